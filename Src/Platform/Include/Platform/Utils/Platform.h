@@ -1,0 +1,117 @@
+#pragma once
+// The process-wide platform singleton: static members only, its state one record (PPlatformData)
+// from which every foundation service hangs: heap, system services, log, per-thread data, the
+// host's hooks. Per-thread records (PThreadData) live under one thread-specific key.
+#include <Platform/Types.h>
+#include <Platform/Alloc/BlockAlloc.h>
+#include <Platform/STL/shared_ptr.h>
+#include <pthread.h>
+
+namespace pz {
+
+class MemMgr;
+class System;
+class Log;
+class Exception;
+class ExternalFunctions;
+class MultiTimer;
+class ThreadsPool;
+class HTTPConnectionPool;
+class _PThickLineCoreData;
+class CCVGRenderer;
+class PActiveFiles;
+class Fiber;
+
+class Platform {
+public:
+    class PThreadData;
+    class PThreadsCollection;
+
+    class PPlatformData {
+    public:
+        MemMgr* m_pMemMgr = nullptr;               // taken from the C heap
+        System* m_pSystem = nullptr;
+        Log* m_pLog = nullptr;
+        uint64 m_MainThreadId = 0;                 // the API thread
+        _PThickLineCoreData* m_pThickLineCore = nullptr;
+        CCVGRenderer* m_pCVGRenderer = nullptr;
+        ExternalFunctions* m_pExtFunct = nullptr;  // not owned
+        PActiveFiles* m_pActiveFiles = nullptr;
+        BlockAllocMgr* m_pBlockAllocMgr = nullptr;
+        MultiTimer* m_pMainTimer = nullptr;
+        MultiTimer* m_pBckTimer = nullptr;
+        PThreadsCollection* m_pAttachedThreads = nullptr; // owns its records
+        PThreadsCollection* m_pEngineThreads = nullptr;   // does not own them
+        void* m_ExternalData[16] = {};
+        HTTPConnectionPool* m_pHttpPool = nullptr;
+        ThreadsPool* m_pThreadsPool = nullptr;
+
+        // Shared empty texts that empty strings point at.
+        static const wchar pGlobalEmptyString[2];
+        static const char pGlobalEmptyStringA[2];
+    };
+
+    // Lends half or the whole of the calling thread's working buffer; releases it when destroyed.
+    class PThreadWorkBuffPtr {
+    public:
+        PThreadWorkBuffPtr() = default;
+        // out receives the start of the lent area, or null when nothing can be lent.
+        PThreadWorkBuffPtr(void*& out, bool half);
+        PThreadWorkBuffPtr(PThreadWorkBuffPtr&& other) noexcept;
+        PThreadWorkBuffPtr& operator=(PThreadWorkBuffPtr&& other) noexcept;
+        PThreadWorkBuffPtr(const PThreadWorkBuffPtr&) = delete;
+        PThreadWorkBuffPtr& operator=(const PThreadWorkBuffPtr&) = delete;
+        ~PThreadWorkBuffPtr();
+        // What a borrower gets: the buffer's size (kDefaultWorkBuffSize while there is none), halved with half.
+        static unsigned long WorkBuffPtrSize(bool half);
+        uint32 GetMask() const { return m_nMask; }
+
+    private:
+        uint32 m_nMask = 0;
+    };
+
+    static constexpr unsigned long kDefaultWorkBuffSize = 0x20000;
+
+    // Record accessors. GetPlatformData is for code that runs while the platform is up;
+    // code that may run after shut-down tests GetPlatformDataPtr first.
+    static PPlatformData* GetPlatformDataPtr() { return m_pPlatformData; }
+    static PPlatformData* GetPlatformData() { return m_pPlatformData; }
+    static void SetPlatformData(PPlatformData* p) { m_pPlatformData = p; }
+    // Adopts p when no record is set and p is not null.
+    static bool Initialize(PPlatformData* p);
+
+    // Start-up and shut-down; the counted forms nest.
+    static bool Initialize(bool counted);
+    static void Uninitialize(bool counted);
+
+    static void RegisterExtFunct(ExternalFunctions* f) { m_pPlatformData->m_pExtFunct = f; }
+    // The registered host hooks, or null (also when the platform is not running).
+    static ExternalFunctions* GetExtFunct() { return m_pPlatformData ? m_pPlatformData->m_pExtFunct : nullptr; }
+    static void RegisterExternalData(unsigned int index, void* value);
+    static const wchar* GetNullString() { return PPlatformData::pGlobalEmptyString; }
+    static BlockAllocMgr* GetBlockAllocMgr() { return m_pPlatformData->m_pBlockAllocMgr; }
+    static HTTPConnectionPool* GetHTTPEngine() { return m_pPlatformData->m_pHttpPool; }
+
+    // Per-thread records.
+    static bool CreateThreadData(PPlatformData* data, bool isMain, bool attached);
+    static void DestroyThreadData();
+    static PThreadData* GetThreadDataPtr(bool create);
+    static PThreadData* GetThreadData(bool create) { return GetThreadDataPtr(create); }
+    static Exception* GetLastErrorData();
+    static BlockAllocMgr::PAllocator* GetCurrentBlockAlloc();
+    // Returns the previous current allocator.
+    static BlockAllocMgr::PAllocator* SetCurrentBlockAlloc(void* alloc);
+    static void SetThreadCurrentFiber(const shared_ptr<Fiber>& fiber);
+    static shared_ptr<Fiber> GetThreadCurrentFiber();
+    // Makes the working buffer at least size bytes; false while a part of it is lent.
+    static bool AllocThreadWorkingBuff(unsigned int size);
+
+private:
+    friend class PThreadsCollection;
+    static PPlatformData* m_pPlatformData;
+    static int32 m_nRefCount;
+    static pthread_key_t m_nTLSIndex;
+    static bool m_bTLSKeyValid;
+};
+
+} // namespace pz

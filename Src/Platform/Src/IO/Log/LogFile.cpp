@@ -1,0 +1,189 @@
+#include <Platform/IO/Log.h>
+#include <Platform/Strings/String.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/PlatformThreadData.h>
+#include <QDebug>
+#include <QMessageLogger>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+namespace pz {
+
+namespace {
+const char kLetters[] = "VDIWEF";
+const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                 "July",    "August",   "September", "October", "November", "December"};
+
+// The file name of a source path: after the last '/', else after the last '\', else the whole path.
+const char* SourceName(const char* path)
+{
+    const char* cut = std::strrchr(path, '/');
+    if (!cut)
+        cut = std::strrchr(path, '\\');
+    return cut ? cut + 1 : path;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
+}
+
+void BuildPrefix(StringABase& prefix, Log::LogLevel level, const char* tag)
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    tm local;
+    time_t seconds = tv.tv_sec;
+    localtime_r(&seconds, &local);
+    prefix.Format_("%c/%s %s %02d %02d:%02d:%02d.%03d ", kLetters[level], tag ? tag : "", kMonths[local.tm_mon],
+                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+}
+} // namespace
+
+Log::~Log()
+{
+    delete m_pHook;
+}
+
+void Log::SetLogHookInterface(LogInterface* hook)
+{
+    m_Sync.StartSync(true);
+    m_pHook = hook;
+    m_Sync.StopSync();
+}
+
+void Log::ResetLogHookInterface()
+{
+    m_Sync.StartSync(true);
+    delete m_pHook;
+    m_pHook = nullptr;
+    m_Sync.StopSync();
+}
+
+bool Log::isLogSilent()
+{
+    return m_pHook && m_pHook->GetLogLevel() == kSilent;
+}
+
+void Log::LogA(LogLevel level, const char* file, int line, const char* tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogVAA(level, file, line, tag, format, args);
+    va_end(args);
+}
+
+void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, const char* format, va_list args)
+{
+    if (static_cast<uint32>(level) > eFatal)
+        return;
+    m_Sync.StartSync(true);
+    if (m_pHook && level < m_pHook->GetLogLevel()) {
+        m_Sync.StopSync();
+        return;
+    }
+    StringA message;
+    message.DynFormatEx(format, args);
+    TextA<96> prefix;
+    BuildPrefix(prefix, level, tag);
+    TextA<512> suffix;
+    if (file)
+        suffix.Format_(" [ %s:%u ]", SourceName(file), static_cast<unsigned>(line));
+
+    // One line per piece between newlines; runs of newlines make no empty lines.
+    const char* text = message.GetString();
+    StringA out;
+    while (*text) {
+        const char* end = std::strchr(text, '\n');
+        if (!end)
+            end = text + std::strlen(text);
+        if (end != text) {
+            const char* a = text;
+            const char* b = end;
+            while (a < b && IsBlank(*a))
+                ++a;
+            while (b > a && IsBlank(b[-1]))
+                --b;
+            bool prefixed = m_pHook && m_pHook->InsertTimePrefixInSystemLogging();
+            out.Empty();
+            if (prefixed)
+                out.Append(prefix.GetString(), prefix.GetLength());
+            out.Append(a, static_cast<uint32>(b - a));
+            out.Append(suffix.GetString(), suffix.GetLength());
+            if (!m_pHook || m_pHook->UseSystemLog())
+                SystemLog(level, out.GetString(), nullptr, 0);
+            if (m_pHook) {
+                if (!prefixed) {
+                    StringA full;
+                    full.Append(prefix.GetString(), prefix.GetLength());
+                    full.Append(out.GetString(), out.GetLength());
+                    out = static_cast<StringA&&>(full);
+                }
+                m_pHook->Log(level, out.GetBuffer(), out.GetLength());
+            }
+        }
+        text = *end ? end + 1 : end;
+    }
+    m_Sync.StopSync();
+}
+
+void Log::SystemLog(LogLevel level, const char* text, const char* file, int line)
+{
+    if (static_cast<uint32>(level) > eFatal)
+        return;
+    QMessageLogger logger("Src/Platform/Src/IO/Log/LogFile", 0,
+                          "static void pz::Log::SystemLog(pz::Log::LogLevel, const char*, const char*, int32)",
+                          "default");
+    if (file) {
+        switch (level) {
+        case eVerbose:
+        case eDebug: logger.debug() << text << " [" << file << ":" << line << "]"; break;
+        case eInfo: logger.info() << text << " [" << file << ":" << line << "]"; break;
+        case eWarning: logger.warning() << text << " [" << file << ":" << line << "]"; break;
+        default: logger.critical() << text << " [" << file << ":" << line << "]"; break;
+        }
+        return;
+    }
+    switch (level) {
+    case eVerbose:
+    case eDebug: logger.debug("%s", text); break;
+    case eInfo: logger.info("%s", text); break;
+    case eWarning: logger.warning("%s", text); break;
+    default: logger.critical("%s", text); break;
+    }
+}
+
+void LogHelper::LogA_(const char* format, ...)
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    if (!data || !data->m_pLog)
+        return;
+    va_list args;
+    va_start(args, format);
+    data->m_pLog->LogVAA(m_Level, m_File, m_Line, m_Tag, format, args);
+    va_end(args);
+}
+
+const char* ConvertFuncName(const char* prettyFunction, const char* function)
+{
+    Platform::PThreadData* record = Platform::GetThreadDataPtr(true);
+    if (!record)
+        return function;
+    StringABase& buff = record->m_FuncName;
+    buff.SetString(prettyFunction);
+    char* text = buff.GetBuffer();
+    char* paren = std::strrchr(text, '(');
+    if (!paren)
+        return text;
+    *paren = 0;
+    char* blank = std::strrchr(text, ' ');
+    if (!blank)
+        return text;
+    char* start = blank + 1;
+    if (*start == '&' || *start == '*')
+        ++start;
+    return start;
+}
+
+} // namespace pz

@@ -1,0 +1,47 @@
+#include "support/CaptureLog.h"
+#include <Platform/Utils/Platform.h>
+#include <QString>
+
+namespace qortest {
+
+ScopedCaptureLog::ScopedCaptureLog(int level)
+{
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new CaptureHook(&m_Lines, level));
+}
+
+ScopedCaptureLog::~ScopedCaptureLog()
+{
+    if (pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr())
+        data->m_pLog->ResetLogHookInterface();
+}
+
+std::vector<LogLine> ScopedCaptureLog::Matching(const std::string& needle) const
+{
+    std::vector<LogLine> out;
+    for (const LogLine& line : m_Lines)
+        if (line.text.find(needle) != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+ScopedQtMessages* ScopedQtMessages::s_pCurrent = nullptr;
+
+ScopedQtMessages::ScopedQtMessages()
+{
+    s_pCurrent = this;
+    m_Previous = qInstallMessageHandler(&ScopedQtMessages::Handler);
+}
+
+ScopedQtMessages::~ScopedQtMessages()
+{
+    qInstallMessageHandler(m_Previous);
+    s_pCurrent = nullptr;
+}
+
+void ScopedQtMessages::Handler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (s_pCurrent)
+        s_pCurrent->m_Messages.push_back({type, ctx.category ? ctx.category : "", msg.toStdString()});
+}
+
+} // namespace qortest
