@@ -23,7 +23,8 @@ std::atomic<uint64> s_Refused{0};
 
 bool Refuse(unsigned long bytes)
 {
-    if (!s_FaultsOn.load(std::memory_order_relaxed) || bytes < s_Plan.minSize)
+    // Acquire: the plan's fields are published by the store that switches injection on.
+    if (!s_FaultsOn.load(std::memory_order_acquire) || bytes < s_Plan.minSize)
         return false;
     uint64 seen = s_Seen.fetch_add(1);
     if (seen < s_Plan.skip || seen - s_Plan.skip >= s_Plan.count)
@@ -217,11 +218,18 @@ void* MemMgr::RetryAlloc(unsigned long bytes)
 
 void MemMgr::AllocFail(unsigned long bytes)
 {
+    // Writing the report allocates too; when the heap refuses that as well, reporting the nested
+    // failure would recurse until the stack runs out. The report under way stands for both.
+    static thread_local bool t_bReporting = false;
+    if (t_bReporting)
+        return;
+    t_bReporting = true;
     // %lu: requests past 2 GiB are printed as they are, not cut to 32 bits.
     LogHelper(Log::eFatal, kMemMgrSrc, 1344, "E")
         .LogA_("<%s><%s> Out of memory allocating %lu bytes", "Platform",
                ConvertFuncName("void pz::MemMgr::AllocFail(size_t)", "AllocFail"), bytes);
     System::Assert(false, "false", ConvertFuncName("void pz::MemMgr::AllocFail(size_t)", "AllocFail"), kMemMgrSrc, 1345);
+    t_bReporting = false;
 }
 
 void MemMgr::AdjustTotalAllocatedSize(long delta)

@@ -9,8 +9,7 @@ const char StringA::s_Empty[1] = {0};
 
 bool StringABase::SetString(const char* text, uint32 maxLength)
 {
-    m_nLength = 0;
-    m_pStr[0] = 0;
+    Empty(); // not a plain store: a string without a buffer points at the read-only empty text
     return text ? Append(text, static_cast<uint32>(strnlen(text, maxLength))) : true;
 }
 
@@ -87,6 +86,12 @@ bool StringABase::DynFormatEx(const char* format, va_list args)
     if (need < 0) {
         Empty();
         return false;
+    }
+    // An empty result must not reach vsnprintf: its terminator would land in the read-only
+    // shared empty text of a string that owns no buffer yet.
+    if (need == 0) {
+        Empty();
+        return true;
     }
     bool ok = static_cast<uint32>(need) + 1 <= m_nCapacity || Reserve(static_cast<uint32>(need) + 1);
     if (m_nCapacity == 1 && !ok) {

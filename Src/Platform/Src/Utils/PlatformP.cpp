@@ -1,8 +1,10 @@
+#include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/System.h>
+#include <cstdlib>
 #include <new>
 
 namespace pz {
@@ -45,8 +47,9 @@ template <class T> void Destroy(T*& slot)
 } // namespace
 
 // The core of the start-up: the thread-specific key, the main thread's record, the heap and its
-// working buffer, system services, log and the thread collections. The services built later
-// (timers, pools, block allocator, HTTP) join this order as they arrive.
+// working buffer, system services, log, block allocator manager and the thread collections. The
+// services built later (active files, drawing core, timers, pools, HTTP) join this order as they
+// arrive.
 bool Platform::Initialize(bool counted)
 {
     if (m_pPlatformData) {
@@ -83,6 +86,8 @@ bool Platform::Initialize(bool counted)
         return false;
     if (!Make(data->m_pLog))
         return false;
+    if (!Make(data->m_pBlockAllocMgr, 65536u))
+        return false;
 
     data->m_pExtFunct = nullptr;
     for (void*& slot : data->m_ExternalData)
@@ -112,6 +117,8 @@ void Platform::Uninitialize(bool counted)
         data->m_pExtFunct->Release();
         data->m_pExtFunct = nullptr;
     }
+
+    Destroy(data->m_pBlockAllocMgr);
 
     PThreadData* self = GetThreadDataPtr(false);
     if (PThreadsCollection::m_mainThreadData && PThreadsCollection::m_mainThreadData != self) {

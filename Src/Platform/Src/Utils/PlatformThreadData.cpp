@@ -1,3 +1,4 @@
+#include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/PlatformThreadData.h>
@@ -28,7 +29,15 @@ void Platform::PThreadsCollection::Insert(uint64 threadId, PThreadData* data)
 {
     m_Sync.StartSync(true);
     try {
-        m_Threads.emplace(threadId, data);
+        auto done = m_Threads.emplace(threadId, data);
+        // The id is taken by a record of an ended thread that never destroyed its record (ids
+        // are reused): that record is stale. Left in place it would keep the new one out of the
+        // collection, which would then never be deleted.
+        if (!done.second && done.first->second != data) {
+            if (m_bOwning)
+                delete done.first->second;
+            done.first->second = data;
+        }
     } catch (const std::bad_alloc&) {
         m_bAllocFailed = true;
     }
@@ -114,8 +123,7 @@ void Platform::DestroyThreadData()
         PThreadsCollection::m_mainThreadData = nullptr;
 
     record->m_pCurrFiber.reset();
-    HeapFree(record->m_pWorkBuff);
-    delete record;
+    delete record; // frees the working buffer too
 }
 
 Platform::PThreadData* Platform::GetThreadDataPtr(bool create)
@@ -148,6 +156,12 @@ BlockAllocMgr::PAllocator* Platform::SetCurrentBlockAlloc(void* alloc)
     BlockAllocMgr::PAllocator* previous = record->m_pCurrBlockAlloc;
     record->m_pCurrBlockAlloc = static_cast<BlockAllocMgr::PAllocator*>(alloc);
     return previous;
+}
+
+void* Platform::BlockAlloc(unsigned long size)
+{
+    BlockAllocMgr::PAllocator* arena = GetCurrentBlockAlloc();
+    return arena ? arena->Malloc(static_cast<unsigned int>(size)) : nullptr;
 }
 
 void Platform::SetThreadCurrentFiber(const shared_ptr<Fiber>& fiber)

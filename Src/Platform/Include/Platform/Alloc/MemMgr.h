@@ -92,7 +92,7 @@ public:
     static void StopVariableWatch() {}
 
     // Fault injection for tests: makes the C heap refuse requests. When no plan is set the
-    // allocation path pays one relaxed load of a flag.
+    // allocation path pays one acquire load of a flag.
     struct PFaultPlan {
         uint64 skip = 0;         // matching C-heap requests let through before refusing starts
         uint64 count = ~0ull;    // matching requests refused after that
@@ -129,9 +129,14 @@ template <class T> inline void pzDelete(T* p)
 {
     if (!p)
         return;
+    // Through a base that does not start the object, p is not where the block starts: the
+    // complete object is.
+    void* block = p;
+    if constexpr (std::is_polymorphic<T>::value)
+        block = dynamic_cast<void*>(p);
     if constexpr (!std::is_trivially_destructible<T>::value)
         p->~T();
-    pz::HeapFree(p);
+    pz::HeapFree(block);
 }
 template <class T> inline void pzDeleteArray(T* p)
 {

@@ -103,6 +103,10 @@ public:
     static BlockAllocMgr::PAllocator* SetCurrentBlockAlloc(void* alloc);
     static void SetThreadCurrentFiber(const shared_ptr<Fiber>& fiber);
     static shared_ptr<Fiber> GetThreadCurrentFiber();
+    // Memory from the calling thread's current arena; null when none is selected. BlockFree frees
+    // nothing: arena memory goes with the arena.
+    static void* BlockAlloc(unsigned long size);
+    static void BlockFree(void*) {}
     // Makes the working buffer at least size bytes; false while a part of it is lent.
     static bool AllocThreadWorkingBuff(unsigned int size);
 

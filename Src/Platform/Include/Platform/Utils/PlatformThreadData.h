@@ -12,6 +12,11 @@ namespace pz {
 class Platform::PThreadData {
 public:
     explicit PThreadData(PPlatformData* owner) : m_pOwner(owner) {}
+    // The working buffer goes with the record whoever deletes it: its own thread, the owning
+    // collection at shut-down, or a shut-down on another thread (the main record).
+    ~PThreadData() { HeapFree(m_pWorkBuff); }
+    PThreadData(const PThreadData&) = delete;
+    PThreadData& operator=(const PThreadData&) = delete;
 
     PPlatformData* m_pOwner;
     Exception m_LastError;

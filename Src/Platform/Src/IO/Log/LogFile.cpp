@@ -29,6 +29,38 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
+// Text on the stack while it fits, on the heap beyond: the log still writes its line when the
+// heap refuses everything (the out-of-memory report itself).
+template <uint32 N> class LocalText : public StringABase {
+public:
+    LocalText() : StringABase(m_Buff, N) { m_Buff[0] = 0; }
+    ~LocalText()
+    {
+        if (m_pStr != m_Buff)
+            HeapFree(m_pStr);
+    }
+
+protected:
+    bool Reserve(uint32 capacity) override
+    {
+        if (capacity <= m_nCapacity)
+            return true;
+        Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+        char* grown = data ? static_cast<char*>(data->m_pMemMgr->Malloc(capacity)) : nullptr;
+        if (!grown)
+            return false;
+        std::memcpy(grown, m_pStr, m_nLength + 1);
+        if (m_pStr != m_Buff)
+            HeapFree(m_pStr);
+        m_pStr = grown;
+        m_nCapacity = capacity;
+        return true;
+    }
+
+private:
+    char m_Buff[N];
+};
+
 void BuildPrefix(StringABase& prefix, Log::LogLevel level, const char* tag)
 {
     timeval tv;
@@ -83,7 +115,7 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
         m_Sync.StopSync();
         return;
     }
-    StringA message;
+    LocalText<1024> message;
     message.DynFormatEx(format, args);
     TextA<96> prefix;
     BuildPrefix(prefix, level, tag);
@@ -91,9 +123,10 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
     if (file)
         suffix.Format_(" [ %s:%u ]", SourceName(file), static_cast<unsigned>(line));
 
-    // One line per piece between newlines; runs of newlines make no empty lines.
+    // One line per piece between newlines; runs of newlines make no empty lines. Each line is
+    // prefix, text and suffix; the Qt copy starts after the prefix unless the hook asks for it.
     const char* text = message.GetString();
-    StringA out;
+    LocalText<1024> out;
     while (*text) {
         const char* end = std::strchr(text, '\n');
         if (!end)
@@ -105,23 +138,14 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
                 ++a;
             while (b > a && IsBlank(b[-1]))
                 --b;
-            bool prefixed = m_pHook && m_pHook->InsertTimePrefixInSystemLogging();
-            out.Empty();
-            if (prefixed)
-                out.Append(prefix.GetString(), prefix.GetLength());
+            out.SetString(prefix.GetString(), prefix.GetLength());
             out.Append(a, static_cast<uint32>(b - a));
             out.Append(suffix.GetString(), suffix.GetLength());
+            bool prefixed = m_pHook && m_pHook->InsertTimePrefixInSystemLogging();
             if (!m_pHook || m_pHook->UseSystemLog())
-                SystemLog(level, out.GetString(), nullptr, 0);
-            if (m_pHook) {
-                if (!prefixed) {
-                    StringA full;
-                    full.Append(prefix.GetString(), prefix.GetLength());
-                    full.Append(out.GetString(), out.GetLength());
-                    out = static_cast<StringA&&>(full);
-                }
+                SystemLog(level, out.GetString() + (prefixed ? 0 : prefix.GetLength()), nullptr, 0);
+            if (m_pHook)
                 m_pHook->Log(level, out.GetBuffer(), out.GetLength());
-            }
         }
         text = *end ? end + 1 : end;
     }

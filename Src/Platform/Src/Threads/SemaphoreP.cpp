@@ -1,0 +1,83 @@
+#include <Platform/Threads/Semaphore.h>
+#include <Platform/Threads/Thread.h>
+#include <Platform/Utils/System.h>
+#include <cerrno>
+#include <time.h>
+
+namespace pz {
+
+static const char* const kSemaphoreSrc = "Src/Platform/Src/Threads/SemaphoreP";
+
+Semaphore::Semaphore(uint32 initialCount, const wchar*)
+{
+    // pshared 0: the semaphore lives in this process only.
+    if (sem_init(&m_Sem, 0, initialCount) == 0)
+        m_bValid = true;
+    else
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, errno, kSemaphoreSrc, nullptr);
+}
+
+Semaphore::~Semaphore()
+{
+    if (m_bValid && sem_destroy(&m_Sem) != 0)
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, errno, kSemaphoreSrc, nullptr);
+}
+
+void Semaphore::Signal()
+{
+    // An invalid sem_t is not a semaphore at all: touching it is undefined.
+    if (!m_bValid) {
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, EINVAL, kSemaphoreSrc, nullptr);
+        return;
+    }
+    if (sem_post(&m_Sem) != 0)
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, errno, kSemaphoreSrc, nullptr);
+}
+
+bool Semaphore::Wait(bool tryOnly)
+{
+    if (!m_bValid) {
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, EINVAL, kSemaphoreSrc, nullptr);
+        return false;
+    }
+    if (tryOnly)
+        return sem_trywait(&m_Sem) == 0;
+    while (sem_wait(&m_Sem) != 0) {
+        int err = errno;
+        if (err != EINTR) {
+            // Only a broken semaphore fails otherwise; retrying it would spin for ever.
+            PZ_SET_LAST_ERROR(Exception::eKernelObject, err, kSemaphoreSrc, nullptr);
+            return false;
+        }
+        Thread::Sleep(0);
+    }
+    return true;
+}
+
+bool Semaphore::WaitTimeout(uint32 ms)
+{
+    if (!m_bValid) {
+        PZ_SET_LAST_ERROR(Exception::eKernelObject, EINVAL, kSemaphoreSrc, nullptr);
+        return false;
+    }
+    // sem_timedwait measures against CLOCK_REALTIME; the deadline is fixed once so that
+    // interruptions do not lengthen the wait. 64 bits: ms x 10^6 overflows 32 from 4.3 s on.
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    uint64 ns = static_cast<uint64>(deadline.tv_nsec) + static_cast<uint64>(ms) * 1000000ull;
+    deadline.tv_sec += static_cast<time_t>(ns / 1000000000ull);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000ull);
+
+    while (sem_timedwait(&m_Sem, &deadline) != 0) {
+        int err = errno;
+        if (err == ETIMEDOUT)
+            return true;
+        if (err != EINTR) {
+            PZ_SET_LAST_ERROR(Exception::eKernelObject, err, kSemaphoreSrc, nullptr);
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace pz

@@ -1,0 +1,139 @@
+// The platform heap against the C heap it wraps, on small blocks: alloc+free pairs and batches,
+// on 1 and 8 threads. Each MemMgr run is registered right after its malloc peer; a summary at
+// the end gives the ratio of their wall-clock times per iteration.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Utils/Platform.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CHeap {
+    static constexpr const char* kName = "malloc";
+    static void* Alloc(unsigned long n) { return std::malloc(n); }
+    static void Free(void* p) { std::free(p); }
+};
+
+pz::MemMgr* g_pMem = nullptr;
+
+struct PlatformHeap {
+    static constexpr const char* kName = "MemMgr";
+    static void* Alloc(unsigned long n) { return g_pMem->Malloc(n); }
+    static void Free(void* p) { g_pMem->Free(p); }
+};
+
+// One block of state.range(0) bytes taken and given back per iteration.
+template <class Heap> void Pair(benchmark::State& state)
+{
+    const unsigned long n = static_cast<unsigned long>(state.range(0));
+    for (auto _ : state) {
+        void* p = Heap::Alloc(n);
+        // Touch and escape the block so that the pair cannot be folded away.
+        static_cast<volatile unsigned char*>(p)[0] = 1;
+        benchmark::DoNotOptimize(p);
+        Heap::Free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// state.range(0) blocks of mixed sizes 16..256 held at once, then released in the same order.
+template <class Heap> void Batch(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<void*> blocks(count);
+    std::vector<unsigned long> sizes(count);
+    for (int i = 0; i < count; ++i)
+        sizes[i] = 16 + (static_cast<unsigned long>(i) * 37 + state.thread_index() * 11) % 241;
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            blocks[i] = Heap::Alloc(sizes[i]);
+            static_cast<volatile unsigned char*>(blocks[i])[0] = 1;
+        }
+        benchmark::DoNotOptimize(blocks.data());
+        for (int i = 0; i < count; ++i)
+            Heap::Free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+template <class Heap> void RegisterPeer(const char* workload, void (*fn)(benchmark::State&), long arg)
+{
+    benchmark::RegisterBenchmark((std::string(workload) + "/" + Heap::kName).c_str(), fn)
+        ->Arg(arg)
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime();
+}
+
+void RegisterAll()
+{
+    for (long size : {16L, 64L, 256L}) {
+        RegisterPeer<CHeap>("pair", &Pair<CHeap>, size);
+        RegisterPeer<PlatformHeap>("pair", &Pair<PlatformHeap>, size);
+    }
+    for (long count : {64L, 1024L}) {
+        RegisterPeer<CHeap>("batch", &Batch<CHeap>, count);
+        RegisterPeer<PlatformHeap>("batch", &Batch<PlatformHeap>, count);
+    }
+}
+
+// The console output, plus the MemMgr/malloc ratio of every pair of peers at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-40s %12s %12s %8s\n", "workload (real time/iteration)", "malloc", "MemMgr", "ratio");
+        const std::string c = std::string("/") + CHeap::kName + "/";
+        const std::string m = std::string("/") + PlatformHeap::kName + "/";
+        for (const auto& entry : m_Times) {
+            std::string::size_type at = entry.first.find(c);
+            if (at == std::string::npos)
+                continue;
+            std::string peer = entry.first;
+            peer.replace(at, c.size(), m);
+            auto found = m_Times.find(peer);
+            if (found == m_Times.end() || entry.second <= 0)
+                continue;
+            std::string workload = entry.first;
+            workload.replace(at, c.size(), "/");
+            std::printf("%-40s %12.1f %12.1f %8.2f\n", workload.c_str(), entry.second, found->second,
+                        found->second / entry.second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!pz::Platform::Initialize(false)) {
+        std::fprintf(stderr, "platform start-up failed\n");
+        return 1;
+    }
+    g_pMem = pz::MemMgr::Instance();
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
+    if (!badArguments) {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    benchmark::Shutdown();
+    pz::Platform::Uninitialize(false);
+    return badArguments ? 1 : 0;
+}

@@ -1,0 +1,353 @@
+#include <Platform/IO/Log.h>
+#include <Platform/Utils/PlatformThreadData.h>
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using pz::Log;
+using pz::Platform;
+using qortest::LogLine;
+
+// ---------------------------------------------------------------------------------------------
+// Function names
+
+struct NameCase {
+    const char* name;
+    const char* pretty;
+    const char* result;
+};
+
+class ConvertFuncName : public qortest::PlatformTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ConvertFuncName, CutsTheQualifiedName)
+{
+    EXPECT_STREQ(pz::ConvertFuncName(GetParam().pretty, "fallback"), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, ConvertFuncName,
+    ::testing::Values(
+        NameCase{"StaticMember", "static void pz::System::Abort(const wchar*, pz::Exception*)", "pz::System::Abort"},
+        NameCase{"ConstMember", "int32 pz::StringWBase::Compare(const wchar*) const", "pz::StringWBase::Compare"},
+        NameCase{"Lambda", "pz::Platform::DumpPlatformContext()::<lambda(pz::ThreadId, pz::Platform::PThreadData*)>",
+                 "pz::Platform::DumpPlatformContext()::<lambda"},
+        NameCase{"NoParenthesis", "pz::Platform::m_nRefCount", "pz::Platform::m_nRefCount"},
+        NameCase{"NoBlank", "main(int, char**)", "main"},
+        NameCase{"PointerResult", "const char *pz::Log::Name()", "pz::Log::Name"},
+        NameCase{"ReferenceResult", "pz::StringA &pz::StringA::operator=(const pz::StringA&)",
+                 "pz::StringA::operator="},
+        NameCase{"CallOperator", "void pz::X::operator()(int)", "pz::X::operator()"},
+        NameCase{"BlankInTemplateArguments", "void pz::Foo<int, char>::Bar(int)", "char>::Bar"},
+        NameCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConvertFuncName, ResultLivesInTheThreadsBuffer)
+{
+    const char* first = pz::ConvertFuncName("void a::One()", "One");
+    const char* buff = Platform::GetThreadDataPtr(false)->m_FuncName.GetString();
+    EXPECT_GE(first, buff);
+    EXPECT_LT(first, buff + 256);
+    pz::ConvertFuncName("void b::Two()", "Two");
+    EXPECT_STREQ(first, "b::Two") << "the next call on the thread reuses the buffer";
+}
+
+TEST(ConvertFuncNameWithoutPlatform, ReturnsThePlainName)
+{
+    ASSERT_EQ(Platform::GetPlatformDataPtr(), nullptr);
+    const char* plain = "Abort";
+    EXPECT_EQ(pz::ConvertFuncName("static void pz::System::Abort()", plain), plain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+// A capture hook whose Qt copy may carry the prefix.
+class Hook : public qortest::CaptureHook {
+public:
+    Hook(std::vector<LogLine>* sink, int level, bool prefixQt) : CaptureHook(sink, level), m_bPrefixQt(prefixQt) {}
+    bool InsertTimePrefixInSystemLogging() const override { return m_bPrefixQt; }
+
+private:
+    bool m_bPrefixQt;
+};
+
+// Installs a hook for the scope; its lines and the Qt log's messages are kept.
+struct Capture {
+    explicit Capture(int level = 0, bool systemLog = true, bool prefixQt = false)
+    {
+        Hook* hook = new Hook(&lines, level, prefixQt);
+        hook->m_bSystem = systemLog;
+        Platform::GetPlatformData()->m_pLog->SetLogHookInterface(hook);
+    }
+    ~Capture() { Platform::GetPlatformData()->m_pLog->ResetLogHookInterface(); }
+    std::vector<std::string> QtTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& m : qt.messages())
+            out.push_back(m.text);
+        return out;
+    }
+
+    std::vector<LogLine> lines;
+    qortest::ScopedQtMessages qt;
+};
+
+Log* TheLog()
+{
+    return Platform::GetPlatformData()->m_pLog;
+}
+
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+
+struct Prefixed {
+    bool ok = false;
+    char letter = 0;
+    std::string tag, month, day, rest;
+};
+
+Prefixed SplitPrefix(const std::string& line)
+{
+    static const std::regex re("^([A-Z])/([^ ]*) ([A-Za-z]+) (\\d\\d) \\d\\d:[0-5]\\d:[0-6]\\d\\.\\d\\d\\d (.*)$");
+    std::smatch m;
+    Prefixed p;
+    if (!std::regex_match(line, m, re))
+        return p;
+    p.ok = true;
+    p.letter = m[1].str()[0];
+    p.tag = m[2];
+    p.month = m[3];
+    p.day = m[4];
+    p.rest = m[5];
+    return p;
+}
+
+std::vector<std::string> Rests(const std::vector<LogLine>& lines)
+{
+    std::vector<std::string> out;
+    for (const LogLine& l : lines) {
+        Prefixed p = SplitPrefix(l.text);
+        out.push_back(p.ok ? p.rest : "<no prefix> " + l.text);
+    }
+    return out;
+}
+
+class LogLines : public qortest::PlatformTest {};
+
+TEST_F(LogLines, PrefixCarriesLevelTagAndLocalTime)
+{
+    Capture cap;
+    time_t now = time(nullptr);
+    tm before;
+    localtime_r(&now, &before);
+    TheLog()->LogA(Log::eWarning, "/x/y/File.src", 7, "E", "a\n\n  b  \n");
+    now = time(nullptr);
+    tm after;
+    localtime_r(&now, &after);
+
+    ASSERT_EQ(cap.lines.size(), 2u);
+    for (const LogLine& l : cap.lines) {
+        Prefixed p = SplitPrefix(l.text);
+        ASSERT_TRUE(p.ok) << l.text;
+        EXPECT_EQ(l.level, 3);
+        EXPECT_EQ(p.letter, 'W');
+        EXPECT_EQ(p.tag, "E");
+        EXPECT_TRUE(p.month == kMonths[before.tm_mon] || p.month == kMonths[after.tm_mon]) << p.month;
+        int day = std::stoi(p.day);
+        EXPECT_TRUE(day == before.tm_mday || day == after.tm_mday) << p.day;
+    }
+    EXPECT_EQ(Rests(cap.lines), (std::vector<std::string>{"a [ File.src:7 ]", "b [ File.src:7 ]"}));
+    EXPECT_EQ(cap.QtTexts(), (std::vector<std::string>{"a [ File.src:7 ]", "b [ File.src:7 ]"}))
+        << "the Qt copy has no prefix";
+}
+
+struct PieceCase {
+    const char* name;
+    const char* message;
+    std::vector<std::string> lines;
+};
+
+class LogPieces : public qortest::PlatformTest, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(LogPieces, SplitAtNewlinesAndTrimmed)
+{
+    Capture cap;
+    TheLog()->LogA(Log::eWarning, "/x/y/File.src", 7, "E", "%s", GetParam().message);
+    EXPECT_EQ(Rests(cap.lines), GetParam().lines);
+    EXPECT_EQ(cap.QtTexts(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LogPieces,
+    ::testing::Values(PieceCase{"Empty", "", {}}, PieceCase{"OnlyNewline", "\n", {}},
+                      PieceCase{"OnlyNewlines", "\n\n\n", {}},
+                      PieceCase{"OneLine", "one", {"one [ File.src:7 ]"}},
+                      PieceCase{"BlankRunsAndFinalNewline", "a\n\n  b  \n", {"a [ File.src:7 ]", "b [ File.src:7 ]"}},
+                      PieceCase{"BlankPieceKeepsSuffix", "  \t ", {" [ File.src:7 ]"}},
+                      PieceCase{"OnlyNewlineSplits", "\r\nx\r\n", {" [ File.src:7 ]", "x [ File.src:7 ]"}},
+                      PieceCase{"ThreeLines", "x\n\ny\nz", {"x [ File.src:7 ]", "y [ File.src:7 ]", "z [ File.src:7 ]"}}),
+    [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+struct SuffixCase {
+    const char* name;
+    const char* file;
+    const char* line;
+};
+
+class LogSuffix : public qortest::PlatformTest, public ::testing::WithParamInterface<SuffixCase> {};
+
+TEST_P(LogSuffix, NamesTheFileOnly)
+{
+    Capture cap;
+    TheLog()->LogA(Log::eInfo, GetParam().file, 9, "E", "m");
+    EXPECT_EQ(Rests(cap.lines), std::vector<std::string>{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LogSuffix,
+    ::testing::Values(SuffixCase{"Slashes", "/a/b/F.cpp", "m [ F.cpp:9 ]"},
+                      SuffixCase{"Backslashes", "C:\\a\\F.cpp", "m [ F.cpp:9 ]"},
+                      SuffixCase{"SlashWinsOverBackslash", "a\\b/c.cpp", "m [ c.cpp:9 ]"},
+                      SuffixCase{"Bare", "F.cpp", "m [ F.cpp:9 ]"}, SuffixCase{"TrailingSlash", "dir/", "m [ :9 ]"},
+                      SuffixCase{"NoFile", nullptr, "m"}),
+    [](const ::testing::TestParamInfo<SuffixCase>& info) { return std::string(info.param.name); });
+
+struct LevelCase {
+    int level;
+    char letter;
+    QtMsgType qt;
+};
+
+class LogLevels : public qortest::PlatformTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LogLevels, LetterAndQtSeverity)
+{
+    Capture cap;
+    TheLog()->LogA(static_cast<Log::LogLevel>(GetParam().level), nullptr, 0, "T", "lvl");
+    ASSERT_EQ(cap.lines.size(), 1u);
+    Prefixed p = SplitPrefix(cap.lines[0].text);
+    EXPECT_EQ(p.letter, GetParam().letter);
+    EXPECT_EQ(p.tag, "T");
+    EXPECT_EQ(cap.lines[0].level, GetParam().level);
+    ASSERT_EQ(cap.qt.messages().size(), 1u);
+    EXPECT_EQ(cap.qt.messages()[0].type, GetParam().qt);
+    EXPECT_EQ(cap.qt.messages()[0].category, "default");
+    EXPECT_EQ(cap.qt.messages()[0].text, "lvl");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LogLevels,
+                         ::testing::Values(LevelCase{0, 'V', QtDebugMsg}, LevelCase{1, 'D', QtDebugMsg},
+                                           LevelCase{2, 'I', QtInfoMsg}, LevelCase{3, 'W', QtWarningMsg},
+                                           LevelCase{4, 'E', QtCriticalMsg}, LevelCase{5, 'F', QtCriticalMsg}));
+
+class LogHookLevel : public qortest::PlatformTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogHookLevel, FiltersBothSinks)
+{
+    const int hookLevel = GetParam();
+    Capture cap(hookLevel);
+    EXPECT_EQ(TheLog()->isLogSilent(), hookLevel == Log::kSilent);
+    std::vector<int> delivered, toQt;
+    for (int level = 0; level <= 5; ++level) {
+        size_t lines = cap.lines.size(), qt = cap.qt.messages().size();
+        TheLog()->LogA(static_cast<Log::LogLevel>(level), "f.cpp", 1, "E", "msg %d", level);
+        if (cap.lines.size() > lines)
+            delivered.push_back(level);
+        if (cap.qt.messages().size() > qt)
+            toQt.push_back(level);
+    }
+    std::vector<int> expected;
+    for (int level = hookLevel; level <= 5; ++level)
+        expected.push_back(level);
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(toQt, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(HookLevels, LogHookLevel, ::testing::Values(0, 3, 5, 6));
+
+TEST_F(LogLines, WithoutHookEverythingGoesToQtUnprefixed)
+{
+    qortest::ScopedQtMessages qt;
+    EXPECT_FALSE(TheLog()->isLogSilent());
+    pz::LogHelper(Log::eVerbose, "Src/Platform/Src/Utils/PlatformP", 12, "E").LogA_("<%s><%s> hi", "Platform", "f");
+    ASSERT_EQ(qt.messages().size(), 1u);
+    EXPECT_EQ(qt.messages()[0].text, "<Platform><f> hi [ PlatformP:12 ]");
+    EXPECT_EQ(qt.messages()[0].type, QtDebugMsg);
+    EXPECT_EQ(qt.messages()[0].category, "default");
+}
+
+TEST_F(LogLines, HookWithoutSystemLogKeepsQtSilent)
+{
+    Capture cap(0, false);
+    TheLog()->LogA(Log::eError, "f.cpp", 3, "E", "one\ntwo");
+    EXPECT_EQ(Rests(cap.lines), (std::vector<std::string>{"one [ f.cpp:3 ]", "two [ f.cpp:3 ]"}));
+    EXPECT_TRUE(cap.qt.messages().empty());
+}
+
+TEST_F(LogLines, HookMayAskForThePrefixInTheQtCopy)
+{
+    Capture cap(0, true, true);
+    TheLog()->LogA(Log::eInfo, "f.cpp", 3, "E", "x\ny");
+    ASSERT_EQ(cap.qt.messages().size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(cap.qt.messages()[i].text, cap.lines[i].text) << "the same prefixed line";
+    EXPECT_EQ(Rests(cap.lines), (std::vector<std::string>{"x [ f.cpp:3 ]", "y [ f.cpp:3 ]"}));
+}
+
+TEST_F(LogLines, MessagesHaveNoLengthLimit)
+{
+    Capture cap;
+    std::string big(5000, 'q');
+    TheLog()->LogA(Log::eInfo, nullptr, 0, "E", "%s-%d-%s", big.c_str(), 42, "end");
+    EXPECT_EQ(Rests(cap.lines), std::vector<std::string>{big + "-42-end"});
+}
+
+TEST_F(LogLines, LinesOfConcurrentMessagesDoNotInterleave)
+{
+    Capture cap(0, false);
+    auto writer = [](char who) {
+        for (int i = 0; i < 200; ++i)
+            TheLog()->LogA(Log::eInfo, nullptr, 0, "E", "%c%d first\n%c%d second\n%c%d third", who, i, who, i, who, i);
+        Platform::DestroyThreadData();
+    };
+    std::thread a(writer, 'a'), b(writer, 'b');
+    a.join();
+    b.join();
+    ASSERT_EQ(cap.lines.size(), 1200u);
+    std::vector<std::string> rests = Rests(cap.lines);
+    for (size_t i = 0; i < rests.size(); i += 3) {
+        std::string id = rests[i].substr(0, rests[i].find(' '));
+        EXPECT_EQ(rests[i], id + " first");
+        EXPECT_EQ(rests[i + 1], id + " second");
+        EXPECT_EQ(rests[i + 2], id + " third");
+    }
+}
+
+TEST_F(LogLines, SystemLogWithFileAndIgnoredLevels)
+{
+    qortest::ScopedQtMessages qt;
+    Log::SystemLog(Log::eWarning, "t", "dir/f.cpp", 5);
+    Log::SystemLog(static_cast<Log::LogLevel>(6), "six", nullptr, 0);
+    Log::SystemLog(static_cast<Log::LogLevel>(-1), "neg", nullptr, 0);
+    ASSERT_EQ(qt.messages().size(), 1u);
+    EXPECT_EQ(qt.messages()[0].text, "t  [ dir/f.cpp : 5 ]");
+    EXPECT_EQ(qt.messages()[0].type, QtWarningMsg);
+    EXPECT_EQ(qt.messages()[0].category, "default");
+}
+
+TEST(LogWithoutPlatform, HelperDropsTheMessage)
+{
+    ASSERT_EQ(Platform::GetPlatformDataPtr(), nullptr);
+    qortest::ScopedQtMessages qt;
+    pz::LogHelper(Log::eFatal, "f.cpp", 1, "E").LogA_("<%s><%s> lost", "Platform", "f");
+    EXPECT_TRUE(qt.messages().empty());
+}
+
+} // namespace
