@@ -3,6 +3,7 @@
 // the end gives the ratio of their wall-clock times per iteration.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Utils/Platform.h>
+#include "support/RatioReporter.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -81,42 +82,6 @@ void RegisterAll()
     }
 }
 
-// The console output, plus the MemMgr/malloc ratio of every pair of peers at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-40s %12s %12s %8s\n", "workload (real time/iteration)", "malloc", "MemMgr", "ratio");
-        const std::string c = std::string("/") + CHeap::kName + "/";
-        const std::string m = std::string("/") + PlatformHeap::kName + "/";
-        for (const auto& entry : m_Times) {
-            std::string::size_type at = entry.first.find(c);
-            if (at == std::string::npos)
-                continue;
-            std::string peer = entry.first;
-            peer.replace(at, c.size(), m);
-            auto found = m_Times.find(peer);
-            if (found == m_Times.end() || entry.second <= 0)
-                continue;
-            std::string workload = entry.first;
-            workload.replace(at, c.size(), "/");
-            std::printf("%-40s %12.1f %12.1f %8.2f\n", workload.c_str(), entry.second, found->second,
-                        found->second / entry.second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,7 +95,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
     if (!badArguments) {
-        RatioReporter reporter;
+        qorbench::RatioReporter reporter(CHeap::kName, PlatformHeap::kName);
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
     benchmark::Shutdown();

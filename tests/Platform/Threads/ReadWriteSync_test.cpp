@@ -1,4 +1,5 @@
 #include <Platform/Threads/ReadWriteSync.h>
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -8,20 +9,9 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+using qortest::Eventually;
 
-template <class Pred>
-bool Eventually(Pred pred, int limitMs = 5000)
-{
-    // pred is called once per poll: it may take a lock when it succeeds.
-    for (int i = 0;; ++i) {
-        if (pred())
-            return true;
-        if (i >= limitMs)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
+using namespace std::chrono_literals;
 
 // Long enough for a started thread to have reached its wait; a blocked thread stays blocked.
 void LetThreadsBlock()

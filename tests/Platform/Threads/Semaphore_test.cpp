@@ -1,4 +1,5 @@
 #include <Platform/Threads/Semaphore.h>
+#include "support/Eventually.h"
 #include <Platform/Utils/Exception.h>
 #include "support/PlatformFixture.h"
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+using qortest::Eventually;
+
 using namespace std::chrono_literals;
 
 int64_t RealtimeNs()
@@ -22,20 +25,6 @@ int64_t RealtimeNs()
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-// Polls until pred holds; the limit only bounds a failing run.
-template <class Pred>
-bool Eventually(Pred pred, int limitMs = 5000)
-{
-    // pred is called once per poll: it may take a lock when it succeeds.
-    for (int i = 0;; ++i) {
-        if (pred())
-            return true;
-        if (i >= limitMs)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
 }
 
 // SIGUSR1 with a handler that returns (no SA_RESTART), so blocked calls fail with EINTR.

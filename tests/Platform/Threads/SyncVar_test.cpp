@@ -1,4 +1,5 @@
 #include <Platform/Threads/SyncVar.h>
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -7,19 +8,9 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+using qortest::Eventually;
 
-template <class Pred>
-bool Eventually(Pred pred, int limitMs = 5000)
-{
-    for (int i = 0;; ++i) {
-        if (pred())
-            return true;
-        if (i >= limitMs)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
+using namespace std::chrono_literals;
 
 TEST(SyncVarValue, GetAnswersLastAssignment)
 {

@@ -1,4 +1,5 @@
 #include <Platform/Threads/ThreadSync.h>
+#include "support/Eventually.h"
 #include <Platform/Utils/Exception.h>
 #include "support/PlatformFixture.h"
 
@@ -7,23 +8,14 @@
 
 namespace {
 
+using qortest::TakenElsewhere;
+
 // Asks from another thread, since the holder's own answers differ.
 bool HeldElsewhere(pz::ThreadSync& sync)
 {
     bool held = false;
     std::thread([&] { held = sync.IsSyncStart(); }).join();
     return held;
-}
-
-bool TakenElsewhere(pz::ThreadSync& sync)
-{
-    bool taken = false;
-    std::thread([&] {
-        taken = sync.StartSync(false);
-        if (taken)
-            sync.StopSync();
-    }).join();
-    return taken;
 }
 
 TEST(ThreadSyncRecursion, HolderTryDeepensHold)

@@ -1,0 +1,53 @@
+#pragma once
+// Console output of Google Benchmark plus, at the end, the ratio of each of our runs to its peer:
+// runs named ".../<peer>/..." and ".../<ours>/..." with the rest of the name equal form a pair.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qorbench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter(std::string peer, std::string ours) : m_Peer(std::move(peer)), m_Ours(std::move(ours)) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-44s %12s %12s %8s\n", "workload (real time/iteration)", m_Peer.c_str(), m_Ours.c_str(),
+                    "ratio");
+        const std::string p = "/" + m_Peer + "/";
+        const std::string o = "/" + m_Ours + "/";
+        for (const auto& entry : m_Times) {
+            std::string::size_type at = entry.first.find(p);
+            if (at == std::string::npos)
+                continue;
+            std::string peer = entry.first;
+            peer.replace(at, p.size(), o);
+            auto found = m_Times.find(peer);
+            if (found == m_Times.end() || entry.second <= 0)
+                continue;
+            std::string workload = entry.first;
+            workload.replace(at, p.size(), "/");
+            std::printf("%-44s %12.1f %12.1f %8.2f\n", workload.c_str(), entry.second, found->second,
+                        found->second / entry.second);
+        }
+    }
+
+private:
+    std::string m_Peer;
+    std::string m_Ours;
+    std::map<std::string, double> m_Times;
+};
+
+} // namespace qorbench
