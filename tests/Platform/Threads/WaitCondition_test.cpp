@@ -1,37 +1,18 @@
 #include <Platform/Threads/WaitCondition.h>
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using qortest::Eventually;
+using qortest::TakenElsewhere;
+
 using namespace std::chrono_literals;
-
-template <class Pred>
-bool Eventually(Pred pred, int limitMs = 5000)
-{
-    // pred is called once per poll: it may take a lock when it succeeds.
-    for (int i = 0;; ++i) {
-        if (pred())
-            return true;
-        if (i >= limitMs)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-bool TakenElsewhere(pz::ThreadSync& sync)
-{
-    bool taken = false;
-    std::thread([&] {
-        taken = sync.StartSync(false);
-        if (taken)
-            sync.StopSync();
-    }).join();
-    return taken;
-}
 
 // A lock, a condition and the state they guard.
 struct Guarded {
@@ -87,6 +68,63 @@ TEST(WaitConditionSignal, SignalReleasesOneAndSignalAllTheRest)
     EXPECT_TRUE(g.NoPostPending()) << "SignalAll posted more than once per waiter";
 }
 
+// Signal releases the waiters in the order they registered, so none is passed over for ever.
+TEST(WaitConditionSignal, ReleasesTheOldestWaiterFirst)
+{
+    Guarded g;
+    const int kWaiters = 3;
+    std::vector<int> order;
+    std::atomic<int> returned{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&, i] {
+            g.lock.StartSync(true);
+            g.cond.Wait(g.lock);
+            order.push_back(i);
+            g.lock.StopSync();
+            ++returned;
+        });
+        ASSERT_TRUE(Eventually([&] { return g.cond.GetWaitersCount() == i + 1; }));
+    }
+    for (int i = 1; i <= kWaiters; ++i) {
+        g.cond.Signal();
+        ASSERT_TRUE(Eventually([&] { return returned == i; }));
+    }
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+// Wake-ups belong to the waiters registered before the signal. A thread that registers right
+// after a SignalAll, before the released waiters have run, must not take one of their wake-ups:
+// it times out, and every earlier waiter returns.
+TEST(WaitConditionSignal, LaterWaiterCannotTakeAnEarlierOnesWake)
+{
+    Guarded g;
+    // Many wake-ups in flight: a newcomer able to take one nearly always would.
+    const int kEarlier = 32;
+    std::atomic<int> woken{0}, timedOut{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kEarlier; ++i)
+        waiters.emplace_back([&] {
+            g.lock.StartSync(true);
+            ++(g.cond.WaitTimeout(g.lock, 3000) ? timedOut : woken);
+            g.lock.StopSync();
+        });
+    ASSERT_TRUE(Eventually([&] { return g.cond.GetWaitersCount() == kEarlier; }));
+    std::this_thread::sleep_for(50ms); // asleep in their waits, they are slow to take a post
+    // The lock is held from the SignalAll on, so no released waiter can run before this thread
+    // has registered.
+    g.lock.StartSync(true);
+    g.cond.SignalAll();
+    EXPECT_TRUE(g.cond.WaitTimeout(g.lock, 50)) << "took the wake-up of an earlier waiter";
+    g.lock.StopSync();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(woken, kEarlier);
+    EXPECT_EQ(timedOut, 0) << "an earlier waiter lost its wake-up";
+}
+
 // A waiter that holds the recursive lock twice must release both levels while it waits, or the
 // signaller cannot take the lock to change the state, and take both back afterwards.
 enum class WaitForm { Untimed, Timed };
@@ -137,7 +175,7 @@ TEST_P(WaitConditionRecursive, NestedHolderReleasesAllLevelsWhileWaiting)
 INSTANTIATE_TEST_SUITE_P(Forms, WaitConditionRecursive, ::testing::Values(WaitForm::Untimed, WaitForm::Timed),
                          [](const auto& info) { return info.param == WaitForm::Untimed ? "Untimed" : "Timed"; });
 
-TEST(WaitConditionTimeout, RunsOutWithLockBackAtDepthAndWaiterStillCounted)
+TEST(WaitConditionTimeout, RunsOutWithLockBackAtDepthAndWaiterCountedOff)
 {
     Guarded g;
     g.lock.StartSync(true);
@@ -155,20 +193,101 @@ TEST(WaitConditionTimeout, RunsOutWithLockBackAtDepthAndWaiterStillCounted)
     EXPECT_TRUE(g.cond.WaitTimeout(g.lock, 300));
     probe.join();
     EXPECT_TRUE(seenFree);
+    // Counted off as it returns: it waits no more, and while counted it would draw a Signal
+    // meant for a thread still waiting, or make ReadWriteSync think a writer waited.
+    EXPECT_EQ(g.cond.GetWaitersCount(), 0);
     g.lock.StopSync();
     EXPECT_FALSE(TakenElsewhere(g.lock));
     g.lock.StopSync();
     EXPECT_TRUE(TakenElsewhere(g.lock));
 
-    // The timed-out waiter was not counted off; the post a Signal makes for it lets the next
-    // waiter pass once.
-    EXPECT_EQ(g.cond.GetWaitersCount(), 1);
+    // A timed-out waiter used to stay counted, and the post a Signal made for it let the next
+    // waiter pass once. Now nobody is registered, so the Signal does nothing.
+    g.cond.Signal();
+    EXPECT_TRUE(g.NoPostPending()) << "a Signal reached a waiter that had already given up";
+}
+
+// A waiter whose time ran out while it waited to retake the lock is still registered; a Signal
+// made then is spent on it, so it must report a wake and test its state again. Were it to report
+// a timeout, a caller that gives up on one would drop the only Signal.
+TEST(WaitConditionTimeout, SignalReachingAWaiterAsItRunsOutCountsAsAWake)
+{
+    Guarded g;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+        g.lock.StartSync(true);
+        result = g.cond.WaitTimeout(g.lock, 50) ? 1 : 0;
+        g.lock.StopSync();
+    });
+    ASSERT_TRUE(Eventually([&] { return g.cond.GetWaitersCount() == 1; }));
+    g.lock.StartSync(true);
+    std::this_thread::sleep_for(300ms); // the waiter's time runs out; the lock keeps it here
+    EXPECT_EQ(g.cond.GetWaitersCount(), 1) << "counted off before it had the lock back";
     g.cond.Signal();
     EXPECT_EQ(g.cond.GetWaitersCount(), 0);
-    g.lock.StartSync(true);
-    EXPECT_FALSE(g.cond.WaitTimeout(g.lock, 5000));
     g.lock.StopSync();
+    waiter.join();
+    EXPECT_EQ(result, 0) << "a waiter that a Signal released reported a timeout";
+    EXPECT_TRUE(g.NoPostPending());
 }
+
+// Three waiters queue one after another; the one with a short limit leaves from the head, the
+// middle or the tail. The others must still be released one per Signal, and the queue must stay
+// whole for a waiter that comes afterwards.
+class WaitConditionLeaving : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaitConditionLeaving, TimedOutWaiterLeavesTheQueueFromAnyPlace)
+{
+    const int kWaiters = 3, leaver = GetParam();
+    Guarded g;
+    std::atomic<int> returned{0};
+    std::atomic<bool> leaverTimedOut{false};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&, i] {
+            g.lock.StartSync(true);
+            if (i == leaver)
+                leaverTimedOut = g.cond.WaitTimeout(g.lock, 100);
+            else
+                g.cond.Wait(g.lock);
+            g.lock.StopSync();
+            ++returned;
+        });
+        ASSERT_TRUE(Eventually([&] { return g.cond.GetWaitersCount() == i + 1; }));
+    }
+    ASSERT_TRUE(Eventually([&] { return returned == 1; }));
+    EXPECT_TRUE(leaverTimedOut);
+    EXPECT_EQ(g.cond.GetWaitersCount(), kWaiters - 1);
+
+    for (int woken = 1; woken < kWaiters; ++woken) {
+        g.cond.Signal();
+        EXPECT_TRUE(Eventually([&] { return returned == woken + 1; })) << "a Signal reached nobody";
+    }
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(g.cond.GetWaitersCount(), 0);
+
+    std::thread late([&] {
+        g.lock.StartSync(true);
+        g.cond.Wait(g.lock);
+        g.lock.StopSync();
+        ++returned;
+    });
+    ASSERT_TRUE(Eventually([&] { return g.cond.GetWaitersCount() == 1; }));
+    g.cond.Signal();
+    EXPECT_TRUE(Eventually([&] { return returned == kWaiters + 1; })) << "the queue lost a later waiter";
+    if (returned != kWaiters + 1)
+        g.cond.SignalAll();
+    late.join();
+}
+
+std::string PlaceName(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const kNames[] = {"Head", "Middle", "Tail"};
+    return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WaitConditionLeaving, ::testing::Values(0, 1, 2), PlaceName);
 
 // Consumers wait for a token and producers hand them out; all share one predicate, so whichever
 // waiter a post wakes may take the token. Every token must be consumed and nobody left waiting.
@@ -211,11 +330,11 @@ TEST(WaitConditionHandOff, EveryTokenReachesAConsumer)
     EXPECT_EQ(tokens, 0);
 }
 
-// Known fault, kept to show it: a thread that registers after a SignalAll may take the post meant
-// for a waiter registered before it. When their predicates differ, the earlier waiter stays
-// blocked although its state holds. Threads here take turns, each waiting for its own turn; a
-// turn that does not come within 2 s (rounds take microseconds) is a lost wake-up.
-TEST(WaitConditionHandOff, DISABLED_NoWaiterMissesItsTurn)
+// Waiters of one condition that wait for different states: threads take turns, each waiting for
+// its own. A thread that registers after a SignalAll, before the waiters it released have run,
+// must not take the wake-up of one of them, or that waiter stays blocked although its turn has
+// come. A turn that does not come within 2 s (rounds take microseconds) is a lost wake-up.
+TEST(WaitConditionHandOff, NoWaiterMissesItsTurn)
 {
     pz::ThreadSync lock;
     pz::WaitCondition cond;

@@ -36,8 +36,7 @@ public:
         return *this;
     }
 
-    // Blocks until pred(value) holds. Threads waiting at once should wait for the same value: the
-    // condition's posts are anonymous (see WaitCondition).
+    // Blocks until pred(value) holds. Threads waiting at once may wait for different values.
     template <class Pred>
     void WaitUntil(Pred pred) const
     {
