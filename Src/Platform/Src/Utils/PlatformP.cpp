@@ -1,6 +1,7 @@
 #include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/System.h>
@@ -96,6 +97,9 @@ bool Platform::Initialize(bool counted)
     if (!Make(data->m_pAttachedThreads, true) || !Make(data->m_pEngineThreads, false))
         return false;
 
+    // Case mapping through the system ICU when it is there; without it the C library's serves.
+    _InitIcuCaseMapping();
+
     if (counted)
         m_nRefCount = 1;
     return true;
@@ -150,6 +154,7 @@ void Platform::Uninitialize(bool counted)
     }
     m_pPlatformData = nullptr;
     delete data;
+    _ExitIcuCaseMapping();
 }
 
 } // namespace pz

@@ -1,5 +1,6 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
+#include <Platform/Strings/Utf.h>
 #include <Platform/Utils/System.h>
 #include <cstdlib>
 #include <malloc.h>
@@ -32,7 +33,18 @@ void System::SetLastError_(Exception::PTypes type, int sysErr, unsigned line, co
 TextA<128> System::DetailsConverter(const wchar* text)
 {
     TextA<128> out;
-    out.SetString(text, 127);
+    if (!text)
+        return out;
+    // The longest head of at most 127 units whose UTF-8 form fits: the conversion into fixed
+    // storage is all or nothing, and a pair is never split.
+    uint32 units = 0;
+    while (units < 127 && text[units])
+        ++units;
+    while (units && utf16_to_utf8(text, static_cast<int>(units), nullptr, 0, false) > 127)
+        --units;
+    if (units && text[units] >= 0xDC00 && text[units] < 0xE000 && text[units - 1] >= 0xD800 && text[units - 1] < 0xDC00)
+        --units;
+    out.SetString(text, units);
     return out;
 }
 

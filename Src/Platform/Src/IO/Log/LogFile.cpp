@@ -4,6 +4,7 @@
 #include <Platform/Utils/PlatformThreadData.h>
 #include <QDebug>
 #include <QMessageLogger>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/time.h>
@@ -29,37 +30,32 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
-// Text on the stack while it fits, on the heap beyond: the log still writes its line when the
-// heap refuses everything (the out-of-memory report itself).
-template <uint32 N> class LocalText : public StringABase {
-public:
-    LocalText() : StringABase(m_Buff, N) { m_Buff[0] = 0; }
-    ~LocalText()
-    {
-        if (m_pStr != m_Buff)
-            HeapFree(m_pStr);
+// The formatted text in local, or in heap when it does not fit there: the log still writes its
+// line when the heap refuses everything (the out-of-memory report itself), cut to local's size.
+const char* FormatLocal(StringABase& local, StringA& heap, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    int need = std::vsnprintf(local.GetPtr(), local.GetCapacity(), format, copy);
+    va_end(copy);
+    if (need < 0) {
+        local.Empty();
+        return local.GetString();
     }
-
-protected:
-    bool Reserve(uint32 capacity) override
-    {
-        if (capacity <= m_nCapacity)
-            return true;
-        Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
-        char* grown = data ? static_cast<char*>(data->m_pMemMgr->Malloc(capacity)) : nullptr;
-        if (!grown)
-            return false;
-        std::memcpy(grown, m_pStr, m_nLength + 1);
-        if (m_pStr != m_Buff)
-            HeapFree(m_pStr);
-        m_pStr = grown;
-        m_nCapacity = capacity;
-        return true;
+    if (static_cast<uint32>(need) >= local.GetCapacity() && heap.SetLength(static_cast<uint32>(need))) {
+        std::vsnprintf(heap.GetPtr(), static_cast<size_t>(need) + 1, format, args);
+        return heap.GetString();
     }
+    return local.GetString();
+}
 
-private:
-    char m_Buff[N];
-};
+// Appends what fits: the log never logs (asserts) about its own line.
+void AppendCut(StringABase& line, const char* text, uint32 length)
+{
+    uint32 used = line.GetLength();
+    uint32 room = line.GetCapacity() - 1 - used;
+    line.Append(text, static_cast<int32>(length < room ? length : room));
+}
 
 void BuildPrefix(StringABase& prefix, Log::LogLevel level, const char* tag)
 {
@@ -115,8 +111,9 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
         m_Sync.StopSync();
         return;
     }
-    LocalText<1024> message;
-    message.DynFormatEx(format, args);
+    TextA<1024> localMessage;
+    StringA heapMessage;
+    const char* text = FormatLocal(localMessage, heapMessage, format, args);
     TextA<96> prefix;
     BuildPrefix(prefix, level, tag);
     TextA<512> suffix;
@@ -125,8 +122,6 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
 
     // One line per piece between newlines; runs of newlines make no empty lines. Each line is
     // prefix, text and suffix; the Qt copy starts after the prefix unless the hook asks for it.
-    const char* text = message.GetString();
-    LocalText<1024> out;
     while (*text) {
         const char* end = std::strchr(text, '\n');
         if (!end)
@@ -138,14 +133,20 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
                 ++a;
             while (b > a && IsBlank(b[-1]))
                 --b;
+            uint32 total = prefix.GetLength() + static_cast<uint32>(b - a) + suffix.GetLength();
+            TextA<1024> localLine;
+            StringA heapLine;
+            StringABase& out = total < localLine.GetCapacity() || !heapLine.SetMaxSize(total)
+                                   ? static_cast<StringABase&>(localLine)
+                                   : heapLine;
             out.SetString(prefix.GetString(), prefix.GetLength());
-            out.Append(a, static_cast<uint32>(b - a));
-            out.Append(suffix.GetString(), suffix.GetLength());
+            AppendCut(out, a, static_cast<uint32>(b - a));
+            AppendCut(out, suffix.GetString(), suffix.GetLength());
             bool prefixed = m_pHook && m_pHook->InsertTimePrefixInSystemLogging();
             if (!m_pHook || m_pHook->UseSystemLog())
                 SystemLog(level, out.GetString() + (prefixed ? 0 : prefix.GetLength()), nullptr, 0);
             if (m_pHook)
-                m_pHook->Log(level, out.GetBuffer(), out.GetLength());
+                m_pHook->Log(level, out.GetPtr(), out.GetLength());
         }
         text = *end ? end + 1 : end;
     }
@@ -196,7 +197,7 @@ const char* ConvertFuncName(const char* prettyFunction, const char* function)
         return function;
     StringABase& buff = record->m_FuncName;
     buff.SetString(prettyFunction);
-    char* text = buff.GetBuffer();
+    char* text = buff.GetPtr();
     char* paren = std::strrchr(text, '(');
     if (!paren)
         return text;

@@ -1,0 +1,145 @@
+#pragma once
+// The storage model of every 16-bit (UTF-16) string, twin of StringABase (see StringBaseA.h for the
+// header word and the storage kinds), with the same operations on 16-bit units. Differences: the
+// UTF-8 and UTF-32 converting setters, the default trim set also holds U+200E and U+200F, case
+// mapping goes through pz::towupper / pz::towlower, and the byte-range editors are 8-bit only.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Strings/StringBaseA.h>
+
+namespace pz {
+
+class StringWBase : public pzAlloc {
+public:
+    static constexpr uint32 kCapacityMask = StringABase::kCapacityMask;
+    static constexpr uint32 kKindShift = StringABase::kKindShift;
+    static constexpr uint32 kInlineBit = StringABase::kInlineBit;
+    static constexpr uint32 kDynamicBit = StringABase::kDynamicBit;
+
+    StringWBase(const StringWBase&) = delete;
+
+    // ---- Access ----
+    // The compiler cannot see that a fixed string never takes the pointer branch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    wchar* GetPtr() { return (m_nHeader & kInlineBit) ? InlineChars() : PtrSlot(); }
+#pragma GCC diagnostic pop
+    const wchar* GetPtr() const { return const_cast<StringWBase*>(this)->GetPtr(); }
+    const wchar* GetString() const { return GetPtr(); }
+    uint32 GetLength() const;
+    bool IsEmpty() const { return *GetPtr() == 0; }
+    // Units the storage holds, terminator included.
+    uint32 GetCapacity() const { return m_nHeader & kCapacityMask; }
+    bool IsDynamic() const { return static_cast<int32>(m_nHeader) < 0; }
+    void Empty();
+    // The last unit, or the terminator of an empty string.
+    const wchar* GetPtrRev() const;
+
+    // ---- Capacity ----
+    bool SetMaxSize(uint32 nMaxSize);
+    bool Truncate(uint32 nLen);
+
+    // ---- Setting the content ----
+    bool SetString(const wchar* pszStr);
+    bool SetString(const wchar* pszStr, uint32 nLen);
+    // UTF-8 converted to UTF-16; true when a unit was produced or the source was empty.
+    bool SetString(const char* pszStr);
+    bool SetString(const char* pszStr, uint32 nLen);
+    // UTF-32 code points converted to UTF-16.
+    bool SetString(const uint32* pszStr);
+    bool SetString(const uint32* pszStr, uint32 nLen);
+    bool SetLength(uint32 nLen);
+    bool SetLength(uint32 nLen, wchar ch);
+
+    StringWBase& operator=(const StringWBase& other);
+    StringWBase& operator=(const wchar* pszStr);
+    StringWBase& operator=(const char* pszStr);
+    StringWBase& operator=(const StringABase& other);
+    StringWBase& operator+=(const wchar* pszStr);
+    StringWBase& operator+=(const char* pszStr);
+    StringWBase& operator+=(wchar ch);
+
+    // ---- Searching ----
+    int32 Find(wchar ch, uint32 nStart = 0) const;
+    int32 ReverseFind(wchar ch, uint32 nStart = 0) const;
+    int32 FindBackward(wchar ch, uint32 nPos) const;
+    int32 FindNoCase(wchar ch, uint32 nStart = 0) const;
+    int32 ReverseFindNoCase(wchar ch, uint32 nStart = 0) const;
+    int32 Find(const wchar* pszStr, uint32 nStart = 0) const;
+    int32 ReverseFind(const wchar* pszStr, uint32 nStart = 0) const;
+    int32 FindBackward(const wchar* pszStr, uint32 nPos) const;
+    int32 FindNoCase(const wchar* pszStr, uint32 nStart = 0) const;
+    int32 ReverseFindNoCase(const wchar* pszStr, uint32 nStart = 0) const;
+    int32 FindInSet(const wchar* pszCharSet, uint32 nStart = 0) const;
+    // Nearest index <= nPos whose unit is in the set.
+    int32 ReverseFindInSet(const wchar* pszCharSet, uint32 nPos) const;
+    uint32 FindOccurences(const wchar* pszStr, deque<uint32, allocator<_ptr_provider_heap>>* pOut) const;
+    uint32 FindOccurences(wchar ch, deque<uint32, allocator<_ptr_provider_heap>>* pOut) const;
+
+    // ---- Comparison ----
+    int32 Compare(const wchar* pszStr) const;
+    int32 CompareNoCase(const wchar* pszStr) const;
+    // h = h * 31 + u over the units taken as unsigned values.
+    uint32 HashCode() const;
+
+    // ---- Case and order ----
+    StringWBase& ToUpper(uint32 nStart = 0, uint32 nLen = 0);
+    StringWBase& ToLower(uint32 nStart = 0, uint32 nLen = 0);
+    StringWBase& ToReverse();
+
+    // ---- Tests and parsing ----
+    bool IsNumber(bool* pbFloat = nullptr) const;
+    bool IsAlpha() const;
+    int32 ToInt(uint32 nStart = 0, uint32 nLen = 0) const;
+    uint32 ToUInt(uint32 nStart = 0, uint32 nLen = 0) const;
+    int32 ToHex(uint32 nStart = 0, uint32 nLen = 0) const;
+    int64 ToLargeInt(uint32 nStart = 0, uint32 nLen = 0) const;
+    // Read from UTF-8 with the C library's strtod.
+    double ToFloat(uint32 nStart = 0, uint32 nLen = 0) const;
+
+    // ---- Trimming and cutting ----
+    void TrimLeft();
+    void TrimLeft(wchar ch);
+    void TrimLeft(const wchar* pszCharSet);
+    void TrimRight();
+    void TrimRight(wchar ch);
+    void TrimRight(const wchar* pszCharSet);
+    void CutLeft(const wchar* pszCharSet);
+    void CutRight(const wchar* pszCharSet);
+
+    // ---- Editing (see StringABase) ----
+    bool Replace(const wchar* pszStr, uint32 nPos, uint32 nLen = 0);
+    int32 Replace(const wchar* pszStr, wchar ch);
+    int32 ReverseReplace(const wchar* pszStr, wchar ch);
+    int32 Replace(uint32 nPos, wchar ch, const wchar* pszStr);
+    int32 Replace(const wchar* pszOld, const wchar* pszNew, uint32 nStart = 0);
+    uint32 ReplaceAll(const wchar* pszOld, const wchar* pszNew, uint32 nStart = 0);
+    void ReplaceChars(const wchar* pszCharSet, wchar ch);
+    StringWBase& RemoveChars(const wchar* pszCharSet);
+    void Remove(uint32 nPos, uint32 nCount);
+    bool Insert(const wchar* pszStr, uint32 nPos);
+    int32 Insert(const wchar* pszStr, wchar ch);
+    int32 ReverseInsert(const wchar* pszStr, wchar ch);
+    bool Prepend(const wchar* pszStr, int32 nLen = -1);
+    bool Append(const wchar* pszStr, int32 nLen = -1);
+    // nLen bytes of UTF-8 (-1: all), converted.
+    bool Prepend(const char* pszStr, int32 nLen = -1);
+    bool Append(const char* pszStr, int32 nLen = -1);
+    bool ExpandTabs(uint32 nTabSize, wchar chFill = u' ');
+    // pz::wcs_normalize, then both trims.
+    void Normalize(bool bFlag);
+
+protected:
+    explicit StringWBase(StringATypes kind) : m_nHeader(static_cast<uint32>(kind) << kKindShift) {}
+    ~StringWBase() = default;
+    void SetCapacity(uint32 nCap) { m_nHeader = (m_nHeader & ~kCapacityMask) | (nCap & kCapacityMask); }
+    static constexpr unsigned kInlineOffset = sizeof(uint32);
+    static constexpr unsigned kPtrOffset = alignof(wchar*) > sizeof(uint32) ? alignof(wchar*) : sizeof(uint32);
+    wchar* InlineChars() { return reinterpret_cast<wchar*>(reinterpret_cast<unsigned char*>(this) + kInlineOffset); }
+    wchar*& PtrSlot() { return *reinterpret_cast<wchar**>(reinterpret_cast<unsigned char*>(this) + kPtrOffset); }
+
+    uint32 m_nHeader;
+
+    template <class Ch> friend struct _StringCore;
+};
+
+} // namespace pz
