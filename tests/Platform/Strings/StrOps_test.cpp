@@ -376,6 +376,13 @@ TEST(DecimalFormat, SixDecimalsWithAPoint)
         EXPECT_STREQ(dst, c.text);
     }
     EXPECT_EQ(std::strlen(pz::FtoA(-1.7976931348623157e308, dst)), 317u);
+    // The largest magnitudes and the non-finite values stay within the documented 318 bytes.
+    std::unique_ptr<char[]> exact(new char[318]);
+    EXPECT_EQ(std::strlen(pz::FtoA(-1.7976931348623157e308, exact.get())), 317u);
+    EXPECT_EQ(std::strlen(pz::FtoA(1e308, exact.get())), 316u);
+    EXPECT_STREQ(pz::FtoA(HUGE_VAL, exact.get()), "inf");
+    EXPECT_STREQ(pz::FtoA(-HUGE_VAL, exact.get()), "-inf");
+    EXPECT_STREQ(pz::FtoA(std::nan(""), exact.get()), "nan");
 }
 
 // A process locale with a decimal comma, compiled into a temporary folder: the C library's own

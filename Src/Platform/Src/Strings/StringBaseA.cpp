@@ -120,42 +120,4 @@ StringABase& StringABase::operator+=(char ch)
     return *this;
 }
 
-bool StringABase::Format_(const char* pszFormat, ...)
-{
-    va_list args;
-    va_start(args, pszFormat);
-    bool ok = FormatEx(pszFormat, args);
-    va_end(args);
-    return ok;
-}
-
-bool StringABase::FormatEx(const char* pszFormat, va_list args)
-{
-    if (IsDynamic())
-        return DynFormatEx(pszFormat, args);
-    uint32 cap = GetCapacity();
-    if (cap == 0)
-        return false;
-    return std::vsnprintf(GetPtr(), cap, pszFormat, args) > 0;
-}
-
-bool StringABase::DynFormatEx(const char* pszFormat, va_list args)
-{
-    if (!IsDynamic())
-        return FormatEx(pszFormat, args);
-    va_list measure;
-    va_copy(measure, args);
-    int need = std::vsnprintf(nullptr, 0, pszFormat, measure);
-    va_end(measure);
-    if (need <= 0) {
-        Empty();
-        return false;
-    }
-    SetMaxSize(static_cast<uint32>(need));
-    // Without a block of its own (the heap refused) the shared empty buffer must not be written.
-    if (_CoreA::Shared(*this))
-        return false;
-    return std::vsnprintf(GetPtr(), GetCapacity(), pszFormat, args) > 0;
-}
-
 } // namespace pz

@@ -1,3 +1,4 @@
+#include <Platform/IO/MemStream.h>
 #include <Platform/Strings/Base64.h>
 #include <Platform/Utils/Exception.h>
 #include <cstring>

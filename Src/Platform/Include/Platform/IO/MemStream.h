@@ -1,45 +1,142 @@
 #pragma once
-// Seam: stands for the foundation's memory stream until the stream family is built: contiguous
-// bytes, either owned and growable or a caller's fixed buffer, with little-endian typed writes.
-#include <Platform/Alloc/MemMgr.h>
+// The memory stream: a Stream over one contiguous block, either owned (grown in steps of the
+// granularity, freed on Close) or a caller's fixed buffer that never grows and is never freed.
+// Bytes that become content through a gap (a seek or a size past the end) are zeros.
+#include <Platform/IO/StreamBase.h>
 
 namespace pz {
 
-class BinMem : public pzAlloc {
+class BinMem : public Stream {
 public:
-    // Owned and growable by granularity bytes (-1 or 0: 1,024).
-    explicit BinMem(int granularity = -1);
-    // Over a caller's fixed buffer; its content is empty when the flag is set, else the whole buffer.
+    static constexpr int kDefaultGranularity = 1024;
+
+    // Empty and owned; a granularity of 0 or less means 1024.
+    explicit BinMem(int granularity = kDefaultGranularity);
+    // Owned with room for size bytes already allocated (the size stays 0); empty when that fails.
+    BinMem(unsigned long size, int granularity);
+    // Over the caller's buffer of size bytes: empty for writing when the flag is set, else its
+    // bytes are the content.
     BinMem(void* buffer, unsigned long size, bool empty);
-    BinMem(const BinMem&) = delete;
-    BinMem& operator=(const BinMem&) = delete;
-    virtual ~BinMem();
+    // An owned copy of the whole content, positioned at its end; empty when room cannot be had.
+    BinMem(const BinMem& other);
+    // Takes the block and the mode; the source becomes an empty owned stream.
+    BinMem(BinMem&& other) noexcept;
+    // Replaces the content with the other's; granularity and mode are kept. A fixed target too
+    // small for it is left empty.
+    BinMem& operator=(const BinMem& other);
+    ~BinMem() override;
 
-    unsigned long Write(const void* data, unsigned long n);
-    unsigned long Read(void* data, unsigned long n);
-    template <class T> bool WriteT(const T& v) { return Write(&v, sizeof v) == sizeof v; }
-    template <class T> bool ReadT(T& v) { return Read(&v, sizeof v) == sizeof v; }
-    bool Write(int v) { return WriteT(v); }
-    bool Write(unsigned int v) { return WriteT(v); }
-    bool Write(short v) { return WriteT(v); }
-    bool Write(unsigned short v) { return WriteT(v); }
-    bool Write(long v) { return WriteT(v); }
-    bool Write(unsigned char v) { return WriteT(v); }
+    // Reopens as an owned stream with room for size bytes: empty, or with size zero bytes as content.
+    bool Open(unsigned long size, bool empty);
+    // Lets the current block go and works over the caller's buffer (as the constructor).
+    bool Open(void* buffer, unsigned long size, bool empty);
+    // Frees an owned block; the stream becomes empty and owned, keeping its granularity.
+    void Close() override;
+    void Empty() { Close(); }
+    // Forgets the block without freeing it (for storage that was never constructed).
+    void Init();
 
-    long GetSize() const { return static_cast<long>(m_nSize); }
-    long Tell() const { return static_cast<long>(m_nPos); }
-    bool SeekStart() { m_nPos = 0; return true; }
-    const unsigned char* GetBuffer() const { return m_pMem; }
+    using Stream::Read;
+    using Stream::Write;
+
+    long GetSize() const override { return m_pEnd - m_pBegin; }
+    bool SetSize(long size) override;
+    // Origins other than 0, 1, 2 record error kind 9. A target past the end enlarges the content.
+    bool Seek(long offset, PSeekPos origin) override;
+    bool SeekStart() override;
+    bool SeekEnd() override;
+    long Tell() const override { return m_pPos - m_pBegin; }
+    bool Skip(long n) override;
+    unsigned long Read(void* dst, unsigned long n) override;
+    // A fixed block takes what fits up to its end and reports that count.
+    unsigned long Write(const void* src, unsigned long n) override;
+
+    // Typed operations work on the block directly; a failed one leaves the position unchanged.
+    bool Read(char& v) override;
+    bool Read(signed char& v) override;
+    bool Read(unsigned char& v) override;
+    bool Read(short& v) override;
+    bool Read(unsigned short& v) override;
+    bool Read(int& v) override;
+    bool Read(unsigned int& v) override;
+    bool Read(long& v) override;
+    bool Read(unsigned long& v) override;
+    bool Read(float& v) override;
+    bool Read(double& v) override;
+    bool Read(unsigned long capacity, char* dst) override;
+    bool Read(unsigned long capacity, char16_t* dst) override;
+    bool Read(StringA& v) override;
+    bool Read(StringW& v) override;
+
+    // A value that does not fit a fixed block is not written; string characters are cut to the
+    // room left and the result is false.
+    bool Write(char v) override;
+    bool Write(signed char v) override;
+    bool Write(unsigned char v) override;
+    bool Write(short v) override;
+    bool Write(unsigned short v) override;
+    bool Write(int v) override;
+    bool Write(unsigned int v) override;
+    bool Write(const long& v) override;
+    bool Write(const unsigned long& v) override;
+    bool Write(float v) override;
+    bool Write(double v) override;
+    bool Write(const char* v) override;
+    bool Write(const char16_t* v) override;
+    bool Write(const StringA& v) override;
+    bool Write(const StringW& v) override;
+
+    unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override;
+    unsigned long GetReadBuff(unsigned char** out, unsigned long n) override;
+    // Beyond the content records error kind 9; a short copy records error kind 2.
+    bool CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
+    bool CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
+    bool IsOpen() const override { return m_pBegin != nullptr; }
+    int GetType() const override { return eMemStream; }
+
+    // Reserves n bytes at the position for the caller to fill and moves past them; returns their
+    // start, or null. Not strict, a fixed block gives what is left: the new Tell() minus the start.
+    unsigned char* AdvanceWrite(unsigned long n, bool strict);
+    // Makes the block hold at least n bytes (from its start) / Tell() + n bytes.
+    bool SetMemSize(unsigned long n);
+    bool AllocReserve(unsigned long n);
+    // Removes up to n bytes at pos; returns the count removed.
+    unsigned long Erase(unsigned long pos, unsigned long n);
+    // Base64 of the whole content, whatever the position.
+    StringA ToBase64() const;
+    // Replaces the content with the decoded text, positioned at its start; false (and empty) on
+    // invalid text or when room cannot be had.
+    bool FromBase64(const StringA& text);
+
+    // The block (null when there is none) and its size in bytes.
+    const unsigned char* GetBuffer() const { return m_pBegin; }
+    unsigned char* GetBuffer() { return m_pBegin; }
+    unsigned long GetMemSize() const { return static_cast<unsigned long>(m_pCapEnd - m_pBegin); }
+    int GetGranularity() const { return m_nGranularity; }
+    bool IsOwned() const { return m_bOwned; }
+
+    // Typed transfer of any trivially copyable value in host byte order.
+    template <class T> bool WriteT(const T& v) { return WritePod(&v, sizeof v); }
+    template <class T> bool ReadT(T& v) { return ReadPod(&v, sizeof v); }
 
 private:
+    // Makes the block hold need bytes from its start; only an owned block grows.
     bool Grow(unsigned long need);
+    bool ReadPod(void* v, unsigned long size);
+    bool WritePod(const void* v, unsigned long size);
+    // Moves the content's end to at, zeroing the bytes between.
+    void ExtendTo(unsigned char* at);
+    template <class Ch> bool ReadChars(unsigned long capacity, Ch* dst);
+    template <class Ch, class Str> bool ReadCounted(Str& v);
+    bool WriteChars(const void* chars, unsigned long bytes);
+    bool WriteCounted(const void* chars, unsigned int n, unsigned long bytes);
 
-    unsigned char* m_pMem = nullptr;
-    unsigned long m_nCapacity = 0;
-    unsigned long m_nSize = 0;
-    unsigned long m_nPos = 0;
-    unsigned long m_nGranularity = 1024;
-    bool m_bOwned = true;
+    unsigned char* m_pBegin;
+    unsigned char* m_pEnd;
+    unsigned char* m_pCapEnd;
+    unsigned char* m_pPos;
+    int32 m_nGranularity;
+    bool m_bOwned;
 };
 
 } // namespace pz

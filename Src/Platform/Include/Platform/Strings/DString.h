@@ -16,6 +16,8 @@ public:
     StringA(const char* psz, uint32 nLen) : StringA() { SetString(psz, nLen); }
     StringA(const wchar* psz, uint32 nLen) : StringA() { SetString(psz, nLen); }
     explicit StringA(char ch) : StringA() { *this += ch; }
+    // The one UTF-16 unit, converted.
+    explicit StringA(wchar ch) : StringA() { SetString(&ch, 1); }
     StringA(const StringABase& other) : StringA() { SetString(other.GetPtr()); }
     StringA(const StringWBase& other) : StringA() { SetString(other.GetPtr()); }
     StringA(const StringA& other) : StringA() { SetString(other.GetPtr()); }
@@ -32,6 +34,41 @@ public:
     char* Detach();
     // Capacity in bytes.
     uint32 AllocMemSize() const { return GetCapacity(); }
+
+    // ---- Pieces: each a new string, allocated once ----
+    // The first / last nCount characters; the whole string when nCount exceeds the length.
+    StringA Left(uint32 nCount) const;
+    StringA Right(uint32 nCount) const;
+    // From nStart to the end; empty when nStart >= length.
+    StringA Mid(uint32 nStart) const;
+    // min(nChars, length - nStart) characters; empty when nStart >= length or nChars is negative
+    // as int32.
+    StringA Mid(uint32 nStart, uint32 nChars) const;
+    // From nStart up to the first ch at or after nStart; the whole string (from 0) when none.
+    StringA Substring(char ch, uint32 nStart) const;
+    // As above, up to the first character of the set (bInSet) or the first occurrence of psz.
+    StringA Substring(const char* psz, bool bInSet, uint32 nStart) const;
+    // Appends the fields between delimiters to pOut (not cleared); a trailing delimiter gives no
+    // final empty field, bSkipEmpty drops every empty one. False when pOut or the set is null.
+    bool Split(deque<StringA, allocator<_ptr_provider_heap>>* pOut, const char* pszDelimiters, bool bSkipEmpty) const;
+    // Trims the default set at both ends of this string.
+    StringA& Trimmed()
+    {
+        TrimRight();
+        TrimLeft();
+        return *this;
+    }
+
+    // ---- 8-bit conversions ----
+    // "0x" and two lower-case hexadecimal digits per byte.
+    static StringA StringToHexa(const StringA& s);
+    // The reverse, digit pairs after a "0x" or "0X" prefix (a lone last digit is ignored); a text
+    // without the prefix comes back unchanged.
+    static StringA HexaToString(const StringA& s);
+    // Percent-encodes / decodes src into dst; false, with dst empty, when the codec stops early
+    // (a bad escape) or dst cannot grow.
+    static bool UrlEncode(const StringA& src, StringA& dst);
+    static bool UrlDecode(const StringA& src, StringA& dst);
 
 private:
     void Init();
@@ -63,6 +100,24 @@ public:
     wchar* Detach();
     // Capacity in bytes.
     uint32 AllocMemSize() const { return GetCapacity() * 2; }
+
+    // ---- Pieces, as StringA's ----
+    StringW Left(uint32 nCount) const;
+    StringW Right(uint32 nCount) const;
+    StringW Mid(uint32 nStart) const;
+    // A negative nChars (as int32) is asserted and taken as "to the end".
+    StringW Mid(uint32 nStart, uint32 nChars) const;
+    // The units [nStart, nStop); bounds out of order or past the end are asserted and clamped.
+    StringW GetSubString(uint32 nStart, uint32 nStop) const;
+    StringW Substring(wchar ch, uint32 nStart) const;
+    StringW Substring(const wchar* psz, bool bInSet, uint32 nStart) const;
+    bool Split(deque<StringW, allocator<_ptr_provider_heap>>* pOut, const wchar* pszDelimiters, bool bSkipEmpty) const;
+    StringW& Trimmed()
+    {
+        TrimRight();
+        TrimLeft();
+        return *this;
+    }
 
 private:
     void Init();
@@ -121,6 +176,13 @@ class StringAS : public StringABase {
 public:
     StringAS(const char* pszStr, uint32 nMaxSize);
     StringAS(const StringAS&) = delete;
+    // Copies the characters into this view's buffer; the implicit form would take other's pointer.
+    StringAS& operator=(const StringAS& other)
+    {
+        if (this != &other)
+            SetString(other.GetPtr());
+        return *this;
+    }
     using StringABase::operator=;
 
 private:
@@ -131,10 +193,44 @@ class StringWS : public StringWBase {
 public:
     StringWS(const wchar* pszStr, uint32 nMaxSize);
     StringWS(const StringWS&) = delete;
+    StringWS& operator=(const StringWS& other)
+    {
+        if (this != &other)
+            SetString(other.GetPtr());
+        return *this;
+    }
     using StringWBase::operator=;
 
 private:
     wchar* m_pString;
+};
+
+// Concatenations into a new heap string; a null left text counts as empty, a null right one is
+// asserted ("pszStr != nullptr") and adds nothing.
+StringA operator+(const StringA& a, const char* b);
+StringA operator+(const char* a, const StringA& b);
+StringA operator+(const StringA& a, const StringA& b);
+StringW operator+(const StringW& a, const wchar* b);
+StringW operator+(const wchar* a, const StringW& b);
+
+// Cuts a copy of a text into the fields Split would give, one per call.
+template <class S> class Token;
+
+template <> class Token<StringW> {
+public:
+    Token(const wchar* pszText, const wchar* pszDelimiters, bool bSkipEmpty);
+    // The position points into m_strText: a copy would read its source's buffer.
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+    // The next token, zero-terminated inside this tokenizer's copy (valid while it lives); null
+    // when none is left.
+    const wchar* operator()();
+
+private:
+    StringW m_strText;
+    StringW m_strDelimiters;
+    wchar* m_pPos;
+    bool m_bSkipEmpty;
 };
 
 // The base classes find the characters by these layouts.

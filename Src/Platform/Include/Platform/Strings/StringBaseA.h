@@ -81,7 +81,12 @@ public:
     // Heap strings grow to the output; fixed storage cuts it. True when the output is not empty.
     bool Format_(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     bool FormatEx(const char* pszFormat, va_list args);
+    // Reserves pz::EstimateFormatSizeA's bound once, then formats.
     bool DynFormatEx(const char* pszFormat, va_list args);
+    // Appends the formatted text; the result is the formatting's.
+    bool FormatAppend_(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Parses the content with pz::casscanf; the count of values stored.
+    int32 Scan(const char* pszFormat, ...);
 
     // ---- Searching: index or -1; start positions must not lie beyond the terminator ----
     int32 Find(char ch, uint32 nStart = 0) const;

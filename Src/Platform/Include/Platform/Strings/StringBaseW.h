@@ -58,6 +58,19 @@ public:
     StringWBase& operator+=(const char* pszStr);
     StringWBase& operator+=(wchar ch);
 
+    // ---- Formatting with pz::vswprintf (see StringFormat.h for its conversions) ----
+    // Heap strings reserve pz::EstimateFormatSizeW's bound, fixed storage cuts the output; true
+    // when the output is not empty. A heap string whose reservation fails answers false.
+    bool Format_(const wchar* pszFormat, ...);
+    bool FormatEx(const wchar* pszFormat, va_list args);
+    bool DynFormatEx(const wchar* pszFormat, va_list args);
+    bool FormatAppend_(const wchar* pszFormat, ...);
+    // Parses the content with pz::cwsscanf; the count of values stored.
+    int32 Scan(const wchar* pszFormat, ...);
+    // A byte count such as 512B, 1.50KB or 12.3MiB (IEC units with bIecUnits); truncated, never
+    // rounded.
+    bool FormatFromByteSize(uint64 nBytes, bool bIecUnits);
+
     // ---- Searching ----
     int32 Find(wchar ch, uint32 nStart = 0) const;
     int32 ReverseFind(wchar ch, uint32 nStart = 0) const;

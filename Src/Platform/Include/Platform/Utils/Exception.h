@@ -1,11 +1,13 @@
 #pragma once
 // The per-thread last-error record. Never thrown: foundation calls answer false, null or -1 and
 // leave the reason here, in the calling thread's record, until the next failure overwrites it.
-#include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/String.h>
 
 namespace pz {
+
+// Declared only: the memory stream builds on the system services, which build on this record.
+class BinMem;
 
 class Exception {
 public:

@@ -8,6 +8,9 @@ namespace pz {
 
 class System : public pzAlloc {
 public:
+    // Byte orders named to EndianRead and EndianWrite.
+    enum PEndianTypes : int32 { eLittleEndian = 0, eBigEndian = 1 };
+
     System() = default;
     virtual ~System() = default;
     bool Initialize();
@@ -27,6 +30,13 @@ public:
     // Seeds the C library's generator; 0 takes the current time.
     static void InitRandomGenerator(unsigned seed);
     static uint64 GetThreadID();
+    // The host's own byte order.
+    static PEndianTypes GetEndianType()
+    {
+        return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? eBigEndian : eLittleEndian;
+    }
+    // Bytes of the storage's write unit; large writes go out in multiples of it.
+    static unsigned long GetStorageUnitSize() { return 512; }
 
     // Set by the file layer when a write fails for lack of room; read and cleared by the SDK.
     bool m_bIOError = false;

@@ -1,0 +1,75 @@
+#include "ZStreamRecord.h"
+#include <Platform/Compression/ZUncompressor.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Utils/auto_thread_buff_ptr.h>
+
+namespace pz {
+
+ZUncompressor::~ZUncompressor()
+{
+    if (m_pStream) {
+        inflateEnd(m_pStream);
+        HeapFree(m_pStream);
+    }
+}
+
+bool ZUncompressor::Init(bool autoDetect)
+{
+    if (m_pStream)
+        return inflateReset(m_pStream) == Z_OK;
+    z_stream* strm = zlib_detail::NewStreamRecord();
+    if (!strm)
+        return false;
+    // 47: a zlib or a gzip header, told apart by the data; -15: raw deflate.
+    if (inflateInit2(strm, autoDetect ? 47 : -15) != Z_OK) {
+        HeapFree(strm);
+        return false;
+    }
+    m_pStream = strm;
+    return true;
+}
+
+bool ZUncompressor::Uncompress(const void* src, uint32& srcLen, void* dst, uint32& dstLen)
+{
+    if (!m_pStream)
+        return false;
+    m_pStream->next_in = static_cast<Bytef*>(const_cast<void*>(src));
+    m_pStream->avail_in = srcLen;
+    m_pStream->next_out = static_cast<Bytef*>(dst);
+    m_pStream->avail_out = dstLen;
+    const int r = inflate(m_pStream, Z_NO_FLUSH);
+    if (r < 0)
+        return false;
+    dstLen -= m_pStream->avail_out;
+    srcLen -= m_pStream->avail_in;
+    return true;
+}
+
+bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out)
+{
+    if (!m_pStream)
+        return false;
+    auto_thread_buff_ptr<unsigned char> piece(kPieceSize);
+    if (!piece.get())
+        return false;
+    m_pStream->next_in = static_cast<Bytef*>(const_cast<void*>(src));
+    m_pStream->avail_in = srcLen;
+    for (;;) {
+        m_pStream->next_out = piece.get();
+        m_pStream->avail_out = static_cast<uInt>(kPieceSize);
+        const int r = inflate(m_pStream, Z_NO_FLUSH);
+        // No progress possible: all input is taken and nothing is pending.
+        if (r == Z_BUF_ERROR)
+            return true;
+        // A stream that asks for a preset dictionary cannot go on; without this it would spin.
+        if (r < 0 || r == Z_NEED_DICT)
+            return false;
+        const unsigned long produced = kPieceSize - m_pStream->avail_out;
+        if (produced && out.Write(piece.get(), produced) != produced)
+            return false;
+        if (r == Z_STREAM_END || (m_pStream->avail_in == 0 && m_pStream->avail_out != 0))
+            return true;
+    }
+}
+
+} // namespace pz

@@ -1,0 +1,129 @@
+#include <Platform/Compression/ZCompressor.h>
+#include <Platform/Compression/ZUncompressor.h>
+#include <Platform/IO/MemStream.h>
+#include "support/PlatformFixture.h"
+
+#include <cstring>
+#include <string>
+#include <zlib.h>
+
+namespace {
+
+std::string Bytes(const pz::BinMem& m)
+{
+    return std::string(reinterpret_cast<const char*>(m.GetBuffer()), static_cast<size_t>(m.GetSize()));
+}
+
+// windowBits 15: zlib, 31: gzip, -15: raw; a dictionary makes the stream need it to inflate.
+std::string Deflate(const std::string& in, int windowBits, const char* dictionary = nullptr)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    if (dictionary)
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary), static_cast<uInt>(std::strlen(dictionary)));
+    std::string out(deflateBound(&z, in.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Sample(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>("abcdefgh"[(i * 31 + i / 7) % 8]);
+    return s;
+}
+
+class Uncompressor : public qortest::PlatformTest {};
+
+TEST_F(Uncompressor, DetectsZlibAndGzipAndTakesRaw)
+{
+    const std::string data = Sample(204800); // exactly two output pieces
+    const struct {
+        int windowBits;
+        bool autoDetect;
+    } cases[] = {{15, true}, {31, true}, {-15, false}};
+    for (const auto& c : cases) {
+        pz::ZUncompressor u;
+        ASSERT_TRUE(u.Init(c.autoDetect));
+        pz::BinMem out;
+        std::string packed = Deflate(data, c.windowBits);
+        ASSERT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size()), out)) << c.windowBits;
+        EXPECT_EQ(Bytes(out), data) << c.windowBits;
+    }
+}
+
+TEST_F(Uncompressor, TrailingBytesIgnoredTruncationKeepsThePrefix)
+{
+    const std::string data = Sample(150000);
+    std::string packed = Deflate(data, 15);
+    pz::ZUncompressor u;
+    ASSERT_TRUE(u.Init(true));
+    pz::BinMem out;
+    std::string padded = packed + "trailing garbage";
+    EXPECT_TRUE(u.Uncompress(padded.data(), static_cast<uint32>(padded.size()), out));
+    EXPECT_EQ(Bytes(out), data);
+
+    ASSERT_TRUE(u.Init(true)); // reset
+    pz::BinMem part;
+    EXPECT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size() / 2), part));
+    EXPECT_GT(part.GetSize(), 0);
+    EXPECT_LT(part.GetSize(), static_cast<long>(data.size()));
+    EXPECT_EQ(Bytes(part), data.substr(0, static_cast<size_t>(part.GetSize())));
+}
+
+TEST_F(Uncompressor, ErrorPaths)
+{
+    const std::string data = Sample(5000);
+    pz::BinMem out;
+    pz::ZUncompressor none;
+    EXPECT_FALSE(none.Uncompress(data.data(), 10, out)) << "no Init";
+
+    pz::ZUncompressor u;
+    ASSERT_TRUE(u.Init(true));
+    EXPECT_FALSE(u.Uncompress("not deflate data", 16, out));
+
+    pz::ZUncompressor dict;
+    ASSERT_TRUE(dict.Init(true));
+    std::string needsDict = Deflate(data, 15, "abcdefgh");
+    EXPECT_FALSE(dict.Uncompress(needsDict.data(), static_cast<uint32>(needsDict.size()), out))
+        << "a stream that needs a dictionary fails instead of spinning";
+
+    pz::ZUncompressor small;
+    ASSERT_TRUE(small.Init(false));
+    std::string raw = Deflate(data, -15);
+    unsigned char room[100];
+    pz::BinMem fixed(room, sizeof room, true);
+    EXPECT_FALSE(small.Uncompress(raw.data(), static_cast<uint32>(raw.size()), fixed)) << "out takes fewer bytes";
+}
+
+TEST_F(Uncompressor, BufferFormReportsConsumedAndProduced)
+{
+    const std::string data = Sample(3000);
+    std::string raw = Deflate(data, -15);
+    pz::ZUncompressor u;
+    ASSERT_TRUE(u.Init(false));
+    std::string dst(1000, '\0');
+    uint32 srcLen = static_cast<uint32>(raw.size());
+    uint32 dstLen = 1000;
+    ASSERT_TRUE(u.Uncompress(raw.data(), srcLen, &dst[0], dstLen));
+    EXPECT_EQ(dstLen, 1000u);
+    EXPECT_EQ(dst, data.substr(0, 1000));
+    EXPECT_LE(srcLen, raw.size());
+
+    std::string rest(5000, '\0');
+    uint32 restIn = static_cast<uint32>(raw.size()) - srcLen;
+    uint32 restOut = 5000;
+    ASSERT_TRUE(u.Uncompress(raw.data() + srcLen, restIn, &rest[0], restOut));
+    EXPECT_EQ(restOut, 2000u);
+    EXPECT_EQ(rest.substr(0, 2000), data.substr(1000));
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include <Platform/IO/MemStream.h>
+#include <Platform/Utils/Exception.h>
+#include "support/PlatformFixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using pz::BinMem;
+using pz::Stream;
+
+class MemStream : public qortest::PlatformTest {
+protected:
+    static std::string Content(const BinMem& m)
+    {
+        return std::string(reinterpret_cast<const char*>(m.GetBuffer()), static_cast<size_t>(m.GetSize()));
+    }
+    static void ExpectLastError(pz::Exception::PTypes type, unsigned line)
+    {
+        pz::Exception* e = pz::Platform::GetLastErrorData();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_Type, type);
+        EXPECT_EQ(e->m_Line, line);
+        EXPECT_STREQ(e->m_File, "Src/Platform/Src/IO/MemStream");
+    }
+    static void ClearLastError() { pz::Platform::GetLastErrorData()->Set(0, pz::Exception::eNoError, 0, "", ""); }
+};
+
+TEST_F(MemStream, GrowthIsByTheGranularity)
+{
+    struct Case {
+        int granularity;
+        unsigned long afterOne, after1025;
+    } cases[] = {{0, 1024, 2048}, {-5, 1024, 2048}, {1024, 1024, 2048}, {1, 1, 1025}, {1000, 1000, 2000}};
+    for (const Case& c : cases) {
+        BinMem m(c.granularity);
+        EXPECT_EQ(m.GetMemSize(), 0u) << "no block before the first write";
+        EXPECT_TRUE(m.Write('a'));
+        EXPECT_EQ(m.GetMemSize(), c.afterOne) << c.granularity;
+        std::string rest(1024, 'b');
+        EXPECT_EQ(m.Write(rest.data(), rest.size()), 1024u);
+        EXPECT_EQ(m.GetMemSize(), c.after1025) << c.granularity << ": no doubling";
+    }
+    BinMem hundred(100);
+    EXPECT_TRUE(hundred.SetSize(250));
+    EXPECT_EQ(hundred.GetMemSize(), 300u);
+    BinMem sized(1500ul, 1000);
+    EXPECT_EQ(sized.GetMemSize(), 2000u);
+    EXPECT_EQ(sized.GetSize(), 0);
+}
+
+TEST_F(MemStream, FixedBufferCutsWrites)
+{
+    unsigned char buff[10];
+    std::memset(buff, 0x55, sizeof buff);
+    BinMem m(buff, sizeof buff, true);
+    EXPECT_EQ(m.GetSize(), 0);
+    EXPECT_TRUE(m.Write(1.0));
+    EXPECT_FALSE(m.Write(1.0)) << "a typed value that does not fit is not written";
+    EXPECT_EQ(m.GetSize(), 8);
+    EXPECT_EQ(m.Tell(), 8);
+    EXPECT_EQ(m.Write("12345", 5), 2u);
+    EXPECT_EQ(m.GetSize(), 10);
+    EXPECT_EQ(buff[8], '1');
+    EXPECT_EQ(m.Write("x", 1), 0u);
+    EXPECT_FALSE(m.Seek(11, Stream::eSeekStart)) << "a fixed block never grows";
+    EXPECT_FALSE(m.SetSize(11));
+    EXPECT_EQ(m.Tell(), 10);
+
+    unsigned char strBuff[7];
+    BinMem s(strBuff, sizeof strBuff, true);
+    EXPECT_FALSE(s.Write(pz::StringA("abcdef"))) << "count fits, characters are cut";
+    EXPECT_EQ(s.GetSize(), 7);
+    EXPECT_EQ(std::memcmp(strBuff, "\x06\0\0\0abc", 7), 0);
+}
+
+TEST_F(MemStream, FixedBufferAsContentIsReadAndOverwrittenInPlace)
+{
+    char buff[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    BinMem m(buff, sizeof buff, false);
+    EXPECT_EQ(m.GetSize(), 6);
+    EXPECT_FALSE(m.IsOwned());
+    char back[6];
+    EXPECT_EQ(m.Read(back, 10), 6u);
+    EXPECT_EQ(std::memcmp(back, "abcdef", 6), 0);
+    m.SeekStart();
+    EXPECT_TRUE(m.Write('Z'));
+    EXPECT_EQ(buff[0], 'Z');
+    EXPECT_EQ(m.GetSize(), 6);
+    m.Close();
+    EXPECT_EQ(buff[1], 'b') << "Close lets the caller's buffer go untouched";
+    EXPECT_TRUE(m.IsOwned());
+}
+
+TEST_F(MemStream, GapsPastTheEndAreZeros)
+{
+    BinMem empty;
+    EXPECT_TRUE(empty.Seek(10, Stream::eSeekStart));
+    EXPECT_EQ(empty.GetSize(), 10);
+    EXPECT_EQ(empty.Tell(), 10);
+    EXPECT_EQ(Content(empty), std::string(10, '\0'));
+
+    // A block that held other bytes: shrinking and then seeking, skipping or sizing past the end
+    // must not bring them back.
+    BinMem m;
+    std::string junk(200, '\xAA');
+    m.Write(junk.data(), junk.size());
+    m.SetSize(0);
+    EXPECT_TRUE(m.Seek(20, Stream::eSeekEnd));
+    EXPECT_TRUE(m.Skip(30));
+    EXPECT_TRUE(m.SetSize(120));
+    EXPECT_EQ(Content(m), std::string(120, '\0'));
+
+    EXPECT_TRUE(m.Open(64, false));
+    EXPECT_EQ(Content(m), std::string(64, '\0')) << "Open with a size gives zeros, not the old bytes";
+
+    unsigned char fixed[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    BinMem f(fixed, sizeof fixed, true);
+    EXPECT_TRUE(f.Seek(5, Stream::eSeekStart));
+    EXPECT_EQ(Content(f), std::string(5, '\0'));
+}
+
+TEST_F(MemStream, SeekSkipAndSizeRules)
+{
+    BinMem m;
+    m.Write("0123456789", 10);
+    EXPECT_FALSE(m.Seek(-11, Stream::eSeekEnd));
+    EXPECT_TRUE(m.Seek(-2, Stream::eSeekEnd));
+    EXPECT_EQ(m.Tell(), 8);
+    EXPECT_TRUE(m.SetSize(3));
+    EXPECT_EQ(m.Tell(), 3) << "pulled back to the new end";
+    EXPECT_FALSE(m.Skip(-1));
+
+    ClearLastError();
+    EXPECT_FALSE(m.Seek(0, static_cast<Stream::PSeekPos>(3)));
+    ExpectLastError(pz::Exception::eInvalidValue, 277);
+
+    BinMem none;
+    EXPECT_FALSE(none.Skip(0)) << "no block";
+    EXPECT_FALSE(none.IsOpen());
+    EXPECT_TRUE(none.IsEOF());
+}
+
+TEST_F(MemStream, FailedTypedReadsLeaveThePosition)
+{
+    BinMem m;
+    m.Write(static_cast<short>(7));
+    m.SeekStart();
+    int i = 0;
+    EXPECT_FALSE(m.Read(i));
+    EXPECT_EQ(m.Tell(), 0);
+    short s = 0;
+    EXPECT_TRUE(m.Read(s));
+    EXPECT_EQ(s, 7);
+}
+
+TEST_F(MemStream, EraseMovesTheRestDown)
+{
+    BinMem m;
+    m.Write("0123456789", 10);
+    EXPECT_EQ(m.Erase(20, 1), 0u);
+    EXPECT_EQ(m.Erase(3, 0), 0u);
+    EXPECT_EQ(m.Erase(1, 2), 2u);
+    EXPECT_EQ(Content(m), "03456789");
+    EXPECT_EQ(m.Erase(2, 100), 6u);
+    EXPECT_EQ(Content(m), "03");
+    EXPECT_EQ(m.Tell(), 2);
+}
+
+TEST_F(MemStream, WriteWindows)
+{
+    BinMem m;
+    std::string full(1024, 'f');
+    m.Write(full.data(), full.size());
+    unsigned char* out = nullptr;
+    EXPECT_EQ(m.GetWriteBuff(&out, 0), 1024u) << "a full block: one granule more";
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out, m.GetBuffer() + 1024);
+    EXPECT_EQ(m.GetSize(), 2048);
+    std::memcpy(out, "abc", 3);
+    EXPECT_TRUE(m.Rollback(1021));
+    EXPECT_EQ(m.GetSize(), 1027);
+    EXPECT_EQ(Content(m).substr(1024), "abc");
+
+    EXPECT_EQ(m.GetWriteBuff(&out, 0), 2048u - 1027u) << "the room left in the block";
+
+    unsigned char buff[4];
+    BinMem f(buff, sizeof buff, true);
+    EXPECT_EQ(f.GetWriteBuff(&out, 10), 4u);
+    EXPECT_EQ(f.GetWriteBuff(&out, 0), 0u) << "full fixed buffer";
+    f.SeekStart();
+    EXPECT_EQ(f.AdvanceWrite(5, true), nullptr);
+    EXPECT_EQ(f.Tell(), 0);
+    EXPECT_EQ(f.AdvanceWrite(5, false), buff);
+    EXPECT_EQ(f.Tell(), 4);
+
+    unsigned char* in = nullptr;
+    m.SeekStart();
+    EXPECT_EQ(m.GetReadBuff(&in, 10), 10u);
+    EXPECT_EQ(in, m.GetBuffer());
+    EXPECT_EQ(m.GetReadBuff(&in, 0), static_cast<unsigned long>(m.GetSize() - 10));
+    EXPECT_TRUE(m.IsEOF());
+}
+
+TEST_F(MemStream, CopiesMovesAndAssignment)
+{
+    BinMem src(16);
+    src.Write("hello", 5);
+    src.SeekStart();
+    BinMem copy(src);
+    EXPECT_EQ(Content(copy), "hello");
+    EXPECT_EQ(copy.Tell(), 5);
+    EXPECT_EQ(copy.GetGranularity(), 16);
+    EXPECT_NE(copy.GetBuffer(), src.GetBuffer());
+
+    const unsigned char* block = src.GetBuffer();
+    BinMem moved(std::move(src));
+    EXPECT_EQ(moved.GetBuffer(), block);
+    EXPECT_EQ(moved.GetGranularity(), 1024);
+    EXPECT_FALSE(src.IsOpen());
+    EXPECT_EQ(src.GetSize(), 0);
+
+    unsigned char small[3];
+    BinMem fixed(small, sizeof small, true);
+    fixed = moved;
+    EXPECT_EQ(fixed.GetSize(), 0) << "too small: stays empty";
+    EXPECT_FALSE(fixed.IsOwned());
+
+    BinMem target(8);
+    target.Write("zzzzzzzzzzzz", 12);
+    target = moved;
+    EXPECT_EQ(Content(target), "hello");
+    EXPECT_EQ(target.Tell(), 5);
+    EXPECT_EQ(target.GetGranularity(), 8);
+}
+
+TEST_F(MemStream, CopyToAndFromRecordTheirErrors)
+{
+    BinMem a;
+    a.Write("abcdefgh", 8);
+    BinMem b;
+    EXPECT_TRUE(a.CopyTo(b, 2, 0, 3));
+    EXPECT_EQ(Content(b), "cde");
+    EXPECT_EQ(a.Tell(), 5);
+    EXPECT_TRUE(a.CopyTo(b, 6, 1, 0)) << "0: the rest";
+    EXPECT_EQ(Content(b), "cgh");
+
+    ClearLastError();
+    EXPECT_FALSE(a.CopyTo(b, 5, 0, 4));
+    ExpectLastError(pz::Exception::eInvalidValue, 764);
+
+    unsigned char small[2];
+    BinMem fixed(small, sizeof small, true);
+    ClearLastError();
+    EXPECT_FALSE(a.CopyTo(fixed, 0, 0, 4));
+    ExpectLastError(pz::Exception::eBadPointer, 778);
+
+    BinMem c;
+    EXPECT_TRUE(c.CopyFrom(a, 1, 4, 2)) << "past the end: the gap is zeros";
+    EXPECT_EQ(Content(c), std::string("\0\0\0\0bc", 6));
+    EXPECT_EQ(c.Tell(), 6);
+
+    char three[3] = {'x', 'y', 'z'};
+    BinMem shortSrc(three, sizeof three, false);
+    ClearLastError();
+    EXPECT_FALSE(c.CopyFrom(shortSrc, 0, 0, 10));
+    ExpectLastError(pz::Exception::eBadPointer, 803);
+
+    EXPECT_TRUE(a.CopyFrom(a, 0, 2, 4)) << "within itself, overlapping";
+    EXPECT_EQ(Content(a), "ababcdgh");
+}
+
+TEST_F(MemStream, RefusedGrowthLeavesTheStreamAsItWas)
+{
+    BinMem m;
+    m.Write("abc", 3);
+    std::string big(5000, 'x');
+    pz::StringA text(big.c_str());
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(m.Write(big.data(), big.size()), 0u);
+        EXPECT_FALSE(m.Write(text)) << "neither the count nor the characters";
+        EXPECT_FALSE(m.Seek(10000, Stream::eSeekStart));
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        EXPECT_EQ(m.GetWriteBuff(&out, 4096), 0u);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_FALSE(m.AllocReserve(4096));
+    }
+    EXPECT_EQ(Content(m), "abc");
+    EXPECT_EQ(m.Tell(), 3);
+}
+
+TEST_F(MemStream, Base64RoundTrip)
+{
+    BinMem m;
+    m.Write("\x00\xFF\x10hello", 8);
+    pz::StringA text = m.ToBase64();
+    EXPECT_STREQ(text.GetString(), "AP8QaGVsbG8=");
+    BinMem back;
+    back.Write("junk", 4);
+    EXPECT_TRUE(back.FromBase64(text));
+    EXPECT_EQ(back.Tell(), 0);
+    EXPECT_EQ(Content(back), std::string("\x00\xFF\x10hello", 8));
+    EXPECT_FALSE(back.FromBase64(pz::StringA("A-B")));
+    EXPECT_EQ(back.GetSize(), 0);
+}
+
+} // namespace
