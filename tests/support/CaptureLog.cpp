@@ -7,6 +7,8 @@ namespace qortest {
 ScopedCaptureLog::ScopedCaptureLog(int level)
 {
     pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new CaptureHook(&m_Lines, level));
+    // The header banner every new hook receives is not a message of the scope.
+    m_Lines.clear();
 }
 
 ScopedCaptureLog::~ScopedCaptureLog()

@@ -1,5 +1,6 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/String.h>
+#include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <QDebug>
@@ -57,15 +58,59 @@ void AppendCut(StringABase& line, const char* text, uint32 length)
     line.Append(text, static_cast<int32>(length < room ? length : room));
 }
 
-void BuildPrefix(StringABase& prefix, Log::LogLevel level, const char* tag)
+// The local wall-clock time, read once per message or banner.
+struct LogLocalTime {
+    tm fields;
+    int millis;
+    long utcOffset; // seconds east of UTC
+};
+
+LogLocalTime TakeLocalTime()
 {
     timeval tv;
     gettimeofday(&tv, nullptr);
-    tm local;
+    LogLocalTime now;
     time_t seconds = tv.tv_sec;
-    localtime_r(&seconds, &local);
+    localtime_r(&seconds, &now.fields);
+    now.millis = static_cast<int>(tv.tv_usec / 1000);
+    // The local fields read as if they were UTC, less the UTC instant.
+    tm copy = now.fields;
+    now.utcOffset = static_cast<long>(timegm(&copy) - seconds);
+    return now;
+}
+
+void BuildPrefix(StringABase& prefix, Log::LogLevel level, const char* tag)
+{
+    LogLocalTime now = TakeLocalTime();
+    const tm& local = now.fields;
     prefix.Format_("%c/%s %s %02d %02d:%02d:%02d.%03d ", kLetters[level], tag ? tag : "", kMonths[local.tm_mon],
-                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.millis);
+}
+
+const char kLogRule[] = "##############################################################################";
+const char kLogFooter[] = "++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++";
+static_assert(sizeof(kLogRule) == 79 && sizeof(kLogFooter) == 79, "banner lines are 78 characters");
+
+// Two empty lines, then five lines of 78 characters, each ending in a newline.
+void BuildLogHeader(StringABase& header)
+{
+    LogLocalTime now = TakeLocalTime();
+    const tm& local = now.fields;
+    long offset = now.utcOffset < 0 ? -now.utcOffset : now.utcOffset;
+    header.Format_("\n\n%s\n", kLogRule);
+    header.FormatAppend_("##################              Tarnwick log              ####################\n");
+    header.FormatAppend_("################## Date %04d-%02d-%02d %02d:%02d:%02d.%03d UTC%c%02d:%02d ####################\n",
+                         local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec, now.millis, now.utcOffset < 0 ? '-' : '+', static_cast<int>(offset / 3600),
+                         static_cast<int>(offset % 3600 / 60));
+    // glibc pads "%08s" with blanks; the flag is kept so a revision text of any length aligns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+    header.FormatAppend_("##################      Version %02d.%02d.%02d.%02d.%08s      ####################\n",
+                         TAppVariant::GetMajorVersion(), TAppVariant::GetMinorVersion(),
+                         TAppVariant::GetYearVersion(), TAppVariant::GetWeekVersion(), TAppVariant::GetBuildRevision());
+#pragma GCC diagnostic pop
+    header.FormatAppend_("%s\n", kLogRule);
 }
 } // namespace
 
@@ -78,14 +123,31 @@ void Log::SetLogHookInterface(LogInterface* hook)
 {
     m_Sync.StartSync(true);
     m_pHook = hook;
+    if (hook) {
+        // Whole, without prefix or level filter; fixed storage, so it needs no heap.
+        TextA<512> header;
+        BuildLogHeader(header);
+        hook->Log(eInfo, header.GetPtr(), header.GetLength());
+        if (hook->UseSystemLog())
+            QMessageLogger("Src/Platform/Src/IO/Log/LogFile", 0,
+                           "void pz::Log::SetLogHookInterface(pz::LogInterface*)", "default")
+                .info("%s", header.GetString());
+    }
     m_Sync.StopSync();
 }
 
 void Log::ResetLogHookInterface()
 {
     m_Sync.StartSync(true);
-    delete m_pHook;
-    m_pHook = nullptr;
+    if (m_pHook) {
+        char footer[sizeof(kLogFooter)];
+        std::memcpy(footer, kLogFooter, sizeof(footer));
+        m_pHook->Log(eInfo, footer, sizeof(footer) - 1);
+        if (m_pHook->UseSystemLog())
+            SystemLog(eInfo, footer, nullptr, 0);
+        delete m_pHook;
+        m_pHook = nullptr;
+    }
     m_Sync.StopSync();
 }
 
@@ -177,6 +239,29 @@ void Log::SystemLog(LogLevel level, const char* text, const char* file, int line
     case eWarning: logger.warning("%s", text); break;
     default: logger.critical("%s", text); break;
     }
+}
+
+void Log::SystemLog(LogLevel level, const StringA& text, const char* file, int line)
+{
+    SystemLog(level, text.GetString(), file, line);
+}
+
+bool LogHelper::HasLog()
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    return data && data->m_pLog;
+}
+
+LogHelper::TCharPtrArg<char> LogHelper::ProcessFormatArgA(const char16_t* text)
+{
+    StringA copy;
+    copy.SetString(text);
+    return TCharPtrArg<char>(copy.Detach());
+}
+
+LogHelper::TCharPtrArg<char> LogHelper::ProcessFormatArgA(const StringWBase& text)
+{
+    return ProcessFormatArgA(text.GetString());
 }
 
 void LogHelper::LogA_(const char* format, ...)

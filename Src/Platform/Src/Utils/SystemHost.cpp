@@ -1,0 +1,139 @@
+// Disk figures, processes and the host's names.
+#include <Platform/Strings/StrOps.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+#include <cerrno>
+#include <cstring>
+#include <climits>
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pz {
+
+namespace {
+
+// Stand-in for the file utilities' name trimming: drops the last component; an absolute path
+// ends at "/", a relative one at ".". False when nothing is left to drop.
+bool HostRemoveLastName(StringA& path)
+{
+    const char* s = path.GetString();
+    int32 end = static_cast<int32>(path.GetLength());
+    if ((end == 1 && s[0] == '/') || (end == 1 && s[0] == '.'))
+        return false;
+    while (end > 1 && s[end - 1] == '/')
+        --end;
+    while (end > 0 && s[end - 1] != '/')
+        --end;
+    while (end > 1 && s[end - 1] == '/')
+        --end;
+    if (end == 0)
+        return path.SetString(".");
+    path.Truncate(static_cast<uint32>(end));
+    return true;
+}
+
+} // namespace
+
+int64 System::GetDiskInfo(const wchar* path, EDiskInfo kind)
+{
+    if (kind != eDiskFree && kind != eDiskSize)
+        return -1;
+    StringA probe(path ? path : u"");
+    struct stat st;
+    // A missing path is measured on its nearest existing ancestor.
+    while (stat(probe.GetString(), &st) != 0) {
+        if (!HostRemoveLastName(probe))
+            return -1;
+    }
+    struct statvfs vfs;
+    if (statvfs(probe.GetString(), &vfs) != 0)
+        return -1;
+    const uint64 blocks = kind == eDiskFree ? vfs.f_bavail : vfs.f_blocks;
+    return static_cast<int64>(blocks * vfs.f_frsize);
+}
+
+int System::CreateProcess(const wchar* program, const wchar*, const wchar*, bool, bool)
+{
+    if (!program || !*program)
+        return 0;
+    // Everything the child needs is made before fork: after it only exec and _exit are safe.
+    StringA path(program);
+    const char* name = std::strrchr(path.GetString(), '/');
+    name = name ? name + 1 : path.GetString();
+    char* argv[2] = {const_cast<char*>(name), nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(path.GetString(), argv);
+        _exit(127);
+    }
+    return pid > 0 ? static_cast<int>(pid) : 0;
+}
+
+void System::TerminateProcess(int pid)
+{
+    if (pid <= 0)
+        return; // 0 and negative ids would signal whole process groups
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+}
+
+bool System::GetProcessPath(StringW& out, bool withFileName)
+{
+    out.Empty();
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0)
+        return false;
+    buf[n] = 0;
+    if (!withFileName) {
+        if (char* slash = std::strrchr(buf, '/'))
+            slash[1] = 0;
+    }
+    return out.SetString(buf);
+}
+
+bool System::GetApplicationName(StringW& out)
+{
+    StringW full;
+    if (!GetProcessPath(full, true))
+        return false;
+    const wchar* slash = wcsrchr(full.GetString(), u'/');
+    return out.SetString(slash ? slash + 1 : full.GetString());
+}
+
+bool System::GetHostName(StringW& out)
+{
+    out.Empty();
+    char buf[512];
+    if (gethostname(buf, sizeof(buf)) != 0)
+        return false;
+    buf[sizeof(buf) - 1] = 0;
+    return out.SetString(buf);
+}
+
+bool System::GetUserName(StringW& out)
+{
+    out.Empty();
+    passwd entry;
+    passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &entry, buf, sizeof(buf), &found) != 0 || !found)
+        return true;
+    return out.SetString(found->pw_name);
+}
+
+bool System::GetCurrentPath(StringW& out)
+{
+    out.Empty();
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof(buf)))
+        return false;
+    return out.SetString(buf);
+}
+
+} // namespace pz
