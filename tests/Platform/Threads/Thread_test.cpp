@@ -167,8 +167,9 @@ TEST_F(ThreadLifecycle, TerminatedCanBeStoppedDestroyedAndRestarted)
         ProbeThread t;
         t.m_bIgnoreStop = true;
         ASSERT_TRUE(t.CreateThread(suspended, 0));
-        if (!suspended)
+        if (!suspended) {
             ASSERT_TRUE(EventuallyThread([&] { return t.m_nExecuted.load() == 1; }));
+        }
         t.TerminateThread();
         t.TerminateThread(); // nothing left to cancel
         EXPECT_EQ(t.m_nExited.load(), 0) << suspended;
@@ -249,11 +250,13 @@ TEST_F(ThreadLifecycle, PrioritiesFollowTheirTable)
     EXPECT_EQ(table[3].priority, 50);
     for (const Expect& e : table) {
         bool set = t.SetPriority(e.value);
-        if (e.policy == SCHED_OTHER)
+        if (e.policy == SCHED_OTHER) {
             EXPECT_TRUE(set) << e.value;
+        }
         // Real time needs a privilege; refused is acceptable, wrongly applied is not.
-        if (set && e.policy == SCHED_RR)
+        if (set && e.policy == SCHED_RR) {
             EXPECT_EQ(t.GetPriority(), pz::Thread::ePriorityNone) << "25 and 50 are not in the reverse map";
+        }
     }
     // The reverse map reads the number alone: 0 for normal threads.
     EXPECT_TRUE(t.SetPriority(pz::Thread::ePriorityNormal));

@@ -418,6 +418,9 @@ TEST_P(AutoThreadBuff, BorrowsOrFallsBackToTheHeap)
             void* p = nullptr;
             out[i].emplace(p, true);
         }
+        // The record and its collection entry exist before the figure is taken: only the
+        // buffer's own growth is measured.
+        Platform::GetThreadDataPtr(true);
         unsigned flags = Rec() ? Rec()->m_nLendFlags : 0;
         long heapBefore = mem->GetCurrentAllocSize();
         {

@@ -89,7 +89,7 @@ StringA Exception::ToString() const
 shared_ptr<BinMem> Exception::GetPackedErr(const char* text)
 {
     shared_ptr<BinMem> out = make_shared<BinMem>(-1);
-    if (!text || !base64::Decode(*out, text, 0xFFFFFFFFu))
+    if (!out || !text || !base64::Decode(*out, text, 0xFFFFFFFFu))
         return shared_ptr<BinMem>();
     out->SeekStart();
     return out;

@@ -28,18 +28,16 @@ Platform::PThreadsCollection::~PThreadsCollection()
 void Platform::PThreadsCollection::Insert(uint64 threadId, PThreadData* data)
 {
     m_Sync.StartSync(true);
-    try {
-        auto done = m_Threads.emplace(threadId, data);
+    auto done = m_Threads.insert(pair<const uint64, PThreadData*>(threadId, data));
+    if (!done.first._M_node) {
+        m_bAllocFailed = true;
+    } else if (!done.second && done.first->second != data) {
         // The id is taken by a record of an ended thread that never destroyed its record (ids
         // are reused): that record is stale. Left in place it would keep the new one out of the
         // collection, which would then never be deleted.
-        if (!done.second && done.first->second != data) {
-            if (m_bOwning)
-                delete done.first->second;
-            done.first->second = data;
-        }
-    } catch (const std::bad_alloc&) {
-        m_bAllocFailed = true;
+        if (m_bOwning)
+            delete done.first->second;
+        done.first->second = data;
     }
     m_Sync.StopSync();
 }

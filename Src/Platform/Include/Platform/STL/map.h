@@ -1,7 +1,4 @@
 #pragma once
-// Seam: stands for the foundation's ordered map over its own red-black tree until it is built.
-#include <map>
-
-namespace pz {
-template <class K, class V, class C = std::less<K>> using map = std::map<K, V, C>;
-} // namespace pz
+// The ordered containers: pz::map and pz::set over the foundation's red-black tree.
+#include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_set.h>

@@ -1,0 +1,64 @@
+#include "support/PlatformFixture.h"
+#include <Platform/STL/shared_ptr.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Payload {
+    explicit Payload(std::atomic<int>* gone) : m_pGone(gone) {}
+    ~Payload() { m_pGone->fetch_add(1); }
+    std::atomic<int>* m_pGone;
+    int m_Value = 42;
+};
+
+class SharedPtrStress : public qortest::PlatformTest {};
+
+} // namespace
+
+// Eight threads copy, lock and release pointers to shared objects while the main owner lets go;
+// each object must be destroyed exactly once, by whichever thread is last, and every block freed.
+TEST_F(SharedPtrStress, ConcurrentCopiesAndReleasesDestroyOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 40;
+    const long base = Mem()->GetCurrentAllocSize();
+    std::atomic<int> gone{0};
+    std::atomic<int> badReads{0};
+    for (int round = 0; round < kRounds; ++round) {
+        pz::shared_ptr<Payload> owner = pz::make_shared<Payload>(&gone);
+        ASSERT_TRUE(owner);
+        pz::weak_ptr<Payload> watch = owner;
+        std::atomic<int> started{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            // Each thread gets its own copy: a single pointer variable is not shared across threads.
+            threads.emplace_back([mine = owner, weak = watch, &started, &badReads]() mutable {
+                started.fetch_add(1);
+                while (started.load() < kThreads)
+                    std::this_thread::yield();
+                for (int i = 0; i < 250; ++i) {
+                    pz::shared_ptr<Payload> copy = mine;
+                    pz::weak_ptr<Payload> w = copy;
+                    if (pz::shared_ptr<Payload> locked = weak.lock())
+                        if (locked->m_Value != 42)
+                            badReads.fetch_add(1);
+                    copy.reset();
+                }
+                mine.reset();
+                if (pz::shared_ptr<Payload> late = weak.lock())
+                    if (late->m_Value != 42)
+                        badReads.fetch_add(1);
+            });
+        }
+        owner.reset();
+        for (std::thread& th : threads)
+            th.join();
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(watch.lock());
+    }
+    EXPECT_EQ(gone.load(), kRounds);
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
+}
