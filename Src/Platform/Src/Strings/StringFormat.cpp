@@ -63,7 +63,7 @@ int Digits(uint64 v, unsigned base, const char* table, char* out)
     return n;
 }
 
-// Sign and digits in a field of the spec's width: zero padding goes between sign and digits,
+// Sign and digits in a field of the conversion's width: zero padding goes between sign and digits,
 // left alignment puts the spaces after.
 void PutField(Out& o, const Spec& s, char sign, const char* digits, int d)
 {
