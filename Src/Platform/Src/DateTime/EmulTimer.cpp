@@ -1,0 +1,136 @@
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+
+#include <string.h>
+
+namespace pz {
+
+namespace {
+
+// The tracker's source, fixed so that reports name the timers' tick.
+const char kEmulTimerTrackerFile[] = "Src/Platform/Src/DateTime/Timers";
+
+class EmulTimerLock {
+public:
+    explicit EmulTimerLock(ThreadSync& s) : m_Sync(s) { m_Sync.StartSync(); }
+    ~EmulTimerLock() { m_Sync.StopSync(); }
+    EmulTimerLock(const EmulTimerLock&) = delete;
+    EmulTimerLock& operator=(const EmulTimerLock&) = delete;
+
+private:
+    ThreadSync& m_Sync;
+};
+
+MultiTimer* EmulTimerMainTimer()
+{
+    Platform::PPlatformData* d = Platform::GetPlatformData();
+    return d ? d->m_pMainTimer : nullptr;
+}
+
+} // namespace
+
+EmulTimer::EmulTimer(MultiTimer* pMultiTimer) : m_pMultiTimer(pMultiTimer) {}
+
+EmulTimer::~EmulTimer()
+{
+    EmulTimerLock lock(m_Sync);
+    SetPeriod(kStopped);
+    if (MultiTimer* mt = GetMultiTimer())
+        mt->UnregisterTimer(this);
+}
+
+MultiTimer* EmulTimer::GetMultiTimer() const { return m_pMultiTimer ? m_pMultiTimer : EmulTimerMainTimer(); }
+
+bool EmulTimer::Start(uint32 nPeriod, bool, bool bSingleShot)
+{
+    EmulTimerLock lock(m_Sync);
+    MultiTimer* mt = GetMultiTimer();
+    if (!mt)
+        return false;
+    SetSingleShot(bSingleShot);
+    bool ok = mt->SetRegisteredTimerPeriod(this, nPeriod);
+    if (!ok) {
+        shared_ptr<EmulTimer> self = GetSafeRef();
+        ok = self ? mt->RegisterTimer(self, nPeriod) : mt->RegisterTimer(this, nPeriod);
+    }
+    if (ok)
+        SetPeriod(nPeriod);
+    return ok;
+}
+
+bool EmulTimer::Restart(uint32 nPeriod, bool flag, bool bSingleShot)
+{
+    Stop();
+    return Start(nPeriod, flag, bSingleShot);
+}
+
+void EmulTimer::Stop()
+{
+    EmulTimerLock lock(m_Sync);
+    SetPeriod(kStopped);
+    if (MultiTimer* mt = GetMultiTimer())
+        mt->UnregisterTimer(this);
+}
+
+void EmulTimer::TimerEvent()
+{
+    Timer::TimerEvent();
+    if (m_Proc) {
+        TextA<64> name(m_Name);
+        System::SetLastError_(Exception::eSingleshotTracker, 0, 377, kEmulTimerTrackerFile, name.GetPtr());
+        m_Proc();
+        System::SetLastError_(Exception::eNoError, 0, 382, kEmulTimerTrackerFile, nullptr);
+    }
+    if (m_bSelfOwned)
+        delete this;
+}
+
+void EmulTimer::RegisterCallback(procedure<void> proc)
+{
+    EmulTimerLock lock(m_Sync);
+    m_Proc = TSingleShotProc(proc, nullptr);
+}
+
+void EmulTimer::UnregisterCallback()
+{
+    EmulTimerLock lock(m_Sync);
+    m_Proc = TSingleShotProc();
+}
+
+bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, MultiTimer* pMultiTimer, const char* file,
+                           unsigned long line)
+{
+    EmulTimer* t = new EmulTimer(pMultiTimer);
+    if (!t)
+        return false;
+    t->m_Proc = proc;
+    t->m_bSelfOwned = true;
+    if (file) {
+        const char* slash = strrchr(file, '/');
+        t->m_Name.Format_("%s:%u", slash ? slash + 1 : file, static_cast<unsigned>(line));
+    }
+    if (!t->Start(nDelay, false, true)) {
+        delete t;
+        return false;
+    }
+    return true;
+}
+
+void EmulTimer::CancelSingleShot(const void* pKey) { CancelSingleShot(EmulTimerMainTimer(), pKey); }
+
+void EmulTimer::CancelSingleShot(MultiTimer* pMultiTimer, const void* pKey)
+{
+    if (pMultiTimer)
+        pMultiTimer->UnregisterSingleShot(pKey);
+}
+
+bool EmulTimer::_SingleShotMaker::operator()(unsigned int nDelay, procedure<void> proc, const void* pKey) const
+{
+    if (!pKey)
+        pKey = proc.obj_ref();
+    return SingleShot(nDelay, TSingleShotProc(proc, pKey), nullptr, m_File, m_Line);
+}
+
+} // namespace pz

@@ -1,0 +1,283 @@
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/DateTime/SysTimer.h>
+#include <Platform/Utils/ExternalFunctions.h>
+#include <Platform/Utils/Platform.h>
+
+#include <atomic>
+#include <time.h>
+
+namespace pz {
+
+namespace {
+
+std::atomic<MultiTimer::PNowFunc> g_MultiTimerNow{nullptr};
+
+int64 MultiTimerWallClock()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Holds the lock for a scope.
+class MultiTimerLock {
+public:
+    explicit MultiTimerLock(ThreadSync& s) : m_Sync(s) { m_Sync.StartSync(); }
+    ~MultiTimerLock() { m_Sync.StopSync(); }
+    MultiTimerLock(const MultiTimerLock&) = delete;
+    MultiTimerLock& operator=(const MultiTimerLock&) = delete;
+
+private:
+    ThreadSync& m_Sync;
+};
+
+} // namespace
+
+void MultiTimer::SetNowFunc(PNowFunc pNow) { g_MultiTimerNow.store(pNow, std::memory_order_release); }
+
+int64 MultiTimer::Now()
+{
+    PNowFunc f = g_MultiTimerNow.load(std::memory_order_acquire);
+    return f ? f() : MultiTimerWallClock();
+}
+
+MultiTimer::MultiTimer(Timer* pTimer) : m_pTimer(pTimer)
+{
+    m_TickCursor = m_Timers.end();
+    if (m_pTimer)
+        m_pTimer->RegisterObserver(this);
+}
+
+MultiTimer::~MultiTimer()
+{
+    Stop();
+    delete m_pTimer;
+    m_pTimer = nullptr;
+}
+
+bool MultiTimer::Start(uint32 nPeriod, bool bExternal)
+{
+    Stop();
+    MultiTimerLock lock(m_Sync);
+    m_bExternal = bExternal;
+    bool ok;
+    if (bExternal) {
+        delete m_pTimer;
+        m_pTimer = nullptr;
+        ExternalFunctions* hooks = Platform::GetExtFunct();
+        ok = hooks && hooks->StartExternalTimer(nPeriod, this);
+    } else {
+        if (!m_pTimer) {
+            m_pTimer = new SysTimer();
+            if (!m_pTimer)
+                return false;
+            m_pTimer->RegisterObserver(this);
+        }
+        ok = m_pTimer->Start(nPeriod, true, false);
+    }
+    if (ok)
+        m_nPeriod = nPeriod;
+    return ok;
+}
+
+bool MultiTimer::Restart(uint32 nPeriod)
+{
+    if (m_bExternal) {
+        Stop();
+        return Start(nPeriod, true);
+    }
+    MultiTimerLock lock(m_Sync);
+    if (m_pTimer && m_pTimer->Restart(nPeriod, true, false)) {
+        m_nPeriod = nPeriod;
+        return true;
+    }
+    m_nPeriod = Timer::kStopped;
+    return false;
+}
+
+void MultiTimer::Stop()
+{
+    if (!m_bExternal) {
+        if (m_pTimer)
+            m_pTimer->Stop();
+    } else if (ExternalFunctions* hooks = Platform::GetExtFunct()) {
+        hooks->StopExternalTimer(this);
+    }
+    // Each single shot is unlinked under the lock but destroyed outside it: its destructor takes
+    // its own lock, and holding ours there would invert the order Start uses (timer, then ours).
+    // Rescanned from the front each time: the list may change while the lock is free, and the
+    // final clear must find no single shot left to leak.
+    for (;;) {
+        std::size_t i = 0;
+        m_Sync.StartSync();
+        EmulTimer* t = TakeSelfOwned(i, nullptr);
+        if (!t) {
+            m_Timers.clear();
+            m_TickCursor = m_Timers.end();
+            m_nPeriod = Timer::kStopped;
+            m_Sync.StopSync();
+            return;
+        }
+        m_Sync.StopSync();
+        delete t;
+    }
+}
+
+EmulTimer* MultiTimer::TakeSelfOwned(std::size_t& index, const void* pKey)
+{
+    for (; index < m_Timers.size(); ++index) {
+        shared_ptr<EmulTimer> hold;
+        EmulTimer* t = m_Timers[index].Lock(hold);
+        // Single shots are plain-pointer registrations: hold stays empty for them.
+        if (!t || !t->m_bSelfOwned || hold)
+            continue;
+        if (pKey && !(t->m_Proc && t->m_Proc.obj_ref() == pKey))
+            continue;
+        // Emptied first, so that the destructor's own unregistration finds nothing.
+        m_Timers[index].Reset();
+        RemoveAt(index);
+        return t;
+    }
+    return nullptr;
+}
+
+bool MultiTimer::IsIdle()
+{
+    MultiTimerLock lock(m_Sync);
+    return m_Timers.empty();
+}
+
+void MultiTimer::SetCursor(std::size_t index)
+{
+    m_TickCursor = m_Timers.empty() || index >= m_Timers.size() ? m_Timers.end()
+                                                               : m_Timers.begin() + static_cast<std::ptrdiff_t>(index);
+}
+
+void MultiTimer::RemoveAt(std::size_t index)
+{
+    std::size_t cursor = m_bTicking ? CursorIndex() : 0;
+    if (index < cursor)
+        --cursor;
+    if (index == 0)
+        m_Timers.erase(m_Timers.begin());
+    else if (index + 1 == m_Timers.size())
+        m_Timers.pop_back();
+    else
+        m_Timers.erase(m_Timers.begin() + static_cast<std::ptrdiff_t>(index));
+    if (m_bTicking)
+        SetCursor(cursor);
+}
+
+bool MultiTimer::RegisterListener(const Listener<EmulTimer>& l, EmulTimer* pTimer, uint32 nPeriod)
+{
+    MultiTimerLock lock(m_Sync);
+    if (m_bExternal && m_nPeriod == Timer::kStopped)
+        return false;
+    std::size_t cursor = m_bTicking ? CursorIndex() : 0;
+    std::size_t before = m_Timers.size();
+    m_Timers.push_back(l);
+    if (m_bTicking)
+        SetCursor(cursor);
+    bool grown = m_Timers.size() == before + 1;
+    m_Timers.get_allocator().set_alloc_failed(false);
+    if (!grown)
+        return false;
+    pTimer->SetPeriodByMultiTimer(nPeriod);
+    pTimer->m_nLastTick = Now();
+    return true;
+}
+
+bool MultiTimer::SetRegisteredTimerPeriod(EmulTimer* pTimer, uint32 nPeriod)
+{
+    MultiTimerLock lock(m_Sync);
+    for (std::size_t i = 0; i < m_Timers.size(); ++i) {
+        shared_ptr<EmulTimer> hold;
+        if (m_Timers[i].Lock(hold) == pTimer) {
+            pTimer->SetPeriodByMultiTimer(nPeriod);
+            pTimer->m_nLastTick = Now();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MultiTimer::UnregisterTimer(EmulTimer* pTimer)
+{
+    MultiTimerLock lock(m_Sync);
+    for (std::size_t i = 0; i < m_Timers.size(); ++i) {
+        if (m_Timers[i].Is(pTimer)) {
+            RemoveAt(i);
+            return;
+        }
+    }
+}
+
+void MultiTimer::UnregisterSingleShot(const void* pKey)
+{
+    if (!pKey)
+        return;
+    // Destroyed outside the lock, as in Stop, and rescanned from the front for the same reason.
+    for (;;) {
+        std::size_t i = 0;
+        m_Sync.StartSync();
+        EmulTimer* t = TakeSelfOwned(i, pKey);
+        m_Sync.StopSync();
+        if (!t)
+            break;
+        delete t;
+    }
+}
+
+bool MultiTimer::StopDueSingleShot(EmulTimer* pTimer)
+{
+    if (!pTimer->m_Sync.StartSync(false))
+        return false;
+    pTimer->Stop();
+    pTimer->m_Sync.StopSync();
+    return true;
+}
+
+void MultiTimer::TimerEvent()
+{
+    m_Sync.StartSync();
+    if (m_bTicking) {
+        m_Sync.StopSync();
+        return;
+    }
+    m_bTicking = true;
+    m_TickCursor = m_Timers.begin();
+    while (m_TickCursor != m_Timers.end()) {
+        bool advance = true;
+        shared_ptr<EmulTimer> hold;
+        EmulTimer* t = m_TickCursor->Lock(hold);
+        int64 now = Now();
+        if (t && t->IsRunning()) {
+            int64 elapsedMs = (now - t->m_nLastTick) * 1000 / 1000000;
+            bool due = elapsedMs >= static_cast<int64>(t->GetPeriod()) || t->m_nLastTick > now;
+            if (due && (!t->IsSingleShot() || StopDueSingleShot(t))) {
+                m_Sync.StopSync();
+                t->TimerEvent();
+                m_Sync.StartSync();
+                advance = false;
+                // Only an element still holding t proves t alive (a single shot may be gone).
+                if (m_TickCursor != m_Timers.end() && m_TickCursor->Is(t) && t->IsRunning()) {
+                    t->m_nLastTick = now;
+                    advance = true;
+                }
+            }
+        }
+        if (hold) {
+            // The last owner may be letting go: its destructor must not run under our lock.
+            m_Sync.StopSync();
+            hold.reset();
+            m_Sync.StartSync();
+        }
+        if (advance)
+            ++m_TickCursor;
+    }
+    m_bTicking = false;
+    m_Sync.StopSync();
+}
+
+} // namespace pz

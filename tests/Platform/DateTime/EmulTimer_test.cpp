@@ -1,0 +1,253 @@
+#include "support/PlatformFixture.h"
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Exception.h>
+#include <Platform/Utils/Platform.h>
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Installs its own multi-timer as the main timer, so that null multi-timers resolve to it.
+class EmulTimerTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pMt = new pz::MultiTimer(nullptr);
+        pz::Platform::GetPlatformData()->m_pMainTimer = m_pMt;
+    }
+    void TearDown() override
+    {
+        pz::Platform::GetPlatformData()->m_pMainTimer = nullptr;
+        delete m_pMt;
+        qortest::PlatformTest::TearDown();
+    }
+    pz::MultiTimer* m_pMt = nullptr;
+};
+
+struct EtOwner {
+    void Hit() { m_Journal += 'h'; }
+    std::string m_Journal;
+};
+
+bool EtPost(std::string* j, char c, const void* key = nullptr)
+{
+    return pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [j, c] { *j += c; }, key);
+}
+
+TEST_F(EmulTimerTest, ZeroDelaySingleShotsRunInPostingOrderAndFree)
+{
+    std::string j;
+    ASSERT_TRUE(EtPost(&j, 'x'));
+    ASSERT_TRUE(EtPost(&j, 'y'));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "xy");
+    EXPECT_TRUE(m_pMt->IsIdle());
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "xy");
+}
+
+TEST_F(EmulTimerTest, ChainOfZeroDelaySingleShotsRunsInOneTick)
+{
+    std::string j;
+    ASSERT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&j] {
+        j += '1';
+        EtPost(&j, '2');
+    }));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "12");
+}
+
+TEST_F(EmulTimerTest, DelayedSingleShotWaitsForWholeDelay)
+{
+    std::string j;
+    ASSERT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(60000, [&j] { j += 'd'; }));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "");
+    EXPECT_FALSE(m_pMt->IsIdle());
+}
+
+TEST_F(EmulTimerTest, CancelByMemberObjectOrExplicitKey)
+{
+    EtOwner o;
+    int key = 0;
+    pz::procedure<void> hit = pz::_proc_maker(o, &EtOwner::Hit)();
+    pz::EmulTimer::_SingleShotMaker mk(__FILE__, __LINE__);
+    ASSERT_TRUE(mk(0, hit));       // key: o
+    ASSERT_TRUE(mk(0, hit, &key)); // key: &key, not o
+    pz::EmulTimer::CancelSingleShot(&o);
+    m_pMt->TimerEvent();
+    EXPECT_EQ(o.m_Journal, "h");
+
+    o.m_Journal.clear();
+    ASSERT_TRUE(mk(0, hit, &key));
+    pz::EmulTimer::CancelSingleShot(&key);
+    pz::EmulTimer::CancelSingleShot(nullptr);
+    m_pMt->TimerEvent();
+    EXPECT_EQ(o.m_Journal, "");
+}
+
+struct EtCancellable : pz::EmulTimer::CancellableSingleShot<EtCancellable> {
+    int m_Dummy = 0;
+};
+
+TEST_F(EmulTimerTest, CancellableOwnerDestructionCancelsItsShots)
+{
+    std::string j;
+    auto* owner = new EtCancellable;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(EtPost(&j, 'c', owner));
+    ASSERT_TRUE(EtPost(&j, 'k'));
+    delete owner;
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "k");
+}
+
+TEST_F(EmulTimerTest, ShotCancellingItsOwnKeyStillRunsAndCancelsOthers)
+{
+    std::string j;
+    int key = 0;
+    ASSERT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&] {
+        pz::EmulTimer::CancelSingleShot(&key);
+        j += 'a';
+    }, &key));
+    ASSERT_TRUE(EtPost(&j, 'b', &key));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "a");
+    EXPECT_TRUE(m_pMt->IsIdle());
+}
+
+TEST_F(EmulTimerTest, SingleShotFromWorkerRunsOnTickingThread)
+{
+    std::atomic<int> runs{0};
+    std::thread::id ranOn;
+    std::thread w([&] {
+        EXPECT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&] {
+            ranOn = std::this_thread::get_id();
+            ++runs;
+        }));
+    });
+    w.join();
+    m_pMt->TimerEvent();
+    m_pMt->TimerEvent();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+struct EtNamed {
+    const char* file;
+    const char* name;
+};
+
+// Keeps the self-owned timer alive past its tick by reading its name from inside the procedure.
+TEST_F(EmulTimerTest, SingleShotNamesTimerAfterFileAndLine)
+{
+    const EtNamed cases[] = {{"a/b/c.src", "c.src:12"}, {"c.src", "c.src:12"}, {nullptr, ""}};
+    for (const EtNamed& c : cases) {
+        std::string details;
+        pz::EmulTimer::TSingleShotProc proc([&details] {
+            pz::Exception* e = pz::Platform::GetLastErrorData();
+            if (e && e->m_Type == pz::Exception::eSingleshotTracker)
+                details = reinterpret_cast<const char*>(e->m_Details);
+            else
+                details = "<none>";
+        }, nullptr);
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(0, proc, nullptr, c.file, 12));
+        m_pMt->TimerEvent();
+        EXPECT_EQ(details, c.name) << (c.file ? c.file : "null");
+        pz::Exception* e = pz::Platform::GetLastErrorData();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_Type, pz::Exception::eNoError);
+    }
+}
+
+struct EtJournal : pz::EmulTimer {
+    EtJournal(pz::MultiTimer* mt, char c, std::string* j) : pz::EmulTimer(mt), m_C(c), m_pJ(j) {}
+    void TimerEvent() override { *m_pJ += m_C; }
+    char m_C;
+    std::string* m_pJ;
+};
+
+TEST_F(EmulTimerTest, StartKeepsPlaceRestartMovesToEnd)
+{
+    std::string j;
+    EtJournal a(nullptr, 'a', &j), b(nullptr, 'b', &j);
+    ASSERT_TRUE(a.Start(0, false, false));
+    ASSERT_TRUE(b.Start(0, false, false));
+    ASSERT_TRUE(a.Start(0, false, false));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "ab");
+    ASSERT_TRUE(a.Restart(0, false, false));
+    j.clear();
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "ba");
+}
+
+TEST_F(EmulTimerTest, NonOwnedSingleShotStopsAfterFiringAndCanRestart)
+{
+    std::string j;
+    EtJournal a(nullptr, 'a', &j);
+    ASSERT_TRUE(a.Start(0, false, true));
+    m_pMt->TimerEvent();
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "a");
+    EXPECT_FALSE(a.IsRunning());
+    ASSERT_TRUE(a.Start(0, false, true));
+    m_pMt->TimerEvent();
+    EXPECT_EQ(j, "aa");
+}
+
+TEST_F(EmulTimerTest, CallbackRunsAndUnregisters)
+{
+    int n = 0;
+    pz::EmulTimer t(nullptr);
+    t.RegisterCallback([&n] { ++n; });
+    ASSERT_TRUE(t.Start(0, false, false));
+    m_pMt->TimerEvent();
+    t.UnregisterCallback();
+    m_pMt->TimerEvent();
+    EXPECT_EQ(n, 1);
+}
+
+TEST_F(EmulTimerTest, StartWithoutMultiTimerFails)
+{
+    pz::Platform::GetPlatformData()->m_pMainTimer = nullptr;
+    pz::EmulTimer t(nullptr);
+    EXPECT_FALSE(t.Start(5, false, false));
+    EXPECT_FALSE(t.IsRunning());
+    pz::Platform::GetPlatformData()->m_pMainTimer = m_pMt;
+}
+
+TEST_F(EmulTimerTest, WorkersPostingDuringTicksRunEachShotOnceInOrder)
+{
+    constexpr int kWorkers = 4, kShots = 200;
+    std::vector<int> last(kWorkers, -1); // touched only on the ticking thread
+    std::atomic<int> runs{0}, outOfOrder{0}, done{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            for (int k = 0; k < kShots; ++k)
+                EXPECT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&, w, k] {
+                    if (last[w] != k - 1)
+                        ++outOfOrder;
+                    last[w] = k;
+                    ++runs;
+                }));
+            ++done;
+        });
+    while (done.load() < kWorkers)
+        m_pMt->TimerEvent();
+    for (auto& t : workers)
+        t.join();
+    m_pMt->TimerEvent();
+    EXPECT_EQ(runs.load(), kWorkers * kShots);
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_TRUE(m_pMt->IsIdle());
+}
+
+} // namespace

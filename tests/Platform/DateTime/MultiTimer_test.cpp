@@ -1,0 +1,282 @@
+#include "support/PlatformFixture.h"
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/ExternalFunctions.h>
+#include <Platform/Utils/Platform.h>
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+
+namespace {
+
+int64 g_MultiTimerTestNow = 0;
+int64 MultiTimerTestClock() { return g_MultiTimerTestNow; }
+
+// Steps a fake clock and ticks the multi-timer by hand.
+class MultiTimerTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        g_MultiTimerTestNow = 1000000000;
+        pz::MultiTimer::SetNowFunc(&MultiTimerTestClock);
+    }
+    void TearDown() override
+    {
+        pz::MultiTimer::SetNowFunc(nullptr);
+        qortest::PlatformTest::TearDown();
+    }
+    void AdvanceMs(int64 ms) { g_MultiTimerTestNow += ms * 1000; }
+};
+
+// Appends its name to a journal at each firing, then runs an optional action.
+struct MtJournalTimer : pz::EmulTimer {
+    MtJournalTimer(pz::MultiTimer* mt, std::string name, std::string* j) : pz::EmulTimer(mt), m_Name(std::move(name)), m_pJ(j) {}
+    void TimerEvent() override
+    {
+        *m_pJ += m_Name;
+        if (m_Action)
+            m_Action();
+    }
+    std::string m_Name;
+    std::string* m_pJ;
+    std::function<void()> m_Action;
+};
+
+TEST_F(MultiTimerTest, FiresDueTimersInRegistrationOrderOncePerTick)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer b(&mt, "b", &j), a(&mt, "a", &j);
+    ASSERT_TRUE(b.Start(20, false, false));
+    ASSERT_TRUE(a.Start(10, false, false));
+    struct Step { int64 advanceMs; const char* expect; };
+    const Step steps[] = {
+        {5, ""}, {4, ""}, {1, "a"}, {9, ""}, {1, "ba"},
+        {1000, "ba"}, // a late tick fires each once, no catch-up
+        {9, ""}, {1, "a"},
+    };
+    for (const Step& s : steps) {
+        j.clear();
+        AdvanceMs(s.advanceMs);
+        mt.TimerEvent();
+        EXPECT_EQ(j, s.expect) << "after +" << s.advanceMs;
+    }
+}
+
+TEST_F(MultiTimerTest, ClockStepBackMakesTimerDue)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(a.Start(1000, false, false));
+    AdvanceMs(-1);
+    mt.TimerEvent();
+    EXPECT_EQ(j, "a");
+}
+
+TEST_F(MultiTimerTest, ElapsedCountsWholeMilliseconds)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(a.Start(10, false, false));
+    g_MultiTimerTestNow += 9999;
+    mt.TimerEvent();
+    EXPECT_EQ(j, "");
+    g_MultiTimerTestNow += 1;
+    mt.TimerEvent();
+    EXPECT_EQ(j, "a");
+}
+
+TEST_F(MultiTimerTest, UnregisteringNextTimerDuringTickSkipsIt)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j), b(&mt, "b", &j), c(&mt, "c", &j);
+    for (auto* t : {&a, &b, &c})
+        ASSERT_TRUE(t->Start(0, false, false));
+    a.m_Action = [&] { b.Stop(); };
+    mt.TimerEvent();
+    EXPECT_EQ(j, "ac");
+}
+
+TEST_F(MultiTimerTest, DestroyingItselfDuringTickIsSafe)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    auto* a = new MtJournalTimer(&mt, "a", &j);
+    MtJournalTimer b(&mt, "b", &j);
+    ASSERT_TRUE(a->Start(0, false, false));
+    ASSERT_TRUE(b.Start(0, false, false));
+    a->m_Action = [a] { delete a; };
+    mt.TimerEvent();
+    EXPECT_EQ(j, "ab");
+    j.clear();
+    mt.TimerEvent();
+    EXPECT_EQ(j, "b");
+}
+
+TEST_F(MultiTimerTest, TimerRegisteredDuringTickRunsInSameTickWhenPeriodZero)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j), b(&mt, "b", &j), late(&mt, "L", &j), slow(&mt, "S", &j);
+    ASSERT_TRUE(a.Start(0, false, false));
+    ASSERT_TRUE(b.Start(0, false, false));
+    a.m_Action = [&] {
+        if (!late.IsRunning()) {
+            late.Start(0, false, false);
+            slow.Start(5, false, false);
+        }
+    };
+    mt.TimerEvent();
+    EXPECT_EQ(j, "abL");
+}
+
+TEST_F(MultiTimerTest, TicksDoNotNest)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(a.Start(0, false, false));
+    a.m_Action = [&] { mt.TimerEvent(); };
+    mt.TimerEvent();
+    EXPECT_EQ(j, "a");
+}
+
+TEST_F(MultiTimerTest, RestartFromCallbackCountsFromTick)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(a.Start(0, false, false));
+    a.m_Action = [&] { a.Start(10, false, false); };
+    mt.TimerEvent();
+    a.m_Action = nullptr;
+    AdvanceMs(9);
+    mt.TimerEvent();
+    EXPECT_EQ(j, "a");
+    AdvanceMs(1);
+    mt.TimerEvent();
+    EXPECT_EQ(j, "aa");
+}
+
+TEST_F(MultiTimerTest, SharedRegistrationWhoseTimerIsGoneIsSkipped)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    auto sp = pz::make_shared<MtJournalTimer>(&mt, "s", &j);
+    MtJournalTimer b(&mt, "b", &j);
+    ASSERT_TRUE(mt.RegisterTimer(pz::shared_ptr<pz::EmulTimer>(sp), 0));
+    ASSERT_TRUE(b.Start(0, false, false));
+    mt.TimerEvent();
+    EXPECT_EQ(j, "sb");
+    sp.reset();
+    j.clear();
+    mt.TimerEvent();
+    EXPECT_EQ(j, "b");
+}
+
+TEST_F(MultiTimerTest, StartDropsRegistrationsAndPendingSingleShots)
+{
+    pz::MultiTimer mt(nullptr);
+    int runs = 0;
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(a.Start(0, false, false));
+    ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&] { ++runs; }, nullptr), &mt, nullptr, 0));
+    EXPECT_FALSE(mt.IsIdle());
+    ASSERT_TRUE(mt.Start(5, false));
+    EXPECT_TRUE(mt.IsIdle());
+    EXPECT_EQ(mt.GetPeriod(), 5u);
+    mt.TimerEvent();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(j, "");
+}
+
+TEST_F(MultiTimerTest, UnregisterSingleShotCancelsAllWithKey)
+{
+    pz::MultiTimer mt(nullptr);
+    int key = 0, other = 0, runs = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&] { ++runs; }, &key), &mt, nullptr, 0));
+    mt.UnregisterSingleShot(&other);
+    mt.UnregisterSingleShot(nullptr);
+    EXPECT_FALSE(mt.IsIdle());
+    mt.UnregisterSingleShot(&key);
+    EXPECT_TRUE(mt.IsIdle());
+    mt.TimerEvent();
+    EXPECT_EQ(runs, 0);
+}
+
+// A host timer that accepts one multi-timer at a time and records the calls.
+class MtHostHooks : public pz::ExternalFunctions {
+public:
+    pz::Time GetCurrentUTC(bool) override { return pz::Time(0); }
+    bool LowMemory() override { return false; }
+    pz::TLanguageCode GetInterfaceLanguage() const override { return pz::TLanguageCode(); }
+    void PauseExecution() override {}
+    void ResumeExecution() override {}
+    pz::StringA DefHttpAuthorization() const override { return pz::StringA(); }
+    pz::shared_ptr<pz::CurlShareData> GetCurlShareData() override { return pz::shared_ptr<pz::CurlShareData>(); }
+    bool StartExternalTimer(unsigned int ms, pz::MultiTimer* t) override
+    {
+        if (m_pBound)
+            return false;
+        m_pBound = t;
+        m_nMs = ms;
+        return true;
+    }
+    void StopExternalTimer(pz::MultiTimer* t) override
+    {
+        if (m_pBound == t)
+            m_pBound = nullptr;
+    }
+    bool IsExternalTimerAvailable() override { return true; }
+    pz::MultiTimer* m_pBound = nullptr;
+    unsigned int m_nMs = 0;
+};
+
+TEST_F(MultiTimerTest, StoppedExternalMultiTimerRefusesRegistrations)
+{
+    MtHostHooks hooks;
+    pz::ExternalFunctions* saved = pz::Platform::GetExtFunct();
+    pz::Platform::RegisterExtFunct(&hooks);
+    {
+        pz::MultiTimer mt(nullptr);
+        pz::MultiTimer rival(nullptr);
+        std::string j;
+        MtJournalTimer a(&mt, "a", &j);
+        ASSERT_TRUE(mt.Start(5, true));
+        EXPECT_EQ(hooks.m_pBound, &mt);
+        EXPECT_EQ(hooks.m_nMs, 5u);
+        EXPECT_FALSE(rival.Start(5, true)); // the host serves one multi-timer
+        EXPECT_EQ(rival.GetPeriod(), pz::Timer::kStopped);
+        ASSERT_TRUE(a.Start(0, false, false));
+        mt.TimerEvent();
+        EXPECT_EQ(j, "a");
+        mt.Stop();
+        EXPECT_EQ(hooks.m_pBound, nullptr);
+        EXPECT_FALSE(a.Start(0, false, false));
+        EXPECT_FALSE(mt.RegisterTimer(&a, 0));
+        EXPECT_TRUE(mt.IsIdle());
+    }
+    pz::Platform::RegisterExtFunct(saved);
+}
+
+TEST_F(MultiTimerTest, NonExternalRestartKeepsRegistrations)
+{
+    pz::MultiTimer mt(nullptr);
+    std::string j;
+    MtJournalTimer a(&mt, "a", &j);
+    ASSERT_TRUE(mt.Start(5, false));
+    ASSERT_TRUE(a.Start(0, false, false));
+    EXPECT_TRUE(mt.Restart(10));
+    EXPECT_EQ(mt.GetPeriod(), 10u);
+    mt.TimerEvent();
+    EXPECT_EQ(j, "a");
+}
+
+} // namespace
