@@ -1,9 +1,14 @@
 // Starts the platform, shows what it does, and stops it cleanly: the main job until the QML
 // layer exists.
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Threads/AsyncCall.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/System.h>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -39,6 +44,31 @@ int main()
 
     PZ_SET_LAST_ERROR(pz::Exception::eInvalidValue, 0, "apps/PlatformRun/main", "demo");
     std::printf("last error: %s\n", pz::Platform::GetLastErrorData()->ToString().GetString());
+
+    // The engine's threads hand work to the API thread through the main timer; without host
+    // hooks this program is the host that ticks it.
+    pz::MultiTimer* mainTimer = pz::Platform::GetMainTimer(true);
+    pz::MultiTimer* bckTimer = pz::Platform::GetBckTimer(true);
+    std::printf("main timer %u ms, background timer %u ms\n", mainTimer->GetPeriod(), bckTimer->GetPeriod());
+    std::atomic<int> handed{0};
+    pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
+    auto session = pool->Execute(pz::procedure<void>([&handed] {
+        pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [&handed] { handed.fetch_add(1); });
+    }));
+    pool->Wait(session, -1);
+    auto call = pz::async_call_notify<int>(pz::procedure<int>([] { return 6 * 7; }),
+                                           pz::function<void, int>([&handed](int v) { handed.fetch_add(v); }), true);
+    for (int i = 0; i < 2000 && handed.load() != 43; ++i) {
+        mainTimer->TimerEvent();
+        pz::Thread::Sleep(1);
+    }
+    std::printf("work handed to the API thread: %s\n", handed.load() == 43 ? "yes" : "no");
+    if (call)
+        call->StopThread();
+    // Engine objects go before the platform that holds their memory.
+    call.reset();
+    session.reset();
+    pz::Platform::DumpPlatformContext();
 
     mem->ReportAllocStatus(false);
     data->m_pLog->ResetLogHookInterface();

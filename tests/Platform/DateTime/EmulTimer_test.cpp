@@ -18,14 +18,10 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_pMt = new pz::MultiTimer(nullptr);
-        pz::Platform::GetPlatformData()->m_pMainTimer = m_pMt;
-    }
-    void TearDown() override
-    {
-        pz::Platform::GetPlatformData()->m_pMainTimer = nullptr;
-        delete m_pMt;
-        qortest::PlatformTest::TearDown();
+        // Without host hooks the main timer is not external: the test is the host that ticks it.
+        m_pMt = pz::Platform::GetMainTimer(true);
+        ASSERT_NE(m_pMt, nullptr);
+        ASSERT_FALSE(m_pMt->IsExternal());
     }
     pz::MultiTimer* m_pMt = nullptr;
 };

@@ -1,3 +1,5 @@
+#include "support/CaptureLog.h"
+#include "support/HostHooks.h"
 #include "support/PlatformFixture.h"
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -182,6 +185,7 @@ TEST_F(MultiTimerTest, SharedRegistrationWhoseTimerIsGoneIsSkipped)
 TEST_F(MultiTimerTest, StartDropsRegistrationsAndPendingSingleShots)
 {
     pz::MultiTimer mt(nullptr);
+    ASSERT_TRUE(mt.Start(10, false));
     int runs = 0;
     std::string j;
     MtJournalTimer a(&mt, "a", &j);
@@ -196,9 +200,66 @@ TEST_F(MultiTimerTest, StartDropsRegistrationsAndPendingSingleShots)
     EXPECT_EQ(j, "");
 }
 
+// Starting drops what is registered: a shot accepted before the start would be lost after its
+// poster was told yes, so it is refused and its procedure released uncalled.
+TEST_F(MultiTimerTest, SingleShotOnMultiTimerNotStartedIsRefused)
+{
+    pz::MultiTimer mt(nullptr);
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    int runs = 0;
+    EXPECT_FALSE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&runs, token] { ++runs; }, nullptr), &mt,
+                                           nullptr, 0));
+    token.reset();
+    EXPECT_TRUE(watch.expired());
+    ASSERT_TRUE(mt.Start(5, false));
+    mt.TimerEvent();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&runs] { ++runs; }, nullptr), &mt, nullptr, 0));
+    mt.TimerEvent();
+    EXPECT_EQ(runs, 1);
+}
+
+// A shot that reposts itself for ever gives the ticking thread back after a bounded tick; a
+// finite chain still completes within its tick.
+TEST_F(MultiTimerTest, EndlessSingleShotChainIsCutAndGoesOnNextTick)
+{
+    pz::MultiTimer mt(nullptr);
+    ASSERT_TRUE(mt.Start(5, false));
+    struct Chain {
+        pz::MultiTimer* mt;
+        uint32 runs = 0;
+        uint32 stopAfter;
+        void Post()
+        {
+            pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([this] {
+                                          if (++runs < stopAfter)
+                                              Post();
+                                      }, nullptr), mt, nullptr, 0);
+        }
+    };
+    Chain finite{&mt, 0, 1000};
+    finite.Post();
+    mt.TimerEvent();
+    EXPECT_EQ(finite.runs, 1000u);
+    EXPECT_TRUE(mt.IsIdle());
+
+    qortest::ScopedCaptureLog log;
+    Chain endless{&mt, 0, 0xFFFFFFFFu};
+    endless.Post();
+    mt.TimerEvent();
+    EXPECT_EQ(endless.runs, pz::MultiTimer::kMaxFiringsPerTick);
+    EXPECT_EQ(log.Matching("tick cut after 100000 timers").size(), 1u);
+    mt.TimerEvent();
+    EXPECT_EQ(endless.runs, 2 * pz::MultiTimer::kMaxFiringsPerTick);
+    mt.Stop(); // the pending shot goes unrun
+    EXPECT_TRUE(mt.IsIdle());
+}
+
 TEST_F(MultiTimerTest, UnregisterSingleShotCancelsAllWithKey)
 {
     pz::MultiTimer mt(nullptr);
+    ASSERT_TRUE(mt.Start(5, false));
     int key = 0, other = 0, runs = 0;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&] { ++runs; }, &key), &mt, nullptr, 0));
@@ -211,37 +272,10 @@ TEST_F(MultiTimerTest, UnregisterSingleShotCancelsAllWithKey)
     EXPECT_EQ(runs, 0);
 }
 
-// A host timer that accepts one multi-timer at a time and records the calls.
-class MtHostHooks : public pz::ExternalFunctions {
-public:
-    pz::Time GetCurrentUTC(bool) override { return pz::Time(0); }
-    bool LowMemory() override { return false; }
-    pz::TLanguageCode GetInterfaceLanguage() const override { return pz::TLanguageCode(); }
-    void PauseExecution() override {}
-    void ResumeExecution() override {}
-    pz::StringA DefHttpAuthorization() const override { return pz::StringA(); }
-    pz::shared_ptr<pz::CurlShareData> GetCurlShareData() override { return pz::shared_ptr<pz::CurlShareData>(); }
-    bool StartExternalTimer(unsigned int ms, pz::MultiTimer* t) override
-    {
-        if (m_pBound)
-            return false;
-        m_pBound = t;
-        m_nMs = ms;
-        return true;
-    }
-    void StopExternalTimer(pz::MultiTimer* t) override
-    {
-        if (m_pBound == t)
-            m_pBound = nullptr;
-    }
-    bool IsExternalTimerAvailable() override { return true; }
-    pz::MultiTimer* m_pBound = nullptr;
-    unsigned int m_nMs = 0;
-};
 
 TEST_F(MultiTimerTest, StoppedExternalMultiTimerRefusesRegistrations)
 {
-    MtHostHooks hooks;
+    qortest::TimerHostHooks hooks;
     pz::ExternalFunctions* saved = pz::Platform::GetExtFunct();
     pz::Platform::RegisterExtFunct(&hooks);
     {

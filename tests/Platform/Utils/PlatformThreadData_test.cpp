@@ -11,6 +11,9 @@
 
 namespace {
 
+// The platform's worker pool: its threads are the engine threads a fresh platform has.
+constexpr unsigned kPoolWorkers = 5;
+
 using pz::Platform;
 using Guard = Platform::PThreadWorkBuffPtr;
 
@@ -61,7 +64,7 @@ TEST_F(ThreadRecord, MainThreadHasItsOwnRecordOutsideTheCollections)
     EXPECT_EQ(Guard::WorkBuffPtrSize(false), 524288u);
     EXPECT_EQ(Guard::WorkBuffPtrSize(true), 262144u);
     EXPECT_EQ(Platform::GetPlatformData()->m_pAttachedThreads->Count(), 0u);
-    EXPECT_EQ(Platform::GetPlatformData()->m_pEngineThreads->Count(), 0u);
+    EXPECT_EQ(Platform::GetPlatformData()->m_pEngineThreads->Count(), kPoolWorkers);
 }
 
 TEST_F(ThreadRecord, CreateThreadDataTwiceMakesOneRecord)
@@ -76,7 +79,7 @@ TEST_F(ThreadRecord, CreateThreadDataTwiceMakesOneRecord)
         EXPECT_EQ(Rec(), first);
         EXPECT_EQ(data->m_pAttachedThreads->Count(), 1u);
         EXPECT_EQ(HeldBy(data->m_pAttachedThreads, Self()), first);
-        EXPECT_EQ(data->m_pEngineThreads->Count(), 0u);
+        EXPECT_EQ(data->m_pEngineThreads->Count(), kPoolWorkers);
     });
     Platform::PThreadData* main = Rec();
     EXPECT_TRUE(Platform::CreateThreadData(Platform::GetPlatformData(), true, false));
@@ -105,7 +108,7 @@ TEST_P(ThreadRecordCollections, RecordIsListedUntilDestroyed)
         Platform::DestroyThreadData();
         EXPECT_EQ(Rec(), nullptr);
         EXPECT_EQ(data->m_pAttachedThreads->Count(), 0u);
-        EXPECT_EQ(data->m_pEngineThreads->Count(), 0u);
+        EXPECT_EQ(data->m_pEngineThreads->Count(), kPoolWorkers);
     });
 }
 

@@ -12,17 +12,6 @@ namespace {
 // The tracker's source, fixed so that reports name the timers' tick.
 const char kEmulTimerTrackerFile[] = "Src/Platform/Src/DateTime/Timers";
 
-class EmulTimerLock {
-public:
-    explicit EmulTimerLock(ThreadSync& s) : m_Sync(s) { m_Sync.StartSync(); }
-    ~EmulTimerLock() { m_Sync.StopSync(); }
-    EmulTimerLock(const EmulTimerLock&) = delete;
-    EmulTimerLock& operator=(const EmulTimerLock&) = delete;
-
-private:
-    ThreadSync& m_Sync;
-};
-
 MultiTimer* EmulTimerMainTimer()
 {
     Platform::PPlatformData* d = Platform::GetPlatformData();
@@ -35,7 +24,7 @@ EmulTimer::EmulTimer(MultiTimer* pMultiTimer) : m_pMultiTimer(pMultiTimer) {}
 
 EmulTimer::~EmulTimer()
 {
-    EmulTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -45,7 +34,7 @@ MultiTimer* EmulTimer::GetMultiTimer() const { return m_pMultiTimer ? m_pMultiTi
 
 bool EmulTimer::Start(uint32 nPeriod, bool, bool bSingleShot)
 {
-    EmulTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     MultiTimer* mt = GetMultiTimer();
     if (!mt)
         return false;
@@ -68,7 +57,7 @@ bool EmulTimer::Restart(uint32 nPeriod, bool flag, bool bSingleShot)
 
 void EmulTimer::Stop()
 {
-    EmulTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -89,19 +78,24 @@ void EmulTimer::TimerEvent()
 
 void EmulTimer::RegisterCallback(procedure<void> proc)
 {
-    EmulTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     m_Proc = TSingleShotProc(proc, nullptr);
 }
 
 void EmulTimer::UnregisterCallback()
 {
-    EmulTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     m_Proc = TSingleShotProc();
 }
 
 bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, MultiTimer* pMultiTimer, const char* file,
                            unsigned long line)
 {
+    // Starting a multi-timer drops what is registered on it: a shot taken before the start would
+    // be lost after it was answered true.
+    MultiTimer* target = pMultiTimer ? pMultiTimer : EmulTimerMainTimer();
+    if (!target || target->GetPeriod() == kStopped)
+        return false;
     EmulTimer* t = new EmulTimer(pMultiTimer);
     if (!t)
         return false;
@@ -111,7 +105,17 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
         const char* slash = strrchr(file, '/');
         t->m_Name.Format_("%s:%u", slash ? slash + 1 : file, static_cast<unsigned>(line));
     }
-    if (!t->Start(nDelay, false, true)) {
+    // Start would first look for an earlier registration, walking every pending timer; a new
+    // shot has none.
+    bool registered;
+    {
+        ThreadSyncLock lock(t->m_Sync);
+        t->SetSingleShot(true);
+        registered = target->RegisterTimer(t, nDelay);
+        if (registered)
+            t->SetPeriod(nDelay);
+    }
+    if (!registered) {
         delete t;
         return false;
     }

@@ -1,6 +1,7 @@
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/DateTime/SysTimer.h>
+#include <Platform/IO/Log.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 
@@ -19,18 +20,6 @@ int64 MultiTimerWallClock()
     clock_gettime(CLOCK_REALTIME, &ts);
     return static_cast<int64>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
-
-// Holds the lock for a scope.
-class MultiTimerLock {
-public:
-    explicit MultiTimerLock(ThreadSync& s) : m_Sync(s) { m_Sync.StartSync(); }
-    ~MultiTimerLock() { m_Sync.StopSync(); }
-    MultiTimerLock(const MultiTimerLock&) = delete;
-    MultiTimerLock& operator=(const MultiTimerLock&) = delete;
-
-private:
-    ThreadSync& m_Sync;
-};
 
 } // namespace
 
@@ -59,7 +48,7 @@ MultiTimer::~MultiTimer()
 bool MultiTimer::Start(uint32 nPeriod, bool bExternal)
 {
     Stop();
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     m_bExternal = bExternal;
     bool ok;
     if (bExternal) {
@@ -87,7 +76,7 @@ bool MultiTimer::Restart(uint32 nPeriod)
         Stop();
         return Start(nPeriod, true);
     }
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     if (m_pTimer && m_pTimer->Restart(nPeriod, true, false)) {
         m_nPeriod = nPeriod;
         return true;
@@ -144,7 +133,7 @@ EmulTimer* MultiTimer::TakeSelfOwned(std::size_t& index, const void* pKey)
 
 bool MultiTimer::IsIdle()
 {
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     return m_Timers.empty();
 }
 
@@ -171,7 +160,7 @@ void MultiTimer::RemoveAt(std::size_t index)
 
 bool MultiTimer::RegisterListener(const Listener<EmulTimer>& l, EmulTimer* pTimer, uint32 nPeriod)
 {
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     if (m_bExternal && m_nPeriod == Timer::kStopped)
         return false;
     std::size_t cursor = m_bTicking ? CursorIndex() : 0;
@@ -190,7 +179,7 @@ bool MultiTimer::RegisterListener(const Listener<EmulTimer>& l, EmulTimer* pTime
 
 bool MultiTimer::SetRegisteredTimerPeriod(EmulTimer* pTimer, uint32 nPeriod)
 {
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     for (std::size_t i = 0; i < m_Timers.size(); ++i) {
         shared_ptr<EmulTimer> hold;
         if (m_Timers[i].Lock(hold) == pTimer) {
@@ -204,7 +193,7 @@ bool MultiTimer::SetRegisteredTimerPeriod(EmulTimer* pTimer, uint32 nPeriod)
 
 void MultiTimer::UnregisterTimer(EmulTimer* pTimer)
 {
-    MultiTimerLock lock(m_Sync);
+    ThreadSyncLock lock(m_Sync);
     for (std::size_t i = 0; i < m_Timers.size(); ++i) {
         if (m_Timers[i].Is(pTimer)) {
             RemoveAt(i);
@@ -247,7 +236,18 @@ void MultiTimer::TimerEvent()
     }
     m_bTicking = true;
     m_TickCursor = m_Timers.begin();
+    // Timers registered during the tick run in it, so a procedure that keeps reposting itself
+    // would hold the ticking thread for ever: past the bound the rest waits for the next tick.
+    uint32 fired = 0;
     while (m_TickCursor != m_Timers.end()) {
+        if (fired >= kMaxFiringsPerTick) {
+            m_bTicking = false;
+            m_Sync.StopSync();
+            LogHelper(Log::eWarning, __FILE__, __LINE__, "W")
+                .LogA_("<%s><%s> tick cut after %u timers, the rest runs at the next tick", "Platform", PZ_FUNC_NAME,
+                       static_cast<unsigned>(fired));
+            return;
+        }
         bool advance = true;
         shared_ptr<EmulTimer> hold;
         EmulTimer* t = m_TickCursor->Lock(hold);
@@ -258,6 +258,7 @@ void MultiTimer::TimerEvent()
             if (due && (!t->IsSingleShot() || StopDueSingleShot(t))) {
                 m_Sync.StopSync();
                 t->TimerEvent();
+                ++fired;
                 m_Sync.StartSync();
                 advance = false;
                 // Only an element still holding t proves t alive (a single shot may be gone).

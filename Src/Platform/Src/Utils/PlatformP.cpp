@@ -1,10 +1,23 @@
 #include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/DateTime/ThreadTimer.h>
+#include <Platform/Graphics/CVGRenderer.h>
+#include <Platform/Graphics/ThickLine.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Math/VCMS.h>
+#include <Platform/SQL/SQLLib.h>
+#include <Platform/Strings/PcreSetup.h>
 #include <Platform/Strings/StrOps.h>
+#include <Platform/Threads/ThreadsPool.h>
+#include <Platform/Utils/ActiveFiles.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include <Platform/Utils/System.h>
+#include <curl/curl.h>
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +25,7 @@ namespace pz {
 
 Platform::PPlatformData* Platform::m_pPlatformData = nullptr;
 int32 Platform::m_nRefCount = 0;
+bool Platform::m_bStartFailed = false;
 pthread_key_t Platform::m_nTLSIndex;
 bool Platform::m_bTLSKeyValid = false;
 
@@ -32,7 +46,7 @@ void Platform::RegisterExternalData(unsigned int index, void* value)
         m_pPlatformData->m_ExternalData[index] = value;
 }
 
-namespace {
+namespace platformp {
 // Objects of the platform come from its heap; one that cannot be had fails its step unbuilt.
 template <class T, class... A> bool Make(T*& slot, A&&... args)
 {
@@ -45,15 +59,26 @@ template <class T> void Destroy(T*& slot)
     delete slot;
     slot = nullptr;
 }
-} // namespace
 
-// The core of the start-up: the thread-specific key, the main thread's record, the heap and its
-// working buffer, system services, log, block allocator manager and the thread collections. The
-// services built later (active files, drawing core, timers, pools, HTTP) join this order as they
-// arrive.
+const char* const kPlatformSrc = "Src/Platform/Src/Utils/PlatformP";
+constexpr unsigned int kMainTimerPeriodMs = 5;
+constexpr unsigned int kBckTimerPeriodMs = 50;
+constexpr unsigned int kPoolThreads = 5;
+} // namespace platformp
+
+using platformp::Destroy;
+using platformp::Make;
+
+// The fixed start-up order: every later step may rely on what the earlier ones built, and the
+// shut-down takes the same members down in its own order, so a partly built platform (a failed
+// step) goes down by the same path.
 bool Platform::Initialize(bool counted)
 {
     if (m_pPlatformData) {
+        // A failed start-up leaves its members in place: reporting success would hand callers a
+        // platform with holes in it.
+        if (m_bStartFailed)
+            return false;
         if (counted)
             ++m_nRefCount;
         return true;
@@ -69,6 +94,8 @@ bool Platform::Initialize(bool counted)
     data->m_MainThreadId = static_cast<uint64>(pthread_self());
     m_pPlatformData = data;
 
+    // From here a failure leaves the record published until Uninitialize(false).
+    m_bStartFailed = true;
     if (!CreateThreadData(data, true, false))
         return false;
 
@@ -80,26 +107,50 @@ bool Platform::Initialize(bool counted)
         return false;
 
     // The thick-line core keeps both halves of the main thread's buffer as its scratch memory.
-    if (!AllocThreadWorkingBuff(0x80000))
+    if (!AllocThreadWorkingBuff(std::max(0x80000u, _PThickLineEngine::GetCoreDataSize())))
         return false;
-
+    if (!Make(data->m_pActiveFiles))
+        return false;
     if (!Make(data->m_pSystem) || !data->m_pSystem->Initialize())
         return false;
     if (!Make(data->m_pLog))
         return false;
-    if (!Make(data->m_pBlockAllocMgr, 65536u))
+    if (!Make(data->m_pBlockAllocMgr, nullptr, 0u, 65536u, 0u))
+        return false;
+    if (!Make(data->m_pThickLineCore) || !_PThickLineEngine::InitCoreData(data->m_pThickLineCore))
+        return false;
+    if (!Make(data->m_pCVGRenderer) || !data->m_pCVGRenderer->Init())
         return false;
 
     data->m_pExtFunct = nullptr;
+    // Started by GetMainTimer(true), once the host's hooks are registered.
+    if (!Make(data->m_pMainTimer, nullptr))
+        return false;
+    data->m_pBckTimer = nullptr;
     for (void*& slot : data->m_ExternalData)
         slot = nullptr;
 
+    PcreInit();
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    if (!Make(data->m_pHttpPool, 5u))
+        return false;
+    ResumeHttpConnectionsPoolRestrictions();
+
     if (!Make(data->m_pAttachedThreads, true) || !Make(data->m_pEngineThreads, false))
+        return false;
+
+    if (!Make(data->m_pThreadsPool) ||
+        data->m_pThreadsPool->Create(platformp::kPoolThreads, Thread::ePriorityNormal) != platformp::kPoolThreads)
         return false;
 
     // Case mapping through the system ICU when it is there; without it the C library's serves.
     _InitIcuCaseMapping();
 
+    SQLInitLib(true);
+    VCMSInitFunctions();
+
+    m_bStartFailed = false;
     if (counted)
         m_nRefCount = 1;
     return true;
@@ -109,19 +160,43 @@ void Platform::Uninitialize(bool counted)
 {
     if (counted && --m_nRefCount != 0)
         return;
+    PcreExit();
+    SQLDestroyLib();
     PPlatformData* data = m_pPlatformData;
     if (!data)
         return;
 
-    // Threads that end later skip the collections once the pointers are cleared.
+    // Threads that end later skip the collections once the pointers are cleared; the platform's
+    // own threads still run here, so the pointers change only under the collections' lock.
+    LockThreadCollections();
     Destroy(data->m_pAttachedThreads);
     Destroy(data->m_pEngineThreads);
+    ExternalFunctions* hooks = data->m_pExtFunct;
+    data->m_pExtFunct = nullptr;
+    UnlockThreadCollections();
+    if (hooks)
+        hooks->Release();
 
-    if (data->m_pExtFunct) {
-        data->m_pExtFunct->Release();
-        data->m_pExtFunct = nullptr;
-    }
+    // The workers end here: a running session completes, pending ones never run.
+    Destroy(data->m_pThreadsPool);
+    Destroy(data->m_pHttpPool);
+    curl_global_cleanup();
 
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+
+    if (data->m_pThickLineCore)
+        _PThickLineEngine::EmptyCoreData(data->m_pThickLineCore);
+    Destroy(data->m_pThickLineCore);
+    Destroy(data->m_pCVGRenderer);
+    // The streams listed stay open: their owners close them.
+    Destroy(data->m_pActiveFiles);
+
+    // Each multi-timer owns its driving timer; the background one's thread ends here.
+    Destroy(data->m_pMainTimer);
+    Destroy(data->m_pBckTimer);
     Destroy(data->m_pBlockAllocMgr);
 
     PThreadData* self = GetThreadDataPtr(false);
@@ -154,7 +229,112 @@ void Platform::Uninitialize(bool counted)
     }
     m_pPlatformData = nullptr;
     delete data;
+    m_bStartFailed = false;
     _ExitIcuCaseMapping();
+}
+
+// ---- timers ----
+
+MultiTimer* Platform::GetMainTimer(bool start)
+{
+    PPlatformData* data = m_pPlatformData;
+    if (!data)
+        return nullptr;
+    MultiTimer* timer = data->m_pMainTimer;
+    if (start && timer && timer->GetPeriod() == Timer::kStopped) {
+        ExternalFunctions* hooks = data->m_pExtFunct;
+        timer->Start(platformp::kMainTimerPeriodMs, hooks && hooks->IsExternalTimerAvailable());
+    }
+    return timer;
+}
+
+bool Platform::SetMainTimerPeriod(unsigned int ms)
+{
+    PPlatformData* data = m_pPlatformData;
+    if (!data || !data->m_pMainTimer)
+        return false;
+    MultiTimer* timer = data->m_pMainTimer;
+    if (ms == 0)
+        ms = platformp::kMainTimerPeriodMs;
+    bool external = data->m_pExtFunct != nullptr;
+    // A running timer that keeps its mode is restarted, which keeps its registrations where the
+    // mode allows (not external); otherwise it starts afresh.
+    if (timer->GetPeriod() != Timer::kStopped && timer->IsExternal() == external)
+        return timer->Restart(ms);
+    return timer->Start(ms, external);
+}
+
+void Platform::StopMainTimer()
+{
+    if (m_pPlatformData && m_pPlatformData->m_pMainTimer)
+        m_pPlatformData->m_pMainTimer->Stop();
+}
+
+MultiTimer* Platform::GetBckTimer(bool start)
+{
+    PPlatformData* data = m_pPlatformData;
+    if (!data)
+        return nullptr;
+    if (!data->m_pBckTimer) {
+        ThreadTimer* driver = new ThreadTimer();
+        if (!driver)
+            return nullptr;
+        MultiTimer* timer = new MultiTimer(driver);
+        if (!timer) {
+            delete driver;
+            return nullptr;
+        }
+        data->m_pBckTimer = timer;
+    }
+    if (start && data->m_pBckTimer->GetPeriod() == Timer::kStopped)
+        data->m_pBckTimer->Start(platformp::kBckTimerPeriodMs, false);
+    return data->m_pBckTimer;
+}
+
+// ---- HTTP pool limits ----
+
+void Platform::SuspendHttpConnectionsPoolRestrictions()
+{
+    m_pPlatformData->m_pHttpPool->SetMaxConnections(5, HTTPConnectionPool::kNoLimit, HTTPConnectionPool::kNoLimit);
+}
+
+void Platform::ResumeHttpConnectionsPoolRestrictions()
+{
+    m_pPlatformData->m_pHttpPool->SetMaxConnections(5, 2, 20);
+}
+
+// ---- crash-time dump ----
+
+void Platform::DumpPlatformContext()
+{
+    using platformp::kPlatformSrc;
+    const char* fn = PZ_FUNC_NAME;
+    LogHelper(Log::eError, kPlatformSrc, 1145, "E").LogA_("<%s><%s> DUMP platform context", "Platform", fn);
+    PPlatformData* data = m_pPlatformData;
+    if (!data)
+        return;
+    if (PThreadData* main = PThreadsCollection::m_mainThreadData) {
+        StringA text = main->m_LastError.ToString();
+        LogHelper(Log::eError, kPlatformSrc, 1151, "E")
+            .LogA_("<%s><%s> SDK create thread last error: %s", "Platform", fn, text.GetPtr());
+    }
+    const uint64 mainId = data->m_MainThreadId;
+    auto dump = [&](uint64 id, PThreadData* record) {
+        StringA text = record->m_LastError.ToString();
+        if (id == mainId)
+            LogHelper(Log::eError, kPlatformSrc, 1157, "E")
+                .LogA_("<%s><%s> Main thread last error: %s", "Platform", fn, text.GetPtr());
+        else
+            LogHelper(Log::eError, kPlatformSrc, 1159, "E")
+                .LogA_("<%s><%s> Thread %p last error: %s", "Platform", fn, reinterpret_cast<void*>(id),
+                       text.GetPtr());
+    };
+    LockThreadCollections();
+    if (data->m_pAttachedThreads)
+        data->m_pAttachedThreads->ForEach(dump);
+    if (data->m_pEngineThreads)
+        data->m_pEngineThreads->ForEach(dump);
+    UnlockThreadCollections();
 }
 
 } // namespace pz

@@ -68,6 +68,16 @@ unsigned Platform::PThreadsCollection::Count()
 // ---------------------------------------------------------------------------------------------
 // Records
 
+namespace platformthreaddata {
+// Guards the collection and host-hook pointers against a shut-down that clears them while
+// threads the platform owns still start or end (the background timer's, the workers'); recursive:
+// a thread's first log line inside may create its record.
+pthread_mutex_t g_CollectionsLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+} // namespace platformthreaddata
+
+void Platform::LockThreadCollections() { pthread_mutex_lock(&platformthreaddata::g_CollectionsLock); }
+void Platform::UnlockThreadCollections() { pthread_mutex_unlock(&platformthreaddata::g_CollectionsLock); }
+
 bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
 {
     if (!m_bTLSKeyValid)
@@ -88,6 +98,7 @@ bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
         System::InitRandomGenerator(0);
 
     uint64 self = static_cast<uint64>(pthread_self());
+    LockThreadCollections();
     if (data && data->m_pExtFunct)
         data->m_pExtFunct->RegisterThread(self);
     if (data && attached) {
@@ -96,6 +107,7 @@ bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
     } else if (data && !isMain && data->m_pEngineThreads) {
         data->m_pEngineThreads->Insert(self, record);
     }
+    UnlockThreadCollections();
     return true;
 }
 
@@ -109,6 +121,7 @@ void Platform::DestroyThreadData()
         return;
 
     uint64 self = static_cast<uint64>(pthread_self());
+    LockThreadCollections();
     if (record->m_pOwner && record->m_pOwner == m_pPlatformData && record->m_pOwner->m_pExtFunct)
         record->m_pOwner->m_pExtFunct->UnregisterThread(self);
     if (PPlatformData* data = m_pPlatformData) {
@@ -117,6 +130,7 @@ void Platform::DestroyThreadData()
         if (data->m_pEngineThreads)
             data->m_pEngineThreads->Remove(self);
     }
+    UnlockThreadCollections();
     if (PThreadsCollection::m_mainThreadData == record)
         PThreadsCollection::m_mainThreadData = nullptr;
 

@@ -13,6 +13,7 @@ public:
     class PAllocatorSelector;
 
     explicit BlockAllocMgr(unsigned int blockSize = 65536) : m_nBlockSize(blockSize) {}
+    BlockAllocMgr(void*, unsigned int, unsigned int blockSize, unsigned int) : m_nBlockSize(blockSize) {}
     virtual ~BlockAllocMgr() = default;
     unsigned int GetBlockSize() const { return m_nBlockSize; }
 

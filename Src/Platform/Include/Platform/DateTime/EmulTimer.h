@@ -66,7 +66,7 @@ public:
     const char* GetName() const { return m_Name.GetPtr(); }
 
     // Runs proc once, nDelay ms from now, on pMultiTimer (null = main timer). False when it
-    // cannot be posted; proc is then released uncalled.
+    // cannot be posted (also while that multi-timer is not started); proc is then released uncalled.
     static bool SingleShot(unsigned int nDelay, const TSingleShotProc& proc, MultiTimer* pMultiTimer, const char* file,
                            unsigned long line);
     static void CancelSingleShot(const void* pKey);

@@ -16,6 +16,8 @@ class MultiTimer : public Timer::PTimerObserver, public pzAlloc {
 public:
     // Wall clock in microseconds since 1970; replaceable so that tests can step time.
     using PNowFunc = int64 (*)();
+    // Firings after which one tick stops; the timers left run at the next tick.
+    static constexpr uint32 kMaxFiringsPerTick = 100000;
 
     // pTimer (may be null) becomes the owned driving timer, observed but not started.
     explicit MultiTimer(Timer* pTimer);

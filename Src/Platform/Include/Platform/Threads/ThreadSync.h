@@ -36,4 +36,16 @@ private:
     int m_nDepth = 0;
 };
 
+// Holds a ThreadSync for its scope.
+class ThreadSyncLock {
+public:
+    explicit ThreadSyncLock(ThreadSync& sync) : m_Sync(sync) { m_Sync.StartSync(); }
+    ~ThreadSyncLock() { m_Sync.StopSync(); }
+    ThreadSyncLock(const ThreadSyncLock&) = delete;
+    ThreadSyncLock& operator=(const ThreadSyncLock&) = delete;
+
+private:
+    ThreadSync& m_Sync;
+};
+
 } // namespace pz

@@ -92,6 +92,21 @@ public:
     static BlockAllocMgr* GetBlockAllocMgr() { return m_pPlatformData->m_pBlockAllocMgr; }
     static HTTPConnectionPool* GetHTTPEngine() { return m_pPlatformData->m_pHttpPool; }
 
+    // The main timer (null without a platform); start: when not running, starts it at 5 ms,
+    // driven by the host when its hooks offer an external timer.
+    static MultiTimer* GetMainTimer(bool start);
+    // Restarts the main timer at ms (0 means 5); false without a platform or main timer.
+    static bool SetMainTimerPeriod(unsigned int ms);
+    static void StopMainTimer();
+    // The background timer on a thread of its own, made on first use; start: when not running,
+    // starts it at 50 ms. Null without a platform.
+    static MultiTimer* GetBckTimer(bool start);
+    // Lifts the HTTP pool's limits on active and waiting requests, and restores them.
+    static void SuspendHttpConnectionsPoolRestrictions();
+    static void ResumeHttpConnectionsPoolRestrictions();
+    // Logs every known thread's last error (crash handler).
+    static void DumpPlatformContext();
+
     // Per-thread records.
     static bool CreateThreadData(PPlatformData* data, bool isMain, bool attached);
     static void DestroyThreadData();
@@ -112,8 +127,14 @@ public:
 
 private:
     friend class PThreadsCollection;
+    // Held while the thread collections or the host hooks pointer are used by a starting or
+    // ending thread, and while shut-down takes them away.
+    static void LockThreadCollections();
+    static void UnlockThreadCollections();
     static PPlatformData* m_pPlatformData;
     static int32 m_nRefCount;
+    // A start-up that failed after publishing its record: later starts fail until a full stop.
+    static bool m_bStartFailed;
     static pthread_key_t m_nTLSIndex;
     static bool m_bTLSKeyValid;
 };

@@ -1,0 +1,8 @@
+#include <Platform/Math/VCMS.h>
+
+namespace pz {
+
+// No kernels yet: nothing to fill.
+void VCMSInitFunctions() {}
+
+} // namespace pz
