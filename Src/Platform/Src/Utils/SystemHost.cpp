@@ -1,4 +1,5 @@
 // Disk figures, processes and the host's names.
+#include <Platform/IO/FileUtils.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
@@ -14,43 +15,19 @@
 
 namespace pz {
 
-namespace {
-
-// Stand-in for the file utilities' name trimming: drops the last component; an absolute path
-// ends at "/", a relative one at ".". False when nothing is left to drop.
-bool HostRemoveLastName(StringA& path)
-{
-    const char* s = path.GetString();
-    int32 end = static_cast<int32>(path.GetLength());
-    if ((end == 1 && s[0] == '/') || (end == 1 && s[0] == '.'))
-        return false;
-    while (end > 1 && s[end - 1] == '/')
-        --end;
-    while (end > 0 && s[end - 1] != '/')
-        --end;
-    while (end > 1 && s[end - 1] == '/')
-        --end;
-    if (end == 0)
-        return path.SetString(".");
-    path.Truncate(static_cast<uint32>(end));
-    return true;
-}
-
-} // namespace
-
 int64 System::GetDiskInfo(const wchar* path, EDiskInfo kind)
 {
     if (kind != eDiskFree && kind != eDiskSize)
         return -1;
-    StringA probe(path ? path : u"");
-    struct stat st;
-    // A missing path is measured on its nearest existing ancestor.
-    while (stat(probe.GetString(), &st) != 0) {
-        if (!HostRemoveLastName(probe))
-            return -1;
+    StringW probe(path ? path : u"");
+    // A missing path is measured on its nearest existing ancestor: "/" or "." at worst.
+    while (Files::GetFileLength(probe.GetString()) == -1) {
+        const StringW before(probe);
+        if (Files::EqualPaths(Files::RemoveLastName(probe).GetString(), before.GetString()))
+            return -1; // nothing left to drop
     }
     struct statvfs vfs;
-    if (statvfs(probe.GetString(), &vfs) != 0)
+    if (statvfs(StringA(probe).GetString(), &vfs) != 0)
         return -1;
     const uint64 blocks = kind == eDiskFree ? vfs.f_bavail : vfs.f_blocks;
     return static_cast<int64>(blocks * vfs.f_frsize);
@@ -90,11 +67,11 @@ bool System::GetProcessPath(StringW& out, bool withFileName)
     if (n <= 0)
         return false;
     buf[n] = 0;
-    if (!withFileName) {
-        if (char* slash = std::strrchr(buf, '/'))
-            slash[1] = 0;
-    }
-    return out.SetString(buf);
+    if (!out.SetString(buf))
+        return false;
+    if (!withFileName)
+        Files::RemoveFileName(out);
+    return true;
 }
 
 bool System::GetApplicationName(StringW& out)
@@ -102,8 +79,7 @@ bool System::GetApplicationName(StringW& out)
     StringW full;
     if (!GetProcessPath(full, true))
         return false;
-    const wchar* slash = wcsrchr(full.GetString(), u'/');
-    return out.SetString(slash ? slash + 1 : full.GetString());
+    return out.SetString(Files::ExtractFile(full).GetString());
 }
 
 bool System::GetHostName(StringW& out)

@@ -1,4 +1,5 @@
 // The two application folders and the rules for choosing between them.
+#include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Platform.h>
@@ -18,16 +19,6 @@ bool PathsStartsWith(const wchar* path, const StringW* prefix)
     return wcsncmp(path, prefix->GetString(), prefix->GetLength()) == 0;
 }
 
-// Stand-in for the file utilities' canonical form: the resolved path when it exists, else unchanged.
-bool PathsCanonical(const wchar* path, StringW& out)
-{
-    StringA narrow(path);
-    char resolved[PATH_MAX];
-    if (realpath(narrow.GetString(), resolved))
-        return out.SetString(resolved);
-    return out.SetString(path);
-}
-
 } // namespace
 
 bool System::StorePath(StringW*& slot, bool& writable, const wchar* path, bool flag)
@@ -36,8 +27,9 @@ bool System::StorePath(StringW*& slot, bool& writable, const wchar* path, bool f
         return true;
     delete slot;
     slot = new StringW();
-    if (!slot || !PathsCanonical(path, *slot))
+    if (!slot || !slot->SetString(path))
         return false;
+    Files::CanonicalPath(*slot);
     if (*slot->GetPtrRev() != u'/')
         *slot += u'/';
     writable = flag;

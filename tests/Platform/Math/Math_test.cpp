@@ -1,0 +1,100 @@
+#include <Platform/Math/Math.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+
+// This test program replaces the C library's rand, so each test chooses the values the functions
+// under test receive; with no value queued it falls back to a simple generator.
+namespace {
+std::deque<int> g_RandQueue;
+unsigned g_RandState = 1;
+} // namespace
+
+extern "C" int rand() noexcept
+{
+    if (!g_RandQueue.empty()) {
+        const int v = g_RandQueue.front();
+        g_RandQueue.pop_front();
+        return v;
+    }
+    g_RandState = g_RandState * 1103515245u + 12345u;
+    return static_cast<int>(g_RandState & 0x7FFFFFFFu);
+}
+
+namespace {
+
+using pz::Math;
+
+constexpr int kRandMax = 2147483647;
+
+class MathRandom : public ::testing::Test {
+protected:
+    void SetUp() override { g_RandQueue.clear(); }
+    void TearDown() override { g_RandQueue.clear(); }
+    static void Next(int r) { g_RandQueue.push_back(r); }
+};
+
+TEST_F(MathRandom, IntTruncatesTowardZero)
+{
+    struct Case {
+        int low, high, r, expected;
+    };
+    const Case cases[] = {
+        {0, 10, 0, 0},
+        {0, 10, kRandMax, 10},          // high only at rand's maximum
+        {0, 10, kRandMax - 1, 9},
+        {0, 10, kRandMax / 2, 4},       // 4.99999... truncated
+        {5, 6, kRandMax - 1, 5},
+        {-10, 10, kRandMax / 2, -1},    // -10 + 9.99999...
+        {10, 0, kRandMax / 2, 6},       // a negative span truncates toward zero too: 10 - 4
+        {10, 0, kRandMax, 0},
+        {7, 7, 12345, 7},
+        {-100, -50, kRandMax / 4, -88}, // -100 + 12.49999...
+    };
+    for (const Case& c : cases) {
+        Next(c.r);
+        EXPECT_EQ(Math<int>::RangeRandom(c.low, c.high), c.expected)
+            << "[" << c.low << ", " << c.high << "] with rand() = " << c.r;
+    }
+}
+
+TEST_F(MathRandom, EachCallTakesOneValue)
+{
+    Next(0);
+    Next(kRandMax);
+    Next(kRandMax / 10);
+    EXPECT_EQ(Math<int>::RangeRandom(100, 200), 100);
+    EXPECT_EQ(Math<int>::RangeRandom(100, 200), 200);
+    EXPECT_EQ(Math<int>::RangeRandom(100, 200), 109); // 100 + 9.99999...
+    EXPECT_TRUE(g_RandQueue.empty());
+}
+
+TEST_F(MathRandom, StaysWithinTheRange)
+{
+    int lowest = 1000, highest = -1000;
+    for (int i = 0; i < 20000; ++i) {
+        const int v = Math<int>::RangeRandom(-3, 3);
+        ASSERT_GE(v, -3);
+        ASSERT_LE(v, 3);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_EQ(lowest, -3);
+    EXPECT_EQ(highest, 2) << "3 needs rand() at its maximum";
+}
+
+TEST_F(MathRandom, FloatingInstancesKeepTheFraction)
+{
+    Next(kRandMax / 2);
+    EXPECT_DOUBLE_EQ(Math<double>::RangeRandom(1.0, 3.0), 1.0 + 2.0 * (kRandMax / 2) / 2147483647.0);
+    Next(kRandMax);
+    EXPECT_DOUBLE_EQ(Math<double>::RangeRandom(-1.0, 1.0), 1.0);
+    Next(kRandMax / 4);
+    EXPECT_FLOAT_EQ(Math<float>::RangeRandom(0.0f, 8.0f), static_cast<float>(8.0 * (kRandMax / 4) / 2147483647.0));
+    Next(0);
+    EXPECT_FLOAT_EQ(Math<float>::RangeRandom(2.5f, 9.0f), 2.5f);
+}
+
+} // namespace
