@@ -61,7 +61,10 @@ TEST_F(AllocatorTest, CurrentBlockProviderNeedsASelectedArenaAndFreesNothing)
         a.release_ptr(q);
         EXPECT_EQ(arena.GetTotalAllocSize(), used);
     }
-    // The arena gave its blocks back when it went.
+    // The arena gave its blocks back when it went; the manager keeps them for reuse until it is
+    // truncated.
+    EXPECT_EQ(pz::Platform::GetBlockAllocMgr()->GetFreeSize(), pz::Platform::GetBlockAllocMgr()->GetAllocSize());
+    pz::Platform::GetBlockAllocMgr()->Truncate();
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
     EXPECT_EQ(pz::Platform::GetCurrentBlockAlloc(), nullptr);
 }
@@ -76,6 +79,8 @@ TEST_F(AllocatorTest, OwnedArenaProviderReleasesEverythingWithItself)
     provider->release_ptr(p);
     EXPECT_GT(provider->arena().GetTotalAllocSize(), 0u);
     delete provider;
+    // The manager keeps the given-back blocks for reuse until it is truncated.
+    pz::Platform::GetBlockAllocMgr()->Truncate();
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
 }
 

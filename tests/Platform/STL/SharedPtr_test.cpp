@@ -286,5 +286,7 @@ TEST_F(SharedPtr, SharedAllocatorCopiesShareOneArenaAndItsFlag)
         EXPECT_TRUE(a.is_alloc_failed());
         b.release_ptr(p);
     }
+    // The manager keeps the given-back blocks for reuse until it is truncated.
+    pz::Platform::GetBlockAllocMgr()->Truncate();
     EXPECT_EQ(Held(), 0);
 }

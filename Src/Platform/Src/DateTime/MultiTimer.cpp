@@ -273,6 +273,10 @@ void MultiTimer::TimerEvent()
             m_Sync.StopSync();
             hold.reset();
             m_Sync.StartSync();
+            // Meanwhile another thread, or that destructor, may have removed t: the cursor then
+            // already stands on its successor, or at the end.
+            if (advance && !(m_TickCursor != m_Timers.end() && m_TickCursor->Is(t)))
+                advance = false;
         }
         if (advance)
             ++m_TickCursor;

@@ -194,6 +194,9 @@ void Platform::Uninitialize(bool counted)
     // The streams listed stay open: their owners close them.
     Destroy(data->m_pActiveFiles);
 
+    // The block allocator's truncation timer lives on the background timer: it goes first.
+    if (data->m_pBlockAllocMgr)
+        data->m_pBlockAllocMgr->StopAutoTrunc();
     // Each multi-timer owns its driving timer; the background one's thread ends here.
     Destroy(data->m_pMainTimer);
     Destroy(data->m_pBckTimer);

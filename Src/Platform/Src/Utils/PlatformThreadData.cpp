@@ -172,6 +172,9 @@ BlockAllocMgr::PAllocator* Platform::SetCurrentBlockAlloc(void* alloc)
 
 void* Platform::BlockAlloc(unsigned long size)
 {
+    // Arenas count in 32 bits: a larger request must not wrap to a small block.
+    if (size > 0xFFFFFFFFul)
+        return nullptr;
     BlockAllocMgr::PAllocator* arena = GetCurrentBlockAlloc();
     return arena ? arena->Malloc(static_cast<unsigned int>(size)) : nullptr;
 }
