@@ -26,6 +26,9 @@ EmulTimer::~EmulTimer()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
+    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
+    if (m_bFired)
+        return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
 }
@@ -59,6 +62,9 @@ void EmulTimer::Stop()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
+    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
+    if (m_bFired)
+        return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
 }
@@ -72,8 +78,10 @@ void EmulTimer::TimerEvent()
         m_Proc();
         System::SetLastError_(Exception::eNoError, 0, 382, kEmulTimerTrackerFile, nullptr);
     }
-    if (m_bSelfOwned)
+    if (m_bSelfOwned) {
+        m_bFired = true;
         delete this;
+    }
 }
 
 void EmulTimer::RegisterCallback(procedure<void> proc)

@@ -194,6 +194,12 @@ bool MultiTimer::SetRegisteredTimerPeriod(EmulTimer* pTimer, uint32 nPeriod)
 void MultiTimer::UnregisterTimer(EmulTimer* pTimer)
 {
     ThreadSyncLock lock(m_Sync);
+    // A firing single shot is the tick's current element, and is registered only once: no walk
+    // over the timers before it.
+    if (m_bTicking && pTimer->m_bSelfOwned && m_TickCursor != m_Timers.end() && m_TickCursor->Is(pTimer)) {
+        RemoveAt(CursorIndex());
+        return;
+    }
     for (std::size_t i = 0; i < m_Timers.size(); ++i) {
         if (m_Timers[i].Is(pTimer)) {
             RemoveAt(i);

@@ -81,6 +81,7 @@ private:
     MultiTimer* m_pMultiTimer;
     int64 m_nLastTick = 0;
     bool m_bSelfOwned = false;
+    bool m_bFired = false; // a self-owned shot at its end, already off its multi-timer
     ThreadSync m_Sync;
     TextA<64> m_Name;
 };
