@@ -20,6 +20,7 @@ class HTTPConnectionPool;
 class _PThickLineCoreData;
 class CCVGRenderer;
 class PActiveFiles;
+class BinFile;
 class Fiber;
 
 class Platform {
@@ -106,6 +107,20 @@ public:
     static void ResumeHttpConnectionsPoolRestrictions();
     // Logs every known thread's last error (crash handler).
     static void DumpPlatformContext();
+
+    // Active files: every open BinFile lists itself here (no duplicate check) and leaves on Close.
+    // Without the list (before start-up, after shut-down) registering and closing do nothing.
+    static void RegisterActiveFile(BinFile* file);
+    // Removes the first entry equal to file; false when it was not listed.
+    static bool UnregisterActiveFile(BinFile* file);
+    // Suspends every listed file under the data path; false (logged) at the first that refuses.
+    static bool SuspendActiveFiles();
+    // Moves from to to (replacing it), or with move false only deletes from (the caller has put the
+    // replacement at to); streams open on from continue on to at their positions. False with the
+    // error recorded when the move fails; the streams then stay suspended on from.
+    static bool MoveActiveFile(const wchar* from, const wchar* to, bool move);
+    // Closes the first listed file whose path is path.
+    static void CloseActiveFile(const wchar* path);
 
     // Per-thread records.
     static bool CreateThreadData(PPlatformData* data, bool isMain, bool attached);

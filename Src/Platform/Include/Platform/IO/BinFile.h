@@ -1,0 +1,133 @@
+#pragma once
+// pz::BinFile: the stream over one file (or embedded resource) opened through the QFile layer.
+// Besides the stream operations it has open modes (one of them a temporary file), transparent
+// suspension (the handle is closed, mode and position remembered, and the next operation reopens
+// the file) and in-file editing. Every open stream is listed in the platform's active files.
+#include <Platform/IO/File.h>
+#include <Platform/IO/StreamBase.h>
+#include <Platform/Strings/DString.h>
+
+class QFile;
+
+namespace pz {
+
+class BinFile : public Stream {
+public:
+    enum POpenModes : int {
+        eClosed = 0,         // a state; refused by Open
+        eSuspended = 1,      // a state; refused by Open
+        eRead = 2,           // "r"
+        eWrite = 3,          // "w": created or truncated; comes back from a suspension as eAppend
+        eReadWrite = 4,      // "r+": the file must exist
+        eReadWriteNew = 5,   // "w+": created or truncated; comes back as eReadWrite
+        eAppend = 6,         // "a"
+        eReadWriteAlways = 7, // "r+", or "w+" when the file is missing
+        eTemporary = 8,      // as eReadWriteNew, and the file is deleted when the stream closes it
+    };
+    // Accepted and passed on; the file streams give it no meaning.
+    enum POffsetType : int { eOffsetDefault = 0 };
+    using TSysHandler = FileSysHandler;
+
+    // Closed: no handle, empty path, mode 0.
+    BinFile();
+    // Opens as Open(path, mode); the stream stays closed when that fails.
+    BinFile(const char16_t* path, POpenModes mode);
+    // Takes the other's file (and its place in the active files); the other is left closed. A C
+    // library stream made by GetSysFile stays with the object that made it.
+    BinFile(BinFile&& other);
+    // Closes this stream, then exchanges the file with the other.
+    BinFile& operator=(BinFile&& other);
+    BinFile(const BinFile&) = delete;
+    BinFile& operator=(const BinFile&) = delete;
+    // Exchanges the file with the other without closing either.
+    void MoveInstance(BinFile&& other);
+    ~BinFile() override;
+
+    using Stream::Read;
+    using Stream::Write;
+
+    void Close() override;
+    // -1 when the file is not open; the position is kept.
+    long GetSize() const override;
+    // The position ends at size; error type 4 when the file cannot be resized.
+    bool SetSize(long size) override;
+    bool Reserve(long n) override;
+    bool Seek(long offset, PSeekPos origin) override;
+    bool SeekStart() override;
+    bool SeekEnd() override;
+    long Tell() const override;
+    bool Skip(long n) override;
+    unsigned long Read(void* dst, unsigned long n) override;
+    // A write taken only in part sets the system's no-space flag.
+    unsigned long Write(const void* src, unsigned long n) override;
+    bool CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
+    bool CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
+    // A suspended stream counts as open.
+    bool IsOpen() const override;
+    // True without a handle (so also while suspended).
+    bool IsEOF() const override;
+    int GetType() const override { return eFileStream; }
+
+    // Opens path in mode, closing any earlier file first (also when this open then fails). An empty
+    // path or one ending in '/' gives false with nothing changed; a mode outside 2 to 8 records
+    // error type 9, a failed open type 3. size asks for a buffer, which this stream does not keep.
+    virtual bool Open(const char16_t* path, POpenModes mode, unsigned long size = 0,
+                      POffsetType offsetType = eOffsetDefault);
+    // Reopens a suspended file, then flushes Qt's buffer; false only when the reopening fails.
+    virtual bool Flush();
+    // Remembers the position and the mode to reopen in and closes the handle; the stream stays
+    // listed. Always true here.
+    virtual bool SuspendFile();
+
+    // Reopens a suspended file; the size is not used.
+    bool SetBufferSize(unsigned long size);
+    // A C library stream over the open file, made on first use and kept until Close; null without
+    // a handle or when it cannot be made.
+    FILE* GetSysFile() const;
+    bool IsSuspended() const { return m_nMode == eSuspended; }
+    // newPath (when not null) becomes the path, then a suspended file is reopened on it at its
+    // saved position; true when not suspended or the reopening succeeded.
+    bool ResumeFile(const char16_t* newPath);
+    // Closes the stream, then deletes the file at its path.
+    void DeleteFile();
+    // Closes, moves the file (replacing the target), and reopens an open stream read-only on the
+    // new path, or on the old one when the move failed. Returns whether the move succeeded.
+    bool MoveFile(const char16_t* newPath);
+    // Exclusive advisory lock, never waiting; false when refused or without a handle.
+    bool LockFile();
+    bool UnlockFile();
+    // Locking is not safe on this platform: callers that lock only where it is, do not lock.
+    static bool IsSafeLockFileSupport() { return false; }
+    // n bytes from src to dst within the file; overlapping ranges are copied in the safe direction.
+    bool CopyBlock(unsigned long dst, unsigned long src, unsigned long n);
+    // Opens a gap of n bytes at pos (the gap keeps the old bytes).
+    bool Increase(unsigned long pos, unsigned long n);
+    // Removes n bytes at pos; the file shrinks by n.
+    bool Decrease(unsigned long pos, unsigned long n);
+    // n copies of value from pos on.
+    bool Fill(unsigned long pos, unsigned long n, char value);
+
+    // The path of the last Open (kept after Close); never null.
+    const char16_t* GetPath() const { return m_Path.GetString(); }
+    int GetOpenMode() const { return m_nMode; }
+
+protected:
+    // Reopens a suspended file at its saved position; true when there is nothing to do.
+    bool Resume();
+    bool ResumeConst() const { return const_cast<BinFile*>(this)->Resume(); }
+    // Exchanges handle, path, mode, saved mode and saved position, and moves the registrations in
+    // the active files with the files they stand for.
+    void ExchangeFile(BinFile& other);
+
+    QFile* m_pFile = nullptr;
+    StringW m_Path;
+    int m_nMode = eClosed;
+    int m_nSavedMode = eClosed;
+    long m_nSavedPos = -1;
+    // A temporary file stays temporary through a suspension (which reopens it in mode 4), so that
+    // its final Close still deletes it.
+    bool m_bTemporary = false;
+    TSysHandler m_SysFile;
+};
+
+} // namespace pz

@@ -1,0 +1,473 @@
+// The file stream over the QFile layer: open modes, suspension and reopening, in-file editing.
+#include <Platform/IO/BinFile.h>
+
+#include <Platform/IO/File.h>
+#include <Platform/IO/FileUtils.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+#include <Platform/Utils/auto_thread_buff_ptr.h>
+
+#include <QFile>
+#include <cstring>
+#include <utility>
+
+namespace pz {
+
+namespace binfile_detail {
+
+const char* const kFileStreamSrc = "Src/Platform/Src/IO/FileStream";
+constexpr unsigned long kChunk = 131072;     // in-file copies and zero fills
+constexpr unsigned long kCopyChunk = 262144; // stream-to-stream copies
+
+void SetError(Exception::PTypes type, unsigned line)
+{
+    PZ_SET_LAST_ERROR_AT(type, 0, line, kFileStreamSrc, nullptr);
+}
+
+void SetNoSpace()
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    if (data && data->m_pSystem)
+        data->m_pSystem->m_bIOError = true;
+}
+
+// Modes that would truncate come back from a suspension without truncating.
+int ReopenMode(int mode)
+{
+    switch (mode) {
+    case BinFile::eWrite: return BinFile::eAppend;
+    case BinFile::eReadWriteNew:
+    case BinFile::eTemporary: return BinFile::eReadWrite;
+    default: return mode;
+    }
+}
+
+const char* ModeLetters(int mode)
+{
+    switch (mode) {
+    case BinFile::eWrite: return "wb";
+    case BinFile::eReadWrite:
+    case BinFile::eReadWriteAlways: return "r+b";
+    case BinFile::eReadWriteNew:
+    case BinFile::eTemporary: return "w+b";
+    case BinFile::eAppend: return "ab";
+    default: return "rb";
+    }
+}
+
+bool EndsWithSlash(const char16_t* path)
+{
+    const char16_t* end = path;
+    while (*end)
+        ++end;
+    return end[-1] == u'/';
+}
+
+} // namespace binfile_detail
+
+BinFile::BinFile() = default;
+
+BinFile::BinFile(const char16_t* path, POpenModes mode) : BinFile()
+{
+    BinFile::Open(path, mode, 0, eOffsetDefault);
+}
+
+BinFile::BinFile(BinFile&& other) : BinFile()
+{
+    ExchangeFile(other);
+}
+
+BinFile& BinFile::operator=(BinFile&& other)
+{
+    if (this != &other) {
+        Close();
+        ExchangeFile(other);
+    }
+    return *this;
+}
+
+void BinFile::MoveInstance(BinFile&& other)
+{
+    if (this != &other)
+        ExchangeFile(other);
+}
+
+BinFile::~BinFile() { BinFile::Close(); }
+
+void BinFile::ExchangeFile(BinFile& other)
+{
+    // The list holds the objects whose Open succeeded; after the exchange the other object holds
+    // that file, so the entries follow the files (otherwise a moved stream escapes suspension).
+    const bool thisListed = Platform::UnregisterActiveFile(this);
+    const bool otherListed = Platform::UnregisterActiveFile(&other);
+    std::swap(m_pFile, other.m_pFile);
+    StringW path(std::move(m_Path));
+    m_Path = std::move(other.m_Path);
+    other.m_Path = std::move(path);
+    std::swap(m_nMode, other.m_nMode);
+    std::swap(m_nSavedMode, other.m_nSavedMode);
+    std::swap(m_nSavedPos, other.m_nSavedPos);
+    std::swap(m_bTemporary, other.m_bTemporary);
+    if (otherListed)
+        Platform::RegisterActiveFile(this);
+    if (thisListed)
+        Platform::RegisterActiveFile(&other);
+}
+
+bool BinFile::Open(const char16_t* path, POpenModes mode, unsigned long size, POffsetType)
+{
+    using namespace binfile_detail;
+    if (!path || !*path || EndsWithSlash(path))
+        return false;
+    const int oldMode = m_nMode;
+    // Reopening a suspended temporary file keeps it temporary; the Close below must not delete it.
+    const bool reopening =
+        oldMode == eSuspended && mode == m_nSavedMode && Files::EqualPaths(path, m_Path.GetString());
+    const bool temporary = reopening ? m_bTemporary : mode == eTemporary;
+    if (reopening)
+        m_bTemporary = false;
+    // The path may be our own (a reopening): copy it before Close or the assignment touch it.
+    StringW newPath(path);
+    if (IsOpen())
+        Close();
+    if (mode < eRead || mode > eTemporary) {
+        SetError(Exception::eInvalidValue, 118);
+        return false;
+    }
+    m_Path = std::move(newPath);
+    m_nMode = mode;
+    m_nSavedMode = eClosed;
+
+    const StringA narrow(m_Path.GetString());
+    m_pFile = fopen(narrow.GetString(), ModeLetters(mode));
+    if (!m_pFile && mode == eReadWriteAlways)
+        m_pFile = fopen(narrow.GetString(), "w+b");
+    if (m_pFile) {
+        m_bTemporary = temporary;
+        if (size)
+            SetBufferSize(size);
+        Platform::RegisterActiveFile(this);
+        return true;
+    }
+
+    SetError(Exception::eFileOpenClose, 144);
+    if (oldMode == eSuspended) {
+        // A failed reopening stays suspended, so that a later operation can still resume it.
+        m_nSavedMode = ReopenMode(mode);
+        m_nMode = eSuspended;
+        m_bTemporary = reopening && temporary;
+    } else {
+        m_nMode = eClosed;
+    }
+    if (mode >= eWrite && System::FreeSpace(m_Path.GetString()) == 0)
+        SetNoSpace();
+    return false;
+}
+
+void BinFile::Close()
+{
+    if (m_nMode != eSuspended && m_pFile) {
+        // Qt writes its pending bytes when the handle goes; a full disk would lose them unseen.
+        if ((m_pFile->openMode() & QIODevice::WriteOnly) && !m_pFile->flush())
+            binfile_detail::SetNoSpace();
+        fclose(m_pFile);
+        m_pFile = nullptr;
+        if (m_bTemporary)
+            Files::DeleteFile(m_Path.GetString());
+    } else if (m_nMode == eSuspended && m_bTemporary) {
+        Files::DeleteFile(m_Path.GetString());
+    }
+    m_bTemporary = false;
+    Platform::UnregisterActiveFile(this);
+    m_pFile = nullptr;
+    m_nMode = eClosed;
+    m_SysFile.Close();
+}
+
+bool BinFile::Resume()
+{
+    if (m_nMode != eSuspended)
+        return true;
+    if (!Open(m_Path.GetString(), static_cast<POpenModes>(m_nSavedMode), 0, eOffsetDefault))
+        return false;
+    return m_nSavedPos == -1 || Seek(m_nSavedPos, eSeekStart);
+}
+
+bool BinFile::SuspendFile()
+{
+    if (m_nMode == eSuspended)
+        return true;
+    // A closed stream has nothing to reopen: calling it suspended would make it look open.
+    if (!IsOpen())
+        return true;
+    m_nSavedPos = Tell();
+    fclose(m_pFile);
+    m_pFile = nullptr;
+    m_nSavedMode = binfile_detail::ReopenMode(m_nMode);
+    m_nMode = eSuspended;
+    return true;
+}
+
+bool BinFile::ResumeFile(const char16_t* newPath)
+{
+    if (newPath) {
+        StringW copy(newPath); // newPath may be our own path
+        m_Path = std::move(copy);
+    }
+    return Resume();
+}
+
+bool BinFile::Flush()
+{
+    if (!Resume())
+        return false;
+    if (m_pFile && !m_pFile->flush() && (m_pFile->openMode() & QIODevice::WriteOnly))
+        binfile_detail::SetNoSpace();
+    return true;
+}
+
+bool BinFile::SetBufferSize(unsigned long) { return Resume(); }
+
+FILE* BinFile::GetSysFile() const { return m_pFile ? m_SysFile.GetHandler(m_pFile, m_nMode) : nullptr; }
+
+void BinFile::DeleteFile()
+{
+    Close();
+    Files::DeleteFile(m_Path.GetString());
+}
+
+bool BinFile::MoveFile(const char16_t* newPath)
+{
+    const bool wasOpen = IsOpen();
+    Close();
+    const StringW target(newPath);
+    const bool ok = Files::MoveFile(m_Path.GetString(), target.GetString(), true);
+    if (wasOpen) {
+        const StringW reopen(ok ? target : m_Path);
+        Open(reopen.GetString(), eRead, 0, eOffsetDefault);
+    }
+    return ok;
+}
+
+bool BinFile::LockFile()
+{
+    GetSize();
+    return m_pFile && fflock(m_pFile, 0);
+}
+
+bool BinFile::UnlockFile()
+{
+    GetSize();
+    return m_pFile && ffunlock(m_pFile, 0);
+}
+
+long BinFile::GetSize() const
+{
+    if (!ResumeConst() || !m_pFile)
+        return -1;
+    // QFileDevice::size takes Qt's pending bytes into account and leaves the position alone.
+    return static_cast<long>(m_pFile->size());
+}
+
+bool BinFile::SetSize(long size)
+{
+    if (size < 0)
+        System::Assert(false, "nSize >= 0", PZ_FUNC_NAME, binfile_detail::kFileStreamSrc, 361);
+    if (!Resume() || !Seek(size, eSeekStart))
+        return false;
+    if (!m_pFile->resize(size)) {
+        binfile_detail::SetError(Exception::eFileSeek, 368);
+        return false;
+    }
+    return true;
+}
+
+bool BinFile::Seek(long offset, PSeekPos origin)
+{
+    if (!Resume())
+        return false;
+    if (lseek64(m_pFile, offset, origin) == -1) {
+        binfile_detail::SetError(Exception::eFileSeek, 393);
+        return false;
+    }
+    return true;
+}
+
+bool BinFile::SeekStart()
+{
+    if (!Resume())
+        return false;
+    if (!m_pFile || !m_pFile->seek(0)) {
+        binfile_detail::SetError(Exception::eFileSeek, 405);
+        return false;
+    }
+    return true;
+}
+
+bool BinFile::SeekEnd()
+{
+    if (!Resume())
+        return false;
+    const qint64 size = m_pFile ? m_pFile->size() : -1;
+    if (size < 0 || !m_pFile->seek(size)) {
+        binfile_detail::SetError(Exception::eFileSeek, 418);
+        return false;
+    }
+    return true;
+}
+
+long BinFile::Tell() const
+{
+    if (!ResumeConst())
+        return -1;
+    if (!m_pFile) {
+        binfile_detail::SetError(Exception::eFileSeek, 430);
+        return -1;
+    }
+    return static_cast<long>(m_pFile->pos());
+}
+
+bool BinFile::Skip(long n) { return Seek(n, eSeekCurrent); }
+
+unsigned long BinFile::Read(void* dst, unsigned long n)
+{
+    if (!n || !Resume() || !m_pFile)
+        return 0;
+    const qint64 got = m_pFile->read(static_cast<char*>(dst), static_cast<qint64>(n));
+    return got > 0 ? static_cast<unsigned long>(got) : 0;
+}
+
+unsigned long BinFile::Write(const void* src, unsigned long n)
+{
+    if (!n || !Resume() || !m_pFile)
+        return 0;
+    const qint64 put = m_pFile->write(static_cast<const char*>(src), static_cast<qint64>(n));
+    const unsigned long count = put > 0 ? static_cast<unsigned long>(put) : 0;
+    if (count < n)
+        binfile_detail::SetNoSpace();
+    return count;
+}
+
+bool BinFile::Reserve(long n)
+{
+    using binfile_detail::kChunk;
+    if (!Resume() || !SeekEnd())
+        return false;
+    if (n < 1)
+        return true;
+    auto_thread_buff_ptr<unsigned char> zeros(kChunk);
+    if (!zeros.get())
+        return false;
+    std::memset(zeros.get(), 0, kChunk);
+    unsigned long left = static_cast<unsigned long>(n);
+    while (left) {
+        const unsigned long h = left < kChunk ? left : kChunk;
+        if (Write(zeros.get(), h) != h)
+            return false;
+        left -= h;
+    }
+    return true;
+}
+
+bool BinFile::CopyBlock(unsigned long dst, unsigned long src, unsigned long n)
+{
+    using binfile_detail::kChunk;
+    if (!n)
+        return true;
+    auto_thread_buff_ptr<unsigned char> buff(kChunk);
+    if (!buff.get())
+        return false;
+    auto move = [&](unsigned long from, unsigned long to, unsigned long h) {
+        return Seek(static_cast<long>(from), eSeekStart) && Read(buff.get(), h) == h &&
+               Seek(static_cast<long>(to), eSeekStart) && Write(buff.get(), h) == h;
+    };
+    if (dst < src || dst >= src + n) {
+        for (unsigned long done = 0; done < n;) {
+            const unsigned long h = n - done < kChunk ? n - done : kChunk;
+            if (!move(src + done, dst + done, h))
+                return false;
+            done += h;
+        }
+        return true;
+    }
+    // dst lies inside the source range: copy from the end so that no byte is overwritten unread.
+    for (unsigned long left = n; left;) {
+        const unsigned long h = left < kChunk ? left : kChunk;
+        if (!move(src + left - h, dst + left - h, h))
+            return false;
+        left -= h;
+    }
+    return true;
+}
+
+bool BinFile::Increase(unsigned long pos, unsigned long n)
+{
+    const long size = GetSize();
+    if (size < 0 || static_cast<long>(pos) > size)
+        return false;
+    return CopyBlock(pos + n, pos, static_cast<unsigned long>(size) - pos);
+}
+
+bool BinFile::Decrease(unsigned long pos, unsigned long n)
+{
+    const long size = GetSize();
+    if (size < 0 || static_cast<unsigned long>(size) < pos + n)
+        return false;
+    return CopyBlock(pos, pos + n, static_cast<unsigned long>(size) - pos - n) && SetSize(size - static_cast<long>(n));
+}
+
+bool BinFile::Fill(unsigned long pos, unsigned long n, char value)
+{
+    // Half the working buffer, or a heap block of that size.
+    const unsigned long cap = Platform::PThreadWorkBuffPtr::WorkBuffPtrSize(true);
+    auto_thread_buff_ptr<unsigned char> buff(cap);
+    if (!buff.get())
+        return false;
+    std::memset(buff.get(), static_cast<unsigned char>(value), n < cap ? n : cap);
+    if (!Seek(static_cast<long>(pos), eSeekStart))
+        return false;
+    for (unsigned long left = n; left;) {
+        const unsigned long h = left < cap ? left : cap;
+        if (Write(buff.get(), h) != h)
+            return false;
+        left -= h;
+    }
+    return true;
+}
+
+bool BinFile::CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n)
+{
+    using binfile_detail::kCopyChunk;
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    void* block = data ? data->m_pMemMgr->Malloc(kCopyChunk) : nullptr;
+    if (!block)
+        return false;
+    unsigned char* buff = static_cast<unsigned char*>(block);
+    bool ok = Seek(static_cast<long>(srcPos), eSeekStart) && dst.Seek(static_cast<long>(dstPos), eSeekStart);
+    if (ok && !n) {
+        const long size = GetSize();
+        // A start past the end is a bad request, not an empty copy.
+        ok = size >= 0 && static_cast<unsigned long>(size) >= srcPos;
+        n = ok ? static_cast<unsigned long>(size) - srcPos : 0;
+    }
+    while (ok && n) {
+        const unsigned long h = n < kCopyChunk ? n : kCopyChunk;
+        ok = Read(buff, h) == h && dst.Write(buff, h) == h;
+        n -= h;
+    }
+    HeapFree(block);
+    return ok;
+}
+
+bool BinFile::CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, unsigned long n)
+{
+    return src.CopyTo(*this, srcPos, dstPos, n);
+}
+
+bool BinFile::IsOpen() const { return m_pFile || m_nMode == eSuspended; }
+
+bool BinFile::IsEOF() const { return !m_pFile || m_pFile->atEnd(); }
+
+} // namespace pz

@@ -1,0 +1,202 @@
+// The platform's active-file list: registration, closing, moving and suspending open streams.
+#include "Platform/IO/FileTestUtil.h"
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/BuffBinFile.h>
+#include <Platform/Utils/ActiveFiles.h>
+#include <Platform/Utils/Exception.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pz::BinFile;
+using pz::Exception;
+using pz::Platform;
+using qortest::Exists;
+using qortest::ReadText;
+using qortest::U16;
+using qortest::WriteText;
+
+class ActiveFiles : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        ASSERT_FALSE(m_Dir.path().empty());
+        ::mkdir(P("data").c_str(), 0700);
+        ::mkdir(P("res").c_str(), 0700);
+        ASSERT_TRUE(Platform::GetPlatformData()->m_pSystem->SetAppPaths(W("res").c_str(), false, W("data").c_str(), true));
+    }
+    static std::vector<BinFile*> Listed()
+    {
+        const auto& files = Platform::GetPlatformData()->m_pActiveFiles->m_Files;
+        return std::vector<BinFile*>(files.begin(), files.end());
+    }
+    std::string P(const std::string& name) const { return m_Dir / name; }
+    std::u16string W(const std::string& name) const { return U16(P(name)); }
+
+    qortest::FileScratch m_Dir;
+};
+
+// A stream whose suspension is refused.
+class StuckFile : public BinFile {
+public:
+    bool SuspendFile() override { return false; }
+};
+
+TEST_F(ActiveFiles, RegisteringTwiceListsTwiceAndUnregisteringRemovesTheFirst)
+{
+    BinFile a, b;
+    Platform::RegisterActiveFile(&a);
+    Platform::RegisterActiveFile(&b);
+    Platform::RegisterActiveFile(&a);
+    EXPECT_EQ(Listed(), (std::vector<BinFile*>{&a, &b, &a}));
+    EXPECT_TRUE(Platform::UnregisterActiveFile(&a));
+    EXPECT_EQ(Listed(), (std::vector<BinFile*>{&b, &a}));
+    EXPECT_TRUE(Platform::UnregisterActiveFile(&a));
+    EXPECT_FALSE(Platform::UnregisterActiveFile(&a)) << "no longer listed";
+    EXPECT_TRUE(Platform::UnregisterActiveFile(&b));
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(ActiveFiles, WithoutAPlatformNothingHappens)
+{
+    Platform::Uninitialize(false);
+    BinFile a;
+    Platform::RegisterActiveFile(&a);
+    EXPECT_FALSE(Platform::UnregisterActiveFile(&a));
+    EXPECT_TRUE(Platform::SuspendActiveFiles());
+    WriteText(P("from"), "x");
+    EXPECT_TRUE(Platform::MoveActiveFile(W("from").c_str(), W("to").c_str(), true)) << "a plain move";
+    EXPECT_EQ(ReadText(P("to")), "x");
+    ASSERT_TRUE(Platform::Initialize(false));
+}
+
+TEST_F(ActiveFiles, CloseActiveFileClosesOnlyTheFirstOnThePath)
+{
+    WriteText(P("data/f"), "abc");
+    BinFile first(W("data/f").c_str(), BinFile::eRead);
+    BinFile other(W("data/g").c_str(), BinFile::eReadWriteNew);
+    BinFile second(W("data/f").c_str(), BinFile::eRead);
+    Platform::CloseActiveFile(W("data/f").c_str());
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_TRUE(other.IsOpen());
+    EXPECT_EQ(Listed(), (std::vector<BinFile*>{&other, &second}));
+    Platform::CloseActiveFile(W("data/nothing").c_str());
+    EXPECT_EQ(Listed().size(), 2u);
+}
+
+TEST_F(ActiveFiles, SuspendsOnlyFilesUnderTheDataPath)
+{
+    WriteText(P("res/r"), "r");
+    WriteText(P("elsewhere"), "e");
+    BinFile data(W("data/d").c_str(), BinFile::eReadWriteNew);
+    BinFile res(W("res/r").c_str(), BinFile::eRead);
+    BinFile other(W("elsewhere").c_str(), BinFile::eRead);
+    pz::BuffBinFile buffered;
+    ASSERT_TRUE(buffered.Open(W("data/b").c_str(), BinFile::eReadWriteNew));
+    ASSERT_EQ(buffered.Write("pending", 7), 7u);
+
+    EXPECT_TRUE(Platform::SuspendActiveFiles());
+    EXPECT_TRUE(data.IsSuspended());
+    EXPECT_TRUE(buffered.IsSuspended());
+    EXPECT_EQ(ReadText(P("data/b")), "pending") << "a dirty window is written before the handle goes";
+    EXPECT_FALSE(res.IsSuspended());
+    EXPECT_FALSE(other.IsSuspended());
+    EXPECT_EQ(Listed().size(), 4u) << "suspended streams stay listed";
+}
+
+TEST_F(ActiveFiles, SuspendingWithNothingUnderTheDataPathChangesNothing)
+{
+    WriteText(P("res/r"), "r");
+    BinFile res(W("res/r").c_str(), BinFile::eRead);
+    EXPECT_TRUE(Platform::SuspendActiveFiles());
+    EXPECT_FALSE(res.IsSuspended());
+    EXPECT_EQ(Listed(), (std::vector<BinFile*>{&res}));
+}
+
+TEST_F(ActiveFiles, FailedSuspensionIsLoggedAndStopsTheWalk)
+{
+    BinFile before(W("data/a").c_str(), BinFile::eReadWriteNew);
+    StuckFile stuck;
+    ASSERT_TRUE(stuck.Open(W("data/s").c_str(), BinFile::eReadWriteNew));
+    BinFile after(W("data/c").c_str(), BinFile::eReadWriteNew);
+
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Platform::SuspendActiveFiles());
+    EXPECT_TRUE(before.IsSuspended()) << "files before it stay suspended";
+    EXPECT_FALSE(after.IsSuspended()) << "files after it are not reached";
+    const auto lines = log.Matching("Failed to suspend " + P("data/s"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find("<Platform><"), std::string::npos);
+    EXPECT_NE(lines[0].text.find("PlatformP:865"), std::string::npos) << lines[0].text;
+}
+
+TEST_F(ActiveFiles, MoveWithoutOpenStreams)
+{
+    WriteText(P("data/from"), "content");
+    WriteText(P("data/to"), "old");
+    EXPECT_TRUE(Platform::MoveActiveFile(W("data/from").c_str(), W("data/to").c_str(), true));
+    EXPECT_FALSE(Exists(P("data/from")));
+    EXPECT_EQ(ReadText(P("data/to")), "content") << "the target is replaced";
+
+    EXPECT_FALSE(Platform::MoveActiveFile(W("data/missing").c_str(), W("data/x").c_str(), true));
+    const Exception& err = *Platform::GetLastErrorData();
+    EXPECT_EQ(err.m_Type, Exception::eAllocMemory);
+    EXPECT_EQ(err.m_SysErr, 1);
+    EXPECT_EQ(err.m_Line, 937u);
+    EXPECT_STREQ(err.m_File, "Src/Platform/Src/Utils/PlatformP");
+}
+
+TEST_F(ActiveFiles, MovedStreamKeepsItsPositionAndIsListedAtTheEnd)
+{
+    WriteText(P("data/from"), "0123456789");
+    BinFile moving(W("data/from").c_str(), BinFile::eReadWrite);
+    BinFile other(W("data/other").c_str(), BinFile::eReadWriteNew);
+    ASSERT_TRUE(moving.Seek(6, BinFile::eSeekStart));
+
+    // The stream's own path as the source: the registry must not read it after it changed.
+    EXPECT_TRUE(Platform::MoveActiveFile(moving.GetPath(), W("data/to").c_str(), true));
+    EXPECT_EQ(std::u16string(moving.GetPath()), W("data/to"));
+    EXPECT_FALSE(moving.IsSuspended());
+    EXPECT_EQ(moving.Tell(), 6);
+    char c = 0;
+    ASSERT_EQ(moving.Read(&c, 1), 1u);
+    EXPECT_EQ(c, '6');
+    EXPECT_EQ(Listed(), (std::vector<BinFile*>{&other, &moving}));
+    EXPECT_FALSE(Exists(P("data/from")));
+}
+
+TEST_F(ActiveFiles, FailedMoveLeavesTheStreamsSuspendedOnTheOldPath)
+{
+    WriteText(P("data/from"), "abc");
+    BinFile file(W("data/from").c_str(), BinFile::eRead);
+    ASSERT_TRUE(file.Seek(1, BinFile::eSeekStart));
+    EXPECT_FALSE(Platform::MoveActiveFile(W("data/from").c_str(), W("nofolder/to").c_str(), true));
+    EXPECT_TRUE(file.IsSuspended());
+    char c = 0;
+    ASSERT_EQ(file.Read(&c, 1), 1u) << "it resumes where it was";
+    EXPECT_EQ(c, 'b');
+}
+
+TEST_F(ActiveFiles, ReplacementContinuesOnTheNewFile)
+{
+    WriteText(P("data/from"), "old-old");
+    WriteText(P("data/to"), "new-new");
+    BinFile file(W("data/from").c_str(), BinFile::eRead);
+    ASSERT_TRUE(file.Seek(4, BinFile::eSeekStart));
+    EXPECT_TRUE(Platform::MoveActiveFile(W("data/from").c_str(), W("data/to").c_str(), false));
+    EXPECT_FALSE(Exists(P("data/from"))) << "move false deletes the source";
+    char got[3] = {};
+    ASSERT_EQ(file.Read(got, 3), 3u);
+    EXPECT_EQ(std::string(got, 3), "new");
+}
+
+} // namespace
