@@ -113,17 +113,14 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
         const char* slash = strrchr(file, '/');
         t->m_Name.Format_("%s:%u", slash ? slash + 1 : file, static_cast<unsigned>(line));
     }
-    // Start would first look for an earlier registration, walking every pending timer; a new
-    // shot has none.
-    bool registered;
-    {
-        ThreadSyncLock lock(t->m_Sync);
-        t->SetSingleShot(true);
-        registered = target->RegisterTimer(t, nDelay);
-        if (registered)
-            t->SetPeriod(nDelay);
-    }
-    if (!registered) {
+    // Not through Start: it would first look for an earlier registration, walking every pending
+    // timer, and would hold the shot's lock while registering, which a tick meeting the shot
+    // takes as busy and passes over, so a later shot of the same poster could run first. Nobody
+    // sees the shot before it is registered, and it may have run and gone once it is: it is set
+    // up before and not touched after.
+    t->SetSingleShot(true);
+    t->SetPeriod(nDelay);
+    if (!target->RegisterTimer(t, nDelay)) {
         delete t;
         return false;
     }

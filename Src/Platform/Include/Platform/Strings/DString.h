@@ -35,6 +35,18 @@ public:
     // Capacity in bytes.
     uint32 AllocMemSize() const { return GetCapacity(); }
 
+    // A new string formatted with Format_; the arguments pass unchanged.
+    template <class... Args> static StringA FormatString(const char* pszFormat, Args... args)
+    {
+        StringA text;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        text.Format_(pszFormat, args...);
+#pragma GCC diagnostic pop
+        return text;
+    }
+
     // ---- Pieces: each a new string, allocated once ----
     // The first / last nCount characters; the whole string when nCount exceeds the length.
     StringA Left(uint32 nCount) const;

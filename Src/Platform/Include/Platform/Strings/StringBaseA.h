@@ -19,6 +19,8 @@
 namespace pz {
 
 class StringWBase;
+class StringW;
+class TLanguageCode;
 class _ptr_provider_heap;
 template <class P> class allocator;
 template <class T, class TAlloc> class deque;
@@ -85,8 +87,40 @@ public:
     bool DynFormatEx(const char* pszFormat, va_list args);
     // Appends the formatted text; the result is the formatting's.
     bool FormatAppend_(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // As Format_, then the decimal point of every "%f" and "%.<precision>f" becomes the language's
+    // separator (',' for swe fra spa ita nld por ell pol tur deu, '.' for the others); other forms
+    // ("%5.2f", "%lf", "%e") keep what the C library's locale wrote. False when formatting fails or
+    // the output was cut inside such a conversion (logs the assertion "false").
+    bool FormatL_(const TLanguageCode& lang, const char* pszFormat, ...) __attribute__((format(printf, 3, 4)));
+    // As FormatL_ with '.' always, whatever the C library's locale.
+    bool FormatLI_(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Appends the format with a UTF-16 argument, given to it as UTF-8 text (written with %s); only
+    // the pz::StringW& form exists.
+    template <class T> bool FormatAppend(const char* pszFormat, T&& arg)
+    {
+        static_assert(sizeof(T) == 0, "only the pz::StringW& form exists; other arguments go to FormatAppend_");
+        (void)pszFormat;
+        (void)arg;
+        return false;
+    }
     // Parses the content with pz::casscanf; the count of values stored.
     int32 Scan(const char* pszFormat, ...);
+
+    // One UTF-8 copy of a UTF-16 format argument on the platform heap, freed with this holder.
+    class TCharPtrArg {
+    public:
+        explicit TCharPtrArg(char* pData = nullptr) : m_pData(pData) {}
+        TCharPtrArg(TCharPtrArg&& other) noexcept : m_pData(other.m_pData) { other.m_pData = nullptr; }
+        TCharPtrArg(const TCharPtrArg&) = delete;
+        TCharPtrArg& operator=(const TCharPtrArg&) = delete;
+        ~TCharPtrArg();
+        // Null when the argument was null or empty, or the heap refused the copy.
+        const char* Get() const { return m_pData; }
+
+    private:
+        char* m_pData;
+    };
+    static TCharPtrArg ProcessFormatArg(const wchar* psz);
 
     // ---- Searching: index or -1; start positions must not lie beyond the terminator ----
     int32 Find(char ch, uint32 nStart = 0) const;
@@ -188,5 +222,7 @@ protected:
 
     template <class Ch> friend struct _StringCore;
 };
+
+template <> bool StringABase::FormatAppend<StringW&>(const char* pszFormat, StringW& arg);
 
 } // namespace pz

@@ -8,6 +8,12 @@
 
 namespace pz {
 
+class TLanguageCode;
+
+// The unit FormatL_ puts around the conversions whose separator it rewrites: a noncharacter, so
+// never part of real text.
+inline constexpr wchar control_char[] = u"\uFFFF";
+
 class StringWBase : public pzAlloc {
 public:
     static constexpr uint32 kCapacityMask = StringABase::kCapacityMask;
@@ -65,11 +71,33 @@ public:
     bool FormatEx(const wchar* pszFormat, va_list args);
     bool DynFormatEx(const wchar* pszFormat, va_list args);
     bool FormatAppend_(const wchar* pszFormat, ...);
+    // As Format_, then the decimal point of every "%f" and "%.<precision>f" becomes the language's
+    // separator (see StringABase::FormatL_). False when formatting fails or the output was cut
+    // inside such a conversion.
+    bool FormatL_(const TLanguageCode& lang, const wchar* pszFormat, ...);
+    // As FormatL_ with '.' always.
+    bool FormatLI_(const wchar* pszFormat, ...);
     // Parses the content with pz::cwsscanf; the count of values stored.
     int32 Scan(const wchar* pszFormat, ...);
     // A byte count such as 512B, 1.50KB or 12.3MiB (IEC units with bIecUnits); truncated, never
     // rounded.
     bool FormatFromByteSize(uint64 nBytes, bool bIecUnits);
+
+    // One UTF-16 copy of a UTF-8 format argument on the platform heap, freed with this holder.
+    class TCharPtrArg {
+    public:
+        explicit TCharPtrArg(wchar* pData = nullptr) : m_pData(pData) {}
+        TCharPtrArg(TCharPtrArg&& other) noexcept : m_pData(other.m_pData) { other.m_pData = nullptr; }
+        TCharPtrArg(const TCharPtrArg&) = delete;
+        TCharPtrArg& operator=(const TCharPtrArg&) = delete;
+        ~TCharPtrArg();
+        // Null when the argument was null or empty, or the heap refused the copy.
+        const wchar* Get() const { return m_pData; }
+
+    private:
+        wchar* m_pData;
+    };
+    static TCharPtrArg ProcessFormatArg(const char* psz);
 
     // ---- Searching ----
     int32 Find(wchar ch, uint32 nStart = 0) const;
