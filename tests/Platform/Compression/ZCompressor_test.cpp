@@ -89,10 +89,25 @@ TEST_F(Compressor, PiecesRoundTripInGzipAndRaw)
         // Back through the uncompressor, in pieces that cut the stream anywhere.
         pz::ZUncompressor u;
         ASSERT_TRUE(u.Init(gzip));
-        pz::BinMem back;
-        for (size_t at = 0; at < packed.size(); at += 999)
-            ASSERT_TRUE(u.Uncompress(packed.data() + at, static_cast<uint32>(std::min<size_t>(999, packed.size() - at)), back));
-        EXPECT_EQ(Bytes(back), data) << gzip;
+        std::string back;
+        char room[4096];
+        for (size_t at = 0; at < packed.size();) {
+            uint32 inLen = static_cast<uint32>(std::min<size_t>(999, packed.size() - at));
+            uint32 outLen = sizeof room;
+            ASSERT_TRUE(u.Uncompress(packed.data() + at, inLen, room, outLen));
+            ASSERT_TRUE(inLen > 0 || outLen > 0) << "progress";
+            back.append(room, outLen);
+            at += inLen;
+        }
+        // What the last piece left pending inside the inflater.
+        for (;;) {
+            uint32 inLen = 0;
+            uint32 outLen = sizeof room;
+            if (!u.Uncompress(packed.data(), inLen, room, outLen) || outLen == 0)
+                break;
+            back.append(room, outLen);
+        }
+        EXPECT_EQ(back, data) << gzip;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <Platform/Compression/ZCompressor.h>
 #include <Platform/Compression/ZUncompressor.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Utils/Exception.h>
+#include <Platform/Utils/Platform.h>
 #include "support/PlatformFixture.h"
 
 #include <cstring>
@@ -60,7 +62,7 @@ TEST_F(Uncompressor, DetectsZlibAndGzipAndTakesRaw)
     }
 }
 
-TEST_F(Uncompressor, TrailingBytesIgnoredTruncationKeepsThePrefix)
+TEST_F(Uncompressor, TrailingBytesIgnoredCutStreamFailsAfterItsPrefix)
 {
     const std::string data = Sample(150000);
     std::string packed = Deflate(data, 15);
@@ -71,12 +73,44 @@ TEST_F(Uncompressor, TrailingBytesIgnoredTruncationKeepsThePrefix)
     EXPECT_TRUE(u.Uncompress(padded.data(), static_cast<uint32>(padded.size()), out));
     EXPECT_EQ(Bytes(out), data);
 
-    ASSERT_TRUE(u.Init(true)); // reset
-    pz::BinMem part;
-    EXPECT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size() / 2), part));
-    EXPECT_GT(part.GetSize(), 0);
-    EXPECT_LT(part.GetSize(), static_cast<long>(data.size()));
-    EXPECT_EQ(Bytes(part), data.substr(0, static_cast<size_t>(part.GetSize())));
+    // Cut inside the data, and cut just before the trailer: both are failures, with what could be
+    // decoded delivered.
+    for (size_t keep : {packed.size() / 2, packed.size() - 4}) {
+        ASSERT_TRUE(u.Init(true)); // reset
+        pz::BinMem part;
+        pz::Platform::GetLastErrorData()->Set(0, pz::Exception::eNoError, 0, "", "");
+        EXPECT_FALSE(u.Uncompress(packed.data(), static_cast<uint32>(keep), part)) << keep;
+        EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eFileCorrupted);
+        EXPECT_GT(part.GetSize(), 0);
+        EXPECT_LE(part.GetSize(), static_cast<long>(data.size()));
+        EXPECT_EQ(Bytes(part), data.substr(0, static_cast<size_t>(part.GetSize())));
+    }
+    ASSERT_TRUE(u.Init(true));
+    pz::BinMem none;
+    EXPECT_FALSE(u.Uncompress(packed.data(), 0, none)) << "no stream at all";
+}
+
+TEST_F(Uncompressor, ExactMultiplesOfThePieceSizeComeOutWhole)
+{
+    // The last pass fills the piece exactly: the end must still be seen, with nothing lost.
+    for (size_t n : {size_t(102400), size_t(3 * 102400)}) {
+        const std::string data = Sample(n);
+        for (int windowBits : {15, -15}) {
+            const std::string packed = Deflate(data, windowBits);
+            pz::ZUncompressor u;
+            ASSERT_TRUE(u.Init(windowBits > 0));
+            pz::BinMem out;
+            ASSERT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size()), out)) << n;
+            EXPECT_EQ(Bytes(out), data) << n;
+        }
+    }
+    // An empty stream.
+    const std::string packed = Deflate(std::string(), 15);
+    pz::ZUncompressor u;
+    ASSERT_TRUE(u.Init(true));
+    pz::BinMem out;
+    EXPECT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size()), out));
+    EXPECT_EQ(out.GetSize(), 0);
 }
 
 TEST_F(Uncompressor, ErrorPaths)
@@ -124,6 +158,24 @@ TEST_F(Uncompressor, BufferFormReportsConsumedAndProduced)
     ASSERT_TRUE(u.Uncompress(raw.data() + srcLen, restIn, &rest[0], restOut));
     EXPECT_EQ(restOut, 2000u);
     EXPECT_EQ(rest.substr(0, 2000), data.substr(1000));
+
+    // Output filled exactly, no input left: the next call has nothing to do, which is no error.
+    pz::ZUncompressor exact;
+    ASSERT_TRUE(exact.Init(false));
+    std::string all(3000, '\0');
+    uint32 allIn = static_cast<uint32>(raw.size()) - 2; // the final bits still to come
+    uint32 allOut = 3000;
+    ASSERT_TRUE(exact.Uncompress(raw.data(), allIn, &all[0], allOut));
+    uint32 noIn = 0;
+    uint32 noOut = 10;
+    EXPECT_TRUE(exact.Uncompress(raw.data(), noIn, &all[0], noOut));
+    EXPECT_EQ(noIn, 0u);
+    EXPECT_EQ(noOut, 0u);
+    std::string garbage(64, '\x7F');
+    pz::ZUncompressor bad;
+    ASSERT_TRUE(bad.Init(true));
+    uint32 gIn = 64, gOut = 100;
+    EXPECT_FALSE(bad.Uncompress(garbage.data(), gIn, &all[0], gOut));
 }
 
 } // namespace

@@ -403,8 +403,23 @@ FilterStream::TFilter FilterStream::CreateZipDecodeFilter(bool gzip)
         BinMem& out = state->output;
         if (!out.Open(size, true))
             return nullptr;
-        if (size && !state->decompressor.Uncompress(input.GetBuffer(), static_cast<uint32>(size), out))
-            return nullptr;
+        // Blocks are pieces of one stream: the buffer form inflates what has arrived and keeps
+        // the rest pending for the next block.
+        const unsigned char* src = input.GetBuffer();
+        uint32 left = static_cast<uint32>(size);
+        unsigned char piece[4096];
+        for (;;) {
+            uint32 inLen = left;
+            uint32 outLen = sizeof piece;
+            if (!state->decompressor.Uncompress(src, inLen, piece, outLen))
+                return nullptr;
+            if (outLen && out.Write(piece, outLen) != outLen)
+                return nullptr;
+            src += inLen;
+            left -= inLen;
+            if (outLen < sizeof piece && (left == 0 || inLen == 0))
+                break;
+        }
         out.SeekStart();
         return &out;
     });

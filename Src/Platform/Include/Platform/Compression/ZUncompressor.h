@@ -1,5 +1,6 @@
 #pragma once
-// Incremental inflate of zlib, gzip or raw deflate data that may arrive in any number of pieces.
+// Incremental inflate of zlib, gzip or raw deflate data: pieces through the buffer form, or a
+// whole stream into a memory stream.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Types.h>
 
@@ -19,16 +20,21 @@ public:
     // The first call prepares the inflater (zlib or gzip detected from the data, or raw deflate);
     // later calls reset it and keep the first choice.
     bool Init(bool autoDetect);
-    // One inflate call: dstLen becomes the bytes produced, srcLen the bytes consumed.
+    // One inflate call: dstLen becomes the bytes produced, srcLen the bytes consumed (both 0 when
+    // nothing was left to do). False on corrupt data.
     bool Uncompress(const void* src, uint32& srcLen, void* dst, uint32& dstLen);
-    // Inflates all srcLen bytes into out at its position; bytes after the end of the compressed
-    // stream are ignored. False on corrupt data or when out takes fewer bytes than offered.
+    // Inflates a whole compressed stream of srcLen bytes into out at its position; bytes after its
+    // end are ignored. False on corrupt data, when out takes fewer bytes than offered, or when the
+    // stream is cut short (what could be decoded is in out; last error eFileCorrupted). Pieces of
+    // a stream go through the buffer form above.
     bool Uncompress(const void* src, uint32 srcLen, BinMem& out);
 
     // The largest piece written to the stream at once.
     static constexpr unsigned long kPieceSize = 102400;
 
 private:
+    static bool ReportCut();
+
     z_stream_s* m_pStream = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "ZStreamRecord.h"
 #include <Platform/Compression/ZUncompressor.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Utils/System.h>
 #include <Platform/Utils/auto_thread_buff_ptr.h>
 
 namespace pz {
@@ -38,7 +39,9 @@ bool ZUncompressor::Uncompress(const void* src, uint32& srcLen, void* dst, uint3
     m_pStream->next_out = static_cast<Bytef*>(dst);
     m_pStream->avail_out = dstLen;
     const int r = inflate(m_pStream, Z_NO_FLUSH);
-    if (r < 0)
+    // zlib's buffer error only says no progress was possible (nothing left, or an output filled
+    // exactly by the previous call): a piecewise caller goes on with more input.
+    if (r < 0 && r != Z_BUF_ERROR)
         return false;
     dstLen -= m_pStream->avail_out;
     srcLen -= m_pStream->avail_in;
@@ -58,18 +61,27 @@ bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out)
         m_pStream->next_out = piece.get();
         m_pStream->avail_out = static_cast<uInt>(kPieceSize);
         const int r = inflate(m_pStream, Z_NO_FLUSH);
-        // No progress possible: all input is taken and nothing is pending.
+        // No progress possible: all input is taken, nothing is pending, and the end never came.
         if (r == Z_BUF_ERROR)
-            return true;
+            return ReportCut();
         // A stream that asks for a preset dictionary cannot go on; without this it would spin.
         if (r < 0 || r == Z_NEED_DICT)
             return false;
         const unsigned long produced = kPieceSize - m_pStream->avail_out;
         if (produced && out.Write(piece.get(), produced) != produced)
             return false;
-        if (r == Z_STREAM_END || (m_pStream->avail_in == 0 && m_pStream->avail_out != 0))
+        if (r == Z_STREAM_END)
             return true;
+        // The input ran out inside the stream: what it held is delivered, but the data is cut.
+        if (m_pStream->avail_in == 0 && m_pStream->avail_out != 0)
+            return ReportCut();
     }
+}
+
+bool ZUncompressor::ReportCut()
+{
+    PZ_SET_LAST_ERROR(Exception::eFileCorrupted, 0, "Src/Platform/Src/Compression/Zlib/ZUncompressor", nullptr);
+    return false;
 }
 
 } // namespace pz
