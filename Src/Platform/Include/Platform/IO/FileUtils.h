@@ -12,6 +12,7 @@
 // string; a null text gives an empty string. None of the operations throws or records a last
 // error; the creating, copying and moving ones set the system's no-space flag when they fail for
 // lack of room (see each).
+#include <Platform/IO/BinFile.h>
 #include <Platform/Strings/DString.h>
 
 #include <utility>
@@ -138,6 +139,71 @@ public:
     static uint64 GetFileUniqueId(const wchar* path);
     // A symbolic link at link pointing to target.
     static bool CreateSymlink(const wchar* target, const wchar* link);
+
+    // ---- Folder-wide operations, probes, streamed copy and archives (FolderOps.cpp,
+    // FileArchives.cpp) ----
+    // Told after each copied chunk; answering false cancels the copy. Files of 4 GiB or more are
+    // reported with both figures scaled down by the same power of two, so the ratio holds.
+    class PCopyFileListener {
+    public:
+        virtual ~PCopyFileListener() = default;
+        virtual bool OnProgress(uint32 copied, uint32 total) = 0;
+    };
+    struct PFileSystemInfo {
+        int32 kind = 0; // 1 vfat, 2 exfat, 3 ntfs, 4 ext3, 5 ext4, 6 nfs, 7 sdcardfs; 0 other or unknown
+        uint64 id = 0;  // statfs f_fsid
+        bool hasNodes = false; // statfs f_files != 0
+    };
+
+    // Removes the folder with everything in it. Symbolic links inside are removed as links and
+    // never followed; a path that is itself a link is refused.
+    static bool DeleteFolder(const wchar* path);
+    // Deletes the plain files of the folder whose names match the wildcard pattern; always true.
+    static bool DeleteAllFiles(const wchar* folder, const wchar* pattern);
+    // Streamed copy in one large buffer; the listener may be null. Last error on failure: type 3
+    // code 1 (target exists, no overwrite), type 1 code 0 (no buffer), type 3 code 2 / 3 (target /
+    // source will not open, or both name one file), type 5 code 4 (short read), type 6 code 5
+    // (short write), type 5 code 6 (cancelled). A failed copy leaves no target behind.
+    static bool CopyFile(PCopyFileListener* listener, const wchar* source, const wchar* target, bool overwrite);
+    // Copies (or moves) the matching files of the folder, of its whole tree with recursive; a
+    // failed file is retried once after its target folders are made. True when every file went.
+    static bool CopyFiles(const wchar* sourceFolder, const wchar* targetFolder, bool move, const wchar* pattern,
+                          bool overwrite, bool recursive);
+    // Grows the file (made when missing) to exactly size bytes, zero-filled; false and unchanged
+    // when it is already at least that long.
+    static bool SetFileSize(const wchar* path, int64 size);
+    // Whether a file can exist at the path; exists tells whether one does. A probe file is made
+    // and deleted again.
+    static bool IsValidPath(const wchar* path, bool& exists);
+    // The modification time the folder listing reports for the path; 0 when not found. The last
+    // name is used as a wildcard pattern.
+    static Time GetFileModifiedTime(const wchar* path, bool includeFolders);
+    // Open-and-close probes through the file stream.
+    static bool CanReadPath(const wchar* path);
+    static bool CanReadWritePath(const wchar* path);
+    static bool IsNativeFileSystemPath(const wchar* path);
+    static bool IsFastRandomAccessFileSystemPath(const wchar* path);
+    // Mode 2 probes reading, modes 3 to 6 reading and writing; others answer false.
+    static bool CanAccessPath(const wchar* path, BinFile::POpenModes mode);
+    // The kind (from "/proc/mounts"), id and node flag of the file system holding the path; all
+    // zero after a logged failure.
+    static PFileSystemInfo GetFileSystemInfo(const wchar* path);
+
+    // The system's tar and gzip, run by absolute path without a shell; true when the program ran
+    // and exited with status 0.
+    // Packs the members (separated by line feeds; spaces belong to the names) of folder into the
+    // archive (relative to folder), gzip-compressed with compress, deleting them with removeFiles.
+    static bool ShellArchiveFiles(const wchar* folder, const wchar* members, const wchar* archive, bool compress,
+                                  bool removeFiles);
+    // Unpacks into folder; an archive with an absolute member or a ".." component is refused
+    // before anything is unpacked.
+    static bool ShellUnarchiveFiles(const wchar* archive, const wchar* folder);
+    // gzip of source into target; with removeSource the source is then removed (a bounded number
+    // of tries; false when it stays). A failed run leaves no target.
+    static bool ShellCompressFile(const wchar* source, const wchar* target, bool best, bool removeSource);
+    // Unpacks a gzip file to target; a source whose file name does not end in ".gz" is first
+    // renamed to do so.
+    static bool ShellUncompressFile(const wchar* source, const wchar* target);
 
 private:
     static const wchar* PathText(const StringWBase& s) { return s.GetString(); }
