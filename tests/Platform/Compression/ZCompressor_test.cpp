@@ -1,6 +1,7 @@
 #include <Platform/Compression/ZCompressor.h>
 #include <Platform/Compression/ZUncompressor.h>
 #include <Platform/IO/MemStream.h>
+#include "ZlibTestUtil.h"
 #include "support/PlatformFixture.h"
 
 #include <cstring>
@@ -49,21 +50,6 @@ std::string ZlibInflate(const std::string& in, int windowBits)
     return out;
 }
 
-std::string ZlibRawDeflate(const std::string& in, int level)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, in.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 class Compressor : public qortest::PlatformTest {};
 
@@ -124,7 +110,7 @@ TEST_F(Compressor, LevelsSelectTheZlibLevel)
         ASSERT_TRUE(z.Init(c.level, false));
         pz::BinMem out;
         ASSERT_TRUE(z.Compress(data.data(), static_cast<uint32>(data.size()), out, true));
-        EXPECT_EQ(Bytes(out), ZlibRawDeflate(data, c.zlibLevel)) << c.zlibLevel;
+        EXPECT_EQ(Bytes(out), qortest::ZlibReferenceDeflate(data, -15, c.zlibLevel)) << c.zlibLevel;
     }
 }
 

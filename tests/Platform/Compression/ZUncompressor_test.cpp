@@ -3,6 +3,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
+#include "ZlibTestUtil.h"
 #include "support/PlatformFixture.h"
 
 #include <cstring>
@@ -16,24 +17,6 @@ std::string Bytes(const pz::BinMem& m)
     return std::string(reinterpret_cast<const char*>(m.GetBuffer()), static_cast<size_t>(m.GetSize()));
 }
 
-// windowBits 15: zlib, 31: gzip, -15: raw; a dictionary makes the stream need it to inflate.
-std::string Deflate(const std::string& in, int windowBits, const char* dictionary = nullptr)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    if (dictionary)
-        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary), static_cast<uInt>(std::strlen(dictionary)));
-    std::string out(deflateBound(&z, in.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 std::string Sample(size_t n)
 {
@@ -56,7 +39,7 @@ TEST_F(Uncompressor, DetectsZlibAndGzipAndTakesRaw)
         pz::ZUncompressor u;
         ASSERT_TRUE(u.Init(c.autoDetect));
         pz::BinMem out;
-        std::string packed = Deflate(data, c.windowBits);
+        std::string packed = qortest::ZlibReferenceDeflate(data, c.windowBits);
         ASSERT_TRUE(u.Uncompress(packed.data(), static_cast<uint32>(packed.size()), out)) << c.windowBits;
         EXPECT_EQ(Bytes(out), data) << c.windowBits;
     }
@@ -65,7 +48,7 @@ TEST_F(Uncompressor, DetectsZlibAndGzipAndTakesRaw)
 TEST_F(Uncompressor, TrailingBytesIgnoredCutStreamFailsAfterItsPrefix)
 {
     const std::string data = Sample(150000);
-    std::string packed = Deflate(data, 15);
+    std::string packed = qortest::ZlibReferenceDeflate(data, 15);
     pz::ZUncompressor u;
     ASSERT_TRUE(u.Init(true));
     pz::BinMem out;
@@ -96,7 +79,7 @@ TEST_F(Uncompressor, ExactMultiplesOfThePieceSizeComeOutWhole)
     for (size_t n : {size_t(102400), size_t(3 * 102400)}) {
         const std::string data = Sample(n);
         for (int windowBits : {15, -15}) {
-            const std::string packed = Deflate(data, windowBits);
+            const std::string packed = qortest::ZlibReferenceDeflate(data, windowBits);
             pz::ZUncompressor u;
             ASSERT_TRUE(u.Init(windowBits > 0));
             pz::BinMem out;
@@ -105,7 +88,7 @@ TEST_F(Uncompressor, ExactMultiplesOfThePieceSizeComeOutWhole)
         }
     }
     // An empty stream.
-    const std::string packed = Deflate(std::string(), 15);
+    const std::string packed = qortest::ZlibReferenceDeflate(std::string(), 15);
     pz::ZUncompressor u;
     ASSERT_TRUE(u.Init(true));
     pz::BinMem out;
@@ -126,13 +109,13 @@ TEST_F(Uncompressor, ErrorPaths)
 
     pz::ZUncompressor dict;
     ASSERT_TRUE(dict.Init(true));
-    std::string needsDict = Deflate(data, 15, "abcdefgh");
+    std::string needsDict = qortest::ZlibReferenceDeflate(data, 15, 6, "abcdefgh");
     EXPECT_FALSE(dict.Uncompress(needsDict.data(), static_cast<uint32>(needsDict.size()), out))
         << "a stream that needs a dictionary fails instead of spinning";
 
     pz::ZUncompressor small;
     ASSERT_TRUE(small.Init(false));
-    std::string raw = Deflate(data, -15);
+    std::string raw = qortest::ZlibReferenceDeflate(data, -15);
     unsigned char room[100];
     pz::BinMem fixed(room, sizeof room, true);
     EXPECT_FALSE(small.Uncompress(raw.data(), static_cast<uint32>(raw.size()), fixed)) << "out takes fewer bytes";
@@ -141,7 +124,7 @@ TEST_F(Uncompressor, ErrorPaths)
 TEST_F(Uncompressor, BufferFormReportsConsumedAndProduced)
 {
     const std::string data = Sample(3000);
-    std::string raw = Deflate(data, -15);
+    std::string raw = qortest::ZlibReferenceDeflate(data, -15);
     pz::ZUncompressor u;
     ASSERT_TRUE(u.Init(false));
     std::string dst(1000, '\0');

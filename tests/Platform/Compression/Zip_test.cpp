@@ -2,6 +2,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
+#include "ZlibTestUtil.h"
 #include "support/PlatformFixture.h"
 
 #include <algorithm>
@@ -49,22 +50,6 @@ std::string Noise(size_t n)
     return s;
 }
 
-// windowBits 15 zlib, 31 gzip (32 KiB window).
-std::string ZlibDeflate(const std::string& in, int windowBits)
-{
-    z_stream z;
-    std::memset(&z, 0, sizeof z);
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, in.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // The gzip program's own output for data; empty when the program is not there.
 std::string GzipProgram(const std::string& data)
@@ -197,12 +182,12 @@ TEST_F(ZipTest, GzipFormHasA512ByteWindowOnBothSides)
     EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << "a plain gzip reader takes it";
     inflateEnd(&z);
     // ...and the window costs ratio: a 32 KiB window packs the 4 KiB repeats far better.
-    EXPECT_LT(ZlibDeflate(data, 31).size() * 1.3, packed.size());
+    EXPECT_LT(qortest::ZlibReferenceDeflate(data, 31).size() * 1.3, packed.size());
 
     // A 32 KiB-window gzip stream from zlib and from the gzip program fails as soon as it refers back
     // further than 512 bytes beyond what the same call produced: in one call into room for all of
     // it zlib checks distances against that output, so the one-shot form still decodes it.
-    std::vector<std::string> fixtures = {ZlibDeflate(data, 31)};
+    std::vector<std::string> fixtures = {qortest::ZlibReferenceDeflate(data, 31)};
     const std::string program = GzipProgram(data);
     if (!program.empty())
         fixtures.push_back(program);

@@ -31,6 +31,14 @@ int32 PathsLast(const wchar* s, uint32 n, wchar c)
 
 uint32 PathsLen(const wchar* s) { return s ? static_cast<uint32>(wcslen(s)) : 0; }
 
+// The copying form of an in-place edit.
+template <StringWBase& (*Edit)(StringWBase&)> StringW PathsEdited(const wchar* path)
+{
+    StringW s(path);
+    Edit(s);
+    return s;
+}
+
 // Keeps the units [start, start + count) of path.
 StringWBase& PathsKeep(StringWBase& path, uint32 start, uint32 count)
 {
@@ -79,28 +87,11 @@ StringWBase& Files::ExtractFile(StringWBase& path)
     return PathsKeep(path, start, n - start);
 }
 
-StringW Files::ExtractFile(const wchar* path)
-{
-    StringW s(path);
-    ExtractFile(s);
-    return s;
-}
+StringW Files::ExtractFile(const wchar* path) { return PathsEdited<&Files::ExtractFile>(path); }
 
-StringWBase& Files::ExtractFileName(StringWBase& path)
-{
-    ExtractFile(path);
-    const int32 dot = PathsLast(path.GetString(), path.GetLength(), u'.');
-    if (dot >= 0)
-        path.Truncate(static_cast<uint32>(dot));
-    return path;
-}
+StringWBase& Files::ExtractFileName(StringWBase& path) { return RemoveType(ExtractFile(path)); }
 
-StringW Files::ExtractFileName(const wchar* path)
-{
-    StringW s(path);
-    ExtractFileName(s);
-    return s;
-}
+StringW Files::ExtractFileName(const wchar* path) { return PathsEdited<&Files::ExtractFileName>(path); }
 
 StringWBase& Files::ExtractFileType(StringWBase& path)
 {
@@ -113,12 +104,7 @@ StringWBase& Files::ExtractFileType(StringWBase& path)
     return PathsKeep(path, static_cast<uint32>(dot) + 1, n - static_cast<uint32>(dot) - 1);
 }
 
-StringW Files::ExtractFileType(const wchar* path)
-{
-    StringW s(path);
-    ExtractFileType(s);
-    return s;
-}
+StringW Files::ExtractFileType(const wchar* path) { return PathsEdited<&Files::ExtractFileType>(path); }
 
 StringWBase& Files::ExtractLastName(StringWBase& path)
 {
@@ -128,12 +114,7 @@ StringWBase& Files::ExtractLastName(StringWBase& path)
     return ExtractFile(path);
 }
 
-StringW Files::ExtractLastName(const wchar* path)
-{
-    StringW s(path);
-    ExtractLastName(s);
-    return s;
-}
+StringW Files::ExtractLastName(const wchar* path) { return PathsEdited<&Files::ExtractLastName>(path); }
 
 StringWBase& Files::ExtractDrive(StringWBase& path)
 {
@@ -144,12 +125,7 @@ StringWBase& Files::ExtractDrive(StringWBase& path)
     return path;
 }
 
-StringW Files::ExtractDrive(const wchar* path)
-{
-    StringW s(path);
-    ExtractDrive(s);
-    return s;
-}
+StringW Files::ExtractDrive(const wchar* path) { return PathsEdited<&Files::ExtractDrive>(path); }
 
 StringWBase& Files::RemoveType(StringWBase& path)
 {
@@ -159,12 +135,7 @@ StringWBase& Files::RemoveType(StringWBase& path)
     return path;
 }
 
-StringW Files::RemoveType(const wchar* path)
-{
-    StringW s(path);
-    RemoveType(s);
-    return s;
-}
+StringW Files::RemoveType(const wchar* path) { return PathsEdited<&Files::RemoveType>(path); }
 
 StringWBase& Files::RemoveFileName(StringWBase& path)
 {
@@ -174,12 +145,7 @@ StringWBase& Files::RemoveFileName(StringWBase& path)
     return path;
 }
 
-StringW Files::RemoveFileName(const wchar* path)
-{
-    StringW s(path);
-    RemoveFileName(s);
-    return s;
-}
+StringW Files::RemoveFileName(const wchar* path) { return PathsEdited<&Files::RemoveFileName>(path); }
 
 StringWBase& Files::RemoveLastName(StringWBase& path)
 {
@@ -194,12 +160,7 @@ StringWBase& Files::RemoveLastName(StringWBase& path)
     return path;
 }
 
-StringW Files::RemoveLastName(const wchar* path)
-{
-    StringW s(path);
-    RemoveLastName(s);
-    return s;
-}
+StringW Files::RemoveLastName(const wchar* path) { return PathsEdited<&Files::RemoveLastName>(path); }
 
 const wchar* Files::GetFileType(const wchar* pszStr)
 {
@@ -271,9 +232,7 @@ StringWBase& Files::ConvertHostToGenericPath(StringWBase& path)
 
 StringW Files::ConvertHostToGenericPath(const wchar* path)
 {
-    StringW s(path);
-    ConvertHostToGenericPath(s);
-    return s;
+    return PathsEdited<&Files::ConvertHostToGenericPath>(path);
 }
 
 StringWBase& Files::ConvertGenericToHostPath(StringWBase& path)
@@ -284,9 +243,7 @@ StringWBase& Files::ConvertGenericToHostPath(StringWBase& path)
 
 StringW Files::ConvertGenericToHostPath(const wchar* path)
 {
-    StringW s(path);
-    ConvertGenericToHostPath(s);
-    return s;
+    return PathsEdited<&Files::ConvertGenericToHostPath>(path);
 }
 
 StringWBase& Files::MakePath(StringWBase& path, const wchar* name)
@@ -328,12 +285,7 @@ StringWBase& Files::CanonicalPath(StringWBase& path)
     return path;
 }
 
-StringW Files::CanonicalPath(const wchar* path)
-{
-    StringW s(path);
-    CanonicalPath(s);
-    return s;
-}
+StringW Files::CanonicalPath(const wchar* path) { return PathsEdited<&Files::CanonicalPath>(path); }
 
 bool Files::GetCurrentPath(StringW& path)
 {

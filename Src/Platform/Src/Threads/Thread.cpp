@@ -271,8 +271,10 @@ void Thread::TerminateThread()
     pthread_t handle = m_Thread.exchange(0);
     if (handle == 0)
         return;
-    ResumeP();
+    // Cancelled before it is let go: a thread held at its start then meets the pending cancel
+    // when it enables cancellation, and never gets into Execute.
     pthread_cancel(handle);
+    ResumeP();
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += 10;
