@@ -5,6 +5,7 @@
 #include "support/PlatformFixture.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -625,10 +626,17 @@ TEST_F(SystemProcess, TerminateSignalsTheChild)
         _exit(0);
     }
     System::TerminateProcess(pid);
+    // A child that ended before the non-blocking reap inside is already reaped there.
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const pid_t reaped = waitpid(pid, &status, 0);
+    if (reaped == -1) {
+        EXPECT_EQ(errno, ECHILD);
+    } else {
+        ASSERT_EQ(reaped, pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    EXPECT_EQ(kill(pid, 0), -1) << "the child is gone";
 }
 
 TEST_F(SystemProcess, HostNames)

@@ -4,6 +4,7 @@
 // The zip-archive functions share this object (its handles and base folders).
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Containers/mbuffer.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/Types.h>
 
 struct z_stream_s;
@@ -97,15 +98,130 @@ public:
 
     static constexpr uint32 kBaseFolderSize = 4097;
 
+    // ---- Zip archives (over minizip; ZipArchive.cpp) ----
+    // Paths are UTF-16 with '/' (a '\' counts as '/'); names travel to minizip as UTF-8. Failures
+    // are false (0 for GetFileCount); nothing records a last error here.
+
+    // The stages a collector is called with while an archive is walked.
+    enum TUnzipStage : int32 {
+        UnzipStageNext = 0,  // after each entry; false stops the walk (successfully)
+        UnzipStageEntry = 1, // data: the entry's UZ_FileInfo, size: uncompressed; false skips it
+        UnzipStageData = 2,  // the next piece (at most 524,288 bytes); false aborts the walk
+        UnzipStageEnd = 3,   // null, the uncompressed size; false fails the walk
+    };
+    using TUnzipCollector = function<bool, const void*, unsigned long, TUnzipStage>;
+
+    // One entry as minizip reports it; GetFileInfo clears it first.
+    struct UZ_FileInfo {
+        wchar fileName[kBaseFolderSize]; // the path inside the archive (at most 4,095 UTF-8 bytes)
+        wchar comment[256];              // at most 255 UTF-8 bytes
+        uint64 version;
+        uint64 versionNeeded;
+        uint64 flags;
+        uint64 compressionMethod;
+        uint64 dosDate;
+        uint64 crc32;
+        uint64 compressedSize;
+        uint64 uncompressedSize;
+        uint64 internalAttributes;
+        uint64 externalAttributes;
+        bool isFolder; // the MS-DOS directory bit (0x10) of the external attributes
+    };
+
+    // Writing. Creates the archive at path (closing one being written); with append and an
+    // existing file the archive goes after its bytes. baseFolder is the prefix cut from added
+    // paths: null takes the archive's own folder, "" keeps every path whole.
+    bool OpenZip(const wchar* path, const wchar* baseFolder, bool append);
+    // One deflated entry; its name is the path without the base folder (a path outside it, or one
+    // starting with "..\", is refused), or the file name alone with ignorePath.
+    bool AddFileToZip(const wchar* path, bool ignorePath);
+    // A folder entry, then its sub-folders and its files whose names hold a '.'. Only a failure of
+    // the folder itself fails; the counts tell what went in.
+    bool AddFolderToZip(const wchar* folder, bool ignorePath);
+    // Writes the central directory; true also when nothing was open.
+    bool CloseZip();
+    uint32 GetFilesAdded() const { return m_nFilesAdded; }
+    uint32 GetFoldersAdded() const { return m_nFoldersAdded; }
+    uint64 GetBytesAdded() const { return m_nBytesAdded; }
+    // path into <folder>/<name>.zip beside it.
+    static bool ZipFile(const wchar* path);
+    static bool CompressFile(const wchar* path) { return ZipFile(path); }
+    // "/a/b/c/" (the final '/' is required) into /a/b/c.zip, entries under "c/".
+    static bool ZipFolder(const wchar* folder, bool ignorePath);
+    static bool CompressFolder(const wchar* folder, bool ignorePath) { return ZipFolder(folder, ignorePath); }
+
+    // Reading. Opens the archive (closing one being read); a non-zero offset of the central
+    // directory selects the current entry. The unzip base folder (the default target) becomes
+    // baseFolder, or for null the archive's path without its extension.
+    bool OpenUnZip(const wchar* path, const wchar* baseFolder, uint32 offset);
+    // The same over a caller's minizip file-function record (zlib_filefunc_def), which must
+    // outlive the archive; a null baseFolder leaves the unzip base folder empty.
+    bool OpenUnZip(void* fileFunctions, const wchar* baseFolder, uint32 offset);
+    // False when none was open.
+    bool CloseUnZip();
+    uint32 GetFileCount();
+    bool GetFileInfo(UZ_FileInfo& info);
+    // Null or empty name: the first / next entry. Otherwise the first / next entry whose path,
+    // file name or file name without its extension equals name, case ignored.
+    bool GotoFirstFile(const wchar* name);
+    bool GotoNextFile(const wchar* name);
+    // The current entry into buffer, sized exactly to it; a folder entry succeeds untouched.
+    bool UnzipFileToBuffer(mbuffer<uint8>& buffer);
+    // Every entry whose file name equals name (case-sensitive) into buffer, which must be empty:
+    // the last match stays. True also when nothing matched.
+    bool UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name);
+    // The current entry's data to the collector (stages 2 and 3).
+    bool UnzipFileToCollector(const UZ_FileInfo& info, const TUnzipCollector& collector);
+    // The current entry under folder (null: the unzip base folder); with ignorePath as its file
+    // name alone. Absolute names and names that climb out with ".." are refused, and so is data
+    // that fails its CRC check.
+    bool UnzipFile(const wchar* folder, bool ignorePath);
+    // Every entry / those whose file name contains filter / equals name. The first failure ends
+    // the walk (what was written stays); an archive without entries fails.
+    bool UnzipTo(const wchar* folder, bool ignorePath);
+    bool UnzipToFilter(const wchar* folder, const wchar* filter, bool ignorePath);
+    bool UnzipToFile(const wchar* folder, const wchar* name, bool ignorePath);
+
+    // One-call forms, each on an object of its own.
+    static bool Unzip(const wchar* zipPath, mbuffer<uint8>& buffer, const wchar* name);
+    static bool Unzip(const wchar* zipPath, const TUnzipCollector& collector);
+    static bool Unzip(Stream& stream, const TUnzipCollector& collector);
+    static bool Unzip(const wchar* zipPath, const wchar* folder, bool ignorePath);
+    static bool UncompressFile(const wchar* zipPath, const wchar* folder) { return Unzip(zipPath, folder, false); }
+    static bool Unzip(const wchar* zipPath, uint32 offset, const wchar* folder, bool ignorePath);
+    static bool Unzip(const wchar* zipPath, const wchar* folder, const wchar* filter, bool ignorePath);
+    static bool UnzipFile(const wchar* zipPath, const wchar* folder, const wchar* name, bool ignorePath);
+
+    // True when path opens as a zip archive (its central directory is read).
+    static bool IsValidZip(const wchar* path);
+    // A folder at path, made with missing parents; false when a file is there. A folder right
+    // under the root is never made.
+    static bool CreateFolder(const wchar* path);
+    // CreateFolder of the part before the last '/'; false without one.
+    static bool CreateFilePath(const wchar* path);
+
 private:
     // Makes the buffer hold at least n bytes (exactly n when it grows); false leaves it empty.
     bool GrowBuffer(unsigned long n);
 
     mbuffer<uint8> m_Data;
     uint32 m_nDataLen = 0;
+    // minizip handles that close themselves when the object goes, so an archive left open is
+    // finished (without a global comment) and a read one released.
+    struct TUnzipHandle {
+        void* p = nullptr;
+        ~TUnzipHandle();
+    };
+    struct TZipHandle {
+        void* p = nullptr;
+        ~TZipHandle();
+    };
+    // The archive functions' helpers (ZipArchive.cpp) reach the handles and the copy buffer.
+    friend struct ZipArchiveAccess;
+
     // Archive state, kept by the archive functions.
-    void* m_pUnzip = nullptr;
-    void* m_pZip = nullptr;
+    TUnzipHandle m_pUnzip;
+    TZipHandle m_pZip;
     wchar m_ZipBaseFolder[kBaseFolderSize];
     wchar m_UnzipBaseFolder[kBaseFolderSize];
     uint32 m_nFilesAdded = 0;
