@@ -8,6 +8,8 @@
 
 namespace pz {
 
+template <class T> class shared_ptr;
+
 class System : public pzAlloc {
 public:
     // Byte orders named to EndianRead and EndianWrite.
@@ -136,6 +138,12 @@ public:
     // Empty when the real user has no password entry.
     static bool GetUserName(StringW& out);
     static bool GetCurrentPath(StringW& out);
+
+    // ---- Dynamic libraries (Utils/Library.h) ----
+    // An entry point that keeps its library loaded while it is held.
+    class PLibraryProc;
+    // Empty when the library cannot be loaded; a missing symbol gives an object with a null entry.
+    static shared_ptr<PLibraryProc> GetLibraryProc(const wchar* library, const char* symbol);
 
     // ---- Reporting ----
     // Logs "<RUNTIME ASSERTION><%s> %s ( %s:%u )" at the error level when condition is false;

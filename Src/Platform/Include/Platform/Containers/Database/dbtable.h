@@ -1,0 +1,184 @@
+#pragma once
+// pz::dbtable<TKey, NKeys>: one named table of a paged table file, a B-tree of signed keys of
+// minimum degree 8 (7 to 15 keys a node but the root) kept node by node in the database stream.
+// Only the nodes in use are in memory, in a cache ordered by use; a changed node is written when
+// it leaves the cache and when the table is flushed or closed. A concrete table derives from it
+// and supplies get_record() and, if it wants one, an extra header; it calls close() in its own
+// destructor, because the base one can no longer reach the derived extra header.
+//
+// Header at T (version 2; the bracketed fields depend on version and cluster storage):
+//   "ASBT2\0" | root | flags (1 unique, 2 no body, 4 reuse, 8 needs pack) | [cluster size]
+//   [cluster free head] | [page nodes | next page node | page nodes left] | keys | records
+//   free node head | free record head | extra header
+// Only dbtable<dbkey<int, int>, 15> is instantiated.
+#include <Platform/Containers/Database/dbdatabase.h>
+#include <Platform/Containers/Database/dbnode.h>
+#include <Platform/Containers/Database/dbrecord.h>
+#include <Platform/IO/ClusterStream.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_vector.h>
+
+namespace pz {
+
+template <class TKey, unsigned NKeys> class dbtable : public dbtable_base {
+public:
+    typedef dbdatabase<int> database_type;
+    typedef _dbnode<TKey, NKeys> _node_type;
+    typedef typename TKey::offset_type _offset_type;
+    typedef typename TKey::_record_list_type _record_list_type;
+    static const uint32 kNodeDiskSize = _node_type::kDiskSize;
+
+    struct _table_header_type {
+        int32 version;
+        _offset_type root;
+        bool unique_key, no_record_body, reuse_records, need_pack;
+        uint32 cluster_size;
+        _offset_type cluster_free_head;
+        _offset_type next_page_node;
+        uint32 page_nodes_left;
+        uint32 page_nodes;
+        uint32 key_count;
+        uint32 rec_count;
+        _offset_type free_node_head;
+        _offset_type free_rec_head;
+    };
+
+    struct _search_result {
+        _node_type* node;
+        uint32 index;
+    };
+
+    // Owns every node object of the table; the least recently used end is offered for reuse.
+    class _nodes_cache_type {
+    public:
+        explicit _nodes_cache_type(dbtable* table) : m_pTable(table) {}
+        virtual ~_nodes_cache_type();
+        // Whether node may be reused; writes it back first when its parent still refers to it.
+        virtual bool free_node(_node_type* node);
+        // Drops a node without writing it.
+        virtual void clear_node(_node_type* node);
+        virtual std::size_t inc_size() { return 10; }
+
+        // Grows to count nodes (never shrinks); false without memory.
+        bool grow(std::size_t count);
+        // Drops every node and releases them.
+        void release();
+        // A reusable node (after free_node), growing by nine when ten candidates refuse; null
+        // when growing fails.
+        _node_type* free_lru();
+        void mark_used(_node_type* node);
+        void mark_lru(_node_type* node);
+        std::size_t size() const { return m_Nodes.size(); }
+
+    private:
+        void unlink(_node_type* n);
+        void push_newest(_node_type* n);
+        void push_oldest(_node_type* n);
+        dbtable* m_pTable;
+        deque<_node_type> m_Nodes;
+        _node_type* m_pNewest = nullptr;
+        _node_type* m_pOldest = nullptr;
+    };
+
+    // Walks the records in key order, a key's records in the order they were added. Valid only
+    // while the table is not changed.
+    class iterator {
+    public:
+        iterator() = default;
+        iterator(iterator&& other) noexcept;
+        iterator& operator=(iterator&& other) noexcept;
+        iterator(const iterator&) = delete;
+        iterator& operator=(const iterator&) = delete;
+        ~iterator();
+        bool ended() const { return current == nullptr; }
+        // Reads the current record.
+        bool operator()(dbrecord& rec, const void* extra);
+        iterator& operator++();
+        int key() const { return node ? node->keys[index].key : 0; }
+
+        dbtable* table = nullptr;
+        _node_type* node = nullptr;
+        uint32 index = 0;
+        _record_list_type* current = nullptr;
+
+    private:
+        friend class dbtable;
+        bool stand(_node_type* n, uint32 i);
+        void fail();
+    };
+
+    dbtable();
+    ~dbtable() override;
+
+    bool open(const database_type& db, const wchar* name, uint32 cache_bytes, bool raw, bool packed);
+    bool create(const database_type& db, const wchar* name, uint32 cache_bytes, bool unique, bool reuse,
+                uint32 cluster_size, uint32 page_bytes, bool no_record_body);
+    bool flush() override;
+    bool _flush_header(Stream& s);
+    void close() override;
+    void detach() override;
+    long extra_header_size() const override { return 0; }
+    bool _pack(Stream& dst) override;
+    bool _need_pack() const override { return m_Header.need_pack; }
+    bool convert_file() override;
+    unsigned long mem_size(unsigned long* count) const override;
+
+    // Adds rec under key; min_free bytes must be free on a file database's volume (0: no test).
+    // On failure no new key is left without its record. A table opened packed refuses.
+    bool insert(const int& key, const dbrecord& rec, uint32 min_free, const void* extra);
+    _search_result _search(_node_type* node, const TKey& key, bool exact, int pos);
+    _node_type* _load_child(_node_type* node, uint32 i);
+    void _mark_node_as_used(_node_type* node) { m_Cache.mark_used(node); }
+    bool _get_free_node_offset(_offset_type& pos);
+    _node_type* _create_new_node(_node_type* parent, _offset_type& pos);
+    bool _split(_node_type* x, uint32 i, _node_type* y);
+    _search_result _insert_non_full(_node_type* x, const TKey& key);
+    bool _load_rec(const _offset_type& pos, dbrecord& rec, const void* extra);
+
+    // Removes key from the subtree (callers pass the root, then call _shrink); target's records
+    // are released. An absent key changes nothing. The key count is the owner's to lower.
+    bool _delete(_node_type* node, const TKey& key, const int& target);
+    bool _shrink();
+    _node_type* _merge(_node_type* x, uint32 i);
+
+    // Stands on the first record (ended for an empty table; table null after a failed load).
+    iterator begin();
+    // Walks the whole tree and both free lists: bounds, key order, separators, equal leaf depth,
+    // fill, counts and record chains. False at the first fault.
+    bool check_structure();
+
+    bool is_open() const { return m_pRoot != nullptr; }
+    const _table_header_type& header() const { return m_Header; }
+    _offset_type position() const { return m_nPosition; }
+    _node_type* root() const { return m_pRoot; }
+    long header_size() const;
+    database_type* database() const { return m_pDatabase; }
+
+protected:
+    database_type* m_pDatabase;
+    _table_header_type m_Header;
+    _offset_type m_nPosition;
+    _node_type* m_pRoot;
+    _nodes_cache_type m_Cache;
+    ClusterStream m_Cluster;
+    bool m_bPacked;
+    // Sizes of the freed records at the top of the free-record list, as far as this session
+    // knows them (kUnknownSize below): a freed record is only reused for one of the same size.
+    vector<uint32> m_FreeRecSizes;
+
+private:
+    friend class _nodes_cache_type;
+    friend class iterator;
+    void _reset_header();
+    Stream& _stream() const { return *m_pDatabase->get_stream(); }
+    bool _push_free(_offset_type& head, _offset_type pos);
+    bool _release_recs(TKey& k);
+    bool _store_new_record(_node_type* node, uint32 index, const dbrecord& rec, const void* extra);
+    _node_type* _first_leaf(_node_type* from);
+    bool _pack_node(_node_type* node, Stream& dst, dbrecord& buf, _offset_type& pos);
+    bool _check_node(_node_type* node, bool hasLo, int lo, bool hasHi, int hi, int depth, int& leafDepth,
+                     uint32& keys, uint32& recs);
+    void _drop_subtree(_node_type* node);
+};
+
+} // namespace pz

@@ -1,0 +1,120 @@
+// Small sequential reads of one cached stream against stdio reading the same bytes from a file.
+// A cache reader walks the chunk chain from the stream's head at every call, so the cost of a
+// read grows with its position: the per-read time over streams of 16, 64 and 256 chunks shows it.
+#include <Platform/IO/StreamsCache.h>
+#include <Platform/Utils/Platform.h>
+#include "support/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32 kChunk = 512;
+constexpr uint32 kPiece = 64;
+
+std::string ScratchDir()
+{
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/qor-bench-sc-XXXXXX";
+        return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
+    }();
+    return dir;
+}
+
+std::string Payload(uint32 n)
+{
+    std::string s(n, 0);
+    for (uint32 i = 0; i < n; ++i)
+        s[i] = static_cast<char>(i * 131 + i / 509);
+    return s;
+}
+
+pz::StringW Wide(const std::string& s)
+{
+    std::u16string w(s.begin(), s.end());
+    return pz::StringW(w.c_str());
+}
+
+void BM_CacheRead(benchmark::State& state)
+{
+    const uint32 chunks = static_cast<uint32>(state.range(0));
+    const std::string data = Payload(chunks * kChunk);
+    pz::CStreamsCache<unsigned int> cache;
+    if (!cache.Init(300, kChunk, Wide(ScratchDir() + "/cache.bin"), false)) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    {
+        pz::CStreamsCache<unsigned int>::COutputStreamPtr out(cache.CreateOutputStream(1, pz::Time(1)));
+        if (out->Write(reinterpret_cast<const byte*>(data.data()), static_cast<uint32>(data.size())) != data.size()) {
+            out.Invalidate();
+            state.SkipWithError("write failed");
+        }
+    }
+    byte buf[kPiece];
+    for (auto _ : state) {
+        pz::CStreamsCache<unsigned int>::CInputStreamPtr in(cache.CreateInputStream(1));
+        uint32 total = 0;
+        while (uint32 n = in->Read(buf, kPiece))
+            total += n;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (data.size() / kPiece),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cache.Close();
+}
+
+void BM_StdioRead(benchmark::State& state)
+{
+    const uint32 chunks = static_cast<uint32>(state.range(0));
+    const std::string data = Payload(chunks * kChunk);
+    const std::string path = ScratchDir() + "/plain.bin";
+    FILE* f = std::fopen(path.c_str(), "w+b");
+    if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) {
+        state.SkipWithError("file failed");
+        if (f)
+            std::fclose(f);
+        return;
+    }
+    std::fflush(f);
+    byte buf[kPiece];
+    for (auto _ : state) {
+        std::fseek(f, 0, SEEK_SET);
+        size_t total = 0;
+        while (size_t n = std::fread(buf, 1, kPiece, f))
+            total += n;
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
+    state.counters["ns/read"] = benchmark::Counter(double(state.iterations()) * (data.size() / kPiece),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    std::fclose(f);
+    std::remove(path.c_str());
+}
+
+BENCHMARK(BM_StdioRead)->Name("SeqRead64/stdio/chunks")->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_CacheRead)->Name("SeqRead64/pz/chunks")->Arg(16)->Arg(64)->Arg(256);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!pz::Platform::Initialize(false)) {
+        std::fprintf(stderr, "platform start failed\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    {
+        qorbench::RatioReporter reporter("stdio", "pz");
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    benchmark::Shutdown();
+    pz::Platform::Uninitialize(false);
+    rmdir(ScratchDir().c_str());
+    return 0;
+}
