@@ -63,8 +63,12 @@ int main()
         pz::Thread::Sleep(1);
     }
     std::printf("work handed to the API thread: %s\n", handed.load() == 43 ? "yes" : "no");
-    if (call)
+    if (call) {
         call->StopThread();
+        // Its thread lets go of its own reference just after its end: the last one goes here.
+        for (int i = 0; i < 5000 && call.use_count() > 1; ++i)
+            pz::Thread::Sleep(1);
+    }
     // Engine objects go before the platform that holds their memory.
     call.reset();
     session.reset();

@@ -3,7 +3,7 @@
 // the end gives the ratio of their wall-clock times per iteration.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -86,19 +86,8 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    g_pMem = pz::MemMgr::Instance();
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
-    if (!badArguments) {
-        qorbench::RatioReporter reporter(CHeap::kName, PlatformHeap::kName);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, CHeap::kName, PlatformHeap::kName, [] {
+        g_pMem = pz::MemMgr::Instance();
+        RegisterAll();
+    });
 }

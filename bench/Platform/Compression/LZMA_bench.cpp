@@ -5,7 +5,7 @@
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <lzma/LzmaDec.h>
 #include <cstdio>
@@ -137,25 +137,10 @@ void DecodeChunked(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    for (long size : {64L << 10, 1L << 20, 8L << 20}) {
-        benchmark::RegisterBenchmark("decode/lzmadecode", &DecodeWhole)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("decode/chunked", &DecodeChunked)->Arg(size)->Unit(benchmark::kMicrosecond);
-    }
-    std::vector<char*> args(argv, argv + argc);
-    char defaultMinTime[] = "--benchmark_min_time=0.2";
-    args.insert(args.begin() + 1, defaultMinTime);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    const bool badArguments = benchmark::ReportUnrecognizedArguments(count, args.data());
-    if (!badArguments) {
-        qorbench::RatioReporter reporter("lzmadecode", "chunked");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, "lzmadecode", "chunked", [] {
+        for (long size : {64L << 10, 1L << 20, 8L << 20}) {
+            benchmark::RegisterBenchmark("decode/lzmadecode", &DecodeWhole)->Arg(size)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("decode/chunked", &DecodeChunked)->Arg(size)->Unit(benchmark::kMicrosecond);
+        }
+    }, true);
 }

@@ -10,7 +10,7 @@
 #include <Platform/Compression/Zip.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -171,20 +171,4 @@ void RegisterAll()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    RegisterAll();
-    benchmark::Initialize(&argc, argv);
-    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
-    if (!badArguments) {
-        qorbench::RatioReporter reporter("zlib", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
-}
+int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "zlib", "pz", &RegisterAll); }

@@ -11,7 +11,7 @@
 #include <Platform/Containers/Database/dbtable.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -327,17 +327,4 @@ BENCHMARK(IterateSql)->Name("iterate/sqlite/100000")->Unit(benchmark::kMilliseco
 BENCHMARK(IteratePz<kBudget2MB>)->Name("iterate/pz/100000")->Unit(benchmark::kMillisecond);
 BENCHMARK(IteratePz<0>)->Name("iterate/pz-9/100000")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start failed\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    {
-        qorbench::RatioReporter reporter("sqlite", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    pz::Platform::Uninitialize(false);
-    return 0;
-}
+int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "sqlite", "pz", [] {}); }

@@ -3,7 +3,7 @@
 // read grows with its position: the per-read time over streams of 16, 64 and 256 chunks shows it.
 #include <Platform/IO/StreamsCache.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -104,17 +104,7 @@ BENCHMARK(BM_CacheRead)->Name("SeqRead64/pz/chunks")->Arg(16)->Arg(64)->Arg(256)
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start failed\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    {
-        qorbench::RatioReporter reporter("stdio", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
+    const int result = qorbench::RunWithPlatform(argc, argv, "stdio", "pz", [] {});
     rmdir(ScratchDir().c_str());
-    return 0;
+    return result;
 }

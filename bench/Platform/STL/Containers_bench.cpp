@@ -1,7 +1,7 @@
 // pz::vector and pz::deque beside std::vector and std::deque on the same data: append, indexed
 // read, iteration and a middle insert (with the erase that undoes it) at 10^3, 10^5 and 10^6
 // elements. The summary at the end gives the ratio pz/std of each pair.
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Utils/Platform.h>
@@ -87,23 +87,12 @@ template <class C> void RegisterFour(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    // Each pair differs only in the container's family ("std" or "pz"), so the reporter can
-    // match them; vectors and deques are told apart by the first word.
-    RegisterFour<std::vector<Value>>("vector/std");
-    RegisterFour<pz::vector<Value>>("vector/pz");
-    RegisterFour<std::deque<Value>>("deque/std");
-    RegisterFour<pz::deque<Value>>("deque/pz");
-    benchmark::Initialize(&argc, argv);
-    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
-    if (!badArguments) {
-        qorbench::RatioReporter reporter("std", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, "std", "pz", [] {
+        // Each pair differs only in the container's family ("std" or "pz"), so the reporter can
+        // match them; vectors and deques are told apart by the first word.
+        RegisterFour<std::vector<Value>>("vector/std");
+        RegisterFour<pz::vector<Value>>("vector/pz");
+        RegisterFour<std::deque<Value>>("deque/std");
+        RegisterFour<pz::deque<Value>>("deque/pz");
+    });
 }

@@ -2,7 +2,7 @@
 // std::unordered_map on the same 10^5 integer keys: insert, find, erase and iteration of the
 // map, sorting random data, and insert plus find in the hash tables. The summary at the end
 // gives the ratio pz/std of each pair.
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <Platform/STL/map.h>
 #include <Platform/STL/stl_algo.h>
 #include <Platform/STL/stl_hash_map.h>
@@ -150,31 +150,20 @@ void HashPz(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    using StdMap = std::map<unsigned, unsigned>;
-    using PzMap = pz::map<unsigned, unsigned>;
-    benchmark::RegisterBenchmark("map-insert/std/1e5", &MapInsert<StdMap>);
-    benchmark::RegisterBenchmark("map-insert/pz/1e5", &MapInsert<PzMap>);
-    benchmark::RegisterBenchmark("map-find/std/1e5", &MapFind<StdMap>);
-    benchmark::RegisterBenchmark("map-find/pz/1e5", &MapFind<PzMap>);
-    benchmark::RegisterBenchmark("map-erase/std/1e5", &MapErase<StdMap>);
-    benchmark::RegisterBenchmark("map-erase/pz/1e5", &MapErase<PzMap>);
-    benchmark::RegisterBenchmark("map-iterate/std/1e5", &MapIterate<StdMap>);
-    benchmark::RegisterBenchmark("map-iterate/pz/1e5", &MapIterate<PzMap>);
-    benchmark::RegisterBenchmark("sort/std/1e5", &SortStd);
-    benchmark::RegisterBenchmark("sort/pz/1e5", &SortPz);
-    benchmark::RegisterBenchmark("hash-insert-find/std/1e5", &HashStd);
-    benchmark::RegisterBenchmark("hash-insert-find/pz/1e5", &HashPz);
-    benchmark::Initialize(&argc, argv);
-    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
-    if (!badArguments) {
-        qorbench::RatioReporter reporter("std", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, "std", "pz", [] {
+        using StdMap = std::map<unsigned, unsigned>;
+        using PzMap = pz::map<unsigned, unsigned>;
+        benchmark::RegisterBenchmark("map-insert/std/1e5", &MapInsert<StdMap>);
+        benchmark::RegisterBenchmark("map-insert/pz/1e5", &MapInsert<PzMap>);
+        benchmark::RegisterBenchmark("map-find/std/1e5", &MapFind<StdMap>);
+        benchmark::RegisterBenchmark("map-find/pz/1e5", &MapFind<PzMap>);
+        benchmark::RegisterBenchmark("map-erase/std/1e5", &MapErase<StdMap>);
+        benchmark::RegisterBenchmark("map-erase/pz/1e5", &MapErase<PzMap>);
+        benchmark::RegisterBenchmark("map-iterate/std/1e5", &MapIterate<StdMap>);
+        benchmark::RegisterBenchmark("map-iterate/pz/1e5", &MapIterate<PzMap>);
+        benchmark::RegisterBenchmark("sort/std/1e5", &SortStd);
+        benchmark::RegisterBenchmark("sort/pz/1e5", &SortPz);
+        benchmark::RegisterBenchmark("hash-insert-find/std/1e5", &HashStd);
+        benchmark::RegisterBenchmark("hash-insert-find/pz/1e5", &HashPz);
+    });
 }

@@ -2,7 +2,7 @@
 // mixed-script text: UTF-8 to UTF-16, search normalisation (against ICU case folding), the
 // simple compares (against ICU's case-insensitive compare) and the string hash (against
 // std::hash). The summary at the end gives the ratio of each pair.
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <Platform/Strings/Normalize.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Strings/String.h>
@@ -171,26 +171,15 @@ void HashStd(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(false)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    // Peers are named ".../peer/..." and ".../pz/..." so that the reporter pairs them.
-    benchmark::RegisterBenchmark("utf8to16/peer/icu", &Utf8To16Icu);
-    benchmark::RegisterBenchmark("utf8to16/pz/icu", &Utf8To16Pz);
-    benchmark::RegisterBenchmark("normalize/peer/icu-foldcase", &NormalizeIcu);
-    benchmark::RegisterBenchmark("normalize/pz/icu-foldcase", &NormalizePz);
-    benchmark::RegisterBenchmark("compare-simple/peer/icu-strcasecmp", &CompareIcu);
-    benchmark::RegisterBenchmark("compare-simple/pz/icu-strcasecmp", &ComparePz);
-    benchmark::RegisterBenchmark("hash/peer/std-hash", &HashStd);
-    benchmark::RegisterBenchmark("hash/pz/std-hash", &HashPz);
-    benchmark::Initialize(&argc, argv);
-    bool badArguments = benchmark::ReportUnrecognizedArguments(argc, argv);
-    if (!badArguments) {
-        qorbench::RatioReporter reporter("peer", "pz");
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(false);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, "peer", "pz", [] {
+        // Peers are named ".../peer/..." and ".../pz/..." so that the reporter pairs them.
+        benchmark::RegisterBenchmark("utf8to16/peer/icu", &Utf8To16Icu);
+        benchmark::RegisterBenchmark("utf8to16/pz/icu", &Utf8To16Pz);
+        benchmark::RegisterBenchmark("normalize/peer/icu-foldcase", &NormalizeIcu);
+        benchmark::RegisterBenchmark("normalize/pz/icu-foldcase", &NormalizePz);
+        benchmark::RegisterBenchmark("compare-simple/peer/icu-strcasecmp", &CompareIcu);
+        benchmark::RegisterBenchmark("compare-simple/pz/icu-strcasecmp", &ComparePz);
+        benchmark::RegisterBenchmark("hash/peer/std-hash", &HashStd);
+        benchmark::RegisterBenchmark("hash/pz/std-hash", &HashPz);
+    });
 }

@@ -4,7 +4,7 @@
 // and then all waited for. The summary gives the ratios.
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
-#include "support/RatioReporter.h"
+#include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <chrono>
@@ -214,24 +214,8 @@ template <class Side> void RegisterSide()
 
 int main(int argc, char** argv)
 {
-    if (!pz::Platform::Initialize(true)) {
-        std::fprintf(stderr, "platform start-up failed\n");
-        return 1;
-    }
-    RegisterSide<StdSide>();
-    RegisterSide<PzSide>();
-    // A shorter default run; a --benchmark_min_time given on the command line comes later and wins.
-    std::vector<char*> args(argv, argv + argc);
-    char defaultMinTime[] = "--benchmark_min_time=0.2";
-    args.insert(args.begin() + 1, defaultMinTime);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    bool badArguments = benchmark::ReportUnrecognizedArguments(count, args.data());
-    if (!badArguments) {
-        qorbench::RatioReporter reporter(StdSide::kName, PzSide::kName);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    pz::Platform::Uninitialize(true);
-    return badArguments ? 1 : 0;
+    return qorbench::RunWithPlatform(argc, argv, StdSide::kName, PzSide::kName, [] {
+        RegisterSide<StdSide>();
+        RegisterSide<PzSide>();
+    }, true);
 }

@@ -209,6 +209,9 @@ TEST_F(PlatformTimers, ResultOfAsyncCallIsNotifiedOnTheApiThreadOrTheCallsOwn)
         })) << onApi;
         EXPECT_EQ(onApiThread.load(), onApi);
         call->StopThread();
+        // The thread lets go of its own reference after its end is published: the last one is
+        // dropped here, before the platform that holds the memory stops.
+        EXPECT_TRUE(qortest::Eventually([&] { return call.use_count() == 1; }));
     }
     EXPECT_FALSE(pz::async_call_notify<int>(pz::procedure<int>(), pz::function<void, int>(), true));
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The main of every benchmark program: the platform is up around the runs, and the summary pairs
+// each run of the peer with the same run of ours.
+#include "support/RatioReporter.h"
+#include <Platform/Utils/Platform.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
+
+namespace qorbench {
+
+// registerAll runs once the platform is up. shortRuns puts "--benchmark_min_time=0.2" before the
+// command line's own arguments, so that a value given there still wins.
+template <class F>
+int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false)
+{
+    if (!pz::Platform::Initialize(false)) {
+        std::fprintf(stderr, "platform start-up failed\n");
+        return 1;
+    }
+    registerAll();
+    std::vector<char*> args(argv, argv + argc);
+    char minTime[] = "--benchmark_min_time=0.2";
+    if (shortRuns && !args.empty())
+        args.insert(args.begin() + 1, minTime);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    const bool badArguments = benchmark::ReportUnrecognizedArguments(count, args.data());
+    if (!badArguments) {
+        RatioReporter reporter(peer, ours);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    benchmark::Shutdown();
+    pz::Platform::Uninitialize(false);
+    return badArguments ? 1 : 0;
+}
+
+} // namespace qorbench
