@@ -76,21 +76,9 @@ bool BuffBinFile::MakeWindow()
     return m_pWindow && m_pWindow->Open(m_nCapacity, true) && m_pWindow->GetMemSize() >= m_nCapacity;
 }
 
-bool BuffBinFile::Open(const char16_t* path, POpenModes mode, unsigned long windowSize, POffsetType offsetType)
+bool BuffBinFile::StartWindow()
 {
     using buffbinfile_detail::SetError;
-    if (mode == eWrite)
-        mode = eReadWriteNew;
-    if (IsSuspended() && path && mode == m_nSavedMode && Files::EqualPaths(path, GetPath()))
-        return ReopenWindowed(path, mode, offsetType);
-
-    if (!BinFile::Open(path, mode, 0, offsetType)) {
-        SetError(Exception::eFileOpenClose, 1151);
-        Close();
-        return false;
-    }
-    const unsigned long minimum = 2 * System::GetStorageUnitSize();
-    m_nCapacity = windowSize > minimum ? windowSize : minimum;
     const int64 length = Files::GetFileLength(GetPath());
     if (length < 0) {
         SetError(Exception::eFileAccess, 1162);
@@ -106,6 +94,24 @@ bool BuffBinFile::Open(const char16_t* path, POpenModes mode, unsigned long wind
     m_nWinStart = m_nWinEnd = m_nPos = 0;
     m_bDirty = false;
     return true;
+}
+
+bool BuffBinFile::Open(const char16_t* path, POpenModes mode, unsigned long windowSize, POffsetType offsetType)
+{
+    using buffbinfile_detail::SetError;
+    if (mode == eWrite)
+        mode = eReadWriteNew;
+    if (IsSuspended() && path && mode == m_nSavedMode && Files::EqualPaths(path, GetPath()))
+        return ReopenWindowed(path, mode, offsetType);
+
+    if (!BinFile::Open(path, mode, 0, offsetType)) {
+        SetError(Exception::eFileOpenClose, 1151);
+        Close();
+        return false;
+    }
+    const unsigned long minimum = 2 * System::GetStorageUnitSize();
+    m_nCapacity = windowSize > minimum ? windowSize : minimum;
+    return StartWindow();
 }
 
 bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetType offsetType)
@@ -149,21 +155,8 @@ bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetT
     delete kept;
 
     m_nCapacity = 2 * System::GetStorageUnitSize();
-    const int64 length = Files::GetFileLength(GetPath());
-    if (length < 0) {
-        SetError(Exception::eFileAccess, 1162);
-        Close();
+    if (!StartWindow())
         return false;
-    }
-    m_nSize = static_cast<long>(length);
-    if (!MakeWindow()) {
-        SetError(Exception::eAllocMemory, 1172);
-        Close();
-        return false;
-    }
-    m_nWinStart = m_nWinEnd = 0;
-    m_nPos = 0;
-    m_bDirty = false;
     // The position moved while requests were served from the window: that is where to resume.
     m_nSavedPos = pos;
     return true;

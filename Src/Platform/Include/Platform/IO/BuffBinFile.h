@@ -74,6 +74,8 @@ private:
     bool ReopenWindowed(const char16_t* path, POpenModes mode, POffsetType offsetType);
     // Makes the window, opens it with room for the capacity.
     bool MakeWindow();
+    // On a freshly opened file: takes its length and an empty window at 0; closes on failure.
+    bool StartWindow();
     void ExchangeWindow(BuffBinFile& other);
 
     long m_nSize = 0;
