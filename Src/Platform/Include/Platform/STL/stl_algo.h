@@ -4,7 +4,7 @@
 // allocates, throws or locks.
 #include <Platform/STL/stl_function.h>
 #include <cstddef>
-#include <iterator>
+#include <Platform/STL/stl_iterator_base.h>
 #include <new>
 #include <utility>
 

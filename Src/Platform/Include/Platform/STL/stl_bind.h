@@ -10,7 +10,11 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Utils/System.h>
 #include <cstddef>
+#if defined(__GLIBCXX__)
+#include <bits/move.h> // std::addressof, without the whole of <memory>
+#else
 #include <memory>
+#endif
 #include <tuple>
 #include <type_traits>
 #include <utility>

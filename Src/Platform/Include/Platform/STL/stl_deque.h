@@ -22,7 +22,7 @@
 #include <Platform/STL/stl_type_tags.h>
 #include <Platform/Types.h>
 #include <cstring>
-#include <iterator>
+#include <Platform/STL/stl_iterator_base.h>
 #include <new>
 #include <type_traits>
 #include <utility>

@@ -11,7 +11,7 @@
 // insertion fails, and destroying it does nothing.
 #include <Platform/STL/stl_allocator.h>
 #include <Platform/Utils/System.h>
-#include <iterator>
+#include <Platform/STL/stl_iterator_base.h>
 #include <type_traits>
 #include <new>
 #include <utility>

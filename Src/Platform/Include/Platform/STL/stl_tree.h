@@ -6,7 +6,7 @@
 #include <Platform/STL/stl_function.h>
 #include <Platform/STL/stl_pair.h>
 #include <cstddef>
-#include <iterator>
+#include <Platform/STL/stl_iterator_base.h>
 #include <new>
 #include <utility>
 

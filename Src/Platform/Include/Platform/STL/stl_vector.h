@@ -21,7 +21,7 @@
 #include <Platform/Utils/System.h>
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
+#include <Platform/STL/stl_iterator_base.h>
 #include <new>
 #include <type_traits>
 #include <utility>
