@@ -10,7 +10,7 @@
 
 namespace pz {
 
-template <class K, unsigned N> void _dbnode<K, N>::clear(bool keepLinks)
+template <class K, unsigned N> void _dbnode<K, N>::clear()
 {
     for (unsigned i = 0; i < N; ++i) {
         keys[i].discard_recs(true);
@@ -22,8 +22,6 @@ template <class K, unsigned N> void _dbnode<K, N>::clear(bool keepLinks)
     }
     parent = nullptr;
     m_Header = 0;
-    if (!keepLinks)
-        m_LruNewer = m_LruOlder = nullptr;
 }
 
 template <class K, unsigned N>

@@ -28,89 +28,45 @@ bool DbInBounds(long pos, long width, long size) { return pos > 0 && pos <= size
 
 // ---- node cache ----
 
-template <class K, unsigned N> dbtable<K, N>::_nodes_cache_type::~_nodes_cache_type() { release(); }
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::unlink(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::unlink(_lru_node_type* n)
 {
-    if (n->m_LruNewer)
-        n->m_LruNewer->m_LruOlder = n->m_LruOlder;
-    else if (m_pNewest == n)
-        m_pNewest = n->m_LruOlder;
-    if (n->m_LruOlder)
-        n->m_LruOlder->m_LruNewer = n->m_LruNewer;
-    else if (m_pOldest == n)
-        m_pOldest = n->m_LruNewer;
-    n->m_LruNewer = n->m_LruOlder = nullptr;
+    n->m_Back->m_Fwd = n->m_Fwd;
+    n->m_Fwd->m_Back = n->m_Back;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::push_newest(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::link_after(_lru_node_type* at, _lru_node_type* n)
 {
-    n->m_LruOlder = m_pNewest;
-    n->m_LruNewer = nullptr;
-    if (m_pNewest)
-        m_pNewest->m_LruNewer = n;
-    m_pNewest = n;
-    if (!m_pOldest)
-        m_pOldest = n;
+    n->m_Fwd = at->m_Fwd;
+    n->m_Back = at;
+    at->m_Fwd->m_Back = n;
+    at->m_Fwd = n;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::push_oldest(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_used(_node_type* node)
 {
-    n->m_LruNewer = m_pOldest;
-    n->m_LruOlder = nullptr;
-    if (m_pOldest)
-        m_pOldest->m_LruOlder = n;
-    m_pOldest = n;
-    if (!m_pNewest)
-        m_pNewest = n;
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    _lru_node_type* n = base_type::_lru_node(node);
+    if (!node || !anchor || n == anchor || node == m_pTable->m_pRoot)
+        return;
+    // Between the anchor and the root, then the anchor itself: the newest of the candidates.
+    unlink(n);
+    link_after(anchor, n);
+    anchor = n;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_used(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::place_root(_node_type* node)
 {
-    if (n && m_pNewest != n) {
-        unlink(n);
-        push_newest(n);
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    _lru_node_type* n = base_type::_lru_node(node);
+    if (!node || !anchor || anchor->m_Fwd == n)
+        return;
+    if (n == anchor) {
+        anchor = anchor->m_Back;
+        return;
     }
+    unlink(n);
+    link_after(anchor, n);
 }
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_lru(_node_type* n)
-{
-    if (n && m_pOldest != n) {
-        unlink(n);
-        push_oldest(n);
-    }
-}
-
-template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::grow(std::size_t count)
-{
-    std::size_t old = m_Nodes.size();
-    if (count <= old)
-        return true;
-    m_Nodes.resize(count);
-    if (m_Nodes.is_alloc_failed() || m_Nodes.size() != count) {
-        m_Nodes.get_allocator().set_alloc_failed(false);
-        return false;
-    }
-    for (std::size_t k = old; k < count; ++k) {
-        _node_type* n = &m_Nodes[k];
-        for (unsigned i = 0; i < N; ++i)
-            n->keys[i].reset();
-        n->m_LruNewer = n->m_LruOlder = nullptr;
-        n->clear(true);
-        push_oldest(n);
-    }
-    return true;
-}
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::release()
-{
-    for (std::size_t k = 0; k < m_Nodes.size(); ++k)
-        clear_node(&m_Nodes[k]);
-    m_Nodes = deque<_node_type>();
-    m_pNewest = m_pOldest = nullptr;
-}
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::clear_node(_node_type* n) { n->clear(true); }
 
 template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
 {
@@ -132,15 +88,13 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
     return true;
 }
 
-template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::free_lru()
+template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::take()
 {
-    _node_type* c = m_pOldest;
-    for (int k = 0; k < 10 && c; ++k, c = c->m_LruNewer)
-        if (free_node(c))
-            return c;
-    if (!grow(m_Nodes.size() + inc_size() - 1))
-        return nullptr;
-    return m_pOldest;
+    _node_type* n = base_type::free_lru();
+    // Growth links the new nodes in right after the anchor, where the root belongs.
+    if (n && m_pTable->m_pRoot)
+        place_root(m_pTable->m_pRoot);
+    return n;
 }
 
 // ---- table ----
@@ -236,18 +190,18 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
     std::size_t nodes = (cache_bytes > 6320 ? cache_bytes : 6320) / 648;
     if (!m_Cache.grow(nodes))
         return false;
-    _node_type* r = m_Cache.free_lru();
+    _node_type* r = m_Cache.take();
     if (!r)
         return false;
-    r->clear(true);
+    r->clear();
     r->set_leaf(true);
     if (!m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false) ||
         !r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed)) {
-        r->clear(true);
+        r->clear();
         return false;
     }
     m_pRoot = r;
-    m_Cache.mark_used(r);
+    m_Cache.place_root(r);
     return true;
 }
 
@@ -367,7 +321,7 @@ template <class K, unsigned N> unsigned long dbtable<K, N>::mem_size(unsigned lo
 {
     if (count)
         *count = static_cast<unsigned long>(m_Cache.size());
-    return static_cast<unsigned long>(m_Cache.size() * sizeof(_node_type));
+    return static_cast<unsigned long>(m_Cache.size() * _nodes_cache_type::node_bytes());
 }
 
 template <class K, unsigned N> bool dbtable<K, N>::convert_file()
@@ -421,12 +375,12 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_create_new_node(_node_type* 
 {
     if (parent)
         parent->pin();
-    _node_type* n = m_Cache.free_lru();
+    _node_type* n = m_Cache.take();
     if (parent)
         parent->unpin();
     if (!n)
         return nullptr;
-    n->clear(true);
+    n->clear();
     n->set_leaf(true);
     if (!_get_free_node_offset(pos)) {
         m_Cache.mark_lru(n);
@@ -450,11 +404,11 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_load_child(_node_type* node,
             if (++depth > kDbMaxDepth)
                 return nullptr;
         node->pin();
-        c = m_Cache.free_lru();
+        c = m_Cache.take();
         node->unpin();
         if (!c)
             return nullptr;
-        c->clear(true);
+        c->clear();
         c->set_leaf(true);
         bool ok = c->load(node->children[i].pos, _stream(), m_pDatabase->offs_cache(), m_Header.unique_key, m_bPacked);
         // A child holds keys, all strictly between the separators around it: anything else
@@ -466,7 +420,7 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_load_child(_node_type* node,
         if (ok && i < node->count() && !(c->keys[c->count() - 1].key < node->keys[i].key))
             ok = false;
         if (!ok) {
-            c->clear(true);
+            c->clear();
             m_Cache.mark_lru(c);
             return nullptr;
         }
@@ -624,6 +578,8 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
             old->parent = r;
             h.root = pos;
             m_pRoot = r;
+            m_Cache.place_root(r);
+            m_Cache.mark_used(old);
             if (!_split(r, 0, old))
                 return false;
         }
@@ -753,7 +709,7 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_merge(_node_type* x, uint32 
         }
     const _offset_type zpos = x->children[i + 1].pos;
     x->children[i + 1].node = nullptr;
-    z->clear(true);
+    z->clear();
     m_Cache.mark_lru(z);
     y->keys[yn] = x->keys[i];
     DbVacate(x->keys[i]);
@@ -788,12 +744,12 @@ template <class K, unsigned N> bool dbtable<K, N>::_shrink()
     const _offset_type oldPos = m_Header.root;
     m_Header.root = old->children[0].pos;
     m_pRoot = c;
+    m_Cache.place_root(c);
     c->parent = nullptr;
     c->set_index(0);
     old->children[0].node = nullptr;
-    old->clear(true);
+    old->clear();
     m_Cache.mark_lru(old);
-    m_Cache.mark_used(c);
     return _push_free(m_Header.free_node_head, oldPos);
 }
 
