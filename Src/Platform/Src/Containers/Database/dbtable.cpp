@@ -124,6 +124,43 @@ template <class K, unsigned N> long dbtable<K, N>::header_size() const
     return size + extra_header_size();
 }
 
+template <class K, unsigned N> typename dbtable<K, N>::_offset_type dbtable<K, N>::_node_pos(const _node_type* n) const
+{
+    return n->parent ? n->parent->children[n->index()].pos : m_Header.root;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_is_free_area(long pos, long width, const _node_type* node) const
+{
+    const long size = _stream().GetSize();
+    if (pos < _data_start() || width < 0 || pos > size - width)
+        return false;
+    auto overlaps = [pos, width](long at, long n) { return pos < at + n && at < pos + width; };
+    // A directory entry and the shortest table header that follows it.
+    for (std::size_t i = 0; i < m_pDatabase->table_count(); ++i)
+        if (overlaps(static_cast<long>(m_pDatabase->table_at(i).position), 36 + 24))
+            return false;
+    for (const _node_type* n = node; n; n = n->parent) {
+        if (overlaps(static_cast<long>(_node_pos(n)), kNodeDiskSize))
+            return false;
+        if (!n->is_leaf())
+            for (uint32 j = 0; j <= n->count(); ++j)
+                if (overlaps(static_cast<long>(n->children[j].pos), kNodeDiskSize))
+                    return false;
+    }
+    return true;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_check_chain(const K& k, const _node_type* node) const
+{
+    // Links we wrote ourselves since the chain was read are known good.
+    if (DBK_LINKS_DIRTY(k._rec_data))
+        return true;
+    for (const _record_list_type* r = k._rec_list; r; r = r->m_Next)
+        if (!_is_free_area(static_cast<long>(r->m_Data), 4, node))
+            return false;
+    return true;
+}
+
 template <class K, unsigned N>
 bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint32 cache_bytes, bool raw, bool packed)
 {
@@ -159,18 +196,23 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
         return false;
     if (!s.Read(keys) || !s.Read(recs) || !s.Read(fnode) || !s.Read(frec) || !load_extra_header(s))
         return false;
-    // Positions taken from the file must lie inside it before anything follows them.
+    // Positions taken from the file must lie inside it, past the table's header, before anything
+    // follows them; a cluster must fit in a file of 32-bit positions.
+    h.cluster_size = csize;
     const long size = s.GetSize();
-    if (!DbInBounds(root, 2, size) || (fnode != 0 && !DbInBounds(fnode, 4, size)) ||
-        (frec != 0 && !DbInBounds(frec, 4, size)) ||
-        (left != 0 && (!DbInBounds(next, 2, size) || static_cast<long long>(next) + 186LL * left > size)))
+    const long start = _data_start();
+    auto inData = [start, size](long pos, long width) { return pos >= start && DbInBounds(pos, width, size); };
+    if (!inData(root, 2) || (fnode != 0 && !inData(fnode, 4)) || (frec != 0 && !inData(frec, 4)) ||
+        (left != 0 && (!inData(next, 2) || static_cast<long long>(next) + 186LL * left > size)) ||
+        static_cast<long long>(csize) + 4 > static_cast<long long>(INT_MAX) - start) {
+        h.cluster_size = 0;
         return false;
+    }
     h.root = root;
     h.unique_key = (flags & 1) != 0;
     h.no_record_body = (flags & 2) != 0;
     h.reuse_records = (flags & 4) != 0;
     h.need_pack = (flags & 8) != 0;
-    h.cluster_size = csize;
     h.cluster_free_head = csize ? cfree : -1;
     h.page_nodes = pages;
     h.next_page_node = next;
@@ -195,8 +237,11 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
         return false;
     r->clear();
     r->set_leaf(true);
-    if (!m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false) ||
-        !r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed)) {
+    // A root with keys has records, so the file holds at least one whole cluster: a size it
+    // cannot hold is damage, and no cluster buffer is sized after it.
+    if (!r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed) ||
+        (h.cluster_size && r->count() > 0 && static_cast<long long>(h.cluster_size) + 4 > size - start) ||
+        !m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false)) {
         r->clear();
         return false;
     }
@@ -338,8 +383,10 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
     const long size = s.GetSize();
     if (h.free_node_head != 0) {
         int next = 0;
-        if (!DbInBounds(h.free_node_head, 4, size) || !s.Seek(static_cast<long>(h.free_node_head), Stream::eSeekStart) ||
-            !s.Read(next) || (next != 0 && !DbInBounds(next, 4, size)) || next == h.free_node_head)
+        // A whole node will be written there.
+        if (!_is_free_area(h.free_node_head, kNodeDiskSize, m_pRoot) ||
+            !s.Seek(static_cast<long>(h.free_node_head), Stream::eSeekStart) || !s.Read(next) ||
+            (next != 0 && !DbInBounds(next, 4, size)) || next == h.free_node_head)
             return false;
         pos = h.free_node_head;
         h.free_node_head = next;
@@ -399,10 +446,28 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_load_child(_node_type* node,
         return nullptr;
     _node_type* c = node->children[i].node;
     if (!c) {
-        int depth = 0;
-        for (_node_type* p = node; p; p = p->parent)
-            if (++depth > kDbMaxDepth)
+        // The child's keys must lie strictly between the nearest separators on its whole path,
+        // not only its parent's: then every walk meets keys in ascending order, so a file whose
+        // nodes share children (or link back up the tree) cannot make a walk revisit a node, and
+        // no walk outgrows the file. The path itself is bounded too.
+        const _offset_type cpos = node->children[i].pos;
+        if (cpos < _data_start())
+            return nullptr;
+        bool hasLo = false, hasHi = false;
+        int lo = 0, hi = 0, depth = 0;
+        uint32 at = i;
+        for (const _node_type* p = node; p; at = p->index(), p = p->parent) {
+            if (++depth > kDbMaxDepth || _node_pos(p) == cpos)
                 return nullptr;
+            if (!hasLo && at > 0) {
+                hasLo = true;
+                lo = p->keys[at - 1].key;
+            }
+            if (!hasHi && at < p->count()) {
+                hasHi = true;
+                hi = p->keys[at].key;
+            }
+        }
         node->pin();
         c = m_Cache.take();
         node->unpin();
@@ -410,14 +475,13 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_load_child(_node_type* node,
             return nullptr;
         c->clear();
         c->set_leaf(true);
-        bool ok = c->load(node->children[i].pos, _stream(), m_pDatabase->offs_cache(), m_Header.unique_key, m_bPacked);
-        // A child holds keys, all strictly between the separators around it: anything else
-        // (an empty child, keys out of range, a link back up the tree) is a damaged file.
+        bool ok = c->load(cpos, _stream(), m_pDatabase->offs_cache(), m_Header.unique_key, m_bPacked);
+        // An empty child or keys out of range are a damaged file (load checked their order).
         if (ok && c->count() == 0)
             ok = false;
-        if (ok && i > 0 && !(node->keys[i - 1].key < c->keys[0].key))
+        if (ok && hasLo && !(lo < c->keys[0].key))
             ok = false;
-        if (ok && i < node->count() && !(c->keys[c->count() - 1].key < node->keys[i].key))
+        if (ok && hasHi && !(c->keys[c->count() - 1].key < hi))
             ok = false;
         if (!ok) {
             c->clear();
@@ -551,8 +615,10 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
         if (static_cast<uint32>(probe.GetSize()) == m_FreeRecSizes.back()) {
             int next = 0;
             const long size = s.GetSize();
-            if (!DbInBounds(h.free_rec_head, 4, size) || !s.Seek(static_cast<long>(h.free_rec_head), Stream::eSeekStart) ||
-                !s.Read(next) || (next != 0 && !DbInBounds(next, 4, size)))
+            const long width = probe.GetSize() + (h.unique_key ? 0 : 4);
+            if (!_is_free_area(h.free_rec_head, width, m_pRoot) ||
+                !s.Seek(static_cast<long>(h.free_rec_head), Stream::eSeekStart) || !s.Read(next) ||
+                (next != 0 && !DbInBounds(next, 4, size)))
                 return false;
             reusePos = h.free_rec_head;
             reuseNext = next;
@@ -590,6 +656,12 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
         newKey = true;
     } else if (h.unique_key) {
         return false;
+    } else {
+        // The links of the key's records are rewritten at the next flush: positions read from
+        // the file must be records of this table before anything is written.
+        K& found = at.node->keys[at.index];
+        if (!found.read_recs(s) || !_check_chain(found, at.node))
+            return false;
     }
     if (!at.node->insert(at.index, rec, extra, s, m_Cluster, reusePos, m_pDatabase->offs_cache(), h.unique_key,
                          h.no_record_body)) {
@@ -640,13 +712,18 @@ template <class K, unsigned N> bool dbtable<K, N>::_push_free(_offset_type& head
     return true;
 }
 
-template <class K, unsigned N> bool dbtable<K, N>::_release_recs(K& k)
+template <class K, unsigned N> bool dbtable<K, N>::_release_recs(K& k, const _node_type* node)
 {
     Stream& s = _stream();
     if (!k.rec_allocator)
         k.rec_allocator = &m_pDatabase->offs_cache();
     if (!k.read_recs(s))
         return false;
+    // Each freed record gets the free list's link written over its first bytes.
+    if (m_Header.reuse_records && !m_Header.no_record_body)
+        for (_record_list_type* pos = k._rec_list; pos; pos = pos->m_Next)
+            if (pos->m_Data && !_is_free_area(static_cast<long>(pos->m_Data), 4, node))
+                return false;
     const uint32 n = k.count();
     m_Header.rec_count = m_Header.rec_count >= n ? m_Header.rec_count - n : 0;
     if (m_Header.reuse_records && !m_Header.no_record_body) {
@@ -766,7 +843,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_delete(_node_type* x, const 
     if (st == 0)
         return false;
     if (st == 1) {
-        if (x->keys[i].key == target && !_release_recs(x->keys[i]))
+        if (x->keys[i].key == target && !_release_recs(x->keys[i], x))
             return false;
         if (x->is_leaf()) {
             const uint32 nobjects = x->count(), nobj = i;

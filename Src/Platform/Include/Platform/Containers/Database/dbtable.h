@@ -176,8 +176,18 @@ private:
     friend class iterator;
     void _reset_header();
     Stream& _stream() const { return *m_pDatabase->get_stream(); }
+    // The first byte after the table's header: every node and record of the table lies beyond.
+    long _data_start() const { return static_cast<long>(m_nPosition) + header_size(); }
+    // The stream position of a loaded node.
+    _offset_type _node_pos(const _node_type* n) const;
+    // Whether width bytes at pos may be written as a record (or a freed node): past the table's
+    // header, inside the stream, and on none of the places known to hold something else: the
+    // directory entries and table headers, and the nodes on node's path with their children.
+    bool _is_free_area(long pos, long width, const _node_type* node) const;
+    // The records of a key read from the file, checked before their links are rewritten.
+    bool _check_chain(const TKey& k, const _node_type* node) const;
     bool _push_free(_offset_type& head, _offset_type pos);
-    bool _release_recs(TKey& k);
+    bool _release_recs(TKey& k, const _node_type* node);
     bool _store_new_record(_node_type* node, uint32 index, const dbrecord& rec, const void* extra);
     _node_type* _first_leaf(_node_type* from);
     bool _pack_node(_node_type* node, Stream& dst, dbrecord& buf, _offset_type& pos);
