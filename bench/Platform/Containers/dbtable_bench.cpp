@@ -4,7 +4,7 @@
 //   find:    every key in another order, reading its record (read-only on both sides)
 //   iterate: every record in key order
 // The table runs on each stream a paged table file may have: "file" (BinFile, kind 1),
-// "buffered" (BuffBinFile with a 64 KiB window, kind 1) and "mapped" (BinMapFile mapping the
+// "buffered" (BuffBinFile with a 4 KiB window, a page as in SQLite, kind 1) and "mapped" (BinMapFile mapping the
 // whole file, kind 3). Durability is the same on both sides of each pair: the file streams'
 // flush hands the data to the system without syncing, so SQLite runs with synchronous=OFF there;
 // the mapped flush is an msync, so SQLite syncs its commit (synchronous=FULL). SQLite keeps no
@@ -111,7 +111,7 @@ struct PzFile {
         } else if (kind == kBuffered) {
             auto* f = Make(new Counting<pz::BuffBinFile>());
             s = f;
-            opened = f->Open(p.c_str(), mode, 65536);
+            opened = f->Open(p.c_str(), mode, 4096);
         } else {
             auto* f = Make(new Counting<pz::BinFile>());
             s = f;

@@ -51,8 +51,9 @@ TEST_F(DbTableDamage, ClusterSizeTheFileCannotHoldFailsTheOpen)
         {
             DbTestTable t;
             ASSERT_TRUE(t.create(made, u"T", 0, true, false, 64, 0, false));
-            if (c.withRecord)
+            if (c.withRecord) {
                 ASSERT_TRUE(t.insert(1, DbIntRecord(10), 0, nullptr));
+            }
         }
         ASSERT_TRUE(made._flush(false, true));
         Poke(DbMem(made), kClusterSizeAt, c.clusterSize);
@@ -60,8 +61,9 @@ TEST_F(DbTableDamage, ClusterSizeTheFileCannotHoldFailsTheOpen)
         Attach(db, DbBytes(DbMem(made)));
         DbTestTable t;
         EXPECT_EQ(t.open(db, u"T", 0, false, false), c.opens) << c.clusterSize << " " << c.withRecord;
-        if (c.opens && c.withRecord)
+        if (c.opens && c.withRecord) {
             EXPECT_EQ(t.Records(1), std::vector<int>{10});
+        }
     }
 }
 
@@ -97,8 +99,9 @@ TEST_F(DbTableDamage, RecordPositionsAreCheckedBeforeAnyWrite)
             DbTestTable t;
             ASSERT_TRUE(t.create(made, u"T", 0, c.reuse, c.reuse, 0, 0, false));
             ASSERT_TRUE(t.insert(5, DbIntRecord(50), 0, nullptr));
-            if (c.where == kSecondLink)
+            if (c.where == kSecondLink) {
                 ASSERT_TRUE(t.insert(5, DbIntRecord(51), 0, nullptr));
+            }
             root = t.header().root;
         }
         ASSERT_TRUE(made._flush(false, true));
@@ -115,18 +118,14 @@ TEST_F(DbTableDamage, RecordPositionsAreCheckedBeforeAnyWrite)
         Attach(db, b);
         DbTestTable t;
         ASSERT_TRUE(t.open(db, u"T", 0, false, false)) << c.name;
-        bool ok = false;
-        if (c.reuse) {
-            ok = t.Delete(5);
-        } else {
-            ok = t.insert(5, DbIntRecord(52), 0, nullptr);
-        }
+        const bool ok = c.reuse ? t.Delete(5) : t.insert(5, DbIntRecord(52), 0, nullptr);
         EXPECT_EQ(ok, c.accepted) << c.name;
         ASSERT_TRUE(t.flush());
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(DbBytes(DbMem(db)), b) << c.name;
-        else if (!c.reuse)
+        } else if (!c.reuse) {
             EXPECT_EQ(t.Records(5), (std::vector<int>{50, 51, 52})) << c.name;
+        }
     }
 }
 

@@ -57,8 +57,9 @@ bool _dbnode<K, N>::load(const offset_type& pos, Stream& s, _offsets_cache_type&
         if (i > 0 && !(keys[i - 1].key < keys[i].key))
             return false;
     }
-    const long size = s.GetSize();
     if (!leaf) {
+        // Only internal nodes need the size: it is a system call on a plain file stream.
+        const long size = s.GetSize();
         for (uint32 i = 0; i <= n; ++i) {
             int c = 0;
             m.Read(c);
