@@ -1,15 +1,23 @@
 // Paged B-tree tables against SQLite's own B-tree (a rowid table: INTEGER PRIMARY KEY) on the
 // same 10^5 shuffled keys with 16-byte records, both in a file in the temporary folder:
-//   insert:  every key into a new file, then flush/commit
-//   find:    every key in another order, reading its record
+//   insert:  every key into a new file, then one flush / one commit
+//   find:    every key in another order, reading its record (read-only on both sides)
 //   iterate: every record in key order
-// Counters: reads and writes per iteration; for pz the calls reaching the file stream, for
+// The table runs on each stream a paged table file may have: "file" (BinFile, kind 1),
+// "buffered" (BuffBinFile with a 4 KiB window, a page as in SQLite, kind 1) and "mapped" (BinMapFile mapping the
+// whole file, kind 3). Durability is the same on both sides of each pair: the file streams'
+// flush hands the data to the system without syncing, so SQLite runs with synchronous=OFF there;
+// the mapped flush is an msync, so SQLite syncs its commit (synchronous=FULL). SQLite keeps no
+// journal (the table has none).
+// Counters: reads and writes per iteration; for pz the buffer calls reaching the stream, for
 // SQLite its page-cache misses and page writes (SQLITE_DBSTATUS_CACHE_MISS / _CACHE_WRITE).
 // "pz" gets a 2 MB node cache like SQLite's default page cache; "pz-9" runs with the 9 nodes
 // that the system's owners use.
 #include <Platform/Containers/Database/dbdatabase.h>
 #include <Platform/Containers/Database/dbtable.h>
 #include <Platform/IO/BinFile.h>
+#include <Platform/IO/BinMapFile.h>
+#include <Platform/IO/BuffBinFile.h>
 #include <Platform/Utils/Platform.h>
 #include "support/BenchMain.h"
 #include <QString>
@@ -26,6 +34,9 @@
 namespace {
 
 const int kKeys = 100000;
+
+enum Kind { kFile, kBuffered, kMapped };
+const char* const kKindNames[] = {"file", "buffered", "mapped"};
 
 const std::vector<int>& Keys(bool findOrder)
 {
@@ -45,17 +56,19 @@ std::string TempPath(const char* name) { return std::string("/tmp/qor-bench-") +
 
 // ---- pz ----
 
-class CountingFile : public pz::BinFile {
+template <class TBase> class Counting : public TBase {
 public:
+    using TBase::Read;
+    using TBase::Write;
     unsigned long Read(void* dst, unsigned long n) override
     {
         ++reads;
-        return BinFile::Read(dst, n);
+        return TBase::Read(dst, n);
     }
     unsigned long Write(const void* src, unsigned long n) override
     {
         ++writes;
-        return BinFile::Write(src, n);
+        return TBase::Write(src, n);
     }
     long reads = 0, writes = 0;
 };
@@ -77,19 +90,48 @@ public:
 struct PzFile {
     pz::dbdatabase<int> db;
     BenchTable table;
-    CountingFile* file = nullptr;
-    bool Open(const std::string& path, bool create, uint32 budget)
+    long* reads = nullptr;
+    long* writes = nullptr;
+    template <class TFile> TFile* Make(TFile* f)
     {
-        file = new CountingFile();
-        std::u16string p = QString::fromStdString(path).toStdU16String();
-        if (!file->Open(p.c_str(), create ? pz::BinFile::eReadWriteNew : pz::BinFile::eReadWrite)) {
-            delete file;
+        reads = &f->reads;
+        writes = &f->writes;
+        return f;
+    }
+    bool Open(Kind kind, const std::string& path, bool create, uint32 budget)
+    {
+        const std::u16string p = QString::fromStdString(path).toStdU16String();
+        const pz::BinFile::POpenModes mode = create ? pz::BinFile::eReadWriteNew : pz::BinFile::eRead;
+        pz::Stream* s = nullptr;
+        bool opened = false;
+        if (kind == kMapped) {
+            auto* f = Make(new Counting<pz::BinMapFile>());
+            s = f;
+            opened = f->Open(p.c_str(), mode, 0, 16ul << 20, pz::MapFile::eShareExclusive);
+        } else if (kind == kBuffered) {
+            auto* f = Make(new Counting<pz::BuffBinFile>());
+            s = f;
+            opened = f->Open(p.c_str(), mode, 4096);
+        } else {
+            auto* f = Make(new Counting<pz::BinFile>());
+            s = f;
+            opened = f->Open(p.c_str(), mode);
+        }
+        if (!opened) {
+            delete s;
             return false;
         }
-        db.attach(file, pz::dbdatabase<int>::eFile, false, p.c_str(), 0);
+        db.attach(s, kind == kMapped ? pz::dbdatabase<int>::eMapFile : pz::dbdatabase<int>::eFile, !create, p.c_str(), 0);
         if (create)
-            return db._flush_header(*file, 0) && table.create(db, u"B", budget, true, false, 0, 0, false);
-        return db._open(false, 0) && table.open(db, u"B", budget, false, false);
+            return db._flush_header(*s, 0) && table.create(db, u"B", budget, true, false, 0, 0, false);
+        return db._open(true, 0) && table.open(db, u"B", budget, false, false);
+    }
+    void Count(long* r, long* w) const
+    {
+        if (r)
+            *r += *reads;
+        if (w)
+            *w += *writes;
     }
 };
 
@@ -99,10 +141,10 @@ void Report(benchmark::State& state, long reads, long writes)
     state.counters["writes"] = benchmark::Counter(static_cast<double>(writes) / state.iterations());
 }
 
-bool BuildPz(const std::string& path, uint32 budget, long* reads, long* writes)
+bool BuildPz(Kind kind, const std::string& path, uint32 budget, long* reads, long* writes)
 {
     PzFile f;
-    if (!f.Open(path, true, budget))
+    if (!f.Open(kind, path, true, budget))
         return false;
     Record16 r;
     for (int k : Keys(false)) {
@@ -111,38 +153,34 @@ bool BuildPz(const std::string& path, uint32 budget, long* reads, long* writes)
             return false;
     }
     bool ok = f.db._flush(false, true);
-    if (reads)
-        *reads += f.file->reads;
-    if (writes)
-        *writes += f.file->writes;
+    f.Count(reads, writes);
     f.table.close();
     f.db.close(true);
     return ok;
 }
 
-
-template <uint32 Budget> void InsertPz(benchmark::State& state)
+void InsertPz(benchmark::State& state, Kind kind, uint32 budget)
 {
     const std::string path = TempPath("-pz-insert.db");
     long reads = 0, writes = 0;
     for (auto _ : state)
-        if (!BuildPz(path, Budget, &reads, &writes))
+        if (!BuildPz(kind, path, budget, &reads, &writes))
             state.SkipWithError("pz insert failed");
     Report(state, reads, writes);
     std::remove(path.c_str());
 }
 
-template <uint32 Budget> void FindPz(benchmark::State& state)
+void FindPz(benchmark::State& state, Kind kind, uint32 budget)
 {
     const std::string path = TempPath("-pz-find.db");
-    if (!BuildPz(path, Budget, nullptr, nullptr)) {
+    if (!BuildPz(kind, path, budget, nullptr, nullptr)) {
         state.SkipWithError("pz build failed");
         return;
     }
     long reads = 0, writes = 0;
     for (auto _ : state) {
         PzFile f;
-        if (!f.Open(path, false, Budget)) {
+        if (!f.Open(kind, path, false, budget)) {
             state.SkipWithError("pz open failed");
             break;
         }
@@ -157,24 +195,23 @@ template <uint32 Budget> void FindPz(benchmark::State& state)
                 break;
             }
         }
-        reads += f.file->reads;
-        writes += f.file->writes;
+        f.Count(&reads, &writes);
     }
     Report(state, reads, writes);
     std::remove(path.c_str());
 }
 
-template <uint32 Budget> void IteratePz(benchmark::State& state)
+void IteratePz(benchmark::State& state, Kind kind, uint32 budget)
 {
     const std::string path = TempPath("-pz-iterate.db");
-    if (!BuildPz(path, Budget, nullptr, nullptr)) {
+    if (!BuildPz(kind, path, budget, nullptr, nullptr)) {
         state.SkipWithError("pz build failed");
         return;
     }
     long reads = 0, writes = 0;
     for (auto _ : state) {
         PzFile f;
-        if (!f.Open(path, false, Budget)) {
+        if (!f.Open(kind, path, false, budget)) {
             state.SkipWithError("pz open failed");
             break;
         }
@@ -184,8 +221,7 @@ template <uint32 Budget> void IteratePz(benchmark::State& state)
             it(r, nullptr);
         if (n != kKeys)
             state.SkipWithError("pz iteration incomplete");
-        reads += f.file->reads;
-        writes += f.file->writes;
+        f.Count(&reads, &writes);
     }
     Report(state, reads, writes);
     std::remove(path.c_str());
@@ -195,12 +231,13 @@ template <uint32 Budget> void IteratePz(benchmark::State& state)
 
 struct SqlFile {
     sqlite3* db = nullptr;
-    bool Open(const std::string& path)
+    bool Open(const std::string& path, bool sync)
     {
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
             return false;
-        // No fsync and no journal: pz does neither.
-        return sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char* pragmas = sync ? "PRAGMA synchronous=FULL; PRAGMA journal_mode=OFF;"
+                                   : "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;";
+        return sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     void Counts(long& reads, long& writes)
     {
@@ -213,11 +250,11 @@ struct SqlFile {
     ~SqlFile() { sqlite3_close(db); }
 };
 
-bool BuildSql(const std::string& path, long* reads, long* writes)
+bool BuildSql(const std::string& path, bool sync, long* reads, long* writes)
 {
     std::remove(path.c_str());
     SqlFile f;
-    if (!f.Open(path) ||
+    if (!f.Open(path, sync) ||
         sqlite3_exec(f.db, "CREATE TABLE b(k INTEGER PRIMARY KEY, v BLOB); BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     sqlite3_stmt* st = nullptr;
@@ -240,12 +277,12 @@ bool BuildSql(const std::string& path, long* reads, long* writes)
     return ok;
 }
 
-void InsertSql(benchmark::State& state)
+void InsertSql(benchmark::State& state, Kind kind)
 {
     const std::string path = TempPath("-sql-insert.db");
     long reads = 0, writes = 0;
     for (auto _ : state)
-        if (!BuildSql(path, &reads, &writes))
+        if (!BuildSql(path, kind == kMapped, &reads, &writes))
             state.SkipWithError("sqlite insert failed");
     Report(state, reads, writes);
     std::remove(path.c_str());
@@ -254,7 +291,7 @@ void InsertSql(benchmark::State& state)
 void FindSql(benchmark::State& state)
 {
     const std::string path = TempPath("-sql-find.db");
-    if (!BuildSql(path, nullptr, nullptr)) {
+    if (!BuildSql(path, false, nullptr, nullptr)) {
         state.SkipWithError("sqlite build failed");
         return;
     }
@@ -263,7 +300,7 @@ void FindSql(benchmark::State& state)
         SqlFile f;
         sqlite3_stmt* st = nullptr;
         // One read transaction, as pz takes no lock per lookup either.
-        if (!f.Open(path) || sqlite3_exec(f.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        if (!f.Open(path, false) || sqlite3_exec(f.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(f.db, "SELECT v FROM b WHERE k = ?", -1, &st, nullptr) != SQLITE_OK) {
             state.SkipWithError("sqlite open failed");
             break;
@@ -287,7 +324,7 @@ void FindSql(benchmark::State& state)
 void IterateSql(benchmark::State& state)
 {
     const std::string path = TempPath("-sql-iterate.db");
-    if (!BuildSql(path, nullptr, nullptr)) {
+    if (!BuildSql(path, false, nullptr, nullptr)) {
         state.SkipWithError("sqlite build failed");
         return;
     }
@@ -295,7 +332,7 @@ void IterateSql(benchmark::State& state)
     for (auto _ : state) {
         SqlFile f;
         sqlite3_stmt* st = nullptr;
-        if (!f.Open(path) || sqlite3_prepare_v2(f.db, "SELECT v FROM b ORDER BY k", -1, &st, nullptr) != SQLITE_OK) {
+        if (!f.Open(path, false) || sqlite3_prepare_v2(f.db, "SELECT v FROM b ORDER BY k", -1, &st, nullptr) != SQLITE_OK) {
             state.SkipWithError("sqlite open failed");
             break;
         }
@@ -315,16 +352,26 @@ void IterateSql(benchmark::State& state)
 
 const uint32 kBudget2MB = 2 * 1024 * 1024;
 
+// Each pz run has an SQLite run of the same name to pair with; SQLite's reads do not depend on
+// the stream kind, so its find and iteration runs are registered once per kind under that name.
+void RegisterAll()
+{
+    for (int k = kFile; k <= kMapped; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        const std::string tail = std::string("/100000/") + kKindNames[k];
+        benchmark::RegisterBenchmark(("insert/sqlite" + tail).c_str(), InsertSql, kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("insert/pz" + tail).c_str(), InsertPz, kind, kBudget2MB)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("find/sqlite" + tail).c_str(), FindSql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("find/pz" + tail).c_str(), FindPz, kind, kBudget2MB)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("iterate/sqlite" + tail).c_str(), IterateSql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("iterate/pz" + tail).c_str(), IteratePz, kind, kBudget2MB)->Unit(benchmark::kMillisecond);
+    }
+    // The owners' nine nodes, on the plain file stream (no peer: shown for the cache's effect).
+    benchmark::RegisterBenchmark("insert/pz-9/100000/file", InsertPz, kFile, 0u)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find/pz-9/100000/file", FindPz, kFile, 0u)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("iterate/pz-9/100000/file", IteratePz, kFile, 0u)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(InsertSql)->Name("insert/sqlite/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(InsertPz<kBudget2MB>)->Name("insert/pz/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(InsertPz<0>)->Name("insert/pz-9/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(FindSql)->Name("find/sqlite/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(FindPz<kBudget2MB>)->Name("find/pz/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(FindPz<0>)->Name("find/pz-9/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(IterateSql)->Name("iterate/sqlite/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(IteratePz<kBudget2MB>)->Name("iterate/pz/100000")->Unit(benchmark::kMillisecond);
-BENCHMARK(IteratePz<0>)->Name("iterate/pz-9/100000")->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "sqlite", "pz", [] {}); }
+int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "sqlite", "pz", RegisterAll); }

@@ -21,7 +21,7 @@ protected:
     }
     void TearDown() override
     {
-        node.clear(true);
+        node.clear();
         m_Cache.reset();
         m_Mem.reset();
         PlatformTest::TearDown();
@@ -34,7 +34,7 @@ protected:
         all += bytes;
         mem().Seek(0, pz::Stream::eSeekStart);
         mem().Write(all.data(), static_cast<unsigned long>(all.size()));
-        node.clear(true);
+        node.clear();
         node.set_leaf(true);
         return node.load(at, mem(), cache(), unique, packed);
     }

@@ -142,6 +142,44 @@ TEST_F(DbTable, NodeCacheCapacity)
     }
 }
 
+// Nine nodes for 200 keys: nodes leave the cache written; when every candidate is pinned the
+// cache grows by nine nodes.
+TEST_F(DbTable, NodeCacheWritesBackOnEvictionAndGrowsWhenAllRefuse)
+{
+    struct Probe : DbTestTable {
+        using DbTableBase::m_Cache;
+    };
+    pz::dbdatabase<int> db;
+    DbAttachMemory(db);
+    Probe t;
+    ASSERT_TRUE(t.create(db, u"T", 0, true, false, 0, 0, false));
+    for (int k = 0; k < 200; ++k)
+        ASSERT_TRUE(t.insert(k, DbIntRecord(k), 0, nullptr));
+    for (int k = 199; k >= 100; --k)
+        ASSERT_EQ(t.Records(k), std::vector<int>{k});
+    // Three levels; the root's first child (separators 7, 15 ... 55) left the cache unflushed:
+    // its bytes are on the stream.
+    auto* r = t.root();
+    ASSERT_FALSE(r->is_leaf());
+    ASSERT_EQ(r->children[0].node, nullptr);
+    const std::string b = DbBytes(DbMem(db));
+    const int first = r->children[0].pos;
+    EXPECT_EQ(b.substr(first, 2), std::string("\x07\x00", 2));
+    EXPECT_EQ(DbI32(b, first + 2), 7);
+    EXPECT_EQ(DbI32(b, first + 2 + 6 * 8), 55);
+    unsigned long count = 0;
+    t.mem_size(&count);
+    ASSERT_EQ(count, 9u);
+    for (auto& n : t.m_Cache.m_Nodes)
+        n.m_Data.pin();
+    EXPECT_EQ(t.Records(3), std::vector<int>{3});
+    t.mem_size(&count);
+    EXPECT_EQ(count, 18u);
+    for (auto& n : t.m_Cache.m_Nodes)
+        n.m_Data.unpin();
+    EXPECT_TRUE(t.check_structure());
+}
+
 TEST_F(DbTable, SixteenthInsertSplitsTheRoot)
 {
     pz::dbdatabase<int> db;

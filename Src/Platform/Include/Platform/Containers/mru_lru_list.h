@@ -83,7 +83,7 @@ public:
     // Makes the node the next candidate for reuse.
     void set_lru(const T* p)
     {
-        _lru_node_type* node = reinterpret_cast<_lru_node_type*>(const_cast<T*>(p));
+        _lru_node_type* node = _lru_node(p);
         if (!m_Anchor || node == _candidate())
             return;
         if (node == m_Anchor)
@@ -102,8 +102,12 @@ public:
     deque<_lru_node_type> m_Nodes;
     _lru_node_type* m_Anchor = nullptr;
 
-private:
+protected:
+    // The ring node that holds p.
+    static _lru_node_type* _lru_node(const T* p) { return reinterpret_cast<_lru_node_type*>(const_cast<T*>(p)); }
     _lru_node_type* _candidate() const { return m_Anchor->m_Fwd->m_Fwd; }
+
+private:
     void _release()
     {
         for (std::size_t k = 0; k < m_Nodes.size(); ++k)

@@ -10,7 +10,7 @@
 
 namespace pz {
 
-template <class K, unsigned N> void _dbnode<K, N>::clear(bool keepLinks)
+template <class K, unsigned N> void _dbnode<K, N>::clear()
 {
     for (unsigned i = 0; i < N; ++i) {
         keys[i].discard_recs(true);
@@ -22,8 +22,6 @@ template <class K, unsigned N> void _dbnode<K, N>::clear(bool keepLinks)
     }
     parent = nullptr;
     m_Header = 0;
-    if (!keepLinks)
-        m_LruNewer = m_LruOlder = nullptr;
 }
 
 template <class K, unsigned N>
@@ -59,8 +57,9 @@ bool _dbnode<K, N>::load(const offset_type& pos, Stream& s, _offsets_cache_type&
         if (i > 0 && !(keys[i - 1].key < keys[i].key))
             return false;
     }
-    const long size = s.GetSize();
     if (!leaf) {
+        // Only internal nodes need the size: it is a system call on a plain file stream.
+        const long size = s.GetSize();
         for (uint32 i = 0; i <= n; ++i) {
             int c = 0;
             m.Read(c);

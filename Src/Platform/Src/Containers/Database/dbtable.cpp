@@ -28,89 +28,45 @@ bool DbInBounds(long pos, long width, long size) { return pos > 0 && pos <= size
 
 // ---- node cache ----
 
-template <class K, unsigned N> dbtable<K, N>::_nodes_cache_type::~_nodes_cache_type() { release(); }
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::unlink(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::unlink(_lru_node_type* n)
 {
-    if (n->m_LruNewer)
-        n->m_LruNewer->m_LruOlder = n->m_LruOlder;
-    else if (m_pNewest == n)
-        m_pNewest = n->m_LruOlder;
-    if (n->m_LruOlder)
-        n->m_LruOlder->m_LruNewer = n->m_LruNewer;
-    else if (m_pOldest == n)
-        m_pOldest = n->m_LruNewer;
-    n->m_LruNewer = n->m_LruOlder = nullptr;
+    n->m_Back->m_Fwd = n->m_Fwd;
+    n->m_Fwd->m_Back = n->m_Back;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::push_newest(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::link_after(_lru_node_type* at, _lru_node_type* n)
 {
-    n->m_LruOlder = m_pNewest;
-    n->m_LruNewer = nullptr;
-    if (m_pNewest)
-        m_pNewest->m_LruNewer = n;
-    m_pNewest = n;
-    if (!m_pOldest)
-        m_pOldest = n;
+    n->m_Fwd = at->m_Fwd;
+    n->m_Back = at;
+    at->m_Fwd->m_Back = n;
+    at->m_Fwd = n;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::push_oldest(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_used(_node_type* node)
 {
-    n->m_LruNewer = m_pOldest;
-    n->m_LruOlder = nullptr;
-    if (m_pOldest)
-        m_pOldest->m_LruOlder = n;
-    m_pOldest = n;
-    if (!m_pNewest)
-        m_pNewest = n;
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    _lru_node_type* n = base_type::_lru_node(node);
+    if (!node || !anchor || n == anchor || node == m_pTable->m_pRoot)
+        return;
+    // Between the anchor and the root, then the anchor itself: the newest of the candidates.
+    unlink(n);
+    link_after(anchor, n);
+    anchor = n;
 }
 
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_used(_node_type* n)
+template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::place_root(_node_type* node)
 {
-    if (n && m_pNewest != n) {
-        unlink(n);
-        push_newest(n);
+    _lru_node_type*& anchor = base_type::m_Anchor;
+    _lru_node_type* n = base_type::_lru_node(node);
+    if (!node || !anchor || anchor->m_Fwd == n)
+        return;
+    if (n == anchor) {
+        anchor = anchor->m_Back;
+        return;
     }
+    unlink(n);
+    link_after(anchor, n);
 }
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::mark_lru(_node_type* n)
-{
-    if (n && m_pOldest != n) {
-        unlink(n);
-        push_oldest(n);
-    }
-}
-
-template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::grow(std::size_t count)
-{
-    std::size_t old = m_Nodes.size();
-    if (count <= old)
-        return true;
-    m_Nodes.resize(count);
-    if (m_Nodes.is_alloc_failed() || m_Nodes.size() != count) {
-        m_Nodes.get_allocator().set_alloc_failed(false);
-        return false;
-    }
-    for (std::size_t k = old; k < count; ++k) {
-        _node_type* n = &m_Nodes[k];
-        for (unsigned i = 0; i < N; ++i)
-            n->keys[i].reset();
-        n->m_LruNewer = n->m_LruOlder = nullptr;
-        n->clear(true);
-        push_oldest(n);
-    }
-    return true;
-}
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::release()
-{
-    for (std::size_t k = 0; k < m_Nodes.size(); ++k)
-        clear_node(&m_Nodes[k]);
-    m_Nodes = deque<_node_type>();
-    m_pNewest = m_pOldest = nullptr;
-}
-
-template <class K, unsigned N> void dbtable<K, N>::_nodes_cache_type::clear_node(_node_type* n) { n->clear(true); }
 
 template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(_node_type* n)
 {
@@ -132,15 +88,13 @@ template <class K, unsigned N> bool dbtable<K, N>::_nodes_cache_type::free_node(
     return true;
 }
 
-template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::free_lru()
+template <class K, unsigned N> typename dbtable<K, N>::_node_type* dbtable<K, N>::_nodes_cache_type::take()
 {
-    _node_type* c = m_pOldest;
-    for (int k = 0; k < 10 && c; ++k, c = c->m_LruNewer)
-        if (free_node(c))
-            return c;
-    if (!grow(m_Nodes.size() + inc_size() - 1))
-        return nullptr;
-    return m_pOldest;
+    _node_type* n = base_type::free_lru();
+    // Growth links the new nodes in right after the anchor, where the root belongs.
+    if (n && m_pTable->m_pRoot)
+        place_root(m_pTable->m_pRoot);
+    return n;
 }
 
 // ---- table ----
@@ -168,6 +122,43 @@ template <class K, unsigned N> long dbtable<K, N>::header_size() const
     if (m_Header.version >= 2)
         size += 12;
     return size + extra_header_size();
+}
+
+template <class K, unsigned N> typename dbtable<K, N>::_offset_type dbtable<K, N>::_node_pos(const _node_type* n) const
+{
+    return n->parent ? n->parent->children[n->index()].pos : m_Header.root;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_is_free_area(long pos, long width, const _node_type* node) const
+{
+    const long size = _stream().GetSize();
+    if (pos < _data_start() || width < 0 || pos > size - width)
+        return false;
+    auto overlaps = [pos, width](long at, long n) { return pos < at + n && at < pos + width; };
+    // A directory entry and the shortest table header that follows it.
+    for (std::size_t i = 0; i < m_pDatabase->table_count(); ++i)
+        if (overlaps(static_cast<long>(m_pDatabase->table_at(i).position), 36 + 24))
+            return false;
+    for (const _node_type* n = node; n; n = n->parent) {
+        if (overlaps(static_cast<long>(_node_pos(n)), kNodeDiskSize))
+            return false;
+        if (!n->is_leaf())
+            for (uint32 j = 0; j <= n->count(); ++j)
+                if (overlaps(static_cast<long>(n->children[j].pos), kNodeDiskSize))
+                    return false;
+    }
+    return true;
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_check_chain(const K& k, const _node_type* node) const
+{
+    // Links we wrote ourselves since the chain was read are known good.
+    if (DBK_LINKS_DIRTY(k._rec_data))
+        return true;
+    for (const _record_list_type* r = k._rec_list; r; r = r->m_Next)
+        if (!_is_free_area(static_cast<long>(r->m_Data), 4, node))
+            return false;
+    return true;
 }
 
 template <class K, unsigned N>
@@ -205,18 +196,23 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
         return false;
     if (!s.Read(keys) || !s.Read(recs) || !s.Read(fnode) || !s.Read(frec) || !load_extra_header(s))
         return false;
-    // Positions taken from the file must lie inside it before anything follows them.
+    // Positions taken from the file must lie inside it, past the table's header, before anything
+    // follows them; a cluster must fit in a file of 32-bit positions.
+    h.cluster_size = csize;
     const long size = s.GetSize();
-    if (!DbInBounds(root, 2, size) || (fnode != 0 && !DbInBounds(fnode, 4, size)) ||
-        (frec != 0 && !DbInBounds(frec, 4, size)) ||
-        (left != 0 && (!DbInBounds(next, 2, size) || static_cast<long long>(next) + 186LL * left > size)))
+    const long start = _data_start();
+    auto inData = [start, size](long pos, long width) { return pos >= start && DbInBounds(pos, width, size); };
+    if (!inData(root, 2) || (fnode != 0 && !inData(fnode, 4)) || (frec != 0 && !inData(frec, 4)) ||
+        (left != 0 && (!inData(next, 2) || static_cast<long long>(next) + 186LL * left > size)) ||
+        static_cast<long long>(csize) + 4 > static_cast<long long>(INT_MAX) - start) {
+        h.cluster_size = 0;
         return false;
+    }
     h.root = root;
     h.unique_key = (flags & 1) != 0;
     h.no_record_body = (flags & 2) != 0;
     h.reuse_records = (flags & 4) != 0;
     h.need_pack = (flags & 8) != 0;
-    h.cluster_size = csize;
     h.cluster_free_head = csize ? cfree : -1;
     h.page_nodes = pages;
     h.next_page_node = next;
@@ -236,18 +232,21 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
     std::size_t nodes = (cache_bytes > 6320 ? cache_bytes : 6320) / 648;
     if (!m_Cache.grow(nodes))
         return false;
-    _node_type* r = m_Cache.free_lru();
+    _node_type* r = m_Cache.take();
     if (!r)
         return false;
-    r->clear(true);
+    r->clear();
     r->set_leaf(true);
-    if (!m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false) ||
-        !r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed)) {
-        r->clear(true);
+    // A root with keys has records, so the file holds at least one whole cluster: a size it
+    // cannot hold is damage, and no cluster buffer is sized after it.
+    if (!r->load(h.root, s, m_pDatabase->offs_cache(), h.unique_key, packed) ||
+        (h.cluster_size && r->count() > 0 && static_cast<long long>(h.cluster_size) + 4 > size - start) ||
+        !m_Cluster.Open(&s, h.cluster_size, h.cluster_free_head, false)) {
+        r->clear();
         return false;
     }
     m_pRoot = r;
-    m_Cache.mark_used(r);
+    m_Cache.place_root(r);
     return true;
 }
 
@@ -367,7 +366,7 @@ template <class K, unsigned N> unsigned long dbtable<K, N>::mem_size(unsigned lo
 {
     if (count)
         *count = static_cast<unsigned long>(m_Cache.size());
-    return static_cast<unsigned long>(m_Cache.size() * sizeof(_node_type));
+    return static_cast<unsigned long>(m_Cache.size() * _nodes_cache_type::node_bytes());
 }
 
 template <class K, unsigned N> bool dbtable<K, N>::convert_file()
@@ -384,8 +383,10 @@ template <class K, unsigned N> bool dbtable<K, N>::_get_free_node_offset(_offset
     const long size = s.GetSize();
     if (h.free_node_head != 0) {
         int next = 0;
-        if (!DbInBounds(h.free_node_head, 4, size) || !s.Seek(static_cast<long>(h.free_node_head), Stream::eSeekStart) ||
-            !s.Read(next) || (next != 0 && !DbInBounds(next, 4, size)) || next == h.free_node_head)
+        // A whole node will be written there.
+        if (!_is_free_area(h.free_node_head, kNodeDiskSize, m_pRoot) ||
+            !s.Seek(static_cast<long>(h.free_node_head), Stream::eSeekStart) || !s.Read(next) ||
+            (next != 0 && !DbInBounds(next, 4, size)) || next == h.free_node_head)
             return false;
         pos = h.free_node_head;
         h.free_node_head = next;
@@ -421,12 +422,12 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_create_new_node(_node_type* 
 {
     if (parent)
         parent->pin();
-    _node_type* n = m_Cache.free_lru();
+    _node_type* n = m_Cache.take();
     if (parent)
         parent->unpin();
     if (!n)
         return nullptr;
-    n->clear(true);
+    n->clear();
     n->set_leaf(true);
     if (!_get_free_node_offset(pos)) {
         m_Cache.mark_lru(n);
@@ -445,28 +446,45 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_load_child(_node_type* node,
         return nullptr;
     _node_type* c = node->children[i].node;
     if (!c) {
-        int depth = 0;
-        for (_node_type* p = node; p; p = p->parent)
-            if (++depth > kDbMaxDepth)
+        // The child's keys must lie strictly between the nearest separators on its whole path,
+        // not only its parent's: then every walk meets keys in ascending order, so a file whose
+        // nodes share children (or link back up the tree) cannot make a walk revisit a node, and
+        // no walk outgrows the file. The path itself is bounded too.
+        const _offset_type cpos = node->children[i].pos;
+        if (cpos < _data_start())
+            return nullptr;
+        bool hasLo = false, hasHi = false;
+        int lo = 0, hi = 0, depth = 0;
+        uint32 at = i;
+        for (const _node_type* p = node; p; at = p->index(), p = p->parent) {
+            if (++depth > kDbMaxDepth || _node_pos(p) == cpos)
                 return nullptr;
+            if (!hasLo && at > 0) {
+                hasLo = true;
+                lo = p->keys[at - 1].key;
+            }
+            if (!hasHi && at < p->count()) {
+                hasHi = true;
+                hi = p->keys[at].key;
+            }
+        }
         node->pin();
-        c = m_Cache.free_lru();
+        c = m_Cache.take();
         node->unpin();
         if (!c)
             return nullptr;
-        c->clear(true);
+        c->clear();
         c->set_leaf(true);
-        bool ok = c->load(node->children[i].pos, _stream(), m_pDatabase->offs_cache(), m_Header.unique_key, m_bPacked);
-        // A child holds keys, all strictly between the separators around it: anything else
-        // (an empty child, keys out of range, a link back up the tree) is a damaged file.
+        bool ok = c->load(cpos, _stream(), m_pDatabase->offs_cache(), m_Header.unique_key, m_bPacked);
+        // An empty child or keys out of range are a damaged file (load checked their order).
         if (ok && c->count() == 0)
             ok = false;
-        if (ok && i > 0 && !(node->keys[i - 1].key < c->keys[0].key))
+        if (ok && hasLo && !(lo < c->keys[0].key))
             ok = false;
-        if (ok && i < node->count() && !(c->keys[c->count() - 1].key < node->keys[i].key))
+        if (ok && hasHi && !(c->keys[c->count() - 1].key < hi))
             ok = false;
         if (!ok) {
-            c->clear(true);
+            c->clear();
             m_Cache.mark_lru(c);
             return nullptr;
         }
@@ -597,8 +615,10 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
         if (static_cast<uint32>(probe.GetSize()) == m_FreeRecSizes.back()) {
             int next = 0;
             const long size = s.GetSize();
-            if (!DbInBounds(h.free_rec_head, 4, size) || !s.Seek(static_cast<long>(h.free_rec_head), Stream::eSeekStart) ||
-                !s.Read(next) || (next != 0 && !DbInBounds(next, 4, size)))
+            const long width = probe.GetSize() + (h.unique_key ? 0 : 4);
+            if (!_is_free_area(h.free_rec_head, width, m_pRoot) ||
+                !s.Seek(static_cast<long>(h.free_rec_head), Stream::eSeekStart) || !s.Read(next) ||
+                (next != 0 && !DbInBounds(next, 4, size)))
                 return false;
             reusePos = h.free_rec_head;
             reuseNext = next;
@@ -624,6 +644,8 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
             old->parent = r;
             h.root = pos;
             m_pRoot = r;
+            m_Cache.place_root(r);
+            m_Cache.mark_used(old);
             if (!_split(r, 0, old))
                 return false;
         }
@@ -634,6 +656,12 @@ template <class K, unsigned N> bool dbtable<K, N>::insert(const int& key, const 
         newKey = true;
     } else if (h.unique_key) {
         return false;
+    } else {
+        // The links of the key's records are rewritten at the next flush: positions read from
+        // the file must be records of this table before anything is written.
+        K& found = at.node->keys[at.index];
+        if (!found.read_recs(s) || !_check_chain(found, at.node))
+            return false;
     }
     if (!at.node->insert(at.index, rec, extra, s, m_Cluster, reusePos, m_pDatabase->offs_cache(), h.unique_key,
                          h.no_record_body)) {
@@ -684,13 +712,18 @@ template <class K, unsigned N> bool dbtable<K, N>::_push_free(_offset_type& head
     return true;
 }
 
-template <class K, unsigned N> bool dbtable<K, N>::_release_recs(K& k)
+template <class K, unsigned N> bool dbtable<K, N>::_release_recs(K& k, const _node_type* node)
 {
     Stream& s = _stream();
     if (!k.rec_allocator)
         k.rec_allocator = &m_pDatabase->offs_cache();
     if (!k.read_recs(s))
         return false;
+    // Each freed record gets the free list's link written over its first bytes.
+    if (m_Header.reuse_records && !m_Header.no_record_body)
+        for (_record_list_type* pos = k._rec_list; pos; pos = pos->m_Next)
+            if (pos->m_Data && !_is_free_area(static_cast<long>(pos->m_Data), 4, node))
+                return false;
     const uint32 n = k.count();
     m_Header.rec_count = m_Header.rec_count >= n ? m_Header.rec_count - n : 0;
     if (m_Header.reuse_records && !m_Header.no_record_body) {
@@ -753,7 +786,7 @@ typename dbtable<K, N>::_node_type* dbtable<K, N>::_merge(_node_type* x, uint32 
         }
     const _offset_type zpos = x->children[i + 1].pos;
     x->children[i + 1].node = nullptr;
-    z->clear(true);
+    z->clear();
     m_Cache.mark_lru(z);
     y->keys[yn] = x->keys[i];
     DbVacate(x->keys[i]);
@@ -788,12 +821,12 @@ template <class K, unsigned N> bool dbtable<K, N>::_shrink()
     const _offset_type oldPos = m_Header.root;
     m_Header.root = old->children[0].pos;
     m_pRoot = c;
+    m_Cache.place_root(c);
     c->parent = nullptr;
     c->set_index(0);
     old->children[0].node = nullptr;
-    old->clear(true);
+    old->clear();
     m_Cache.mark_lru(old);
-    m_Cache.mark_used(c);
     return _push_free(m_Header.free_node_head, oldPos);
 }
 
@@ -810,7 +843,7 @@ template <class K, unsigned N> bool dbtable<K, N>::_delete(_node_type* x, const 
     if (st == 0)
         return false;
     if (st == 1) {
-        if (x->keys[i].key == target && !_release_recs(x->keys[i]))
+        if (x->keys[i].key == target && !_release_recs(x->keys[i], x))
             return false;
         if (x->is_leaf()) {
             const uint32 nobjects = x->count(), nobj = i;

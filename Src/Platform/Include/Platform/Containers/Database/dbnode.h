@@ -29,8 +29,7 @@ public:
     _child children[NKeys + 1];
     _dbnode* parent;
     TKey keys[NKeys];
-    _dbnode* m_LruNewer;
-    _dbnode* m_LruOlder;
+    // The node cache's two recency links follow the node (mru_lru_list's ring node).
 
     uint32 count() const { return m_Header & 0xffu; }
     void set_count(uint32 n) { m_Header = (m_Header & ~0xffu) | (n & 0xffu); }
@@ -45,7 +44,7 @@ public:
     void unpin() { if (pins() > 0) m_Header -= 1u << 18; }
 
     // Back to an empty leaf with no parent; the keys give their lists back.
-    void clear(bool keepLinks);
+    void clear();
     bool load(const offset_type& pos, Stream& s, _offsets_cache_type& cache, bool unique, bool packed);
     bool flush(const offset_type& pos, Stream& s, bool unique, bool single);
     bool insert(uint32 index, const dbrecord& rec, const void* extra, Stream& s, ClusterStream& cs,

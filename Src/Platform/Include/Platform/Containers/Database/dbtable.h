@@ -14,6 +14,7 @@
 #include <Platform/Containers/Database/dbdatabase.h>
 #include <Platform/Containers/Database/dbnode.h>
 #include <Platform/Containers/Database/dbrecord.h>
+#include <Platform/Containers/mru_lru_list.h>
 #include <Platform/IO/ClusterStream.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
@@ -48,36 +49,40 @@ public:
         uint32 index;
     };
 
-    // Owns every node object of the table; the least recently used end is offered for reuse.
-    class _nodes_cache_type {
+    // Owns every node object of the table, in the ring of an mru_lru_list ordered by use:
+    //   anchor (most recently used) -> root -> candidate (least recently used) -> ... -> anchor
+    // The root always sits right after the anchor, the one place the list never offers for reuse.
+    class _nodes_cache_type : public mru_lru_list<_node_type> {
     public:
+        typedef mru_lru_list<_node_type> base_type;
+        typedef typename base_type::_lru_node_type _lru_node_type;
         explicit _nodes_cache_type(dbtable* table) : m_pTable(table) {}
-        virtual ~_nodes_cache_type();
+        ~_nodes_cache_type() override { base_type::resize(0, true); }
         // Whether node may be reused; writes it back first when its parent still refers to it.
-        virtual bool free_node(_node_type* node);
+        bool free_node(_node_type* node) override;
         // Drops a node without writing it.
-        virtual void clear_node(_node_type* node);
-        virtual std::size_t inc_size() { return 10; }
+        void clear_node(_node_type* node) override { node->clear(); }
+        // Growth when ten candidates in a row refuse.
+        std::size_t inc_size() override { return 9; }
 
-        // Grows to count nodes (never shrinks); false without memory.
-        bool grow(std::size_t count);
+        // Holds count nodes (never fewer); false without memory.
+        bool grow(std::size_t count) { return count == 0 || base_type::resize(count - 1, true); }
         // Drops every node and releases them.
-        void release();
-        // A reusable node (after free_node), growing by nine when ten candidates refuse; null
-        // when growing fails.
-        _node_type* free_lru();
+        void release() { base_type::resize(0, true); }
+        // A reusable node, growing when ten candidates refuse; null when growing fails. The root
+        // keeps its place.
+        _node_type* take();
         void mark_used(_node_type* node);
-        void mark_lru(_node_type* node);
-        std::size_t size() const { return m_Nodes.size(); }
+        void mark_lru(_node_type* node) { base_type::set_lru(node); }
+        // Puts node in the root's place (right after the anchor).
+        void place_root(_node_type* node);
+        std::size_t size() const { return base_type::node_count(); }
+        static std::size_t node_bytes() { return sizeof(_lru_node_type); }
 
     private:
-        void unlink(_node_type* n);
-        void push_newest(_node_type* n);
-        void push_oldest(_node_type* n);
+        static void unlink(_lru_node_type* n);
+        static void link_after(_lru_node_type* at, _lru_node_type* n);
         dbtable* m_pTable;
-        deque<_node_type> m_Nodes;
-        _node_type* m_pNewest = nullptr;
-        _node_type* m_pOldest = nullptr;
     };
 
     // Walks the records in key order, a key's records in the order they were added. Valid only
@@ -171,8 +176,18 @@ private:
     friend class iterator;
     void _reset_header();
     Stream& _stream() const { return *m_pDatabase->get_stream(); }
+    // The first byte after the table's header: every node and record of the table lies beyond.
+    long _data_start() const { return static_cast<long>(m_nPosition) + header_size(); }
+    // The stream position of a loaded node.
+    _offset_type _node_pos(const _node_type* n) const;
+    // Whether width bytes at pos may be written as a record (or a freed node): past the table's
+    // header, inside the stream, and on none of the places known to hold something else: the
+    // directory entries and table headers, and the nodes on node's path with their children.
+    bool _is_free_area(long pos, long width, const _node_type* node) const;
+    // The records of a key read from the file, checked before their links are rewritten.
+    bool _check_chain(const TKey& k, const _node_type* node) const;
     bool _push_free(_offset_type& head, _offset_type pos);
-    bool _release_recs(TKey& k);
+    bool _release_recs(TKey& k, const _node_type* node);
     bool _store_new_record(_node_type* node, uint32 index, const dbrecord& rec, const void* extra);
     _node_type* _first_leaf(_node_type* from);
     bool _pack_node(_node_type* node, Stream& dst, dbrecord& buf, _offset_type& pos);
