@@ -321,7 +321,7 @@ TEST_F(BinFileTest, FillWritesTheValue)
     EXPECT_EQ(ReadText(P("f")), "aa" + std::string(200000, 'z'));
 }
 
-TEST_F(BinFileTest, WriteToAFullDeviceSetsTheNoSpaceFlag)
+TEST_F(BinFileTest, WriteOrFlushToAFullDeviceFailsWithTheNoSpaceFlag)
 {
     if (!Exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
@@ -335,8 +335,16 @@ TEST_F(BinFileTest, WriteToAFullDeviceSetsTheNoSpaceFlag)
     // A small write sits in Qt's buffer; the failure shows when it is flushed.
     NoSpace() = false;
     EXPECT_EQ(file.Write("abc", 3), 3u);
-    EXPECT_TRUE(file.Flush());
-    EXPECT_TRUE(NoSpace()) << "the lost bytes are not passed over in silence";
+    EXPECT_FALSE(file.Flush()) << "the lost bytes are not passed over in silence";
+    EXPECT_TRUE(NoSpace());
+
+    // The same on a file with room: the flush succeeds and the bytes are there.
+    NoSpace() = false;
+    BinFile room(W("f").c_str(), BinFile::eWrite);
+    EXPECT_EQ(room.Write("abc", 3), 3u);
+    EXPECT_TRUE(room.Flush());
+    EXPECT_EQ(ReadText(P("f")), "abc");
+    EXPECT_FALSE(NoSpace());
 }
 
 TEST_F(BinFileTest, MoveFileReopensReadOnlyOnTheNewPathOrTheOld)

@@ -180,7 +180,9 @@ TEST_F(FileBundleBuilderTest, FullDiskAnswersFalse)
 
     pz::FileBundleBuilder_v2 v2;
     pz::BinMem content(const_cast<char*>(big.data()), static_cast<unsigned long>(big.size()), false);
-    EXPECT_TRUE(!v2.CreateBundle(u"/dev/full", 1) || !v2.AddContent(content, u"big") || !v2.Finalize());
+    EXPECT_FALSE(v2.CreateBundle(u"/dev/full", 1)) << "a head of 90 bytes";
+    EXPECT_FALSE(v2.AddContent(content, u"big"));
+    EXPECT_FALSE(v2.Finalize());
 
     // The disk fills in the middle of the member data.
     const std::u16string out = Path("out.bnd");
@@ -189,11 +191,37 @@ TEST_F(FileBundleBuilderTest, FullDiskAnswersFalse)
         EXPECT_FALSE(builder.CreateBundle(out.c_str()));
         ASSERT_TRUE(v2.CreateBundle(Path("v2.bnd").c_str(), 1));
         EXPECT_FALSE(v2.AddContent(content, u"big"));
-        EXPECT_TRUE(v2.Finalize() == false);
+        EXPECT_FALSE(v2.Finalize());
     }
     // Room again: the same builder writes the whole bundle.
     ASSERT_TRUE(builder.CreateBundle(out.c_str()));
     EXPECT_TRUE(builder.TestBundle(out.c_str()));
+}
+
+// A small member stays in Qt's buffer until the flush after it, which is where a full disk shows:
+// the member is refused, and once there is room the retry takes the same entry and record.
+TEST_F(FileBundleBuilderTest, MemberLostInTheFlushIsRefusedAndRetried)
+{
+    pz::BinMem content;
+    content.Write("0123456789abcdef", 16ul);
+    pz::FileBundleBuilder_v2 v2;
+    const std::u16string out = Path("v2.bnd");
+    {
+        // The head (90 bytes) fits; the record (4 + 5 + 16 bytes) does not.
+        ScopedFileSizeLimit limit(100);
+        ASSERT_TRUE(v2.CreateBundle(out.c_str(), 1));
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(v2.AddContent(content, u"small"));
+        EXPECT_EQ(log.Matching("CANNOT_COPY_FILE_CONTENT").size(), 1u);
+    }
+    ASSERT_TRUE(v2.AddContent(content, u"small"));
+    ASSERT_TRUE(v2.Finalize());
+    const std::string f = qortest::ReadText(m_Dir / "v2.bnd");
+    EXPECT_EQ(At<int64>(f, 70), 90 + 4 + 5 + 16);
+    EXPECT_EQ(At<int64>(f, 82), 90) << "the record where the refused one was to go";
+    pz::FileBundle bundle;
+    ASSERT_TRUE(bundle.OpenBundle(out.c_str()));
+    EXPECT_EQ(ReadMember(bundle, "small"), "0123456789abcdef");
 }
 
 TEST_F(FileBundleBuilderTest, StreamingWriterDeclaresItsCount)

@@ -1,5 +1,7 @@
 #include "FileTestUtil.h"
 #include <Platform/IO/FileStreamLogger.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -29,11 +31,19 @@ protected:
         const std::u16string p = U16(path);
         rec.Add(stream, StreamLogger::eOpen, p.c_str(), mode, 0UL, 0, extra);
     }
-    static shared_ptr<StreamLogger> Player(const std::string& log, const std::string& folder)
+    static shared_ptr<StreamLogger> Player(const std::string& log) { return StreamLogger::Create(U16(log).c_str(), true); }
+    // Replays find their files under the two application folders.
+    void SetUp() override
     {
-        return StreamLogger::Create(U16(log).c_str(), true, U16(folder).c_str());
+        qortest::PlatformTest::SetUp();
+        std::filesystem::create_directories(res);
+        std::filesystem::create_directories(data);
+        ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(U16(res).c_str(), false, U16(data).c_str(),
+                                                                             true));
     }
     FileScratch dir;
+    const std::string res = dir / "res";
+    const std::string data = dir / "data";
 };
 
 TEST_F(StreamLoggerTest, RecorderWritesOneGroupPerOperationAndTheStatistics)
@@ -76,20 +86,20 @@ TEST_F(StreamLoggerTest, RecordedFieldsOfSeekWriteAndFlush)
     EXPECT_EQ(ReadText(log), expected);
 }
 
-TEST_F(StreamLoggerTest, ReplayRepeatsTheOperationsBelowTheFolder)
+TEST_F(StreamLoggerTest, ReplayRepeatsTheOperationsOnTheFileFoundInTheApplicationFolders)
 {
-    const std::string data(300, 'x');
-    WriteText(dir / "data.bin", data);
+    const std::string bytes(300, 'x');
+    WriteText(res + "/data.bin", bytes);
     const std::string log = dir / "ops.log";
     Record(log, [&](StreamLogger& rec) {
-        Open(rec, 4, dir / "data.bin", 4);
+        Open(rec, 4, res + "/data.bin", 4);
         rec.Add(4, StreamLogger::eSeek, 10L, 0);
         rec.Add(4, StreamLogger::eRead, 100L);
         rec.Add(4, StreamLogger::eWrite, 3L, static_cast<const void*>("abc"));
         rec.Add(4, StreamLogger::eFlush);
         rec.Add(4, StreamLogger::eClose);
     });
-    shared_ptr<StreamLogger> player = Player(log, dir.path());
+    shared_ptr<StreamLogger> player = Player(log);
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->PlayAll());
     const StreamLogger::PStats& s = player->GetStats();
@@ -101,19 +111,18 @@ TEST_F(StreamLoggerTest, ReplayRepeatsTheOperationsBelowTheFolder)
     EXPECT_EQ(s.m_nBytesWritten, 3u);
     EXPECT_EQ(s.m_nFlushes, 1u);
     EXPECT_EQ(s.m_nCloses, 1u);
-    EXPECT_EQ(ReadText(dir / "data.bin").substr(108, 5), "xxabc");
+    EXPECT_EQ(ReadText(res + "/data.bin").substr(108, 5), "xxabc");
 
-    // Another folder holding a file of that name replays the same log there.
-    const std::string other = dir / "copy";
-    std::filesystem::create_directory(other);
-    WriteText(other + "/data.bin", data);
-    shared_ptr<StreamLogger> there = Player(log, other);
+    // Recorded under the resource folder, the file is found at the same place in the data folder.
+    std::filesystem::remove(res + "/data.bin");
+    WriteText(data + "/data.bin", bytes);
+    shared_ptr<StreamLogger> there = Player(log);
     EXPECT_TRUE(there->PlayAll());
-    EXPECT_EQ(ReadText(other + "/data.bin").substr(108, 5), "xxabc");
+    EXPECT_EQ(ReadText(data + "/data.bin").substr(108, 5), "xxabc");
 
     // Without the file the first record fails and nothing later is played.
-    std::filesystem::remove(other + "/data.bin");
-    shared_ptr<StreamLogger> missing = Player(log, other);
+    std::filesystem::remove(data + "/data.bin");
+    shared_ptr<StreamLogger> missing = Player(log);
     EXPECT_FALSE(missing->PlayAll());
     EXPECT_EQ(missing->GetStats().m_nOpens, 0u);
     EXPECT_EQ(missing->GetStats().m_nSeeks, 0u);
@@ -123,14 +132,14 @@ TEST_F(StreamLoggerTest, StepwiseReplayEmptyLogAndUnopenedStream)
 {
     const std::string empty = dir / "empty.log";
     Record(empty, [](StreamLogger&) {});
-    shared_ptr<StreamLogger> player = Player(empty, dir.path());
+    shared_ptr<StreamLogger> player = Player(empty);
     EXPECT_TRUE(player->PlayAll());
     EXPECT_EQ(player->PlayNext(), pz::make_pair(true, false));
     EXPECT_EQ(player->GetStats().m_nOpens + player->GetStats().m_nReads, 0u);
 
     const std::string log = dir / "read.log";
     Record(log, [](StreamLogger& rec) { rec.Add(3, StreamLogger::eRead, 1L); });
-    shared_ptr<StreamLogger> reader = Player(log, dir.path());
+    shared_ptr<StreamLogger> reader = Player(log);
     EXPECT_EQ(reader->PlayNext(), pz::make_pair(false, false));
     EXPECT_FALSE(reader->PlayAll());
 
@@ -148,18 +157,18 @@ TEST_F(StreamLoggerTest, PlayerWritesNoStatisticsAndMissingLogGivesNothing)
     Record(log, [](StreamLogger&) {});
     std::filesystem::remove(dir / "p.stats.txt");
     {
-        shared_ptr<StreamLogger> player = Player(log, dir.path());
+        shared_ptr<StreamLogger> player = Player(log);
         ASSERT_TRUE(player);
         player->Flush();
     }
     EXPECT_FALSE(qortest::Exists(dir / "p.stats.txt"));
-    EXPECT_FALSE(Player(dir / "none.log", dir.path()));
+    EXPECT_FALSE(Player(dir / "none.log"));
     EXPECT_FALSE(StreamLogger::Create(nullptr, true));
 }
 
 TEST_F(StreamLoggerTest, UnsupportedRecordsAreAssertions)
 {
-    WriteText(dir / "f.bin", "abc");
+    WriteText(res + "/f.bin", "abc");
     struct Case {
         int extra;
         int operation;
@@ -173,11 +182,11 @@ TEST_F(StreamLoggerTest, UnsupportedRecordsAreAssertions)
     for (const Case& c : cases) {
         const std::string log = dir / "a.log";
         Record(log, [&](StreamLogger& rec) {
-            Open(rec, 1, dir / "f.bin", 2, c.extra);
+            Open(rec, 1, res + "/f.bin", 2, c.extra);
             rec.Add(1, static_cast<StreamLogger::POperation>(c.operation));
         });
         qortest::ScopedCaptureLog capture;
-        shared_ptr<StreamLogger> player = Player(log, dir.path());
+        shared_ptr<StreamLogger> player = Player(log);
         EXPECT_FALSE(player->PlayAll()) << c.line;
         const auto lines = capture.Matching("<RUNTIME ASSERTION><pz::StreamLogger::POperationDecoder::Execute> false ( "
                                             "Src/Platform/Src/IO/FileStreamLogger");
@@ -186,22 +195,22 @@ TEST_F(StreamLoggerTest, UnsupportedRecordsAreAssertions)
     }
 }
 
-// Recorded paths that would lead a replay out of its folder fail, and the file outside is untouched.
-TEST_F(StreamLoggerTest, ReplayNeverWritesOutsideItsFolder)
+// Recorded paths that would lead a replay out of the application folders fail, and the file
+// outside is untouched.
+TEST_F(StreamLoggerTest, ReplayNeverWritesOutsideTheApplicationFolders)
 {
-    const std::string root = dir / "replay";
     const std::string outside = dir / "outside";
-    std::filesystem::create_directories(root + "/sub");
+    std::filesystem::create_directories(res + "/sub");
     std::filesystem::create_directories(outside);
     WriteText(outside + "/victim.txt", "original");
-    std::filesystem::create_directory_symlink(outside, root + "/link");
+    std::filesystem::create_directory_symlink(outside, res + "/link");
     const std::string cases[] = {
+        res + "/../outside/victim.txt",
         "../outside/victim.txt",
         "sub/../../outside/victim.txt",
-        "..\\outside\\victim.txt",
-        "./../outside/victim.txt",
+        "sub\\..\\..\\outside\\victim.txt",
         "link/victim.txt",
-        outside + "/victim.txt", // absolute: only its name is looked up below the folder
+        outside + "/victim.txt", // absolute elsewhere: looked for below the application folders
     };
     for (const std::string& recorded : cases) {
         const std::string log = dir / "evil.log";
@@ -210,25 +219,19 @@ TEST_F(StreamLoggerTest, ReplayNeverWritesOutsideItsFolder)
             rec.Add(1, StreamLogger::eWrite, 5L, static_cast<const void*>("PWNED"));
             rec.Add(1, StreamLogger::eClose);
         });
-        shared_ptr<StreamLogger> player = Player(log, root);
+        shared_ptr<StreamLogger> player = Player(log);
         EXPECT_FALSE(player->PlayAll()) << recorded;
         EXPECT_EQ(player->GetStats().m_nWrites, 0u) << recorded;
         EXPECT_EQ(ReadText(outside + "/victim.txt"), "original") << recorded;
     }
-    // The absolute form is replayed on the file of that name inside the folder.
-    WriteText(root + "/victim.txt", "inside..");
-    shared_ptr<StreamLogger> player = Player(dir / "evil.log", root);
-    EXPECT_TRUE(player->PlayAll());
-    EXPECT_EQ(ReadText(root + "/victim.txt"), "PWNEDe..");
-    EXPECT_EQ(ReadText(outside + "/victim.txt"), "original");
 }
 
 TEST_F(StreamLoggerTest, TruncatedOrUndecodableLogFailsTheReplay)
 {
-    WriteText(dir / "f.bin", std::string(64, 'z'));
+    WriteText(res + "/f.bin", std::string(64, 'z'));
     const std::string log = dir / "good.log";
     Record(log, [&](StreamLogger& rec) {
-        Open(rec, 1, dir / "f.bin", 2);
+        Open(rec, 1, res + "/f.bin", 2);
         rec.Add(1, StreamLogger::eRead, 8L);
         rec.Add(1, StreamLogger::eClose);
     });
@@ -250,7 +253,7 @@ TEST_F(StreamLoggerTest, TruncatedOrUndecodableLogFailsTheReplay)
     for (const Case& c : cases) {
         const std::string bad = dir / "bad.log";
         WriteText(bad, c.bytes);
-        shared_ptr<StreamLogger> player = Player(bad, dir.path());
+        shared_ptr<StreamLogger> player = Player(bad);
         ASSERT_TRUE(player) << c.name;
         EXPECT_FALSE(player->PlayAll()) << c.name;
         const StreamLogger::PStats& s = player->GetStats();

@@ -292,7 +292,24 @@ TEST_F(RegExpTest, MatchLimitMakesRunawayMatchFail)
     EXPECT_EQ(Re().MatchLimit(), 1000);
 }
 
-TEST_F(RegExpTest, ReleaseOfNullIsHarmless) { pz::RegExp::Release(nullptr); }
+// Release gives back everything the object took, compiled expression included; null gives back
+// nothing.
+TEST_F(RegExpTest, ReleaseReturnsAllItsMemoryAndNullNone)
+{
+    const long before = Mem()->GetCurrentAllocSize();
+    pz::RegExp* re = pz::RegExp::Produce();
+    ASSERT_NE(re, nullptr);
+    int n = 0;
+    ASSERT_TRUE(re->SetPattern("(\\d+)").Compile());
+    re->AddArg(&n).SetParseString("42");
+    ASSERT_TRUE(re->FullMatch());
+    EXPECT_EQ(n, 42);
+    EXPECT_GT(Mem()->GetCurrentAllocSize(), before);
+    pz::RegExp::Release(re);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    pz::RegExp::Release(nullptr);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+}
 
 // PCRE allocates its compiled expressions from the platform heap, where they are counted, and
 // fails cleanly when the heap refuses.

@@ -40,12 +40,28 @@ TEST_F(AsyncCallTest, OwnedCallRunsOnceAndDestructorWaitsForIt)
     EXPECT_EQ(runs.load(), 1);
 }
 
+// Its thread runs Execute, which finds the procedure empty and calls nothing.
+class WatchedCall : public pz::AsyncCall {
+public:
+    WatchedCall() : AsyncCall(false) {}
+    void Execute() override
+    {
+        AsyncCall::Execute();
+        executed.store(true);
+    }
+    std::atomic<bool> executed{false};
+};
+
 TEST_F(AsyncCallTest, EmptyProcedureRunsNothing)
 {
-    pz::AsyncCall call(false);
+    std::atomic<int> runs{0};
+    WatchedCall call;
+    call.m_Proc = pz::procedure<void>([&runs] { runs.fetch_add(1); });
+    call.m_Proc = pz::procedure<void>();
     ASSERT_TRUE(call.CreateThread(false, 0));
+    ASSERT_TRUE(qortest::Eventually([&] { return call.executed.load(); }));
     call.StopThread();
-    SUCCEED();
+    EXPECT_EQ(runs.load(), 0);
 }
 
 // The creator may let go at once: the thread keeps the object, and frees it when it ends.

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -506,6 +507,99 @@ TEST_F(SystemPaths, AppropriateFilePathOnRealDisks)
     EXPECT_EQ(System::GetAppropriateFilePath(1, System::eResData), System::eResData);
     EXPECT_EQ(System::GetAppropriateFilePath(1, System::eResResource), System::eResResource);
     EXPECT_EQ(System::GetAppropriateFilePath(ULONG_MAX, System::eResData), System::eResNone);
+}
+
+// Both application folders hold a small tree; a file found is named by its path below the
+// temporary folder, "-" when the look-up answers false.
+class SystemFileLookup : public SystemPaths {
+protected:
+    void SetUp() override
+    {
+        SystemPaths::SetUp();
+        Make("res/cfg/a.ini", 1000);
+        Make("data/cfg/a.ini", 2000);
+        Make("res/cfg/only-res.ini", 1000);
+        Make("res/cfg/sub/deep.ini", 1000);
+        Make("res/logs/y.txt", 3000);
+        Make("data/logs/y.txt", 1000);
+        Make("data/logs/x/f.log", 1000);
+        Make("outside/o.ini", 1000);
+        ASSERT_TRUE(Sys().SetAppPaths(W(m_Tmp.path() + "/res").c_str(), false, W(m_Tmp.path() + "/data").c_str(), true));
+    }
+    void Make(const std::string& rel, int64_t seconds)
+    {
+        const std::filesystem::path file = m_Tmp.path() + "/" + rel;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << rel;
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(10000 - seconds));
+    }
+    std::string Found(bool ok, const pz::StringW& out)
+    {
+        if (!ok)
+            return "-";
+        const std::string path = N(out);
+        return path.compare(0, m_Tmp.path().size() + 1, m_Tmp.path() + "/") == 0 ? path.substr(m_Tmp.path().size() + 1)
+                                                                                  : path;
+    }
+    std::string Abs(const std::string& rel) { return m_Tmp.path() + "/" + rel; }
+};
+
+TEST_F(SystemFileLookup, PathPatternFindsTheNewestInBothApplicationFolders)
+{
+    struct Case {
+        const char* name;
+        std::string pathPattern;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"the newer of two copies", "cfg/a.ini", "data/cfg/a.ini"},
+        {"the newer copy in the resource folder", "logs/y.txt", "res/logs/y.txt"},
+        {"absolute below one folder, found in both", Abs("res/cfg/a.ini"), "data/cfg/a.ini"},
+        {"absolute below the data folder, only in the resource one", Abs("data/cfg/only-res.ini"), "res/cfg/only-res.ini"},
+        {"wildcard", "logs/x/*.log", "data/logs/x/f.log"},
+        {"backslash separator", "cfg\\only-res.ini", "res/cfg/only-res.ini"},
+        {"split at the last backslash", "logs/x\\f.log", "data/logs/x/f.log"},
+        {"a backslash wins over a later slash", "logs\\x/f.log", "-"},
+        {"no separator at all", "a.ini", "-"},
+        {"sub-folders are not entered", "cfg/deep.ini", "-"},
+        {"missing folder", "none/a.ini", "-"},
+        {"no match", "cfg/b.ini", "-"},
+        {"a folder outside both is looked for below them", Abs("outside/o.ini"), "-"},
+    };
+    for (const Case& c : cases) {
+        pz::StringW out;
+        const bool ok = System::GetAppropriateFilePath(W(c.pathPattern).c_str(), out);
+        EXPECT_EQ(Found(ok, out), c.found) << c.name;
+    }
+    pz::StringW out;
+    EXPECT_FALSE(System::GetAppropriateFilePath(nullptr, out));
+}
+
+TEST_F(SystemFileLookup, FolderAndPatternTakeTheFirstOfTheNewestListing)
+{
+    struct Case {
+        const char16_t* folder;
+        const char16_t* pattern;
+        const char* found;
+    };
+    // Newest-only listings are sorted by name, descending.
+    const Case cases[] = {
+        {u"cfg", u"a.ini", "data/cfg/a.ini"},
+        {u"cfg/", u"*.ini", "res/cfg/only-res.ini"},
+        {u"logs\\x\\", u"*", "data/logs/x/f.log"},
+        {u"cfg", u"*.txt", "-"},
+    };
+    for (const Case& c : cases) {
+        pz::StringW out;
+        const bool ok = System::GetAppropriateFilePath(c.folder, c.pattern, out);
+        EXPECT_EQ(Found(ok, out), c.found) << N(c.folder) << " " << N(c.pattern);
+    }
+    // A listing that cannot be made answers false.
+    pz::StringW out;
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+    EXPECT_FALSE(System::GetAppropriateFilePath(u"cfg", u"a.ini", out));
+    EXPECT_GT(faults.Refused(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

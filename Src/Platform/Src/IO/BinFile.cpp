@@ -223,9 +223,12 @@ bool BinFile::Flush()
 {
     if (!Resume())
         return false;
-    if (m_pFile && !m_pFile->flush() && (m_pFile->openMode() & QIODevice::WriteOnly))
+    if (!m_pFile || m_pFile->flush())
+        return true;
+    // The bytes Qt held back are lost: callers that only flush must still learn of it.
+    if (m_pFile->openMode() & QIODevice::WriteOnly)
         binfile_detail::SetNoSpace();
-    return true;
+    return false;
 }
 
 bool BinFile::SetBufferSize(unsigned long) { return Resume(); }

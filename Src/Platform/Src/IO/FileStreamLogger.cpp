@@ -1,7 +1,5 @@
 #include <Platform/IO/FileStreamLogger.h>
 #include <Platform/IO/FileUtils.h>
-#include <Platform/Strings/StrOps.h>
-#include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 #include <cstdarg>
 
@@ -11,62 +9,12 @@ namespace stream_logger_paths {
 const char* const kSource = "Src/Platform/Src/IO/FileStreamLogger";
 const char* const kExecute = "pz::StreamLogger::POperationDecoder::Execute";
 
-bool IsSeparator(wchar c)
+// The file a replayed open found must lie inside an application folder: a recorded path with
+// ".." components, or a link on the way, would otherwise let a log reach any file of the user.
+bool InsideAppFolder(const StringW& found)
 {
-    return c == u'/' || c == u'\\';
-}
-
-// The part of a recorded path that is replayed below the replay folder: relative to an
-// application folder when it lies in one, the bare file name for another absolute path (a
-// leading separator, a drive "X:" or a Qt resource ":/"), else the path itself.
-const wchar* ReplayPart(const wchar* recorded)
-{
-    if (Platform::GetPlatformDataPtr() && Platform::GetPlatformDataPtr()->m_pSystem) {
-        if (const wchar* relative = System::GetRelativePath(recorded))
-            return relative;
-    }
-    const bool absolute = IsSeparator(recorded[0]) || recorded[0] == u':' || (recorded[0] && recorded[1] == u':');
-    if (!absolute)
-        return recorded;
-    const wchar* name = recorded;
-    for (const wchar* p = recorded; *p; ++p)
-        if (IsSeparator(*p) || *p == u':')
-            name = p + 1;
-    return name;
-}
-
-// folder (canonical, no trailing '/') joined with the replayed part of recorded; false for an
-// empty part, a "." or ".." component, or a result that a link leads out of folder.
-bool MapBelow(const StringW& folder, const wchar* recorded, StringW& out)
-{
-    if (!recorded || !*recorded || folder.IsEmpty())
-        return false;
-    out.SetString(folder.GetString());
-    bool any = false;
-    const wchar* p = ReplayPart(recorded);
-    while (*p) {
-        while (IsSeparator(*p))
-            ++p;
-        const wchar* start = p;
-        while (*p && !IsSeparator(*p))
-            ++p;
-        const uint32 n = static_cast<uint32>(p - start);
-        if (n == 0)
-            break;
-        if ((n == 1 && start[0] == u'.') || (n == 2 && start[0] == u'.' && start[1] == u'.'))
-            return false;
-        out += u'/';
-        out.Append(start, static_cast<int32>(n));
-        any = true;
-    }
-    if (!any)
-        return false;
-    // Links are resolved before the test, so a link inside the folder cannot point the replay
-    // elsewhere.
-    StringW real = Files::CanonicalPath(out.GetString());
-    const uint32 n = folder.GetLength();
-    return real.GetLength() > n + 1 && pz::wcsncmp(real.GetString(), folder.GetString(), n) == 0 &&
-           real.GetString()[n] == u'/';
+    const StringW real = Files::CanonicalPath(found.GetString());
+    return !real.IsEmpty() && System::GetResBasePath(real.GetString()) != System::eResNone;
 }
 
 } // namespace stream_logger_paths
@@ -103,7 +51,7 @@ bool StreamLogger::POperationDecoder::map(StructDecoder& decoder)
            decoder.add<unsigned long>(7, m_nExtra);
 }
 
-bool StreamLogger::POperationDecoder::Open(PStats& stats, const StringW& folder)
+bool StreamLogger::POperationDecoder::Open(PStats& stats)
 {
     if (m_nExtra != 0) {
         System::Assert(false, "false", kExecute, kSource, 85);
@@ -124,9 +72,8 @@ bool StreamLogger::POperationDecoder::Open(PStats& stats, const StringW& folder)
         delete file;
         return false;
     }
-    // Only an existing file below the replay folder is opened, whatever the mode.
     StringW actual;
-    if (!stream_logger_paths::MapBelow(folder, recorded.GetString(), actual) || Files::GetFileLength(actual.GetString()) < 0)
+    if (!System::GetAppropriateFilePath(recorded.GetString(), actual) || !stream_logger_paths::InsideAppFolder(actual))
         return false;
     if (m_nValue < BinFile::eRead || m_nValue > BinFile::eTemporary)
         return false;
@@ -137,10 +84,10 @@ bool StreamLogger::POperationDecoder::Open(PStats& stats, const StringW& folder)
     return true;
 }
 
-bool StreamLogger::POperationDecoder::Execute(PStats& stats, const StringW& folder)
+bool StreamLogger::POperationDecoder::Execute(PStats& stats)
 {
     if (m_nOperation == eOpen)
-        return Open(stats, folder);
+        return Open(stats);
     pz::map<uint32, BinFile*>::iterator it = m_Streams.find(m_nStream);
     if (it == m_Streams.end())
         return false;
@@ -202,7 +149,7 @@ StreamLogger::~StreamLogger()
     m_pEncoder.reset();
 }
 
-shared_ptr<StreamLogger> StreamLogger::Create(const wchar* path, bool play, const wchar* replayFolder)
+shared_ptr<StreamLogger> StreamLogger::Create(const wchar* path, bool play)
 {
     if (!path || !*path)
         return shared_ptr<StreamLogger>();
@@ -220,20 +167,6 @@ shared_ptr<StreamLogger> StreamLogger::Create(const wchar* path, bool play, cons
         logger->m_pDecoder = StructDecoder::createPtr<POperationDecoder>(record);
         if (!logger->m_pDecoder)
             return shared_ptr<StreamLogger>();
-        StringW folder;
-        if (replayFolder && *replayFolder) {
-            folder.SetString(replayFolder);
-        } else {
-            folder.SetString(path);
-            if (folder.ReverseFind(u'/') < 0)
-                folder.SetString(u".");
-            else
-                Files::RemoveFileName(folder);
-        }
-        folder = Files::CanonicalPath(folder.GetString());
-        while (folder.GetLength() > 1 && folder.GetString()[folder.GetLength() - 1] == u'/')
-            folder.SetString(folder.GetString(), folder.GetLength() - 1);
-        logger->m_ReplayFolder = folder;
     } else {
         logger->m_pEncoder = make_shared<StructEncoder>(shared_ptr<Stream>(logger->m_pFile));
         if (!logger->m_pEncoder)
@@ -332,7 +265,7 @@ pair<bool, bool> StreamLogger::PlayNext()
     if (m_pDecoder->decode(*m_pFile) != eDone)
         return pair<bool, bool>(false, false);
     POperationDecoder* record = static_cast<POperationDecoder*>(m_pDecoder->get_struct_ref());
-    if (!record || !record->Execute(m_Stats, m_ReplayFolder))
+    if (!record || !record->Execute(m_Stats))
         return pair<bool, bool>(false, false);
     return pair<bool, bool>(true, true);
 }

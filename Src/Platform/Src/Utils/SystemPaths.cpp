@@ -1,5 +1,6 @@
 // The two application folders and the rules for choosing between them.
 #include <Platform/IO/FileUtils.h>
+#include <Platform/IO/FolderData.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Platform.h>
@@ -188,6 +189,30 @@ System::EResourceType System::GetAppropriateFilePath(unsigned long bytes, EResou
     const int64 free1 =
         GetAppResBasePath(eResData, false) == GetAppResBasePath(eResResource, false) ? free0 : FreeSpace(eResData);
     return ChooseRoom(free0, free1, bytes, preferred);
+}
+
+bool System::GetAppropriateFilePath(const wchar* folder, const wchar* pattern, StringW& out)
+{
+    shared_ptr<FolderData> listing;
+    if (!FolderData::FindByDir(listing, folder, pattern, true, false))
+        return false;
+    const wchar* first = listing->GetFile();
+    return first && out.SetString(first);
+}
+
+bool System::GetAppropriateFilePath(const wchar* pathPattern, StringW& out)
+{
+    if (!pathPattern)
+        return false;
+    const wchar* cut = wcsrchr(pathPattern, u'\\');
+    if (!cut)
+        cut = wcsrchr(pathPattern, u'/');
+    if (!cut)
+        return false;
+    StringW folder;
+    if (!folder.SetString(pathPattern, static_cast<uint32>(cut - pathPattern + 1)))
+        return false;
+    return GetAppropriateFilePath(folder.GetString(), cut + 1, out);
 }
 
 int64 System::FreeSpace(EResourceType type)

@@ -73,7 +73,8 @@ public:
     // error type 9, a failed open type 3. size asks for a buffer, which this stream does not keep.
     virtual bool Open(const char16_t* path, POpenModes mode, unsigned long size = 0,
                       POffsetType offsetType = eOffsetDefault);
-    // Reopens a suspended file, then flushes Qt's buffer; false only when the reopening fails.
+    // Reopens a suspended file, then flushes Qt's buffer; false when either fails (a lost write
+    // also raises the no-space flag).
     virtual bool Flush();
     // Remembers the position and the mode to reopen in and closes the handle; the stream stays
     // listed. Always true here.

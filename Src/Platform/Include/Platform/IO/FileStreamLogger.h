@@ -9,9 +9,9 @@
 //   seek: 3 offset, 5 origin | read: 3 count | write: 3 count, 4 bytes (only when count != 0)
 // Statistics: "<log path before its last '.'>.stats.txt", six CR LF lines, rewritten by Flush.
 //
-// Replay stays inside one folder: every recorded path is mapped below it (its part relative to an
-// application folder, or the bare file name of another absolute path), and a path with "." or
-// ".." components, or one that leads out through a link, fails its record.
+// Replay opens the first existing file that matches a recorded path's last component in its
+// folder, looked up under both application folders (System::GetAppropriateFilePath); a record
+// whose file is not found there, or lies outside them once links and ".." are resolved, fails.
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/BuffBinFile.h>
 #include <Platform/IO/MemStream.h>
@@ -59,8 +59,8 @@ public:
         bool begin(bool& skip);
         bool map(StructDecoder& decoder);
         bool end() { return true; }
-        // Replays the record below folder (canonical, no trailing '/'); false when it fails.
-        bool Execute(PStats& stats, const StringW& folder);
+        // Replays the record; false when it fails.
+        bool Execute(PStats& stats);
 
         int32 m_nOperation = 0;
         uint32 m_nStream = 0;
@@ -73,7 +73,7 @@ public:
         pz::map<uint32, BinFile*> m_Streams;
 
     private:
-        bool Open(PStats& stats, const StringW& folder);
+        bool Open(PStats& stats);
     };
 
     StreamLogger();
@@ -82,10 +82,9 @@ public:
     StreamLogger(const StreamLogger&) = delete;
     StreamLogger& operator=(const StreamLogger&) = delete;
 
-    // A recorder (play false) creates or truncates path; a player reads it and replays below
-    // replayFolder, by default the log's own folder. Empty when the log cannot be opened or the
-    // decoder cannot be made.
-    static shared_ptr<StreamLogger> Create(const wchar* path, bool play, const wchar* replayFolder = nullptr);
+    // A recorder (play false) creates or truncates path; a player reads it. Empty when the log
+    // cannot be opened or the decoder cannot be made.
+    static shared_ptr<StreamLogger> Create(const wchar* path, bool play);
 
     // Recorders only: one record, under the lock. A record that cannot be written whole is cut
     // off the log again and not counted.
@@ -111,7 +110,6 @@ private:
     shared_ptr<BuffBinFile> m_pFile;
     PStats m_Stats;
     StringW m_LogPath;
-    StringW m_ReplayFolder;
 };
 
 } // namespace pz

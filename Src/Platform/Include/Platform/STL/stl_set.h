@@ -21,7 +21,7 @@ public:
     set& operator=(const set&) = default;
     set& operator=(set&&) noexcept = default;
 
-    // (node, inserted); (null, true) when no node could be had.
+    // (node, inserted); (null, false) when no node could be had.
     pair<iterator, bool> insert(const K& k)
     {
         auto r = this->insert_unique(k);

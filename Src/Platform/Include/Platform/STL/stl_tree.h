@@ -173,7 +173,7 @@ public:
     const A& get_allocator() const { return this->_M_alloc; }
     bool is_alloc_failed() const { return this->_M_alloc._alloc_failed; }
 
-    // (new node, true), (node with an equal key, false), or (null, true) when no node could be had.
+    // (new node, true), (node with an equal key, false), or (null, false) when no node could be had.
     pair<iterator, bool> insert_unique(Value&& v);
     pair<iterator, bool> insert_unique(const Value& v) { return insert_unique(Value(v)); }
     // The new node, the node with an equal key, or null when no node could be had.

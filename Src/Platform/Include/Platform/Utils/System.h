@@ -81,6 +81,12 @@ public:
     static EResourceType GetAlternativePath(StringW& path);
     // The slot whose storage has room for bytes, preferred first, or eResNone.
     static EResourceType GetAppropriateFilePath(unsigned long bytes, EResourceType preferred);
+    // The first file matching the Qt wildcard pattern in folder, looked up as FolderData::FindByDir
+    // does (under both application paths, the newest of equal names); false when none or on a
+    // failed listing.
+    static bool GetAppropriateFilePath(const wchar* folder, const wchar* pattern, StringW& out);
+    // The same for "folder/pattern", split at the last '\' or else the last '/'; false without one.
+    static bool GetAppropriateFilePath(const wchar* pathPattern, StringW& out);
     // The room rule on given free figures; a failed query (negative) has no room.
     static EResourceType ChooseRoom(int64 free0, int64 free1, unsigned long bytes, EResourceType preferred);
 

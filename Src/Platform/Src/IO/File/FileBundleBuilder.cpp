@@ -21,10 +21,6 @@ const uint32 kMaxMembers = 65535;
 
 using TFileMap = map<uint32, FileBundleBuilder::TFileEntry>;
 
-// Seeking makes Qt write out what it buffered, so a write the disk refused shows here rather than
-// being lost unseen at close.
-bool WrittenOut(BinFile& file) { return file.Seek(0, Stream::eSeekCurrent); }
-
 bool WriteAt(BinFile& file, int64 pos, const void* data, unsigned long n)
 {
     return file.Seek(static_cast<long>(pos), Stream::eSeekStart) && file.Write(data, n) == n;
@@ -40,8 +36,9 @@ const char* WriteHead(BinFile& file, const wchar* path, uint32 count)
     head[64] = 'B';
     head[65] = 'D';
     std::memcpy(head + 66, &count, 4);
+    // Each piece is flushed: a write the disk refused must show here, not be lost unseen at close.
     if (file.Write(head, sizeof head) != sizeof head || !file.Reserve(static_cast<long>(kEntrySize * count)) ||
-        !WrittenOut(file))
+        !file.Flush())
         return "BUNDLE_WRITE_FAILED";
     return nullptr;
 }
@@ -58,7 +55,7 @@ bool WriteMember(BinFile& file, int64 toc, int64 data, const StringA& name, Stre
     if (!WriteAt(file, toc, entry, sizeof entry) || !WriteAt(file, data, &length, 4) ||
         (length && file.Write(name.GetString(), length) != length))
         return false;
-    if (!file.CopyFrom(content, 0, static_cast<unsigned long>(data + 4 + length), 0) || !WrittenOut(file))
+    if (!file.CopyFrom(content, 0, static_cast<unsigned long>(data + 4 + length), 0) || !file.Flush())
         return false;
     next = file.Tell();
     return next >= data + 4 + static_cast<int64>(length);
@@ -66,7 +63,7 @@ bool WriteMember(BinFile& file, int64 toc, int64 data, const StringA& name, Stre
 
 bool WriteDataEnd(BinFile& file, int64 dataEnd)
 {
-    const bool ok = WriteAt(file, kEndFieldPos, &dataEnd, 8) && WrittenOut(file);
+    const bool ok = WriteAt(file, kEndFieldPos, &dataEnd, 8) && file.Flush();
     file.Close();
     return ok;
 }
