@@ -224,6 +224,8 @@ uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* bu
 {
     if (count == 0 || offset >= chain.size || !m_File.IsOpen())
         return 0;
+    // One hold of the file's lock for all the seeks and reads below.
+    BinFile::TOpGuard hold(m_File);
     const uint32 n = GetChunkCount();
     uint16 currentChunkId = chain.firstChunkId;
     uint32 currentOffset = 0;
@@ -284,6 +286,7 @@ uint32 CStreamsCacheFile::WriteChain(TChain& chain, const byte* data, uint32 siz
 {
     if (size == 0 || !data || !m_File.IsOpen())
         return 0;
+    BinFile::TOpGuard hold(m_File);
     // The first write after Init marks the file in use before any chunk changes.
     m_DirtyMarker.reset();
     const uint32 n = GetChunkCount();

@@ -125,17 +125,9 @@ public:
         return m_nMode;
     }
 
-    // For the platform's active files, which suspend, move and close streams from any thread while
-    // holding the list's lock. Takes the stream's lock without waiting; when the stream's thread
-    // is inside an operation, answers false and asks the stream to let the platform in before its
-    // next operation (the platform must not wait for it with the list's lock held: an operation
-    // may need that lock to register the stream again).
-    bool TryLockForPlatform() const;
-    void UnlockForPlatform() const { UnlockOp(); }
-
-protected:
-    // Holds the stream's lock for one operation. The stream has one user thread at a time; the lock
-    // only keeps the platform's suspension, move and close out of a running operation.
+    // Holds the stream's lock for one operation, or for a run of them (one lock instead of one per
+    // call). The stream has one user thread at a time; the lock only keeps the platform's
+    // suspension, move and close out of a running operation.
     class TOpGuard {
     public:
         explicit TOpGuard(const BinFile& file) : m_File(file) { m_File.LockOp(); }
@@ -146,6 +138,16 @@ protected:
     private:
         const BinFile& m_File;
     };
+
+    // For the platform's active files, which suspend, move and close streams from any thread while
+    // holding the list's lock. Takes the stream's lock without waiting; when the stream's thread
+    // is inside an operation, answers false and asks the stream to let the platform in before its
+    // next operation (the platform must not wait for it with the list's lock held: an operation
+    // may need that lock to register the stream again).
+    bool TryLockForPlatform() const;
+    void UnlockForPlatform() const { UnlockOp(); }
+
+protected:
     // Recursive: operations call one another through the interface.
     void LockOp() const;
     void UnlockOp() const;
