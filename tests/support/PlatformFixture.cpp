@@ -21,3 +21,12 @@ pz::MemMgr* PlatformTest::Mem() const
 }
 
 } // namespace qortest
+
+// ThreadSanitizer reads this at start-up (the fixture's object is linked into every test program).
+// Qt is not built with it, so the hand-over inside Qt's own atomics goes unseen: a QFile keeps the
+// per-thread record of the thread that made it, and when a stream reopened on a worker is closed
+// on another thread after the worker ended, that record's wait condition dies there.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:QWaitCondition::~QWaitCondition\n";
+}

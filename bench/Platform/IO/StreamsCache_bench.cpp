@@ -1,6 +1,6 @@
 // Small sequential reads of one cached stream against stdio reading the same bytes from a file.
-// A cache reader walks the chunk chain from the stream's head at every call, so the cost of a
-// read grows with its position: the per-read time over streams of 16, 64 and 256 chunks shows it.
+// A reader goes on from the chunk it stopped in, so the time per read must not grow with the
+// stream's length: streams of 16, 64 and 256 chunks show it.
 #include <Platform/IO/StreamsCache.h>
 #include <Platform/Utils/Platform.h>
 #include "support/BenchMain.h"

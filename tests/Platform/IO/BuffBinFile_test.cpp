@@ -324,6 +324,27 @@ TEST_F(BuffBinFileTest, WindowSurvivesASuspension)
     EXPECT_TRUE(ReadText(P("f")) == want) << "the bytes written while suspended reached the file";
 }
 
+// Bytes written while suspended grow the stream past the file's length on disk; the reopening
+// writes them back and must take the length with them, or the position falls back to the old end
+// and later writes overwrite them.
+TEST_F(BuffBinFileTest, WritingOnAcrossSuspensionsLosesNothing)
+{
+    std::string want(5000, 0);
+    for (size_t i = 0; i < want.size(); ++i)
+        want[i] = static_cast<char>(i * 7 ^ (i >> 9));
+    BuffBinFile file;
+    OpenF(file, 0, BinFile::eReadWriteNew);
+    for (size_t at = 0; at < want.size(); at += 100) {
+        ASSERT_EQ(file.Write(want.data() + at, 100), 100u) << at;
+        ASSERT_TRUE(file.SuspendFile());
+    }
+    EXPECT_EQ(file.Tell(), 5000);
+    file.Close();
+    const std::string got = ReadText(P("f"));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+}
+
 TEST_F(BuffBinFileTest, CloseOfASuspendedStreamWritesBack)
 {
     BuffBinFile file;

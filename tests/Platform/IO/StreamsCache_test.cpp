@@ -6,6 +6,7 @@
 
 #include <Platform/IO/StreamsCache.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -422,6 +423,63 @@ TYPED_TEST(StreamsCacheTest, ChunksTakenAsDataGrows)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), data.substr(1020));
     EXPECT_EQ(in->Read(buf, 1), 0u);
     EXPECT_EQ(in->Skip(1), 0u);
+}
+
+// A reader goes on from where it stopped. Its chain is made to jump back and forth in the file
+// (3 4 0 1 5 6 7), and the pieces end inside chunks, on their borders and past them.
+TYPED_TEST(StreamsCacheTest, SequentialPiecesFollowAScatteredChain)
+{
+    using Cache = typename TestFixture::Cache;
+    Cache c;
+    ASSERT_TRUE(c.Init(8, 64, this->W(this->P()), true));
+    ASSERT_TRUE(this->Put(c, 1, Bytes(128, 1))); // chunks 0 1
+    ASSERT_TRUE(this->Put(c, 2, Bytes(64, 2)));  // 2
+    ASSERT_TRUE(this->Put(c, 3, Bytes(128, 3))); // 3 4
+    ASSERT_TRUE(c.RemoveStream(1));
+    ASSERT_TRUE(c.RemoveStream(3)); // free list 3 4 0 1 5 6 7
+    const std::string data = Bytes(448, 9);
+    ASSERT_TRUE(this->Put(c, 9, data));
+    ASSERT_EQ(c.GetFreeChunkCount(), 0u);
+
+    struct Case {
+        uint32 read, skip; // per step: read, then skip
+    } cases[] = {{1, 0}, {7, 0}, {63, 0}, {64, 0}, {65, 0}, {200, 0}, {500, 0}, {10, 54}, {64, 64}, {1, 127}, {30, 100}};
+    for (const Case& k : cases) {
+        typename TestFixture::InPtr in(c.CreateInputStream(9));
+        ASSERT_NE(in.get(), nullptr);
+        std::string got, want;
+        for (uint32 at = 0; at < data.size();) {
+            std::string buf(k.read, 0);
+            const uint32 n = in->Read(reinterpret_cast<byte*>(&buf[0]), k.read);
+            ASSERT_EQ(n, std::min<size_t>(k.read, data.size() - at)) << "read " << k.read << " at " << at;
+            got += buf.substr(0, n);
+            want += data.substr(at, n);
+            at += n;
+            const uint32 skipped = in->Skip(k.skip);
+            EXPECT_EQ(skipped, std::min<size_t>(k.skip, data.size() - at));
+            at += skipped;
+        }
+        EXPECT_EQ(got, want) << "read " << k.read << " skip " << k.skip;
+        byte b;
+        EXPECT_EQ(in->Read(&b, 1), 0u);
+    }
+
+    // A reader opened again starts at the head, not where the last one stopped.
+    {
+        typename TestFixture::InPtr in(c.CreateInputStream(9));
+        EXPECT_EQ(in->Skip(300), 300u);
+    }
+    typename TestFixture::InPtr in(c.CreateInputStream(9));
+    std::string head(100, 0);
+    ASSERT_EQ(in->Read(reinterpret_cast<byte*>(&head[0]), 100), 100u);
+    EXPECT_EQ(head, data.substr(0, 100));
+    // A new version committed meanwhile evicts stream 2 and relinks its chunk: the reader of the
+    // old version reads on along the old chain.
+    ASSERT_TRUE(this->Put(c, 9, Bytes(50, 10)));
+    EXPECT_FALSE(c.ExistStream(2));
+    std::string rest(400, 0);
+    ASSERT_EQ(in->Read(reinterpret_cast<byte*>(&rest[0]), 400), 348u);
+    EXPECT_EQ(rest.substr(0, 348), data.substr(100));
 }
 
 TYPED_TEST(StreamsCacheTest, EvictionTakesLeastRecentlyUsedIdleStreamOnly)

@@ -10,6 +10,7 @@
 #include <Platform/Utils/auto_thread_buff_ptr.h>
 
 #include <QFile>
+#include <Platform/Threads/Thread.h>
 #include <cstring>
 #include <utility>
 
@@ -65,6 +66,10 @@ bool EndsWithSlash(const char16_t* path)
     return end[-1] == u'/';
 }
 
+// A stream's thread waits at most this long (rounds x step) for the platform it kept out.
+constexpr int kPlatformWaitRounds = 20000;
+constexpr int kPlatformWaitStepUs = 50;
+
 } // namespace binfile_detail
 
 BinFile::BinFile() = default;
@@ -81,6 +86,7 @@ BinFile::BinFile(BinFile&& other) : BinFile()
 
 BinFile& BinFile::operator=(BinFile&& other)
 {
+    TOpGuard guard(*this);
     if (this != &other) {
         Close();
         ExchangeFile(other);
@@ -90,14 +96,39 @@ BinFile& BinFile::operator=(BinFile&& other)
 
 void BinFile::MoveInstance(BinFile&& other)
 {
+    TOpGuard guard(*this);
     if (this != &other)
         ExchangeFile(other);
 }
 
 BinFile::~BinFile() { BinFile::Close(); }
 
+void BinFile::LockOp() const
+{
+    // The platform found this stream busy and waits to get in: let it, within reason. A thread
+    // already inside an operation goes on, one level deeper.
+    if (m_bPlatformWaits.load() && !m_OpSync.IsHeldByCaller()) {
+        for (int i = 0; i < binfile_detail::kPlatformWaitRounds && m_bPlatformWaits.load(); ++i)
+            Thread::NanoSleep(binfile_detail::kPlatformWaitStepUs * 1000ull);
+    }
+    m_OpSync.StartSync();
+}
+
+void BinFile::UnlockOp() const { m_OpSync.StopSync(); }
+
+bool BinFile::TryLockForPlatform() const
+{
+    if (!m_OpSync.StartSync(false)) {
+        m_bPlatformWaits.store(true);
+        return false;
+    }
+    m_bPlatformWaits.store(false);
+    return true;
+}
+
 void BinFile::ExchangeFile(BinFile& other)
 {
+    TOpGuard guard(*this), otherGuard(other);
     // The list holds the objects whose Open succeeded; after the exchange the other object holds
     // that file, so the entries follow the files (otherwise a moved stream escapes suspension).
     const bool thisListed = Platform::UnregisterActiveFile(this);
@@ -118,6 +149,7 @@ void BinFile::ExchangeFile(BinFile& other)
 
 bool BinFile::Open(const char16_t* path, POpenModes mode, unsigned long size, POffsetType)
 {
+    TOpGuard guard(*this);
     using namespace binfile_detail;
     if (!path || !*path || EndsWithSlash(path))
         return false;
@@ -168,6 +200,7 @@ bool BinFile::Open(const char16_t* path, POpenModes mode, unsigned long size, PO
 
 void BinFile::Close()
 {
+    TOpGuard guard(*this);
     if (m_nMode != eSuspended && m_pFile) {
         // Qt writes its pending bytes when the handle goes; a full disk would lose them unseen.
         if ((m_pFile->openMode() & QIODevice::WriteOnly) && !m_pFile->flush())
@@ -184,6 +217,8 @@ void BinFile::Close()
     m_pFile = nullptr;
     m_nMode = eClosed;
     m_SysFile.Close();
+    // Unlisted now: a wish of the platform met nobody, and must not hold up a later operation.
+    m_bPlatformWaits.store(false);
 }
 
 bool BinFile::Resume()
@@ -197,6 +232,7 @@ bool BinFile::Resume()
 
 bool BinFile::SuspendFile()
 {
+    TOpGuard guard(*this);
     if (m_nMode == eSuspended)
         return true;
     // A closed stream has nothing to reopen: calling it suspended would make it look open.
@@ -212,6 +248,7 @@ bool BinFile::SuspendFile()
 
 bool BinFile::ResumeFile(const char16_t* newPath)
 {
+    TOpGuard guard(*this);
     if (newPath) {
         StringW copy(newPath); // newPath may be our own path
         m_Path = std::move(copy);
@@ -221,6 +258,7 @@ bool BinFile::ResumeFile(const char16_t* newPath)
 
 bool BinFile::Flush()
 {
+    TOpGuard guard(*this);
     if (!Resume())
         return false;
     if (!m_pFile || m_pFile->flush())
@@ -231,18 +269,28 @@ bool BinFile::Flush()
     return false;
 }
 
-bool BinFile::SetBufferSize(unsigned long) { return Resume(); }
+bool BinFile::SetBufferSize(unsigned long)
+{
+    TOpGuard guard(*this);
+    return Resume();
+}
 
-FILE* BinFile::GetSysFile() const { return m_pFile ? m_SysFile.GetHandler(m_pFile, m_nMode) : nullptr; }
+FILE* BinFile::GetSysFile() const
+{
+    TOpGuard guard(*this);
+    return m_pFile ? m_SysFile.GetHandler(m_pFile, m_nMode) : nullptr;
+}
 
 void BinFile::DeleteFile()
 {
+    TOpGuard guard(*this);
     Close();
     Files::DeleteFile(m_Path.GetString());
 }
 
 bool BinFile::MoveFile(const char16_t* newPath)
 {
+    TOpGuard guard(*this);
     const bool wasOpen = IsOpen();
     Close();
     const StringW target(newPath);
@@ -256,18 +304,21 @@ bool BinFile::MoveFile(const char16_t* newPath)
 
 bool BinFile::LockFile()
 {
+    TOpGuard guard(*this);
     GetSize();
     return m_pFile && fflock(m_pFile, 0);
 }
 
 bool BinFile::UnlockFile()
 {
+    TOpGuard guard(*this);
     GetSize();
     return m_pFile && ffunlock(m_pFile, 0);
 }
 
 long BinFile::GetSize() const
 {
+    TOpGuard guard(*this);
     if (!ResumeConst() || !m_pFile)
         return -1;
     // QFileDevice::size takes Qt's pending bytes into account and leaves the position alone.
@@ -276,6 +327,7 @@ long BinFile::GetSize() const
 
 bool BinFile::SetSize(long size)
 {
+    TOpGuard guard(*this);
     if (size < 0)
         System::Assert(false, "nSize >= 0", PZ_FUNC_NAME, binfile_detail::kFileStreamSrc, 361);
     if (!Resume() || !Seek(size, eSeekStart))
@@ -289,6 +341,7 @@ bool BinFile::SetSize(long size)
 
 bool BinFile::Seek(long offset, PSeekPos origin)
 {
+    TOpGuard guard(*this);
     if (!Resume())
         return false;
     if (lseek64(m_pFile, offset, origin) == -1) {
@@ -300,6 +353,7 @@ bool BinFile::Seek(long offset, PSeekPos origin)
 
 bool BinFile::SeekStart()
 {
+    TOpGuard guard(*this);
     if (!Resume())
         return false;
     if (!m_pFile || !m_pFile->seek(0)) {
@@ -311,6 +365,7 @@ bool BinFile::SeekStart()
 
 bool BinFile::SeekEnd()
 {
+    TOpGuard guard(*this);
     if (!Resume())
         return false;
     const qint64 size = m_pFile ? m_pFile->size() : -1;
@@ -323,6 +378,7 @@ bool BinFile::SeekEnd()
 
 long BinFile::Tell() const
 {
+    TOpGuard guard(*this);
     if (!ResumeConst())
         return -1;
     if (!m_pFile) {
@@ -336,6 +392,7 @@ bool BinFile::Skip(long n) { return Seek(n, eSeekCurrent); }
 
 unsigned long BinFile::Read(void* dst, unsigned long n)
 {
+    TOpGuard guard(*this);
     if (!n || !Resume() || !m_pFile)
         return 0;
     const qint64 got = m_pFile->read(static_cast<char*>(dst), static_cast<qint64>(n));
@@ -344,6 +401,7 @@ unsigned long BinFile::Read(void* dst, unsigned long n)
 
 unsigned long BinFile::Write(const void* src, unsigned long n)
 {
+    TOpGuard guard(*this);
     if (!n || !Resume() || !m_pFile)
         return 0;
     const qint64 put = m_pFile->write(static_cast<const char*>(src), static_cast<qint64>(n));
@@ -355,6 +413,7 @@ unsigned long BinFile::Write(const void* src, unsigned long n)
 
 bool BinFile::Reserve(long n)
 {
+    TOpGuard guard(*this);
     using binfile_detail::kChunk;
     if (!Resume() || !SeekEnd())
         return false;
@@ -376,6 +435,7 @@ bool BinFile::Reserve(long n)
 
 bool BinFile::CopyBlock(unsigned long dst, unsigned long src, unsigned long n)
 {
+    TOpGuard guard(*this);
     using binfile_detail::kChunk;
     if (!n)
         return true;
@@ -407,6 +467,7 @@ bool BinFile::CopyBlock(unsigned long dst, unsigned long src, unsigned long n)
 
 bool BinFile::Increase(unsigned long pos, unsigned long n)
 {
+    TOpGuard guard(*this);
     const long size = GetSize();
     if (size < 0 || static_cast<long>(pos) > size)
         return false;
@@ -415,6 +476,7 @@ bool BinFile::Increase(unsigned long pos, unsigned long n)
 
 bool BinFile::Decrease(unsigned long pos, unsigned long n)
 {
+    TOpGuard guard(*this);
     const long size = GetSize();
     if (size < 0 || static_cast<unsigned long>(size) < pos + n)
         return false;
@@ -423,6 +485,7 @@ bool BinFile::Decrease(unsigned long pos, unsigned long n)
 
 bool BinFile::Fill(unsigned long pos, unsigned long n, char value)
 {
+    TOpGuard guard(*this);
     // Half the working buffer, or a heap block of that size.
     const unsigned long cap = Platform::PThreadWorkBuffPtr::WorkBuffPtrSize(true);
     auto_thread_buff_ptr<unsigned char> buff(cap);
@@ -442,6 +505,7 @@ bool BinFile::Fill(unsigned long pos, unsigned long n, char value)
 
 bool BinFile::CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n)
 {
+    TOpGuard guard(*this);
     using binfile_detail::kCopyChunk;
     Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
     void* block = data ? data->m_pMemMgr->Malloc(kCopyChunk) : nullptr;
@@ -469,8 +533,16 @@ bool BinFile::CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, 
     return src.CopyTo(*this, srcPos, dstPos, n);
 }
 
-bool BinFile::IsOpen() const { return m_pFile || m_nMode == eSuspended; }
+bool BinFile::IsOpen() const
+{
+    TOpGuard guard(*this);
+    return m_pFile || m_nMode == eSuspended;
+}
 
-bool BinFile::IsEOF() const { return !m_pFile || m_pFile->atEnd(); }
+bool BinFile::IsEOF() const
+{
+    TOpGuard guard(*this);
+    return !m_pFile || m_pFile->atEnd();
+}
 
 } // namespace pz

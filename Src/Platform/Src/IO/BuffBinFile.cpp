@@ -33,6 +33,7 @@ BuffBinFile::BuffBinFile(BuffBinFile&& other) : BinFile(std::move(other))
 
 BuffBinFile& BuffBinFile::operator=(BuffBinFile&& other)
 {
+    TOpGuard guard(*this);
     if (this != &other) {
         Close();
         ExchangeFile(other);
@@ -43,6 +44,7 @@ BuffBinFile& BuffBinFile::operator=(BuffBinFile&& other)
 
 void BuffBinFile::MoveInstance(BuffBinFile&& other)
 {
+    TOpGuard guard(*this);
     if (this != &other) {
         ExchangeFile(other);
         ExchangeWindow(other);
@@ -53,6 +55,7 @@ BuffBinFile::~BuffBinFile() { BuffBinFile::Close(); }
 
 void BuffBinFile::ExchangeWindow(BuffBinFile& other)
 {
+    TOpGuard guard(*this), otherGuard(other);
     std::swap(m_nSize, other.m_nSize);
     std::swap(m_nWinStart, other.m_nWinStart);
     std::swap(m_nWinEnd, other.m_nWinEnd);
@@ -64,6 +67,7 @@ void BuffBinFile::ExchangeWindow(BuffBinFile& other)
 
 void BuffBinFile::Init()
 {
+    TOpGuard guard(*this);
     m_nSize = m_nWinStart = m_nWinEnd = m_nPos = 0;
     m_nCapacity = 0;
     m_bDirty = false;
@@ -98,6 +102,7 @@ bool BuffBinFile::StartWindow()
 
 bool BuffBinFile::Open(const char16_t* path, POpenModes mode, unsigned long windowSize, POffsetType offsetType)
 {
+    TOpGuard guard(*this);
     using buffbinfile_detail::SetError;
     if (mode == eWrite)
         mode = eReadWriteNew;
@@ -145,7 +150,10 @@ bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetT
     }
     if (dirty && kept) {
         const unsigned long bytes = static_cast<unsigned long>(kept->GetSize());
-        if (!BinFile::Seek(w0, eSeekStart) || BinFile::Write(kept->GetBuffer(), bytes) != bytes) {
+        // Flushed and checked on disk: the fresh window below takes the size from the file's length
+        // by path, which does not see bytes still in Qt's buffer.
+        if (!BinFile::Seek(w0, eSeekStart) || BinFile::Write(kept->GetBuffer(), bytes) != bytes || !BinFile::Flush() ||
+            Files::GetFileLength(GetPath()) < static_cast<int64>(w0) + static_cast<int64>(bytes)) {
             // The file is back but took not all of it: keep the window dirty, nothing is lost.
             restore();
             m_nSavedPos = pos;
@@ -164,6 +172,7 @@ bool BuffBinFile::ReopenWindowed(const char16_t* path, POpenModes mode, POffsetT
 
 void BuffBinFile::Close()
 {
+    TOpGuard guard(*this);
     if (m_pWindow && m_bDirty) {
         // A suspended stream writes back while it reopens; a failure here drops the content.
         if (IsSuspended())
@@ -188,6 +197,7 @@ bool BuffBinFile::WriteBackWindow()
 
 bool BuffBinFile::FlushWindow()
 {
+    TOpGuard guard(*this);
     if (!m_bDirty || !m_pWindow)
         return true;
     if (IsSuspended())
@@ -197,12 +207,14 @@ bool BuffBinFile::FlushWindow()
 
 bool BuffBinFile::Flush()
 {
+    TOpGuard guard(*this);
     const bool written = FlushWindow();
     return BinFile::Flush() && written;
 }
 
 bool BuffBinFile::SuspendFile()
 {
+    TOpGuard guard(*this);
     // Accepted bytes must survive the handle going away; should the write fail, the window stays
     // dirty and goes to the file when it is back.
     if (!IsSuspended() && m_bDirty && m_pFile)
@@ -212,6 +224,7 @@ bool BuffBinFile::SuspendFile()
 
 bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
 {
+    TOpGuard guard(*this);
     if (!m_pWindow)
         return false;
     const long P = m_nPos;
@@ -284,6 +297,7 @@ bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
 
 unsigned long BuffBinFile::Read(void* dst, unsigned long n)
 {
+    TOpGuard guard(*this);
     bool direct = false;
     if (!n || !PrepareReadWrite(n, true, direct) || !n)
         return 0;
@@ -306,6 +320,7 @@ unsigned long BuffBinFile::Read(void* dst, unsigned long n)
 
 unsigned long BuffBinFile::Write(const void* src, unsigned long n)
 {
+    TOpGuard guard(*this);
     bool direct = false;
     if (!n || !PrepareReadWrite(n, false, direct))
         return 0;
@@ -326,6 +341,7 @@ unsigned long BuffBinFile::Write(const void* src, unsigned long n)
 
 unsigned long BuffBinFile::GetReadBuff(unsigned char** out, unsigned long n)
 {
+    TOpGuard guard(*this);
     if (!m_pWindow)
         return 0;
     if (!n || n > m_nCapacity)
@@ -348,6 +364,7 @@ unsigned long BuffBinFile::GetReadBuff(unsigned char** out, unsigned long n)
 
 unsigned long BuffBinFile::GetWriteBuff(unsigned char** out, unsigned long n)
 {
+    TOpGuard guard(*this);
     if (!m_pWindow)
         return 0;
     if (n)
@@ -372,8 +389,27 @@ unsigned long BuffBinFile::GetWriteBuff(unsigned char** out, unsigned long n)
     return n;
 }
 
+long BuffBinFile::GetSize() const
+{
+    TOpGuard guard(*this);
+    return m_nSize;
+}
+
+long BuffBinFile::Tell() const
+{
+    TOpGuard guard(*this);
+    return m_nPos;
+}
+
+bool BuffBinFile::IsEOF() const
+{
+    TOpGuard guard(*this);
+    return m_nPos == m_nSize;
+}
+
 bool BuffBinFile::Seek(long offset, PSeekPos origin)
 {
+    TOpGuard guard(*this);
     if (!m_pWindow)
         return false;
     long target;
@@ -398,6 +434,7 @@ bool BuffBinFile::Seek(long offset, PSeekPos origin)
 
 bool BuffBinFile::SetSize(long size)
 {
+    TOpGuard guard(*this);
     if (!m_pWindow || size < 0)
         return false;
     // Only ever cuts: a window content shorter than the new size is left as it is.
@@ -412,6 +449,7 @@ bool BuffBinFile::SetSize(long size)
 
 bool BuffBinFile::Reserve(long n)
 {
+    TOpGuard guard(*this);
     using buffbinfile_detail::kZeroChunk;
     if (!m_pWindow)
         return false;

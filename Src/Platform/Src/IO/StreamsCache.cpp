@@ -319,18 +319,20 @@ template <class TIdType> bool CStreamsCache<TIdType>::EvictLru()
 
 // ---- cache: streams and lookups ----
 
-template <class TIdType> uint32 CStreamsCache<TIdType>::Read(const TCacheEntryPtr& e, uint32 offset, byte* buffer, uint32 count)
+template <class TIdType>
+uint32 CStreamsCache<TIdType>::Read(const TCacheEntryPtr& e, uint32 offset, byte* buffer, uint32 count, TChainCursor* cursor)
 {
     if (!buffer || !e->IsCurrent())
         return 0;
-    return ReadChain(e->entry, offset, buffer, count);
+    return ReadChain(e->entry, offset, buffer, count, cursor);
 }
 
-template <class TIdType> uint32 CStreamsCache<TIdType>::Skip(const TCacheEntryPtr& e, uint32 offset, uint32 count)
+template <class TIdType>
+uint32 CStreamsCache<TIdType>::Skip(const TCacheEntryPtr& e, uint32 offset, uint32 count, TChainCursor* cursor)
 {
     if (!e->IsCurrent())
         return 0;
-    return ReadChain(e->entry, offset, nullptr, count);
+    return ReadChain(e->entry, offset, nullptr, count, cursor);
 }
 
 template <class TIdType> uint32 CStreamsCache<TIdType>::Write(const TCacheEntryPtr& e, const byte* data, uint32 size)
@@ -448,14 +450,14 @@ template <class TIdType> typename CStreamsCache<TIdType>::TIterator CStreamsCach
 
 template <class TIdType> uint32 CStreamsCache<TIdType>::CInputStream::Read(byte* buffer, uint32 count)
 {
-    const uint32 done = m_Entry->m_Cache->Read(m_Entry, m_Position, buffer, count);
+    const uint32 done = m_Entry->m_Cache->Read(m_Entry, m_Position, buffer, count, &m_Cursor);
     m_Position += done;
     return done;
 }
 
 template <class TIdType> uint32 CStreamsCache<TIdType>::CInputStream::Skip(uint32 count)
 {
-    const uint32 done = m_Entry->m_Cache->Skip(m_Entry, m_Position, count);
+    const uint32 done = m_Entry->m_Cache->Skip(m_Entry, m_Position, count, &m_Cursor);
     m_Position += done;
     return done;
 }

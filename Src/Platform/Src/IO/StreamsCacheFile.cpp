@@ -220,14 +220,21 @@ uint16 CStreamsCacheFile::AcquireFreeChunk()
     return KInvalidChunkId;
 }
 
-uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* buffer, uint32 count)
+uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* buffer, uint32 count, TChainCursor* cursor)
 {
     if (count == 0 || offset >= chain.size || !m_File.IsOpen())
         return 0;
+    // One hold of the file's lock for all the seeks and reads below.
+    BinFile::TOpGuard hold(m_File);
     const uint32 n = GetChunkCount();
     uint16 currentChunkId = chain.firstChunkId;
     uint32 currentOffset = 0;
-    // The walk from the head: one link step per chunk before the position.
+    // From the reader's cursor when it is not past offset, else from the head; either way one
+    // link step per chunk between the start and offset.
+    if (cursor && cursor->chunkId < n && cursor->chunkStart <= offset) {
+        currentChunkId = cursor->chunkId;
+        currentOffset = cursor->chunkStart;
+    }
     uint32 steps = 0;
     while (currentChunkId < n && offset - currentOffset >= m_ChunkSize && steps++ < n) {
         currentChunkId = m_ChunkTable[currentChunkId];
@@ -237,6 +244,7 @@ uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* bu
         PZ_ASSERT(currentOffset == offset && currentChunkId != CStreamsCacheFile::KInvalidChunkId);
         return 0;
     }
+    uint32 chunkStart = currentOffset;
     currentOffset = offset;
     const uint32 left = chain.size - offset;
     const uint32 total = count < left ? count : left;
@@ -253,6 +261,10 @@ uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* bu
             PZ_ASSERT(currentOffset + bytesToReadFromCurrentChunk <= chain.size);
             break;
         }
+        if (cursor) {
+            cursor->chunkId = currentChunkId;
+            cursor->chunkStart = chunkStart;
+        }
         if (!SeekExact(KHeaderSize + static_cast<uint64>(currentChunkId) * m_ChunkSize + p))
             break;
         if (buffer) {
@@ -263,7 +275,9 @@ uint32 CStreamsCacheFile::ReadChain(const TChain& chain, uint32 offset, byte* bu
         }
         done += bytesToReadFromCurrentChunk;
         currentOffset += bytesToReadFromCurrentChunk;
+        // The cursor stays on the chunk just done: the chain may end after it.
         currentChunkId = m_ChunkTable[currentChunkId];
+        chunkStart += m_ChunkSize;
     }
     return done;
 }
@@ -272,6 +286,7 @@ uint32 CStreamsCacheFile::WriteChain(TChain& chain, const byte* data, uint32 siz
 {
     if (size == 0 || !data || !m_File.IsOpen())
         return 0;
+    BinFile::TOpGuard hold(m_File);
     // The first write after Init marks the file in use before any chunk changes.
     m_DirtyMarker.reset();
     const uint32 n = GetChunkCount();

@@ -70,6 +70,12 @@ bool ThreadSync::IsSyncStart()
     return false;
 }
 
+bool ThreadSync::IsHeldByCaller() const
+{
+    // Only the holder can find its own id here: others see 0 or another thread's.
+    return pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()) != 0;
+}
+
 int ThreadSync::ReleaseAll()
 {
     if (!pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()))

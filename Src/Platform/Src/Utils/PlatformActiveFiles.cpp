@@ -11,6 +11,8 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <Platform/Threads/Thread.h>
+
 namespace pz {
 
 namespace platformactivefiles {
@@ -26,6 +28,24 @@ PActiveFiles* List()
 void SetError(unsigned line, int sysErr)
 {
     PZ_SET_LAST_ERROR_AT(Exception::eAllocMemory, sysErr, line, kActiveFilesSrc, nullptr);
+}
+
+bool Contains(const vector<BinFile*>& files, BinFile* file)
+{
+    for (BinFile* f : files)
+        if (f == file)
+            return true;
+    return false;
+}
+
+// A stream found busy finishes its operation, which may need the list's lock (to register the
+// stream again), and then waits for the platform: the list's lock is let go meanwhile, so the
+// list may change and the caller looks at it afresh.
+void LetStreamsIn(PActiveFiles* list)
+{
+    const int levels = list->m_Sync.ReleaseAll();
+    Thread::NanoSleep(50000);
+    list->m_Sync.Reacquire(levels);
 }
 
 } // namespace platformactivefiles
@@ -56,22 +76,38 @@ bool Platform::UnregisterActiveFile(BinFile* file)
 
 bool Platform::SuspendActiveFiles()
 {
+    using platformactivefiles::Contains;
     PActiveFiles* list = platformactivefiles::List();
     if (!list)
         return true;
     ThreadSyncLock lock(list->m_Sync);
-    // Suspension leaves the list as it is, so indices stay valid.
-    for (std::size_t i = 0; i < list->m_Files.size(); ++i) {
-        BinFile* file = list->m_Files[i];
-        if (System::GetPathStorageType(file->GetPath()) != System::ePathData)
-            continue;
-        if (!file->SuspendFile()) {
-            LogHelper(Log::eError, platformactivefiles::kActiveFilesSrc, 865, "E")
-                .LogA("<%s><%s> Failed to suspend %s", "Platform", PZ_FUNC_NAME, file->GetPath());
-            return false;
+    // A stream busy on its thread is passed over and taken on a later round; the others are done
+    // at once. Done streams are not suspended twice should their thread reopen them meanwhile.
+    vector<BinFile*> done;
+    for (;;) {
+        bool busy = false;
+        // Suspension leaves the list as it is, so indices stay valid within a round.
+        for (std::size_t i = 0; i < list->m_Files.size(); ++i) {
+            BinFile* file = list->m_Files[i];
+            if (Contains(done, file) || System::GetPathStorageType(file->GetPath()) != System::ePathData)
+                continue;
+            if (!file->TryLockForPlatform()) {
+                busy = true;
+                continue;
+            }
+            const bool suspended = file->SuspendFile();
+            file->UnlockForPlatform();
+            if (!suspended) {
+                LogHelper(Log::eError, platformactivefiles::kActiveFilesSrc, 865, "E")
+                    .LogA("<%s><%s> Failed to suspend %s", "Platform", PZ_FUNC_NAME, file->GetPath());
+                return false;
+            }
+            done.push_back(file);
         }
+        if (!busy)
+            return true;
+        platformactivefiles::LetStreamsIn(list);
     }
-    return true;
 }
 
 bool Platform::MoveActiveFile(const wchar* from, const wchar* to, bool move)
@@ -90,25 +126,43 @@ bool Platform::MoveActiveFile(const wchar* from, const wchar* to, bool move)
         SetError(920, 0);
         return false;
     }
-    for (std::size_t i = 0; i < list->m_Files.size(); ++i) {
-        BinFile* file = list->m_Files[i];
-        if (Files::EqualPaths(file->GetPath(), source.GetString())) {
-            collected.push_back(file);
-            file->SuspendFile();
+    // Every stream on the file is held from its suspension to its resumption: none of them may
+    // reopen the old path while the file moves.
+    for (;;) {
+        collected.clear();
+        bool busy = false;
+        for (std::size_t i = 0; i < list->m_Files.size() && !busy; ++i) {
+            BinFile* file = list->m_Files[i];
+            if (!Files::EqualPaths(file->GetPath(), source.GetString()))
+                continue;
+            if (file->TryLockForPlatform())
+                collected.push_back(file);
+            else
+                busy = true;
         }
+        if (!busy)
+            break;
+        for (BinFile* file : collected)
+            file->UnlockForPlatform();
+        platformactivefiles::LetStreamsIn(list);
     }
+    for (BinFile* file : collected)
+        file->SuspendFile();
+    bool ok = true;
     if (move) {
-        if (!Files::MoveFile(source.GetString(), target.GetString(), true)) {
+        ok = Files::MoveFile(source.GetString(), target.GetString(), true);
+        if (!ok)
             SetError(937, 1);
-            return false;
-        }
     } else {
         Files::DeleteFile(source.GetString());
     }
     // Resuming reopens each stream, which moves it to the end of the list; we walk our own copy.
-    for (BinFile* file : collected)
-        file->ResumeFile(target.GetString());
-    return true;
+    for (BinFile* file : collected) {
+        if (ok)
+            file->ResumeFile(target.GetString());
+        file->UnlockForPlatform();
+    }
+    return ok;
 }
 
 void Platform::CloseActiveFile(const wchar* path)
@@ -117,12 +171,19 @@ void Platform::CloseActiveFile(const wchar* path)
     if (!list)
         return;
     ThreadSyncLock lock(list->m_Sync);
-    for (std::size_t i = 0; i < list->m_Files.size(); ++i) {
-        BinFile* file = list->m_Files[i];
-        if (Files::EqualPaths(file->GetPath(), path)) {
-            file->Close(); // unregisters it, re-entering the lock
+    for (;;) {
+        BinFile* file = nullptr;
+        for (std::size_t i = 0; i < list->m_Files.size() && !file; ++i)
+            if (Files::EqualPaths(list->m_Files[i]->GetPath(), path))
+                file = list->m_Files[i];
+        if (!file)
+            return;
+        if (file->TryLockForPlatform()) {
+            file->Close(); // unregisters it, re-entering the list's lock
+            file->UnlockForPlatform();
             return;
         }
+        platformactivefiles::LetStreamsIn(list);
     }
 }
 

@@ -7,6 +7,9 @@
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/DString.h>
 
+#include <Platform/Threads/ThreadSync.h>
+#include <atomic>
+
 class QFile;
 
 namespace pz {
@@ -85,7 +88,11 @@ public:
     // A C library stream over the open file, made on first use and kept until Close; null without
     // a handle or when it cannot be made.
     FILE* GetSysFile() const;
-    bool IsSuspended() const { return m_nMode == eSuspended; }
+    bool IsSuspended() const
+    {
+        TOpGuard guard(*this);
+        return m_nMode == eSuspended;
+    }
     // newPath (when not null) becomes the path, then a suspended file is reopened on it at its
     // saved position; true when not suspended or the reopening succeeded.
     bool ResumeFile(const char16_t* newPath);
@@ -108,11 +115,43 @@ public:
     // n copies of value from pos on.
     bool Fill(unsigned long pos, unsigned long n, char value);
 
-    // The path of the last Open (kept after Close); never null.
+    // The path of the last Open (kept after Close); never null. Not behind the stream's lock: the
+    // platform reads it holding the list's lock, and the path changes only while the stream is out
+    // of the list (Open) or in the platform's own hands (a move).
     const char16_t* GetPath() const { return m_Path.GetString(); }
-    int GetOpenMode() const { return m_nMode; }
+    int GetOpenMode() const
+    {
+        TOpGuard guard(*this);
+        return m_nMode;
+    }
+
+    // Holds the stream's lock for one operation, or for a run of them (one lock instead of one per
+    // call). The stream has one user thread at a time; the lock only keeps the platform's
+    // suspension, move and close out of a running operation.
+    class TOpGuard {
+    public:
+        explicit TOpGuard(const BinFile& file) : m_File(file) { m_File.LockOp(); }
+        ~TOpGuard() { m_File.UnlockOp(); }
+        TOpGuard(const TOpGuard&) = delete;
+        TOpGuard& operator=(const TOpGuard&) = delete;
+
+    private:
+        const BinFile& m_File;
+    };
+
+    // For the platform's active files, which suspend, move and close streams from any thread while
+    // holding the list's lock. Takes the stream's lock without waiting; when the stream's thread
+    // is inside an operation, answers false and asks the stream to let the platform in before its
+    // next operation (the platform must not wait for it with the list's lock held: an operation
+    // may need that lock to register the stream again).
+    bool TryLockForPlatform() const;
+    void UnlockForPlatform() const { UnlockOp(); }
 
 protected:
+    // Recursive: operations call one another through the interface.
+    void LockOp() const;
+    void UnlockOp() const;
+
     // Reopens a suspended file at its saved position; true when there is nothing to do.
     bool Resume();
     bool ResumeConst() const { return const_cast<BinFile*>(this)->Resume(); }
@@ -129,6 +168,10 @@ protected:
     // its final Close still deletes it.
     bool m_bTemporary = false;
     TSysHandler m_SysFile;
+
+    mutable ThreadSync m_OpSync;
+    // Set by the platform when it found the stream busy: the next operation waits for it first.
+    mutable std::atomic<bool> m_bPlatformWaits{false};
 };
 
 } // namespace pz

@@ -45,9 +45,9 @@ public:
     // direct when n exceeds the window: the caller then reads or writes the file itself.
     bool PrepareReadWrite(unsigned long& n, bool forRead, bool& direct);
 
-    long GetSize() const override { return m_nSize; }
-    long Tell() const override { return m_nPos; }
-    bool IsEOF() const override { return m_nPos == m_nSize; }
+    long GetSize() const override;
+    long Tell() const override;
+    bool IsEOF() const override;
     bool Seek(long offset, PSeekPos origin) override;
     bool SeekStart() override { return Seek(0, eSeekStart); }
     bool SeekEnd() override { return Seek(0, eSeekEnd); }
@@ -61,10 +61,26 @@ public:
     unsigned long GetReadBuff(unsigned char** out, unsigned long n) override;
     unsigned long GetWriteBuff(unsigned char** out, unsigned long n) override;
 
-    unsigned long GetWindowSize() const { return m_nCapacity; }
-    long GetWindowStart() const { return m_nWinStart; }
-    long GetWindowEnd() const { return m_nWinEnd; }
-    bool IsDirty() const { return m_bDirty; }
+    unsigned long GetWindowSize() const
+    {
+        TOpGuard guard(*this);
+        return m_nCapacity;
+    }
+    long GetWindowStart() const
+    {
+        TOpGuard guard(*this);
+        return m_nWinStart;
+    }
+    long GetWindowEnd() const
+    {
+        TOpGuard guard(*this);
+        return m_nWinEnd;
+    }
+    bool IsDirty() const
+    {
+        TOpGuard guard(*this);
+        return m_bDirty;
+    }
 
 private:
     // Seeks the file to the window start and writes the whole window content.

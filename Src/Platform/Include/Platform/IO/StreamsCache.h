@@ -54,6 +54,12 @@ public:
         uint16 firstChunkId = KInvalidChunkId;
         uint16 lastChunkId = KInvalidChunkId;
     };
+    // A reader's place in its chain: the chunk that starts at chunkStart. Sequential reads go on
+    // from it instead of walking the chain from its head, so a read costs the same at any offset.
+    struct TChainCursor {
+        uint16 chunkId = KInvalidChunkId;
+        uint32 chunkStart = 0;
+    };
 
     CStreamsCacheFile(const CStreamsCacheFile&) = delete;
     CStreamsCacheFile& operator=(const CStreamsCacheFile&) = delete;
@@ -88,8 +94,10 @@ protected:
     void ResetChunks();
     uint16 AcquireFreeChunk();
 
-    // Reads (buffer not null) or skips count bytes of chain from offset; the bytes done.
-    uint32 ReadChain(const TChain& chain, uint32 offset, byte* buffer, uint32 count);
+    // Reads (buffer not null) or skips count bytes of chain from offset; the bytes done. A cursor
+    // of this chain, when given, is where the walk starts unless it lies past offset; it is left
+    // on the chunk of the last byte done.
+    uint32 ReadChain(const TChain& chain, uint32 offset, byte* buffer, uint32 count, TChainCursor* cursor = nullptr);
     // Appends size bytes to chain, taking chunks as needed; the bytes written.
     uint32 WriteChain(TChain& chain, const byte* data, uint32 size);
 
@@ -183,6 +191,8 @@ public:
         ~CInputStream() = default;
         TCacheEntryPtr m_Entry;
         uint32 m_Position = 0;
+        // A chain does not change while it is read, so the cursor stays good until the release.
+        TChainCursor m_Cursor;
     };
 
     // One writer of a new version of one stream; it always appends.
@@ -316,8 +326,8 @@ private:
     bool SaveStreamsInfo(uint32* offset);
     void CloseCache(bool dismiss);
 
-    uint32 Read(const TCacheEntryPtr& e, uint32 offset, byte* buffer, uint32 count);
-    uint32 Skip(const TCacheEntryPtr& e, uint32 offset, uint32 count);
+    uint32 Read(const TCacheEntryPtr& e, uint32 offset, byte* buffer, uint32 count, TChainCursor* cursor);
+    uint32 Skip(const TCacheEntryPtr& e, uint32 offset, uint32 count, TChainCursor* cursor);
     uint32 Write(const TCacheEntryPtr& e, const byte* data, uint32 size);
     CInputStream* OpenReader(const TCacheEntryPtr& e);
     void LinkNew(const TCacheEntryPtr& e);

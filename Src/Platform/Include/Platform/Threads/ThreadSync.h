@@ -21,6 +21,8 @@ public:
     bool StopSync();
     // True when another thread holds the lock (the holder itself gets false).
     bool IsSyncStart();
+    // True when the calling thread holds the lock.
+    bool IsHeldByCaller() const;
 
     // For waiters: releases every level the calling thread holds and answers how many there were,
     // so that Reacquire can take the lock back to the same depth.
