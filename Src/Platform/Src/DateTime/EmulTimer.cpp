@@ -26,8 +26,8 @@ EmulTimer::~EmulTimer()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
-    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
-    if (m_bFired)
+    // A fired or cancelled single shot was unlinked before: no walk over the timers.
+    if (m_bUnlinked)
         return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -62,8 +62,7 @@ void EmulTimer::Stop()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
-    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
-    if (m_bFired)
+    if (m_bUnlinked)
         return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -78,10 +77,8 @@ void EmulTimer::TimerEvent()
         m_Proc();
         System::SetLastError_(Exception::eNoError, 0, 382, kEmulTimerTrackerFile, nullptr);
     }
-    if (m_bSelfOwned) {
-        m_bFired = true;
+    if (m_bSelfOwned)
         delete this;
-    }
 }
 
 void EmulTimer::RegisterCallback(procedure<void> proc)
@@ -99,8 +96,8 @@ void EmulTimer::UnregisterCallback()
 bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, MultiTimer* pMultiTimer, const char* file,
                            unsigned long line)
 {
-    // Starting a multi-timer drops what is registered on it: a shot taken before the start would
-    // be lost after it was answered true.
+    // A stopped target refuses the shot anyway (under its lock, at registration); testing here
+    // first spares the allocation while the platform shuts down.
     MultiTimer* target = pMultiTimer ? pMultiTimer : EmulTimerMainTimer();
     if (!target || target->GetPeriod() == kStopped)
         return false;
@@ -120,7 +117,7 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
     // up before and not touched after.
     t->SetSingleShot(true);
     t->SetPeriod(nDelay);
-    if (!target->RegisterTimer(t, nDelay)) {
+    if (!target->RegisterSingleShot(t, nDelay)) {
         delete t;
         return false;
     }
