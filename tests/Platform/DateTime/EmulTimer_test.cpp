@@ -145,7 +145,12 @@ struct EtNamed {
 // Keeps the self-owned timer alive past its tick by reading its name from inside the procedure.
 TEST_F(EmulTimerTest, SingleShotNamesTimerAfterFileAndLine)
 {
-    const EtNamed cases[] = {{"a/b/c.src", "c.src:12"}, {"c.src", "c.src:12"}, {nullptr, ""}};
+    // Cut to 63 characters, where the name's capacity cuts a formatted text: in the file name, in
+    // the line, right after the colon.
+    const std::string n70 = "x/" + std::string(70, 'n'), n61(61, 'n'), n62(62, 'n');
+    const std::string cut70(63, 'n'), cut61 = n61 + ":1", cut62 = n62 + ":";
+    const EtNamed cases[] = {{"a/b/c.src", "c.src:12"}, {"c.src", "c.src:12"}, {nullptr, ""},
+                             {n70.c_str(), cut70.c_str()}, {n61.c_str(), cut61.c_str()}, {n62.c_str(), cut62.c_str()}};
     for (const EtNamed& c : cases) {
         std::string details;
         pz::EmulTimer::TSingleShotProc proc([&details] {

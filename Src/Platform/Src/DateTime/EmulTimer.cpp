@@ -3,6 +3,7 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <string.h>
 
 namespace pz {
@@ -16,6 +17,30 @@ MultiTimer* EmulTimerMainTimer()
 {
     Platform::PPlatformData* d = Platform::GetPlatformData();
     return d ? d->m_pMainTimer : nullptr;
+}
+
+// "%s:%u" of the file's last component and the line, cut to the name's capacity as formatting
+// would cut it. By hand: the C library's formatter cost a tenth of a post.
+template <class TName> void NameShot(TName& name, const char* file, unsigned long line)
+{
+    const char* slash = strrchr(file, '/');
+    const char* base = slash ? slash + 1 : file;
+    char digits[12];
+    std::size_t nDigits = 0;
+    unsigned value = static_cast<unsigned>(line);
+    do {
+        digits[nDigits++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    char text[256];
+    std::size_t room = std::min<std::size_t>(sizeof(text), name.GetCapacity()) - 1;
+    std::size_t n = strnlen(base, room);
+    memcpy(text, base, n);
+    if (n < room)
+        text[n++] = ':';
+    while (nDigits && n < room)
+        text[n++] = digits[--nDigits];
+    name.SetString(text, static_cast<uint32>(n));
 }
 
 } // namespace
@@ -106,10 +131,8 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
         return false;
     t->m_Proc = proc;
     t->m_bSelfOwned = true;
-    if (file) {
-        const char* slash = strrchr(file, '/');
-        t->m_Name.Format_("%s:%u", slash ? slash + 1 : file, static_cast<unsigned>(line));
-    }
+    if (file)
+        NameShot(t->m_Name, file, line);
     // Not through Start: it would first look for an earlier registration, walking every pending
     // timer, and would hold the shot's lock while registering, which a tick meeting the shot
     // takes as busy and passes over, so a later shot of the same poster could run first. Nobody
