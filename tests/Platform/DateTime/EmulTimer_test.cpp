@@ -5,7 +5,9 @@
 #include <Platform/Utils/Platform.h>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,7 +145,12 @@ struct EtNamed {
 // Keeps the self-owned timer alive past its tick by reading its name from inside the procedure.
 TEST_F(EmulTimerTest, SingleShotNamesTimerAfterFileAndLine)
 {
-    const EtNamed cases[] = {{"a/b/c.src", "c.src:12"}, {"c.src", "c.src:12"}, {nullptr, ""}};
+    // Cut to 63 characters, where the name's capacity cuts a formatted text: in the file name, in
+    // the line, right after the colon.
+    const std::string n70 = "x/" + std::string(70, 'n'), n61(61, 'n'), n62(62, 'n');
+    const std::string cut70(63, 'n'), cut61 = n61 + ":1", cut62 = n62 + ":";
+    const EtNamed cases[] = {{"a/b/c.src", "c.src:12"}, {"c.src", "c.src:12"}, {nullptr, ""},
+                             {n70.c_str(), cut70.c_str()}, {n61.c_str(), cut61.c_str()}, {n62.c_str(), cut62.c_str()}};
     for (const EtNamed& c : cases) {
         std::string details;
         pz::EmulTimer::TSingleShotProc proc([&details] {
@@ -243,6 +250,98 @@ TEST_F(EmulTimerTest, WorkersPostingDuringTicksRunEachShotOnceInOrder)
     m_pMt->TimerEvent();
     EXPECT_EQ(runs.load(), kWorkers * kShots);
     EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_TRUE(m_pMt->IsIdle());
+}
+
+// Counts how a posted shot ended: run, or released without running.
+struct EtShotToken {
+    EtShotToken(std::atomic<long>* unrun) : m_pUnrun(unrun) {}
+    ~EtShotToken()
+    {
+        if (!m_bRan)
+            ++*m_pUnrun;
+    }
+    bool m_bRan = false;
+    std::atomic<long>* m_pUnrun;
+};
+
+// Workers post while this thread, the API thread, starts, restarts and stops the main timer. A
+// shot taken while the timer is stopped would be dropped unrun by the next start although its
+// poster was answered true: after Stop nothing may be pending. Every shot ends exactly once.
+TEST_F(EmulTimerTest, ShotsPostedAcrossStopStartAndRestartAreRefusedOrKept)
+{
+    pz::Platform::GetPlatformData()->m_MainThreadId = static_cast<uint64>(pthread_self());
+    // Each worker stops after so many shots taken, so that a Stop that keeps taking shots while
+    // it drops them still ends.
+    constexpr int kWorkers = 4, kCycles = 1000, kTakenPerWorker = 5000;
+    std::atomic<bool> quit{false};
+    std::atomic<int> finished{0};
+    std::atomic<long> accepted{0}, refused{0}, ran{0}, unrun{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
+            for (int taken = 0; taken < kTakenPerWorker && !quit.load();) {
+                auto token = std::make_shared<EtShotToken>(&unrun);
+                bool ok = pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [token, &ran] {
+                    token->m_bRan = true;
+                    ++ran;
+                });
+                ++(ok ? accepted : refused);
+                taken += ok;
+                // Paced, so that a Stop dropping shots one by one gets ahead of the posters.
+                std::this_thread::yield();
+            }
+            ++finished;
+        });
+    int takenWhileStopped = 0;
+    for (int c = 0; c < kCycles; ++c) {
+        long before = accepted.load();
+        ASSERT_TRUE(m_pMt->Start(5, false));
+        while (accepted.load() == before && finished.load() < kWorkers)
+            std::this_thread::yield();
+        ASSERT_TRUE(m_pMt->Restart(5));
+        m_pMt->TimerEvent();
+        m_pMt->Stop();
+        // Lets a poster that saw the timer running before Stop reach the list.
+        for (int y = 0; y < 50; ++y)
+            std::this_thread::yield();
+        if (!m_pMt->IsIdle())
+            ++takenWhileStopped;
+    }
+    quit = true;
+    for (auto& t : workers)
+        t.join();
+    EXPECT_EQ(takenWhileStopped, 0);
+    EXPECT_TRUE(m_pMt->IsIdle());
+    EXPECT_EQ(ran.load() + unrun.load(), accepted.load() + refused.load());
+    EXPECT_GT(ran.load(), 0);
+}
+
+// A canceller on another thread races the tick for the same shots: each one either runs or is
+// released unrun, once.
+TEST_F(EmulTimerTest, CancellingWhileTheTickFiresEndsEachShotOnce)
+{
+    constexpr int kShots = 20000;
+    int key = 0;
+    std::atomic<bool> posted{false};
+    std::atomic<long> ran{0}, unrun{0};
+    std::thread canceller([&] {
+        while (!posted.load())
+            pz::EmulTimer::CancelSingleShot(&key);
+    });
+    for (int k = 0; k < kShots; ++k) {
+        auto token = std::make_shared<EtShotToken>(&unrun);
+        ASSERT_TRUE(pz::EmulTimer::_SingleShotMaker(__FILE__, __LINE__)(0, [token, &ran] {
+            token->m_bRan = true;
+            ++ran;
+        }, &key));
+        if (k % 64 == 0)
+            m_pMt->TimerEvent();
+    }
+    m_pMt->TimerEvent();
+    posted = true;
+    canceller.join();
+    EXPECT_EQ(ran.load() + unrun.load(), kShots);
     EXPECT_TRUE(m_pMt->IsIdle());
 }
 

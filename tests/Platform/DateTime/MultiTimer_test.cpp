@@ -313,4 +313,83 @@ TEST_F(MultiTimerTest, NonExternalRestartKeepsRegistrations)
     EXPECT_EQ(j, "a");
 }
 
+// Shots are taken off the list in runs: a timer or a shot not yet due between them keeps its
+// place in the firing order.
+TEST_F(MultiTimerTest, SingleShotsAndTimersFireInRegistrationOrder)
+{
+    pz::MultiTimer mt(nullptr);
+    ASSERT_TRUE(mt.Start(5, false));
+    std::string j;
+    auto post = [&](char c, unsigned delay) {
+        return pz::EmulTimer::SingleShot(delay, pz::EmulTimer::TSingleShotProc([&j, c] { j += c; }, nullptr), &mt,
+                                         nullptr, 0);
+    };
+    MtJournalTimer p(&mt, "P", &j), q(&mt, "Q", &j);
+    ASSERT_TRUE(post('a', 0) && post('b', 0));
+    ASSERT_TRUE(p.Start(0, false, false));
+    ASSERT_TRUE(post('c', 0) && post('d', 10) && post('e', 0));
+    ASSERT_TRUE(q.Start(10, false, false));
+    ASSERT_TRUE(post('f', 0));
+    mt.TimerEvent();
+    EXPECT_EQ(j, "abPcef");
+    j.clear();
+    AdvanceMs(10);
+    mt.TimerEvent();
+    EXPECT_EQ(j, "PdQ");
+}
+
+// The bound holds across shots taken together: what is left over waits for the next tick.
+TEST_F(MultiTimerTest, PendingShotsBeyondTheCutRunAtNextTick)
+{
+    pz::MultiTimer mt(nullptr);
+    ASSERT_TRUE(mt.Start(5, false));
+    const uint32 total = pz::MultiTimer::kMaxFiringsPerTick + 3;
+    uint32 runs = 0;
+    for (uint32 i = 0; i < total; ++i)
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&runs] { ++runs; }, nullptr), &mt,
+                                              nullptr, 0));
+    qortest::ScopedCaptureLog log;
+    mt.TimerEvent();
+    EXPECT_EQ(runs, pz::MultiTimer::kMaxFiringsPerTick);
+    mt.TimerEvent();
+    EXPECT_EQ(runs, total);
+    EXPECT_TRUE(mt.IsIdle());
+}
+
+// Shots due in the same tick as one that stops or cancels are still pending (the multi-timer is
+// not idle): they go unrun, and are freed.
+TEST_F(MultiTimerTest, ShotStoppingOrCancellingDropsTheShotsAfterIt)
+{
+    struct Case {
+        const char* name;
+        bool stop; // else cancels the key of the later shots
+    };
+    const Case cases[] = {{"stop", true}, {"cancel", false}};
+    for (const Case& c : cases) {
+        pz::MultiTimer mt(nullptr);
+        ASSERT_TRUE(mt.Start(5, false));
+        int key = 0, runs = 0;
+        bool idleInside = true;
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = token;
+        ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&] {
+            ++runs;
+            idleInside = mt.IsIdle();
+            if (c.stop)
+                mt.Stop();
+            else
+                mt.UnregisterSingleShot(&key);
+        }, nullptr), &mt, nullptr, 0));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc([&runs, token] { ++runs; }, &key),
+                                                  &mt, nullptr, 0));
+        token.reset();
+        mt.TimerEvent();
+        EXPECT_EQ(runs, 1) << c.name;
+        EXPECT_FALSE(idleInside) << c.name;
+        EXPECT_TRUE(watch.expired()) << c.name;
+        EXPECT_TRUE(mt.IsIdle()) << c.name;
+    }
+}
+
 } // namespace

@@ -698,6 +698,23 @@ TEST_F(DequeTest, ConstructionWithoutMemoryLeavesAnEmptyDequeThatTakesItsMapLate
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), heap);
 }
 
+TEST_F(DequeTest, LazyDequeTakesNoMemoryUntilItsFirstElement)
+{
+    long heap = Mem()->GetCurrentAllocSize();
+    {
+        IntDeque d(pz::_deque_lazy);
+        EXPECT_EQ(CountingHeap::live, 0);
+        EXPECT_TRUE(d.empty());
+        EXPECT_EQ(d.begin(), d.end());
+        EXPECT_FALSE(d.is_alloc_failed());
+        d.push_back(7);
+        d.push_back(8);
+        EXPECT_EQ(Values(d), (std::vector<int>{7, 8}));
+        ExpectIntact(d);
+    }
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), heap);
+}
+
 TEST_F(DequeTest, AppendWithoutMemoryBuildsNothingAndLeavesTheFlagSet)
 {
     Quiet();

@@ -3,6 +3,7 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <string.h>
 
 namespace pz {
@@ -18,6 +19,30 @@ MultiTimer* EmulTimerMainTimer()
     return d ? d->m_pMainTimer : nullptr;
 }
 
+// "%s:%u" of the file's last component and the line, cut to the name's capacity as formatting
+// would cut it. By hand: the C library's formatter cost a tenth of a post.
+template <class TName> void NameShot(TName& name, const char* file, unsigned long line)
+{
+    const char* slash = strrchr(file, '/');
+    const char* base = slash ? slash + 1 : file;
+    char digits[12];
+    std::size_t nDigits = 0;
+    unsigned value = static_cast<unsigned>(line);
+    do {
+        digits[nDigits++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    char text[256];
+    std::size_t room = std::min<std::size_t>(sizeof(text), name.GetCapacity()) - 1;
+    std::size_t n = strnlen(base, room);
+    memcpy(text, base, n);
+    if (n < room)
+        text[n++] = ':';
+    while (nDigits && n < room)
+        text[n++] = digits[--nDigits];
+    name.SetString(text, static_cast<uint32>(n));
+}
+
 } // namespace
 
 EmulTimer::EmulTimer(MultiTimer* pMultiTimer) : m_pMultiTimer(pMultiTimer) {}
@@ -26,8 +51,8 @@ EmulTimer::~EmulTimer()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
-    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
-    if (m_bFired)
+    // A fired or cancelled single shot was unlinked before: no walk over the timers.
+    if (m_bUnlinked)
         return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -62,8 +87,7 @@ void EmulTimer::Stop()
 {
     ThreadSyncLock lock(m_Sync);
     SetPeriod(kStopped);
-    // A fired single shot was unregistered by the tick before it ran: no walk over the timers.
-    if (m_bFired)
+    if (m_bUnlinked)
         return;
     if (MultiTimer* mt = GetMultiTimer())
         mt->UnregisterTimer(this);
@@ -78,10 +102,8 @@ void EmulTimer::TimerEvent()
         m_Proc();
         System::SetLastError_(Exception::eNoError, 0, 382, kEmulTimerTrackerFile, nullptr);
     }
-    if (m_bSelfOwned) {
-        m_bFired = true;
+    if (m_bSelfOwned)
         delete this;
-    }
 }
 
 void EmulTimer::RegisterCallback(procedure<void> proc)
@@ -99,8 +121,8 @@ void EmulTimer::UnregisterCallback()
 bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, MultiTimer* pMultiTimer, const char* file,
                            unsigned long line)
 {
-    // Starting a multi-timer drops what is registered on it: a shot taken before the start would
-    // be lost after it was answered true.
+    // A stopped target refuses the shot anyway (under its lock, at registration); testing here
+    // first spares the allocation while the platform shuts down.
     MultiTimer* target = pMultiTimer ? pMultiTimer : EmulTimerMainTimer();
     if (!target || target->GetPeriod() == kStopped)
         return false;
@@ -109,10 +131,8 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
         return false;
     t->m_Proc = proc;
     t->m_bSelfOwned = true;
-    if (file) {
-        const char* slash = strrchr(file, '/');
-        t->m_Name.Format_("%s:%u", slash ? slash + 1 : file, static_cast<unsigned>(line));
-    }
+    if (file)
+        NameShot(t->m_Name, file, line);
     // Not through Start: it would first look for an earlier registration, walking every pending
     // timer, and would hold the shot's lock while registering, which a tick meeting the shot
     // takes as busy and passes over, so a later shot of the same poster could run first. Nobody
@@ -120,7 +140,7 @@ bool EmulTimer::SingleShot(unsigned int nDelay, const TSingleShotProc& proc, Mul
     // up before and not touched after.
     t->SetSingleShot(true);
     t->SetPeriod(nDelay);
-    if (!target->RegisterTimer(t, nDelay)) {
+    if (!target->RegisterSingleShot(t, nDelay)) {
         delete t;
         return false;
     }

@@ -5,6 +5,7 @@
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 
+#include <algorithm>
 #include <atomic>
 #include <time.h>
 
@@ -93,18 +94,21 @@ void MultiTimer::Stop()
     } else if (ExternalFunctions* hooks = Platform::GetExtFunct()) {
         hooks->StopExternalTimer(this);
     }
-    // Each single shot is unlinked under the lock but destroyed outside it: its destructor takes
-    // its own lock, and holding ours there would invert the order Start uses (timer, then ours).
+    // Stopped first: from here no single shot is taken, so the drop below ends and none is
+    // answered true only to be dropped by the next Start.
+    m_Sync.StartSync();
+    m_nPeriod = Timer::kStopped;
+    m_Sync.StopSync();
+    // Each single shot is unlinked under the lock but destroyed outside it: releasing its
+    // procedure runs the captures' destructors, which may take locks of their own.
     // Rescanned from the front each time: the list may change while the lock is free, and the
     // final clear must find no single shot left to leak.
     for (;;) {
-        std::size_t i = 0;
         m_Sync.StartSync();
-        EmulTimer* t = TakeSelfOwned(i, nullptr);
+        EmulTimer* t = TakeSelfOwned(nullptr);
         if (!t) {
             m_Timers.clear();
             m_TickCursor = m_Timers.end();
-            m_nPeriod = Timer::kStopped;
             m_Sync.StopSync();
             return;
         }
@@ -113,20 +117,33 @@ void MultiTimer::Stop()
     }
 }
 
-EmulTimer* MultiTimer::TakeSelfOwned(std::size_t& index, const void* pKey)
+namespace {
+
+// A timer without a procedure has no key and matches no cancellation.
+const void* SingleShotKey(const EmulTimer::TSingleShotProc& proc) { return proc ? proc.obj_ref() : nullptr; }
+
+} // namespace
+
+EmulTimer* MultiTimer::TakeSelfOwned(const void* pKey)
 {
-    for (; index < m_Timers.size(); ++index) {
+    for (std::size_t i = 0; i < m_Timers.size(); ++i) {
         shared_ptr<EmulTimer> hold;
-        EmulTimer* t = m_Timers[index].Lock(hold);
+        EmulTimer* t = m_Timers[i].Lock(hold);
         // Single shots are plain-pointer registrations: hold stays empty for them.
         if (!t || !t->m_bSelfOwned || hold)
             continue;
-        if (pKey && !(t->m_Proc && t->m_Proc.obj_ref() == pKey))
+        if (pKey && SingleShotKey(t->m_Proc) != pKey)
             continue;
-        // Emptied first, so that the destructor's own unregistration finds nothing.
-        m_Timers[index].Reset();
-        RemoveAt(index);
+        t->m_bUnlinked = true;
+        RemoveAt(i);
         return t;
+    }
+    // A shot of the batch being fired is pending until the tick claims it.
+    for (std::size_t i = 0; i < m_nFiring; ++i) {
+        if (pKey && m_Firing[i].m_pKey != pKey)
+            continue;
+        if (EmulTimer* t = m_Firing[i].m_pShot.exchange(nullptr, std::memory_order_acq_rel))
+            return t;
     }
     return nullptr;
 }
@@ -134,7 +151,13 @@ EmulTimer* MultiTimer::TakeSelfOwned(std::size_t& index, const void* pKey)
 bool MultiTimer::IsIdle()
 {
     ThreadSyncLock lock(m_Sync);
-    return m_Timers.empty();
+    if (!m_Timers.empty())
+        return false;
+    // A shot of the batch being fired is still pending until the tick claims it.
+    for (std::size_t i = 0; i < m_nFiring; ++i)
+        if (m_Firing[i].m_pShot.load(std::memory_order_acquire))
+            return false;
+    return true;
 }
 
 void MultiTimer::SetCursor(std::size_t index)
@@ -158,10 +181,10 @@ void MultiTimer::RemoveAt(std::size_t index)
         SetCursor(cursor);
 }
 
-bool MultiTimer::RegisterListener(const Listener<EmulTimer>& l, EmulTimer* pTimer, uint32 nPeriod)
+bool MultiTimer::RegisterListener(const Listener<EmulTimer>& l, EmulTimer* pTimer, uint32 nPeriod, bool bOnlyRunning)
 {
     ThreadSyncLock lock(m_Sync);
-    if (m_bExternal && m_nPeriod == Timer::kStopped)
+    if ((m_bExternal || bOnlyRunning) && m_nPeriod == Timer::kStopped)
         return false;
     std::size_t cursor = m_bTicking ? CursorIndex() : 0;
     std::size_t before = m_Timers.size();
@@ -194,12 +217,6 @@ bool MultiTimer::SetRegisteredTimerPeriod(EmulTimer* pTimer, uint32 nPeriod)
 void MultiTimer::UnregisterTimer(EmulTimer* pTimer)
 {
     ThreadSyncLock lock(m_Sync);
-    // A firing single shot is the tick's current element, and is registered only once: no walk
-    // over the timers before it.
-    if (m_bTicking && pTimer->m_bSelfOwned && m_TickCursor != m_Timers.end() && m_TickCursor->Is(pTimer)) {
-        RemoveAt(CursorIndex());
-        return;
-    }
     for (std::size_t i = 0; i < m_Timers.size(); ++i) {
         if (m_Timers[i].Is(pTimer)) {
             RemoveAt(i);
@@ -214,9 +231,8 @@ void MultiTimer::UnregisterSingleShot(const void* pKey)
         return;
     // Destroyed outside the lock, as in Stop, and rescanned from the front for the same reason.
     for (;;) {
-        std::size_t i = 0;
         m_Sync.StartSync();
-        EmulTimer* t = TakeSelfOwned(i, pKey);
+        EmulTimer* t = TakeSelfOwned(pKey);
         m_Sync.StopSync();
         if (!t)
             break;
@@ -231,6 +247,42 @@ bool MultiTimer::StopDueSingleShot(EmulTimer* pTimer)
     pTimer->Stop();
     pTimer->m_Sync.StopSync();
     return true;
+}
+
+namespace {
+
+// Due when the whole milliseconds since the last firing reach the period, or when the clock went
+// back past the last firing.
+bool IsDueAt(int64 lastTick, uint32 nPeriod, int64 now)
+{
+    int64 elapsedMs = (now - lastTick) * 1000 / 1000000;
+    return elapsedMs >= static_cast<int64>(nPeriod) || lastTick > now;
+}
+
+} // namespace
+
+std::size_t MultiTimer::TakeDueShots(std::size_t nMax)
+{
+    std::size_t first = CursorIndex();
+    std::size_t n = 0;
+    PTimers::iterator it = m_TickCursor;
+    for (; n < nMax && it != m_Timers.end(); ++it, ++n) {
+        shared_ptr<EmulTimer> hold;
+        EmulTimer* t = it->Lock(hold);
+        // The shot at the cursor was found due by the caller.
+        if (!t || (n && (hold || !t->m_bSelfOwned || !t->IsRunning() || !IsDueAt(t->m_nLastTick, t->GetPeriod(), Now()))))
+            break;
+        // Nobody but this multi-timer reaches a registered self-owned shot, so it is stopped here
+        // without its lock, and cannot be caught between the two lock orders.
+        t->SetPeriodByMultiTimer(Timer::kStopped);
+        t->m_bUnlinked = true;
+        m_Firing[n].m_pKey = SingleShotKey(t->m_Proc);
+        m_Firing[n].m_pShot.store(t, std::memory_order_relaxed);
+    }
+    m_Timers.erase(m_TickCursor, it);
+    SetCursor(first);
+    m_nFiring = n;
+    return n;
 }
 
 void MultiTimer::TimerEvent()
@@ -258,20 +310,31 @@ void MultiTimer::TimerEvent()
         shared_ptr<EmulTimer> hold;
         EmulTimer* t = m_TickCursor->Lock(hold);
         int64 now = Now();
-        if (t && t->IsRunning()) {
-            int64 elapsedMs = (now - t->m_nLastTick) * 1000 / 1000000;
-            bool due = elapsedMs >= static_cast<int64>(t->GetPeriod()) || t->m_nLastTick > now;
-            if (due && (!t->IsSingleShot() || StopDueSingleShot(t))) {
-                m_Sync.StopSync();
-                t->TimerEvent();
-                ++fired;
-                m_Sync.StartSync();
-                advance = false;
-                // Only an element still holding t proves t alive (a single shot may be gone).
-                if (m_TickCursor != m_Timers.end() && m_TickCursor->Is(t) && t->IsRunning()) {
-                    t->m_nLastTick = now;
-                    advance = true;
+        bool due = t && t->IsRunning() && IsDueAt(t->m_nLastTick, t->GetPeriod(), now);
+        if (due && !hold && t->m_bSelfOwned) {
+            // Due single shots in a row are taken in one trip through the lock and fired after it.
+            std::size_t n = TakeDueShots(std::min<std::size_t>(kFiringBatch, kMaxFiringsPerTick - fired));
+            m_Sync.StopSync();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (EmulTimer* shot = m_Firing[i].m_pShot.exchange(nullptr, std::memory_order_acq_rel)) {
+                    shot->TimerEvent();
+                    ++fired;
                 }
+            }
+            m_Sync.StartSync();
+            m_nFiring = 0;
+            continue;
+        }
+        if (due && (!t->IsSingleShot() || StopDueSingleShot(t))) {
+            m_Sync.StopSync();
+            t->TimerEvent();
+            ++fired;
+            m_Sync.StartSync();
+            advance = false;
+            // Only an element still holding t proves t alive.
+            if (m_TickCursor != m_Timers.end() && m_TickCursor->Is(t) && t->IsRunning()) {
+                t->m_nLastTick = now;
+                advance = true;
             }
         }
         if (hold) {

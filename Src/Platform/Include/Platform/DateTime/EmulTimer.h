@@ -81,7 +81,9 @@ private:
     MultiTimer* m_pMultiTimer;
     int64 m_nLastTick = 0;
     bool m_bSelfOwned = false;
-    bool m_bFired = false; // a self-owned shot at its end, already off its multi-timer
+    // A self-owned shot already off its multi-timer (firing or cancelled): its end needs no walk
+    // over the timers.
+    bool m_bUnlinked = false;
     ThreadSync m_Sync;
     TextA<64> m_Name;
 };

@@ -59,7 +59,9 @@ private:
     using PObservers = deque<PTimerObserver*>;
     void NotifyPass(void (PTimerObserver::*call)());
 
-    PObservers m_Observers;
+    // Without map until the first observer: most timers never get one, and a single shot is
+    // posted with no allocation but the timer's own.
+    PObservers m_Observers{_deque_lazy};
     std::atomic<bool> m_bSingleShot{false};
     // The position of the pass in progress, null when none runs.
     PObservers::iterator* m_pNotifyCursor = nullptr;

@@ -287,6 +287,13 @@ template <class T> struct _deque_ops {
     }
 };
 
+// Asks a deque to take its map only with its first element, for owners made in great numbers
+// that mostly hold nothing.
+struct _deque_lazy_t {
+    explicit _deque_lazy_t() = default;
+};
+constexpr _deque_lazy_t _deque_lazy{};
+
 template <class T, class TAlloc = allocator<_ptr_provider_heap>> class deque {
     using _ops = _deque_ops<T>;
 
@@ -302,6 +309,8 @@ public:
 
     // An empty deque with its map of one slot and one node; without memory it owns no map.
     deque() { _init_deque(0); }
+    // An empty deque without map: no allocation until something is added.
+    explicit deque(_deque_lazy_t) {}
     explicit deque(const TAlloc& alloc) : _alloc(alloc) { _init_deque(0); }
     // Starts with other's allocator (its flag included); without memory the copy is empty.
     deque(const deque& other) : _alloc(other._alloc)
