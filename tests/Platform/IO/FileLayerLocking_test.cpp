@@ -79,26 +79,14 @@ private:
 };
 
 // A platform whose data path is the scratch folder's "data", so that files there are suspended.
-class FileLayerLocking : public qortest::PlatformTest {
+class FileLayerLocking : public qortest::AppFoldersTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        ASSERT_FALSE(m_Dir.path().empty());
-        ::mkdir(P("data").c_str(), 0700);
-        ::mkdir(P("res").c_str(), 0700);
-        ASSERT_TRUE(Platform::GetPlatformData()->m_pSystem->SetAppPaths(W("res").c_str(), false, W("data").c_str(), true));
-    }
-    std::string P(const std::string& name) const { return m_Dir / name; }
-    std::u16string W(const std::string& name) const { return U16(P(name)); }
     static size_t ListedCount()
     {
         pz::PActiveFiles* list = Platform::GetPlatformData()->m_pActiveFiles;
         pz::ThreadSyncLock lock(list->m_Sync);
         return list->m_Files.size();
     }
-
-    qortest::FileScratch m_Dir;
 };
 
 // ---- buffer pool ----

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers of the file tests: a scratch folder removed with everything in it, text conversions and
 // small file readers and writers that go around the code under test.
+#include "support/PlatformFixture.h"
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
@@ -66,5 +69,24 @@ inline unsigned PermBits(const std::string& path)
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFFFFFu;
 }
+
+// A running platform whose resource and data folders are "res" and "data" in a scratch folder,
+// so that files opened there are the platform's active files.
+class AppFoldersTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        ASSERT_FALSE(m_Dir.path().empty());
+        ::mkdir(P("data").c_str(), 0700);
+        ::mkdir(P("res").c_str(), 0700);
+        ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(W("res").c_str(), false,
+                                                                             W("data").c_str(), true));
+    }
+    std::string P(const std::string& name) const { return m_Dir / name; }
+    std::u16string W(const std::string& name) const { return U16(P(name)); }
+
+    FileScratch m_Dir;
+};
 
 } // namespace qortest

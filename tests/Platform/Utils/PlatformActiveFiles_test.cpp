@@ -23,25 +23,13 @@ using qortest::ReadText;
 using qortest::U16;
 using qortest::WriteText;
 
-class ActiveFiles : public qortest::PlatformTest {
+class ActiveFiles : public qortest::AppFoldersTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        ASSERT_FALSE(m_Dir.path().empty());
-        ::mkdir(P("data").c_str(), 0700);
-        ::mkdir(P("res").c_str(), 0700);
-        ASSERT_TRUE(Platform::GetPlatformData()->m_pSystem->SetAppPaths(W("res").c_str(), false, W("data").c_str(), true));
-    }
     static std::vector<BinFile*> Listed()
     {
         const auto& files = Platform::GetPlatformData()->m_pActiveFiles->m_Files;
         return std::vector<BinFile*>(files.begin(), files.end());
     }
-    std::string P(const std::string& name) const { return m_Dir / name; }
-    std::u16string W(const std::string& name) const { return U16(P(name)); }
-
-    qortest::FileScratch m_Dir;
 };
 
 // A stream whose suspension is refused.
