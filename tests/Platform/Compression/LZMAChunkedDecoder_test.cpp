@@ -159,16 +159,29 @@ TEST_F(ChunkedDecoder, NothingGivenWithoutFinishCallsNothing)
     EXPECT_EQ(m_Listener.events, before);
 }
 
-TEST_F(ChunkedDecoder, UnknownSizeRunsToMarkerAndLogsAssertion)
+// "tile tile tile map" as another encoder writes it: size unknown (all ones), end marker.
+TEST_F(ChunkedDecoder, UnknownSizeRunsToTheMarkerWithoutAssertion)
 {
-    const std::string data = lzmatest::Compressible(20000);
-    std::string packed = lzmatest::Encode(data);
-    std::memset(&packed[5], 0xFF, 8);
+    const unsigned char packed[] = {0x5D, 0x00, 0x10, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                    0xFF, 0xFF, 0x00, 0x3A, 0x1A, 0x49, 0xD6, 0xB7, 0x96, 0x19, 0xEA,
+                                    0x92, 0x92, 0xE2, 0x2E, 0xB9, 0x7F, 0xFF, 0xFD, 0xE6, 0x60, 0x00};
+    const std::string input(reinterpret_cast<const char*>(packed), sizeof packed);
+    for (size_t piece : {size_t(1), size_t(7), input.size()}) {
+        m_Listener = Recorder();
+        m_pDecoder->Reset();
+        qortest::ScopedCaptureLog log;
+        ASSERT_EQ(Feed(input, piece), 0) << piece;
+        EXPECT_EQ(m_Listener.finished, 1) << piece;
+        EXPECT_EQ(m_Listener.out, "tile tile tile map") << piece;
+        EXPECT_TRUE(log.Matching("!unpackSize").empty()) << piece;
+    }
+    // Cut before its end marker, the same stream fails, and a missing marker is no assertion either.
+    m_Listener = Recorder();
+    m_pDecoder->Reset();
     qortest::ScopedCaptureLog log;
-    ASSERT_EQ(Feed(packed, 1024), 0);
-    EXPECT_EQ(m_Listener.finished, 1);
-    EXPECT_TRUE(m_Listener.out == data);
-    EXPECT_EQ(log.Matching("!unpackSize").size(), 1u);
+    EXPECT_EQ(Feed(input.substr(0, input.size() - 6), 64), LZMAChunkedDecoder::eInternalAbort);
+    EXPECT_EQ(m_Listener.finished, 0);
+    EXPECT_TRUE(log.Matching("!unpackSize").empty());
 }
 
 TEST_F(ChunkedDecoder, StreamShortOfItsDeclaredSizeFailsAfterDelivering)

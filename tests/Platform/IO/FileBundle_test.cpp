@@ -6,6 +6,7 @@
 #include "support/PlatformFixture.h"
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,8 @@ TEST_F(FileBundleTest, DamagedRecordsAreRefused)
     Put(offsetInTable, 78 + 4, int64(70));
     std::string negative = good;
     Put(negative, 78 + 4, int64(-8));
+    std::string nextAtLowest = good;
+    Put(nextAtLowest, 78 + 12 + 4, std::numeric_limits<int64>::min()); // end - start would overflow
     const struct {
         const char* what;
         std::string bytes;
@@ -189,7 +192,8 @@ TEST_F(FileBundleTest, DamagedRecordsAreRefused)
                  {"name runs into the next record", nameOverrunsNext},
                  {"record past the data end", offsetPastEnd},
                  {"record inside the table", offsetInTable},
-                 {"negative record offset", negative}};
+                 {"negative record offset", negative},
+                 {"next record at the lowest offset", nextAtLowest}};
     for (const auto& c : cases) {
         pz::FileBundle bundle;
         ASSERT_TRUE(bundle.OpenBundle(Write(c.bytes).c_str())) << c.what;

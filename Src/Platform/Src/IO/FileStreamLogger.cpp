@@ -181,7 +181,15 @@ void StreamLogger::Add(unsigned stream, POperation operation, ...)
         return;
     ThreadSyncLock lock(m_Sync);
     va_list args;
+    // The operation's enum is int-sized and passed as an int, which clang cannot tell.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
     va_start(args, operation);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
     const long start = m_pFile->Tell();
     StructEncoder& enc = *m_pEncoder;
     PStats counted;

@@ -165,11 +165,15 @@ public:
     // file name or file name without its extension equals name, case ignored.
     bool GotoFirstFile(const wchar* name);
     bool GotoNextFile(const wchar* name);
-    // The current entry into buffer, sized exactly to it; a folder entry succeeds untouched.
-    bool UnzipFileToBuffer(mbuffer<uint8>& buffer);
+    // Largest entry the buffer forms extract unless the caller gives another bound.
+    static constexpr uint64 kUnzipBufferCap = 256ull << 20;
+    // The current entry into buffer, sized exactly to it; a folder entry succeeds untouched. The
+    // buffer grows as the data inflates, never past the declared size; an entry declaring more
+    // than maxSize bytes is refused unread. On failure the buffer is left empty.
+    bool UnzipFileToBuffer(mbuffer<uint8>& buffer, uint64 maxSize = kUnzipBufferCap);
     // Every entry whose file name equals name (case-sensitive) into buffer, which must be empty:
     // the last match stays. True also when nothing matched.
-    bool UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name);
+    bool UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name, uint64 maxSize = kUnzipBufferCap);
     // The current entry's data to the collector (stages 2 and 3).
     bool UnzipFileToCollector(const UZ_FileInfo& info, const TUnzipCollector& collector);
     // The current entry under folder (null: the unzip base folder); with ignorePath as its file
@@ -183,7 +187,8 @@ public:
     bool UnzipToFile(const wchar* folder, const wchar* name, bool ignorePath);
 
     // One-call forms, each on an object of its own.
-    static bool Unzip(const wchar* zipPath, mbuffer<uint8>& buffer, const wchar* name);
+    static bool Unzip(const wchar* zipPath, mbuffer<uint8>& buffer, const wchar* name,
+                      uint64 maxSize = kUnzipBufferCap);
     static bool Unzip(const wchar* zipPath, const TUnzipCollector& collector);
     static bool Unzip(Stream& stream, const TUnzipCollector& collector);
     static bool Unzip(const wchar* zipPath, const wchar* folder, bool ignorePath);

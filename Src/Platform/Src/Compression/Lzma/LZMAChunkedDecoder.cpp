@@ -125,7 +125,10 @@ int32 LZMAChunkedDecoder::Decode(const int8* data, uint32* len, bool finish)
         const bool cut = !ended && finish && n == 0 && taken == 0 && produced == 0;
         if (ended || cut) {
             const uint64 unpackSize = d->m_nUnpackSize;
-            PZ_ASSERT(!unpackSize);
+            // Counted down from all ones, an unknown size never reaches 0: only a declared size
+            // can be missed.
+            if (!d->m_bUnknownSize)
+                PZ_ASSERT(!unpackSize);
             // What was decoded has been delivered; a stream short of its declared size (or cut
             // before its end marker) is still a failure, not a finished stream.
             const bool complete = !cut && (unpackSize == 0 || d->m_bUnknownSize);

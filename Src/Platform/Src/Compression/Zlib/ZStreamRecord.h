@@ -1,6 +1,6 @@
 #pragma once
 // The zlib stream records of the compressors come from the platform heap, cleared, so that zlib
-// sees null allocation callbacks and uses its own allocator.
+// sees null allocation callbacks and uses its own allocator; and the gzip window they share.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Utils/Platform.h>
 #include <cstring>
@@ -8,6 +8,9 @@
 
 namespace pz {
 namespace zlib_detail {
+
+// 16 + 9: gzip header and trailer around a 512-byte window, on both sides.
+constexpr int kGzipSmallWindowBits = 25;
 
 inline z_stream* NewStreamRecord()
 {

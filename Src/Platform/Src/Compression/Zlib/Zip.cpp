@@ -7,16 +7,13 @@
 namespace pz {
 namespace zip_buffers_detail {
 
-// 16 + 9: gzip header and trailer around a 512-byte window, on both sides.
-constexpr int kGzipSmallWindowBits = 25;
-
 bool GzipDeflate(const void* src, uint32 srcLen, void* dst, uint32& dstLen, int level)
 {
     z_stream* strm = zlib_detail::NewStreamRecord();
     if (!strm)
         return false;
     bool ok = false;
-    if (deflateInit2(strm, level, Z_DEFLATED, kGzipSmallWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+    if (deflateInit2(strm, level, Z_DEFLATED, zlib_detail::kGzipSmallWindowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
         strm->next_in = static_cast<Bytef*>(const_cast<void*>(src));
         strm->avail_in = srcLen;
         strm->next_out = static_cast<Bytef*>(dst);
@@ -38,7 +35,7 @@ bool GzipInflate(const void* src, uint32 srcLen, void* dst, uint32& dstLen)
     if (!strm)
         return false;
     bool ok = false;
-    if (inflateInit2(strm, kGzipSmallWindowBits) == Z_OK) {
+    if (inflateInit2(strm, zlib_detail::kGzipSmallWindowBits) == Z_OK) {
         strm->next_in = static_cast<Bytef*>(const_cast<void*>(src));
         strm->avail_in = srcLen;
         strm->next_out = static_cast<Bytef*>(dst);

@@ -568,7 +568,7 @@ bool Zip::GotoNextFile(const wchar* name)
     }
 }
 
-bool Zip::UnzipFileToBuffer(mbuffer<uint8>& buffer)
+bool Zip::UnzipFileToBuffer(mbuffer<uint8>& buffer, uint64 maxSize)
 {
     unzFile h = ZipArchiveAccess::Unzip(*this);
     UZ_FileInfo info;
@@ -576,33 +576,47 @@ bool Zip::UnzipFileToBuffer(mbuffer<uint8>& buffer)
         return false;
     if (info.isFolder)
         return true;
+    // The declared size is only a claim: the buffer grows with what really inflates, so a few
+    // hundred bytes declaring gigabytes get no more memory than their data fills.
+    const uint64 declared = info.uncompressedSize;
+    if (declared > maxSize || declared > static_cast<uint64>(static_cast<std::size_t>(-1)))
+        return false;
     if (unzOpenCurrentFile(h) != UNZ_OK)
         return false;
-    const uint64 size = info.uncompressedSize;
-    if (size > static_cast<uint64>(static_cast<std::size_t>(-1)) || !buffer.set(static_cast<std::size_t>(size))) {
-        unzCloseCurrentFile(h);
-        return false;
-    }
+    const std::size_t size = static_cast<std::size_t>(declared);
+    buffer.clear();
     std::size_t filled = 0;
     int last = 0;
-    while (filled < buffer.size()) {
+    for (;;) {
+        if (filled == buffer.size()) {
+            if (filled == size) {
+                // Full: the next read must report the end (minizip never yields more than the
+                // declared size).
+                uint8 extra;
+                last = unzReadCurrentFile(h, &extra, 1);
+                break;
+            }
+            const std::size_t want = filled < kZipArchivePiece / 2 ? kZipArchivePiece : filled * 2;
+            if (!buffer.set(want < size ? want : size)) {
+                last = -1;
+                break;
+            }
+        }
         const std::size_t room = buffer.size() - filled;
         last = unzReadCurrentFile(h, buffer.data() + filled, static_cast<unsigned>(room < kZipArchivePiece ? room : kZipArchivePiece));
         if (last <= 0)
             break;
         filled += static_cast<std::size_t>(last);
     }
-    // Full: the next read must report the end (minizip never yields more than the declared size).
-    if (filled == buffer.size()) {
-        uint8 extra;
-        last = unzReadCurrentFile(h, &extra, 1);
-    }
     // Only data of the declared size whose CRC matches is an extraction.
     const bool closed = unzCloseCurrentFile(h) == UNZ_OK;
-    return last == 0 && filled == buffer.size() && closed;
+    if (last == 0 && filled == size && closed)
+        return true;
+    buffer.clear();
+    return false;
 }
 
-bool Zip::UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name)
+bool Zip::UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name, uint64 maxSize)
 {
     if (!name) {
         System::Assert(false, "pszStr != nullptr", PZ_FUNC_NAME, __FILE__, __LINE__);
@@ -613,7 +627,7 @@ bool Zip::UnzipToBuffer(mbuffer<uint8>& buffer, const wchar* name)
     return zad::WalkEntries(*this, [&](const UZ_FileInfo& info) {
         if (wcscmp(zad::FileNamePart(info.fileName), name) != 0)
             return true;
-        return UnzipFileToBuffer(buffer);
+        return UnzipFileToBuffer(buffer, maxSize);
     });
 }
 
@@ -743,10 +757,10 @@ bool Zip::UnzipToFile(const wchar* folder, const wchar* name, bool ignorePath)
 
 // ---- One-call forms ----
 
-bool Zip::Unzip(const wchar* zipPath, mbuffer<uint8>& buffer, const wchar* name)
+bool Zip::Unzip(const wchar* zipPath, mbuffer<uint8>& buffer, const wchar* name, uint64 maxSize)
 {
     Zip zip;
-    return zip.OpenUnZip(zipPath, nullptr, 0) && zip.UnzipToBuffer(buffer, name);
+    return zip.OpenUnZip(zipPath, nullptr, 0) && zip.UnzipToBuffer(buffer, name, maxSize);
 }
 
 bool Zip::Unzip(const wchar* zipPath, const TUnzipCollector& collector)
@@ -808,36 +822,22 @@ bool Zip::CreateFolder(const wchar* path)
 {
     if (!path || !path[0])
         return false;
-    // Climb to the nearest folder that exists (or to a relative first name), then make the
-    // missing ones downwards: the same order as making each parent first, without recursion.
     StringW p(path);
     zad::Slashes(p);
-    uint32 missing[Zip::kBaseFolderSize];
-    uint32 count = 0;
-    StringW cur(p);
-    for (;;) {
-        if (cur.IsEmpty())
-            return false; // the empty part in front of a root folder
-        bool isDir = false;
-        if (zad::Probe(cur.GetString(), isDir)) {
-            if (!isDir)
-                return false;
-            break;
-        }
-        const int32 slash = cur.ReverseFind(u'/');
-        if (slash < 0)
-            break;
-        if (count == Zip::kBaseFolderSize)
-            return false;
-        missing[count++] = cur.GetLength();
-        cur.Truncate(static_cast<uint32>(slash));
-    }
-    while (count > 0) {
-        StringW part(p.GetString(), missing[--count]);
-        if (!Files::CreateFolder(part.GetString()))
+    bool isDir = false;
+    if (zad::Probe(p.GetString(), isDir))
+        return isDir;
+    // A relative name without a folder part counts as made, and a folder right under the root is
+    // never made; the file layer makes every other missing parent.
+    if (p.ReverseFind(u'/') < 0)
+        return true;
+    if (p.GetString()[0] == u'/') {
+        const int32 second = p.Find(u'/', 1);
+        StringW top(p.GetString(), second < 0 ? p.GetLength() : static_cast<uint32>(second));
+        if (!zad::Probe(top.GetString(), isDir))
             return false;
     }
-    return true;
+    return Files::CreateFolder(p.GetString());
 }
 
 bool Zip::CreateFilePath(const wchar* path)

@@ -6,9 +6,6 @@
 namespace pz {
 namespace zip_callbacks_detail {
 
-// 16 + 9: gzip framing around a 512-byte window.
-constexpr int kGzipSmallWindow = 25;
-
 int32 RunDeflate(Zip::IZLibObserver* observer, z_stream* strm, uint8* input, uint8* output)
 {
     for (;;) {
@@ -95,7 +92,7 @@ int32 Zip::Deflate(IZLibObserver* observer, int32 level, bool gzip)
     z_stream* strm = zlib_detail::NewStreamRecord();
     if (!strm)
         return -1;
-    const int init = gzip ? deflateInit2(strm, level, Z_DEFLATED, zip_callbacks_detail::kGzipSmallWindow, 8, Z_DEFAULT_STRATEGY)
+    const int init = gzip ? deflateInit2(strm, level, Z_DEFLATED, zlib_detail::kGzipSmallWindowBits, 8, Z_DEFAULT_STRATEGY)
                           : deflateInit(strm, level);
     if (init != Z_OK) {
         HeapFree(strm);
@@ -114,7 +111,7 @@ int32 Zip::Inflate(IZLibObserver* observer, bool gzip)
     z_stream* strm = zlib_detail::NewStreamRecord();
     if (!strm)
         return -1;
-    const int init = gzip ? inflateInit2(strm, zip_callbacks_detail::kGzipSmallWindow) : inflateInit(strm);
+    const int init = gzip ? inflateInit2(strm, zlib_detail::kGzipSmallWindowBits) : inflateInit(strm);
     if (init != Z_OK) {
         HeapFree(strm);
         return -1;

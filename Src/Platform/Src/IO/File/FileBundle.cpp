@@ -264,10 +264,14 @@ bool FileBundle::LocateMember(uint32 index, TMember& out) const
     if (ok) {
         const int64 start = off + 4 + static_cast<int64>(n);
         const int64 end = index + 1u < m_nFilesCount ? EntryOffset(index + 1) : m_nDataEnd;
+        // The range is checked before the size is taken: a hostile next offset (INT64_MIN)
+        // would overflow the difference.
         ok = start <= end && end <= m_nDataEnd;
-        out.start = start;
-        out.size = end - start;
-        out.nameLength = n;
+        if (ok) {
+            out.start = start;
+            out.size = end - start;
+            out.nameLength = n;
+        }
     }
     if (!ok)
         PZ_FILEBUNDLE_FAIL("INVALID_BUNDLE_MEMBER");

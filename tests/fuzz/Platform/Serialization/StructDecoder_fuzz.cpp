@@ -1,0 +1,85 @@
+// Struct-codec records from outside bytes, decoded whole and in pieces (byte 0 gives the piece
+// size): the records decoded, and where decoding fails, must not depend on how the input was cut.
+#include <Platform/Serialization/StructDecoder.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace pz;
+
+namespace {
+
+struct Rec {
+    int i = 0;
+    unsigned int u = 0;
+    long l = 0;
+    unsigned long ul = 0;
+    BinMem blob;
+    std::vector<std::string>* done = nullptr;
+    bool begin(bool& skip)
+    {
+        skip = false;
+        i = 0;
+        u = 0;
+        l = 0;
+        ul = 0;
+        blob.SetSize(0);
+        return true;
+    }
+    bool map(StructDecoder& d)
+    {
+        return d.add<int>(1, i) && d.add<unsigned int>(2, u) && d.add<long>(3, l) && d.add<BinMem>(4, blob) &&
+               d.add<unsigned long>(5, ul);
+    }
+    bool end()
+    {
+        done->push_back(std::to_string(i) + " " + std::to_string(u) + " " + std::to_string(l) + " " +
+                        std::to_string(ul) + " " +
+                        std::string(reinterpret_cast<const char*>(blob.GetBuffer()), static_cast<size_t>(blob.GetSize())));
+        return true;
+    }
+};
+
+// Decodes wire cut into pieces of `piece` bytes (0: whole); the records, then "failed" or "open".
+std::vector<std::string> Decode(const std::vector<uint8>& wire, size_t piece)
+{
+    std::vector<std::string> done;
+    shared_ptr<Rec> rec = make_shared<Rec>();
+    rec->done = &done;
+    shared_ptr<StructDecoder> dec = StructDecoder::createPtr<Rec>(rec);
+    if (!dec)
+        std::abort();
+    const size_t step = piece ? piece : wire.size();
+    for (size_t at = 0; at < wire.size(); at += step) {
+        const size_t n = wire.size() - at < step ? wire.size() - at : step;
+        BinMem in(const_cast<uint8*>(wire.data() + at), static_cast<unsigned long>(n), false);
+        for (;;) {
+            const DecStat st = dec->decode(in);
+            if (st == eFailed) {
+                done.push_back("failed");
+                return done;
+            }
+            if (st == eNeedMore)
+                break;
+            // A whole record: the next may begin in the same piece.
+            if (in.Tell() >= in.GetSize())
+                break;
+        }
+    }
+    done.push_back(dec->in_struct() ? "open" : "idle");
+    return done;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::vector<uint8> wire(data + 1, data + size);
+    if (Decode(wire, 0) != Decode(wire, data[0] % 16 + 1))
+        std::abort();
+    return 0;
+}

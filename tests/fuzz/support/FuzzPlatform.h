@@ -1,0 +1,22 @@
+#pragma once
+// What every fuzz target and the seed writer share: a running platform with a silent log (the
+// readers log an assertion for every bad input), and a scratch folder of the process's own for
+// the readers that only take a path.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qorfuzz {
+
+// Starts the platform once for the process and silences its log.
+void StartPlatform();
+
+// <scratch>/name, the scratch folder made on first use (under /dev/shm when there is one) and
+// removed when the process exits.
+std::string ScratchPath(const std::string& name);
+std::u16string ToU16(const std::string& path);
+
+// Replaces the file at path with the bytes; false when it cannot be written whole.
+bool WriteFile(const std::string& path, const void* data, size_t size);
+
+} // namespace qorfuzz

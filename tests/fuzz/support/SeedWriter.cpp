@@ -1,0 +1,280 @@
+// Writes each fuzz target's seed corpus with the project's own writers, so that no opaque binary
+// is kept in the tree: fuzz_seeds <folder> fills <folder>/<target>/ (target as in fuzz_<target>).
+#include <Platform/Compression/LZMAUtil.h>
+#include <Platform/Compression/Zip.h>
+#include <Platform/IO/BitStream.h>
+#include <Platform/IO/FileBundleBuilder.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/IO/StreamsCache.h>
+#include <Platform/IO/VarInt.h>
+#include <Platform/Internet/UrlEncoding.h>
+#include <Platform/Internet/UrlString.h>
+#include <Platform/Serialization/StructEncoder.h>
+#include <Platform/Strings/Base64.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Strings/Utf.h>
+#include "Platform/Containers/DbTestUtil.h"
+#include "support/FuzzPlatform.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace pz;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_Root;
+int g_Failures = 0;
+
+void Seed(const char* target, const std::string& name, const std::string& bytes)
+{
+    const fs::path dir = g_Root / target;
+    fs::create_directories(dir);
+    if (!qorfuzz::WriteFile((dir / name).string(), bytes.data(), bytes.size()))
+        ++g_Failures;
+}
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "fuzz_seeds: %s failed\n", what);
+    ++g_Failures;
+}
+
+std::string Bytes(const BinMem& m)
+{
+    return std::string(reinterpret_cast<const char*>(m.GetBuffer()), static_cast<size_t>(m.GetSize()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char16_t* const kTexts[] = {u"Hauptstra\u00dfe 12", u"\u6771\u4eac\u90fd", u"\u05e9\u05dc\u05d5\u05dd a-b",
+                                  u"\U0001F697 route", u"plain ascii/path?x=1&y=%"};
+
+void Texts()
+{
+    int i = 0;
+    for (const char16_t* t : kTexts) {
+        const std::u16string w(t);
+        char utf8[256];
+        const int n = utf16_to_utf8(w.data(), static_cast<int>(w.size()), utf8, sizeof utf8, true);
+        Seed("Utf", "text" + std::to_string(i), std::string(utf8, static_cast<size_t>(n)));
+        StringA b64;
+        if (!base64::Encode(b64, reinterpret_cast<const uint8*>(utf8), static_cast<uint32>(n)))
+            Fail("base64");
+        Seed("Base64", "text" + std::to_string(i), std::string(b64.GetString(), b64.GetLength()));
+        StringA url;
+        if (!url::Encode(url, utf8, static_cast<uint32>(n)))
+            Fail("url");
+        Seed("UrlEncoding", "lower" + std::to_string(i), std::string(url.GetString(), url.GetLength()));
+        char upper[768];
+        int upperLen = sizeof upper;
+        UrlEncode(upper, utf8, upperLen, n);
+        Seed("UrlEncoding", "upper" + std::to_string(i), std::string(upper, static_cast<size_t>(upperLen)));
+        ++i;
+    }
+}
+
+void VarInts()
+{
+    BinMem var32, var16, b128;
+    for (int v : {0, 1, -1, 63, 64, -64, 300, -70000, 0x1FFFFFFF, -0x20000000}) {
+        WriteVar32(var32, v, true);
+        WriteVar32(var32, v & 0x3FFFFFFF, false);
+        WriteVar16(var16, static_cast<short>(v % 16000), true);
+        WriteVarInt_Unsigned(b128, ZigZagEncode<int>(v));
+    }
+    Seed("VarInt", "var32", Bytes(var32));
+    Seed("VarInt", "var16", Bytes(var16));
+    Seed("VarInt", "base128", Bytes(b128));
+}
+
+void Bits()
+{
+    BinMem host;
+    {
+        BitStream bits(&host, nullptr, 0);
+        bits.StartWrite();
+        bits.WriteBit(1);
+        bits.WriteBit(0);
+        unsigned char run[3] = {0xA5, 0x3C, 0x01};
+        bits.Write(run, 20);
+        bits.WriteBitVarInt(-300);
+        bits.WriteBitVarInt(70000u);
+        bits.WriteVar32(-5, true);
+        bits.WriteVar16(100, false);
+        unsigned char fix[4] = {'M', 'A', 'P', 'S'};
+        bits.WriteFix(fix, 4);
+        bits.Flush();
+    }
+    // Reads in about the order written: bits, bit var-ints, byte var-ints, whole bytes.
+    const std::string program = {8, 0x00, 0x00, 0x01, 0x03, 0x13, 0x15, 0x05, 0x17};
+    Seed("BitStream", "written", program + Bytes(host));
+    Seed("BitStream", "tell", std::string({4, 0x0B, 0x04, 0x0A, 0x0B}) + Bytes(host));
+}
+
+void Records()
+{
+    StructEncoder enc{shared_ptr<Stream>()};
+    BinMem blob;
+    blob.Write("payload", 7);
+    enc.begin();
+    enc.encode<int>(1, -7);
+    enc.encode<unsigned int>(2, 300u);
+    enc.encode<long>(3, -5000000000L);
+    enc.encode<BinMem>(4, blob);
+    enc.encode<unsigned long>(5, 18446744073709551615UL);
+    const char16_t* text = u"unknown field";
+    enc.encode<const wchar*>(9, text);
+    enc.end();
+    enc.begin();
+    enc.encode<int>(1, 1);
+    enc.end();
+    enc.commit();
+    const std::string wire = Bytes(enc.GetMem());
+    Seed("StructDecoder", "whole", std::string(1, '\0') + wire);
+    Seed("StructDecoder", "bytewise", std::string(1, '\x0F') + wire);
+}
+
+void Bundles()
+{
+    const std::string a = qorfuzz::ScratchPath("a.txt"), b = qorfuzz::ScratchPath("b.bin");
+    qorfuzz::WriteFile(a, "alpha beta", 10);
+    qorfuzz::WriteFile(b, "\x00\x01\x02\x03\x04\x05\x06\x07", 8);
+    const std::string out = qorfuzz::ScratchPath("seed.bnd");
+    FileBundleBuilder builder;
+    if (!builder.AddFile(qorfuzz::ToU16(a).c_str(), u"voice/a.txt") || !builder.AddFile(qorfuzz::ToU16(b).c_str(), u"b") ||
+        !builder.CreateBundle(qorfuzz::ToU16(out).c_str()))
+        Fail("bundle");
+    Seed("FileBundle", "built", ReadFile(out));
+    FileBundleBuilder_v2 streamed;
+    BinMem one, two;
+    one.Write("first", 5);
+    two.Write("", 0);
+    if (!streamed.CreateBundle(qorfuzz::ToU16(out).c_str(), 2) || !streamed.AddContent(one, u"a") ||
+        !streamed.AddContent(two, u"b") || !streamed.Finalize())
+        Fail("bundle v2");
+    Seed("FileBundle", "streamed", ReadFile(out));
+}
+
+template <class TId> void Cache(const char* name, uint16 count, uint32 chunkSize, bool userData)
+{
+    const std::string path = qorfuzz::ScratchPath(name);
+    fs::remove(path);
+    auto save = [](Stream& s) { return s.Write(static_cast<uint32>(3)) && s.Write("usr", 3) == 3; };
+    CStreamsCache<TId> cache{function<bool, Stream&>(),
+                             userData ? function<bool, Stream&>(save) : function<bool, Stream&>()};
+    if (!cache.Init(count, chunkSize, StringW(qorfuzz::ToU16(path).c_str()), true)) {
+        Fail("streams cache");
+        return;
+    }
+    byte data[300];
+    for (unsigned i = 0; i < sizeof data; ++i)
+        data[i] = static_cast<byte>(i * 7);
+    for (TId id : {TId(3), TId(7), TId(1), TId(5)}) {
+        if (auto* out = cache.CreateOutputStream(id, Time())) {
+            out->Write(data, static_cast<uint32>(id) * 41);
+            out->Release(true);
+        }
+    }
+    cache.RemoveStream(1);
+    cache.Close();
+    Seed("StreamsCache", name, ReadFile(path));
+}
+
+void Tables()
+{
+    struct Kind {
+        const char* name;
+        bool unique;
+        uint32 cluster;
+        int keys;
+        int copies;
+    } kinds[] = {{"unique", true, 0, 40, 1}, {"duplicates", false, 0, 12, 3}, {"clustered", true, 64, 30, 1}};
+    for (const Kind& k : kinds) {
+        dbdatabase<int> db;
+        qortest::DbAttachMemory(db);
+        qortest::DbTestTable t;
+        if (!t.create(db, u"T", 0, k.unique, false, k.cluster, 0, false)) {
+            Fail("paged table");
+            continue;
+        }
+        for (int key = 0; key < k.keys; ++key)
+            for (int c = 0; c < k.copies; ++c)
+                t.insert(key * 3, qortest::DbIntRecord(key + c, static_cast<unsigned>(c)), 0, nullptr);
+        t.flush();
+        t.close();
+        db._flush(false, true);
+        Seed("dbtable", k.name, qortest::DbBytes(qortest::DbMem(db)));
+    }
+}
+
+std::string Lzma(const std::string& data, lzma_util::TCompressionLevel level)
+{
+    BinMem in(const_cast<char*>(data.data()), static_cast<unsigned long>(data.size()), false);
+    BinMem out;
+    if (!lzma_util::EncodeStream(in, out, level, true))
+        Fail("lzma");
+    return Bytes(out);
+}
+
+void LzmaStreams()
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "road tile route map layer node edge "[i % 30];
+    const std::string a = Lzma(text, lzma_util::eLevel5), b = Lzma("short", lzma_util::eLevel1);
+    Seed("LZMAChunkedDecoder", "one", std::string(1, '\x10') + a);
+    Seed("LZMAChunkedDecoder", "two", std::string(1, '\x00') + a + b);
+    std::string unknown = a;
+    for (int i = 5; i < 13; ++i)
+        unknown[static_cast<size_t>(i)] = '\xFF';
+    Seed("LZMAChunkedDecoder", "unknown-size", std::string(1, '\x40') + unknown);
+}
+
+void Archives()
+{
+    const std::string folder = qorfuzz::ScratchPath("tree");
+    fs::create_directories(folder + "/sub");
+    qorfuzz::WriteFile(folder + "/doc.kml", "<kml><Placemark/></kml>", 23);
+    qorfuzz::WriteFile(folder + "/sub/a.txt", "alpha alpha alpha alpha", 23);
+    const std::string archive = qorfuzz::ScratchPath("seed.zip");
+    Zip zip;
+    if (!zip.OpenZip(qorfuzz::ToU16(archive).c_str(), qorfuzz::ToU16(folder + "/").c_str(), false) ||
+        !zip.AddFileToZip(qorfuzz::ToU16(folder + "/doc.kml").c_str(), false) ||
+        !zip.AddFolderToZip(qorfuzz::ToU16(folder + "/sub").c_str(), false) || !zip.CloseZip())
+        Fail("zip");
+    Seed("ZipArchive", "tree", ReadFile(archive));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_Root = argv[1];
+    qorfuzz::StartPlatform();
+    Texts();
+    VarInts();
+    Bits();
+    Records();
+    Bundles();
+    Cache<unsigned int>("ids32", 16, 64, true);
+    Cache<unsigned long>("ids64", 16, 64, false);
+    Cache<unsigned int>("wide-chunks", 6, 512, false);
+    Tables();
+    LzmaStreams();
+    Archives();
+    return g_Failures == 0 ? 0 : 1;
+}
