@@ -1,6 +1,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include "CodecRecord.h"
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -74,30 +75,17 @@ TEST_F(StructCodecTest, StreamWithoutWindowsFailsAtFirstByte)
 }
 
 // A record with one field of each kind the decoder reads.
-struct Rec {
-    int i = 0;
-    unsigned int u = 0;
-    long l = 0;
-    unsigned long ul = 0;
-    BinMem blob;
+struct Rec : qortest::CodecFields {
     int begins = 0;
     bool refuseEnd = false;
     bool begin(bool& skip)
     {
         skip = false;
         ++begins;
-        i = 0;
-        u = 0;
-        l = 0;
-        ul = 0;
-        blob.SetSize(0);
+        Clear();
         return true;
     }
-    bool map(StructDecoder& d)
-    {
-        return d.add<int>(1, i) && d.add<unsigned int>(2, u) && d.add<long>(3, l) && d.add<BinMem>(4, blob) &&
-               d.add<unsigned long>(5, ul);
-    }
+    bool map(StructDecoder& d) { return Map(d); }
     bool end() { return !refuseEnd; }
 };
 

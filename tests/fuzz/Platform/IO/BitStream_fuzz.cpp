@@ -12,6 +12,21 @@ using namespace pz;
 
 namespace {
 
+// read(v) for a value of the width and signedness that the low two bits of arg choose.
+template <class F> void ForWidth(unsigned arg, F read)
+{
+    int v;
+    unsigned int u;
+    short s;
+    unsigned short us;
+    switch (arg & 3) {
+    case 0: read(v); break;
+    case 1: read(u); break;
+    case 2: read(s); break;
+    default: read(us); break;
+    }
+}
+
 void Run(const uint8_t* program, size_t steps, std::vector<uint8>& content, unsigned long bufferLen)
 {
     // Never a null buffer: over one the memory stream would be its own, growing one.
@@ -24,47 +39,34 @@ void Run(const uint8_t* program, size_t steps, std::vector<uint8>& content, unsi
     for (size_t i = 0; i < steps; ++i) {
         const uint8_t op = program[i];
         const unsigned arg = op >> 4;
-        bool ok = true;
         switch (op & 15) {
         case 0: {
             unsigned char bit;
-            ok = bits.ReadBit(bit);
-            if (ok && bit != 0 && (bit & (bit - 1)) != 0)
+            if (bits.ReadBit(bit) && bit != 0 && (bit & (bit - 1)) != 0)
                 std::abort();
             break;
         }
-        case 1: ok = bits.Read(scratch, arg * 29 + 1); break; // up to 436 bits
+        case 1: bits.Read(scratch, arg * 29 + 1); break; // up to 436 bits
         case 2: bits.AlignUpBits(); break;
-        case 3: {
-            int v;
-            unsigned int u;
-            short s;
-            unsigned short us;
-            ok = (arg & 3) == 0 ? bits.ReadBitVarInt(v) : (arg & 3) == 1 ? bits.ReadBitVarInt(u)
-                 : (arg & 3) == 2                     ? bits.ReadBitVarInt(s)
-                                                      : bits.ReadBitVarInt(us);
-            break;
-        }
-        case 4: ok = bits.Read(); break;
+        case 3: ForWidth(arg, [&bits](auto& v) { return bits.ReadBitVarInt(v); }); break;
+        case 4: bits.Read(); break;
         case 5: {
             int v;
             short s;
-            ok = arg & 1 ? bits.ReadVar32(v, arg & 2) : bits.ReadVar16(s, arg & 2);
+            arg & 1 ? bits.ReadVar32(v, arg & 2) : bits.ReadVar16(s, arg & 2);
             break;
         }
-        case 6: {
-            int v;
-            unsigned int u;
-            short s;
-            unsigned short us;
-            ok = (arg & 3) == 0 ? bits.ReadVar32Ex(v) : (arg & 3) == 1 ? bits.ReadVar32Ex(u)
-                 : (arg & 3) == 2                     ? bits.ReadVar16Ex(s)
-                                                      : bits.ReadVar16Ex(us);
+        case 6:
+            ForWidth(arg, [&bits](auto& v) {
+                if constexpr (sizeof v == 4)
+                    return bits.ReadVar32Ex(v);
+                else
+                    return bits.ReadVar16Ex(v);
+            });
             break;
-        }
-        case 7: ok = bits.ReadFix(scratch, arg * 4); break;
-        case 8: ok = bits.SkipFix(arg * 7); break;
-        case 9: ok = bits.Skip(arg * 5); break;
+        case 7: bits.ReadFix(scratch, arg * 4); break;
+        case 8: bits.SkipFix(arg * 7); break;
+        case 9: bits.Skip(arg * 5); break;
         case 10: bits.Undo(); break;
         case 11: {
             const long at = bits.Tell();
@@ -74,7 +76,6 @@ void Run(const uint8_t* program, size_t steps, std::vector<uint8>& content, unsi
         }
         default: break;
         }
-        (void)ok;
     }
 }
 

@@ -27,32 +27,30 @@ template <class F> void Walk(std::vector<uint8>& bytes, F read)
     }
 }
 
+// The byte var-ints of one width: each value read packs and unpacks back to itself.
+template <class T, unsigned N>
+void WalkPacked(std::vector<uint8>& bytes, bool isSigned, bool (*read)(Stream&, T&, bool),
+                unsigned int (*pack)(T, bool, unsigned char (&)[N]), T (*unpack)(const unsigned char*, bool))
+{
+    Walk(bytes, [&](Stream& s) {
+        T v = 0;
+        if (!read(s, v, isSigned))
+            return false;
+        unsigned char packed[N];
+        if (pack(v, isSigned, packed) == 0 || unpack(packed, isSigned) != v)
+            std::abort();
+        return true;
+    });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8> bytes(data, data + size);
     for (bool isSigned : {false, true}) {
-        Walk(bytes, [isSigned](Stream& s) {
-            int v = 0;
-            if (!ReadVar32(s, v, isSigned))
-                return false;
-            unsigned char packed[4];
-            const unsigned int n = PackVar32(v, isSigned, packed);
-            if (n == 0 || UnpackVar32(packed, isSigned) != v)
-                std::abort();
-            return true;
-        });
-        Walk(bytes, [isSigned](Stream& s) {
-            short v = 0;
-            if (!ReadVar16(s, v, isSigned))
-                return false;
-            unsigned char packed[2];
-            const unsigned int n = PackVar16(v, isSigned, packed);
-            if (n == 0 || UnpackVar16(packed, isSigned) != v)
-                std::abort();
-            return true;
-        });
+        WalkPacked<int, 4>(bytes, isSigned, &ReadVar32, &PackVar32, &UnpackVar32);
+        WalkPacked<short, 2>(bytes, isSigned, &ReadVar16, &PackVar16, &UnpackVar16);
     }
     Walk(bytes, [](Stream& s) { return SkipVar32(s); });
     Walk(bytes, [](Stream& s) { return SkipVar16(s); });

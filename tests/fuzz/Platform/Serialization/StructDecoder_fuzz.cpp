@@ -1,6 +1,6 @@
 // Struct-codec records from outside bytes, decoded whole and in pieces (byte 0 gives the piece
 // size): the records decoded, and where decoding fails, must not depend on how the input was cut.
-#include <Platform/Serialization/StructDecoder.h>
+#include "Platform/Serialization/CodecRecord.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,28 +11,15 @@ using namespace pz;
 
 namespace {
 
-struct Rec {
-    int i = 0;
-    unsigned int u = 0;
-    long l = 0;
-    unsigned long ul = 0;
-    BinMem blob;
+struct Rec : qortest::CodecFields {
     std::vector<std::string>* done = nullptr;
     bool begin(bool& skip)
     {
         skip = false;
-        i = 0;
-        u = 0;
-        l = 0;
-        ul = 0;
-        blob.SetSize(0);
+        Clear();
         return true;
     }
-    bool map(StructDecoder& d)
-    {
-        return d.add<int>(1, i) && d.add<unsigned int>(2, u) && d.add<long>(3, l) && d.add<BinMem>(4, blob) &&
-               d.add<unsigned long>(5, ul);
-    }
+    bool map(StructDecoder& d) { return Map(d); }
     bool end()
     {
         done->push_back(std::to_string(i) + " " + std::to_string(u) + " " + std::to_string(l) + " " +

@@ -1,0 +1,30 @@
+#pragma once
+// One field of each kind the struct decoder reads, registered under fields 1 to 5: the record of
+// the codec tests and of the decoder's fuzz target.
+#include <Platform/Serialization/StructDecoder.h>
+
+namespace qortest {
+
+struct CodecFields {
+    int i = 0;
+    unsigned int u = 0;
+    long l = 0;
+    unsigned long ul = 0;
+    pz::BinMem blob;
+
+    void Clear()
+    {
+        i = 0;
+        u = 0;
+        l = 0;
+        ul = 0;
+        blob.SetSize(0);
+    }
+    bool Map(pz::StructDecoder& d)
+    {
+        return d.add<int>(1, i) && d.add<unsigned int>(2, u) && d.add<long>(3, l) && d.add<pz::BinMem>(4, blob) &&
+               d.add<unsigned long>(5, ul);
+    }
+};
+
+} // namespace qortest
