@@ -129,6 +129,43 @@ TEST_F(DbTableDamage, RecordPositionsAreCheckedBeforeAnyWrite)
     }
 }
 
+// A record is read only from a position inside the table's data: past the end of a growing
+// memory stream the seek alone would grow the stream to that size.
+TEST_F(DbTableDamage, RecordPositionsAreCheckedBeforeARead)
+{
+    struct Case {
+        const char* name;
+        bool clusters;
+        long value; // the key's record position; -1000: keep
+        bool reads;
+    } cases[] = {
+        {"beyond the end", false, 0x7fffff00, false},  {"before the table's data", false, 13, false},
+        {"sound", false, -1000, true},                 {"clusters, beyond the end", true, 0x7fffff00, false},
+        {"clusters, before the data", true, 13, false}, {"clusters, sound", true, -1000, true},
+    };
+    for (const Case& c : cases) {
+        pz::dbdatabase<int> made;
+        DbAttachMemory(made);
+        int root = 0;
+        {
+            DbTestTable t;
+            ASSERT_TRUE(t.create(made, u"T", 0, true, false, c.clusters ? 64 : 0, 0, false));
+            ASSERT_TRUE(t.insert(5, DbIntRecord(50), 0, nullptr));
+            root = t.header().root;
+        }
+        ASSERT_TRUE(made._flush(false, true));
+        if (c.value != -1000)
+            Poke(DbMem(made), root + 6, static_cast<unsigned>(c.value));
+        pz::dbdatabase<int> db;
+        Attach(db, DbBytes(DbMem(made)));
+        const long size = DbMem(db).GetSize();
+        DbTestTable t;
+        ASSERT_TRUE(t.open(db, u"T", 0, false, false)) << c.name;
+        EXPECT_EQ(t.Records(5), c.reads ? std::vector<int>{50} : std::vector<int>{-1}) << c.name;
+        EXPECT_EQ(DbMem(db).GetSize(), size) << c.name;
+    }
+}
+
 // A file whose nodes share children: node A(d) holds -d, B(d) holds d, and both lead to A(d+1)
 // and B(d+1), which satisfies each parent's own separators. Twenty levels make 2^20 paths; every
 // walk stops at the first node that breaks the separators of its whole path.

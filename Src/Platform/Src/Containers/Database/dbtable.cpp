@@ -222,6 +222,7 @@ bool dbtable<K, N>::open(const database_type& database, const wchar* name, uint3
     h.free_node_head = fnode;
     h.free_rec_head = frec;
     m_bPacked = packed;
+    m_nKnownSize = 0;
     if (!validate()) {
         _reset_header();
         m_pDatabase->_remove_table(this);
@@ -371,6 +372,7 @@ template <class K, unsigned N> unsigned long dbtable<K, N>::mem_size(unsigned lo
 
 template <class K, unsigned N> bool dbtable<K, N>::convert_file()
 {
+    m_nKnownSize = 0;
     if (m_Header.cluster_size && m_Cluster.IsOpen() && m_pDatabase)
         m_Cluster.Open(m_pDatabase->get_stream(), m_Header.cluster_size, m_Cluster.GetFreeHead(), false);
     return true;
@@ -694,11 +696,28 @@ template <class K, unsigned N> bool dbtable<K, N>::_load_rec(const _offset_type&
     }
     Stream& s = _stream();
     const long link = m_Header.unique_key ? 0 : 4;
-    if (m_Header.cluster_size && m_Cluster.IsOpen()) {
+    // A damaged position must not steer the seek: past the end of a growing memory stream the
+    // seek itself would grow it to that size.
+    const bool clusters = m_Header.cluster_size && m_Cluster.IsOpen();
+    if (clusters ? !_rec_readable(static_cast<long>(pos) - 4, 4) : !_rec_readable(static_cast<long>(pos), link)) {
+        PZ_SET_LAST_ERROR_AT(Exception::eWrongVersion, 0, 121, kDbTableImplFile, nullptr);
+        return false;
+    }
+    if (clusters) {
         return s.Seek(static_cast<long>(pos) - 4, Stream::eSeekStart) &&
                m_Cluster.PrepareRead(static_cast<unsigned long>(link)) && rec.read(m_Cluster, extra);
     }
     return s.Seek(static_cast<long>(pos) + link, Stream::eSeekStart) && rec.read(s, extra);
+}
+
+template <class K, unsigned N> bool dbtable<K, N>::_rec_readable(long pos, long width)
+{
+    if (pos < _data_start())
+        return false;
+    if (pos <= m_nKnownSize - width)
+        return true;
+    m_nKnownSize = _stream().GetSize();
+    return DbInBounds(pos, width, m_nKnownSize);
 }
 
 // ---- deletion ----

@@ -139,6 +139,8 @@ public:
     bool _split(_node_type* x, uint32 i, _node_type* y);
     _search_result _insert_non_full(_node_type* x, const TKey& key);
     bool _load_rec(const _offset_type& pos, dbrecord& rec, const void* extra);
+    // A record position from the file lies in the table's data and its first bytes in the stream.
+    bool _rec_readable(long pos, long width);
 
     // Removes key from the subtree (callers pass the root, then call _shrink); target's records
     // are released. An absent key changes nothing. The key count is the owner's to lower.
@@ -170,6 +172,9 @@ protected:
     // Sizes of the freed records at the top of the free-record list, as far as this session
     // knows them (kUnknownSize below): a freed record is only reused for one of the same size.
     vector<uint32> m_FreeRecSizes;
+    // The stream's size when last asked: positions below it need no size query (a system call on
+    // a file) before a record is read. Tables only grow the stream; open and a rebind forget it.
+    long m_nKnownSize = 0;
 
 private:
     friend class _nodes_cache_type;
