@@ -261,7 +261,7 @@ bool IsDueAt(int64 lastTick, uint32 nPeriod, int64 now)
 
 } // namespace
 
-std::size_t MultiTimer::TakeDueShots(std::size_t nMax)
+std::size_t MultiTimer::TakeDueShots(std::size_t nMax, int64 now)
 {
     std::size_t first = CursorIndex();
     std::size_t n = 0;
@@ -270,7 +270,7 @@ std::size_t MultiTimer::TakeDueShots(std::size_t nMax)
         shared_ptr<EmulTimer> hold;
         EmulTimer* t = it->Lock(hold);
         // The shot at the cursor was found due by the caller.
-        if (!t || (n && (hold || !t->m_bSelfOwned || !t->IsRunning() || !IsDueAt(t->m_nLastTick, t->GetPeriod(), Now()))))
+        if (!t || (n && (hold || !t->m_bSelfOwned || !t->IsRunning() || !IsDueAt(t->m_nLastTick, t->GetPeriod(), now))))
             break;
         // Nobody but this multi-timer reaches a registered self-owned shot, so it is stopped here
         // without its lock, and cannot be caught between the two lock orders.
@@ -313,7 +313,7 @@ void MultiTimer::TimerEvent()
         bool due = t && t->IsRunning() && IsDueAt(t->m_nLastTick, t->GetPeriod(), now);
         if (due && !hold && t->m_bSelfOwned) {
             // Due single shots in a row are taken in one trip through the lock and fired after it.
-            std::size_t n = TakeDueShots(std::min<std::size_t>(kFiringBatch, kMaxFiringsPerTick - fired));
+            std::size_t n = TakeDueShots(std::min<std::size_t>(kFiringBatch, kMaxFiringsPerTick - fired), now);
             m_Sync.StopSync();
             for (std::size_t i = 0; i < n; ++i) {
                 if (EmulTimer* shot = m_Firing[i].m_pShot.exchange(nullptr, std::memory_order_acq_rel)) {

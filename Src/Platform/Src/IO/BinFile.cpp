@@ -5,12 +5,12 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/Thread.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 #include <Platform/Utils/auto_thread_buff_ptr.h>
 
 #include <QFile>
-#include <Platform/Threads/Thread.h>
 #include <cstring>
 #include <utility>
 

@@ -5,13 +5,12 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/Thread.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Utils/ActiveFiles.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
-
-#include <Platform/Threads/Thread.h>
 
 namespace pz {
 

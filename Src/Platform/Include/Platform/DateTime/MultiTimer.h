@@ -93,9 +93,9 @@ private:
     // for a later tick.
     bool StopDueSingleShot(EmulTimer* pTimer);
     // Moves the run of due single shots that starts at the tick cursor (the caller found that one
-    // due), at least one and at most nMax, into m_Firing, stopped and unlinked; the cursor stays
-    // on their successor. Under m_Sync.
-    std::size_t TakeDueShots(std::size_t nMax);
+    // due at now), at least one and at most nMax, into m_Firing, stopped and unlinked; the cursor
+    // stays on their successor. Under m_Sync.
+    std::size_t TakeDueShots(std::size_t nMax, int64 now);
     // Unlinks the first pending self-owned timer whose cancel key is pKey (null: any), from the
     // list or from the batch being fired; null when none is left. Under m_Sync.
     EmulTimer* TakeSelfOwned(const void* pKey);

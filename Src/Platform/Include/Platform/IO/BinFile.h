@@ -6,8 +6,8 @@
 #include <Platform/IO/File.h>
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/DString.h>
-
 #include <Platform/Threads/ThreadSync.h>
+
 #include <atomic>
 
 class QFile;
