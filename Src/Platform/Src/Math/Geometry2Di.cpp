@@ -15,6 +15,17 @@ inline int64 Diff(int b, int a)
     return int64(int32(uint32(b) - uint32(a)));
 }
 
+// v / 2^bits rounded to the nearest integer, halves away from zero (arithmetic shifts).
+template <int bits> inline int64 RoundFixed(int64 v)
+{
+    constexpr int64 half = int64(1) << (bits - 1);
+    return v >= 0 ? (v + half) >> bits : -((half - v) >> bits);
+}
+
+// Back from 10 fractional bits (R) and from 17 (R17, the precise segment crossing).
+inline int64 R(int64 v) { return RoundFixed<10>(v); }
+inline int64 R17(int64 v) { return RoundFixed<17>(v); }
+
 } // namespace
 
 // ---- Points, segments and lines ----
