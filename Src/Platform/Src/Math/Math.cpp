@@ -21,9 +21,10 @@ inline float InvSqrtGuess(float x, float& h)
 {
     int32 bits;
     std::memcpy(&bits, &x, sizeof bits);
-    bits = 0x5f3759df - (bits >> 1);
+    // Subtracted in unsigned: a negative x of small magnitude (-0 among them) overflows an int.
+    const uint32 guess = 0x5f3759dfu - uint32(bits >> 1);
     float y;
-    std::memcpy(&y, &bits, sizeof y);
+    std::memcpy(&y, &guess, sizeof y);
     h = 0.5f * x;
     return y;
 }
