@@ -3,6 +3,8 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Utils/System.h>
 
+#include "../MathKinds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,11 +14,7 @@ namespace pz {
 
 namespace {
 
-using Fix = Fixed<int, 16>;
-
-template <class T> constexpr bool kIsFloat = std::is_floating_point<T>::value;
-template <class T> constexpr bool kIsFixed = std::is_same<T, Fix>::value;
-template <class T> constexpr bool kIsInteger = std::is_integral<T>::value;
+using namespace math_detail;
 
 // Truncation toward zero that saturates instead of being undefined (NaN gives 0).
 template <class I> I TruncSaturated(double d)
