@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <iomanip>
 #include <ostream>
 #include <random>
 
 namespace pz {
 template <class T> void PrintTo(const Vec2<T>& v, std::ostream* os)
 {
-    *os << "(" << double(v.x) << ", " << double(v.y) << ")";
+    *os << std::setprecision(17) << "(" << v.x << ", " << v.y << ")";
 }
 } // namespace pz
 
@@ -459,6 +461,336 @@ TEST(Geometry2DInt, CirclesInFixedPoint)
     EXPECT_TRUE(G::PointInCircle(Vi(0, 0), 1, Vi(1, 1)));
     EXPECT_FALSE(pz::Geometry2D<double>::PointInCircle(Vec2<double>(0, 0), 1, Vec2<double>(1, 1)));
     EXPECT_TRUE(G::PointOnCircle(Vi(0, 0), 4, Vi(3, 3), 0)); // 4.24 rounds to 4
+}
+
+// ---- int instance: engine coordinates ----
+
+// The plain formulas, as references.
+
+// 1024 or 131072 fixed point rounded back, halves away from zero.
+template <int bits> int128 RoundBack(int128 v)
+{
+    const int128 half = int128(1) << (bits - 1);
+    return v >= 0 ? (v + half) >> bits : -((half - v) >> bits);
+}
+
+int Saturated(int128 v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v); }
+
+struct RefPoint {
+    int128 x, y;
+};
+
+// The crossing along a-b with t = num 2^bits / den, evaluated exactly in 128 bits.
+template <int bits> bool WideCrossing(const Vi& a, const Vi& b, const Vi& c, const Vi& d, RefPoint& r)
+{
+    const int128 one = int128(1) << bits;
+    const int128 den = (int128(b.x) - a.x) * (int128(d.y) - c.y) - (int128(b.y) - a.y) * (int128(d.x) - c.x);
+    const int128 num = (int128(a.y) - c.y) * (int128(d.x) - c.x) - (int128(d.y) - c.y) * (int128(a.x) - c.x);
+    if (den == 0)
+        return false;
+    const int128 t = num * one / den;
+    r = {RoundBack<bits>(b.x * t + a.x * (one - t)), RoundBack<bits>(a.y * (one - t) + b.y * t)};
+    return true;
+}
+
+// The same in 64 bits; false where a product or sum overflows them (or the lines are parallel).
+template <int bits> bool NarrowCrossing(const Vi& a, const Vi& b, const Vi& c, const Vi& d, RefPoint& r)
+{
+    const int64 one = int64(1) << bits;
+    const int64 dx = int64(b.x) - a.x, dy = int64(b.y) - a.y, ex = int64(d.x) - c.x, ey = int64(d.y) - c.y;
+    const int64 acx = int64(a.x) - c.x, acy = int64(a.y) - c.y;
+    int64 p1, p2, den, num, scaled, bt, at, x, y, y1, y2;
+    if (__builtin_mul_overflow(dx, ey, &p1) || __builtin_mul_overflow(dy, ex, &p2) ||
+        __builtin_sub_overflow(p1, p2, &den) || den == 0)
+        return false;
+    if (__builtin_mul_overflow(acy, ex, &p1) || __builtin_mul_overflow(ey, acx, &p2) ||
+        __builtin_sub_overflow(p1, p2, &num) || __builtin_mul_overflow(num, one, &scaled))
+        return false;
+    const int64 t = scaled / den;
+    if (__builtin_mul_overflow(int64(b.x), t, &bt) || __builtin_mul_overflow(int64(a.x), one - t, &at) ||
+        __builtin_add_overflow(bt, at, &x) || __builtin_mul_overflow(int64(a.y), one - t, &y1) ||
+        __builtin_mul_overflow(int64(b.y), t, &y2) || __builtin_add_overflow(y1, y2, &y))
+        return false;
+    r = {RoundBack<bits>(x), RoundBack<bits>(y)};
+    return true;
+}
+
+int BoxFlags(const RefPoint& r, const Vi& a, const Vi& b, const Vi& c, const Vi& d)
+{
+    auto in = [&](const Vi& p, const Vi& q) {
+        return r.x >= std::min(p.x, q.x) && r.x <= std::max(p.x, q.x) && r.y >= std::min(p.y, q.y) &&
+               r.y <= std::max(p.y, q.y);
+    };
+    return (in(a, b) ? 2 : 0) | (in(c, d) ? 4 : 0);
+}
+
+// The 4-point flags with every product and difference wrapped in 32 bits.
+int FourPoint32(const Vi& a, const Vi& b, const Vi& c, const Vi& d)
+{
+    const uint32 dx = uint32(b.x) - uint32(a.x), dy = uint32(b.y) - uint32(a.y);
+    const uint32 ex = uint32(d.x) - uint32(c.x), ey = uint32(d.y) - uint32(c.y);
+    const uint32 acx = uint32(a.x) - uint32(c.x), acy = uint32(a.y) - uint32(c.y);
+    const int32 den = int32(dx * ey - dy * ex);
+    if (den == 0)
+        return 8;
+    const double ta = double(int32(acy * ex - ey * acx)) / den, tc = double(int32(dx * acy - dy * acx)) / den;
+    return (ta >= -1 && ta <= 2 ? 2 : 0) | (tc >= -1 && tc <= 2 ? 4 : 0);
+}
+
+// The 4-point flags decided exactly: -1 <= num / den <= 2.
+int FourPointExact(const Vi& a, const Vi& b, const Vi& c, const Vi& d)
+{
+    const int128 dx = int128(b.x) - a.x, dy = int128(b.y) - a.y, ex = int128(d.x) - c.x, ey = int128(d.y) - c.y;
+    const int128 acx = int128(a.x) - c.x, acy = int128(a.y) - c.y;
+    int128 den = dx * ey - dy * ex, numA = acy * ex - ey * acx, numC = dx * acy - dy * acx;
+    if (den == 0)
+        return 8;
+    if (den < 0) {
+        den = -den;
+        numA = -numA;
+        numC = -numC;
+    }
+    return (numA >= -den && numA <= 2 * den ? 2 : 0) | (numC >= -den && numC <= 2 * den ? 4 : 0);
+}
+
+class Geometry2DIntRange : public ::testing::Test {
+public:
+    std::mt19937 rng{20261219};
+    int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    // A point anywhere on the engine's world: x within +-576,000,000, y within +-288,000,000.
+    Vi World() { return Vi(Uniform(-576000000, 576000000), Uniform(-288000000, 288000000)); }
+    Vi Near(const Vi& p, int r) { return Vi(p.x + Uniform(-r, r), p.y + Uniform(-r, r)); }
+};
+
+TEST_F(Geometry2DIntRange, FourPointMatchesThe32BitFormWithinItsLimits)
+{
+    // Differences below 32,768: every end within 16,000 of one base point anywhere in the int range.
+    for (int i = 0; i < 20000; ++i) {
+        const Vi base(Uniform(-2000000000, 2000000000), Uniform(-2000000000, 2000000000));
+        const int r = i % 2 ? 16000 : 20;
+        const Vi a = Near(base, r), b = Near(base, r), c = Near(base, r), d = Near(base, r);
+        ASSERT_EQ(G::SegmentsIntersection(a, b, c, d), FourPoint32(a, b, c, d)) << i;
+    }
+}
+
+TEST_F(Geometry2DIntRange, FourPointBeyondThe32BitLimits)
+{
+    // ta = 2.5, tc = 0.5: in 32 bits den wraps to 1,410,065,408 and numA to -769,803,776, which flags a-b.
+    const Vi a(0, 0), b(100000, 0), c(250000, -50000), d(250000, 50000);
+    ASSERT_EQ(FourPoint32(a, b, c, d), 6);
+    EXPECT_EQ(FourPointExact(a, b, c, d), 4);
+    EXPECT_EQ(G::SegmentsIntersection(a, b, c, d), 4);
+
+    for (int i = 0; i < 20000; ++i) {
+        const Vi a = World(), b = i % 2 ? World() : Near(a, 100000), c = World(), d = World();
+        ASSERT_EQ(G::SegmentsIntersection(a, b, c, d), FourPointExact(a, b, c, d))
+            << a.x << "," << a.y << " " << b.x << "," << b.y << " " << c.x << "," << c.y << " " << d.x << "," << d.y;
+    }
+}
+
+// Where the 64-bit products of the crossing fit, the result is theirs; where they overflow, the result
+// is the formula's exact value.
+template <int bits> void CheckCrossing(const Vi& a, const Vi& b, const Vi& c, const Vi& d, const RefPoint& r)
+{
+    Vi out;
+    if (bits == 17) {
+        ASSERT_EQ(G::SegmentsIntersection(a, b, c, d, out), BoxFlags(r, a, b, c, d));
+    } else {
+        ASSERT_TRUE(G::LinesIntersection(a, b, c, d, out));
+    }
+    ASSERT_EQ(out, Vi(Saturated(r.x), Saturated(r.y)))
+        << a.x << "," << a.y << " " << b.x << "," << b.y << " " << c.x << "," << c.y << " " << d.x << "," << d.y;
+}
+
+template <int bits> void CrossingsWithinAndBeyond64Bits(Geometry2DIntRange& t)
+{
+    int narrow = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Small segments near one another, some almost parallel so that the crossing lies far away.
+        const Vi a = t.Near(Vi(0, 0), 5000), b = t.Near(a, 3000), c = t.Near(a, 3000);
+        const Vi d = i % 3 ? t.Near(c, 3000) : t.Near(c + (b - a), 2);
+        RefPoint r;
+        if (NarrowCrossing<bits>(a, b, c, d, r)) {
+            ++narrow;
+            CheckCrossing<bits>(a, b, c, d, r);
+        }
+    }
+    EXPECT_GT(narrow, 15000);
+
+    int wide = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const Vi a = t.World(), b = i % 2 ? t.World() : t.Near(a, 1000000), c = t.World(), d = t.World();
+        RefPoint r, n;
+        if (!WideCrossing<bits>(a, b, c, d, r))
+            continue;
+        wide += !NarrowCrossing<bits>(a, b, c, d, n);
+        CheckCrossing<bits>(a, b, c, d, r);
+    }
+    // Across the world the 64-bit products overflow nearly always.
+    EXPECT_GT(wide, 15000);
+}
+
+TEST_F(Geometry2DIntRange, SegmentsCrossingWithinAndBeyond64Bits) { CrossingsWithinAndBeyond64Bits<17>(*this); }
+
+TEST_F(Geometry2DIntRange, LinesCrossingWithinAndBeyond64Bits) { CrossingsWithinAndBeyond64Bits<10>(*this); }
+
+TEST(Geometry2DInt, WorldWideCrossingsAreExact)
+{
+    // Segments across the world meeting at p, half way along a-b and a quarter along c-d.
+    const Vi p(123456789, -98765432), u(200000000, 50000000), w(-100000000, 300000000);
+    const Vi a = p - u - u, b = p + u + u, c = p - w, d = p + w + w + w;
+    RefPoint n;
+    ASSERT_FALSE(NarrowCrossing<17>(a, b, c, d, n));
+    ASSERT_FALSE(NarrowCrossing<10>(a, b, c, d, n));
+    Vi out;
+    EXPECT_EQ(G::SegmentsIntersection(a, b, c, d, out), 6);
+    EXPECT_EQ(out, p);
+    EXPECT_TRUE(G::LinesIntersection(a, b, c, d, out));
+    EXPECT_EQ(out, p);
+    EXPECT_EQ(G::SegmentsIntersection(a, b, c, d), 6);
+
+    // Almost parallel lines crossing at (10,000,100,000, 100,001), beyond the int range: x saturates.
+    EXPECT_EQ(G::SegmentsIntersection(Vi(0, 0), Vi(100000, 1), Vi(0, 1), Vi(100001, 2), out), 0);
+    EXPECT_EQ(out, Vi(INT_MAX, 100001));
+    EXPECT_TRUE(G::LinesIntersection(Vi(0, 0), Vi(100000, 1), Vi(0, 1), Vi(100001, 2), out));
+    EXPECT_EQ(out, Vi(INT_MAX, 100001));
+}
+
+TEST_F(Geometry2DIntRange, CirclePointCentreBeyond32Bits)
+{
+    // Within the limits (centre below 2,097,152) the 32-bit centre x 1024 is exact.
+    for (int i = 0; i < 20000; ++i) {
+        const Vi c(Uniform(-2097151, 2097151), Uniform(-2097151, 2097151));
+        const int r = Uniform(-(1 << 30), 1 << 30);
+        const double angle = std::uniform_real_distribution<double>(-10, 10)(rng);
+        const int64 cs = int64(std::cos(angle) * 1024), sn = int64(std::sin(angle) * 1024);
+        const Vi expected(int(RoundBack<10>(cs * r + int32(c.x * 1024))), int(RoundBack<10>(sn * r + int32(c.y * 1024))));
+        ASSERT_EQ(G::CirclePoint(c, r, angle), expected) << c.x << "," << c.y << " r " << r << " angle " << angle;
+    }
+
+    // Engine coordinates: 576,000,000 x 1024 wraps in 32 bits.
+    const Vi c(576000000, -288000000);
+    ASSERT_NE(int32(uint32(c.x) * 1024u), int64(c.x) * 1024);
+    EXPECT_EQ(G::CirclePoint(c, 1000, 0.0), Vi(576001000, -288000000));
+    EXPECT_EQ(G::CirclePoint(c, 1000, kPi), Vi(575999000, -288000000));
+    EXPECT_EQ(G::CirclePoint(c, 1000, kPi / 2), Vi(576000000, -287999000));
+    EXPECT_EQ(G::CirclePoint(c, 1000, -kPi / 3), Vi(576000500, -288000865));
+}
+
+TEST(Geometry2DInt, PointOnCircleDoesNotWrapIn32Bits)
+{
+    // Distance 2,828,427,125; with the radius 2^32 below it the 32-bit difference wraps to 0.
+    const int radius = -1466540171;
+    ASSERT_EQ(int32(uint32(2828427125u) - uint32(radius)), 0);
+    EXPECT_FALSE(G::PointOnCircle(Vi(0, 0), radius, Vi(2000000000, 2000000000), 0));
+    EXPECT_FALSE(G::PointInCircle(Vi(0, 0), radius, Vi(2000000000, 2000000000)));
+    // 2,828,427,125 - 2,147,483,647 = 680,943,478.
+    EXPECT_TRUE(G::PointOnCircle(Vi(0, 0), INT_MAX, Vi(2000000000, 2000000000), 680943478));
+    EXPECT_FALSE(G::PointOnCircle(Vi(0, 0), INT_MAX, Vi(2000000000, 2000000000), 680943477));
+    EXPECT_TRUE(G::PointInCircle(Vi(-2000000000, -2000000000), INT_MAX, Vi(-500000000, -500000000)));
+}
+
+TEST(Geometry2DInt, HorizontalAndVerticalWithEndsFarApart)
+{
+    // b.y - a.y = 4,000,000,000 does not fit 32 bits.
+    Vi out;
+    EXPECT_TRUE(G::SegmentIntersectionWithHorizontal(Vi(-2000000000, -2000000000), Vi(2000000000, 2000000000),
+                                                     1000000000, 0, 0, out, false));
+    EXPECT_EQ(out, Vi(1000000000, 1000000000));
+    // From corner to corner: (2^31 - 1) - (2^32 - 1) 2^31 / (2^32 - 1) = -1 at x = 0.
+    EXPECT_TRUE(G::SegmentIntersectionWithVertical(Vi(INT_MIN, INT_MAX), Vi(INT_MAX, INT_MIN), 0, 0, 0, out, false));
+    EXPECT_EQ(out, Vi(0, -1));
+    EXPECT_TRUE(G::SegmentIntersectionWithHorizontal(Vi(INT_MAX, INT_MIN), Vi(INT_MIN, INT_MAX), INT_MAX, INT_MIN,
+                                                     INT_MAX, out, true));
+    EXPECT_EQ(out, Vi(INT_MIN, INT_MAX));
+}
+
+// Results beyond the int range saturate; doubles that are no numbers count as 0.
+TEST(Geometry2DInt, TransformationsSaturate)
+{
+    struct Case {
+        const char* what;
+        double f0, f1;
+        int px, py, cx, cy;
+        int tx, ty; // after Translate by (f0, f1)
+        int sx, sy; // after Scale by (f0, f1) about (cx, cy)
+    };
+    const Case cases[] = {
+        {"to the limits", 10, -10, INT_MAX - 1, INT_MIN + 1, 0, 0, INT_MAX, INT_MIN, INT_MAX, INT_MAX},
+        {"huge", 1e300, -1e300, 5, 5, 0, 0, INT_MAX, INT_MIN, INT_MAX, INT_MIN},
+        {"infinite", kInf, -kInf, -5, 5, 0, 0, INT_MAX, INT_MIN, INT_MIN, INT_MIN},
+        {"not a number", kNaN, kNaN, 5, 6, 1, 2, 5, 6, 1, 2},
+        {"far from the centre", 4, 4, 1000000000, -1000000000, 0, 0, 1000000004, -999999996, INT_MAX, INT_MIN},
+    };
+    for (const Case& k : cases) {
+        const double f[2] = {k.f0, k.f1};
+        Vi p(k.px, k.py);
+        G::Translate(p, f);
+        EXPECT_EQ(p, Vi(k.tx, k.ty)) << k.what;
+        p = Vi(k.px, k.py);
+        G::Scale(p, f, Vi(k.cx, k.cy));
+        EXPECT_EQ(p, Vi(k.sx, k.sy)) << k.what;
+    }
+
+    Vi p(1, 0);
+    G::Rotate(p, 1e300, 0.0, Vi(0, 0));
+    EXPECT_EQ(p, Vi(0, INT_MAX));
+    p = Vi(3, 4);
+    G::Rotate(p, kNaN, Vi(1, 1));
+    EXPECT_EQ(p, Vi(1, 1));
+    p = Vi(INT_MAX, INT_MAX);
+    G::Rotate(p, kPi, Vi(INT_MIN + 1, INT_MIN + 1)); // 2^32 - 2 away, wrapped to -2: turned to +2
+    EXPECT_EQ(p, Vi(INT_MIN + 3, INT_MIN + 3));
+
+    // 724 / 1024 x (2^31 - 1) = 1,518,338,047.3 above INT_MIN.
+    EXPECT_EQ(G::CirclePoint(Vi(INT_MAX, INT_MIN), INT_MAX, kPi / 4), Vi(INT_MAX, INT_MIN + 1518338047));
+    EXPECT_EQ(G::CirclePoint(Vi(INT_MAX - 5, INT_MIN + 5), 10, 0.0), Vi(INT_MAX, INT_MIN + 5));
+    EXPECT_EQ(G::CirclePoint(Vi(7, -7), 1000, kNaN), Vi(7, -7));
+}
+
+// Extreme coordinates, all combinations: no trap (checked under the sanitizers), sound flags.
+TEST(Geometry2DInt, ExtremeCoordinatesNeverTrap)
+{
+    const int v[] = {INT_MIN, -1, 0, 1, INT_MAX};
+    const int n = 5;
+    int counts[9] = {};
+    for (int i = 0; i < n * n * n * n * n * n * n * n; ++i) {
+        int k = i;
+        int c8[8];
+        for (int& e : c8) {
+            e = v[k % n];
+            k /= n;
+        }
+        const Vi a(c8[0], c8[1]), b(c8[2], c8[3]), c(c8[4], c8[5]), d(c8[6], c8[7]);
+        const int f4 = G::SegmentsIntersection(a, b, c, d);
+        Vi out = Untouched<int>(), line = Untouched<int>();
+        const int f5 = G::SegmentsIntersection(a, b, c, d, out);
+        const bool crossed = G::LinesIntersection(a, b, c, d, line);
+        ASSERT_TRUE(f4 >= 0 && f4 <= 8 && f4 % 2 == 0);
+        ASSERT_TRUE(f5 == 8 || (f5 >= 0 && f5 <= 6 && f5 % 2 == 0));
+        ASSERT_EQ(f4 == 8, f5 == 8);
+        ASSERT_EQ(crossed, f5 != 8);
+        if (!crossed) {
+            ASSERT_EQ(out, Untouched<int>());
+            ASSERT_EQ(line, Untouched<int>());
+        }
+        ++counts[f5];
+        Vi h = out;
+        if (G::SegmentIntersectionWithHorizontal(a, b, c.x, d.x, d.y, h, true)) {
+            ASSERT_TRUE(h.x >= std::min(a.x, b.x) && h.x <= std::max(a.x, b.x));
+        }
+        G::SegmentIntersectionWithVertical(a, b, c.x, d.x, d.y, h, false);
+        G::Rotate(a == b ? h : out, kPi / 3, c);
+        G::Rotate(h, 1e18, -1e18, d);
+        const double f[2] = {double(c.x) * 1024, -double(d.y)};
+        G::Scale(h, f, a);
+        G::Translate(h, f);
+        G::CirclePoint(a, c.y, double(d.x));
+        G::PointInCircle(a, c.x, b);
+        G::PointOnCircle(a, c.x, b, d.x);
+    }
+    EXPECT_GT(counts[8], 0);
+    EXPECT_GT(counts[6], 0);
 }
 
 } // namespace
