@@ -289,14 +289,16 @@ TYPED_TEST(Geometry2DFloating, AlmostParallelWithinEps)
     EXPECT_EQ(out, P<T>(0, 0));
 }
 
-// The float instance converts the offsets to float and adds in float.
+// The float instance converts the offsets to float and adds in float: 2^-24 + 2^-50 becomes 2^-24,
+// half a unit of 1.0f, so the sum ties to 1.0f, where a sum in double would round up.
 TEST(Geometry2DFloat, TranslateAddsInFloat)
 {
-    const double offset[2] = {0.1, 1e-9};
-    Vec2<float> p(1.0f, 1.0f);
+    const double offset[2] = {std::ldexp(1.0, -24) + std::ldexp(1.0, -50), 0.25};
+    Vec2<float> p(1.0f, 3.0f);
     pz::Geometry2D<float>::Translate(p, offset);
-    EXPECT_EQ(p.x, 1.0f + 0.1f);
-    EXPECT_EQ(p.y, 1.0f);
+    EXPECT_EQ(p.x, 1.0f);
+    EXPECT_EQ(p.y, 3.25f);
+    ASSERT_NE(float(1.0 + offset[0]), 1.0f);
 }
 
 // ---- int instance: fixed point ----
@@ -664,7 +666,8 @@ TEST_F(Geometry2DIntRange, CirclePointCentreBeyond32Bits)
         const int r = Uniform(-(1 << 30), 1 << 30);
         const double angle = std::uniform_real_distribution<double>(-10, 10)(rng);
         const int64 cs = int64(std::cos(angle) * 1024), sn = int64(std::sin(angle) * 1024);
-        const Vi expected(int(RoundBack<10>(cs * r + int32(c.x * 1024))), int(RoundBack<10>(sn * r + int32(c.y * 1024))));
+        const Vi expected(int(RoundBack<10>(cs * r + int32(c.x * 1024))),
+                          int(RoundBack<10>(sn * r + int32(c.y * 1024))));
         ASSERT_EQ(G::CirclePoint(c, r, angle), expected) << c.x << "," << c.y << " r " << r << " angle " << angle;
     }
 
