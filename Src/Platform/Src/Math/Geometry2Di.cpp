@@ -3,7 +3,9 @@
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pz {
 
@@ -16,9 +18,9 @@ inline int64 Diff(int b, int a)
 }
 
 // v / 2^bits rounded to the nearest integer, halves away from zero (arithmetic shifts).
-template <int bits> inline int64 RoundFixed(int64 v)
+template <int bits, class W> inline W RoundFixed(W v)
 {
-    constexpr int64 half = int64(1) << (bits - 1);
+    constexpr W half = W(1) << (bits - 1);
     return v >= 0 ? (v + half) >> bits : -((half - v) >> bits);
 }
 
@@ -61,6 +63,212 @@ template <> bool Geometry2D<int>::CloseTo(const Vec2<int>& a, const Vec2<int>& b
 }
 
 // ---- Intersections, transformations and circles ----
+
+namespace {
+
+using int128 = __int128;
+
+// A wide value stored into T, saturated at T's limits.
+template <class T, class W> inline T Saturate(W v)
+{
+    constexpr W lo = W(std::numeric_limits<T>::min()), hi = W(std::numeric_limits<T>::max());
+    return T(v < lo ? lo : v > hi ? hi : v);
+}
+
+// A double truncated toward zero into 64 bits (NaN as 0), saturated at +-2^62: far enough that
+// every value beyond it gives a result outside the int range anyway, near enough that sums of it
+// and an int, and its products with a coordinate difference in 128 bits, cannot overflow.
+inline int64 TruncClamped(double d)
+{
+    constexpr double lim = double(int64(1) << 62);
+    if (!(d == d))
+        return 0;
+    return d >= lim ? int64(1) << 62 : d <= -lim ? -(int64(1) << 62) : int64(d);
+}
+
+// A fraction handed in as a double, in 10-bit fixed point.
+inline int64 Fix10(double f) { return TruncClamped(f * 1024.0); }
+
+// c + R(v), saturated at the int limits.
+inline int AddRounded(int c, int128 v) { return Saturate<int>(int128(c) + RoundFixed<10>(v)); }
+
+// The denominator and the numerators of the crossing of a-b and c-d from 32-bit differences. Each
+// product of two such differences lies within +-2^62 and the difference of two products within
+// +-(2^63 - 2^31), so neither overflows 64 bits.
+struct FixedCrossing {
+    int64 den, numA, numC;
+};
+
+FixedCrossing FixedCross(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c, const Vec2<int>& d)
+{
+    const int64 dx = Diff(b.x, a.x), dy = Diff(b.y, a.y);
+    const int64 ex = Diff(d.x, c.x), ey = Diff(d.y, c.y);
+    const int64 acx = Diff(a.x, c.x), acy = Diff(a.y, c.y);
+    return {dx * ey - dy * ex, acy * ex - ey * acx, dx * acy - dy * acx};
+}
+
+// The crossing point, t = numA 2^bits / den along a-b and per axis R(b t + a (2^bits - t)) in `bits`
+// fractional bits, rounded but not yet cut to int. 64 bits hold it for short segments crossing
+// within a few thousand lengths of a-b; engine-wide segments and far crossings take 128 bits.
+template <int bits>
+void FixedCrossingPoint(const Vec2<int>& a, const Vec2<int>& b, const FixedCrossing& k, int64& x, int64& y)
+{
+    constexpr int64 one = int64(1) << bits;
+    constexpr int64 numLimit = int64(1) << (62 - bits), tLimit = int64(1) << 30;
+    if (k.numA > -numLimit && k.numA < numLimit) {
+        const int64 t = k.numA * one / k.den;
+        if (t > -tLimit && t < tLimit) {
+            // |b t| < 2^61 and |a (one - t)| < 2^62.
+            x = RoundFixed<bits>(b.x * t + a.x * (one - t));
+            y = RoundFixed<bits>(a.y * (one - t) + b.y * t);
+            return;
+        }
+    }
+    // |t| < 2^80, so the products stay below 2^112 and the rounded point below 2^95.
+    const int128 t = int128(k.numA) * one / k.den;
+    x = Saturate<int64>(RoundFixed<bits>(b.x * t + a.x * (one - t)));
+    y = Saturate<int64>(RoundFixed<bits>(a.y * (one - t) + b.y * t));
+}
+
+inline bool InBox(int64 x, int64 y, const Vec2<int>& a, const Vec2<int>& b)
+{
+    return x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y);
+}
+
+// The crossing of a-b with the line on which coordinate `fixed` (0 = x, 1 = y) is v; the other
+// coordinate is interpolated and rounded half away from zero. The differences are exact (below 2^32)
+// and the weighted sum is taken in 128 bits, so the quotient lies between the ends' coordinates.
+bool FixedAxisCrossing(const Vec2<int>& a, const Vec2<int>& b, int fixed, int v, int lo, int hi, Vec2<int>& out,
+                       bool checkRange)
+{
+    const int other = 1 - fixed;
+    const int af = a[fixed], bf = b[fixed];
+    if (af == bf || v < std::min(af, bf) || v > std::max(af, bf))
+        return false;
+    const int64 e = int64(bf) - int64(af);
+    const int128 m = int128(a[other]) * (int64(bf) - v) + int128(b[other]) * (int64(v) - af);
+    const int64 half = e / 2;
+    const int128 n = (m < 0) == (e < 0) ? m + half : m - half;
+    const int64 q = Saturate<int64>(n) == n ? int64(n) / e : int64(n / e);
+    out[fixed] = v;
+    out[other] = int(q);
+    return !checkRange || (out[other] >= std::min(lo, hi) && out[other] <= std::max(lo, hi));
+}
+
+inline int FixedScaleCoord(int v, int c, double f)
+{
+    return AddRounded(c, int128(Fix10(f)) * Diff(v, c));
+}
+
+// An offset rounded half away from zero, added and saturated.
+inline int FixedTranslateCoord(int v, double offset)
+{
+    const int64 o = TruncClamped(offset >= 0 ? offset + 0.5 : offset - 0.5);
+    return Saturate<int>(int64(v) + o);
+}
+
+} // namespace
+
+template <>
+bool Geometry2D<int>::LinesIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                        const Vec2<int>& d, Vec2<int>& out)
+{
+    const FixedCrossing k = FixedCross(a, b, c, d);
+    if (k.den == 0)
+        return false;
+    int64 x, y;
+    FixedCrossingPoint<10>(a, b, k, x, y);
+    out.Set(Saturate<int>(x), Saturate<int>(y));
+    return true;
+}
+
+template <>
+int Geometry2D<int>::SegmentsIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                          const Vec2<int>& d)
+{
+    const FixedCrossing k = FixedCross(a, b, c, d);
+    if (k.den == 0)
+        return ParallelSegments;
+    // Decided in double with the tolerance 1: parameters from -1 to 2 count as on the segment.
+    const double ta = double(k.numA) / double(k.den);
+    const double tc = double(k.numC) / double(k.den);
+    return (ta >= -1.0 && ta <= 2.0 ? OnFirstSegment : 0) | (tc >= -1.0 && tc <= 2.0 ? OnSecondSegment : 0);
+}
+
+template <>
+int Geometry2D<int>::SegmentsIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                          const Vec2<int>& d, Vec2<int>& out)
+{
+    const FixedCrossing k = FixedCross(a, b, c, d);
+    if (k.den == 0)
+        return ParallelSegments;
+    int64 x, y;
+    FixedCrossingPoint<17>(a, b, k, x, y);
+    out.Set(Saturate<int>(x), Saturate<int>(y));
+    return (InBox(x, y, a, b) ? OnFirstSegment : 0) | (InBox(x, y, c, d) ? OnSecondSegment : 0);
+}
+
+template <>
+bool Geometry2D<int>::SegmentIntersectionWithHorizontal(const Vec2<int>& a, const Vec2<int>& b, int y, int x1,
+                                                        int x2, Vec2<int>& out, bool checkRange)
+{
+    return FixedAxisCrossing(a, b, 1, y, x1, x2, out, checkRange);
+}
+
+template <>
+bool Geometry2D<int>::SegmentIntersectionWithVertical(const Vec2<int>& a, const Vec2<int>& b, int x, int y1,
+                                                      int y2, Vec2<int>& out, bool checkRange)
+{
+    return FixedAxisCrossing(a, b, 0, x, y1, y2, out, checkRange);
+}
+
+template <> void Geometry2D<int>::Rotate(Vec2<int>& point, double sine, double cosine, const Vec2<int>& centre)
+{
+    const int128 s = Fix10(sine), c = Fix10(cosine);
+    const int64 dx = Diff(point.x, centre.x), dy = Diff(point.y, centre.y);
+    point.Set(AddRounded(centre.x, c * dx - s * dy), AddRounded(centre.y, s * dx + c * dy));
+}
+
+template <> void Geometry2D<int>::Scale(Vec2<int>& point, const double* factors, const Vec2<int>& centre)
+{
+    if (!factors)
+        return;
+    point.Set(FixedScaleCoord(point.x, centre.x, factors[0]), FixedScaleCoord(point.y, centre.y, factors[1]));
+}
+
+template <> void Geometry2D<int>::ScaleX(Vec2<int>& point, double factor, const Vec2<int>& centre)
+{
+    point.x = FixedScaleCoord(point.x, centre.x, factor);
+}
+
+template <> void Geometry2D<int>::ScaleY(Vec2<int>& point, double factor, const Vec2<int>& centre)
+{
+    point.y = FixedScaleCoord(point.y, centre.y, factor);
+}
+
+template <> void Geometry2D<int>::Translate(Vec2<int>& point, const double* offset)
+{
+    if (!offset)
+        return;
+    point.Set(FixedTranslateCoord(point.x, offset[0]), FixedTranslateCoord(point.y, offset[1]));
+}
+
+template <> Vec2<int> Geometry2D<int>::CirclePoint(const Vec2<int>& centre, int radius, double angle)
+{
+    const int64 c = int32(Fix10(std::cos(angle))), s = int32(Fix10(std::sin(angle)));
+    // The centre is scaled in 64 bits: engine coordinates pass 2^21.
+    return Vec2<int>(Saturate<int>(R(c * radius + int64(centre.x) * 1024)),
+                     Saturate<int>(R(s * radius + int64(centre.y) * 1024)));
+}
+
+template <>
+bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const Vec2<int>& p, int tolerance)
+{
+    // The distance is below 2^32 (32-bit differences), so distance - radius is exact in 64 bits.
+    const int64 off = int64(Distance(centre, p)) - radius;
+    return (off < 0 ? -off : off) <= tolerance;
+}
+
 
 // ---- Polylines and point sets ----
 
