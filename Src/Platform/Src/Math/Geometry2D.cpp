@@ -275,6 +275,181 @@ template <class T> double Geometry2D<T>::PolyPointAngle_Cos(const Vec2<T>& p0, c
 
 // ---- Polylines and point sets ----
 
+namespace g2d_points {
+
+// Starting best of the plain polyline search: the largest finite value (int: 2^63 - 1, which
+// the unsigned squares are compared against).
+template <class T> inline typename Geometry2D<T>::TSquareDistance PlainStart()
+{
+    return std::numeric_limits<typename Geometry2D<T>::TSquareDistance>::max();
+}
+template <> inline uint64 PlainStart<int>() { return uint64(std::numeric_limits<int64>::max()); }
+
+// lo - tol <= v < hi + tol, with lo <= hi (int: in 64 bits, so a wide tolerance cannot wrap).
+inline bool InSpan(float v, float lo, float hi, float tol) { return lo - tol <= v && v < hi + tol; }
+inline bool InSpan(double v, double lo, double hi, double tol) { return lo - tol <= v && v < hi + tol; }
+inline bool InSpan(int v, int lo, int hi, int tol) { return int64(lo) - tol <= v && v < int64(hi) + tol; }
+
+// The envelope of a and b with its two-corner ordering, and the half-open point test widened by tol.
+template <class T> inline bool InSegmentEnvelope(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tol)
+{
+    return InSpan(p.x, std::min(a.x, b.x), std::max(a.x, b.x), tol) &&
+           InSpan(p.y, std::min(a.y, b.y), std::max(a.y, b.y), tol);
+}
+
+// Walked lengths of MiddlePoint; int sums them in 64 bits, so a long polyline cannot wrap.
+template <class T> struct Walk {
+    using Length = T;
+    static T Half(T sum) { return sum * T(0.5); }
+};
+template <> struct Walk<int> {
+    using Length = int64;
+    static int64 Half(int64 sum) { return sum / 2; }
+};
+
+} // namespace g2d_points
+
+template <class T>
+Vec2<T> Geometry2D<T>::PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                     unsigned int* segment, bool closed)
+{
+    Vec2<T> best;
+    TSquareDistance bestSquare = g2d_points::PlainStart<T>();
+    if (count == 0)
+        return best;
+    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
+        const Vec2<T> q = SegmentPoint(a, b, position);
+        const TSquareDistance d = SquareDistance(position, q);
+        if (d < bestSquare) {
+            best = q;
+            bestSquare = d;
+            if (segment)
+                *segment = k;
+        }
+    };
+    for (unsigned int k = 0; k + 1 < count; ++k)
+        visit(vertices[k], vertices[k + 1], k);
+    if (closed)
+        visit(vertices[count - 1], vertices[0], count - 1);
+    return best;
+}
+
+template <class T>
+typename Geometry2D<T>::PNearestPoint Geometry2D<T>::PolylinePoint(const Vec2<T>* vertices, unsigned int count,
+                                                                   const Vec2<T>& position, TPolylineFilter filter,
+                                                                   unsigned int* segment, bool closed)
+{
+    PNearestPoint best{Vec2<T>(), std::numeric_limits<TSquareDistance>::max()};
+    if (count == 0)
+        return best;
+    bool more = true;
+    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
+        const Vec2<T> q = SegmentPoint(a, b, position);
+        const TSquareDistance d = SquareDistance(position, q);
+        // Only a candidate that would improve the result is shown to the filter.
+        if (d < best.squareDistance && filter(a, b, q, more)) {
+            best.point = q;
+            best.squareDistance = d;
+            if (segment)
+                *segment = k;
+        }
+    };
+    for (unsigned int k = 0; k + 1 < count && more; ++k)
+        visit(vertices[k], vertices[k + 1], k);
+    if (closed && more)
+        visit(vertices[count - 1], vertices[0], count - 1);
+    return best;
+}
+
+template <class T>
+bool Geometry2D<T>::PointOnPolyline(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position, T tolerance)
+{
+    const TSquareDistance limit = g2d_points::SquareTolerance(tolerance);
+    for (unsigned int k = 0; k + 1 < count; ++k) {
+        if (!g2d_points::InSegmentEnvelope(vertices[k], vertices[k + 1], position, tolerance))
+            continue;
+        if (SquareDistance(position, SegmentPoint(vertices[k], vertices[k + 1], position)) <= limit)
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::MiddlePoint(const Vec2<T>* vertices, unsigned int count, unsigned int* segment)
+{
+    using Walk = g2d_points::Walk<T>;
+    using Length = typename Walk::Length;
+    if (count < 2)
+        return Vec2<T>();
+    // The walker with the shorter walked length steps next, ties to the front one.
+    Length front = 0, back = 0, lastFront = 0, lastBack = 0;
+    unsigned int f = 0, m = count - 1;
+    while (f != m) {
+        if (front <= back) {
+            lastFront = Length(Distance(vertices[f], vertices[f + 1]));
+            front += lastFront;
+            ++f;
+        } else {
+            lastBack = Length(Distance(vertices[m], vertices[m - 1]));
+            back += lastBack;
+            --m;
+        }
+    }
+    const Length half = Walk::Half(front + back);
+    if (front > back) {
+        if (segment)
+            *segment = m - 1;
+        return SegmentPoint(vertices[m], vertices[m - 1], T(front - half), T(lastFront));
+    }
+    // The back walker never moved: the polyline has length 0 (or NaN coordinates), and there is no
+    // segment beyond the last vertex to measure along.
+    if (m == count - 1) {
+        if (segment)
+            *segment = 0;
+        return vertices[0];
+    }
+    if (segment)
+        *segment = m;
+    return SegmentPoint(vertices[m], vertices[m + 1], T(half - front), T(lastBack));
+}
+
+template <class T> unsigned int Geometry2D<T>::FindPoint(const Vec2<T>* points, unsigned int count, Vec2<T> point)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        if (points[i] == point)
+            return i;
+    return 0xFFFFFFFFu;
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::PointsPoint(const Vec2<T>* points, unsigned int count, const Vec2<T>& position,
+                                   unsigned int* index)
+{
+    if (count == 0)
+        return Vec2<T>();
+    unsigned int found = 0;
+    TDistance bestDistance = Distance(points[0], position);
+    for (unsigned int i = 1; i < count; ++i) {
+        const TDistance d = Distance(points[i], position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            found = i;
+        }
+    }
+    if (index)
+        *index = found;
+    return points[found];
+}
+
+template <class T>
+bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        if (CloseTo(points[i], position, tolerance))
+            return true;
+    return false;
+}
+
 template class Geometry2D<int>;
 template class Geometry2D<float>;
 template class Geometry2D<double>;

@@ -113,6 +113,41 @@ public:
     // ---- Intersections, transformations and circles ----
 
     // ---- Polylines and point sets ----
+
+    // Result of the filtered polyline search.
+    struct PNearestPoint {
+        Vec2<T> point;
+        TSquareDistance squareDistance;
+    };
+    // filter(segment start, segment end, candidate, continue flag): true accepts the candidate;
+    // clearing the flag ends the search.
+    using TPolylineFilter = function<bool, const Vec2<T>&, const Vec2<T>&, const Vec2<T>&, bool&>;
+
+    // The nearest point of the polyline to position; *segment (when given) receives the index of
+    // its segment, the lowest of equally near ones (count - 1 for the closing segment, which wins
+    // only when strictly nearer). Fewer than two vertices on an open polyline give (0, 0) and
+    // leave *segment alone.
+    static Vec2<T> PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                 unsigned int* segment = nullptr, bool closed = false);
+    // As above, the filter consulted for every strictly nearer candidate. Nothing accepted gives
+    // (0, 0) and the largest squared distance.
+    static PNearestPoint PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                       TPolylineFilter filter, unsigned int* segment = nullptr, bool closed = false);
+    // Some open segment has position within tolerance; each is first tested against its bounding
+    // box widened by tolerance, half-open (right and bottom edges outside).
+    static bool PointOnPolyline(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position, T tolerance);
+    // The point at half the polyline's length, met by walking in from both ends; *segment receives
+    // its segment. Fewer than two vertices give (0, 0), *segment alone; a polyline of length 0
+    // gives vertex 0 and segment 0.
+    static Vec2<T> MiddlePoint(const Vec2<T>* vertices, unsigned int count, unsigned int* segment = nullptr);
+    // Index of the first point equal to point, 0xFFFFFFFF when none is.
+    static unsigned int FindPoint(const Vec2<T>* points, unsigned int count, Vec2<T> point);
+    // The point nearest to position by Distance (int: rounded, so near ties go to the lowest
+    // index); an empty set gives (0, 0) and leaves *index alone.
+    static Vec2<T> PointsPoint(const Vec2<T>* points, unsigned int count, const Vec2<T>& position,
+                               unsigned int* index = nullptr);
+    // Some point is CloseTo position.
+    static bool PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance);
 };
 
 // ---- int instance: points, segments and lines ----
