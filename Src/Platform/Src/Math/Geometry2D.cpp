@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pz {
 
@@ -33,6 +34,241 @@ template <class T> typename Geometry2D<T>::TManDistance Geometry2D<T>::ManDistan
 template <class T> bool Geometry2D<T>::CloseTo(const Vec2<T>& a, const Vec2<T>& b, T tolerance)
 {
     return tolerance * tolerance >= SquareDistance(a, b);
+}
+
+namespace g2d_points {
+
+// The zero test of a cross product (int: exact).
+template <class T> inline bool NearZero(T v);
+template <> inline bool NearZero(int v) { return v == 0; }
+template <> inline bool NearZero(float v) { return std::fabs(v) < 1e-5f; }
+template <> inline bool NearZero(double v) { return std::fabs(v) < 1e-9; }
+
+// tolerance^2 in the squared-distance type (int: formed in 64 bits, compared unsigned).
+template <class T> inline typename Geometry2D<T>::TSquareDistance SquareTolerance(T t) { return t * t; }
+template <> inline uint64 SquareTolerance(int t) { return uint64(int64(t) * t); }
+
+// b - a in T (wrapping for int), then in double.
+template <class T> inline double Delta(T b, T a) { return double(vec_detail::Ops<T>::Sub(b, a)); }
+
+} // namespace g2d_points
+
+template <class T> Vec2<T> Geometry2D<T>::SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, float ratio)
+{
+    const T r = T(ratio);
+    return Vec2<T>(a.x + (b.x - a.x) * r, a.y + (b.y - a.y) * r);
+}
+
+template <class T> Vec2<T> Geometry2D<T>::SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, T distance, T length)
+{
+    return Vec2<T>(a.x + (b.x - a.x) * distance / length, a.y + (b.y - a.y) * distance / length);
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, bool* inside)
+{
+    const Vec2<T> d = b - a;
+    const T g = d.x * d.x + d.y * d.y;
+    if (g == 0)
+        return a;
+    const T h = d.x * (p.x - a.x) + d.y * (p.y - a.y);
+    if (inside)
+        *inside = h >= 0 && h <= g;
+    const T t = h / g;
+    if (t < 0)
+        return a;
+    if (t > 1)
+        return a + d;
+    return a + d * t;
+}
+
+template <class T> double Geometry2D<T>::SegmentPointRatio(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
+{
+    const T dx = b.x - a.x;
+    const T dy = b.y - a.y;
+    const T g = dx * dx + dy * dy;
+    if (g == 0)
+        return 0.0;
+    const T h = dx * (p.x - a.x) + dy * (p.y - a.y);
+    const double t = double(h) / double(g);
+    return t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
+}
+
+template <class T> Vec2<T> Geometry2D<T>::LinePoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
+{
+    const Vec2<T> d = b - a;
+    const T g = d.x * d.x + d.y * d.y;
+    if (g == 0)
+        return a;
+    const T h = d.x * (p.x - a.x) + d.y * (p.y - a.y);
+    return a + d * (h / g);
+}
+
+template <class T>
+typename Geometry2D<T>::TDistance Geometry2D<T>::DistanceToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
+{
+    return Distance(p, LinePoint(a, b, p));
+}
+
+template <class T>
+typename Geometry2D<T>::TDistance Geometry2D<T>::DistanceToSegment(const Vec2<T>& a, const Vec2<T>& b,
+                                                                   const Vec2<T>& p)
+{
+    return Distance(p, SegmentPoint(a, b, p));
+}
+
+template <class T>
+typename Geometry2D<T>::TSquareDistance Geometry2D<T>::SquareDistanceToSegment(const Vec2<T>& a, const Vec2<T>& b,
+                                                                               const Vec2<T>& p)
+{
+    return SquareDistance(p, SegmentPoint(a, b, p));
+}
+
+template <class T> bool Geometry2D<T>::PointOnLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance)
+{
+    // int: a negative tolerance becomes a huge unsigned one, as every int tolerance does.
+    return DistanceToLine(a, b, p) <= TDistance(tolerance);
+}
+
+template <class T>
+bool Geometry2D<T>::PointOnSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance)
+{
+    const Vec2<T> q = LinePoint(a, b, p);
+    // The query point itself, not its projection, must lie in the segment's box.
+    if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x))
+        return false;
+    if (p.y < std::min(a.y, b.y) || p.y > std::max(a.y, b.y))
+        return false;
+    return SquareDistance(q, p) <= g2d_points::SquareTolerance(tolerance);
+}
+
+template <class T> int Geometry2D<T>::PointInSegmentEnv(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
+{
+    if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x))
+        return OutsideSegmentEnv;
+    if (p.y < std::min(a.y, b.y) || p.y > std::max(a.y, b.y))
+        return OutsideSegmentEnv;
+    if (p == a)
+        return AtSegmentStart;
+    if (p == b)
+        return AtSegmentEnd;
+    return InsideSegmentEnv;
+}
+
+template <class T> int Geometry2D<T>::PointPositionToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
+{
+    const T v = (b.y - a.y) * (p.x - a.x) - (b.x - a.x) * (p.y - a.y);
+    if (g2d_points::NearZero(v))
+        return OnLine;
+    return v < 0 ? LeftOfLine : RightOfLine;
+}
+
+template <class T> Vec2<T> Geometry2D<T>::PerpendicularDirection(const Vec2<T>& a, const Vec2<T>& b, bool clockwise)
+{
+    Vec2<T> u = b - a;
+    u.Normalize();
+    return clockwise ? Vec2<T>(u.y, -u.x) : Vec2<T>(-u.y, u.x);
+}
+
+namespace g2d_points {
+
+// The segment offset: s * |dy| * distance / length across x, |dx| * distance / length up y, with
+// s = +1 only when dx and dy have strictly opposite signs; `side` is +1 above, -1 below.
+template <class T>
+inline void OffsetSegment(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance, T length, T side)
+{
+    if (length == 0)
+        length = Geometry2D<T>::Distance(a, b);
+    const T dx = b.x - a.x;
+    const T dy = b.y - a.y;
+    const T qx = std::fabs(dy) * distance / length;
+    const T qy = std::fabs(dx) * distance / length;
+    const T s = (dx > 0 && dy < 0) || (dx < 0 && dy > 0) ? T(1) : T(-1);
+    a2 = Vec2<T>(a.x + side * s * qx, a.y + side * qy);
+    b2 = Vec2<T>(b.x + side * s * qx, b.y + side * qy);
+}
+
+// p moved perpendicular to a-b; side +1 above, -1 below. The caller has asserted a != b.
+template <class T>
+inline Vec2<T> OffsetPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance, T length, T side)
+{
+    if (length == 0)
+        length = Geometry2D<T>::Distance(a, b);
+    const T ux = (b.x - a.x) / length;
+    const T uy = (b.y - a.y) / length;
+    if (ux != 0) {
+        // (-uy, ux) is the normal with a positive y part when b lies to the right of a.
+        const T n = b.x > a.x ? side : -side;
+        return Vec2<T>(p.x - n * uy * distance, p.y + n * ux * distance);
+    }
+    return Vec2<T>(uy >= 0 ? p.x + side * distance : p.x - side * distance, p.y);
+}
+
+} // namespace g2d_points
+
+template <class T>
+void Geometry2D<T>::TranslateSegmentAbove(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                          T length)
+{
+    g2d_points::OffsetSegment(a, b, a2, b2, distance, length, T(1));
+}
+
+template <class T>
+void Geometry2D<T>::TranslateSegmentBelow(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                          T length)
+{
+    g2d_points::OffsetSegment(a, b, a2, b2, distance, length, T(-1));
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::TranslatePointAboveSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                                  T length)
+{
+    if (a == b)
+        System::Assert(false, "v.x != 0 || v.y != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
+                       __LINE__);
+    return g2d_points::OffsetPoint(a, b, p, distance, length, T(1));
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::TranslatePointBelowSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                                  T length)
+{
+    if (a == b)
+        System::Assert(false, "v.x != 0 || v.y != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
+                       __LINE__);
+    return g2d_points::OffsetPoint(a, b, p, distance, length, T(-1));
+}
+
+template <class T> double Geometry2D<T>::SegmentAngle(const Vec2<T>& a, const Vec2<T>& b)
+{
+    return std::atan2(g2d_points::Delta(b.y, a.y), g2d_points::Delta(b.x, a.x));
+}
+
+namespace g2d_points {
+
+// The arms p1->p0 and p1->p2 in double, their cross and dot products and the product of their lengths.
+template <class T> struct Arms {
+    Arms(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2)
+        : ux(Delta(p0.x, p1.x)), uy(Delta(p0.y, p1.y)), vx(Delta(p2.x, p1.x)), vy(Delta(p2.y, p1.y)),
+          norm(std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy)))
+    {
+    }
+    double ux, uy, vx, vy, norm;
+};
+
+} // namespace g2d_points
+
+template <class T> double Geometry2D<T>::PolyPointAngle_Sin(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2)
+{
+    const g2d_points::Arms<T> m(p0, p1, p2);
+    return (m.ux * m.vy - m.vx * m.uy) / m.norm;
+}
+
+template <class T> double Geometry2D<T>::PolyPointAngle_Cos(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2)
+{
+    const g2d_points::Arms<T> m(p0, p1, p2);
+    return (m.ux * m.vx + m.uy * m.vy) / m.norm;
 }
 
 // ---- Intersections, transformations and circles ----
@@ -203,6 +439,181 @@ bool Geometry2D<T>::PointOnCircle(const Vec2<T>& centre, T radius, const Vec2<T>
 
 
 // ---- Polylines and point sets ----
+
+namespace g2d_points {
+
+// Starting best of the plain polyline search: the largest finite value (int: 2^63 - 1, which
+// the unsigned squares are compared against).
+template <class T> inline typename Geometry2D<T>::TSquareDistance PlainStart()
+{
+    return std::numeric_limits<typename Geometry2D<T>::TSquareDistance>::max();
+}
+template <> inline uint64 PlainStart<int>() { return uint64(std::numeric_limits<int64>::max()); }
+
+// lo - tol <= v < hi + tol, with lo <= hi (int: in 64 bits, so a wide tolerance cannot wrap).
+inline bool InSpan(float v, float lo, float hi, float tol) { return lo - tol <= v && v < hi + tol; }
+inline bool InSpan(double v, double lo, double hi, double tol) { return lo - tol <= v && v < hi + tol; }
+inline bool InSpan(int v, int lo, int hi, int tol) { return int64(lo) - tol <= v && v < int64(hi) + tol; }
+
+// The envelope of a and b with its two-corner ordering, and the half-open point test widened by tol.
+template <class T> inline bool InSegmentEnvelope(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tol)
+{
+    return InSpan(p.x, std::min(a.x, b.x), std::max(a.x, b.x), tol) &&
+           InSpan(p.y, std::min(a.y, b.y), std::max(a.y, b.y), tol);
+}
+
+// Walked lengths of MiddlePoint; int sums them in 64 bits, so a long polyline cannot wrap.
+template <class T> struct Walk {
+    using Length = T;
+    static T Half(T sum) { return sum * T(0.5); }
+};
+template <> struct Walk<int> {
+    using Length = int64;
+    static int64 Half(int64 sum) { return sum / 2; }
+};
+
+} // namespace g2d_points
+
+template <class T>
+Vec2<T> Geometry2D<T>::PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                     unsigned int* segment, bool closed)
+{
+    Vec2<T> best;
+    TSquareDistance bestSquare = g2d_points::PlainStart<T>();
+    if (count == 0)
+        return best;
+    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
+        const Vec2<T> q = SegmentPoint(a, b, position);
+        const TSquareDistance d = SquareDistance(position, q);
+        if (d < bestSquare) {
+            best = q;
+            bestSquare = d;
+            if (segment)
+                *segment = k;
+        }
+    };
+    for (unsigned int k = 0; k + 1 < count; ++k)
+        visit(vertices[k], vertices[k + 1], k);
+    if (closed)
+        visit(vertices[count - 1], vertices[0], count - 1);
+    return best;
+}
+
+template <class T>
+typename Geometry2D<T>::PNearestPoint Geometry2D<T>::PolylinePoint(const Vec2<T>* vertices, unsigned int count,
+                                                                   const Vec2<T>& position, TPolylineFilter filter,
+                                                                   unsigned int* segment, bool closed)
+{
+    PNearestPoint best{Vec2<T>(), std::numeric_limits<TSquareDistance>::max()};
+    if (count == 0)
+        return best;
+    bool more = true;
+    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
+        const Vec2<T> q = SegmentPoint(a, b, position);
+        const TSquareDistance d = SquareDistance(position, q);
+        // Only a candidate that would improve the result is shown to the filter.
+        if (d < best.squareDistance && filter(a, b, q, more)) {
+            best.point = q;
+            best.squareDistance = d;
+            if (segment)
+                *segment = k;
+        }
+    };
+    for (unsigned int k = 0; k + 1 < count && more; ++k)
+        visit(vertices[k], vertices[k + 1], k);
+    if (closed && more)
+        visit(vertices[count - 1], vertices[0], count - 1);
+    return best;
+}
+
+template <class T>
+bool Geometry2D<T>::PointOnPolyline(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position, T tolerance)
+{
+    const TSquareDistance limit = g2d_points::SquareTolerance(tolerance);
+    for (unsigned int k = 0; k + 1 < count; ++k) {
+        if (!g2d_points::InSegmentEnvelope(vertices[k], vertices[k + 1], position, tolerance))
+            continue;
+        if (SquareDistance(position, SegmentPoint(vertices[k], vertices[k + 1], position)) <= limit)
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::MiddlePoint(const Vec2<T>* vertices, unsigned int count, unsigned int* segment)
+{
+    using Walk = g2d_points::Walk<T>;
+    using Length = typename Walk::Length;
+    if (count < 2)
+        return Vec2<T>();
+    // The walker with the shorter walked length steps next, ties to the front one.
+    Length front = 0, back = 0, lastFront = 0, lastBack = 0;
+    unsigned int f = 0, m = count - 1;
+    while (f != m) {
+        if (front <= back) {
+            lastFront = Length(Distance(vertices[f], vertices[f + 1]));
+            front += lastFront;
+            ++f;
+        } else {
+            lastBack = Length(Distance(vertices[m], vertices[m - 1]));
+            back += lastBack;
+            --m;
+        }
+    }
+    const Length half = Walk::Half(front + back);
+    if (front > back) {
+        if (segment)
+            *segment = m - 1;
+        return SegmentPoint(vertices[m], vertices[m - 1], T(front - half), T(lastFront));
+    }
+    // The back walker never moved: the polyline has length 0 (or NaN coordinates), and there is no
+    // segment beyond the last vertex to measure along.
+    if (m == count - 1) {
+        if (segment)
+            *segment = 0;
+        return vertices[0];
+    }
+    if (segment)
+        *segment = m;
+    return SegmentPoint(vertices[m], vertices[m + 1], T(half - front), T(lastBack));
+}
+
+template <class T> unsigned int Geometry2D<T>::FindPoint(const Vec2<T>* points, unsigned int count, Vec2<T> point)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        if (points[i] == point)
+            return i;
+    return 0xFFFFFFFFu;
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::PointsPoint(const Vec2<T>* points, unsigned int count, const Vec2<T>& position,
+                                   unsigned int* index)
+{
+    if (count == 0)
+        return Vec2<T>();
+    unsigned int found = 0;
+    TDistance bestDistance = Distance(points[0], position);
+    for (unsigned int i = 1; i < count; ++i) {
+        const TDistance d = Distance(points[i], position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            found = i;
+        }
+    }
+    if (index)
+        *index = found;
+    return points[found];
+}
+
+template <class T>
+bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance)
+{
+    for (unsigned int i = 0; i < count; ++i)
+        if (CloseTo(points[i], position, tolerance))
+            return true;
+    return false;
+}
 
 template class Geometry2D<int>;
 template class Geometry2D<float>;

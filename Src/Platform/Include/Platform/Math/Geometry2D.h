@@ -59,6 +59,57 @@ public:
     // SquareDistance(a, b) <= tolerance^2.
     static bool CloseTo(const Vec2<T>& a, const Vec2<T>& b, T tolerance);
 
+    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero).
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, float ratio);
+    // The point `distance` along a segment of the given length from a towards b, not clamped.
+    // int: a length of 0 gives a (the float instances divide and give infinities or NaN).
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, T distance, T length);
+    // The point of segment a-b nearest to p; *inside (when given) tells whether the projection of
+    // p falls within the segment, ends included. a == b gives a and leaves *inside alone.
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, bool* inside = nullptr);
+    // Parameter of the nearest point of segment a-b, in [0, 1]; 0 when a == b.
+    static double SegmentPointRatio(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // Orthogonal projection of p onto the line through a and b; a when a == b.
+    static Vec2<T> LinePoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+
+    static TDistance DistanceToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    static TDistance DistanceToSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    static TSquareDistance SquareDistanceToSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // DistanceToLine <= tolerance (int: the tolerance taken as unsigned 64-bit).
+    static bool PointOnLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance);
+    // p in the bounding box of a and b (borders included) and within tolerance of the line.
+    static bool PointOnSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance);
+    // OutsideSegmentEnv, InsideSegmentEnv, AtSegmentStart (p == a) or AtSegmentEnd (p == b).
+    static int PointInSegmentEnv(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+
+    // OnLine, LeftOfLine (counter-clockwise side of a->b) or RightOfLine; float and double count
+    // a cross product below 1e-5 / 1e-9 in magnitude as on the line.
+    static int PointPositionToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // Unit normal of a->b (int: components -1, 0 or 1), turned clockwise or counter-clockwise.
+    static Vec2<T> PerpendicularDirection(const Vec2<T>& a, const Vec2<T>& b, bool clockwise);
+    // a2, b2: the segment moved by `distance` towards +y (a vertical one towards -x); a length of 0
+    // is computed. int: a == b with length 0 leaves a2 = a, b2 = b.
+    static void TranslateSegmentAbove(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                      T length);
+    // The mirror of TranslateSegmentAbove: towards -y (a vertical segment towards +x).
+    static void TranslateSegmentBelow(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                      T length);
+    // p moved by `distance` perpendicular to a-b towards +y; along a vertical segment towards +x
+    // when it points to +y, else -x. a == b asserts and gives (p.x + distance, p.y) (the float
+    // instances with length 0: infinities or NaN).
+    static Vec2<T> TranslatePointAboveSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                              T length);
+    // The mirror: towards -y; a == b asserts and gives (p.x - distance, p.y).
+    static Vec2<T> TranslatePointBelowSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                              T length);
+
+    // atan2(b.y - a.y, b.x - a.x) in radians.
+    static double SegmentAngle(const Vec2<T>& a, const Vec2<T>& b);
+    // Sine and cosine of the angle at p1 from the arm p1->p0 to the arm p1->p2 (sine positive
+    // counter-clockwise); an arm of zero length gives NaN in every instance.
+    static double PolyPointAngle_Sin(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2);
+    static double PolyPointAngle_Cos(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2);
+
     // ---- Intersections, transformations and circles ----
 
     // The crossing of the lines a-b and c-d; false, and out untouched, when they are parallel.
@@ -98,6 +149,41 @@ public:
     static bool PointOnCircle(const Vec2<T>& centre, T radius, const Vec2<T>& p, T tolerance);
 
     // ---- Polylines and point sets ----
+
+    // Result of the filtered polyline search.
+    struct PNearestPoint {
+        Vec2<T> point;
+        TSquareDistance squareDistance;
+    };
+    // filter(segment start, segment end, candidate, continue flag): true accepts the candidate;
+    // clearing the flag ends the search.
+    using TPolylineFilter = function<bool, const Vec2<T>&, const Vec2<T>&, const Vec2<T>&, bool&>;
+
+    // The nearest point of the polyline to position; *segment (when given) receives the index of
+    // its segment, the lowest of equally near ones (count - 1 for the closing segment, which wins
+    // only when strictly nearer). Fewer than two vertices on an open polyline give (0, 0) and
+    // leave *segment alone.
+    static Vec2<T> PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                 unsigned int* segment = nullptr, bool closed = false);
+    // As above, the filter consulted for every strictly nearer candidate. Nothing accepted gives
+    // (0, 0) and the largest squared distance.
+    static PNearestPoint PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                       TPolylineFilter filter, unsigned int* segment = nullptr, bool closed = false);
+    // Some open segment has position within tolerance; each is first tested against its bounding
+    // box widened by tolerance, half-open (right and bottom edges outside).
+    static bool PointOnPolyline(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position, T tolerance);
+    // The point at half the polyline's length, met by walking in from both ends; *segment receives
+    // its segment. Fewer than two vertices give (0, 0), *segment alone; a polyline of length 0
+    // gives vertex 0 and segment 0.
+    static Vec2<T> MiddlePoint(const Vec2<T>* vertices, unsigned int count, unsigned int* segment = nullptr);
+    // Index of the first point equal to point, 0xFFFFFFFF when none is.
+    static unsigned int FindPoint(const Vec2<T>* points, unsigned int count, Vec2<T> point);
+    // The point nearest to position by Distance (int: rounded, so near ties go to the lowest
+    // index); an empty set gives (0, 0) and leaves *index alone.
+    static Vec2<T> PointsPoint(const Vec2<T>* points, unsigned int count, const Vec2<T>& position,
+                               unsigned int* index = nullptr);
+    // Some point is CloseTo position.
+    static bool PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance);
 };
 
 // ---- int instance: points, segments and lines ----
@@ -107,6 +193,25 @@ template <>
 Geometry2D<int>::TSquareDistance Geometry2D<int>::SquareDistance(const Vec2<int>& a, const Vec2<int>& b);
 template <> Geometry2D<int>::TManDistance Geometry2D<int>::ManDistance(const Vec2<int>& a, const Vec2<int>& b);
 template <> bool Geometry2D<int>::CloseTo(const Vec2<int>& a, const Vec2<int>& b, int tolerance);
+template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, float ratio);
+template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, bool* inside);
+template <> double Geometry2D<int>::SegmentPointRatio(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <> Vec2<int> Geometry2D<int>::LinePoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <> int Geometry2D<int>::PointPositionToLine(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <>
+void Geometry2D<int>::TranslateSegmentAbove(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
+                                            int distance, int length);
+template <>
+void Geometry2D<int>::TranslateSegmentBelow(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
+                                            int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::TranslatePointAboveSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
+                                                      int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::TranslatePointBelowSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
+                                                      int distance, int length);
 
 // ---- int instance: intersections, transformations and circles ----
 
