@@ -47,9 +47,9 @@ template <class T> Vec2<T> Untouched() { return P<T>(-77, 99); }
 
 // ---- Behaviour the three instances share ----
 
-template <class T> class Geometry2DShared : public ::testing::Test {};
+template <class T> class Geometry2DCrossings : public ::testing::Test {};
 using Instances = ::testing::Types<int, float, double>;
-TYPED_TEST_SUITE(Geometry2DShared, Instances);
+TYPED_TEST_SUITE(Geometry2DCrossings, Instances);
 
 struct CrossCase {
     const char* what;
@@ -72,7 +72,7 @@ const CrossCase kCrossCases[] = {
     {"a point against a segment", 1, 1, 1, 1, 0, 0, 2, 2, 8, 0, 0},
 };
 
-TYPED_TEST(Geometry2DShared, SegmentsAndLinesCross)
+TYPED_TEST(Geometry2DCrossings, SegmentsAndLinesCross)
 {
     using T = TypeParam;
     using Geo = pz::Geometry2D<T>;
@@ -94,7 +94,7 @@ TYPED_TEST(Geometry2DShared, SegmentsAndLinesCross)
     }
 }
 
-TYPED_TEST(Geometry2DShared, LinesCrossingAtOneOneIsExact)
+TYPED_TEST(Geometry2DCrossings, LinesCrossingAtOneOneIsExact)
 {
     using T = TypeParam;
     Vec2<T> out;
@@ -124,7 +124,7 @@ const AxisCase kAxisCases[] = {
     {"out of range, still written", 0, 0, 4, 4, 2, 5, 3, true, false, true, 2},
 };
 
-TYPED_TEST(Geometry2DShared, SegmentCrossesHorizontalAndVertical)
+TYPED_TEST(Geometry2DCrossings, SegmentCrossesHorizontalAndVertical)
 {
     using T = TypeParam;
     using Geo = pz::Geometry2D<T>;
@@ -149,7 +149,7 @@ TYPED_TEST(Geometry2DShared, SegmentCrossesHorizontalAndVertical)
     }
 }
 
-TYPED_TEST(Geometry2DShared, RotateTurnsCounterClockwise)
+TYPED_TEST(Geometry2DCrossings, RotateTurnsCounterClockwise)
 {
     using T = TypeParam;
     using Geo = pz::Geometry2D<T>;
@@ -173,7 +173,7 @@ TYPED_TEST(Geometry2DShared, RotateTurnsCounterClockwise)
     }
 }
 
-TYPED_TEST(Geometry2DShared, ScaleAndTranslate)
+TYPED_TEST(Geometry2DCrossings, ScaleAndTranslate)
 {
     using T = TypeParam;
     using Geo = pz::Geometry2D<T>;
@@ -201,7 +201,7 @@ TYPED_TEST(Geometry2DShared, ScaleAndTranslate)
     EXPECT_EQ(p, P<T>(1, 2));
 }
 
-TYPED_TEST(Geometry2DShared, CirclePointAndTests)
+TYPED_TEST(Geometry2DCrossings, CirclePointAndTests)
 {
     using T = TypeParam;
     using Geo = pz::Geometry2D<T>;
