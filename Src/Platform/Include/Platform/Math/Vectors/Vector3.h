@@ -76,7 +76,7 @@ public:
     // Root of SquaredLength(): int takes the wrapped 32-bit sum's root in double, truncated
     // (a sum wrapped below zero gives 0).
     T Length() const;
-    // In float with the approximate inverse square root, converted to T.
+    // In float with the approximate inverse square root, converted to T (int truncates, saturating).
     T FastLength() const;
     // x * x + y * y + z * z in T (wraps for int).
     T SquaredLength() const;
