@@ -1,4 +1,5 @@
 // Members of pz::Vec3<T> that divide, measure, clamp and change the length, and its three instances.
+#include <Platform/Math/Matrices/Matrix3.h>
 #include <Platform/Math/Vectors/Vector4.h>
 
 #include "VectorKernels.h"
@@ -61,6 +62,25 @@ template <class T> T Vec3<T>::Distance(const Vec3& vec) const
 template <class T> T Vec3<T>::SquaredDistance(const Vec3& vec) const
 {
     return (*this - vec).SquaredLength();
+}
+
+template <class T> Vec3<T> Vec3<T>::operator*(const Mat3<T>& mat) const
+{
+    const T* m = mat.GetData();
+    return Vec3(vecn::Dot3(&x, 1, m, 3), vecn::Dot3(&x, 1, m + 1, 3), vecn::Dot3(&x, 1, m + 2, 3));
+}
+
+template <class T> void Vec3<T>::Transform(const Mat3<T>& mat)
+{
+    *this = *this * mat;
+}
+
+template <class T> void Vec3<T>::Transform(const Mat3<T>& mat, bool b)
+{
+    if (b)
+        Transform(mat);
+    else
+        mat.Transform(*this);
 }
 
 template <class T> void Vec3<T>::Abs()

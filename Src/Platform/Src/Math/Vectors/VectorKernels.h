@@ -152,6 +152,14 @@ template <class V> Elem<V> SquaredSum(const V& v)
     return s;
 }
 
+// a[0] * b[0] + a[aStep] * b[bStep] + a[2 aStep] * b[2 bStep] in T, summed left to right: a row
+// or column of a matrix (step 1 or 3) against another or against a vector (step 1).
+template <class T> T Dot3(const T* a, int aStep, const T* b, int bStep)
+{
+    using O = vec_detail::Ops<T>;
+    return O::Add(O::Add(O::Mul(a[0], b[0]), O::Mul(a[aStep], b[bStep])), O::Mul(a[2 * aStep], b[2 * bStep]));
+}
+
 template <class V> void AbsAll(V& v)
 {
     for (int i = 0; i < Shape<V>::N; ++i)

@@ -93,6 +93,13 @@ public:
                     O::Sub(O::Mul(x, vec.y), O::Mul(y, vec.x)));
     }
 
+    // The row vector times the matrix: x' = x * M(0, 0) + y * M(1, 0) + z * M(2, 0), and so on.
+    Vec3 operator*(const Mat3<T>& mat) const;
+    // Replaced by this * mat.
+    void Transform(const Mat3<T>& mat);
+    // b true: as Transform(mat); b false: replaced by mat * this, the vector as a column.
+    void Transform(const Mat3<T>& mat, bool b);
+
     // The int minimum stays itself; floating types clear the sign bit.
     void Abs();
     // Each component into [-Scalar, Scalar], the lower bound tested first.
