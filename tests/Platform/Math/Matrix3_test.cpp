@@ -2,11 +2,13 @@
 #include "support/AssertionLines.h"
 #include "support/PlatformFixture.h"
 
+#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -349,6 +351,56 @@ TEST_F(Mat3Float, ExactComparisonAndNaN)
     Mat3<float> out;
     EXPECT_TRUE(n.Inverse(out, 1.0f));
     EXPECT_TRUE(std::isnan(out.m[0]));
+}
+
+// Beside GLM on random double matrices: GLM stores columns, so its g[c][r] is our M(r, c).
+TEST(Mat3Peer, ProductsAndInverseMatchGlm)
+{
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> pick(-10.0, 10.0);
+    const auto random = [&] {
+        Mat3<double> m;
+        for (double& e : m.m)
+            e = pick(gen);
+        return m;
+    };
+    const auto toGlm = [](const Mat3<double>& m) {
+        glm::dmat3 g;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                g[c][r] = m(r, c);
+        return g;
+    };
+    const auto near = [](const Mat3<double>& m, const glm::dmat3& g, double tol) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                if (!(std::fabs(m(r, c) - g[c][r]) <= tol * (1 + std::fabs(g[c][r]))))
+                    return false;
+        return true;
+    };
+    for (int i = 0; i < 500; ++i) {
+        const Mat3<double> a = random();
+        const Mat3<double> b = random();
+        const glm::dmat3 ga = toGlm(a);
+        const glm::dmat3 gb = toGlm(b);
+        ASSERT_TRUE(near(a * b, ga * gb, 1e-12)) << i;
+        const Vec3<double> v(pick(gen), pick(gen), pick(gen));
+        const glm::dvec3 gv(v.x, v.y, v.z);
+        const Vec3<double> col = a * v;
+        const Vec3<double> row = v * a;
+        const glm::dvec3 gcol = ga * gv;
+        const glm::dvec3 grow = gv * ga;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NEAR(col[k], gcol[k], 1e-11) << i;
+            ASSERT_NEAR(row[k], grow[k], 1e-11) << i;
+        }
+        ASSERT_NEAR(a.Determinant(), glm::determinant(ga), 1e-9 * (1 + std::fabs(glm::determinant(ga)))) << i;
+        if (std::fabs(a.Determinant()) < 1e-3)
+            continue;
+        Mat3<double> inv;
+        ASSERT_TRUE(a.Inverse(inv, 0.0)) << i;
+        ASSERT_TRUE(near(inv, glm::inverse(ga), 1e-7)) << i;
+    }
 }
 
 } // namespace
