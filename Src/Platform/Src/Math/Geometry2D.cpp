@@ -615,6 +615,16 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
     return false;
 }
 
+// ---- Polygon measures and point in polygon ----
+
+// ---- Polygon triangulation ----
+
+// ---- Rectangle intersection and clipping of segments and polylines ----
+
+// ---- Polygon clipping and trimming ----
+
+// ---- Polyline generalization ----
+
 template class Geometry2D<int>;
 template class Geometry2D<float>;
 template class Geometry2D<double>;

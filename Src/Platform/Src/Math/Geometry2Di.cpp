@@ -466,4 +466,14 @@ bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const V
 
 // ---- Polylines and point sets ----
 
+// ---- Polygon measures and point in polygon ----
+
+// ---- Polygon triangulation ----
+
+// ---- Rectangle intersection and clipping of segments and polylines ----
+
+// ---- Polygon clipping and trimming ----
+
+// ---- Polyline generalization ----
+
 } // namespace pz

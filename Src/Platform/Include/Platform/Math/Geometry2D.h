@@ -184,6 +184,15 @@ public:
                                unsigned int* index = nullptr);
     // Some point is CloseTo position.
     static bool PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance);
+    // ---- Polygon measures and point in polygon ----
+
+    // ---- Polygon triangulation ----
+
+    // ---- Rectangle intersection and clipping of segments and polylines ----
+
+    // ---- Polygon clipping and trimming ----
+
+    // ---- Polyline generalization ----
 };
 
 // ---- int instance: points, segments and lines ----
@@ -240,6 +249,16 @@ template <>
 bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const Vec2<int>& p, int tolerance);
 
 // ---- int instance: polylines and point sets ----
+
+// ---- int instance: polygon measures and point in polygon ----
+
+// ---- int instance: polygon triangulation ----
+
+// ---- int instance: rectangle intersection and clipping of segments and polylines ----
+
+// ---- int instance: polygon clipping and trimming ----
+
+// ---- int instance: polyline generalization ----
 
 extern template class Geometry2D<int>;
 extern template class Geometry2D<float>;
