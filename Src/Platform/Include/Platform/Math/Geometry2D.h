@@ -181,6 +181,14 @@ Vec2<int> Geometry2D<int>::TranslatePointBelowSegment(const Vec2<int>& a, const 
 
 // ---- int instance: polylines and point sets ----
 
+template <>
+Vec2<int> Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count, const Vec2<int>& position,
+                                         unsigned int* segment, bool closed);
+template <>
+Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count,
+                                                              const Vec2<int>& position, TPolylineFilter filter,
+                                                              unsigned int* segment, bool closed);
+
 extern template class Geometry2D<int>;
 extern template class Geometry2D<float>;
 extern template class Geometry2D<double>;
