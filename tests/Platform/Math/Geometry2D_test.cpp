@@ -294,6 +294,7 @@ TEST(Geometry2DInt, RatioQuantisedTowardZero)
     EXPECT_EQ(V(2, 0), G::SegmentPoint(V(0, 0), V(3, 0), 0.5f));
     EXPECT_EQ(V(-2, 0), G::SegmentPoint(V(0, 0), V(-3, 0), 0.5f));
     EXPECT_EQ(V(7, 7), G::SegmentPoint(V(7, 7), V(100007, 7), 0.0009f)); // below 1/1024
+    EXPECT_EQ(V(7, 7), G::SegmentPoint(V(7, 7), V(100007, 7), std::nanf("")));
     EXPECT_EQ(V(1, 0), G::SegmentPoint(V(3, 0), V(0, 0), 2, 3));
 }
 

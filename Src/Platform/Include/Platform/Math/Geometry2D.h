@@ -59,7 +59,8 @@ public:
     // SquareDistance(a, b) <= tolerance^2.
     static bool CloseTo(const Vec2<T>& a, const Vec2<T>& b, T tolerance);
 
-    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero).
+    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero; a NaN
+    // ratio gives a).
     static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, float ratio);
     // The point `distance` along a segment of the given length from a towards b, not clamped.
     // int: a length of 0 gives a (the float instances divide and give infinities or NaN).
