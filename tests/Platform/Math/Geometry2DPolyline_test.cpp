@@ -352,7 +352,8 @@ TEST_F(Geometry2DPolylineIntLimits, StartingBestDistances)
         v, 2, far, [](const Vec2<int>&, const Vec2<int>&, const Vec2<int>&, bool&) { return false; }, nullptr, false);
     EXPECT_EQ(18446744073709551615u, none.squareDistance);
     const auto f = Geometry2D<float>::PolylinePoint(
-        nullptr, 0, Vec2<float>(), [](const Vec2<float>&, const Vec2<float>&, const Vec2<float>&, bool&) { return true; });
+        nullptr, 0, Vec2<float>(),
+        [](const Vec2<float>&, const Vec2<float>&, const Vec2<float>&, bool&) { return true; });
     EXPECT_EQ(FLT_MAX, f.squareDistance);
 }
 

@@ -294,6 +294,7 @@ TEST(Geometry2DInt, RatioQuantisedTowardZero)
     EXPECT_EQ(V(2, 0), G::SegmentPoint(V(0, 0), V(3, 0), 0.5f));
     EXPECT_EQ(V(-2, 0), G::SegmentPoint(V(0, 0), V(-3, 0), 0.5f));
     EXPECT_EQ(V(7, 7), G::SegmentPoint(V(7, 7), V(100007, 7), 0.0009f)); // below 1/1024
+    EXPECT_EQ(V(7, 7), G::SegmentPoint(V(7, 7), V(100007, 7), std::nanf("")));
     EXPECT_EQ(V(1, 0), G::SegmentPoint(V(3, 0), V(0, 0), 2, 3));
 }
 
@@ -377,9 +378,12 @@ void PlainSegmentAbove(V a, V b, V& a2, V& b2, int distance)
 TEST(Geometry2DIntLimits, MatchesPlainFormulasWithinLimits)
 {
     std::mt19937 rng(20261219);
-    std::uniform_int_distribution<int> base(-500000000, 500000000), off(-150000, 150000),
-        dist(-2000000, 2000000), len(1, 2000000);
-    for (int i = 0; i < 20000; ++i) {
+    std::uniform_int_distribution<int> base(-500000000, 500000000), dist(-2000000, 2000000), len(1, 2000000);
+    // Segments as on roads (up to 2^14 units, where the products come near 2^53), and segments up
+    // to the 64-bit limit.
+    std::uniform_int_distribution<int> shortOff(-16383, 16383), longOff(-150000, 150000);
+    for (int i = 0; i < 40000; ++i) {
+        auto& off = i % 2 ? shortOff : longOff;
         const V a(base(rng), base(rng));
         const V b(a.x + off(rng), a.y + off(rng));
         const V p(a.x + off(rng), a.y + off(rng));

@@ -3,6 +3,8 @@
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Utils/System.h>
 
+#include "Geometry2DScan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -188,10 +190,14 @@ inline void OffsetSegment(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<
     b2 = Vec2<T>(b.x + side * s * qx, b.y + side * qy);
 }
 
-// p moved perpendicular to a-b; side +1 above, -1 below. The caller has asserted a != b.
+// p moved perpendicular to a-b; side +1 above, -1 below. a == b is reported in the name of the
+// caller (its compiler texts and line).
 template <class T>
-inline Vec2<T> OffsetPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance, T length, T side)
+inline Vec2<T> OffsetPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance, T length, T side,
+                           const char* pretty, const char* function, int line)
 {
+    if (a == b)
+        System::Assert(false, "v.x != 0 || v.y != 0", ConvertFuncName(pretty, function), __FILE__, line);
     if (length == 0)
         length = Geometry2D<T>::Distance(a, b);
     const T ux = (b.x - a.x) / length;
@@ -224,20 +230,14 @@ template <class T>
 Vec2<T> Geometry2D<T>::TranslatePointAboveSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
                                                   T length)
 {
-    if (a == b)
-        System::Assert(false, "v.x != 0 || v.y != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
-                       __LINE__);
-    return g2d_points::OffsetPoint(a, b, p, distance, length, T(1));
+    return g2d_points::OffsetPoint(a, b, p, distance, length, T(1), __PRETTY_FUNCTION__, __FUNCTION__, __LINE__);
 }
 
 template <class T>
 Vec2<T> Geometry2D<T>::TranslatePointBelowSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
                                                   T length)
 {
-    if (a == b)
-        System::Assert(false, "v.x != 0 || v.y != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
-                       __LINE__);
-    return g2d_points::OffsetPoint(a, b, p, distance, length, T(-1));
+    return g2d_points::OffsetPoint(a, b, p, distance, length, T(-1), __PRETTY_FUNCTION__, __FUNCTION__, __LINE__);
 }
 
 template <class T> double Geometry2D<T>::SegmentAngle(const Vec2<T>& a, const Vec2<T>& b)
@@ -442,14 +442,6 @@ bool Geometry2D<T>::PointOnCircle(const Vec2<T>& centre, T radius, const Vec2<T>
 
 namespace g2d_points {
 
-// Starting best of the plain polyline search: the largest finite value (int: 2^63 - 1, which
-// the unsigned squares are compared against).
-template <class T> inline typename Geometry2D<T>::TSquareDistance PlainStart()
-{
-    return std::numeric_limits<typename Geometry2D<T>::TSquareDistance>::max();
-}
-template <> inline uint64 PlainStart<int>() { return uint64(std::numeric_limits<int64>::max()); }
-
 // lo - tol <= v < hi + tol, with lo <= hi (int: in 64 bits, so a wide tolerance cannot wrap).
 inline bool InSpan(float v, float lo, float hi, float tol) { return lo - tol <= v && v < hi + tol; }
 inline bool InSpan(double v, double lo, double hi, double tol) { return lo - tol <= v && v < hi + tol; }
@@ -460,6 +452,15 @@ template <class T> inline bool InSegmentEnvelope(const Vec2<T>& a, const Vec2<T>
 {
     return InSpan(p.x, std::min(a.x, b.x), std::max(a.x, b.x), tol) &&
            InSpan(p.y, std::min(a.y, b.y), std::max(a.y, b.y), tol);
+}
+
+// The step of the polyline scans: the nearest point of a segment and its squared distance.
+template <class T> inline auto NearestStep(const Vec2<T>& position)
+{
+    return [&position](const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& q) {
+        q = Geometry2D<T>::SegmentPoint(a, b, position);
+        return Geometry2D<T>::SquareDistance(position, q);
+    };
 }
 
 // Walked lengths of MiddlePoint; int sums them in 64 bits, so a long polyline cannot wrap.
@@ -478,25 +479,8 @@ template <class T>
 Vec2<T> Geometry2D<T>::PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
                                      unsigned int* segment, bool closed)
 {
-    Vec2<T> best;
-    TSquareDistance bestSquare = g2d_points::PlainStart<T>();
-    if (count == 0)
-        return best;
-    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
-        const Vec2<T> q = SegmentPoint(a, b, position);
-        const TSquareDistance d = SquareDistance(position, q);
-        if (d < bestSquare) {
-            best = q;
-            bestSquare = d;
-            if (segment)
-                *segment = k;
-        }
-    };
-    for (unsigned int k = 0; k + 1 < count; ++k)
-        visit(vertices[k], vertices[k + 1], k);
-    if (closed)
-        visit(vertices[count - 1], vertices[0], count - 1);
-    return best;
+    return g2d_scan::PolylinePoint(vertices, count, segment, closed, std::numeric_limits<TSquareDistance>::max(),
+                                   g2d_points::NearestStep(position));
 }
 
 template <class T>
@@ -504,26 +488,7 @@ typename Geometry2D<T>::PNearestPoint Geometry2D<T>::PolylinePoint(const Vec2<T>
                                                                    const Vec2<T>& position, TPolylineFilter filter,
                                                                    unsigned int* segment, bool closed)
 {
-    PNearestPoint best{Vec2<T>(), std::numeric_limits<TSquareDistance>::max()};
-    if (count == 0)
-        return best;
-    bool more = true;
-    const auto visit = [&](const Vec2<T>& a, const Vec2<T>& b, unsigned int k) {
-        const Vec2<T> q = SegmentPoint(a, b, position);
-        const TSquareDistance d = SquareDistance(position, q);
-        // Only a candidate that would improve the result is shown to the filter.
-        if (d < best.squareDistance && filter(a, b, q, more)) {
-            best.point = q;
-            best.squareDistance = d;
-            if (segment)
-                *segment = k;
-        }
-    };
-    for (unsigned int k = 0; k + 1 < count && more; ++k)
-        visit(vertices[k], vertices[k + 1], k);
-    if (closed && more)
-        visit(vertices[count - 1], vertices[0], count - 1);
-    return best;
+    return g2d_scan::FilteredPolylinePoint(vertices, count, filter, segment, closed, g2d_points::NearestStep(position));
 }
 
 template <class T>

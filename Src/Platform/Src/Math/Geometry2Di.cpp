@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Geometry2DScan.h"
+
 namespace pz {
 
 namespace {
@@ -62,9 +64,41 @@ template <> bool Geometry2D<int>::CloseTo(const Vec2<int>& a, const Vec2<int>& b
     return uint64(t * t) >= SquareDistance(a, b);
 }
 
+// Helpers of the points, segments and polylines, named apart from the other sections' helpers:
+// the build may compile this file in one unit with others.
+namespace g2i {
 namespace {
 
 using int128 = __int128;
+
+// n / d truncated toward zero for 0 < d and |n| below 2^53, exactly. A 64-bit idiv costs 40 to
+// 90 cycles on the server cores we run on, the division of two doubles about 15. Both operands
+// convert exactly; the rounded quotient lies within half an ulp, at most |n / d| * 2^-53 < 1 / d,
+// of the true one, while a quotient that is not whole lies at least 1 / d from every integer:
+// the truncation cannot differ.
+inline int64 QuotSmall(int64 n, int64 d) { return int64(double(n) / double(d)); }
+
+// n / d truncated toward zero, d != 0, by the cheapest exact division the operands allow.
+inline int128 Quot(int128 n, int128 d)
+{
+    constexpr int128 small = int128(1) << 53;
+    if (d > 0 && d < small && n > -small && n < small)
+        return QuotSmall(int64(n), int64(d));
+    if (d > 0 && n == int128(int64(n)) && d == int128(int64(d)))
+        return int64(n) / int64(d);
+    return n / d;
+}
+
+// A coordinate back from 10 fractional bits. Offsets far beyond the plane saturate first, so the
+// rounding cannot overflow; the coordinate then keeps its low 32 bits like all engine arithmetic.
+inline int ToCoord(int128 v)
+{
+    constexpr int128 limit = int128(1) << 62;
+    v = v > limit ? limit : v < -limit ? -limit : v;
+    return int(R(int64(v)));
+}
+
+inline int128 Fixed10(int c) { return int128(c) * 1024; }
 
 // p projected on a-b: g = |b - a|^2 and h = (p - a).(b - a). Both reach 2^63 and the products
 // with them far more, so they are kept in 128 bits; within coordinate differences of about
@@ -84,25 +118,60 @@ inline PProjection Project(const Vec2<int>& a, const Vec2<int>& b, const Vec2<in
     return r;
 }
 
-// n / d truncated toward zero, d != 0; in 64 bits when both fit, as the 128-bit division is a
-// slow library call.
-inline int128 Quot(int128 n, int128 d)
+// The nearest point in 128 bits: h clamped to [0, g], then (R(a * 1024 + d * h * 1024 / g)).
+__attribute__((noinline)) Vec2<int> NearestWide(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
+                                                bool* inside)
 {
-    if (n == int128(int64(n)) && d == int128(int64(d)) && d > 0)
-        return int64(n) / int64(d);
-    return n / d;
+    const PProjection j = Project(a, b, p);
+    if (j.g == 0)
+        return a;
+    if (inside)
+        *inside = j.h >= 0 && j.h <= j.g;
+    // A clamped projection divides exactly: R(a * 1024) is a, R((a + d) * 1024) is a + d.
+    if (j.h <= 0)
+        return a;
+    if (j.h >= j.g)
+        return Vec2<int>(int(a.x + j.dx), int(a.y + j.dy));
+    // |d| * h / g <= |d| * 1024: the sums stay well inside 64 bits.
+    const int128 h = j.h * 1024;
+    return Vec2<int>(int(R(int64(Fixed10(a.x) + Quot(j.dx * h, j.g)))),
+                     int(R(int64(Fixed10(a.y) + Quot(j.dy * h, j.g)))));
 }
 
-// A coordinate back from 10 fractional bits. Offsets far beyond the plane saturate first, so the
-// rounding cannot overflow; the coordinate then keeps its low 32 bits like all engine arithmetic.
-inline int ToCoord(int128 v)
+// The same steps for segments below 2^14 units with p within 2^20 of a, the common case: there
+// g < 2^29 and d * h * 1024 < 2^53, so 64 bits and the exact double division serve.
+inline Vec2<int> Nearest(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, bool* inside)
 {
-    constexpr int128 limit = int128(1) << 62;
-    v = v > limit ? limit : v < -limit ? -limit : v;
-    return int(R(int64(v)));
+    constexpr uint64 seg = uint64(1) << 14, reach = uint64(1) << 20;
+    const int64 dx = Diff(b.x, a.x), dy = Diff(b.y, a.y);
+    const int64 ex = Diff(p.x, a.x), ey = Diff(p.y, a.y);
+    if (uint64(dx) + seg >= 2 * seg || uint64(dy) + seg >= 2 * seg || uint64(ex) + reach >= 2 * reach ||
+        uint64(ey) + reach >= 2 * reach)
+        return NearestWide(a, b, p, inside);
+    const int64 g = dx * dx + dy * dy;
+    if (g == 0)
+        return a;
+    const int64 h = dx * ex + dy * ey;
+    if (inside)
+        *inside = h >= 0 && h <= g;
+    if (h <= 0)
+        return a;
+    if (h >= g)
+        return Vec2<int>(int(a.x + dx), int(a.y + dy));
+    return Vec2<int>(int(R(int64(a.x) * 1024 + QuotSmall(dx * h * 1024, g))),
+                     int(R(int64(a.y) * 1024 + QuotSmall(dy * h * 1024, g))));
 }
 
-inline int128 Fixed10(int c) { return int128(c) * 1024; }
+// The step of the polyline scans, inlined: the nearest point and its squared distance (the call
+// to SquareDistance alone would cost a fifth of the time).
+inline auto NearestStep(const Vec2<int>& position)
+{
+    return [&position](const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& q) {
+        q = Nearest(a, b, position, nullptr);
+        const int64 dx = Diff(q.x, position.x), dy = Diff(q.y, position.y);
+        return uint64(dx * dx) + uint64(dy * dy);
+    };
+}
 
 // float -> int64 truncated toward zero, saturated; NaN gives 0.
 inline int64 TruncToInt64(float f)
@@ -117,6 +186,7 @@ inline int64 TruncToInt64(float f)
 }
 
 inline int64 Abs64(int64 v) { return v < 0 ? -v : v; }
+
 
 // The segment offset in 1/1024: `side` is +1 above, -1 below.
 void OffsetSegment(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2, int distance, int length,
@@ -140,10 +210,14 @@ void OffsetSegment(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<i
     b2 = Vec2<int>(ToCoord(Fixed10(b.x) + s * qx), ToCoord(Fixed10(b.y) + side * qy));
 }
 
-// The point offset in 1/1024: `side` is +1 above, -1 below. a == b with length 0 takes the
-// vertical rule with uy = 0, as a degenerate segment with a length given does.
-Vec2<int> OffsetPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, int distance, int length, int side)
+// The point offset in 1/1024: `side` is +1 above, -1 below. a == b is reported in the name of
+// the caller (its compiler texts and line); with length 0 it takes the vertical rule with uy = 0,
+// as a degenerate segment with a length given does.
+Vec2<int> OffsetPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, int distance, int length, int side,
+                      const char* pretty, const char* function, int line)
 {
+    if (a == b)
+        System::Assert(false, "vx != 0 || vy != 0", ConvertFuncName(pretty, function), __FILE__, line);
     if (length == 0)
         length = int(Geometry2D<int>::Distance(a, b));
     int64 ux = 0, uy = 0;
@@ -161,40 +235,33 @@ Vec2<int> OffsetPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p
 }
 
 } // namespace
+} // namespace g2i
 
 template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, float ratio)
 {
-    const int64 r = TruncToInt64(ratio * 1024.0f);
-    return Vec2<int>(ToCoord(Fixed10(a.x) + int128(Diff(b.x, a.x)) * r),
-                     ToCoord(Fixed10(a.y) + int128(Diff(b.y, a.y)) * r));
+    const int64 r = g2i::TruncToInt64(ratio * 1024.0f);
+    return Vec2<int>(g2i::ToCoord(g2i::Fixed10(a.x) + g2i::int128(Diff(b.x, a.x)) * r),
+                     g2i::ToCoord(g2i::Fixed10(a.y) + g2i::int128(Diff(b.y, a.y)) * r));
 }
 
 template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, int distance, int length)
 {
     if (length == 0)
         return a;
-    const int128 d = int128(distance) * 1024;
-    return Vec2<int>(ToCoord(Fixed10(a.x) + Quot(Diff(b.x, a.x) * d, length)),
-                     ToCoord(Fixed10(a.y) + Quot(Diff(b.y, a.y) * d, length)));
+    const g2i::int128 d = g2i::int128(distance) * 1024;
+    return Vec2<int>(g2i::ToCoord(g2i::Fixed10(a.x) + g2i::Quot(Diff(b.x, a.x) * d, length)),
+                     g2i::ToCoord(g2i::Fixed10(a.y) + g2i::Quot(Diff(b.y, a.y) * d, length)));
 }
 
 template <>
 Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, bool* inside)
 {
-    const PProjection j = Project(a, b, p);
-    if (j.g == 0)
-        return a;
-    if (inside)
-        *inside = j.h >= 0 && j.h <= j.g;
-    const int128 h = (j.h < 0 ? 0 : j.h > j.g ? j.g : j.h) * 1024;
-    // |dx| * h / g <= |dx| * 1024: the sums stay well inside 64 bits.
-    return Vec2<int>(int(R(int64(Fixed10(a.x) + Quot(j.dx * h, j.g)))),
-                     int(R(int64(Fixed10(a.y) + Quot(j.dy * h, j.g)))));
+    return g2i::Nearest(a, b, p, inside);
 }
 
 template <> double Geometry2D<int>::SegmentPointRatio(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p)
 {
-    const PProjection j = Project(a, b, p);
+    const g2i::PProjection j = g2i::Project(a, b, p);
     if (j.g == 0 || j.h < 0)
         return 0.0;
     if (j.h >= j.g)
@@ -204,13 +271,13 @@ template <> double Geometry2D<int>::SegmentPointRatio(const Vec2<int>& a, const 
 
 template <> Vec2<int> Geometry2D<int>::LinePoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p)
 {
-    const PProjection j = Project(a, b, p);
+    const g2i::PProjection j = g2i::Project(a, b, p);
     if (j.g == 0)
         return a;
-    const int128 h = j.h * 1024;
+    const g2i::int128 h = j.h * 1024;
     // The offset from a is at most |p - a| * 1024 in each component: inside 64 bits.
-    return Vec2<int>(int(R(int64(Fixed10(a.x) + Quot(j.dx * h, j.g)))),
-                     int(R(int64(Fixed10(a.y) + Quot(j.dy * h, j.g)))));
+    return Vec2<int>(int(R(int64(g2i::Fixed10(a.x) + g2i::Quot(j.dx * h, j.g)))),
+                     int(R(int64(g2i::Fixed10(a.y) + g2i::Quot(j.dy * h, j.g)))));
 }
 
 template <> int Geometry2D<int>::PointPositionToLine(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p)
@@ -226,34 +293,28 @@ template <>
 void Geometry2D<int>::TranslateSegmentAbove(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
                                             int distance, int length)
 {
-    OffsetSegment(a, b, a2, b2, distance, length, 1);
+    g2i::OffsetSegment(a, b, a2, b2, distance, length, 1);
 }
 
 template <>
 void Geometry2D<int>::TranslateSegmentBelow(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
                                             int distance, int length)
 {
-    OffsetSegment(a, b, a2, b2, distance, length, -1);
+    g2i::OffsetSegment(a, b, a2, b2, distance, length, -1);
 }
 
 template <>
 Vec2<int> Geometry2D<int>::TranslatePointAboveSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
                                                       int distance, int length)
 {
-    if (a == b)
-        System::Assert(false, "vx != 0 || vy != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
-                       __LINE__);
-    return OffsetPoint(a, b, p, distance, length, 1);
+    return g2i::OffsetPoint(a, b, p, distance, length, 1, __PRETTY_FUNCTION__, __FUNCTION__, __LINE__);
 }
 
 template <>
 Vec2<int> Geometry2D<int>::TranslatePointBelowSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
                                                       int distance, int length)
 {
-    if (a == b)
-        System::Assert(false, "vx != 0 || vy != 0", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
-                       __LINE__);
-    return OffsetPoint(a, b, p, distance, length, -1);
+    return g2i::OffsetPoint(a, b, p, distance, length, -1, __PRETTY_FUNCTION__, __FUNCTION__, __LINE__);
 }
 
 // ---- Intersections, transformations and circles ----
@@ -465,6 +526,23 @@ bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const V
 
 
 // ---- Polylines and point sets ----
+
+template <>
+Vec2<int> Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count, const Vec2<int>& position,
+                                         unsigned int* segment, bool closed)
+{
+    // 2^63 - 1: a candidate 2^31 away on both axes (squared 2^63) is never taken.
+    return g2d_scan::PolylinePoint(vertices, count, segment, closed, uint64(std::numeric_limits<int64>::max()),
+                                   g2i::NearestStep(position));
+}
+
+template <>
+Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count,
+                                                              const Vec2<int>& position, TPolylineFilter filter,
+                                                              unsigned int* segment, bool closed)
+{
+    return g2d_scan::FilteredPolylinePoint(vertices, count, filter, segment, closed, g2i::NearestStep(position));
+}
 
 // ---- Polygon measures and point in polygon ----
 

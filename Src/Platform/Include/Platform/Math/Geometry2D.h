@@ -59,7 +59,8 @@ public:
     // SquareDistance(a, b) <= tolerance^2.
     static bool CloseTo(const Vec2<T>& a, const Vec2<T>& b, T tolerance);
 
-    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero).
+    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero; a NaN
+    // ratio gives a).
     static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, float ratio);
     // The point `distance` along a segment of the given length from a towards b, not clamped.
     // int: a length of 0 gives a (the float instances divide and give infinities or NaN).
@@ -249,6 +250,14 @@ template <>
 bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const Vec2<int>& p, int tolerance);
 
 // ---- int instance: polylines and point sets ----
+
+template <>
+Vec2<int> Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count, const Vec2<int>& position,
+                                         unsigned int* segment, bool closed);
+template <>
+Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count,
+                                                              const Vec2<int>& position, TPolylineFilter filter,
+                                                              unsigned int* segment, bool closed);
 
 // ---- int instance: polygon measures and point in polygon ----
 
