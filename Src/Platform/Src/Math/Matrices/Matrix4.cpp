@@ -22,6 +22,16 @@ template <class T> bool Mat4PivotUsable(T v, T tolerance)
     }
 }
 
+// The elimination factor -v: int goes through double and saturates (-INT_MIN has no int value),
+// the floating types negate exactly as the double detour would.
+template <class T> T Mat4EliminationFactor(T v)
+{
+    if constexpr (std::is_integral<T>::value)
+        return vecn::FromDouble<T>(-double(v));
+    else
+        return -v;
+}
+
 } // namespace
 
 template <class T> Vec3<T> Mat4<T>::operator*(const Vec3<T>& v) const
@@ -75,21 +85,23 @@ template <class T> bool Mat4<T>::Inverse(T tolerance)
             PZ_ASSERT(false);
             return false;
         }
-        a.SwapRow(g, p);
-        inv.SwapRow(g, p);
+        if (p != g) {
+            a.SwapRow(g, p);
+            inv.SwapRow(g, p);
+        }
         // Row g times 1 + s, that is divided by the pivot.
         const T s = vecn::FromDouble<T>(1.0 / double(a.m[5 * g]) - 1.0);
         a.AddRow(g, g, s);
         inv.AddRow(g, g, s);
         for (uint32 i = g + 1; i < 4; ++i) {
-            const T f = vecn::FromDouble<T>(-double(a.m[4 * i + g]));
+            const T f = Mat4EliminationFactor(a.m[4 * i + g]);
             a.AddRow(i, g, f);
             inv.AddRow(i, g, f);
         }
     }
     for (uint32 c = 3; c >= 1; --c)
         for (uint32 j = c; j-- > 0;) {
-            const T f = vecn::FromDouble<T>(-double(a.m[4 * j + c]));
+            const T f = Mat4EliminationFactor(a.m[4 * j + c]);
             a.AddRow(j, c, f);
             inv.AddRow(j, c, f);
         }

@@ -219,21 +219,24 @@ public:
     // Row i += f * row j (j may be i). No index check.
     void AddRow(uint32 i, uint32 j, T f)
     {
+        // Row j is read before row i is written, so the four lanes go as one vector operation.
+        const T b[4] = {m[4 * j], m[4 * j + 1], m[4 * j + 2], m[4 * j + 3]};
         T* a = m + 4 * i;
-        const T* b = m + 4 * j;
-        for (int c = 0; c < 4; ++c)
-            a[c] = O::Add(a[c], O::Mul(f, b[c]));
+        a[0] = O::Add(a[0], O::Mul(f, b[0]));
+        a[1] = O::Add(a[1], O::Mul(f, b[1]));
+        a[2] = O::Add(a[2], O::Mul(f, b[2]));
+        a[3] = O::Add(a[3], O::Mul(f, b[3]));
     }
     // No index check.
     void SwapRow(uint32 i, uint32 j)
     {
+        const T b[4] = {m[4 * j], m[4 * j + 1], m[4 * j + 2], m[4 * j + 3]};
         T* a = m + 4 * i;
-        T* b = m + 4 * j;
-        for (int c = 0; c < 4; ++c) {
-            const T t = a[c];
-            a[c] = b[c];
-            b[c] = t;
-        }
+        T* c = m + 4 * j;
+        for (int k = 0; k < 4; ++k)
+            c[k] = a[k];
+        for (int k = 0; k < 4; ++k)
+            a[k] = b[k];
     }
     // The 3x3 minor without that row and column; an index above 3 acts as 3.
     void SubMat(uint32 row, uint32 col, Mat3<T>& out) const;
@@ -267,19 +270,23 @@ private:
         return O::Add(O::Add(O::Add(O::Mul(m[i], x), O::Mul(m[i + 1], y)), O::Mul(m[i + 2], z)),
                       O::Mul(m[i + 3], w));
     }
+    // Element (r, c) of a * b for the row r starting at a.
     static T Dot(const T* a, const T* b, int c)
     {
         return O::Add(O::Add(O::Add(O::Mul(a[0], b[c]), O::Mul(a[1], b[4 + c])), O::Mul(a[2], b[8 + c])),
                       O::Mul(a[3], b[12 + c]));
     }
-    // r = a * b, written out element by element; r must be neither a nor b.
+    // r = a * b, written out element by element. The result is formed in a local first: r may then
+    // be a or b, and the compiler need not reload a and b after every store, which lets it keep
+    // four columns in one vector register.
     static void Product(const T* a, const T* b, T* r)
     {
-        r[0] = Dot(a, b, 0), r[1] = Dot(a, b, 1), r[2] = Dot(a, b, 2), r[3] = Dot(a, b, 3);
-        r[4] = Dot(a + 4, b, 0), r[5] = Dot(a + 4, b, 1), r[6] = Dot(a + 4, b, 2), r[7] = Dot(a + 4, b, 3);
-        r[8] = Dot(a + 8, b, 0), r[9] = Dot(a + 8, b, 1), r[10] = Dot(a + 8, b, 2), r[11] = Dot(a + 8, b, 3);
-        r[12] = Dot(a + 12, b, 0), r[13] = Dot(a + 12, b, 1), r[14] = Dot(a + 12, b, 2);
-        r[15] = Dot(a + 12, b, 3);
+        const T o[16] = {Dot(a, b, 0),      Dot(a, b, 1),      Dot(a, b, 2),      Dot(a, b, 3),
+                         Dot(a + 4, b, 0),  Dot(a + 4, b, 1),  Dot(a + 4, b, 2),  Dot(a + 4, b, 3),
+                         Dot(a + 8, b, 0),  Dot(a + 8, b, 1),  Dot(a + 8, b, 2),  Dot(a + 8, b, 3),
+                         Dot(a + 12, b, 0), Dot(a + 12, b, 1), Dot(a + 12, b, 2), Dot(a + 12, b, 3)};
+        for (int i = 0; i < 16; ++i)
+            r[i] = o[i];
     }
     // this = x * this (bTransposed) or this * x.
     Mat4& Compose(const Mat4& x, bool bTransposed)
