@@ -66,138 +66,61 @@ std::size_t Next(std::size_t i)
     return (i + 1) & (kInputs - 1);
 }
 
-void ProductPz(benchmark::State& state)
+// Runs call(d, i, j) on the inputs i and j = i + 1, cycling through them.
+template <class F> void Cycle(benchmark::State& state, F call)
 {
     const Inputs& d = Data();
     std::size_t i = 0;
     for (auto _ : state) {
-        pz::Mat4<float> r = d.mats[i] * d.mats[Next(i)];
+        auto r = call(d, i, Next(i));
         benchmark::DoNotOptimize(r);
         i = Next(i);
     }
 }
 
-void ProductGlm(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        // Our A * B is GLM's B * A on the same bytes.
-        glm::mat4 r = d.glmMats[Next(i)] * d.glmMats[i];
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
+using Index = std::size_t;
 
-void InversePz(benchmark::State& state)
+template <class F> void Register(const char* name, F call)
 {
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        pz::Mat4<float> r;
-        bool ok = d.mats[i].Inverse(r, 1e-6f);
-        benchmark::DoNotOptimize(ok);
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void InverseGlm(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        glm::mat4 r = glm::inverse(d.glmMats[i]);
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void PerspectivePz(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    pz::Mat4<float> r;
-    for (auto _ : state) {
-        const float* a = &d.angles[4 * i];
-        r.SetAsymmetricPerspective(a[0], a[1], a[2], a[3], 0.5f, 1000.0f, true);
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void PerspectiveGlm(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        // The same frustum: the tangents in double, the bounds and the matrix in float.
-        const float* a = &d.angles[4 * i];
-        const double n = 0.5;
-        const float up = float(n * std::tan(a[0] * kRadPerDeg)), down = float(n * std::tan(a[1] * kRadPerDeg));
-        const float left = float(n * std::tan(a[2] * kRadPerDeg)), right = float(n * std::tan(a[3] * kRadPerDeg));
-        glm::mat4 r = glm::frustum(-left, right, -down, up, 0.5f, 1000.0f);
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void QuatProductPz(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        pz::Quat<double> r = d.quats[i] * d.quats[Next(i)];
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void QuatProductGlm(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        glm::dquat r = d.glmQuats[i] * d.glmQuats[Next(i)];
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void SlerpPz(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        pz::Quat<double> r = pz::Quat<double>::Slerp(d.quats[i], d.quats[Next(i)], d.ts[i]);
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
-}
-
-void SlerpGlm(benchmark::State& state)
-{
-    const Inputs& d = Data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        glm::dquat r = glm::slerp(d.glmQuats[i], d.glmQuats[Next(i)], double(d.ts[i]));
-        benchmark::DoNotOptimize(r);
-        i = Next(i);
-    }
+    benchmark::RegisterBenchmark(name, [call](benchmark::State& state) { Cycle(state, call); });
 }
 
 void RegisterAll()
 {
-    benchmark::RegisterBenchmark("mat4f_product/glm/", &ProductGlm);
-    benchmark::RegisterBenchmark("mat4f_product/pz/", &ProductPz);
-    benchmark::RegisterBenchmark("mat4f_inverse/glm/", &InverseGlm);
-    benchmark::RegisterBenchmark("mat4f_inverse/pz/", &InversePz);
-    benchmark::RegisterBenchmark("mat4f_asym_perspective/glm/", &PerspectiveGlm);
-    benchmark::RegisterBenchmark("mat4f_asym_perspective/pz/", &PerspectivePz);
-    benchmark::RegisterBenchmark("quatd_product/glm/", &QuatProductGlm);
-    benchmark::RegisterBenchmark("quatd_product/pz/", &QuatProductPz);
-    benchmark::RegisterBenchmark("quatd_slerp/glm/", &SlerpGlm);
-    benchmark::RegisterBenchmark("quatd_slerp/pz/", &SlerpPz);
+    // Our A * B is GLM's B * A on the same bytes.
+    Register("mat4f_product/glm/", [](const Inputs& d, Index i, Index j) { return d.glmMats[j] * d.glmMats[i]; });
+    Register("mat4f_product/pz/", [](const Inputs& d, Index i, Index j) { return d.mats[i] * d.mats[j]; });
+
+    Register("mat4f_inverse/glm/", [](const Inputs& d, Index i, Index) { return glm::inverse(d.glmMats[i]); });
+    Register("mat4f_inverse/pz/", [](const Inputs& d, Index i, Index) {
+        pz::Mat4<float> r;
+        const bool ok = d.mats[i].Inverse(r, 1e-6f);
+        benchmark::DoNotOptimize(ok);
+        return r;
+    });
+
+    // The same frustum: the tangents in double, the bounds and the matrix in float.
+    Register("mat4f_asym_perspective/glm/", [](const Inputs& d, Index i, Index) {
+        const float* a = &d.angles[4 * i];
+        const double n = 0.5;
+        auto bound = [n](float angle) { return float(n * std::tan(angle * kRadPerDeg)); };
+        return glm::frustum(-bound(a[2]), bound(a[3]), -bound(a[1]), bound(a[0]), 0.5f, 1000.0f);
+    });
+    Register("mat4f_asym_perspective/pz/", [](const Inputs& d, Index i, Index) {
+        const float* a = &d.angles[4 * i];
+        pz::Mat4<float> r;
+        return r.SetAsymmetricPerspective(a[0], a[1], a[2], a[3], 0.5f, 1000.0f, true);
+    });
+
+    Register("quatd_product/glm/", [](const Inputs& d, Index i, Index j) { return d.glmQuats[i] * d.glmQuats[j]; });
+    Register("quatd_product/pz/", [](const Inputs& d, Index i, Index j) { return d.quats[i] * d.quats[j]; });
+
+    Register("quatd_slerp/glm/", [](const Inputs& d, Index i, Index j) {
+        return glm::slerp(d.glmQuats[i], d.glmQuats[j], double(d.ts[i]));
+    });
+    Register("quatd_slerp/pz/", [](const Inputs& d, Index i, Index j) {
+        return pz::Quat<double>::Slerp(d.quats[i], d.quats[j], d.ts[i]);
+    });
 }
 
 } // namespace

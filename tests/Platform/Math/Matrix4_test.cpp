@@ -1,5 +1,6 @@
 #include <Platform/Math/Matrices/Matrix4.h>
 #include "support/CaptureLog.h"
+#include "support/MathPrinters.h"
 #include "support/PlatformFixture.h"
 
 #include <glm/glm.hpp>
@@ -8,25 +9,8 @@
 
 #include <climits>
 #include <cmath>
-#include <ostream>
 #include <random>
 #include <string>
-
-namespace pz {
-template <class T> void PrintTo(const Mat4<T>& m, std::ostream* os)
-{
-    for (int r = 0; r < 4; ++r)
-        *os << (r ? " | " : "") << m.m[4 * r] << " " << m.m[4 * r + 1] << " " << m.m[4 * r + 2] << " " << m.m[4 * r + 3];
-}
-template <class T> void PrintTo(const Vec4<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
-}
-template <class T> void PrintTo(const Vec3<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-} // namespace pz
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include <Platform/Math/Matrices/Matrix4.h>
+#include "support/MathPrinters.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>

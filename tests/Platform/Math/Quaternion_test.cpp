@@ -1,5 +1,6 @@
 #include <Platform/Math/Quaternion.h>
 #include "support/CaptureLog.h"
+#include "support/MathPrinters.h"
 #include "support/PlatformFixture.h"
 
 #include <glm/glm.hpp>
@@ -7,19 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <random>
-
-namespace pz {
-template <class T> void PrintTo(const Quat<T>& q, std::ostream* os)
-{
-    *os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
-}
-template <class T> void PrintTo(const Vec3<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-} // namespace pz
 
 namespace {
 

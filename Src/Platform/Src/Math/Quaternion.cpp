@@ -137,20 +137,15 @@ template <class T> void Quat<T>::ToAxisAngle(double& angle, Vec3<T>& axis) const
     axis.Normalize();
 }
 
-template <class T>
-void Quat<T>::FromAxes(const Vec3<T>& xAxis, const Vec3<T>& yAxis, const Vec3<T>& zAxis, bool bTransposed)
+template <class T> void Quat<T>::FromAxes(const Vec3<T>& xAxis, const Vec3<T>& yAxis, const Vec3<T>& zAxis, bool)
 {
+    // The axes as rows read with the transposed flag are the same elements as the axes as columns
+    // read plainly: either layout gives this one matrix.
     Mat3<T> m;
-    if (bTransposed) {
-        m.SetRow(0, xAxis);
-        m.SetRow(1, yAxis);
-        m.SetRow(2, zAxis);
-    } else {
-        m.SetColumn(0, xAxis);
-        m.SetColumn(1, yAxis);
-        m.SetColumn(2, zAxis);
-    }
-    FromRotMatrix(m, bTransposed);
+    m.SetColumn(0, xAxis);
+    m.SetColumn(1, yAxis);
+    m.SetColumn(2, zAxis);
+    FromRotMatrix(m, false);
 }
 
 template <class T> void Quat<T>::FromAxes(const Vec3<T>* axes, bool)
@@ -160,17 +155,12 @@ template <class T> void Quat<T>::FromAxes(const Vec3<T>* axes, bool)
 
 template <class T> void Quat<T>::ToAxes(Vec3<T>& xAxis, Vec3<T>& yAxis, Vec3<T>& zAxis, bool bTransposed) const
 {
+    // The rows of R are the columns of its transpose.
     Mat3<T> m;
-    ToRotMatrix(m, false);
-    if (bTransposed) {
-        m.GetRow(0, xAxis);
-        m.GetRow(1, yAxis);
-        m.GetRow(2, zAxis);
-    } else {
-        m.GetColumn(0, xAxis);
-        m.GetColumn(1, yAxis);
-        m.GetColumn(2, zAxis);
-    }
+    ToRotMatrix(m, bTransposed);
+    m.GetColumn(0, xAxis);
+    m.GetColumn(1, yAxis);
+    m.GetColumn(2, zAxis);
 }
 
 template <class T> void Quat<T>::ToAxes(Vec3<T>* axes, bool) const

@@ -18,9 +18,7 @@ template <class T>
 Mat4<T>& Mat4<T>::SetFrustum(T p00, T p02, T p11, T p12, T p22, T p23, bool bTransposed)
 {
     Set(p00, 0, p02, 0, 0, p11, p12, 0, 0, 0, p22, p23, 0, 0, T(-1), 0);
-    if (bTransposed)
-        Transpose();
-    return *this;
+    return InLayout(bTransposed);
 }
 
 template <class T>
@@ -32,9 +30,7 @@ Mat4<T>& Mat4<T>::SetOrtographic(T left, T right, T bottom, T top, T near, T far
         0, Divide(T(2), height), 0, Divide(O::Neg(O::Add(top, bottom)), height), //
         0, 0, Divide(T(-2), depth), Divide(O::Neg(O::Add(far, near)), depth),   //
         0, 0, 0, 1);
-    if (bTransposed)
-        Transpose();
-    return *this;
+    return InLayout(bTransposed);
 }
 
 template <class T>

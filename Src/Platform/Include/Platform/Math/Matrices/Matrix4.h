@@ -295,6 +295,13 @@ private:
         Product(bTransposed ? x.m : a.m, bTransposed ? a.m : x.m, m);
         return *this;
     }
+    // The matrix just written in the default layout, transposed when bTransposed asks for it.
+    Mat4& InLayout(bool bTransposed)
+    {
+        if (bTransposed)
+            Transpose();
+        return *this;
+    }
     // Writes the frustum matrix, transposed on request.
     Mat4& SetFrustum(T p00, T p02, T p11, T p12, T p22, T p23, bool bTransposed);
 };
