@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "MathKinds.h"
+
 namespace pz {
 
 template <class T> T Math<T>::RangeRandom(T low, T high)
@@ -50,21 +52,10 @@ inline double InvSqrt(double x)
 }
 
 // The float value converted back saturating: the int instance has no meaningful result anyway.
-inline int ToIntSaturated(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.0f)
-        return 2147483647;
-    if (f <= -2147483648.0f)
-        return -2147483647 - 1;
-    return int(f);
-}
-
-inline int InvSqrt(int x) { return ToIntSaturated(InvSqrt(float(x))); }
+inline int InvSqrt(int x) { return math_detail::TruncSaturated<int>(double(InvSqrt(float(x)))); }
 
 template <class T> inline T Sqrt(T x) { return x * InvSqrt(x); }
-inline int Sqrt(int x) { return x <= 0 ? 0 : ToIntSaturated(float(x) * InvSqrt(float(x))); }
+inline int Sqrt(int x) { return x <= 0 ? 0 : math_detail::TruncSaturated<int>(double(float(x) * InvSqrt(float(x)))); }
 
 } // namespace
 

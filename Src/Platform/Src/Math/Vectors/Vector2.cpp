@@ -16,19 +16,6 @@ namespace {
 
 using namespace math_detail;
 
-// Truncation toward zero that saturates instead of being undefined (NaN gives 0).
-template <class I> I TruncSaturated(double d)
-{
-    constexpr double lo = double(std::numeric_limits<I>::min()); // -2^(bits-1), exact in double
-    if (!(d == d))
-        return 0;
-    if (d >= -lo)
-        return std::numeric_limits<I>::max();
-    if (d <= lo)
-        return std::numeric_limits<I>::min();
-    return I(d);
-}
-
 // A double result stored into T: the integer types truncate toward zero (short and unsigned short
 // through int, then cut to 16 bits), float rounds to nearest, Fixed rounds half away from zero.
 template <class T> T FromDouble(double d)
