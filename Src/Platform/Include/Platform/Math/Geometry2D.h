@@ -201,12 +201,12 @@ public:
         unsigned int index;
         Vec2<T> point;
     };
-    // Appends to indices, in ascending order after the caller's own, the vertices a Douglas-Peucker
-    // simplification keeps at tolerance, 0 and nPts - 1 (each index at most once beyond the caller's).
-    // A vertex within tolerance of the last one kept is dropped first. False when memory ran out: the
-    // vector then holds what was appended so far, unsorted. Outside the caller's limits: a tolerance
-    // below 0 counts as 0, which keeps every vertex but repeats of the one before; a NaN one keeps only
-    // the ends; 1 point gives index 0 and none gives no index.
+    // Adds to the caller's indices 0, nPts - 1 and the vertices a Douglas-Peucker simplification keeps
+    // at tolerance, none of them twice, and sorts the whole vector; a vertex within tolerance of the
+    // last one taken is dropped before. False when memory ran out: the vector then holds what was
+    // appended so far, unsorted. Outside the caller's limits: a tolerance below 0 counts as 0, which
+    // keeps every vertex but repeats of the one before; a NaN one keeps only the ends; 1 point gives
+    // index 0 and none gives no index.
     static bool Generalize(const Vec2<T>* points, unsigned int nPts, T tolerance, vector<unsigned int>& indices);
     // The Douglas-Peucker step over the records first..last: a record at least tolerance from the line
     // of its range's chord splits it, and its index is appended unless keep holds it, in the pre-order
