@@ -1,6 +1,7 @@
 // pz::Geometry2D<T>: the common template (float and double, and the int members that follow the
 // floating-point formulas) and its three instances.
 #include <Platform/Math/Geometry2D.h>
+#include <Platform/STL/stl_algo.h>
 #include <Platform/Utils/System.h>
 
 #include "Geometry2DScan.h"
@@ -589,6 +590,214 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
 // ---- Polygon clipping and trimming ----
 
 // ---- Polyline generalization ----
+
+namespace g2d_generalize {
+
+// The chord's direction before normalising, in float: int wraps the difference in 32 bits first,
+// double rounds it to float.
+inline float ChordDelta(int b, int a) { return float(int32(uint32(b) - uint32(a))); }
+inline float ChordDelta(float b, float a) { return b - a; }
+inline float ChordDelta(double b, double a) { return float(b - a); }
+
+// c(q) = q.y u.x - q.x u.y, and |c(q) - c(f)| widened to double. int forms c in float and truncates
+// it; |c| stays below 2^32, so 64 bits hold it and the difference without the wrap of 32.
+inline int64 Cross(const Vec2<int>& q, const Vec2<float>& u) { return int64(float(q.y) * u.x - float(q.x) * u.y); }
+inline float Cross(const Vec2<float>& q, const Vec2<float>& u) { return q.y * u.x - q.x * u.y; }
+inline double Cross(const Vec2<double>& q, const Vec2<float>& u) { return q.y * double(u.x) - q.x * double(u.y); }
+inline double Apart(int64 a, int64 b)
+{
+    const int64 d = a - b;
+    return double(d < 0 ? -d : d);
+}
+inline double Apart(float a, float b) { return double(std::fabs(a - b)); }
+inline double Apart(double a, double b) { return std::fabs(a - b); }
+
+// The record of (from, to) farthest from the chord's line, the first of equals; null when there is
+// none between, or every distance is NaN. A chord of length 0 has no line: its records are measured
+// from its end, so that a closed ring keeps its shape.
+template <class R, class T> R* Farthest(R* from, R* to, double& maximum)
+{
+    R* winner = nullptr;
+    maximum = -1.0;
+    if (to - from < 2)
+        return nullptr;
+    const Vec2<T>& f = from->point;
+    Vec2<float> u(ChordDelta(to->point.x, f.x), ChordDelta(to->point.y, f.y));
+    u.Normalize();
+    if (u.x == 0 && u.y == 0) {
+        for (R* r = from + 1; r != to; ++r) {
+            const double d = double(Geometry2D<T>::Distance(f, r->point));
+            if (d > maximum) {
+                maximum = d;
+                winner = r;
+            }
+        }
+        return winner;
+    }
+    const auto cf = Cross(f, u);
+    for (R* r = from + 1; r != to; ++r) {
+        const double d = Apart(Cross(r->point, u), cf);
+        if (d > maximum) {
+            maximum = d;
+            winner = r;
+        }
+    }
+    return winner;
+}
+
+// The ends of the ranges still to do, nearest on top. Splits rarely nest deeply, so the first
+// levels live here and only deeper ones take the heap.
+template <class R> class PendingEnds {
+public:
+    bool Push(R* end)
+    {
+        if (m_Local < kLocal) {
+            m_Slots[m_Local++] = end;
+            return true;
+        }
+        const std::size_t n = m_Spill.size();
+        m_Spill.push_back(end);
+        return m_Spill.size() != n;
+    }
+    // Null when none is left.
+    R* Pop()
+    {
+        if (!m_Spill.empty()) {
+            R* end = m_Spill.back();
+            m_Spill.pop_back();
+            return end;
+        }
+        return m_Local ? m_Slots[--m_Local] : nullptr;
+    }
+
+private:
+    static constexpr unsigned int kLocal = 64;
+    R* m_Slots[kLocal];
+    unsigned int m_Local = 0;
+    vector<R*> m_Spill;
+};
+
+// DistanceToLine within the tolerance. An int tolerance below 0 holds no distance (its unsigned
+// form would hold all); the floating ones keep a point whose distance is NaN.
+inline bool Within(uint64 d, int t) { return t >= 0 && d <= uint64(t); }
+inline bool Within(float d, float t) { return t >= d; }
+inline bool Within(double d, double t) { return t >= d; }
+
+} // namespace g2d_generalize
+
+template <class T>
+bool Geometry2D<T>::Generalize(const Vec2<T>* points, unsigned int nPts, T tolerance, vector<unsigned int>& indices)
+{
+    // Only this call's own requests may fail it, not a flag left from before.
+    indices.set_alloc_failed(false);
+    set<unsigned int> keep;
+    if (!keep.has_header())
+        return false;
+    for (unsigned int i : indices) {
+        keep.insert(i);
+        if (keep.is_alloc_failed())
+            return false;
+    }
+    const auto keepEnd = [&](unsigned int i) {
+        if (keep.find(i) != keep.end())
+            return true;
+        indices.push_back(i);
+        const bool appended = !indices.is_alloc_failed();
+        indices.set_alloc_failed(false);
+        keep.insert(i);
+        return appended && !keep.is_alloc_failed();
+    };
+    if (nPts > 0 && !keepEnd(0))
+        return false;
+    if (nPts > 1 && !keepEnd(nPts - 1))
+        return false;
+    // With two points or fewer nothing lies between the ends.
+    if (nPts > 2) {
+        if (tolerance < 0)
+            tolerance = 0;
+        vector<GNPoint> candidates;
+        candidates.reserve(nPts);
+        if (candidates.capacity() < nPts)
+            return false;
+        // Vertices within the tolerance of the last one taken cannot shape the line at this scale.
+        const TSquareDistance limit = g2d_points::SquareTolerance(tolerance);
+        candidates.push_back(GNPoint{0, points[0]});
+        unsigned int last = 0;
+        for (unsigned int i = 1; i < nPts; ++i) {
+            if (SquareDistance(points[i], points[last]) > limit) {
+                candidates.push_back(GNPoint{i, points[i]});
+                last = i;
+            }
+        }
+        if (last < nPts - 1)
+            candidates.push_back(GNPoint{nPts - 1, points[nPts - 1]});
+        DPGeneralize(candidates.begin(), candidates.end() - 1, double(tolerance), indices, keep);
+        const bool failed = indices.is_alloc_failed();
+        indices.set_alloc_failed(false);
+        if (failed)
+            return false;
+    }
+    hsort(indices.begin(), indices.end(), less<unsigned int>());
+    return true;
+}
+
+template <class T>
+void Geometry2D<T>::DPGeneralize(GNPoint* first, GNPoint* last, double tolerance, vector<unsigned int>& indices,
+                                 const set<unsigned int>& keep)
+{
+    if (!first || !last || last <= first)
+        return;
+    // Depth-first on a stack of its own: a split range's left part is done first, its right part
+    // waits on the stack, so the splits come in the order of the plain recursion at any depth.
+    g2d_generalize::PendingEnds<GNPoint> pending;
+    GNPoint* from = first;
+    GNPoint* to = last;
+    for (;;) {
+        double maximum;
+        GNPoint* winner = g2d_generalize::Farthest<GNPoint, T>(from, to, maximum);
+        if (winner && tolerance <= maximum) {
+            if (keep.find(winner->index) == keep.end()) {
+                const std::size_t n = indices.size();
+                indices.push_back(winner->index);
+                if (indices.size() == n)
+                    return; // a later append could clear the flag
+            }
+            if (winner - from < 2) {
+                // Nothing between from and the winner: straight on to the right part.
+                from = winner;
+                continue;
+            }
+            if (!pending.Push(to)) {
+                indices.set_alloc_failed(true);
+                return;
+            }
+            to = winner;
+            continue;
+        }
+        GNPoint* next = pending.Pop();
+        if (!next)
+            return;
+        from = to;
+        to = next;
+    }
+}
+
+template <class T> unsigned int Geometry2D<T>::SimpleGeneralize(Vec2<T>* points, unsigned int nPts, T tolerance)
+{
+    if (nPts < 3)
+        return nPts;
+    // One pass with a write position makes the same tests as removing each point by moving the
+    // rest down, without the quadratic moves; w is the anchor, r the point under test.
+    unsigned int w = 0;
+    for (unsigned int r = 1; r + 1 < nPts; ++r)
+        if (!g2d_generalize::Within(DistanceToLine(points[w], points[r + 1], points[r]), tolerance))
+            points[++w] = points[r];
+    // Those moves would have left copies of the last point behind the new end.
+    const Vec2<T> end = points[nPts - 1];
+    for (unsigned int k = w + 1; k < nPts; ++k)
+        points[k] = end;
+    return w + 2;
+}
 
 template class Geometry2D<int>;
 template class Geometry2D<float>;

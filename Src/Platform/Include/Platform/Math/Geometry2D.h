@@ -6,6 +6,8 @@
 // are reported through pz::System::Assert and the operation still yields its result.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_set.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 namespace pz {
@@ -194,6 +196,30 @@ public:
     // ---- Polygon clipping and trimming ----
 
     // ---- Polyline generalization ----
+
+    // One candidate vertex of Generalize: its index in the polyline and its coordinates.
+    struct GNPoint {
+        unsigned int index;
+        Vec2<T> point;
+    };
+    // Adds to the caller's indices 0, nPts - 1 and the vertices a Douglas-Peucker simplification keeps
+    // at tolerance, none of them twice, and sorts the whole vector; a vertex within tolerance of the
+    // last one taken is dropped before. False when memory ran out: the vector then holds what was
+    // appended so far, unsorted. Outside the caller's limits: a tolerance below 0 counts as 0, which
+    // keeps every vertex but repeats of the one before; a NaN one keeps only the ends; 1 point gives
+    // index 0 and none gives no index.
+    static bool Generalize(const Vec2<T>* points, unsigned int nPts, T tolerance, vector<unsigned int>& indices);
+    // The Douglas-Peucker step over the records first..last: a record at least tolerance from the line
+    // of its range's chord splits it, and its index is appended unless keep holds it, in the pre-order
+    // of the splits. The chord's line runs through first in the float direction of the chord (int:
+    // measured in 64 bits where 32 would wrap); a chord of length 0 measures the distance to its end.
+    // A range without inner records ends. When memory runs out it stops, the flag of indices set.
+    static void DPGeneralize(GNPoint* first, GNPoint* last, double tolerance, vector<unsigned int>& indices,
+                             const set<unsigned int>& keep);
+    // Removes, in place and greedily, every inner point within tolerance of the line through the
+    // point before it (as kept) and the one after; returns the new count. The points beyond it hold
+    // the last point. A negative tolerance (or a NaN distance) removes nothing.
+    static unsigned int SimpleGeneralize(Vec2<T>* points, unsigned int nPts, T tolerance);
 };
 
 // ---- int instance: points, segments and lines ----
