@@ -22,7 +22,6 @@ using pz::Geometry2D;
 using pz::Vec2;
 
 using XY = std::pair<double, double>;
-using PointVector = pz::vector<Vec2<int>, pz::allocator<pz::_ptr_provider_heap>>;
 template <class T> using Points = pz::vector<Vec2<T>, pz::allocator<pz::_ptr_provider_heap>>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -460,7 +459,7 @@ TEST_F(RectClipInt, ExtremeCoordinates)
                 const int n = G::EnvelopeIntersectionWithSegment(e, p, q, c, pIn, qIn);
                 EXPECT_TRUE(n >= 0 && n <= 2);
                 G::ClipSegment(e, p2, q2);
-                PointVector found;
+                Points<int> found;
                 G::PolylineIntersectionWithSegment(corners, 8, p, q, found);
                 EXPECT_LE(found.size(), 7u);
             }

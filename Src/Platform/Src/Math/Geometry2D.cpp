@@ -621,7 +621,7 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
 
 // ---- Rectangle intersection and clipping of segments and polylines ----
 
-namespace clip_detail {
+namespace rect_clip {
 
 // Two crossings are one point when equal (int) or CloseTo within the instance's zero tolerance.
 template <class T> inline bool Differ(const Vec2<T>& p, const Vec2<T>& q)
@@ -671,7 +671,7 @@ template <class T> inline void OrderAlong(const Vec2<T>& a, const Vec2<T>& b, Ve
         std::swap(c[0], c[1]);
 }
 
-} // namespace clip_detail
+} // namespace rect_clip
 
 template <class T>
 bool Geometry2D<T>::EnvelopeIntersectSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b)
@@ -685,7 +685,7 @@ bool Geometry2D<T>::EnvelopeIntersectSegment(const Envelope<T>& envelope, const 
     for (int k = 0; k < 4; ++k) {
         const Vec2<T>& q = corners[k];
         const Vec2<T>& q2 = corners[k + 1];
-        if (clip_detail::CrossesEdge(dx, dy, g2d_points::Delta(q.x, a.x), g2d_points::Delta(q.y, a.y),
+        if (rect_clip::CrossesEdge(dx, dy, g2d_points::Delta(q.x, a.x), g2d_points::Delta(q.y, a.y),
                                      g2d_points::Delta(q2.x, q.x), g2d_points::Delta(q2.y, q.y)))
             return true;
     }
@@ -709,8 +709,8 @@ int Geometry2D<T>::EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, 
                                                    Vec2<T>* crossings, bool& aInside, bool& bInside)
 {
     const Envelope<T>& e = envelope;
-    aInside = clip_detail::StrictlyInside(e, a);
-    bInside = clip_detail::StrictlyInside(e, b);
+    aInside = rect_clip::StrictlyInside(e, a);
+    bInside = rect_clip::StrictlyInside(e, b);
     if (aInside && bInside)
         return 0;
     if ((a.x < e.left && b.x < e.left) || (a.x > e.right && b.x > e.right) || (a.y < e.top && b.y < e.top) ||
@@ -722,17 +722,17 @@ int Geometry2D<T>::EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, 
     if (a.x == e.left && b.x == e.left) {
         c[0] = Vec2<T>(e.left, std::max(std::min(a.y, b.y), e.top));
         c[1] = Vec2<T>(e.left, std::min(std::max(a.y, b.y), e.bottom));
-        return clip_detail::Differ(c[0], c[1]) ? 2 : 0;
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
     }
     if (a.y == e.top && b.y == e.top) {
         c[0] = Vec2<T>(std::max(std::min(a.x, b.x), e.left), e.top);
         c[1] = Vec2<T>(std::min(std::max(a.x, b.x), e.right), e.top);
-        return clip_detail::Differ(c[0], c[1]) ? 2 : 0;
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
     }
     int n = 0;
     // A corner is met by two edges; it counts once.
     const auto found = [&](bool crossed) {
-        if (crossed && (n == 0 || clip_detail::Differ(c[n], c[0])))
+        if (crossed && (n == 0 || rect_clip::Differ(c[n], c[0])))
             ++n;
     };
     if (e.left >= a.x || e.left >= b.x)
@@ -744,7 +744,7 @@ int Geometry2D<T>::EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, 
     if (n < 2 && (a.y >= e.bottom || b.y >= e.bottom))
         found(SegmentIntersectionWithHorizontal(a, b, e.bottom, e.left, e.right, c[n], true));
     if (n == 2)
-        clip_detail::OrderAlong(a, b, c);
+        rect_clip::OrderAlong(a, b, c);
     return n;
 }
 
@@ -761,7 +761,7 @@ typename Geometry2D<T>::PSegEnvelopeClip Geometry2D<T>::ClipSegment(const Envelo
         if (n == 0)
             System::Assert(false, "nIVecs", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__, __LINE__);
         Vec2<T>& outside = aInside ? b : a;
-        outside = clip_detail::RunEnd(envelope, crossings, n, outside);
+        outside = rect_clip::RunEnd(envelope, crossings, n, outside);
         return SegClipped;
     }
     if (n < 2)
@@ -793,14 +793,14 @@ int Geometry2D<T>::ClipPolyline(const Vec2<T>* vertices, int count, int& cursor,
         const bool leaves = aInside && !endInside;
         if (leaves || (!aInside && !endInside && n == 2)) {
             output[i] = leaves ? a : crossings[0];
-            output[i + 1] = leaves ? clip_detail::RunEnd(envelope, crossings, n, b) : crossings[1];
+            output[i + 1] = leaves ? rect_clip::RunEnd(envelope, crossings, n, b) : crossings[1];
             cursor = k < last ? k + 1 : -1;
             return i + 2;
         }
         if (aInside)
             output[i++] = a;
         else if (endInside)
-            output[i++] = clip_detail::RunEnd(envelope, crossings, n, a);
+            output[i++] = rect_clip::RunEnd(envelope, crossings, n, a);
     }
     if (endInside)
         output[i++] = vertices[count - 1];
