@@ -312,7 +312,7 @@ TYPED_TEST(RectClip, PolylineCrossingLostToAllocationStaysReported)
         {
             Points<T> result;
             {
-                qortest::ScopedCaptureLog log;
+                qortest::ScopedCaptureLog log; // keeps the refusal's out-of-memory report
                 qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
                 Geometry2D<T>::PolylineIntersectionWithSegment(saw.data(), unsigned(saw.size()), P<T>(-1, 5),
                                                                P<T>(61, 5), result);
