@@ -587,6 +587,215 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
 
 // ---- Rectangle intersection and clipping of segments and polylines ----
 
+namespace rect_clip {
+
+// Two crossings are one point when equal (int) or CloseTo within the instance's zero tolerance.
+template <class T> inline bool Differ(const Vec2<T>& p, const Vec2<T>& q)
+{
+    return !Geometry2D<T>::CloseTo(p, q, kZeroEps<T>);
+}
+template <> inline bool Differ(const Vec2<int>& p, const Vec2<int>& q) { return p != q; }
+
+template <class T> inline bool StrictlyInside(const Envelope<T>& e, const Vec2<T>& p)
+{
+    return e.left < p.x && p.x < e.right && e.top < p.y && p.y < e.bottom;
+}
+
+// v clamped into lo..hi; a NaN goes to lo, so the result is always a coordinate of the rectangle.
+template <class T> inline T ClampCoord(T v, T lo, T hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
+
+// Where a run enters or leaves the rectangle on its way to `outside`: the first crossing, or the
+// outside end clamped into the rectangle when rounding or infinities left no crossing to take.
+template <class T>
+inline Vec2<T> RunEnd(const Envelope<T>& e, const Vec2<T>* crossings, int n, const Vec2<T>& outside)
+{
+    if (n > 0)
+        return crossings[0];
+    return Vec2<T>(ClampCoord(outside.x, e.left, e.right), ClampCoord(outside.y, e.top, e.bottom));
+}
+
+// The segment with direction d meets the edge q -> q + edge, with r = q - a: both parameters in
+// [-1e-9, 1 + 1e-9]; an edge parallel to the segment is not met.
+inline bool CrossesEdge(double dx, double dy, double rx, double ry, double ex, double ey)
+{
+    const double den = dy * ex - dx * ey;
+    if (std::fabs(den) < 1e-9)
+        return false;
+    const double s = (ex * ry - ey * rx) / den;
+    const double t = (ry * dx - rx * dy) / den;
+    constexpr double lo = -1e-9, hi = 1.0 + 1e-9;
+    return s >= lo && s <= hi && t >= lo && t <= hi;
+}
+
+// Two crossings in their order from a to b: along x unless the segment is vertical; equal keys
+// keep their order.
+template <class T> inline void OrderAlong(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>* c)
+{
+    const int axis = a.x != b.x ? 0 : 1;
+    const bool swap = a[axis] < b[axis] ? c[1][axis] < c[0][axis] : c[0][axis] < c[1][axis];
+    if (swap)
+        std::swap(c[0], c[1]);
+}
+
+} // namespace rect_clip
+
+template <class T>
+bool Geometry2D<T>::EnvelopeIntersectSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b)
+{
+    if (envelope.PointInEnvelope(a) && envelope.PointInEnvelope(b))
+        return false;
+    // Top, right, bottom and left, each from its first corner to its second.
+    const Vec2<T> corners[5] = {envelope.TopLeft(), envelope.TopRight(), envelope.BottomRight(),
+                                envelope.BottomLeft(), envelope.TopLeft()};
+    const double dx = g2d_points::Delta(b.x, a.x), dy = g2d_points::Delta(b.y, a.y);
+    for (int k = 0; k < 4; ++k) {
+        const Vec2<T>& q = corners[k];
+        const Vec2<T>& q2 = corners[k + 1];
+        if (rect_clip::CrossesEdge(dx, dy, g2d_points::Delta(q.x, a.x), g2d_points::Delta(q.y, a.y),
+                                     g2d_points::Delta(q2.x, q.x), g2d_points::Delta(q2.y, q.y)))
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+bool Geometry2D<T>::EnvelopeIntersectLine(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b)
+{
+    const Vec2<T> corners[4] = {envelope.TopLeft(), envelope.BottomLeft(), envelope.BottomRight(),
+                                envelope.TopRight()};
+    const int first = PointPositionToLine(a, b, corners[0]);
+    for (int k = 1; k < 4; ++k)
+        if (PointPositionToLine(a, b, corners[k]) != first)
+            return true;
+    return false;
+}
+
+template <class T>
+int Geometry2D<T>::EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b,
+                                                   Vec2<T>* crossings, bool& aInside, bool& bInside)
+{
+    const Envelope<T>& e = envelope;
+    aInside = rect_clip::StrictlyInside(e, a);
+    bInside = rect_clip::StrictlyInside(e, b);
+    if (aInside && bInside)
+        return 0;
+    if ((a.x < e.left && b.x < e.left) || (a.x > e.right && b.x > e.right) || (a.y < e.top && b.y < e.top) ||
+        (a.y > e.bottom && b.y > e.bottom))
+        return 0;
+    Vec2<T> scratch[2];
+    Vec2<T>* c = crossings ? crossings : scratch;
+    // Lying on the left or top edge: the part of the edge it covers, in ascending order.
+    if (a.x == e.left && b.x == e.left) {
+        c[0] = Vec2<T>(e.left, std::max(std::min(a.y, b.y), e.top));
+        c[1] = Vec2<T>(e.left, std::min(std::max(a.y, b.y), e.bottom));
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
+    }
+    if (a.y == e.top && b.y == e.top) {
+        c[0] = Vec2<T>(std::max(std::min(a.x, b.x), e.left), e.top);
+        c[1] = Vec2<T>(std::min(std::max(a.x, b.x), e.right), e.top);
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
+    }
+    int n = 0;
+    // A corner is met by two edges; it counts once.
+    const auto found = [&](bool crossed) {
+        if (crossed && (n == 0 || rect_clip::Differ(c[n], c[0])))
+            ++n;
+    };
+    if (e.left >= a.x || e.left >= b.x)
+        found(SegmentIntersectionWithVertical(a, b, e.left, e.top, e.bottom, c[0], true));
+    if (e.top >= a.y || e.top >= b.y)
+        found(SegmentIntersectionWithHorizontal(a, b, e.top, e.left, e.right, c[n], true));
+    if (n < 2 && (a.x >= e.right || b.x >= e.right))
+        found(SegmentIntersectionWithVertical(a, b, e.right, e.top, e.bottom, c[n], true));
+    if (n < 2 && (a.y >= e.bottom || b.y >= e.bottom))
+        found(SegmentIntersectionWithHorizontal(a, b, e.bottom, e.left, e.right, c[n], true));
+    if (n == 2)
+        rect_clip::OrderAlong(a, b, c);
+    return n;
+}
+
+template <class T>
+typename Geometry2D<T>::PSegEnvelopeClip Geometry2D<T>::ClipSegment(const Envelope<T>& envelope, Vec2<T>& a,
+                                                                    Vec2<T>& b)
+{
+    Vec2<T> crossings[2];
+    bool aInside, bInside;
+    const int n = EnvelopeIntersectionWithSegment(envelope, a, b, crossings, aInside, bInside);
+    if (aInside && bInside)
+        return SegInside;
+    if (aInside || bInside) {
+        if (n == 0)
+            System::Assert(false, "nIVecs", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__, __LINE__);
+        Vec2<T>& outside = aInside ? b : a;
+        outside = rect_clip::RunEnd(envelope, crossings, n, outside);
+        return SegClipped;
+    }
+    if (n < 2)
+        return SegOutside;
+    a = crossings[0];
+    b = crossings[1];
+    return SegClipped;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolyline(const Vec2<T>* vertices, int count, int& cursor, Vec2<T>* output,
+                                const Envelope<T>& envelope)
+{
+    if (count < 2 || cursor < 0 || cursor > count - 2) {
+        cursor = -1;
+        return 0;
+    }
+    // Each segment adds at most one point, the one that ends the run two: a run from cursor on
+    // never has more than count - cursor points.
+    const int last = count - 2;
+    int i = 0;
+    bool endInside = false;
+    for (int k = cursor; k <= last; ++k) {
+        const Vec2<T>& a = vertices[k];
+        const Vec2<T>& b = vertices[k + 1];
+        Vec2<T> crossings[2];
+        bool aInside;
+        const int n = EnvelopeIntersectionWithSegment(envelope, a, b, crossings, aInside, endInside);
+        const bool leaves = aInside && !endInside;
+        if (leaves || (!aInside && !endInside && n == 2)) {
+            output[i] = leaves ? a : crossings[0];
+            output[i + 1] = leaves ? rect_clip::RunEnd(envelope, crossings, n, b) : crossings[1];
+            cursor = k < last ? k + 1 : -1;
+            return i + 2;
+        }
+        if (aInside)
+            output[i++] = a;
+        else if (endInside)
+            output[i++] = rect_clip::RunEnd(envelope, crossings, n, a);
+    }
+    if (endInside)
+        output[i++] = vertices[count - 1];
+    cursor = -1;
+    return i;
+}
+
+template <class T>
+void Geometry2D<T>::PolylineIntersectionWithSegment(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& a,
+                                                    const Vec2<T>& b,
+                                                    vector<Vec2<T>, allocator<_ptr_provider_heap>>& result)
+{
+    const Envelope<T> probe(a, b);
+    // A later growth that succeeds clears the vector's flag; a lost crossing must stay visible.
+    bool lost = false;
+    for (unsigned int i = 1; i < count; ++i) {
+        if (!probe.Intersect(Envelope<T>(vertices[i], vertices[i - 1])))
+            continue;
+        Vec2<T> p;
+        if (SegmentsIntersection(vertices[i], vertices[i - 1], a, b, p) != (OnFirstSegment | OnSecondSegment))
+            continue;
+        const std::size_t before = result.size();
+        result.push_back(p);
+        lost = lost || result.size() == before;
+    }
+    if (lost)
+        result.set_alloc_failed(true);
+}
+
 // ---- Polygon clipping and trimming ----
 
 // ---- Polyline generalization ----

@@ -4,6 +4,7 @@
 // in engine coordinates and pixels with 64-bit products and 10-bit fixed point, rounded back with
 // halves away from zero; float and double test zero against 1e-5 and 1e-9. Broken preconditions
 // are reported through pz::System::Assert and the operation still yields its result.
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_set.h>
@@ -192,6 +193,42 @@ public:
     // ---- Polygon triangulation ----
 
     // ---- Rectangle intersection and clipping of segments and polylines ----
+
+    // Result of ClipSegment.
+    enum PSegEnvelopeClip {
+        SegInside = 0,  // both ends strictly inside, the segment unchanged
+        SegClipped = 1, // the ends outside replaced by boundary crossings
+        SegOutside = 2, // nothing inside, the ends unchanged
+    };
+
+    // The segment crosses or touches the boundary; false when both ends are inside by the
+    // half-open test. Decided in double for every instance.
+    static bool EnvelopeIntersectSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b);
+    // The infinite line through a and b meets the rectangle (a corner on the line counts); a == b
+    // gives false.
+    static bool EnvelopeIntersectLine(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b);
+    // The distinct boundary crossings of a-b (0, 1 or 2), ordered from a to b (a segment lying on the
+    // left or top edge: by ascending coordinate); aInside and bInside tell whether the ends are
+    // strictly inside. Points differ when not equal (int) or not CloseTo within 1e-5 / 1e-9, on the
+    // edges too. crossings may be null: then only the count is given.
+    static int EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b,
+                                               Vec2<T>* crossings, bool& aInside, bool& bInside);
+    // Cuts a-b to the rectangle in place. One end strictly inside without a crossing found (float
+    // infinities, say) asserts "nIVecs" and clamps the other end into the rectangle (NaN to the
+    // left or top edge).
+    static PSegEnvelopeClip ClipSegment(const Envelope<T>& envelope, Vec2<T>& a, Vec2<T>& b);
+    // The next run of the polyline inside the rectangle (strict test) into output, which holds
+    // count points; 0 when none is left. cursor is the next segment, -1 when done; a cursor outside
+    // 0..count - 2 or a count below 2 reads nothing, sets -1 and gives 0. A run end without a
+    // crossing found is the outside vertex clamped into the rectangle, as in ClipSegment.
+    static int ClipPolyline(const Vec2<T>* vertices, int count, int& cursor, Vec2<T>* output,
+                            const Envelope<T>& envelope);
+    // Appends every crossing of the polyline with a-b (a vertex on it once per segment). A crossing
+    // the vector cannot grow for is lost and the scan goes on; the vector's allocation-failed flag
+    // is then left set, even when later growth succeeded. count 0 or 1 appends nothing.
+    static void PolylineIntersectionWithSegment(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& a,
+                                                const Vec2<T>& b,
+                                                vector<Vec2<T>, allocator<_ptr_provider_heap>>& result);
 
     // ---- Polygon clipping and trimming ----
 
