@@ -1,6 +1,6 @@
-// Members of pz::Quat<T>, the members of the vectors and matrices that take a quaternion, and the
-// three instances. Library calls (roots, sines, arc functions) run in double on the components and
-// are stored into T, except in the returning Slerp, which stays in single precision throughout.
+// Members of pz::Quat<T> and its three instances. Library calls (roots, sines, arc functions) run
+// in double on the components and are stored into T, except in the returning Slerp, which stays in
+// single precision throughout.
 #include <Platform/Math/Quaternion.h>
 
 #include "Matrices/MatrixKernels.h"
@@ -397,42 +397,8 @@ void Quat<T>::Squad(float t, const Quat& p, const Quat& a, const Quat& b, const 
     Slerp((t + t) * (1.0f - t), ends, inner, out, false);
 }
 
-template <class T> Mat4<T>& Mat4<T>::ApplyRotation(const Quat<T>& q, bool bTransposed)
-{
-    Mat4 x;
-    q.ToRotMatrix(x, bTransposed);
-    return Compose(x, bTransposed);
-}
-
-template <class T> Mat3<T>& Mat3<T>::ApplyRotation(Quat<T>& q, bool bTransposed)
-{
-    Mat3 r;
-    q.ToRotMatrix(r, bTransposed);
-    return *this = *this * r;
-}
-
-template <class T> void Vec3<T>::Rotate(const Quat<T>& q)
-{
-    q.Rotate(*this, *this, false);
-}
-
-template <class T> void Vec4<T>::Rotate(const Quat<T>& q, bool bTransposed)
-{
-    q.Rotate(*this, *this, bTransposed);
-}
-
 template class Quat<int>;
 template class Quat<float>;
 template class Quat<double>;
-
-#define PZ_QUAT_TAKERS(T)                                                                          \
-    template Mat4<T>& Mat4<T>::ApplyRotation(const Quat<T>&, bool);                                \
-    template Mat3<T>& Mat3<T>::ApplyRotation(Quat<T>&, bool);                                      \
-    template void Vec3<T>::Rotate(const Quat<T>&);                                                 \
-    template void Vec4<T>::Rotate(const Quat<T>&, bool);
-PZ_QUAT_TAKERS(int)
-PZ_QUAT_TAKERS(float)
-PZ_QUAT_TAKERS(double)
-#undef PZ_QUAT_TAKERS
 
 } // namespace pz

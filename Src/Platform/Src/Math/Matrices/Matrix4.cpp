@@ -1,6 +1,7 @@
-// Members of pz::Mat4<T> beyond the header's accessors, the vector-side products of pz::Vec4<T> with
-// a 4x4 matrix, and the three instances.
+// Members of pz::Mat4<T> beyond the header's accessors (the rotation by a quaternion included), and
+// the three instances.
 #include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Quaternion.h>
 
 #include "MatrixKernels.h"
 
@@ -152,54 +153,15 @@ template <class T> Mat4<T>& Mat4<T>::ApplyScaling(const Vec4<T>& v, bool bTransp
     return Compose(Mat4(v.x, 0, 0, 0, 0, v.y, 0, 0, 0, 0, v.z, 0, 0, 0, 0, 1), bTransposed);
 }
 
-template <class T> Mat3<T>::Mat3(const Mat4<T>& mat)
+template <class T> Mat4<T>& Mat4<T>::ApplyRotation(const Quat<T>& q, bool bTransposed)
 {
-    *this = mat;
-}
-
-template <class T> Mat3<T>& Mat3<T>::operator=(const Mat4<T>& mat)
-{
-    const T* a = mat.GetData();
-    return *this = Mat3(a[0], a[1], a[2], a[4], a[5], a[6], a[8], a[9], a[10]);
-}
-
-// The row vector times the matrix.
-template <class T> Vec4<T> Vec4<T>::operator*(const Mat4<T>& mat) const
-{
-    using O = vec_detail::Ops<T>;
-    const T* a = mat.GetData();
-    auto column = [&](int c) {
-        return O::Add(O::Add(O::Add(O::Mul(x, a[c]), O::Mul(y, a[4 + c])), O::Mul(z, a[8 + c])), O::Mul(w, a[12 + c]));
-    };
-    return Vec4<T>(column(0), column(1), column(2), column(3));
-}
-
-template <class T> void Vec4<T>::Transform(const Mat4<T>& mat)
-{
-    *this = *this * mat;
-}
-
-template <class T> void Vec4<T>::Transform(const Mat4<T>& mat, bool b)
-{
-    if (b)
-        Transform(mat);
-    else
-        mat.Transform(*this);
+    Mat4 x;
+    q.ToRotMatrix(x, bTransposed);
+    return Compose(x, bTransposed);
 }
 
 template class Mat4<int>;
 template class Mat4<float>;
 template class Mat4<double>;
-
-#define PZ_MAT4_TAKERS(T)                                                                          \
-    template Mat3<T>::Mat3(const Mat4<T>&);                                                        \
-    template Mat3<T>& Mat3<T>::operator=(const Mat4<T>&);                                          \
-    template Vec4<T> Vec4<T>::operator*(const Mat4<T>&) const;                                     \
-    template void Vec4<T>::Transform(const Mat4<T>&);                                              \
-    template void Vec4<T>::Transform(const Mat4<T>&, bool);
-PZ_MAT4_TAKERS(int)
-PZ_MAT4_TAKERS(float)
-PZ_MAT4_TAKERS(double)
-#undef PZ_MAT4_TAKERS
 
 } // namespace pz
