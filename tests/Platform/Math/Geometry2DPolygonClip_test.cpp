@@ -67,6 +67,11 @@ template <class T> struct Buffers {
                 return false;
         return true;
     }
+    // Where a result lies: -1 the output pointer left at `unset`, 0 the input, 1 or 2 a buffer.
+    int Which(const Vec2<T>* out, const Vec2<T>* unset, const Vec2<T>* input) const
+    {
+        return out == unset ? -1 : out == input ? 0 : out == one.data() ? 1 : out == two.data() ? 2 : 9;
+    }
     int size;
     std::vector<Vec2<T>> one, two;
 };
@@ -97,7 +102,7 @@ protected:
                                                  out, closed, remove);
         EXPECT_TRUE(buf.Intact());
         if (which)
-            *which = out == unset ? -1 : out == in.data() ? 0 : out == buf.one.data() ? 1 : out == buf.two.data() ? 2 : 9;
+            *which = buf.Which(out, unset, in.data());
         if (count)
             *count = n;
         return out == unset || out == in.data() ? Points() : Got(out, n);
@@ -454,7 +459,7 @@ protected:
                                       Envelope<T>(cp.data(), unsigned(cp.size())), out, true, G2::PosRightOfLine);
         EXPECT_TRUE(buf.Intact());
         if (which)
-            *which = out == unset ? -1 : out == in.data() ? 0 : out == buf.one.data() ? 1 : out == buf.two.data() ? 2 : 9;
+            *which = buf.Which(out, unset, in.data());
         if (count)
             *count = n;
         return out == unset || out == in.data() ? Points() : Got(out, n);
