@@ -44,7 +44,8 @@ template <class T> Points Near(const Points& expected, const Points& got)
         return got;
     Points snapped = got;
     for (std::size_t i = 0; i < got.size(); ++i)
-        if (std::fabs(got[i].first - expected[i].first) < 1e-12 && std::fabs(got[i].second - expected[i].second) < 1e-12)
+        if (std::fabs(got[i].first - expected[i].first) < 1e-12 &&
+            std::fabs(got[i].second - expected[i].second) < 1e-12)
             snapped[i] = expected[i];
     return snapped;
 }
@@ -219,7 +220,8 @@ TYPED_TEST(PolygonClipRect, UnclosedRingAssertsAndGoesOn)
     // The ring as given is cut; the result is closed again.
     EXPECT_EQ(Points({{15, 5}, {15, 15}, {5, 15}, {5, 5}, {15, 5}}),
               this->Clip({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, Box<TypeParam>(5, 5, 15, 15), false));
-    EXPECT_EQ(std::vector<std::string>({"pz::Geometry2D<T>::ClipPolygon|!bClosed || pPolygon[ 0 ] == pPolygon[ nPts - 1 ]"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"pz::Geometry2D<T>::ClipPolygon|!bClosed || pPolygon[ 0 ] == pPolygon[ nPts - 1 ]"}),
               qortest::AssertionLines(log));
     log.Clear();
     this->Clip({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, Box<TypeParam>(5, 5, 15, 15), false, nullptr, nullptr, false);
@@ -412,7 +414,8 @@ TYPED_TEST(PolygonClipTrim, WorkedExamples)
         {"diagonal", {0, 0}, {10, 10}, G2::PosLeftOfLine, {{0, 0}, {10, 0}, {10, 10}, {0, 0}}},
         {"a equal to b", {5, 5}, {5, 5}, G2::PosLeftOfLine, {}},
         // Removing the points on the line: the crossings are those very points.
-        {"on-line points removed", {0, 0}, {10, 10}, G2::PosOnLine, {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}},
+        {"on-line points removed", {0, 0}, {10, 10}, G2::PosOnLine,
+         {{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, Near<TypeParam>(c.expected, this->Trim(square, c.a, c.b, true, c.side))) << c.name;

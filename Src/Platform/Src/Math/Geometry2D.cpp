@@ -929,7 +929,8 @@ int Geometry2D<T>::TrimPolygon(const Vec2<T>* pSource, int nPts, Vec2<T>* pDest,
                                  a, b, bClosed, removeSide);
     if (n != g2d_clip::kOverflow)
         return n;
-    g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+    g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )",
+                             ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
     return 0;
 }
 
