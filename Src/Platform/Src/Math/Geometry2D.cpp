@@ -798,6 +798,317 @@ void Geometry2D<T>::PolylineIntersectionWithSegment(const Vec2<T>* vertices, uns
 
 // ---- Polygon clipping and trimming ----
 
+namespace g2d_clip {
+
+// The four rectangle passes, in the order they run.
+enum EPass { kPassLeft, kPassRight, kPassTop, kPassBottom };
+
+template <int pass, class T> inline bool Kept(const Vec2<T>& p, T v)
+{
+    return pass == kPassLeft ? p.x >= v : pass == kPassRight ? p.x <= v : pass == kPassTop ? p.y >= v : p.y <= v;
+}
+
+template <int pass, class T> inline void Step(Vec2<T>* dst, int& n, const Vec2<T>& s, const Vec2<T>& e, T v)
+{
+    const bool keepS = Kept<pass>(s, v);
+    if (keepS && Kept<pass>(e, v)) {
+        dst[n++] = e;
+        return;
+    }
+    Vec2<T> c;
+    const bool crossed = pass == kPassLeft || pass == kPassRight
+                             ? Geometry2D<T>::SegmentIntersectionWithVertical(s, e, v, v, v, c, false)
+                             : Geometry2D<T>::SegmentIntersectionWithHorizontal(s, e, v, v, v, c, false);
+    if (!crossed)
+        return;
+    dst[n++] = c;
+    if (!keepS)
+        dst[n++] = e;
+}
+
+// Marks a result that would not fit the caller's buffer.
+constexpr int kOverflow = -1;
+
+// Counts of the caller's buffers, kept below INT_MAX - 2 so that a count plus a step cannot wrap.
+inline int Capacity(unsigned int points)
+{
+    return int(std::min<unsigned int>(points, unsigned(std::numeric_limits<int>::max() - 2)));
+}
+
+// One rectangle pass from src into dst of cap points: its point count, 0 when too little remains
+// to go on with, kOverflow when the result would not fit.
+template <int pass, class T> int Pass(const Vec2<T>* src, int n, Vec2<T>* dst, int cap, T v, bool closed)
+{
+    int count = 0;
+    if (Kept<pass>(src[0], v))
+        dst[count++] = src[0];
+    for (int i = 0; i + 1 < n; ++i) {
+        if (count + 2 <= cap) {
+            Step<pass>(dst, count, src[i], src[i + 1], v);
+            continue;
+        }
+        // Near the end of the buffer the step writes aside, so that nothing lands past it.
+        Vec2<T> spill[2];
+        int k = 0;
+        Step<pass>(spill, k, src[i], src[i + 1], v);
+        if (count + k > cap)
+            return kOverflow;
+        for (int j = 0; j < k; ++j)
+            dst[count++] = spill[j];
+    }
+    if (closed) {
+        if (count > 0 && dst[count - 1] != dst[0]) {
+            if (count >= cap)
+                return kOverflow;
+            dst[count] = dst[0];
+            ++count;
+        }
+        return count < 4 ? 0 : count;
+    }
+    return count < 2 ? 0 : count;
+}
+
+// Drops every point whose x or y equals both neighbours' (the ring wraps at both ends), first
+// such point first, the scan starting over after each removal; then re-closes a closed ring.
+// After removing point i only points i - 1 and i, and point 0 when the last one went, have new
+// neighbours, so the scan resumes there: the same removals as a restart from point 0.
+template <class T> int RemoveRedundant(Vec2<T>* p, int n, int cap, bool closed)
+{
+    int i = 0;
+    while (i < n) {
+        const Vec2<T>& prev = p[i == 0 ? n - 1 : i - 1];
+        const Vec2<T>& next = p[i == n - 1 ? 0 : i + 1];
+        const Vec2<T>& q = p[i];
+        if (!((q.x == prev.x && q.x == next.x) || (q.y == prev.y && q.y == next.y))) {
+            ++i;
+            continue;
+        }
+        const bool last = i == n - 1;
+        std::copy(p + i + 1, p + n, p + i);
+        if (--n == 0)
+            return 0;
+        i = last || i == 0 ? 0 : i - 1;
+    }
+    if (n < 3)
+        return 0;
+    if (closed && p[0] != p[n - 1]) {
+        if (n >= cap)
+            return kOverflow;
+        p[n] = p[0];
+        ++n;
+    }
+    return n;
+}
+
+// TrimPolygon into dst of cap points: the points written, or kOverflow.
+template <class T>
+int Trim(const Vec2<T>* src, int n, Vec2<T>* dst, int cap, const Vec2<T>& a, const Vec2<T>& b, bool closed,
+         int side)
+{
+    using G2 = Geometry2D<T>;
+    if (a == b || n <= 0)
+        return 0;
+    int count = 0;
+    bool full = false;
+    const auto put = [&](const Vec2<T>& p) {
+        if (count < cap)
+            dst[count++] = p;
+        else
+            full = true;
+    };
+    // A point on the line is itself the crossing, so no crossing is added beside it.
+    const auto cross = [&](const Vec2<T>& s, const Vec2<T>& e) {
+        Vec2<T> c;
+        if (G2::SegmentsIntersection(a, b, s, e, c) != G2::ParallelSegments)
+            put(c);
+    };
+    int prevCode = G2::PointPositionToLine(a, b, src[0]);
+    if (prevCode != side)
+        put(src[0]);
+    else if (n < 2)
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        const int code = G2::PointPositionToLine(a, b, src[i]);
+        const bool prevKept = prevCode != side, kept = code != side;
+        if (prevKept && kept) {
+            put(src[i]);
+        } else if (prevKept) {
+            if (prevCode != G2::OnLine)
+                cross(src[i - 1], src[i]);
+        } else if (kept) {
+            if (code != G2::OnLine)
+                cross(src[i - 1], src[i]);
+            put(src[i]);
+        }
+        prevCode = code;
+    }
+    if (closed && count > 0 && dst[count - 1] != dst[0])
+        put(dst[0]);
+    return full ? kOverflow : count;
+}
+
+inline void ReportOverflow(const char* text, const char* function)
+{
+    System::Assert(false, text, function, __FILE__, __LINE__);
+}
+
+} // namespace g2d_clip
+
+template <class T>
+void Geometry2D<T>::CPLeft(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T left)
+{
+    g2d_clip::Step<g2d_clip::kPassLeft>(pDest, nCount, s, e, left);
+}
+
+template <class T>
+void Geometry2D<T>::CPRight(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T right)
+{
+    g2d_clip::Step<g2d_clip::kPassRight>(pDest, nCount, s, e, right);
+}
+
+template <class T>
+void Geometry2D<T>::CPTop(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T top)
+{
+    g2d_clip::Step<g2d_clip::kPassTop>(pDest, nCount, s, e, top);
+}
+
+template <class T>
+void Geometry2D<T>::CPBottom(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T bottom)
+{
+    g2d_clip::Step<g2d_clip::kPassBottom>(pDest, nCount, s, e, bottom);
+}
+
+template <class T> unsigned int Geometry2D<T>::GetClipPolygonBuffSize(unsigned int n)
+{
+    return 2 * n;
+}
+
+template <class T> unsigned int Geometry2D<T>::GetTrimPolygonBuffSize(unsigned int n)
+{
+    return n + n / 2;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope,
+                               Vec2<T>* pBuffer1, Vec2<T>* pBuffer2, const Envelope<T>& clip, Vec2<T>*& pOut,
+                               bool bClosed, bool bRemoveRedundant)
+{
+    using namespace g2d_clip;
+    if (nPts <= 0 || !polygonEnvelope.Intersect(clip))
+        return 0;
+    if (clip.Contain(polygonEnvelope)) {
+        pOut = const_cast<Vec2<T>*>(pPolygon);
+        return nPts;
+    }
+    if (bClosed && pPolygon[0] != pPolygon[nPts - 1])
+        System::Assert(false, "!bClosed || pPolygon[ 0 ] == pPolygon[ nPts - 1 ]",
+                       ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__, __LINE__);
+    const Envelope<T>& env = polygonEnvelope;
+    const int cap = Capacity(GetClipPolygonBuffSize(unsigned(nPts)));
+    const Vec2<T>* src = pPolygon;
+    Vec2<T>* dst = pBuffer1;
+    int n = nPts;
+    // Each pass reads the previous one's output and writes the other buffer; 0 or an overflow ends.
+    const auto run = [&](int count) {
+        src = dst;
+        dst = dst == pBuffer1 ? pBuffer2 : pBuffer1;
+        n = count;
+        return count > 0;
+    };
+    bool more = true;
+    if (more && env.left < clip.left && clip.left < env.right)
+        more = run(Pass<kPassLeft>(src, n, dst, cap, clip.left, bClosed));
+    if (more && env.left < clip.right && clip.right < env.right)
+        more = run(Pass<kPassRight>(src, n, dst, cap, clip.right, bClosed));
+    if (more && env.top < clip.top && clip.top < env.bottom)
+        more = run(Pass<kPassTop>(src, n, dst, cap, clip.top, bClosed));
+    if (more && env.top < clip.bottom && clip.bottom < env.bottom)
+        more = run(Pass<kPassBottom>(src, n, dst, cap, clip.bottom, bClosed));
+    if (n == kOverflow) {
+        ReportOverflow("nOut <= GetClipPolygonBuffSize( nPts )", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+        return 0;
+    }
+    if (n == 0)
+        return 0;
+    Vec2<T>* result = const_cast<Vec2<T>*>(src);
+    if (!bRemoveRedundant) {
+        pOut = result;
+        return n;
+    }
+    if (src == pPolygon) {
+        // The caller's ring is read-only: the removal works on a copy.
+        std::copy(pPolygon, pPolygon + n, pBuffer1);
+        result = pBuffer1;
+    }
+    pOut = result;
+    n = RemoveRedundant(result, n, cap, bClosed);
+    if (n == kOverflow) {
+        ReportOverflow("nOut <= GetClipPolygonBuffSize( nPts )", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+        return 0;
+    }
+    return n;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope,
+                               Vec2<T>* pBuffer1, Vec2<T>* pBuffer2, const Vec2<T>* pClip, int nClipPts,
+                               const Envelope<T>& clipEnvelope, Vec2<T>*& pOut, bool bClosed,
+                               PPointPosToLine removeSide)
+{
+    if (nPts <= 0 || !polygonEnvelope.Intersect(clipEnvelope))
+        return 0;
+    if (nClipPts < 2) {
+        pOut = const_cast<Vec2<T>*>(pPolygon);
+        return nPts;
+    }
+    const int cap = g2d_clip::Capacity(GetTrimPolygonBuffSize(unsigned(nPts)));
+    const Envelope<T>& env = polygonEnvelope;
+    const Vec2<T> corners[4] = {Vec2<T>(env.left, env.top), Vec2<T>(env.right, env.top),
+                                Vec2<T>(env.right, env.bottom), Vec2<T>(env.left, env.bottom)};
+    const Vec2<T>* src = pPolygon;
+    Vec2<T>* dst = pBuffer1;
+    int n = nPts;
+    for (int k = 0; k + 1 < nClipPts; ++k) {
+        const Vec2<T>& a = pClip[k];
+        const Vec2<T>& b = pClip[k + 1];
+        // A repeated clip point bounds nothing; trimming by it would drop the whole polygon.
+        if (a == b)
+            continue;
+        int outside = 0;
+        for (const Vec2<T>& c : corners)
+            outside += PointPositionToLine(a, b, c) == int(removeSide);
+        if (outside == 4)
+            return 0;
+        n = g2d_clip::Trim(src, n, dst, cap, a, b, bClosed, removeSide);
+        if (n == g2d_clip::kOverflow) {
+            g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )",
+                                     ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+            return 0;
+        }
+        if (bClosed ? n <= 3 : n < 2)
+            return 0;
+        src = dst;
+        dst = dst == pBuffer1 ? pBuffer2 : pBuffer1;
+    }
+    pOut = const_cast<Vec2<T>*>(src);
+    return n;
+}
+
+template <class T>
+int Geometry2D<T>::TrimPolygon(const Vec2<T>* pSource, int nPts, Vec2<T>* pDest, const Vec2<T>& a, const Vec2<T>& b,
+                               bool bClosed, PPointPosToLine removeSide)
+{
+    if (nPts <= 0)
+        return 0;
+    const int n = g2d_clip::Trim(pSource, nPts, pDest, g2d_clip::Capacity(GetTrimPolygonBuffSize(unsigned(nPts))),
+                                 a, b, bClosed, removeSide);
+    if (n != g2d_clip::kOverflow)
+        return n;
+    g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )",
+                             ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+    return 0;
+}
+
 // ---- Polyline generalization ----
 
 namespace g2d_generalize {

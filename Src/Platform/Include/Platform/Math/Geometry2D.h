@@ -232,6 +232,50 @@ public:
 
     // ---- Polygon clipping and trimming ----
 
+    // The side of a line that TrimPolygon and the clip-polygon ClipPolygon cut away, as the codes
+    // of PointPositionToLine.
+    enum PPointPosToLine {
+        PosOnLine = OnLine,
+        PosLeftOfLine = LeftOfLine,
+        PosRightOfLine = RightOfLine,
+    };
+
+    // Cuts a polygon (closed: last point = first) or an open polyline to the rectangle `clip`
+    // with Sutherland-Hodgman passes against the edges that lie strictly inside `polygonEnvelope`
+    // (which must be the polygon's bounding box), alternating between the two work buffers, each
+    // of GetClipPolygonBuffSize(nPts) points. Returns the number of result points and sets pOut to
+    // them: pPolygon itself when the envelope lies inside the rectangle or no pass ran. 0 (pOut
+    // untouched) when nothing remains, for nPts <= 0, and, with an assertion, when a clipped ring
+    // would not fit its buffer. bRemoveRedundant drops the points inside horizontal and vertical
+    // runs; with no pass run it works on a copy in pBuffer1 (pOut then points there).
+    static int ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope, Vec2<T>* pBuffer1,
+                           Vec2<T>* pBuffer2, const Envelope<T>& clip, Vec2<T>*& pOut, bool bClosed,
+                           bool bRemoveRedundant);
+    // Cuts a polygon to the convex clip polygon pClip (closed, removeSide its outside), one
+    // TrimPolygon per clip edge into the two buffers, each of GetTrimPolygonBuffSize(nPts) points.
+    // A clip edge of zero length cuts nothing. Returns the number of points and sets pOut; 0 (pOut
+    // untouched) when nothing remains, for nPts <= 0, and, with an assertion, when a trimmed ring
+    // would not fit its buffer.
+    static int ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope, Vec2<T>* pBuffer1,
+                           Vec2<T>* pBuffer2, const Vec2<T>* pClip, int nClipPts, const Envelope<T>& clipEnvelope,
+                           Vec2<T>*& pOut, bool bClosed, PPointPosToLine removeSide);
+    // Cuts the polygon by the line a-b, dropping the points on removeSide, into pDest of
+    // GetTrimPolygonBuffSize(nPts) points; returns the points written. 0 when a == b or nPts <= 0,
+    // and, with an assertion, for an unclosed ring flagged closed whose closing point would not fit.
+    static int TrimPolygon(const Vec2<T>* pSource, int nPts, Vec2<T>* pDest, const Vec2<T>& a, const Vec2<T>& b,
+                           bool bClosed, PPointPosToLine removeSide);
+    // One edge s->e against one rectangle edge, keeping x >= left, x <= right, y >= top or
+    // y <= bottom: appends e, the crossing, or the crossing and e, and advances nCount.
+    static void CPLeft(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T left);
+    static void CPRight(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T right);
+    static void CPTop(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T top);
+    static void CPBottom(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T bottom);
+    // 2n: points of each work buffer of the rectangle clip.
+    static unsigned int GetClipPolygonBuffSize(unsigned int n);
+    // n + n / 2: points of the output of one TrimPolygon, and of each buffer of the clip-polygon
+    // ClipPolygon. Static: the class has no instances to call a member on.
+    static unsigned int GetTrimPolygonBuffSize(unsigned int n);
+
     // ---- Polyline generalization ----
 
     // One candidate vertex of Generalize: its index in the polyline and its coordinates.
