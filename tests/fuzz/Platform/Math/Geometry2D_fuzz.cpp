@@ -1,7 +1,7 @@
 // Polygon operations of the int geometry on rings from outside bytes (Geometry2DFuzzInput.h): the
 // rectangle clip, the clip by the rectangle as a convex polygon and the trim by its diagonal, each
-// with buffers of exactly the size the operation announces, so that a write past them is caught.
-// A result must lie in one of those buffers (or be the input) and fit it.
+// with buffers of exactly the size the operation announces, so that a write past them is caught (a
+// result must lie in one of those buffers, or be the input, and fit it); then the generalization.
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include <Platform/Math/Geometry2D.h>
 
@@ -66,6 +66,22 @@ void Trim(const qorfuzz::Geometry2DInput& g)
         std::abort();
 }
 
+// The kept indices stay inside the ring and ascend; the in-place form only shortens it.
+void Generalization(const qorfuzz::Geometry2DInput& g)
+{
+    const Ring& in = g.ring;
+    const int tolerance = int(uint32_t(g.rect.left) % 4096u) - 8;
+    pz::vector<unsigned int> indices;
+    if (G::Generalize(in.data(), unsigned(in.size()), tolerance, indices)) {
+        for (size_t i = 0; i < indices.size(); ++i)
+            if (indices[i] >= in.size() || (i > 0 && indices[i] <= indices[i - 1]))
+                std::abort();
+    }
+    Ring copy = in;
+    if (G::SimpleGeneralize(copy.data(), unsigned(copy.size()), tolerance) > copy.size())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ConvexClip(g);
     Trim(g);
 
-    // ---- Triangulation and generalization of the same ring ----
-    // (the lead adds the calls of Triangulate and Generalize here, on g.ring)
+    Generalization(g);
 
     return 0;
 }
