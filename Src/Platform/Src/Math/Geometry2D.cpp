@@ -857,6 +857,190 @@ void Geometry2D<T>::ComputePolygon(const Vec2<T>* polyline, unsigned int nPts, T
 
 // ---- Polygon triangulation ----
 
+namespace g2d_tri {
+
+// The tests of the ear search: float and double against their zero tolerance, int exactly.
+template <class T> struct Exact {
+    static bool SameArea(T a1, T a2, T a) { return std::fabs(a1 + a2 - a) <= kZeroEps<T>; }
+    static bool SamePoint(const Vec2<T>& u, const Vec2<T>& v)
+    {
+        return std::fabs(u.x - v.x) <= kZeroEps<T> && std::fabs(u.y - v.y) <= kZeroEps<T>;
+    }
+    // The side of q to the line u-v, in T.
+    static int Side(const Vec2<T>& q, const Vec2<T>& u, const Vec2<T>& v)
+    {
+        const T s = (q.x - u.x) * (v.y - u.y) - (v.x - u.x) * (q.y - u.y);
+        return (s > T(0)) - (s < T(0));
+    }
+};
+template <> struct Exact<int> {
+    // The sums wrap alike, so equal areas stay equal beyond the engine's range.
+    static bool SameArea(uint64 a1, uint64 a2, uint64 a) { return a1 + a2 == a; }
+    static bool SamePoint(const Vec2<int>& u, const Vec2<int>& v) { return u == v; }
+    // 32-bit differences and 64-bit products, each within 2^62: the difference fits.
+    static int Side(const Vec2<int>& q, const Vec2<int>& u, const Vec2<int>& v)
+    {
+        using O = vec_detail::Ops<int>;
+        const int64 s = int64(O::Sub(q.x, u.x)) * O::Sub(v.y, u.y) - int64(O::Sub(v.x, u.x)) * O::Sub(q.y, u.y);
+        return (s > 0) - (s < 0);
+    }
+};
+
+// q in the bounding box of u and v, borders included.
+template <class T> inline bool InEdgeBox(const Vec2<T>& q, const Vec2<T>& u, const Vec2<T>& v)
+{
+    return ((u.x <= q.x && q.x <= v.x) || (v.x <= q.x && q.x <= u.x)) &&
+           ((u.y <= q.y && q.y <= v.y) || (v.y <= q.y && q.y <= u.y));
+}
+
+// q strictly inside the triangle in either turning sense, or on its closed boundary.
+template <class T> bool InTriangle(const Vec2<T>& q, const Vec2<T>* t)
+{
+    using E = Exact<T>;
+    const int s1 = E::Side(q, t[0], t[1]);
+    if (s1 == 0 && InEdgeBox(q, t[0], t[1]))
+        return true;
+    const int s2 = E::Side(q, t[1], t[2]);
+    if (s2 == 0 && InEdgeBox(q, t[1], t[2]))
+        return true;
+    if (s1 != s2)
+        return false;
+    const int s3 = E::Side(q, t[2], t[0]);
+    if (s3 == 0 && InEdgeBox(q, t[2], t[0]))
+        return true;
+    return s3 == s1 && s1 != 0;
+}
+
+// The triangle cut at corner c of the current polygon of n >= 3 vertices, split along lo-hi into
+// chain 1 (lo .. hi) and chain 2 (.. lo, hi ..): the chain of three vertices, chain 1 first, in
+// index order, and the vertex that the other chain lacks.
+struct PCandidate {
+    unsigned int lo, hi, corner[3], removed;
+};
+
+inline bool Split(unsigned int n, unsigned int c, PCandidate& k)
+{
+    k.lo = c == 0 ? 1 : c == n - 1 ? 0 : c - 1;
+    k.hi = c == 0 ? n - 1 : c == n - 1 ? n - 2 : c + 1;
+    if (k.hi - k.lo == 2) {
+        k.corner[0] = k.lo;
+        k.corner[1] = k.lo + 1;
+        k.corner[2] = k.hi;
+        k.removed = k.lo + 1;
+        return true;
+    }
+    if (k.lo + 1 + (n - k.hi) != 3)
+        return false;
+    // Chain 2 holds 0 .. lo and hi .. n - 1: either lo = 0 or hi = n - 1 adds the third vertex.
+    if (k.lo == 0) {
+        k.corner[0] = 0;
+        k.corner[1] = k.hi;
+        k.corner[2] = k.hi + 1;
+        k.removed = k.hi + 1;
+    } else {
+        k.corner[0] = 0;
+        k.corner[1] = 1;
+        k.corner[2] = k.hi;
+        k.removed = 0;
+    }
+    return true;
+}
+
+} // namespace g2d_tri
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>* indices,
+                               vector<Vec2<T>>* points)
+{
+    using R = g2d_poly::Ring<T>;
+    using Area = typename R::Term;
+    using E = g2d_tri::Exact<T>;
+    if (nPts <= 2 || !pPolygon)
+        return TriangulateTooFew;
+
+    // One block: the current polygon, then three corners for each of the nPts - 2 triangles.
+    const std::size_t maxTriangles = nPts - 2;
+    vector<Vec2<T>> work;
+    work.resize(nPts + 3 * maxTriangles);
+    if (work.is_alloc_failed())
+        return TriangulateNoMemory;
+    Vec2<T>* poly = work.data();
+    Vec2<T>* corners = poly + nPts;
+    std::copy(pPolygon, pPolygon + nPts, poly);
+
+    unsigned int n = nPts;
+    std::size_t found = 0;
+    bool stuck = false;
+    while (n >= 3 && !stuck) {
+        const Area whole = R::Abs(g2d_poly::RingSum<Area>(poly, n, n));
+        stuck = true;
+        for (unsigned int c = 0; c < n; ++c) {
+            g2d_tri::PCandidate k;
+            if (!g2d_tri::Split(n, c, k))
+                continue;
+            const Vec2<T> t[3] = {poly[k.corner[0]], poly[k.corner[1]], poly[k.corner[2]]};
+            bool clear = true;
+            for (unsigned int j = 0; j < n && clear; ++j)
+                if (j != k.lo && j != k.hi && j != c)
+                    clear = !g2d_tri::InTriangle(poly[j], t);
+            if (!clear)
+                continue;
+            // A reflex corner's triangle lies outside the polygon and adds to the rest's area.
+            const Area ear = R::Abs(g2d_poly::RingSum<Area>(t, 3, 3));
+            const Area rest = R::Abs(g2d_poly::RingSum<Area>(poly, n, k.removed));
+            if (!E::SameArea(ear, rest, whole))
+                continue;
+            std::copy(t, t + 3, corners + 3 * found);
+            ++found;
+            std::copy(poly + k.removed + 1, poly + n, poly + k.removed);
+            --n;
+            stuck = false;
+            break;
+        }
+    }
+
+    if (indices) {
+        indices->set_alloc_failed(false);
+        indices->resize(maxTriangles);
+        if (indices->is_alloc_failed())
+            return TriangulateNoMemory;
+        // Each corner takes the index of the last input vertex equal to it.
+        for (std::size_t k = 0; k < found; ++k) {
+            PTriangleIndex& tri = (*indices)[k];
+            unsigned int* const slot[3] = {&tri.index0, &tri.index1, &tri.index2};
+            for (int m = 0; m < 3; ++m) {
+                unsigned int j = nPts;
+                while (j > 0 && !E::SamePoint(corners[3 * k + m], pPolygon[j - 1]))
+                    --j;
+                if (j > 0)
+                    *slot[m] = j - 1;
+            }
+        }
+    }
+    if (points) {
+        // Room for the old contents and every corner, so no append below can fail unseen.
+        points->set_alloc_failed(false);
+        points->reserve(points->size() + 3 * maxTriangles);
+        if (points->is_alloc_failed())
+            return TriangulateNoMemory;
+        for (std::size_t m = 0; m < 3 * found; ++m)
+            points->push_back(corners[m]);
+    }
+    return stuck ? TriangulateStuck : TriangulateDone;
+}
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>& indices)
+{
+    return Triangulate(pPolygon, nPts, &indices, nullptr);
+}
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<Vec2<T>>& points)
+{
+    return Triangulate(pPolygon, nPts, nullptr, &points);
+}
+
 // ---- Rectangle intersection and clipping of segments and polylines ----
 
 // ---- Polygon clipping and trimming ----

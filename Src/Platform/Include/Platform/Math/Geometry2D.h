@@ -6,6 +6,7 @@
 // are reported through pz::System::Assert and the operation still yields its result.
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 namespace pz {
@@ -217,6 +218,33 @@ public:
     static void ComputePolygon(const Vec2<T>* polyline, unsigned int nPts, T wx, T wy, Vec2<T>* out);
 
     // ---- Polygon triangulation ----
+
+    // One triangle of the index form: indices of its corners in the input polygon.
+    struct PTriangleIndex {
+        unsigned int index0;
+        unsigned int index1;
+        unsigned int index2;
+    };
+    // Result codes of Triangulate.
+    enum {
+        TriangulateDone = 0,     // nPts - 2 triangles written
+        TriangulateTooFew = 1,   // fewer than 3 vertices (or a null array): nothing written
+        TriangulateNoMemory = 2, // working storage or an output vector could not grow
+        TriangulateStuck = 3,    // no ear left: the triangles cut so far written
+    };
+
+    // Ear clipping of the implicitly closed polygon: triangles in the order they are cut, each
+    // with the polygon's turning sense (or no area). indices (may be null) is resized to nPts - 2
+    // and overwritten from the front; a corner takes the index of the last equal input vertex, and
+    // after TriangulateStuck the entries past the triangles found keep their zero or old values.
+    // points (may be null) receives three corners per triangle after its old contents, grown
+    // once beforehand to hold them all. The vectors' allocation-failed flags describe this call's
+    // own requests: cleared first, left set by a failed growth (TriangulateNoMemory, indices
+    // written before points). A failure of the working storage leaves both untouched.
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>* indices,
+                           vector<Vec2<T>>* points);
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>& indices);
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<Vec2<T>>& points);
 
     // ---- Rectangle intersection and clipping of segments and polylines ----
 
