@@ -2,6 +2,7 @@
 // three instances; the double instance also beside Boost.Geometry on random star polygons.
 #include <Platform/Math/Geometry2D.h>
 
+#include "support/PointLists.h"
 #include <gtest/gtest.h>
 
 #include <boost/geometry.hpp>
@@ -19,13 +20,8 @@ using pz::Vec2;
 
 template <class T> Vec2<T> P(double x, double y) { return Vec2<T>(T(x), T(y)); }
 
-template <class T> std::vector<Vec2<T>> Ring(std::initializer_list<std::pair<double, double>> points)
-{
-    std::vector<Vec2<T>> v;
-    for (const auto& p : points)
-        v.push_back(P<T>(p.first, p.second));
-    return v;
-}
+using qortest::Points;
+template <class T> std::vector<Vec2<T>> Ring(Points points) { return qortest::PointList<T>(points); }
 
 template <class T> std::vector<Vec2<T>> Reversed(std::vector<Vec2<T>> v)
 {
@@ -50,7 +46,6 @@ template <class T> class PolygonMeasures : public ::testing::Test {};
 using Instances = ::testing::Types<int, float, double>;
 TYPED_TEST_SUITE(PolygonMeasures, Instances);
 
-using Points = std::initializer_list<std::pair<double, double>>;
 const Points kSquare4 = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
 const Points kPentagon = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 2}};
 

@@ -4,6 +4,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/PointLists.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,16 +19,10 @@ using pz::Geometry2D;
 using pz::Vec2;
 using qortest::ScopedHeapFaults;
 
-using Points = std::initializer_list<std::pair<double, double>>;
+using qortest::Points;
 using Triple = std::tuple<unsigned, unsigned, unsigned>;
 
-template <class T> std::vector<Vec2<T>> Ring(Points points)
-{
-    std::vector<Vec2<T>> v;
-    for (const auto& p : points)
-        v.emplace_back(T(p.first), T(p.second));
-    return v;
-}
+template <class T> std::vector<Vec2<T>> Ring(Points points) { return qortest::PointList<T>(points); }
 
 template <class G2> std::vector<Triple> Triples(const pz::vector<typename G2::PTriangleIndex>& v)
 {
