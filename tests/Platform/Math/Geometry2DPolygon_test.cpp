@@ -161,6 +161,36 @@ TEST(PolygonMeasuresInt, SumsBeyondTheEngineRange)
     Vec2<int> c;
     ASSERT_TRUE(G::PolygonWeightCenter(corner.data(), 5, c));
     EXPECT_EQ(Vec2<int>(INT_MIN, INT_MAX), c);
+    // The centroid's sums of two coordinates wrap in 32 bits (so x is not INT_MAX - 5), and a
+    // quotient beyond the int range saturates.
+    const auto edge = Ring<int>({{INT_MAX - 10, 0}, {INT_MAX, 0}, {INT_MAX, 10}, {INT_MAX - 10, 10}});
+    ASSERT_TRUE(G::PolygonCentroid(edge.data(), 4, c));
+    EXPECT_EQ(Vec2<int>(715827876, 5), c);
+    const auto skew = Ring<int>({{INT_MIN, 2}, {-1, 1073741823}, {1, 1073741823}});
+    ASSERT_TRUE(G::PolygonCentroid(skew.data(), 3, c));
+    EXPECT_EQ(Vec2<int>(INT_MAX, 715827882), c);
+}
+
+// Rings at the int limits: every measure runs without overflow traps (checked under UBSan).
+TEST(PolygonMeasuresInt, ExtremeCoordinatesStayDefined)
+{
+    using G = Geometry2D<int>;
+    std::mt19937 gen(5);
+    const int values[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+    std::uniform_int_distribution<int> pick(0, 6), count(1, 9);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<Vec2<int>> v(unsigned(count(gen)));
+        for (auto& p : v)
+            p = Vec2<int>(values[pick(gen)], values[pick(gen)]);
+        const unsigned n = unsigned(v.size());
+        EXPECT_GE(G::PolygonArea(v.data(), n), 0.0);
+        Vec2<int> c;
+        G::PolygonCentroid(v.data(), n, c);
+        G::PolygonWeightCenter(v.data(), n, c);
+        G::PointInPolygon(v.data(), n, Vec2<int>(values[pick(gen)], values[pick(gen)]));
+        std::vector<Vec2<int>> out(2 * n);
+        G::ComputePolygon(v.data(), n, values[pick(gen)], values[pick(gen)], out.data());
+    }
 }
 
 TYPED_TEST(PolygonMeasures, PointInPolygonOnTheSquaresBoundary)
