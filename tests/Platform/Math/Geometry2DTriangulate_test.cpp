@@ -221,7 +221,7 @@ TYPED_TEST(Triangulate, RefusedAllocationsGiveTwoAndLeakNothing)
 }
 
 // Rings of any shape terminate with 0 or 3, write nPts - 2 index entries that name input
-// vertices, and append at most three corners per possible triangle.
+// vertices, append at most three corners per possible triangle and leave nothing allocated.
 TYPED_TEST(Triangulate, AnyRingTerminatesWithinItsOutputs)
 {
     using G2 = Geometry2D<TypeParam>;
@@ -230,6 +230,7 @@ TYPED_TEST(Triangulate, AnyRingTerminatesWithinItsOutputs)
     const TypeParam values[] = {TypeParam(0), TypeParam(1), TypeParam(-1), TypeParam(5), big, -big,
                                 std::is_integral<TypeParam>::value ? TypeParam(INT_MIN) : TypeParam(-3)};
     std::uniform_int_distribution<int> pick(0, 6), small(-3, 3), count(3, 24);
+    const long before = this->Mem()->GetCurrentAllocSize();
     for (int round = 0; round < 400; ++round) {
         const unsigned n = unsigned(count(gen));
         std::vector<Vec2<TypeParam>> ring;
@@ -257,6 +258,7 @@ TYPED_TEST(Triangulate, AnyRingTerminatesWithinItsOutputs)
             EXPECT_EQ(ring[t.index2], points[3 * k + 2]);
         }
     }
+    EXPECT_EQ(before, this->Mem()->GetCurrentAllocSize());
 }
 
 // Twice the signed area of a ring, exact for engine coordinates.
