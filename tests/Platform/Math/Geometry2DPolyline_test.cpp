@@ -3,6 +3,7 @@
 #include <Platform/Math/Geometry2D.h>
 
 #include "support/PlatformFixture.h"
+#include "support/PointLists.h"
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -20,13 +21,7 @@ constexpr unsigned int kUnwritten = 77;
 
 template <class T> Vec2<T> P(double x, double y) { return Vec2<T>(T(x), T(y)); }
 
-template <class T> std::vector<Vec2<T>> Line(std::initializer_list<std::pair<double, double>> points)
-{
-    std::vector<Vec2<T>> v;
-    for (const auto& p : points)
-        v.push_back(P<T>(p.first, p.second));
-    return v;
-}
+template <class T> std::vector<Vec2<T>> Line(qortest::Points points) { return qortest::PointList<T>(points); }
 
 // float carries 24 bits: far from the origin its points are compared to that precision.
 template <class T> void ExpectPoint(const Vec2<T>& expected, const Vec2<T>& actual)

@@ -583,7 +583,429 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
 
 // ---- Polygon measures and point in polygon ----
 
+namespace g2d_poly {
+
+// The arithmetic of ring sums. float and double form each cross term in T; int forms it from two
+// 64-bit products (each within 2^62, so their difference fits) and adds terms in unsigned 64
+// bits, so that a sum beyond the engine's range wraps instead of overflowing.
+template <class T> struct Ring {
+    using Term = T;          // a cross term, and the triangulation's sums
+    using Wide = double;     // the measures' sums: the terms widened to double
+    static double Half(double s) { return s * 0.5; }
+    static T Abs(T s) { return std::fabs(s); }
+};
+template <> struct Ring<int> {
+    using Term = uint64;
+    using Wide = uint64;
+    static double Half(uint64 s) { return double(int64(s) / 2); }
+    static uint64 Abs(uint64 s) { return int64(s) < 0 ? 0 - s : s; }
+};
+
+// x_a y_b - x_b y_a.
+template <class T> inline T Cross(const Vec2<T>& a, const Vec2<T>& b) { return a.x * b.y - b.x * a.y; }
+inline uint64 Cross(const Vec2<int>& a, const Vec2<int>& b)
+{
+    return uint64(int64(a.x) * b.y - int64(b.x) * a.y);
+}
+
+template <class S, class T> inline void AddPath(S& s, const Vec2<T>* p, unsigned int from, unsigned int to)
+{
+    for (unsigned int i = from; i + 1 < to; ++i)
+        s += S(Cross(p[i], p[i + 1]));
+}
+
+// The shoelace sum of p[0 .. n - 1] without p[skip] (none when skip >= n), added in ring order with
+// the closing edge last; n - (skip < n) must be at least 2.
+template <class S, class T> S RingSum(const Vec2<T>* p, unsigned int n, unsigned int skip)
+{
+    S s = S(0);
+    if (skip == 0) {
+        AddPath(s, p, 1, n);
+        s += S(Cross(p[n - 1], p[1]));
+    } else if (skip >= n - 1) {
+        const unsigned int m = skip == n - 1 ? n - 1 : n;
+        AddPath(s, p, 0, m);
+        s += S(Cross(p[m - 1], p[0]));
+    } else {
+        AddPath(s, p, 0, skip);
+        s += S(Cross(p[skip - 1], p[skip + 1]));
+        AddPath(s, p, skip + 1, n);
+        s += S(Cross(p[n - 1], p[0]));
+    }
+    return s;
+}
+
+// A double truncated toward zero into int, saturated at its limits (NaN gives 0).
+inline int TruncToInt(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 2147483647.0 ? std::numeric_limits<int>::max()
+                             : d <= -2147483648.0 ? std::numeric_limits<int>::min() : int(d);
+}
+
+// The centroid's arithmetic: float and double in T, int in double with the quotients truncated.
+template <class T> struct Centroid {
+    using K = T;
+    static T Store(T v) { return v; }
+};
+template <> struct Centroid<int> {
+    using K = double;
+    static int Store(double v) { return TruncToInt(v); }
+};
+
+// The vertex mean's sums: in T, int in 64 bits (nPts * 2^31 stays below 2^63).
+template <class T> struct Mean {
+    using Sum = T;
+};
+template <> struct Mean<int> {
+    using Sum = int64;
+};
+
+// Whether the edge i-j, which meets the horizontal through p, crosses it strictly right of p.x.
+template <class T> inline bool CrossesRight(const Vec2<T>& i, const Vec2<T>& j, const Vec2<T>& p)
+{
+    return ((j.x - i.x) * (p.y - i.y)) / (j.y - i.y) + i.x > p.x;
+}
+// int: 32-bit differences (y_j != y_i, so the wrapped divisor is not 0), a 64-bit product within
+// 2^62 and a quotient truncated toward zero.
+inline bool CrossesRight(const Vec2<int>& i, const Vec2<int>& j, const Vec2<int>& p)
+{
+    using O = vec_detail::Ops<int>;
+    const int64 q = int64(O::Sub(j.x, i.x)) * O::Sub(p.y, i.y) / O::Sub(j.y, i.y);
+    return q + i.x > p.x;
+}
+
+// The band's offsets: in T, int in float.
+template <class T> struct Band {
+    using F = T;
+    static Vec2<T> Offset(const Vec2<T>& p, T ox, T oy) { return Vec2<T>(p.x + ox, p.y + oy); }
+};
+template <> struct Band<int> {
+    using F = float;
+    // Half away from zero in float, saturated, then added as engine coordinates add.
+    static int Round(float v)
+    {
+        const float r = v >= 0.0f ? v + 0.5f : v - 0.5f;
+        if (!(r == r))
+            return 0;
+        return r >= 2147483648.0f ? std::numeric_limits<int>::max()
+                                  : r <= -2147483648.0f ? std::numeric_limits<int>::min() : int(r);
+    }
+    static Vec2<int> Offset(const Vec2<int>& p, float ox, float oy)
+    {
+        using O = vec_detail::Ops<int>;
+        return Vec2<int>(O::Add(p.x, Round(ox)), O::Add(p.y, Round(oy)));
+    }
+};
+
+} // namespace g2d_poly
+
+template <class T> double Geometry2D<T>::SignedPolygonArea(const Vec2<T>* pPolygon, unsigned int nPts)
+{
+    using R = g2d_poly::Ring<T>;
+    if (nPts < 3 || !pPolygon)
+        return 0.0;
+    return R::Half(g2d_poly::RingSum<typename R::Wide>(pPolygon, nPts, nPts));
+}
+
+template <class T> double Geometry2D<T>::PolygonArea(const Vec2<T>* pPolygon, unsigned int nPts)
+{
+    return std::fabs(SignedPolygonArea(pPolygon, nPts));
+}
+
+template <class T> bool Geometry2D<T>::PolygonOrientation(const Vec2<T>* pPolygon, unsigned int nPts)
+{
+    return SignedPolygonArea(pPolygon, nPts) >= 0.0;
+}
+
+template <class T> bool Geometry2D<T>::PolygonCentroid(const Vec2<T>* pPolygon, unsigned int nPts, Vec2<T>& centroid)
+{
+    using C = g2d_poly::Centroid<T>;
+    using K = typename C::K;
+    using O = vec_detail::Ops<T>;
+    if (nPts < 3 || !pPolygon)
+        return false;
+    K a = K(0), sx = K(0), sy = K(0);
+    // The closing edge comes first: j trails i by one around the ring.
+    for (unsigned int i = 0, j = nPts - 1; i < nPts; j = i++) {
+        const Vec2<T>& pj = pPolygon[j];
+        const Vec2<T>& pi = pPolygon[i];
+        const K c = K(pj.x) * K(pi.y) - K(pi.x) * K(pj.y);
+        a += c;
+        sx += K(O::Add(pj.x, pi.x)) * c;
+        sy += K(O::Add(pj.y, pi.y)) * c;
+    }
+    if (a == K(0))
+        return false;
+    const K a3 = K(3) * a;
+    centroid.Set(C::Store(sx / a3), C::Store(sy / a3));
+    return true;
+}
+
+template <class T>
+bool Geometry2D<T>::PolygonWeightCenter(const Vec2<T>* pPolygon, unsigned int nPts, Vec2<T>& center)
+{
+    using Sum = typename g2d_poly::Mean<T>::Sum;
+    if (nPts < 3 || !pPolygon)
+        return false;
+    Sum sx = Sum(0), sy = Sum(0);
+    for (unsigned int i = 0; i < nPts; ++i) {
+        sx += Sum(pPolygon[i].x);
+        sy += Sum(pPolygon[i].y);
+    }
+    const Sum n = Sum(nPts);
+    center.Set(T(sx / n), T(sy / n));
+    return true;
+}
+
+template <class T> bool Geometry2D<T>::PointInPolygon(const Vec2<T>* pPolygon, unsigned int nPts, const Vec2<T>& p)
+{
+    bool inside = false;
+    if (!pPolygon)
+        return inside;
+    for (unsigned int i = 0, j = nPts - 1; i < nPts; j = i++) {
+        const Vec2<T>& pi = pPolygon[i];
+        const Vec2<T>& pj = pPolygon[j];
+        // A vertex at the height of p counts as below; horizontal edges never take part.
+        if (((pi.y <= p.y && p.y < pj.y) || (pj.y <= p.y && p.y < pi.y)) && g2d_poly::CrossesRight(pi, pj, p))
+            inside = !inside;
+    }
+    return inside;
+}
+
+template <class T>
+void Geometry2D<T>::ComputePolygon(const Vec2<T>* polyline, unsigned int nPts, T wx, T wy, Vec2<T>* out)
+{
+    using B = g2d_poly::Band<T>;
+    using F = typename B::F;
+    using O = vec_detail::Ops<T>;
+    if (nPts < 2 || !polyline || !out)
+        return;
+    const F fx = F(wx), fy = F(wy);
+    // The single-precision threshold in every instance, the double one included.
+    const F straight = F(1e-5f);
+    const auto direction = [&](unsigned int k) {
+        Vec2<F> d(F(O::Sub(polyline[k + 1].x, polyline[k].x)), F(O::Sub(polyline[k + 1].y, polyline[k].y)));
+        d.Normalize();
+        return d;
+    };
+    const auto emit = [&](unsigned int k, F ox, F oy) {
+        out[k] = B::Offset(polyline[k], ox, oy);
+        out[2 * nPts - 1 - k] = B::Offset(polyline[k], -ox, -oy);
+    };
+    Vec2<F> a = direction(0);
+    emit(0, fx * a.y, -fy * a.x);
+    for (unsigned int k = 1; k + 1 < nPts; ++k) {
+        const Vec2<F> b = direction(k);
+        const F s = a.x * b.y - a.y * b.x;
+        if (std::fabs(s) > straight) {
+            F mx = (a.x - b.x) / s, my = (a.y - b.y) / s;
+            if (std::fabs(mx) > F(2) || std::fabs(my) > F(2)) {
+                if (std::fabs(mx) > std::fabs(my)) {
+                    const F lim = mx > F(0) ? F(2) : F(-2);
+                    my = my / mx * lim;
+                    mx = lim;
+                } else {
+                    const F lim = my > F(0) ? F(2) : F(-2);
+                    mx = mx / my * lim;
+                    my = lim;
+                }
+            }
+            emit(k, fx * mx, fy * my);
+        } else {
+            emit(k, fx * a.y, -fy * a.x);
+        }
+        a = b;
+    }
+    emit(nPts - 1, fx * a.y, -fy * a.x);
+}
+
 // ---- Polygon triangulation ----
+
+namespace g2d_tri {
+
+// The tests of the ear search: float and double against their zero tolerance, int exactly.
+template <class T> struct Exact {
+    static bool SameArea(T a1, T a2, T a) { return std::fabs(a1 + a2 - a) <= kZeroEps<T>; }
+    static bool SamePoint(const Vec2<T>& u, const Vec2<T>& v)
+    {
+        return std::fabs(u.x - v.x) <= kZeroEps<T> && std::fabs(u.y - v.y) <= kZeroEps<T>;
+    }
+    // The side of q to the line u-v, in T.
+    static int Side(const Vec2<T>& q, const Vec2<T>& u, const Vec2<T>& v)
+    {
+        const T s = (q.x - u.x) * (v.y - u.y) - (v.x - u.x) * (q.y - u.y);
+        return (s > T(0)) - (s < T(0));
+    }
+};
+template <> struct Exact<int> {
+    // The sums wrap alike, so equal areas stay equal beyond the engine's range.
+    static bool SameArea(uint64 a1, uint64 a2, uint64 a) { return a1 + a2 == a; }
+    static bool SamePoint(const Vec2<int>& u, const Vec2<int>& v) { return u == v; }
+    // 32-bit differences and 64-bit products, each within 2^62: the difference fits.
+    static int Side(const Vec2<int>& q, const Vec2<int>& u, const Vec2<int>& v)
+    {
+        using O = vec_detail::Ops<int>;
+        const int64 s = int64(O::Sub(q.x, u.x)) * O::Sub(v.y, u.y) - int64(O::Sub(v.x, u.x)) * O::Sub(q.y, u.y);
+        return (s > 0) - (s < 0);
+    }
+};
+
+// q in the bounding box of u and v, borders included.
+template <class T> inline bool InEdgeBox(const Vec2<T>& q, const Vec2<T>& u, const Vec2<T>& v)
+{
+    return ((u.x <= q.x && q.x <= v.x) || (v.x <= q.x && q.x <= u.x)) &&
+           ((u.y <= q.y && q.y <= v.y) || (v.y <= q.y && q.y <= u.y));
+}
+
+// q strictly inside the triangle in either turning sense, or on its closed boundary.
+template <class T> bool InTriangle(const Vec2<T>& q, const Vec2<T>* t)
+{
+    using E = Exact<T>;
+    const int s1 = E::Side(q, t[0], t[1]);
+    if (s1 == 0 && InEdgeBox(q, t[0], t[1]))
+        return true;
+    const int s2 = E::Side(q, t[1], t[2]);
+    if (s2 == 0 && InEdgeBox(q, t[1], t[2]))
+        return true;
+    if (s1 != s2)
+        return false;
+    const int s3 = E::Side(q, t[2], t[0]);
+    if (s3 == 0 && InEdgeBox(q, t[2], t[0]))
+        return true;
+    return s3 == s1 && s1 != 0;
+}
+
+// The triangle cut at corner c of the current polygon of n >= 3 vertices, split along lo-hi into
+// chain 1 (lo .. hi) and chain 2 (.. lo, hi ..): the chain of three vertices, chain 1 first, in
+// index order, and the vertex that the other chain lacks.
+struct PCandidate {
+    unsigned int lo, hi, corner[3], removed;
+};
+
+inline bool Split(unsigned int n, unsigned int c, PCandidate& k)
+{
+    k.lo = c == 0 ? 1 : c == n - 1 ? 0 : c - 1;
+    k.hi = c == 0 ? n - 1 : c == n - 1 ? n - 2 : c + 1;
+    if (k.hi - k.lo == 2) {
+        k.corner[0] = k.lo;
+        k.corner[1] = k.lo + 1;
+        k.corner[2] = k.hi;
+        k.removed = k.lo + 1;
+        return true;
+    }
+    if (k.lo + 1 + (n - k.hi) != 3)
+        return false;
+    // Chain 2 holds 0 .. lo and hi .. n - 1: either lo = 0 or hi = n - 1 adds the third vertex.
+    if (k.lo == 0) {
+        k.corner[0] = 0;
+        k.corner[1] = k.hi;
+        k.corner[2] = k.hi + 1;
+        k.removed = k.hi + 1;
+    } else {
+        k.corner[0] = 0;
+        k.corner[1] = 1;
+        k.corner[2] = k.hi;
+        k.removed = 0;
+    }
+    return true;
+}
+
+} // namespace g2d_tri
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>* indices,
+                               vector<Vec2<T>>* points)
+{
+    using R = g2d_poly::Ring<T>;
+    using Area = typename R::Term;
+    using E = g2d_tri::Exact<T>;
+    if (nPts <= 2 || !pPolygon)
+        return TriangulateTooFew;
+
+    // One block: the current polygon, then three corners for each of the nPts - 2 triangles.
+    const std::size_t maxTriangles = nPts - 2;
+    vector<Vec2<T>> work;
+    work.resize(nPts + 3 * maxTriangles);
+    if (work.is_alloc_failed())
+        return TriangulateNoMemory;
+    Vec2<T>* poly = work.data();
+    Vec2<T>* corners = poly + nPts;
+    std::copy(pPolygon, pPolygon + nPts, poly);
+
+    unsigned int n = nPts;
+    std::size_t found = 0;
+    bool stuck = false;
+    while (n >= 3 && !stuck) {
+        const Area whole = R::Abs(g2d_poly::RingSum<Area>(poly, n, n));
+        stuck = true;
+        for (unsigned int c = 0; c < n; ++c) {
+            g2d_tri::PCandidate k;
+            if (!g2d_tri::Split(n, c, k))
+                continue;
+            const Vec2<T> t[3] = {poly[k.corner[0]], poly[k.corner[1]], poly[k.corner[2]]};
+            bool clear = true;
+            for (unsigned int j = 0; j < n && clear; ++j)
+                if (j != k.lo && j != k.hi && j != c)
+                    clear = !g2d_tri::InTriangle(poly[j], t);
+            if (!clear)
+                continue;
+            // A reflex corner's triangle lies outside the polygon and adds to the rest's area.
+            const Area ear = R::Abs(g2d_poly::RingSum<Area>(t, 3, 3));
+            const Area rest = R::Abs(g2d_poly::RingSum<Area>(poly, n, k.removed));
+            if (!E::SameArea(ear, rest, whole))
+                continue;
+            std::copy(t, t + 3, corners + 3 * found);
+            ++found;
+            std::copy(poly + k.removed + 1, poly + n, poly + k.removed);
+            --n;
+            stuck = false;
+            break;
+        }
+    }
+
+    if (indices) {
+        indices->set_alloc_failed(false);
+        indices->resize(maxTriangles);
+        if (indices->is_alloc_failed())
+            return TriangulateNoMemory;
+        // Each corner takes the index of the last input vertex equal to it.
+        for (std::size_t k = 0; k < found; ++k) {
+            PTriangleIndex& tri = (*indices)[k];
+            unsigned int* const slot[3] = {&tri.index0, &tri.index1, &tri.index2};
+            for (int m = 0; m < 3; ++m) {
+                unsigned int j = nPts;
+                while (j > 0 && !E::SamePoint(corners[3 * k + m], pPolygon[j - 1]))
+                    --j;
+                if (j > 0)
+                    *slot[m] = j - 1;
+            }
+        }
+    }
+    if (points) {
+        // Room for the old contents and every corner, so no append below can fail unseen.
+        points->set_alloc_failed(false);
+        points->reserve(points->size() + 3 * maxTriangles);
+        if (points->is_alloc_failed())
+            return TriangulateNoMemory;
+        for (std::size_t m = 0; m < 3 * found; ++m)
+            points->push_back(corners[m]);
+    }
+    return stuck ? TriangulateStuck : TriangulateDone;
+}
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>& indices)
+{
+    return Triangulate(pPolygon, nPts, &indices, nullptr);
+}
+
+template <class T>
+int Geometry2D<T>::Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<Vec2<T>>& points)
+{
+    return Triangulate(pPolygon, nPts, nullptr, &points);
+}
 
 // ---- Rectangle intersection and clipping of segments and polylines ----
 

@@ -189,8 +189,65 @@ public:
     // Some point is CloseTo position.
     static bool PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance);
     // ---- Polygon measures and point in polygon ----
+    // A polygon is pPolygon[0 .. nPts - 1], closed implicitly (a repeated first vertex adds an edge
+    // of length 0); a null array counts as no vertices. Signed areas are positive counter-clockwise
+    // in y-up axes. int is exact within engine coordinates (below 2^30): beyond them differences of
+    // the point test and sums of two coordinates in the centroid wrap in 32 bits, shoelace sums in
+    // 64 bits.
+
+    // Half the shoelace sum; 0 below 3 vertices (int: the 64-bit sum halved toward zero, so the
+    // twice-areas 1 and -1 both give 0). NaN coordinates give NaN.
+    static double SignedPolygonArea(const Vec2<T>* pPolygon, unsigned int nPts);
+    // |SignedPolygonArea|.
+    static double PolygonArea(const Vec2<T>* pPolygon, unsigned int nPts);
+    // SignedPolygonArea >= 0: counter-clockwise in y-up axes, or no area.
+    static bool PolygonOrientation(const Vec2<T>* pPolygon, unsigned int nPts);
+    // The area centroid, the same in both orientations; false with centroid untouched below 3
+    // vertices or when the shoelace sum is exactly 0 (a NaN sum is not 0). int: in double, each
+    // quotient truncated toward zero and saturated at the int limits.
+    static bool PolygonCentroid(const Vec2<T>* pPolygon, unsigned int nPts, Vec2<T>& centroid);
+    // The plain mean of the vertices; false with center untouched below 3 vertices (int: summed
+    // in 64 bits, divided toward zero).
+    static bool PolygonWeightCenter(const Vec2<T>* pPolygon, unsigned int nPts, Vec2<T>& center);
+    // Even-odd rule with half-open edges: an edge counts when exactly one end has y <= p.y and it
+    // crosses the horizontal through p strictly right of p (int: that x truncated toward zero).
+    // Not a boundary test; edges with a NaN end never count, and a NaN p is outside.
+    static bool PointInPolygon(const Vec2<T>* pPolygon, unsigned int nPts, const Vec2<T>& p);
+    // The closed outline of a band around a polyline of nPts >= 2 points: out[k] = p_k + o_k and
+    // out[2 nPts - 1 - k] = p_k - o_k, o_k the right-hand normal at the ends and the miter inside
+    // (larger component limited to 2), scaled by wx in x and wy in y. out holds 2 nPts points;
+    // fewer than 2 points or a null array write nothing. int: offsets in float, each rounded half
+    // away from zero and saturated at the int limits, then added with 32-bit wrapping.
+    static void ComputePolygon(const Vec2<T>* polyline, unsigned int nPts, T wx, T wy, Vec2<T>* out);
 
     // ---- Polygon triangulation ----
+
+    // One triangle of the index form: indices of its corners in the input polygon.
+    struct PTriangleIndex {
+        unsigned int index0;
+        unsigned int index1;
+        unsigned int index2;
+    };
+    // Result codes of Triangulate.
+    enum {
+        TriangulateDone = 0,     // nPts - 2 triangles written
+        TriangulateTooFew = 1,   // fewer than 3 vertices (or a null array): nothing written
+        TriangulateNoMemory = 2, // working storage or an output vector could not grow
+        TriangulateStuck = 3,    // no ear left: the triangles cut so far written
+    };
+
+    // Ear clipping of the implicitly closed polygon: triangles in the order they are cut, each
+    // with the polygon's turning sense (or no area). indices (may be null) is resized to nPts - 2
+    // and overwritten from the front; a corner takes the index of the last equal input vertex, and
+    // after TriangulateStuck the entries past the triangles found keep their zero or old values.
+    // points (may be null) receives three corners per triangle after its old contents, grown
+    // once beforehand to hold them all. The vectors' allocation-failed flags describe this call's
+    // own requests: cleared first, left set by a failed growth (TriangulateNoMemory, indices
+    // written before points). A failure of the working storage leaves both untouched.
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>* indices,
+                           vector<Vec2<T>>* points);
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<PTriangleIndex>& indices);
+    static int Triangulate(const Vec2<T>* pPolygon, unsigned int nPts, vector<Vec2<T>>& points);
 
     // ---- Rectangle intersection and clipping of segments and polylines ----
 
