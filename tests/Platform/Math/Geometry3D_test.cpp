@@ -505,34 +505,34 @@ TYPED_TEST(Geometry3DPolygons, PointOnAnEdgeDespiteRounding)
 TYPED_TEST(Geometry3DPolygons, Convexity)
 {
     using T = TypeParam;
-    const Vec3<T> square[] = {V<T>(0, 0, 0), V<T>(4, 0, 0), V<T>(4, 4, 0), V<T>(0, 4, 0)};
-    const Vec3<T> clockwise[] = {V<T>(0, 0, 0), V<T>(0, 4, 0), V<T>(4, 4, 0), V<T>(4, 0, 0)};
+    Vec3<T> square[] = {V<T>(0, 0, 0), V<T>(4, 0, 0), V<T>(4, 4, 0), V<T>(0, 4, 0)};
+    Vec3<T> clockwise[] = {V<T>(0, 0, 0), V<T>(0, 4, 0), V<T>(4, 4, 0), V<T>(4, 0, 0)};
     // The only reflex corner is the first point, examined last.
-    const Vec3<T> dart[] = {V<T>(2, 1, 0), V<T>(4, 0, 0), V<T>(2, 4, 0), V<T>(0, 0, 0)};
-    const Vec3<T> line[] = {V<T>(0, 0, 0), V<T>(1, 1, 0), V<T>(2, 2, 0), V<T>(3, 3, 0), V<T>(5, 5, 0)};
+    Vec3<T> dart[] = {V<T>(2, 1, 0), V<T>(4, 0, 0), V<T>(2, 4, 0), V<T>(0, 0, 0)};
+    Vec3<T> line[] = {V<T>(0, 0, 0), V<T>(1, 1, 0), V<T>(2, 2, 0), V<T>(3, 3, 0), V<T>(5, 5, 0)};
     // The dart in (x, z), flat in (x, y).
-    const Vec3<T> dartXZ[] = {V<T>(2, 0, 1), V<T>(4, 0, 0), V<T>(2, 0, 4), V<T>(0, 0, 0)};
+    Vec3<T> dartXZ[] = {V<T>(2, 0, 1), V<T>(4, 0, 0), V<T>(2, 0, 4), V<T>(0, 0, 0)};
     // A right turn of cross product -1 among left turns: collinear for int only.
-    const Vec3<T> dent[] = {V<T>(0, 1, 0), V<T>(1, 1, 0), V<T>(2, 0, 0), V<T>(2, 5, 0), V<T>(0, 5, 0)};
-    const Vec3<T> triangle[] = {V<T>(0, 0, 0), V<T>(4, 0, 0), V<T>(2, 3, 0)};
+    Vec3<T> dent[] = {V<T>(0, 1, 0), V<T>(1, 1, 0), V<T>(2, 0, 0), V<T>(2, 5, 0), V<T>(0, 5, 0)};
+    Vec3<T> triangle[] = {V<T>(0, 0, 0), V<T>(4, 0, 0), V<T>(2, 3, 0)};
     const struct {
         Vec3<T>* pts;
         unsigned int n;
         bool xy;
         bool convex;
     } cases[] = {
-        {const_cast<Vec3<T>*>(square), 4, true, true},
-        {const_cast<Vec3<T>*>(clockwise), 4, true, true},
-        {const_cast<Vec3<T>*>(dart), 4, true, false},
-        {const_cast<Vec3<T>*>(line), 5, true, true},
-        {const_cast<Vec3<T>*>(dartXZ), 4, false, false},
-        {const_cast<Vec3<T>*>(dartXZ), 4, true, true},
-        {const_cast<Vec3<T>*>(dart), 4, false, true},
-        {const_cast<Vec3<T>*>(dent), 5, true, kInt<T>},
-        {const_cast<Vec3<T>*>(triangle), 3, true, true},
-        {const_cast<Vec3<T>*>(dart), 3, true, true}, // three points are convex at once
-        {const_cast<Vec3<T>*>(dart), 2, true, true},
-        {const_cast<Vec3<T>*>(dart), 1, true, true},
+        {square, 4, true, true},
+        {clockwise, 4, true, true},
+        {dart, 4, true, false},
+        {line, 5, true, true},
+        {dartXZ, 4, false, false},
+        {dartXZ, 4, true, true},
+        {dart, 4, false, true},
+        {dent, 5, true, kInt<T>},
+        {triangle, 3, true, true},
+        {dart, 3, true, true}, // three points are convex at once
+        {dart, 2, true, true},
+        {dart, 1, true, true},
         {nullptr, 0, true, true},
     };
     for (const auto& c : cases)
