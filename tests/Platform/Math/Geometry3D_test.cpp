@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <climits>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -630,6 +631,63 @@ TYPED_TEST(Geometry3DCurves, BezierOfMoreThanSixPointsRepeatsTheSixth)
     EXPECT_EQ(G<T>::BezierPoint(six, 255, 1.0), V<T>(64, 64, 64));
     EXPECT_EQ(G<T>::BezierPoint(six, 255, 0.0), V<T>(0, 0, 0));
     EXPECT_EQ(qortest::AssertionLines(log).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The int instance at the ends of its range
+
+TEST(Geometry3DInt, ExtremeCoordinatesWrapWithoutTrapping)
+{
+    using GI = pz::Geometry3D<int>;
+    using VI = Vec3<int>;
+    const VI lo(INT_MIN, INT_MIN, INT_MIN);
+    const VI hi(INT_MAX, INT_MAX, INT_MAX);
+    const VI mixed(INT_MIN, -1, INT_MAX);
+    const VI one(1, 1, 1);
+    // INT_MIN / -1 wraps to INT_MIN instead of trapping.
+    EXPECT_EQ(GI::SegmentPoint(VI(), one, INT_MIN, -1), lo);
+    // Everything else is outside the contract: the values are not relied on, but nothing may trap
+    // (the sanitizer build checks the arithmetic on the way).
+    const VI triples[][3] = {{lo, hi, mixed}, {hi, lo, lo}, {lo, mixed, hi}, {mixed, hi, one}, {hi, hi, lo}};
+    for (const auto& t : triples) {
+        const VI& a = t[0];
+        const VI& b = t[1];
+        const VI& p = t[2];
+        VI out;
+        int count = 0;
+        VI hits[2];
+        VI pts[] = {a, b, p, a, b};
+        unsigned int n = 5;
+        (void)GI::Distance(a, b);
+        (void)GI::SquareDistance(a, b);
+        (void)GI::ManDistance(a, b);
+        (void)GI::CloseTo(a, b, INT_MAX);
+        (void)GI::SegmentPoint(a, b, 0.5);
+        (void)GI::SegmentPoint(a, b, 1e300);
+        (void)GI::SegmentPoint(a, b, INT_MAX, -1);
+        (void)GI::SegmentPoint(a, b, p);
+        (void)GI::LinePoint(a, b, p);
+        (void)GI::FastPointOnLine(a, b, p, INT_MAX);
+        (void)GI::PointOnSegment(a, b, p, INT_MAX);
+        (void)GI::DistanceToSegment(a, b, p);
+        Plane<int> plane(a, b, p);
+        plane.Normalize();
+        (void)GI::PointPositionToPlane(Plane<int>(a, INT_MIN), p);
+        (void)GI::PlaneIntersectLine(Plane<int>(p, INT_MIN), a, b, out);
+        (void)GI::PlaneIntersectSegment(Plane<int>(p, INT_MAX), a, b, out);
+        (void)GI::RaySphereIntersection(a, b, p, INT_MAX, count, hits);
+        (void)GI::RayAABoxIntersection(a, b, p, hi, out, false);
+        (void)GI::RayAABoxIntersection(p, mixed, lo, a, out, false);
+        (void)GI::TestSphereIntersection(a, INT_MAX, b, INT_MAX);
+        (void)GI::PointInConvexPolygon(pts, 5, p);
+        (void)GI::IsPolygonConvex(pts, 5, false);
+        (void)GI::SqrDistanceToBox(p, INT_MIN, INT_MAX, 0, 0, INT_MAX, INT_MIN, &out);
+        (void)GI::DistanceToBox(a, INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, &out);
+        (void)GI::BezierPoint(pts, 5, 3.0);
+        (void)GI::CubicBezierPoint(pts, -2.0);
+        GI::Generalize(pts, n, INT_MAX);
+        EXPECT_EQ(n, 2u);
+    }
 }
 
 } // namespace
