@@ -231,6 +231,8 @@ TYPED_TEST(IntervalSigned, NegativeAmountsAndUnorderedRanges)
     EXPECT_EQ(s, Raw<T>(15, 5));
     EXPECT_EQ(Raw<T>(0, 10) + Raw<T>(5, -20), Raw<T>(-10, 5));
     EXPECT_TRUE(Raw<T>(0, 10).ValueInInterval(T(-1), T(1)));
+    EXPECT_TRUE(Raw<T>(0, 10).ValueInInterval(T(10), T(1)));
+    EXPECT_FALSE(Raw<T>(0, 10).ValueInInterval(T(11), T(1)));
     EXPECT_FALSE(Raw<T>(0, 10).ValueInInterval(T(-2), T(1)));
     EXPECT_TRUE(Raw<T>(3, 10).ValueInInterval(T(0), T(5)));
     EXPECT_EQ(Raw<T>(-4, 6).Range(), T(10));
