@@ -5,6 +5,7 @@
 #include <Platform/Utils/System.h>
 
 #include "Geometry2DScan.h"
+#include "MathKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -635,15 +636,6 @@ template <class S, class T> S RingSum(const Vec2<T>* p, unsigned int n, unsigned
     return s;
 }
 
-// A double truncated toward zero into int, saturated at its limits (NaN gives 0).
-inline int TruncToInt(double d)
-{
-    if (!(d == d))
-        return 0;
-    return d >= 2147483647.0 ? std::numeric_limits<int>::max()
-                             : d <= -2147483648.0 ? std::numeric_limits<int>::min() : int(d);
-}
-
 // The centroid's arithmetic: float and double in T, int in double with the quotients truncated.
 template <class T> struct Centroid {
     using K = T;
@@ -651,7 +643,7 @@ template <class T> struct Centroid {
 };
 template <> struct Centroid<int> {
     using K = double;
-    static int Store(double v) { return TruncToInt(v); }
+    static int Store(double v) { return math_detail::TruncSaturated<int>(v); }
 };
 
 // The vertex mean's sums: in T, int in 64 bits (nPts * 2^31 stays below 2^63).

@@ -1,6 +1,7 @@
 // pz::Geometry3D<T> and its three instances.
 #include <Platform/Math/Geometry3D.h>
 
+#include "MathKinds.h"
 #include "Vectors/VectorKernels.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ template <class T> bool LineParameter(const Vec3<T>& a, const Vec3<T>& b, const 
 template <class T> Vec3<T> RayPoint(const Vec3<T>& origin, const Vec3<T>& dir, double t)
 {
     if constexpr (std::is_integral<T>::value) {
-        return origin + dir * vecn::TruncToInt(t);
+        return origin + dir * math_detail::TruncSaturated<int>(t);
     } else {
         Vec3<T> r;
         for (int i = 0; i < 3; ++i)
@@ -103,7 +104,7 @@ template <class T> Vec3<T> Geometry3D<T>::SegmentPoint(const Vec3<T>& a, const V
     if constexpr (std::is_integral<T>::value) {
         Vec3<T> step;
         for (int i = 0; i < 3; ++i)
-            step[i] = vecn::TruncToInt(double(d[i]) * t);
+            step[i] = math_detail::TruncSaturated<int>(double(d[i]) * t);
         return a + step;
     } else {
         return g3d_detail::RayPoint(a, d, t);

@@ -1,7 +1,8 @@
 // Polygon operations of the int geometry on rings from outside bytes (Geometry2DFuzzInput.h): the
 // rectangle clip, the clip by the rectangle as a convex polygon and the trim by its diagonal, each
 // with buffers of exactly the size the operation announces, so that a write past them is caught (a
-// result must lie in one of those buffers, or be the input, and fit it); then the generalization.
+// result must lie in one of those buffers, or be the input, and fit it); then the triangulation
+// and the generalization.
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include <Platform/Math/Geometry2D.h>
 
@@ -66,6 +67,23 @@ void Trim(const qorfuzz::Geometry2DInput& g)
         std::abort();
 }
 
+// Ear clipping ends with nPts - 2 triangles of in-ring indices, or none; the corner form holds
+// three points per triangle found.
+void Triangulation(const qorfuzz::Geometry2DInput& g)
+{
+    const Ring& in = g.ring;
+    pz::vector<G::PTriangleIndex> indices;
+    pz::vector<Vec2<int>> points;
+    const int r = G::Triangulate(in.data(), unsigned(in.size()), &indices, &points);
+    if (r == G::TriangulateDone || r == G::TriangulateStuck) {
+        if (indices.size() != in.size() - 2 || points.size() > 3 * indices.size() || points.size() % 3 != 0)
+            std::abort();
+        for (const G::PTriangleIndex& t : indices)
+            if (t.index0 >= in.size() || t.index1 >= in.size() || t.index2 >= in.size())
+                std::abort();
+    }
+}
+
 // The kept indices stay inside the ring and ascend; the in-place form only shortens it.
 void Generalization(const qorfuzz::Geometry2DInput& g)
 {
@@ -94,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ConvexClip(g);
     Trim(g);
 
+    Triangulation(g);
     Generalization(g);
 
     return 0;
