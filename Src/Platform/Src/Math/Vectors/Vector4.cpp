@@ -1,0 +1,98 @@
+// Members of pz::Vec4<T> that divide, measure, clamp and change the length, and its three instances.
+#include <Platform/Math/Vectors/Vector4.h>
+
+#include "VectorKernels.h"
+
+namespace pz {
+
+template <class T> Vec4<T> Vec4<T>::operator/(const Vec4& vec) const
+{
+    return vecn::Divided(*this, vec, PZ_VEC_HERE);
+}
+
+template <class T> Vec4<T> Vec4<T>::operator/(T Scalar) const
+{
+    return vecn::Divided(*this, Scalar, PZ_VEC_HERE);
+}
+
+template <class T> Vec4<T>& Vec4<T>::operator/=(const Vec4& vec)
+{
+    return vecn::DivideInPlace(*this, vec, PZ_VEC_HERE);
+}
+
+template <class T> Vec4<T>& Vec4<T>::operator/=(T Scalar)
+{
+    return vecn::DivideInPlace(*this, Scalar, PZ_VEC_HERE);
+}
+
+template <class T> T Vec4<T>::Length() const
+{
+    return vecn::Root(SquaredLength());
+}
+
+template <class T> T Vec4<T>::SquaredLength() const
+{
+    return vecn::SquaredSum(*this);
+}
+
+template <class T> void Vec4<T>::Abs()
+{
+    vecn::AbsAll(*this);
+}
+
+template <class T> void Vec4<T>::Clamp(T Scalar)
+{
+    vecn::ClampSymmetric(*this, Vec4(Scalar, Scalar, Scalar, Scalar));
+}
+
+template <class T> void Vec4<T>::Clamp(T min, T max)
+{
+    vecn::ClampAll(*this, min, max);
+}
+
+template <class T> void Vec4<T>::Clamp(const Vec4& vec)
+{
+    vecn::ClampSymmetric(*this, vec);
+}
+
+template <class T> void Vec4<T>::Max(const Vec4& vec)
+{
+    vecn::MaxAll(*this, vec);
+}
+
+template <class T> void Vec4<T>::Min(const Vec4& vec)
+{
+    vecn::MinAll(*this, vec);
+}
+
+template <class T> void Vec4<T>::SetLength(T len)
+{
+    vecn::SetLength(*this, len);
+}
+
+template <class T> void Vec4<T>::MinLength(T len)
+{
+    vecn::MinLength(*this, len);
+}
+
+template <class T> void Vec4<T>::MaxLength(T len)
+{
+    vecn::MaxLength(*this, len);
+}
+
+template <class T> void Vec4<T>::Normalize()
+{
+    vecn::Normalize(*this);
+}
+
+template <class T> void Vec4<T>::hDiv()
+{
+    // All four components, w included, so a non-zero w becomes 1; a zero w is reported by /=.
+    *this /= w;
+}
+
+template class Vec4<int>;
+template class Vec4<float>;
+template class Vec4<double>;
+
+} // namespace pz
