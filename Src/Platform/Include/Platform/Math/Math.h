@@ -53,8 +53,9 @@ public:
     static void GetLinearAngleWGS84(T L1, T O1, T L2, T O2, double& angle);
     // Both, angle first; due south may come out as -180 here.
     static void GetLinearDistAndAngleWGS84(T L1, T O1, T L2, T O2, double& angle, double& dist);
-    // Vincenty's inverse solution on the ellipsoid, angle first. Points so nearly antipodal that the
-    // iteration has not settled after 200 passes give 0 and 0, never an unsettled distance.
+    // Vincenty's inverse solution on the ellipsoid, angle first. It settles when lambda moves by at
+    // most 1e-12 rad; points so nearly antipodal that it has not settled after 200 passes give 0
+    // and 0, never an unsettled distance.
     static void GetGeodesicDistAndAngleWGS84(T L1, T O1, T L2, T O2, double& angle, double& dist);
     // |O2 - O1| < 0.02 and |L2 - L1| < 0.02.
     static bool GetIsShortDistance(T L1, T O1, T L2, T O2);

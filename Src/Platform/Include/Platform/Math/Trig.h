@@ -18,7 +18,8 @@ public:
     // Angles in radians. Modes 1 and 2 fold arguments within [-2pi, 2pi] (bounds inclusive) and
     // answer beyond them exactly as the library does. The int instance works on whole radians
     // with every constant truncated (pi is 3); its reciprocal of a zero polynomial value (tan at
-    // +-1 and +-4 radians) is +-2147483647, and NaN library results become 0.
+    // +-1 and +-4 radians) is +-2147483647, and a NaN root or library result becomes 0 (so the
+    // arc sine of 5 is 1).
     static T sin(T angle, PComputeMode mode);
     static T cos(T angle, PComputeMode mode);
     // +-infinity at exactly +-pi/2 and +-3pi/2 in the floating-point instances (modes 1, 2).
