@@ -257,6 +257,10 @@ TEST(MathWGS84, NearlyAntipodalNeverAnswersUnsettled)
     check(10, 0, -10.05, 179.9, answered);
     check(0, 0, 0, 179.5, answered);
     check(41.41, 2.17, -41.29, -177.22, answered);
+    const int beforePoles = answered;
+    check(90, 0, -90, 0, answered); // pole to pole settles at once, along a meridian
+    check(89.5, 10, -89, -170, answered);
+    EXPECT_EQ(answered, beforePoles + 2);
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> lat(-80, 80), near(-1, 1);
     for (int i = 0; i < 2000; ++i) {
