@@ -1,7 +1,8 @@
 // pz::Trig modes 1 (high-order polynomial) and 2 (low-order polynomial) beside the C library on the
 // same arguments, in double and float, and pz::Trigi beside the library in double. Each run
-// evaluates one function over 4096 prepared arguments; the summary gives ns per call and the
-// ratio pz/libm of each pair.
+// evaluates one function over 4096 prepared arguments, random ones (the folding's branches
+// mispredicted about half the time) or a sweep; the summary gives the time of 4096 calls and
+// the ratio pz/libm of each pair, the runs themselves ns per call.
 #include "support/BenchMain.h"
 #include <Platform/Math/Trig.h>
 #include <benchmark/benchmark.h>
@@ -81,6 +82,21 @@ template <class T> void RegisterType(const char* type)
         Reg(name("atan2", "pz"), [mode](benchmark::State& s) {
             Binary(s, xs, ys, [mode](T x, T y) { return Tr::atan(x, y, mode); });
         });
+    }
+    // Angles in increasing order, as along a polyline: the folding's branches are predicted, so
+    // this shows the polynomial's own cost.
+    static const std::vector<T> sweep = [] {
+        std::vector<T> v(kN);
+        for (int i = 0; i < kN; ++i)
+            v[i] = T(-2 * kPi + 4 * kPi * i / kN);
+        return v;
+    }();
+    for (auto mode : {Tr::eFast, Tr::eFastest}) {
+        const std::string m = mode == Tr::eFast ? "/mode1" : "/mode2";
+        Reg(std::string("sin-sweep/") + type + m + "/libm/",
+            [](benchmark::State& s) { Unary(s, sweep, [](T x) { return T(std::sin(double(x))); }); });
+        Reg(std::string("sin-sweep/") + type + m + "/pz/",
+            [mode](benchmark::State& s) { Unary(s, sweep, [mode](T x) { return Tr::sin(x, mode); }); });
     }
     // One approximation serves both modes.
     auto name = [&](const char* fn, const char* impl) { return std::string(fn) + "/" + type + "/mode1/" + impl + "/"; };
