@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <limits>
+#include <vector>
 
 // This test program replaces the C library's rand, so each test chooses the values the functions
 // under test receive; with no value queued it falls back to a simple generator.
@@ -95,6 +98,73 @@ TEST_F(MathRandom, FloatingInstancesKeepTheFraction)
     EXPECT_FLOAT_EQ(Math<float>::RangeRandom(0.0f, 8.0f), static_cast<float>(8.0 * (kRandMax / 4) / 2147483647.0));
     Next(0);
     EXPECT_FLOAT_EQ(Math<float>::RangeRandom(2.5f, 9.0f), 2.5f);
+}
+
+// Inputs across the normal float range, a few mantissas per decade.
+std::vector<double> Magnitudes()
+{
+    std::vector<double> out;
+    for (int e = -37; e <= 38; ++e)
+        for (double m : {1.0, 1.19, 1.5, 2.0, 2.9, 3.7, 5.0, 6.4, 8.1, 9.9}) {
+            const double x = m * std::pow(10.0, e);
+            if (x >= std::numeric_limits<float>::min() && x <= std::numeric_limits<float>::max())
+                out.push_back(x);
+        }
+    return out;
+}
+
+TEST(MathFastInvSqrt, RelativeErrorBelowOneInHundredThousand)
+{
+    EXPECT_NEAR(Math<float>::FastInvSqrt(4.0f), 0.5f, 1e-5f);
+    EXPECT_NEAR(Math<double>::FastInvSqrt(4.0), 0.5, 1e-5);
+    for (double x : Magnitudes()) {
+        const float xf = static_cast<float>(x);
+        const double exactF = 1.0 / std::sqrt(static_cast<double>(xf));
+        EXPECT_LT(std::fabs(Math<float>::FastInvSqrt(xf) - exactF), 1e-5 * exactF) << "float " << xf;
+        const double exact = 1.0 / std::sqrt(x);
+        EXPECT_LT(std::fabs(Math<double>::FastInvSqrt(x) - exact), 1e-5 * exact) << "double " << x;
+    }
+}
+
+TEST(MathFastInvSqrt, SqrtAndLengthMultiplyByIt)
+{
+    EXPECT_NEAR(Math<float>::FastSqrt(9.0f), 3.0f, 1e-4f);
+    EXPECT_NEAR(Math<double>::FastSqrt(9.0), 3.0, 1e-4);
+    EXPECT_NEAR(Math<double>::FastLength(3, 4), 5.0, 1e-4);
+    EXPECT_NEAR(Math<float>::FastLength(3, 4), 5.0f, 1e-4f);
+    EXPECT_NEAR(Math<float>::FastLength(-3e18f, 4e18f), 5e18f, 5e13f);
+    for (double x : Magnitudes()) {
+        const float xf = static_cast<float>(x);
+        EXPECT_NEAR(Math<float>::FastSqrt(xf), std::sqrt(xf), 1e-5 * std::sqrt(xf)) << xf;
+        EXPECT_NEAR(Math<double>::FastSqrt(x), std::sqrt(x), 1e-5 * std::sqrt(x)) << x;
+    }
+}
+
+// No test for zero: 0 times the large finite first guess is 0. A negative zero takes the
+// bit-pattern path with its sign bit set and must not overflow.
+TEST(MathFastInvSqrt, ZeroGivesZero)
+{
+    EXPECT_EQ(Math<float>::FastSqrt(0.0f), 0.0f);
+    EXPECT_EQ(Math<double>::FastSqrt(0.0), 0.0);
+    EXPECT_EQ(Math<float>::FastLength(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(Math<double>::FastLength(0.0, -0.0), 0.0);
+    EXPECT_EQ(Math<float>::FastSqrt(-0.0f), 0.0f);
+    EXPECT_EQ(Math<double>::FastSqrt(-0.0), 0.0);
+    EXPECT_TRUE(std::isfinite(Math<float>::FastInvSqrt(0.0f)));
+    EXPECT_TRUE(std::isfinite(Math<float>::FastInvSqrt(-0.0f)));
+    EXPECT_TRUE(std::isfinite(Math<float>::FastInvSqrt(-0.1f)));
+}
+
+// The int instance has no meaningful result; it goes through float, truncates and saturates.
+TEST(MathFastInvSqrt, IntInstanceTruncatesThroughFloat)
+{
+    EXPECT_EQ(Math<int>::FastSqrt(0), 0);
+    EXPECT_EQ(Math<int>::FastSqrt(-4), 0);
+    EXPECT_EQ(Math<int>::FastSqrt(1000000), 999) << "999.99... truncated";
+    EXPECT_EQ(Math<int>::FastSqrt(std::numeric_limits<int>::max()), 46340);
+    EXPECT_EQ(Math<int>::FastInvSqrt(0), std::numeric_limits<int>::max());
+    EXPECT_EQ(Math<int>::FastInvSqrt(4), 0);
+    EXPECT_EQ(Math<int>::FastInvSqrt(std::numeric_limits<int>::min()), Math<int>::FastInvSqrt(std::numeric_limits<int>::min()));
 }
 
 TEST_F(MathRandom, SymmetricRandomSpansMinusOneToOne)

@@ -1,5 +1,5 @@
 #include <Platform/Math/Vectors/Vector4.h>
-#include "support/CaptureLog.h"
+#include "support/AssertionLines.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,22 +28,7 @@ using pz::Vec4;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
-// The assertion lines a test saw, as "function|text", in order.
-std::vector<std::string> Reports(const qortest::ScopedCaptureLog& log)
-{
-    std::vector<std::string> out;
-    for (const auto& line : log.lines()) {
-        const std::string& t = line.text;
-        const std::size_t tag = t.find("<RUNTIME ASSERTION><");
-        if (tag == std::string::npos)
-            continue;
-        const std::size_t nameStart = tag + 20;
-        const std::size_t nameEnd = t.find("> ", nameStart);
-        const std::size_t textEnd = t.rfind(" ( ");
-        out.push_back(t.substr(nameStart, nameEnd - nameStart) + "|" + t.substr(nameEnd + 2, textEnd - nameEnd - 2));
-    }
-    return out;
-}
+using qortest::AssertionLines;
 using Lines = std::vector<std::string>;
 
 // Shared behaviour of the three instances.
@@ -171,12 +156,12 @@ TYPED_TEST(VecShared, DivisionByZeroScalar)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Vec3<T>(1, 2, 3) / T(0), Vec3<T>(0, 0, 0));
-        EXPECT_EQ(Reports(log), (Lines{"pz::Vec3<T>::operator/|Scalar != (T)0", "pz::Vec3<T>::operator/|false"}));
+        EXPECT_EQ(AssertionLines(log), (Lines{"pz::Vec3<T>::operator/|Scalar != (T)0", "pz::Vec3<T>::operator/|false"}));
     }
     {
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Vec4<T>(1, 2, 3, 4) / T(0), Vec4<T>(0, 0, 0, 0));
-        EXPECT_EQ(Reports(log), Lines{"pz::Vec4<T>::operator/|false"});
+        EXPECT_EQ(AssertionLines(log), Lines{"pz::Vec4<T>::operator/|false"});
     }
     {
         qortest::ScopedCaptureLog log;
@@ -186,7 +171,7 @@ TYPED_TEST(VecShared, DivisionByZeroScalar)
         Vec4<T> w(1, 2, 3, 4);
         w /= T(0);
         EXPECT_EQ(w, Vec4<T>(1, 2, 3, 4));
-        EXPECT_EQ(Reports(log), (Lines{"pz::Vec3<T>::operator/=|false", "pz::Vec4<T>::operator/=|false"}));
+        EXPECT_EQ(AssertionLines(log), (Lines{"pz::Vec3<T>::operator/=|false", "pz::Vec4<T>::operator/=|false"}));
     }
 }
 
@@ -213,7 +198,7 @@ TYPED_TEST(VecShared, DivisionByVectorWithZeroComponent)
             expected.push_back("pz::Vec3<T>::operator/|false");
             expected.push_back("pz::Vec3<T>::operator/=|false");
         }
-        EXPECT_EQ(Reports(log), expected) << i;
+        EXPECT_EQ(AssertionLines(log), expected) << i;
     }
 }
 
@@ -242,7 +227,7 @@ TYPED_TEST(VecShared, HomogeneousDivision)
     Vec4<T> z(2, 4, 6, 0);
     z.hDiv();
     EXPECT_EQ(z, Vec4<T>(2, 4, 6, 0));
-    EXPECT_EQ(Reports(log), Lines{"pz::Vec4<T>::operator/=|false"});
+    EXPECT_EQ(AssertionLines(log), Lines{"pz::Vec4<T>::operator/=|false"});
 }
 
 TYPED_TEST(VecShared, Measures)

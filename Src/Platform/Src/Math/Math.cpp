@@ -3,7 +3,7 @@
 #include <Platform/Types.h>
 #include <Platform/Utils/System.h>
 
-#include "Saturate.h"
+#include "MathKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +27,10 @@ inline float InvSqrtGuess(float x, float& h)
 {
     int32 bits;
     std::memcpy(&bits, &x, sizeof bits);
-    bits = 0x5f3759df - (bits >> 1);
+    // Subtracted in unsigned: a negative x of small magnitude (-0 among them) overflows an int.
+    const uint32 guess = 0x5f3759dfu - uint32(bits >> 1);
     float y;
-    std::memcpy(&y, &bits, sizeof y);
+    std::memcpy(&y, &guess, sizeof y);
     h = 0.5f * x;
     return y;
 }
@@ -55,16 +56,7 @@ inline double InvSqrt(double x)
 }
 
 // The float value converted back saturating: the int instance has no meaningful result anyway.
-inline int ToIntSaturated(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.0f)
-        return 2147483647;
-    if (f <= -2147483648.0f)
-        return -2147483647 - 1;
-    return int(f);
-}
+inline int ToIntSaturated(float f) { return math_detail::TruncSaturated<int>(double(f)); }
 
 inline int InvSqrt(int x) { return ToIntSaturated(InvSqrt(float(x))); }
 
@@ -94,14 +86,15 @@ template <class T> T Math<T>::FastLength(T x, T y)
 // WGS84 distances and bearings
 
 // Named, not anonymous: the unity build puts several maths sources into one unit.
-namespace math_detail {
+namespace numeric_detail {
 
-template <class T> constexpr bool kIsInt = std::is_integral<T>::value;
+using math_detail::kIsInteger;
+using math_detail::TruncSaturated;
 
 // A double result into T: int truncates toward zero, saturating; NaN gives 0.
 template <class T> inline T Trunc(double v)
 {
-    if constexpr (kIsInt<T>)
+    if constexpr (kIsInteger<T>)
         return TruncSaturated<T>(v);
     else
         return T(v);
@@ -110,7 +103,7 @@ template <class T> inline T Trunc(double v)
 // A double result into T: int rounds half away from zero, saturating; float rounds to nearest.
 template <class T> inline T Round(double v)
 {
-    if constexpr (kIsInt<T>)
+    if constexpr (kIsInteger<T>)
         return TruncSaturated<T>(std::round(v));
     else
         return T(v);
@@ -119,7 +112,7 @@ template <class T> inline T Round(double v)
 // |a - b| as double: the floating types subtract in T, int in 64 bits (no overflow).
 template <class T> inline double AbsDiff(T a, T b)
 {
-    if constexpr (kIsInt<T>)
+    if constexpr (kIsInteger<T>)
         return std::fabs(double(int64(a) - int64(b)));
     else
         return std::fabs(double(T(a - b)));
@@ -256,11 +249,11 @@ inline bool Vincenty(double lat1, double lon1, double lat2, double lon2, double&
     return true;
 }
 
-} // namespace math_detail
+} // namespace numeric_detail
 
 template <class T> double Math<T>::_getrad(T value)
 {
-    if constexpr (math_detail::kIsInt<T>)
+    if constexpr (math_detail::kIsInteger<T>)
         return value * 1.745329251994e-7;
     else
         return double(value) * 0.017453292519943295;
@@ -268,9 +261,9 @@ template <class T> double Math<T>::_getrad(T value)
 
 template <class T> double Math<T>::GetCosLatitude(T latitude)
 {
-    static thread_local math_detail::CosCache<T> cache{T(0), 1.0};
+    static thread_local numeric_detail::CosCache<T> cache{T(0), 1.0};
     // The tolerance in T: 0 for int, so any other whole radian recomputes.
-    if (math_detail::AbsDiff(cache.fCachedLatitude, latitude) > double(T(0.00175))) {
+    if (numeric_detail::AbsDiff(cache.fCachedLatitude, latitude) > double(T(0.00175))) {
         cache.fCachedLatitude = latitude;
         cache.fCachedCosine = Trig<double>::cos(double(latitude), Trig<double>::eFast);
     }
@@ -279,32 +272,33 @@ template <class T> double Math<T>::GetCosLatitude(T latitude)
 
 template <class T> bool Math<T>::GetIsShortDistance(T L1, T O1, T L2, T O2)
 {
-    return math_detail::AbsDiff(O2, O1) < math_detail::kShort && math_detail::AbsDiff(L2, L1) < math_detail::kShort;
+    using numeric_detail::AbsDiff;
+    return AbsDiff(O2, O1) < numeric_detail::kShort && AbsDiff(L2, L1) < numeric_detail::kShort;
 }
 
 template <class T> void Math<T>::GetLinearDistWGS84(T L1, T O1, T L2, T O2, double& dist)
 {
-    dist = math_detail::FlatDist(math_detail::FlatOffsets(L1, O1, L2, O2));
+    dist = numeric_detail::FlatDist(numeric_detail::FlatOffsets(L1, O1, L2, O2));
 }
 
 template <class T> void Math<T>::GetLinearAngleWGS84(T L1, T O1, T L2, T O2, double& angle)
 {
-    angle = math_detail::FlatAngle(math_detail::FlatOffsets(L1, O1, L2, O2));
+    angle = numeric_detail::FlatAngle(numeric_detail::FlatOffsets(L1, O1, L2, O2));
     if (angle <= -180)
         angle += 360;
 }
 
 template <class T> void Math<T>::GetLinearDistAndAngleWGS84(T L1, T O1, T L2, T O2, double& angle, double& dist)
 {
-    const auto f = math_detail::FlatOffsets(L1, O1, L2, O2);
-    dist = math_detail::FlatDist(f);
-    angle = math_detail::FlatAngle(f);
+    const auto f = numeric_detail::FlatOffsets(L1, O1, L2, O2);
+    dist = numeric_detail::FlatDist(f);
+    angle = numeric_detail::FlatAngle(f);
 }
 
 template <class T> void Math<T>::GetGeodesicDistAndAngleWGS84(T L1, T O1, T L2, T O2, double& angle, double& dist)
 {
     double a = 0, d = 0;
-    math_detail::Vincenty(_getrad(L1), _getrad(O1), _getrad(L2), _getrad(O2), a, d);
+    numeric_detail::Vincenty(_getrad(L1), _getrad(O1), _getrad(L2), _getrad(O2), a, d);
     angle = a;
     dist = d;
 }
@@ -315,7 +309,7 @@ template <class T> void Math<T>::GetDistWGS84(T L1, T O1, T L2, T O2, double& di
         dist = 0;
         return;
     }
-    static thread_local math_detail::QueryCache<T> cache{};
+    static thread_local numeric_detail::QueryCache<T> cache{};
     if (!cache.Holds(L1, O1, L2, O2)) {
         cache.Key(L1, O1, L2, O2);
         if (GetIsShortDistance(L1, O1, L2, O2)) {
@@ -334,7 +328,7 @@ template <class T> void Math<T>::GetAngleWGS84(T L1, T O1, T L2, T O2, double& a
         angle = 0;
         return;
     }
-    static thread_local math_detail::QueryCache<T> cache{};
+    static thread_local numeric_detail::QueryCache<T> cache{};
     if (!cache.Holds(L1, O1, L2, O2)) {
         cache.Key(L1, O1, L2, O2);
         if (GetIsShortDistance(L1, O1, L2, O2)) {
@@ -354,7 +348,7 @@ template <class T> void Math<T>::GetDistAndAngleWGS84(T L1, T O1, T L2, T O2, do
         angle = 0;
         return;
     }
-    static thread_local math_detail::QueryCache<T> cache{};
+    static thread_local numeric_detail::QueryCache<T> cache{};
     if (!cache.Holds(L1, O1, L2, O2)) {
         cache.Key(L1, O1, L2, O2);
         if (GetIsShortDistance(L1, O1, L2, O2))
@@ -375,7 +369,7 @@ template <class T> T Math<T>::GetDistWGS84(T L1, T O1, T L2, T O2)
 {
     double dist;
     GetDistWGS84(L1, O1, L2, O2, dist);
-    return math_detail::Trunc<T>(dist);
+    return numeric_detail::Trunc<T>(dist);
 }
 
 template <class T> T Math<T>::GetDistWGS84(const Vec2<T>& p1, const Vec2<T>& p2)
@@ -399,7 +393,7 @@ template <class T> void Math<T>::GetDistAndAngleWGS84(const Vec2<T>& p1, const V
 template <class T> T Math<T>::GetNextGreaterOrEqualPowerOf2(T x)
 {
     uint32 t;
-    if constexpr (math_detail::kIsInt<T>) {
+    if constexpr (math_detail::kIsInteger<T>) {
         t = uint32(x); // negative values wrap high and come out 0 below
     } else {
         // Anything that is no 32-bit count (negative, NaN, 2^32 and above) gives 0 like 0 does.
@@ -413,7 +407,7 @@ template <class T> T Math<T>::GetNextGreaterOrEqualPowerOf2(T x)
     v |= v >> 8;
     v |= v >> 16;
     const uint32 r = v + 1;
-    if constexpr (math_detail::kIsInt<T>)
+    if constexpr (math_detail::kIsInteger<T>)
         return r > uint32(INT32_MAX) ? 0 : T(r);
     else
         return T(r);
@@ -421,7 +415,7 @@ template <class T> T Math<T>::GetNextGreaterOrEqualPowerOf2(T x)
 
 template <class T> T Math<T>::SymmetricRandom()
 {
-    return math_detail::Trunc<T>(2.0 * double(std::rand()) / 2147483647.0 - 1);
+    return numeric_detail::Trunc<T>(2.0 * double(std::rand()) / 2147483647.0 - 1);
 }
 
 template <class T> bool Math<T>::InvertMatrix(T* m, unsigned n)
@@ -442,7 +436,7 @@ template <class T> bool Math<T>::InvertMatrix(T* m, unsigned n)
             return false;
         for (std::size_t j = 0; j < N; ++j) {
             // The int quotient by -1 negates, wrapping INT_MIN instead of trapping.
-            if constexpr (math_detail::kIsInt<T>)
+            if constexpr (math_detail::kIsInteger<T>)
                 row[j] = p == T(-1) ? O::Neg(row[j]) : T(row[j] / p);
             else
                 row[j] = row[j] / p;
@@ -472,15 +466,15 @@ void Math<T>::SphericalToCartesian(T azimuth, T elevation, T radius, Vec3<T>& ou
 
 template <class T> void Math<T>::CartesianToSpherical(const Vec3<T>& v, T& azimuth, T& elevation, T& radius)
 {
-    if constexpr (math_detail::kIsInt<T>) {
+    if constexpr (math_detail::kIsInteger<T>) {
         auto sq = [](int c) { return uint64(c < 0 ? -int64(c) : int64(c)) * uint64(c < 0 ? -int64(c) : int64(c)); };
-        radius = math_detail::Trunc<T>(std::sqrt(double(sq(v.x) + sq(v.y) + sq(v.z))));
+        radius = numeric_detail::Trunc<T>(std::sqrt(double(sq(v.x) + sq(v.y) + sq(v.z))));
     } else {
         radius = std::sqrt(T(v.x * v.x + v.y * v.y + v.z * v.z));
     }
     const double x = double(v.x), y = double(v.y), z = double(v.z);
-    azimuth = math_detail::Trunc<T>(std::atan2(-z, x));
-    elevation = math_detail::Trunc<T>(std::atan2(y, std::sqrt(x * x + z * z)));
+    azimuth = numeric_detail::Trunc<T>(std::atan2(-z, x));
+    elevation = numeric_detail::Trunc<T>(std::atan2(y, std::sqrt(x * x + z * z)));
 }
 
 template <class T> void Math<T>::MovingAverage(const T* values, unsigned count, pz::vector<T>& out, unsigned window)
@@ -505,8 +499,8 @@ template <class T> void Math<T>::MovingAverage(const T* values, unsigned count, 
         T sum = T(0);
         for (std::size_t j = lo; j < hi; ++j)
             sum = O::Add(sum, values[j]);
-        if constexpr (math_detail::kIsInt<T>)
-            out.push_back(math_detail::Round<T>(double(sum) / double(n)));
+        if constexpr (math_detail::kIsInteger<T>)
+            out.push_back(numeric_detail::Round<T>(double(sum) / double(n)));
         else
             out.push_back(T(sum / T(n)));
     }
@@ -526,7 +520,7 @@ template <class T> void Math<T>::ExponentialAverage(const T* values, unsigned co
         // After a refused first element there is nothing to blend with: the series starts again.
         const T v = out.size() == 0
                         ? values[i]
-                        : math_detail::Round<T>(double(values[i]) * alpha + double(out.back()) * (1 - alpha));
+                        : numeric_detail::Round<T>(double(values[i]) * alpha + double(out.back()) * (1 - alpha));
         out.push_back(v);
     }
 }

@@ -5,7 +5,7 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Types.h>
 
-#include "Saturate.h"
+#include "MathKinds.h"
 
 #include <climits>
 #include <initializer_list>
@@ -308,7 +308,10 @@ template <class T> T Trig<T>::atan(T x, T y, PComputeMode mode)
 // ---------------------------------------------------------------------------------------------
 // Identities
 
-template <class T> T Trig<T>::scos(T s) { return td::FromDouble<T>(std::sqrt(1.0 - double(vec_detail::Ops<T>::Mul(s, s)))); }
+template <class T> T Trig<T>::scos(T s)
+{
+    return td::FromDouble<T>(std::sqrt(1.0 - double(vec_detail::Ops<T>::Mul(s, s))));
+}
 template <class T> T Trig<T>::csin(T c) { return scos(c); }
 template <class T> T Trig<T>::dcos(T c)
 {
@@ -320,8 +323,14 @@ template <class T> T Trig<T>::dsin(T s, T c)
     using O = vec_detail::Ops<T>;
     return O::Mul(O::Mul(T(2), s), c);
 }
-template <class T> T Trig<T>::hcos(T c) { return td::FromDouble<T>(std::sqrt(double(vec_detail::Ops<T>::Add(T(1), c)) * 0.5)); }
-template <class T> T Trig<T>::hsin(T c) { return td::FromDouble<T>(std::sqrt(double(vec_detail::Ops<T>::Sub(T(1), c)) * 0.5)); }
+template <class T> T Trig<T>::hcos(T c)
+{
+    return td::FromDouble<T>(std::sqrt(double(vec_detail::Ops<T>::Add(T(1), c)) * 0.5));
+}
+template <class T> T Trig<T>::hsin(T c)
+{
+    return td::FromDouble<T>(std::sqrt(double(vec_detail::Ops<T>::Sub(T(1), c)) * 0.5));
+}
 
 template <class T> T Trig<T>::sin_sum(T sa, T ca, T sb, T cb)
 {

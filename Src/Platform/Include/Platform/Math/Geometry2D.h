@@ -59,9 +59,141 @@ public:
     // SquareDistance(a, b) <= tolerance^2.
     static bool CloseTo(const Vec2<T>& a, const Vec2<T>& b, T tolerance);
 
+    // a + (b - a) * ratio, not clamped (int: the ratio in 1/1024, truncated toward zero; a NaN
+    // ratio gives a).
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, float ratio);
+    // The point `distance` along a segment of the given length from a towards b, not clamped.
+    // int: a length of 0 gives a (the float instances divide and give infinities or NaN).
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, T distance, T length);
+    // The point of segment a-b nearest to p; *inside (when given) tells whether the projection of
+    // p falls within the segment, ends included. a == b gives a and leaves *inside alone.
+    static Vec2<T> SegmentPoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, bool* inside = nullptr);
+    // Parameter of the nearest point of segment a-b, in [0, 1]; 0 when a == b.
+    static double SegmentPointRatio(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // Orthogonal projection of p onto the line through a and b; a when a == b.
+    static Vec2<T> LinePoint(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+
+    static TDistance DistanceToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    static TDistance DistanceToSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    static TSquareDistance SquareDistanceToSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // DistanceToLine <= tolerance (int: the tolerance taken as unsigned 64-bit).
+    static bool PointOnLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance);
+    // p in the bounding box of a and b (borders included) and within tolerance of the line.
+    static bool PointOnSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T tolerance);
+    // OutsideSegmentEnv, InsideSegmentEnv, AtSegmentStart (p == a) or AtSegmentEnd (p == b).
+    static int PointInSegmentEnv(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+
+    // OnLine, LeftOfLine (counter-clockwise side of a->b) or RightOfLine; float and double count
+    // a cross product below 1e-5 / 1e-9 in magnitude as on the line.
+    static int PointPositionToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p);
+    // Unit normal of a->b (int: components -1, 0 or 1), turned clockwise or counter-clockwise.
+    static Vec2<T> PerpendicularDirection(const Vec2<T>& a, const Vec2<T>& b, bool clockwise);
+    // a2, b2: the segment moved by `distance` towards +y (a vertical one towards -x); a length of 0
+    // is computed. int: a == b with length 0 leaves a2 = a, b2 = b.
+    static void TranslateSegmentAbove(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                      T length);
+    // The mirror of TranslateSegmentAbove: towards -y (a vertical segment towards +x).
+    static void TranslateSegmentBelow(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>& a2, Vec2<T>& b2, T distance,
+                                      T length);
+    // p moved by `distance` perpendicular to a-b towards +y; along a vertical segment towards +x
+    // when it points to +y, else -x. a == b asserts and gives (p.x + distance, p.y) (the float
+    // instances with length 0: infinities or NaN).
+    static Vec2<T> TranslatePointAboveSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                              T length);
+    // The mirror: towards -y; a == b asserts and gives (p.x - distance, p.y).
+    static Vec2<T> TranslatePointBelowSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p, T distance,
+                                              T length);
+
+    // atan2(b.y - a.y, b.x - a.x) in radians.
+    static double SegmentAngle(const Vec2<T>& a, const Vec2<T>& b);
+    // Sine and cosine of the angle at p1 from the arm p1->p0 to the arm p1->p2 (sine positive
+    // counter-clockwise); an arm of zero length gives NaN in every instance.
+    static double PolyPointAngle_Sin(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2);
+    static double PolyPointAngle_Cos(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2);
+
     // ---- Intersections, transformations and circles ----
 
+    // The crossing of the lines a-b and c-d; false, and out untouched, when they are parallel.
+    static bool LinesIntersection(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& c, const Vec2<T>& d,
+                                  Vec2<T>& out);
+    // OnFirstSegment and OnSecondSegment for the segments the crossing lies on, ParallelSegments alone
+    // when the lines do not cross (int: parameters from -1 to 2 count as on the segment).
+    static int SegmentsIntersection(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& c, const Vec2<T>& d);
+    // As above, and the crossing of the lines is written unless the result is ParallelSegments (int:
+    // the flags tell whether the rounded crossing lies in each segment's bounding box).
+    static int SegmentsIntersection(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& c, const Vec2<T>& d,
+                                    Vec2<T>& out);
+    // The crossing with the horizontal line at y: false when the segment is parallel to it or does not
+    // reach it (out untouched), or with checkRange when it lies outside x1..x2 (out written).
+    static bool SegmentIntersectionWithHorizontal(const Vec2<T>& a, const Vec2<T>& b, T y, T x1, T x2,
+                                                  Vec2<T>& out, bool checkRange);
+    // The same for the vertical line at x and the range y1..y2.
+    static bool SegmentIntersectionWithVertical(const Vec2<T>& a, const Vec2<T>& b, T x, T y1, T y2,
+                                                Vec2<T>& out, bool checkRange);
+
+    // Turns point about centre, counter-clockwise for a positive angle (radians).
+    static void Rotate(Vec2<T>& point, double angle, const Vec2<T>& centre);
+    // The same with the angle's sine and cosine given.
+    static void Rotate(Vec2<T>& point, double sine, double cosine, const Vec2<T>& centre);
+    // Scales point's offset from centre by factors[0] in x and factors[1] in y; null changes nothing.
+    static void Scale(Vec2<T>& point, const double* factors, const Vec2<T>& centre);
+    static void ScaleX(Vec2<T>& point, double factor, const Vec2<T>& centre);
+    static void ScaleY(Vec2<T>& point, double factor, const Vec2<T>& centre);
+    // Moves point by offset[0], offset[1] (int: each rounded half away from zero); null changes nothing.
+    static void Translate(Vec2<T>& point, const double* offset);
+
+    // centre + radius * (cos angle, sin angle).
+    static Vec2<T> CirclePoint(const Vec2<T>& centre, T radius, double angle);
+    // Distance(centre, p) <= radius; a negative radius holds no point.
+    static bool PointInCircle(const Vec2<T>& centre, T radius, const Vec2<T>& p);
+    // |Distance(centre, p) - radius| <= tolerance.
+    static bool PointOnCircle(const Vec2<T>& centre, T radius, const Vec2<T>& p, T tolerance);
+
     // ---- Polylines and point sets ----
+
+    // Result of the filtered polyline search.
+    struct PNearestPoint {
+        Vec2<T> point;
+        TSquareDistance squareDistance;
+    };
+    // filter(segment start, segment end, candidate, continue flag): true accepts the candidate;
+    // clearing the flag ends the search.
+    using TPolylineFilter = function<bool, const Vec2<T>&, const Vec2<T>&, const Vec2<T>&, bool&>;
+
+    // The nearest point of the polyline to position; *segment (when given) receives the index of
+    // its segment, the lowest of equally near ones (count - 1 for the closing segment, which wins
+    // only when strictly nearer). Fewer than two vertices on an open polyline give (0, 0) and
+    // leave *segment alone.
+    static Vec2<T> PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                 unsigned int* segment = nullptr, bool closed = false);
+    // As above, the filter consulted for every strictly nearer candidate. Nothing accepted gives
+    // (0, 0) and the largest squared distance.
+    static PNearestPoint PolylinePoint(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position,
+                                       TPolylineFilter filter, unsigned int* segment = nullptr, bool closed = false);
+    // Some open segment has position within tolerance; each is first tested against its bounding
+    // box widened by tolerance, half-open (right and bottom edges outside).
+    static bool PointOnPolyline(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& position, T tolerance);
+    // The point at half the polyline's length, met by walking in from both ends; *segment receives
+    // its segment. Fewer than two vertices give (0, 0), *segment alone; a polyline of length 0
+    // gives vertex 0 and segment 0.
+    static Vec2<T> MiddlePoint(const Vec2<T>* vertices, unsigned int count, unsigned int* segment = nullptr);
+    // Index of the first point equal to point, 0xFFFFFFFF when none is.
+    static unsigned int FindPoint(const Vec2<T>* points, unsigned int count, Vec2<T> point);
+    // The point nearest to position by Distance (int: rounded, so near ties go to the lowest
+    // index); an empty set gives (0, 0) and leaves *index alone.
+    static Vec2<T> PointsPoint(const Vec2<T>* points, unsigned int count, const Vec2<T>& position,
+                               unsigned int* index = nullptr);
+    // Some point is CloseTo position.
+    static bool PointInPoints(const Vec2<T>* points, unsigned int count, const Vec2<T>& position, T tolerance);
+    // ---- Polygon measures and point in polygon ----
+
+    // ---- Polygon triangulation ----
+
+    // ---- Rectangle intersection and clipping of segments and polylines ----
+
+    // ---- Polygon clipping and trimming ----
+
+    // ---- Polyline generalization ----
 };
 
 // ---- int instance: points, segments and lines ----
@@ -71,10 +203,71 @@ template <>
 Geometry2D<int>::TSquareDistance Geometry2D<int>::SquareDistance(const Vec2<int>& a, const Vec2<int>& b);
 template <> Geometry2D<int>::TManDistance Geometry2D<int>::ManDistance(const Vec2<int>& a, const Vec2<int>& b);
 template <> bool Geometry2D<int>::CloseTo(const Vec2<int>& a, const Vec2<int>& b, int tolerance);
+template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, float ratio);
+template <> Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::SegmentPoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p, bool* inside);
+template <> double Geometry2D<int>::SegmentPointRatio(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <> Vec2<int> Geometry2D<int>::LinePoint(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <> int Geometry2D<int>::PointPositionToLine(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p);
+template <>
+void Geometry2D<int>::TranslateSegmentAbove(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
+                                            int distance, int length);
+template <>
+void Geometry2D<int>::TranslateSegmentBelow(const Vec2<int>& a, const Vec2<int>& b, Vec2<int>& a2, Vec2<int>& b2,
+                                            int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::TranslatePointAboveSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
+                                                      int distance, int length);
+template <>
+Vec2<int> Geometry2D<int>::TranslatePointBelowSegment(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& p,
+                                                      int distance, int length);
 
 // ---- int instance: intersections, transformations and circles ----
 
+template <>
+bool Geometry2D<int>::LinesIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                        const Vec2<int>& d, Vec2<int>& out);
+template <>
+int Geometry2D<int>::SegmentsIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                          const Vec2<int>& d);
+template <>
+int Geometry2D<int>::SegmentsIntersection(const Vec2<int>& a, const Vec2<int>& b, const Vec2<int>& c,
+                                          const Vec2<int>& d, Vec2<int>& out);
+template <>
+bool Geometry2D<int>::SegmentIntersectionWithHorizontal(const Vec2<int>& a, const Vec2<int>& b, int y, int x1,
+                                                        int x2, Vec2<int>& out, bool checkRange);
+template <>
+bool Geometry2D<int>::SegmentIntersectionWithVertical(const Vec2<int>& a, const Vec2<int>& b, int x, int y1,
+                                                      int y2, Vec2<int>& out, bool checkRange);
+template <> void Geometry2D<int>::Rotate(Vec2<int>& point, double sine, double cosine, const Vec2<int>& centre);
+template <> void Geometry2D<int>::Scale(Vec2<int>& point, const double* factors, const Vec2<int>& centre);
+template <> void Geometry2D<int>::ScaleX(Vec2<int>& point, double factor, const Vec2<int>& centre);
+template <> void Geometry2D<int>::ScaleY(Vec2<int>& point, double factor, const Vec2<int>& centre);
+template <> void Geometry2D<int>::Translate(Vec2<int>& point, const double* offset);
+template <> Vec2<int> Geometry2D<int>::CirclePoint(const Vec2<int>& centre, int radius, double angle);
+template <>
+bool Geometry2D<int>::PointOnCircle(const Vec2<int>& centre, int radius, const Vec2<int>& p, int tolerance);
+
 // ---- int instance: polylines and point sets ----
+
+template <>
+Vec2<int> Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count, const Vec2<int>& position,
+                                         unsigned int* segment, bool closed);
+template <>
+Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* vertices, unsigned int count,
+                                                              const Vec2<int>& position, TPolylineFilter filter,
+                                                              unsigned int* segment, bool closed);
+
+// ---- int instance: polygon measures and point in polygon ----
+
+// ---- int instance: polygon triangulation ----
+
+// ---- int instance: rectangle intersection and clipping of segments and polylines ----
+
+// ---- int instance: polygon clipping and trimming ----
+
+// ---- int instance: polyline generalization ----
 
 extern template class Geometry2D<int>;
 extern template class Geometry2D<float>;

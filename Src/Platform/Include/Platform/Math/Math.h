@@ -23,9 +23,9 @@ public:
     // Approximate 1/sqrt(x): the bit-pattern first guess of x as a single-precision float, then two
     // Newton steps (in float for the float instance, in double for the double instance); relative
     // error below 1e-5. No test for zero: FastInvSqrt(0) is a large finite value, so x * it is 0.
-    // The int instance goes through float and truncates (no caller relies on it).
+    // The int instance goes through float, truncates and saturates (no caller relies on it).
     static T FastInvSqrt(T x);
-    // x * FastInvSqrt(x) in T (the int instance: the float product truncated).
+    // x * FastInvSqrt(x) in T (the int instance: the float product truncated, 0 for x <= 0).
     static T FastSqrt(T x);
     // s * FastInvSqrt(s) with s = x * x + y * y in T; float and double only.
     static T FastLength(T x, T y);

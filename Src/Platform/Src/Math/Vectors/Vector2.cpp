@@ -3,6 +3,9 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Utils/System.h>
 
+#include "../MathKinds.h"
+
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -10,24 +13,7 @@ namespace pz {
 
 namespace {
 
-using Fix = Fixed<int, 16>;
-
-template <class T> constexpr bool kIsFloat = std::is_floating_point<T>::value;
-template <class T> constexpr bool kIsFixed = std::is_same<T, Fix>::value;
-template <class T> constexpr bool kIsInteger = std::is_integral<T>::value;
-
-// Truncation toward zero that saturates instead of being undefined (NaN gives 0).
-template <class I> I TruncSaturated(double d)
-{
-    constexpr double lo = -double(uint64(1) << (sizeof(I) * 8 - 1));
-    if (!(d == d))
-        return 0;
-    if (d >= -lo)
-        return I(~(uint64(1) << (sizeof(I) * 8 - 1)));
-    if (d <= lo)
-        return I(uint64(1) << (sizeof(I) * 8 - 1));
-    return I(d);
-}
+using namespace math_detail;
 
 // A double result stored into T: the integer types truncate toward zero (short and unsigned short
 // through int, then cut to 16 bits), float rounds to nearest, Fixed rounds half away from zero.
@@ -51,10 +37,14 @@ template <class T> double ToDouble(T v)
         return double(v);
 }
 
-// Fixed goes through double, every other type converts directly.
+// Fixed goes through double, every other type converts directly (long rounded twice could land on
+// a different float).
 template <class T> float ToFloat(T v)
 {
-    return float(ToDouble(v));
+    if constexpr (kIsFixed<T>)
+        return float(v.ToDouble());
+    else
+        return float(v);
 }
 
 template <class T> T FromFloat(float f)
@@ -112,24 +102,21 @@ template <class T> T Absolute(T c)
         return c < T(0) ? vec_detail::Ops<T>::Neg(c) : c;
 }
 
-template <class T> T ClampSymmetric(T c, T bound)
-{
-    if constexpr (std::is_unsigned<T>::value) {
-        // -bound would wrap to a huge lower bound; the unsigned range starts at 0 anyway.
-        return c < bound ? c : bound;
-    } else {
-        const T low = vec_detail::Ops<T>::Neg(bound);
-        if (c < low)
-            return low;
-        return c < bound ? c : bound;
-    }
-}
-
+// Below min gives min, otherwise min(c, max) (a NaN component stays NaN).
 template <class T> T ClampRange(T c, T min, T max)
 {
     if (c < min)
         return min;
-    return c < max ? c : max;
+    return std::min(c, max);
+}
+
+template <class T> T ClampSymmetric(T c, T bound)
+{
+    // Unsigned: -bound would wrap to a huge lower bound tested first; the range starts at 0 anyway.
+    if constexpr (std::is_unsigned<T>::value)
+        return std::min(c, bound);
+    else
+        return ClampRange(c, vec_detail::Ops<T>::Neg(bound), bound);
 }
 
 } // namespace

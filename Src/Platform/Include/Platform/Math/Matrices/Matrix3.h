@@ -17,6 +17,9 @@
 
 namespace pz {
 
+template <class T> class Mat4;
+template <class T> class Quat;
+
 template <class T> class Mat3 {
 public:
     // Row by row: element (r, c) at 3r + c.

@@ -3,8 +3,10 @@
 // compiled for int, short, unsigned short, float, double, long and Fixed<int,16>. Arithmetic runs in
 // T: the integer instances wrap (short and unsigned short compute in int and cut to 16 bits),
 // lengths and distances go through double and are truncated toward zero for the integer types.
-// Nothing traps: a zero integer divisor is reported and gives the zero vector (from /) or leaves the
-// vector unchanged (from /=).
+// Nothing traps: a zero divisor of the integer and fixed-point instances is reported and gives the
+// zero vector (from /) or leaves the vector unchanged (from /=); the most negative int or long
+// divided by -1 wraps to itself; a double result beyond the range of int or long saturates (short
+// and unsigned short take it through int and cut it to 16 bits, so their long lengths wrap).
 #include <Platform/Math/Vectors/Fixed.h>
 #include <Platform/Types.h>
 
@@ -109,6 +111,7 @@ public:
     void Clamp(T Scalar);
     // Each component: below min gives min, otherwise at most max.
     void Clamp(T min, T max);
+    // As Clamp(T) with vec.x for x and vec.y for y.
     void Clamp(const Vec2& vec);
     void Max(const Vec2& vec);
     void Min(const Vec2& vec);

@@ -1,7 +1,8 @@
 #pragma once
 // pz::Vec4<T>: homogeneous coordinates and colours, compiled for int, float and double, with the
 // arithmetic rules of pz::Vec3<T>: measures in T, int wrapping and dividing truncating toward zero,
-// a zero divisor reported and answered with the zero vector (/) or an unchanged vector (/=, hDiv).
+// a zero divisor reported and answered with the zero vector (/) or an unchanged vector (/=, hDiv),
+// INT_MIN / -1 wrapping to INT_MIN.
 #include <Platform/Math/Vectors/Vector3.h>
 
 namespace pz {
