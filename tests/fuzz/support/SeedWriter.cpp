@@ -14,6 +14,7 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Strings/Utf.h>
 #include "Platform/Containers/DbTestUtil.h"
+#include "Platform/Math/Geometry2DFuzzInput.h"
 #include "support/FuzzPlatform.h"
 
 #include <cstdio>
@@ -255,6 +256,36 @@ void Archives()
     Seed("ZipArchive", "tree", ReadFile(archive));
 }
 
+// The polygon examples: clips of a square and a triangle, a ring inside and one apart, the trims of
+// a square by x = 5 (the rectangle's diagonal is the trim line), an unclosed ring and a star whose
+// clip outgrows its buffers.
+void Polygons()
+{
+    using In = qorfuzz::Geometry2DInput;
+    using V = Vec2<int>;
+    const auto box = [](int l, int t, int r, int b) { return Envelope<int>(l, t, r, b, false); };
+    const std::vector<V> square = {V(0, 0), V(20, 0), V(20, 20), V(0, 20), V(0, 0)};
+    const std::vector<V> triangle = {V(0, 0), V(20, 0), V(10, 20), V(0, 0)};
+    const std::vector<V> star = {V(19, 9),  V(-12, -11), V(17, 25), V(1, -11),
+                                 V(-1, 15), V(21, -15),  V(-7, 13), V(19, 9)};
+    Seed("Geometry2D", "square", In::Encode(In::kClosed | 0x20, box(5, 5, 15, 15), square));
+    Seed("Geometry2D", "triangle", In::Encode(In::kClosed | 0x20, box(5, 5, 15, 15), triangle));
+    Seed("Geometry2D", "triangle-corner", In::Encode(In::kClosed | 0x20, box(0, 0, 10, 10), triangle));
+    Seed("Geometry2D", "inside", In::Encode(In::kClosed, box(-1, -1, 30, 30), square));
+    Seed("Geometry2D", "apart", In::Encode(In::kClosed, box(21, 0, 30, 20), square));
+    Seed("Geometry2D", "touching", In::Encode(In::kClosed | 0x20, box(20, 0, 40, 20), square));
+    const std::vector<V> small = {V(0, 0), V(10, 0), V(10, 10), V(0, 10), V(0, 0)};
+    Seed("Geometry2D", "trim-right", In::Encode(In::kClosed | 0x20, box(5, -1, 5, 11), small));
+    Seed("Geometry2D", "trim-left", In::Encode(In::kClosed | 0x10, box(5, -1, 5, 11), small));
+    Seed("Geometry2D", "unclosed",
+         In::Encode(In::kClosed | 0x20, box(5, 5, 15, 15), {V(0, 0), V(20, 0), V(20, 20), V(0, 20)}));
+    Seed("Geometry2D", "star", In::Encode(In::kClosed | 0x20, box(0, 0, 10, 10), star));
+    Seed("Geometry2D", "open",
+         In::Encode(0x20, box(5, 0, 15, 10), {V(0, -5), V(5, 0), V(10, 5), V(15, 10), V(20, 15)}));
+    Seed("Geometry2D", "given-envelope",
+         In::Encode(In::kClosed | In::kGivenEnvelope | 0x20, box(5, 5, 15, 15), square, box(0, 0, 10, 10)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -276,5 +307,6 @@ int main(int argc, char** argv)
     Tables();
     LzmaStreams();
     Archives();
+    Polygons();
     return g_Failures == 0 ? 0 : 1;
 }

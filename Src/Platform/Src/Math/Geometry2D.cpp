@@ -1,6 +1,7 @@
 // pz::Geometry2D<T>: the common template (float and double, and the int members that follow the
 // floating-point formulas) and its three instances.
 #include <Platform/Math/Geometry2D.h>
+#include <Platform/STL/stl_algo.h>
 #include <Platform/Utils/System.h>
 
 #include "Geometry2DScan.h"
@@ -586,9 +587,737 @@ bool Geometry2D<T>::PointInPoints(const Vec2<T>* points, unsigned int count, con
 
 // ---- Rectangle intersection and clipping of segments and polylines ----
 
+namespace rect_clip {
+
+// Two crossings are one point when equal (int) or CloseTo within the instance's zero tolerance.
+template <class T> inline bool Differ(const Vec2<T>& p, const Vec2<T>& q)
+{
+    return !Geometry2D<T>::CloseTo(p, q, kZeroEps<T>);
+}
+template <> inline bool Differ(const Vec2<int>& p, const Vec2<int>& q) { return p != q; }
+
+template <class T> inline bool StrictlyInside(const Envelope<T>& e, const Vec2<T>& p)
+{
+    return e.left < p.x && p.x < e.right && e.top < p.y && p.y < e.bottom;
+}
+
+// v clamped into lo..hi; a NaN goes to lo, so the result is always a coordinate of the rectangle.
+template <class T> inline T ClampCoord(T v, T lo, T hi) { return !(v >= lo) ? lo : v > hi ? hi : v; }
+
+// Where a run enters or leaves the rectangle on its way to `outside`: the first crossing, or the
+// outside end clamped into the rectangle when rounding or infinities left no crossing to take.
+template <class T>
+inline Vec2<T> RunEnd(const Envelope<T>& e, const Vec2<T>* crossings, int n, const Vec2<T>& outside)
+{
+    if (n > 0)
+        return crossings[0];
+    return Vec2<T>(ClampCoord(outside.x, e.left, e.right), ClampCoord(outside.y, e.top, e.bottom));
+}
+
+// The segment with direction d meets the edge q -> q + edge, with r = q - a: both parameters in
+// [-1e-9, 1 + 1e-9]; an edge parallel to the segment is not met.
+inline bool CrossesEdge(double dx, double dy, double rx, double ry, double ex, double ey)
+{
+    const double den = dy * ex - dx * ey;
+    if (std::fabs(den) < 1e-9)
+        return false;
+    const double s = (ex * ry - ey * rx) / den;
+    const double t = (ry * dx - rx * dy) / den;
+    constexpr double lo = -1e-9, hi = 1.0 + 1e-9;
+    return s >= lo && s <= hi && t >= lo && t <= hi;
+}
+
+// Two crossings in their order from a to b: along x unless the segment is vertical; equal keys
+// keep their order.
+template <class T> inline void OrderAlong(const Vec2<T>& a, const Vec2<T>& b, Vec2<T>* c)
+{
+    const int axis = a.x != b.x ? 0 : 1;
+    const bool swap = a[axis] < b[axis] ? c[1][axis] < c[0][axis] : c[0][axis] < c[1][axis];
+    if (swap)
+        std::swap(c[0], c[1]);
+}
+
+} // namespace rect_clip
+
+template <class T>
+bool Geometry2D<T>::EnvelopeIntersectSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b)
+{
+    if (envelope.PointInEnvelope(a) && envelope.PointInEnvelope(b))
+        return false;
+    // Top, right, bottom and left, each from its first corner to its second.
+    const Vec2<T> corners[5] = {envelope.TopLeft(), envelope.TopRight(), envelope.BottomRight(),
+                                envelope.BottomLeft(), envelope.TopLeft()};
+    const double dx = g2d_points::Delta(b.x, a.x), dy = g2d_points::Delta(b.y, a.y);
+    for (int k = 0; k < 4; ++k) {
+        const Vec2<T>& q = corners[k];
+        const Vec2<T>& q2 = corners[k + 1];
+        if (rect_clip::CrossesEdge(dx, dy, g2d_points::Delta(q.x, a.x), g2d_points::Delta(q.y, a.y),
+                                     g2d_points::Delta(q2.x, q.x), g2d_points::Delta(q2.y, q.y)))
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+bool Geometry2D<T>::EnvelopeIntersectLine(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b)
+{
+    const Vec2<T> corners[4] = {envelope.TopLeft(), envelope.BottomLeft(), envelope.BottomRight(),
+                                envelope.TopRight()};
+    const int first = PointPositionToLine(a, b, corners[0]);
+    for (int k = 1; k < 4; ++k)
+        if (PointPositionToLine(a, b, corners[k]) != first)
+            return true;
+    return false;
+}
+
+template <class T>
+int Geometry2D<T>::EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b,
+                                                   Vec2<T>* crossings, bool& aInside, bool& bInside)
+{
+    const Envelope<T>& e = envelope;
+    aInside = rect_clip::StrictlyInside(e, a);
+    bInside = rect_clip::StrictlyInside(e, b);
+    if (aInside && bInside)
+        return 0;
+    if ((a.x < e.left && b.x < e.left) || (a.x > e.right && b.x > e.right) || (a.y < e.top && b.y < e.top) ||
+        (a.y > e.bottom && b.y > e.bottom))
+        return 0;
+    Vec2<T> scratch[2];
+    Vec2<T>* c = crossings ? crossings : scratch;
+    // Lying on the left or top edge: the part of the edge it covers, in ascending order.
+    if (a.x == e.left && b.x == e.left) {
+        c[0] = Vec2<T>(e.left, std::max(std::min(a.y, b.y), e.top));
+        c[1] = Vec2<T>(e.left, std::min(std::max(a.y, b.y), e.bottom));
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
+    }
+    if (a.y == e.top && b.y == e.top) {
+        c[0] = Vec2<T>(std::max(std::min(a.x, b.x), e.left), e.top);
+        c[1] = Vec2<T>(std::min(std::max(a.x, b.x), e.right), e.top);
+        return rect_clip::Differ(c[0], c[1]) ? 2 : 0;
+    }
+    int n = 0;
+    // A corner is met by two edges; it counts once.
+    const auto found = [&](bool crossed) {
+        if (crossed && (n == 0 || rect_clip::Differ(c[n], c[0])))
+            ++n;
+    };
+    if (e.left >= a.x || e.left >= b.x)
+        found(SegmentIntersectionWithVertical(a, b, e.left, e.top, e.bottom, c[0], true));
+    if (e.top >= a.y || e.top >= b.y)
+        found(SegmentIntersectionWithHorizontal(a, b, e.top, e.left, e.right, c[n], true));
+    if (n < 2 && (a.x >= e.right || b.x >= e.right))
+        found(SegmentIntersectionWithVertical(a, b, e.right, e.top, e.bottom, c[n], true));
+    if (n < 2 && (a.y >= e.bottom || b.y >= e.bottom))
+        found(SegmentIntersectionWithHorizontal(a, b, e.bottom, e.left, e.right, c[n], true));
+    if (n == 2)
+        rect_clip::OrderAlong(a, b, c);
+    return n;
+}
+
+template <class T>
+typename Geometry2D<T>::PSegEnvelopeClip Geometry2D<T>::ClipSegment(const Envelope<T>& envelope, Vec2<T>& a,
+                                                                    Vec2<T>& b)
+{
+    Vec2<T> crossings[2];
+    bool aInside, bInside;
+    const int n = EnvelopeIntersectionWithSegment(envelope, a, b, crossings, aInside, bInside);
+    if (aInside && bInside)
+        return SegInside;
+    if (aInside || bInside) {
+        if (n == 0)
+            System::Assert(false, "nIVecs", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__, __LINE__);
+        Vec2<T>& outside = aInside ? b : a;
+        outside = rect_clip::RunEnd(envelope, crossings, n, outside);
+        return SegClipped;
+    }
+    if (n < 2)
+        return SegOutside;
+    a = crossings[0];
+    b = crossings[1];
+    return SegClipped;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolyline(const Vec2<T>* vertices, int count, int& cursor, Vec2<T>* output,
+                                const Envelope<T>& envelope)
+{
+    if (count < 2 || cursor < 0 || cursor > count - 2) {
+        cursor = -1;
+        return 0;
+    }
+    // Each segment adds at most one point, the one that ends the run two: a run from cursor on
+    // never has more than count - cursor points.
+    const int last = count - 2;
+    int i = 0;
+    bool endInside = false;
+    for (int k = cursor; k <= last; ++k) {
+        const Vec2<T>& a = vertices[k];
+        const Vec2<T>& b = vertices[k + 1];
+        Vec2<T> crossings[2];
+        bool aInside;
+        const int n = EnvelopeIntersectionWithSegment(envelope, a, b, crossings, aInside, endInside);
+        const bool leaves = aInside && !endInside;
+        if (leaves || (!aInside && !endInside && n == 2)) {
+            output[i] = leaves ? a : crossings[0];
+            output[i + 1] = leaves ? rect_clip::RunEnd(envelope, crossings, n, b) : crossings[1];
+            cursor = k < last ? k + 1 : -1;
+            return i + 2;
+        }
+        if (aInside)
+            output[i++] = a;
+        else if (endInside)
+            output[i++] = rect_clip::RunEnd(envelope, crossings, n, a);
+    }
+    if (endInside)
+        output[i++] = vertices[count - 1];
+    cursor = -1;
+    return i;
+}
+
+template <class T>
+void Geometry2D<T>::PolylineIntersectionWithSegment(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& a,
+                                                    const Vec2<T>& b,
+                                                    vector<Vec2<T>, allocator<_ptr_provider_heap>>& result)
+{
+    const Envelope<T> probe(a, b);
+    // A later growth that succeeds clears the vector's flag; a lost crossing must stay visible.
+    bool lost = false;
+    for (unsigned int i = 1; i < count; ++i) {
+        if (!probe.Intersect(Envelope<T>(vertices[i], vertices[i - 1])))
+            continue;
+        Vec2<T> p;
+        if (SegmentsIntersection(vertices[i], vertices[i - 1], a, b, p) != (OnFirstSegment | OnSecondSegment))
+            continue;
+        const std::size_t before = result.size();
+        result.push_back(p);
+        lost = lost || result.size() == before;
+    }
+    if (lost)
+        result.set_alloc_failed(true);
+}
+
 // ---- Polygon clipping and trimming ----
 
+namespace g2d_clip {
+
+// The four rectangle passes, in the order they run.
+enum EPass { kPassLeft, kPassRight, kPassTop, kPassBottom };
+
+template <int pass, class T> inline bool Kept(const Vec2<T>& p, T v)
+{
+    return pass == kPassLeft ? p.x >= v : pass == kPassRight ? p.x <= v : pass == kPassTop ? p.y >= v : p.y <= v;
+}
+
+template <int pass, class T> inline void Step(Vec2<T>* dst, int& n, const Vec2<T>& s, const Vec2<T>& e, T v)
+{
+    const bool keepS = Kept<pass>(s, v);
+    if (keepS && Kept<pass>(e, v)) {
+        dst[n++] = e;
+        return;
+    }
+    Vec2<T> c;
+    const bool crossed = pass == kPassLeft || pass == kPassRight
+                             ? Geometry2D<T>::SegmentIntersectionWithVertical(s, e, v, v, v, c, false)
+                             : Geometry2D<T>::SegmentIntersectionWithHorizontal(s, e, v, v, v, c, false);
+    if (!crossed)
+        return;
+    dst[n++] = c;
+    if (!keepS)
+        dst[n++] = e;
+}
+
+// Marks a result that would not fit the caller's buffer.
+constexpr int kOverflow = -1;
+
+// Counts of the caller's buffers, kept below INT_MAX - 2 so that a count plus a step cannot wrap.
+inline int Capacity(unsigned int points)
+{
+    return int(std::min<unsigned int>(points, unsigned(std::numeric_limits<int>::max() - 2)));
+}
+
+// One rectangle pass from src into dst of cap points: its point count, 0 when too little remains
+// to go on with, kOverflow when the result would not fit.
+template <int pass, class T> int Pass(const Vec2<T>* src, int n, Vec2<T>* dst, int cap, T v, bool closed)
+{
+    int count = 0;
+    if (Kept<pass>(src[0], v))
+        dst[count++] = src[0];
+    for (int i = 0; i + 1 < n; ++i) {
+        if (count + 2 <= cap) {
+            Step<pass>(dst, count, src[i], src[i + 1], v);
+            continue;
+        }
+        // Near the end of the buffer the step writes aside, so that nothing lands past it.
+        Vec2<T> spill[2];
+        int k = 0;
+        Step<pass>(spill, k, src[i], src[i + 1], v);
+        if (count + k > cap)
+            return kOverflow;
+        for (int j = 0; j < k; ++j)
+            dst[count++] = spill[j];
+    }
+    if (closed) {
+        if (count > 0 && dst[count - 1] != dst[0]) {
+            if (count >= cap)
+                return kOverflow;
+            dst[count] = dst[0];
+            ++count;
+        }
+        return count < 4 ? 0 : count;
+    }
+    return count < 2 ? 0 : count;
+}
+
+// Drops every point whose x or y equals both neighbours' (the ring wraps at both ends), first
+// such point first, the scan starting over after each removal; then re-closes a closed ring.
+// After removing point i only points i - 1 and i, and point 0 when the last one went, have new
+// neighbours, so the scan resumes there: the same removals as a restart from point 0.
+template <class T> int RemoveRedundant(Vec2<T>* p, int n, int cap, bool closed)
+{
+    int i = 0;
+    while (i < n) {
+        const Vec2<T>& prev = p[i == 0 ? n - 1 : i - 1];
+        const Vec2<T>& next = p[i == n - 1 ? 0 : i + 1];
+        const Vec2<T>& q = p[i];
+        if (!((q.x == prev.x && q.x == next.x) || (q.y == prev.y && q.y == next.y))) {
+            ++i;
+            continue;
+        }
+        const bool last = i == n - 1;
+        std::copy(p + i + 1, p + n, p + i);
+        if (--n == 0)
+            return 0;
+        i = last || i == 0 ? 0 : i - 1;
+    }
+    if (n < 3)
+        return 0;
+    if (closed && p[0] != p[n - 1]) {
+        if (n >= cap)
+            return kOverflow;
+        p[n] = p[0];
+        ++n;
+    }
+    return n;
+}
+
+// TrimPolygon into dst of cap points: the points written, or kOverflow.
+template <class T>
+int Trim(const Vec2<T>* src, int n, Vec2<T>* dst, int cap, const Vec2<T>& a, const Vec2<T>& b, bool closed,
+         int side)
+{
+    using G2 = Geometry2D<T>;
+    if (a == b || n <= 0)
+        return 0;
+    int count = 0;
+    bool full = false;
+    const auto put = [&](const Vec2<T>& p) {
+        if (count < cap)
+            dst[count++] = p;
+        else
+            full = true;
+    };
+    // A point on the line is itself the crossing, so no crossing is added beside it.
+    const auto cross = [&](const Vec2<T>& s, const Vec2<T>& e) {
+        Vec2<T> c;
+        if (G2::SegmentsIntersection(a, b, s, e, c) != G2::ParallelSegments)
+            put(c);
+    };
+    int prevCode = G2::PointPositionToLine(a, b, src[0]);
+    if (prevCode != side)
+        put(src[0]);
+    else if (n < 2)
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        const int code = G2::PointPositionToLine(a, b, src[i]);
+        const bool prevKept = prevCode != side, kept = code != side;
+        if (prevKept && kept) {
+            put(src[i]);
+        } else if (prevKept) {
+            if (prevCode != G2::OnLine)
+                cross(src[i - 1], src[i]);
+        } else if (kept) {
+            if (code != G2::OnLine)
+                cross(src[i - 1], src[i]);
+            put(src[i]);
+        }
+        prevCode = code;
+    }
+    if (closed && count > 0 && dst[count - 1] != dst[0])
+        put(dst[0]);
+    return full ? kOverflow : count;
+}
+
+inline void ReportOverflow(const char* text, const char* function)
+{
+    System::Assert(false, text, function, __FILE__, __LINE__);
+}
+
+} // namespace g2d_clip
+
+template <class T>
+void Geometry2D<T>::CPLeft(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T left)
+{
+    g2d_clip::Step<g2d_clip::kPassLeft>(pDest, nCount, s, e, left);
+}
+
+template <class T>
+void Geometry2D<T>::CPRight(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T right)
+{
+    g2d_clip::Step<g2d_clip::kPassRight>(pDest, nCount, s, e, right);
+}
+
+template <class T>
+void Geometry2D<T>::CPTop(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T top)
+{
+    g2d_clip::Step<g2d_clip::kPassTop>(pDest, nCount, s, e, top);
+}
+
+template <class T>
+void Geometry2D<T>::CPBottom(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T bottom)
+{
+    g2d_clip::Step<g2d_clip::kPassBottom>(pDest, nCount, s, e, bottom);
+}
+
+template <class T> unsigned int Geometry2D<T>::GetClipPolygonBuffSize(unsigned int n)
+{
+    return 2 * n;
+}
+
+template <class T> unsigned int Geometry2D<T>::GetTrimPolygonBuffSize(unsigned int n)
+{
+    return n + n / 2;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope,
+                               Vec2<T>* pBuffer1, Vec2<T>* pBuffer2, const Envelope<T>& clip, Vec2<T>*& pOut,
+                               bool bClosed, bool bRemoveRedundant)
+{
+    using namespace g2d_clip;
+    if (nPts <= 0 || !polygonEnvelope.Intersect(clip))
+        return 0;
+    if (clip.Contain(polygonEnvelope)) {
+        pOut = const_cast<Vec2<T>*>(pPolygon);
+        return nPts;
+    }
+    if (bClosed && pPolygon[0] != pPolygon[nPts - 1])
+        System::Assert(false, "!bClosed || pPolygon[ 0 ] == pPolygon[ nPts - 1 ]",
+                       ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__, __LINE__);
+    const Envelope<T>& env = polygonEnvelope;
+    const int cap = Capacity(GetClipPolygonBuffSize(unsigned(nPts)));
+    const Vec2<T>* src = pPolygon;
+    Vec2<T>* dst = pBuffer1;
+    int n = nPts;
+    // Each pass reads the previous one's output and writes the other buffer; 0 or an overflow ends.
+    const auto run = [&](int count) {
+        src = dst;
+        dst = dst == pBuffer1 ? pBuffer2 : pBuffer1;
+        n = count;
+        return count > 0;
+    };
+    bool more = true;
+    if (more && env.left < clip.left && clip.left < env.right)
+        more = run(Pass<kPassLeft>(src, n, dst, cap, clip.left, bClosed));
+    if (more && env.left < clip.right && clip.right < env.right)
+        more = run(Pass<kPassRight>(src, n, dst, cap, clip.right, bClosed));
+    if (more && env.top < clip.top && clip.top < env.bottom)
+        more = run(Pass<kPassTop>(src, n, dst, cap, clip.top, bClosed));
+    if (more && env.top < clip.bottom && clip.bottom < env.bottom)
+        more = run(Pass<kPassBottom>(src, n, dst, cap, clip.bottom, bClosed));
+    if (n == kOverflow) {
+        ReportOverflow("nOut <= GetClipPolygonBuffSize( nPts )", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+        return 0;
+    }
+    if (n == 0)
+        return 0;
+    Vec2<T>* result = const_cast<Vec2<T>*>(src);
+    if (!bRemoveRedundant) {
+        pOut = result;
+        return n;
+    }
+    if (src == pPolygon) {
+        // The caller's ring is read-only: the removal works on a copy.
+        std::copy(pPolygon, pPolygon + n, pBuffer1);
+        result = pBuffer1;
+    }
+    pOut = result;
+    n = RemoveRedundant(result, n, cap, bClosed);
+    if (n == kOverflow) {
+        ReportOverflow("nOut <= GetClipPolygonBuffSize( nPts )", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+        return 0;
+    }
+    return n;
+}
+
+template <class T>
+int Geometry2D<T>::ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope,
+                               Vec2<T>* pBuffer1, Vec2<T>* pBuffer2, const Vec2<T>* pClip, int nClipPts,
+                               const Envelope<T>& clipEnvelope, Vec2<T>*& pOut, bool bClosed,
+                               PPointPosToLine removeSide)
+{
+    if (nPts <= 0 || !polygonEnvelope.Intersect(clipEnvelope))
+        return 0;
+    if (nClipPts < 2) {
+        pOut = const_cast<Vec2<T>*>(pPolygon);
+        return nPts;
+    }
+    const int cap = g2d_clip::Capacity(GetTrimPolygonBuffSize(unsigned(nPts)));
+    const Envelope<T>& env = polygonEnvelope;
+    const Vec2<T> corners[4] = {Vec2<T>(env.left, env.top), Vec2<T>(env.right, env.top),
+                                Vec2<T>(env.right, env.bottom), Vec2<T>(env.left, env.bottom)};
+    const Vec2<T>* src = pPolygon;
+    Vec2<T>* dst = pBuffer1;
+    int n = nPts;
+    for (int k = 0; k + 1 < nClipPts; ++k) {
+        const Vec2<T>& a = pClip[k];
+        const Vec2<T>& b = pClip[k + 1];
+        // A repeated clip point bounds nothing; trimming by it would drop the whole polygon.
+        if (a == b)
+            continue;
+        int outside = 0;
+        for (const Vec2<T>& c : corners)
+            outside += PointPositionToLine(a, b, c) == int(removeSide);
+        if (outside == 4)
+            return 0;
+        n = g2d_clip::Trim(src, n, dst, cap, a, b, bClosed, removeSide);
+        if (n == g2d_clip::kOverflow) {
+            g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )",
+                                     ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+            return 0;
+        }
+        if (bClosed ? n <= 3 : n < 2)
+            return 0;
+        src = dst;
+        dst = dst == pBuffer1 ? pBuffer2 : pBuffer1;
+    }
+    pOut = const_cast<Vec2<T>*>(src);
+    return n;
+}
+
+template <class T>
+int Geometry2D<T>::TrimPolygon(const Vec2<T>* pSource, int nPts, Vec2<T>* pDest, const Vec2<T>& a, const Vec2<T>& b,
+                               bool bClosed, PPointPosToLine removeSide)
+{
+    if (nPts <= 0)
+        return 0;
+    const int n = g2d_clip::Trim(pSource, nPts, pDest, g2d_clip::Capacity(GetTrimPolygonBuffSize(unsigned(nPts))),
+                                 a, b, bClosed, removeSide);
+    if (n != g2d_clip::kOverflow)
+        return n;
+    g2d_clip::ReportOverflow("nOut <= GetTrimPolygonBuffSize( nPts )",
+                             ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__));
+    return 0;
+}
+
 // ---- Polyline generalization ----
+
+namespace g2d_generalize {
+
+// The chord's direction before normalising, in float: int wraps the difference in 32 bits first,
+// double rounds it to float.
+inline float ChordDelta(int b, int a) { return float(int32(uint32(b) - uint32(a))); }
+inline float ChordDelta(float b, float a) { return b - a; }
+inline float ChordDelta(double b, double a) { return float(b - a); }
+
+// c(q) = q.y u.x - q.x u.y, and |c(q) - c(f)| widened to double. int forms c in float and truncates
+// it; |c| stays below 2^32, so 64 bits hold it and the difference without the wrap of 32.
+inline int64 Cross(const Vec2<int>& q, const Vec2<float>& u) { return int64(float(q.y) * u.x - float(q.x) * u.y); }
+inline float Cross(const Vec2<float>& q, const Vec2<float>& u) { return q.y * u.x - q.x * u.y; }
+inline double Cross(const Vec2<double>& q, const Vec2<float>& u) { return q.y * double(u.x) - q.x * double(u.y); }
+inline double Apart(int64 a, int64 b)
+{
+    const int64 d = a - b;
+    return double(d < 0 ? -d : d);
+}
+inline double Apart(float a, float b) { return double(std::fabs(a - b)); }
+inline double Apart(double a, double b) { return std::fabs(a - b); }
+
+// The record of (from, to) farthest from the chord's line, the first of equals; null when there is
+// none between, or every distance is NaN. A chord of length 0 has no line: its records are measured
+// from its end, so that a closed ring keeps its shape.
+template <class R, class T> R* Farthest(R* from, R* to, double& maximum)
+{
+    R* winner = nullptr;
+    maximum = -1.0;
+    if (to - from < 2)
+        return nullptr;
+    const Vec2<T>& f = from->point;
+    Vec2<float> u(ChordDelta(to->point.x, f.x), ChordDelta(to->point.y, f.y));
+    u.Normalize();
+    if (u.x == 0 && u.y == 0) {
+        for (R* r = from + 1; r != to; ++r) {
+            const double d = double(Geometry2D<T>::Distance(f, r->point));
+            if (d > maximum) {
+                maximum = d;
+                winner = r;
+            }
+        }
+        return winner;
+    }
+    const auto cf = Cross(f, u);
+    for (R* r = from + 1; r != to; ++r) {
+        const double d = Apart(Cross(r->point, u), cf);
+        if (d > maximum) {
+            maximum = d;
+            winner = r;
+        }
+    }
+    return winner;
+}
+
+// The ends of the ranges still to do, nearest on top. Splits rarely nest deeply, so the first
+// levels live here and only deeper ones take the heap.
+template <class R> class PendingEnds {
+public:
+    bool Push(R* end)
+    {
+        if (m_Local < kLocal) {
+            m_Slots[m_Local++] = end;
+            return true;
+        }
+        const std::size_t n = m_Spill.size();
+        m_Spill.push_back(end);
+        return m_Spill.size() != n;
+    }
+    // Null when none is left.
+    R* Pop()
+    {
+        if (!m_Spill.empty()) {
+            R* end = m_Spill.back();
+            m_Spill.pop_back();
+            return end;
+        }
+        return m_Local ? m_Slots[--m_Local] : nullptr;
+    }
+
+private:
+    static constexpr unsigned int kLocal = 64;
+    R* m_Slots[kLocal];
+    unsigned int m_Local = 0;
+    vector<R*> m_Spill;
+};
+
+// DistanceToLine within the tolerance. An int tolerance below 0 holds no distance (its unsigned
+// form would hold all); the floating ones keep a point whose distance is NaN.
+inline bool Within(uint64 d, int t) { return t >= 0 && d <= uint64(t); }
+inline bool Within(float d, float t) { return t >= d; }
+inline bool Within(double d, double t) { return t >= d; }
+
+} // namespace g2d_generalize
+
+template <class T>
+bool Geometry2D<T>::Generalize(const Vec2<T>* points, unsigned int nPts, T tolerance, vector<unsigned int>& indices)
+{
+    // Only this call's own requests may fail it, not a flag left from before.
+    indices.set_alloc_failed(false);
+    set<unsigned int> keep;
+    if (!keep.has_header())
+        return false;
+    for (unsigned int i : indices) {
+        keep.insert(i);
+        if (keep.is_alloc_failed())
+            return false;
+    }
+    const auto keepEnd = [&](unsigned int i) {
+        if (keep.find(i) != keep.end())
+            return true;
+        indices.push_back(i);
+        const bool appended = !indices.is_alloc_failed();
+        indices.set_alloc_failed(false);
+        keep.insert(i);
+        return appended && !keep.is_alloc_failed();
+    };
+    if (nPts > 0 && !keepEnd(0))
+        return false;
+    if (nPts > 1 && !keepEnd(nPts - 1))
+        return false;
+    // With two points or fewer nothing lies between the ends.
+    if (nPts > 2) {
+        if (tolerance < 0)
+            tolerance = 0;
+        vector<GNPoint> candidates;
+        candidates.reserve(nPts);
+        if (candidates.capacity() < nPts)
+            return false;
+        // Vertices within the tolerance of the last one taken cannot shape the line at this scale.
+        const TSquareDistance limit = g2d_points::SquareTolerance(tolerance);
+        candidates.push_back(GNPoint{0, points[0]});
+        unsigned int last = 0;
+        for (unsigned int i = 1; i < nPts; ++i) {
+            if (SquareDistance(points[i], points[last]) > limit) {
+                candidates.push_back(GNPoint{i, points[i]});
+                last = i;
+            }
+        }
+        if (last < nPts - 1)
+            candidates.push_back(GNPoint{nPts - 1, points[nPts - 1]});
+        DPGeneralize(candidates.begin(), candidates.end() - 1, double(tolerance), indices, keep);
+        const bool failed = indices.is_alloc_failed();
+        indices.set_alloc_failed(false);
+        if (failed)
+            return false;
+    }
+    hsort(indices.begin(), indices.end(), less<unsigned int>());
+    return true;
+}
+
+template <class T>
+void Geometry2D<T>::DPGeneralize(GNPoint* first, GNPoint* last, double tolerance, vector<unsigned int>& indices,
+                                 const set<unsigned int>& keep)
+{
+    if (!first || !last || last <= first)
+        return;
+    // Depth-first on a stack of its own: a split range's left part is done first, its right part
+    // waits on the stack, so the splits come in the order of the plain recursion at any depth.
+    g2d_generalize::PendingEnds<GNPoint> pending;
+    GNPoint* from = first;
+    GNPoint* to = last;
+    for (;;) {
+        double maximum;
+        GNPoint* winner = g2d_generalize::Farthest<GNPoint, T>(from, to, maximum);
+        if (winner && tolerance <= maximum) {
+            if (keep.find(winner->index) == keep.end()) {
+                const std::size_t n = indices.size();
+                indices.push_back(winner->index);
+                if (indices.size() == n)
+                    return; // a later append could clear the flag
+            }
+            if (winner - from < 2) {
+                // Nothing between from and the winner: straight on to the right part.
+                from = winner;
+                continue;
+            }
+            if (!pending.Push(to)) {
+                indices.set_alloc_failed(true);
+                return;
+            }
+            to = winner;
+            continue;
+        }
+        GNPoint* next = pending.Pop();
+        if (!next)
+            return;
+        from = to;
+        to = next;
+    }
+}
+
+template <class T> unsigned int Geometry2D<T>::SimpleGeneralize(Vec2<T>* points, unsigned int nPts, T tolerance)
+{
+    if (nPts < 3)
+        return nPts;
+    // One pass with a write position makes the same tests as removing each point by moving the
+    // rest down, without the quadratic moves; w is the anchor, r the point under test.
+    unsigned int w = 0;
+    for (unsigned int r = 1; r + 1 < nPts; ++r)
+        if (!g2d_generalize::Within(DistanceToLine(points[w], points[r + 1], points[r]), tolerance))
+            points[++w] = points[r];
+    // Those moves would have left copies of the last point behind the new end.
+    const Vec2<T> end = points[nPts - 1];
+    for (unsigned int k = w + 1; k < nPts; ++k)
+        points[k] = end;
+    return w + 2;
+}
 
 template class Geometry2D<int>;
 template class Geometry2D<float>;

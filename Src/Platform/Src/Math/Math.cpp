@@ -56,12 +56,10 @@ inline double InvSqrt(double x)
 }
 
 // The float value converted back saturating: the int instance has no meaningful result anyway.
-inline int ToIntSaturated(float f) { return math_detail::TruncSaturated<int>(double(f)); }
-
-inline int InvSqrt(int x) { return ToIntSaturated(InvSqrt(float(x))); }
+inline int InvSqrt(int x) { return math_detail::TruncSaturated<int>(double(InvSqrt(float(x)))); }
 
 template <class T> inline T Sqrt(T x) { return x * InvSqrt(x); }
-inline int Sqrt(int x) { return x <= 0 ? 0 : ToIntSaturated(float(x) * InvSqrt(float(x))); }
+inline int Sqrt(int x) { return x <= 0 ? 0 : math_detail::TruncSaturated<int>(double(float(x) * InvSqrt(float(x)))); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// The kinds of component type the maths templates tell apart, shared by their sources (which are
-// compiled together in unity batches, so each name must exist once).
+// The kinds of component type the maths templates tell apart and the conversions they share, for
+// their sources (which are compiled together in unity batches, so each name must exist once).
 #include <Platform/Math/Vectors/Fixed.h>
 
 #include <limits>
@@ -16,7 +16,7 @@ template <class T> constexpr bool kIsFixed = std::is_same<T, Fix>::value;
 template <class T> constexpr bool kIsInteger = std::is_integral<T>::value;
 template <class T> constexpr bool kIsShort = std::is_same<T, short>::value;
 
-// Truncation toward zero that saturates instead of being undefined (NaN gives 0).
+// Truncation toward zero that saturates at the limits of I instead of being undefined; NaN gives 0.
 template <class I> I TruncSaturated(double d)
 {
     constexpr double lo = double(std::numeric_limits<I>::min()); // -2^(bits-1), exact in double

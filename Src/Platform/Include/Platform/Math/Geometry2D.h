@@ -4,8 +4,11 @@
 // in engine coordinates and pixels with 64-bit products and 10-bit fixed point, rounded back with
 // halves away from zero; float and double test zero against 1e-5 and 1e-9. Broken preconditions
 // are reported through pz::System::Assert and the operation still yields its result.
+#include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_set.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 namespace pz {
@@ -191,9 +194,113 @@ public:
 
     // ---- Rectangle intersection and clipping of segments and polylines ----
 
+    // Result of ClipSegment.
+    enum PSegEnvelopeClip {
+        SegInside = 0,  // both ends strictly inside, the segment unchanged
+        SegClipped = 1, // the ends outside replaced by boundary crossings
+        SegOutside = 2, // nothing inside, the ends unchanged
+    };
+
+    // The segment crosses or touches the boundary; false when both ends are inside by the
+    // half-open test. Decided in double for every instance.
+    static bool EnvelopeIntersectSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b);
+    // The infinite line through a and b meets the rectangle (a corner on the line counts); a == b
+    // gives false.
+    static bool EnvelopeIntersectLine(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b);
+    // The distinct boundary crossings of a-b (0, 1 or 2), ordered from a to b (a segment lying on the
+    // left or top edge: by ascending coordinate); aInside and bInside tell whether the ends are
+    // strictly inside. Points differ when not equal (int) or not CloseTo within 1e-5 / 1e-9, on the
+    // edges too. crossings may be null: then only the count is given.
+    static int EnvelopeIntersectionWithSegment(const Envelope<T>& envelope, const Vec2<T>& a, const Vec2<T>& b,
+                                               Vec2<T>* crossings, bool& aInside, bool& bInside);
+    // Cuts a-b to the rectangle in place. One end strictly inside without a crossing found (float
+    // infinities, say) asserts "nIVecs" and clamps the other end into the rectangle (NaN to the
+    // left or top edge).
+    static PSegEnvelopeClip ClipSegment(const Envelope<T>& envelope, Vec2<T>& a, Vec2<T>& b);
+    // The next run of the polyline inside the rectangle (strict test) into output, which holds
+    // count points; 0 when none is left. cursor is the next segment, -1 when done; a cursor outside
+    // 0..count - 2 or a count below 2 reads nothing, sets -1 and gives 0. A run end without a
+    // crossing found is the outside vertex clamped into the rectangle, as in ClipSegment.
+    static int ClipPolyline(const Vec2<T>* vertices, int count, int& cursor, Vec2<T>* output,
+                            const Envelope<T>& envelope);
+    // Appends every crossing of the polyline with a-b (a vertex on it once per segment). A crossing
+    // the vector cannot grow for is lost and the scan goes on; the vector's allocation-failed flag
+    // is then left set, even when later growth succeeded. count 0 or 1 appends nothing.
+    static void PolylineIntersectionWithSegment(const Vec2<T>* vertices, unsigned int count, const Vec2<T>& a,
+                                                const Vec2<T>& b,
+                                                vector<Vec2<T>, allocator<_ptr_provider_heap>>& result);
+
     // ---- Polygon clipping and trimming ----
 
+    // The side of a line that TrimPolygon and the clip-polygon ClipPolygon cut away, as the codes
+    // of PointPositionToLine.
+    enum PPointPosToLine {
+        PosOnLine = OnLine,
+        PosLeftOfLine = LeftOfLine,
+        PosRightOfLine = RightOfLine,
+    };
+
+    // Cuts a polygon (closed: last point = first) or an open polyline to the rectangle `clip`
+    // with Sutherland-Hodgman passes against the edges that lie strictly inside `polygonEnvelope`
+    // (which must be the polygon's bounding box), alternating between the two work buffers, each
+    // of GetClipPolygonBuffSize(nPts) points. Returns the number of result points and sets pOut to
+    // them: pPolygon itself when the envelope lies inside the rectangle or no pass ran. 0 (pOut
+    // untouched) when nothing remains, for nPts <= 0, and, with an assertion, when a clipped ring
+    // would not fit its buffer. bRemoveRedundant drops the points inside horizontal and vertical
+    // runs; with no pass run it works on a copy in pBuffer1 (pOut then points there).
+    static int ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope, Vec2<T>* pBuffer1,
+                           Vec2<T>* pBuffer2, const Envelope<T>& clip, Vec2<T>*& pOut, bool bClosed,
+                           bool bRemoveRedundant);
+    // Cuts a polygon to the convex clip polygon pClip (closed, removeSide its outside), one
+    // TrimPolygon per clip edge into the two buffers, each of GetTrimPolygonBuffSize(nPts) points.
+    // A clip edge of zero length cuts nothing. Returns the number of points and sets pOut; 0 (pOut
+    // untouched) when nothing remains, for nPts <= 0, and, with an assertion, when a trimmed ring
+    // would not fit its buffer.
+    static int ClipPolygon(const Vec2<T>* pPolygon, int nPts, const Envelope<T>& polygonEnvelope, Vec2<T>* pBuffer1,
+                           Vec2<T>* pBuffer2, const Vec2<T>* pClip, int nClipPts, const Envelope<T>& clipEnvelope,
+                           Vec2<T>*& pOut, bool bClosed, PPointPosToLine removeSide);
+    // Cuts the polygon by the line a-b, dropping the points on removeSide, into pDest of
+    // GetTrimPolygonBuffSize(nPts) points; returns the points written. 0 when a == b or nPts <= 0,
+    // and, with an assertion, for an unclosed ring flagged closed whose closing point would not fit.
+    static int TrimPolygon(const Vec2<T>* pSource, int nPts, Vec2<T>* pDest, const Vec2<T>& a, const Vec2<T>& b,
+                           bool bClosed, PPointPosToLine removeSide);
+    // One edge s->e against one rectangle edge, keeping x >= left, x <= right, y >= top or
+    // y <= bottom: appends e, the crossing, or the crossing and e, and advances nCount.
+    static void CPLeft(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T left);
+    static void CPRight(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T right);
+    static void CPTop(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T top);
+    static void CPBottom(Vec2<T>* pDest, int& nCount, const Vec2<T>& s, const Vec2<T>& e, T bottom);
+    // 2n: points of each work buffer of the rectangle clip.
+    static unsigned int GetClipPolygonBuffSize(unsigned int n);
+    // n + n / 2: points of the output of one TrimPolygon, and of each buffer of the clip-polygon
+    // ClipPolygon. Static: the class has no instances to call a member on.
+    static unsigned int GetTrimPolygonBuffSize(unsigned int n);
+
     // ---- Polyline generalization ----
+
+    // One candidate vertex of Generalize: its index in the polyline and its coordinates.
+    struct GNPoint {
+        unsigned int index;
+        Vec2<T> point;
+    };
+    // Adds to the caller's indices 0, nPts - 1 and the vertices a Douglas-Peucker simplification keeps
+    // at tolerance, none of them twice, and sorts the whole vector; a vertex within tolerance of the
+    // last one taken is dropped before. False when memory ran out: the vector then holds what was
+    // appended so far, unsorted. Outside the caller's limits: a tolerance below 0 counts as 0, which
+    // keeps every vertex but repeats of the one before; a NaN one keeps only the ends; 1 point gives
+    // index 0 and none gives no index.
+    static bool Generalize(const Vec2<T>* points, unsigned int nPts, T tolerance, vector<unsigned int>& indices);
+    // The Douglas-Peucker step over the records first..last: a record at least tolerance from the line
+    // of its range's chord splits it, and its index is appended unless keep holds it, in the pre-order
+    // of the splits. The chord's line runs through first in the float direction of the chord (int:
+    // measured in 64 bits where 32 would wrap); a chord of length 0 measures the distance to its end.
+    // A range without inner records ends. When memory runs out it stops, the flag of indices set.
+    static void DPGeneralize(GNPoint* first, GNPoint* last, double tolerance, vector<unsigned int>& indices,
+                             const set<unsigned int>& keep);
+    // Removes, in place and greedily, every inner point within tolerance of the line through the
+    // point before it (as kept) and the one after; returns the new count. The points beyond it hold
+    // the last point. A negative tolerance (or a NaN distance) removes nothing.
+    static unsigned int SimpleGeneralize(Vec2<T>* points, unsigned int nPts, T tolerance);
 };
 
 // ---- int instance: points, segments and lines ----

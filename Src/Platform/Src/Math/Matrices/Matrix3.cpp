@@ -1,6 +1,8 @@
 // Members of pz::Mat3<T>: the element-wise arithmetic, the products, the determinant and the
-// inverse, and the three instances.
+// inverse, those that take a 4x4 matrix or a quaternion, and the three instances.
 #include <Platform/Math/Matrices/Matrix3.h>
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Quaternion.h>
 
 #include "../Vectors/VectorKernels.h"
 
@@ -149,6 +151,24 @@ template <class T> Mat3<T>& Mat3<T>::ApplyScaling(Vec3<T>& vec)
     // Times diag(x, y, z) on the right: column c scaled by component c.
     const T* s = vec;
     return *this = mat3_detail::EachElement(*this, [&](T e, int i) { return vec_detail::Ops<T>::Mul(e, s[i % 3]); });
+}
+
+template <class T> Mat3<T>::Mat3(const Mat4<T>& mat)
+{
+    *this = mat;
+}
+
+template <class T> Mat3<T>& Mat3<T>::operator=(const Mat4<T>& mat)
+{
+    const T* a = mat.GetData();
+    return *this = Mat3(a[0], a[1], a[2], a[4], a[5], a[6], a[8], a[9], a[10]);
+}
+
+template <class T> Mat3<T>& Mat3<T>::ApplyRotation(Quat<T>& q, bool bTransposed)
+{
+    Mat3 r;
+    q.ToRotMatrix(r, bTransposed);
+    return *this = *this * r;
 }
 
 template class Mat3<int>;

@@ -1,5 +1,7 @@
-// Members of pz::Vec3<T> that divide, measure, clamp and change the length, and its three instances.
+// Members of pz::Vec3<T> that divide, measure, clamp, change the length, transform and rotate, and
+// its three instances.
 #include <Platform/Math/Matrices/Matrix3.h>
+#include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector4.h>
 
 #include "VectorKernels.h"
@@ -140,6 +142,11 @@ template <class T> void Vec3<T>::FastNormalize()
     const float fz = float(z);
     // No zero test: the inverse root of 0 is large but finite, and times zero components gives 0.
     *this *= vecn::FromDouble<T>(Math<float>::FastInvSqrt(fx * fx + fy * fy + fz * fz));
+}
+
+template <class T> void Vec3<T>::Rotate(const Quat<T>& q)
+{
+    q.Rotate(*this, *this, false);
 }
 
 template class Vec3<int>;

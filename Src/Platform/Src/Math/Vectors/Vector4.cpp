@@ -1,4 +1,7 @@
-// Members of pz::Vec4<T> that divide, measure, clamp and change the length, and its three instances.
+// Members of pz::Vec4<T> that divide, measure, clamp, change the length, transform and rotate, and
+// its three instances.
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector4.h>
 
 #include "VectorKernels.h"
@@ -89,6 +92,35 @@ template <class T> void Vec4<T>::hDiv()
 {
     // All four components, w included, so a non-zero w becomes 1; a zero w is reported by /=.
     *this /= w;
+}
+
+// The row vector times the matrix.
+template <class T> Vec4<T> Vec4<T>::operator*(const Mat4<T>& mat) const
+{
+    using O = vec_detail::Ops<T>;
+    const T* a = mat.GetData();
+    auto column = [&](int c) {
+        return O::Add(O::Add(O::Add(O::Mul(x, a[c]), O::Mul(y, a[4 + c])), O::Mul(z, a[8 + c])), O::Mul(w, a[12 + c]));
+    };
+    return Vec4<T>(column(0), column(1), column(2), column(3));
+}
+
+template <class T> void Vec4<T>::Transform(const Mat4<T>& mat)
+{
+    *this = *this * mat;
+}
+
+template <class T> void Vec4<T>::Transform(const Mat4<T>& mat, bool b)
+{
+    if (b)
+        Transform(mat);
+    else
+        mat.Transform(*this);
+}
+
+template <class T> void Vec4<T>::Rotate(const Quat<T>& q, bool bTransposed)
+{
+    q.Rotate(*this, *this, bTransposed);
 }
 
 template class Vec4<int>;

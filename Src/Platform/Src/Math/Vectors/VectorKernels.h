@@ -7,6 +7,8 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Utils/System.h>
 
+#include "../MathKinds.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -29,23 +31,11 @@ inline void ReportFalse(const Where& at)
     System::Assert(false, "false", ConvertFuncName(at.pretty, at.function), at.file, at.line);
 }
 
-// Truncation toward zero that saturates instead of being undefined; NaN gives 0.
-inline int TruncToInt(double d)
-{
-    if (!(d == d))
-        return 0;
-    if (d >= 2147483648.0)
-        return 2147483647;
-    if (d <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(d);
-}
-
 // A double or float result stored into T: int truncates (saturating), float rounds, double widens.
 template <class T> T FromDouble(double d)
 {
     if constexpr (std::is_integral<T>::value)
-        return TruncToInt(d);
+        return math_detail::TruncSaturated<int>(d);
     else
         return T(d);
 }
@@ -66,7 +56,7 @@ template <class T> T Quotient(T a, T b)
 template <class T> T Root(T sum)
 {
     if constexpr (std::is_integral<T>::value)
-        return TruncToInt(std::sqrt(double(sum)));
+        return math_detail::TruncSaturated<int>(std::sqrt(double(sum)));
     else
         return std::sqrt(sum);
 }

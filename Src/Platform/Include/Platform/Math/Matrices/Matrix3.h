@@ -152,6 +152,13 @@ public:
 
     // This becomes this * diag(x, y, z): column c scaled by component c of the vector.
     Mat3& ApplyScaling(Vec3<T>& vec);
+
+    // The upper-left block of the 4x4 matrix: its elements 0, 1, 2, 4, 5, 6, 8, 9, 10.
+    explicit Mat3(const Mat4<T>& mat);
+    Mat3& operator=(const Mat4<T>& mat);
+    // This becomes this * R, R the rotation matrix of q (its transpose with bTransposed); q is
+    // not changed.
+    Mat3& ApplyRotation(Quat<T>& q, bool bTransposed);
 };
 
 extern template class Mat3<int>;

@@ -10,6 +10,7 @@ namespace pz {
 
 template <class T> class Vec4;
 template <class T> class Mat3;
+template <class T> class Quat;
 
 template <class T> class Vec3 {
     using O = vec_detail::Ops<T>;
@@ -120,6 +121,8 @@ public:
     void Normalize();
     // Multiplies by the approximate inverse length converted to T (int vectors longer than 1 become zero).
     void FastNormalize();
+    // Replaced by R(q) * this, the rotation of the quaternion.
+    void Rotate(const Quat<T>& q);
 
     void Translate(const Vec3& vec) { *this += vec; }
     void Translate(T x_, T y_, T z_) { *this += Vec3(x_, y_, z_); }

@@ -7,6 +7,9 @@
 
 namespace pz {
 
+template <class T> class Mat4;
+template <class T> class Quat;
+
 template <class T> class Vec4 {
     using O = vec_detail::Ops<T>;
 
@@ -137,6 +140,14 @@ public:
     void Normalize();
     // Divides all four components by w, so w becomes 1; w = 0 asserts "false" and changes nothing.
     void hDiv();
+    // The row vector times the matrix: x' = x * m0 + y * m4 + z * m8 + w * m12, and so on.
+    Vec4 operator*(const Mat4<T>& mat) const;
+    // Replaced by this * mat.
+    void Transform(const Mat4<T>& mat);
+    // b true: as Transform(mat); b false: replaced by mat * this, the vector as a column.
+    void Transform(const Mat4<T>& mat, bool b);
+    // x, y, z rotated by q, w unchanged; the flag only picks the layout of the matrix used.
+    void Rotate(const Quat<T>& q, bool bTransposed);
 
     void Translate(const Vec4& vec) { *this += vec; }
     void Translate(T x_, T y_, T z_, T w_) { *this += Vec4(x_, y_, z_, w_); }
