@@ -167,4 +167,26 @@ TEST(MathFastInvSqrt, IntInstanceTruncatesThroughFloat)
     EXPECT_EQ(Math<int>::FastInvSqrt(std::numeric_limits<int>::min()), Math<int>::FastInvSqrt(std::numeric_limits<int>::min()));
 }
 
+TEST_F(MathRandom, SymmetricRandomSpansMinusOneToOne)
+{
+    struct Case {
+        int r;
+        double want;
+    };
+    const Case cases[] = {{0, -1.0}, {kRandMax, 1.0}, {kRandMax / 4, 2.0 * (kRandMax / 4) / 2147483647.0 - 1}};
+    for (const Case& c : cases) {
+        Next(c.r);
+        EXPECT_DOUBLE_EQ(Math<double>::SymmetricRandom(), c.want) << c.r;
+    }
+    Next(kRandMax / 4);
+    EXPECT_FLOAT_EQ(Math<float>::SymmetricRandom(), float(2.0 * (kRandMax / 4) / 2147483647.0 - 1));
+    // int truncates toward zero: only the ends are not 0.
+    Next(0);
+    Next(kRandMax - 1);
+    Next(kRandMax);
+    EXPECT_EQ(Math<int>::SymmetricRandom(), -1);
+    EXPECT_EQ(Math<int>::SymmetricRandom(), 0);
+    EXPECT_EQ(Math<int>::SymmetricRandom(), 1);
+}
+
 } // namespace
