@@ -624,8 +624,7 @@ TYPED_TEST(Geometry3DCurves, BezierOfMoreThanSixPointsRepeatsTheSixth)
     qortest::ScopedCaptureLog log;
     // Degree 6 with the seventh point equal to the sixth: weights 1, 6, 15, 20, 15, 6, 1 over 64.
     EXPECT_EQ(G<T>::BezierPoint(six, 7, 0.5), V<T>(28, 42, 22));
-    EXPECT_EQ(qortest::AssertionLines(log, true),
-              Lines{"pz::Geometry3D<T>::BezierPoint|nPoints <= 6|Geometry3D.cpp:670"});
+    EXPECT_EQ(qortest::AssertionLines(log), Lines{"pz::Geometry3D<T>::BezierPoint|nPoints <= 6"});
     log.Clear();
     EXPECT_EQ(G<T>::BezierPoint(six, 6, 1.0), V<T>(64, 64, 64));
     EXPECT_EQ(G<T>::BezierPoint(six, 255, 1.0), V<T>(64, 64, 64));

@@ -66,9 +66,6 @@ template <class T> Vec3<T> Blend(const Vec3<T>& p, const Vec3<T>& q, double t)
     return r;
 }
 
-// The position the log reports for a Bezier curve of too many points; log filters key on it.
-constexpr int kBezierCheckLine = 670;
-
 } // namespace g3d_detail
 
 // ---- Points ----
@@ -413,7 +410,7 @@ template <class T> Vec3<T> Geometry3D<T>::BezierPoint(const Vec3<T>* pts, byte n
 {
     if (nPoints > 6)
         System::Assert(false, "nPoints <= 6", ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__), __FILE__,
-                       g3d_detail::kBezierCheckLine);
+                       __LINE__);
     Vec3<T> level[6];
     const int kept = std::min(int(nPoints), 6);
     std::copy(pts, pts + kept, level);
