@@ -148,15 +148,7 @@ bool Geometry2D<T>::PointOnSegment(const Vec2<T>& a, const Vec2<T>& b, const Vec
 
 template <class T> int Geometry2D<T>::PointInSegmentEnv(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)
 {
-    if (p.x < std::min(a.x, b.x) || p.x > std::max(a.x, b.x))
-        return OutsideSegmentEnv;
-    if (p.y < std::min(a.y, b.y) || p.y > std::max(a.y, b.y))
-        return OutsideSegmentEnv;
-    if (p == a)
-        return AtSegmentStart;
-    if (p == b)
-        return AtSegmentEnd;
-    return InsideSegmentEnv;
+    return math_detail::PointInSegmentBox<2>(a, b, p);
 }
 
 template <class T> int Geometry2D<T>::PointPositionToLine(const Vec2<T>& a, const Vec2<T>& b, const Vec2<T>& p)

@@ -138,17 +138,7 @@ template <class T> Vec3<T> Geometry3D<T>::LinePoint(const Vec3<T>& a, const Vec3
 
 template <class T> int Geometry3D<T>::PointInSegmentEnv(const Vec3<T>& a, const Vec3<T>& b, const Vec3<T>& p)
 {
-    for (int i = 0; i < 3; ++i) {
-        const T lo = std::min(a[i], b[i]);
-        const T hi = std::max(a[i], b[i]);
-        if (p[i] < lo || p[i] > hi)
-            return OutsideSegmentEnv;
-    }
-    if (p == a)
-        return AtSegmentStart;
-    if (p == b)
-        return AtSegmentEnd;
-    return InsideSegmentEnv;
+    return math_detail::PointInSegmentBox<3>(a, b, p);
 }
 
 template <class T>

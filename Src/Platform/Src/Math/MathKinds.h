@@ -29,5 +29,20 @@ template <class I> I TruncSaturated(double d)
     return I(d);
 }
 
+// Where p stands in the bounding box of the segment a-b (N components, borders included): 0 outside,
+// 2 equal to a, 3 equal to b, 1 elsewhere inside; the codes of both geometries' PointInSegmentEnv.
+template <int N, class V> int PointInSegmentBox(const V& a, const V& b, const V& p)
+{
+    for (int i = 0; i < N; ++i) {
+        const auto lo = a[i] < b[i] ? a[i] : b[i];
+        const auto hi = a[i] < b[i] ? b[i] : a[i];
+        if (p[i] < lo || p[i] > hi)
+            return 0;
+    }
+    if (p == a)
+        return 2;
+    return p == b ? 3 : 1;
+}
+
 } // namespace math_detail
 } // namespace pz
