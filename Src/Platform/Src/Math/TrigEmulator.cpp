@@ -1,6 +1,7 @@
 // pz::CTrigEmulator. Every lookup is written once over the argument type R (double or float);
 // the float overloads run the same steps in single precision.
 #include <Platform/Math/TrigEmulator.h>
+#include <Platform/IO/Log.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
