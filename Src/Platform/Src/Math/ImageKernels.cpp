@@ -104,6 +104,17 @@ void MorphImage(const unsigned char* src, unsigned char* dst, unsigned width, un
     });
 }
 
+// Correlation of radius r with the low 16 bits of each sum stored.
+inline void ConvolveImage(const unsigned char* src, short* dst, const short* kernel, unsigned width, unsigned height,
+                          unsigned srcStride, unsigned dstStride, unsigned r, const char* pretty, const char* plain)
+{
+    if (!HasInterior(width, height, srcStride, dstStride, r, pretty, plain))
+        return;
+    ForInterior(src, width, height, srcStride, r, [&](const unsigned char* c, std::size_t y, unsigned x) {
+        dst[y * dstStride + x] = short(Low16(Correlate(c, std::ptrdiff_t(srcStride), kernel, int(r))));
+    });
+}
+
 // Rows of the integral image are int-sized but need not be int-aligned.
 inline std::uint32_t LoadU32(const unsigned char* p)
 {
@@ -163,23 +174,13 @@ void sobel_3x3_planar8_bias_div_c(const unsigned char* src, unsigned char* gx, u
 void convolve_3x3_c(const unsigned char* src, short* dst, const short* kernel, unsigned width, unsigned height,
                     unsigned srcStride, unsigned dstStride)
 {
-    using namespace kernels_detail;
-    if (!HasInterior(width, height, srcStride, dstStride, 1, PZ_KERNEL_SITE))
-        return;
-    ForInterior(src, width, height, srcStride, 1, [&](const unsigned char* c, std::size_t y, unsigned x) {
-        dst[y * dstStride + x] = short(Low16(Correlate(c, std::ptrdiff_t(srcStride), kernel, 1)));
-    });
+    kernels_detail::ConvolveImage(src, dst, kernel, width, height, srcStride, dstStride, 1, PZ_KERNEL_SITE);
 }
 
 void convolve_5x5_c(const unsigned char* src, short* dst, const short* kernel, unsigned width, unsigned height,
                     unsigned srcStride, unsigned dstStride)
 {
-    using namespace kernels_detail;
-    if (!HasInterior(width, height, srcStride, dstStride, 2, PZ_KERNEL_SITE))
-        return;
-    ForInterior(src, width, height, srcStride, 2, [&](const unsigned char* c, std::size_t y, unsigned x) {
-        dst[y * dstStride + x] = short(Low16(Correlate(c, std::ptrdiff_t(srcStride), kernel, 2)));
-    });
+    kernels_detail::ConvolveImage(src, dst, kernel, width, height, srcStride, dstStride, 2, PZ_KERNEL_SITE);
 }
 
 void convolve_3x3_bias_div_c(const unsigned char* src, unsigned char* dst, const short* kernel, unsigned width,
