@@ -1,4 +1,5 @@
 #include <Platform/Math/ImageKernels.h>
+#include <Platform/Math/SinglePrecision.h>
 #include <Platform/Math/VCMS.h>
 #include <Platform/Utils/Platform.h>
 
@@ -65,6 +66,12 @@ TEST(KernelsTable, StartUpFillsEveryEntry)
     pz::convolve_5x5 = nullptr;
     pz::convert = nullptr;
     pz::integrate = nullptr;
+    pz::vsinf = nullptr;
+    pz::vcosf = nullptr;
+    pz::vsincosf = nullptr;
+    pz::vpowf = nullptr;
+    pz::vlogf = nullptr;
+    pz::vatan2f = nullptr;
     ASSERT_TRUE(pz::Platform::Initialize(false));
     EXPECT_EQ(pz::dilate_3x3, &pz::dilate_3x3_c);
     EXPECT_EQ(pz::erode_3x3, &pz::erode_3x3_c);
@@ -75,6 +82,12 @@ TEST(KernelsTable, StartUpFillsEveryEntry)
     EXPECT_EQ(pz::convolve_5x5, &pz::convolve_5x5_c);
     EXPECT_EQ(pz::convert, &pz::convert_c);
     EXPECT_EQ(pz::integrate, &pz::integrate_c);
+    EXPECT_EQ(pz::vsinf, &vsinf_c);
+    EXPECT_EQ(pz::vcosf, &vcosf_c);
+    EXPECT_EQ(pz::vsincosf, &vsincosf_c);
+    EXPECT_EQ(pz::vpowf, &vpowf_c);
+    EXPECT_EQ(pz::vlogf, &vlogf_c);
+    EXPECT_EQ(pz::vatan2f, &vatan2f_c);
     pz::Platform::Uninitialize(false);
 }
 

@@ -1,6 +1,7 @@
 #include <Platform/Math/VCMS.h>
 
 #include <Platform/Math/ImageKernels.h>
+#include <Platform/Math/SinglePrecision.h>
 
 namespace pz {
 
@@ -31,6 +32,12 @@ void VCMSInitFunctions()
     convolve_5x5 = convolve_5x5_c;
     convert = convert_c;
     integrate = integrate_c;
+    vsinf = vsinf_c;
+    vcosf = vcosf_c;
+    vsincosf = vsincosf_c;
+    vpowf = vpowf_c;
+    vlogf = vlogf_c;
+    vatan2f = vatan2f_c;
 }
 
 } // namespace pz
