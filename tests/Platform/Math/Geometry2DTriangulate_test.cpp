@@ -247,8 +247,9 @@ TYPED_TEST(Triangulate, AnyRingTerminatesWithinItsOutputs)
         ASSERT_EQ(n - 2, indices.size());
         ASSERT_EQ(0u, points.size() % 3);
         ASSERT_LE(points.size(), 3u * (n - 2));
-        if (result == 0)
+        if (result == 0) {
             ASSERT_EQ(3u * (n - 2), points.size());
+        }
         for (std::size_t k = 0; k < points.size() / 3; ++k) {
             const auto& t = indices[k];
             for (unsigned j : {t.index0, t.index1, t.index2})

@@ -178,24 +178,24 @@ template <class R> R ArcTangent2(const double* e, R y, R x, R limit, bool turnUp
 
 } // namespace trigemu_detail
 
-namespace td = trigemu_detail;
+namespace temu = trigemu_detail;
 
 CTrigEmulator::CTrigEmulator(int flags, int size) : size(size), flags(flags)
 {
     int k = size / 360;
-    m_AngleScale = k * (180.0 / td::kPi);
+    m_AngleScale = k * (180.0 / temu::kPi);
     m_AngleScaleF = static_cast<float>(m_AngleScale);
-    m_TanScale = size / (td::kPi / 2);
+    m_TanScale = size / (temu::kPi / 2);
 }
 
 CTrigEmulator::~CTrigEmulator()
 {
-    td::FreeTable(m_pSinTable);
-    td::FreeTable(m_pASinTable);
-    td::FreeTable(m_pCosTable);
-    td::FreeTable(m_pACosTable);
-    td::FreeTable(m_pTanTable);
-    td::FreeTable(m_pATanTable);
+    temu::FreeTable(m_pSinTable);
+    temu::FreeTable(m_pASinTable);
+    temu::FreeTable(m_pCosTable);
+    temu::FreeTable(m_pACosTable);
+    temu::FreeTable(m_pTanTable);
+    temu::FreeTable(m_pATanTable);
 }
 
 bool CTrigEmulator::InitializeBuffers()
@@ -235,10 +235,10 @@ bool Renew(double*& table, int size)
 
 bool CTrigEmulator::PopulateSinBuffer()
 {
-    if (!td::Renew(m_pSinTable, size))
+    if (!temu::Renew(m_pSinTable, size))
         return false;
     int k = size / 360;
-    double step = k == 0 ? td::kPi / 180 : (td::kPi / 180) / k;
+    double step = k == 0 ? temu::kPi / 180 : (temu::kPi / 180) / k;
     double angle = 0;
     for (int i = 0; i < size; ++i, angle += step)
         m_pSinTable[i] = std::sin(angle); // entry 0 is sin 0 = 0
@@ -247,17 +247,17 @@ bool CTrigEmulator::PopulateSinBuffer()
 
 bool CTrigEmulator::PopulateCosBuffer()
 {
-    if (!td::Renew(m_pCosTable, size))
+    if (!temu::Renew(m_pCosTable, size))
         return false;
     int k = size / 360 == 0 ? 1 : size / 360;
     for (int i = 0; i < size; ++i)
-        m_pCosTable[i] = std::cos(i * (td::kPi / 180) / k);
+        m_pCosTable[i] = std::cos(i * (temu::kPi / 180) / k);
     return true;
 }
 
 bool CTrigEmulator::PopulateASinBuffer()
 {
-    if (!td::Renew(m_pASinTable, size))
+    if (!temu::Renew(m_pASinTable, size))
         return false;
     double x = -1;
     for (int i = 0; i < size; ++i, x += 2.0 / size)
@@ -267,7 +267,7 @@ bool CTrigEmulator::PopulateASinBuffer()
 
 bool CTrigEmulator::PopulateACosBuffer()
 {
-    if (!td::Renew(m_pACosTable, size))
+    if (!temu::Renew(m_pACosTable, size))
         return false;
     double x = -1;
     for (int i = 0; i < size; ++i, x += 2.0 / size)
@@ -277,17 +277,17 @@ bool CTrigEmulator::PopulateACosBuffer()
 
 bool CTrigEmulator::PopulateTanBuffer()
 {
-    if (!td::Renew(m_pTanTable, size))
+    if (!temu::Renew(m_pTanTable, size))
         return false;
     double angle = 0;
-    for (int i = 0; i < size; ++i, angle += (td::kPi / 2) / size)
+    for (int i = 0; i < size; ++i, angle += (temu::kPi / 2) / size)
         m_pTanTable[i] = std::tan(angle);
     return true;
 }
 
 bool CTrigEmulator::PopulateATanBuffer()
 {
-    if (!td::Renew(m_pATanTable, kATanEntries))
+    if (!temu::Renew(m_pATanTable, kATanEntries))
         return false;
     m_pATanTable[0] = std::atan(-100.0);
     double x = -99.9;
@@ -301,93 +301,93 @@ bool CTrigEmulator::PopulateATanBuffer()
 double CTrigEmulator::sin(double x, bool interpolate) const
 {
     const double* t = Sized(m_pSinTable);
-    return t ? (x < 0 ? -1 : 1) * td::Periodic<double>(t, size, m_AngleScale, x, interpolate) : 0;
+    return t ? (x < 0 ? -1 : 1) * temu::Periodic<double>(t, size, m_AngleScale, x, interpolate) : 0;
 }
 
 float CTrigEmulator::sin(float x, bool interpolate) const
 {
     const double* t = Sized(m_pSinTable);
-    return t ? (x < 0 ? -1 : 1) * td::Periodic<float>(t, size, m_AngleScaleF, x, interpolate) : 0;
+    return t ? (x < 0 ? -1 : 1) * temu::Periodic<float>(t, size, m_AngleScaleF, x, interpolate) : 0;
 }
 
 double CTrigEmulator::cos(double x, bool interpolate) const
 {
     const double* t = Sized(m_pCosTable);
-    return t ? td::Periodic<double>(t, size, m_AngleScale, x, interpolate) : 0;
+    return t ? temu::Periodic<double>(t, size, m_AngleScale, x, interpolate) : 0;
 }
 
 float CTrigEmulator::cos(float x, bool interpolate) const
 {
     const double* t = Sized(m_pCosTable);
-    return t ? td::Periodic<float>(t, size, m_AngleScaleF, x, interpolate) : 0;
+    return t ? temu::Periodic<float>(t, size, m_AngleScaleF, x, interpolate) : 0;
 }
 
 double CTrigEmulator::asin(double x, bool interpolate) const
 {
     const double* t = Sized(m_pASinTable);
-    return t ? td::ArcOfRatio<double>(t, size, x, td::kPi / 2, kOutOfDomain, interpolate) : 0;
+    return t ? temu::ArcOfRatio<double>(t, size, x, temu::kPi / 2, kOutOfDomain, interpolate) : 0;
 }
 
 float CTrigEmulator::asin(float x, bool interpolate) const
 {
     const double* t = Sized(m_pASinTable);
-    return t ? td::ArcOfRatio<float>(t, size, x, float(td::kPi / 2), kOutOfDomainF, interpolate) : 0;
+    return t ? temu::ArcOfRatio<float>(t, size, x, float(temu::kPi / 2), kOutOfDomainF, interpolate) : 0;
 }
 
 double CTrigEmulator::acos(double x, bool interpolate) const
 {
     const double* t = Sized(m_pACosTable);
-    return t ? td::ArcOfRatio<double>(t, size, x, 0.0, kOutOfDomain, interpolate) : 0;
+    return t ? temu::ArcOfRatio<double>(t, size, x, 0.0, kOutOfDomain, interpolate) : 0;
 }
 
 float CTrigEmulator::acos(float x, bool interpolate) const
 {
     const double* t = Sized(m_pACosTable);
-    return t ? td::ArcOfRatio<float>(t, size, x, 0.0f, kOutOfDomainF, interpolate) : 0;
+    return t ? temu::ArcOfRatio<float>(t, size, x, 0.0f, kOutOfDomainF, interpolate) : 0;
 }
 
 double CTrigEmulator::tan(double x, bool interpolate) const
 {
     const double* t = Sized(m_pTanTable);
-    return t ? td::Tangent<double>(t, size, m_TanScale, x, interpolate) : 0;
+    return t ? temu::Tangent<double>(t, size, m_TanScale, x, interpolate) : 0;
 }
 
 float CTrigEmulator::tan(float x, bool interpolate) const
 {
     const double* t = Sized(m_pTanTable);
-    return t ? td::Tangent<float>(t, size, float(m_TanScale), x, interpolate) : 0;
+    return t ? temu::Tangent<float>(t, size, float(m_TanScale), x, interpolate) : 0;
 }
 
 double CTrigEmulator::ctan(double x, bool interpolate) const
 {
     const double* t = Sized(m_pTanTable);
-    return t ? td::Cotangent<double>(t, size, m_TanScale, x, interpolate, kOutOfDomain) : 0;
+    return t ? temu::Cotangent<double>(t, size, m_TanScale, x, interpolate, kOutOfDomain) : 0;
 }
 
 float CTrigEmulator::ctan(float x, bool interpolate) const
 {
     const double* t = Sized(m_pTanTable);
-    return t ? td::Cotangent<float>(t, size, float(m_TanScale), x, interpolate, kOutOfDomainF) : 0;
+    return t ? temu::Cotangent<float>(t, size, float(m_TanScale), x, interpolate, kOutOfDomainF) : 0;
 }
 
 double CTrigEmulator::atan(double x, bool) const
 {
-    return m_pATanTable ? td::ArcTangent<double>(m_pATanTable, x, 2147483647.0) : 0;
+    return m_pATanTable ? temu::ArcTangent<double>(m_pATanTable, x, 2147483647.0) : 0;
 }
 
 float CTrigEmulator::atan(float x, bool) const
 {
-    return m_pATanTable ? td::ArcTangent<float>(m_pATanTable, x, 2147483648.0f) : 0;
+    return m_pATanTable ? temu::ArcTangent<float>(m_pATanTable, x, 2147483648.0f) : 0;
 }
 
 double CTrigEmulator::atan2(double y, double x, bool) const
 {
-    return m_pATanTable ? td::ArcTangent2<double>(m_pATanTable, y, x, 2147483647.0, false) : 0;
+    return m_pATanTable ? temu::ArcTangent2<double>(m_pATanTable, y, x, 2147483647.0, false) : 0;
 }
 
 float CTrigEmulator::atan2(float y, float x, bool) const
 {
-    return m_pATanTable ? td::ArcTangent2<float>(m_pATanTable, y, x, 2147483648.0f, true) : 0;
+    return m_pATanTable ? temu::ArcTangent2<float>(m_pATanTable, y, x, 2147483648.0f, true) : 0;
 }
 
 } // namespace pz
