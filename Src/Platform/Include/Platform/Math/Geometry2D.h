@@ -398,7 +398,8 @@ public:
     // their number. From depth 64 on a polygon with sign changes gives the middle of its abscissae
     // as its one root. A degree outside 1..5 has no roots.
     static int BZRecursiveSubDivide(TWorkPoint* w, int degree, double* roots, int depth);
-    // The point of the cubic V nearest to P (ties keep the lower parameter).
+    // The point of the cubic V nearest to P (ties keep the lower parameter). Its work polygon lives
+    // on the stack, so only the flatness arrays can be refused, which makes the search halve further.
     static Vec2<T> BZCubicBezierPoint(const Vec2<T>* V, const Vec2<T>& P);
     // Some whole piece of the chain comes within |tolerance| of P; false below 4 points.
     static bool PointOnBezier(const Vec2<T>* V, unsigned int count, const Vec2<T>& P, T tolerance);
