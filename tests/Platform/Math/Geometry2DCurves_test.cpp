@@ -172,6 +172,10 @@ TYPED_TEST(CurvesTyped, SubdivisionStopsAtDepth64WhateverItsSignChanges)
     w = Work<W>(ys, 0.4, 0.04);
     ASSERT_EQ(1, G2::BZRecursiveSubDivide(w.data(), 5, roots, 64));
     EXPECT_NEAR(0.5, roots[0], 1e-7);
+    // A shorter polygon's middle comes from its own last point, not from a sixth one past it.
+    auto quadratic = Work<W>({1, -1, 1}, 0.2, 0.1);
+    ASSERT_EQ(1, G2::BZRecursiveSubDivide(quadratic.data(), 2, roots, 64));
+    EXPECT_NEAR(0.3, roots[0], 1e-7);
     // No sign change: no root at any depth; degrees beyond the table: none either.
     const auto positive = Work<W>({1, 2, 3, 4, 5, 6});
     auto copy = positive;
