@@ -1725,6 +1725,464 @@ template <class T> unsigned int Geometry2D<T>::SimpleGeneralize(Vec2<T>* points,
     return w + 2;
 }
 
+// ---- Curves: Bezier, splines, circles and ellipses ----
+
+namespace g2d_curves {
+
+// A double stored into T: int truncated toward zero and saturated.
+template <class T> inline T Store(double v) { return T(v); }
+template <> inline int Store<int>(double v) { return math_detail::TruncSaturated<int>(v); }
+
+// (a + b) / 2 in T; int divides the 64-bit sum toward zero, so no sum wraps.
+template <class T> inline T Mid(T a, T b) { return (a + b) / 2; }
+template <> inline int Mid<int>(int a, int b) { return int((int64(a) + b) / 2); }
+
+// |b - a| / 2 in T; int halves the exact 64-bit difference by a shift.
+template <class T> inline T HalfSpan(T a, T b) { return std::fabs(b - a) / 2; }
+template <> inline int HalfSpan<int>(int a, int b)
+{
+    const int64 d = int64(b) - a;
+    return int((d < 0 ? -d : d) >> 1);
+}
+
+// dy / dx as the instance divides: float in float, int with the exact differences in double.
+template <class T> inline double Slope(T dy, T dx) { return double(dy / dx); }
+inline double Slope(int64 dy, int64 dx) { return double(dy) / double(dx); }
+
+// |tolerance| in the distance type (int: unsigned, so INT_MIN does not overflow).
+template <class T> inline T AbsTolerance(T t) { return std::fabs(t); }
+inline uint64 AbsTolerance(int t) { return uint64(t < 0 ? -int64(t) : int64(t)); }
+
+template <class W> inline int Sign(W v) { return (v > W(0)) - (v < W(0)); }
+
+// Deeper than this the halves of a work polygon are narrower than 2^-64: its roots are one.
+constexpr int kMaxDepth = 64;
+// 2^-65: half the spread of the chord's crossings below which a polygon counts as flat.
+constexpr double kFlatEpsilon = 2.710505431213761e-20;
+// 4 (sqrt 2 - 1) / 3 / 2: the control arm of a quarter ellipse per unit of full width.
+constexpr double kEllipseArm = 0.2761423749154;
+constexpr double kThird = 0.3333333333333333;
+constexpr double kTwoPi = 6.283185307179586;
+
+// The six Bernstein coefficients of (B(t) - P) . B'(t) for the cubic V, at the abscissae k / 5.
+template <class T, class W> void FillBezierForm(const Vec2<T>& P, const Vec2<T>* V, Vec2<W>* w)
+{
+    static const double z[3][4] = {{1.0, 0.6, 0.3, 0.1}, {0.4, 0.6, 0.6, 0.4}, {0.1, 0.3, 0.6, 1.0}};
+    double cx[4], cy[4], dx[3], dy[3];
+    for (int j = 0; j < 4; ++j) {
+        cx[j] = double(W(V[j].x) - W(P.x));
+        cy[j] = double(W(V[j].y) - W(P.y));
+    }
+    for (int i = 0; i < 3; ++i) {
+        dx[i] = 3.0 * double(W(V[i + 1].x) - W(V[i].x));
+        dy[i] = 3.0 * double(W(V[i + 1].y) - W(V[i].y));
+    }
+    for (int k = 0; k <= 5; ++k) {
+        double sum = 0.0;
+        for (int j = std::max(0, k - 2); j <= std::min(k, 3); ++j) {
+            const int i = k - j;
+            sum += (dx[i] * cx[j] + dy[i] * cy[j]) * z[i][j];
+        }
+        w[k].Set(W(k / 5.0), W(sum));
+    }
+}
+
+// Calls piece(start) for the first index of every whole cubic of a chain of count points, until
+// it answers true; returns whether one did.
+template <class F> bool AnyPiece(unsigned int count, F piece)
+{
+    for (unsigned int s = 0; count >= 4 && s <= count - 4; s += 3)
+        if (piece(s))
+            return true;
+    return false;
+}
+
+// A closed ring of n points at the angles 0, step, 2 step ... (accumulated), the last a copy of
+// the first.
+template <class T, class F> void ClosedRing(Vec2<T>* out, unsigned int n, F pointAt)
+{
+    if (n < 2)
+        return;
+    const double step = kTwoPi / double(n - 1);
+    double angle = 0.0;
+    for (unsigned int k = 0; k + 1 < n; ++k, angle += step)
+        out[k] = pointAt(angle);
+    out[n - 1] = out[0];
+}
+
+// a_(i+1) - 2 a_i + a_(i-1) in T (int: wrapping), then in double.
+template <class T> inline double SecondDifference(T next, T at, T prev)
+{
+    using O = vec_detail::Ops<T>;
+    return double(O::Add(O::Sub(next, O::Add(at, at)), prev));
+}
+
+} // namespace g2d_curves
+
+template <class T>
+Vec2<T> Geometry2D<T>::BZPoint(const Vec2<T>* V, int degree, double t, Vec2<T>* left, Vec2<T>* right)
+{
+    if (degree < 0 || degree > 5)
+        return Vec2<T>();
+    Vec2<T> q[6][6];
+    for (int j = 0; j <= degree; ++j)
+        q[0][j] = V[j];
+    const double s = 1.0 - t;
+    for (int i = 1; i <= degree; ++i)
+        for (int j = 0; j <= degree - i; ++j)
+            q[i][j].Set(g2d_curves::Store<T>(s * double(q[i - 1][j].x) + t * double(q[i - 1][j + 1].x)),
+                        g2d_curves::Store<T>(s * double(q[i - 1][j].y) + t * double(q[i - 1][j + 1].y)));
+    for (int j = 0; j <= degree; ++j) {
+        if (left)
+            left[j] = q[j][0];
+        if (right)
+            right[j] = q[degree - j][j];
+    }
+    return q[degree][0];
+}
+
+template <class T> Vec2<T> Geometry2D<T>::BezierPoint(const Vec2<T>* V, double t)
+{
+    return BZPoint(V, 3, t);
+}
+
+template <class T>
+typename Geometry2D<T>::TWorkPoint* Geometry2D<T>::BZConvertToBezierForm(const Vec2<T>& P, const Vec2<T>* V)
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    auto* w = static_cast<TWorkPoint*>(data ? data->m_pMemMgr->Malloc(6 * sizeof(TWorkPoint)) : nullptr);
+    if (w)
+        g2d_curves::FillBezierForm(P, V, w);
+    return w;
+}
+
+template <class T> int Geometry2D<T>::BZCrossingCount(const TWorkPoint* w, int degree)
+{
+    int changes = 0;
+    int sign = degree >= 1 ? g2d_curves::Sign(w[0].y) : 0;
+    for (int i = 1; i <= degree; ++i) {
+        const int s = g2d_curves::Sign(w[i].y);
+        if (s != sign)
+            ++changes;
+        sign = s;
+    }
+    return changes;
+}
+
+template <class T> bool Geometry2D<T>::BZControlPolygonFlatEnough(const TWorkPoint* w, int degree)
+{
+    if (degree < 1)
+        return false;
+    vector<double> distance;
+    distance.resize(unsigned(degree) + 1);
+    if (distance.size() != unsigned(degree) + 1)
+        return false;
+    const double x0 = w[0].x, y0 = w[0].y, xn = w[degree].x, yn = w[degree].y;
+    const double A = y0 - yn, B = xn - x0, C = x0 * yn - xn * y0;
+    const double ab = A * A + B * B;
+    double above = 0.0, below = 0.0;
+    for (int i = 1; i < degree; ++i) {
+        const double v = A * double(w[i].x) + B * double(w[i].y) + C;
+        const double s = ab == 0.0 ? 0.0 : v * v / ab;
+        distance[i] = v > 0.0 ? s : v < 0.0 ? -s : 0.0;
+        above = std::max(above, distance[i]);
+        below = std::min(below, distance[i]);
+    }
+    if (A == 0.0)
+        return false;
+    const double x1 = (C + above) / -A, x2 = (C + below) / -A;
+    return (std::max(x1, x2) - std::min(x1, x2)) / 2.0 < g2d_curves::kFlatEpsilon;
+}
+
+template <class T> double Geometry2D<T>::BZComputeXIntercept(const TWorkPoint* w, int degree)
+{
+    const int n = degree > 0 ? degree : 0;
+    const double x0 = w[0].x, y0 = w[0].y;
+    const double dx = double(w[n].x) - x0, dy = double(w[n].y) - y0;
+    if (dy == 0.0)
+        return (x0 + double(w[n].x)) / 2.0;
+    return (y0 * dx - x0 * dy) / -dy;
+}
+
+template <class T> int Geometry2D<T>::BZRecursiveSubDivide(TWorkPoint* w, int degree, double* roots, int depth)
+{
+    if (degree < 1 || degree > 5)
+        return 0;
+    const int n = BZCrossingCount(w, degree);
+    if (n == 0)
+        return 0;
+    // Two roots closer than double can tell keep their sign changes in every half: without the
+    // bound on them too the halving would run on for a thousand levels.
+    if (depth >= g2d_curves::kMaxDepth) {
+        roots[0] = (double(w[0].x) + double(w[degree].x)) / 2.0;
+        return 1;
+    }
+    if (n == 1 && BZControlPolygonFlatEnough(w, degree)) {
+        roots[0] = BZComputeXIntercept(w, degree);
+        return 1;
+    }
+    TWorkPoint left[6], right[6];
+    Geometry2D<TCurveWork>::BZPoint(w, degree, 0.5, left, right);
+    double leftRoots[kBZMaxRoots], rightRoots[kBZMaxRoots];
+    const int nLeft = BZRecursiveSubDivide(left, degree, leftRoots, depth + 1);
+    const int nRight = BZRecursiveSubDivide(right, degree, rightRoots, depth + 1);
+    // A coefficient that halving makes exactly 0 counts as a sign of its own in both halves, so
+    // the halves can report more roots than the whole has room for.
+    int k = 0;
+    for (int i = 0; i < nLeft && k < kBZMaxRoots; ++i)
+        roots[k++] = leftRoots[i];
+    for (int i = 0; i < nRight && k < kBZMaxRoots; ++i)
+        roots[k++] = rightRoots[i];
+    return k;
+}
+
+template <class T> Vec2<T> Geometry2D<T>::BZCubicBezierPoint(const Vec2<T>* V, const Vec2<T>& P)
+{
+    // The work polygon lives here, so the search cannot fail for want of it.
+    TWorkPoint w[6];
+    g2d_curves::FillBezierForm(P, V, w);
+    double roots[kBZMaxRoots];
+    const int n = BZRecursiveSubDivide(w, 5, roots, 0);
+    TDistance best = Distance(P, V[0]);
+    double t = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (!(roots[i] == roots[i]))
+            continue; // int would take a NaN parameter's point for (0, 0)
+        const TDistance e = Distance(P, BZPoint(V, 3, roots[i]));
+        if (e < best) {
+            best = e;
+            t = roots[i];
+        }
+    }
+    if (Distance(P, V[3]) < best)
+        t = 1.0;
+    return BZPoint(V, 3, t);
+}
+
+template <class T>
+bool Geometry2D<T>::PointOnBezier(const Vec2<T>* V, unsigned int count, const Vec2<T>& P, T tolerance)
+{
+    const TDistance limit = g2d_curves::AbsTolerance(tolerance);
+    return g2d_curves::AnyPiece(count,
+                                [&](unsigned int s) { return Distance(P, BZCubicBezierPoint(V + s, P)) <= limit; });
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::BezierPoint(const Vec2<T>* V, unsigned int count, const Vec2<T>& P, unsigned int* pieceStart)
+{
+    Vec2<T> result;
+    TDistance best = TDistance();
+    bool found = false;
+    g2d_curves::AnyPiece(count, [&](unsigned int s) {
+        const Vec2<T> q = BZCubicBezierPoint(V + s, P);
+        const TDistance e = Distance(q, P);
+        if (!found || e < best) {
+            found = true;
+            best = e;
+            result = q;
+            if (pieceStart)
+                *pieceStart = s;
+        }
+        return false;
+    });
+    return result;
+}
+
+template <class T>
+void Geometry2D<T>::ComputeBezierTangent(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2, Vec2<T>& before,
+                                         Vec2<T>& after, unsigned int degree, bool equal)
+{
+    const Vec2<T> c = p2; // before or after may be p2 itself
+    const double L = double(Distance(p0, p1));
+    if (L == 0.0 || degree == 0) {
+        before = after = c;
+        return;
+    }
+    const double ex = g2d_points::Delta(p1.x, p0.x), ey = g2d_points::Delta(p1.y, p0.y);
+    const double l0 = double(Distance(c, p0)) / L, l1 = double(Distance(c, p1)) / L;
+    const double g = equal ? (l0 + l1) / (2.0 * degree) : l0 / degree;
+    const double h = equal ? g : l1 / degree;
+    before.Set(g2d_curves::Store<T>(double(c.x) - g * ex), g2d_curves::Store<T>(double(c.y) - g * ey));
+    after.Set(g2d_curves::Store<T>(double(c.x) + h * ex), g2d_curves::Store<T>(double(c.y) + h * ey));
+}
+
+template <class T> void Geometry2D<T>::PolylineToBezier(Vec2<T>* V, unsigned int count)
+{
+    for (uint64 i = 3; i + 3 < count; i += 3)
+        ComputeBezierTangent(V[i - 3], V[i + 3], V[i], V[i - 1], V[i + 1], 3, false);
+}
+
+template <class T> void Geometry2D<T>::EllipseToBezier(const Vec2<T>* R, Vec2<T>* out)
+{
+    using g2d_curves::Store;
+    const T x0 = R[0].x, y0 = R[0].y, x2 = R[2].x, y2 = R[2].y;
+    const T cx = g2d_curves::Mid(x0, x2), cy = g2d_curves::Mid(y0, y2);
+    const double kx = (double(x2) - double(x0)) * g2d_curves::kEllipseArm;
+    const double ky = (double(y2) - double(y0)) * g2d_curves::kEllipseArm;
+    const T left = Store<T>(double(cx) - kx), right = Store<T>(double(cx) + kx);
+    const T up = Store<T>(double(cy) + ky), down = Store<T>(double(cy) - ky);
+    const Vec2<T> chain[13] = {{x0, cy},    {x0, up},   {left, y2}, {cx, y2},   {right, y2}, {x2, up},  {x2, cy},
+                               {x2, down}, {right, y0}, {cx, y0},   {left, y0}, {x0, down},  {x0, cy}};
+    for (int k = 0; k < 13; ++k)
+        out[k] = chain[k];
+}
+
+template <class T>
+void Geometry2D<T>::GenerateSpline(const Vec2<T>* a, Vec2<T>* b, Vec2<T>* c, Vec2<T>* d, unsigned int n)
+{
+    using g2d_curves::Store;
+    if (n < 2)
+        return;
+    vector<Vec2<double>> alpha, z;
+    vector<double> l, mu;
+    alpha.resize(n - 1);
+    if (alpha.size() != n - 1)
+        return;
+    l.resize(n);
+    if (l.size() != n)
+        return;
+    mu.resize(n - 1);
+    if (mu.size() != n - 1)
+        return;
+    z.resize(n);
+    if (z.size() != n)
+        return;
+    for (unsigned int i = 1; i + 1 < n; ++i) {
+        alpha[i].Set(3.0 * g2d_curves::SecondDifference(a[i + 1].x, a[i].x, a[i - 1].x),
+                     3.0 * g2d_curves::SecondDifference(a[i + 1].y, a[i].y, a[i - 1].y));
+    }
+    l[0] = 1.0;
+    for (unsigned int i = 1; i + 1 < n; ++i) {
+        l[i] = 4.0 - mu[i - 1];
+        mu[i] = 1.0 / l[i];
+        z[i].Set((alpha[i].x - z[i - 1].x) * mu[i], (alpha[i].y - z[i - 1].y) * mu[i]);
+    }
+    l[n - 1] = 1.0;
+    c[n - 1] = Vec2<T>();
+    // Each coefficient is stored before the next uses it: int and float go on from the stored c.
+    for (unsigned int j = n - 1; j-- > 0;) {
+        c[j].Set(Store<T>(z[j].x - mu[j] * double(c[j + 1].x)), Store<T>(z[j].y - mu[j] * double(c[j + 1].y)));
+        b[j].Set(Store<T>(g2d_points::Delta(a[j + 1].x, a[j].x) - (2.0 * double(c[j].x) + double(c[j + 1].x)) *
+                                                                     g2d_curves::kThird),
+                 Store<T>(g2d_points::Delta(a[j + 1].y, a[j].y) - (2.0 * double(c[j].y) + double(c[j + 1].y)) *
+                                                                     g2d_curves::kThird));
+        d[j].Set(Store<T>((double(c[j + 1].x) - double(c[j].x)) * g2d_curves::kThird),
+                 Store<T>((double(c[j + 1].y) - double(c[j].y)) * g2d_curves::kThird));
+    }
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::SplinePoint(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                                   unsigned int i, double t)
+{
+    return Vec2<T>(
+        g2d_curves::Store<T>(((double(d[i].x) * t + double(c[i].x)) * t + double(b[i].x)) * t + double(a[i].x)),
+        g2d_curves::Store<T>(((double(d[i].y) * t + double(c[i].y)) * t + double(b[i].y)) * t + double(a[i].y)));
+}
+
+template <class T>
+Vec2<T> Geometry2D<T>::SplinePoint(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                                   unsigned int n, const Vec2<T>& P, unsigned int* segment)
+{
+    Vec2<T> result;
+    if (n < 2)
+        return result;
+    TDistance best = TDistance();
+    bool found = false;
+    Vec2<T> previous = SplinePoint(a, b, c, d, 0, 0.0);
+    for (unsigned int i = 0; i + 1 < n; ++i) {
+        double t = 0.0;
+        for (int k = 0; k < 50; ++k, t += 0.02) {
+            const Vec2<T> q = SplinePoint(a, b, c, d, i, t);
+            const Vec2<T> m = SegmentPoint(q, previous, P, nullptr);
+            const TDistance e = Distance(m, P);
+            if (!found || e < best) {
+                found = true;
+                best = e;
+                result = m;
+                if (segment)
+                    *segment = i;
+            }
+            previous = q;
+        }
+    }
+    return result;
+}
+
+template <class T>
+bool Geometry2D<T>::PointOnSpline(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                                  unsigned int n, const Vec2<T>& P, T tolerance)
+{
+    const TDistance limit = g2d_curves::AbsTolerance(tolerance);
+    for (unsigned int i = 0; i + 1 < n; ++i) {
+        Vec2<T> previous = SplinePoint(a, b, c, d, i, 0.0);
+        double t = 0.0;
+        for (int k = 1; k < 50; ++k) {
+            t += 0.02;
+            const Vec2<T> q = SplinePoint(a, b, c, d, i, t);
+            if (DistanceToSegment(q, previous, P) <= limit)
+                return true;
+            previous = q;
+        }
+    }
+    return false;
+}
+
+template <class T> Vec2<T> Geometry2D<T>::EllipsePoint(const Envelope<T>& E, double angle)
+{
+    const T cx = (E.left + E.right) * T(0.5), cy = (E.top + E.bottom) * T(0.5);
+    const T rx = std::fabs(E.right - E.left) * T(0.5), ry = std::fabs(E.bottom - E.top) * T(0.5);
+    return Vec2<T>(T(double(cx) + double(rx) * std::sin(angle)), T(double(cy) + double(ry) * std::cos(angle)));
+}
+
+template <class T> void Geometry2D<T>::EllipseToPolygon(const Envelope<T>& E, Vec2<T>* out, unsigned int n)
+{
+    g2d_curves::ClosedRing(out, n, [&](double angle) { return EllipsePoint(E, angle); });
+}
+
+template <class T> void Geometry2D<T>::CircleToPolygon(const Vec2<T>& centre, T radius, Vec2<T>* out, unsigned int n)
+{
+    g2d_curves::ClosedRing(out, n, [&](double angle) { return CirclePoint(centre, radius, angle); });
+}
+
+template <class T> Vec2<T> Geometry2D<T>::ExactEllipsePoint(const Vec2<T>* R, const Vec2<T>& P)
+{
+    using g2d_curves::Store;
+    const T x0 = R[0].x, y0 = R[0].y, x2 = R[2].x, y2 = R[2].y;
+    const T cx = g2d_curves::Mid(x0, x2), cy = g2d_curves::Mid(y0, y2);
+    if (P.x == cx)
+        return Vec2<T>(cx, P.y >= cy ? std::max(y0, y2) : std::min(y0, y2));
+    using D = typename std::conditional<std::is_same<T, int>::value, int64, T>::type;
+    const double rx = double(g2d_curves::HalfSpan(x0, x2)), ry = double(g2d_curves::HalfSpan(y0, y2));
+    const double m = g2d_curves::Slope(D(P.y) - D(cy), D(P.x) - D(cx));
+    const double den = ry * ry + rx * rx * m * m;
+    double X, Y;
+    if (den == 0.0) {
+        // No height and a horizontal ray: the end of the flat ellipse (the centre when no width either).
+        X = rx;
+        Y = 0.0;
+    } else if (!std::isfinite(m * m)) {
+        // So steep that X is below double's reach of ry: the vertex above or below.
+        X = 0.0;
+        Y = ry;
+    } else {
+        X = rx * ry / std::sqrt(den);
+        Y = std::fabs(m * X);
+    }
+    return Vec2<T>(Store<T>(double(cx) + (P.x > cx ? X : -X)), Store<T>(double(cy) + (P.y >= cy ? Y : -Y)));
+}
+
+template <class T> bool Geometry2D<T>::PointInEllipse(const Vec2<T>* R, const Vec2<T>& P)
+{
+    const Vec2<T> centre(g2d_curves::Mid(R[0].x, R[2].x), g2d_curves::Mid(R[0].y, R[2].y));
+    return SquareDistance(P, centre) <= SquareDistance(ExactEllipsePoint(R, P), centre);
+}
+
+template <class T> bool Geometry2D<T>::PointOnEllipse(const Vec2<T>* R, const Vec2<T>& P, T tolerance)
+{
+    return CloseTo(ExactEllipsePoint(R, P), P, tolerance);
+}
+
 template class Geometry2D<int>;
 template class Geometry2D<float>;
 template class Geometry2D<double>;

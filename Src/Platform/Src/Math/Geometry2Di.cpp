@@ -554,4 +554,28 @@ Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* v
 
 // ---- Polyline generalization ----
 
+// ---- Curves: Bezier, splines, circles and ellipses ----
+
+namespace g2i_curves {
+
+// One coordinate of the ellipse point between lo and hi for the fixed-point factor f (sine or
+// cosine in 1/1024): scaled coordinates in 64 bits, so engine coordinates beyond 2^21 keep their
+// point; centre and product carry 20 fractional bits, hence R twice.
+inline int EllipseCoord(int lo, int hi, int64 f)
+{
+    const int64 slo = int64(lo) * 1024, shi = int64(hi) * 1024;
+    const int64 centre = ((slo + shi) >> 1) * 1024;
+    const int64 span = shi - slo;
+    const int64 semi = (span < 0 ? -span : span) >> 1;
+    return Saturate<int>(R(R(centre + semi * f)));
+}
+
+} // namespace g2i_curves
+
+template <> Vec2<int> Geometry2D<int>::EllipsePoint(const Envelope<int>& E, double angle)
+{
+    const int64 s = int32(Fix10(std::sin(angle))), c = int32(Fix10(std::cos(angle)));
+    return Vec2<int>(g2i_curves::EllipseCoord(E.left, E.right, s), g2i_curves::EllipseCoord(E.top, E.bottom, c));
+}
+
 } // namespace pz

@@ -11,6 +11,8 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+#include <type_traits>
+
 namespace pz {
 
 // Result types per instance: the int instance measures in 64 bits (rounded distances, exact squares).
@@ -358,6 +360,99 @@ public:
     // point before it (as kept) and the one after; returns the new count. The points beyond it hold
     // the last point. A negative tolerance (or a NaN distance) removes nothing.
     static unsigned int SimpleGeneralize(Vec2<T>* points, unsigned int nPts, T tolerance);
+
+    // ---- Curves: Bezier, splines, circles and ellipses ----
+    // Curve parameters, angles and sums are double; a point stored into int is truncated toward zero
+    // and saturated at the int limits. A Bezier chain holds 3k + 1 points, piece j being the points
+    // 3j .. 3j + 3. A spline keeps its n data points in a and its coefficients in b, c, d: segment i
+    // is a_i + b_i t + c_i t^2 + d_i t^3 for t in [0, 1].
+
+    // Point type of the nearest-point search's work polygon (abscissae 0, 0.2 .. 1, Bernstein
+    // coefficients as ordinates). int holds it in double: in int the abscissae and coefficients
+    // would truncate away, so the int search works in double and only its curve points are int.
+    using TCurveWork = typename std::conditional<std::is_same<T, int>::value, double, T>::type;
+    using TWorkPoint = Vec2<TCurveWork>;
+    // Roots that BZRecursiveSubDivide writes at most; further ones are dropped.
+    static constexpr int kBZMaxRoots = 6;
+
+    // De Casteljau point at t (not clamped) of the degree + 1 control points V; left and right (when
+    // given) receive the degree + 1 control points of the halves [0, t] and [t, 1]. A degree outside
+    // 0..5 gives (0, 0) and writes neither half.
+    static Vec2<T> BZPoint(const Vec2<T>* V, int degree, double t, Vec2<T>* left = nullptr,
+                           Vec2<T>* right = nullptr);
+    // The cubic's point at t.
+    static Vec2<T> BezierPoint(const Vec2<T>* V, double t);
+    // A new six-point work polygon of (B(t) - P) . B'(t) for the cubic V, from the platform heap and
+    // owned by the caller (release with pzDeleteArray); null when the heap refuses it.
+    static TWorkPoint* BZConvertToBezierForm(const Vec2<T>& P, const Vec2<T>* V);
+    // Changes of sign (0 counting as a sign of its own) along the ordinates of points 0 .. degree;
+    // 0 below degree 1.
+    static int BZCrossingCount(const TWorkPoint* w, int degree);
+    // The polygon is flat enough that its chord's crossing of y = 0 stands for its root; false below
+    // degree 1, for a horizontal chord, and when the heap refuses the work array.
+    static bool BZControlPolygonFlatEnough(const TWorkPoint* w, int degree);
+    // Where the chord from point 0 to point degree crosses y = 0; a horizontal chord gives its middle
+    // (a degree below 1 the abscissa of point 0).
+    static double BZComputeXIntercept(const TWorkPoint* w, int degree);
+    // Writes the roots of the work polygon into roots (room for kBZMaxRoots) by halving it; returns
+    // their number. From depth 64 on a polygon with sign changes gives the middle of its abscissae
+    // as its one root. A degree outside 1..5 has no roots.
+    static int BZRecursiveSubDivide(TWorkPoint* w, int degree, double* roots, int depth);
+    // The point of the cubic V nearest to P (ties keep the lower parameter). Its work polygon lives
+    // on the stack, so only the flatness arrays can be refused, which makes the search halve further.
+    static Vec2<T> BZCubicBezierPoint(const Vec2<T>* V, const Vec2<T>& P);
+    // Some whole piece of the chain comes within |tolerance| of P; false below 4 points.
+    static bool PointOnBezier(const Vec2<T>* V, unsigned int count, const Vec2<T>& P, T tolerance);
+    // The point of the chain nearest to P; *pieceStart receives the first index of its piece (the
+    // earliest of equally near ones). Below 4 points: (0, 0), *pieceStart left alone.
+    static Vec2<T> BezierPoint(const Vec2<T>* V, unsigned int count, const Vec2<T>& P,
+                               unsigned int* pieceStart = nullptr);
+    // The control points before and after p2 on the parallel to p0->p1 through p2, l0 / degree and
+    // l1 / degree away (l0, l1 the distances from p2 to p0 and p1; both their mean with equal).
+    // p0 == p1 or a degree of 0 puts both on p2.
+    static void ComputeBezierTangent(const Vec2<T>& p0, const Vec2<T>& p1, const Vec2<T>& p2, Vec2<T>& before,
+                                     Vec2<T>& after, unsigned int degree, bool equal);
+    // Smooths the chain in place: the control points around every inner on-curve point follow the
+    // direction from its previous to its next on-curve point. Nothing changes below 7 points.
+    static void PolylineToBezier(Vec2<T>* V, unsigned int count);
+    // The 13-point chain of the ellipse in the rectangle of the opposite corners R[0] and R[2],
+    // starting and ending at the middle of the side through R[0].
+    static void EllipseToBezier(const Vec2<T>* R, Vec2<T>* out);
+
+    // The natural cubic spline (second derivatives 0 at the ends) through a[0 .. n - 1] with unit
+    // parameter steps: b and d get n - 1 entries, c gets n. Below 2 points, or when the heap refuses
+    // a work array, nothing is written.
+    static void GenerateSpline(const Vec2<T>* a, Vec2<T>* b, Vec2<T>* c, Vec2<T>* d, unsigned int n);
+    // Segment i's point at t (neither tested against a range).
+    static Vec2<T> SplinePoint(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                               unsigned int i, double t);
+    // The point nearest to P on the chords between samples at t = 0, 0.02 .. 0.98 of each segment
+    // (t = 1 never sampled); *segment receives its segment, the earliest of equally near ones. Below
+    // 2 points: (0, 0), *segment left alone.
+    static Vec2<T> SplinePoint(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                               unsigned int n, const Vec2<T>& P, unsigned int* segment = nullptr);
+    // Some chord between samples 0 .. 0.98 of one segment comes within |tolerance| of P; false below
+    // 2 points.
+    static bool PointOnSpline(const Vec2<T>* a, const Vec2<T>* b, const Vec2<T>* c, const Vec2<T>* d,
+                              unsigned int n, const Vec2<T>& P, T tolerance);
+
+    // The point of the ellipse inscribed in E at angle (radians): 0 is (centre x, centre y + ry) and
+    // the angle turns clockwise in y-up axes. int: in 10-bit fixed point, scaled in 64 bits.
+    static Vec2<T> EllipsePoint(const Envelope<T>& E, double angle);
+    // n points of the ellipse from angle 0 in steps of 2 pi / (n - 1), the last a copy of the first;
+    // n of 0 or 1 writes nothing.
+    static void EllipseToPolygon(const Envelope<T>& E, Vec2<T>* out, unsigned int n);
+    // The same for the circle, with CirclePoint.
+    static void CircleToPolygon(const Vec2<T>& centre, T radius, Vec2<T>* out, unsigned int n);
+    // Where the ray from the centre of the rectangle of corners R[0], R[2] through P meets the
+    // inscribed ellipse; on the vertical through the centre (the centre too) its upper or lower
+    // vertex, beyond double's range of slopes the vertex above or below. A rectangle of no width and
+    // no height gives its centre.
+    static Vec2<T> ExactEllipsePoint(const Vec2<T>* R, const Vec2<T>& P);
+    // P is no farther from the centre than ExactEllipsePoint (int: squares in 64 bits).
+    static bool PointInEllipse(const Vec2<T>* R, const Vec2<T>& P);
+    // P is CloseTo ExactEllipsePoint: measured along the ray, not to the nearest point.
+    static bool PointOnEllipse(const Vec2<T>* R, const Vec2<T>& P, T tolerance);
 };
 
 // ---- int instance: points, segments and lines ----
@@ -432,6 +527,10 @@ Geometry2D<int>::PNearestPoint Geometry2D<int>::PolylinePoint(const Vec2<int>* v
 // ---- int instance: polygon clipping and trimming ----
 
 // ---- int instance: polyline generalization ----
+
+// ---- int instance: curves: Bezier, splines, circles and ellipses ----
+
+template <> Vec2<int> Geometry2D<int>::EllipsePoint(const Envelope<int>& E, double angle);
 
 extern template class Geometry2D<int>;
 extern template class Geometry2D<float>;
