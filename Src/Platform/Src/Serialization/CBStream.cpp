@@ -19,18 +19,40 @@ bool _CBStream::nextWindow(unsigned long n)
     return true;
 }
 
-bool _CBStream::write(const unsigned char* bytes, unsigned long n)
+bool _CBStream::writeAcross(const unsigned char* bytes, unsigned long n)
 {
     while (n) {
         if (m_cur == m_end && !nextWindow(n))
             return false;
-        unsigned long part = static_cast<unsigned long>(m_end - m_cur);
+        unsigned long part = room();
         if (part > n)
             part = n;
         std::memcpy(m_cur, bytes, part);
         m_cur += part;
         bytes += part;
         n -= part;
+    }
+    return true;
+}
+
+bool _CBStream::write(Stream& source, unsigned long n)
+{
+    if (!source.SeekStart())
+        return false;
+    while (n) {
+        if (m_cur == m_end && !nextWindow(n))
+            return false;
+        unsigned long part = room();
+        if (part > n)
+            part = n;
+        // A failing filter answers a negative count, which reads as a huge one here.
+        const unsigned long got = source.Read(m_cur, part);
+        if (got > part)
+            return false;
+        m_cur += got;
+        n -= got;
+        if (got < part)
+            return false;
     }
     return true;
 }
