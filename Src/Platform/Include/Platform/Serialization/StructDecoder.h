@@ -205,6 +205,8 @@ public:
     // another kind is destroyed and replaced.
     template <class D, class... A> bool add_decoder(uint32 field, A&&... args);
 
+    // True when the table holds a decoder for field.
+    bool has_field(uint32 field) const { return find_field(field) != nullptr; }
     // Destroys every registered decoder and empties the table; their memory stays in the block
     // allocator.
     void clear_fields();
