@@ -51,7 +51,14 @@ struct Rec {
     pz::function<bool, StructDecoder&, pz::Envelope<int>&> mapBox;
     pz::function<bool, StructDecoder&, pz::Vec2<int>&> mapPoint;
 
-    bool begin(bool&) { return true; }
+    bool clearItems = false; // each record starts with no elements (the capacity stays)
+
+    bool begin(bool&)
+    {
+        if (clearItems)
+            items.clear();
+        return true;
+    }
     bool map(StructDecoder& d)
     {
         return d.add<unsigned int>(2, u) && d.add_struct_array<Pairs>(3, items, mapItem, endItem, beginItem) &&
@@ -260,6 +267,29 @@ TEST_F(NestedDecodersTest, OccurrencesMergeIntoOneObject)
         dec.reset();
         EXPECT_EQ(rec.point.use_count(), 1);
     }
+}
+
+// One set of nested and field decoders serves every record and element: warm, the decoder takes
+// nothing from the heap or its block allocator.
+TEST_F(NestedDecodersTest, WarmRecordsAllocateNothing)
+{
+    Rec rec;
+    rec.clearItems = true;
+    rec.items.reserve(4);
+    rec.mapItem = MapPair;
+    rec.mapBox = [](StructDecoder& d, pz::Envelope<int>& e) { return d.add<int>(1, e.left) && d.add<int>(4, e.bottom); };
+    const Bytes wire = Record({Pair(1, 2), {0x22, 0x02, 0x20, 0x06}, Pair(3, 4), Pair(5, 6)});
+    pz::shared_ptr<StructDecoder> dec = StructDecoder::createPtr<Rec>(rec);
+    ASSERT_EQ(Feed(*dec, wire, 0), pz::eDone);
+    const unsigned long used = dec->block_allocator()->GetTotalAllocSize();
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+    for (int k = 0; k < 50; ++k)
+        ASSERT_EQ(Feed(*dec, wire, 1 + k % 5), pz::eDone) << k;
+    EXPECT_EQ(faults.Refused(), 0u);
+    EXPECT_EQ(dec->block_allocator()->GetTotalAllocSize(), used);
+    ASSERT_EQ(rec.items.size(), 3u);
+    EXPECT_TRUE(rec.items[2].first == 5 && rec.items[2].second == 6);
+    EXPECT_EQ(rec.box.bottom, 3);
 }
 
 // A record type that registers itself inside itself: the input decides how deep the decode calls
