@@ -143,6 +143,36 @@ void Records()
     const std::string wire = Bytes(enc.GetMem());
     Seed("StructDecoder", "whole", std::string(1, '\0') + wire);
     Seed("StructDecoder", "bytewise", std::string(1, '\x0F') + wire);
+    // A nested record (field 20) and a repeated one (field 21), one element with a nested record
+    // of its own (field 3).
+    StructEncoder nest{shared_ptr<Stream>()};
+    StructEncoder child{shared_ptr<Stream>()};
+    StructEncoder grandchild{shared_ptr<Stream>()};
+    child.m_parent = &nest;
+    grandchild.m_parent = &child;
+    grandchild.m_field = 3;
+    nest.begin();
+    nest.encode<int>(1, 5);
+    child.m_field = 20;
+    child.begin();
+    child.encode<int>(1, -1);
+    child.encode<int>(4, 9);
+    child.end();
+    child.m_field = 21;
+    for (int k = 0; k < 4; ++k) {
+        child.begin();
+        child.encode<int>(1, k);
+        child.encode<long>(2, -3L * k);
+        grandchild.begin();
+        grandchild.encode<int>(2, k + 10);
+        grandchild.end();
+        child.end();
+    }
+    nest.end();
+    nest.commit();
+    const std::string nested = Bytes(nest.GetMem());
+    Seed("StructDecoder", "nested", std::string(1, '\0') + nested);
+    Seed("StructDecoder", "nested-cut", std::string(1, '\x04') + nested);
 }
 
 void Bundles()
