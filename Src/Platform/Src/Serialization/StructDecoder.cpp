@@ -1,52 +1,6 @@
 #include <Platform/Serialization/StructDecoder.h>
 
 namespace pz {
-namespace struct_decoder_io {
-
-// Bytes the input still holds after its position.
-uint64 Available(Stream& in)
-{
-    const long size = in.GetSize();
-    const long pos = in.Tell();
-    return size > pos && pos >= 0 ? static_cast<uint64>(size - pos) : 0;
-}
-
-} // namespace struct_decoder_io
-
-_CBFieldDecoderBase::~_CBFieldDecoderBase() = default;
-
-DecStat _CBFieldDecoder<BinMem>::decode(Stream& in, _CBFieldType wireType)
-{
-    if (wireType != eLengthDelimited)
-        return eFailed;
-    if (!m_copying) {
-        const DecStat st = _CBDecodeInt(in, m_remaining, m_groups);
-        if (st != eDone)
-            return st;
-        m_groups = 0;
-        m_copying = true;
-        m_target.SetSize(0);
-    }
-    // Copied as the bytes arrive: the count alone never decides how much memory is taken.
-    unsigned char chunk[4096];
-    while (m_remaining) {
-        const uint64 available = struct_decoder_io::Available(in);
-        if (!available)
-            return eNeedMore;
-        uint64 n = m_remaining < available ? m_remaining : available;
-        if (n > sizeof chunk)
-            n = sizeof chunk;
-        const unsigned long got = in.Read(chunk, static_cast<unsigned long>(n));
-        if (got == 0)
-            return eNeedMore;
-        if (m_target.Write(chunk, got) != got)
-            return eFailed;
-        m_remaining -= got;
-    }
-    m_copying = false;
-    m_target.SeekStart();
-    return eDone;
-}
 
 DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
 {
@@ -88,7 +42,7 @@ DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
         m_phase = 1;
     }
     while (m_value) {
-        const uint64 available = struct_decoder_io::Available(in);
+        const uint64 available = _CBAvailable(in);
         if (!available)
             return eNeedMore;
         const uint64 n = m_value < available ? m_value : available;

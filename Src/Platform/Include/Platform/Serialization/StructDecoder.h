@@ -13,57 +13,10 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Serialization/CBVarInt.h>
 #include <Platform/Serialization/DecStat.h>
+#include <Platform/Serialization/FieldDecoders.h>
 #include <Platform/Serialization/StructEncoder.h>
 
 namespace pz {
-
-// One field's decoder: decode is called at the start of the field's value, or after eNeedMore at
-// the next unread byte, always with the wire type of the field's key; partial state stays in
-// members, never as stream positions.
-class _CBFieldDecoderBase : public pzAlloc {
-public:
-    virtual ~_CBFieldDecoderBase();
-    virtual DecStat decode(Stream& in, _CBFieldType wireType) = 0;
-    // Once, right after decode reported eDone.
-    virtual void finished() {}
-};
-
-// Integer fields; T is int, unsigned int, long or unsigned long (signed ones zig-zag mapped).
-template <class T> class _CBFieldDecoder : public _CBFieldDecoderBase {
-public:
-    explicit _CBFieldDecoder(T& target) : m_target(target) {}
-    DecStat decode(Stream& in, _CBFieldType wireType) override
-    {
-        if (wireType != eVarInt)
-            return eFailed;
-        const DecStat st = _CBDecodeInt(in, m_raw, m_groups);
-        if (st == eDone) {
-            m_target = std::is_signed<T>::value ? static_cast<T>(ZigZagDecode<std::make_signed_t<Raw>>(m_raw))
-                                                : static_cast<T>(m_raw);
-            m_groups = 0;
-        }
-        return st;
-    }
-
-private:
-    using Raw = std::make_unsigned_t<T>;
-    T& m_target;
-    Raw m_raw = 0;
-    unsigned int m_groups = 0;
-};
-
-// A blob field: the value's bytes replace the target's content.
-template <> class _CBFieldDecoder<BinMem> : public _CBFieldDecoderBase {
-public:
-    explicit _CBFieldDecoder(BinMem& target) : m_target(target) {}
-    DecStat decode(Stream& in, _CBFieldType wireType) override;
-
-private:
-    BinMem& m_target;
-    uint64 m_remaining = 0;
-    unsigned int m_groups = 0;
-    bool m_copying = false;
-};
 
 // Passes over one value of wire type 0, 1, 2 or 5; refuses the others.
 class _CBSkipDecoder : public _CBFieldDecoderBase {
