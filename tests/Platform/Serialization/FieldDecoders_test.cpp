@@ -98,11 +98,49 @@ template <class D, class T> Runner Over()
     };
 }
 
+// A packed-run decoder of kind D over a container C first holding `held`; the content shown after.
+template <class C, class D> Runner OverRun(std::vector<typename C::value_type> held = {})
+{
+    return [held](_CBFieldType wire, const Bytes& bytes, size_t piece) {
+        C items;
+        for (const auto& v : held)
+            items.push_back(v);
+        _CBFieldDecoderArray<C, D> d(items);
+        const FeedResult r = Feed(d, wire, bytes, piece);
+        return std::make_pair(r, ShowAll(items));
+    };
+}
+
+struct Case {
+    const char* name;
+    Runner run;
+    _CBFieldType wire;
+    Bytes bytes;
+    DecStat stat;
+    std::string value; // "*": not compared
+};
+
+// Each case fed whole and in pieces of 1, 2 and 3 bytes: every way gives the same result, a
+// completed value takes exactly its bytes, and every call before the last consumed its whole piece.
+template <size_t N> void CheckInPieces(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+            const auto got = c.run(c.wire, c.bytes, piece);
+            const std::string where = std::string(c.name) + ", pieces of " + std::to_string(piece);
+            EXPECT_EQ(got.first.stat, c.stat) << where;
+            if (c.value != "*")
+                EXPECT_EQ(got.second, c.value) << where;
+            EXPECT_TRUE(got.first.needMoreWhole) << where;
+            if (c.stat == pz::eDone)
+                EXPECT_EQ(got.first.consumed, c.bytes.size()) << where;
+        }
+    }
+}
+
 class FieldDecodersTest : public qortest::PlatformTest {};
 
-// One value per case, fed whole and in pieces of 1, 2 and 3 bytes: each way gives the same
-// result, a completed value takes exactly its bytes, and every call before the last consumed all
-// of its piece.
+// One value per case.
 TEST_F(FieldDecodersTest, ScalarValuesInAnyPieces)
 {
     using pz::eDone;
@@ -111,14 +149,6 @@ TEST_F(FieldDecodersTest, ScalarValuesInAnyPieces)
     using pz::eFixed64;
     using pz::eLengthDelimited;
     using pz::eVarInt;
-    struct Case {
-        const char* name;
-        Runner run;
-        _CBFieldType wire;
-        Bytes bytes;
-        DecStat stat;
-        std::string value;
-    };
     const Case cases[] = {
         {"bool 1", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x01}, eDone, "true"},
         {"bool 0", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x00}, eDone, "false"},
@@ -175,86 +205,29 @@ TEST_F(FieldDecodersTest, ScalarValuesInAnyPieces)
         {"cast too long", Over<_CBFieldDecoderCast<unsigned int, unsigned int>, unsigned int>(), eVarInt,
          {0x81, 0x81, 0x81, 0x81, 0x81, 0x01}, eFailed, "0"},
     };
-    for (const Case& c : cases) {
-        for (size_t piece : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
-            const auto got = c.run(c.wire, c.bytes, piece);
-            const std::string where = std::string(c.name) + ", pieces of " + std::to_string(piece);
-            EXPECT_EQ(got.first.stat, c.stat) << where;
-            EXPECT_EQ(got.second, c.value) << where;
-            EXPECT_TRUE(got.first.needMoreWhole) << where;
-            if (c.stat == pz::eDone)
-                EXPECT_EQ(got.first.consumed, c.bytes.size()) << where;
-        }
-    }
+    CheckInPieces(cases);
 }
 
-// Packed runs appended to containers, in the same pieces.
+// Packed runs appended to containers ("*": what a run failing mid-element leaves depends on where
+// the input was cut).
 TEST_F(FieldDecodersTest, PackedRunsInAnyPieces)
 {
     using pz::eDone;
     using pz::eFailed;
     using pz::eLengthDelimited;
     using pz::eVarInt;
-    struct Case {
-        const char* name;
-        std::function<std::pair<FeedResult, std::string>(_CBFieldType, const Bytes&, size_t)> run;
-        _CBFieldType wire;
-        Bytes bytes;
-        DecStat stat;
-        std::string value;
-    };
+    using pz::deque;
+    using pz::vector;
     auto uints = [](std::vector<unsigned int> held) {
-        return [held](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-            pz::vector<unsigned int> items;
-            for (unsigned int v : held)
-                items.push_back(v);
-            _CBFieldDecoderArray<pz::vector<unsigned int>, _CBFieldDecoder<unsigned int>> d(items);
-            const FeedResult r = Feed(d, wire, bytes, piece);
-            return std::make_pair(r, ShowAll(items));
-        };
+        return OverRun<vector<unsigned int>, _CBFieldDecoder<unsigned int>>(held);
     };
-    auto bytesRun = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::vector<unsigned char> items{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-        _CBFieldDecoderArray<pz::vector<unsigned char>, _CBFieldDecoder<unsigned char>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto ints = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::vector<int> items;
-        _CBFieldDecoderArray<pz::vector<int>, _CBFieldDecoder<int>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto strings = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::deque<StringA> items;
-        _CBFieldDecoderArray<pz::deque<StringA>, _CBFieldDecoder<StringA>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto texts = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::deque<pz::TextA<4>> items;
-        _CBFieldDecoderArray<pz::deque<pz::TextA<4>>, _CBFieldDecoder<pz::TextA<4>>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto wides = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::vector<StringW> items;
-        _CBFieldDecoderArray<pz::vector<StringW>, _CBFieldDecoder<StringW>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto floats = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::vector<float> items;
-        _CBFieldDecoderArray<pz::vector<float>, _CBFieldDecoderCast<double, float>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
-    auto ulongs = [](_CBFieldType wire, const Bytes& bytes, size_t piece) {
-        pz::deque<unsigned long> items;
-        _CBFieldDecoderArray<pz::deque<unsigned long>, _CBFieldDecoder<unsigned long>> d(items);
-        const FeedResult r = Feed(d, wire, bytes, piece);
-        return std::make_pair(r, ShowAll(items));
-    };
+    const Runner bytesRun = OverRun<vector<unsigned char>, _CBFieldDecoder<unsigned char>>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const Runner ints = OverRun<vector<int>, _CBFieldDecoder<int>>();
+    const Runner strings = OverRun<deque<StringA>, _CBFieldDecoder<StringA>>();
+    const Runner texts = OverRun<deque<pz::TextA<4>>, _CBFieldDecoder<pz::TextA<4>>>();
+    const Runner wides = OverRun<vector<StringW>, _CBFieldDecoder<StringW>>();
+    const Runner floats = OverRun<vector<float>, _CBFieldDecoderCast<double, float>>();
+    const Runner ulongs = OverRun<deque<unsigned long>, _CBFieldDecoder<unsigned long>>();
     const Case cases[] = {
         {"[7] plus {1, 2}", uints({7}), eLengthDelimited, {0x02, 0x01, 0x02}, eDone, "{7, 1, 2}"},
         {"empty run", uints({7}), eLengthDelimited, {0x00}, eDone, "{7}"},
@@ -276,18 +249,7 @@ TEST_F(FieldDecodersTest, PackedRunsInAnyPieces)
          "{1.5f, inff}"},
         {"ulongs", ulongs, eLengthDelimited, {0x03, 0x80, 0x01, 0x05}, eDone, "{128, 5}"},
     };
-    for (const Case& c : cases) {
-        for (size_t piece : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
-            const auto got = c.run(c.wire, c.bytes, piece);
-            const std::string where = std::string(c.name) + ", pieces of " + std::to_string(piece);
-            EXPECT_EQ(got.first.stat, c.stat) << where;
-            if (c.value != "*") // what a run failing mid-element leaves depends on where it was cut
-                EXPECT_EQ(got.second, c.value) << where;
-            EXPECT_TRUE(got.first.needMoreWhole) << where;
-            if (c.stat == pz::eDone)
-                EXPECT_EQ(got.first.consumed, c.bytes.size()) << where;
-        }
-    }
+    CheckInPieces(cases);
 }
 
 // A fixed buffer of 5 given 6 elements: the first 5 are written, the sixth fails the field and

@@ -15,12 +15,11 @@ uint64 _CBAvailable(Stream& in)
 
 DecStat _CBTextFieldDecoder::decode(Stream& in, _CBFieldType wireType)
 {
-    if (wireType != eLengthDelimited)
-        return eFailed;
-    if (m_progress.m_stage == 0) {
-        const DecStat st = m_progress.prefix(in);
-        if (st != eDone)
-            return st;
+    bool fresh;
+    const DecStat known = lengthKnown(in, wireType, fresh);
+    if (known != eDone)
+        return known;
+    if (fresh) {
         if (m_progress.m_remaining > m_maxLength || !m_target.SetLength(m_progress.m_remaining)) {
             m_progress.rearm();
             return eFailed;
@@ -31,12 +30,11 @@ DecStat _CBTextFieldDecoder::decode(Stream& in, _CBFieldType wireType)
 
 DecStat _CBFieldDecoder<StringW>::decode(Stream& in, _CBFieldType wireType)
 {
-    if (wireType != eLengthDelimited)
-        return eFailed;
-    if (m_progress.m_stage == 0) {
-        const DecStat st = m_progress.prefix(in);
-        if (st != eDone)
-            return st;
+    bool fresh;
+    const DecStat known = lengthKnown(in, wireType, fresh);
+    if (known != eDone)
+        return known;
+    if (fresh) {
         m_length = m_progress.m_remaining;
         if (m_length == 0) {
             m_target.Empty();
@@ -61,20 +59,18 @@ DecStat _CBFieldDecoder<StringW>::decode(Stream& in, _CBFieldType wireType)
 
 DecStat _CBFieldDecoder<BinMem>::decode(Stream& in, _CBFieldType wireType)
 {
-    if (wireType != eLengthDelimited)
-        return eFailed;
-    if (m_progress.m_stage == 0) {
-        const DecStat st = m_progress.prefix(in);
-        if (st != eDone)
-            return st;
+    bool fresh;
+    const DecStat known = lengthKnown(in, wireType, fresh);
+    if (known != eDone)
+        return known;
+    if (fresh) {
         m_target.SetSize(0);
     }
     unsigned char chunk[4096];
     while (m_progress.m_remaining) {
-        const uint64 available = _CBAvailable(in);
-        if (!available)
+        const uint64 n = _CBAvailableOf(in, m_progress.m_remaining);
+        if (!n)
             return eNeedMore;
-        const uint64 n = m_progress.m_remaining < available ? m_progress.m_remaining : available;
         // Room for at most twice what has come, never past the declared length: the count alone
         // reserves nothing, yet a blob fed in small pieces is not copied again at every piece.
         const uint64 had = static_cast<uint64>(m_target.Tell());
@@ -103,22 +99,20 @@ DecStat _CBFieldDecoder<BinMem>::decode(Stream& in, _CBFieldType wireType)
 
 DecStat _CBFieldDecoder<StructInfoDecoder>::decode(Stream& in, _CBFieldType wireType)
 {
-    if (wireType != eLengthDelimited)
-        return eFailed;
-    if (m_progress.m_stage == 0) {
-        const DecStat st = m_progress.prefix(in);
-        if (st != eDone)
-            return st;
+    bool fresh;
+    const DecStat known = lengthKnown(in, wireType, fresh);
+    if (known != eDone)
+        return known;
+    if (fresh) {
         m_target.m_size = m_progress.m_remaining;
         m_target.m_offset = in.Tell();
         if (m_target.m_onInfo.obj_ref())
             m_target.m_onInfo(&m_target);
     }
     while (m_progress.m_remaining) {
-        const uint64 available = _CBAvailable(in);
-        if (!available)
+        const uint32 n = static_cast<uint32>(_CBAvailableOf(in, m_progress.m_remaining));
+        if (!n)
             return eNeedMore;
-        const uint32 n = static_cast<uint32>(m_progress.m_remaining < available ? m_progress.m_remaining : available);
         if (!in.Skip(static_cast<long>(n)))
             return eFailed;
         m_progress.m_remaining -= n;

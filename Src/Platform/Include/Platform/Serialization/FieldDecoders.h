@@ -34,6 +34,12 @@ public:
 
 // Bytes the input still holds after its position.
 uint64 _CBAvailable(Stream& in);
+// The bytes of a value's remaining ones that the input holds now.
+inline uint64 _CBAvailableOf(Stream& in, uint64 remaining)
+{
+    const uint64 available = _CBAvailable(in);
+    return available < remaining ? available : remaining;
+}
 
 // Where a length-delimited value lies in the input, found without reading it: offset is the
 // stream position of its first byte, size its byte count; onInfo (may be empty) is called as soon
@@ -196,18 +202,40 @@ public:
     using _CBFixedFieldDecoder::_CBFixedFieldDecoder;
 };
 
-// 8-bit texts: the length prefix, then the bytes written in place, unchecked and unconverted.
-// maxLength bounds the prefix before the text is touched (fixed texts).
-class _CBTextFieldDecoder : public _CBFieldDecoderBase {
+// A length-delimited value of target T: the wire type check and the length prefix shared by all.
+template <class T, class Len = uint32> class _CBLengthFieldDecoder : public _CBFieldDecoderBase {
 public:
     static constexpr _CBFieldType kWireType = eLengthDelimited;
-    _CBTextFieldDecoder(StringABase& target, uint32 maxLength) : m_target(target), m_maxLength(maxLength) {}
+    explicit _CBLengthFieldDecoder(T& target) : m_target(target) {}
+
+protected:
+    // eDone once the length is known (fresh set on the call that completed the prefix); eFailed for
+    // another wire type, eNeedMore inside the prefix.
+    DecStat lengthKnown(Stream& in, _CBFieldType wireType, bool& fresh)
+    {
+        fresh = false;
+        if (wireType != eLengthDelimited)
+            return eFailed;
+        if (m_progress.m_stage != 0)
+            return eDone;
+        const DecStat st = m_progress.prefix(in);
+        fresh = st == eDone;
+        return st;
+    }
+
+    T& m_target;
+    _CBFieldProgress<Len> m_progress;
+};
+
+// 8-bit texts: the length prefix, then the bytes written in place, unchecked and unconverted.
+// maxLength bounds the prefix before the text is touched (fixed texts).
+class _CBTextFieldDecoder : public _CBLengthFieldDecoder<StringABase> {
+public:
+    _CBTextFieldDecoder(StringABase& target, uint32 maxLength) : _CBLengthFieldDecoder(target), m_maxLength(maxLength) {}
     DecStat decode(Stream& in, _CBFieldType wireType) override;
 
 private:
-    StringABase& m_target;
     uint32 m_maxLength;
-    _CBFieldProgress<uint32> m_progress;
 };
 
 template <> class _CBFieldDecoder<StringA> : public _CBTextFieldDecoder {
@@ -222,41 +250,28 @@ public:
 // UTF-8 on the wire, UTF-16 in memory, converted inside the string's own buffer: the L bytes land
 // in its upper half (from byte L + 2 on) and are converted down to its start, where unit k is
 // written only after byte k was read.
-template <> class _CBFieldDecoder<StringW> : public _CBFieldDecoderBase {
+template <> class _CBFieldDecoder<StringW> : public _CBLengthFieldDecoder<StringW> {
 public:
-    static constexpr _CBFieldType kWireType = eLengthDelimited;
-    explicit _CBFieldDecoder(StringW& target) : m_target(target) {}
+    using _CBLengthFieldDecoder::_CBLengthFieldDecoder;
     DecStat decode(Stream& in, _CBFieldType wireType) override;
 
 private:
-    StringW& m_target;
-    _CBFieldProgress<uint32> m_progress;
     uint32 m_length = 0;
 };
 
 // A blob: the value's bytes replace the memory stream's content, which grows as they arrive; the
 // stream stands at its start afterwards.
-template <> class _CBFieldDecoder<BinMem> : public _CBFieldDecoderBase {
+template <> class _CBFieldDecoder<BinMem> : public _CBLengthFieldDecoder<BinMem, uint64> {
 public:
-    static constexpr _CBFieldType kWireType = eLengthDelimited;
-    explicit _CBFieldDecoder(BinMem& target) : m_target(target) {}
+    using _CBLengthFieldDecoder::_CBLengthFieldDecoder;
     DecStat decode(Stream& in, _CBFieldType wireType) override;
-
-private:
-    BinMem& m_target;
-    _CBFieldProgress<uint64> m_progress;
 };
 
 // Records where the value lies, calls the info's function and passes over the bytes by skipping.
-template <> class _CBFieldDecoder<StructInfoDecoder> : public _CBFieldDecoderBase {
+template <> class _CBFieldDecoder<StructInfoDecoder> : public _CBLengthFieldDecoder<StructInfoDecoder> {
 public:
-    static constexpr _CBFieldType kWireType = eLengthDelimited;
-    explicit _CBFieldDecoder(StructInfoDecoder& target) : m_target(target) {}
+    using _CBLengthFieldDecoder::_CBLengthFieldDecoder;
     DecStat decode(Stream& in, _CBFieldType wireType) override;
-
-private:
-    StructInfoDecoder& m_target;
-    _CBFieldProgress<uint32> m_progress;
 };
 
 // The conversions of the cast decoders; none checks a range or fails.
@@ -300,29 +315,29 @@ template <class T> T* _CBAppendElement(_CBvector<T>& items)
 // A packed run (one length-delimited value holding the elements back to back in their own wire
 // form) appended to a container; elements under keys of their own fail the field. The element in
 // progress and its decoder live inside this decoder between calls.
-template <class Container, class ElementDecoder> class _CBFieldDecoderArray : public _CBFieldDecoderBase {
+template <class Container, class ElementDecoder>
+class _CBFieldDecoderArray : public _CBLengthFieldDecoder<Container> {
+    using Base = _CBLengthFieldDecoder<Container>;
+    using Base::m_progress;
+
 public:
-    static constexpr _CBFieldType kWireType = eLengthDelimited;
-    explicit _CBFieldDecoderArray(Container& items) : m_items(items) {}
+    explicit _CBFieldDecoderArray(Container& items) : Base(items) {}
     ~_CBFieldDecoderArray() override { dropElement(); }
     _CBFieldDecoderArray(const _CBFieldDecoderArray&) = delete;
     _CBFieldDecoderArray& operator=(const _CBFieldDecoderArray&) = delete;
 
     DecStat decode(Stream& in, _CBFieldType wireType) override
     {
-        if (wireType != eLengthDelimited)
-            return eFailed;
-        if (m_progress.m_stage == 0) {
-            const DecStat st = m_progress.prefix(in);
-            if (st != eDone)
-                return st;
-        }
+        bool fresh;
+        const DecStat known = this->lengthKnown(in, wireType, fresh);
+        if (known != eDone)
+            return known;
         const long start = in.Tell();
         if (m_progress.m_remaining == 0)
             return complete();
         for (;;) {
             if (!m_element) {
-                auto* item = _CBAppendElement(m_items);
+                auto* item = _CBAppendElement(this->m_target);
                 if (!item)
                     return eFailed;
                 m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(*item);
@@ -360,8 +375,6 @@ private:
         m_element = nullptr;
     }
 
-    Container& m_items;
-    _CBFieldProgress<uint32> m_progress;
     ElementDecoder* m_element = nullptr;
     alignas(ElementDecoder) unsigned char m_slot[sizeof(ElementDecoder)];
 };
@@ -369,35 +382,33 @@ private:
 // Byte runs: raw bytes, one per element, replacing the content. A growable vector grows as the
 // bytes arrive (at most doubling what has come, never past the declared length); a fixed buffer
 // is checked against the length at once.
-template <class Container> class _CBFieldDecoderArray<Container, _CBFieldDecoder<unsigned char>>
-    : public _CBFieldDecoderBase {
+template <class Container>
+class _CBFieldDecoderArray<Container, _CBFieldDecoder<unsigned char>> : public _CBLengthFieldDecoder<Container> {
+    using Base = _CBLengthFieldDecoder<Container>;
+    using Base::m_progress;
+    using Base::m_target;
+
 public:
-    static constexpr _CBFieldType kWireType = eLengthDelimited;
-    explicit _CBFieldDecoderArray(Container& items) : m_items(items) {}
+    explicit _CBFieldDecoderArray(Container& items) : Base(items) {}
 
     DecStat decode(Stream& in, _CBFieldType wireType) override
     {
-        if (wireType != eLengthDelimited)
+        bool fresh;
+        const DecStat known = this->lengthKnown(in, wireType, fresh);
+        if (known != eDone)
+            return known;
+        if (fresh && !start())
             return eFailed;
-        if (m_progress.m_stage == 0) {
-            const DecStat st = m_progress.prefix(in);
-            if (st != eDone)
-                return st;
-            if (!start())
-                return eFailed;
-        }
         while (m_progress.m_remaining) {
-            const uint64 available = _CBAvailable(in);
-            if (!available)
+            const std::size_t n = static_cast<std::size_t>(_CBAvailableOf(in, m_progress.m_remaining));
+            if (!n)
                 return eNeedMore;
-            const std::size_t n = static_cast<std::size_t>(
-                available < m_progress.m_remaining ? available : m_progress.m_remaining);
-            const std::size_t had = m_items.size();
+            const std::size_t had = m_target.size();
             if (!grow(had + n))
                 return eFailed;
-            const unsigned long got = in.Read(m_items.data() + had, static_cast<unsigned long>(n));
+            const unsigned long got = in.Read(m_target.data() + had, static_cast<unsigned long>(n));
             if (got < n)
-                m_items.resize(had + got);
+                m_target.resize(had + got);
             if (got == 0)
                 return eNeedMore;
             m_progress.m_remaining -= static_cast<uint32>(got);
@@ -409,9 +420,9 @@ public:
 private:
     bool start()
     {
-        m_items.clear();
+        m_target.clear();
         if constexpr (std::is_same<Container, _CBvector<unsigned char>>::value) {
-            if (m_items.capacity() < m_progress.m_remaining)
+            if (m_target.capacity() < m_progress.m_remaining)
                 return false;
         }
         return true;
@@ -419,25 +430,23 @@ private:
     bool grow(std::size_t size)
     {
         if constexpr (!std::is_same<Container, _CBvector<unsigned char>>::value) {
-            if (size > m_items.capacity()) {
-                const std::size_t declared = m_items.size() + m_progress.m_remaining;
-                const std::size_t doubled = 2 * m_items.size();
+            if (size > m_target.capacity()) {
+                const std::size_t declared = m_target.size() + m_progress.m_remaining;
+                const std::size_t doubled = 2 * m_target.size();
                 std::size_t want = doubled > size ? doubled : size;
                 if (want > declared)
                     want = declared;
-                m_items.reserve(want);
+                m_target.reserve(want);
             }
         }
-        m_items.resize(size);
-        if (m_items.size() != size || m_items.is_alloc_failed()) {
-            m_items.set_alloc_failed(false);
+        m_target.resize(size);
+        if (m_target.size() != size || m_target.is_alloc_failed()) {
+            m_target.set_alloc_failed(false);
             return false;
         }
         return true;
     }
 
-    Container& m_items;
-    _CBFieldProgress<uint32> m_progress;
 };
 
 // A packed run into a caller's buffer of a fixed count: the elements fill it from the first one
