@@ -4,15 +4,6 @@
 
 namespace pz {
 
-_CBFieldDecoderBase::~_CBFieldDecoderBase() = default;
-
-uint64 _CBAvailable(Stream& in)
-{
-    const long size = in.GetSize();
-    const long pos = in.Tell();
-    return size > pos && pos >= 0 ? static_cast<uint64>(size - pos) : 0;
-}
-
 DecStat _CBTextFieldDecoder::decode(Stream& in, _CBFieldType wireType)
 {
     bool fresh;

@@ -1,6 +1,12 @@
 #include <Platform/Serialization/StructDecoder.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <cstring>
 
 namespace pz {
+
+_CBFieldDecoderBase::~_CBFieldDecoderBase() = default;
 
 DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
 {
@@ -42,7 +48,7 @@ DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
         m_phase = 1;
     }
     while (m_value) {
-        const uint64 available = _CBAvailable(in);
+        const uint64 available = _CBInputLeft(in);
         if (!available)
             return eNeedMore;
         const uint64 n = m_value < available ? m_value : available;
@@ -58,45 +64,112 @@ DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
 
 StructDecoder::StructDecoder(bool main) : m_bMain(main) {}
 
+StructDecoder::StructDecoder(BlockAllocMgr::PAllocator* blockAlloc) : m_pBlockAlloc(blockAlloc), m_bMain(false)
+{
+    if (m_pBlockAlloc)
+        make_table();
+}
+
 StructDecoder::~StructDecoder()
 {
     clear_fields();
+    destroy_table();
+    if (m_bMain)
+        delete m_pBlockAlloc;
+}
+
+bool StructDecoder::attach_block_alloc()
+{
+    m_pBlockAlloc = new BlockAllocMgr::PAllocator(false);
+    return m_pBlockAlloc && make_table();
+}
+
+bool StructDecoder::make_table()
+{
+    BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
+    void* memory = m_pBlockAlloc->Malloc(sizeof(TFieldTable));
+    if (!memory)
+        return false;
+    TFieldTable* table = ::new (memory) TFieldTable();
+    // The tree's header node comes from the block allocator too.
+    if (!table->has_header()) {
+        table->~TFieldTable();
+        return false;
+    }
+    m_pFields = table;
+    return true;
+}
+
+void StructDecoder::destroy_table()
+{
+    if (m_pFields) {
+        m_pFields->~TFieldTable();
+        m_pFields = nullptr;
+    }
 }
 
 void StructDecoder::clear_fields()
 {
-    for (map<uint32, _CBFieldDecoderBase*>::iterator it = m_fields.begin(); it != m_fields.end(); ++it)
-        delete it->second;
-    m_fields.clear();
     m_current = nullptr;
+    if (!m_pFields)
+        return;
+    for (TFieldTable::iterator it = m_pFields->begin(); it != m_pFields->end(); ++it)
+        it->second.decoder->~_CBFieldDecoderBase();
+    m_pFields->clear();
 }
 
-bool StructDecoder::put(uint32 field, _CBFieldDecoderBase* decoder)
+StructDecoder::PField* StructDecoder::find_field(uint32 field) const
 {
-    map<uint32, _CBFieldDecoderBase*>::iterator it = m_fields.find(field);
-    if (it != m_fields.end()) {
-        if (m_current == it->second)
-            m_current = nullptr;
-        delete it->second;
-        it->second = decoder;
+    if (!m_pFields)
+        return nullptr;
+    TFieldTable::iterator it = m_pFields->find(field);
+    return it != m_pFields->end() ? &it->second : nullptr;
+}
+
+bool StructDecoder::put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind)
+{
+    if (entry) {
+        // Another kind under a known number: the old decoder goes, its memory stays in the arena.
+        entry->decoder->~_CBFieldDecoderBase();
+        *entry = PField{made, kind, m_structs};
         return true;
     }
-    pair<map<uint32, _CBFieldDecoderBase*>::iterator, bool> made =
-        m_fields.insert(map<uint32, _CBFieldDecoderBase*>::value_type(field, decoder));
-    if (!made.second) {
-        delete decoder;
+    pair<TFieldTable::iterator, bool> inserted = m_pFields->insert(TFieldTable::value_type(field, PField{made, kind, m_structs}));
+    if (!inserted.second || m_pFields->is_alloc_failed()) {
+        m_pFields->get_allocator().set_alloc_failed(false);
+        made->~_CBFieldDecoderBase();
         return false;
     }
     return true;
 }
 
-void StructDecoder::reset()
+_CBFieldDecoderBase* StructDecoder::field_decoder(uint32 field) const
+{
+    const PField* entry = find_field(field);
+    if (entry && entry->registered == m_structs)
+        return entry->decoder;
+    return const_cast<_CBSkipDecoder*>(&m_skipper);
+}
+
+void StructDecoder::restart()
 {
     m_state = Start;
     m_current = nullptr;
     m_acc = 0;
     m_accGroups = 0;
+    m_remaining = 0;
     m_skipper.reset();
+}
+
+void StructDecoder::reset()
+{
+    if (m_bMain && m_pBlockAlloc) {
+        clear_fields();
+        destroy_table();
+        m_pBlockAlloc->Free();
+        make_table();
+    }
+    restart();
 }
 
 bool StructDecoder::in_struct() const
@@ -106,15 +179,44 @@ bool StructDecoder::in_struct() const
 
 DecStat StructDecoder::decode(Stream& in, _CBFieldType wireType)
 {
-    (void)in;
-    (void)wireType;
-    return fail();
+    if (wireType != eLengthDelimited)
+        return fail();
+    return decode(in);
+}
+
+DecStat StructDecoder::decode_all(Stream& in)
+{
+    const long limit = in.GetSize();
+    DecStat st;
+    do
+        st = decode(in);
+    while (st == eDone && in.Tell() < limit);
+    return st;
+}
+
+DecStat StructDecoder::decode_all(Stream& in, unsigned long n)
+{
+    const long limit = in.Tell() + static_cast<long>(n);
+    DecStat st;
+    do
+        st = decode(in);
+    while (st == eDone && in.Tell() < limit);
+    return st;
+}
+
+DecStat StructDecoder::finish_struct()
+{
+    if (!end_struct())
+        return fail();
+    m_state = Finished;
+    ++m_structs;
+    return eDone;
 }
 
 DecStat StructDecoder::decode(Stream& in)
 {
-    if (!m_bMain || m_state == Failed)
-        return fail();
+    if (m_state == Failed)
+        return eFailed;
     if (m_state == Finished) {
         m_state = Start;
         m_current = nullptr;
@@ -124,51 +226,270 @@ DecStat StructDecoder::decode(Stream& in)
         if (st == eNeedMore)
             return st;
         m_accGroups = 0;
-        if (st == eFailed || m_acc != 0x03)
+        if (st == eFailed)
             return fail();
+        if (m_bMain) {
+            if (m_acc != 0x03)
+                return fail();
+        } else {
+            if (m_acc > static_cast<uint64>(INT64_MAX))
+                return fail();
+            m_remaining = static_cast<int64>(m_acc);
+        }
         bool skip = false;
         if (!begin_struct(skip))
             return fail();
         if (skip) {
             m_state = Skipping;
+            // A nested struct is passed over by its count; a main one field by field up to its end key.
+            if (!m_bMain)
+                m_skipper.pass_over(static_cast<uint64>(m_remaining));
         } else {
             if (!map_struct())
                 return fail();
             m_state = Fields;
+            if (!m_bMain && m_remaining == 0)
+                return finish_struct();
         }
     }
+    if (m_state == Skipping && !m_bMain) {
+        const DecStat st = m_skipper.decode(in, eLengthDelimited);
+        if (st == eFailed)
+            return fail();
+        if (st == eDone) {
+            // Only this occurrence is left out: the next one starts at begin again.
+            m_state = Finished;
+            ++m_structs;
+        }
+        return st;
+    }
+    return decode_fields(in);
+}
+
+DecStat StructDecoder::decode_fields(Stream& in)
+{
+    const long start = in.Tell();
+    // A nested struct ends at end; main structs at their end key.
+    const int64 end = static_cast<int64>(start) + m_remaining;
     for (;;) {
         if (m_current) {
             const DecStat st = m_current->decode(in, m_currentType);
-            if (st == eNeedMore)
-                return st;
+            const int64 pos = in.Tell();
             if (st == eFailed)
                 return fail();
+            if (st == eNeedMore) {
+                if (m_bMain)
+                    return st;
+                m_remaining = end - pos;
+                // The struct's bytes are used up and the value is still open: it runs past them.
+                return m_remaining > 0 ? st : fail();
+            }
             if (m_current != &m_skipper)
                 m_current->finished();
             m_current = nullptr;
+            if (!m_bMain) {
+                if (pos > end)
+                    return fail();
+                if (pos == end) {
+                    m_remaining = 0;
+                    return finish_struct();
+                }
+            }
         }
         const DecStat st = _CBDecodeInt(in, m_acc, m_accGroups);
-        if (st == eNeedMore)
-            return st;
-        m_accGroups = 0;
+        const int64 pos = in.Tell();
         if (st == eFailed)
             return fail();
+        if (st == eNeedMore) {
+            if (m_bMain)
+                return st;
+            m_remaining = end - pos;
+            return m_remaining > 0 ? st : fail();
+        }
+        m_accGroups = 0;
         const _CBFieldType type = static_cast<_CBFieldType>(m_acc & 7);
         if (type == eEndGroup) {
-            if (m_state == Fields && !end_struct())
+            if (!m_bMain)
+                return fail();
+            if (m_state == Skipping) {
+                // A skipped main struct stores nothing and gets no end hook.
+                m_state = Finished;
+                ++m_structs;
+                return eDone;
+            }
+            return finish_struct();
+        }
+        // Every wire type but the end key carries at least one value byte.
+        if (!m_bMain && pos >= end)
+            return fail();
+        m_currentType = type;
+        m_current = m_state == Skipping ? &m_skipper : field_decoder(static_cast<uint32>(m_acc >> 3));
+    }
+}
+
+DecStat StructDecoder::dump(Stream& in, TDumpFunc callback)
+{
+    if (m_state == Failed)
+        return eFailed;
+    const DecStat st = _CBDecodeInt(in, m_acc, m_accGroups);
+    if (st == eNeedMore)
+        return st;
+    m_accGroups = 0;
+    if (st == eFailed || m_acc != 0x03 || !callback(in, 0, eVarInt, eDumpBegin))
+        return fail();
+    // Every round consumes at least one key byte, so the walk ends with the input.
+    for (;;) {
+        if (_CBDecodeInt(in, m_acc, m_accGroups) != eDone) {
+            m_accGroups = 0;
+            return fail();
+        }
+        m_accGroups = 0;
+        const _CBFieldType type = static_cast<_CBFieldType>(m_acc & 7);
+        if (type == eEndGroup) {
+            if (!callback(in, 0, eVarInt, eDumpEnd))
                 return fail();
             m_state = Finished;
             return eDone;
         }
-        m_currentType = type;
-        m_current = &m_skipper;
-        if (m_state == Fields) {
-            map<uint32, _CBFieldDecoderBase*>::iterator it = m_fields.find(static_cast<uint32>(m_acc >> 3));
-            if (it != m_fields.end())
-                m_current = it->second;
+        if (!callback(in, static_cast<uint32>(m_acc >> 3), type, eDumpField))
+            return fail();
+    }
+}
+
+namespace struct_decoder_dump {
+
+// Nested structs deeper than this end the text dump: each level costs a tab on every line below
+// it, so unbounded input nesting would make the text grow with the square of the input.
+constexpr unsigned int kMaxDepth = 64;
+
+// The walk's hooks are never called; the dump needs only the decoder's reading state.
+class PWalker : public StructDecoder {
+public:
+    PWalker() : StructDecoder(true) {}
+    bool begin_struct(bool&) override { return true; }
+    bool end_struct() override { return true; }
+    bool map_struct() override { return true; }
+};
+
+class PTextDump {
+public:
+    PTextDump(const set<StringA>& blobPaths, const char16_t* outPath) : m_blobs(blobPaths), m_outPath(outPath) {}
+
+    bool operator()(Stream& in, unsigned int field, _CBFieldType type, StructDecoder::TDumpType kind)
+    {
+        switch (kind) {
+        case StructDecoder::eDumpBegin:
+            return m_file.Open(m_outPath, BinFile::eWrite);
+        case StructDecoder::eDumpEnd:
+            m_file.Close();
+            return true;
+        case StructDecoder::eDumpField:
+            break;
+        }
+        if (!Field(in, field, type))
+            return false;
+        while (!m_ends.empty() && in.Tell() >= m_ends.back()) {
+            m_indent.Truncate(m_indent.GetLength() - 1);
+            const int32 cut = m_path.ReverseFind('/');
+            if (!m_line.Format_("%s</struct>\r\n", m_indent.GetString()) || !Put() || cut < 0)
+                return false;
+            m_ends.pop_back();
+            m_path.Truncate(static_cast<uint32>(cut));
+        }
+        return true;
+    }
+
+private:
+    bool Field(Stream& in, unsigned int field, _CBFieldType type)
+    {
+        switch (type) {
+        case eVarInt: {
+            uint64 value = 0;
+            unsigned int groups = 0;
+            return _CBDecodeInt(in, value, groups) == eDone &&
+                   m_line.Format_("%s<uint %u>%u</uint>\r\n", m_indent.GetString(), field, static_cast<uint32>(value)) &&
+                   Put();
+        }
+        case eFixed64: {
+            double value;
+            return in.Read(&value, 8) == 8 &&
+                   m_line.Format_("%s<double %u>%.5f</double>\r\n", m_indent.GetString(), field, value) && Put();
+        }
+        case eFixed32: {
+            float value;
+            return in.Read(&value, 4) == 4 &&
+                   m_line.Format_("%s<float %u>%.5f</float>\r\n", m_indent.GetString(), field,
+                                  static_cast<double>(value)) &&
+                   Put();
+        }
+        case eLengthDelimited:
+            return Delimited(in, field);
+        default:
+            return true;
         }
     }
+
+    bool Delimited(Stream& in, unsigned int field)
+    {
+        uint64 length = 0;
+        unsigned int groups = 0;
+        if (_CBDecodeInt(in, length, groups) != eDone)
+            return false;
+        StringA path(m_path);
+        if (!path.FormatAppend_("/%u", field))
+            return false;
+        if (m_blobs.find(path) != m_blobs.end()) {
+            if (!m_line.Format_("%s<blob %u>", m_indent.GetString(), field) || !Put())
+                return false;
+            unsigned char chunk[4096];
+            while (length) {
+                const unsigned long n = length < sizeof chunk ? static_cast<unsigned long>(length) : sizeof chunk;
+                if (in.Read(chunk, n) != n || m_file.Write(chunk, n) != n)
+                    return false;
+                length -= n;
+            }
+            return m_line.Format_("</blob>\r\n") && Put();
+        }
+        const long at = in.Tell();
+        if (m_ends.size() >= kMaxDepth || at < 0 || length > static_cast<uint64>(INT64_MAX - at))
+            return false;
+        m_ends.push_back(at + static_cast<long>(length));
+        if (m_ends.is_alloc_failed()) {
+            m_ends.set_alloc_failed(false);
+            return false;
+        }
+        m_path = path;
+        if (!m_line.Format_("%s<struct %s>\r\n", m_indent.GetString(), m_path.GetString()) || !Put())
+            return false;
+        m_indent += '\t';
+        return true;
+    }
+
+    bool Put()
+    {
+        const uint32 n = m_line.GetLength();
+        return m_file.Write(m_line.GetString(), n) == n && m_file.Flush();
+    }
+
+    const set<StringA>& m_blobs;
+    const char16_t* m_outPath;
+    BinFile m_file;
+    StringA m_indent;
+    StringA m_path;
+    StringA m_line;
+    vector<long> m_ends; // where each open nested struct ends
+};
+
+} // namespace struct_decoder_dump
+
+bool StructDecoder::dump(Stream& in, const set<StringA>& blobPaths, const char16_t* outPath)
+{
+    struct_decoder_dump::PTextDump text(blobPaths, outPath);
+    struct_decoder_dump::PWalker walker;
+    TDumpFunc callback([&text](Stream& s, unsigned int field, _CBFieldType type, TDumpType kind) {
+        return text(s, field, type, kind);
+    });
+    return callback && walker.dump(in, callback) == eDone;
 }
 
 } // namespace pz

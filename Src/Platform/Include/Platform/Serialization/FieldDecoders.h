@@ -7,13 +7,9 @@
 //
 // Every var-int and length prefix goes through the bounded _CBDecodeInt. Blobs and byte runs grow
 // only as their bytes arrive: a declared length alone never decides how much memory is taken.
-#include <Platform/IO/MemStream.h>
-#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
-#include <Platform/Serialization/CBVarInt.h>
-#include <Platform/Serialization/DecStat.h>
-#include <Platform/Serialization/StructEncoder.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Strings/DString.h>
 #include <cstring>
 #include <new>
@@ -21,23 +17,10 @@
 
 namespace pz {
 
-// One field's decoder: decode is called at the start of the field's value, or after eNeedMore at
-// the next unread byte, always with the wire type of the field's key; partial state stays in
-// members, never as stream positions.
-class _CBFieldDecoderBase : public pzAlloc {
-public:
-    virtual ~_CBFieldDecoderBase();
-    virtual DecStat decode(Stream& in, _CBFieldType wireType) = 0;
-    // Once, right after decode reported eDone.
-    virtual void finished() {}
-};
-
-// Bytes the input still holds after its position.
-uint64 _CBAvailable(Stream& in);
 // The bytes of a value's remaining ones that the input holds now.
 inline uint64 _CBAvailableOf(Stream& in, uint64 remaining)
 {
-    const uint64 available = _CBAvailable(in);
+    const uint64 available = _CBInputLeft(in);
     return available < remaining ? available : remaining;
 }
 

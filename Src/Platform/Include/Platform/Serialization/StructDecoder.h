@@ -1,27 +1,70 @@
 #pragma once
-// pz::StructDecoder: reads records of the struct codec's wire format into an owner's object,
-// one resumable step at a time. The owner registers its fields (field number -> target) in a
-// hook called at the start of every record; unknown fields are passed over. Every var-int, key
-// and byte count is read through the bounded _CBDecodeInt, and length-delimited values are copied
-// only as their bytes arrive, so a hostile count can neither run the reader on nor make it
-// allocate beyond the input it really has.
+// pz::StructDecoder: reads records of the struct codec's wire format into an owner's objects, one
+// resumable step at a time. A decoder keeps a table from field numbers to field decoders; the
+// owner fills it in a hook called at the start of every struct, so one set of decoder objects
+// serves every record of a stream. Unknown fields are passed over.
 //
-// Built so far: main records (framed by the keys 03 and 04) with fields of the integer types and
-// blobs (pz::BinMem).
+//   main struct:    03 | key value | ... | 04         framed by group keys, owns the block allocator
+//   nested struct:  key(field, 2) | count | fields    framed by its byte count, a field of its parent
+//
+// Every var-int, key and byte count is read through the bounded _CBDecodeInt, and values are
+// consumed as their bytes arrive, so a hostile count can neither keep the reader going nor make it
+// allocate beyond the input it really has. Input nesting cannot go deeper than the registrations:
+// a nested struct nobody registered is passed over by its byte count.
+//
+// The table's nodes and every field and nested decoder live in the main decoder's block
+// allocator: registering a field again rebinds its decoder in place, so a warm decoder allocates
+// nothing per record, and reset releases everything at once.
+#include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_allocator.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/Serialization/CBVarInt.h>
 #include <Platform/Serialization/DecStat.h>
-#include <Platform/Serialization/FieldDecoders.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace pz {
 
-// Passes over one value of wire type 0, 1, 2 or 5; refuses the others.
+class StringA;
+
+// One field's decoder: decode is called at the start of the field's value, or after eNeedMore at
+// the next unread byte, always with the wire type of the field's key; partial state stays in
+// members, never as stream positions (each call may see another stream object).
+class _CBFieldDecoderBase : public pzAlloc {
+public:
+    virtual ~_CBFieldDecoderBase();
+    virtual DecStat decode(Stream& in, _CBFieldType wireType) = 0;
+    // Once, right after decode reported eDone.
+    virtual void finished() {}
+};
+
+// Bytes the input still holds after its position.
+inline uint64 _CBInputLeft(Stream& in)
+{
+    const long size = in.GetSize();
+    const long pos = in.Tell();
+    return size > pos && pos >= 0 ? static_cast<uint64>(size - pos) : 0;
+}
+
+// The field decoders (FieldDecoders.h) and the nested struct decoders, constructed by the
+// registrations below.
+template <class T> class _CBFieldDecoder;
+template <class From, class To> class _CBFieldDecoderCast;
+template <class Container, class ElementDecoder> class _CBFieldDecoderArray;
+template <class T, class ElementDecoder> class _CBFieldDecoderArrayPtr;
+template <class T> class _CBStructDecoder;
+template <class Container> class _CBStructArrayDecoder;
+
+// Passes over one value of wire type 0, 1, 2 or 5; refuses the others, changing nothing.
 class _CBSkipDecoder : public _CBFieldDecoderBase {
 public:
     DecStat decode(Stream& in, _CBFieldType wireType) override;
+    // Back to idle; the next decode starts a new value.
     void reset()
     {
         m_idle = true;
@@ -29,6 +72,16 @@ public:
         m_groups = 0;
         m_value = 0;
     }
+    // Makes the next decode pass over n bytes.
+    void pass_over(uint64 n)
+    {
+        m_idle = false;
+        m_phase = 1;
+        m_groups = 0;
+        m_value = n;
+        m_type = eLengthDelimited;
+    }
+    bool idle() const { return m_idle; }
 
 private:
     uint64 m_value = 0; // the var-int being read, then the bytes still to pass over
@@ -41,43 +94,184 @@ private:
 class StructDecoder : public _CBFieldDecoderBase {
 public:
     enum PState : int32 { Start = 0, Fields = 1, Skipping = 2, Finished = 3, Failed = 4 };
+    // The kind of a dump callback call.
+    enum TDumpType : int32 { eDumpBegin = 0, eDumpField = 1, eDumpEnd = 2 };
 
-    // Only main decoders (records framed by 03 ... 04) are built.
+    // Registering one decodes the wire value as a From and stores it, converted, into the To.
+    template <class From, class To> struct PCastVal {
+        explicit PCastVal(To& target) : m_target(target) {}
+        To& m_target;
+    };
+
+    using TDumpFunc = function<bool, Stream&, unsigned int, _CBFieldType, TDumpType>;
+
+    // An empty decoder in Start, with neither table nor block allocator: the factories attach both
+    // to a main decoder; nested decoders get them from the constructor below.
     explicit StructDecoder(bool main);
     ~StructDecoder() override;
+    StructDecoder(const StructDecoder&) = delete;
+    StructDecoder& operator=(const StructDecoder&) = delete;
 
-    // As a field of another record (nested structs): not built yet, refuses.
+    // Main decoders over an owner's object; null (empty) when the block allocator or its table
+    // cannot be made. create's result is deleted by the caller.
+    template <class T> static StructDecoder* create(T& object);
+    template <class T> static shared_ptr<StructDecoder> createPtr(T& object);
+    template <class T> static shared_ptr<StructDecoder> createPtr(shared_ptr<T> object);
+
+    // As a field of another struct: wireType must be eLengthDelimited (else Failed), then decode(in).
     DecStat decode(Stream& in, _CBFieldType wireType) override;
-    // One step: eNeedMore when the input ran out inside a record (the partial state is kept),
+    // One step: eNeedMore when the input ran out inside a struct (the partial state is kept),
     // eFailed on malformed input or a refusing hook (and from then on until reset), eDone when a
-    // whole record was decoded; the input then stands right after its end key.
+    // whole struct was decoded; the input then stands right after it.
     DecStat decode(Stream& in);
-    // The next decode starts a new record.
+    // Whole structs from a complete input: decode while it gives eDone and the position is before
+    // the input's size (or the position at the call plus n); the last result.
+    DecStat decode_all(Stream& in);
+    DecStat decode_all(Stream& in, unsigned long n);
+    // The next decode starts a new struct. A main decoder also destroys its field decoders and
+    // releases its block allocator's memory at once; a nested one keeps its table.
     void reset();
-    // True while a record has been started but not finished (also inside its first key).
+    // True while a struct has been started but not finished (also inside its first key).
     bool in_struct() const;
     PState state() const { return m_state; }
 
+    // Called when a struct starts (skip false); false fails the decode, skip passes it over.
     virtual bool begin_struct(bool& skip) = 0;
+    // Called after the struct's end key (main) or last byte (nested); false fails the decode.
     virtual bool end_struct() = 0;
+    // Called after begin_struct for every struct; registers its fields; false fails the decode.
     virtual bool map_struct() = 0;
-    // The decoded object's address; null here.
+    // The decoded object: null / empty here.
     virtual void* get_struct_ref() { return nullptr; }
+    virtual shared_ptr<void> get_struct_ptr() { return shared_ptr<void>(); }
 
-    // Registers target under field (replacing an earlier registration, whose partial state goes);
-    // false without memory.
+    // Registrations, normally from the map hook. The first registration of a field number makes its
+    // decoder in the block allocator; a later one rebinds it in place to the new target with its
+    // progress zeroed. A field the current struct's map did not register (again) is passed over,
+    // so a decoder bound to an earlier element that a growing container has moved is never used.
+    // False when memory runs out (the table then has no entry for the field) or when the field's
+    // value is being read at this moment.
     template <class T> bool add(uint32 field, T& target)
     {
-        _CBFieldDecoderBase* made = new _CBFieldDecoder<T>(target);
-        return made && put(field, made);
+        return add_decoder<_CBFieldDecoder<T>>(field, target);
     }
-    // Destroys every registered field decoder.
-    void clear_fields();
+    template <class From, class To> bool add(uint32 field, PCastVal<From, To> target)
+    {
+        return add_decoder<_CBFieldDecoderCast<From, To>>(field, target.m_target);
+    }
+    // A packed run appended to items.
+    template <class C> bool add_array(uint32 field, C& items)
+    {
+        return add_decoder<_CBFieldDecoderArray<C, _CBFieldDecoder<typename C::value_type>>>(field, items);
+    }
+    // A packed run of From values appended to items converted to its element type.
+    template <class From, class C> bool add_array(uint32 field, PCastVal<From, C> items)
+    {
+        return add_decoder<_CBFieldDecoderArray<C, _CBFieldDecoderCast<From, typename C::value_type>>>(
+            field, items.m_target);
+    }
+    // A packed run into the caller's buffer of capacity elements.
+    template <class T> bool add_array(uint32 field, T* buffer, unsigned long capacity)
+    {
+        return add_decoder<_CBFieldDecoderArrayPtr<T, _CBFieldDecoder<T>>>(field, buffer, capacity);
+    }
+    // A nested struct decoded into target at every occurrence of field. The nested decoder is made
+    // on this decoder's block allocator (its constructor's first argument) and rebound in place
+    // (rebind, same arguments) when registered again; each function may be empty.
+    template <class T>
+    bool add_struct(uint32 field, T& target, function<bool, StructDecoder&, T&> map, function<bool, T&> end = nullptr,
+                    function<bool, T&, bool&> begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, end, begin);
+    }
+    template <class T>
+    bool add_struct(uint32 field, shared_ptr<T> target, function<bool, StructDecoder&, T&> map,
+                    function<bool, T&> end = nullptr, function<bool, T&, bool&> begin = nullptr)
+    {
+        return add_decoder<_CBStructDecoder<T>>(field, m_pBlockAlloc, target, map, end, begin);
+    }
+    // One element appended to items per occurrence of field; the functions get its iterator.
+    template <class C>
+    bool add_struct_array(uint32 field, C& items, function<bool, StructDecoder&, typename C::iterator> map,
+                          function<bool, typename C::iterator> end = nullptr,
+                          function<bool, typename C::iterator, bool&> begin = nullptr)
+    {
+        return add_decoder<_CBStructArrayDecoder<C>>(field, m_pBlockAlloc, items, map, end, begin);
+    }
 
-    template <class T> static shared_ptr<StructDecoder> createPtr(shared_ptr<T> object);
+    // The registration every form above goes through: a decoder of kind D made from args in the
+    // block allocator, or the field's existing one of kind D rebound to args (through D::rebind
+    // when D has one, else destroyed and constructed again in place). An existing decoder of
+    // another kind is destroyed and replaced.
+    template <class D, class... A> bool add_decoder(uint32 field, A&&... args);
+
+    // True when the table holds a decoder for field.
+    bool has_field(uint32 field) const { return find_field(field) != nullptr; }
+    // Destroys every registered decoder and empties the table; their memory stays in the block
+    // allocator.
+    void clear_fields();
+    // The allocator of the table and the decoders (the main decoder's, shared by its nested ones);
+    // null before a factory attached one.
+    BlockAllocMgr::PAllocator* block_allocator() const { return m_pBlockAlloc; }
+
+    // Walks one main struct without the table: callback(in, field, wire type, kind) for its begin,
+    // each field (consuming the value from in, or nothing) and its end. Only the start key may be
+    // cut short (eNeedMore); input ending before the end key fails, as does a false callback.
+    DecStat dump(Stream& in, TDumpFunc callback);
+    // Writes a text rendering of one main struct into the file outPath: numbers as tags, nested
+    // structs indented by tabs under their path (/2, /2/5), and the fields whose path is in
+    // blobPaths copied as bytes. True when the walk reached the struct's end key.
+    static bool dump(Stream& in, const set<StringA>& blobPaths, const char16_t* outPath);
+
+protected:
+    // A nested decoder (framed by its byte count) on the block allocator of the decoder it is
+    // registered in, with an empty table of its own made there (none when memory ran out, which
+    // fails the registration).
+    explicit StructDecoder(BlockAllocMgr::PAllocator* blockAlloc);
+    // For a nested decoder registered again: back to Start with no field in progress, accumulator,
+    // skipper and remaining count cleared; the table stays.
+    void restart();
 
 private:
-    bool put(uint32 field, _CBFieldDecoderBase* decoder);
+    struct PField {
+        _CBFieldDecoderBase* decoder;
+        const void* kind;  // which D made it
+        uint64 registered; // the struct count at its last registration
+    };
+    using TFieldTable = map<uint32, PField, less<uint32>, allocator<_ptr_provider_curr_block>>;
+
+    template <class D> static const void* kind_of()
+    {
+        static const char tag = 0;
+        return &tag;
+    }
+    template <class D, class... A>
+    static auto rebind_in_place(D& d, int, A&&... args) -> decltype(d.rebind(std::forward<A>(args)...), void())
+    {
+        d.rebind(std::forward<A>(args)...);
+    }
+    template <class D, class... A> static void rebind_in_place(D& d, long, A&&... args)
+    {
+        d.~D();
+        ::new (static_cast<void*>(&d)) D(std::forward<A>(args)...);
+    }
+    // A nested decoder is whole only with its table.
+    static bool made_whole(const _CBFieldDecoderBase*) { return true; }
+    static bool made_whole(const StructDecoder* d) { return d->m_pFields != nullptr; }
+
+    // The field's entry, or null.
+    PField* find_field(uint32 field) const;
+    // Stores made under field (entry: its existing entry, or null); on failure destroys made.
+    bool put_field(uint32 field, PField* entry, _CBFieldDecoderBase* made, const void* kind);
+    // Main decoders: a new block allocator and an empty table in it.
+    bool attach_block_alloc();
+    // An empty table in the block allocator (selected meanwhile); false without memory.
+    bool make_table();
+    void destroy_table();
+    // The decoder registered for field in the current struct, else the skipper.
+    _CBFieldDecoderBase* field_decoder(uint32 field) const;
+    DecStat decode_fields(Stream& in);
+    DecStat finish_struct();
     DecStat fail()
     {
         m_state = Failed;
@@ -85,17 +279,61 @@ private:
     }
 
     PState m_state = Start;
-    map<uint32, _CBFieldDecoderBase*> m_fields;
+    TFieldTable* m_pFields = nullptr;
+    BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
     bool m_bMain;
-    uint64 m_acc = 0;
+    int64 m_remaining = 0; // bytes of the nested struct not yet read
+    uint64 m_acc = 0;      // the key or byte count being read
     unsigned int m_accGroups = 0;
     _CBFieldDecoderBase* m_current = nullptr;
     _CBFieldType m_currentType = eVarInt;
     _CBSkipDecoder m_skipper;
+    // Structs completed so far: registrations carry it, so the fields of an earlier struct that
+    // this one's map left out are told apart.
+    uint64 m_structs = 0;
 };
 
-// The main decoder over an owner's object held by shared pointer: the hooks call the object's
+template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&... args)
+{
+    static_assert(std::is_base_of<_CBFieldDecoderBase, D>::value, "a field decoder");
+    static_assert(alignof(D) <= 8, "the block allocator aligns to 8 bytes");
+    if (!m_pFields || !m_pBlockAlloc)
+        return false;
+    BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
+    PField* entry = find_field(field);
+    if (entry && entry->decoder == m_current)
+        return false;
+    if (entry && entry->kind == kind_of<D>()) {
+        rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+        entry->registered = m_structs;
+        return true;
+    }
+    void* memory = m_pBlockAlloc->Malloc(sizeof(D));
+    if (!memory)
+        return false;
+    D* made = ::new (memory) D(std::forward<A>(args)...);
+    if (!made_whole(made)) {
+        made->~D();
+        return false;
+    }
+    return put_field(field, entry, made, kind_of<D>());
+}
+
+// The main decoder over an owner's object it does not own: the hooks call the object's
 // begin(bool& skip), map(StructDecoder&) and end().
+template <class T> class _CBMainStructDecoderRef : public StructDecoder {
+public:
+    explicit _CBMainStructDecoderRef(T& object) : StructDecoder(true), m_pObject(&object) {}
+    bool begin_struct(bool& skip) override { return m_pObject->begin(skip); }
+    bool end_struct() override { return m_pObject->end(); }
+    bool map_struct() override { return m_pObject->map(*this); }
+    void* get_struct_ref() override { return m_pObject; }
+
+private:
+    T* m_pObject;
+};
+
+// The same over an object held by shared pointer.
 template <class T> class _CBMainStructDecoderPtr : public StructDecoder {
 public:
     explicit _CBMainStructDecoderPtr(shared_ptr<T> object) : StructDecoder(true), m_object(object) {}
@@ -103,17 +341,41 @@ public:
     bool end_struct() override { return m_object->end(); }
     bool map_struct() override { return m_object->map(*this); }
     void* get_struct_ref() override { return m_object.get(); }
-    shared_ptr<T> get_struct_ptr() const { return m_object; }
+    shared_ptr<void> get_struct_ptr() override { return m_object; }
 
 private:
     shared_ptr<T> m_object;
 };
 
+template <class T> StructDecoder* StructDecoder::create(T& object)
+{
+    StructDecoder* made = new _CBMainStructDecoderRef<T>(object);
+    if (made && !made->attach_block_alloc()) {
+        delete made;
+        made = nullptr;
+    }
+    return made;
+}
+
+template <class T> shared_ptr<StructDecoder> StructDecoder::createPtr(T& object)
+{
+    shared_ptr<StructDecoder> made = make_shared<_CBMainStructDecoderRef<T>>(object);
+    if (made && !made->attach_block_alloc())
+        made.reset();
+    return made;
+}
+
 template <class T> shared_ptr<StructDecoder> StructDecoder::createPtr(shared_ptr<T> object)
 {
     if (!object)
         return shared_ptr<StructDecoder>();
-    return make_shared<_CBMainStructDecoderPtr<T>>(object);
+    shared_ptr<StructDecoder> made = make_shared<_CBMainStructDecoderPtr<T>>(object);
+    if (made && !made->attach_block_alloc())
+        made.reset();
+    return made;
 }
 
 } // namespace pz
+
+// The field decoders the registrations construct.
+#include <Platform/Serialization/FieldDecoders.h>

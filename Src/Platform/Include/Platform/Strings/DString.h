@@ -3,7 +3,9 @@
 // and copy by value, fixed strings (TextA<N>, TextW<N>) of N characters inside the object that never
 // allocate, and views (StringAS, StringWS) that lend the string operations to a caller's buffer.
 #include <Platform/Strings/StringBaseA.h>
+#include <Platform/STL/stl_function.h>
 #include <Platform/Strings/StringBaseW.h>
+#include <cstring>
 
 namespace pz {
 
@@ -249,5 +251,10 @@ private:
 static_assert(sizeof(TextA<4>) == 8 && sizeof(TextW<4>) == 12, "inline characters follow the header");
 static_assert(sizeof(StringA) == 2 * sizeof(void*) && sizeof(StringW) == 2 * sizeof(void*),
               "the pointer follows the header");
+
+// Byte-wise order of the texts (strcmp), the key order of pz::map and pz::set over strings.
+template <> struct less<StringA> {
+    bool operator()(const StringA& a, const StringA& b) const { return std::strcmp(a.GetString(), b.GetString()) < 0; }
+};
 
 } // namespace pz
