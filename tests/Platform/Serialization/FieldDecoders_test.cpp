@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -474,19 +475,31 @@ TEST_F(FieldDecodersTest, RefusedGrowthFailsAndClearsTheFlag)
     EXPECT_EQ(Feed(ds, pz::eLengthDelimited, {0x02, 'a', 'b'}, 0).stat, pz::eFailed);
 }
 
-// The decoders in a record, each value one byte per call in a new stream object.
+// Every registration form in one record, whole and one byte per call in a new stream object;
+// field 1 comes twice and the last value wins.
 struct FieldKinds {
     StringA a;
     StringW w;
     float f = 0;
     double x = 0;
     bool b = false;
+    float narrowed = 0;
+    pz::vector<int> ints;
+    pz::vector<float> floats;
+    unsigned int fixed[3] = {0, 0, 99};
+    pz::StructInfoDecoder info;
+    pz::TextA<4> code;
+    pz::vector<unsigned char> raw;
     int records = 0;
     bool begin(bool&) { return true; }
     bool map(pz::StructDecoder& d)
     {
+        using pz::StructDecoder;
         return d.add<StringA>(1, a) && d.add<StringW>(2, w) && d.add<float>(3, f) && d.add<double>(4, x) &&
-               d.add<bool>(5, b);
+               d.add<bool>(5, b) && d.add(6, StructDecoder::PCastVal<double, float>(narrowed)) &&
+               d.add_array(7, ints) && d.add_array(8, StructDecoder::PCastVal<double, pz::vector<float>>(floats)) &&
+               d.add_array<unsigned int>(9, fixed, 2) && d.add<pz::StructInfoDecoder>(10, info) &&
+               d.add<pz::TextA<4>>(11, code) && d.add_array(12, raw);
     }
     bool end()
     {
@@ -495,24 +508,52 @@ struct FieldKinds {
     }
 };
 
-TEST_F(FieldDecodersTest, RecordOfFieldKindsOneBytePerCall)
+TEST_F(FieldDecodersTest, RecordOfEveryRegistrationForm)
 {
-    const Bytes record = {0x03, 0x0A, 0x02, 'h', 'i', 0x12, 0x02, 0xC3, 0xA9, 0x1D, 0x00, 0x00, 0x80, 0x3F,
-                          0x21, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x28, 0x01, 0x04};
-    pz::shared_ptr<FieldKinds> kinds = pz::make_shared<FieldKinds>();
-    pz::shared_ptr<pz::StructDecoder> dec = pz::StructDecoder::createPtr(kinds);
-    ASSERT_TRUE(dec);
-    for (size_t k = 0; k < record.size(); ++k) {
-        unsigned char byte = record[k];
-        BinMem in(&byte, 1, false);
-        EXPECT_EQ(dec->decode(in), k + 1 == record.size() ? pz::eDone : pz::eNeedMore) << k;
+    const Bytes record = {0x03,                                                    // start
+                          0x0A, 0x02, 'h', 'i',                                    // 1 StringA
+                          0x12, 0x02, 0xC3, 0xA9,                                  // 2 StringW
+                          0x1D, 0x00, 0x00, 0x80, 0x3F,                            // 3 float
+                          0x21, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F,                      // 4 double
+                          0x28, 0x01,                                              // 5 bool
+                          0x31, 0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E,    // 6 double as float
+                          0x3A, 0x03, 0x01, 0x02, 0x03,                            // 7 ints
+                          0x42, 0x08, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F,                // 8 doubles as floats
+                          0x4A, 0x02, 0x05, 0x06,                                  // 9 fixed buffer
+                          0x52, 0x02, 0xAA, 0xBB,                                  // 10 position
+                          0x5A, 0x02, 'o', 'k',                                    // 11 TextA<4>
+                          0x62, 0x02, 0x01, 0x02,                                  // 12 byte run
+                          0x0A, 0x01, 'z',                                         // 1 again
+                          0x04};
+    for (size_t piece : {size_t(0), size_t(1)}) {
+        FieldKinds kinds;
+        std::unique_ptr<pz::StructDecoder> dec(pz::StructDecoder::create(kinds));
+        ASSERT_TRUE(dec);
+        if (piece == 0) {
+            BinMem in(const_cast<unsigned char*>(record.data()), record.size(), false);
+            EXPECT_EQ(dec->decode(in), pz::eDone);
+            EXPECT_EQ(kinds.info.m_offset, 55);
+        } else {
+            for (size_t k = 0; k < record.size(); ++k) {
+                unsigned char byte = record[k];
+                BinMem in(&byte, 1, false);
+                EXPECT_EQ(dec->decode(in), k + 1 == record.size() ? pz::eDone : pz::eNeedMore) << k;
+            }
+        }
+        EXPECT_EQ(kinds.records, 1);
+        EXPECT_STREQ(kinds.a.GetPtr(), "z");
+        EXPECT_EQ(Show(kinds.w), "u'00E9'");
+        EXPECT_EQ(kinds.f, 1.0f);
+        EXPECT_EQ(kinds.x, 1.5);
+        EXPECT_TRUE(kinds.b);
+        EXPECT_EQ(Show(kinds.narrowed), "inff");
+        EXPECT_EQ(ShowAll(kinds.ints), "{-1, 1, -2}");
+        EXPECT_EQ(ShowAll(kinds.floats), "{1.5f}");
+        EXPECT_EQ((std::vector<unsigned int>(kinds.fixed, kinds.fixed + 3)), (std::vector<unsigned int>{5, 6, 99}));
+        EXPECT_EQ(kinds.info.m_size, 2u);
+        EXPECT_STREQ(kinds.code.GetPtr(), "ok");
+        EXPECT_EQ(ShowAll(kinds.raw), "{1, 2}");
     }
-    EXPECT_EQ(kinds->records, 1);
-    EXPECT_STREQ(kinds->a.GetPtr(), "hi");
-    EXPECT_EQ(Show(kinds->w), "u'00E9'");
-    EXPECT_EQ(kinds->f, 1.0f);
-    EXPECT_EQ(kinds->x, 1.5);
-    EXPECT_TRUE(kinds->b);
 }
 
 } // namespace
