@@ -130,11 +130,13 @@ template <size_t N> void CheckInPieces(const Case (&cases)[N])
             const auto got = c.run(c.wire, c.bytes, piece);
             const std::string where = std::string(c.name) + ", pieces of " + std::to_string(piece);
             EXPECT_EQ(got.first.stat, c.stat) << where;
-            if (c.value != "*")
+            if (c.value != "*") {
                 EXPECT_EQ(got.second, c.value) << where;
+            }
             EXPECT_TRUE(got.first.needMoreWhole) << where;
-            if (c.stat == pz::eDone)
+            if (c.stat == pz::eDone) {
                 EXPECT_EQ(got.first.consumed, c.bytes.size()) << where;
+            }
         }
     }
 }
@@ -316,8 +318,9 @@ TEST_F(FieldDecodersTest, BlobsAndPositionsInAnyPieces)
         EXPECT_EQ(got.consumed, 4u);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(info.m_size, 3u);
-        if (piece == 0)
+        if (piece == 0) {
             EXPECT_EQ(info.m_offset, 1);
+        }
     }
     // A zero-length value: size 0 at the current position, one call, done without more input.
     pz::StructInfoDecoder info;
