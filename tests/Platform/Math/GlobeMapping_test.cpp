@@ -283,6 +283,37 @@ TEST(GlobeRoundTrip, AwayFromRim)
     }
 }
 
+// On the rim the sine of the angular distance reaches 1, and float rounding carries it a hair
+// beyond on some radii (137 and 237 among them, in the floating-point formulas), where the
+// cosine's square root would take a negative argument. Pythagorean rim pixels of many radii, in
+// both paths: the answer lies on the peer's rim (the latitude there is steep, so the bound is
+// loose, but a cosine gone wrong lands far inside the disc or nowhere).
+TEST(GlobeIMapP, RimPixels)
+{
+    const int triples[][2] = {{1, 0}, {0, 1}, {3, 4}, {4, -3}, {-5, 12}, {-8, -15}, {20, 21}};
+    for (int scale = 1; scale <= 1400; scale += 4) {
+        for (const auto& t : triples) {
+            const int radius = scale * (t[0] == 0 || t[1] == 0 ? 1 : int(std::lround(std::hypot(t[0], t[1]))));
+            const Vec2<int> pixel(t[0] * scale, t[1] * scale);
+            for (int state : {0, 1}) {
+                OrthoMappingi m = Globe(10, 50, kFineUnits, radius);
+                const GlobePeer peer(10, 50, radius);
+                m.precisionState = state;
+                Vec2<int> geo;
+                ASSERT_TRUE(m.IMapP(pixel, geo)) << radius << " " << Str(pixel);
+                // The peer sees it within a hair of the rim.
+                const double cosC = CosDistance(10, 50, Deg(geo.x), Deg(geo.y));
+                EXPECT_LT(std::fabs(cosC), 0.06) << radius << " " << Str(pixel) << " state " << state;
+                double px, py;
+                if (peer.Forward(Deg(geo.x), Deg(geo.y), px, py)) {
+                    EXPECT_LT(std::hypot(px - pixel.x, py - pixel.y), 0.06 * radius + 2)
+                        << radius << " " << Str(pixel) << " state " << state;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Polar centres take the polar formulas for the longitude.
 
