@@ -4,6 +4,8 @@
 #include <proj.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <string>
