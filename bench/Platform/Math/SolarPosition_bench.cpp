@@ -50,46 +50,45 @@ const std::vector<Case>& Cases()
     return cases;
 }
 
-void Spa(benchmark::State& state, int function)
+// Runs f over the cases in turn.
+template <class F> void Loop(benchmark::State& state, F f)
 {
     const std::vector<Case>& cases = Cases();
     std::size_t i = 0;
-    for (auto _ : state) {
-        spa_data s = cases[i++ % kCases].record;
+    for (auto _ : state)
+        f(cases[i++ % kCases]);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Spa(benchmark::State& state, int function)
+{
+    Loop(state, [function](const Case& c) {
+        spa_data s = c.record;
         s.function = function;
         benchmark::DoNotOptimize(spa_calculate(&s));
         benchmark::DoNotOptimize(s.zenith);
         benchmark::DoNotOptimize(s.sunrise);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void LibnovaPosition(benchmark::State& state)
 {
-    const std::vector<Case>& cases = Cases();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Case c = cases[i++ % kCases];
+    Loop(state, [](Case c) {
         ln_equ_posn equ;
         ln_hrz_posn hrz;
         ln_get_solar_equ_coords(c.jd, &equ);
         ln_get_hrz_from_equ(&equ, &c.observer, c.jd, &hrz);
         benchmark::DoNotOptimize(hrz);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void LibnovaRst(benchmark::State& state)
 {
-    const std::vector<Case>& cases = Cases();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        Case c = cases[i++ % kCases];
+    Loop(state, [](Case c) {
         ln_rst_time rst;
         benchmark::DoNotOptimize(ln_get_solar_rst(c.jd, &c.observer, &rst));
         benchmark::DoNotOptimize(rst);
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 } // namespace

@@ -112,6 +112,21 @@ Time ClockTime(const Date& d, double h)
     return Time(uint16(d.year), uint16(d.month), uint16(d.day), hour, minute, second, TruncatedField(f3));
 }
 
+// The event (sunrise or sunset) of the day's record, else of up to 5 days in the step's
+// direction, as clock fields of the day it is found on; the zero time when none has one. False
+// when a computation fails.
+bool SearchDays(Time& out, SunPositionHelper::TSunPosition p, Date d, const Vec3<double>& place, double zone,
+                Date (*step)(Date), double SunPositionHelper::TSunPosition::*event)
+{
+    for (int i = 0; i < 5 && !ValidHour(p.*event); ++i) {
+        d = step(d);
+        if (!ComputeDay(p, place, d, zone))
+            return false;
+    }
+    out = ValidHour(p.*event) ? ClockTime(d, p.*event) : Time();
+    return true;
+}
+
 } // namespace sun_detail
 
 bool SunPositionHelper::ComputeSunPosition(TSunPosition& position)
@@ -185,23 +200,13 @@ bool SunPositionHelper::GetSunriseAndSunset(Time& sunrise, Time& sunset, const V
     if (!ComputeDay(p, place, date, zone))
         return false;
 
-    Date riseDate = date;
-    TSunPosition rise = p;
-    for (int i = 0; i < 5 && !ValidHour(rise.sunrise); ++i) {
-        riseDate = PreviousDay(riseDate);
-        if (!ComputeDay(rise, place, riseDate, zone))
-            return false;
-    }
-    sunrise = ValidHour(rise.sunrise) ? ClockTime(riseDate, rise.sunrise) : Time();
-
-    Date setDate = date;
-    TSunPosition set = p;
-    for (int i = 0; i < 5 && !ValidHour(set.sunset); ++i) {
-        setDate = NextDay(setDate);
-        if (!ComputeDay(set, place, setDate, zone))
-            return false;
-    }
-    sunset = ValidHour(set.sunset) ? ClockTime(setDate, set.sunset) : Time();
+    Time found;
+    if (!SearchDays(found, p, date, place, zone, PreviousDay, &TSunPosition::sunrise))
+        return false;
+    sunrise = found;
+    if (!SearchDays(found, p, date, place, zone, NextDay, &TSunPosition::sunset))
+        return false;
+    sunset = found;
     return true;
 }
 
