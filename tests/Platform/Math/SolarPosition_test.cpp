@@ -149,6 +149,8 @@ TEST(SpaValidation, CodesAndOrderOfTheChecks)
         {"latitude -90.5", [](spa_data& s) { s.latitude = -90.5; }, 10},
         {"elevation below", [](spa_data& s) { s.elevation = -6500001; }, 11},
         {"elevation infinite", [](spa_data& s) { s.elevation = HUGE_VAL; }, 11},
+        {"elevation beyond float", [](spa_data& s) { s.elevation = 1e39; }, 11},
+        {"elevation 1e38", [](spa_data& s) { s.elevation = 1e38; }, 0},
         // The order: range tests of the fields, then pressure and temperature, then hour 24, ...
         {"minute 60 before pressure", [](spa_data& s) { s.minute = 60, s.pressure = -1; }, 5},
         {"pressure before timezone", [](spa_data& s) { s.pressure = -1, s.timezone = 12.5; }, 12},

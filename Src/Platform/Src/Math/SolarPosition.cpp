@@ -1,5 +1,6 @@
 #include <Platform/Math/SolarPosition.h>
 
+#include <cfloat>
 #include <cmath>
 
 // The steps keep the algorithm's names and live in a namespace of their own, so that the unity
@@ -410,7 +411,8 @@ int validate_inputs(const spa_data& spa)
         return 9;
     if (!(std::fabs(spa.latitude) <= 90))
         return 10;
-    if (!(spa.elevation >= -6500000 && std::isfinite(spa.elevation)))
+    // The parallax step takes the elevation in single precision, which must hold it.
+    if (!(spa.elevation >= -6500000 && spa.elevation <= FLT_MAX))
         return 11;
     if (spa.function == SPA_ZA_INC || spa.function == SPA_ALL) {
         if (!(std::fabs(spa.slope) <= 360))
