@@ -177,28 +177,24 @@ inline void SinCos(float x, float& s, float& c)
     c = CosineOf(o);
 }
 
-float Floor(float x)
+// With k = E - 127 the fraction bits are cleared on the two 16-bit halves: k <= 7 clears the low
+// half and 7 - k bits of the high one, 8 <= k <= 22 clears 23 - k bits of the low half, from 23 on
+// nothing is cleared. Clamping both entries to the table gives all three cases without branches
+// (the powers call this up to six times); |x| < 1 clears every bit.
+inline float Floor(float x)
 {
-    const int E = ExponentField(x);
-    if (E < 127)
-        return x < 0.0f ? -1.0f : 0.0f;
-    const int k = E - 127;
-    const std::uint32_t b = Bits(x);
-    std::uint32_t hi = b >> 16;
-    std::uint32_t lo = b & 0xffffu;
-    if (k <= 7) {
-        lo = 0;
-        hi &= kBmask[7 - k];
-    } else if (k <= 22) {
-        lo &= kBmask[23 - k];
-    }
-    float u = FromBits((hi << 16) | lo);
-    if (x < 0.0f && u != x)
-        u -= 1.0f;
-    return u;
+    const int k = ExponentField(x) - 127;
+    const int hi = k > 7 ? 0 : 7 - k;
+    const int lo = k > 23 ? 0 : k < 7 ? 16 : 23 - k;
+    std::uint32_t mask = (std::uint32_t(kBmask[hi > 16 ? 16 : hi]) << 16) | kBmask[lo];
+    mask = k < 0 ? 0u : mask;
+    const float u = FromBits(Bits(x) & mask);
+    // A negative x that was not integral goes one lower (also -1 for x in (-1, 0)); as a
+    // subtraction of 0 or 1, since the sign of the argument is rarely predictable.
+    return u - float(int(x < 0.0f) & int(u != x));
 }
 
-float Frexp(float x, int* e)
+inline float Frexp(float x, int* e)
 {
     const int E = ExponentField(x);
     const std::uint32_t b = Bits(x);
@@ -212,7 +208,7 @@ float Frexp(float x, int* e)
     return FromBits((b & 0x807fffffu) | (126u << 23));
 }
 
-float Ldexp(float x, int n)
+inline float Ldexp(float x, int n)
 {
     int E = ExponentField(x);
     if (E == 255)
@@ -317,37 +313,28 @@ inline float Log(float x)
         x *= kTwo25; // exact
         scale = 25;
     }
-    float m = Frexp(x, &e);
-    e -= scale;
-    float t;
-    if (m < kSqrtHalf) {
-        e -= 1;
-        t = m + m - 1.0f;
-    } else {
-        t = m - 1.0f;
-    }
+    const float m = Frexp(x, &e);
+    // Below sqrt(1/2) the mantissa is doubled (exactly, as is the difference), so that t lies
+    // within [-0.29, 0.41]; without a branch, as m is random for most callers.
+    const int low = int(m < kSqrtHalf);
+    e -= scale + low;
+    const float t = (m + m * float(low)) - 1.0f;
     const float z = t * t;
+    // The degree-8 polynomial in Estrin's order: a third of Horner's chain of dependent steps.
     const double td = t;
-    const double p =
-        (((((((7.0376836292e-2 * td - 1.1514610310e-1) * td + 1.1676998740e-1) * td - 1.2420140846e-1) * td +
-            1.4249322787e-1) *
-               td -
-           1.6668057665e-1) *
-              td +
-          2.0000714765e-1) *
-             td -
-         2.4999993993e-1) *
-            td +
-        3.3333331174e-1;
+    const double t2 = td * td;
+    const double t4 = t2 * t2;
+    const double p01 = 3.3333331174e-1 - 2.4999993993e-1 * td;
+    const double p23 = 2.0000714765e-1 - 1.6668057665e-1 * td;
+    const double p45 = 1.4249322787e-1 - 1.2420140846e-1 * td;
+    const double p67 = 1.1676998740e-1 - 1.1514610310e-1 * td;
+    const double p = (p01 + p23 * t2) + t4 * ((p45 + p67 * t2) + 7.0376836292e-2 * t4);
     float y = float(td * z * p);
+    // ln 2 in two parts; for e = 0 both terms add an exact 0.
     const float fe = float(e);
-    if (e != 0)
-        y += kLn2Lo * fe;
+    y += kLn2Lo * fe;
     y += -0.5f * z;
-    float result = t + y;
-    if (e != 0)
-        result += kLn2Hi * fe;
-    return result;
+    return (t + y) + kLn2Hi * fe;
 }
 
 inline float Atan(double t, double base, bool negative)
