@@ -79,7 +79,8 @@ struct Octant {
 inline Octant Reduce(float ax)
 {
     unsigned j = unsigned(ax * kFourOverPi);
-    // Odd octants belong to the next multiple of pi/4, so that r stays within +-pi/4.
+    // Odd octants belong to the next multiple of pi/4, so that r stays within +-pi/4 (and j is
+    // even).
     j += j & 1u;
     const double y = double(j);
     double r;
@@ -112,33 +113,28 @@ inline double CosPolyD(double z)
     return 1.0 - 0.5 * z + z * z * ((2.443315711809948e-5 * z - 1.388731625493765e-3) * z + 4.166664568298827e-2);
 }
 
-// Sine from a reduced angle, in single precision; j is the octant, negative the sign so far.
+// The octant is even (0, 2, 4, 6): bit 1 selects the other function's polynomial, bit 2 the
+// half turn. Both polynomials are evaluated and the sign applied to the bits, since the octants of
+// most callers' angles are random and a mispredicted branch costs more than the second polynomial.
+
+// Sine from a reduced angle, in single precision; negative is the sign of the argument.
 inline float SineOf(Octant o, bool negative)
 {
-    if (o.j > 3) {
-        negative = !negative;
-        o.j -= 4;
-    }
     const float r = float(o.r);
     const float z = r * r;
-    const float s = (o.j == 1 || o.j == 2) ? CosPolyF(z) : SinPolyF(r, z);
-    return negative ? -s : s;
+    const float both[2] = {SinPolyF(r, z), CosPolyF(z)};
+    const std::uint32_t sign = ((std::uint32_t(negative) ^ (o.j >> 2)) & 1u) << 31;
+    return FromBits(Bits(both[(o.j >> 1) & 1u]) ^ sign);
 }
 
 // Cosine from a reduced angle, in double and rounded once.
 inline float CosineOf(Octant o)
 {
-    bool negative = false;
-    if (o.j > 3) {
-        o.j -= 4;
-        negative = true;
-    }
-    if (o.j > 1)
-        negative = !negative;
     const double r = o.r;
     const double z = r * r;
-    const double c = (o.j == 1 || o.j == 2) ? SinPolyD(r, z) : CosPolyD(z);
-    return float(negative ? -c : c);
+    const double both[2] = {CosPolyD(z), SinPolyD(r, z)};
+    const std::uint32_t sign = (((o.j >> 2) ^ (o.j >> 1)) & 1u) << 31;
+    return FromBits(Bits(float(both[(o.j >> 1) & 1u])) ^ sign);
 }
 
 inline float Sin(float x)
@@ -284,12 +280,13 @@ float Powif(float x, int nn)
 
     // Squaring in double: in float each squaring doubles the error so far, which reaches
     // thousands of ulps for large n. The limits above keep every partial power within double.
+    // The bits of n select a factor of w or of 1, not a branch: they are random for most callers.
     double y = (n & 1u) ? base : 1.0;
     double w = base;
     for (n >>= 1; n != 0; n >>= 1) {
         w = w * w;
-        if (n & 1u)
-            y *= w;
+        const double factor[2] = {1.0, w};
+        y *= factor[n & 1u];
     }
     if (negative)
         y = -y;
@@ -432,17 +429,12 @@ inline float Pow(float x, float y)
     const float m = Frexp(x, &e);
     e -= scale;
 
-    // The table entry next above m: A[i] >= m > A[i + 1].
-    int i = 1;
-    if (m <= kA[9])
-        i = 9;
-    if (m <= kA[i + 4])
-        i += 4;
-    if (m <= kA[i + 2])
-        i += 2;
-    if (m >= kA[1])
-        i = -1;
-    i += 1;
+    // The even table entry nearest m, by halving the interval: m / A[i] within 2^(+-1/16). The
+    // steps are selections rather than branches, since m is random for most callers.
+    int i = 1 + 8 * int(m <= kA[9]);
+    i += 4 * int(m <= kA[i + 4]);
+    i += 2 * int(m <= kA[i + 2]);
+    i = (i + 1) * int(m < kA[1]);
 
     // log(1 + v) with v = m / A[i] - 1.
     float v = m - kA[i];
@@ -485,11 +477,10 @@ inline float Pow(float x, float y)
         return 0.0f;
 
     float Hb = H - Ha;
-    int k = int(n); // an integral value within [-2400, 2048]
-    if (Hb > 0.0f) {
-        k += 1;
-        Hb -= 0.0625f;
-    }
+    // n is an integral value within [-2400, 2048]; Hb moves into [-1/16, 0].
+    const int up = int(Hb > 0.0f);
+    const int k = int(n) + up;
+    Hb -= 0.0625f * float(up);
     // 2^Hb - 1 for Hb in [-1/16, 0].
     const double hb = Hb;
     const double r = hb * (((9.416993633606397e-3 * hb + 5.549356188719141e-2) * hb + 2.402262883964191e-1) * hb +
