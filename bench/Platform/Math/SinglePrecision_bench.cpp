@@ -37,6 +37,15 @@ std::vector<float> Exp2Uniform(float lo, float hi, unsigned seed)
     return v;
 }
 
+// Whole numbers within [lo, hi], as floats: the integral exponents and shifts.
+std::vector<float> Whole(float lo, float hi, unsigned seed)
+{
+    std::vector<float> v = Uniform(lo, hi, seed);
+    for (float& n : v)
+        n = std::trunc(n);
+    return v;
+}
+
 long long Ulps(float a, float b)
 {
     if (std::isnan(a) || std::isnan(b))
@@ -106,16 +115,12 @@ void RegisterScalars()
     for (float& y : exponents)
         if (std::floor(y) == y)
             y += 0.5f;
-    std::vector<float> intExponents = Uniform(-32.0f, 32.0f, 6);
-    for (float& n : intExponents)
-        n = std::trunc(n);
+    const std::vector<float> intExponents = Whole(-32.0f, 32.0f, 6);
     const std::vector<float> slopes = Uniform(-20.0f, 20.0f, 7);
     const std::vector<float> xs = Uniform(-10.0f, 10.0f, 8);
     const std::vector<float> ys = Uniform(-10.0f, 10.0f, 9);
     const std::vector<float> wide = Uniform(-1e6f, 1e6f, 10);
-    std::vector<float> shifts = Uniform(-20.0f, 20.0f, 11);
-    for (float& n : shifts)
-        n = std::trunc(n);
+    const std::vector<float> shifts = Whole(-20.0f, 20.0f, 11);
 
     Pair("sinf", angles, none, [](float x, float) { return sinf(x); }, [](float x, float) { return pz::cephes_sinf(x); });
     Pair("sinf/wide", wideAngles, none, [](float x, float) { return sinf(x); },

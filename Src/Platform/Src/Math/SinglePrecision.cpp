@@ -137,38 +137,33 @@ inline float CosineOf(Octant o)
     return FromBits(Bits(float(both[(o.j >> 1) & 1u])) ^ sign);
 }
 
+// False, with the result in early, for a NaN (which stays) and beyond the reduction limit (0).
+inline bool Reducible(float x, float& early)
+{
+    early = IsNan(x) ? x : 0.0f;
+    return !IsNan(x) && !(Abs(x) > kReductionLimit);
+}
+
 inline float Sin(float x)
 {
-    if (IsNan(x))
-        return x;
-    const float ax = Abs(x);
-    if (ax > kReductionLimit)
-        return 0.0f;
-    return SineOf(Reduce(ax), SignBit(x));
+    float early;
+    return Reducible(x, early) ? SineOf(Reduce(Abs(x)), SignBit(x)) : early;
 }
 
 inline float Cos(float x)
 {
-    if (IsNan(x))
-        return x;
-    const float ax = Abs(x);
-    if (ax > kReductionLimit)
-        return 0.0f;
-    return CosineOf(Reduce(ax));
+    float early;
+    return Reducible(x, early) ? CosineOf(Reduce(Abs(x))) : early;
 }
 
 inline void SinCos(float x, float& s, float& c)
 {
-    if (IsNan(x)) {
-        s = c = x;
+    float early;
+    if (!Reducible(x, early)) {
+        s = c = early;
         return;
     }
-    const float ax = Abs(x);
-    if (ax > kReductionLimit) {
-        s = c = 0.0f;
-        return;
-    }
-    const Octant o = Reduce(ax);
+    const Octant o = Reduce(Abs(x));
     s = SineOf(o, SignBit(x));
     c = CosineOf(o);
 }
@@ -232,6 +227,16 @@ inline float Ldexp(float x, int n)
     if (field <= 0)
         return 0.0f;
     return FromBits((Bits(x) & 0x807fffffu) | (std::uint32_t(field) << 23));
+}
+
+// Frexp of a positive x that also splits subnormals (Frexp reads them as 0), by scaling them into
+// the normal range first.
+inline float FrexpNormalised(float x, int& e)
+{
+    const bool subnormal = ExponentField(x) == 0;
+    const float m = Frexp(subnormal ? x * kTwo25 : x, &e); // the product is exact
+    e -= subnormal ? 25 : 0;
+    return m;
 }
 
 float Powif(float x, int nn)
@@ -305,16 +310,11 @@ inline float Log(float x)
     if (x <= 0.0f)
         return kMinLog;
     int e = 0;
-    int scale = 0;
-    if (ExponentField(x) == 0) {
-        x *= kTwo25; // exact
-        scale = 25;
-    }
-    const float m = Frexp(x, &e);
+    const float m = FrexpNormalised(x, e);
     // Below sqrt(1/2) the mantissa is doubled (exactly, as is the difference), so that t lies
     // within [-0.29, 0.41]; without a branch, as m is random for most callers.
     const int low = int(m < kSqrtHalf);
-    e -= scale + low;
+    e -= low;
     const float t = (m + m * float(low)) - 1.0f;
     const float z = t * t;
     // The degree-8 polynomial in Estrin's order: a third of Horner's chain of dependent steps.
@@ -334,24 +334,25 @@ inline float Log(float x)
     return (t + y) + kLn2Hi * fe;
 }
 
-inline float Atan(double t, double base, bool negative)
+inline double AtanPoly(double t, double base)
 {
     const double z = t * t;
-    const double r =
-        base + t + t * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
-    return float(negative ? -r : r);
+    return base + t + t * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
 }
 
-// The arc tangent of a double, folded by tan(3pi/8) and tan(pi/8).
-inline float AtanOf(double x)
+// The arc tangent of a double, folded by tan(3pi/8) and tan(pi/8); not yet rounded to float.
+inline double AtanOf(double x)
 {
     const bool negative = x < 0.0;
     const double ax = negative ? -x : x;
+    double r;
     if (ax > kTan3Pio8)
-        return Atan(-1.0 / ax, 1.5707963705062866, negative);
-    if (ax > kTanPio8)
-        return Atan((ax - 1.0) / (ax + 1.0), 0.7853981852531433, negative);
-    return Atan(ax, 0.0, negative);
+        r = AtanPoly(-1.0 / ax, 1.5707963705062866);
+    else if (ax > kTanPio8)
+        r = AtanPoly((ax - 1.0) / (ax + 1.0), 0.7853981852531433);
+    else
+        r = AtanPoly(ax, 0.0);
+    return negative ? -r : r;
 }
 
 inline float Atan2(float y, float x)
@@ -372,14 +373,14 @@ inline float Atan2(float y, float x)
     const double q = double(y) / double(x);
     if (q != q)
         return float(q);
-    return float(offset + double(AtanOf(q)));
+    return float(offset + AtanOf(q));
 }
 
 inline float AtanSigned(float x)
 {
     if (IsNan(x))
         return x;
-    const float r = AtanOf(Abs(x));
+    const float r = float(AtanOf(double(Abs(x))));
     return SignBit(x) ? -r : r;
 }
 
@@ -421,13 +422,7 @@ inline float Pow(float x, float y)
         return y > 0.0f ? SignedMax(negate) : 0.0f;
 
     int e = 0;
-    int scale = 0;
-    if (ExponentField(x) == 0) {
-        x *= kTwo25; // exact
-        scale = 25;
-    }
-    const float m = Frexp(x, &e);
-    e -= scale;
+    const float m = FrexpNormalised(x, e);
 
     // The even table entry nearest m, by halving the interval: m / A[i] within 2^(+-1/16). The
     // steps are selections rather than branches, since m is random for most callers.
