@@ -12,7 +12,6 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Serialization/CBStream.h>
 #include <Platform/Serialization/CBVarInt.h>
-#include <iterator>
 #include <type_traits>
 
 namespace pz {
