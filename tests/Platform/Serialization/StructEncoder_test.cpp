@@ -1,5 +1,6 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <support/AssertionLines.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -319,6 +320,18 @@ TEST_F(StructEncoderTest, OutputWithoutRoomFails)
     EXPECT_TRUE(enc.begin());
     EXPECT_FALSE(enc.encode<double>(1, 1.0));
     EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x03, 0x09, 0x00, 0x00}));
+}
+
+TEST_F(StructEncoderTest, NullNarrowTextIsRefusedNotRead)
+{
+    qortest::ScopedCaptureLog log;
+    bool ok = true;
+    const char* none = nullptr;
+    Written([&](StructEncoder& e) { return e.encode<const char*>(1, none); }, &ok);
+    EXPECT_FALSE(ok);
+    const std::vector<std::string> asserts = qortest::AssertionLines(log);
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("v != nullptr"), std::string::npos);
 }
 
 } // namespace

@@ -50,9 +50,11 @@ bool StructEncoder::begin()
 {
     if (!m_parent)
         return m_stream.write(static_cast<unsigned char>(eStartGroup));
-    // A reused child starts empty; the memory keeps its capacity.
+    // A child collects its fields in its own memory, never in a stream it was given; a reused
+    // child starts empty, and the memory keeps its capacity.
     const bool ok = m_stream.rollback();
-    return m_stream.m_out->SetSize(0) && ok;
+    m_stream.m_out = &m_mem;
+    return m_mem.SetSize(0) && ok;
 }
 
 bool StructEncoder::end()
@@ -61,15 +63,8 @@ bool StructEncoder::end()
         const bool ok = m_stream.write(static_cast<unsigned char>(eEndGroup));
         return m_stream.rollback() && ok;
     }
-    if (!m_stream.rollback())
-        return false;
     // A nested record that produced no bytes is left out, key included.
-    if (m_stream.m_out == &m_mem)
-        return m_parent->encode<BinMem>(m_field, m_mem);
-    Stream& out = *m_stream.m_out;
-    if (out.GetSize() == 0)
-        return true;
-    return _CBEncodeKey(m_parent->m_stream, m_field, eLengthDelimited) && _CBEncodeVal<Stream>(m_parent->m_stream, out);
+    return m_stream.rollback() && m_parent->encode<BinMem>(m_field, m_mem);
 }
 
 } // namespace pz

@@ -57,6 +57,7 @@ private:
     // Asks the host for a window of n bytes (0: any room).
     bool nextWindow(unsigned long n);
     bool writeAcross(const unsigned char* bytes, unsigned long n);
+    template <class Fill> bool fillWindows(unsigned long n, Fill fill);
 };
 
 } // namespace pz

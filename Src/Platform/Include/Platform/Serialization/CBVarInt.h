@@ -24,7 +24,7 @@ template <class U> bool _CBEncodeIntAcross(_CBStream& stream, U u)
 template <class T> inline bool _CBEncodeInt(_CBStream& stream, T v)
 {
     using U = std::make_unsigned_t<T>;
-    if (std::is_signed<T>::value)
+    if constexpr (std::is_signed<T>::value)
         PZ_ASSERT(v >= 0);
     U u = static_cast<U>(v);
     // The common case stores into the window without a room check per byte; kept small so that

@@ -12,7 +12,6 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Serialization/CBStream.h>
 #include <Platform/Serialization/CBVarInt.h>
-#include <iterator>
 #include <type_traits>
 
 namespace pz {
@@ -145,7 +144,8 @@ public:
     StructEncoder(const StructEncoder&) = delete;
     StructEncoder& operator=(const StructEncoder&) = delete;
 
-    // Top level: the start key 03. Child: empties its memory, writing nothing.
+    // Top level: the start key 03. Child: empties its memory, writing nothing (a child always
+    // writes into its memory, whatever stream it was built over).
     bool begin();
     // Top level: the end key 04 and the window given back, so the stream ends exactly after the
     // record. Child: its bytes as field m_field of the parent, at the parent's position of now;
