@@ -81,6 +81,13 @@ Worst WorstUlps(const std::vector<float>& xs, const std::function<float(float)>&
     return w;
 }
 
+// A routine of a float and an int (ldexpf, powif) and its expected result.
+struct FloatIntCase {
+    float x;
+    int n;
+    float result;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Sine and cosine
 
@@ -224,11 +231,7 @@ TEST(CephesFrexpLdexp, ZeroSubnormalInfinityAndNan)
     EXPECT_EQ(e, 0);
     EXPECT_EQ(pz::cephes_frexpf(-3.0f, nullptr), -0.75f);
 
-    struct {
-        float x;
-        int n;
-        float result;
-    } const cases[] = {
+    const FloatIntCase cases[] = {
         {0.0f, 5, 0.0f},
         {1.0f, 127, 1.7014118e38f},
         // Overflow keeps the sign, and exponent field 255 counts as overflow (no infinity, no NaN).
@@ -286,11 +289,7 @@ TEST(CephesLog, WithinTwoUlpsOfGlibcOverAllPositiveFloats)
 
 TEST(CephesPowi, FixedResultsSaturationAndSigns)
 {
-    struct {
-        float x;
-        int n;
-        float result;
-    } const cases[] = {
+    const FloatIntCase cases[] = {
         {0.0f, 0, 1.0f},
         {0.0f, -1, kMax},
         {0.0f, 3, 0.0f},

@@ -143,14 +143,44 @@ void Records()
     const std::string wire = Bytes(enc.GetMem());
     Seed("StructDecoder", "whole", std::string(1, '\0') + wire);
     Seed("StructDecoder", "bytewise", std::string(1, '\x0F') + wire);
+    // A nested record (field 20) and a repeated one (field 21), one element with a nested record
+    // of its own (field 3).
+    StructEncoder nest{shared_ptr<Stream>()};
+    StructEncoder child{shared_ptr<Stream>()};
+    StructEncoder grandchild{shared_ptr<Stream>()};
+    child.m_parent = &nest;
+    grandchild.m_parent = &child;
+    grandchild.m_field = 3;
+    nest.begin();
+    nest.encode<int>(1, 5);
+    child.m_field = 20;
+    child.begin();
+    child.encode<int>(1, -1);
+    child.encode<int>(4, 9);
+    child.end();
+    child.m_field = 21;
+    for (int k = 0; k < 4; ++k) {
+        child.begin();
+        child.encode<int>(1, k);
+        child.encode<long>(2, -3L * k);
+        grandchild.begin();
+        grandchild.encode<int>(2, k + 10);
+        grandchild.end();
+        child.end();
+    }
+    nest.end();
+    nest.commit();
+    const std::string nested = Bytes(nest.GetMem());
+    Seed("StructDecoder", "nested", std::string(1, '\0') + nested);
+    Seed("StructDecoder", "nested-cut", std::string(1, '\x04') + nested);
     // The decoder's own examples: an empty record, one field, a nested struct, an empty nested
     // struct, unknown fields of every wire type a reader passes over, an unknown group; the first
     // byte cuts them one byte at a time, with every second record's map left short.
     const std::string examples[][2] = {
         {"empty", std::string("\x03\x04", 2)},
         {"uint", std::string("\x03\x08\x96\x01\x04", 5)},
-        {"nested", std::string("\x03\x08\x96\x01\x12\x02\x08\x01\x04", 9)},
-        {"nested-empty", std::string("\x03\x12\x00\x04", 4)},
+        {"example-nested", std::string("\x03\x08\x96\x01\x12\x02\x08\x01\x04", 9)},
+        {"example-nested-empty", std::string("\x03\x12\x00\x04", 4)},
         {"unknown", std::string("\x03\x48\xAC\x02\x51\x01\x02\x03\x04\x05\x06\x07\x08\x5A\x03xyz"
                                 "\x65\x01\x02\x03\x04\x10\x05\x04\x03\x10\x07\x04",
                                 30)},

@@ -79,7 +79,8 @@ struct Octant {
 inline Octant Reduce(float ax)
 {
     unsigned j = unsigned(ax * kFourOverPi);
-    // Odd octants belong to the next multiple of pi/4, so that r stays within +-pi/4.
+    // Odd octants belong to the next multiple of pi/4, so that r stays within +-pi/4 (and j is
+    // even).
     j += j & 1u;
     const double y = double(j);
     double r;
@@ -112,93 +113,79 @@ inline double CosPolyD(double z)
     return 1.0 - 0.5 * z + z * z * ((2.443315711809948e-5 * z - 1.388731625493765e-3) * z + 4.166664568298827e-2);
 }
 
-// Sine from a reduced angle, in single precision; j is the octant, negative the sign so far.
+// The octant is even (0, 2, 4, 6): bit 1 selects the other function's polynomial, bit 2 the
+// half turn. Both polynomials are evaluated and the sign applied to the bits, since the octants of
+// most callers' angles are random and a mispredicted branch costs more than the second polynomial.
+
+// Sine from a reduced angle, in single precision; negative is the sign of the argument.
 inline float SineOf(Octant o, bool negative)
 {
-    if (o.j > 3) {
-        negative = !negative;
-        o.j -= 4;
-    }
     const float r = float(o.r);
     const float z = r * r;
-    const float s = (o.j == 1 || o.j == 2) ? CosPolyF(z) : SinPolyF(r, z);
-    return negative ? -s : s;
+    const float both[2] = {SinPolyF(r, z), CosPolyF(z)};
+    const std::uint32_t sign = ((std::uint32_t(negative) ^ (o.j >> 2)) & 1u) << 31;
+    return FromBits(Bits(both[(o.j >> 1) & 1u]) ^ sign);
 }
 
 // Cosine from a reduced angle, in double and rounded once.
 inline float CosineOf(Octant o)
 {
-    bool negative = false;
-    if (o.j > 3) {
-        o.j -= 4;
-        negative = true;
-    }
-    if (o.j > 1)
-        negative = !negative;
     const double r = o.r;
     const double z = r * r;
-    const double c = (o.j == 1 || o.j == 2) ? SinPolyD(r, z) : CosPolyD(z);
-    return float(negative ? -c : c);
+    const double both[2] = {CosPolyD(z), SinPolyD(r, z)};
+    const std::uint32_t sign = (((o.j >> 2) ^ (o.j >> 1)) & 1u) << 31;
+    return FromBits(Bits(float(both[(o.j >> 1) & 1u])) ^ sign);
+}
+
+// False, with the result in early, for a NaN (which stays) and beyond the reduction limit (0).
+inline bool Reducible(float x, float& early)
+{
+    early = IsNan(x) ? x : 0.0f;
+    return !IsNan(x) && !(Abs(x) > kReductionLimit);
 }
 
 inline float Sin(float x)
 {
-    if (IsNan(x))
-        return x;
-    const float ax = Abs(x);
-    if (ax > kReductionLimit)
-        return 0.0f;
-    return SineOf(Reduce(ax), SignBit(x));
+    float early;
+    return Reducible(x, early) ? SineOf(Reduce(Abs(x)), SignBit(x)) : early;
 }
 
 inline float Cos(float x)
 {
-    if (IsNan(x))
-        return x;
-    const float ax = Abs(x);
-    if (ax > kReductionLimit)
-        return 0.0f;
-    return CosineOf(Reduce(ax));
+    float early;
+    return Reducible(x, early) ? CosineOf(Reduce(Abs(x))) : early;
 }
 
 inline void SinCos(float x, float& s, float& c)
 {
-    if (IsNan(x)) {
-        s = c = x;
+    float early;
+    if (!Reducible(x, early)) {
+        s = c = early;
         return;
     }
-    const float ax = Abs(x);
-    if (ax > kReductionLimit) {
-        s = c = 0.0f;
-        return;
-    }
-    const Octant o = Reduce(ax);
+    const Octant o = Reduce(Abs(x));
     s = SineOf(o, SignBit(x));
     c = CosineOf(o);
 }
 
-float Floor(float x)
+// With k = E - 127 the fraction bits are cleared on the two 16-bit halves: k <= 7 clears the low
+// half and 7 - k bits of the high one, 8 <= k <= 22 clears 23 - k bits of the low half, from 23 on
+// nothing is cleared. Clamping both entries to the table gives all three cases without branches
+// (the powers call this up to six times); |x| < 1 clears every bit.
+inline float Floor(float x)
 {
-    const int E = ExponentField(x);
-    if (E < 127)
-        return x < 0.0f ? -1.0f : 0.0f;
-    const int k = E - 127;
-    const std::uint32_t b = Bits(x);
-    std::uint32_t hi = b >> 16;
-    std::uint32_t lo = b & 0xffffu;
-    if (k <= 7) {
-        lo = 0;
-        hi &= kBmask[7 - k];
-    } else if (k <= 22) {
-        lo &= kBmask[23 - k];
-    }
-    float u = FromBits((hi << 16) | lo);
-    if (x < 0.0f && u != x)
-        u -= 1.0f;
-    return u;
+    const int k = ExponentField(x) - 127;
+    const int hi = k > 7 ? 0 : 7 - k;
+    const int lo = k > 23 ? 0 : k < 7 ? 16 : 23 - k;
+    std::uint32_t mask = (std::uint32_t(kBmask[hi > 16 ? 16 : hi]) << 16) | kBmask[lo];
+    mask = k < 0 ? 0u : mask;
+    const float u = FromBits(Bits(x) & mask);
+    // A negative x that was not integral goes one lower (also -1 for x in (-1, 0)); as a
+    // subtraction of 0 or 1, since the sign of the argument is rarely predictable.
+    return u - float(int(x < 0.0f) & int(u != x));
 }
 
-float Frexp(float x, int* e)
+inline float Frexp(float x, int* e)
 {
     const int E = ExponentField(x);
     const std::uint32_t b = Bits(x);
@@ -212,7 +199,7 @@ float Frexp(float x, int* e)
     return FromBits((b & 0x807fffffu) | (126u << 23));
 }
 
-float Ldexp(float x, int n)
+inline float Ldexp(float x, int n)
 {
     int E = ExponentField(x);
     if (E == 255)
@@ -240,6 +227,16 @@ float Ldexp(float x, int n)
     if (field <= 0)
         return 0.0f;
     return FromBits((Bits(x) & 0x807fffffu) | (std::uint32_t(field) << 23));
+}
+
+// Frexp of a positive x that also splits subnormals (Frexp reads them as 0), by scaling them into
+// the normal range first.
+inline float FrexpNormalised(float x, int& e)
+{
+    const bool subnormal = ExponentField(x) == 0;
+    const float m = Frexp(subnormal ? x * kTwo25 : x, &e); // the product is exact
+    e -= subnormal ? 25 : 0;
+    return m;
 }
 
 float Powif(float x, int nn)
@@ -288,12 +285,13 @@ float Powif(float x, int nn)
 
     // Squaring in double: in float each squaring doubles the error so far, which reaches
     // thousands of ulps for large n. The limits above keep every partial power within double.
+    // The bits of n select a factor of w or of 1, not a branch: they are random for most callers.
     double y = (n & 1u) ? base : 1.0;
     double w = base;
     for (n >>= 1; n != 0; n >>= 1) {
         w = w * w;
-        if (n & 1u)
-            y *= w;
+        const double factor[2] = {1.0, w};
+        y *= factor[n & 1u];
     }
     if (negative)
         y = -y;
@@ -312,62 +310,49 @@ inline float Log(float x)
     if (x <= 0.0f)
         return kMinLog;
     int e = 0;
-    int scale = 0;
-    if (ExponentField(x) == 0) {
-        x *= kTwo25; // exact
-        scale = 25;
-    }
-    float m = Frexp(x, &e);
-    e -= scale;
-    float t;
-    if (m < kSqrtHalf) {
-        e -= 1;
-        t = m + m - 1.0f;
-    } else {
-        t = m - 1.0f;
-    }
+    const float m = FrexpNormalised(x, e);
+    // Below sqrt(1/2) the mantissa is doubled (exactly, as is the difference), so that t lies
+    // within [-0.29, 0.41]; without a branch, as m is random for most callers.
+    const int low = int(m < kSqrtHalf);
+    e -= low;
+    const float t = (m + m * float(low)) - 1.0f;
     const float z = t * t;
+    // The degree-8 polynomial in Estrin's order: a third of Horner's chain of dependent steps.
     const double td = t;
-    const double p =
-        (((((((7.0376836292e-2 * td - 1.1514610310e-1) * td + 1.1676998740e-1) * td - 1.2420140846e-1) * td +
-            1.4249322787e-1) *
-               td -
-           1.6668057665e-1) *
-              td +
-          2.0000714765e-1) *
-             td -
-         2.4999993993e-1) *
-            td +
-        3.3333331174e-1;
+    const double t2 = td * td;
+    const double t4 = t2 * t2;
+    const double p01 = 3.3333331174e-1 - 2.4999993993e-1 * td;
+    const double p23 = 2.0000714765e-1 - 1.6668057665e-1 * td;
+    const double p45 = 1.4249322787e-1 - 1.2420140846e-1 * td;
+    const double p67 = 1.1676998740e-1 - 1.1514610310e-1 * td;
+    const double p = (p01 + p23 * t2) + t4 * ((p45 + p67 * t2) + 7.0376836292e-2 * t4);
     float y = float(td * z * p);
+    // ln 2 in two parts; for e = 0 both terms add an exact 0.
     const float fe = float(e);
-    if (e != 0)
-        y += kLn2Lo * fe;
+    y += kLn2Lo * fe;
     y += -0.5f * z;
-    float result = t + y;
-    if (e != 0)
-        result += kLn2Hi * fe;
-    return result;
+    return (t + y) + kLn2Hi * fe;
 }
 
-inline float Atan(double t, double base, bool negative)
+inline double AtanPoly(double t, double base)
 {
     const double z = t * t;
-    const double r =
-        base + t + t * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
-    return float(negative ? -r : r);
+    return base + t + t * z * (((8.05374449538e-2 * z - 1.38776856032e-1) * z + 1.99777106478e-1) * z - 3.33329491539e-1);
 }
 
-// The arc tangent of a double, folded by tan(3pi/8) and tan(pi/8).
-inline float AtanOf(double x)
+// The arc tangent of a double, folded by tan(3pi/8) and tan(pi/8); not yet rounded to float.
+inline double AtanOf(double x)
 {
     const bool negative = x < 0.0;
     const double ax = negative ? -x : x;
+    double r;
     if (ax > kTan3Pio8)
-        return Atan(-1.0 / ax, 1.5707963705062866, negative);
-    if (ax > kTanPio8)
-        return Atan((ax - 1.0) / (ax + 1.0), 0.7853981852531433, negative);
-    return Atan(ax, 0.0, negative);
+        r = AtanPoly(-1.0 / ax, 1.5707963705062866);
+    else if (ax > kTanPio8)
+        r = AtanPoly((ax - 1.0) / (ax + 1.0), 0.7853981852531433);
+    else
+        r = AtanPoly(ax, 0.0);
+    return negative ? -r : r;
 }
 
 inline float Atan2(float y, float x)
@@ -388,14 +373,14 @@ inline float Atan2(float y, float x)
     const double q = double(y) / double(x);
     if (q != q)
         return float(q);
-    return float(offset + double(AtanOf(q)));
+    return float(offset + AtanOf(q));
 }
 
 inline float AtanSigned(float x)
 {
     if (IsNan(x))
         return x;
-    const float r = AtanOf(Abs(x));
+    const float r = float(AtanOf(double(Abs(x))));
     return SignBit(x) ? -r : r;
 }
 
@@ -437,25 +422,14 @@ inline float Pow(float x, float y)
         return y > 0.0f ? SignedMax(negate) : 0.0f;
 
     int e = 0;
-    int scale = 0;
-    if (ExponentField(x) == 0) {
-        x *= kTwo25; // exact
-        scale = 25;
-    }
-    const float m = Frexp(x, &e);
-    e -= scale;
+    const float m = FrexpNormalised(x, e);
 
-    // The table entry next above m: A[i] >= m > A[i + 1].
-    int i = 1;
-    if (m <= kA[9])
-        i = 9;
-    if (m <= kA[i + 4])
-        i += 4;
-    if (m <= kA[i + 2])
-        i += 2;
-    if (m >= kA[1])
-        i = -1;
-    i += 1;
+    // The even table entry nearest m, by halving the interval: m / A[i] within 2^(+-1/16). The
+    // steps are selections rather than branches, since m is random for most callers.
+    int i = 1 + 8 * int(m <= kA[9]);
+    i += 4 * int(m <= kA[i + 4]);
+    i += 2 * int(m <= kA[i + 2]);
+    i = (i + 1) * int(m < kA[1]);
 
     // log(1 + v) with v = m / A[i] - 1.
     float v = m - kA[i];
@@ -498,11 +472,10 @@ inline float Pow(float x, float y)
         return 0.0f;
 
     float Hb = H - Ha;
-    int k = int(n); // an integral value within [-2400, 2048]
-    if (Hb > 0.0f) {
-        k += 1;
-        Hb -= 0.0625f;
-    }
+    // n is an integral value within [-2400, 2048]; Hb moves into [-1/16, 0].
+    const int up = int(Hb > 0.0f);
+    const int k = int(n) + up;
+    Hb -= 0.0625f * float(up);
     // 2^Hb - 1 for Hb in [-1/16, 0].
     const double hb = Hb;
     const double r = hb * (((9.416993633606397e-3 * hb + 5.549356188719141e-2) * hb + 2.402262883964191e-1) * hb +

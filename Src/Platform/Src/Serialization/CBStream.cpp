@@ -19,20 +19,41 @@ bool _CBStream::nextWindow(unsigned long n)
     return true;
 }
 
-bool _CBStream::write(const unsigned char* bytes, unsigned long n)
+// Fills n bytes window by window, each window asked for with the count still to fill; fill(dst,
+// part) stores up to part bytes and returns how many it stored.
+template <class Fill> bool _CBStream::fillWindows(unsigned long n, Fill fill)
 {
     while (n) {
         if (m_cur == m_end && !nextWindow(n))
             return false;
-        unsigned long part = static_cast<unsigned long>(m_end - m_cur);
+        unsigned long part = room();
         if (part > n)
             part = n;
-        std::memcpy(m_cur, bytes, part);
-        m_cur += part;
-        bytes += part;
-        n -= part;
+        const unsigned long got = fill(m_cur, part);
+        if (got > part) // a failing filter answers a negative count, which reads as a huge one
+            return false;
+        m_cur += got;
+        n -= got;
+        if (got < part)
+            return false;
     }
     return true;
+}
+
+bool _CBStream::writeAcross(const unsigned char* bytes, unsigned long n)
+{
+    return fillWindows(n, [&bytes](unsigned char* dst, unsigned long part) {
+        std::memcpy(dst, bytes, part);
+        bytes += part;
+        return part;
+    });
+}
+
+bool _CBStream::write(Stream& source, unsigned long n)
+{
+    if (!source.SeekStart())
+        return false;
+    return fillWindows(n, [&source](unsigned char* dst, unsigned long part) { return source.Read(dst, part); });
 }
 
 bool _CBStream::rollback()

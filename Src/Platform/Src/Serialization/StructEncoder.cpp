@@ -1,10 +1,42 @@
 #include <Platform/Serialization/StructEncoder.h>
-#include <Platform/IO/VarInt.h>
+#include <Platform/IO/BinFile.h>
 #include <Platform/Strings/DString.h>
+#include <cstring>
 
 namespace pz {
 
-StructEncoder::StructEncoder(shared_ptr<Stream> out) : m_out(out), m_stream(nullptr), m_mem(1024)
+bool _CBValue<const char*>::Put(_CBStream& s, const char* v)
+{
+    PZ_ASSERT(v != nullptr);
+    if (!v)
+        return false;
+    const uint32 length = static_cast<uint32>(std::strlen(v));
+    return _CBEncodeInt(s, length) && s.write(reinterpret_cast<const unsigned char*>(v), length);
+}
+
+bool _CBValue<const wchar*>::Put(_CBStream& s, const wchar* v)
+{
+    if (!v || !*v)
+        return s.write(static_cast<unsigned char>(0));
+    // The cursor's scratch keeps its capacity, so a warm encoder converts without allocating.
+    // A non-empty text that comes out empty did not convert.
+    if (!s.m_text.SetString(v) || s.m_text.IsEmpty())
+        return false;
+    return _CBEncodeVal<StringA>(s, s.m_text);
+}
+
+bool _CBValue<BinFile>::IsLeftOut(const BinFile& v)
+{
+    return v.GetSize() == 0;
+}
+
+bool _CBValue<BinFile>::Put(_CBStream& s, const BinFile& v)
+{
+    return _CBEncodeVal<Stream>(s, v);
+}
+
+StructEncoder::StructEncoder(shared_ptr<Stream> out)
+    : m_parent(nullptr), m_field(0), m_out(out), m_stream(nullptr), m_mem(BinMem::kDefaultGranularity)
 {
     m_stream.m_out = m_out ? m_out.get() : static_cast<Stream*>(&m_mem);
 }
@@ -16,54 +48,23 @@ StructEncoder::~StructEncoder()
 
 bool StructEncoder::begin()
 {
-    return m_stream.write(static_cast<unsigned char>(0x03));
+    if (!m_parent)
+        return m_stream.write(static_cast<unsigned char>(eStartGroup));
+    // A child collects its fields in its own memory, never in a stream it was given; a reused
+    // child starts empty, and the memory keeps its capacity.
+    const bool ok = m_stream.rollback();
+    m_stream.m_out = &m_mem;
+    return m_mem.SetSize(0) && ok;
 }
 
 bool StructEncoder::end()
 {
-    const bool ok = m_stream.write(static_cast<unsigned char>(0x04));
-    return m_stream.rollback() && ok;
-}
-
-template <> bool StructEncoder::encode<int>(uint32 field, const int& value)
-{
-    return _CBEncodeKey(m_stream, field, eVarInt) && _CBEncodeInt<uint32>(m_stream, ZigZagEncode<int32>(value));
-}
-
-template <> bool StructEncoder::encode<unsigned int>(uint32 field, const unsigned int& value)
-{
-    return _CBEncodeKey(m_stream, field, eVarInt) && _CBEncodeInt<uint32>(m_stream, value);
-}
-
-template <> bool StructEncoder::encode<long>(uint32 field, const long& value)
-{
-    return _CBEncodeKey(m_stream, field, eVarInt) && _CBEncodeInt<uint64>(m_stream, ZigZagEncode<int64>(value));
-}
-
-template <> bool StructEncoder::encode<unsigned long>(uint32 field, const unsigned long& value)
-{
-    return _CBEncodeKey(m_stream, field, eVarInt) && _CBEncodeInt<uint64>(m_stream, value);
-}
-
-template <> bool StructEncoder::encode<const wchar*>(uint32 field, const wchar* const& value)
-{
-    if (!_CBEncodeKey(m_stream, field, eLengthDelimited))
-        return false;
-    StringA utf8;
-    if (value && *value && (!utf8.SetString(value) || utf8.IsEmpty()))
-        return false;
-    const uint32 length = utf8.GetLength();
-    return _CBEncodeInt<uint32>(m_stream, length) &&
-           m_stream.write(reinterpret_cast<const unsigned char*>(utf8.GetString()), length);
-}
-
-template <> bool StructEncoder::encode<BinMem>(uint32 field, const BinMem& value)
-{
-    const unsigned long size = static_cast<unsigned long>(value.GetSize());
-    if (size == 0)
-        return true;
-    return _CBEncodeKey(m_stream, field, eLengthDelimited) && _CBEncodeInt<uint64>(m_stream, size) &&
-           m_stream.write(value.GetBuffer(), size);
+    if (!m_parent) {
+        const bool ok = m_stream.write(static_cast<unsigned char>(eEndGroup));
+        return m_stream.rollback() && ok;
+    }
+    // A nested record that produced no bytes is left out, key included.
+    return m_stream.rollback() && m_parent->encode<BinMem>(m_field, m_mem);
 }
 
 } // namespace pz

@@ -4,7 +4,10 @@
 // go through the text dump, with field 4 as a blob.
 #include "Platform/Serialization/CodecRecord.h"
 #include "support/FuzzPlatform.h"
-
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/Serialization/NestedDecoders.h>
 #include <Platform/Strings/DString.h>
 
 #include <cstdint>
@@ -16,14 +19,57 @@ using namespace pz;
 
 namespace {
 
+// A nested record (field 20) and a repeated one (field 21) whose elements hold a nested record
+// of their own (field 3); every third element is left out by its begin.
+struct NestedPart {
+    using Items = deque<pair<int, long>>;
+    Envelope<int> box;
+    Envelope<int> inner;
+    Items items;
+    unsigned int begins = 0;
+    function<bool, StructDecoder&, Envelope<int>&> mapBox = [](StructDecoder& d, Envelope<int>& e) {
+        return d.add<int>(1, e.left) && d.add<int>(2, e.top) && d.add<int>(3, e.right) && d.add<int>(4, e.bottom);
+    };
+    function<bool, StructDecoder&, Items::iterator> mapItem = [this](StructDecoder& d, Items::iterator it) {
+        return d.add<int>(1, it->first) && d.add<long>(2, it->second) && d.add_struct<Envelope<int>>(3, inner, mapBox);
+    };
+    function<bool, Items::iterator, bool&> beginItem = [this](Items::iterator, bool& skip) {
+        skip = ++begins % 3 == 0;
+        return true;
+    };
+
+    void Clear()
+    {
+        box = inner = Envelope<int>();
+        items.clear();
+        begins = 0;
+    }
+    bool Map(StructDecoder& d)
+    {
+        return d.add_struct<Envelope<int>>(20, box, mapBox) && d.add_struct_array<Items>(21, items, mapItem, nullptr, beginItem);
+    }
+    std::string Text() const
+    {
+        std::string t;
+        for (const Envelope<int>* e : {&box, &inner})
+            t += " " + std::to_string(e->left) + "," + std::to_string(e->top) + "," + std::to_string(e->right) + "," +
+                 std::to_string(e->bottom);
+        for (const pair<int, long>& item : items)
+            t += " " + std::to_string(item.first) + ":" + std::to_string(item.second);
+        return t;
+    }
+};
+
 struct Rec : qortest::CodecFields {
     std::vector<std::string>* done = nullptr;
+    NestedPart nested;
     bool alternate = false;
     unsigned int records = 0;
     bool begin(bool& skip)
     {
         skip = false;
         Clear();
+        nested.Clear();
         return true;
     }
     bool map(StructDecoder& d)
@@ -31,14 +77,15 @@ struct Rec : qortest::CodecFields {
         // Fields an earlier record registered and this one leaves out are passed over.
         if (alternate && records % 2)
             return d.add<int>(1, i) && d.add<unsigned int>(2, u);
-        return Map(d);
+        return Map(d) && nested.Map(d);
     }
     bool end()
     {
         ++records;
         done->push_back(std::to_string(i) + " " + std::to_string(u) + " " + std::to_string(l) + " " +
                         std::to_string(ul) + " " +
-                        std::string(reinterpret_cast<const char*>(blob.GetBuffer()), static_cast<size_t>(blob.GetSize())));
+                        std::string(reinterpret_cast<const char*>(blob.GetBuffer()), static_cast<size_t>(blob.GetSize())) +
+                        nested.Text());
         return true;
     }
 };

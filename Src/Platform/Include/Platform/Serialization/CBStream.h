@@ -6,6 +6,8 @@
 //
 //   host:  ... written | m_cur ..... m_end | (nothing: the window reaches the stream's end)
 #include <Platform/IO/StreamBase.h>
+#include <Platform/Strings/DString.h>
+#include <cstring>
 
 namespace pz {
 
@@ -28,17 +30,34 @@ public:
     }
     // n bytes, window by window, each asked for with the count still to copy; false when the host
     // gives no room (the bytes copied before stay).
-    bool write(const unsigned char* bytes, unsigned long n);
+    bool write(const unsigned char* bytes, unsigned long n)
+    {
+        if (n <= static_cast<unsigned long>(m_end - m_cur)) {
+            if (n) // an empty copy may come with a null source
+                std::memcpy(m_cur, bytes, n);
+            m_cur += n;
+            return true;
+        }
+        return writeAcross(bytes, n);
+    }
+    // n bytes of source read from its start straight into the windows; false when the source
+    // delivers fewer or the host gives no room.
+    bool write(Stream& source, unsigned long n);
+    // Room left in the window.
+    unsigned long room() const { return static_cast<unsigned long>(m_end - m_cur); }
     // Gives the unfilled part of the window back to the host and drops the window.
     bool rollback();
 
     unsigned char* m_cur; // next free byte of the window
     unsigned char* m_end; // just past the window; equal to m_cur when there is no room
     Stream* m_out;        // the host
+    StringA m_text;       // the UTF-8 form of a wide text while it is written; keeps its capacity
 
 private:
     // Asks the host for a window of n bytes (0: any room).
     bool nextWindow(unsigned long n);
+    bool writeAcross(const unsigned char* bytes, unsigned long n);
+    template <class Fill> bool fillWindows(unsigned long n, Fill fill);
 };
 
 } // namespace pz

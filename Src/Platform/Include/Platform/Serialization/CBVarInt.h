@@ -7,14 +7,10 @@
 
 namespace pz {
 
-class StringA;
 
-// Base-128 var-int of v (no zig-zag: callers map signed fields themselves; the `long` form is for
-// sizes, which are never negative). False when the host gives no room.
-template <class T> bool _CBEncodeInt(_CBStream& stream, T v)
+// Byte by byte, each taking room from the window: the value straddles windows or the host is full.
+template <class U> bool _CBEncodeIntAcross(_CBStream& stream, U u)
 {
-    using U = std::make_unsigned_t<T>;
-    U u = static_cast<U>(v);
     while (u >= 0x80) {
         if (!stream.write(static_cast<unsigned char>((u & 0x7F) | 0x80)))
             return false;
@@ -23,10 +19,43 @@ template <class T> bool _CBEncodeInt(_CBStream& stream, T v)
     return stream.write(static_cast<unsigned char>(u));
 }
 
+// Base-128 var-int of v (no zig-zag: callers map signed fields themselves; the `long` form is for
+// sizes, which are never negative). False when the host gives no room.
+template <class T> inline bool _CBEncodeInt(_CBStream& stream, T v)
+{
+    using U = std::make_unsigned_t<T>;
+    if constexpr (std::is_signed<T>::value)
+        PZ_ASSERT(v >= 0);
+    U u = static_cast<U>(v);
+    // The common case stores into the window without a room check per byte; kept small so that
+    // it inlines into every field.
+    if (__builtin_expect(stream.room() < VarIntMaxGroups<U>(), 0))
+        return _CBEncodeIntAcross(stream, u);
+    unsigned char* p = stream.m_cur;
+    while (u >= 0x80) {
+        *p++ = static_cast<unsigned char>((u & 0x7F) | 0x80);
+        u = static_cast<U>(u >> 7);
+    }
+    *p++ = static_cast<unsigned char>(u);
+    stream.m_cur = p;
+    return true;
+}
+
+// Bytes the var-int of v takes: one per started group of 7 bits, without a branch per group
+// (the highest set bit b gives (9b + 73) / 64, which is b / 7 + 1 for every b below 64).
+template <class U> inline unsigned int _CBIntSize(U v)
+{
+    const unsigned int b = 63u - static_cast<unsigned int>(__builtin_clzll(static_cast<unsigned long long>(v) | 1u));
+    return (b * 9u + 73u) / 64u;
+}
+
 // A value as its var-int byte count followed by its bytes; specialised per value type.
 template <class T> bool _CBEncodeVal(_CBStream& stream, const T& value);
 // The characters before the first NUL, without terminator; an empty string is the byte 00.
 template <> bool _CBEncodeVal<StringA>(_CBStream& stream, const StringA& value);
+// The stream's size, then its whole content from its start (the source's position moves to the
+// end of what was read). False when the size is negative or the source delivers fewer bytes.
+template <> bool _CBEncodeVal<Stream>(_CBStream& stream, const Stream& value);
 
 // Resumable read of a base-128 var-int. groups holds the bytes of this value consumed by earlier
 // calls (v is cleared when it is 0). eNeedMore when the stream runs dry, with v and groups kept for

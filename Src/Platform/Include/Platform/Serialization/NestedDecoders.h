@@ -1,0 +1,148 @@
+#pragma once
+// Nested records bound to the caller's data. A record inside a record is a length-delimited field
+// read by a nested pz::StructDecoder (framed by the record's byte count, sitting in its parent's
+// table and block allocator); these two bind it to the caller's objects:
+//   _CBStructDecoder<T>          every occurrence of the field decodes into one T;
+//   _CBStructArrayDecoder<C>     every occurrence appends one element to the container C.
+// The caller's functions run per occurrence: begin (may ask to leave the record out), map
+// (registers the record's fields on the nested decoder), end. Each may be empty.
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/Serialization/StructDecoder.h>
+
+namespace pz {
+
+// Nested records open at most this many levels inside one another. The registrations follow the
+// input (a record type may register itself inside itself), and each open level is one more frame
+// of the decode calls: past the limit the decoding fails instead of the stack.
+constexpr unsigned int kCBMaxNestedLevels = 64;
+
+// A nested decoder's decode as a field of its parent, counting the open levels of this thread.
+DecStat _CBDecodeNested(StructDecoder& nested, Stream& in, _CBFieldType wireType);
+
+template <class T> class _CBStructDecoder : public StructDecoder {
+public:
+    using TMap = function<bool, StructDecoder&, T&>;
+    using TEnd = function<bool, T&>;
+    using TBegin = function<bool, T&, bool&>;
+
+    // Made by the registration on the block allocator of the decoder it is registered in.
+    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, T& target, const TMap& map, const TEnd& end,
+                     const TBegin& begin)
+        : StructDecoder(blockAlloc), m_pTarget(&target), m_begin(begin), m_end(end), m_map(map)
+    {
+    }
+    // Keeps one reference to the object for as long as the decoder lives; an empty pointer fails
+    // the first occurrence.
+    _CBStructDecoder(BlockAllocMgr::PAllocator* blockAlloc, const shared_ptr<T>& target, const TMap& map,
+                     const TEnd& end, const TBegin& begin)
+        : StructDecoder(blockAlloc), m_pTarget(target.get()), m_spTarget(target), m_begin(begin), m_end(end),
+          m_map(map)
+    {
+    }
+
+    // Registered again: back to Start with the new object and functions; the table stays.
+    void rebind(BlockAllocMgr::PAllocator*, T& target, const TMap& map, const TEnd& end, const TBegin& begin)
+    {
+        restart();
+        m_pTarget = &target;
+        m_spTarget.reset();
+        take(map, end, begin);
+    }
+    void rebind(BlockAllocMgr::PAllocator*, const shared_ptr<T>& target, const TMap& map, const TEnd& end,
+                const TBegin& begin)
+    {
+        restart();
+        m_pTarget = target.get();
+        m_spTarget = target;
+        take(map, end, begin);
+    }
+
+    DecStat decode(Stream& in, _CBFieldType wireType) override { return _CBDecodeNested(*this, in, wireType); }
+
+    bool begin_struct(bool& skip) override
+    {
+        if (!m_pTarget)
+            return false;
+        return m_begin ? m_begin(*m_pTarget, skip) : true;
+    }
+    // Without a map function nothing is registered, and every field of the record is passed over.
+    bool map_struct() override { return m_map ? m_map(*this, *m_pTarget) : true; }
+    bool end_struct() override { return m_end ? m_end(*m_pTarget) : true; }
+
+private:
+    void take(const TMap& map, const TEnd& end, const TBegin& begin)
+    {
+        m_map = map;
+        m_end = end;
+        m_begin = begin;
+    }
+
+    // Declared in this order so that destruction releases map, end, begin, then the object.
+    T* m_pTarget;
+    shared_ptr<T> m_spTarget;
+    TBegin m_begin;
+    TEnd m_end;
+    TMap m_map;
+};
+
+// C is a pz::vector or pz::deque (or another sequence with emplace_back, pop_back, size, end and
+// the allocator's failure flag). The element of the record being decoded is always C's last one.
+template <class C> class _CBStructArrayDecoder : public StructDecoder {
+public:
+    using iterator = typename C::iterator;
+    using TMap = function<bool, StructDecoder&, iterator>;
+    using TEnd = function<bool, iterator>;
+    using TBegin = function<bool, iterator, bool&>;
+
+    _CBStructArrayDecoder(BlockAllocMgr::PAllocator* blockAlloc, C& items, const TMap& map, const TEnd& end,
+                          const TBegin& begin)
+        : StructDecoder(blockAlloc), m_pItems(&items), m_begin(begin), m_end(end), m_map(map)
+    {
+    }
+
+    // Registered again: back to Start with the new container and functions; the table stays.
+    void rebind(BlockAllocMgr::PAllocator*, C& items, const TMap& map, const TEnd& end, const TBegin& begin)
+    {
+        restart();
+        m_pItems = &items;
+        m_map = map;
+        m_end = end;
+        m_begin = begin;
+    }
+
+    DecStat decode(Stream& in, _CBFieldType wireType) override { return _CBDecodeNested(*this, in, wireType); }
+
+    // Appends a value-initialised element before any of the record's bytes is read; a skip takes
+    // it out again (also when begin refuses: the decoding fails either way).
+    bool begin_struct(bool& skip) override
+    {
+        const std::size_t before = m_pItems->size();
+        m_pItems->emplace_back();
+        if (m_pItems->size() == before) {
+            m_pItems->get_allocator().set_alloc_failed(false);
+            return false;
+        }
+        const bool ok = m_begin ? m_begin(last(), skip) : true;
+        if (skip && !m_pItems->empty())
+            m_pItems->pop_back();
+        return ok;
+    }
+    bool map_struct() override { return m_map ? m_map(*this, last()) : true; }
+    bool end_struct() override { return m_end ? m_end(last()) : true; }
+
+private:
+    // Taken afresh at every hook: a growing vector moves its elements.
+    iterator last()
+    {
+        iterator it = m_pItems->end();
+        return --it;
+    }
+
+    C* m_pItems;
+    TBegin m_begin;
+    TEnd m_end;
+    TMap m_map;
+};
+
+} // namespace pz
