@@ -2,12 +2,19 @@
 // records written by pz::StructEncoder into a warm memory stream and by CodedOutputStream into a
 // warm array; the bytes are checked equal before timing. Both sides size nested records and packed
 // arrays their own way: protobuf measures first, the encoder copies a child once at its end.
+// Decoding: the same bytes read back into records, whole and in pieces of 1 B, 1 KiB and 64 KiB
+// (each piece a new input: a memory stream for the struct decoder, a block of ArrayInputStream for
+// CodedInputStream); both sides check the record count and a checksum of what they read.
 #include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/FieldDecoders.h>
+#include <Platform/Serialization/NestedDecoders.h>
+#include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -211,10 +218,212 @@ void EncodeWithProtobuf(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
 }
 
-// Decode cases, filled by the decoder's owners: pz::StructDecoder against CodedInputStream over
-// CodecBenchWire(n), whole and in pieces of 1 B, 1 KiB and 64 KiB, registered as
-// "decode_whole/{protobuf,pz}", "decode_1B/...", "decode_1KiB/...", "decode_64KiB/...".
-void RegisterDecodeCases(long /*records*/) {}
+using google::protobuf::io::ArrayInputStream;
+using google::protobuf::io::CodedInputStream;
+
+// What a decoded record keeps; the checksum folds every field in.
+struct CodecBenchChild {
+    int x = 0, y = 0;
+};
+
+struct CodecBenchDecoded {
+    unsigned int id = 0;
+    int delta = 0;
+    long time = 0;
+    double lat = 0, lon = 0;
+    float speed = 0;
+    bool flag = false;
+    pz::StringA name;
+    pz::vector<unsigned int> run;
+    pz::BinMem blob;
+    CodecBenchChild child;
+    size_t records = 0;
+    uint64_t sum = 0;
+
+    uint64_t Checksum(size_t nameLength, size_t blobSize) const
+    {
+        uint64_t h = id * 31u + static_cast<uint32_t>(delta) + static_cast<uint64_t>(time) + (flag ? 7 : 0);
+        h += static_cast<uint64_t>(lat * 1e6) + static_cast<uint64_t>(lon * 1e6) + static_cast<uint64_t>(speed * 10);
+        h += nameLength + static_cast<uint32_t>(child.x) * 3u + static_cast<uint32_t>(child.y);
+        for (unsigned int v : run)
+            h = h * 5 + v;
+        return h + blobSize;
+    }
+};
+
+bool MapCodecBenchChild(pz::StructDecoder& d, CodecBenchChild& c)
+{
+    return d.add<int>(1, c.x) && d.add<int>(2, c.y);
+}
+
+// The owner of the main decoder: binds the fields of each record, folds it in at its end.
+struct CodecBenchSink {
+    CodecBenchDecoded r;
+    pz::function<bool, pz::StructDecoder&, CodecBenchChild&> mapChild{&MapCodecBenchChild};
+
+    bool begin(bool&)
+    {
+        r.run.clear();
+        return true;
+    }
+    bool map(pz::StructDecoder& d)
+    {
+        return d.add<unsigned int>(1, r.id) && d.add<int>(2, r.delta) && d.add<long>(3, r.time) &&
+               d.add<double>(4, r.lat) && d.add<double>(5, r.lon) && d.add<float>(6, r.speed) &&
+               d.add<bool>(7, r.flag) && d.add<pz::StringA>(8, r.name) && d.add_array(9, r.run) &&
+               d.add<pz::BinMem>(10, r.blob) && d.add_struct<CodecBenchChild>(11, r.child, mapChild);
+    }
+    bool end()
+    {
+        ++r.records;
+        r.sum += r.Checksum(static_cast<size_t>(r.name.GetLength()), static_cast<size_t>(r.blob.GetSize()));
+        return true;
+    }
+};
+
+// Feeds the wire to the decoder in pieces of `piece` bytes (0: whole); false on a decoding failure.
+bool DecodeWithPzOnce(pz::StructDecoder& dec, const std::string& wire, size_t piece)
+{
+    unsigned char* data = reinterpret_cast<unsigned char*>(const_cast<char*>(wire.data()));
+    const size_t step = piece ? piece : wire.size();
+    for (size_t off = 0; off < wire.size(); off += step) {
+        const size_t n = std::min(step, wire.size() - off);
+        pz::BinMem in(data + off, static_cast<unsigned long>(n), false);
+        for (;;) {
+            const pz::DecStat st = dec.decode(in);
+            if (st == pz::eFailed)
+                return false;
+            if (st == pz::eNeedMore || in.Tell() >= in.GetSize())
+                break;
+        }
+    }
+    return !dec.in_struct();
+}
+
+void DecodeWithPz(benchmark::State& state)
+{
+    const size_t records = static_cast<size_t>(state.range(0)), piece = static_cast<size_t>(state.range(1));
+    const std::string& wire = CodecBenchWire(records);
+    CodecBenchSink sink;
+    pz::StructDecoder* dec = pz::StructDecoder::create(sink);
+    bool ok = dec != nullptr;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        sink.r.records = 0;
+        sink.r.sum = 0;
+        ok = ok && DecodeWithPzOnce(*dec, wire, piece) && sink.r.records == records;
+        sum = sink.r.sum;
+        benchmark::DoNotOptimize(sum);
+    }
+    delete dec;
+    if (!ok)
+        state.SkipWithError("decoding failed");
+    state.counters["checksum"] = static_cast<double>(sum % 1000000007u);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+
+int32_t UnZigZag32(uint32_t v) { return static_cast<int32_t>((v >> 1) ^ (0u - (v & 1))); }
+int64_t UnZigZag64(uint64_t v) { return static_cast<int64_t>((v >> 1) ^ (0ull - (v & 1))); }
+
+// One record in the same form as the struct decoder's fields; false on malformed input.
+bool DecodePeerRecord(CodedInputStream& in, CodecBenchDecoded& r, std::string& name, std::string& blob)
+{
+    if (in.ReadTag() != 0x03)
+        return false;
+    r.run.clear();
+    for (;;) {
+        const uint32_t tag = in.ReadTag();
+        uint32_t v32 = 0, len = 0;
+        uint64_t v64 = 0;
+        switch (tag) {
+        case 0x04:
+            return true;
+        case 1 << 3: if (!in.ReadVarint32(&r.id)) return false; break;
+        case 2 << 3: if (!in.ReadVarint32(&v32)) return false; r.delta = UnZigZag32(v32); break;
+        case 3 << 3: if (!in.ReadVarint64(&v64)) return false; r.time = UnZigZag64(v64); break;
+        case 4 << 3 | 1: if (!in.ReadLittleEndian64(&v64)) return false; std::memcpy(&r.lat, &v64, 8); break;
+        case 5 << 3 | 1: if (!in.ReadLittleEndian64(&v64)) return false; std::memcpy(&r.lon, &v64, 8); break;
+        case 6 << 3 | 5: if (!in.ReadLittleEndian32(&v32)) return false; std::memcpy(&r.speed, &v32, 4); break;
+        case 7 << 3: if (!in.ReadVarint32(&v32)) return false; r.flag = v32 != 0; break;
+        case 8 << 3 | 2:
+            if (!in.ReadVarint32(&len) || !in.ReadString(&name, static_cast<int>(len)))
+                return false;
+            break;
+        case 9 << 3 | 2: {
+            if (!in.ReadVarint32(&len))
+                return false;
+            const CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(len));
+            while (in.BytesUntilLimit() > 0) {
+                if (!in.ReadVarint32(&v32))
+                    return false;
+                r.run.push_back(v32);
+            }
+            in.PopLimit(limit);
+            break;
+        }
+        case 10 << 3 | 2:
+            if (!in.ReadVarint32(&len) || !in.ReadString(&blob, static_cast<int>(len)))
+                return false;
+            break;
+        case 11 << 3 | 2: {
+            if (!in.ReadVarint32(&len))
+                return false;
+            const CodedInputStream::Limit limit = in.PushLimit(static_cast<int>(len));
+            while (in.BytesUntilLimit() > 0) {
+                const uint32_t t = in.ReadTag();
+                if (!in.ReadVarint32(&v32))
+                    return false;
+                (t == (1 << 3) ? r.child.x : r.child.y) = UnZigZag32(v32);
+            }
+            in.PopLimit(limit);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+void DecodeWithProtobuf(benchmark::State& state)
+{
+    const size_t records = static_cast<size_t>(state.range(0)), piece = static_cast<size_t>(state.range(1));
+    const std::string& wire = CodecBenchWire(records);
+    CodecBenchDecoded r;
+    std::string name, blob;
+    bool ok = true;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        ArrayInputStream array(wire.data(), static_cast<int>(wire.size()), piece ? static_cast<int>(piece) : -1);
+        CodedInputStream in(&array);
+        in.SetTotalBytesLimit(static_cast<int>(wire.size()) + 1);
+        sum = 0;
+        for (size_t i = 0; i < records && ok; ++i) {
+            ok = DecodePeerRecord(in, r, name, blob);
+            sum += r.Checksum(name.size(), blob.size()); // as the struct decoder's sink
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    if (!ok)
+        state.SkipWithError("decoding failed");
+    state.counters["checksum"] = static_cast<double>(sum % 1000000007u);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * wire.size()));
+}
+
+void RegisterDecodeCases(long records)
+{
+    static const struct {
+        const char* name;
+        long piece;
+    } cases[] = {{"decode_whole", 0}, {"decode_1B", 1}, {"decode_1KiB", 1024}, {"decode_64KiB", 65536}};
+    for (const auto& c : cases) {
+        benchmark::RegisterBenchmark((std::string(c.name) + "/protobuf").c_str(), &DecodeWithProtobuf)
+            ->Args({records, c.piece})
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string(c.name) + "/pz").c_str(), &DecodeWithPz)
+            ->Args({records, c.piece})
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
 
 } // namespace
 
