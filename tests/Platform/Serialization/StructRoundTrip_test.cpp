@@ -62,7 +62,9 @@ void ExpectSame(const Record& a, const Record& b, const std::string& where)
     EXPECT_STREQ(a.text.GetString(), b.text.GetString()) << where;
     EXPECT_TRUE(a.wide.Compare(b.wide.GetString()) == 0) << where;
     ASSERT_EQ(a.blob.GetSize(), b.blob.GetSize()) << where;
-    EXPECT_EQ(std::memcmp(a.blob.GetBuffer(), b.blob.GetBuffer(), static_cast<size_t>(a.blob.GetSize())), 0) << where;
+    if (a.blob.GetSize()) {
+        EXPECT_EQ(std::memcmp(a.blob.GetBuffer(), b.blob.GetBuffer(), static_cast<size_t>(a.blob.GetSize())), 0) << where;
+    }
     ASSERT_EQ(a.ints.size(), b.ints.size()) << where;
     for (size_t k = 0; k < a.ints.size(); ++k)
         EXPECT_EQ(a.ints[k], b.ints[k]) << where << " int " << k;
