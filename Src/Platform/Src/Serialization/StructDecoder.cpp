@@ -2,6 +2,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <climits>
 #include <cstring>
 
 namespace pz {
@@ -196,7 +197,8 @@ DecStat StructDecoder::decode_all(Stream& in)
 
 DecStat StructDecoder::decode_all(Stream& in, unsigned long n)
 {
-    const long limit = in.Tell() + static_cast<long>(n);
+    const long at = in.Tell();
+    const long limit = n > static_cast<unsigned long>(LONG_MAX - at) ? LONG_MAX : at + static_cast<long>(n);
     DecStat st;
     do
         st = decode(in);
@@ -268,9 +270,12 @@ DecStat StructDecoder::decode(Stream& in)
 
 DecStat StructDecoder::decode_fields(Stream& in)
 {
-    const long start = in.Tell();
-    // A nested struct ends at end; main structs at their end key.
-    const int64 end = static_cast<int64>(start) + m_remaining;
+    const int64 start = in.Tell();
+    if (!m_bMain && start < 0)
+        return fail();
+    // A nested struct ends at end; main structs at their end key. A count no input can hold is
+    // capped rather than overflowed.
+    const int64 end = m_remaining > INT64_MAX - start ? INT64_MAX : start + m_remaining;
     for (;;) {
         if (m_current) {
             const DecStat st = m_current->decode(in, m_currentType);

@@ -1,10 +1,15 @@
-// Struct-codec records from outside bytes, decoded whole and in pieces (byte 0 gives the piece
-// size): the records decoded, and where decoding fails, must not depend on how the input was cut.
+// Struct-codec records from outside bytes, decoded whole and in pieces (byte 0: the piece size in
+// its low 4 bits; bit 4 makes every second record's map register only fields 1 and 2): the records
+// decoded, and where decoding fails, must not depend on how the input was cut. The same bytes then
+// go through the text dump, with field 4 as a blob.
 #include "Platform/Serialization/CodecRecord.h"
+#include "support/FuzzPlatform.h"
+
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Serialization/NestedDecoders.h>
+#include <Platform/Strings/DString.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +64,8 @@ struct NestedPart {
 struct Rec : qortest::CodecFields {
     std::vector<std::string>* done = nullptr;
     NestedPart nested;
+    bool alternate = false;
+    unsigned int records = 0;
     bool begin(bool& skip)
     {
         skip = false;
@@ -66,9 +73,16 @@ struct Rec : qortest::CodecFields {
         nested.Clear();
         return true;
     }
-    bool map(StructDecoder& d) { return Map(d) && nested.Map(d); }
+    bool map(StructDecoder& d)
+    {
+        // Fields an earlier record registered and this one leaves out are passed over.
+        if (alternate && records % 2)
+            return d.add<int>(1, i) && d.add<unsigned int>(2, u);
+        return Map(d) && nested.Map(d);
+    }
     bool end()
     {
+        ++records;
         done->push_back(std::to_string(i) + " " + std::to_string(u) + " " + std::to_string(l) + " " +
                         std::to_string(ul) + " " +
                         std::string(reinterpret_cast<const char*>(blob.GetBuffer()), static_cast<size_t>(blob.GetSize())) +
@@ -78,11 +92,12 @@ struct Rec : qortest::CodecFields {
 };
 
 // Decodes wire cut into pieces of `piece` bytes (0: whole); the records, then "failed" or "open".
-std::vector<std::string> Decode(const std::vector<uint8>& wire, size_t piece)
+std::vector<std::string> Decode(const std::vector<uint8>& wire, size_t piece, bool alternate)
 {
     std::vector<std::string> done;
     shared_ptr<Rec> rec = make_shared<Rec>();
     rec->done = &done;
+    rec->alternate = alternate;
     shared_ptr<StructDecoder> dec = StructDecoder::createPtr<Rec>(rec);
     if (!dec)
         std::abort();
@@ -114,7 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::vector<uint8> wire(data + 1, data + size);
-    if (Decode(wire, 0) != Decode(wire, data[0] % 16 + 1))
+    const bool alternate = (data[0] & 0x10) != 0;
+    if (Decode(wire, 0, alternate) != Decode(wire, data[0] % 16 + 1, alternate))
         std::abort();
+
+    static const std::u16string out = qorfuzz::ToU16(qorfuzz::ScratchPath("dump.txt"));
+    set<StringA> blobs;
+    blobs.insert(StringA("/4"));
+    BinMem in(const_cast<uint8*>(wire.data()), static_cast<unsigned long>(wire.size()), false);
+    StructDecoder::dump(in, blobs, out.c_str());
     return 0;
 }
