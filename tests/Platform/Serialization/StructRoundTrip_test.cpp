@@ -1,6 +1,7 @@
 // Random records of every field kind, a nested record and a repeated one, written by the encoder
 // and read back by the decoder from input cut at random points.
 #include <Platform/Math/Envelope.h>
+#include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Serialization/NestedDecoders.h>
@@ -21,6 +22,8 @@ namespace {
 
 using Items = pz::vector<pz::pair<unsigned int, pz::StringA>>;
 using ItemIt = Items::iterator;
+using Tags = pz::deque<pz::pair<pz::StringA, pz::StringA>>;
+using TagIt = Tags::iterator;
 
 struct Record {
     bool b = false;
@@ -43,6 +46,7 @@ struct Record {
     pz::vector<pz::StringA> texts;
     pz::Envelope<int> box;
     Items items;
+    Tags tags;
 };
 
 // Field by field; floating values bit for bit.
@@ -84,6 +88,11 @@ void ExpectSame(const Record& a, const Record& b, const std::string& where)
     for (size_t k = 0; k < a.items.size(); ++k) {
         EXPECT_EQ(a.items[k].first, b.items[k].first) << where << " item " << k;
         EXPECT_STREQ(a.items[k].second.GetString(), b.items[k].second.GetString()) << where << " item " << k;
+    }
+    ASSERT_EQ(a.tags.size(), b.tags.size()) << where;
+    for (size_t k = 0; k < a.tags.size(); ++k) {
+        EXPECT_STREQ(a.tags[k].first.GetString(), b.tags[k].first.GetString()) << where << " tag " << k;
+        EXPECT_STREQ(a.tags[k].second.GetString(), b.tags[k].second.GetString()) << where << " tag " << k;
     }
 }
 
@@ -131,6 +140,9 @@ public:
         r.box.bottom = static_cast<int>(Bits());
         for (size_t n = Below(6); n; --n)
             r.items.push_back(pz::pair<unsigned int, pz::StringA>(static_cast<unsigned int>(Bits()), pz::StringA(Text().c_str())));
+        // A key is never empty: an element whose fields are all empty is not written at all.
+        for (size_t n = Below(4); n; --n)
+            r.tags.push_back(pz::pair<pz::StringA, pz::StringA>(pz::StringA(("k" + Text()).c_str()), pz::StringA(Text().c_str())));
         return r;
     }
     size_t Below(size_t n) { return static_cast<size_t>(m_random() % n); }
@@ -168,6 +180,10 @@ bool Encode(StructEncoder& enc, const Record& r)
     for (const pz::pair<unsigned int, pz::StringA>& item : r.items)
         ok = ok && child.begin() && child.encode<unsigned int>(1, item.first) &&
              child.encode<pz::StringA>(2, item.second) && child.end();
+    child.m_field = 22;
+    for (const pz::pair<pz::StringA, pz::StringA>& tag : r.tags)
+        ok = ok && child.begin() && child.encode<pz::StringA>(1, tag.first) && child.encode<pz::StringA>(2, tag.second) &&
+             child.end();
     return ok && enc.end();
 }
 
@@ -180,6 +196,9 @@ struct Reader {
     };
     pz::function<bool, StructDecoder&, ItemIt> mapItem = [](StructDecoder& d, ItemIt it) {
         return d.add<unsigned int>(1, it->first) && d.add<pz::StringA>(2, it->second);
+    };
+    pz::function<bool, StructDecoder&, TagIt> mapTag = [](StructDecoder& d, TagIt it) {
+        return d.add<pz::StringA>(1, it->first) && d.add<pz::StringA>(2, it->second);
     };
 
     bool begin(bool&)
@@ -196,7 +215,8 @@ struct Reader {
                d.add<float>(10, r.f) && d.add<double>(11, r.d) && d.add<pz::StringA>(12, r.text) &&
                d.add<pz::StringW>(13, r.wide) && d.add<pz::BinMem>(14, r.blob) && d.add_array(15, r.ints) &&
                d.add_array(16, r.ulongs) && d.add_array(17, r.doubles) && d.add_array(18, r.texts) &&
-               d.add_struct<pz::Envelope<int>>(20, r.box, mapBox) && d.add_struct_array<Items>(21, r.items, mapItem);
+               d.add_struct<pz::Envelope<int>>(20, r.box, mapBox) && d.add_struct_array<Items>(21, r.items, mapItem) &&
+               d.add_struct_array<Tags>(22, r.tags, mapTag);
     }
     bool end()
     {
