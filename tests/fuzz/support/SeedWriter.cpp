@@ -171,16 +171,16 @@ void Records()
     nest.end();
     nest.commit();
     const std::string nested = Bytes(nest.GetMem());
-    Seed("StructDecoder", "records-nested", std::string(1, '\0') + nested);
-    Seed("StructDecoder", "records-nested-cut", std::string(1, '\x04') + nested);
+    Seed("StructDecoder", "nested", std::string(1, '\0') + nested);
+    Seed("StructDecoder", "nested-cut", std::string(1, '\x04') + nested);
     // The decoder's own examples: an empty record, one field, a nested struct, an empty nested
     // struct, unknown fields of every wire type a reader passes over, an unknown group; the first
     // byte cuts them one byte at a time, with every second record's map left short.
     const std::string examples[][2] = {
         {"empty", std::string("\x03\x04", 2)},
         {"uint", std::string("\x03\x08\x96\x01\x04", 5)},
-        {"nested", std::string("\x03\x08\x96\x01\x12\x02\x08\x01\x04", 9)},
-        {"nested-empty", std::string("\x03\x12\x00\x04", 4)},
+        {"example-nested", std::string("\x03\x08\x96\x01\x12\x02\x08\x01\x04", 9)},
+        {"example-nested-empty", std::string("\x03\x12\x00\x04", 4)},
         {"unknown", std::string("\x03\x48\xAC\x02\x51\x01\x02\x03\x04\x05\x06\x07\x08\x5A\x03xyz"
                                 "\x65\x01\x02\x03\x04\x10\x05\x04\x03\x10\x07\x04",
                                 30)},

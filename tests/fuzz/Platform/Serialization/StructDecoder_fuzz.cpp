@@ -4,7 +4,6 @@
 // go through the text dump, with field 4 as a blob.
 #include "Platform/Serialization/CodecRecord.h"
 #include "support/FuzzPlatform.h"
-
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
