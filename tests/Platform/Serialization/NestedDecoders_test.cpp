@@ -292,6 +292,29 @@ TEST_F(NestedDecodersTest, WarmRecordsAllocateNothing)
     EXPECT_EQ(rec.box.bottom, 3);
 }
 
+// A container that cannot take the element fails the decoding, with its failure flag cleared.
+TEST_F(NestedDecodersTest, ElementWithoutMemoryFails)
+{
+    Rec rec;
+    rec.clearItems = true;
+    rec.mapItem = MapPair;
+    const Bytes wire = Record({Pair(1, 2)});
+    pz::shared_ptr<StructDecoder> dec = StructDecoder::createPtr<Rec>(rec);
+    ASSERT_EQ(Feed(*dec, wire, 0), pz::eDone);
+    rec.items.truncate(0);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(Feed(*dec, wire, 0), pz::eFailed);
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_TRUE(rec.items.empty());
+    EXPECT_FALSE(rec.items.is_alloc_failed());
+    dec->reset();
+    EXPECT_EQ(Feed(*dec, wire, 0), pz::eDone);
+    ASSERT_EQ(rec.items.size(), 1u);
+    EXPECT_EQ(rec.items[0].second, 2u);
+}
+
 // A record type that registers itself inside itself: the input decides how deep the decode calls
 // go, up to the level limit.
 struct Tree {

@@ -18,6 +18,7 @@
 #include "support/FuzzPlatform.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,8 +144,8 @@ void Records()
     const std::string wire = Bytes(enc.GetMem());
     Seed("StructDecoder", "whole", std::string(1, '\0') + wire);
     Seed("StructDecoder", "bytewise", std::string(1, '\x0F') + wire);
-    // A nested record (field 20) and a repeated one (field 21), one element with a nested record
-    // of its own (field 3).
+    // A nested record (field 20), a repeated one (field 21) whose elements hold a nested record of
+    // their own (field 3), and repeated texts (field 22).
     StructEncoder nest{shared_ptr<Stream>()};
     StructEncoder child{shared_ptr<Stream>()};
     StructEncoder grandchild{shared_ptr<Stream>()};
@@ -166,6 +167,13 @@ void Records()
         grandchild.begin();
         grandchild.encode<int>(2, k + 10);
         grandchild.end();
+        child.end();
+    }
+    child.m_field = 22;
+    for (const char* text : {"one", "two", "three"}) {
+        child.begin();
+        child.encode<unsigned int>(1, static_cast<unsigned int>(std::strlen(text)));
+        child.encode<StringA>(2, StringA(text));
         child.end();
     }
     nest.end();

@@ -19,19 +19,25 @@ using namespace pz;
 
 namespace {
 
-// A nested record (field 20) and a repeated one (field 21) whose elements hold a nested record
-// of their own (field 3); every third element is left out by its begin.
+// A nested record (field 20), a repeated one (field 21) whose elements hold a nested record of
+// their own (field 3), every third element left out by its begin, and repeated texts (field 22).
 struct NestedPart {
     using Items = deque<pair<int, long>>;
     Envelope<int> box;
     Envelope<int> inner;
     Items items;
+    // Texts numbered under field 22: elements that move as the vector grows.
+    using Tags = vector<pair<unsigned int, StringA>>;
+    Tags tags;
     unsigned int begins = 0;
     function<bool, StructDecoder&, Envelope<int>&> mapBox = [](StructDecoder& d, Envelope<int>& e) {
         return d.add<int>(1, e.left) && d.add<int>(2, e.top) && d.add<int>(3, e.right) && d.add<int>(4, e.bottom);
     };
     function<bool, StructDecoder&, Items::iterator> mapItem = [this](StructDecoder& d, Items::iterator it) {
         return d.add<int>(1, it->first) && d.add<long>(2, it->second) && d.add_struct<Envelope<int>>(3, inner, mapBox);
+    };
+    function<bool, StructDecoder&, Tags::iterator> mapTag = [](StructDecoder& d, Tags::iterator it) {
+        return d.add<unsigned int>(1, it->first) && d.add<StringA>(2, it->second);
     };
     function<bool, Items::iterator, bool&> beginItem = [this](Items::iterator, bool& skip) {
         skip = ++begins % 3 == 0;
@@ -42,11 +48,13 @@ struct NestedPart {
     {
         box = inner = Envelope<int>();
         items.clear();
+        tags.clear();
         begins = 0;
     }
     bool Map(StructDecoder& d)
     {
-        return d.add_struct<Envelope<int>>(20, box, mapBox) && d.add_struct_array<Items>(21, items, mapItem, nullptr, beginItem);
+        return d.add_struct<Envelope<int>>(20, box, mapBox) && d.add_struct_array<Items>(21, items, mapItem, nullptr, beginItem) &&
+               d.add_struct_array<Tags>(22, tags, mapTag);
     }
     std::string Text() const
     {
@@ -56,6 +64,8 @@ struct NestedPart {
                  std::to_string(e->bottom);
         for (const pair<int, long>& item : items)
             t += " " + std::to_string(item.first) + ":" + std::to_string(item.second);
+        for (const pair<unsigned int, StringA>& tag : tags)
+            t += " " + std::to_string(tag.first) + "=" + tag.second.GetString();
         return t;
     }
 };

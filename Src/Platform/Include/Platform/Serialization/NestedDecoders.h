@@ -86,8 +86,8 @@ private:
     TMap m_map;
 };
 
-// C is a pz::vector or pz::deque (or another sequence with emplace_back, pop_back, size, end and
-// the allocator's failure flag). The element of the record being decoded is always C's last one.
+// C is a pz::vector or pz::deque (or another sequence with emplace_back, pop_back, end and the
+// allocator's failure flag). The element of the record being decoded is always C's last one.
 template <class C> class _CBStructArrayDecoder : public StructDecoder {
 public:
     using iterator = typename C::iterator;
@@ -117,12 +117,8 @@ public:
     // it out again (also when begin refuses: the decoding fails either way).
     bool begin_struct(bool& skip) override
     {
-        const std::size_t before = m_pItems->size();
-        m_pItems->emplace_back();
-        if (m_pItems->size() == before) {
-            m_pItems->get_allocator().set_alloc_failed(false);
+        if (!_CBAppendElement(*m_pItems))
             return false;
-        }
         const bool ok = m_begin ? m_begin(last(), skip) : true;
         if (skip && !m_pItems->empty())
             m_pItems->pop_back();
