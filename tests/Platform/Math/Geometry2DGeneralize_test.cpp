@@ -3,6 +3,7 @@
 #include <Platform/Math/Geometry2D.h>
 
 #include "support/CaptureLog.h"
+#include "support/PointLists.h"
 #include "support/PlatformFixture.h"
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ using Points = std::vector<std::pair<double, double>>;
 
 template <class T> std::vector<Vec2<T>> Line(const Points& points)
 {
-    std::vector<Vec2<T>> v;
-    for (const auto& p : points)
-        v.push_back(Vec2<T>(T(p.first), T(p.second)));
-    return v;
+    return qortest::PointList<T>(points);
 }
 
 template <class T> std::vector<typename Geometry2D<T>::GNPoint> Records(const std::vector<Vec2<T>>& line)

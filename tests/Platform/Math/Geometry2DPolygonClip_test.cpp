@@ -4,6 +4,7 @@
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/PointLists.h"
 #include "support/PlatformFixture.h"
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ using Points = std::vector<std::pair<double, double>>;
 
 template <class T> std::vector<Vec2<T>> Ring(const Points& points)
 {
-    std::vector<Vec2<T>> v;
-    for (const auto& p : points)
-        v.push_back(Vec2<T>(T(p.first), T(p.second)));
-    return v;
+    return qortest::PointList<T>(points);
 }
 
 template <class T> Points Got(const Vec2<T>* p, int n)

@@ -1,6 +1,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/CBVarInt.h>
 #include <Platform/Strings/DString.h>
+#include "WireBytes.h"
 #include "support/PlatformFixture.h"
 
 #include <deque>
@@ -8,9 +9,9 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using qortest::Bytes;
+using qortest::Content;
 
-Bytes Content(const pz::BinMem& m) { return Bytes(m.GetBuffer(), m.GetBuffer() + m.GetSize()); }
 
 // A memory host that records every window request and cuts the windows it lends to chosen sizes,
 // so that a value can be made to straddle two windows.

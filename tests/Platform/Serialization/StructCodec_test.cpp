@@ -2,6 +2,7 @@
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include "CodecRecord.h"
+#include "WireBytes.h"
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -13,12 +14,8 @@ using pz::StructEncoder;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Content(const BinMem& mem)
-{
-    return Bytes(mem.GetBuffer(), mem.GetBuffer() + mem.GetSize());
-}
+using qortest::Bytes;
+using qortest::Content;
 
 class StructCodecTest : public qortest::PlatformTest {};
 

@@ -1,6 +1,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include <support/AssertionLines.h>
+#include "WireBytes.h"
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -16,12 +17,8 @@ using pz::StructEncoder;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes Content(const BinMem& mem)
-{
-    return Bytes(mem.GetBuffer(), mem.GetBuffer() + mem.GetSize());
-}
+using qortest::Bytes;
+using qortest::Content;
 
 // What one call writes into a fresh encoder's own memory.
 template <class F> Bytes Written(F write, bool* ok = nullptr)
