@@ -146,15 +146,26 @@ TEST_F(CBVarInt, RefusedWindowFailsAndKeepsWhatWasWritten)
     EXPECT_EQ(Content(grow), (Bytes{0xFF, 0xFF, 0xFF, 0x7F}));
 }
 
-TEST_F(CBVarInt, DecodeIntResumesAcrossPieces)
+// Plain memory streams are parsed in place, other streams byte by byte through their reads: a
+// stream derived from BinMem takes the second road, and both must agree to the byte.
+class ReadByByteMem : public pz::BinMem {
+public:
+    using pz::BinMem::BinMem;
+};
+
+template <class S> class CBVarIntRead : public qortest::PlatformTest {};
+using CBVarIntStreams = ::testing::Types<pz::BinMem, ReadByByteMem>;
+TYPED_TEST_SUITE(CBVarIntRead, CBVarIntStreams);
+
+TYPED_TEST(CBVarIntRead, DecodeIntResumesAcrossPieces)
 {
     unsigned int v = 77, groups = 0;
     unsigned char first[] = {0x80};
-    pz::BinMem a(first, 1, false);
+    TypeParam a(first, 1, false);
     EXPECT_EQ(pz::_CBDecodeInt(a, v, groups), pz::eNeedMore);
     EXPECT_EQ(groups, 1u);
     unsigned char second[] = {0x01, 0x55};
-    pz::BinMem b(second, 2, false);
+    TypeParam b(second, 2, false);
     EXPECT_EQ(pz::_CBDecodeInt(b, v, groups), pz::eDone);
     EXPECT_EQ(v, 128u);
     EXPECT_EQ(b.Tell(), 1) << "stops right after the value";
@@ -164,12 +175,12 @@ TEST_F(CBVarInt, DecodeIntResumesAcrossPieces)
     v = 1, groups = 0;
     for (size_t i = 0; i < sizeof bytes; ++i) {
         unsigned char one = bytes[i];
-        pz::BinMem piece(&one, 1, false);
+        TypeParam piece(&one, 1, false);
         EXPECT_EQ(pz::_CBDecodeInt(piece, v, groups), i + 1 < sizeof bytes ? pz::eNeedMore : pz::eDone) << i;
     }
     EXPECT_EQ(v, 0xFFFFFFFFu);
 
-    pz::BinMem empty;
+    TypeParam empty;
     v = 5, groups = 0;
     EXPECT_EQ(pz::_CBDecodeInt(empty, v, groups), pz::eNeedMore);
     EXPECT_EQ(v, 0u);
@@ -177,31 +188,31 @@ TEST_F(CBVarInt, DecodeIntResumesAcrossPieces)
 
 // A hostile input of continuation bytes fails once the longest encoding of the target is consumed,
 // also when it arrives in pieces, and stays failed.
-TEST_F(CBVarInt, DecodeIntStopsAfterTheLongestEncoding)
+TYPED_TEST(CBVarIntRead, DecodeIntStopsAfterTheLongestEncoding)
 {
     Bytes hostile(1000, 0x80);
     unsigned int v = 0, groups = 0;
-    pz::BinMem s(hostile.data(), hostile.size(), false);
+    TypeParam s(hostile.data(), hostile.size(), false);
     EXPECT_EQ(pz::_CBDecodeInt(s, v, groups), pz::eFailed);
     EXPECT_EQ(s.Tell(), 5);
     EXPECT_EQ(pz::_CBDecodeInt(s, v, groups), pz::eFailed);
     EXPECT_EQ(s.Tell(), 5) << "nothing more is read";
 
     groups = 0;
-    pz::BinMem p1(hostile.data(), 3, false), p2(hostile.data(), 3, false);
+    TypeParam p1(hostile.data(), 3, false), p2(hostile.data(), 3, false);
     EXPECT_EQ(pz::_CBDecodeInt(p1, v, groups), pz::eNeedMore);
     EXPECT_EQ(pz::_CBDecodeInt(p2, v, groups), pz::eFailed);
     EXPECT_EQ(p2.Tell(), 2);
 
     unsigned long wide = 0;
     groups = 0;
-    pz::BinMem w(hostile.data(), hostile.size(), false);
+    TypeParam w(hostile.data(), hostile.size(), false);
     EXPECT_EQ(pz::_CBDecodeInt(w, wide, groups), pz::eFailed);
     EXPECT_EQ(w.Tell(), 10);
 
     unsigned char longest[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
     groups = 0;
-    pz::BinMem ok(longest, sizeof longest, false);
+    TypeParam ok(longest, sizeof longest, false);
     EXPECT_EQ(pz::_CBDecodeInt(ok, wide, groups), pz::eDone);
     EXPECT_EQ(wide, ~0ul);
 }

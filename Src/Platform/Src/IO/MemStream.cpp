@@ -221,15 +221,6 @@ unsigned long BinMem::Write(const void* src, unsigned long n)
     return n;
 }
 
-bool BinMem::ReadPod(void* v, unsigned long size)
-{
-    if (static_cast<unsigned long>(m_pEnd - m_pPos) < size)
-        return false;
-    std::memcpy(v, m_pPos, size);
-    m_pPos += size;
-    return true;
-}
-
 bool BinMem::WritePod(const void* v, unsigned long size)
 {
     const unsigned long at = static_cast<unsigned long>(Tell());

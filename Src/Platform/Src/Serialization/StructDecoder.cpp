@@ -2,6 +2,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -107,6 +108,7 @@ void StructDecoder::destroy_table()
         m_pFields->~TFieldTable();
         m_pFields = nullptr;
     }
+    std::fill(m_direct, m_direct + kDirectFields, nullptr);
 }
 
 void StructDecoder::clear_fields()
@@ -117,10 +119,13 @@ void StructDecoder::clear_fields()
     for (TFieldTable::iterator it = m_pFields->begin(); it != m_pFields->end(); ++it)
         it->second.decoder->~_CBFieldDecoderBase();
     m_pFields->clear();
+    std::fill(m_direct, m_direct + kDirectFields, nullptr);
 }
 
 StructDecoder::PField* StructDecoder::find_field(uint32 field) const
 {
+    if (field < kDirectFields)
+        return m_direct[field];
     if (!m_pFields)
         return nullptr;
     TFieldTable::iterator it = m_pFields->find(field);
@@ -141,6 +146,8 @@ bool StructDecoder::put_field(uint32 field, PField* entry, _CBFieldDecoderBase* 
         made->~_CBFieldDecoderBase();
         return false;
     }
+    if (field < kDirectFields)
+        m_direct[field] = &inserted.first->second;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // granularity, freed on Close) or a caller's fixed buffer that never grows and is never freed.
 // Bytes that become content through a gap (a seek or a size past the end) are zeros.
 #include <Platform/IO/StreamBase.h>
+#include <cstring>
 
 namespace pz {
 
@@ -115,6 +116,12 @@ public:
     int GetGranularity() const { return m_nGranularity; }
     bool IsOwned() const { return m_bOwned; }
 
+    // The unread bytes in place, for parsers that take many small values: reading them through
+    // the virtual calls costs more than the parse. Consume(n) moves past n <= ReadLeft() of them.
+    const unsigned char* ReadCursor() const { return m_pPos; }
+    unsigned long ReadLeft() const { return static_cast<unsigned long>(m_pEnd - m_pPos); }
+    void Consume(unsigned long n) { m_pPos += n; }
+
     // Typed transfer of any trivially copyable value in host byte order.
     template <class T> bool WriteT(const T& v) { return WritePod(&v, sizeof v); }
     template <class T> bool ReadT(T& v) { return ReadPod(&v, sizeof v); }
@@ -122,7 +129,15 @@ public:
 private:
     // Makes the block hold need bytes from its start; only an owned block grows.
     bool Grow(unsigned long need);
-    bool ReadPod(void* v, unsigned long size);
+    // Inline so that the fixed-size reads become a load: the codecs read their bytes one by one.
+    bool ReadPod(void* v, unsigned long size)
+    {
+        if (static_cast<unsigned long>(m_pEnd - m_pPos) < size)
+            return false;
+        std::memcpy(v, m_pPos, size);
+        m_pPos += size;
+        return true;
+    }
     bool WritePod(const void* v, unsigned long size);
     // Moves the content's end to at, zeroing the bytes between.
     void ExtendTo(unsigned char* at);

@@ -1,9 +1,11 @@
 #pragma once
 // The struct codec's base-128 var-int primitives: writing into the cursor's zero-copy window and
 // a resumable read that continues a value cut between two pieces of input.
+#include <Platform/IO/MemStream.h>
 #include <Platform/IO/VarInt.h>
 #include <Platform/Serialization/CBStream.h>
 #include <Platform/Serialization/DecStat.h>
+#include <typeinfo>
 
 namespace pz {
 
@@ -65,6 +67,26 @@ template <class T> DecStat _CBDecodeInt(Stream& in, T& v, unsigned int& groups)
 {
     if (groups == 0)
         v = 0;
+    // A plain memory stream (not a derived one, which may read otherwise) is parsed in place.
+    if (typeid(in) == typeid(BinMem)) {
+        BinMem& mem = static_cast<BinMem&>(in);
+        const unsigned char* const start = mem.ReadCursor();
+        const unsigned char* const end = start + mem.ReadLeft();
+        // Locals, so that the value is not stored back through the references at every byte.
+        T value = v;
+        unsigned int taken = groups;
+        DecStat result = taken >= VarIntMaxGroups<T>() ? eFailed : eNeedMore;
+        const unsigned char* p = start;
+        while (result == eNeedMore && p != end) {
+            const VarIntStep step = VarIntAddGroup(value, *p++, taken);
+            if (step != eVarIntMore)
+                result = step == eVarIntLast ? eDone : eFailed;
+        }
+        mem.Consume(static_cast<unsigned long>(p - start));
+        v = value;
+        groups = taken;
+        return result;
+    }
     for (;;) {
         if (groups >= VarIntMaxGroups<T>())
             return eFailed;

@@ -280,6 +280,10 @@ private:
 
     PState m_state = Start;
     TFieldTable* m_pFields = nullptr;
+    // Entries of the low field numbers, which nearly every record uses, found without a tree walk;
+    // they point into the table's nodes, which never move while the entry lives.
+    static constexpr uint32 kDirectFields = 16;
+    PField* m_direct[kDirectFields] = {};
     BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
     bool m_bMain;
     int64 m_remaining = 0; // bytes of the nested struct not yet read
@@ -299,15 +303,22 @@ template <class D, class... A> bool StructDecoder::add_decoder(uint32 field, A&&
     static_assert(alignof(D) <= 8, "the block allocator aligns to 8 bytes");
     if (!m_pFields || !m_pBlockAlloc)
         return false;
-    BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
     PField* entry = find_field(field);
     if (entry && entry->decoder == m_current)
         return false;
     if (entry && entry->kind == kind_of<D>()) {
-        rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+        // The warm path of every record: a field decoder rebinds without allocating, so only a
+        // nested decoder (which may rebuild its table) pays for selecting the block allocator.
+        if constexpr (std::is_base_of<StructDecoder, D>::value) {
+            BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
+            rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+        } else {
+            rebind_in_place(*static_cast<D*>(entry->decoder), 0, std::forward<A>(args)...);
+        }
         entry->registered = m_structs;
         return true;
     }
+    BlockAllocMgr::PAllocatorSelector selected(m_pBlockAlloc);
     void* memory = m_pBlockAlloc->Malloc(sizeof(D));
     if (!memory)
         return false;
