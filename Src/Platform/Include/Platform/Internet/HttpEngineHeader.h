@@ -1,0 +1,66 @@
+#pragma once
+// The parsed response header of one HTTP transfer: status code and reason text of the last
+// response in the text (redirects and interim responses before it are logged and skipped), and
+// its fields with upper-case names, with typed access to the system's own size and session fields.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/map.h>
+#include <Platform/Strings/String.h>
+
+namespace pz {
+
+class HttpEngineHeader : public pzAlloc {
+public:
+    // Status code -1, empty texts, no fields.
+    HttpEngineHeader();
+    // The default state, then SetData(text, knownOnly, true); its result is dropped.
+    HttpEngineHeader(const StringA& text, bool knownOnly);
+    virtual ~HttpEngineHeader();
+
+    // Parses the header blocks of text; the last complete block gives status and fields. With
+    // knownOnly, only names already present are stored. False (status -1) when text holds no
+    // complete block or does not start with "HTTP" (any case); with reset the ten recognised
+    // names are then still present with empty values.
+    virtual bool SetData(const StringA& text, bool knownOnly, bool reset);
+    // Empties the fields, then enters the ten recognised names with empty values.
+    void InitHeader();
+
+    virtual StringA GetFileName() const;
+    // -1 when no complete header was parsed.
+    virtual int32 GetStatusCode() const;
+    virtual const StringA& GetStatusStr() const;
+    // X-Q47-FINAL-SIZE minus GetContentStartPos() when not 0, else CONTENT-LENGTH.
+    virtual int64 GetFinalContentLength() const;
+    // X-Q47-UNCOMPRESSED-SIZE when not empty, else GetFinalContentLength().
+    virtual int64 GetContentLength() const;
+    // X-Q47-OFFSET. Sizes and offsets that are not an optional '-' and digits read as 0.
+    virtual int64 GetContentStartPos() const;
+    // The value stored under exactly name (callers give the upper-case name); empty when absent.
+    virtual StringA GetFieldValue(const StringA& name) const;
+    virtual StringA GetSessionID() const;
+    // "Chunked" selects the observer's chunked body layout.
+    virtual StringA GetEncoding() const;
+    // Starts feeding a header in pieces: InitHeader() and an empty partial text.
+    virtual void BeginPartialReceive();
+    // Appends piece and re-parses all text so far without clearing the fields; true once a
+    // complete header is present.
+    virtual bool PartialReceive(const StringA& piece);
+    virtual uint32 GetCount() const;
+    // Name and value of the i-th field in byte-wise name order; empty when i >= GetCount().
+    virtual StringA GetParamName(uint32 i) const;
+    virtual StringA GetParamValue(uint32 i) const;
+
+    // The recognised names, in the order InitHeader enters them.
+    static constexpr unsigned kKnownFieldCount = 10;
+    static const char* const kKnownFields[kKnownFieldCount];
+
+private:
+    // The field of index i in name order, or null.
+    const pair<const StringA, StringA>* FieldAt(uint32 i) const;
+
+    int32 m_nStatusCode = -1;
+    StringA m_StatusText;
+    StringA m_PartialText;
+    map<StringA, StringA> m_Fields;
+};
+
+} // namespace pz

@@ -1,0 +1,211 @@
+#include <Platform/IO/Log.h>
+#include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Internet/HttpLogRedaction.h>
+#include <cstring>
+#include <strings.h>
+
+namespace pz {
+
+const char* const HttpEngineHeader::kKnownFields[kKnownFieldCount] = {
+    "X-TW-UP-ELAP_MS",        "X-TW-ELAP_MS", "X-Q47-FINAL-SIZE", "X-Q47-FILENAME",  "X-Q47-UNCOMPRESSED-SIZE",
+    "X-Q47-OFFSET",           "X-Q47-SESSION", "X-Q47-ENCODING",  "X-Q47-LIFE-TIME", "CONTENT-LENGTH",
+};
+
+namespace http_header_detail {
+
+// Position of the first "\r\n\r\n" in [from, end), or null.
+const char* FindBlockEnd(const char* from, const char* end)
+{
+    static const char kEnd[] = "\r\n\r\n";
+    while (end - from >= 4) {
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', end - from - 3));
+        if (!cr)
+            return nullptr;
+        if (std::memcmp(cr, kEnd, 4) == 0)
+            return cr;
+        from = cr + 1;
+    }
+    return nullptr;
+}
+
+// Position of the first "\r\n" in [from, end), or end.
+const char* FindLineEnd(const char* from, const char* end)
+{
+    for (const char* p = from; p + 1 < end; ++p)
+        if (p[0] == '\r' && p[1] == '\n')
+            return p;
+    return end;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// [begin, end) as a new string, without the default white space at both ends.
+StringA TrimmedText(const char* begin, const char* end)
+{
+    while (begin < end && (IsBlank(*begin) || *begin == '\r' || *begin == '\n'))
+        ++begin;
+    while (end > begin && (IsBlank(end[-1]) || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+    return StringA(begin, static_cast<uint32>(end - begin));
+}
+
+} // namespace http_header_detail
+
+HttpEngineHeader::HttpEngineHeader() = default;
+
+HttpEngineHeader::HttpEngineHeader(const StringA& text, bool knownOnly) { SetData(text, knownOnly, true); }
+
+HttpEngineHeader::~HttpEngineHeader() = default;
+
+void HttpEngineHeader::InitHeader()
+{
+    m_Fields.clear();
+    for (const char* name : kKnownFields)
+        m_Fields[StringA(name)];
+}
+
+bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
+{
+    using namespace http_header_detail;
+    if (reset)
+        InitHeader();
+    const char* const begin = text.GetPtr();
+    const char* const end = begin + text.GetLength();
+    const char* blockEnd = FindBlockEnd(begin, end);
+    if (!blockEnd || end - begin < 4 || strncasecmp(begin, "HTTP", 4) != 0) {
+        m_nStatusCode = -1;
+        return false;
+    }
+
+    // Every complete block before the last belongs to a redirect or an interim response.
+    const char* block = begin;
+    for (;;) {
+        const char* next = FindBlockEnd(blockEnd + 4, end);
+        if (!next)
+            break;
+        const StringA shown = HttpLogRedactHeaders(block, static_cast<uint32>(blockEnd + 4 - block));
+        LogHelper(Log::eError, __FILE__, __LINE__, "E")
+            .LogA_("<%s><%s> Http redirect header: %s", "Platform", PZ_FUNC_NAME, shown.GetString());
+        block = blockEnd + 4;
+        blockEnd = next;
+    }
+    const char* const fieldsEnd = blockEnd + 2; // the last line's "\r\n" stays in the block
+
+    // Status line: "<version> <code> <reason>"; the spaces are looked for on that line only, so
+    // a line without a reason text cannot reach into the fields.
+    const char* lineEnd = FindLineEnd(block, fieldsEnd);
+    const char* sp1 = static_cast<const char*>(std::memchr(block, ' ', lineEnd - block));
+    m_StatusText.Empty();
+    m_nStatusCode = 0;
+    if (sp1) {
+        const char* sp2 = static_cast<const char*>(std::memchr(sp1 + 1, ' ', lineEnd - sp1 - 1));
+        const char* codeEnd = sp2 ? sp2 : lineEnd;
+        m_nStatusCode = StringA(sp1 + 1, static_cast<uint32>(codeEnd - sp1 - 1)).ToInt();
+        if (sp2)
+            m_StatusText = TrimmedText(sp2 + 1, lineEnd);
+    }
+
+    // Field lines, one at a time: a line without ':' is a folded continuation of the field before
+    // it when it starts with a blank, else junk dropped on its own; it never takes the next line.
+    StringA* last = nullptr;
+    for (const char* line = lineEnd + 2; line < fieldsEnd; line = lineEnd + 2) {
+        lineEnd = FindLineEnd(line, fieldsEnd);
+        const char* colon = static_cast<const char*>(std::memchr(line, ':', lineEnd - line));
+        if (!colon) {
+            if (last && line < lineEnd && IsBlank(*line)) {
+                const StringA more = TrimmedText(line, lineEnd);
+                if (!more.IsEmpty()) {
+                    if (!last->IsEmpty())
+                        *last += ' ';
+                    *last += more.GetString();
+                }
+            } else {
+                last = nullptr;
+            }
+            continue;
+        }
+        StringA name = TrimmedText(line, colon);
+        last = nullptr;
+        if (name.IsEmpty())
+            continue;
+        name.ToUpper();
+        if (knownOnly && m_Fields.find(name) == m_Fields.end())
+            continue;
+        StringA& value = m_Fields[name];
+        value = TrimmedText(colon + 1, lineEnd);
+        last = &value;
+    }
+    return true;
+}
+
+StringA HttpEngineHeader::GetFileName() const { return GetFieldValue("X-Q47-FILENAME"); }
+
+int32 HttpEngineHeader::GetStatusCode() const { return m_nStatusCode; }
+
+const StringA& HttpEngineHeader::GetStatusStr() const { return m_StatusText; }
+
+int64 HttpEngineHeader::GetFinalContentLength() const
+{
+    const int64 final = GetFieldValue("X-Q47-FINAL-SIZE").ToLargeInt();
+    if (final != 0)
+        return final - GetContentStartPos();
+    return GetFieldValue("CONTENT-LENGTH").ToLargeInt();
+}
+
+int64 HttpEngineHeader::GetContentLength() const
+{
+    const StringA uncompressed = GetFieldValue("X-Q47-UNCOMPRESSED-SIZE");
+    if (!uncompressed.IsEmpty())
+        return uncompressed.ToLargeInt();
+    return GetFinalContentLength();
+}
+
+int64 HttpEngineHeader::GetContentStartPos() const { return GetFieldValue("X-Q47-OFFSET").ToLargeInt(); }
+
+StringA HttpEngineHeader::GetFieldValue(const StringA& name) const
+{
+    auto it = m_Fields.find(name);
+    return it == m_Fields.end() ? StringA() : it->second;
+}
+
+StringA HttpEngineHeader::GetSessionID() const { return GetFieldValue("X-Q47-SESSION"); }
+
+StringA HttpEngineHeader::GetEncoding() const { return GetFieldValue("X-Q47-ENCODING"); }
+
+void HttpEngineHeader::BeginPartialReceive()
+{
+    InitHeader();
+    m_PartialText.Empty();
+}
+
+bool HttpEngineHeader::PartialReceive(const StringA& piece)
+{
+    m_PartialText += piece.GetString();
+    return SetData(m_PartialText, false, false);
+}
+
+uint32 HttpEngineHeader::GetCount() const { return static_cast<uint32>(m_Fields.size()); }
+
+const pair<const StringA, StringA>* HttpEngineHeader::FieldAt(uint32 i) const
+{
+    if (i >= m_Fields.size())
+        return nullptr;
+    auto it = m_Fields.begin();
+    while (i--)
+        ++it;
+    return &*it;
+}
+
+StringA HttpEngineHeader::GetParamName(uint32 i) const
+{
+    const auto* field = FieldAt(i);
+    return field ? field->first : StringA();
+}
+
+StringA HttpEngineHeader::GetParamValue(uint32 i) const
+{
+    const auto* field = FieldAt(i);
+    return field ? field->second : StringA();
+}
+
+} // namespace pz
