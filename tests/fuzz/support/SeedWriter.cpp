@@ -339,6 +339,40 @@ void Polygons()
          In::Encode(In::kClosed | In::kGivenEnvelope | 0x20, box(5, 5, 15, 15), square, box(0, 0, 10, 10)));
 }
 
+// Small GPX and KML files as readers meet them: clean, with a Latin-1 name and bare ampersands,
+// wrapped in extensions, with a nested folder, and cut short.
+const char* const kGpxTrack =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"q\">"
+    "<trk><name>Ride &amp; run</name><trkseg>"
+    "<trkpt lat=\"52.5200\" lon=\"13.4050\"><ele>34.5</ele><time>2024-05-01T10:00:00Z</time></trkpt>"
+    "<trkpt lat=\"52.5210\" lon=\"13.4060\"><ele>35<b>.1</b></ele><time>2024-05-01T10:00:05Z</time></trkpt>"
+    "</trkseg></trk></gpx>\n";
+const char* const kGpxMixed =
+    "<gpx><wpt lat=\"48.1\" lon=\"11.5\"><name>Caf\xE9 AT&T</name></wpt>"
+    "<rte><rtept lat=\"1\" lon=\"2\"><ele>&#49;0</ele></rtept><rtept lat=\"3\"/></rte>"
+    "<trk><extensions><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></extensions></trk></gpx>";
+const char* const kKml =
+    "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+    "<Folder><Placemark><name>a</name><Point><coordinates>13.4,52.5,0</coordinates></Point></Placemark>"
+    "<Folder><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark></Folder>"
+    "<Placemark><name>c</name><Point><coordinates>0,0</coordinates></Point></Placemark></Folder>"
+    "</Document></kml>";
+
+void XmlDocuments()
+{
+    const std::pair<const char*, std::string> docs[] = {
+        {"gpx-track", kGpxTrack},
+        {"gpx-mixed", kGpxMixed},
+        {"kml", kKml},
+        {"gpx-cut", std::string(kGpxTrack).substr(0, 150)},
+    };
+    for (const auto& d : docs) {
+        Seed("XMLParser", d.first, d.second);
+        // The filter target's first byte chooses its block size.
+        Seed("XMLErrFilter", d.first, std::string(1, '\x06') + d.second);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,5 +395,6 @@ int main(int argc, char** argv)
     LzmaStreams();
     Archives();
     Polygons();
+    XmlDocuments();
     return g_Failures == 0 ? 0 : 1;
 }
