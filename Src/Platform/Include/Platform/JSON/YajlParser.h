@@ -70,8 +70,15 @@ private:
     struct PCallbackTable;
     struct PAllocHooks;
 
+    friend struct YajlParserAccess;
+
     void Release();
-    void BuildError(StringA* error, const unsigned char* chunk, unsigned long length, unsigned long offset);
+    bool ParseChunk(const unsigned char* data, unsigned long length, bool final, StringA* error);
+    bool ParseStream(Stream& stream, StringA* error, unsigned char*& copy);
+    // Sets the error text (when asked for) from the failing chunk, consumed bytes into it and the
+    // offset to report; releases the handle.
+    void BuildError(StringA* error, const unsigned char* chunk, unsigned long length, unsigned long consumed,
+                    unsigned long offset);
 
     yajl_handle_t* m_hYajl = nullptr;
     PCallbackTable* m_pCallbacks = nullptr;
@@ -79,6 +86,10 @@ private:
     bool m_bAllowComments = false;
     uint64 m_nConsumed = 0;
     IYajlListener* m_pListener;
+    // A number the parser itself refused (out of range), reported in yajl's words.
+    int m_nNumberFault = 0;
+    // While the document is being completed yajl counts a byte of its own: the count stays put.
+    bool m_bCompleting = false;
 };
 
 } // namespace pz
