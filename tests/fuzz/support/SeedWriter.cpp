@@ -9,6 +9,7 @@
 #include <Platform/IO/VarInt.h>
 #include <Platform/Internet/UrlEncoding.h>
 #include <Platform/Internet/UrlString.h>
+#include <Platform/KeyValue/KeyValEncoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include <Platform/Strings/Base64.h>
 #include <Platform/Strings/DString.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,44 @@ void XmlDocuments()
     }
 }
 
+// Metadata records as a recording keeps them, and the format's own examples, each seed a stream
+// of records written by the encoder.
+void KeyValRecords()
+{
+    Variant::TList types;
+    types.push_back(Variant("gps"));
+    types.push_back(Variant("imu"));
+    types.push_back(Variant(pz::shared_ptr<int>()));
+    Variant::TMap extra;
+    extra[StringA("beta")] = Variant(2.5);
+    extra[StringA("alpha")] = Variant(1.0, 2.0, 3.0, 4.0);
+    BinMem blob;
+    blob.Write("\x01\x02\x03", 3);
+    const std::pair<const char*, Variant> records[] = {
+        {"UPLOADED", Variant(true)},
+        {"DEVICE_MODEL", Variant("Q-47 Caf\xC3\xA9")},
+        {"START_TIMESTAMP", Variant(pz::Time(1714557600123456LL))},
+        {"BEFORE_1970", Variant(pz::Time(-1234567))},
+        {"DATA_TYPES", Variant(types)},
+        {"EXTRA", Variant(extra)},
+        {"COUNTS", Variant(std::numeric_limits<long>::min())},
+        {"POSITION", Variant(pz::pair<double, double>(52.52, 13.405))},
+        {"CHUNK", Variant(blob)},
+    };
+    BinMem all;
+    KeyValEncoder both(all);
+    for (const auto& r : records) {
+        BinMem one;
+        KeyValEncoder enc(one);
+        if (!enc.Encode(StringA(r.first), r.second) || !both.Encode(StringA(r.first), r.second))
+            Fail("key/value record");
+        Seed("KeyValDecoder", r.first, Bytes(one));
+    }
+    Seed("KeyValDecoder", "all", Bytes(all));
+    const std::string whole = Bytes(all);
+    Seed("KeyValDecoder", "cut", whole.substr(0, whole.size() - 5));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -396,5 +436,6 @@ int main(int argc, char** argv)
     Archives();
     Polygons();
     XmlDocuments();
+    KeyValRecords();
     return g_Failures == 0 ? 0 : 1;
 }
