@@ -161,7 +161,7 @@ TEST_F(ExpatParserTest, CallbackAbortStopsAtOnceWithItsMessage)
     struct Case {
         const char* message;
         const char* expected;
-    } cases[] = {{nullptr, "Callback abort"}, {"bad trkpt", "bad trkpt"}};
+    } cases[] = {{nullptr, "Callback abort"}, {"bad trkpt", "bad trkpt"}, {"", "Callback abort"}};
     for (const Case& c : cases) {
         listener.events.clear();
         ASSERT_TRUE(parser->Create(nullptr, nullptr));

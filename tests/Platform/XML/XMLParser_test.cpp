@@ -179,7 +179,11 @@ TEST_F(XMLParserTest, DeclaringFindingAndReusingNodes)
                                   }),
                                   nullptr, nullptr);
     EXPECT_NE(f, nullptr);
+    // A reused node keeps its kind: a target of another type is not taken.
+    StringA text("kept");
+    EXPECT_EQ(parser->AddValueNode<StringA>(root, "v", &text, nullptr, [&] { ++secondEnds; }), v);
     ASSERT_TRUE(Parse("<r><v>4</v><f>x<i>y</i></f></r>"));
+    EXPECT_STREQ(text.GetString(), "kept");
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 4);
     EXPECT_EQ(firstEnds, 0);
