@@ -9,6 +9,7 @@
 #include <Platform/IO/VarInt.h>
 #include <Platform/Internet/UrlEncoding.h>
 #include <Platform/Internet/UrlString.h>
+#include <Platform/KeyValue/KeyValEncoder.h>
 #include <Platform/Serialization/StructEncoder.h>
 #include <Platform/Strings/Base64.h>
 #include <Platform/Strings/DString.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,78 @@ void HttpSeeds()
                                             HttpChunk(Lzma("z", lzma_util::eLevel1), 7) + HttpChunk("tail", 0));
 }
 
+// Small GPX and KML files as readers meet them: clean, with a Latin-1 name and bare ampersands,
+// wrapped in extensions, with a nested folder, and cut short.
+const char* const kGpxTrack =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"q\">"
+    "<trk><name>Ride &amp; run</name><trkseg>"
+    "<trkpt lat=\"52.5200\" lon=\"13.4050\"><ele>34.5</ele><time>2024-05-01T10:00:00Z</time></trkpt>"
+    "<trkpt lat=\"52.5210\" lon=\"13.4060\"><ele>35<b>.1</b></ele><time>2024-05-01T10:00:05Z</time></trkpt>"
+    "</trkseg></trk></gpx>\n";
+const char* const kGpxMixed =
+    "<gpx><wpt lat=\"48.1\" lon=\"11.5\"><name>Caf\xE9 AT&T</name></wpt>"
+    "<rte><rtept lat=\"1\" lon=\"2\"><ele>&#49;0</ele></rtept><rtept lat=\"3\"/></rte>"
+    "<trk><extensions><trkseg><trkpt lat=\"1\" lon=\"1\"/></trkseg></extensions></trk></gpx>";
+const char* const kKml =
+    "<?xml version=\"1.0\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+    "<Folder><Placemark><name>a</name><Point><coordinates>13.4,52.5,0</coordinates></Point></Placemark>"
+    "<Folder><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark></Folder>"
+    "<Placemark><name>c</name><Point><coordinates>0,0</coordinates></Point></Placemark></Folder>"
+    "</Document></kml>";
+
+void XmlDocuments()
+{
+    const std::pair<const char*, std::string> docs[] = {
+        {"gpx-track", kGpxTrack},
+        {"gpx-mixed", kGpxMixed},
+        {"kml", kKml},
+        {"gpx-cut", std::string(kGpxTrack).substr(0, 150)},
+    };
+    for (const auto& d : docs) {
+        Seed("XMLParser", d.first, d.second);
+        // The filter target's first byte chooses its block size.
+        Seed("XMLErrFilter", d.first, std::string(1, '\x06') + d.second);
+    }
+}
+
+// Metadata records as a recording keeps them, and the format's own examples, each seed a stream
+// of records written by the encoder.
+void KeyValRecords()
+{
+    Variant::TList types;
+    types.push_back(Variant("gps"));
+    types.push_back(Variant("imu"));
+    types.push_back(Variant(pz::shared_ptr<int>()));
+    Variant::TMap extra;
+    extra[StringA("beta")] = Variant(2.5);
+    extra[StringA("alpha")] = Variant(1.0, 2.0, 3.0, 4.0);
+    BinMem blob;
+    blob.Write("\x01\x02\x03", 3);
+    const std::pair<const char*, Variant> records[] = {
+        {"UPLOADED", Variant(true)},
+        {"DEVICE_MODEL", Variant("Q-47 Caf\xC3\xA9")},
+        {"START_TIMESTAMP", Variant(pz::Time(1714557600123456LL))},
+        {"BEFORE_1970", Variant(pz::Time(-1234567))},
+        {"DATA_TYPES", Variant(types)},
+        {"EXTRA", Variant(extra)},
+        {"COUNTS", Variant(std::numeric_limits<long>::min())},
+        {"POSITION", Variant(pz::pair<double, double>(52.52, 13.405))},
+        {"CHUNK", Variant(blob)},
+    };
+    BinMem all;
+    KeyValEncoder both(all);
+    for (const auto& r : records) {
+        BinMem one;
+        KeyValEncoder enc(one);
+        if (!enc.Encode(StringA(r.first), r.second) || !both.Encode(StringA(r.first), r.second))
+            Fail("key/value record");
+        Seed("KeyValDecoder", r.first, Bytes(one));
+    }
+    Seed("KeyValDecoder", "all", Bytes(all));
+    const std::string whole = Bytes(all);
+    Seed("KeyValDecoder", "cut", whole.substr(0, whole.size() - 5));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -395,5 +469,7 @@ int main(int argc, char** argv)
     Archives();
     Polygons();
     HttpSeeds();
+    XmlDocuments();
+    KeyValRecords();
     return g_Failures == 0 ? 0 : 1;
 }
