@@ -2,6 +2,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/VariantTrees.h"
 
 #include <cmath>
 #include <limits>
@@ -10,23 +11,11 @@
 namespace {
 
 using pz::Variant;
+using qortest::ListOf;
+using qortest::MapOf;
 
 class VariantTest : public qortest::PlatformTest {
 protected:
-    static Variant MapOf(std::initializer_list<std::pair<const char*, Variant>> entries)
-    {
-        Variant v(Variant::vtMap);
-        for (const auto& e : entries)
-            v.GetMap()->insert(Variant::TMap::value_type(pz::StringA(e.first), e.second));
-        return v;
-    }
-    static Variant ListOf(std::initializer_list<Variant> items)
-    {
-        Variant v(Variant::vtList);
-        for (const Variant& item : items)
-            v.GetList()->push_back(item);
-        return v;
-    }
     static std::string Text(const Variant& v) { return v.get<pz::StringA>().GetString(); }
 };
 

@@ -63,7 +63,7 @@ public:
     // The answer of every lookup that finds nothing; never changed.
     static const Variant m_empty;
 
-    Variant() : m_Type(vtEmpty) {}
+    constexpr Variant() : m_Type(vtEmpty), m_Int(0) {}
     // The kind's fresh value (0, "", empty list, ...); a kind outside -1..13 logs "false" and
     // keeps the bad kind without a value.
     explicit Variant(TType type);
