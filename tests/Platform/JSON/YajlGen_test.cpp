@@ -61,6 +61,7 @@ TEST_F(YajlGenTest, ScalarsAsTheGeneratorWritesThem)
         {"utf16", [](YajlGen& g) { return g.set(u"\u00e9\u20ac"); }, true, "\"\xc3\xa9\xe2\x82\xac\""},
         {"bad utf8", [](YajlGen& g) { return g.set("a\xff"); }, false, ""},
         {"null text", [](YajlGen& g) { return g.set(static_cast<const char*>(nullptr)); }, false, ""},
+        {"null utf16", [](YajlGen& g) { return g.set(static_cast<const char16_t*>(nullptr)); }, false, ""},
     };
     for (const auto& c : cases) {
         std::string text;

@@ -307,6 +307,18 @@ TEST_F(VariantTest, SelfAssignmentChangesNothing)
     EXPECT_EQ(&*v.GetMap()->begin(), storage);
 }
 
+TEST_F(VariantTest, NestedValueAssignedOverItsContainer)
+{
+    // The source lives inside the value being released.
+    Variant v = MapOf({{"child", MapOf({{"leaf", ListOf({pz::StringA("a text long enough for the heap"), 2})}})}});
+    v = v.find("child");
+    EXPECT_EQ(v, MapOf({{"leaf", ListOf({pz::StringA("a text long enough for the heap"), 2})}}));
+    v = std::move(const_cast<Variant&>(v.find("leaf")));
+    EXPECT_EQ(v, ListOf({pz::StringA("a text long enough for the heap"), 2}));
+    v.copy((*v.GetList())[0]);
+    EXPECT_EQ(v, Variant(pz::StringA("a text long enough for the heap")));
+}
+
 TEST_F(VariantTest, DestroyLeavesItEmptyAndReleasesOnce)
 {
     const long base = Mem()->GetCurrentAllocSize();

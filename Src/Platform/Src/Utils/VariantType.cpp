@@ -108,14 +108,17 @@ Variant& Variant::operator=(Variant&& other) noexcept
     return *this;
 }
 
+// The source is taken before the old value goes: it may live inside it (v = v.find("child")).
 void Variant::copy(const Variant& other)
 {
     if (this == &other)
         return;
     if (!IsKnown(other.m_Type))
         BadKind("pz::Variant::copy", __LINE__);
+    Variant taken;
+    taken._copyFrom(other);
     destroy();
-    _copyFrom(other);
+    _moveFrom(taken);
 }
 
 void Variant::move(Variant&& other) noexcept
@@ -124,8 +127,10 @@ void Variant::move(Variant&& other) noexcept
         return;
     if (!IsKnown(other.m_Type))
         BadKind("pz::Variant::move", __LINE__);
+    Variant taken;
+    taken._moveFrom(other);
     destroy();
-    _moveFrom(other);
+    _moveFrom(taken);
 }
 
 void Variant::destroy()

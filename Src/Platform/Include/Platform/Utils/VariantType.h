@@ -101,7 +101,8 @@ public:
     Variant(Variant&& other) noexcept;
     ~Variant() { destroy(); }
 
-    // Release the current value, then deep-copy / move from the source. Self-assignment is a no-op.
+    // Replace the value by a deep copy / the moved value of the source, which may be a value
+    // nested in this one. Self-assignment is a no-op.
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
     void copy(const Variant& other);
