@@ -29,4 +29,14 @@ inline int32 SaturatingInt32(double d)
     return static_cast<int32>(d);
 }
 
+// Below 2^63 a negative value keeps its two's-complement form, as an integer's would.
+inline uint64 SaturatingUInt64(double d)
+{
+    if (d >= 18446744073709551615.0)
+        return std::numeric_limits<uint64>::max();
+    if (d >= 9223372036854775808.0)
+        return static_cast<uint64>(d);
+    return static_cast<uint64>(SaturatingInt64(d));
+}
+
 } // namespace pz
