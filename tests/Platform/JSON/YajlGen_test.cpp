@@ -3,6 +3,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/VariantTrees.h"
 
 #include <cmath>
 #include <functional>
@@ -12,6 +13,8 @@
 namespace {
 
 using pz::Variant;
+using qortest::ListOf;
+using qortest::MapOf;
 using pz::YajlGen;
 
 class YajlGenTest : public qortest::PlatformTest {
@@ -30,20 +33,6 @@ protected:
         pz::BinMem out;
         *result = pz::VariantToJson::Parse(root, out, pretty);
         return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
-    }
-    static Variant MapOf(std::initializer_list<std::pair<const char*, Variant>> entries)
-    {
-        Variant v(Variant::vtMap);
-        for (const auto& e : entries)
-            v.GetMap()->insert(Variant::TMap::value_type(pz::StringA(e.first), e.second));
-        return v;
-    }
-    static Variant ListOf(std::initializer_list<Variant> items)
-    {
-        Variant v(Variant::vtList);
-        for (const Variant& item : items)
-            v.GetList()->push_back(item);
-        return v;
     }
 };
 
@@ -72,6 +61,7 @@ TEST_F(YajlGenTest, ScalarsAsTheGeneratorWritesThem)
         {"utf16", [](YajlGen& g) { return g.set(u"\u00e9\u20ac"); }, true, "\"\xc3\xa9\xe2\x82\xac\""},
         {"bad utf8", [](YajlGen& g) { return g.set("a\xff"); }, false, ""},
         {"null text", [](YajlGen& g) { return g.set(static_cast<const char*>(nullptr)); }, false, ""},
+        {"null utf16", [](YajlGen& g) { return g.set(static_cast<const char16_t*>(nullptr)); }, false, ""},
     };
     for (const auto& c : cases) {
         std::string text;

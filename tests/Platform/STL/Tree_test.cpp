@@ -1,5 +1,6 @@
 #include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_set.h>
+#include "support/CountingType.h"
 #include "support/PlatformFixture.h"
 
 #include <map>
@@ -137,6 +138,38 @@ TEST_F(TreeTest, ExistingKeyReturnsItsNodeAndFalse)
     EXPECT_EQ(again.first, first.first);
     EXPECT_EQ(again.first->second, 10);
     EXPECT_EQ(m.size(), 1u);
+}
+
+struct CountedLess {
+    bool operator()(const qortest::Counted& a, const qortest::Counted& b) const { return a.value() < b.value(); }
+};
+
+TEST_F(TreeTest, EmplacedValueIsBuiltInItsNode)
+{
+    using qortest::Counted;
+    Probe<pz::map<Counted, Counted, CountedLess>> m;
+    for (int k : {5, 2, 8, 1, 9, 3}) {
+        Counted key(k);
+        Counted::Reset();
+        auto placed = m.emplace_unique(key, std::move(key), Counted(k * 10));
+        EXPECT_TRUE(placed.second);
+        EXPECT_EQ(placed.first->first.value(), k);
+        // The const key is moved in, not copied; nothing is built twice.
+        EXPECT_EQ(Counted::counts.copied, 0);
+        EXPECT_EQ(Counted::counts.moved, 2);
+    }
+    ExpectValidTree(m);
+    Counted key(8);
+    Counted::Reset();
+    auto again = m.emplace_unique(key, std::move(key), Counted(0));
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first->second.value(), 80);
+    EXPECT_EQ(key.value(), 8);
+    EXPECT_EQ(Counted::counts.moved, 0);
+    std::string order;
+    for (const auto& entry : m)
+        order += std::to_string(entry.first.value()) + ",";
+    EXPECT_EQ(order, "1,2,3,5,8,9,");
 }
 
 TEST_F(TreeTest, EraseOfAbsentKeyIsZeroAndOfTheOnlyKeyKeepsTheHeader)

@@ -2,6 +2,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/VariantTrees.h"
 
 #include <cmath>
 #include <limits>
@@ -10,23 +11,11 @@
 namespace {
 
 using pz::Variant;
+using qortest::ListOf;
+using qortest::MapOf;
 
 class VariantTest : public qortest::PlatformTest {
 protected:
-    static Variant MapOf(std::initializer_list<std::pair<const char*, Variant>> entries)
-    {
-        Variant v(Variant::vtMap);
-        for (const auto& e : entries)
-            v.GetMap()->insert(Variant::TMap::value_type(pz::StringA(e.first), e.second));
-        return v;
-    }
-    static Variant ListOf(std::initializer_list<Variant> items)
-    {
-        Variant v(Variant::vtList);
-        for (const Variant& item : items)
-            v.GetList()->push_back(item);
-        return v;
-    }
     static std::string Text(const Variant& v) { return v.get<pz::StringA>().GetString(); }
 };
 
@@ -316,6 +305,18 @@ TEST_F(VariantTest, SelfAssignmentChangesNothing)
     v.move(std::move(same));
     EXPECT_EQ(v, before);
     EXPECT_EQ(&*v.GetMap()->begin(), storage);
+}
+
+TEST_F(VariantTest, NestedValueAssignedOverItsContainer)
+{
+    // The source lives inside the value being released.
+    Variant v = MapOf({{"child", MapOf({{"leaf", ListOf({pz::StringA("a text long enough for the heap"), 2})}})}});
+    v = v.find("child");
+    EXPECT_EQ(v, MapOf({{"leaf", ListOf({pz::StringA("a text long enough for the heap"), 2})}}));
+    v = std::move(const_cast<Variant&>(v.find("leaf")));
+    EXPECT_EQ(v, ListOf({pz::StringA("a text long enough for the heap"), 2}));
+    v.copy((*v.GetList())[0]);
+    EXPECT_EQ(v, Variant(pz::StringA("a text long enough for the heap")));
 }
 
 TEST_F(VariantTest, DestroyLeavesItEmptyAndReleasesOnce)

@@ -7,6 +7,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/IO/StreamsCache.h>
 #include <Platform/IO/VarInt.h>
+#include <Platform/JSON/YajlGen.h>
 #include <Platform/Internet/UrlEncoding.h>
 #include <Platform/Internet/UrlString.h>
 #include <Platform/KeyValue/KeyValEncoder.h>
@@ -446,6 +447,34 @@ void KeyValRecords()
     Seed("KeyValDecoder", "cut", whole.substr(0, whole.size() - 5));
 }
 
+// JSON to variant: trees written by the variant writer, and the documents the rules refuse.
+void JsonTrees()
+{
+    Variant list(Variant::vtList);
+    list.GetList()->push_back(Variant(true));
+    list.GetList()->push_back(Variant(nullptr));
+    list.GetList()->push_back(Variant(2.5));
+    list.GetList()->push_back(Variant("x"));
+    Variant example(Variant::vtMap);
+    example.GetMap()->insert(Variant::TMap::value_type(StringA("b"), Variant(1)));
+    example.GetMap()->insert(Variant::TMap::value_type(StringA("a"), list));
+    Variant nested(Variant::vtMap);
+    nested.GetMap()->insert(Variant::TMap::value_type(StringA(""), example));
+    nested.GetMap()->insert(Variant::TMap::value_type(StringA("n"), Variant(-9223372036854775807ll - 1)));
+    int i = 0;
+    for (const Variant* tree : {&example, &nested})
+        for (bool pretty : {false, true}) {
+            BinMem out;
+            if (!VariantToJson::Parse(*tree, out, pretty))
+                Fail("variant to json");
+            Seed("JsonToVariant", "tree" + std::to_string(i++), Bytes(out));
+        }
+    const char* const refused[] = {"7", "[{\"a\":1},{}]", "{\"a\":1,\"a\":2}", "{\"\":{\"\":[]}}", "{\"a\":]"};
+    i = 0;
+    for (const char* text : refused)
+        Seed("JsonToVariant", "doc" + std::to_string(i++), text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -471,5 +500,6 @@ int main(int argc, char** argv)
     HttpSeeds();
     XmlDocuments();
     KeyValRecords();
+    JsonTrees();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -50,7 +50,8 @@ Variant* JsonToVariantConverter::Place(Variant&& value, uint32 withoutMap, uint3
             Refuse(withoutMap);
             return nullptr;
         }
-        auto placed = map->insert(Variant::TMap::value_type(m_Key, std::move(value)));
+        // Key and value are built in the node; the key's text is taken, not copied.
+        auto placed = map->emplace_unique(m_Key, std::move(m_Key), std::move(value));
         if (!placed.second) {
             Refuse(placed.first._M_node ? duplicate : eNoMemory);
             return nullptr;

@@ -128,7 +128,7 @@ bool YajlGen::set(const char* text) { return text && string(text, static_cast<un
 bool YajlGen::set(const wchar* text)
 {
     StringA utf8;
-    if (text && !utf8.SetString(text))
+    if (!text || !utf8.SetString(text))
         return false;
     return string(utf8.GetString(), utf8.GetLength());
 }

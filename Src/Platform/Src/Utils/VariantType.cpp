@@ -7,6 +7,7 @@
 
 namespace pz {
 
+// Constant-initialised: lookups from other units' static initialisers already find it empty.
 const Variant Variant::m_empty;
 
 namespace variant_type_impl {
@@ -32,27 +33,18 @@ int DoubleCount(Variant::TType type)
     }
 }
 
-// Doubles beyond the range saturate and NaN gives 0: a plain cast is undefined there.
-int64 SaturateToInt64(double d)
+// Doubles beyond the integer's range saturate and NaN gives 0: a plain cast is undefined there.
+template <class T> T Saturate(double d)
 {
+    // The limits as doubles: 2^63 and 2^31 exactly, so that ">=" catches all that overflows.
+    const double high = -static_cast<double>(std::numeric_limits<T>::min());
     if (std::isnan(d))
         return 0;
-    if (d >= 9223372036854775808.0)
-        return std::numeric_limits<int64>::max();
-    if (d <= -9223372036854775808.0)
-        return std::numeric_limits<int64>::min();
-    return static_cast<int64>(d);
-}
-
-int32 SaturateToInt32(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return std::numeric_limits<int32>::max();
-    if (d <= -2147483648.0)
-        return std::numeric_limits<int32>::min();
-    return static_cast<int32>(d);
+    if (d >= high)
+        return std::numeric_limits<T>::max();
+    if (d <= -high)
+        return std::numeric_limits<T>::min();
+    return static_cast<T>(d);
 }
 
 uint64 SaturateToUInt64(double d)
@@ -63,7 +55,7 @@ uint64 SaturateToUInt64(double d)
     // two's-complement form, as an integer value would.
     if (d >= 9223372036854775808.0)
         return static_cast<uint64>(d);
-    return static_cast<uint64>(SaturateToInt64(d));
+    return static_cast<uint64>(Saturate<int64>(d));
 }
 
 } // namespace variant_type_impl
@@ -116,14 +108,17 @@ Variant& Variant::operator=(Variant&& other) noexcept
     return *this;
 }
 
+// The source is taken before the old value goes: it may live inside it (v = v.find("child")).
 void Variant::copy(const Variant& other)
 {
     if (this == &other)
         return;
     if (!IsKnown(other.m_Type))
         BadKind("pz::Variant::copy", __LINE__);
+    Variant taken;
+    taken._copyFrom(other);
     destroy();
-    _copyFrom(other);
+    _moveFrom(taken);
 }
 
 void Variant::move(Variant&& other) noexcept
@@ -132,8 +127,10 @@ void Variant::move(Variant&& other) noexcept
         return;
     if (!IsKnown(other.m_Type))
         BadKind("pz::Variant::move", __LINE__);
+    Variant taken;
+    taken._moveFrom(other);
     destroy();
-    _moveFrom(other);
+    _moveFrom(taken);
 }
 
 void Variant::destroy()
@@ -362,7 +359,7 @@ int64 Variant::_toInt64() const
     case vtTime:
         return m_Int;
     case vtDouble:
-        return SaturateToInt64(m_Double);
+        return Saturate<int64>(m_Double);
     case vtBool:
         return m_Bool ? 1 : 0;
     case vtString:
@@ -423,7 +420,7 @@ template <> bool Variant::get<bool>() const
 
 template <> int Variant::get<int>() const
 {
-    return m_Type == vtDouble ? SaturateToInt32(m_Double) : static_cast<int>(static_cast<uint32>(_toInt64()));
+    return m_Type == vtDouble ? Saturate<int32>(m_Double) : static_cast<int>(static_cast<uint32>(_toInt64()));
 }
 
 template <> unsigned int Variant::get<unsigned int>() const { return static_cast<uint32>(_toInt64()); }

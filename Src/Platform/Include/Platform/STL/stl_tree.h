@@ -174,11 +174,15 @@ public:
     bool is_alloc_failed() const { return this->_M_alloc._alloc_failed; }
 
     // (new node, true), (node with an equal key, false), or (null, false) when no node could be had.
-    pair<iterator, bool> insert_unique(Value&& v);
+    pair<iterator, bool> insert_unique(Value&& v) { return emplace_unique(KeyOf()(v), std::move(v)); }
     pair<iterator, bool> insert_unique(const Value& v) { return insert_unique(Value(v)); }
     // The new node, the node with an equal key, or null when no node could be had.
     iterator insert_unique(iterator hint, Value&& v);
     iterator insert_unique(iterator hint, const Value& v) { return insert_unique(hint, Value(v)); }
+    // As insert_unique(Value&&) for the key k, with the value built in the new node from args, so
+    // that nothing is copied on the way (a map's const key cannot be moved into its node). The
+    // value built must have the key k.
+    template <class... Args> pair<iterator, bool> emplace_unique(const K& k, Args&&... args);
 
     iterator _M_find(const K& k) const
     {
@@ -230,7 +234,11 @@ public:
 
     // Links a new node as a child of p (z non-null: on the right, with no comparison); null when
     // no node could be had.
-    iterator _M_insert(_Link x, _Link p, Value&& v, _Link z = nullptr);
+    iterator _M_insert(_Link x, _Link p, Value&& v, _Link z = nullptr)
+    {
+        _Node* n = _M_create_node(std::move(v));
+        return n ? _M_link(x, p, n, z) : iterator(nullptr);
+    }
 
 protected:
     static const K& _S_key(_Link x) { return KeyOf()(static_cast<_Node*>(x)->_M_value); }
@@ -264,15 +272,18 @@ protected:
         other._M_node_count = 0;
         other._M_alloc._alloc_failed = false;
     }
-    _Node* _M_create_node(Value&& v)
+    template <class... Args> _Node* _M_create_node(Args&&... args)
     {
         void* mem = this->_M_alloc.get_ptr(sizeof(_Node));
         if (!mem)
             return nullptr;
         _Node* n = static_cast<_Node*>(mem);
-        ::new (static_cast<void*>(&n->_M_value)) Value(std::move(v));
+        ::new (static_cast<void*>(&n->_M_value)) Value(std::forward<Args>(args)...);
         return n;
     }
+    iterator _M_link(_Link x, _Link p, _Node* n, _Link z);
+    // Where a node of key k goes: (parent, true), or (node with an equal key, false).
+    pair<_Link, bool> _M_unique_pos(const K& k) const;
     void _M_destroy_node(_Node* n)
     {
         n->_M_value.~Value();
@@ -367,11 +378,8 @@ typename _Rb_tree<K, V, KO, C, A>::_Node* _Rb_tree<K, V, KO, C, A>::_M_copy(cons
 }
 
 template <class K, class V, class KO, class C, class A>
-typename _Rb_tree<K, V, KO, C, A>::iterator _Rb_tree<K, V, KO, C, A>::_M_insert(_Link x, _Link p, V&& v, _Link z)
+typename _Rb_tree<K, V, KO, C, A>::iterator _Rb_tree<K, V, KO, C, A>::_M_link(_Link x, _Link p, _Node* n, _Link z)
 {
-    _Node* n = _M_create_node(std::move(v));
-    if (!n)
-        return iterator(nullptr);
     _Node* h = this->_M_header;
     if (p == h || (!z && (x || _M_key_compare(KO()(n->_M_value), _S_key(p))))) {
         p->_M_left = n;
@@ -394,15 +402,8 @@ typename _Rb_tree<K, V, KO, C, A>::iterator _Rb_tree<K, V, KO, C, A>::_M_insert(
 }
 
 template <class K, class V, class KO, class C, class A>
-pair<typename _Rb_tree<K, V, KO, C, A>::iterator, bool> _Rb_tree<K, V, KO, C, A>::insert_unique(V&& v)
+pair<typename _Rb_tree<K, V, KO, C, A>::_Link, bool> _Rb_tree<K, V, KO, C, A>::_M_unique_pos(const K& k) const
 {
-    // A node that cannot be had answers false with a null iterator (and the flag set): callers
-    // that test only the flag of the pair must not take a failure for an insert.
-    if (!this->_M_header) {
-        this->_M_alloc._alloc_failed = true;
-        return pair<iterator, bool>(iterator(nullptr), false);
-    }
-    const K& k = KO()(v);
     _Link p = this->_M_header, x = _M_root();
     bool left = true;
     while (x) {
@@ -412,17 +413,31 @@ pair<typename _Rb_tree<K, V, KO, C, A>::iterator, bool> _Rb_tree<K, V, KO, C, A>
     }
     iterator j(p);
     if (left) {
-        if (j == begin()) {
-            iterator at = _M_insert(nullptr, p, std::move(v));
-            return pair<iterator, bool>(at, at._M_node != nullptr);
-        }
+        if (j == begin())
+            return pair<_Link, bool>(p, true);
         --j;
     }
-    if (_M_key_compare(_S_key(j._M_node), k)) {
-        iterator at = _M_insert(nullptr, p, std::move(v));
-        return pair<iterator, bool>(at, at._M_node != nullptr);
+    if (_M_key_compare(_S_key(j._M_node), k))
+        return pair<_Link, bool>(p, true);
+    return pair<_Link, bool>(j._M_node, false);
+}
+
+template <class K, class V, class KO, class C, class A>
+template <class... Args>
+pair<typename _Rb_tree<K, V, KO, C, A>::iterator, bool> _Rb_tree<K, V, KO, C, A>::emplace_unique(const K& k, Args&&... args)
+{
+    // A node that cannot be had answers false with a null iterator (and the flag set): callers
+    // that test only the flag of the pair must not take a failure for an insert.
+    if (!this->_M_header) {
+        this->_M_alloc._alloc_failed = true;
+        return pair<iterator, bool>(iterator(nullptr), false);
     }
-    return pair<iterator, bool>(j, false);
+    pair<_Link, bool> pos = _M_unique_pos(k);
+    if (!pos.second)
+        return pair<iterator, bool>(iterator(pos.first), false);
+    _Node* n = _M_create_node(std::forward<Args>(args)...);
+    iterator at = n ? _M_link(nullptr, pos.first, n, nullptr) : iterator(nullptr);
+    return pair<iterator, bool>(at, at._M_node != nullptr);
 }
 
 template <class K, class V, class KO, class C, class A>

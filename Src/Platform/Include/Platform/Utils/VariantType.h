@@ -63,7 +63,7 @@ public:
     // The answer of every lookup that finds nothing; never changed.
     static const Variant m_empty;
 
-    Variant() : m_Type(vtEmpty) {}
+    constexpr Variant() : m_Type(vtEmpty), m_Int(0) {}
     // The kind's fresh value (0, "", empty list, ...); a kind outside -1..13 logs "false" and
     // keeps the bad kind without a value.
     explicit Variant(TType type);
@@ -101,7 +101,8 @@ public:
     Variant(Variant&& other) noexcept;
     ~Variant() { destroy(); }
 
-    // Release the current value, then deep-copy / move from the source. Self-assignment is a no-op.
+    // Replace the value by a deep copy / the moved value of the source, which may be a value
+    // nested in this one. Self-assignment is a no-op.
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
     void copy(const Variant& other);
