@@ -19,6 +19,7 @@ struct sqlite3_value;
 namespace pz {
 
 class SQLTable;
+struct SQLCol;
 
 // Open options, one byte each in this order.
 struct SQLDBOpenParams {
@@ -52,6 +53,11 @@ public:
     // Empty when one of its statements cannot be prepared.
     shared_ptr<SQLTransaction> CreateTransaction(bool commitOnDestroy, SQLTransaction::PType type);
 
+    // Creates the table with its indexes and R-trees unless it exists; all or nothing. Empty for a
+    // refused name or column description (no SQL runs) or when SQLite refuses the change.
+    shared_ptr<SQLTable> CreateTable(const char* name, const deque<SQLCol>& columns);
+    // The table with its columns read back from SQLite; empty when it does not exist.
+    shared_ptr<SQLTable> OpenTable(const char* name);
     // "DROP TABLE name"; false, no SQL run, unless name is a plain identifier.
     bool DelTable(const char* name);
     // Runs one or several statements through sqlite3_exec (no busy retry).
