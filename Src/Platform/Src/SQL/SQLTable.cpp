@@ -71,11 +71,13 @@ void RaiseSaved(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void RestoreError(sqlite3* h, int code, const StringA& message)
 {
-    if (sqlite3_create_function_v2(h, "pz_schema_error", 2, SQLITE_UTF8, nullptr, &RaiseSaved, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
-        return;
+    static const char kRaise[] = "SELECT pz_schema_error(?1, ?2)";
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "SELECT pz_schema_error(?1, ?2)", -1, &st, nullptr) != SQLITE_OK)
+    // Registered once per connection: replacing a function fails while statements are active.
+    if (sqlite3_prepare_v2(h, kRaise, -1, &st, nullptr) != SQLITE_OK &&
+        (sqlite3_create_function_v2(h, "pz_schema_error", 2, SQLITE_UTF8, nullptr, &RaiseSaved, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK ||
+         sqlite3_prepare_v2(h, kRaise, -1, &st, nullptr) != SQLITE_OK))
         return;
     sqlite3_bind_text(st, 1, message.GetString(), -1, SQLITE_STATIC);
     sqlite3_bind_int(st, 2, code);
