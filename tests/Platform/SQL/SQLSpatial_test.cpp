@@ -203,13 +203,13 @@ TEST_F(SpatialPropertyTest, MatchesBruteForceOnEdgesAndCorners)
     EXPECT_GT(found, 1000);
 }
 
-// The rectangle's marker comes after the condition's, and the R-tree drives the join: the main
-// table is only looked up by row id.
+// The rectangle's marker comes after the condition's, numbered or bare, and the R-tree drives the
+// join: the main table is only looked up by row id.
 TEST_F(SpatialPropertyTest, PlanGoesThroughTheRTree)
 {
     for (unsigned column : {1u, 2u})
         for (bool inside : {true, false})
-            for (const char* condition : {"", "g = ?1 AND k > ?2;"}) {
+            for (const char* condition : {"", "g = ?1 AND k > ?2;", "g = ? AND k > ?"}) {
                 pz::shared_ptr<pz::SQLStatement> st = m_t->CreateSpatialQueryStatement(column, inside, condition, SQLTable::PColSet());
                 ASSERT_TRUE(st);
                 EXPECT_EQ(st->GetParamCount(), *condition ? 3u : 1u);

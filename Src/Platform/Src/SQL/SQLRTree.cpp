@@ -87,8 +87,8 @@ shared_ptr<SQLStatement> SQLTable::CreateSpatialQueryStatement(unsigned spatialC
     StringA text("SELECT ");
     if (!selected.none()) {
         for (unsigned i = 0; i < m_Columns.size() && i < PColSet::size(); ++i)
-            if (selected.test(i))
-                text.FormatAppend_("%s,", m_Columns[i].m_Name.GetString());
+            if (selected.test(i)) // qualified: the R-tree's columns share the join
+                text.FormatAppend_("%s.%s,", t, m_Columns[i].m_Name.GetString());
         text.Truncate(text.GetLength() - 1);
     } else {
         text.FormatAppend_("%s.*", t);

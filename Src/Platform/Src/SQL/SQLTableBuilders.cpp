@@ -81,27 +81,28 @@ shared_ptr<SQLStatement> SQLTable::CreateStatement_(const char* sql)
     return m_pDB->CreateStatement(sql);
 }
 
+namespace sqltable_builders {
+
+// The names of the set's columns, in column order, into names (room for the set's count).
+unsigned SelectedNames(const SQLTable::PColumns& columns, const SQLTable::PColSet& set, const char** names)
+{
+    unsigned n = 0;
+    for (unsigned i = 0; i < columns.size() && i < SQLTable::PColSet::size(); ++i)
+        if (set.test(i))
+            names[n++] = columns[i].m_Name.GetString();
+    return n;
+}
+
+} // namespace sqltable_builders
+
 shared_ptr<SQLStatement> SQLTable::CreateInsertStatement(const PColSet& columns)
 {
-    if (!NamesArePlain(&columns) || (columns.none() && m_Columns.empty()))
+    if (!NamesArePlain(&columns))
         return shared_ptr<SQLStatement>();
-    StringA text;
-    text.Format_("INSERT INTO %s ", m_Name.GetString());
-    unsigned markers = static_cast<unsigned>(m_Columns.size());
-    if (!columns.none()) {
-        markers = columns.count();
-        text += '(';
-        for (unsigned i = 0; i < m_Columns.size() && i < PColSet::size(); ++i)
-            if (columns.test(i))
-                text.FormatAppend_("%s,", m_Columns[i].m_Name.GetString());
-        ReplaceLast(text, ')');
-    }
-    text += " VALUES(";
-    for (unsigned i = 1; i <= markers; ++i)
-        text.FormatAppend_("?%u,", i);
-    ReplaceLast(text, ')');
-    text += ';';
-    return Prepare(text);
+    if (columns.none())
+        return CreateInsertStatement_(nullptr, 0);
+    const char* names[PColSet::size()];
+    return CreateInsertStatement_(names, SelectedNames(m_Columns, columns, names));
 }
 
 shared_ptr<SQLStatement> SQLTable::CreateInsertStatement_(const char** names, unsigned count)
@@ -129,17 +130,13 @@ shared_ptr<SQLStatement> SQLTable::CreateInsertStatement_(const char** names, un
 
 namespace sqltable_builders {
 
-// "UPDATE T SET a = ?1,b = ?2 " over the set's columns; the number of markers written.
-unsigned AppendSetPart(StringA& text, const StringA& table, const SQLTable::PColumns& columns,
-                       const SQLTable::PColSet& set)
+// "UPDATE T SET a = ?1,b = ?2 " over the names.
+void AppendSetPart(StringA& text, const StringA& table, const char* const* names, unsigned count)
 {
     text.Format_("UPDATE %s SET ", table.GetString());
-    unsigned n = 0;
-    for (unsigned i = 0; i < columns.size() && i < SQLTable::PColSet::size(); ++i)
-        if (set.test(i))
-            text.FormatAppend_("%s = ?%u,", columns[i].m_Name.GetString(), ++n);
+    for (unsigned i = 0; i < count; ++i)
+        text.FormatAppend_("%s = ?%u,", names[i], i + 1);
     ReplaceLast(text, ' ');
-    return n;
 }
 
 } // namespace sqltable_builders
@@ -152,8 +149,10 @@ shared_ptr<SQLStatement> SQLTable::CreateUpdateStatement(const PColSet& columns,
     const char* key = m_Columns[static_cast<std::size_t>(keyColumn)].m_Name.GetString();
     if (!SQLDatabase::IsIdentifier(key))
         return shared_ptr<SQLStatement>();
+    const char* names[PColSet::size()];
+    const unsigned n = SelectedNames(m_Columns, columns, names);
     StringA text;
-    const unsigned n = AppendSetPart(text, m_Name, m_Columns, columns);
+    AppendSetPart(text, m_Name, names, n);
     text.FormatAppend_("WHERE %s = ?%u;", key, n + 1);
     return Prepare(text);
 }
@@ -162,8 +161,9 @@ shared_ptr<SQLStatement> SQLTable::CreateUpdateStatement(const PColSet& columns,
 {
     if (columns.none() || !condition || !NamesArePlain(&columns))
         return shared_ptr<SQLStatement>();
+    const char* names[PColSet::size()];
     StringA text;
-    AppendSetPart(text, m_Name, m_Columns, columns);
+    AppendSetPart(text, m_Name, names, SelectedNames(m_Columns, columns, names));
     text += " WHERE ";
     text += condition;
     return Prepare(text);
@@ -174,10 +174,7 @@ shared_ptr<SQLStatement> SQLTable::CreateUpdateStatement_(const char** names, un
     if (!names || !count || !NamesArePlain(nullptr) || !AllPlain(names, count))
         return shared_ptr<SQLStatement>();
     StringA text;
-    text.Format_("UPDATE %s SET ", m_Name.GetString());
-    for (unsigned i = 0; i < count; ++i)
-        text.FormatAppend_("%s = ?%u,", names[i], i + 1);
-    ReplaceLast(text, ' ');
+    AppendSetPart(text, m_Name, names, count);
     AppendRenumberedCondition(text, condition, count);
     return Prepare(text);
 }

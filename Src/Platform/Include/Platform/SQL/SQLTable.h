@@ -15,7 +15,7 @@ class SQLDatabase;
 class SQLStatement;
 class Stream;
 
-// Column types; the numbers are stored in nothing but match the statement kinds 1 to 8.
+// Column types; their numbers are those of the statement parameter and column kinds 1 to 8.
 enum SQLType : int32 {
     eSQLNone = 0,
     eSQLInteger = 1,  // "INTEGER": signed 32-bit
