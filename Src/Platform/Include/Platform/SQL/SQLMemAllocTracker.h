@@ -48,6 +48,8 @@ public:
     int64 GetCachedBytes() const { return m_nCachedBytes; }
     uint64 GetBlocksOut() const;
     bool IsAllocFailed() const { return m_bAllocFailed; }
+    // SQLite's own methods as saved by Install (all null when it was refused).
+    const sqlite3_mem_methods& GetDefaultMethods() const { return m_Default; }
 
 private:
     struct PFreeBlock {
