@@ -5,7 +5,7 @@
 #include <Platform/SQL/SQLStatement.h>
 #include <Platform/SQL/SQLTable.h>
 #include <sqlite3.h>
-#include <support/PlatformFixture.h>
+#include <support/SqlFixture.h>
 
 #include <algorithm>
 #include <random>
@@ -29,13 +29,15 @@ struct Row {
 // one float of the R-tree or sit a fraction of one apart.
 const int kBases[] = {0, 12345000, 17999990, -17999990, 9999990};
 
-class SpatialPropertyTest : public qortest::PlatformTest {
+class SpatialPropertyTest : public qortest::SqlTest {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
-        m_db = pz::SQLDatabase::GetDB(u":memory:");
+        SqlTest::SetUp();
+        m_db = Open("spatial.db");
         ASSERT_TRUE(m_db);
+        // Bulk rows: the journal in memory, no syncing.
+        ASSERT_TRUE(m_db->SetSafeDataStore(false));
         pz::deque<SQLCol> cols;
         cols.push_back(SQLCol("k", pz::eSQLInteger, SQLCol::eIdxPrimaryKey));
         cols.push_back(SQLCol::Nullable("p", pz::eSQLWgsPtInt, SQLCol::eIdxRTree));
@@ -48,7 +50,7 @@ protected:
     {
         m_t.reset();
         m_db.reset();
-        PlatformTest::TearDown();
+        SqlTest::TearDown();
     }
 
     int Coord(std::mt19937& rng, int base)

@@ -6,7 +6,7 @@
 #include <Platform/SQL/SQLStatement.h>
 #include <Platform/SQL/SQLTable.h>
 #include <sqlite3.h>
-#include <support/PlatformFixture.h>
+#include <support/SqlFixture.h>
 
 #include <string>
 #include <vector>
@@ -64,20 +64,15 @@ pz::deque<SQLCol> Columns(std::initializer_list<SQLCol> list)
     return d;
 }
 
-class SQLTableTest : public qortest::PlatformTest {
+class SQLTableTest : public qortest::SqlTest {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
-        m_db = pz::SQLDatabase::GetDB(u":memory:");
-        ASSERT_TRUE(m_db);
+        SqlTest::SetUp();
+        m_pDB = Open("tables.db");
+        ASSERT_TRUE(m_pDB);
     }
-    void TearDown() override
-    {
-        m_db.reset();
-        PlatformTest::TearDown();
-    }
-    sqlite3* H() const { return m_db->GetHandle(); }
+    sqlite3* H() const { return m_pDB->GetHandle(); }
     // Rows of a query straight through SQLite, each as its values joined by '|'.
     std::vector<std::string> Rows(const char* sql) const
     {
@@ -96,8 +91,6 @@ protected:
     }
     std::vector<std::string> Schema() const { return Rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"); }
     static std::string Text(const pz::shared_ptr<pz::SQLStatement>& st) { return sqlite3_sql(st->GetHandle()); }
-
-    pz::shared_ptr<pz::SQLDatabase> m_db;
 };
 
 const char* const kRTreeOfPoint[] = {
@@ -141,7 +134,7 @@ pz::deque<SQLCol> MixedColumns()
 TEST_F(SQLTableTest, CreateTableRunsOneGoldenTextInASavepoint)
 {
     SqlSpy spy(H());
-    pz::shared_ptr<SQLTable> t = m_db->CreateTable("T", MixedColumns());
+    pz::shared_ptr<SQLTable> t = m_pDB->CreateTable("T", MixedColumns());
     ASSERT_TRUE(t);
     std::vector<std::string> expected = {
         "SAVEPOINT pz_schema;",
@@ -158,16 +151,16 @@ TEST_F(SQLTableTest, CreateTableRunsOneGoldenTextInASavepoint)
     EXPECT_STREQ(t->GetColumns()[4].m_pszDefault, "it's");
 
     // The defaults arrive as written, the signed one included.
-    ASSERT_TRUE(m_db->Execute("INSERT INTO T(k, name, p, d) VALUES(1, 'a', 0, x'')"));
+    ASSERT_TRUE(m_pDB->Execute("INSERT INTO T(k, name, p, d) VALUES(1, 'a', 0, x'')"));
     EXPECT_EQ(Rows("SELECT r, s, t, n, quote(d) FROM T"), std::vector<std::string>{"1.5|it's|-1|7|X''"});
 }
 
 TEST_F(SQLTableTest, CreateTableAgainChangesNothing)
 {
-    ASSERT_TRUE(m_db->CreateTable("T", MixedColumns()));
-    ASSERT_TRUE(m_db->Execute("INSERT INTO T(k, name, p, d) VALUES(1, 'a', 5, x'00')"));
+    ASSERT_TRUE(m_pDB->CreateTable("T", MixedColumns()));
+    ASSERT_TRUE(m_pDB->Execute("INSERT INTO T(k, name, p, d) VALUES(1, 'a', 5, x'00')"));
     const std::vector<std::string> schema = Schema();
-    pz::shared_ptr<SQLTable> again = m_db->CreateTable("T", MixedColumns());
+    pz::shared_ptr<SQLTable> again = m_pDB->CreateTable("T", MixedColumns());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetColumns().size(), 10u);
     EXPECT_EQ(Schema(), schema);
@@ -187,10 +180,10 @@ TEST_F(SQLTableTest, RefusedColumnsRunNoSql)
         {"pasted SQL", SQLCol("a INTEGER);DROP TABLE x;--", pz::eSQLInteger)},
         {"no default text", SQLCol::WithDefault("a", static_cast<const char*>(nullptr))},
     };
-    ASSERT_TRUE(m_db->Execute("CREATE TABLE x(v)"));
+    ASSERT_TRUE(m_pDB->Execute("CREATE TABLE x(v)"));
     for (const auto& c : cases) {
         SqlSpy spy(H());
-        EXPECT_FALSE(m_db->CreateTable("T", Columns({SQLCol("ok", pz::eSQLInteger), c.column}))) << c.what;
+        EXPECT_FALSE(m_pDB->CreateTable("T", Columns({SQLCol("ok", pz::eSQLInteger), c.column}))) << c.what;
         EXPECT_EQ(spy.compiled, 0) << c.what;
     }
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master"), std::vector<std::string>{"x"});
@@ -211,27 +204,27 @@ TEST_F(SQLTableTest, FailedCreateLeavesNothing)
          "table \"T_c_RTREE_node\" already exists"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(m_db->Execute(c.blocker)) << c.what;
+        ASSERT_TRUE(m_pDB->Execute(c.blocker)) << c.what;
         const std::vector<std::string> schema = Schema();
-        EXPECT_FALSE(m_db->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger), c.column}))) << c.what;
-        EXPECT_EQ(m_db->GetLastError(), -2) << c.what;
-        EXPECT_NE(std::string(m_db->GetLastErrorStr()).find(c.reason), std::string::npos) << m_db->GetLastErrorStr();
+        EXPECT_FALSE(m_pDB->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger), c.column}))) << c.what;
+        EXPECT_EQ(m_pDB->GetLastError(), -2) << c.what;
+        EXPECT_NE(std::string(m_pDB->GetLastErrorStr()).find(c.reason), std::string::npos) << m_pDB->GetLastErrorStr();
         EXPECT_TRUE(sqlite3_get_autocommit(H())) << c.what;
         EXPECT_EQ(Schema(), schema) << c.what;
-        ASSERT_TRUE(m_db->Execute("DROP TABLE IF EXISTS T_1; DROP TABLE IF EXISTS T_c_RTREE_node;"));
+        ASSERT_TRUE(m_pDB->Execute("DROP TABLE IF EXISTS T_1; DROP TABLE IF EXISTS T_c_RTREE_node;"));
     }
     // Inside a caller's transaction only the failed change goes.
-    ASSERT_TRUE(m_db->Execute("BEGIN; CREATE TABLE kept(v); CREATE TABLE T_1(v);"));
-    EXPECT_FALSE(m_db->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger), SQLCol("c", pz::eSQLInteger, SQLCol::eIdxIndex)})));
-    ASSERT_TRUE(m_db->Execute("COMMIT;"));
+    ASSERT_TRUE(m_pDB->Execute("BEGIN; CREATE TABLE kept(v); CREATE TABLE T_1(v);"));
+    EXPECT_FALSE(m_pDB->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger), SQLCol("c", pz::eSQLInteger, SQLCol::eIdxIndex)})));
+    ASSERT_TRUE(m_pDB->Execute("COMMIT;"));
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master ORDER BY name"), (std::vector<std::string>{"T_1", "kept"}));
 }
 
 TEST_F(SQLTableTest, OpenTableReadsTheDescriptionBack)
 {
-    EXPECT_FALSE(m_db->OpenTable("T"));
-    ASSERT_TRUE(m_db->CreateTable("T", MixedColumns()));
-    ASSERT_TRUE(m_db->Execute("CREATE TABLE U(a INT, b INTEGER NOT NULL DEFAULT 3, c Bigint, d FLOAT)"));
+    EXPECT_FALSE(m_pDB->OpenTable("T"));
+    ASSERT_TRUE(m_pDB->CreateTable("T", MixedColumns()));
+    ASSERT_TRUE(m_pDB->Execute("CREATE TABLE U(a INT, b INTEGER NOT NULL DEFAULT 3, c Bigint, d FLOAT)"));
     const struct {
         const char* table;
         std::vector<std::tuple<std::string, pz::SQLType, int, int>> columns; // name, type, constraint, index
@@ -252,7 +245,7 @@ TEST_F(SQLTableTest, OpenTableReadsTheDescriptionBack)
         {"U", {{"a", pz::eSQLInteger, 0, 0}, {"b", pz::eSQLInteger, 2, 0}, {"c", pz::eSQLNone, 0, 0}, {"d", pz::eSQLNone, 0, 0}}},
     };
     for (const auto& c : cases) {
-        pz::shared_ptr<SQLTable> t = m_db->OpenTable(c.table);
+        pz::shared_ptr<SQLTable> t = m_pDB->OpenTable(c.table);
         ASSERT_TRUE(t) << c.table;
         ASSERT_EQ(t->GetColumns().size(), c.columns.size()) << c.table;
         for (std::size_t i = 0; i < c.columns.size(); ++i) {
@@ -266,7 +259,7 @@ TEST_F(SQLTableTest, OpenTableReadsTheDescriptionBack)
 
 TEST_F(SQLTableTest, RTreeFollowsInsertsUpdatesAndDeletes)
 {
-    pz::shared_ptr<SQLTable> t = m_db->CreateTable(
+    pz::shared_ptr<SQLTable> t = m_pDB->CreateTable(
         "T", Columns({SQLCol("k", pz::eSQLInteger, SQLCol::eIdxPrimaryKey), SQLCol("p", pz::eSQLWgsPtInt, SQLCol::eIdxRTree),
                       SQLCol::Nullable("b", pz::eSQLWgsRectBlob, SQLCol::eIdxRTree)}));
     ASSERT_TRUE(t);
@@ -291,9 +284,9 @@ TEST_F(SQLTableTest, RTreeFollowsInsertsUpdatesAndDeletes)
     pz::shared_ptr<pz::SQLStatement> updRect = t->CreateUpdateStatement(Cols({2}), 0);
     ASSERT_TRUE(updRect);
     EXPECT_FALSE(updRect->Execute(pz::Envelope<int>(10, 0, 9, 0, false), 1));
-    EXPECT_EQ(m_db->GetLastError(), -3);
+    EXPECT_EQ(m_pDB->GetLastError(), -3);
     EXPECT_FALSE(ins->Execute(2, pz::Vec2<int>(0, 0), pz::Envelope<int>(0, 10, 0, 9, false)));
-    EXPECT_EQ(m_db->GetLastError(), -3);
+    EXPECT_EQ(m_pDB->GetLastError(), -3);
     EXPECT_EQ(Rows("SELECT k, hex(b) FROM T"), std::vector<std::string>{"1|38FFFFFF9CFFFFFF2C01000090010000"});
 
     pz::shared_ptr<pz::SQLStatement> del = t->CreateDeleteStatement(0);
@@ -308,7 +301,7 @@ protected:
     void SetUp() override
     {
         SQLTableTest::SetUp();
-        m_t = m_db->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger, SQLCol::eIdxPrimaryKey), SQLCol::Nullable("a", pz::eSQLText),
+        m_t = m_pDB->CreateTable("T", Columns({SQLCol("k", pz::eSQLInteger, SQLCol::eIdxPrimaryKey), SQLCol::Nullable("a", pz::eSQLText),
                                               SQLCol::Nullable("b", pz::eSQLInteger), SQLCol::Nullable("p", pz::eSQLWgsPtInt, SQLCol::eIdxRTree)}));
         ASSERT_TRUE(m_t);
     }
@@ -414,15 +407,15 @@ TEST_F(SQLBuilderTest, DeleteAllAndQueryRunWithTheirParameters)
 // A name that is not a plain identifier never reaches SQLite, whichever operation it goes to.
 TEST_F(SQLTableTest, PastedNamesRunNoSql)
 {
-    ASSERT_TRUE(m_db->Execute("CREATE TABLE x(v); CREATE TABLE t(v);"));
+    ASSERT_TRUE(m_pDB->Execute("CREATE TABLE x(v); CREATE TABLE t(v);"));
     const char* bad = "t;DROP TABLE x";
     const pz::deque<SQLCol> cols = Columns({SQLCol("v", pz::eSQLInteger)});
     SqlSpy spy(H());
-    EXPECT_FALSE(m_db->CreateTable(bad, cols));
-    EXPECT_FALSE(m_db->OpenTable(bad));
-    EXPECT_FALSE(m_db->DelTable(bad));
+    EXPECT_FALSE(m_pDB->CreateTable(bad, cols));
+    EXPECT_FALSE(m_pDB->OpenTable(bad));
+    EXPECT_FALSE(m_pDB->DelTable(bad));
 
-    SQLTable t(bad, m_db);
+    SQLTable t(bad, m_pDB);
     t.LoadSchema(pz::vector<char*>{const_cast<char*>("v")}, pz::vector<char*>{const_cast<char*>("name")});
     pz::BinMem out; // never written
     const char* names[] = {"v"};
@@ -443,7 +436,7 @@ TEST_F(SQLTableTest, PastedNamesRunNoSql)
     EXPECT_EQ(out.GetSize(), 0);
 
     // A good table with a column name SQLite took in quotes: the name is refused where pasted.
-    SQLTable u("t", m_db);
+    SQLTable u("t", m_pDB);
     u.LoadSchema(pz::vector<char*>{const_cast<char*>("v;DROP TABLE x")}, pz::vector<char*>{const_cast<char*>("name")});
     EXPECT_FALSE(u.CreateInsertStatement(Cols({0})));
     EXPECT_FALSE(u.CreateQueryStatement("", Cols({0}), Cols({})));
@@ -457,10 +450,10 @@ TEST_F(SQLTableTest, PastedNamesRunNoSql)
 
 TEST_F(SQLTableTest, AddAndDeleteColumns)
 {
-    pz::shared_ptr<SQLTable> t = m_db->CreateTable(
+    pz::shared_ptr<SQLTable> t = m_pDB->CreateTable(
         "T", Columns({SQLCol("k", pz::eSQLInteger, SQLCol::eIdxPrimaryKey), SQLCol("u", pz::eSQLText, SQLCol::eIdxUnique)}));
     ASSERT_TRUE(t);
-    ASSERT_TRUE(m_db->Execute("INSERT INTO T VALUES(1, 'a'); INSERT INTO T VALUES(2, 'b');"));
+    ASSERT_TRUE(m_pDB->Execute("INSERT INTO T VALUES(1, 'a'); INSERT INTO T VALUES(2, 'b');"));
 
     EXPECT_FALSE(t->AddColumn(SQLCol::Nullable("U", pz::eSQLInteger))); // taken, whatever the case
     EXPECT_FALSE(t->AddColumn(SQLCol::Nullable("_v", pz::eSQLInteger)));
@@ -488,7 +481,7 @@ TEST_F(SQLTableTest, AddAndDeleteColumns)
 
 TEST_F(SQLTableTest, CreateIndexNamesByPositions)
 {
-    pz::shared_ptr<SQLTable> t = m_db->CreateTable(
+    pz::shared_ptr<SQLTable> t = m_pDB->CreateTable(
         "T", Columns({SQLCol("a", pz::eSQLInteger), SQLCol("b", pz::eSQLInteger), SQLCol("c", pz::eSQLInteger, SQLCol::eIdxIndex)}));
     ASSERT_TRUE(t);
     const std::vector<std::string> schema = Schema();
@@ -505,7 +498,7 @@ TEST_F(SQLTableTest, CreateIndexNamesByPositions)
 TEST_F(SQLTableTest, DumpWritesHeaderRuleAndCells)
 {
     pz::shared_ptr<SQLTable> t =
-        m_db->CreateTable("T", Columns({SQLCol("id", pz::eSQLInteger), SQLCol::Nullable("name", pz::eSQLText)}));
+        m_pDB->CreateTable("T", Columns({SQLCol("id", pz::eSQLInteger), SQLCol::Nullable("name", pz::eSQLText)}));
     ASSERT_TRUE(t);
     pz::BinMem empty;
     t->Dump(empty);
@@ -513,7 +506,7 @@ TEST_F(SQLTableTest, DumpWritesHeaderRuleAndCells)
               " id | name |\r\n"
               "############\r\n");
 
-    ASSERT_TRUE(m_db->Execute("INSERT INTO T VALUES(12345, 'a\r\nb'); INSERT INTO T VALUES(7, NULL);"));
+    ASSERT_TRUE(m_pDB->Execute("INSERT INTO T VALUES(12345, 'a\r\nb'); INSERT INTO T VALUES(7, NULL);"));
     pz::BinMem out;
     t->Dump(out);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize()),
