@@ -2,6 +2,7 @@
 // One table of an SQL database with the description of its columns in the layer's own types: it
 // builds the statements its owners run, keeps R-tree spatial indexes through triggers and answers
 // rectangle queries exactly. Made by SQLDatabase::CreateTable or OpenTable.
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/bitset.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
@@ -17,15 +18,15 @@ class Stream;
 
 // Column types; their numbers are those of the statement parameter and column kinds 1 to 8.
 enum SQLType : int32 {
-    eSQLNone = 0,
-    eSQLInteger = 1,  // "INTEGER": signed 32-bit
-    eSQLBigInt = 2,   // "BIGINT": signed 64-bit
-    eSQLReal = 3,     // "REAL": double
-    eSQLText = 4,     // "TEXT": UTF-8
-    eSQLTimeInt = 5,  // "TIME_INT": microseconds since 1970 as signed 64-bit
-    eSQLWgsPtInt = 6, // "WGS_PT_INT": y << 32 | (uint32)x
+    eSQLNone = 0,        // not allowed in a column description
+    eSQLInteger = 1,     // "INTEGER": signed 32-bit
+    eSQLBigInt = 2,      // "BIGINT": signed 64-bit
+    eSQLReal = 3,        // "REAL": double
+    eSQLText = 4,        // "TEXT": UTF-8
+    eSQLTimeInt = 5,     // "TIME_INT": microseconds since 1970 as signed 64-bit
+    eSQLWgsPtInt = 6,    // "WGS_PT_INT": y << 32 | (uint32)x
     eSQLWgsRectBlob = 7, // "WGS_RECT_BLOB": left, top, right, bottom as 4 little-endian int32
-    eSQLBlob = 8,     // "BLOB": bytes
+    eSQLBlob = 8,        // "BLOB": bytes
 };
 
 // Declared type text of a column type; null outside 1 to 8.
@@ -37,7 +38,7 @@ struct SQLCol {
     enum PConstraint : int32 { eNullable = 0, eNotNull = 1, eNotNullDefault = 2 };
 
     SQLCol() = default;
-    // NOT NULL, no default, no index.
+    // NOT NULL without a default.
     SQLCol(const char* name, SQLType type, PIdxType index = eIdxNone) : m_Name(name), m_nType(type), m_nIdxType(index) {}
 
     // NOT NULL with a default: an integer for INTEGER, BIGINT, TIME_INT and WGS_PT_INT, a double
@@ -59,7 +60,7 @@ struct SQLCol {
     PIdxType m_nIdxType = eIdxNone;
 };
 
-class SQLTable {
+class SQLTable : public pzAlloc {
 public:
     using PColumns = deque<SQLCol>;
     // Columns by position; bit i selects column i.
@@ -115,8 +116,9 @@ public:
     shared_ptr<SQLStatement> CreateDeleteStatement(const char* condition);
     // keyColumn -1 deletes every row.
     shared_ptr<SQLStatement> CreateDeleteStatement(int keyColumn);
-    // Rows of a point or rectangle column inside (or meeting) the rectangle given as the last
-    // parameter, a WGS_RECT_BLOB value; the condition's markers are numbered ?1 upwards.
+    // Rows of a point or rectangle column inside (or meeting) the rectangle, a WGS_RECT_BLOB value
+    // given as the last parameter: the condition's markers (?1 upwards; bare ones are numbered in
+    // turn) come first. Exact on every edge.
     shared_ptr<SQLStatement> CreateSpatialQueryStatement(unsigned spatialColumn, bool inside, const char* condition,
                                                          const PColSet& selected);
 
