@@ -111,7 +111,11 @@ TEST_F(SqlDatabase, PastedNamesMustBeIdentifiers)
     EXPECT_EQ(One(*db, "SELECT count(*) FROM sqlite_master"), "2") << "both tables are still there";
     EXPECT_EQ(One(*db, "SELECT count(*) FROM t"), "1");
     EXPECT_FALSE(db->DelTable(nullptr));
-    EXPECT_FALSE(db->ExecuteV("SELECT 1 %n", nullptr, static_cast<int*>(nullptr)));
+    int written = 0;
+    EXPECT_FALSE(db->ExecuteV("SELECT 1 %n", nullptr, &written));
+    EXPECT_FALSE(db->ExecuteV("DELETE FROM t WHERE a = %c1%c", nullptr, '\'', '\''));
+    const char* trailing = "DELETE FROM t%"; // not a literal: the compiler would refuse it
+    EXPECT_FALSE(db->ExecuteV(trailing, nullptr, 0));
 
     // Numbers and identifiers of every width pass; the format's own text is the caller's.
     pz::SQLDatabase::TRows rows;

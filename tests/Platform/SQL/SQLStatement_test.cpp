@@ -43,7 +43,7 @@ TEST_F(SqlStatement, RoundTripOfEveryKind)
     const pz::Envelope<int> rect(-1, 2, 300000, -4, false);
     ASSERT_EQ(rect.left, -1);
     ASSERT_EQ(rect.bottom, -4);
-    ASSERT_TRUE(ins->Execute(St::PParam(), -7, static_cast<long>(-1) << 40, 2.5, static_cast<const char*>(text),
+    ASSERT_TRUE(ins->Execute(St::PParam(), -7, -(1l << 40), 2.5, static_cast<const char*>(text),
                              pz::Time(1234567890123456), pz::Vec2<int>(-1, 1), rect,
                              St::PParam(bytes, sizeof(bytes)), pz::StringA("\xe2\x82\xac uro")))
         << m_pDB->GetLastErrorStr();
@@ -125,7 +125,7 @@ TEST_F(SqlStatement, ParameterCountsComeFromSQLite)
         {"INSERT INTO t VALUES(?, '?');", 1},
         {"INSERT INTO t VALUES(?2, ?1);", 2},
         {"INSERT INTO t VALUES(?3, \"?\");", 3},
-        {"SELECT a FROM t WHERE b = '??' -- ?", 0},
+        {"SELECT a FROM t WHERE b = '?x?' -- ?", 0},
         {"SELECT a FROM t WHERE a = ?1 OR b = ?1", 1},
         {"SELECT :a, @b, $c", 3},
     };

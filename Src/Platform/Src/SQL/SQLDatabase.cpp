@@ -12,7 +12,8 @@ namespace sqldb {
 const char* const kInvalidDB = "Invalid DB";
 
 // The printf conversions of format, each checked against its argument: every "%s" argument must
-// be a plain identifier, and "%n" is refused. args is consumed.
+// be a plain identifier (a "%c" one a character of one); "%n" and wide texts are refused. args is
+// consumed.
 bool FormatArgsArePlain(const char* format, va_list args)
 {
     for (const char* f = format; *f; ++f) {
@@ -23,22 +24,19 @@ bool FormatArgsArePlain(const char* format, va_list args)
             continue;
         while (*f && std::strchr("-+ #0'", *f))
             ++f;
-        if (*f == '*') {
-            (void)va_arg(args, int);
-            ++f;
-        } else {
-            while (*f >= '0' && *f <= '9')
+        // Width, then precision: digits, or '*' taking an int argument.
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) {
+                if (*f != '.')
+                    break;
                 ++f;
-        }
-        if (*f == '.') {
-            ++f;
+            }
             if (*f == '*') {
                 (void)va_arg(args, int);
                 ++f;
-            } else {
-                while (*f >= '0' && *f <= '9')
-                    ++f;
             }
+            while (*f >= '0' && *f <= '9')
+                ++f;
         }
         int longs = 0;
         bool longDouble = false;
@@ -54,7 +52,15 @@ bool FormatArgsArePlain(const char* format, va_list args)
                 break;
         }
         switch (*f) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
+        case 'c': {
+            // A pasted character is a piece of a name as well.
+            const int c = va_arg(args, int);
+            const char one[2] = {static_cast<char>(c), '\0'};
+            if (longs || (!SQLDatabase::IsIdentifier(one) && !(c >= '0' && c <= '9')))
+                return false;
+            break;
+        }
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
             if (longs || sized)
                 (void)va_arg(args, long long);
             else
@@ -68,7 +74,7 @@ bool FormatArgsArePlain(const char* format, va_list args)
             break;
         case 'p': (void)va_arg(args, void*); break;
         case 's':
-            if (!SQLDatabase::IsIdentifier(va_arg(args, const char*)))
+            if (longs || !SQLDatabase::IsIdentifier(va_arg(args, const char*)))
                 return false;
             break;
         default: return false; // "%n", a wide string or an unknown conversion

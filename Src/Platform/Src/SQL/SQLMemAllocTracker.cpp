@@ -121,31 +121,40 @@ void* SQLMemAllocTracker::Malloc(int n)
 void* SQLMemAllocTracker::PoolMalloc(int n)
 {
     unsigned char* raw = nullptr;
-    if (!sqlalloc::FitsClass(n)) {
-        raw = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n) + kHeaderSize));
-        m_Lock.StartSync(true);
-        m_bAllocFailed = raw == nullptr;
-        m_Lock.StopSync();
-    } else {
+    size_t heapBytes = static_cast<size_t>(n) + kHeaderSize;
+    if (sqlalloc::FitsClass(n)) {
         const int cls = (n + 7) / kClassStep;
-        const int64 clsSize = static_cast<int64>(cls + 1) * kClassStep;
-        m_Lock.StartSync(true);
+        heapBytes = static_cast<size_t>(cls + 1) * kClassStep;
+        Lock();
         if (PFreeBlock* block = m_pFree[cls]) {
             m_pFree[cls] = block->m_pNext;
-            m_nCachedBytes -= clsSize;
+            m_nCachedBytes -= static_cast<int64>(heapBytes);
             raw = reinterpret_cast<unsigned char*>(block);
-        } else {
-            raw = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(clsSize)));
-            m_bAllocFailed = raw == nullptr;
         }
         m_Lock.StopSync();
     }
-    if (!raw)
-        return nullptr;
+    // The C heap is thread-safe on its own: the lock covers the free lists only.
+    if (!raw) {
+        raw = static_cast<unsigned char*>(std::malloc(heapBytes));
+        m_bAllocFailed.store(raw == nullptr, std::memory_order_relaxed);
+        if (!raw)
+            return nullptr;
+    }
     void* p = raw + kHeaderSize;
     sqlalloc::HeaderOf(p) = n;
     sqlalloc::AdjustTotal(n);
     return p;
+}
+
+void SQLMemAllocTracker::Lock()
+{
+    // Holds last a few instructions: spinning briefly beats going to sleep in the kernel.
+    for (int i = 0; i < 64; ++i) {
+        if (m_Lock.StartSync(false))
+            return;
+        __builtin_ia32_pause();
+    }
+    m_Lock.StartSync(true);
 }
 
 void SQLMemAllocTracker::Free(void* p)
@@ -169,7 +178,7 @@ void SQLMemAllocTracker::PoolFree(void* p)
     bool toHeap = true;
     if (sqlalloc::FitsClass(n)) {
         const int cls = static_cast<int>((n + 7) / kClassStep);
-        m_Lock.StartSync(true);
+        Lock();
         if (m_nCachedBytes <= kMaxCachedBytes) {
             PFreeBlock* block = reinterpret_cast<PFreeBlock*>(raw);
             block->m_pNext = m_pFree[cls];
@@ -219,7 +228,7 @@ int SQLMemAllocTracker::Size(void* p)
 
 void SQLMemAllocTracker::ReleaseCache()
 {
-    m_Lock.StartSync(true);
+    Lock();
     for (PFreeBlock*& head : m_pFree) {
         while (PFreeBlock* block = head) {
             head = block->m_pNext;

@@ -47,7 +47,7 @@ public:
 
     int64 GetCachedBytes() const { return m_nCachedBytes; }
     uint64 GetBlocksOut() const;
-    bool IsAllocFailed() const { return m_bAllocFailed; }
+    bool IsAllocFailed() const { return m_bAllocFailed.load(std::memory_order_relaxed); }
     // SQLite's own methods as saved by Install (all null when it was refused).
     const sqlite3_mem_methods& GetDefaultMethods() const { return m_Default; }
 
@@ -62,9 +62,10 @@ private:
 
     void* PoolMalloc(int n);
     void PoolFree(void* p);
+    void Lock();
 
     sqlite3_mem_methods m_Default = {};
-    bool m_bAllocFailed = false;
+    std::atomic<bool> m_bAllocFailed{false};
     PFreeBlock* m_pFree[kClassCount] = {};
     int64 m_nCachedBytes = 0;
     ThreadSync m_Lock;
