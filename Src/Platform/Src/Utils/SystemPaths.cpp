@@ -2,6 +2,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FolderData.h>
 #include <Platform/IO/Log.h>
+#include <Platform/SQL/SQLLib.h>
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
@@ -49,6 +50,9 @@ bool System::SetAppPaths(const wchar* resourcePath, bool resourceWritable, const
         if (wcscmp(res, data) != 0 && (wcsstr(res, data) || wcsstr(data, res)))
             return false;
     }
+    // SQLite's temporary files go to a folder the application may write.
+    const StringW* tmp = m_pDataPath && m_bDataRW ? m_pDataPath : m_pResPath && m_bResRW ? m_pResPath : nullptr;
+    SQLSetTmpFolder(tmp ? tmp->GetString() : nullptr);
     return true;
 }
 

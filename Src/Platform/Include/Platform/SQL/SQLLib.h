@@ -1,11 +1,18 @@
 #pragma once
-// Seam: the SQL layer's library set-up and release as platform start-up and shut-down call
-// them. The SQL layer fills it with its memory methods and temporary folder.
+// Starting and stopping SQLite inside the platform, and SQLite's folder for temporary files.
+// The tracked memory methods are installed when the library is loaded (SQLMemAllocTracker.h).
+#include <Platform/Types.h>
+
 namespace pz {
 
-// Records the flag for the SQL layer's memory methods and initialises SQLite; true on success.
-bool SQLInitLib(bool trackMemory);
-// Reports memory SQLite still holds; called first by platform shut-down.
+// Sets the tracker's pool mode (kept off when SQLite refused the tracker, or when blocks are out
+// in the other mode) and initialises SQLite; true when SQLite started.
+bool SQLInitLib(bool usePool);
+// Clears the temporary folder, logs the memory SQLite still holds and empties the pool's free
+// lists. SQLite itself stays up: connections still open keep working.
 void SQLDestroyLib();
+// Makes path (UTF-16) SQLite's temporary folder; an empty or null path leaves none set, the
+// same path again changes nothing. Silent when the text cannot be allocated.
+void SQLSetTmpFolder(const wchar* path);
 
 } // namespace pz
