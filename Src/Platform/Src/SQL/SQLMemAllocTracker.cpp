@@ -135,7 +135,7 @@ void* SQLMemAllocTracker::PoolMalloc(int n)
     }
     // The C heap is thread-safe on its own: the lock covers the free lists only.
     if (!raw) {
-        raw = static_cast<unsigned char*>(std::malloc(heapBytes));
+        raw = static_cast<unsigned char*>(MemMgr::CHeapAlloc(heapBytes));
         m_bAllocFailed.store(raw == nullptr, std::memory_order_relaxed);
         if (!raw)
             return nullptr;
