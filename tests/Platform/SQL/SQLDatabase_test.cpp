@@ -230,3 +230,31 @@ TEST_F(SqlDatabase, EveryRefusedAllocationFailsCleanly)
 }
 
 } // namespace
+
+namespace {
+
+// The statements the open and the storage modes run, in order, exactly.
+TEST_F(SqlDatabase, PragmaTexts)
+{
+    qortest::ScopedSqlTrace trace;
+    struct Case {
+        pz::SQLDBOpenParams params;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{true, true, false, true},
+         {"PRAGMA foreign_keys = true", "PRAGMA mmap_size=0xffffffff", "PRAGMA journal_mode = PERSIST;"}},
+        {{false, false, true, true}, {"PRAGMA foreign_keys = true"}},
+    };
+    for (const Case& c : cases) {
+        trace.Clear();
+        ASSERT_TRUE(Open("trace.db", &c.params));
+        EXPECT_EQ(trace.texts(), c.texts);
+    }
+    pz::shared_ptr<pz::SQLDatabase> db = Open("trace.db");
+    trace.Clear();
+    ASSERT_TRUE(db->SetSafeDataStore(false) && db->SetSafeDataStore(true));
+    EXPECT_EQ(trace.texts(), (std::vector<std::string>{"PRAGMA journal_mode = MEMORY;", "PRAGMA synchronous = OFF;",
+                                                       "PRAGMA journal_mode = PERSIST;", "PRAGMA synchronous = ON;"}));
+}
+
+} // namespace
