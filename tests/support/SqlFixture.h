@@ -4,9 +4,44 @@
 #include <Platform/SQL/SQLDatabase.h>
 #include <cstdlib>
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace qortest {
+
+// Records the text of every statement that SQLite starts on connections opened while it lives,
+// from the first pragma of the open on (an automatic extension hooks each new connection).
+class ScopedSqlTrace {
+public:
+    ScopedSqlTrace()
+    {
+        s_pCurrent = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Hook));
+    }
+    ~ScopedSqlTrace()
+    {
+        sqlite3_reset_auto_extension(); // the only one: this frees SQLite's list as well
+        s_pCurrent = nullptr;
+    }
+    const std::vector<std::string>& texts() const { return m_Texts; }
+    void Clear() { m_Texts.clear(); }
+
+private:
+    static int Hook(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Trace, nullptr);
+        return SQLITE_OK;
+    }
+    static int Trace(unsigned, void*, void*, void* text)
+    {
+        if (s_pCurrent && text)
+            s_pCurrent->m_Texts.push_back(static_cast<const char*>(text));
+        return 0;
+    }
+    std::vector<std::string> m_Texts;
+    static inline ScopedSqlTrace* s_pCurrent = nullptr;
+};
 
 class SqlTest : public PlatformTest {
 protected:

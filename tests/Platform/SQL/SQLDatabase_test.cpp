@@ -1,4 +1,5 @@
 #include <Platform/SQL/SQLDatabase.h>
+#include <Platform/SQL/SQLMemAllocTracker.h>
 
 #include "support/CaptureLog.h"
 #include "support/SqlFixture.h"
@@ -187,6 +188,73 @@ TEST_F(SqlDatabase, ChildrenKeepTheConnection)
     EXPECT_TRUE(st->QueryRow(row));
     EXPECT_EQ(v, 42);
     EXPECT_TRUE(tr->End());
+}
+
+} // namespace
+
+namespace {
+
+// Out of memory at every step of a small session in turn: each operation fails cleanly or does
+// its work, nothing crashes, and the database file is sound afterwards.
+TEST_F(SqlDatabase, EveryRefusedAllocationFailsCleanly)
+{
+    const std::u16string path = WFile("oom.db");
+    int failedRuns = 0;
+    for (uint64_t k = 1; k <= 400; k += 3) {
+        bool whole = false;
+        pz::_SqlAlloc.ReleaseCache(); // else the warm free lists serve nearly every request
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            pz::shared_ptr<pz::SQLDatabase> db = pz::SQLDatabase::GetDB(path.c_str());
+            pz::shared_ptr<pz::SQLStatement> ins, sel;
+            pz::shared_ptr<pz::SQLTransaction> tr;
+            int64_t n = -1;
+            pz::StringA s;
+            pz::SQLStatement::TRow<int64_t&, pz::StringA&> row(n, s);
+            whole = db && db->Execute("CREATE TABLE IF NOT EXISTS t(a INTEGER, b TEXT);") &&
+                    (tr = db->CreateTransaction(true, pz::SQLTransaction::eImmediate)) && tr->Begin() &&
+                    (ins = db->CreateStatement("INSERT INTO t VALUES(?, ?);")) &&
+                    ins->Execute(static_cast<long>(k), pz::StringA("some text to copy")) && tr->End() &&
+                    (sel = db->CreateStatement("SELECT count(*), max(b) FROM t")) && sel->QueryRow(row) && n > 0;
+            failedRuns += !whole;
+        }
+        pz::shared_ptr<pz::SQLDatabase> check = pz::SQLDatabase::GetDB(path.c_str());
+        ASSERT_TRUE(check) << k;
+        pz::StringA ok;
+        pz::SQLStatement::TRow<pz::StringA&> row(ok);
+        pz::shared_ptr<pz::SQLStatement> st = check->CreateStatement("PRAGMA integrity_check");
+        ASSERT_TRUE(st && st->QueryRow(row)) << k;
+        EXPECT_STREQ(ok.GetString(), "ok") << k;
+    }
+    EXPECT_GT(failedRuns, 10) << "the refusals reached the session";
+}
+
+} // namespace
+
+namespace {
+
+// The statements the open and the storage modes run, in order, exactly.
+TEST_F(SqlDatabase, PragmaTexts)
+{
+    qortest::ScopedSqlTrace trace;
+    struct Case {
+        pz::SQLDBOpenParams params;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {{true, true, false, true},
+         {"PRAGMA foreign_keys = true", "PRAGMA mmap_size=0xffffffff", "PRAGMA journal_mode = PERSIST;"}},
+        {{false, false, true, true}, {"PRAGMA foreign_keys = true"}},
+    };
+    for (const Case& c : cases) {
+        trace.Clear();
+        ASSERT_TRUE(Open("trace.db", &c.params));
+        EXPECT_EQ(trace.texts(), c.texts);
+    }
+    pz::shared_ptr<pz::SQLDatabase> db = Open("trace.db");
+    trace.Clear();
+    ASSERT_TRUE(db->SetSafeDataStore(false) && db->SetSafeDataStore(true));
+    EXPECT_EQ(trace.texts(), (std::vector<std::string>{"PRAGMA journal_mode = MEMORY;", "PRAGMA synchronous = OFF;",
+                                                       "PRAGMA journal_mode = PERSIST;", "PRAGMA synchronous = ON;"}));
 }
 
 } // namespace

@@ -123,3 +123,34 @@ TEST_F(SqlAllocTracker, PoolModeChangesOnlyWhenItIsSafe)
 }
 
 } // namespace
+
+namespace {
+
+// The C heap refusing: the request fails, the flag says so, and a block being resized stays as
+// it was; a block the free lists hold is still handed out.
+TEST_F(SqlAllocTracker, RefusedHeapLeavesBlocksIntact)
+{
+    char* p = static_cast<char*>(_SqlAlloc.Malloc(100));
+    void* cached = _SqlAlloc.Malloc(24);
+    ASSERT_TRUE(p && cached);
+    std::memcpy(p, "kept", 5);
+    _SqlAlloc.Free(cached);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(_SqlAlloc.Malloc(5000), nullptr);
+        EXPECT_TRUE(_SqlAlloc.IsAllocFailed());
+        EXPECT_EQ(_SqlAlloc.Realloc(p, 3000), nullptr);
+        EXPECT_EQ(_SqlAlloc.Size(p), 100);
+        EXPECT_STREQ(p, "kept");
+        EXPECT_EQ(_SqlAlloc.Malloc(20), cached) << "served from the free list";
+        EXPECT_GE(faults.Refused(), 2u);
+    }
+    _SqlAlloc.Free(cached);
+    char* q = static_cast<char*>(_SqlAlloc.Realloc(p, 3000));
+    ASSERT_NE(q, nullptr);
+    EXPECT_FALSE(_SqlAlloc.IsAllocFailed());
+    EXPECT_STREQ(q, "kept");
+    _SqlAlloc.Free(q);
+}
+
+} // namespace

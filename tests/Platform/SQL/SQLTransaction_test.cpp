@@ -97,3 +97,38 @@ TEST_F(SqlTransaction, ExclusiveLocksOutReaders)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SqlTransaction, StatementTexts)
+{
+    qortest::ScopedSqlTrace trace;
+    m_pDB = Open("texts.db");
+    ASSERT_TRUE(m_pDB);
+    const char* const begins[] = {"BEGIN DEFERRED TRANSACTION;", "BEGIN EXCLUSIVE TRANSACTION;", "BEGIN IMMEDIATE TRANSACTION;"};
+    for (int type = 0; type < 3; ++type) {
+        trace.Clear();
+        {
+            pz::shared_ptr<Tr> commit = m_pDB->CreateTransaction(true, static_cast<Tr::PType>(type));
+            ASSERT_TRUE(commit && commit->Begin());
+            ASSERT_TRUE(commit->End());
+            ASSERT_TRUE(commit->Begin());
+        }
+        pz::shared_ptr<Tr> rollback = m_pDB->CreateTransaction(false, static_cast<Tr::PType>(type));
+        ASSERT_TRUE(rollback && rollback->Begin());
+        rollback.reset();
+        EXPECT_EQ(trace.texts(), (std::vector<std::string>{begins[type], "COMMIT TRANSACTION;", begins[type],
+                                                           "COMMIT TRANSACTION;", begins[type], "ROLLBACK TRANSACTION;"}));
+    }
+    // Beside an open transaction: the refused Begin is the only statement.
+    ASSERT_TRUE(m_pDB->Execute("BEGIN;"));
+    trace.Clear();
+    {
+        pz::shared_ptr<Tr> tr = m_pDB->CreateTransaction(true, Tr::eExclusive);
+        EXPECT_FALSE(tr->Begin());
+    }
+    EXPECT_EQ(trace.texts(), (std::vector<std::string>{"BEGIN EXCLUSIVE TRANSACTION;"}));
+    ASSERT_TRUE(m_pDB->Execute("COMMIT;"));
+}
+
+} // namespace

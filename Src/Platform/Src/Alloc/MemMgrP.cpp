@@ -211,6 +211,11 @@ unsigned long MemMgr::Size(const void* p)
     return reinterpret_cast<const uint64*>(p)[-1];
 }
 
+void* MemMgr::CHeapAlloc(unsigned long bytes)
+{
+    return HeapAlloc(bytes);
+}
+
 void* MemMgr::RetryAlloc(unsigned long bytes)
 {
     return RetryLoop([bytes] { return HeapAlloc(bytes); });

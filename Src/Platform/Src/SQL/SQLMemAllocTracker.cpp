@@ -125,7 +125,7 @@ void* SQLMemAllocTracker::PoolMalloc(int n)
     if (sqlalloc::FitsClass(n)) {
         const int cls = (n + 7) / kClassStep;
         heapBytes = static_cast<size_t>(cls + 1) * kClassStep;
-        Lock();
+        m_Lock.StartSync(true);
         if (PFreeBlock* block = m_pFree[cls]) {
             m_pFree[cls] = block->m_pNext;
             m_nCachedBytes -= static_cast<int64>(heapBytes);
@@ -135,7 +135,7 @@ void* SQLMemAllocTracker::PoolMalloc(int n)
     }
     // The C heap is thread-safe on its own: the lock covers the free lists only.
     if (!raw) {
-        raw = static_cast<unsigned char*>(std::malloc(heapBytes));
+        raw = static_cast<unsigned char*>(MemMgr::CHeapAlloc(heapBytes));
         m_bAllocFailed.store(raw == nullptr, std::memory_order_relaxed);
         if (!raw)
             return nullptr;
@@ -144,17 +144,6 @@ void* SQLMemAllocTracker::PoolMalloc(int n)
     sqlalloc::HeaderOf(p) = n;
     sqlalloc::AdjustTotal(n);
     return p;
-}
-
-void SQLMemAllocTracker::Lock()
-{
-    // Holds last a few instructions: spinning briefly beats going to sleep in the kernel.
-    for (int i = 0; i < 64; ++i) {
-        if (m_Lock.StartSync(false))
-            return;
-        __builtin_ia32_pause();
-    }
-    m_Lock.StartSync(true);
 }
 
 void SQLMemAllocTracker::Free(void* p)
@@ -178,7 +167,7 @@ void SQLMemAllocTracker::PoolFree(void* p)
     bool toHeap = true;
     if (sqlalloc::FitsClass(n)) {
         const int cls = static_cast<int>((n + 7) / kClassStep);
-        Lock();
+        m_Lock.StartSync(true);
         if (m_nCachedBytes <= kMaxCachedBytes) {
             PFreeBlock* block = reinterpret_cast<PFreeBlock*>(raw);
             block->m_pNext = m_pFree[cls];
@@ -228,7 +217,7 @@ int SQLMemAllocTracker::Size(void* p)
 
 void SQLMemAllocTracker::ReleaseCache()
 {
-    Lock();
+    m_Lock.StartSync(true);
     for (PFreeBlock*& head : m_pFree) {
         while (PFreeBlock* block = head) {
             head = block->m_pNext;

@@ -147,7 +147,6 @@ bool SQLStatement::Execute_(const TRowCallback& cb, const PParam* params, unsign
     for (;;) {
         const int rc = sqlite3_step(m_pStatement);
         if (rc == SQLITE_ROW) {
-            busy = false;
             if (cb && !cb(*this)) {
                 sqlite3_reset(m_pStatement);
                 return false;
@@ -160,7 +159,8 @@ bool SQLStatement::Execute_(const TRowCallback& cb, const PParam* params, unsign
             return true;
         }
         if (rc == SQLITE_BUSY) {
-            // Another connection holds the lock: wait for it, but not for ever.
+            // Another connection holds the lock: wait for it, but not for ever (one budget for
+            // the whole execution).
             const Clock::time_point now = Clock::now();
             if (!busy) {
                 busy = true;

@@ -64,6 +64,9 @@ public:
     static unsigned long Size(const void* p);
     bool IsValid(const void*) const { return true; }
 
+    // A raw C-heap block without header (std::free releases it), refused as the fault plan says;
+    // for allocators with heaps of their own.
+    static void* CHeapAlloc(unsigned long bytes);
     // The retry loop of the failure path alone: a raw C-heap block without header, or null.
     void* RetryAlloc(unsigned long bytes);
     // The fatal report of the failure path: one log line and a logged assertion.

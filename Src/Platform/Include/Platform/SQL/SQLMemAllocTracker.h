@@ -62,7 +62,6 @@ private:
 
     void* PoolMalloc(int n);
     void PoolFree(void* p);
-    void Lock();
 
     sqlite3_mem_methods m_Default = {};
     std::atomic<bool> m_bAllocFailed{false};
