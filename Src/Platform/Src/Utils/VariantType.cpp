@@ -1,5 +1,6 @@
 #include <Platform/Utils/VariantType.h>
 #include <Platform/Utils/System.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,40 +31,6 @@ int DoubleCount(Variant::TType type)
     default:
         return 0;
     }
-}
-
-// Doubles beyond the range saturate and NaN gives 0: a plain cast is undefined there.
-int64 SaturateToInt64(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9223372036854775808.0)
-        return std::numeric_limits<int64>::max();
-    if (d <= -9223372036854775808.0)
-        return std::numeric_limits<int64>::min();
-    return static_cast<int64>(d);
-}
-
-int32 SaturateToInt32(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return std::numeric_limits<int32>::max();
-    if (d <= -2147483648.0)
-        return std::numeric_limits<int32>::min();
-    return static_cast<int32>(d);
-}
-
-uint64 SaturateToUInt64(double d)
-{
-    if (d >= 18446744073709551615.0)
-        return std::numeric_limits<uint64>::max();
-    // From 2^63 on the signed route would saturate; below it negative values keep their
-    // two's-complement form, as an integer value would.
-    if (d >= 9223372036854775808.0)
-        return static_cast<uint64>(d);
-    return static_cast<uint64>(SaturateToInt64(d));
 }
 
 } // namespace variant_type_impl
