@@ -1,7 +1,8 @@
 // JSON-to-struct encoding over outside bytes. Byte 0 picks the form: even, the rest is data under a
 // fixed schema of every field kind (given as a separate document); odd, the rest is one document
 // holding any schema and its data. An encoding must give the same bytes twice; a successful one
-// under the fixed schema is one whole message (03 ... 04) that the struct decoder reads to its end.
+// under the fixed schema writes nothing or whole messages (03 ... 04) that the struct decoder reads
+// to their end.
 #include "Platform/JSON/TextStream.h"
 #include <Platform/IO/MemStream.h>
 #include <Platform/JSON/JsonToProtoBuff.h>
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool anySchema = (data[0] & 1) != 0;
     const std::string doc(reinterpret_cast<const char*>(data + 1), size - 1);
     const Result first = Run(anySchema, doc);
-    if (!anySchema && first.ok) {
+    // Data that holds no object (an empty array, say) writes nothing at all.
+    if (!anySchema && first.ok && !first.out.empty()) {
         if (first.out.size() < 2 || first.out.front() != '\x03' || first.out.back() != '\x04')
             std::abort();
         // Field by field the message reads to its end key.
