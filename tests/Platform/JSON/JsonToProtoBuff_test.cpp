@@ -214,6 +214,9 @@ TEST_F(JsonToProtoBuffTest, RefusalsStoreTheirLocation)
         {R"({"p_schema":{"s":{"p_id":1,"p_type":"s","p_struct":{"x":{"p_id":1}}}},"s":5})", 1331},
         {R"({"p_schema":{"s":{"p_id":1,"p_type":"s","p_struct":{"x":{"p_id":1}}}},"s":0.5})", 1406},
         {R"({"p_schema":{"s":{"p_id":1,"p_type":"s","p_struct":{"x":{"p_id":1}}}},"s":"x"})", 1481},
+        // Leading parts of "COMMENT" are comments in the schema, where a field name is expected too;
+        // in the data only the exact word is.
+        {R"({"p_schema":{"":"x","COM":"y","a":{"p_id":1,"C":"z"}},"a":1,"COM":1})", 1520},
         // A document that never finishes a schema encodes nothing: a failure.
         {R"({"COMMENT":"only"})", 831},
     };

@@ -84,6 +84,8 @@ TEST_F(YajlParserTest, NumbersInTheSigned64BitRangeAreIntegers)
         {"-0.5", "d:-0.5", nullptr},
         {"2.2250738585072014e-308", "d:2.2250738585072014e-308", nullptr},
         {"1e400", nullptr, "parse error: numeric (floating point) overflow"},
+        // Longer than any number text kept on the stack.
+        {"1.000000000000000000000000000000000000000000000000000000000000000000000000000001", "d:1", nullptr},
     };
     for (const Case& c : cases) {
         const std::string doc = std::string("[") + c.text + "]";

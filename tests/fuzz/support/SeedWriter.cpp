@@ -475,6 +475,38 @@ void JsonTrees()
         Seed("JsonToVariant", "doc" + std::to_string(i++), text);
 }
 
+// The JSON examples: events of every kind, comments and raw numbers; a GeoJSON feature list with
+// each geometry depth; the encoding's example message and data for the fixed schema of its target.
+void JsonDocuments()
+{
+    const std::string events = R"({"a\"b":[null,true,false,0,-12,3.25,-1e-3,1E2,"x\u00e9"],"":{},"n":[[]],)"
+                               R"("min":-9223372036854775808})";
+    Seed("YajlParser", "events", std::string(1, '\x00') + events);
+    Seed("YajlParser", "raw", std::string(1, '\x02') + "[1e3,-0.50,12345678901234567890]");
+    Seed("YajlParser", "comments", std::string(1, '\x01') + "/* a */ [1, // b\n 2]");
+    Seed("YajlParser", "cut-short", std::string(1, '\x00') + "{\"a\":[1,");
+    const std::string geo =
+        R"({"type":"FeatureCollection","name":"roads","count":3,"scale":0.5,"title":"\u00e9t\u00e9",)"
+        R"("tags":["a",1,true],"ids":[1,"2",-3],"bbox":[1,2,3,4],"features":[)"
+        R"({"id":"p","rank":1,"geometry":{"type":"Point","coordinates":[1,2]},"properties":{"k":"v","n":null}},)"
+        R"({"id":"l","geometry":{"type":"LineString","coordinates":[[1,2],[3,4]]},"properties":{"a":[1,{"b":2}]}},)"
+        R"({"id":"g","geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[0,1],[0,0]]]}},)"
+        R"({"id":"m","geometry":{"coordinates":[[[[5,5]]]],"type":"MultiPolygon"}},)"
+        R"({"id":"x","geometry":{"type":"Circle"}}]})";
+    Seed("JsonParser", "features", std::string(1, '\x00') + geo);
+    Seed("JsonParser", "raw", std::string(1, '\x01') + R"({"count":"12","scale":1e3,"ids":[1.5]})");
+    Seed("JsonToProtoBuff", "example",
+         std::string(1, '\x01') +
+             R"({"p_schema":{"a":{"p_id":1,"p_type":"int"},"b":{"p_id":2,"p_type":"string"}},"a":-1,"b":"x"})");
+    Seed("JsonToProtoBuff", "nested",
+         std::string(1, '\x01') + R"({"COMMENT":"","p_schema":{"s":{"p_type":"s","p_id":2,"p_struct":)"
+                                  R"({"x":{"p_id":1,"p_type":">I"}}},"t":{"p_id":1,"p_type":"array"}},)"
+                                  R"("s":[{"x":1},{}],"t":[1.5,2]})");
+    Seed("JsonToProtoBuff", "every-kind",
+         std::string(1, '\x00') + R"({"i":-1,"u":"7","f":1.5,"d":2,"s":"text","b":3,"v":true,"ai":[1,"2",true],)"
+                                  R"("as":["x",5],"a":[1.5],"au":[1],"n":{"x":1,"m":{"y":2.5,"z":[1]}},"COMMENT":"c"})");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -501,5 +533,6 @@ int main(int argc, char** argv)
     XmlDocuments();
     KeyValRecords();
     JsonTrees();
+    JsonDocuments();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -23,17 +23,17 @@ template <> struct IsInnerContainer<VD3> : std::true_type {};
 bool Store(int& t, const StringA& text) { return t = text.ToInt(), true; }
 bool Store(int& t, bool v) { return t = v ? 1 : 0, true; }
 bool Store(int& t, long v) { return t = static_cast<int>(static_cast<uint32>(v)), true; }
-bool Store(int& t, double v) { return t = SaturatingInt32(v), true; }
+bool Store(int& t, double v) { return t = SaturateToInt32(v), true; }
 
 bool Store(unsigned int& t, const StringA& text) { return t = static_cast<unsigned int>(text.ToInt()), true; }
 bool Store(unsigned int& t, bool v) { return t = v ? 1 : 0, true; }
 bool Store(unsigned int& t, long v) { return t = static_cast<unsigned int>(v), true; }
-bool Store(unsigned int& t, double v) { return t = static_cast<unsigned int>(SaturatingInt64(v)), true; }
+bool Store(unsigned int& t, double v) { return t = static_cast<unsigned int>(SaturateToInt64(v)), true; }
 
 bool Store(long& t, const StringA& text) { return t = text.ToLargeInt(), true; }
 bool Store(long& t, bool v) { return t = v ? 1 : 0, true; }
 bool Store(long& t, long v) { return t = v, true; }
-bool Store(long& t, double v) { return t = SaturatingInt64(v), true; }
+bool Store(long& t, double v) { return t = SaturateToInt64(v), true; }
 
 bool Store(float& t, const StringA& text) { return t = static_cast<float>(AtoF(text.GetString())), true; }
 bool Store(float& t, bool v) { return t = v ? 1.0f : 0.0f, true; }
@@ -94,42 +94,19 @@ void JsonParser::TGrabberPair::Rebind(IGrabber& grabber, TStartCallback onStart,
     m_nDepth = 0;
 }
 
-template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const StringA& text)
+template <class T> template <class V> bool JsonParser::TConvertValuePair<T>::Store(const V& value)
 {
     if constexpr (jsonparser_detail::IsInnerContainer<T>::value)
-        return false;
-    else {
-        T* v = GetVal();
-        return v && jsonparser_detail::Store(*v, text);
-    }
-}
-template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const bool& value)
-{
-    if constexpr (jsonparser_detail::IsInnerContainer<T>::value)
-        return false;
+        return false; // an inner array belongs here, not a scalar
     else {
         T* v = GetVal();
         return v && jsonparser_detail::Store(*v, value);
     }
 }
-template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const long& value)
-{
-    if constexpr (jsonparser_detail::IsInnerContainer<T>::value)
-        return false;
-    else {
-        T* v = GetVal();
-        return v && jsonparser_detail::Store(*v, value);
-    }
-}
-template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const double& value)
-{
-    if constexpr (jsonparser_detail::IsInnerContainer<T>::value)
-        return false;
-    else {
-        T* v = GetVal();
-        return v && jsonparser_detail::Store(*v, value);
-    }
-}
+template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const StringA& text) { return Store(text); }
+template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const bool& value) { return Store(value); }
+template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const long& value) { return Store(value); }
+template <class T> bool JsonParser::TConvertValuePair<T>::Convert(const double& value) { return Store(value); }
 
 template <class C> JsonParser::TValueArrayPair<C>::~TValueArrayPair()
 {

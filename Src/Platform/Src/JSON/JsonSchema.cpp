@@ -116,9 +116,13 @@ bool JsonSchema::Fail(int32 location)
     return false;
 }
 
-void JsonSchema::Push()
+bool JsonSchema::Push()
 {
     m_States.push_back(m_nState);
+    if (!m_States.is_alloc_failed())
+        return true;
+    m_States.get_allocator().set_alloc_failed(false);
+    return false;
 }
 
 void JsonSchema::Pop()
@@ -136,7 +140,8 @@ bool JsonSchema::StartMap()
     using namespace jsonschema_detail;
     switch (m_nState) {
     case esStart:
-        Push();
+        if (!Push())
+            return false;
         m_nState = esSchemaKey;
         return true;
     case esSchemaKey:
@@ -154,13 +159,15 @@ bool JsonSchema::StartMap()
                 return false;
         }
         m_pStruct = m_pCurrent;
-        Push();
+        if (!Push())
+            return false;
         m_nState = esFieldName;
         if (++m_nDepth > m_nMaxDepth)
             m_nMaxDepth = m_nDepth;
         return true;
     case esFieldName:
-        Push();
+        if (!Push())
+            return false;
         m_nState = esDefKey;
         return true;
     case esDefKey:
@@ -174,7 +181,8 @@ bool JsonSchema::MapKey(const char* text, unsigned long length)
 {
     using namespace jsonschema_detail;
     if (IsLeadingPart(text, length, "COMMENT")) {
-        Push();
+        if (!Push())
+            return false;
         m_nState = esComment;
         return true;
     }
@@ -193,25 +201,29 @@ bool JsonSchema::MapKey(const char* text, unsigned long length)
             return Fail(elSameName);
         }
         m_pCurrent = &*added.first;
-        Push();
+        if (!Push())
+            return false;
         m_nState = esDefKey;
         return true;
     }
     case esDefKey:
         if (IsLeadingPart(text, length, "p_id")) {
-            Push();
+            if (!Push())
+            return false;
             m_nState = esId;
             return true;
         }
         if (IsLeadingPart(text, length, "p_type")) {
-            Push();
+            if (!Push())
+            return false;
             m_nState = esType;
             return true;
         }
         if (IsLeadingPart(text, length, "p_struct")) {
             if (!m_pCurrent || !m_pCurrent->IsStruct())
                 return Fail(elStructNotStruct);
-            Push();
+            if (!Push())
+            return false;
             m_nState = esStruct;
             return true;
         }

@@ -45,6 +45,27 @@ template <class V, class T> bool Append(V& values, const T& value)
     return true;
 }
 
+// A value as each field type takes it: doubles truncated toward zero (saturating), texts parsed.
+long AsSigned(long v) { return v; }
+long AsSigned(double v) { return SaturateToInt64(v); }
+long AsSigned(const StringA& t) { return t.ToLargeInt(); }
+unsigned long AsUnsigned(long v) { return static_cast<unsigned long>(v); }
+unsigned long AsUnsigned(double v) { return SaturateToUInt64(v); }
+unsigned long AsUnsigned(const StringA& t) { return static_cast<unsigned long>(t.ToLargeInt()); }
+float AsFloat(long v) { return static_cast<float>(v); }
+float AsFloat(double v) { return static_cast<float>(v); }
+float AsFloat(const StringA& t) { return static_cast<float>(t.ToFloat()); }
+double AsDouble(long v) { return static_cast<double>(v); }
+double AsDouble(double v) { return v; }
+double AsDouble(const StringA& t) { return t.ToFloat(); }
+// Numbers as text in the buffer ("%ld" keeps all 64 bits); a text stays as it is.
+bool AsText(StringA& buffer, long v) { return buffer.Format_("%ld", v); }
+bool AsText(StringA& buffer, double v) { return buffer.FormatLI_("%.5f", v); }
+bool AsText(StringA&, const StringA&) { return true; }
+const StringA& TextOf(const StringA& buffer, long) { return buffer; }
+const StringA& TextOf(const StringA& buffer, double) { return buffer; }
+const StringA& TextOf(const StringA&, const StringA& text) { return text; }
+
 void AppendLocation(StringA& error, int32 location)
 {
     if (location)
@@ -260,143 +281,47 @@ bool ProtobuffGenerator::StringVal(const char* text, unsigned long length)
     }
 }
 
-bool ProtobuffGenerator::WriteInt(long value)
+// A value of the field: appended to the array of its type (array fields) or written as the field.
+template <class T> bool ProtobuffGenerator::Put(TBlockVector<T>& values, const T& value)
 {
-    const uint32 id = static_cast<uint32>(m_pField->m_nId);
-    const uint32 type = m_pField->m_nFlags & JsonSchema::efTypeMask;
-    bool ok = true;
-    if (m_pField->m_nKind == JsonSchema::ekArray) {
-        switch (type) {
-        case JsonSchema::efUInt:
-            ok = jsontoproto_detail::Append(m_UInts, static_cast<unsigned long>(value));
-            break;
-        case JsonSchema::efFloat:
-            ok = jsontoproto_detail::Append(m_Floats, static_cast<float>(value));
-            break;
-        case JsonSchema::efDouble:
-            ok = jsontoproto_detail::Append(m_Doubles, static_cast<double>(value));
-            break;
-        case JsonSchema::efString:
-            ok = m_Number.Format_("%ld", value) && jsontoproto_detail::Append(m_Texts, m_Number);
-            break;
-        default:
-            ok = jsontoproto_detail::Append(m_Ints, value);
-            break;
-        }
-    } else {
-        switch (type) {
-        case JsonSchema::efUInt:
-            ok = m_pEncoder->encode<unsigned long>(id, static_cast<unsigned long>(value));
-            break;
-        case JsonSchema::efFloat:
-            ok = m_pEncoder->encode<float>(id, static_cast<float>(value));
-            break;
-        case JsonSchema::efDouble:
-            ok = m_pEncoder->encode<double>(id, static_cast<double>(value));
-            break;
-        case JsonSchema::efString:
-            ok = m_Number.Format_("%ld", value) && m_pEncoder->encode<StringA>(id, m_Number);
-            break;
-        default:
-            ok = m_pEncoder->encode<long>(id, value);
-            break;
-        }
-    }
+    const bool ok = m_pField->m_nKind == JsonSchema::ekArray
+                        ? jsontoproto_detail::Append(values, value)
+                        : m_pEncoder->encode<T>(static_cast<uint32>(m_pField->m_nId), value);
     m_bWriteFailed |= !ok;
     return ok;
 }
 
-bool ProtobuffGenerator::WriteDouble(double value)
+// Integers, doubles and texts by the field's type; untyped (or blob) values keep their own kind.
+template <class V> bool ProtobuffGenerator::Write(const V& value)
 {
-    const uint32 id = static_cast<uint32>(m_pField->m_nId);
-    const uint32 type = m_pField->m_nFlags & JsonSchema::efTypeMask;
-    bool ok = true;
-    if (m_pField->m_nKind == JsonSchema::ekArray) {
-        switch (type) {
-        case JsonSchema::efInt:
-            ok = jsontoproto_detail::Append(m_Ints, static_cast<long>(SaturatingInt64(value)));
-            break;
-        case JsonSchema::efUInt:
-            ok = jsontoproto_detail::Append(m_UInts, static_cast<unsigned long>(SaturatingUInt64(value)));
-            break;
-        case JsonSchema::efFloat:
-            ok = jsontoproto_detail::Append(m_Floats, static_cast<float>(value));
-            break;
-        case JsonSchema::efString:
-            ok = m_Number.FormatLI_("%.5f", value) && jsontoproto_detail::Append(m_Texts, m_Number);
-            break;
-        default:
-            ok = jsontoproto_detail::Append(m_Doubles, value);
-            break;
+    using namespace jsontoproto_detail;
+    switch (m_pField->m_nFlags & JsonSchema::efTypeMask) {
+    case JsonSchema::efInt:
+        return Put(m_Ints, AsSigned(value));
+    case JsonSchema::efUInt:
+        return Put(m_UInts, AsUnsigned(value));
+    case JsonSchema::efFloat:
+        return Put(m_Floats, AsFloat(value));
+    case JsonSchema::efDouble:
+        return Put(m_Doubles, AsDouble(value));
+    case JsonSchema::efString:
+        if (!AsText(m_Number, value)) {
+            m_bWriteFailed = true;
+            return false;
         }
-    } else {
-        switch (type) {
-        case JsonSchema::efInt:
-            ok = m_pEncoder->encode<long>(id, static_cast<long>(SaturatingInt64(value)));
-            break;
-        case JsonSchema::efUInt:
-            ok = m_pEncoder->encode<unsigned long>(id, static_cast<unsigned long>(SaturatingUInt64(value)));
-            break;
-        case JsonSchema::efFloat:
-            ok = m_pEncoder->encode<float>(id, static_cast<float>(value));
-            break;
-        case JsonSchema::efString:
-            ok = m_Number.FormatLI_("%.5f", value) && m_pEncoder->encode<StringA>(id, m_Number);
-            break;
-        default:
-            ok = m_pEncoder->encode<double>(id, value);
-            break;
-        }
+        return Put(m_Texts, TextOf(m_Number, value));
+    default:
+        return PutUntyped(value);
     }
-    m_bWriteFailed |= !ok;
-    return ok;
 }
 
-bool ProtobuffGenerator::WriteText(const StringA& text)
-{
-    const uint32 id = static_cast<uint32>(m_pField->m_nId);
-    const uint32 type = m_pField->m_nFlags & JsonSchema::efTypeMask;
-    bool ok = true;
-    if (m_pField->m_nKind == JsonSchema::ekArray) {
-        switch (type) {
-        case JsonSchema::efInt:
-            ok = jsontoproto_detail::Append(m_Ints, static_cast<long>(text.ToLargeInt()));
-            break;
-        case JsonSchema::efUInt:
-            ok = jsontoproto_detail::Append(m_UInts, static_cast<unsigned long>(text.ToLargeInt()));
-            break;
-        case JsonSchema::efFloat:
-            ok = jsontoproto_detail::Append(m_Floats, static_cast<float>(text.ToFloat()));
-            break;
-        case JsonSchema::efDouble:
-            ok = jsontoproto_detail::Append(m_Doubles, text.ToFloat());
-            break;
-        default:
-            ok = jsontoproto_detail::Append(m_Texts, text);
-            break;
-        }
-    } else {
-        switch (type) {
-        case JsonSchema::efInt:
-            ok = m_pEncoder->encode<long>(id, static_cast<long>(text.ToLargeInt()));
-            break;
-        case JsonSchema::efUInt:
-            ok = m_pEncoder->encode<unsigned long>(id, static_cast<unsigned long>(text.ToLargeInt()));
-            break;
-        case JsonSchema::efFloat:
-            ok = m_pEncoder->encode<float>(id, static_cast<float>(text.ToFloat()));
-            break;
-        case JsonSchema::efDouble:
-            ok = m_pEncoder->encode<double>(id, text.ToFloat());
-            break;
-        default:
-            ok = m_pEncoder->encode<StringA>(id, text);
-            break;
-        }
-    }
-    m_bWriteFailed |= !ok;
-    return ok;
-}
+bool ProtobuffGenerator::PutUntyped(long value) { return Put(m_Ints, value); }
+bool ProtobuffGenerator::PutUntyped(double value) { return Put(m_Doubles, value); }
+bool ProtobuffGenerator::PutUntyped(const StringA& text) { return Put(m_Texts, text); }
+
+bool ProtobuffGenerator::WriteInt(long value) { return Write(value); }
+bool ProtobuffGenerator::WriteDouble(double value) { return Write(value); }
+bool ProtobuffGenerator::WriteText(const StringA& text) { return Write(text); }
 
 void ProtobuffGenerator::ClearArrays()
 {

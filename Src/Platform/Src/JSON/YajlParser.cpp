@@ -62,6 +62,7 @@ template <class Call> int Forward(void* ctx, Call call);
 // The callbacks' way into the parser (yajl's context), kept out of the header.
 struct YajlParserAccess {
     static YajlParser::IYajlListener* Listener(void* ctx) { return static_cast<YajlParser*>(ctx)->m_pListener; }
+    static bool& InListener(void* ctx) { return static_cast<YajlParser*>(ctx)->m_bInListener; }
     static int Number(void* ctx, const char* text, size_t length)
     {
         YajlParser* self = static_cast<YajlParser*>(ctx);
@@ -78,18 +79,18 @@ struct YajlParserAccess {
             return Forward(ctx, [value](Listener& l) { return l.IntVal(value); });
         }
         // AtoF needs a terminated text; JSON numbers are short, a long one goes to the heap.
-        char local[64];
-        StringA longText;
-        const char* terminated = local;
-        if (length < sizeof local) {
+        double value;
+        if (length < 64) {
+            char local[64];
             std::memcpy(local, text, length);
             local[length] = 0;
+            value = AtoF(local);
         } else {
+            StringA longText;
             if (!longText.SetString(text, static_cast<uint32>(length)))
                 return 0;
-            terminated = longText.GetString();
+            value = AtoF(longText.GetString());
         }
-        const double value = AtoF(terminated);
         if (std::isinf(value)) {
             self->m_nNumberFault = yajlparser_detail::eDoubleOverflow;
             return 0;
@@ -101,17 +102,19 @@ struct YajlParserAccess {
 namespace yajlparser_detail {
 
 // yajl uses whatever its allocator returns without a test. A refusal therefore jumps back to the
-// parser call that entered yajl and fails it there: only yajl's C frames lie in between, since the
-// listener's calls run disarmed (a refusal inside them, say by a nested writer, returns null).
+// parser call that entered yajl and fails it there: only yajl's C frames lie in between. While
+// the parser's listener runs (whose own allocations, say by a nested writer, may use the same
+// hooks) a refusal returns null instead; a parser nested in a listener sets its own recovery.
 struct PYajlRecovery {
     jmp_buf jump;
     PYajlRecovery* outer;
+    const bool* inListener; // the owning parser's flag: no jumping while it is set
     // Blocks given out while a handle is made, freed when making it fails half-way.
     void* made[16];
     unsigned nMade = 0;
     bool recordMade = false;
 
-    PYajlRecovery();
+    explicit PYajlRecovery(const bool* listenerFlag);
     ~PYajlRecovery();
     void FreeMade()
     {
@@ -121,15 +124,19 @@ struct PYajlRecovery {
     }
 };
 
+// Written once per parser call, read only when yajl allocates.
 thread_local PYajlRecovery* tYajlRecovery = nullptr;
 
-PYajlRecovery::PYajlRecovery() : outer(tYajlRecovery) { tYajlRecovery = this; }
+PYajlRecovery::PYajlRecovery(const bool* listenerFlag) : outer(tYajlRecovery), inListener(listenerFlag)
+{
+    tYajlRecovery = this;
+}
 PYajlRecovery::~PYajlRecovery() { tYajlRecovery = outer; }
 
 void* Checked(void* block)
 {
     PYajlRecovery* recovery = tYajlRecovery;
-    if (recovery) {
+    if (recovery && !*recovery->inListener) {
         if (!block)
             longjmp(recovery->jump, 1);
         if (recovery->recordMade && recovery->nMade < sizeof recovery->made / sizeof recovery->made[0])
@@ -147,9 +154,9 @@ void* HeapMalloc(size_t size)
 // Runs body, a refusal of the heap inside yajl jumping back here: false when one did (the blocks
 // recorded are freed), else true with body's result in result. Only body's own frames and
 // yajl's are left by the jump; neither holds anything with a destructor.
-template <class Body> bool YajlGuarded(bool recordMade, bool& result, Body body)
+template <class Body> bool YajlGuarded(const bool* inListener, bool recordMade, bool& result, Body body)
 {
-    PYajlRecovery recovery;
+    PYajlRecovery recovery(inListener);
     if (setjmp(recovery.jump)) {
         recovery.FreeMade();
         return false;
@@ -159,13 +166,13 @@ template <class Body> bool YajlGuarded(bool recordMade, bool& result, Body body)
     return true;
 }
 
-// Runs one listener operation with the recovery disarmed.
+// Runs one listener operation with the recovery held back.
 template <class Call> int Forward(void* ctx, Call call)
 {
-    PYajlRecovery* armed = tYajlRecovery;
-    tYajlRecovery = nullptr;
+    bool& inListener = YajlParserAccess::InListener(ctx);
+    inListener = true;
     const bool ok = call(*YajlParserAccess::Listener(ctx));
-    tYajlRecovery = armed;
+    inListener = false;
     return ok;
 }
 
@@ -245,7 +252,7 @@ bool YajlParser::Init(bool rawNumbers)
     // yajl makes its lexer at the first parse call, reading the comment option then; an empty
     // first call makes it here, where a half-made handle can still be taken apart block by block.
     bool made = false;
-    if (!YajlGuarded(true, made, [this] {
+    if (!YajlGuarded(&m_bInListener, true, made, [this] {
             yajl_handle handle = yajl_alloc(&m_pCallbacks->table, &m_pAllocFuncs->funcs, this);
             if (!handle)
                 return false;
@@ -310,7 +317,7 @@ bool YajlParser::Parse(const unsigned char* data, unsigned long length, bool fin
     if (!data)
         length = 0;
     bool ok = false;
-    if (!yajlparser_detail::YajlGuarded(false, ok, [&] { return ParseChunk(data, length, final, error); })) {
+    if (!yajlparser_detail::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseChunk(data, length, final, error); })) {
         Release();
         return false;
     }
@@ -343,7 +350,7 @@ bool YajlParser::Parse(Stream& stream, StringA* error, bool rawNumbers)
         return false;
     unsigned char* copy = nullptr;
     bool ok = false;
-    if (!yajlparser_detail::YajlGuarded(false, ok, [&] { return ParseStream(stream, error, copy); }))
+    if (!yajlparser_detail::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseStream(stream, error, copy); }))
         Release();
     yajl_free_mem(nullptr, copy);
     return ok;

@@ -1,5 +1,6 @@
 #include <Platform/Utils/VariantType.h>
 #include <Platform/Utils/System.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,31 +32,6 @@ int DoubleCount(Variant::TType type)
     default:
         return 0;
     }
-}
-
-// Doubles beyond the integer's range saturate and NaN gives 0: a plain cast is undefined there.
-template <class T> T Saturate(double d)
-{
-    // The limits as doubles: 2^63 and 2^31 exactly, so that ">=" catches all that overflows.
-    const double high = -static_cast<double>(std::numeric_limits<T>::min());
-    if (std::isnan(d))
-        return 0;
-    if (d >= high)
-        return std::numeric_limits<T>::max();
-    if (d <= -high)
-        return std::numeric_limits<T>::min();
-    return static_cast<T>(d);
-}
-
-uint64 SaturateToUInt64(double d)
-{
-    if (d >= 18446744073709551615.0)
-        return std::numeric_limits<uint64>::max();
-    // From 2^63 on the signed route would saturate; below it negative values keep their
-    // two's-complement form, as an integer value would.
-    if (d >= 9223372036854775808.0)
-        return static_cast<uint64>(d);
-    return static_cast<uint64>(Saturate<int64>(d));
 }
 
 } // namespace variant_type_impl
@@ -359,7 +335,7 @@ int64 Variant::_toInt64() const
     case vtTime:
         return m_Int;
     case vtDouble:
-        return Saturate<int64>(m_Double);
+        return SaturateToInt64(m_Double);
     case vtBool:
         return m_Bool ? 1 : 0;
     case vtString:
@@ -420,7 +396,7 @@ template <> bool Variant::get<bool>() const
 
 template <> int Variant::get<int>() const
 {
-    return m_Type == vtDouble ? Saturate<int32>(m_Double) : static_cast<int>(static_cast<uint32>(_toInt64()));
+    return m_Type == vtDouble ? SaturateToInt32(m_Double) : static_cast<int>(static_cast<uint32>(_toInt64()));
 }
 
 template <> unsigned int Variant::get<unsigned int>() const { return static_cast<uint32>(_toInt64()); }

@@ -131,6 +131,9 @@ public:
         bool Convert(const double& value) override;
         // Where the converted value goes; null when there is nowhere to put it.
         virtual T* GetVal() = 0;
+
+    private:
+        template <class V> bool Store(const V& value);
     };
 
     // int, unsigned int, float, double, StringA, StringW.

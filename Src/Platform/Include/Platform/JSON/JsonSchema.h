@@ -105,7 +105,7 @@ public:
 
 private:
     bool Fail(int32 location);
-    void Push();
+    bool Push(); // false when the state cannot be saved
     void Pop();
     bool SetType(const char* text);
 

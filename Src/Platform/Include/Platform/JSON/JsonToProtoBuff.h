@@ -102,6 +102,11 @@ private:
     bool WriteInt(long value);
     bool WriteDouble(double value);
     bool WriteText(const StringA& text);
+    template <class V> bool Write(const V& value);
+    template <class T> bool Put(TBlockVector<T>& values, const T& value);
+    bool PutUntyped(long value);
+    bool PutUntyped(double value);
+    bool PutUntyped(const StringA& text);
     bool WriteArrays();
     void ClearArrays();
 

@@ -90,6 +90,8 @@ private:
     int m_nNumberFault = 0;
     // While the document is being completed yajl counts a byte of its own: the count stays put.
     bool m_bCompleting = false;
+    // Set while a listener operation runs: yajl is not allocating then.
+    bool m_bInListener = false;
 };
 
 } // namespace pz

@@ -7,7 +7,7 @@
 
 namespace pz {
 
-inline int64 SaturatingInt64(double d)
+inline int64 SaturateToInt64(double d)
 {
     if (std::isnan(d))
         return 0;
@@ -18,7 +18,7 @@ inline int64 SaturatingInt64(double d)
     return static_cast<int64>(d);
 }
 
-inline int32 SaturatingInt32(double d)
+inline int32 SaturateToInt32(double d)
 {
     if (std::isnan(d))
         return 0;
@@ -30,13 +30,13 @@ inline int32 SaturatingInt32(double d)
 }
 
 // Below 2^63 a negative value keeps its two's-complement form, as an integer's would.
-inline uint64 SaturatingUInt64(double d)
+inline uint64 SaturateToUInt64(double d)
 {
     if (d >= 18446744073709551615.0)
         return std::numeric_limits<uint64>::max();
     if (d >= 9223372036854775808.0)
         return static_cast<uint64>(d);
-    return static_cast<uint64>(SaturatingInt64(d));
+    return static_cast<uint64>(SaturateToInt64(d));
 }
 
 } // namespace pz
