@@ -103,6 +103,8 @@ void HttpTestServer::Dispatch(const httplib::Request& req, httplib::Response& re
     seen.target = req.target;
     seen.body = req.body;
     seen.headers = req.headers;
+    for (const auto& part : req.files)
+        seen.parts[part.first] = part.second.content;
     if (req.ssl) {
         if (X509* peer = SSL_get1_peer_certificate(req.ssl)) {
             char name[256] = {};
