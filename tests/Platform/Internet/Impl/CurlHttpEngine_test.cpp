@@ -7,16 +7,12 @@
 namespace {
 
 using qortest::Eventually;
+using qortest::A;
 using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::ServerTls;
 
 class HttpEngineTest : public qortest::HttpEngineFixture {};
-
-pz::StringA A(const std::string& s)
-{
-    return pz::StringA(s.c_str());
-}
 
 TEST_F(HttpEngineTest, GetDeliversHeaderBodyStatusStatisticsAndCompletionInOrder)
 {
