@@ -196,6 +196,21 @@ TEST_F(HttpEngineTest, ARequestFromCompletionIsRefusedAndFromFinishedStarts)
     EXPECT_TRUE(Eventually([&] { return !engine.IsBusy(); }));
 }
 
+TEST_F(HttpEngineTest, WaitingCancelOnTheTransferThreadReturns)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/a", 200, "A");
+    pz::HttpEngine engine;
+    RecordingObserver obs;
+    bool returned = false;
+    obs.m_OnCompleted = [&] { returned = engine.Cancel(true, 0) == 0; };
+    EXPECT_EQ(Get(engine, server.Url("/a"), obs), 0);
+    EXPECT_TRUE(returned);
+    RecordingObserver next;
+    EXPECT_EQ(Get(engine, server.Url("/a"), next), 0) << "the late cancel does not reach the next request";
+}
+
 TEST_F(HttpEngineTest, SilentServerTimesOutAfterConnectionPlusOperationTime)
 {
     HttpTestServer server;

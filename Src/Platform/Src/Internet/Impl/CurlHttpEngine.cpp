@@ -95,6 +95,13 @@ void ShareUnlock(CURL*, curl_lock_data, void* sync)
     static_cast<ThreadSync*>(sync)->StopSync();
 }
 
+// A refused append leaves the list as it was (libcurl answers null and keeps the old list).
+void AppendHeader(curl_slist*& list, const char* line)
+{
+    if (curl_slist* longer = curl_slist_append(list, line))
+        list = longer;
+}
+
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, strlen(prefix)) == 0;
@@ -406,7 +413,8 @@ int32 HttpEnginePrivate::Cancel(bool wait, int32 code)
 {
     m_nEngineResult.store(code);
     SetCancelled();
-    if (wait) {
+    // On the transfer thread itself the request cannot be released while it waits.
+    if (wait && !pthread_equal(pthread_self(), m_TransferThread.load())) {
         m_ObserverSync.StartSync();
         while (m_pObserver)
             m_ObserverCond.Wait(m_ObserverSync);
@@ -425,6 +433,7 @@ bool HttpEnginePrivate::IsBusy() const
 
 void HttpEnginePrivate::Execute()
 {
+    m_TransferThread.store(pthread_self());
     for (;;) {
         if (!m_RequestSignal.Wait(false))
             return;
@@ -564,9 +573,9 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
                                 : nullptr;
         fatal(curl_easy_setopt(c, CURLOPT_POSTFIELDS, bytes));
         StringA contentType = observer.PostContentType();
-        t.headers = curl_slist_append(t.headers, contentType.GetString());
+        AppendHeader(t.headers, contentType.GetString());
         // No waiting for a "100 Continue".
-        t.headers = curl_slist_append(t.headers, "Expect:");
+        AppendHeader(t.headers, "Expect:");
     } else if (m_pMultiData && !m_pMultiData->empty()) {
         fatal(curl_easy_setopt(c, CURLOPT_POST, 1L));
         t.mime = curl_mime_init(c);
@@ -583,7 +592,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
             if (!part.headerLines.empty()) {
                 curl_slist* lines = nullptr;
                 for (const StringA& line : part.headerLines)
-                    lines = curl_slist_append(lines, line.GetString());
+                    AppendHeader(lines, line.GetString());
                 curl_mime_headers(mp, lines, 1);
             }
             if (part.data)
@@ -606,16 +615,16 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
 
     const uint32 extra = observer.SentHeaderCount();
     for (uint32 i = 0; i < extra; ++i)
-        t.headers = curl_slist_append(t.headers, observer.SentHeader(i).GetString());
+        AppendHeader(t.headers, observer.SentHeader(i).GetString());
     StringA testing = observer.TestingSession();
     if (!testing.IsEmpty())
-        t.headers = curl_slist_append(t.headers, testing.GetString());
+        AppendHeader(t.headers, testing.GetString());
     StringA authorization = observer.Authorization();
     if (!authorization.IsEmpty())
-        t.headers = curl_slist_append(t.headers, authorization.GetString());
+        AppendHeader(t.headers, authorization.GetString());
     StringA referer;
     referer.Format_("Referer: %s", TAppVariant::GetBuildRevision());
-    t.headers = curl_slist_append(t.headers, referer.GetString());
+    AppendHeader(t.headers, referer.GetString());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
 
     if (m_nRangeStart != 0) {

@@ -111,6 +111,7 @@ private:
     std::atomic<int32> m_nEngineResult{0};
     Semaphore m_RequestSignal;
     bool m_bThreadStarted = false;
+    std::atomic<pthread_t> m_TransferThread{0};
     Time m_LastActivity;
     StringA m_HeaderText;
 
