@@ -3,17 +3,17 @@
 // one easy handle in this thread. Both reuse one keep-alive connection to an in-process server
 // whose binary reply it does not compress (the engine offers encodings, the plain loop none);
 // the engine's log is silenced as a host would in production. The summary gives the ratio.
+#include "support/BenchMain.h"
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HttpEngine.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Internet/HttpEngineObserver.h>
 #include <Platform/Utils/Platform.h>
-#include "support/BenchMain.h"
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <httplib.h>
 #include <condition_variable>
 #include <cstdio>
+#include <curl/curl.h>
+#include <httplib.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +30,9 @@ public:
         m_Server.set_keep_alive_max_count(1000000);
         // Without it the reply's header and body wait out the client's delayed acknowledgement.
         m_Server.set_tcp_nodelay(true);
-        m_Server.Get("/r", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/octet-stream"); });
+        m_Server.Get("/r", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kBody, "application/octet-stream");
+        });
         m_nPort = m_Server.bind_to_any_port("127.0.0.1");
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
     }
@@ -52,7 +54,7 @@ LoopbackServer* g_pServer = nullptr;
 // Counts body bytes; HttpFinished (after the engine is free) hands control back.
 class BenchObserver : public pz::HttpEngineObserver {
 public:
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override { }
     int32 HttpDataReceived(const signed char*, uint32 count) override
     {
         m_nBytes += count;
@@ -87,7 +89,7 @@ private:
 
 class SilentLog : public pz::LogInterface {
 public:
-    void Log(int, char*, unsigned) override {}
+    void Log(int, char*, unsigned) override { }
     int GetLogLevel() const override { return pz::Log::kSilent; }
     bool UseSystemLog() const override { return false; }
 };
@@ -151,8 +153,12 @@ int main(int argc, char** argv)
     g_pServer = &server;
     int rc = qorbench::RunWithPlatform(argc, argv, "libcurl", "engine", [] {
         pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
-        benchmark::RegisterBenchmark("LoopbackGets/libcurl/1000", &LibcurlLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("LoopbackGets/engine/1000", &EngineLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("LoopbackGets/libcurl/1000", &LibcurlLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("LoopbackGets/engine/1000", &EngineLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     });
     g_pServer = nullptr;
     return rc;
