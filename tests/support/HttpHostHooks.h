@@ -55,8 +55,8 @@ public:
     int m_nProxyKind = 0; // as GetProxyInfo answers: 0 none, 2 HTTP, 3 HTTPS, others SOCKS5
     std::string m_Proxy;
     unsigned int m_nProxyPort = 0;
-    std::atomic<int> m_nBundleNeeded {0};
-    std::atomic<int> m_nSharesMade {0};
+    std::atomic<int> m_nBundleNeeded{0};
+    std::atomic<int> m_nSharesMade{0};
 
 private:
     mutable std::mutex m_Mutex;

@@ -2,12 +2,12 @@
 #include <Platform/Compression/LZMAUtil.h>
 #include <Platform/IO/MemStream.h>
 #include <arpa/inet.h>
-#include <chrono>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 
 namespace qortest {
 
@@ -57,7 +57,10 @@ HttpTestServer::HttpTestServer(ServerTls tls, bool askClientCert) : m_Tls(tls)
     m_pServer->Delete(".*", dispatch);
 }
 
-HttpTestServer::~HttpTestServer() { Stop(); }
+HttpTestServer::~HttpTestServer()
+{
+    Stop();
+}
 
 bool HttpTestServer::Start()
 {
@@ -85,8 +88,7 @@ void HttpTestServer::Stop()
 
 std::string HttpTestServer::Url(const std::string& path) const
 {
-    return std::string(m_Tls == ServerTls::ePlain ? "http" : "https") + "://127.0.0.1:" + std::to_string(m_nPort)
-        + path;
+    return std::string(m_Tls == ServerTls::ePlain ? "http" : "https") + "://127.0.0.1:" + std::to_string(m_nPort) + path;
 }
 
 bool HttpTestServer::WaitStopping(int ms) const
@@ -135,8 +137,8 @@ void HttpTestServer::Handle(const std::string& path, Handler handler)
     m_Routes[path] = std::move(handler);
 }
 
-void HttpTestServer::Reply(const std::string& path, int status, const std::string& body, const httplib::Headers& extra,
-    const std::string& contentType)
+void HttpTestServer::Reply(const std::string& path, int status, const std::string& body,
+                           const httplib::Headers& extra, const std::string& contentType)
 {
     Handle(path, [=](const httplib::Request&, httplib::Response& res) {
         res.status = status;
@@ -261,8 +263,8 @@ int ClosedLoopbackPort()
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     int port = -1;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
         port = ntohs(addr.sin_port);
     if (fd >= 0)
         close(fd);

@@ -4,10 +4,10 @@
 // silence, a body sent in pieces, a body in the chunked "MIRTA" layout) and read back every
 // request it received. Stop (or the destructor) releases delayed and silent handlers at once.
 #include "support/TestPki.h"
+#include <httplib.h>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <httplib.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,16 +18,16 @@
 namespace qortest {
 
 enum class ServerTls {
-    ePlain, // http
-    eTrusted, // https, certificate of the test CA for 127.0.0.1 and localhost
-    eForeign, // https, certificate of the foreign CA
+    ePlain,    // http
+    eTrusted,  // https, certificate of the test CA for 127.0.0.1 and localhost
+    eForeign,  // https, certificate of the foreign CA
     eMisnamed, // https, certificate of the test CA for another name
 };
 
 // One request as the server read it.
 struct SeenRequest {
     std::string method;
-    std::string path; // without the query
+    std::string path;   // without the query
     std::string target; // as sent, query included
     std::string body;
     httplib::Headers headers; // names compared without case
@@ -59,8 +59,8 @@ public:
 
     // Scripts, per path (matched without the query), for GET and POST alike. Unscripted paths
     // answer 404 with an empty body.
-    void Reply(const std::string& path, int status, const std::string& body, const httplib::Headers& extra = {},
-        const std::string& contentType = "text/plain");
+    void Reply(const std::string& path, int status, const std::string& body,
+               const httplib::Headers& extra = {}, const std::string& contentType = "text/plain");
     void Redirect(const std::string& path, int status, const std::string& location);
     // Status and header lines, no body bytes (Content-Length: 0).
     void HeaderOnly(const std::string& path, int status, const httplib::Headers& extra = {});

@@ -1,10 +1,10 @@
 #include "support/TestPki.h"
-#include <cstdio>
-#include <cstdlib>
 #include <openssl/bio.h>
 #include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <cstdlib>
+#include <cstdio>
 
 namespace qortest {
 
@@ -64,8 +64,7 @@ TestCert Make(const char* name, const TestCert* issuer, const char* san, long se
     X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
     X509_set_pubkey(cert, out.key);
     X509_NAME* subject = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(
-        subject, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Qorvane tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Qorvane tests"), -1, -1, 0);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name), -1, -1, 0);
     X509* issuerCert = issuer ? issuer->cert : cert;
     X509_set_issuer_name(cert, X509_get_subject_name(issuerCert));
