@@ -261,14 +261,16 @@ template <class P, class... Args> bool JsonParser::Place(TPairBase** slot, Args&
         return true;
     }
     P* pair = nullptr;
-    for (size_t i = 0; i < m_Spares.size(); ++i)
-        if (typeid(*m_Spares[i]) == typeid(P)) {
+    for (size_t i = 0; i < m_Spares.size(); ++i) {
+        const TPairBase& spare = *m_Spares[i];
+        if (typeid(spare) == typeid(P)) {
             pair = static_cast<P*>(m_Spares[i]);
             m_Spares[i] = m_Spares.back();
             m_Spares.pop_back();
             pair->Rebind(std::forward<Args>(args)...);
             break;
         }
+    }
     if (!pair && !(pair = Make<P>(std::forward<Args>(args)...)))
         return false;
     if (old) {
