@@ -1,0 +1,234 @@
+#pragma once
+// The engine's lists behind qor::IList: CListImpl keeps plain values, CObjListImpl one handle per
+// API object (each the list's own copy). One watcher per list hears of every item added or
+// removed; a null item stands for all of them.
+#include <API/List.h>
+#include <Platform/Alloc/MemMgr.h>
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qorImpl {
+
+// Indices are compared unsigned: a negative one is as bad as one past the end.
+inline bool ListIndexInside(int index, size_t count)
+{
+    return static_cast<size_t>(static_cast<unsigned>(index)) < count;
+}
+
+// Where an insertion before index lands: index itself, or the end for any index not below count.
+inline size_t ListInsertPosition(int index, size_t count)
+{
+    return ListIndexInside(index, count) ? static_cast<size_t>(index) : count;
+}
+
+template <class T, class U> class CListImpl : public qor::IList<T>, public pzAlloc {
+public:
+    class IListImplObserver {
+    public:
+        virtual void ItemAdded(const T* item) = 0;
+        virtual void ItemRemoved(const T* item) = 0;
+    };
+
+    CListImpl() = default;
+    ~CListImpl() override { RemoveAll(); }
+    // The observer is not owned; it must outlive the list or be detached first.
+    void SetObserver(IListImplObserver* observer) { m_observer = observer; }
+
+    int Assign(const qor::IList<T>& other) override
+    {
+        if (&other == this)
+            return 0;
+        RemoveAll();
+        for (int i = 0, n = other.GetCount(); i < n; ++i)
+            if (const T* item = other.GetItem(i))
+                if (const int result = AppendItem(*item))
+                    return result;
+        if (!m_items.empty())
+            Added(nullptr);
+        return 0;
+    }
+    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    const T* GetItem(int index) const override
+    {
+        return ListIndexInside(index, m_items.size()) ? &m_items[static_cast<size_t>(index)] : nullptr;
+    }
+    T* GetItemAccess(int index) override
+    {
+        return ListIndexInside(index, m_items.size()) ? &m_items[static_cast<size_t>(index)] : nullptr;
+    }
+    int GetItem(T& out, int index) const override
+    {
+        if (!ListIndexInside(index, m_items.size()))
+            return -12;
+        out = m_items[static_cast<size_t>(index)];
+        return 0;
+    }
+    void RemoveAll() override
+    {
+        if (m_items.empty())
+            return;
+        m_items.clear();
+        Removed(nullptr);
+    }
+    int RemoveItem(int index) override
+    {
+        if (!ListIndexInside(index, m_items.size()))
+            return -12;
+        const T gone = m_items[static_cast<size_t>(index)];
+        m_items.erase(m_items.begin() + index);
+        Removed(&gone);
+        return 0;
+    }
+    int AppendItem(const T& item) override
+    {
+        Insert(m_items.size(), T(item));
+        return 0;
+    }
+    T* AppendItem() override { return AddItem(-1); }
+    int AddItem(const T& item, int index) override
+    {
+        if (static_cast<unsigned>(index) > m_items.size())
+            return -12;
+        Insert(static_cast<size_t>(index), T(item));
+        return 0;
+    }
+    T* AddItem(int index) override { return Insert(ListInsertPosition(index, m_items.size()), T()); }
+    std::vector<T>& ToStd() override { return m_items; }
+    const std::vector<T>& ToStd() const override { return m_items; }
+
+private:
+    T* Insert(size_t at, T&& item)
+    {
+        T* added = &*m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+        Added(added);
+        return added;
+    }
+    void Added(const T* item)
+    {
+        if (m_observer)
+            m_observer->ItemAdded(item);
+    }
+    void Removed(const T* item)
+    {
+        if (m_observer)
+            m_observer->ItemRemoved(item);
+    }
+
+    std::vector<T> m_items;
+    IListImplObserver* m_observer = nullptr;
+};
+
+template <class I, class Impl, class H> class CObjListImpl : public qor::IList<I>, public pzAlloc {
+    static_assert(std::is_same<typename qor::IList<I>::Item, H>::value, "the list keeps the interface's handles");
+
+public:
+    class IListImplListener {
+    public:
+        virtual ~IListImplListener() = default;
+        virtual void ItemAdded(const Impl* item) = 0;
+        virtual void ItemRemoved(const Impl* item) = 0;
+    };
+
+    CObjListImpl() = default;
+    ~CObjListImpl() override { RemoveAll(); }
+    // The listener is not owned; it must outlive the list or be detached first.
+    void SetListener(IListImplListener* listener) { m_listener = listener; }
+
+    // Drops the items (the listener hears ItemRemoved(null), so that it forgets them), then
+    // appends a copy of each of other's items.
+    int Assign(const qor::IList<I>& other) override
+    {
+        if (&other == this)
+            return 0;
+        RemoveAll();
+        for (int i = 0, n = other.GetCount(); i < n; ++i)
+            if (const I* item = other.GetItem(i))
+                AppendItem(*item);
+        if (!m_items.empty())
+            Added(nullptr);
+        return 0;
+    }
+    int GetCount() const override { return static_cast<int>(m_items.size()); }
+    // Borrowed: no reference is added.
+    const I* GetItem(int index) const override
+    {
+        return ListIndexInside(index, m_items.size()) ? m_items[static_cast<size_t>(index)].getConst() : nullptr;
+    }
+    // The list's own object, copied first when it is shared.
+    I* GetItemAccess(int index) override
+    {
+        return ListIndexInside(index, m_items.size()) ? m_items[static_cast<size_t>(index)].get() : nullptr;
+    }
+    int GetItem(I& out, int index) const override
+    {
+        const I* item = GetItem(index);
+        if (!item)
+            return -12;
+        out.Assign(*item);
+        return 0;
+    }
+    void RemoveAll() override
+    {
+        if (m_items.empty())
+            return;
+        m_items.clear();
+        Removed(nullptr);
+    }
+    int RemoveItem(int index) override
+    {
+        if (!ListIndexInside(index, m_items.size()))
+            return -12;
+        // Kept until the listener has heard of it.
+        const H gone(std::move(m_items[static_cast<size_t>(index)]));
+        m_items.erase(m_items.begin() + index);
+        Removed(gone.getConst());
+        return 0;
+    }
+    int AppendItem(const I& item) override { return AddItemImpl(item, -1); }
+    I* AppendItem() override { return AddItem(-1); }
+    int AddItem(const I& item, int index) override
+    {
+        if (static_cast<unsigned>(index) > m_items.size())
+            return -12;
+        return AddItemImpl(item, index);
+    }
+    I* AddItem(int index) override
+    {
+        const size_t at = ListInsertPosition(index, m_items.size());
+        AddItemImpl(Impl(), static_cast<int>(at));
+        return m_items[at].get();
+    }
+    std::vector<H>& ToStd() override { return m_items; }
+    const std::vector<H>& ToStd() const override { return m_items; }
+
+    // Inserts a new copy of item (the default instance when none can be made) before index, or
+    // appends for any index not below the count.
+    int AddItemImpl(const I& item, int index)
+    {
+        I* copy = qor::ApiFactory<I>(item);
+        H handle = copy ? H(copy, qor::AdoptTag{}) : H();
+        const size_t at = ListInsertPosition(index, m_items.size());
+        auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(handle));
+        Added(added->getConst());
+        return 0;
+    }
+
+private:
+    void Added(const I* item)
+    {
+        if (m_listener)
+            m_listener->ItemAdded(static_cast<const Impl*>(item));
+    }
+    void Removed(const I* item)
+    {
+        if (m_listener)
+            m_listener->ItemRemoved(static_cast<const Impl*>(item));
+    }
+
+    std::vector<H> m_items;
+    IListImplListener* m_listener = nullptr;
+};
+
+} // namespace qorImpl
