@@ -1,9 +1,14 @@
 #include "support/FakeSdk.h"
 #include "support/PlatformFixture.h"
 #include <API/String.h>
+#include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,6 +36,64 @@ TEST_F(ApiThreadsTest, HandlesCopiedAndDroppedOnManyThreadsFreeTheObjectOnce)
             t.join();
         EXPECT_EQ(sdk->m_Released, releasedBefore + 1);
     }
+}
+
+using Journal = std::vector<std::string>;
+
+// Called on the API thread only; its interval is read by the reporting worker.
+class JournalListener : public qor::IProgressListener {
+public:
+    explicit JournalListener(Journal* journal) : m_pJournal(journal) {}
+    ~JournalListener() override { m_pJournal->push_back("gone"); }
+    void notifyStart(bool) override { m_pJournal->push_back("start"); }
+    void notifyProgress(int progress) override { m_pJournal->push_back("p" + std::to_string(progress)); }
+    void notifyComplete(int result, qor::String hint) override
+    {
+        m_pJournal->push_back("done" + std::to_string(result) + ":" + hint->ConvertToString(0, -1));
+    }
+
+private:
+    Journal* m_pJournal;
+};
+
+// The test thread started the platform and is the API thread; it ticks the main timer by hand.
+class NotifierThreadsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pTimer = pz::Platform::GetMainTimer(true);
+        ASSERT_NE(m_pTimer, nullptr);
+    }
+    pz::MultiTimer* m_pTimer = nullptr;
+};
+
+TEST_F(NotifierThreadsTest, WorkerReportsArriveInOrderAtTheNextTick)
+{
+    Journal journal;
+    JournalListener listener(&journal);
+    const qorImpl::SafeProgressListener notifier{qor::Listener<qor::IProgressListener>(&listener)};
+    std::thread worker([copy = notifier]() mutable {
+        copy.NotifyStart(true);
+        copy.NotifyProgress(100);
+        copy.NotifyComplete(0, qor::String(u"ok"));
+    });
+    worker.join();
+    EXPECT_TRUE(journal.empty());
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(journal, (Journal{"start", "p100", "done0:ok"}));
+}
+
+TEST_F(NotifierThreadsTest, WeakListenerDroppedBeforeTheTickIsNotCalled)
+{
+    Journal journal;
+    auto app = std::make_shared<JournalListener>(&journal);
+    const qorImpl::SafeProgressListener notifier{qor::Listener<qor::IProgressListener>(app)};
+    std::thread worker([copy = notifier]() mutable { copy.NotifyStart(false); });
+    worker.join();
+    app.reset();
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(journal, (Journal{"gone"}));
 }
 
 } // namespace
