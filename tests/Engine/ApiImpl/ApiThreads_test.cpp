@@ -1,9 +1,8 @@
 #include "support/FakeSdk.h"
+#include "support/ApiThreadFixture.h"
 #include "support/PlatformFixture.h"
 #include <API/String.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
-#include <Platform/DateTime/MultiTimer.h>
-#include <Platform/Utils/Platform.h>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -56,17 +55,7 @@ private:
     Journal* m_pJournal;
 };
 
-// The test thread started the platform and is the API thread; it ticks the main timer by hand.
-class NotifierThreadsTest : public qortest::PlatformTest {
-protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_pTimer = pz::Platform::GetMainTimer(true);
-        ASSERT_NE(m_pTimer, nullptr);
-    }
-    pz::MultiTimer* m_pTimer = nullptr;
-};
+using NotifierThreadsTest = qortest::ApiThreadTest;
 
 TEST_F(NotifierThreadsTest, WorkerReportsArriveInOrderAtTheNextTick)
 {
@@ -80,7 +69,7 @@ TEST_F(NotifierThreadsTest, WorkerReportsArriveInOrderAtTheNextTick)
     });
     worker.join();
     EXPECT_TRUE(journal.empty());
-    m_pTimer->TimerEvent();
+    Tick();
     EXPECT_EQ(journal, (Journal{"start", "p100", "done0:ok"}));
 }
 
@@ -92,7 +81,7 @@ TEST_F(NotifierThreadsTest, WeakListenerDroppedBeforeTheTickIsNotCalled)
     std::thread worker([copy = notifier]() mutable { copy.NotifyStart(false); });
     worker.join();
     app.reset();
-    m_pTimer->TimerEvent();
+    Tick();
     EXPECT_EQ(journal, (Journal{"gone"}));
 }
 

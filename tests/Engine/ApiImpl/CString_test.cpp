@@ -221,6 +221,24 @@ TEST_F(EngineStringTest, IndicesOutsideTheTextStayInside)
     EXPECT_EQ(Units(s), u"<a");
 }
 
+TEST_F(EngineStringTest, HeapStringAppendsGrowIncludingItsOwnText)
+{
+    CString s(u"ab", -1);
+    s.AppendString(s.GetData(), -1);
+    EXPECT_EQ(Units(s), u"abab");
+    for (int i = 0; i < 6; ++i)
+        s.AppendString(s.GetData() + 1, 3);
+    EXPECT_EQ(s.GetLength(), 4 + 6 * 3);
+    EXPECT_EQ(Units(s).substr(0, 10), u"ababbabbab");
+    s.Assign(u"x", -1);
+    s.AppendString("\xC3\xA9\xF0\x9F\x98\x80z", 7);
+    s.AppendString("", -1);
+    s.AppendString(u"", -1);
+    EXPECT_EQ(Units(s), u"x\u00e9\U0001F600z");
+    s.PrependString("\xC3\xA9", -1);
+    EXPECT_EQ(Units(s), u"\u00e9x\u00e9\U0001F600z");
+}
+
 TEST_F(EngineStringTest, FormatGrowsTheHeapString)
 {
     CString s;

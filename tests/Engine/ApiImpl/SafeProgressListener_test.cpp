@@ -1,9 +1,7 @@
 #include "support/CaptureLog.h"
-#include "support/PlatformFixture.h"
+#include "support/ApiThreadFixture.h"
 #include <API/StdString.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
-#include <Platform/DateTime/MultiTimer.h>
-#include <Platform/Utils/Platform.h>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,23 +38,13 @@ private:
     int m_Multiplier;
 };
 
-// The test thread started the platform, so it is the API thread; it ticks the main timer by hand.
-class ProgressNotifierTest : public qortest::PlatformTest {
+class ProgressNotifierTest : public qortest::ApiThreadTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_pTimer = pz::Platform::GetMainTimer(true);
-        ASSERT_NE(m_pTimer, nullptr);
-    }
     void TearDown() override
     {
         qor::String::reset_default();
-        qortest::PlatformTest::TearDown();
+        qortest::ApiThreadTest::TearDown();
     }
-    void Tick() { m_pTimer->TimerEvent(); }
-
-    pz::MultiTimer* m_pTimer = nullptr;
 };
 
 TEST_F(ProgressNotifierTest, ProgressThinnedByIntervalAndSpecialValues)

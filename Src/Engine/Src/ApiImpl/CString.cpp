@@ -12,7 +12,7 @@ namespace qorImpl {
 namespace {
 
 // Units of text before its terminator, at most length of them (-1: all).
-uint32 CStringUnits(const char16_t* text, int length)
+template <class C> uint32 CStringCount(const C* text, int length)
 {
     uint32 n = 0;
     const uint32 limit = length < 0 ? UINT32_MAX : static_cast<uint32>(length);
@@ -25,15 +25,6 @@ uint32 CStringBytes(const char* text, int length)
 {
     return length < 0 ? static_cast<uint32>(std::strlen(text))
                       : static_cast<uint32>(strnlen(text, static_cast<size_t>(length)));
-}
-
-uint32 CStringCodePoints(const char32_t* text, int length)
-{
-    uint32 n = 0;
-    const uint32 limit = length < 0 ? UINT32_MAX : static_cast<uint32>(length);
-    while (n < limit && text[n])
-        ++n;
-    return n;
 }
 
 } // namespace
@@ -66,7 +57,7 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, in
         return 0;
     }
     // A fixed text keeps its first units.
-    TStore::SetString(text, CStringUnits(text, length));
+    TStore::SetString(text, CStringCount(text, length));
     return 0;
 }
 
@@ -76,7 +67,7 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char32_t* text, in
         TStore::Empty();
         return 0;
     }
-    const uint32 n = CStringCodePoints(text, length);
+    const uint32 n = CStringCount(text, length);
     const uint32* points = reinterpret_cast<const uint32*>(text);
     if constexpr (kFixed) {
         pz::StringW converted;
@@ -140,13 +131,50 @@ template <class TStore> qor::IString& TStringImpl<TStore>::FormatString(const ch
     return *this;
 }
 
+template <class TStore> char16_t* TStringImpl<TStore>::GrowFor(uint32 length, uint32 extra)
+{
+    // The foundation string grows by ten units at a time and counts its length at every step: a
+    // text built by appending would be copied and counted again and again, so the room at least
+    // doubles and the length is counted once by the caller.
+    const uint32 need = length + extra;
+    const uint32 cap = TStore::GetCapacity();
+    if (need >= cap && !TStore::SetMaxSize(need > 2 * cap ? need : 2 * cap))
+        return nullptr;
+    return TStore::GetPtr();
+}
+
 template <class TStore> void TStringImpl<TStore>::AppendString(const char* utf8, int length)
 {
+    if constexpr (!kFixed) {
+        if (utf8) {
+            const uint32 len = TStore::GetLength(), bytes = CStringBytes(utf8, length);
+            // At most one unit per byte; an empty conversion leaves the text as it was.
+            if (char16_t* p = bytes ? GrowFor(len, bytes) : nullptr) {
+                const int units = pz::utf8_to_utf16(utf8, static_cast<int>(bytes), p + len, static_cast<int>(bytes) + 1, true);
+                p[len + static_cast<uint32>(units > 0 ? units : 0)] = 0;
+            }
+            return;
+        }
+    }
     TStore::Append(utf8, length);
 }
 
 template <class TStore> void TStringImpl<TStore>::AppendString(const char16_t* text, int length)
 {
+    if constexpr (!kFixed) {
+        if (text) {
+            const uint32 len = TStore::GetLength(), n = CStringCount(text, length);
+            // Text taken from this string itself moves with its block.
+            const char16_t* old = TStore::GetPtr();
+            const bool inside = text >= old && text < old + TStore::GetCapacity();
+            const size_t offset = inside ? static_cast<size_t>(text - old) : 0;
+            if (char16_t* p = n ? GrowFor(len, n) : nullptr) {
+                std::memmove(p + len, inside ? p + offset : text, n * sizeof(char16_t));
+                p[len + n] = 0;
+            }
+            return;
+        }
+    }
     TStore::Append(text, length);
 }
 

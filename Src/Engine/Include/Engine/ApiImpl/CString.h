@@ -64,6 +64,9 @@ protected:
     uint32_t RangeLength(int index, int count) const;
     // Takes the text of result when it fits; else logs "false" and keeps its own.
     void Commit(const pz::StringW& result);
+    // Room in a heap string for extra units behind its length units (at least twice the room
+    // it has when it must grow): its buffer, or null when it cannot grow.
+    char16_t* GrowFor(uint32 length, uint32 extra);
     // A fixed text takes the first units of a converted text.
     void AssignConverted(const pz::StringW& converted);
 };

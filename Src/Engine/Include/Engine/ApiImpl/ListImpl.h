@@ -23,18 +23,42 @@ inline size_t ListInsertPosition(int index, size_t count)
     return ListIndexInside(index, count) ? static_cast<size_t>(index) : count;
 }
 
-template <class T, class U> class CListImpl : public qor::IList<T>, public pzAlloc {
+// The one watcher of a list (not owned), told of items added and removed.
+template <class TWatcher, class TItem> class TListWatch {
+protected:
+    void Added(const TItem* item)
+    {
+        if (m_pWatcher)
+            m_pWatcher->ItemAdded(item);
+    }
+    void Removed(const TItem* item)
+    {
+        if (m_pWatcher)
+            m_pWatcher->ItemRemoved(item);
+    }
+
+    TWatcher* m_pWatcher = nullptr;
+};
+
+template <class T, class U> class IListImplObserverOf {
 public:
-    class IListImplObserver {
-    public:
-        virtual void ItemAdded(const T* item) = 0;
-        virtual void ItemRemoved(const T* item) = 0;
-    };
+    virtual void ItemAdded(const T* item) = 0;
+    virtual void ItemRemoved(const T* item) = 0;
+};
+
+template <class T, class U>
+class CListImpl : public qor::IList<T>, public pzAlloc, private TListWatch<IListImplObserverOf<T, U>, T> {
+    using Watch = TListWatch<IListImplObserverOf<T, U>, T>;
+    using Watch::Added;
+    using Watch::Removed;
+
+public:
+    using IListImplObserver = IListImplObserverOf<T, U>;
 
     CListImpl() = default;
     ~CListImpl() override { RemoveAll(); }
     // The observer is not owned; it must outlive the list or be detached first.
-    void SetObserver(IListImplObserver* observer) { m_observer = observer; }
+    void SetObserver(IListImplObserver* observer) { this->m_pWatcher = observer; }
 
     int Assign(const qor::IList<T>& other) override
     {
@@ -105,36 +129,28 @@ private:
         Added(added);
         return added;
     }
-    void Added(const T* item)
-    {
-        if (m_observer)
-            m_observer->ItemAdded(item);
-    }
-    void Removed(const T* item)
-    {
-        if (m_observer)
-            m_observer->ItemRemoved(item);
-    }
-
     std::vector<T> m_items;
-    IListImplObserver* m_observer = nullptr;
 };
 
-template <class I, class Impl, class H> class CObjListImpl : public qor::IList<I>, public pzAlloc {
+template <class I, class Impl> class IListImplListenerOf {
+public:
+    virtual ~IListImplListenerOf() = default;
+    virtual void ItemAdded(const Impl* item) = 0;
+    virtual void ItemRemoved(const Impl* item) = 0;
+};
+
+template <class I, class Impl, class H>
+class CObjListImpl : public qor::IList<I>, public pzAlloc, private TListWatch<IListImplListenerOf<I, Impl>, Impl> {
+    using Watch = TListWatch<IListImplListenerOf<I, Impl>, Impl>;
     static_assert(std::is_same<typename qor::IList<I>::Item, H>::value, "the list keeps the interface's handles");
 
 public:
-    class IListImplListener {
-    public:
-        virtual ~IListImplListener() = default;
-        virtual void ItemAdded(const Impl* item) = 0;
-        virtual void ItemRemoved(const Impl* item) = 0;
-    };
+    using IListImplListener = IListImplListenerOf<I, Impl>;
 
     CObjListImpl() = default;
     ~CObjListImpl() override { RemoveAll(); }
     // The listener is not owned; it must outlive the list or be detached first.
-    void SetListener(IListImplListener* listener) { m_listener = listener; }
+    void SetListener(IListImplListener* listener) { this->m_pWatcher = listener; }
 
     // Drops the items (the listener hears ItemRemoved(null), so that it forgets them), then
     // appends a copy of each of other's items.
@@ -216,19 +232,11 @@ public:
     }
 
 private:
-    void Added(const I* item)
-    {
-        if (m_listener)
-            m_listener->ItemAdded(static_cast<const Impl*>(item));
-    }
-    void Removed(const I* item)
-    {
-        if (m_listener)
-            m_listener->ItemRemoved(static_cast<const Impl*>(item));
-    }
+    // The items are the SDK's objects of Impl.
+    void Added(const I* item) { Watch::Added(static_cast<const Impl*>(item)); }
+    void Removed(const I* item) { Watch::Removed(static_cast<const Impl*>(item)); }
 
     std::vector<H> m_items;
-    IListImplListener* m_listener = nullptr;
 };
 
 } // namespace qorImpl
