@@ -243,6 +243,19 @@ TEST_F(ApiHandleTest, WithoutSdkStringsAreStandaloneOtherHandlesNull)
     EXPECT_EQ(list.getConst(), nullptr);
 }
 
+TEST_F(ApiHandleTest, FormatStringMakesANewStringOnlyWithTheSdk)
+{
+    const qor::String standaloneFormat(u"n=%d");
+    EXPECT_EQ(qor::String::formatString(standaloneFormat, 5)->GetLength(), 0);
+    qor::String::reset_default();
+
+    ScopedFakeSdk sdk;
+    const qor::String format(u"n=%d");
+    const qor::String text = qor::String::formatString(format, 5);
+    EXPECT_EQ(Text(text), u"n=5");
+    EXPECT_EQ(qor::String()->GetLength(), 0);
+}
+
 TEST_F(ApiHandleTest, SdkObjectReleasedAfterSdkIsGoneIsNotFreed)
 {
     qor::IString* kept = nullptr;

@@ -37,6 +37,23 @@ protected:
             m_pWatcher->ItemRemoved(item);
     }
 
+    // Replaces the items of self by copies of other's, appended in order: the watcher hears that
+    // the old items went, then each new one and, when there are any, all of them. 0 or the first
+    // failure of an append.
+    template <class TList, class T> int AssignFrom(TList& self, const qor::IList<T>& other)
+    {
+        if (&other == &self)
+            return 0;
+        self.RemoveAll();
+        for (int i = 0, n = other.GetCount(); i < n; ++i)
+            if (const T* item = other.GetItem(i))
+                if (const int result = self.AppendItem(*item))
+                    return result;
+        if (self.GetCount() > 0)
+            Added(nullptr);
+        return 0;
+    }
+
     TWatcher* m_pWatcher = nullptr;
 };
 
@@ -60,19 +77,7 @@ public:
     // The observer is not owned; it must outlive the list or be detached first.
     void SetObserver(IListImplObserver* observer) { this->m_pWatcher = observer; }
 
-    int Assign(const qor::IList<T>& other) override
-    {
-        if (&other == this)
-            return 0;
-        RemoveAll();
-        for (int i = 0, n = other.GetCount(); i < n; ++i)
-            if (const T* item = other.GetItem(i))
-                if (const int result = AppendItem(*item))
-                    return result;
-        if (!m_items.empty())
-            Added(nullptr);
-        return 0;
-    }
+    int Assign(const qor::IList<T>& other) override { return this->AssignFrom(*this, other); }
     int GetCount() const override { return static_cast<int>(m_items.size()); }
     const T* GetItem(int index) const override
     {
@@ -152,20 +157,8 @@ public:
     // The listener is not owned; it must outlive the list or be detached first.
     void SetListener(IListImplListener* listener) { this->m_pWatcher = listener; }
 
-    // Drops the items (the listener hears ItemRemoved(null), so that it forgets them), then
-    // appends a copy of each of other's items.
-    int Assign(const qor::IList<I>& other) override
-    {
-        if (&other == this)
-            return 0;
-        RemoveAll();
-        for (int i = 0, n = other.GetCount(); i < n; ++i)
-            if (const I* item = other.GetItem(i))
-                AppendItem(*item);
-        if (!m_items.empty())
-            Added(nullptr);
-        return 0;
-    }
+    // The listener hears ItemRemoved(null) for the items dropped, so that it forgets them.
+    int Assign(const qor::IList<I>& other) override { return this->AssignFrom(*this, other); }
     int GetCount() const override { return static_cast<int>(m_items.size()); }
     // Borrowed: no reference is added.
     const I* GetItem(int index) const override
