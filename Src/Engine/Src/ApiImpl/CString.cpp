@@ -27,6 +27,17 @@ uint32 CStringBytes(const char* text, int length)
                       : static_cast<uint32>(strnlen(text, static_cast<size_t>(length)));
 }
 
+// Unit order, a proper prefix first: the foundation's wcscmp in one tight loop (it compares
+// through a unit functor that the hot comparisons of the API should not pay for).
+int CStringCompareUnits(const char16_t* a, const char16_t* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b ? 0 : (*a < *b ? -1 : 1);
+}
+
 } // namespace
 
 template <class TStore> int TStringImpl<TStore>::Assign(const qor::IString& other)
@@ -86,7 +97,7 @@ template <class TStore> void TStringImpl<TStore>::AssignConverted(const pz::Stri
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const qor::IString& other) const
 {
-    return pz::wcscmp(GetData(), other.GetData());
+    return CStringCompareUnits(GetData(), other.GetData());
 }
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char* utf8) const
@@ -94,13 +105,13 @@ template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char
     const char* pszStr = utf8;
     PZ_ASSERT(pszStr != nullptr);
     const pz::StringW text(pszStr ? pszStr : "");
-    return pz::wcscmp(GetData(), text.GetPtr());
+    return CStringCompareUnits(GetData(), text.GetPtr());
 }
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char16_t* pszStr) const
 {
     PZ_ASSERT(pszStr != nullptr);
-    return pz::wcscmp(GetData(), pszStr ? pszStr : u"");
+    return CStringCompareUnits(GetData(), pszStr ? pszStr : u"");
 }
 
 template <class TStore> qor::IString& TStringImpl<TStore>::FormatString(const char* format, ...)
