@@ -54,6 +54,26 @@ protected:
         return 0;
     }
 
+    // Empties items; the watcher hears of it when there was anything.
+    template <class V> void ClearAll(std::vector<V>& items)
+    {
+        if (items.empty())
+            return;
+        items.clear();
+        Removed(nullptr);
+    }
+    // Erases the item at index, kept for tell (which tells the watcher) until it has run; -12 for
+    // a bad index.
+    template <class V, class F> int EraseAt(std::vector<V>& items, int index, F tell)
+    {
+        if (!ListIndexInside(index, items.size()))
+            return -12;
+        const V gone(std::move(items[static_cast<size_t>(index)]));
+        items.erase(items.begin() + index);
+        tell(gone);
+        return 0;
+    }
+
     TWatcher* m_pWatcher = nullptr;
 };
 
@@ -94,21 +114,10 @@ public:
         out = m_items[static_cast<size_t>(index)];
         return 0;
     }
-    void RemoveAll() override
-    {
-        if (m_items.empty())
-            return;
-        m_items.clear();
-        Removed(nullptr);
-    }
+    void RemoveAll() override { this->ClearAll(m_items); }
     int RemoveItem(int index) override
     {
-        if (!ListIndexInside(index, m_items.size()))
-            return -12;
-        const T gone = m_items[static_cast<size_t>(index)];
-        m_items.erase(m_items.begin() + index);
-        Removed(&gone);
-        return 0;
+        return this->EraseAt(m_items, index, [this](const T& gone) { Removed(&gone); });
     }
     int AppendItem(const T& item) override
     {
@@ -178,22 +187,10 @@ public:
         out.Assign(*item);
         return 0;
     }
-    void RemoveAll() override
-    {
-        if (m_items.empty())
-            return;
-        m_items.clear();
-        Removed(nullptr);
-    }
+    void RemoveAll() override { this->ClearAll(m_items); }
     int RemoveItem(int index) override
     {
-        if (!ListIndexInside(index, m_items.size()))
-            return -12;
-        // Kept until the listener has heard of it.
-        const H gone(std::move(m_items[static_cast<size_t>(index)]));
-        m_items.erase(m_items.begin() + index);
-        Removed(gone.getConst());
-        return 0;
+        return this->EraseAt(m_items, index, [this](const H& gone) { Removed(gone.getConst()); });
     }
     int AppendItem(const I& item) override { return AddItemImpl(item, -1); }
     I* AppendItem() override { return AddItem(-1); }
