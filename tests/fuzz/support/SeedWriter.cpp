@@ -507,6 +507,36 @@ void JsonDocuments()
                                   R"("as":["x",5],"a":[1.5],"au":[1],"n":{"x":1,"m":{"y":2.5,"z":[1]}},"COMMENT":"c"})");
 }
 
+// The API strings: [encoding] [a] [b] [c] then the text and a needle of the same encoding.
+void ApiStrings()
+{
+    const char16_t* const needles[] = {u"a", u"\u4eac", u"\u05dc", u"\U0001F697", u"/"};
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string text(kTexts[i]), needle(needles[i]);
+        std::string utf8 = std::string(1, '\0') + std::string("\x01\xFF\x03", 3);
+        std::string utf16 = std::string(1, '\1') + std::string("\x02\x05\xFE", 3);
+        std::string utf32 = std::string(1, '\2') + std::string("\x00\xFD\x7F", 3);
+        std::string u8text, u16text, u32text;
+        for (const std::u16string* part : {&text, &needle}) {
+            char bytes[256];
+            const int n = utf16_to_utf8(part->data(), static_cast<int>(part->size()), bytes, sizeof bytes, true);
+            u8text += std::string(bytes, static_cast<size_t>(n));
+            std::string wide;
+            for (char16_t u : *part)
+                wide += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+            u16text += wide;
+            unsigned int points[64];
+            const int m = utf16_to_utf32(part->data(), static_cast<int>(part->size()), points, 64);
+            for (int k = 0; k < m; ++k)
+                for (int shift = 0; shift < 32; shift += 8)
+                    u32text += static_cast<char>((points[k] >> shift) & 0xFF);
+        }
+        Seed("ApiString", "utf8-" + std::to_string(i), utf8 + u8text);
+        Seed("ApiString", "utf16-" + std::to_string(i), utf16 + u16text);
+        Seed("ApiString", "utf32-" + std::to_string(i), utf32 + u32text);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -534,5 +564,6 @@ int main(int argc, char** argv)
     KeyValRecords();
     JsonTrees();
     JsonDocuments();
+    ApiStrings();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The one SDK object as the API sees it. Only what the handles, lists and strings call is declared
+// so far; the SDK's own operations and the other factories join in their slot order.
+#include <API/Shared.h>
+
+namespace qor {
+
+class IString;
+template <class T> class IList;
+
+class ISdk {
+public:
+    virtual ~ISdk() = default;
+
+    // Factories: int Produce(I*& out, arguments...); 0 and the new object (count 1, the caller's)
+    // on success, a negative result otherwise. A factory this SDK lacks gives null and -45.
+    virtual int Produce(IString*& out) { return Missing(out); }
+    virtual int Produce(IString*& out, const char* text, int length) { return (void)text, (void)length, Missing(out); }
+    virtual int Produce(IString*& out, const char16_t* text, int length)
+    {
+        return (void)text, (void)length, Missing(out);
+    }
+    virtual int Produce(IString*& out, const char32_t* text, int length)
+    {
+        return (void)text, (void)length, Missing(out);
+    }
+    virtual int Produce(IList<IString>*& out) { return Missing(out); }
+    virtual int Produce(IList<int>*& out) { return Missing(out); }
+
+    // Deletes an object whose last reference went (nothing for null).
+    virtual void Release(IShared* object) = 0;
+    // Appends a function that the SDK runs at its shut-down (the default instances' clean-ups).
+    virtual void RegisterAPICleanup(void (*cleanup)()) = 0;
+    // The UTF-8 text for a result code, valid until the next call.
+    virtual const char* GetErrDetailsA(int code, bool speech) = 0;
+
+protected:
+    template <class P> static int Missing(P*& out)
+    {
+        out = nullptr;
+        return -45;
+    }
+};
+
+} // namespace qor

@@ -1,0 +1,256 @@
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+#include <API/StdString.h>
+#include <Engine/ApiImpl/CString.h>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using qorImpl::CString;
+using Text4 = qorImpl::CText<4>;
+
+std::u16string Units(const qor::IString& s)
+{
+    return std::u16string(s.GetData(), static_cast<size_t>(s.GetLength()));
+}
+
+// Whether an assertion with exactly this text was logged.
+bool Asserted(const qortest::ScopedCaptureLog& log, const std::string& text)
+{
+    for (const std::string& line : qortest::AssertionLines(log))
+        if (line.size() >= text.size() + 1 && line.compare(line.size() - text.size() - 1, std::string::npos, "|" + text) == 0)
+            return true;
+    return false;
+}
+
+class EngineStringTest : public qortest::PlatformTest {
+};
+
+TEST_F(EngineStringTest, AssignsFromEveryEncodingOnBothClasses)
+{
+    CString s;
+    Text4 t;
+    for (qor::IString* target : {static_cast<qor::IString*>(&s), static_cast<qor::IString*>(&t)}) {
+        EXPECT_EQ(target->Assign("ab", -1), 0);
+        EXPECT_EQ(Units(*target), u"ab");
+        target->Assign(u"xy", -1);
+        target->Assign(U"ab", -1);
+        EXPECT_EQ(Units(*target), u"ab");
+        target->Assign(u"zz", -1);
+        target->Assign(u"ab\0cd", 5);
+        EXPECT_EQ(Units(*target), u"ab");
+        target->Assign(static_cast<const char*>(nullptr), 3);
+        EXPECT_EQ(target->GetLength(), 0);
+    }
+    s.Assign(U"\U0001F600", -1);
+    EXPECT_EQ(Units(s), u"\U0001F600");
+    const CString copy(qor::StdString(u"from std", -1));
+    EXPECT_EQ(Units(copy), u"from std");
+}
+
+TEST_F(EngineStringTest, FixedTextKeepsThreeUnitsAndRefusesGrowth)
+{
+    Text4 t;
+    t.Assign(u"abcde", -1);
+    EXPECT_EQ(Units(t), u"abc");
+    t.FormatString(u"%d", 12345);
+    EXPECT_EQ(Units(t), u"123");
+
+    const struct {
+        const char* what;
+        std::function<void(Text4&)> op;
+    } growers[] = {
+        {"append", [](Text4& x) { x.AppendString(u"d", -1); }},
+        {"append utf8", [](Text4& x) { x.AppendString("d", -1); }},
+        {"prepend", [](Text4& x) { x.PrependString(u"z", -1); }},
+        {"insert", [](Text4& x) { x.InsertString(u"q", 1); }},
+        {"replace", [](Text4& x) { x.ReplaceString(u"xy", 1, 1); }},
+        {"replace all", [](Text4& x) { x.ReplaceAllString(u"b", u"bb"); }},
+    };
+    for (const auto& g : growers) {
+        SCOPED_TRACE(g.what);
+        Text4 x;
+        x.Assign(u"abc", -1);
+        qortest::ScopedCaptureLog log;
+        g.op(x);
+        EXPECT_EQ(Units(x), u"abc");
+        EXPECT_TRUE(Asserted(log, "false"));
+    }
+    // What still fits is done.
+    Text4 x;
+    x.Assign(u"abc", -1);
+    x.ReplaceString(u"Z", 1, 1);
+    EXPECT_EQ(Units(x), u"aZc");
+    x.ReplaceAllString(u"Z", u"");
+    EXPECT_EQ(Units(x), u"ac");
+}
+
+TEST_F(EngineStringTest, CaseInsensitiveOrderDiffersByClass)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        int cstring;
+        int ctext;
+    } cases[] = {
+        {u"\u00c4b", u"ab", 1, 0},  // folding drops the diacritic
+        {u"a-b", u"a b", 1, 0},     // punctuation folds to a space
+        {u"ABC", u"abc", 0, 0},
+        {u"abc", u"ab", 1, 1},      // the longer text orders after its prefix
+        {u"ab", u"abc", -1, -1},
+        {u"", u"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(CString(c.a, -1).CompareCaseInsensitive(CString(c.b, -1)), c.cstring);
+        EXPECT_EQ(Text4(c.a, -1).CompareCaseInsensitive(CString(c.b, -1)), c.ctext);
+    }
+    EXPECT_EQ(CString(u"abc", -1).CompareCaseSensitive(u"ab"), 1);
+    EXPECT_EQ(CString(u"ab", -1).CompareCaseSensitive("abc"), -1);
+    EXPECT_EQ(CString(u"\uffff", -1).CompareCaseSensitive(u"a"), 1);
+}
+
+TEST_F(EngineStringTest, NumberConversionsOfRanges)
+{
+    const struct {
+        const char16_t* text;
+        int index;
+        int count;
+        long long large;
+        int integer;
+    } cases[] = {
+        {u"-42", 0, -1, -42, -42},   {u"+42", 0, -1, 0, 42},   {u" 42", 0, -1, 0, 42},
+        {u"4 2", 0, -1, 0, 4},       {u"-", 0, -1, 0, 0},      {u"x42", 1, 5, 42, 42},
+        {u"12345", 1, 2, 23, 23},    {u"123", 0, 0, 0, 0},     {u"123", 3, -1, 0, 0},
+        {u"123", -1, -1, 0, 0},      {u" 42abc", 0, -1, 0, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << "," << c.count);
+        const CString s(c.text, -1);
+        EXPECT_EQ(s.ConvertToLargeInt(c.index, c.count), c.large);
+        EXPECT_EQ(s.ConvertToInt(c.index, c.count), c.integer);
+    }
+    EXPECT_DOUBLE_EQ(CString(u" 2.5e1x", -1).ConvertToFloat(0, -1), 25.0);
+    EXPECT_DOUBLE_EQ(CString(u"2.5", -1).ConvertToFloat(0, 0), 0.0);
+}
+
+TEST_F(EngineStringTest, Utf8OutputWritesPairsAsFourBytes)
+{
+    const CString smiley(u"\U0001F600", -1);
+    ASSERT_EQ(smiley.GetLength(), 2);
+    EXPECT_EQ(smiley.ConvertToString(0, -1), "\xF0\x9F\x98\x80");
+    const char16_t lone[] = {u'a', 0xD800, 0};
+    EXPECT_EQ(CString(lone, -1).ConvertToString(0, -1), "a\xED\xA0\x80");
+    EXPECT_EQ(CString(u"h\u00e9llo", -1).ConvertToString(1, 2), "\xC3\xA9l");
+    EXPECT_EQ(smiley.ConvertToString(2, -1), "");
+    EXPECT_EQ(smiley.ConvertToString(-1, 1), "");
+    EXPECT_EQ(smiley.ConvertToString32(0, -1), U"\U0001F600");
+    EXPECT_EQ(CString(u"abc", -1).ConvertToString16(1, 99), u"bc");
+}
+
+TEST_F(EngineStringTest, SearchesTrimAndEdits)
+{
+    const CString banana(u"banana", -1);
+    EXPECT_EQ(banana.FindString(u"", 6), -1);
+    EXPECT_EQ(banana.FindString(u'n', 3), 4);
+    EXPECT_EQ(banana.FindString(u"na", 0), 2);
+    EXPECT_EQ(banana.FindStringReverse(u'a', -1), 5);
+    EXPECT_EQ(banana.FindStringReverse(u"an", -2), 3);
+    EXPECT_EQ(banana.FindStringReverse(u'b', -7), -1);
+    EXPECT_EQ(banana.FindSeparators(u"nx", 0), 2);
+    EXPECT_EQ(banana.FindSeparators(u"n", 7), -1);
+
+    CString s(u"\u200e x \t", -1);
+    s.TrimString();
+    EXPECT_EQ(Units(s), u"x");
+    s.Assign(u"\vx\u200f", -1);
+    s.TrimString();
+    EXPECT_EQ(Units(s), u"\vx");
+
+    s.Assign(u"abcdef", -1);
+    s.Remove(2, 100);
+    EXPECT_EQ(Units(s), u"ab");
+    s.Assign(u"aba", -1);
+    s.ReplaceAllString(u"a", u"aa");
+    EXPECT_EQ(Units(s), u"aabaa");
+    s.Assign(u"abcdef", -1);
+    s.ReplaceString(u"XY", 1, 2);
+    EXPECT_EQ(Units(s), u"aXYdef");
+    s.ConvertToUpper(4, -1);
+    s.ConvertToLower(0, 2);
+    EXPECT_EQ(Units(s), u"axYdEF");
+    s.ReplaceInSet(u"xY", u'_');
+    EXPECT_EQ(Units(s), u"a__dEF");
+
+    EXPECT_TRUE(CString(u"abc\u05d0", -1).IsRightToLeft());
+    EXPECT_FALSE(CString(u"abc", -1).IsRightToLeft());
+    EXPECT_FALSE(CString().IsRightToLeft());
+}
+
+TEST_F(EngineStringTest, IndicesOutsideTheTextStayInside)
+{
+    // Positions the caller should not pass are taken to the nearer end, never past it.
+    CString s(u"abc", -1);
+    s.InsertString(u"<", -5);
+    s.InsertString(u">", 100);
+    EXPECT_EQ(Units(s), u"<abc>");
+    s.ReplaceString(u"!", 50, 3);
+    EXPECT_EQ(Units(s), u"<abc>!");
+    s.Remove(-1, 2);
+    s.Remove(40, 2);
+    s.ConvertToUpper(-3, 2);
+    s.ConvertToUpper(9, -1);
+    s.TruncateString(50);
+    s.TruncateString(-2);
+    EXPECT_EQ(Units(s), u"<abc>!");
+    EXPECT_EQ(s.FindSeparators(u"a", -1), -1);
+    EXPECT_EQ(s.FindString(u'a', -1), -1);
+    s.TruncateString(2);
+    EXPECT_EQ(Units(s), u"<a");
+
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(s.FindString(static_cast<const char16_t*>(nullptr), 0), -1);
+    EXPECT_TRUE(Asserted(log, "pszStr != nullptr"));
+    EXPECT_EQ(s.FindSeparators(nullptr, 0), -1);
+    s.ReplaceInSet(nullptr, u'x');
+    EXPECT_TRUE(Asserted(log, "pszCharSet != nullptr"));
+    EXPECT_EQ(Units(s), u"<a");
+}
+
+TEST_F(EngineStringTest, HeapStringAppendsGrowIncludingItsOwnText)
+{
+    CString s(u"ab", -1);
+    s.AppendString(s.GetData(), -1);
+    EXPECT_EQ(Units(s), u"abab");
+    for (int i = 0; i < 6; ++i)
+        s.AppendString(s.GetData() + 1, 3);
+    EXPECT_EQ(s.GetLength(), 4 + 6 * 3);
+    EXPECT_EQ(Units(s).substr(0, 10), u"ababbabbab");
+    s.Assign(u"x", -1);
+    s.AppendString("\xC3\xA9\xF0\x9F\x98\x80z", 7);
+    s.AppendString("", -1);
+    s.AppendString(u"", -1);
+    EXPECT_EQ(Units(s), u"x\u00e9\U0001F600z");
+    s.PrependString("\xC3\xA9", -1);
+    EXPECT_EQ(Units(s), u"\u00e9x\u00e9\U0001F600z");
+}
+
+TEST_F(EngineStringTest, FormatGrowsTheHeapString)
+{
+    CString s;
+    s.FormatString(u"%s-%d", u"route", 12345);
+    EXPECT_EQ(Units(s), u"route-12345");
+    s.FormatString("%d%%", 7);
+    EXPECT_EQ(Units(s), u"7%");
+    // Copies are separate objects with their own count.
+    s.AddRef();
+    CString copy(s);
+    EXPECT_EQ(copy.GetRefCount(), 1);
+    EXPECT_EQ(Units(copy), u"7%");
+}
+
+} // namespace

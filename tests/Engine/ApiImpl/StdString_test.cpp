@@ -1,0 +1,128 @@
+#include <API/StdString.h>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using qor::StdString;
+
+StdString Std(const char16_t* text)
+{
+    return StdString(text, -1);
+}
+
+struct StdResultCase {
+    const char* what;
+    const char16_t* text;
+    std::function<long long(const StdString&)> op;
+    long long expected;
+};
+
+TEST(StdString, ComparisonsSearchesAndNumbers)
+{
+    const StdResultCase cases[] = {
+        {"nocase shorter first", u"b", [](const StdString& s) { return s.CompareCaseInsensitive(Std(u"AA")); }, -1},
+        {"nocase same length", u"abc", [](const StdString& s) { return s.CompareCaseInsensitive(Std(u"ABD")); }, -1},
+        {"nocase equal", u"ABC", [](const StdString& s) { return s.CompareCaseInsensitive(Std(u"abc")); }, 0},
+        {"longer by length", u"abc", [](const StdString& s) { return s.CompareCaseSensitive(Std(u"ab")); }, 1},
+        {"shorter by length", u"ab", [](const StdString& s) { return s.CompareCaseSensitive(u"abc"); }, -1},
+        {"utf8 compare", u"h\u00e9", [](const StdString& s) { return s.CompareCaseSensitive("h\xC3\xA9"); }, 0},
+        {"null compares as empty", u"a", [](const StdString& s) { return s.CompareCaseSensitive(static_cast<const char*>(nullptr)); }, 1},
+        {"reverse from the end", u"banana", [](const StdString& s) { return s.FindStringReverse(u'a', -1); }, 5},
+        {"reverse past the end", u"banana", [](const StdString& s) { return s.FindStringReverse(u'a', 6); }, -1},
+        {"reverse text", u"banana", [](const StdString& s) { return s.FindStringReverse(u"an", -1); }, 3},
+        {"find unit past end", u"ab", [](const StdString& s) { return s.FindString(u'a', 2); }, -1},
+        {"find text", u"banana", [](const StdString& s) { return s.FindString(u"na", 3); }, 4},
+        {"separators", u"a;b,c", [](const StdString& s) { return s.FindSeparators(u",;", 0); }, 1},
+        {"empty separator set", u"a;b,c", [](const StdString& s) { return s.FindSeparators(u"", 0); }, -1},
+        {"int with blanks", u" 42x", [](const StdString& s) { return s.ConvertToInt(0, -1); }, 42},
+        {"large int", u"-9000000000", [](const StdString& s) { return s.ConvertToLargeInt(0, -1); }, -9000000000LL},
+        {"int of a range", u"x123y", [](const StdString& s) { return s.ConvertToInt(1, 2); }, 12},
+    };
+    for (const StdResultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(Std(c.text)), c.expected);
+    }
+}
+
+struct StdEditCase {
+    const char* what;
+    const char16_t* text;
+    std::function<void(StdString&)> op;
+    std::u16string expected;
+};
+
+TEST(StdString, EditsLeaveTheExpectedText)
+{
+    const StdEditCase cases[] = {
+        {"replace in set", u"a;b,c", [](StdString& s) { s.ReplaceInSet(u",;", u'_'); }, u"a_b_c"},
+        {"replace in set with a member", u"a;b", [](StdString& s) { s.ReplaceInSet(u";", u';'); }, u"a;b"},
+        {"replace all resumes after insert", u"aba", [](StdString& s) { s.ReplaceAllString(u"a", u"aa"); }, u"aabaa"},
+        {"replace all of nothing", u"aba", [](StdString& s) { s.ReplaceAllString(u"", u"x"); }, u"aba"},
+        {"truncate pads", u"ab", [](StdString& s) { s.TruncateString(5); }, std::u16string(u"ab\0\0\0", 5)},
+        {"truncate to zero", u"ab", [](StdString& s) { s.TruncateString(0); }, u""},
+        {"trim", u"  x y\t", [](StdString& s) { s.TrimString(); }, u"x y"},
+        {"trim vertical tab", u"\vx\f", [](StdString& s) { s.TrimString(); }, u"x"},
+        {"format does nothing", u"keep", [](StdString& s) { s.FormatString(u"%d", 5); }, u"keep"},
+        {"null utf8 keeps", u"keep", [](StdString& s) { EXPECT_EQ(s.Assign(static_cast<const char*>(nullptr), 5), 0); }, u"keep"},
+        {"utf8 whole", u"", [](StdString& s) { s.Assign("abc", -1); }, u"abc"},
+        {"utf32 pair", u"", [](StdString& s) { s.Assign(U"x\U0001F600", -1); }, u"x\U0001F600"},
+        {"remove to end", u"abcdef", [](StdString& s) { s.Remove(2, -1); }, u"ab"},
+        {"replace range", u"abcdef", [](StdString& s) { s.ReplaceString(u"X", 1, 3); }, u"aXef"},
+        {"upper range", u"abcd", [](StdString& s) { s.ConvertToUpper(1, 3); }, u"aBCd"},
+        {"upper leaves non-ascii", u"\u00e9a", [](StdString& s) { s.ConvertToUpper(0, -1); }, u"\u00e9A"},
+        {"prepend and append", u"b", [](StdString& s) { s.PrependString("a", -1); s.AppendString(u"cd", 1); }, u"abc"},
+    };
+    for (const StdEditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        StdString s = Std(c.text);
+        c.op(s);
+        EXPECT_EQ(static_cast<const std::u16string&>(s), c.expected);
+        EXPECT_EQ(s.GetLength(), static_cast<int>(c.expected.size()));
+    }
+}
+
+TEST(StdString, ConversionsAndTheirStandardExceptions)
+{
+    EXPECT_EQ(Std(u"abc").ConvertToString32(1, 2), U"bc");
+    EXPECT_EQ(Std(u"a\U0001F600").ConvertToString(0, -1), "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(Std(u"abc").ConvertToString(3, -1), "");
+
+    auto message = [](auto&& op) -> std::string {
+        try {
+            op();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "nothing thrown";
+    };
+    EXPECT_THROW(Std(u"x").ConvertToInt(0, -1), std::invalid_argument);
+    EXPECT_EQ(message([] { Std(u"x").ConvertToInt(0, -1); }), "stoi");
+    EXPECT_THROW(Std(u"99999999999").ConvertToInt(0, -1), std::out_of_range);
+    EXPECT_EQ(message([] { Std(u"99999999999").ConvertToInt(0, -1); }), "stoi");
+    EXPECT_EQ(message([] { Std(u"").ConvertToFloat(0, -1); }), "stod");
+
+    StdString s = Std(u"keep");
+    EXPECT_THROW(s.Assign("a\xFF", -1), std::range_error);
+    EXPECT_EQ(message([&] { s.AppendString("\xFF", -1); }), "wstring_convert::from_bytes");
+    EXPECT_EQ(static_cast<const std::u16string&>(s), u"keep");
+    const char16_t lone[] = {0xD800, u'a', 0};
+    EXPECT_EQ(message([&] { Std(lone).ConvertToString(0, -1); }), "wstring_convert::to_bytes");
+    EXPECT_THROW(s.Remove(5, 1), std::out_of_range);
+    EXPECT_THROW(s.InsertString(u"x", 9), std::out_of_range);
+}
+
+TEST(StdString, DeletesItselfOnLastRelease)
+{
+    auto* s = new StdString(u"x", -1);
+    EXPECT_EQ(s->getPointerManagement(), 1);
+    s->AddRef();
+    s->Release();
+    EXPECT_EQ(s->GetRefCount(), 1);
+    s->Release(); // freed here; a leak shows under the sanitizer build
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// An SDK for the engine's API tests: it makes the engine's strings and lists, frees what it is
+// handed back, keeps the registered clean-ups and counts what it did. ScopedFakeSdk installs one
+// as qor::SDKPtr and, at its end, runs the clean-ups as the SDK's shut-down does.
+#include <API/Sdk.h>
+#include <API/String.h>
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/ListImpl.h>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+using CStringList = qorImpl::CObjListImpl<qor::IString, qorImpl::CString, qor::String>;
+using CIntList = qorImpl::CListImpl<int, int>;
+
+class FakeSdk : public qor::ISdk {
+public:
+    int Produce(qor::IString*& out) override { return Made(out, new qorImpl::CString()); }
+    int Produce(qor::IString*& out, const char* text, int length) override
+    {
+        return Made(out, new qorImpl::CString(text, length));
+    }
+    int Produce(qor::IString*& out, const char16_t* text, int length) override
+    {
+        return Made(out, new qorImpl::CString(text, length));
+    }
+    int Produce(qor::IString*& out, const char32_t* text, int length) override
+    {
+        return Made(out, new qorImpl::CString(text, length));
+    }
+    int Produce(qor::IList<qor::IString>*& out) override { return Made(out, new CStringList()); }
+    int Produce(qor::IList<int>*& out) override { return Made(out, new CIntList()); }
+
+    void Release(qor::IShared* object) override
+    {
+        ++m_Released;
+        delete object;
+    }
+    void RegisterAPICleanup(void (*cleanup)()) override { m_Cleanups.push_back(cleanup); }
+    const char* GetErrDetailsA(int code, bool) override
+    {
+        m_Details = "details " + std::to_string(code);
+        return m_Details.c_str();
+    }
+
+    void RunCleanups()
+    {
+        for (auto cleanup : m_Cleanups)
+            cleanup();
+        m_Cleanups.clear();
+    }
+
+    // What every Produce answers; with m_bFail it makes nothing.
+    int m_Result = 0;
+    bool m_bFail = false;
+    int m_Produced = 0;
+    int m_Released = 0;
+    std::vector<void (*)()> m_Cleanups;
+
+private:
+    template <class I, class C> int Made(I*& out, C* made)
+    {
+        ++m_Produced;
+        if (m_bFail) {
+            delete made;
+            out = nullptr;
+            return m_Result;
+        }
+        out = made;
+        return m_Result;
+    }
+    std::string m_Details;
+};
+
+class ScopedFakeSdk {
+public:
+    ScopedFakeSdk() { qor::SDKPtr = &m_Sdk; }
+    ~ScopedFakeSdk()
+    {
+        m_Sdk.RunCleanups();
+        qor::SDKPtr = nullptr;
+    }
+    FakeSdk* operator->() { return &m_Sdk; }
+    FakeSdk& sdk() { return m_Sdk; }
+
+private:
+    FakeSdk m_Sdk;
+};
+
+} // namespace qortest
