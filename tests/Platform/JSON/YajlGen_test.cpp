@@ -1,6 +1,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/JSON/YajlGen.h>
 #include "support/AssertionLines.h"
+#include "JsonEventLog.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/VariantTrees.h"
@@ -27,6 +28,50 @@ protected:
             text->append(static_cast<const char*>(data), taken);
             return taken;
         });
+    }
+    // Refuses each allocation of Create in turn, from where this runs: a refused Create leaves
+    // an empty generator that refuses writes and a later Create makes usable; a generator once
+    // made writes a whole nested document without asking the heap for anything.
+    void CreateUnderEachRefusal(const char* where)
+    {
+        std::string text;
+        const YajlGen::TWriter writer = Into(&text);
+        const long base = Mem()->GetCurrentAllocSize();
+        bool created = false;
+        for (uint64 k = 1; k < 20 && !created; ++k) {
+            text.clear();
+            {
+                YajlGen gen;
+                {
+                    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                    created = gen.Create(writer, true);
+                    if (created) {
+                        YajlGen object = gen.map();
+                        EXPECT_TRUE(gen.set("a\n"));
+                        YajlGen list = object.array();
+                        EXPECT_TRUE(list.integer(-1) && list.set(0.5) && list.boolean(false) && list.null());
+                        YajlGen inner = list.map();
+                        EXPECT_TRUE(inner.set("k") && inner.set(""));
+                    }
+                    EXPECT_EQ(faults.Refused(), created ? 0u : 1u) << where << " k=" << k;
+                }
+                if (created) {
+                    EXPECT_EQ(text, "{\n  \"a\\n\": [\n    -1,\n    0.5,\n    false,\n    null,\n    {\n"
+                                    "      \"k\": \"\"\n    }\n  ]\n}\n")
+                        << where;
+                } else {
+                    EXPECT_EQ(gen.GetRole(), YajlGen::eNone) << where << " k=" << k;
+                    EXPECT_FALSE(gen.integer(1));
+                    EXPECT_EQ(gen.map().GetRole(), YajlGen::eNone);
+                    EXPECT_EQ(text, "");
+                    ASSERT_TRUE(gen.Create(writer, false)) << where << " k=" << k;
+                    EXPECT_TRUE(gen.integer(7));
+                    EXPECT_EQ(text, "7");
+                }
+            }
+            EXPECT_EQ(Mem()->GetCurrentAllocSize(), base) << where << " k=" << k;
+        }
+        EXPECT_TRUE(created) << where;
     }
     static std::string Json(const Variant& root, bool pretty, bool* result)
     {
@@ -231,6 +276,64 @@ TEST_F(YajlGenTest, ShortWriteIsAFailure)
     EXPECT_FALSE(pz::VariantToJson::Parse(MapOf({{"long key", 1}}), fixed, false));
     pz::BinMem roomy(buffer, sizeof buffer, true);
     EXPECT_TRUE(pz::VariantToJson::Parse(MapOf({{"k", 1}}), roomy, false));
+}
+
+TEST_F(YajlGenTest, RefusedAllocationFailsCreateCleanly)
+{
+    CreateUnderEachRefusal("alone");
+
+    // Inside a parser's listener the parser's own recovery is held back: the writer must
+    // recover by itself.
+    struct WritingListener : qortest::JsonEventLog {
+        std::function<void()> write;
+        bool StartArray() override
+        {
+            write();
+            return JsonEventLog::StartArray();
+        }
+    } listener;
+    listener.write = [this] { CreateUnderEachRefusal("in a listener"); };
+    pz::YajlParser parser(&listener);
+    EXPECT_TRUE(parser.Parse(reinterpret_cast<const unsigned char*>("[1]"), 3, true));
+    EXPECT_EQ(listener.Joined(), "[\ni:1\n]\n");
+}
+
+TEST_F(YajlGenTest, RefusedAllocationFailsTheTreeAndLeaksNothing)
+{
+    // Deep enough and with text long enough that the stream grows several times on the way.
+    const std::string longText(5000, 'x');
+    const Variant tree =
+        MapOf({{"a", ListOf({1, pz::StringA(longText.c_str()), MapOf({{"b", ListOf({MapOf({{"c", 0.5}})})}})})},
+               {"d", MapOf({{"e", pz::StringA(longText.c_str())}, {"f", nullptr}})},
+               {"g", true}});
+    for (const bool pretty : {false, true}) {
+        bool ok;
+        const std::string whole = Json(tree, pretty, &ok);
+        ASSERT_TRUE(ok);
+        const long base = Mem()->GetCurrentAllocSize();
+        bool reachedTheEnd = false;
+        uint64 k = 1;
+        for (; k < 200 && !reachedTheEnd; ++k) {
+            {
+                pz::BinMem out;
+                bool refused;
+                {
+                    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                    ok = pz::VariantToJson::Parse(tree, out, pretty);
+                    refused = faults.Refused() > 0;
+                }
+                EXPECT_EQ(ok, !refused) << "pretty=" << pretty << " k=" << k;
+                if (ok) {
+                    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize()), whole);
+                }
+                reachedTheEnd = !refused;
+            }
+            EXPECT_EQ(Mem()->GetCurrentAllocSize(), base) << "pretty=" << pretty << " k=" << k;
+        }
+        EXPECT_TRUE(reachedTheEnd);
+        // The writer, the generator, its buffer and stream growth were each refused on the way.
+        EXPECT_GT(k, 5u);
+    }
 }
 
 } // namespace

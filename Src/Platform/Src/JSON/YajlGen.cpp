@@ -2,6 +2,7 @@
 #include <Platform/IO/StreamBase.h>
 #include <Platform/JSON/YajlParser.h>
 #include <Platform/Utils/System.h>
+#include "YajlRecovery.h"
 #include <cstring>
 #include <yajl/yajl_gen.h>
 
@@ -78,9 +79,14 @@ bool YajlGen::Create(TWriter writer, bool pretty)
     m_bShortWrite = false;
     if (!writer)
         return false;
+    // yajl makes the generator and its output buffer without testing either block: a refusal
+    // jumps back here, the half-made generator freed. Writes allocate nothing (the print
+    // callback replaces that buffer), so this is the only call that needs the guard.
     yajl_alloc_funcs hooks = {&YajlParser::yajl_malloc, &YajlParser::yajl_realloc, &YajlParser::yajl_free, nullptr};
-    yajl_gen gen = yajl_gen_alloc(&hooks);
-    if (!gen)
+    yajl_gen gen = nullptr;
+    bool made = false;
+    if (!yajl_recovery::YajlGuarded(nullptr, true, made, [&] { return (gen = yajl_gen_alloc(&hooks)) != nullptr; }) ||
+        !made)
         return false;
     m_hGen = gen;
     m_nRole = eOwner;

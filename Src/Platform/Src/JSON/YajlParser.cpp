@@ -1,9 +1,9 @@
 #include <Platform/JSON/YajlParser.h>
+#include "YajlRecovery.h"
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/StrOps.h>
 #include <yajl/yajl_parse.h>
 #include <climits>
-#include <csetjmp>
 #include <cmath>
 #include <cstring>
 
@@ -99,32 +99,9 @@ struct YajlParserAccess {
     }
 };
 
-namespace yajlparser_detail {
+namespace yajl_recovery {
 
-// yajl uses whatever its allocator returns without a test. A refusal therefore jumps back to the
-// parser call that entered yajl and fails it there: only yajl's C frames lie in between. While
-// the parser's listener runs (whose own allocations, say by a nested writer, may use the same
-// hooks) a refusal returns null instead; a parser nested in a listener sets its own recovery.
-struct PYajlRecovery {
-    jmp_buf jump;
-    PYajlRecovery* outer;
-    const bool* inListener; // the owning parser's flag: no jumping while it is set
-    // Blocks given out while a handle is made, freed when making it fails half-way.
-    void* made[16];
-    unsigned nMade = 0;
-    bool recordMade = false;
-
-    explicit PYajlRecovery(const bool* listenerFlag);
-    ~PYajlRecovery();
-    void FreeMade()
-    {
-        for (unsigned i = 0; i < nMade; ++i)
-            YajlParser::yajl_free_mem(nullptr, made[i]);
-        nMade = 0;
-    }
-};
-
-// Written once per parser call, read only when yajl allocates.
+// Written once per guarded call, read only when yajl allocates.
 thread_local PYajlRecovery* tYajlRecovery = nullptr;
 
 PYajlRecovery::PYajlRecovery(const bool* listenerFlag) : outer(tYajlRecovery), inListener(listenerFlag)
@@ -136,7 +113,7 @@ PYajlRecovery::~PYajlRecovery() { tYajlRecovery = outer; }
 void* Checked(void* block)
 {
     PYajlRecovery* recovery = tYajlRecovery;
-    if (recovery && !*recovery->inListener) {
+    if (recovery && !(recovery->inListener && *recovery->inListener)) {
         if (!block)
             longjmp(recovery->jump, 1);
         if (recovery->recordMade && recovery->nMade < sizeof recovery->made / sizeof recovery->made[0])
@@ -145,25 +122,14 @@ void* Checked(void* block)
     return block;
 }
 
+} // namespace yajl_recovery
+
+namespace yajlparser_detail {
+
 void* HeapMalloc(size_t size)
 {
     Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
     return data ? data->m_pMemMgr->Malloc(size) : nullptr;
-}
-
-// Runs body, a refusal of the heap inside yajl jumping back here: false when one did (the blocks
-// recorded are freed), else true with body's result in result. Only body's own frames and
-// yajl's are left by the jump; neither holds anything with a destructor.
-template <class Body> bool YajlGuarded(const bool* inListener, bool recordMade, bool& result, Body body)
-{
-    PYajlRecovery recovery(inListener);
-    if (setjmp(recovery.jump)) {
-        recovery.FreeMade();
-        return false;
-    }
-    recovery.recordMade = recordMade;
-    result = body();
-    return true;
 }
 
 // Runs one listener operation with the recovery held back.
@@ -206,12 +172,12 @@ YajlParser::~YajlParser()
     yajl_free_mem(nullptr, m_pAllocFuncs);
 }
 
-void* YajlParser::yajl_malloc(void*, size_t size) { return yajlparser_detail::Checked(yajlparser_detail::HeapMalloc(size)); }
+void* YajlParser::yajl_malloc(void*, size_t size) { return yajl_recovery::Checked(yajlparser_detail::HeapMalloc(size)); }
 
 void* YajlParser::yajl_realloc(void*, void* pointer, size_t size)
 {
     Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
-    return yajlparser_detail::Checked(data ? data->m_pMemMgr->Realloc(pointer, size) : nullptr);
+    return yajl_recovery::Checked(data ? data->m_pMemMgr->Realloc(pointer, size) : nullptr);
 }
 
 void YajlParser::yajl_free_mem(void*, void* pointer)
@@ -252,7 +218,7 @@ bool YajlParser::Init(bool rawNumbers)
     // yajl makes its lexer at the first parse call, reading the comment option then; an empty
     // first call makes it here, where a half-made handle can still be taken apart block by block.
     bool made = false;
-    if (!YajlGuarded(&m_bInListener, true, made, [this] {
+    if (!yajl_recovery::YajlGuarded(&m_bInListener, true, made, [this] {
             yajl_handle handle = yajl_alloc(&m_pCallbacks->table, &m_pAllocFuncs->funcs, this);
             if (!handle)
                 return false;
@@ -317,7 +283,7 @@ bool YajlParser::Parse(const unsigned char* data, unsigned long length, bool fin
     if (!data)
         length = 0;
     bool ok = false;
-    if (!yajlparser_detail::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseChunk(data, length, final, error); })) {
+    if (!yajl_recovery::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseChunk(data, length, final, error); })) {
         Release();
         return false;
     }
@@ -350,7 +316,7 @@ bool YajlParser::Parse(Stream& stream, StringA* error, bool rawNumbers)
         return false;
     unsigned char* copy = nullptr;
     bool ok = false;
-    if (!yajlparser_detail::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseStream(stream, error, copy); }))
+    if (!yajl_recovery::YajlGuarded(&m_bInListener, false, ok, [&] { return ParseStream(stream, error, copy); }))
         Release();
     yajl_free_mem(nullptr, copy);
     return ok;
