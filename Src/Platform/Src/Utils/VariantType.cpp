@@ -36,12 +36,10 @@ int DoubleCount(Variant::TType type)
 
 } // namespace variant_type_impl
 
-using namespace variant_type_impl;
-
 Variant::Variant(TType type)
 {
-    if (!IsKnown(type))
-        BadKind("pz::Variant::Variant", __LINE__);
+    if (!variant_type_impl::IsKnown(type))
+        variant_type_impl::BadKind("pz::Variant::Variant", __LINE__);
     _init(type);
 }
 
@@ -60,15 +58,15 @@ Variant::Variant(BinMem&& blob) : m_Type(vtBlob), m_pBlob(new BinMem(std::move(b
 
 Variant::Variant(const Variant& other) : m_Type(vtEmpty)
 {
-    if (!IsKnown(other.m_Type))
-        BadKind("pz::Variant::copy", __LINE__);
+    if (!variant_type_impl::IsKnown(other.m_Type))
+        variant_type_impl::BadKind("pz::Variant::copy", __LINE__);
     _copyFrom(other);
 }
 
 Variant::Variant(Variant&& other) noexcept : m_Type(vtEmpty)
 {
-    if (!IsKnown(other.m_Type))
-        BadKind("pz::Variant::move", __LINE__);
+    if (!variant_type_impl::IsKnown(other.m_Type))
+        variant_type_impl::BadKind("pz::Variant::move", __LINE__);
     _moveFrom(other);
 }
 
@@ -89,8 +87,8 @@ void Variant::copy(const Variant& other)
 {
     if (this == &other)
         return;
-    if (!IsKnown(other.m_Type))
-        BadKind("pz::Variant::copy", __LINE__);
+    if (!variant_type_impl::IsKnown(other.m_Type))
+        variant_type_impl::BadKind("pz::Variant::copy", __LINE__);
     Variant taken;
     taken._copyFrom(other);
     destroy();
@@ -101,8 +99,8 @@ void Variant::move(Variant&& other) noexcept
 {
     if (this == &other)
         return;
-    if (!IsKnown(other.m_Type))
-        BadKind("pz::Variant::move", __LINE__);
+    if (!variant_type_impl::IsKnown(other.m_Type))
+        variant_type_impl::BadKind("pz::Variant::move", __LINE__);
     Variant taken;
     taken._moveFrom(other);
     destroy();
@@ -234,8 +232,8 @@ void Variant::_moveFrom(Variant& other) noexcept
 
 bool Variant::operator==(const Variant& other) const
 {
-    if (!IsKnown(m_Type) || !IsKnown(other.m_Type)) {
-        BadKind("pz::Variant::operator==", __LINE__);
+    if (!variant_type_impl::IsKnown(m_Type) || !variant_type_impl::IsKnown(other.m_Type)) {
+        variant_type_impl::BadKind("pz::Variant::operator==", __LINE__);
         return false;
     }
     if (m_Type != other.m_Type)
@@ -254,7 +252,7 @@ bool Variant::operator==(const Variant& other) const
     case vtVec3:
     case vtVec4:
     case vtPair:
-        for (int i = 0, n = DoubleCount(m_Type); i < n; ++i)
+        for (int i = 0, n = variant_type_impl::DoubleCount(m_Type); i < n; ++i)
             if (!(m_Doubles[i] == other.m_Doubles[i]))
                 return false;
         return true;
@@ -316,7 +314,7 @@ VariantMap::const_iterator VariantMap::find(const char* key) const
     return const_iterator(y);
 }
 
-const double* Variant::GetDoubles() const { return DoubleCount(m_Type) ? m_Doubles : nullptr; }
+const double* Variant::GetDoubles() const { return variant_type_impl::DoubleCount(m_Type) ? m_Doubles : nullptr; }
 
 BinMem* Variant::GetBlob()
 {
