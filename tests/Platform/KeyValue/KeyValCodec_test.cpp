@@ -126,18 +126,19 @@ TEST_F(KeyValTest, GoldenRecords)
         EXPECT_EQ(Value(c.value), c.bytes) << c.name;
         // Read back as a record: kinds that are not carried drop out of the list.
         const Variant back = One(Key("k") + c.bytes);
-        if (c.value.GetList() && c.value.GetList()->size() == 3)
+        if (c.value.GetList() && c.value.GetList()->size() == 3) {
             EXPECT_EQ(back, List({Variant(1), Variant(2)})) << c.name;
-        else if (c.value.GetList() && c.value.GetList()->size() == 2)
+        } else if (c.value.GetList() && c.value.GetList()->size() == 2) {
             EXPECT_EQ(back, Variant(Variant::vtList)) << c.name;
-        else if (c.value.GetType() != Variant::vtTime)
+        } else if (c.value.GetType() != Variant::vtTime) {
             EXPECT_EQ(back, c.value) << c.name;
+        }
     }
 }
 
 TEST_F(KeyValTest, TimeKeepsWholeMillisecondsTowardZero)
 {
-    for (const std::pair<long, long> c : {std::pair<long, long>{1234567, 1234000}, {-1234567, -1234000}, {999, 0}}) {
+    for (const std::pair<long, long>& c : {std::pair<long, long>{1234567, 1234000}, {-1234567, -1234000}, {999, 0}}) {
         const Variant back = One(Record("t", Variant(pz::Time(c.first))));
         EXPECT_EQ(back, Variant(pz::Time(c.second))) << c.first;
     }
