@@ -339,6 +339,39 @@ void Polygons()
          In::Encode(In::kClosed | In::kGivenEnvelope | 0x20, box(5, 5, 15, 15), square, box(0, 0, 10, 10)));
 }
 
+// Response headers (a redirect and its target, folded and junk lines) and chunked bodies: plain
+// chunks, an empty one and LZMA chunks, behind the piece-size and take bytes of the target.
+std::string HttpChunk(const std::string& body, uint32 kind)
+{
+    BinMem head;
+    head.Write("MIRTA");
+    WriteVarInt_Unsigned(head, static_cast<uint64>(body.size()));
+    WriteVarInt_Unsigned(head, kind);
+    return Bytes(head) + body;
+}
+
+void HttpSeeds()
+{
+    Seed("HttpEngineHeader", "redirect",
+         "\x07HTTP/1.1 301 Moved\r\nLocation: /next?k=1\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
+    Seed("HttpEngineHeader", "own-fields",
+         "\x10HTTP/1.1 206 Partial\r\nX-Q47-FINAL-SIZE: 1000\r\nX-Q47-OFFSET: 400\r\n"
+         "X-Q47-ENCODING: Chunked\r\nx-q47-session :  s1 \r\n\r\n");
+    Seed("HttpEngineHeader", "folded-and-junk",
+         "\x03HTTP/1.1 200 OK\r\nX-A: one\r\n two\r\njunk\r\n: x\r\nContent-Length: 5\r\n\r\n");
+    Seed("HttpEngineHeader", "no-reason", "\x01HTTP/2 200\r\nContent-Length: 1\r\n\r\n");
+
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "road tile route map layer node edge "[i % 30];
+    const std::string lzma = HttpChunk(Lzma(text, lzma_util::eLevel5), 1);
+    Seed("HttpEngineObserver", "plain", std::string("\x05\x00", 2) + HttpChunk("abc", 0) + HttpChunk("", 0) +
+                                            HttpChunk(std::string(300, 'x'), 0));
+    Seed("HttpEngineObserver", "lzma", std::string("\x21\x03", 2) + lzma);
+    Seed("HttpEngineObserver", "mixed", std::string("\x40\x00", 2) + HttpChunk("head", 0) + lzma +
+                                            HttpChunk(Lzma("z", lzma_util::eLevel1), 7) + HttpChunk("tail", 0));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,5 +394,6 @@ int main(int argc, char** argv)
     LzmaStreams();
     Archives();
     Polygons();
+    HttpSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

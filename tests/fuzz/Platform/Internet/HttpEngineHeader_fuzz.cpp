@@ -1,0 +1,72 @@
+// Response header text from outside: parsed whole (every field or the known ones only) and fed in
+// pieces through PartialReceive (byte 0 gives the piece size), which must agree on the outcome.
+#include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Strings/DString.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+using namespace pz;
+
+namespace {
+
+void CheckFields(const HttpEngineHeader& h)
+{
+    if (h.GetCount() < HttpEngineHeader::kKnownFieldCount)
+        std::abort(); // the known names are always there
+    for (uint32 i = 0; i < h.GetCount(); ++i) {
+        const StringA name = h.GetParamName(i);
+        const StringA value = h.GetParamValue(i);
+        const char* n = name.GetString();
+        if (!*n || std::strstr(n, "\r\n") || std::strchr(n, ':'))
+            std::abort(); // one line's name, never empty, never spanning lines
+        for (const char* p = n; *p; ++p)
+            if (*p >= 'a' && *p <= 'z')
+                std::abort();
+        if (std::strstr(value.GetString(), "\r\n"))
+            std::abort(); // a value never takes in the next line
+        if (h.GetFieldValue(name).Compare(value.GetString()) != 0)
+            std::abort();
+    }
+    if (!h.GetParamName(h.GetCount()).IsEmpty())
+        std::abort();
+    (void)h.GetContentLength();
+    (void)h.GetFinalContentLength();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    // StringA ends at a zero byte: the text is what comes before it.
+    const size_t len = strnlen(text, size - 1);
+    const StringA whole(text, static_cast<uint32>(len));
+
+    HttpEngineHeader all;
+    const bool ok = all.SetData(whole, false, true);
+    if (!ok && all.GetStatusCode() != -1)
+        std::abort();
+    CheckFields(all);
+    HttpEngineHeader known(whole, true);
+    if (known.GetStatusCode() != all.GetStatusCode() || known.GetCount() > all.GetCount())
+        std::abort();
+    CheckFields(known);
+
+    HttpEngineHeader parts;
+    parts.BeginPartialReceive();
+    const size_t piece = data[0] % 64 + 1;
+    bool done = false;
+    for (size_t at = 0; at < len; at += piece) {
+        const size_t n = len - at < piece ? len - at : piece;
+        done = parts.PartialReceive(StringA(text + at, static_cast<uint32>(n)));
+    }
+    if (len && (done != ok || parts.GetStatusCode() != all.GetStatusCode() ||
+                parts.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0))
+        std::abort();
+    CheckFields(parts);
+    return 0;
+}
