@@ -48,6 +48,8 @@ HttpTestServer::HttpTestServer(ServerTls tls, bool askClientCert) : m_Tls(tls)
     // Engines keep their connection between requests; benchmarks send a thousand on one.
     m_pServer->set_keep_alive_max_count(100000);
     m_pServer->set_keep_alive_timeout(1);
+    // Header and body go out as written, not after the client's delayed acknowledgement.
+    m_pServer->set_tcp_nodelay(true);
     auto dispatch = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
     m_pServer->Get(".*", dispatch);
     m_pServer->Post(".*", dispatch);
@@ -103,6 +105,8 @@ void HttpTestServer::Dispatch(const httplib::Request& req, httplib::Response& re
     seen.target = req.target;
     seen.body = req.body;
     seen.headers = req.headers;
+    for (const auto& part : req.files)
+        seen.parts[part.first] = part.second.content;
     if (req.ssl) {
         if (X509* peer = SSL_get1_peer_certificate(req.ssl)) {
             char name[256] = {};

@@ -32,6 +32,7 @@ struct SeenRequest {
     std::string body;
     httplib::Headers headers; // names compared without case
     std::string clientCertName; // CN of the client's certificate; empty when none was sent
+    std::map<std::string, std::string> parts; // multipart form fields: name -> content
 
     bool Has(const std::string& name) const { return headers.find(name) != headers.end(); }
     // The first value of the header, empty when absent.

@@ -35,26 +35,8 @@ constexpr uint32 kMaxIpText = 36;
 // The test seam's folder; empty: the system's.
 char g_CertFolderOverride[512] = {};
 
-void LogLine(Log::LogLevel level, const char* format, va_list args)
-{
-    char text[2048];
-    vsnprintf(text, sizeof text, format, args);
-    LogHelper(level, __FILE__, __LINE__, "CurlHttp").LogA_("%s", text);
-}
-#define PZ_CURL_LOG_FN(name, level)                                                                                    \
-    void name(const char* format, ...) __attribute__((format(printf, 1, 2)));                                          \
-    void name(const char* format, ...)                                                                                 \
-    {                                                                                                                  \
-        va_list args;                                                                                                  \
-        va_start(args, format);                                                                                        \
-        LogLine(level, format, args);                                                                                  \
-        va_end(args);                                                                                                  \
-    }
-PZ_CURL_LOG_FN(LogDebug, Log::eDebug)
-PZ_CURL_LOG_FN(LogInfo, Log::eInfo)
-PZ_CURL_LOG_FN(LogWarning, Log::eWarning)
-PZ_CURL_LOG_FN(LogError, Log::eError)
-#undef PZ_CURL_LOG_FN
+// Log lines of the engine, with the caller's source position.
+#define CURL_LOG(level, ...) LogHelper(Log::level, __FILE__, __LINE__, "CurlHttp").LogA_(__VA_ARGS__)
 
 int32 ResultOfCurlCode(CURLcode code)
 {
@@ -148,9 +130,9 @@ bool CurlShareData::InitData()
         return false;
     }
     if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK)
-        LogDebug("<Platform><CurlHttp>Curl fail to set CURL_LOCK_DATA_SSL_SESSION");
+        CURL_LOG(eDebug, "<Platform><CurlHttp>Curl fail to set CURL_LOCK_DATA_SSL_SESSION");
     if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK)
-        LogDebug("<Platform><CurlHttp>Curl fail to set CURL_LOCK_DATA_CONNECT");
+        CURL_LOG(eDebug, "<Platform><CurlHttp>Curl fail to set CURL_LOCK_DATA_CONNECT");
     if (curl_share_setopt(share, CURLSHOPT_USERDATA, &m_Sync) != CURLSHE_OK) {
         curl_share_cleanup(share);
         return false;
@@ -243,13 +225,13 @@ uint32 HttpEnginePrivate::CurlCTXData::ImportPems(const char* text, unsigned lon
         if (bio)
             BIO_free(bio);
         if (!cert) {
-            LogError("<Platform><CurlHttp><CurlCTXData::Get> PEM_read_bio_X509 error: %s", OpenSslErrorText().GetString());
+            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> PEM_read_bio_X509 error: %s", OpenSslErrorText().GetString());
             continue;
         }
         if (X509_STORE_add_cert(m_pStore, cert))
             ++added;
         else
-            LogError("<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_add_cert error: %s", OpenSslErrorText().GetString());
+            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_add_cert error: %s", OpenSslErrorText().GetString());
         X509_free(cert);
     }
     return added;
@@ -261,7 +243,7 @@ bool HttpEnginePrivate::CurlCTXData::ImportFolder(const StringW& folder, bool ch
     if (!listing || !listing->OpenFileData(u"*", false))
         return false;
     StringA shown(folder);
-    LogInfo("<Platform><CurlHttp><CurlCTXData::Get> Read certs from %s", shown.GetString());
+    CURL_LOG(eInfo, "<Platform><CurlHttp><CurlCTXData::Get> Read certs from %s", shown.GetString());
     for (listing->MoveFirstFile(); const wchar* path = listing->GetFile(); listing->MoveNextFile()) {
         BinFile file;
         if (!file.Open(path, BinFile::eRead))
@@ -302,7 +284,7 @@ shared_ptr<HttpEnginePrivate::CurlCTXData> HttpEnginePrivate::CurlCTXData::Get()
     m_Singleton = data;
     holder->m_pStore = X509_STORE_new();
     if (!holder->m_pStore) {
-        LogError("<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_new error: %s", OpenSslErrorText().GetString());
+        CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_new error: %s", OpenSslErrorText().GetString());
         return shared_ptr<CurlCTXData>();
     }
 
@@ -325,10 +307,10 @@ shared_ptr<HttpEnginePrivate::CurlCTXData> HttpEnginePrivate::CurlCTXData::Get()
         if (ExternalFunctions* ext = Platform::GetExtFunct())
             ext->SSLNeedCacertBundleResource();
     }
-    LogInfo("<Platform><CurlHttp><CurlCTXData::Get> Use app-inline certs");
+    CURL_LOG(eInfo, "<Platform><CurlHttp><CurlCTXData::Get> Use app-inline certs");
     added += holder->ImportPems(certs::pszDefaultRootCerts, static_cast<unsigned long>(strlen(certs::pszDefaultRootCerts)),
                                 checkDuplicates);
-    LogInfo("<Platform><CurlHttp><CurlCTXData::Get> Successfully imported %u PEMs", added);
+    CURL_LOG(eInfo, "<Platform><CurlHttp><CurlCTXData::Get> Successfully imported %u PEMs", added);
     holder->m_SeenCrcs.clear();
     return data;
 }
@@ -479,7 +461,7 @@ void HttpEnginePrivate::NewSession()
     m_pShare.reset();
     m_pShare = GetCurlSharePtr(old);
     old.reset();
-    LogInfo("<Platform><CurlHttp> Curl init new session done");
+    CURL_LOG(eInfo, "<Platform><CurlHttp> Curl init new session done");
 }
 
 void HttpEnginePrivate::Touch()
@@ -531,7 +513,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     bool lowered = false;
     if (m_bTlsTestMode.load()) {
         lowered = ext && ext->IsSslDisabled();
-        LogWarning("<Platform><CurlHttp>[%p] TLS test mode: peer and host checks %s", static_cast<void*>(this),
+        CURL_LOG(eWarning, "<Platform><CurlHttp>[%p] TLS test mode: peer and host checks %s", static_cast<void*>(this),
                    lowered ? "off" : "on");
     }
     fatal(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, lowered ? 0L : 1L));
@@ -645,7 +627,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     }
 
     m_HeaderText.Empty();
-    LogInfo("<Platform><CurlHttp>[%p] Url:%s", static_cast<void*>(this), HttpLogRedactUrl(t.url.GetString()).GetString());
+    CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Url:%s", static_cast<void*>(this), HttpLogRedactUrl(t.url.GetString()).GetString());
     m_nTlsReceived = 0;
     m_nTlsSent = 0;
     const int32 op = m_nOperationTimeout.load();
@@ -706,13 +688,13 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
             local = -3;
         } else if (t.code != CURLE_OK) {
             local = ResultOfCurlCode(t.code);
-            LogError("<Platform><CurlHttp>Curl error: %s (%s)", curl_easy_strerror(t.code),
+            CURL_LOG(eError, "<Platform><CurlHttp>Curl error: %s (%s)", curl_easy_strerror(t.code),
                      HttpLogRedactHeaders(t.errorText, static_cast<uint32>(strlen(t.errorText))).GetString());
             if (t.code == CURLE_COULDNT_RESOLVE_HOST)
                 m_bNewSession.store(true);
         }
         const int32 engineResult = m_nEngineResult.load();
-        LogInfo("<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
+        CURL_LOG(eInfo, "<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
                 "ssl %u ) Down speed=%.2fkB/s Up speed=%.2fkB/s",
                 static_cast<void*>(this), static_cast<int>(t.code), engineResult ? engineResult : local,
                 HttpLogRedactUrl(t.url.GetString()).GetString(), peerIp.GetString(), localIp.GetString(), t.status,
@@ -780,7 +762,7 @@ size_t HttpEnginePrivate::WriteCallback(char* data, size_t size, size_t count, v
     HttpEngineObserver* observer = self->m_pObserver;
     if (!self->m_HeaderText.IsEmpty()) {
         HttpEngineHeader header(self->m_HeaderText, false);
-        LogInfo("<Platform><CurlHttp>[%p] Headers received: X-TW-UP-ELAP_MS:%s X-TW-ELAP_MS:%s", engine,
+        CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Headers received: X-TW-UP-ELAP_MS:%s X-TW-ELAP_MS:%s", engine,
                 header.GetFieldValue("X-TW-UP-ELAP_MS").GetString(), header.GetFieldValue("X-TW-ELAP_MS").GetString());
         observer->_HttpHeaderReceived(header);
         self->m_HeaderText.Empty();
@@ -820,7 +802,7 @@ int HttpEnginePrivate::ProgressCallback(void* engine, curl_off_t, curl_off_t, cu
     if (!timedOut && self->m_bStrictTimeout.load())
         timedOut = (now.GetTime() - self->m_RequestStart.GetTime()) / 1000000 > op;
     if (timedOut) {
-        LogError("<Platform><CurlHttp>[%p] Operation timeout", engine);
+        CURL_LOG(eError, "<Platform><CurlHttp>[%p] Operation timeout", engine);
         self->m_nEngineResult.store(-29);
         self->SetCancelled();
     }

@@ -1,0 +1,156 @@
+// What the server receives: request lines and headers, bodies, ranges.
+#include "HttpEngineTestKit.h"
+#include "../../IO/FileTestUtil.h"
+#include <Platform/IO/BinFile.h>
+
+namespace {
+
+using qortest::HttpTestServer;
+using qortest::RecordingObserver;
+using qortest::SeenRequest;
+
+class HttpEngineRequest : public qortest::HttpEngineFixture {};
+
+pz::StringA A(const std::string& s)
+{
+    return pz::StringA(s.c_str());
+}
+
+TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/r", 200, "0123456789");
+    Host().m_Authorization = "Authorization: Bearer host-token";
+    pz::HttpEngine engine;
+
+    RecordingObserver plain;
+    plain.m_SentHeaders = {"X-Extra: one", "X-Other: two"};
+    ASSERT_EQ(Get(engine, server.Url("/r"), plain), 0);
+    SeenRequest seen = server.Last();
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.Header("Accept-Encoding"), "x-gzip, x-deflate, gzip, deflate, q47-lzma-chunked, br");
+    EXPECT_EQ(seen.Header("Referer"), "9C0907E7");
+    EXPECT_EQ(seen.Header("Authorization"), "Bearer host-token");
+    EXPECT_EQ(seen.Header("X-Extra"), "one");
+    EXPECT_EQ(seen.Header("X-Other"), "two");
+    EXPECT_FALSE(seen.Has("User-Agent")) << "no agent line unless a listener sends one";
+    EXPECT_FALSE(seen.Has("Range"));
+
+    RecordingObserver ranged;
+    ASSERT_EQ(Get(engine, server.Url("/r"), ranged, 400), 0);
+    EXPECT_EQ(server.Last().Header("Range"), "bytes=400-");
+
+    // The handle is reset between requests: a multipart POST after the ranged GET has no range.
+    auto parts = pz::make_shared<pz::HttpEngine::TMultiPostParts>();
+    pz::HttpEngine::TMultiPostPartData part;
+    part.name = "field";
+    part.contentType = "text/plain";
+    part.data = pz::make_shared<pz::BinMem>();
+    part.data->Write("part-bytes");
+    parts->push_back(part);
+    RecordingObserver multi;
+    ASSERT_EQ(engine.MultiPostRequest(A(server.Url("/r")), parts, multi), 0);
+    EXPECT_EQ(multi.WaitResult(), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return !engine.IsBusy(); }));
+    seen = server.Last();
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_FALSE(seen.Has("Range"));
+    EXPECT_EQ(seen.Header("Content-Type").rfind("multipart/form-data", 0), 0u) << seen.Header("Content-Type");
+    EXPECT_EQ(seen.parts, (std::map<std::string, std::string>{{"field", "part-bytes"}}));
+}
+
+TEST_F(HttpEngineRequest, StreamPostSendsTheFormTypeWithoutExpectFromAnyStream)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/post", 200, "ok");
+    qortest::FileScratch scratch;
+    // Large enough that libcurl would otherwise ask for a 100 Continue.
+    std::string payload(5000, 'p');
+    payload.replace(0, 5, "first");
+    qortest::WriteText(scratch / "body.bin", payload);
+
+    struct Case {
+        const char* what;
+        std::function<pz::shared_ptr<pz::Stream>()> make;
+    };
+    const Case cases[] = {
+        {"memory stream (bytes handed over)",
+         [&] {
+             auto mem = pz::make_shared<pz::BinMem>();
+             mem->Write(payload.data(), static_cast<unsigned long>(payload.size()));
+             return pz::shared_ptr<pz::Stream>(mem);
+         }},
+        {"file stream (read callback)",
+         [&] {
+             auto file = pz::make_shared<pz::BinFile>();
+             file->Open(qortest::U16(scratch / "body.bin").c_str(), pz::BinFile::eRead);
+             file->Seek(100, pz::Stream::eSeekStart); // the engine rewinds it
+             return pz::shared_ptr<pz::Stream>(file);
+         }},
+    };
+    pz::HttpEngine engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingObserver obs;
+        ASSERT_EQ(engine.PostRequest(A(server.Url("/post")), c.make(), obs, 0), 0);
+        EXPECT_EQ(obs.WaitResult(), 0);
+        ASSERT_TRUE(qortest::Eventually([&] { return !engine.IsBusy(); }));
+        SeenRequest seen = server.Last();
+        EXPECT_EQ(seen.method, "POST");
+        EXPECT_EQ(seen.Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_FALSE(seen.Has("Expect"));
+        EXPECT_EQ(seen.body, payload);
+    }
+}
+
+TEST_F(HttpEngineRequest, EmptyPostIsSentAsAGet)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/post", 200, "ok");
+    pz::HttpEngine engine;
+    for (bool withStream : {true, false}) {
+        RecordingObserver obs;
+        pz::shared_ptr<pz::Stream> body;
+        if (withStream)
+            body = pz::make_shared<pz::BinMem>();
+        ASSERT_EQ(engine.PostRequest(A(server.Url("/post")), body, obs, 0), 0);
+        EXPECT_EQ(obs.WaitResult(), 0);
+        ASSERT_TRUE(qortest::Eventually([&] { return !engine.IsBusy(); }));
+        EXPECT_EQ(server.Last().method, "GET");
+        EXPECT_FALSE(server.Last().Has("Content-Type"));
+    }
+}
+
+TEST_F(HttpEngineRequest, RedirectChainDeliversOnlyTheLastHeaderAndLogsTheOthers)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Redirect("/one", 301, "/two?hop=1");
+    server.Redirect("/two", 302, "/three");
+    server.Reply("/three", 200, "landed");
+    pz::HttpEngine engine;
+    RecordingObserver obs;
+    ASSERT_EQ(Get(engine, server.Url("/one"), obs), 0);
+    EXPECT_EQ(obs.Body(), "landed");
+    EXPECT_EQ(obs.Events().front(), "header 200");
+    EXPECT_EQ(obs.m_HeaderLocation, "");
+    EXPECT_EQ(CountLogs("Http redirect header: "), 2u);
+    EXPECT_EQ(server.RequestCount(), 3u);
+}
+
+TEST_F(HttpEngineRequest, MirtaBodyReachesThePipelineUnchangedByLibcurl)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Mirta("/chunked", qortest::MirtaChunk("plain-part"));
+    pz::HttpEngine engine;
+    RecordingObserver obs;
+    ASSERT_EQ(Get(engine, server.Url("/chunked"), obs), 0);
+    // A listener that overrides only HttpDataReceived gets the chunk's payload without framing.
+    EXPECT_EQ(obs.Body(), "plain-part");
+}
+
+} // namespace
