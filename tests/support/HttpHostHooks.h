@@ -37,6 +37,12 @@ public:
         return share;
     }
     void SSLNeedCacertBundleResource() override { ++m_nBundleNeeded; }
+    int GetProxyInfo(pz::StringABase& proxy, unsigned int& port) override
+    {
+        proxy = m_Proxy.c_str();
+        port = m_nProxyPort;
+        return m_nProxyKind;
+    }
 
     std::vector<std::string> Exceptions() const
     {
@@ -46,6 +52,9 @@ public:
 
     std::string m_Authorization;
     bool m_bSslDisabled = false;
+    int m_nProxyKind = 0; // as GetProxyInfo answers: 0 none, 2 HTTP, 3 HTTPS, others SOCKS5
+    std::string m_Proxy;
+    unsigned int m_nProxyPort = 0;
     std::atomic<int> m_nBundleNeeded{0};
     std::atomic<int> m_nSharesMade{0};
 

@@ -168,6 +168,27 @@ TEST_F(HttpEngineObserverTest, ChunkFramingAcrossPieces)
     }
 }
 
+// Without bytes held from an earlier piece, chunk bytes are offered where they lie in the piece.
+TEST_F(HttpEngineObserverTest, PlainChunkBytesAreOfferedInPlace)
+{
+    struct Where : Recorder {
+        int32 DecodedDataChunk(const signed char* data, uint32* count) override
+        {
+            m_Offers.push_back(reinterpret_cast<const char*>(data));
+            return Recorder::DecodedDataChunk(data, count);
+        }
+        std::vector<const char*> m_Offers;
+    };
+    Where r;
+    r._HttpHeaderReceived(HeaderWithEncoding("Chunked"));
+    const std::string body = Chunk("abcdef") + Chunk("gh");
+    EXPECT_EQ(r.Feed(body, {9}), 0);
+    ASSERT_EQ(r.m_Offers.size(), 3u);
+    EXPECT_EQ(r.m_Offers[0], body.data() + 7);
+    EXPECT_EQ(r.m_Offers[1], body.data() + 9);
+    EXPECT_EQ(r.m_Offers[2], body.data() + 13 + 7);
+}
+
 // A listener that takes part of an offer is offered the rest in front of the chunk's next bytes;
 // what is left at the chunk's end goes to EndChunk, and never into the next chunk.
 TEST_F(HttpEngineObserverTest, UntakenBytesAreOfferedAgainThenEndTheChunk)

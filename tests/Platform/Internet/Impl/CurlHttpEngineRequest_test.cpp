@@ -5,16 +5,12 @@
 
 namespace {
 
+using qortest::A;
 using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::SeenRequest;
 
 class HttpEngineRequest : public qortest::HttpEngineFixture {};
-
-pz::StringA A(const std::string& s)
-{
-    return pz::StringA(s.c_str());
-}
 
 TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
 {

@@ -6,15 +6,11 @@
 
 namespace {
 
+using qortest::A;
 using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::ServerTls;
 using qortest::TestPki;
-
-pz::StringA A(const std::string& s)
-{
-    return pz::StringA(s.c_str());
-}
 
 // A certificate folder in place of the system's, holding the test CA unless told otherwise.
 class HttpEngineTls : public qortest::HttpEngineFixture {

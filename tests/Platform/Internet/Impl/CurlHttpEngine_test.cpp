@@ -7,16 +7,12 @@
 namespace {
 
 using qortest::Eventually;
+using qortest::A;
 using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::ServerTls;
 
 class HttpEngineTest : public qortest::HttpEngineFixture {};
-
-pz::StringA A(const std::string& s)
-{
-    return pz::StringA(s.c_str());
-}
 
 TEST_F(HttpEngineTest, GetDeliversHeaderBodyStatusStatisticsAndCompletionInOrder)
 {
@@ -67,6 +63,46 @@ TEST_F(HttpEngineTest, TransportFailuresMapToTheirResults)
     Logs().Clear();
     Get(engine, "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/", next);
     EXPECT_EQ(CountLogs("<Platform><CurlHttp> Curl init new session done"), 1u) << "a failed resolution renews the session";
+}
+
+TEST_F(HttpEngineTest, CleanCacheRenewsTheSessionAndMovesEveryEngineOffTheOldShare)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/ok", 200, "fine");
+    pz::HttpEngine one;
+    pz::HttpEngine two;
+    RecordingObserver obs;
+    ASSERT_EQ(Get(one, server.Url("/ok"), obs), 0);
+    ASSERT_EQ(Get(two, server.Url("/ok"), obs), 0);
+    EXPECT_EQ(Host().m_nSharesMade.load(), 1) << "both engines on the host's one share";
+    Logs().Clear();
+    ASSERT_EQ(Get(one, server.Url("/ok"), obs), 0);
+    EXPECT_EQ(CountLogs("Curl init new session done"), 0u) << "the session is kept between requests";
+
+    one.CleanCache();
+    ASSERT_EQ(Get(one, server.Url("/ok"), obs), 0);
+    EXPECT_EQ(CountLogs("Curl init new session done"), 1u);
+    EXPECT_EQ(Host().m_nSharesMade.load(), 2) << "the old share was invalidated and a fresh one made";
+    ASSERT_EQ(Get(two, server.Url("/ok"), obs), 0);
+    EXPECT_EQ(CountLogs("Curl init new session done"), 2u) << "the other engine left the invalid share";
+    EXPECT_EQ(Host().m_nSharesMade.load(), 2) << "and joined the fresh one";
+}
+
+TEST_F(HttpEngineTest, HostProxyCarriesTheRequest)
+{
+    // The test server stands in for the proxy: the request for the other host reaches it.
+    HttpTestServer proxy;
+    ASSERT_TRUE(proxy.Start());
+    Host().m_nProxyKind = 2;
+    Host().m_Proxy = "127.0.0.1";
+    Host().m_nProxyPort = static_cast<unsigned>(proxy.Port());
+    pz::HttpEngine engine;
+    RecordingObserver obs;
+    EXPECT_EQ(Get(engine, "http://origin.invalid/via-proxy?q=1", obs), 0);
+    EXPECT_EQ(obs.Events().front(), "status 404") << "the proxy knows no such path";
+    ASSERT_EQ(proxy.RequestCount(), 1u);
+    EXPECT_EQ(proxy.Last().Header("Host"), "origin.invalid");
 }
 
 TEST_F(HttpEngineTest, BusyEngineRefusesASecondRequestWithoutDisturbingTheFirst)

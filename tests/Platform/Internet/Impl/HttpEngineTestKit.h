@@ -19,6 +19,11 @@
 
 namespace qortest {
 
+inline pz::StringA A(const std::string& s)
+{
+    return pz::StringA(s.c_str());
+}
+
 class RecordingObserver : public pz::HttpEngineObserver {
 public:
     static constexpr int32 kNoResult = 12345;

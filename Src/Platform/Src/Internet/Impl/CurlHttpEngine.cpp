@@ -385,10 +385,10 @@ void HttpEnginePrivate::Unregister()
 {
     m_pPostData.reset();
     m_pMultiData.reset();
-    Release();
+    ReleaseObserver();
 }
 
-void HttpEnginePrivate::Release()
+void HttpEnginePrivate::ReleaseObserver()
 {
     m_ObserverSync.StartSync();
     m_pObserver = nullptr;
@@ -736,7 +736,7 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
                                 t.performed ? static_cast<uint32>(m_nTlsReceived + m_nTlsSent) : 0,
                                 static_cast<uint32>(t.totalTime * 1000), static_cast<float>(t.downSpeed / 1024.0), result);
     THttpFinishFlags flags = observer._HttpRequestCompleted(result, t.errorText);
-    Release();
+    ReleaseObserver();
     if (flags.m_bFinish)
         observer.HttpFinished(result, flags.m_bRetry, t.errorText);
 }

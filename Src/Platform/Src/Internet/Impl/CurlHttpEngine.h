@@ -98,7 +98,7 @@ private:
     bool IsCancelled() const { return m_nCancel.load() != 0; }
     void SetCancelled() { m_nCancel.store(1); } // seq_cst: a store and a full fence
     void Touch();
-    void Release();
+    void ReleaseObserver();
 
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* engine);
     static size_t WriteCallback(char* data, size_t size, size_t count, void* engine);
