@@ -326,12 +326,13 @@ TEST_F(Updater, ReadyFilesThenTheFinishAndNothingForAWrongDigest)
     EXPECT_EQ(u.GetState(), ResourceUpdater::eReadyToApply);
 }
 
-// Answer paths outside the download folder are refused: nothing is written anywhere and
-// nothing reported; the chunks after them are received as usual.
+// Answer paths outside the download folder, or named like an unfinished file, are refused:
+// nothing is written anywhere and nothing reported; the chunks after them arrive as usual.
 TEST_F(Updater, AnswerPathsOutsideTheDownloadFolderAreRefused)
 {
     ResourceUpdater& u = Init({u"Data\\Res"});
-    const char* paths[] = {"../x", "/etc/x", "C:\\x", "a/../../x", "..\\..\\..\\x", "https://h/x", "", ".."};
+    const char* paths[] = {"../x", "/etc/x", "C:\\x", "a/../../x", "..\\..\\..\\x",
+                           "https://h/x", "", "..", "Data/Res/x._dw"};
     std::string body;
     for (const char* p : paths)
         body += qortest::MirtaChunk(AnswerChunk(p, PeerMd5("evil"), "evil"));

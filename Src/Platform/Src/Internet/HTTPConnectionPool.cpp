@@ -739,16 +739,12 @@ void HTTPConnectionPoolEngine::StatusCodeReceived(long status)
 
 const char* HTTPConnectionPoolEngine::CustomRequestMethod() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->CustomRequestMethod() : nullptr;
+    return ForwardOr<const char*>(nullptr, [&](HttpEngineObserver& o) { return o.CustomRequestMethod(); });
 }
 
 const char* HTTPConnectionPoolEngine::CustomInterface() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->CustomInterface() : nullptr;
+    return ForwardOr<const char*>(nullptr, [&](HttpEngineObserver& o) { return o.CustomInterface(); });
 }
 
 void HTTPConnectionPoolEngine::HttpHeaderReceived(const HttpEngineHeader& header)
@@ -802,44 +798,32 @@ int32 HTTPConnectionPoolEngine::EndChunk(const signed char* rest, uint32 count)
 
 uint32 HTTPConnectionPoolEngine::SentHeaderCount() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->SentHeaderCount() : 0;
+    return ForwardOr<uint32>(0, [&](HttpEngineObserver& o) { return o.SentHeaderCount(); });
 }
 
 StringA HTTPConnectionPoolEngine::SentHeader(uint32 index) const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->SentHeader(index) : StringA();
+    return ForwardOr(StringA(), [&](HttpEngineObserver& o) { return o.SentHeader(index); });
 }
 
 StringA HTTPConnectionPoolEngine::PostContentType() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->PostContentType() : StringA();
+    return ForwardOr(StringA(), [&](HttpEngineObserver& o) { return o.PostContentType(); });
 }
 
 StringA HTTPConnectionPoolEngine::AppAcceptedEncodings() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->AppAcceptedEncodings() : StringA();
+    return ForwardOr(StringA(), [&](HttpEngineObserver& o) { return o.AppAcceptedEncodings(); });
 }
 
 StringA HTTPConnectionPoolEngine::Authorization() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->Authorization() : StringA();
+    return ForwardOr(StringA(), [&](HttpEngineObserver& o) { return o.Authorization(); });
 }
 
 bool HTTPConnectionPoolEngine::Verbose() const
 {
-    shared_ptr<HttpEngineObserver> hold;
-    HttpEngineObserver* o = Forward(hold);
-    return o ? o->Verbose() : false;
+    return ForwardOr(false, [&](HttpEngineObserver& o) { return o.Verbose(); });
 }
 
 void HTTPConnectionPoolEngine::TransferStatistics(uint32 uploadedBytes, uint32 downloadedBytes, uint32 tlsBytes,

@@ -251,8 +251,10 @@ int32 ResourceUpdater::DecodedDataChunk(const signed char* data, uint32* size)
             return 0;
         }
         StringW relative(path.GetString());
-        if (!IsContainedRelativePath(relative.GetString()) || relative.GetLength() == 0) {
-            // Outside the download folder: nothing is written and nothing reported.
+        // Outside the download folder, or named like an unfinished file (which would never be
+        // applied): nothing is written and nothing reported.
+        if (!IsContainedRelativePath(relative.GetString()) ||
+            Files::ExtractFileType(relative.GetString()).Compare(u"_dw") == 0) {
             m_bSkipChunk = true;
             return 0;
         }

@@ -214,6 +214,13 @@ private:
     HttpEngineObserver* LockObserver(shared_ptr<HttpEngineObserver>& hold) const;
     // The same from a callback on the transfer thread.
     HttpEngineObserver* Forward(shared_ptr<HttpEngineObserver>& hold) const;
+    // call(observer) from a callback, or fallback without an observer.
+    template <class R, class F> R ForwardOr(R fallback, F call) const
+    {
+        shared_ptr<HttpEngineObserver> hold;
+        HttpEngineObserver* o = Forward(hold);
+        return o ? call(*o) : fallback;
+    }
     // Notes the transfer thread, so that a Cancel with wait from it does not wait for itself.
     void NoteThread() const;
     // The request is over: the observer is told, an owned plain one deleted, the engine idle.
