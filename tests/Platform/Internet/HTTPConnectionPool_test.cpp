@@ -676,6 +676,27 @@ TEST_F(HttpPool, NoMemoryForAnEngineOrAnEntryRefusesCleanly)
     }
 }
 
+// An engine that could not be made whole (its HTTP engine's parts refused) is not kept to refuse
+// every request: the pool made with the k-th allocation refused still serves one.
+TEST_F(HttpPool, AnEngineMadeWithoutMemoryIsReplaced)
+{
+    for (uint64 k = 1; k <= 12; ++k) {
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            m_pPool.reset(new HTTPConnectionPool(5));
+        }
+        if (!m_pPool || !m_pPool->IsValid()) {
+            EXPECT_FALSE(m_pPool && Get(NewProbe(), "/fast")) << "an invalid pool takes nothing";
+            continue; // the pool itself, or its lists, were refused
+        }
+        Probe& p = NewProbe();
+        ASSERT_TRUE(Get(p, "/fast")) << k;
+        ASSERT_TRUE(qortest::Eventually([&] { return p.Done() == 1; })) << k;
+        EXPECT_EQ(p.Result(), 0) << k;
+        m_pPool.reset();
+    }
+}
+
 // Eight threads post and cancel while observers post and cancel from their own callbacks: no
 // callback runs under the main lock, nothing hangs, and every owned observer the pool accepted
 // hears exactly one completion and is deleted exactly once.

@@ -88,9 +88,14 @@ HTTPConnectionPool* HTTPConnectionPool::Instance()
 HTTPConnectionPool::HTTPConnectionPool(uint32 maxEngines)
     : m_nConnections(static_cast<int32>(maxEngines) <= 0 ? 1u : maxEngines)
 {
-    if (HTTPConnectionPoolEngine* e = new HTTPConnectionPoolEngine(this))
-        if (!m_engines.push_back(e))
-            delete e;
+    // The lists' sentinels are their only allocations so far.
+    m_bValid = !m_engines.is_alloc_failed() && !m_Waiting.is_alloc_failed() && !m_Types.is_alloc_failed();
+    // An engine that cannot be had whole now is made by the first request instead.
+    HTTPConnectionPoolEngine* e = m_bValid ? new HTTPConnectionPoolEngine(this) : nullptr;
+    if (e && (!e->IsWhole() || !m_engines.push_back(e))) {
+        m_engines.set_alloc_failed(false);
+        delete e;
+    }
 }
 
 HTTPConnectionPool::~HTTPConnectionPool()
@@ -219,7 +224,7 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, HTTPConnectionPool::TPost
         System::Assert(false, "observer", PZ_FUNC_NAME, __FILE__, __LINE__);
     ReapRetired();
     ThreadSyncLock lock(m_Sync);
-    if (m_bClosing)
+    if (m_bClosing || !m_bValid)
         return false;
     const StringA host = GetHostName(url.GetString(), false, 0);
     if (requestType != 0 && !IsRegistered(requestType))
@@ -231,51 +236,54 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, HTTPConnectionPool::TPost
     if (!CheckMaxActiveType(requestType))
         return park();
 
-    HTTPConnectionPoolEngine* engine = nullptr;
-    bool create = false;
-    if (m_engines.empty() || m_engines.front()->IsBusy()) {
-        if (m_engines.size() >= m_nConnections)
-            return park();
-        create = true;
-    } else {
-        TEngines::iterator it = m_engines.begin();
-        for (; it != m_engines.end() && !(*it)->IsBusy(); ++it) {
-            const StringA& h = (*it)->GetHost();
-            if (h.IsEmpty() || h.Compare(host.GetString()) == 0)
-                break;
-        }
-        if (it != m_engines.end() && !(*it)->IsBusy()) {
-            engine = *it;
-            m_engines.move_to_back(it);
-        } else if (m_engines.size() < m_nConnections) {
+    // Two tries: the second when the engine taken first turned out unable to start.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HTTPConnectionPoolEngine* engine = nullptr;
+        bool create = false;
+        if (m_engines.empty() || m_engines.front()->IsBusy()) {
+            if (m_engines.size() >= m_nConnections)
+                return park();
             create = true;
         } else {
-            engine = m_engines.front();
-            m_engines.move_to_back(m_engines.begin());
+            TEngines::iterator it = m_engines.begin();
+            for (; it != m_engines.end() && !(*it)->IsBusy(); ++it) {
+                const StringA& h = (*it)->GetHost();
+                if (h.IsEmpty() || h.Compare(host.GetString()) == 0)
+                    break;
+            }
+            if (it != m_engines.end() && !(*it)->IsBusy()) {
+                engine = *it;
+                m_engines.move_to_back(it);
+            } else if (m_engines.size() < m_nConnections) {
+                create = true;
+            } else {
+                engine = m_engines.front();
+                m_engines.move_to_back(m_engines.begin());
+            }
         }
-    }
-    if (create) {
-        engine = new HTTPConnectionPoolEngine(this);
-        if (!engine)
-            return false;
-        if (!m_engines.push_back(engine)) {
-            m_engines.set_alloc_failed(false);
-            delete engine;
-            return false;
+        if (create) {
+            engine = new HTTPConnectionPoolEngine(this);
+            if (!engine)
+                return false;
+            if (!engine->IsWhole() || !m_engines.push_back(engine)) {
+                m_engines.set_alloc_failed(false);
+                delete engine;
+                return false;
+            }
         }
-    }
-    // An engine whose transfer is still on its way out (its observer gone first) refuses new
-    // work for a moment; the request waits for that engine's finish instead of failing.
-    if (engine->GetHttpEngine().IsBusy())
-        return park();
-    if (engine->MakeRequest(url, postData, multiPostData, observer, requestType, requestTag, ownObserver, transfer,
-                            operationTimeout, rangeStart, strictTimeout))
-        return true;
-    if (create) {
-        // A new engine that cannot start (its own parts or thread could not be had) is not kept:
-        // it would refuse every request put on it.
+        // An engine whose transfer is still on its way out (its observer gone first) refuses new
+        // work for a moment; the request waits for that engine's finish instead of failing.
+        if (engine->GetHttpEngine().IsBusy())
+            return park();
+        if (engine->MakeRequest(url, postData, multiPostData, observer, requestType, requestTag, ownObserver, transfer,
+                                operationTimeout, rangeStart, strictTimeout))
+            return true;
+        // An idle engine that cannot start (its own parts or its thread could not be had) is not
+        // kept: it would refuse every request put on it. An old one gives way to another try.
         m_engines.pop_back();
         delete engine;
+        if (create)
+            return false;
     }
     return false;
 }
@@ -544,6 +552,10 @@ bool HTTPConnectionPool::IsConnectionError(int32 code)
 HTTPConnectionPoolEngine::HTTPConnectionPoolEngine(HTTPConnectionPool* pool) : m_pPool(pool), m_Engine(false)
 {
     m_Engine.SetNetworkConnectionTimeout(10);
+    // Without an observer an empty piece answers -13 through the pipeline; -14 means the
+    // pipeline itself is missing.
+    m_bWhole = _HttpDataReceived(nullptr, 0) != eHttpNoMemory;
+    m_TransferThread.store(0); // the probe is no callback of a transfer
 }
 
 HTTPConnectionPoolEngine::~HTTPConnectionPoolEngine() = default;

@@ -133,7 +133,7 @@ bool Platform::Initialize(bool counted)
     PcreInit();
     curl_global_init(CURL_GLOBAL_ALL);
 
-    if (!Make(data->m_pHttpPool, 5u))
+    if (!Make(data->m_pHttpPool, 5u) || !data->m_pHttpPool->IsValid())
         return false;
     ResumeHttpConnectionsPoolRestrictions();
 

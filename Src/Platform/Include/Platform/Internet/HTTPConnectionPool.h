@@ -85,6 +85,8 @@ public:
     explicit HTTPConnectionPool(uint32 maxEngines);
     // Cancels everything, waiting for running requests, then destroys the engines.
     virtual ~HTTPConnectionPool();
+    // False when the pool's own lists could not be made: it can take no request.
+    bool IsValid() const { return m_bValid; }
     HTTPConnectionPool(const HTTPConnectionPool&) = delete;
     HTTPConnectionPool& operator=(const HTTPConnectionPool&) = delete;
 
@@ -161,6 +163,7 @@ private:
     // another thread (an HTTP engine cannot join its own thread).
     vector<HTTPConnectionPoolEngine*> m_Retired;
     bool m_bClosing = false;
+    bool m_bValid = false;
 };
 
 // One pooled engine: the pool's observer of its own HTTP engine, forwarding every callback to
@@ -179,6 +182,8 @@ public:
 
     // Busy while the observer is set: plain pointer, or a weakly held object that lives.
     bool IsBusy() const;
+    // False when its receive pipeline could not be made (every answer would fail with -14).
+    bool IsWhole() const { return m_bWhole; }
     uint32 GetRequestType() const { return m_nRequestType; }
     size_t GetRequestTag() const { return m_nRequestTag; }
     const StringA& GetHost() const { return m_Host; }
@@ -254,6 +259,7 @@ private:
     int64 m_nRangeStart = 0;
     uint64 m_nDeliveredBytes = 0;
     mutable std::atomic<pthread_t> m_TransferThread{0};
+    bool m_bWhole = true;
     HttpEngine m_Engine; // last: destroyed first, its thread joined before the rest goes
 };
 
