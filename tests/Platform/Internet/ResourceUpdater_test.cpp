@@ -381,6 +381,20 @@ TEST_F(Updater, ApplyMovesFilesOverTheNewestCopies)
     EXPECT_NE(body.find(PeerMd5("new B")), std::string::npos);
 }
 
+// ApplyUpdates takes only names that stay inside: a file in the download folder whose name
+// reads as a way out ("\" is a plain character here) is not moved anywhere.
+TEST_F(Updater, ApplyKeepsTargetsInsideTheResourceFolders)
+{
+    ResourceUpdater& u = Init({u"Data\\Res"});
+    Make("res/Data/Temporary/ResDownload/Data/Res/ok.txt", "ok");
+    Make("res/Data/Temporary/ResDownload/Data/Res/..\\..\\..\\..\\escaped.txt", "out");
+    Make("res/Data/Temporary/ResDownload/C:evil.txt", "out");
+    EXPECT_TRUE(u.ApplyUpdates());
+    EXPECT_EQ(m_Listener.Events(), std::vector<std::string>{"updated " + P("data/Data/Res/ok.txt") + " 0"});
+    EXPECT_EQ(FilesUnder(m_Dir.path()), std::vector<std::string>{"data/Data/Res/ok.txt"});
+    EXPECT_FALSE(Exists(P("../escaped.txt")));
+}
+
 TEST_F(Updater, FailedRequestDropsTheDownloadsAndFinishesWithItsResult)
 {
     ResourceUpdater& u = Init({u"Data\\Res"});
