@@ -3,17 +3,17 @@
 // one easy handle in this thread. Both reuse one keep-alive connection to an in-process server
 // whose binary reply it does not compress (the engine offers encodings, the plain loop none);
 // the engine's log is silenced as a host would in production. The summary gives the ratio.
+#include "support/BenchMain.h"
+#include "support/LoopbackHttpServer.h"
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HttpEngine.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Internet/HttpEngineObserver.h>
 #include <Platform/Utils/Platform.h>
-#include "support/BenchMain.h"
-#include "support/LoopbackHttpServer.h"
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 #include <condition_variable>
 #include <cstdio>
+#include <curl/curl.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,7 +28,7 @@ qorbench::LoopbackHttpServer* g_pServer = nullptr;
 // Counts body bytes; HttpFinished (after the engine is free) hands control back.
 class BenchObserver : public pz::HttpEngineObserver {
 public:
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override { }
     int32 HttpDataReceived(const signed char*, uint32 count) override
     {
         m_nBytes += count;
@@ -63,7 +63,7 @@ private:
 
 class SilentLog : public pz::LogInterface {
 public:
-    void Log(int, char*, unsigned) override {}
+    void Log(int, char*, unsigned) override { }
     int GetLogLevel() const override { return pz::Log::kSilent; }
     bool UseSystemLog() const override { return false; }
 };
@@ -127,8 +127,12 @@ int main(int argc, char** argv)
     g_pServer = &server;
     int rc = qorbench::RunWithPlatform(argc, argv, "libcurl", "engine", [] {
         pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);
-        benchmark::RegisterBenchmark("LoopbackGets/libcurl/1000", &LibcurlLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark("LoopbackGets/engine/1000", &EngineLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("LoopbackGets/libcurl/1000", &LibcurlLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("LoopbackGets/engine/1000", &EngineLoop)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     });
     g_pServer = nullptr;
     return rc;

@@ -1,6 +1,6 @@
 // What the server receives: request lines and headers, bodies, ranges.
-#include "HttpEngineTestKit.h"
 #include "../../IO/FileTestUtil.h"
+#include "HttpEngineTestKit.h"
 #include <Platform/IO/BinFile.h>
 
 namespace {
@@ -10,7 +10,7 @@ using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::SeenRequest;
 
-class HttpEngineRequest : public qortest::HttpEngineFixture {};
+class HttpEngineRequest : public qortest::HttpEngineFixture { };
 
 TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
 {
@@ -53,7 +53,7 @@ TEST_F(HttpEngineRequest, GetCarriesTheStandardLinesTheListenersAndARange)
     EXPECT_EQ(seen.method, "POST");
     EXPECT_FALSE(seen.Has("Range"));
     EXPECT_EQ(seen.Header("Content-Type").rfind("multipart/form-data", 0), 0u) << seen.Header("Content-Type");
-    EXPECT_EQ(seen.parts, (std::map<std::string, std::string>{{"field", "part-bytes"}}));
+    EXPECT_EQ(seen.parts, (std::map<std::string, std::string> {{"field", "part-bytes"}}));
 }
 
 TEST_F(HttpEngineRequest, StreamPostSendsTheFormTypeWithoutExpectFromAnyStream)
@@ -73,18 +73,18 @@ TEST_F(HttpEngineRequest, StreamPostSendsTheFormTypeWithoutExpectFromAnyStream)
     };
     const Case cases[] = {
         {"memory stream (bytes handed over)",
-         [&] {
-             auto mem = pz::make_shared<pz::BinMem>();
-             mem->Write(payload.data(), static_cast<unsigned long>(payload.size()));
-             return pz::shared_ptr<pz::Stream>(mem);
-         }},
+            [&] {
+                auto mem = pz::make_shared<pz::BinMem>();
+                mem->Write(payload.data(), static_cast<unsigned long>(payload.size()));
+                return pz::shared_ptr<pz::Stream>(mem);
+            }},
         {"file stream (read callback)",
-         [&] {
-             auto file = pz::make_shared<pz::BinFile>();
-             file->Open(qortest::U16(scratch / "body.bin").c_str(), pz::BinFile::eRead);
-             file->Seek(100, pz::Stream::eSeekStart); // the engine rewinds it
-             return pz::shared_ptr<pz::Stream>(file);
-         }},
+            [&] {
+                auto file = pz::make_shared<pz::BinFile>();
+                file->Open(qortest::U16(scratch / "body.bin").c_str(), pz::BinFile::eRead);
+                file->Seek(100, pz::Stream::eSeekStart); // the engine rewinds it
+                return pz::shared_ptr<pz::Stream>(file);
+            }},
     };
     pz::HttpEngine engine;
     for (const Case& c : cases) {

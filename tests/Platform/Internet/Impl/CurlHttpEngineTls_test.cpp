@@ -1,7 +1,7 @@
 // TLS: the trusted-certificate store, the host's TLS switch, redirects between schemes, client
 // certificates, and secrets kept out of logs and traces.
-#include "HttpEngineTestKit.h"
 #include "../../IO/FileTestUtil.h"
+#include "HttpEngineTestKit.h"
 #include <Platform/Utils/System.h>
 
 namespace {
@@ -65,7 +65,7 @@ TEST_F(HttpEngineTls, StoreIsBuiltOnceAndDuplicatePemsCountOnce)
     for (char ch : ca)
         crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
     qortest::WriteText(m_CertDir + "bundle.crt",
-                       "junk\n" + crlf + "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydA==\n-----END CERTIFICATE-----\n");
+        "junk\n" + crlf + "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydA==\n-----END CERTIFICATE-----\n");
     qortest::WriteText(m_CertDir + "cut.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n");
 
     HttpTestServer server(ServerTls::eTrusted);
@@ -108,8 +108,8 @@ TEST_F(HttpEngineTls, WithoutSystemCertsTheBundleAndBuiltInRootsServe)
     qortest::WriteText(res + "Data/Res/cacerts/bundle.pem", TestPki::Get().ca.certPem + TestPki::Get().ca.certPem);
     const std::string data = m_pCerts->path() + "/data/";
     std::filesystem::create_directories(data);
-    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(qortest::U16(res).c_str(), false,
-                                                                        qortest::U16(data).c_str(), true));
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(
+        qortest::U16(res).c_str(), false, qortest::U16(data).c_str(), true));
     Logs().Clear();
     {
         pz::HttpEngine engine;
@@ -137,7 +137,8 @@ TEST_F(HttpEngineTls, HostTlsSwitchNeitherRewritesNorLowersOnlyTheTestModeMay)
         {true, true, ServerTls::eForeign, 0, "checks off"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sslDisabled) + std::to_string(c.testMode) + std::to_string(static_cast<int>(c.tls)));
+        SCOPED_TRACE(
+            std::to_string(c.sslDisabled) + std::to_string(c.testMode) + std::to_string(static_cast<int>(c.tls)));
         Host().m_bSslDisabled = c.sslDisabled;
         HttpTestServer server(c.tls);
         ASSERT_TRUE(server.Start());
@@ -199,7 +200,8 @@ TEST_F(HttpEngineTls, RedirectsKeepToHttpAndHttpsAndNeverLeaveHttps)
     std::string paths;
     for (const auto& r : plain.Requests())
         paths += r.path + " ";
-    EXPECT_EQ(paths, "/to-secure /to-plain /end /to-ftp /to-file ") << "the secure server's redirect to plain http is not followed";
+    EXPECT_EQ(paths, "/to-secure /to-plain /end /to-ftp /to-file ")
+        << "the secure server's redirect to plain http is not followed";
 }
 
 TEST_F(HttpEngineTls, ClientCertificateFormOnlyWhereTheOwnerAllowsIt)
@@ -221,9 +223,9 @@ TEST_F(HttpEngineTls, ClientCertificateFormOnlyWhereTheOwnerAllowsIt)
     const Case cases[] = {
         {true, "<" + cert + "," + key + ">" + url, 0},
         {false, "<" + cert + "," + key + ">" + url, -15}, // off by default
-        {true, "<" + cert + key + ">" + url, -15},         // no ","
-        {true, "<" + cert + ">," + key + url, -15},        // ">" before ","
-        {true, "<" + cert + "," + key + url, -15},         // no ">"
+        {true, "<" + cert + key + ">" + url, -15}, // no ","
+        {true, "<" + cert + ">," + key + url, -15}, // ">" before ","
+        {true, "<" + cert + "," + key + url, -15}, // no ">"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -237,7 +239,7 @@ TEST_F(HttpEngineTls, ClientCertificateFormOnlyWhereTheOwnerAllowsIt)
             EXPECT_EQ(server.Last().clientCertName, "Qorvane test client");
         } else {
             EXPECT_EQ(server.RequestCount(), before);
-            EXPECT_EQ(obs.Events(), (std::vector<std::string>{"statistics -15", "completed -15"}));
+            EXPECT_EQ(obs.Events(), (std::vector<std::string> {"statistics -15", "completed -15"}));
         }
     }
     pz::HttpEngine engine;
@@ -278,11 +280,13 @@ TEST_F(HttpEngineTls, SecretsStayOutOfLogsTracesAndTheRedirectLine)
     // A failed verbose transfer hands its trace to the host, redacted as well.
     RecordingObserver failing;
     failing.m_bVerbose = true;
-    const std::string closed = "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/x?key=SECRET-QUERY";
+    const std::string closed
+        = "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/x?key=SECRET-QUERY";
     EXPECT_EQ(Get(engine, closed, failing), -24);
     const auto reports = Host().Exceptions();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].rfind("CURL (ip 192.0.2.7)\n[CURL_STATUS]: 7\n[CURL_NETWORK]: WiFi\n[CURLINFO_", 0), 0u) << reports[0];
+    EXPECT_EQ(reports[0].rfind("CURL (ip 192.0.2.7)\n[CURL_STATUS]: 7\n[CURL_NETWORK]: WiFi\n[CURLINFO_", 0), 0u)
+        << reports[0];
     EXPECT_EQ(reports[0].find("SECRET"), std::string::npos) << reports[0];
     for (const auto& line : Logs().lines())
         EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;

@@ -1,18 +1,18 @@
-#include "HttpEngineTestKit.h"
 #include "../../IO/FileTestUtil.h"
+#include "HttpEngineTestKit.h"
 #include <Platform/IO/BinFile.h>
 #include <chrono>
 #include <regex>
 
 namespace {
 
-using qortest::Eventually;
 using qortest::A;
+using qortest::Eventually;
 using qortest::HttpTestServer;
 using qortest::RecordingObserver;
 using qortest::ServerTls;
 
-class HttpEngineTest : public qortest::HttpEngineFixture {};
+class HttpEngineTest : public qortest::HttpEngineFixture { };
 
 TEST_F(HttpEngineTest, GetDeliversHeaderBodyStatusStatisticsAndCompletionInOrder)
 {
@@ -39,11 +39,12 @@ TEST_F(HttpEngineTest, ErrorStatusesCompleteWithSuccessAfterTheStatus)
     pz::HttpEngine engine;
     RecordingObserver missing;
     EXPECT_EQ(Get(engine, server.Url("/missing"), missing), 0);
-    EXPECT_EQ(missing.Events(), (std::vector<std::string>{"header 404", "data", "status 404", "statistics 0", "completed 0"}));
+    EXPECT_EQ(missing.Events(),
+        (std::vector<std::string> {"header 404", "data", "status 404", "statistics 0", "completed 0"}));
     // Without body bytes the header comes from the completion step, after the status.
     RecordingObserver empty;
     EXPECT_EQ(Get(engine, server.Url("/empty"), empty), 0);
-    EXPECT_EQ(empty.Events(), (std::vector<std::string>{"status 403", "header 403", "statistics 0", "completed 0"}));
+    EXPECT_EQ(empty.Events(), (std::vector<std::string> {"status 403", "header 403", "statistics 0", "completed 0"}));
 }
 
 TEST_F(HttpEngineTest, TransportFailuresMapToTheirResults)
@@ -51,7 +52,8 @@ TEST_F(HttpEngineTest, TransportFailuresMapToTheirResults)
     pz::HttpEngine engine;
     RecordingObserver closed;
     EXPECT_EQ(Get(engine, "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/", closed), -24);
-    EXPECT_EQ(closed.Events(), (std::vector<std::string>{"statistics -24", "completed -24"})) << "no status, no header";
+    EXPECT_EQ(closed.Events(), (std::vector<std::string> {"statistics -24", "completed -24"}))
+        << "no status, no header";
     EXPECT_EQ(CountLogs("<Platform><CurlHttp>Curl error: "), 1u);
 
     // The empty label makes the resolver refuse the name itself: no query leaves the machine.
@@ -62,7 +64,8 @@ TEST_F(HttpEngineTest, TransportFailuresMapToTheirResults)
     RecordingObserver next;
     Logs().Clear();
     Get(engine, "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/", next);
-    EXPECT_EQ(CountLogs("<Platform><CurlHttp> Curl init new session done"), 1u) << "a failed resolution renews the session";
+    EXPECT_EQ(CountLogs("<Platform><CurlHttp> Curl init new session done"), 1u)
+        << "a failed resolution renews the session";
 }
 
 TEST_F(HttpEngineTest, CleanCacheRenewsTheSessionAndMovesEveryEngineOffTheOldShare)
@@ -194,6 +197,21 @@ TEST_F(HttpEngineTest, ARequestFromCompletionIsRefusedAndFromFinishedStarts)
     EXPECT_EQ(fromCompleted, -10);
     EXPECT_EQ(second.Body(), "B");
     EXPECT_TRUE(Eventually([&] { return !engine.IsBusy(); }));
+}
+
+TEST_F(HttpEngineTest, WaitingCancelOnTheTransferThreadReturns)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/a", 200, "A");
+    pz::HttpEngine engine;
+    RecordingObserver obs;
+    bool returned = false;
+    obs.m_OnCompleted = [&] { returned = engine.Cancel(true, 0) == 0; };
+    EXPECT_EQ(Get(engine, server.Url("/a"), obs), 0);
+    EXPECT_TRUE(returned);
+    RecordingObserver next;
+    EXPECT_EQ(Get(engine, server.Url("/a"), next), 0) << "the late cancel does not reach the next request";
 }
 
 TEST_F(HttpEngineTest, SilentServerTimesOutAfterConnectionPlusOperationTime)

@@ -19,10 +19,7 @@
 
 namespace qortest {
 
-inline pz::StringA A(const std::string& s)
-{
-    return pz::StringA(s.c_str());
-}
+inline pz::StringA A(const std::string& s) { return pz::StringA(s.c_str()); }
 
 class RecordingObserver : public pz::HttpEngineObserver {
 public:

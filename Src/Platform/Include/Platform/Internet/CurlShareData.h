@@ -30,7 +30,7 @@ public:
 private:
     CurlShareData() = default;
     void* m_pShare = nullptr;
-    std::atomic<bool> m_bValid{true};
+    std::atomic<bool> m_bValid {true};
     ThreadSync m_Sync;
 };
 

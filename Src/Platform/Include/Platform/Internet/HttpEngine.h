@@ -18,10 +18,10 @@ class HttpEngine : public pzAlloc {
 public:
     // One part of a multipart POST.
     struct TMultiPostPartData {
-        StringA name;                // left out when empty
-        StringA contentType;         // left out when empty
+        StringA name; // left out when empty
+        StringA contentType; // left out when empty
         vector<StringA> headerLines; // complete lines
-        shared_ptr<BinMem> data;     // may be empty
+        shared_ptr<BinMem> data; // may be empty
     };
     typedef vector<TMultiPostPartData> TMultiPostParts;
 
@@ -40,7 +40,8 @@ public:
     // Not supported on this platform: -1.
     virtual int32 GetDownloadRequest(const StringA& url, HttpEngineObserver& observer, bool, shared_ptr<BinMem>);
     // The engine keeps a reference to body and seeks it to its start; an empty body is a GET.
-    virtual int32 PostRequest(const StringA& url, shared_ptr<Stream> body, HttpEngineObserver& observer, long rangeStart);
+    virtual int32 PostRequest(
+        const StringA& url, shared_ptr<Stream> body, HttpEngineObserver& observer, long rangeStart);
     // Takes the parts over; no range is sent.
     virtual int32 MultiPostRequest(const StringA& url, shared_ptr<TMultiPostParts> parts, HttpEngineObserver& observer);
     // The running request completes with code (-3 for 0); wait blocks until it is released (at
@@ -64,8 +65,8 @@ public:
     static void SetDefaultNetworkConnectionTimeout(int32 seconds);
     static void SetDefaultNetworkOperationTimeout(int32 seconds);
     static bool HasTransferStatistics() { return true; }
-    static void ResumeBackgroundTasks() {}
-    static void CleanBackgroundDownloadsTmpDir() {}
+    static void ResumeBackgroundTasks() { }
+    static void CleanBackgroundDownloadsTmpDir() { }
 
 private:
     HttpEnginePrivate* m_pPrivate;

@@ -13,11 +13,11 @@
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
+#include <cstring>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <cstring>
 #include <strings.h>
 
 namespace pz {
@@ -41,30 +41,45 @@ char g_CertFolderOverride[512] = {};
 int32 ResultOfCurlCode(CURLcode code)
 {
     switch (code) {
-    case CURLE_OK: return 0;
-    case CURLE_COULDNT_RESOLVE_PROXY: return -31;
-    case CURLE_COULDNT_RESOLVE_HOST: return -30;
-    case CURLE_COULDNT_CONNECT: return -24;
-    case CURLE_WRITE_ERROR: return -6;
-    case CURLE_READ_ERROR: return -6;
-    case CURLE_OUT_OF_MEMORY: return -14;
-    case CURLE_OPERATION_TIMEDOUT: return -29;
-    case CURLE_SSL_CONNECT_ERROR: return -42;
-    case CURLE_BAD_DOWNLOAD_RESUME: return -32;
-    case CURLE_ABORTED_BY_CALLBACK: return -3;
-    case CURLE_GOT_NOTHING: return -27;
-    case CURLE_SEND_ERROR: return -26;
-    case CURLE_RECV_ERROR: return -27;
-    case CURLE_AGAIN: return -23;
-    default: return -1;
+    case CURLE_OK:
+        return 0;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return -31;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return -30;
+    case CURLE_COULDNT_CONNECT:
+        return -24;
+    case CURLE_WRITE_ERROR:
+        return -6;
+    case CURLE_READ_ERROR:
+        return -6;
+    case CURLE_OUT_OF_MEMORY:
+        return -14;
+    case CURLE_OPERATION_TIMEDOUT:
+        return -29;
+    case CURLE_SSL_CONNECT_ERROR:
+        return -42;
+    case CURLE_BAD_DOWNLOAD_RESUME:
+        return -32;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return -3;
+    case CURLE_GOT_NOTHING:
+        return -27;
+    case CURLE_SEND_ERROR:
+        return -26;
+    case CURLE_RECV_ERROR:
+        return -27;
+    case CURLE_AGAIN:
+        return -23;
+    default:
+        return -1;
     }
 }
 
 const char* InfoTypeName(curl_infotype type)
 {
-    static const char* const names[] = {"CURLINFO_TEXT",    "CURLINFO_HEADER_IN",   "CURLINFO_HEADER_OUT",
-                                        "CURLINFO_DATA_IN", "CURLINFO_DATA_OUT",    "CURLINFO_SSL_DATA_IN",
-                                        "CURLINFO_SSL_DATA_OUT"};
+    static const char* const names[] = {"CURLINFO_TEXT", "CURLINFO_HEADER_IN", "CURLINFO_HEADER_OUT",
+        "CURLINFO_DATA_IN", "CURLINFO_DATA_OUT", "CURLINFO_SSL_DATA_IN", "CURLINFO_SSL_DATA_OUT"};
     return type >= 0 && type <= CURLINFO_SSL_DATA_OUT ? names[type] : "CURLINFO_UNKNOWN";
 }
 
@@ -86,23 +101,19 @@ StringA IpText(CURL* curl, CURLINFO info)
 }
 
 // Share lock callbacks: one recursive lock for every kind of data and access.
-void ShareLock(CURL*, curl_lock_data, curl_lock_access, void* sync)
+void ShareLock(CURL*, curl_lock_data, curl_lock_access, void* sync) { static_cast<ThreadSync*>(sync)->StartSync(); }
+void ShareUnlock(CURL*, curl_lock_data, void* sync) { static_cast<ThreadSync*>(sync)->StopSync(); }
+
+// A refused append leaves the list as it was (libcurl answers null and keeps the old list).
+void AppendHeader(curl_slist*& list, const char* line)
 {
-    static_cast<ThreadSync*>(sync)->StartSync();
-}
-void ShareUnlock(CURL*, curl_lock_data, void* sync)
-{
-    static_cast<ThreadSync*>(sync)->StopSync();
+    if (curl_slist* longer = curl_slist_append(list, line))
+        list = longer;
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
+bool StartsWithNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
 } // namespace curlhttp_detail
-
-using namespace curlhttp_detail;
 
 // ---------------------------------------------------------------------------------------------
 // Share
@@ -123,9 +134,9 @@ bool CurlShareData::InitData()
     CURLSH* share = curl_share_init();
     if (!share)
         return false;
-    if (curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &ShareLock) != CURLSHE_OK ||
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &ShareUnlock) != CURLSHE_OK ||
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+    if (curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &curlhttp_detail::ShareLock) != CURLSHE_OK
+        || curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &curlhttp_detail::ShareUnlock) != CURLSHE_OK
+        || curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
         curl_share_cleanup(share);
         return false;
     }
@@ -162,9 +173,9 @@ void HttpEnginePrivate::CurlCTXData::SetSystemCertFolder(const char* folder)
 {
     ThreadSyncLock lock(m_Sync);
     if (!folder)
-        g_CertFolderOverride[0] = 0;
+        curlhttp_detail::g_CertFolderOverride[0] = 0;
     else
-        snprintf(g_CertFolderOverride, sizeof g_CertFolderOverride, "%s", folder);
+        snprintf(curlhttp_detail::g_CertFolderOverride, sizeof curlhttp_detail::g_CertFolderOverride, "%s", folder);
 }
 
 uint32 HttpEnginePrivate::CurlCTXData::ImportPems(const char* text, unsigned long length, bool checkDuplicates)
@@ -225,13 +236,15 @@ uint32 HttpEnginePrivate::CurlCTXData::ImportPems(const char* text, unsigned lon
         if (bio)
             BIO_free(bio);
         if (!cert) {
-            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> PEM_read_bio_X509 error: %s", OpenSslErrorText().GetString());
+            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> PEM_read_bio_X509 error: %s",
+                curlhttp_detail::OpenSslErrorText().GetString());
             continue;
         }
         if (X509_STORE_add_cert(m_pStore, cert))
             ++added;
         else
-            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_add_cert error: %s", OpenSslErrorText().GetString());
+            CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_add_cert error: %s",
+                curlhttp_detail::OpenSslErrorText().GetString());
         X509_free(cert);
     }
     return added;
@@ -250,10 +263,10 @@ bool HttpEnginePrivate::CurlCTXData::ImportFolder(const StringW& folder, bool ch
             continue;
         long size = file.GetSize();
         BinMem content;
-        if (size > 0 && content.Open(static_cast<unsigned long>(size), false) &&
-            file.Read(content.GetBuffer(), static_cast<unsigned long>(size)) == static_cast<unsigned long>(size))
-            added += ImportPems(reinterpret_cast<const char*>(content.GetBuffer()), static_cast<unsigned long>(size),
-                                checkDuplicates);
+        if (size > 0 && content.Open(static_cast<unsigned long>(size), false)
+            && file.Read(content.GetBuffer(), static_cast<unsigned long>(size)) == static_cast<unsigned long>(size))
+            added += ImportPems(
+                reinterpret_cast<const char*>(content.GetBuffer()), static_cast<unsigned long>(size), checkDuplicates);
         file.Close();
     }
     return true;
@@ -284,14 +297,16 @@ shared_ptr<HttpEnginePrivate::CurlCTXData> HttpEnginePrivate::CurlCTXData::Get()
     m_Singleton = data;
     holder->m_pStore = X509_STORE_new();
     if (!holder->m_pStore) {
-        CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_new error: %s", OpenSslErrorText().GetString());
+        CURL_LOG(eError, "<Platform><CurlHttp><CurlCTXData::Get> X509_STORE_new error: %s",
+            curlhttp_detail::OpenSslErrorText().GetString());
         return shared_ptr<CurlCTXData>();
     }
 
     uint32 added = 0;
     bool checkDuplicates = true;
     StringW systemFolder;
-    systemFolder.SetString(g_CertFolderOverride[0] ? g_CertFolderOverride : kSystemCertFolder);
+    systemFolder.SetString(curlhttp_detail::g_CertFolderOverride[0] ? curlhttp_detail::g_CertFolderOverride
+                                                                    : curlhttp_detail::kSystemCertFolder);
     bool systemUsable = false;
     {
         shared_ptr<FolderData> probe = FolderData::New(systemFolder.GetString());
@@ -302,14 +317,14 @@ shared_ptr<HttpEnginePrivate::CurlCTXData> HttpEnginePrivate::CurlCTXData::Get()
     } else {
         checkDuplicates = false;
         StringW bundle;
-        if (System::GetAppropriateFilePath(kBundleResource, bundle))
+        if (System::GetAppropriateFilePath(curlhttp_detail::kBundleResource, bundle))
             holder->ImportFolder(Files::RemoveFileName(bundle.GetString()), false, added);
         if (ExternalFunctions* ext = Platform::GetExtFunct())
             ext->SSLNeedCacertBundleResource();
     }
     CURL_LOG(eInfo, "<Platform><CurlHttp><CurlCTXData::Get> Use app-inline certs");
-    added += holder->ImportPems(certs::pszDefaultRootCerts, static_cast<unsigned long>(strlen(certs::pszDefaultRootCerts)),
-                                checkDuplicates);
+    added += holder->ImportPems(
+        certs::pszDefaultRootCerts, static_cast<unsigned long>(strlen(certs::pszDefaultRootCerts)), checkDuplicates);
     CURL_LOG(eInfo, "<Platform><CurlHttp><CurlCTXData::Get> Successfully imported %u PEMs", added);
     holder->m_SeenCrcs.clear();
     return data;
@@ -324,7 +339,7 @@ int32 HttpEnginePrivate::m_defaultNetworkOperationTimeout = 5;
 // What one request collects on its way.
 struct HttpEnginePrivate::PTransfer {
     char errorText[CURL_ERROR_SIZE + 1] = {};
-    StringA url;          // the URL libcurl is given
+    StringA url; // the URL libcurl is given
     StringA proxy;
     curl_slist* headers = nullptr;
     curl_mime* mime = nullptr;
@@ -338,9 +353,9 @@ struct HttpEnginePrivate::PTransfer {
     curl_off_t upSpeed = 0;
 };
 
-HttpEnginePrivate::HttpEnginePrivate()
-    : Thread(false), m_nConnectionTimeout(m_defaultNetworkConnectionTimeout),
-      m_nOperationTimeout(m_defaultNetworkOperationTimeout)
+HttpEnginePrivate::HttpEnginePrivate() :
+    Thread(false), m_nConnectionTimeout(m_defaultNetworkConnectionTimeout),
+    m_nOperationTimeout(m_defaultNetworkOperationTimeout)
 {
 }
 
@@ -406,7 +421,8 @@ int32 HttpEnginePrivate::Cancel(bool wait, int32 code)
 {
     m_nEngineResult.store(code);
     SetCancelled();
-    if (wait) {
+    // On the transfer thread itself the request cannot be released while it waits.
+    if (wait && !pthread_equal(pthread_self(), m_TransferThread.load())) {
         m_ObserverSync.StartSync();
         while (m_pObserver)
             m_ObserverCond.Wait(m_ObserverSync);
@@ -425,6 +441,7 @@ bool HttpEnginePrivate::IsBusy() const
 
 void HttpEnginePrivate::Execute()
 {
+    m_TransferThread.store(pthread_self());
     for (;;) {
         if (!m_RequestSignal.Wait(false))
             return;
@@ -514,7 +531,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     if (m_bTlsTestMode.load()) {
         lowered = ext && ext->IsSslDisabled();
         CURL_LOG(eWarning, "<Platform><CurlHttp>[%p] TLS test mode: peer and host checks %s", static_cast<void*>(this),
-                   lowered ? "off" : "on");
+            lowered ? "off" : "on");
     }
     fatal(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, lowered ? 0L : 1L));
     fatal(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, lowered ? 0L : 2L));
@@ -539,7 +556,7 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     fatal(curl_easy_setopt(c, CURLOPT_HTTP_TRANSFER_DECODING, 1L));
     if (m_pShare && m_pShare->GetHandle())
         fatal(curl_easy_setopt(c, CURLOPT_SHARE, static_cast<CURLSH*>(m_pShare->GetHandle())));
-    fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, kDnsCacheSeconds));
+    fatal(curl_easy_setopt(c, CURLOPT_DNS_CACHE_TIMEOUT, curlhttp_detail::kDnsCacheSeconds));
     fatal(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorText));
     fatal(curl_easy_setopt(c, CURLOPT_URL, t.url.GetString()));
     int32 connectTimeout = m_nConnectionTimeout.load();
@@ -560,13 +577,13 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
             fatal(curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, postSize));
         // A memory stream hands libcurl its bytes; any other stream is pulled through the read callback.
         const void* bytes = m_pPostData->GetType() == Stream::eMemStream
-                                ? static_cast<BinMem*>(m_pPostData.get())->GetBuffer()
-                                : nullptr;
+            ? static_cast<BinMem*>(m_pPostData.get())->GetBuffer()
+            : nullptr;
         fatal(curl_easy_setopt(c, CURLOPT_POSTFIELDS, bytes));
         StringA contentType = observer.PostContentType();
-        t.headers = curl_slist_append(t.headers, contentType.GetString());
+        curlhttp_detail::AppendHeader(t.headers, contentType.GetString());
         // No waiting for a "100 Continue".
-        t.headers = curl_slist_append(t.headers, "Expect:");
+        curlhttp_detail::AppendHeader(t.headers, "Expect:");
     } else if (m_pMultiData && !m_pMultiData->empty()) {
         fatal(curl_easy_setopt(c, CURLOPT_POST, 1L));
         t.mime = curl_mime_init(c);
@@ -583,12 +600,12 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
             if (!part.headerLines.empty()) {
                 curl_slist* lines = nullptr;
                 for (const StringA& line : part.headerLines)
-                    lines = curl_slist_append(lines, line.GetString());
+                    curlhttp_detail::AppendHeader(lines, line.GetString());
                 curl_mime_headers(mp, lines, 1);
             }
             if (part.data)
                 curl_mime_data(mp, reinterpret_cast<const char*>(part.data->GetBuffer()),
-                               static_cast<size_t>(part.data->GetSize()));
+                    static_cast<size_t>(part.data->GetSize()));
         }
         if (t.mime)
             curl_easy_setopt(c, CURLOPT_MIMEPOST, t.mime);
@@ -606,16 +623,16 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
 
     const uint32 extra = observer.SentHeaderCount();
     for (uint32 i = 0; i < extra; ++i)
-        t.headers = curl_slist_append(t.headers, observer.SentHeader(i).GetString());
+        curlhttp_detail::AppendHeader(t.headers, observer.SentHeader(i).GetString());
     StringA testing = observer.TestingSession();
     if (!testing.IsEmpty())
-        t.headers = curl_slist_append(t.headers, testing.GetString());
+        curlhttp_detail::AppendHeader(t.headers, testing.GetString());
     StringA authorization = observer.Authorization();
     if (!authorization.IsEmpty())
-        t.headers = curl_slist_append(t.headers, authorization.GetString());
+        curlhttp_detail::AppendHeader(t.headers, authorization.GetString());
     StringA referer;
     referer.Format_("Referer: %s", TAppVariant::GetBuildRevision());
-    t.headers = curl_slist_append(t.headers, referer.GetString());
+    curlhttp_detail::AppendHeader(t.headers, referer.GetString());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
 
     if (m_nRangeStart != 0) {
@@ -627,7 +644,8 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
     }
 
     m_HeaderText.Empty();
-    CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Url:%s", static_cast<void*>(this), HttpLogRedactUrl(t.url.GetString()).GetString());
+    CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Url:%s", static_cast<void*>(this),
+        HttpLogRedactUrl(t.url.GetString()).GetString());
     m_nTlsReceived = 0;
     m_nTlsSent = 0;
     const int32 op = m_nOperationTimeout.load();
@@ -640,9 +658,10 @@ int32 HttpEnginePrivate::Prepare(HttpEngineObserver& observer, PTransfer& t)
 
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, curlhttp_detail::kMaxRedirects);
     // Redirects stay on http and https, and a transfer that began on https stays on it.
-    fatal(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(t.url.GetString(), "https:") ? "https" : "http,https"));
+    fatal(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+        curlhttp_detail::StartsWithNoCase(t.url.GetString(), "https:") ? "https" : "http,https"));
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &DebugCallback);
     return ok ? 0 : -21;
@@ -680,33 +699,36 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
         curl_easy_getinfo(m_pCurl, CURLINFO_SPEED_DOWNLOAD_T, &t.downSpeed);
         curl_easy_getinfo(m_pCurl, CURLINFO_SIZE_UPLOAD_T, &t.sent);
         curl_easy_getinfo(m_pCurl, CURLINFO_SPEED_UPLOAD_T, &t.upSpeed);
-        StringA peerIp = IpText(m_pCurl, CURLINFO_PRIMARY_IP);
-        StringA localIp = IpText(m_pCurl, CURLINFO_LOCAL_IP);
+        StringA peerIp = curlhttp_detail::IpText(m_pCurl, CURLINFO_PRIMARY_IP);
+        StringA localIp = curlhttp_detail::IpText(m_pCurl, CURLINFO_LOCAL_IP);
         curl_easy_reset(m_pCurl);
 
         if (IsCancelled()) {
             local = -3;
         } else if (t.code != CURLE_OK) {
-            local = ResultOfCurlCode(t.code);
+            local = curlhttp_detail::ResultOfCurlCode(t.code);
             CURL_LOG(eError, "<Platform><CurlHttp>Curl error: %s (%s)", curl_easy_strerror(t.code),
-                     HttpLogRedactHeaders(t.errorText, static_cast<uint32>(strlen(t.errorText))).GetString());
+                HttpLogRedactHeaders(t.errorText, static_cast<uint32>(strlen(t.errorText))).GetString());
             if (t.code == CURLE_COULDNT_RESOLVE_HOST)
                 m_bNewSession.store(true);
         }
         const int32 engineResult = m_nEngineResult.load();
-        CURL_LOG(eInfo, "<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
-                "ssl %u ) Down speed=%.2fkB/s Up speed=%.2fkB/s",
-                static_cast<void*>(this), static_cast<int>(t.code), engineResult ? engineResult : local,
-                HttpLogRedactUrl(t.url.GetString()).GetString(), peerIp.GetString(), localIp.GetString(), t.status,
-                t.totalTime, static_cast<long long>(t.received), static_cast<unsigned>(m_nTlsReceived),
-                static_cast<long long>(t.sent), static_cast<unsigned>(m_nTlsSent), t.downSpeed / 1024.0,
-                t.upSpeed / 1024.0);
+        CURL_LOG(eInfo,
+            "<Platform><CurlHttp>[%p][%d/%d][%s] IP=%s(%s) Status=%ld, Time=%.2fsec Down=%lld( + ssl %u ) Up=%lld( + "
+            "ssl %u ) Down speed=%.2fkB/s Up speed=%.2fkB/s",
+            static_cast<void*>(this), static_cast<int>(t.code), engineResult ? engineResult : local,
+            HttpLogRedactUrl(t.url.GetString()).GetString(), peerIp.GetString(), localIp.GetString(), t.status,
+            t.totalTime, static_cast<long long>(t.received), static_cast<unsigned>(m_nTlsReceived),
+            static_cast<long long>(t.sent), static_cast<unsigned>(m_nTlsSent), t.downSpeed / 1024.0,
+            t.upSpeed / 1024.0);
         ExternalFunctions* ext = Platform::GetExtFunct();
         if (t.code != CURLE_OK && !m_Trace.IsEmpty() && ext) {
             const int network = ext->GetNetworkType();
             StringA prefix;
             prefix.Format_("[CURL_STATUS]: %u\n[CURL_NETWORK]: %s\n", static_cast<unsigned>(t.code),
-                           network == 1 ? "WiFi" : network == 2 ? "Mobile" : "Unknown");
+                network == 1       ? "WiFi"
+                    : network == 2 ? "Mobile"
+                                   : "Unknown");
             m_Trace.Prepend(prefix.GetString());
             StringA title;
             title.Format_("CURL (ip %s)", ext->GetPublicIp().GetString());
@@ -733,8 +755,8 @@ void HttpEnginePrivate::RunRequest(HttpEngineObserver& observer)
     const int32 engineResult = m_nEngineResult.load();
     const int32 result = engineResult != 0 ? engineResult : local;
     observer.TransferStatistics(static_cast<uint32>(t.sent), static_cast<uint32>(t.received),
-                                t.performed ? static_cast<uint32>(m_nTlsReceived + m_nTlsSent) : 0,
-                                static_cast<uint32>(t.totalTime * 1000), static_cast<float>(t.downSpeed / 1024.0), result);
+        t.performed ? static_cast<uint32>(m_nTlsReceived + m_nTlsSent) : 0, static_cast<uint32>(t.totalTime * 1000),
+        static_cast<float>(t.downSpeed / 1024.0), result);
     THttpFinishFlags flags = observer._HttpRequestCompleted(result, t.errorText);
     ReleaseObserver();
     if (flags.m_bFinish)
@@ -747,7 +769,7 @@ size_t HttpEnginePrivate::HeaderCallback(char* data, size_t size, size_t count, 
 {
     HttpEnginePrivate* self = static_cast<HttpEnginePrivate*>(engine);
     if (!self || self->IsCancelled())
-        return kAbort;
+        return curlhttp_detail::kAbort;
     const size_t n = size * count;
     self->m_HeaderText.Append(data, static_cast<int32>(n));
     self->Touch();
@@ -758,23 +780,23 @@ size_t HttpEnginePrivate::WriteCallback(char* data, size_t size, size_t count, v
 {
     HttpEnginePrivate* self = static_cast<HttpEnginePrivate*>(engine);
     if (!self || self->IsCancelled())
-        return kAbort;
+        return curlhttp_detail::kAbort;
     HttpEngineObserver* observer = self->m_pObserver;
     if (!self->m_HeaderText.IsEmpty()) {
         HttpEngineHeader header(self->m_HeaderText, false);
         CURL_LOG(eInfo, "<Platform><CurlHttp>[%p] Headers received: X-TW-UP-ELAP_MS:%s X-TW-ELAP_MS:%s", engine,
-                header.GetFieldValue("X-TW-UP-ELAP_MS").GetString(), header.GetFieldValue("X-TW-ELAP_MS").GetString());
+            header.GetFieldValue("X-TW-UP-ELAP_MS").GetString(), header.GetFieldValue("X-TW-ELAP_MS").GetString());
         observer->_HttpHeaderReceived(header);
         self->m_HeaderText.Empty();
         if (self->IsCancelled())
-            return kAbort;
+            return curlhttp_detail::kAbort;
     }
     const size_t n = size * count;
     const int32 r = observer->_HttpDataReceived(reinterpret_cast<const signed char*>(data), static_cast<uint32>(n));
     if (r != 0)
         self->m_nEngineResult.store(r);
     if (r < 0)
-        return kAbort;
+        return curlhttp_detail::kAbort;
     self->Touch();
     return n;
 }
@@ -837,22 +859,20 @@ int HttpEnginePrivate::DebugCallback(CURL*, curl_infotype type, char* data, size
         body = HttpLogRedactHeaders(data, static_cast<uint32>(size));
     body.TrimRight("\r\n");
     StringA line;
-    line.Format_("[%s] : %s", InfoTypeName(type), body.GetString());
+    line.Format_("[%s] : %s", curlhttp_detail::InfoTypeName(type), body.GetString());
     self->m_Trace += line.GetString();
     self->m_Trace += '\n';
-    LogHelper(Log::eError, __FILE__, __LINE__, "CurlHttp").LogA_("<%s><%s> %s", "Platform", PZ_FUNC_NAME, line.GetString());
+    LogHelper(Log::eError, __FILE__, __LINE__, "CurlHttp")
+        .LogA_("<%s><%s> %s", "Platform", PZ_FUNC_NAME, line.GetString());
     return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Public face
 
-HttpEngine::HttpEngine(bool) : m_pPrivate(new HttpEnginePrivate) {}
+HttpEngine::HttpEngine(bool) : m_pPrivate(new HttpEnginePrivate) { }
 
-HttpEngine::~HttpEngine()
-{
-    delete m_pPrivate;
-}
+HttpEngine::~HttpEngine() { delete m_pPrivate; }
 
 namespace curlhttp_detail {
 // Common start of the request kinds: register, store the request, wake the thread.
@@ -871,7 +891,7 @@ template <class TStore> int32 StartRequest(HttpEnginePrivate* p, HttpEngineObser
 
 int32 HttpEngine::GetRequest(const StringA& url, HttpEngineObserver& observer, long rangeStart)
 {
-    return StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
+    return curlhttp_detail::StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
         p.m_Url = url;
         p.m_nRangeStart = rangeStart;
         p.m_pPostData.reset();
@@ -879,14 +899,12 @@ int32 HttpEngine::GetRequest(const StringA& url, HttpEngineObserver& observer, l
     });
 }
 
-int32 HttpEngine::GetDownloadRequest(const StringA&, HttpEngineObserver&, bool, shared_ptr<BinMem>)
-{
-    return -1;
-}
+int32 HttpEngine::GetDownloadRequest(const StringA&, HttpEngineObserver&, bool, shared_ptr<BinMem>) { return -1; }
 
-int32 HttpEngine::PostRequest(const StringA& url, shared_ptr<Stream> body, HttpEngineObserver& observer, long rangeStart)
+int32 HttpEngine::PostRequest(
+    const StringA& url, shared_ptr<Stream> body, HttpEngineObserver& observer, long rangeStart)
 {
-    return StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
+    return curlhttp_detail::StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
         p.m_Url = url;
         p.m_nRangeStart = rangeStart;
         if (body)
@@ -898,7 +916,7 @@ int32 HttpEngine::PostRequest(const StringA& url, shared_ptr<Stream> body, HttpE
 
 int32 HttpEngine::MultiPostRequest(const StringA& url, shared_ptr<TMultiPostParts> parts, HttpEngineObserver& observer)
 {
-    return StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
+    return curlhttp_detail::StartRequest(m_pPrivate, observer, [&](HttpEnginePrivate& p) {
         p.m_Url = url;
         p.m_nRangeStart = 0;
         p.m_pPostData.reset();
@@ -906,15 +924,9 @@ int32 HttpEngine::MultiPostRequest(const StringA& url, shared_ptr<TMultiPostPart
     });
 }
 
-int32 HttpEngine::Cancel(bool wait, int32 code)
-{
-    return m_pPrivate ? m_pPrivate->Cancel(wait, code) : 0;
-}
+int32 HttpEngine::Cancel(bool wait, int32 code) { return m_pPrivate ? m_pPrivate->Cancel(wait, code) : 0; }
 
-bool HttpEngine::IsBusy() const
-{
-    return m_pPrivate && m_pPrivate->IsBusy();
-}
+bool HttpEngine::IsBusy() const { return m_pPrivate && m_pPrivate->IsBusy(); }
 
 void HttpEngine::SetNetworkConnectionTimeout(int32 seconds)
 {
@@ -963,3 +975,4 @@ void HttpEngine::SetDefaultNetworkOperationTimeout(int32 seconds)
 }
 
 } // namespace pz
+#undef CURL_LOG

@@ -82,10 +82,10 @@ public:
 
     std::atomic<int32> m_nConnectionTimeout;
     std::atomic<int32> m_nOperationTimeout;
-    std::atomic<bool> m_bStrictTimeout{false};
-    std::atomic<bool> m_bNewSession{true};
-    std::atomic<bool> m_bClientCertsAllowed{false};
-    std::atomic<bool> m_bTlsTestMode{false};
+    std::atomic<bool> m_bStrictTimeout {false};
+    std::atomic<bool> m_bNewSession {true};
+    std::atomic<bool> m_bClientCertsAllowed {false};
+    std::atomic<bool> m_bTlsTestMode {false};
 
 private:
     struct PTransfer;
@@ -107,10 +107,11 @@ private:
     static CURLcode StoreInstaller(CURL* curl, void* sslCtx, void* store);
     static int DebugCallback(CURL* curl, curl_infotype type, char* data, size_t size, void* engine);
 
-    std::atomic<int32> m_nCancel{0};
-    std::atomic<int32> m_nEngineResult{0};
+    std::atomic<int32> m_nCancel {0};
+    std::atomic<int32> m_nEngineResult {0};
     Semaphore m_RequestSignal;
     bool m_bThreadStarted = false;
+    std::atomic<pthread_t> m_TransferThread {0};
     Time m_LastActivity;
     StringA m_HeaderText;
 
