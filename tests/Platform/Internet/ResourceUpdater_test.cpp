@@ -213,6 +213,21 @@ TEST_F(Updater, InitRefusesASecondCallAndFoldersOutsideTheBase)
     ASSERT_EQ(u.GetResourceFolders().size(), 1u);
 }
 
+// Before a successful Init there is no download folder: nothing is received, and applying does
+// not walk the file system from its root.
+TEST_F(Updater, NothingIsReceivedOrAppliedBeforeInit)
+{
+    ResourceUpdater u(&m_Listener);
+    EXPECT_FALSE(u.Init(u"../x", pz::vector<pz::StringW>()));
+    const std::string chunk = AnswerChunk("Data/Res/a.txt", PeerMd5("A"), "A");
+    uint32 size = uint32(chunk.size());
+    EXPECT_EQ(u.DecodedDataChunk(reinterpret_cast<const signed char*>(chunk.data()), &size), -6);
+    EXPECT_FALSE(Exists("Data/Res/a.txt._dw"));
+    EXPECT_FALSE(u.ApplyUpdates());
+    EXPECT_TRUE(m_Listener.Events().empty());
+    EXPECT_TRUE(FilesUnder(m_Dir.path()).empty());
+}
+
 TEST_F(Updater, FoldersAreRegisteredOnceInHostForm)
 {
     ResourceUpdater& u = Init({u"\\Data\\Res", u"Data/Res/", u"Data/Other"});

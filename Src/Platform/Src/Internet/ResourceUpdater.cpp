@@ -208,6 +208,10 @@ shared_ptr<BinMem> ResourceUpdater::BuildReport()
 
 void ResourceUpdater::CollectLocalResourcesInfo()
 {
+    if (m_DownloadFolder.IsEmpty()) {
+        SetState(eIdle);
+        return;
+    }
     Files::DeleteFolder(m_DownloadFolder.GetString());
     if (!m_RequestBody) {
         shared_ptr<BinMem> body = BuildReport();
@@ -234,6 +238,10 @@ int32 ResourceUpdater::DecodedDataChunk(const signed char* data, uint32* size)
     using namespace resource_updater_detail;
     if (m_bStop.load())
         return eHttpCancelled;
+    // Before a successful Init there is no folder to receive into (an empty one would be the
+    // current folder).
+    if (m_DownloadFolder.IsEmpty())
+        return eHttpReadWriteError;
     const uint32 avail = *size;
     uint32 used = 0;
     if (m_bSkipChunk)
@@ -315,7 +323,7 @@ void ResourceUpdater::DropCurrentFile()
 void ResourceUpdater::HttpRequestCompleted(int32 result)
 {
     DropCurrentFile();
-    if (result != 0) {
+    if (result != 0 && !m_DownloadFolder.IsEmpty()) {
         Files::DeleteFolder(m_DownloadFolder.GetString());
         m_Updated.clear();
     }
@@ -345,7 +353,8 @@ bool ResourceUpdater::ApplyUpdates()
 {
     using resource_updater_detail::StartsWith;
     const int32 state = GetState();
-    if (state != eIdle && state != eReadyToApply)
+    // Without a download folder the listing would be of the file system's root.
+    if ((state != eIdle && state != eReadyToApply) || m_DownloadFolder.IsEmpty())
         return false;
     shared_ptr<FolderData> listing = FolderData::New(m_DownloadFolder.GetString());
     if (!listing || !listing->OpenFolderData(u"*", true))

@@ -74,7 +74,8 @@ public:
     // Tells the listener what the check received; API thread.
     void NotifyAll(int32 result);
     // Moves received files over the newest copies of the resource files (else under resource kind
-    // 1). False in states other than idle and ready, or when the download folder cannot be listed.
+    // 1). False in states other than idle and ready, before a successful Init, or when the
+    // download folder cannot be listed.
     bool ApplyUpdates();
 
     int32 GetState() const;
