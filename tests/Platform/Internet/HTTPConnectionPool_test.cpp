@@ -499,7 +499,8 @@ TEST_F(HttpPool, LoweredLimitRetiresSurplusEnginesAsTheyFinish)
         held[i] = &NewProbe();
         ASSERT_TRUE(Get(*held[i], "/h" + std::to_string(i)));
     }
-    ASSERT_TRUE(qortest::Eventually([&] { return gates[0]->Arrived() + gates[1]->Arrived() + gates[2]->Arrived() == 3; }));
+    ASSERT_TRUE(
+        qortest::Eventually([&] { return gates[0]->Arrived() + gates[1]->Arrived() + gates[2]->Arrived() == 3; }));
     pool.SetMaxConnections(1, kNoLimit, kNoLimit);
     EXPECT_EQ(HTTPConnectionPoolProbe::Engines(pool), 3u) << "busy engines stay";
     Probe& parked = NewProbe();

@@ -132,7 +132,10 @@ protected:
         EXPECT_TRUE(m_pUpdater->Init(u"Data\\Temporary\\ResDownload", list));
         return *m_pUpdater;
     }
-    std::string Download(const std::string& rel = "") const { return m_Dir / ("res/Data/Temporary/ResDownload/" + rel); }
+    std::string Download(const std::string& rel = "") const
+    {
+        return m_Dir / ("res/Data/Temporary/ResDownload/" + rel);
+    }
     // Ticks the main timer until pred holds.
     template <class Pred> bool TickUntil(Pred pred)
     {

@@ -49,7 +49,8 @@ public:
     ~CNotifyHttpRequestCompletedWhenDone()
     {
         for (TNotice& n : m_Notices) {
-            http_pool_detail::DeliverPoolCompletion(n.m_Observer, n.m_bOwnObserver, n.m_nResult, n.m_Message.GetString());
+            http_pool_detail::DeliverPoolCompletion(n.m_Observer, n.m_bOwnObserver, n.m_nResult,
+                                                    n.m_Message.GetString());
             n.m_HeldObserver.reset();
             n.m_Observer.Reset();
         }
@@ -173,29 +174,29 @@ bool HTTPConnectionPool::IsRegistered(uint32 type)
 }
 
 bool HTTPConnectionPool::MakeRequest(const StringA& url, const SafeHttpEngineObserver& observer, uint32 requestType,
-                                     size_t requestTag, bool ownObserver, ITransfer* transfer,
-                                     uint32 operationTimeout, int64 rangeStart, bool strictTimeout)
+                                     size_t requestTag, bool ownObserver, ITransfer* transfer, uint32 operationTimeout,
+                                     int64 rangeStart, bool strictTimeout)
 {
-    return DoRequest(url, HTTPConnectionPool::TPostStreamData(), HTTPConnectionPool::TMultiPostStreamData(), observer, requestType,
+    return DoRequest(url, TPostStreamData(), TMultiPostStreamData(), observer,
+                     requestType, requestTag, ownObserver, transfer, operationTimeout, rangeStart, strictTimeout);
+}
+
+bool HTTPConnectionPool::MakeRequest(const StringA& url, TPostStreamData postData,
+                                     const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag,
+                                     bool ownObserver, ITransfer* transfer, uint32 operationTimeout, int64 rangeStart,
+                                     bool strictTimeout)
+{
+    return DoRequest(url, std::move(postData), TMultiPostStreamData(), observer, requestType,
                      requestTag, ownObserver, transfer, operationTimeout, rangeStart, strictTimeout);
 }
 
-bool HTTPConnectionPool::MakeRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
+bool HTTPConnectionPool::MakeRequest(const StringA& url, TMultiPostStreamData multiPostData,
                                      const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag,
                                      bool ownObserver, ITransfer* transfer, uint32 operationTimeout, int64 rangeStart,
                                      bool strictTimeout)
 {
-    return DoRequest(url, std::move(postData), HTTPConnectionPool::TMultiPostStreamData(), observer, requestType, requestTag,
-                     ownObserver, transfer, operationTimeout, rangeStart, strictTimeout);
-}
-
-bool HTTPConnectionPool::MakeRequest(const StringA& url, HTTPConnectionPool::TMultiPostStreamData multiPostData,
-                                     const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag,
-                                     bool ownObserver, ITransfer* transfer, uint32 operationTimeout, int64 rangeStart,
-                                     bool strictTimeout)
-{
-    return DoRequest(url, HTTPConnectionPool::TPostStreamData(), std::move(multiPostData), observer, requestType, requestTag,
-                     ownObserver, transfer, operationTimeout, rangeStart, strictTimeout);
+    return DoRequest(url, TPostStreamData(), std::move(multiPostData), observer, requestType,
+                     requestTag, ownObserver, transfer, operationTimeout, rangeStart, strictTimeout);
 }
 
 uint32 HTTPConnectionPool::CountActive(uint32 type) const
@@ -214,8 +215,8 @@ bool HTTPConnectionPool::CheckMaxActiveType(uint32 type)
     return CountActive(type) < m_nActivePerType;
 }
 
-bool HTTPConnectionPool::DoRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
-                                   HTTPConnectionPool::TMultiPostStreamData multiPostData,
+bool HTTPConnectionPool::DoRequest(const StringA& url, TPostStreamData postData,
+                                   TMultiPostStreamData multiPostData,
                                    const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag,
                                    bool ownObserver, ITransfer* transfer, uint32 operationTimeout, int64 rangeStart,
                                    bool strictTimeout)
@@ -288,8 +289,8 @@ bool HTTPConnectionPool::DoRequest(const StringA& url, HTTPConnectionPool::TPost
     return false;
 }
 
-bool HTTPConnectionPool::Park(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
-                              HTTPConnectionPool::TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
+bool HTTPConnectionPool::Park(const StringA& url, TPostStreamData postData,
+                              TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
                               uint32 requestType, size_t requestTag, bool ownObserver, ITransfer* transfer,
                               uint32 operationTimeout, int64 rangeStart, bool strictTimeout)
 {
@@ -617,7 +618,8 @@ bool HTTPConnectionPoolEngine::MakeRequest(const StringA& url, HTTPConnectionPoo
     m_bNoElapsedTime = false;
     m_bCancelled = false;
     HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->GetRequestMonitor();
-    m_Host = monitor ? monitor->GetHostName(url.GetString()) : HTTPConnectionPool::GetHostName(url.GetString(), false, 0);
+    m_Host =
+        monitor ? monitor->GetHostName(url.GetString()) : HTTPConnectionPool::GetHostName(url.GetString(), false, 0);
     m_Url = url;
     m_PostData = std::move(postData);
     m_MultiPostData = std::move(multiPostData);

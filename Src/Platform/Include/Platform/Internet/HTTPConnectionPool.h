@@ -65,8 +65,8 @@ public:
     struct TCachedRequest {
         int64 m_nRangeStart = 0;
         StringA m_Url;
-        HTTPConnectionPool::TPostStreamData m_PostData;
-        HTTPConnectionPool::TMultiPostStreamData m_MultiPostData;
+        TPostStreamData m_PostData;
+        TMultiPostStreamData m_MultiPostData;
         SafeHttpEngineObserver m_Observer;
         shared_ptr<HttpEngineObserver> m_HeldObserver;
         uint32 m_nRequestType = 0;
@@ -102,18 +102,18 @@ public:
     bool MakeRequest(const StringA& url, const SafeHttpEngineObserver& observer, uint32 requestType,
                      size_t requestTag, bool ownObserver = false, ITransfer* transfer = nullptr,
                      uint32 operationTimeout = 0, int64 rangeStart = 0, bool strictTimeout = false);
-    bool MakeRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData, const SafeHttpEngineObserver& observer,
+    bool MakeRequest(const StringA& url, TPostStreamData postData, const SafeHttpEngineObserver& observer,
                      uint32 requestType, size_t requestTag, bool ownObserver = false, ITransfer* transfer = nullptr,
                      uint32 operationTimeout = 0, int64 rangeStart = 0, bool strictTimeout = false);
-    bool MakeRequest(const StringA& url, HTTPConnectionPool::TMultiPostStreamData multiPostData,
+    bool MakeRequest(const StringA& url, TMultiPostStreamData multiPostData,
                      const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag,
                      bool ownObserver = false, ITransfer* transfer = nullptr, uint32 operationTimeout = 0,
                      int64 rangeStart = 0, bool strictTimeout = false);
     // True when the request was started or parked; false when refused (type not registered,
     // waiting list full, no memory, the engine refused it). On false nothing is kept and an owned
     // observer stays the caller's.
-    bool DoRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
-                   HTTPConnectionPool::TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
+    bool DoRequest(const StringA& url, TPostStreamData postData,
+                   TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
                    uint32 requestType, size_t requestTag, bool ownObserver, ITransfer* transfer,
                    uint32 operationTimeout, int64 rangeStart, bool strictTimeout);
     // Parked matches get -3 "User cancel" before this returns; running ones complete with -3
@@ -142,7 +142,7 @@ private:
     void ConnectionFinished(HTTPConnectionPoolEngine* engine);
     // Starts the oldest parked requests whose type may run on the idle engine, until it is busy.
     void DrainWaiting(HTTPConnectionPoolEngine* engine, CNotifyHttpRequestCompletedWhenDone& notices);
-    bool Park(const StringA& url, HTTPConnectionPool::TPostStreamData postData, HTTPConnectionPool::TMultiPostStreamData multiPostData,
+    bool Park(const StringA& url, TPostStreamData postData, TMultiPostStreamData multiPostData,
               const SafeHttpEngineObserver& observer, uint32 requestType, size_t requestTag, bool ownObserver,
               ITransfer* transfer, uint32 operationTimeout, int64 rangeStart, bool strictTimeout);
     bool IsRegistered(uint32 type);
@@ -177,8 +177,8 @@ public:
     // Called with the pool's main lock held.
     bool MakeRequest(const StringA& url, HTTPConnectionPool::TPostStreamData postData,
                      HTTPConnectionPool::TMultiPostStreamData multiPostData, const SafeHttpEngineObserver& observer,
-                     uint32 requestType, size_t requestTag, bool ownObserver, HTTPConnectionPool::ITransfer* transfer, uint32 operationTimeout,
-                     int64 rangeStart, bool strictTimeout);
+                     uint32 requestType, size_t requestTag, bool ownObserver, HTTPConnectionPool::ITransfer* transfer,
+                     uint32 operationTimeout, int64 rangeStart, bool strictTimeout);
 
     // Busy while the observer is set: plain pointer, or a weakly held object that lives.
     bool IsBusy() const;
