@@ -677,6 +677,61 @@ TEST_F(HttpPool, NoMemoryForAnEngineOrAnEntryRefusesCleanly)
     }
 }
 
+// The transfer hook: the request's size (a GET: its url's length) when it starts, then the
+// statistics in order, with the observer's identity, the payload delivered and the status.
+TEST_F(HttpPool, TransferHookSeesRequestAndResponse)
+{
+    struct Hook : HTTPConnectionPool::ITransfer {
+        void NewRequest() override { Add("request"); }
+        void NewRequestData(uint32 bytes) override { Add("up " + std::to_string(bytes > 0)); }
+        void NewResponseData(uint32 bytes) override { Add("down " + std::to_string(bytes > 2)); }
+        void NewRequestInfo(size_t id, uint32 type, size_t bytes, const char* host, const char* details) override
+        {
+            Add("info " + std::to_string(id) + " " + std::to_string(type) + " " + std::to_string(bytes) + " " + host +
+                " " + details);
+        }
+        void NewResponseInfo(size_t id, uint32 type, size_t delivered, size_t tls, size_t, const char* host,
+                             uint32 status, const char* details) override
+        {
+            Add("response " + std::to_string(id) + " " + std::to_string(type) + " " + std::to_string(delivered) + " " +
+                std::to_string(tls) + " " + host + " " + std::to_string(status) + " " + details);
+        }
+        void Add(const std::string& c)
+        {
+            std::lock_guard<std::mutex> lock(m);
+            calls.push_back(c);
+        }
+        std::mutex m;
+        std::vector<std::string> calls;
+    };
+    struct Described : Probe {
+        StringA GetRequestDetails() const override { return StringA("described"); }
+    };
+    HTTPConnectionPool& pool = MakePool(5, 2, 20);
+    ASSERT_TRUE(pool.RegisterRequestType(4));
+    const std::string host = HTTPConnectionPool::GetHostName(Url("/fast").GetString(), false, 0).GetString();
+    for (bool post : {true, false}) {
+        Hook hook;
+        Described p;
+        pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+        body->Write("hello", 5);
+        const bool ok = post ? pool.MakeRequest(Url("/fast"), HTTPConnectionPool::TPostStreamData(body),
+                                                SafeHttpEngineObserver(&p), 4, 0, false, &hook)
+                             : pool.MakeRequest(Url("/fast"), SafeHttpEngineObserver(&p), 4, 0, false, &hook);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(qortest::Eventually([&] { return p.Done() == 1; }));
+        ASSERT_TRUE(Settle());
+        const std::string id = std::to_string(reinterpret_cast<size_t>(static_cast<pz::HttpEngineObserver*>(&p)));
+        const std::string size = post ? "5" : std::to_string(Url("/fast").GetLength());
+        EXPECT_EQ(hook.calls, (std::vector<std::string>{"info " + id + " 4 " + size + " " + host + " described",
+                                                        "request", post ? "up 1" : "up 0", "down 1",
+                                                        "response " + id + " 4 2 0 " + host + " 200 described"}))
+            << post;
+        EXPECT_EQ(p.Body(), "ok");
+        EXPECT_EQ(m_Servers[0].Last().method, post ? "POST" : "GET");
+    }
+}
+
 // An engine that could not be made whole (its HTTP engine's parts refused) is not kept to refuse
 // every request: the pool made with the k-th allocation refused still serves one.
 TEST_F(HttpPool, AnEngineMadeWithoutMemoryIsReplaced)
