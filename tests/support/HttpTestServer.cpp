@@ -70,7 +70,10 @@ bool HttpTestServer::Start()
     if (m_nPort <= 0)
         return false;
     m_Thread = std::thread([this] { m_pServer->listen_after_bind(); });
-    return true;
+    // A stop that came before the listening loop runs would be lost, and the loop never end.
+    for (int i = 0; i < 5000 && !m_pServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_pServer->is_running();
 }
 
 void HttpTestServer::Stop()

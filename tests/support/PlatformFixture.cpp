@@ -28,5 +28,8 @@ pz::MemMgr* PlatformTest::Mem() const
 // on another thread after the worker ended, that record's wait condition dies there.
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:QWaitCondition::~QWaitCondition\n";
+    // The loopback test server's library is not built with it either; its own threads share
+    // request buffers through synchronisation it cannot see.
+    return "race:QWaitCondition::~QWaitCondition\n"
+           "race:libcpp-httplib.so\n";
 }

@@ -4,6 +4,7 @@
 // whose binary reply it does not compress (the engine offers encodings, the plain loop none);
 // the engine's log is silenced as a host would in production. The summary gives the ratio.
 #include "support/BenchMain.h"
+#include "support/LoopbackHttpServer.h"
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HttpEngine.h>
 #include <Platform/Internet/HttpEngineHeader.h>
@@ -13,7 +14,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <curl/curl.h>
-#include <httplib.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,33 +23,7 @@ namespace {
 constexpr int kGets = 1000;
 const std::string kBody(512, 'b');
 
-class LoopbackServer {
-public:
-    LoopbackServer()
-    {
-        m_Server.set_keep_alive_max_count(1000000);
-        // Without it the reply's header and body wait out the client's delayed acknowledgement.
-        m_Server.set_tcp_nodelay(true);
-        m_Server.Get("/r", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(kBody, "application/octet-stream");
-        });
-        m_nPort = m_Server.bind_to_any_port("127.0.0.1");
-        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
-    }
-    ~LoopbackServer()
-    {
-        m_Server.stop();
-        m_Thread.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + "/r"; }
-
-private:
-    httplib::Server m_Server;
-    int m_nPort = 0;
-    std::thread m_Thread;
-};
-
-LoopbackServer* g_pServer = nullptr;
+qorbench::LoopbackHttpServer* g_pServer = nullptr;
 
 // Counts body bytes; HttpFinished (after the engine is free) hands control back.
 class BenchObserver : public pz::HttpEngineObserver {
@@ -149,7 +123,7 @@ void EngineLoop(benchmark::State& state)
 int main(int argc, char** argv)
 {
     curl_global_init(CURL_GLOBAL_ALL);
-    LoopbackServer server;
+    qorbench::LoopbackHttpServer server("/r", kBody);
     g_pServer = &server;
     int rc = qorbench::RunWithPlatform(argc, argv, "libcurl", "engine", [] {
         pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new SilentLog);

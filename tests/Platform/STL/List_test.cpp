@@ -208,4 +208,29 @@ TEST_F(ListTest, SwapExchangesSentinels)
     EXPECT_EQ(Forward(a), std::vector<int>{});
 }
 
+// Relinking keeps the element itself (same address, no copy, no allocation) and both
+// directions of the ring consistent, also for the element already at that end.
+TEST_F(ListTest, MoveToFrontOrBackRelinksWithoutCopying)
+{
+    pz::list<int> l;
+    for (int v : {1, 2, 3, 4})
+        ASSERT_TRUE(l.push_back(v));
+    auto third = ++(++l.begin());
+    const int* address = &*third;
+    const long before = Mem()->GetCurrentAllocSize();
+    l.move_to_front(third);
+    EXPECT_EQ(Forward(l), (std::vector<int>{3, 1, 2, 4}));
+    EXPECT_EQ(Backward(l), (std::vector<int>{4, 2, 1, 3}));
+    EXPECT_EQ(&l.front(), address);
+    l.move_to_back(l.begin());
+    EXPECT_EQ(Forward(l), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(Backward(l), (std::vector<int>{3, 4, 2, 1}));
+    l.move_to_back(--l.end());
+    l.move_to_front(l.begin());
+    l.move_to_front(l.end()); // the sentinel stays where it is
+    EXPECT_EQ(Forward(l), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(l.size(), 4u);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+}
+
 } // namespace

@@ -537,6 +537,26 @@ void ApiStrings()
     }
 }
 
+// Resource updater answers: 16-bit chunk lengths, each chunk a path and a digest after 32-bit
+// lengths, then the file's bytes (the digest here is that of "hello").
+std::string UpdaterChunk(const std::string& path, const std::string& digest, const std::string& content)
+{
+    auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string chunk = le32(uint32_t(path.size())) + path + le32(uint32_t(digest.size())) + digest + content;
+    const uint16_t n = uint16_t(chunk.size());
+    return std::string(reinterpret_cast<const char*>(&n), 2) + chunk;
+}
+
+void UpdaterSeeds()
+{
+    const std::string hello = "5d41402abc4b2a76b9719d911017c592";
+    Seed("ResourceUpdater", "one", std::string(1, '\x01') + UpdaterChunk("Data/Res/a.txt", hello, "hello"));
+    Seed("ResourceUpdater", "big", std::string(1, '\x07') + UpdaterChunk("Data\\Res\\b.bin", hello, std::string(1500, 'b')));
+    Seed("ResourceUpdater", "escapes", std::string(1, '\x03') + UpdaterChunk("../x", hello, "hello") +
+                                           UpdaterChunk("a/../../x", hello, "hello") + UpdaterChunk("C:\\x", hello, "x") +
+                                           UpdaterChunk("Data/Res/ok.txt", hello, "hello"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -565,5 +585,6 @@ int main(int argc, char** argv)
     JsonTrees();
     JsonDocuments();
     ApiStrings();
+    UpdaterSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -133,7 +133,7 @@ bool Platform::Initialize(bool counted)
     PcreInit();
     curl_global_init(CURL_GLOBAL_ALL);
 
-    if (!Make(data->m_pHttpPool, 5u))
+    if (!Make(data->m_pHttpPool, 5u) || !data->m_pHttpPool->IsValid())
         return false;
     ResumeHttpConnectionsPoolRestrictions();
 
@@ -166,6 +166,9 @@ void Platform::Uninitialize(bool counted)
     if (!data)
         return;
 
+    // The HTTP engines' transfer threads use the host hooks: they end before the hooks go.
+    Destroy(data->m_pHttpPool);
+
     // Threads that end later skip the collections once the pointers are cleared; the platform's
     // own threads still run here, so the pointers change only under the collections' lock.
     LockThreadCollections();
@@ -179,7 +182,6 @@ void Platform::Uninitialize(bool counted)
 
     // The workers end here: a running session completes, pending ones never run.
     Destroy(data->m_pThreadsPool);
-    Destroy(data->m_pHttpPool);
     curl_global_cleanup();
 
     sigset_t alarm;

@@ -166,6 +166,10 @@ public:
         return iterator(last._node);
     }
     // The list must not be empty.
+    // Relinks the element at pos first or last; nothing is copied or allocated.
+    void move_to_front(const_iterator pos) { _relink(pos._node, _head ? _head->_next : nullptr); }
+    void move_to_back(const_iterator pos) { _relink(pos._node, _head); }
+
     void pop_front() { erase(begin()); }
     void pop_back() { erase(const_iterator(_head ? _head->_prev : nullptr)); }
     // Destroys every element from the front; the sentinel stays.
@@ -199,6 +203,18 @@ private:
     size_type _count = 0;  // element nodes
     TAlloc _alloc;
 
+    // Moves n before next; the sentinel is never moved.
+    void _relink(node* n, node* next)
+    {
+        if (!n || n == _head || !next || n == next)
+            return;
+        n->_prev->_next = n->_next;
+        n->_next->_prev = n->_prev;
+        n->_next = next;
+        n->_prev = next->_prev;
+        next->_prev->_next = n;
+        next->_prev = n;
+    }
     template <class... Args> node* _new_node(Args&&... args)
     {
         void* p = _alloc.get_ptr(sizeof(node));

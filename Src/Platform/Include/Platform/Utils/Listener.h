@@ -19,6 +19,14 @@ public:
         hold = m_Weak.lock();
         return hold.get();
     }
+    // Set by plain pointer, or its weakly held object still lives.
+    bool IsValid() const { return m_pPlain || !m_Weak.expired(); }
+    // Held weakly (the form whose object may die at any time).
+    bool IsWeak() const { return !m_pPlain && m_pIdentity; }
+    // The plain pointer alone: null for a weakly held listener, never a stale weak object.
+    T* GetPlain() const { return m_pPlain; }
+    // A strong reference to the weakly held object while it lives, else empty.
+    shared_ptr<T> LockWeak() const { return m_Weak.lock(); }
     const void* GetIdentity() const { return m_pIdentity; }
     bool Is(const void* p) const { return m_pIdentity == p; }
     // Forgets the listener: nothing matches or locks any more.
