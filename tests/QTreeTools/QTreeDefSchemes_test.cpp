@@ -2,9 +2,11 @@
 #include <QTreeTools/QTreeDef_WGS2x1.h>
 
 #include <gtest/gtest.h>
+#include <osmium/geom/tile.hpp>
 
 #include <limits>
 #include <ostream>
+#include <random>
 
 namespace pz {
 template <class T> void PrintTo(const Envelope<T>& e, std::ostream* os)
@@ -73,7 +75,7 @@ TEST(SchemeGrids, RangesOfALevel)
     EXPECT_EQ(CQTOps_WGS2x1::GetGridEnvelope(D(-180, -90, 180, 90), 0u), I(0, 0, 2, 1));
     EXPECT_EQ(CQTOps_WGS2x1::GetGridEnvelope(D(0, 0, 0.000004, 1), 0u), I(1, 0, 1, 1));
     // Nothing is clamped (truncation is towards zero, west of the domain too), and no input makes
-    // the conversion undefined: NaN gives 0, what lies beyond the integers saturates.
+    // the conversion undefined: NaN counts as 0, what lies beyond the integers saturates.
     EXPECT_EQ(CQTOps_WGS2x1::GetGridEnvelope(D(-540, -90, -180, 90), 0u), I(-2, 0, 1, 1));
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(CQTOps_WGS2x1::GetGridEnvelope(D(nan, -1e300, 1e300, nan), 22u), I(0, 0, 2147483647, 2147483647));
@@ -117,6 +119,23 @@ TEST(SchemeGrids, LevelForAnArea)
         const qttools::TSchemeGridRange r = CQTOps_WGS2x1::GetGridEnvelope(c.area);
         EXPECT_EQ(r.level, c.level) << c.what;
         EXPECT_EQ(r.range, c.range) << c.what;
+    }
+}
+
+TEST(SchemeGrids, SlippyRangesMatchLibosmiumTiles)
+{
+    // libosmium names the tile of a point; inside the world, a range runs from the tile of the
+    // north-western corner to that of the south-eastern one pulled in by the tolerance.
+    std::mt19937 gen(29);
+    std::uniform_real_distribution<double> xs(-kHalf + 1, kHalf - 2e6), size(0.5, 2e6);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32 level = uint32(i % 19);
+        const double x = xs(gen), y = xs(gen);
+        const Ed area = D(x, y, x + size(gen), y + size(gen));
+        const osmium::geom::Tile nw(level, osmium::geom::Coordinates(area.left, area.bottom));
+        const osmium::geom::Tile se(level, osmium::geom::Coordinates(area.right - 1.0, area.top + 1.0));
+        const Ei range = CQTOps_Slippy::GetGridEnvelope(area, level);
+        ASSERT_EQ(range, I(int(nw.x), int(nw.y), int(se.x) + 1, int(se.y) + 1)) << "level " << level << " area " << i;
     }
 }
 

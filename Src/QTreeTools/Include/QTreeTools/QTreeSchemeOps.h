@@ -4,7 +4,6 @@
 // southwards from the northern edge, half-open tile ranges with a rounding tolerance on the
 // eastern and southern edges, and the search for the level that suits an area.
 #include <Platform/Math/Envelope.h>
-#include <Platform/Math/SaturatingCast.h>
 #include <Platform/Types.h>
 
 #include <cmath>
@@ -60,10 +59,10 @@ public:
             return pz::Envelope<int>();
         const double s = m_QTDefs.GetTileSide(level);
         const double t = TDef::Qtree_Tolerance;
-        return pz::Envelope<int>(Index((area.left - TDef::Qtree_West) / s, 0.0),
-                                 Index((TDef::Qtree_North - area.bottom) / s, 0.0),
-                                 Index((area.right - TDef::Qtree_West - t) / s, 1.0),
-                                 Index((TDef::Qtree_North - area.top - t) / s, 1.0), false);
+        return pz::Envelope<int>(Index((area.left - TDef::Qtree_West) / s, 0),
+                                 Index((TDef::Qtree_North - area.bottom) / s, 0),
+                                 Index((area.right - TDef::Qtree_West - t) / s, 1),
+                                 Index((TDef::Qtree_North - area.top - t) / s, 1), false);
     }
 
 protected:
@@ -93,8 +92,18 @@ protected:
     }
 
 private:
-    // Truncated towards zero, plus the step; saturated where a plain cast would be undefined.
-    static int Index(double v, double step) { return pz::SaturatingInt32(std::trunc(v) + step); }
+    // Truncated towards zero, plus the step; saturated where a plain cast would be undefined (NaN
+    // gives the step). The cast truncates by itself, without a call into the maths library.
+    static int Index(double v, int step)
+    {
+        if (v > -2147483649.0 && v < 2147483648.0) {
+            const int64 i = int64(int(v)) + step;
+            return i > 2147483647 ? 2147483647 : int(i);
+        }
+        if (v != v)
+            return step;
+        return v > 0 ? 2147483647 : -2147483647 - 1;
+    }
 };
 
 } // namespace qttools
