@@ -8,6 +8,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeDef_Slippy.h>
 #include <QTreeTools/QTreeZonesDef.h>
+#include "support/QTreeTestSupport.h"
 #include <benchmark/benchmark.h>
 #include <osmium/geom/tile.hpp>
 
@@ -31,21 +32,6 @@ std::vector<Pt> MapPoints()
         p = Pt(xs(gen), ys(gen));
     return pts;
 }
-
-// The online caches' zones: 64-bit ids, bands 11-17, 7-10, 3-6 and 0-2.
-class BenchZones : public qttools::CQTreeZonesDef<uint64> {
-public:
-    BenchZones()
-    {
-        SetBand(0, 11, 17);
-        SetBand(1, 7, 10);
-        SetBand(2, 3, 6);
-        SetBand(3, 0, 2);
-    }
-    uint64 BuildID(uint32 c, uint32 r, uint32 l) const override { return TTileIdOps64::BuildID64(c, r, l); }
-    void UnbuildID(uint64 id, uint32& c, uint32& r, uint32& l) const override { TTileIdOps64::UnbuildID64(id, c, r, l); }
-    uint32 GetLevel(uint64 id) const override { return TTileIdOps64::GetLevel64(id); }
-};
 
 // Refuses every heap request while it lives; the run fails if one was made.
 class RefuseAll {
@@ -109,7 +95,7 @@ void BuildUnbuildID64(benchmark::State& state)
 
 void ZoneRoundTrip(benchmark::State& state)
 {
-    const BenchZones zones;
+    const auto zones = qortest::VolatileCacheZones();
     std::vector<uint64> ids;
     for (const Pt& p : MapPoints())
         ids.push_back(CQTOps::m_QTDefs.GetTileId64_Shifted(p, int(state.range(0))));

@@ -2,6 +2,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/QTreeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 #include <ostream>
 #include <random>
 #include <vector>
-
-namespace pz {
-template <class T> void PrintTo(const Vec2<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ")";
-}
-} // namespace pz
 
 namespace {
 

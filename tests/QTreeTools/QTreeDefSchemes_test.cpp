@@ -1,20 +1,14 @@
 #include <QTreeTools/QTreeDef_Slippy.h>
 #include <QTreeTools/QTreeDef_WGS2x1.h>
 
+#include "support/QTreeTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <osmium/geom/tile.hpp>
 
 #include <limits>
 #include <ostream>
 #include <random>
-
-namespace pz {
-template <class T> void PrintTo(const Envelope<T>& e, std::ostream* os)
-{
-    os->precision(17);
-    *os << "(" << e.left << ", " << e.top << ", " << e.right << ", " << e.bottom << ")";
-}
-} // namespace pz
 
 namespace {
 

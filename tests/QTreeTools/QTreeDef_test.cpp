@@ -3,18 +3,12 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/QTreeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <random>
-
-namespace pz {
-template <class T> void PrintTo(const Envelope<T>& e, std::ostream* os)
-{
-    *os << "(" << e.left << ", " << e.top << ", " << e.right << ", " << e.bottom << ")";
-}
-} // namespace pz
 
 namespace {
 

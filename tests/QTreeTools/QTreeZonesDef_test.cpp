@@ -1,5 +1,7 @@
 #include <QTreeTools/QTreeZonesDef.h>
 
+#include "support/QTreeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,35 +12,8 @@ using qttools::CQTreeZonesDef;
 using qttools::TTileIdOps;
 using qttools::TTileIdOps64;
 
-// The online caches' form: 64-bit tile ids, bands 11-17, 7-10, 3-6 and 0-2.
-class Zones64 : public CQTreeZonesDef<uint64> {
-public:
-    Zones64()
-    {
-        SetBand(0, 11, 17);
-        SetBand(1, 7, 10);
-        SetBand(2, 3, 6);
-        SetBand(3, 0, 2);
-    }
-    uint64 BuildID(uint32 c, uint32 r, uint32 l) const override { return TTileIdOps64::BuildID64(c, r, l); }
-    void UnbuildID(uint64 id, uint32& c, uint32& r, uint32& l) const override { TTileIdOps64::UnbuildID64(id, c, r, l); }
-    uint32 GetLevel(uint64 id) const override { return TTileIdOps64::GetLevel64(id); }
-};
-
-// A map-file form: 32-bit tile grid ids, bands inside levels 0..12.
-class Zones32 : public CQTreeZonesDef<uint32> {
-public:
-    Zones32()
-    {
-        SetBand(0, 9, 12);
-        SetBand(1, 6, 8);
-        SetBand(2, 2, 5);
-        SetBand(3, 0, 1);
-    }
-    uint32 BuildID(uint32 c, uint32 r, uint32 l) const override { return TTileIdOps::BuildID(c, r, l); }
-    void UnbuildID(uint32 id, uint32& c, uint32& r, uint32& l) const override { TTileIdOps::UnbuildID(id, c, r, l); }
-    uint32 GetLevel(uint32 id) const override { return TTileIdOps::GetLevel(id); }
-};
+using Zones64 = qortest::TestZones<uint64>;
+using Zones32 = qortest::TestZones<uint32>;
 
 // Every tile of the zone rooted at (zc, zr) of a band maps to that zone and to a distinct index,
 // and the index leads back to the tile.
@@ -75,13 +50,13 @@ template <class Z> void ExpectEveryBandRoundTrips(const Z& zones)
 
 TEST(StorageZones, EveryTileOfEveryBandRoundTrips)
 {
-    ExpectEveryBandRoundTrips(Zones64());
-    ExpectEveryBandRoundTrips(Zones32());
+    ExpectEveryBandRoundTrips(qortest::VolatileCacheZones());
+    ExpectEveryBandRoundTrips(qortest::MapFileZones());
 }
 
 TEST(StorageZones, IndicesRunFromTheDeepestLevelToTheRoot)
 {
-    const Zones64 zones;
+    const Zones64 zones = qortest::VolatileCacheZones();
     EXPECT_EQ(zones.GetBand(0).m_nTileCount, 5461u);
     EXPECT_EQ(zones.GetBand(1).m_nTileCount, 85u);
     EXPECT_EQ(zones.GetBand(2).m_nTileCount, 85u);
@@ -110,8 +85,8 @@ TEST(StorageZones, IndicesRunFromTheDeepestLevelToTheRoot)
 
 TEST(StorageZones, WhatHasNoZoneOrNoTile)
 {
-    const Zones64 zones;
-    const Zones32 zones32;
+    const Zones64 zones = qortest::VolatileCacheZones();
+    const Zones32 zones32 = qortest::MapFileZones();
     const uint64 root = TTileIdOps64::BuildID64(4, 2, 11);
     uint32 index = 0;
     struct Case {

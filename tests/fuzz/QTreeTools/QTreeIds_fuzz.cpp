@@ -5,6 +5,7 @@
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeZonesDef.h>
+#include "support/QTreeTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,34 +13,6 @@
 using namespace qttools;
 
 namespace {
-
-class FuzzZones64 : public CQTreeZonesDef<uint64> {
-public:
-    FuzzZones64()
-    {
-        SetBand(0, 11, 17);
-        SetBand(1, 7, 10);
-        SetBand(2, 3, 6);
-        SetBand(3, 0, 2);
-    }
-    uint64 BuildID(uint32 c, uint32 r, uint32 l) const override { return TTileIdOps64::BuildID64(c, r, l); }
-    void UnbuildID(uint64 id, uint32& c, uint32& r, uint32& l) const override { TTileIdOps64::UnbuildID64(id, c, r, l); }
-    uint32 GetLevel(uint64 id) const override { return TTileIdOps64::GetLevel64(id); }
-};
-
-class FuzzZones32 : public CQTreeZonesDef<uint32> {
-public:
-    FuzzZones32()
-    {
-        SetBand(0, 9, 12);
-        SetBand(1, 6, 8);
-        SetBand(2, 2, 5);
-        SetBand(3, 0, 1);
-    }
-    uint32 BuildID(uint32 c, uint32 r, uint32 l) const override { return TTileIdOps::BuildID(c, r, l); }
-    void UnbuildID(uint32 id, uint32& c, uint32& r, uint32& l) const override { TTileIdOps::UnbuildID(id, c, r, l); }
-    uint32 GetLevel(uint32 id) const override { return TTileIdOps::GetLevel(id); }
-};
 
 void Check(bool condition)
 {
@@ -81,7 +54,7 @@ void Ids(const qorfuzz::QTreeIdRecord& r)
         Check(grid.GetTileId(box.TopLeft(), int(level)) == id32);
         Check(CQTDef::GetParentTileId(id32, level) == id32);
     }
-    static const FuzzZones32 zones32;
+    static const qortest::TestZones<uint32> zones32 = qortest::MapFileZones();
     Zones(zones32, id32, r.index, tile32);
 
     // 64-bit form
@@ -92,7 +65,7 @@ void Ids(const qorfuzz::QTreeIdRecord& r)
     const bool tile64 = valid64 && IsTile(c, row, level) && TTileIdOps64::BuildID64(c, row, level) == r.id;
     if (tile64 && level < CQTDef::Qtree_Levels)
         Check(grid.GetTileId64_Shifted(box.TopLeft(), int(level)) == r.id);
-    static const FuzzZones64 zones64;
+    static const qortest::TestZones<uint64> zones64 = qortest::VolatileCacheZones();
     Zones(zones64, r.id, r.index, tile64);
 
     // the bytes as a point, and as an area with the index's bytes
