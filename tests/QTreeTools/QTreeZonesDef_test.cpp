@@ -1,5 +1,7 @@
 #include <QTreeTools/QTreeZonesDef.h>
 
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
 #include "support/QTreeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,22 @@ TEST(StorageZones, WhatHasNoZoneOrNoTile)
     EXPECT_EQ(zones.GetTileId(TTileIdOps64::BuildID64(4, 2, 12), 0), 0u);
     EXPECT_EQ(zones.GetTileId(0, 0), 0u);
     EXPECT_EQ(zones32.GetTileId(0, 0), 0u);
+}
+
+class StorageZonesBands : public qortest::PlatformTest {};
+
+TEST_F(StorageZonesBands, LevelsThatMakeNoBandAreRefused)
+{
+    qortest::ScopedCaptureLog log;
+    // band 0 upside down, band 1 too deep for a 32-bit count; the other two stand
+    const Zones64 zones(11, 10, 0, 16, 3, 6, 0, 2);
+    EXPECT_EQ(log.Matching("valid").size(), 2u);
+    EXPECT_EQ(zones.GetBand(0).m_nTileCount, 0u);
+    EXPECT_EQ(zones.GetBand(1).m_nTileCount, 0u);
+    EXPECT_EQ(zones.GetBand(2).m_nTileCount, 85u);
+    EXPECT_EQ(zones.GetMaxTileCount(), 85u);
+    // the deepest band with 15 levels below its roots still counts in 32 bits
+    EXPECT_EQ(Zones64(2, 17, 1, 1, 1, 1, 0, 0).GetBand(0).m_nTileCount, 1431655765u);
 }
 
 } // namespace
