@@ -18,6 +18,8 @@
 #include "Platform/Containers/DbTestUtil.h"
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "QTreeTools/QTreeFuzzInput.h"
+#include <QTreeTools/QTreeDef.h>
 
 #include <cstdio>
 #include <cstring>
@@ -557,6 +559,53 @@ void UpdaterSeeds()
                                            UpdaterChunk("Data/Res/ok.txt", hello, "hello"));
 }
 
+// Ids of real tiles at every level (corners of the domain, the tile of (0, 0)), values without a
+// marker, and polylines across borders and corners, folded into the domain and not.
+void QTreeSeeds()
+{
+    using qorfuzz::QTreeIdRecord;
+    const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
+    std::vector<QTreeIdRecord> tiles;
+    for (uint32 level = 0; level <= 26; ++level) {
+        QTreeIdRecord r;
+        r.level = level / 2;
+        r.id = qttools::TTileIdOps64::BuildID64(0, 0, level);
+        tiles.push_back(r);
+        r.id = qttools::TTileIdOps64::BuildID64((6u << level) - 1, (3u << level) - 1, level);
+        r.index = level * 37;
+        tiles.push_back(r);
+    }
+    for (int level = 0; level <= 17; ++level) {
+        QTreeIdRecord r;
+        r.id = grid.GetTileId64_Shifted(Vec2<int>(0, 0), level);
+        r.level = uint32(level + 1);
+        r.index = 5460;
+        tiles.push_back(r);
+    }
+    Seed("QTreeIds", "tiles", QTreeIdRecord::Encode(tiles));
+    std::vector<QTreeIdRecord> odd(4);
+    odd[1].id = 0x55555555ull;
+    odd[2].id = 0xF0000000FFFFFFFFull;
+    odd[3].id = 0x000000007Full | (uint64(0x12345678) << 32);
+    odd[3].level = 255;
+    odd[3].index = 0xFFFFFFFFu;
+    Seed("QTreeIds", "no-marker", QTreeIdRecord::Encode(odd));
+
+    using In = qorfuzz::QTPolylineInput;
+    const double s = grid.GetTileSide(12);
+    const auto at = [s](double c, double r) { return Vec2<int>(-576000000 + int(c * s), -288000000 + int(r * s)); };
+    Seed("QTPolylineTiler", "inside", In::Encode(12, 0, 0, {at(100.2, 100.2), at(100.7, 100.6)}));
+    Seed("QTPolylineTiler", "columns-rows",
+         In::Encode(12, In::kValues, 0, {at(100.1, 100.2), at(102.9, 101.8), at(100.5, 100.5)}));
+    Seed("QTPolylineTiler", "corners", In::Encode(12, In::kValues, 0, {at(100.5, 100.5), at(101.5, 101.5), at(101, 101),
+                                                                       at(100, 102), at(101, 101)}));
+    Seed("QTPolylineTiler", "cancel", In::Encode(12, In::kCancel, 1, {at(100.5, 100.5), at(104.5, 100.5)}));
+    Seed("QTPolylineTiler", "world", In::Encode(3, In::kValues | In::kFold, 0,
+                                                {Vec2<int>(-576000000, -288000000), Vec2<int>(576122879, 288061439),
+                                                 Vec2<int>(0, 0), Vec2<int>(2147483647, -2147483647)}));
+    Seed("QTPolylineTiler", "outside", In::Encode(0, 0, 0, {Vec2<int>(0, 0), Vec2<int>(2147483647, 0)}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -586,5 +635,6 @@ int main(int argc, char** argv)
     JsonDocuments();
     ApiStrings();
     UpdaterSeeds();
+    QTreeSeeds();
     return g_Failures == 0 ? 0 : 1;
 }
