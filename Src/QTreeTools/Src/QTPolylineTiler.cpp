@@ -24,7 +24,7 @@ Pt Crossing(const Pt& a, const Pt& c, int border, bool vertical)
     Pd out;
     if (!pz::Geometry2D<double>::LinesIntersection(da, dc, p, q, out))
         out = da;
-    return vertical ? Pt(border, pz::SaturatingInt32(out.y)) : Pt(pz::SaturatingInt32(out.x), border);
+    return vertical ? Pt(border, pz::SaturateToInt32(out.y)) : Pt(pz::SaturateToInt32(out.x), border);
 }
 
 // The piece goes to the end of out: two points as they are; fewer (only after a refused
