@@ -8,6 +8,7 @@
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ protected:
     static void Fill(Img& img, const std::vector<Bytes>& rows)
     {
         Img::PLock lock(img);
-        for (std::size_t y = 0; y < rows.size(); ++y)
-            std::memcpy(img.GetImage() + y * std::size_t(img.GetStride()), rows[y].data(), rows[y].size());
+        const std::size_t rowBytes = std::size_t(img.GetInfo().GetRowBytes());
+        for (std::size_t y = 0; y < rows.size() && y < std::size_t(img.GetHeight()); ++y)
+            std::memcpy(img.GetImage() + y * std::size_t(img.GetStride()), rows[y].data(),
+                        std::min(rows[y].size(), rowBytes));
     }
 
     static void Make(Img& img, int w, int h, Img::PColorDepth depth, Img::PColorTypes type, int padding,
