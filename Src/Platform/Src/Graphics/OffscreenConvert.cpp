@@ -80,6 +80,22 @@ void ChannelRow(const byte* s, byte* d, int32 columns, byte alphaValue)
         std::memcpy(d, s, std::size_t(columns) * DstBytes);
         return;
     }
+    if (SrcBytes == 3 && DstBytes == 4 && columns > 0) {
+        // Four-byte loads of three-byte pixels; the last pixel is read byte by byte so that no
+        // load reaches past the row.
+        const uint32 a = uint32(alphaValue) << 24;
+        int32 x = 0;
+        for (; x + 1 < columns; ++x) {
+            uint32 p;
+            std::memcpy(&p, s + 3 * x, 4);
+            p = Swap ? ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF) : p & 0xFFFFFF;
+            p |= a;
+            std::memcpy(d + 4 * x, &p, 4);
+        }
+        s += 3 * x;
+        d += 4 * x;
+        columns -= x;
+    }
     for (int32 x = 0; x < columns; ++x, s += SrcBytes, d += DstBytes) {
         const byte c0 = s[0], c1 = s[1], c2 = s[2];
         d[0] = Swap ? c2 : c0;
@@ -128,6 +144,30 @@ template <int DstBytes> void Widen565Rows(Offscreen::PConvertScanlinesData& d, b
 // with Swap.
 template <int SrcBytes, bool Swap> void Narrow565Row(const byte* s, byte* d, int32 columns)
 {
+    if (SrcBytes == 4) {
+        // Whole words: the fields are cut out of the little-endian pixel with shifts and masks,
+        // four pixels a step in vector registers, then one at a time.
+        typedef uint32 Words __attribute__((vector_size(16)));
+        typedef uint16 Halves __attribute__((vector_size(8)));
+        int32 x = 0;
+        for (; x + 4 <= columns; x += 4) {
+            Words p;
+            std::memcpy(&p, s + 4 * x, 16);
+            const Words v = Swap ? ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x1F)
+                                 : ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F);
+            const Halves w = __builtin_convertvector(v, Halves);
+            std::memcpy(d + 2 * x, &w, 8);
+        }
+        for (; x < columns; ++x) {
+            uint32 p;
+            std::memcpy(&p, s + 4 * x, 4);
+            const uint32 v = Swap ? ((p << 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x1F)
+                                  : ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x1F);
+            const uint16 w = uint16(v);
+            std::memcpy(d + 2 * x, &w, 2);
+        }
+        return;
+    }
     for (int32 x = 0; x < columns; ++x, s += SrcBytes, d += 2) {
         const uint32 hi = Swap ? s[0] : s[2], lo = Swap ? s[2] : s[0];
         PutWord16(d, (hi >> 3) << 11 | (uint32(s[1]) >> 2) << 5 | (lo >> 3));
@@ -197,14 +237,16 @@ bool Offscreen::ConvertScanlines256(PConvertScanlinesData& data)
         });
         return true;
     case clrDepth64k:
+        // 255 for any pixel that is not black; two pixels a step, then an odd last one.
         cd::WalkRows(data, 1, [n](const byte* s, byte* o) {
+            auto lit = [](const byte* w) { return byte((w[0] | w[1]) ? 255 : 0); };
             int32 x = 0;
             for (; x + 1 < n; x += 2) {
-                o[x] = (s[2 * x] | s[2 * x + 1]) ? 255 : 0;
-                o[x + 1] = (s[2 * x + 2] | s[2 * x + 3]) ? 255 : 0;
+                o[x] = lit(s + 2 * x);
+                o[x + 1] = lit(s + 2 * x + 2);
             }
             if (x < n)
-                o[x] = (s[2 * x] | s[2 * x + 1]) ? 255 : 0;
+                o[x] = lit(s + 2 * x);
         });
         return true;
     default:
