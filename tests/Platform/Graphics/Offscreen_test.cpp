@@ -251,6 +251,14 @@ TEST_F(OffscreenTest, AttachedSurfaceIsTakenOver)
     EXPECT_FALSE(none.IsValid());
     EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>{"pz::Offscreen::Offscreen|ok"});
 
+    // Attaching to an image that still holds pixels gives them back first.
+    const long held = Total();
+    Img full;
+    ASSERT_TRUE(full.Create(16, 16, Img::clrDepth256, Img::ctRGB, 4));
+    ASSERT_TRUE(full.Attach(pz_simple_surface_create(kSurfaceRGB, 2, 2)));
+    EXPECT_EQ(Total(), held);
+    EXPECT_EQ(full.GetColorDepth(), Img::clrDepthRGB);
+
     // The constructor over a surface is Attach; the image's last Empty releases it.
     Img over(pz_simple_surface_create(kSurfaceRGBA, 2, 2));
     EXPECT_TRUE(over.IsSysOffscreen());
