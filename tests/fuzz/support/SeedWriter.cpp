@@ -17,6 +17,7 @@
 #include <Platform/Strings/Utf.h>
 #include "Platform/Containers/DbTestUtil.h"
 #include "Platform/Math/Geometry2DFuzzInput.h"
+#include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <QTreeTools/QTreeDef.h>
@@ -606,6 +607,54 @@ void QTreeSeeds()
     Seed("QTPolylineTiler", "outside", In::Encode(0, 0, 0, {Vec2<int>(0, 0), Vec2<int>(2147483647, 0)}));
 }
 
+
+// Images for the conversion target: every depth pair once, then rectangles, flips, kept and system
+// destinations, short tables and masks; and surface pairs for the copy.
+void ImageSeeds()
+{
+    using I = qorfuzz::OffscreenInput;
+    std::string pixels;
+    for (int i = 0; i < 1100; ++i)
+        pixels.push_back(char((i * 37 + 11) & 0xFF));
+    int n = 0;
+    for (uint8_t from = 0; from < 7; ++from)
+        for (uint8_t to = 0; to < 7; ++to) {
+            I in;
+            in.srcDepth = from;
+            in.dstDepth = to;
+            in.width = 5;
+            in.height = 3;
+            in.srcPadding = 4;
+            in.flags = uint8_t((from + to) & I::kSourceBGR);
+            in.body = pixels;
+            Seed("OffscreenConvert", "pair" + std::to_string(n++), in.Encode());
+        }
+    const uint8_t variants[] = {I::kRect, I::kRect | I::kFlip, I::kKeep | I::kDestinationBGR, I::kSystem | I::kFlip,
+                                I::kShortTable, I::kMask, I::kMask | I::kRect | I::kFlip};
+    n = 0;
+    for (uint8_t flags : variants)
+        for (uint8_t from : {0, 1, 2, 3, 4, 5}) {
+            I in;
+            in.srcDepth = from;
+            in.dstDepth = 5;
+            in.flags = flags;
+            in.width = 11;
+            in.height = 4;
+            in.srcPadding = 1;
+            in.dstPadding = 8;
+            const uint8_t rect[4] = {4 + 3, 2 + 1, 4 + 10, 2 + 4};
+            std::memcpy(in.rect, rect, 4);
+            in.maskWidth = 13;
+            in.maskHeight = 3;
+            in.body = pixels;
+            Seed("OffscreenConvert", "variant" + std::to_string(n++), in.Encode());
+        }
+    n = 0;
+    for (uint8_t formats : {0x14, 0x04, 0x11, 0x10, 0x40, 0x20})
+        for (uint8_t flag : {0, 1})
+            Seed("SimpleSurfaceCopy", "pair" + std::to_string(n++),
+                 std::string{char(formats), char(flag), 5, 3, 3, 5} + pixels.substr(0, 64));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -636,5 +685,6 @@ int main(int argc, char** argv)
     ApiStrings();
     UpdaterSeeds();
     QTreeSeeds();
+    ImageSeeds();
     return g_Failures == 0 ? 0 : 1;
 }
