@@ -33,6 +33,24 @@ CText<4> UnpackCode(unsigned packed)
     return CText<4>(text, length);
 }
 
+// The foundation's tables on packed codes.
+unsigned Country2To3(unsigned code)
+{
+    return static_cast<unsigned>(pz::IsoCountry::ConvertCountryIso2_to_Iso3(static_cast<unsigned short>(code)));
+}
+unsigned Country3To2(unsigned code) { return pz::IsoCountry::ConvertCountryIso3_to_Iso2(static_cast<int>(code)); }
+unsigned Lang2To3(unsigned code)
+{
+    return static_cast<unsigned>(pz::IsoLang::ConvertLanguageIso2_to_Iso3(static_cast<unsigned short>(code)));
+}
+unsigned Lang3To2(unsigned code) { return pz::IsoLang::ConvertLanguageIso3_to_Iso2(static_cast<int>(code)); }
+
+CText<4> Lookup(const qor::IString& code, int length, bool upper, unsigned (*table)(unsigned))
+{
+    const unsigned packed = PackCode(code, length, upper);
+    return UnpackCode(packed ? table(packed) : 0);
+}
+
 using TConvert = CText<4> (*)(const qor::IString&);
 
 int ConvertInto(const qor::IString& code, qor::IString& out, qor::EISOCodeType type, TConvert to3, TConvert to2)
@@ -50,30 +68,22 @@ int ConvertInto(const qor::IString& code, qor::IString& out, qor::EISOCodeType t
 
 CText<4> CISOCodeConversions::ConvertCountryISO2ToISO3(const qor::IString& code)
 {
-    const unsigned packed = isoconv::PackCode(code, 2, true);
-    return isoconv::UnpackCode(
-        packed ? static_cast<unsigned>(pz::IsoCountry::ConvertCountryIso2_to_Iso3(static_cast<unsigned short>(packed)))
-               : 0);
+    return isoconv::Lookup(code, 2, true, isoconv::Country2To3);
 }
 
 CText<4> CISOCodeConversions::ConvertCountryISO3ToISO2(const qor::IString& code)
 {
-    const unsigned packed = isoconv::PackCode(code, 3, true);
-    return isoconv::UnpackCode(packed ? pz::IsoCountry::ConvertCountryIso3_to_Iso2(static_cast<int>(packed)) : 0);
+    return isoconv::Lookup(code, 3, true, isoconv::Country3To2);
 }
 
 CText<4> CISOCodeConversions::ConvertLanguageISO2ToISO3(const qor::IString& code)
 {
-    const unsigned packed = isoconv::PackCode(code, 2, false);
-    return isoconv::UnpackCode(
-        packed ? static_cast<unsigned>(pz::IsoLang::ConvertLanguageIso2_to_Iso3(static_cast<unsigned short>(packed)))
-               : 0);
+    return isoconv::Lookup(code, 2, false, isoconv::Lang2To3);
 }
 
 CText<4> CISOCodeConversions::ConvertLanguageISO3ToISO2(const qor::IString& code)
 {
-    const unsigned packed = isoconv::PackCode(code, 3, false);
-    return isoconv::UnpackCode(packed ? pz::IsoLang::ConvertLanguageIso3_to_Iso2(static_cast<int>(packed)) : 0);
+    return isoconv::Lookup(code, 3, false, isoconv::Lang3To2);
 }
 
 int CISOCodeConversions::ConvertCountryIso(const qor::IString& code, qor::IString& out,
