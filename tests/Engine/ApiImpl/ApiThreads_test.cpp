@@ -3,6 +3,7 @@
 #include "support/PlatformFixture.h"
 #include <API/String.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/ApiImpl/SafeOffboardListener.h>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -83,6 +84,49 @@ TEST_F(NotifierThreadsTest, WeakListenerDroppedBeforeTheTickIsNotCalled)
     app.reset();
     Tick();
     EXPECT_EQ(journal, (Journal{"gone"}));
+}
+
+// The offboard relay raised on a worker: the synchronous forms on that worker, the others at the
+// next tick on the API thread, in posting order.
+class ThreadNotingOffboard : public qor::IOffboardListener {
+public:
+    explicit ThreadNotingOffboard(Journal* journal) : m_pJournal(journal) {}
+    void onConnectionStatusUpdated(bool) override { Note("conn"); }
+    void onConnectionStatusUpdated(qor::EServiceGroupType, bool) override { Note("group"); }
+    void onWorldwideRoadMapSupportDisabled(EReason) override { Note("disabled"); }
+    void onWorldwideRoadMapSupportStatus(EStatus) override { Note("status"); }
+    void onAvailableContentUpdate(int contentType, EStatus) override { Note("content" + std::to_string(contentType)); }
+    bool isResourcesUpdateAllowed() override { return Note("query"), false; }
+
+private:
+    void Note(const std::string& what)
+    {
+        m_pJournal->push_back(what + (qorImpl::IsApiThread() ? "@api" : "@worker"));
+    }
+    Journal* m_pJournal;
+};
+
+TEST_F(NotifierThreadsTest, OffboardRelayFromAWorker)
+{
+    Journal journal;
+    ThreadNotingOffboard app(&journal);
+    const qorImpl::OffboardListener relay{qor::Listener<qor::IOffboardListener>(&app)};
+    bool allowed = true;
+    std::thread worker([&relay, &allowed]() {
+        relay.OnAvailableContentUpdate(1, qor::IOffboardListener::EUpToDate);
+        relay.OnConnectionStatusUpdate(true);
+        relay.OnAvailableContentUpdate(2, qor::IOffboardListener::EUpToDate);
+        relay.OnConnectionStatusUpdate(qor::EMapDataService, true);
+        relay.OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::ENoSubscription, false);
+        relay.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EUpToDate);
+        allowed = relay.IsResourcesUpdateAllowed();
+    });
+    worker.join();
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(journal, (Journal{"conn@worker", "group@worker", "disabled@worker", "query@worker"}));
+    Tick();
+    EXPECT_EQ(journal, (Journal{"conn@worker", "group@worker", "disabled@worker", "query@worker", "content1@api",
+                                "content2@api", "status@api"}));
 }
 
 } // namespace
