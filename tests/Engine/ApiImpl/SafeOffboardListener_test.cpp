@@ -1,5 +1,6 @@
 #include "support/ApiThreadFixture.h"
 #include <Engine/ApiImpl/SafeOffboardListener.h>
+#include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/DateTime/EmulTimer.h>
 
 #include <functional>
@@ -134,6 +135,25 @@ TEST_F(OffboardRelayTest, ListenerKeyedEventsAreCancelledWithTheListener)
     pz::EmulTimer::CancelSingleShot(&app);
     Tick();
     EXPECT_EQ(journal, (Journal{"status2"}));
+}
+
+TEST_F(OffboardRelayTest, ControllerHandsOutTheRelayOfTheListenerSet)
+{
+    struct : IOnlineServicesController::IOnlineServiceRestrictionStateListener {
+        void OnlineServiceStateChanged(pz::TServicesIDs, bool) override {}
+    } settings;
+    const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(settings);
+    auto* controller = static_cast<COnlineServicesController*>(made.get());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_FALSE(controller->GetOffboardListener().IsResourcesUpdateAllowed());
+    Journal journal;
+    JournalOffboard app(&journal);
+    controller->SetOffboardListener(qor::Listener<Off>(&app));
+    EXPECT_TRUE(controller->GetOffboardListener().IsResourcesUpdateAllowed());
+    controller->GetOffboardListener().OnAPITokenUpdated();
+    EXPECT_TRUE(journal.empty());
+    Tick();
+    EXPECT_EQ(journal, (Journal{"updated"}));
 }
 
 } // namespace
