@@ -131,4 +131,16 @@ TEST_F(SerialSchedulerTest, RunWithoutListenerStillRunsAndEnds)
     EXPECT_EQ(m_Journal, (Journal{"arun"}));
 }
 
+TEST_F(SerialSchedulerTest, SchedulerGoneTakesItsPendingRunsWithIt)
+{
+    const auto a = Op("a");
+    {
+        qorImpl::COperationScheduler shortLived;
+        ASSERT_EQ(shortLived.CreateSerial(0, a, Progress(&m_Listener), true), 0);
+    }
+    Tick();
+    EXPECT_TRUE(m_Journal.empty());
+    EXPECT_TRUE(m_pTimer->IsIdle());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <Engine/ApiImpl/OperationSchedulerImpl.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Platform/Utils/Platform.h>
 
 #include <pthread.h>
 
@@ -32,6 +33,20 @@ pz::procedure<void> COperationScheduler::MakeRun(const std::weak_ptr<qor::ISched
         run.NotifyComplete(0, noHint, false);
         RemoveOp(address);
     });
+}
+
+COperationScheduler::~COperationScheduler()
+{
+    pz::deque<TOp> left;
+    {
+        pz::ThreadSyncLock lock(m_lock);
+        left.swap(m_ops);
+    }
+    for (const TOp& entry : left)
+        if (!entry.session)
+            pz::EmulTimer::CancelSingleShot(entry.op);
+        else if (pz::Platform::GetPlatformDataPtr())
+            pz::ThreadsPool::Instance()->Cancel(entry.session);
 }
 
 int COperationScheduler::CreateSerial(int delayMs, std::weak_ptr<qor::IScheduledOp> op,

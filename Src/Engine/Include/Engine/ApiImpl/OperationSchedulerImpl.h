@@ -22,8 +22,9 @@ public:
     };
 
     COperationScheduler() = default;
-    // Runs still scheduled must not outlive the scheduler (the SDK keeps it until shut-down).
-    ~COperationScheduler() override = default;
+    // Runs still scheduled would call a scheduler that is gone: pending ones are dropped
+    // unreported, a parallel run already running is waited for.
+    ~COperationScheduler() override;
 
     int CreateSerial(int delayMs, std::weak_ptr<qor::IScheduledOp> op, qor::Listener<qor::IProgressListener> listener,
                      bool keepAlive) override;
