@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,22 +164,29 @@ protected:
         std::string m_Name;
     };
 
+    void SetUp() override
+    {
+        qortest::ApiThreadTest::SetUp();
+        m_Scheduler.emplace();
+    }
     void TearDown() override
     {
-        EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+        EXPECT_EQ(m_Scheduler->GetPendingCount(), 0u);
+        m_Scheduler.reset();
         qor::String::reset_default();
         qortest::ApiThreadTest::TearDown();
     }
     bool AllEnded()
     {
-        return qortest::Eventually([this] { return m_Scheduler.GetPendingCount() == 0; });
+        return qortest::Eventually([this] { return m_Scheduler->GetPendingCount() == 0; });
     }
     qor::Listener<qor::IProgressListener> Progress(ThreadNotingProgress& l) { return {&l}; }
 
     Journal m_Journal;
     ThreadNotingProgress m_A{&m_Journal, "a"};
     ThreadNotingProgress m_B{&m_Journal, "b"};
-    qorImpl::COperationScheduler m_Scheduler;
+    // Made once the platform is up and gone before it goes down: its table lives on the platform heap.
+    std::optional<qorImpl::COperationScheduler> m_Scheduler;
 };
 
 TEST_F(SchedulerThreadsTest, TwoParallelRunsOverlapAndReportOnTheApiThread)
@@ -192,8 +200,8 @@ TEST_F(SchedulerThreadsTest, TwoParallelRunsOverlapAndReportOnTheApiThread)
     };
     const auto a = std::make_shared<FnOp>(body);
     const auto b = std::make_shared<FnOp>(body);
-    ASSERT_EQ(m_Scheduler.CreateParallel(a, Progress(m_A), true), 0);
-    ASSERT_EQ(m_Scheduler.CreateParallel(b, Progress(m_B), false), 0);
+    ASSERT_EQ(m_Scheduler->CreateParallel(a, Progress(m_A), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateParallel(b, Progress(m_B), false), 0);
     ASSERT_TRUE(AllEnded());
     EXPECT_EQ(sawOther.load(), 2);
     EXPECT_TRUE(m_Journal.empty());
@@ -220,9 +228,9 @@ TEST_F(SchedulerThreadsTest, QueuedParallelRunIsDroppedSilently)
     ASSERT_TRUE(qortest::Eventually([pool] { return pool->GetPendingSessionsCount() == 0; }));
     std::atomic<bool> ran{false};
     const auto op = std::make_shared<FnOp>([&ran] { ran = true; });
-    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
-    m_Scheduler.Cancel(op.get());
-    EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+    ASSERT_EQ(m_Scheduler->CreateParallel(op, Progress(m_A), true), 0);
+    m_Scheduler->Cancel(op.get());
+    EXPECT_EQ(m_Scheduler->GetPendingCount(), 0u);
     release = true;
     for (const auto& blocker : blockers)
         EXPECT_TRUE(pool->Wait(blocker, -1));
@@ -243,10 +251,10 @@ TEST_F(SchedulerThreadsTest, CancelOfARunningParallelRunWaitsForItsEnd)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ended = true;
     });
-    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateParallel(op, Progress(m_A), true), 0);
     ASSERT_TRUE(qortest::Eventually([&] { return running.load(); }));
     cancelling = true;
-    m_Scheduler.Cancel(op.get());
+    m_Scheduler->Cancel(op.get());
     EXPECT_TRUE(ended.load());
     ASSERT_TRUE(AllEnded());
     Tick();
@@ -258,10 +266,10 @@ TEST_F(SchedulerThreadsTest, CancelFromInsideItsOwnParallelRunReturnsAtOnce)
     std::atomic<bool> returned{false};
     std::shared_ptr<FnOp> op;
     op = std::make_shared<FnOp>([&] {
-        m_Scheduler.Cancel(op.get());
+        m_Scheduler->Cancel(op.get());
         returned = true;
     });
-    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateParallel(op, Progress(m_A), true), 0);
     ASSERT_TRUE(AllEnded());
     EXPECT_TRUE(returned.load());
     Tick();
@@ -276,7 +284,7 @@ TEST_F(SchedulerThreadsTest, SerialRunsScheduledFromAWorkerLeaveNoEntryBehind)
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < kRuns; ++i)
-            m_Scheduler.CreateSerial(0, op, {}, true);
+            m_Scheduler->CreateSerial(0, op, {}, true);
         done = true;
     });
     while (!done.load())

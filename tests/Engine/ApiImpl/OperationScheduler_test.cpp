@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,15 @@ private:
 // One scheduler, one listener and operations named a, b, ... writing into one journal.
 class SerialSchedulerTest : public qortest::ApiThreadTest {
 protected:
+    void SetUp() override
+    {
+        qortest::ApiThreadTest::SetUp();
+        m_Scheduler.emplace();
+    }
     void TearDown() override
     {
-        EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+        EXPECT_EQ(m_Scheduler->GetPendingCount(), 0u);
+        m_Scheduler.reset();
         qor::String::reset_default();
         qortest::ApiThreadTest::TearDown();
     }
@@ -49,16 +56,17 @@ protected:
 
     Journal m_Journal;
     JournalProgress m_Listener{&m_Journal, ""};
-    qorImpl::COperationScheduler m_Scheduler;
+    // Made once the platform is up and gone before it goes down: its table lives on the platform heap.
+    std::optional<qorImpl::COperationScheduler> m_Scheduler;
 };
 
 TEST_F(SerialSchedulerTest, RunsAtTheNextTickBetweenItsReports)
 {
     const auto a = Op("a");
     const auto b = Op("b");
-    EXPECT_EQ(m_Scheduler.CreateSerial(0, a, Progress(&m_Listener), true), 0);
-    EXPECT_EQ(m_Scheduler.CreateSerial(0, b, Progress(&m_Listener), false), 0);
-    EXPECT_EQ(m_Scheduler.GetPendingCount(), 2u);
+    EXPECT_EQ(m_Scheduler->CreateSerial(0, a, Progress(&m_Listener), true), 0);
+    EXPECT_EQ(m_Scheduler->CreateSerial(0, b, Progress(&m_Listener), false), 0);
+    EXPECT_EQ(m_Scheduler->GetPendingCount(), 2u);
     EXPECT_TRUE(m_Journal.empty());
     Tick();
     EXPECT_EQ(m_Journal, (Journal{"start", "arun", "done0:", "start", "brun", "done0:"}));
@@ -82,11 +90,11 @@ TEST_F(SerialSchedulerTest, InvalidOperationsScheduleNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(m_Scheduler.CreateSerial(c.delay, c.op, Progress(&m_Listener), true), -15);
+        EXPECT_EQ(m_Scheduler->CreateSerial(c.delay, c.op, Progress(&m_Listener), true), -15);
         if (c.delay >= 0) {
-            EXPECT_EQ(m_Scheduler.CreateParallel(c.op, Progress(&m_Listener), true), -15);
+            EXPECT_EQ(m_Scheduler->CreateParallel(c.op, Progress(&m_Listener), true), -15);
         }
-        EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+        EXPECT_EQ(m_Scheduler->GetPendingCount(), 0u);
         EXPECT_TRUE(m_pTimer->IsIdle());
     }
     Tick();
@@ -97,8 +105,8 @@ TEST_F(SerialSchedulerTest, OperationGoneBeforeItsRunStillReports)
 {
     auto dropped = Op("dropped");
     auto kept = Op("kept");
-    EXPECT_EQ(m_Scheduler.CreateSerial(0, dropped, Progress(&m_Listener), false), 0);
-    EXPECT_EQ(m_Scheduler.CreateSerial(0, kept, Progress(&m_Listener), true), 0);
+    EXPECT_EQ(m_Scheduler->CreateSerial(0, dropped, Progress(&m_Listener), false), 0);
+    EXPECT_EQ(m_Scheduler->CreateSerial(0, kept, Progress(&m_Listener), true), 0);
     dropped.reset();
     kept.reset();
     Tick();
@@ -109,24 +117,24 @@ TEST_F(SerialSchedulerTest, CancelDropsEveryPendingRunOfTheOperation)
 {
     const auto a = Op("a");
     const auto b = Op("b");
-    ASSERT_EQ(m_Scheduler.CreateSerial(0, a, Progress(&m_Listener), true), 0);
-    ASSERT_EQ(m_Scheduler.CreateSerial(0, b, Progress(&m_Listener), true), 0);
-    ASSERT_EQ(m_Scheduler.CreateSerial(5, a, Progress(&m_Listener), false), 0);
-    m_Scheduler.Cancel(a.get());
+    ASSERT_EQ(m_Scheduler->CreateSerial(0, a, Progress(&m_Listener), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateSerial(0, b, Progress(&m_Listener), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateSerial(5, a, Progress(&m_Listener), false), 0);
+    m_Scheduler->Cancel(a.get());
     // Every entry of a went with its shots; none is left behind for a later Cancel or run.
-    EXPECT_EQ(m_Scheduler.GetPendingCount(), 1u);
-    m_Scheduler.Cancel(a.get());
-    m_Scheduler.Cancel(nullptr);
+    EXPECT_EQ(m_Scheduler->GetPendingCount(), 1u);
+    m_Scheduler->Cancel(a.get());
+    m_Scheduler->Cancel(nullptr);
     Tick();
     EXPECT_EQ(m_Journal, (Journal{"start", "brun", "done0:"}));
-    m_Scheduler.Cancel(b.get());
+    m_Scheduler->Cancel(b.get());
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
 TEST_F(SerialSchedulerTest, RunWithoutListenerStillRunsAndEnds)
 {
     const auto a = Op("a");
-    ASSERT_EQ(m_Scheduler.CreateSerial(0, a, Progress(), true), 0);
+    ASSERT_EQ(m_Scheduler->CreateSerial(0, a, Progress(), true), 0);
     Tick();
     EXPECT_EQ(m_Journal, (Journal{"arun"}));
 }

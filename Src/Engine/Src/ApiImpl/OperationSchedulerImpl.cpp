@@ -3,6 +3,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include <pthread.h>
+#include <vector>
 
 namespace qorImpl {
 
@@ -37,10 +38,11 @@ pz::procedure<void> COperationScheduler::MakeRun(const std::weak_ptr<qor::ISched
 
 COperationScheduler::~COperationScheduler()
 {
-    pz::deque<TOp> left;
+    std::vector<TOp> left;
     {
         pz::ThreadSyncLock lock(m_lock);
-        left.swap(m_ops);
+        left.assign(m_ops.begin(), m_ops.end());
+        m_ops.clear();
     }
     for (const TOp& entry : left)
         if (!entry.session)
