@@ -167,6 +167,17 @@ TEST_F(OffscreenOps, PaletteKernelsLookUpTheMixedEntry)
     // Bicubic at x = 0: entry 1 x 5/6 (border repeated) + entry 2 x 1/6.
     EXPECT_EQ(img.BicubicInterpolate8(d, 0.0f, 0.0f, 2, false), 5);
     EXPECT_EQ(img.BicubicInterpolate8(d, 0.0f, 0.0f, 2, true), 6);
+
+    // A 16-entry table on an 8-bit image: indexes past it mix as black, not as bytes past the block.
+    Img four;
+    ASSERT_TRUE(four.Create(1, 1, Img::clrDepth16, Img::ctRGB, 1));
+    ASSERT_TRUE(img.SetColorTable(four.GetInfo()));
+    SetEntry(img, 0, {0, 0, 0, 0});
+    qortest::ScopedCaptureLog log;
+    const byte past[2] = {200, 255};
+    const int32 black = img.GetColorIdx(0, 0, 0);
+    EXPECT_EQ(img.BilinearInterpolate8(past, 0.5f, 0.0f, 2, false), black);
+    EXPECT_EQ(img.BicubicInterpolate8(past, 0.5f, 0.0f, 2, false), black);
 }
 
 TEST_F(OffscreenOps, KernelsBracketTheLockOfASystemImage)

@@ -124,14 +124,18 @@ template <class W> uint16 Mix16(const Quad<uint16, W>& q, int32 (*widen)(uint32,
     return pack(c[0], c[1], c[2]);
 }
 
+// A colour-table entry; an index past a short table reads black rather than stray bytes.
+inline const byte* EntryOf(const Offscreen::POffscreenInfo& info, int32 index)
+{
+    static const byte kBlackEntry[4] = {0, 0, 0, 0};
+    return info.pColorTable && index < info.nColorTableSize ? info.pColorTable + 4 * index : kBlackEntry;
+}
+
 // The four colour-table entries of an 8-bit sample, mixed, as the nearest index of the table.
 inline int32 Mix8(const Offscreen& image, Quad<byte, float> q, bool swapRB)
 {
-    const byte* table = image.GetInfo().pColorTable;
-    if (!table)
-        return -1;
     for (auto& p : q.p)
-        p = table + 4 * *p;
+        p = EntryOf(image.GetInfo(), *p);
     int32 c[3];
     for (int32 i = 0; i < 3; ++i)
         c[i] = Channel(ByteSum(q, i), 0);
@@ -210,12 +214,10 @@ int32 Offscreen::BilinearInterpolate8(const byte* data, float x, float y, int32 
 int32 Offscreen::BicubicInterpolate8(const byte* data, float x, float y, int32 stride, bool swapRB) const
 {
     PLock lock(*this);
-    const byte* table = m_Info.pColorTable;
-    if (!table)
-        return -1;
     float s[3];
     ood::CubicSums(ood::CubicTaps(x, GetWidth()), ood::CubicTaps(y, GetHeight()),
-                   [&](int32 c, int32 r, int32 ch) { return float(table[4 * data[int64(r) * stride + c] + ch]); }, s);
+                   [&](int32 c, int32 r, int32 ch) { return float(ood::EntryOf(m_Info, data[int64(r) * stride + c])[ch]); },
+                   s);
     const int32 c0 = int32(s[0]) & 0xFF, c1 = int32(s[1]) & 0xFF, c2 = int32(s[2]) & 0xFF;
     return swapRB ? GetColorIdx(c2, c1, c0) : GetColorIdx(c0, c1, c2);
 }
