@@ -189,11 +189,13 @@ TEST_F(OffscreenOps, KernelsBracketTheLockOfASystemImage)
         Img::PLock lock(img);
         data = img.GetImage();
     }
-    qortest::ScopedCaptureLog log;
-    EXPECT_EQ(img.BilinearInterpolate32(data, 8, 8, 8, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(img.BicubicInterpolate24(data, 0.5f, 0.5f, 8, 4), 0xFFFFFFFFu);
-    EXPECT_FALSE(img.IsLocked());
-    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(img.BilinearInterpolate32(data, 8, 8, 8, 4), 0xFFFFFFFFu);
+        EXPECT_EQ(img.BicubicInterpolate24(data, 0.5f, 0.5f, 8, 4), 0xFFFFFFFFu);
+        EXPECT_FALSE(img.IsLocked());
+        EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    }
 
     // The 16-bit fixed-point kernels leave locking to their caller.
     Img img16;
@@ -203,10 +205,12 @@ TEST_F(OffscreenOps, KernelsBracketTheLockOfASystemImage)
         Img::PLock lock(img16);
         px = reinterpret_cast<const uint16*>(img16.GetImage());
     }
-    qortest::ScopedCaptureLog log16;
-    EXPECT_EQ(img16.BilinearInterpolate16(px, 8, 8, 2), 0xFFFF);
-    EXPECT_EQ(qortest::AssertionLines(log16),
-              std::vector<std::string>{"pz::Offscreen::BilinearInterpolate16|!IsSysOffscreen() || IsLocked()"});
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(img16.BilinearInterpolate16(px, 8, 8, 2), 0xFFFF);
+        EXPECT_EQ(qortest::AssertionLines(log),
+                  std::vector<std::string>{"pz::Offscreen::BilinearInterpolate16|!IsSysOffscreen() || IsLocked()"});
+    }
     {
         Img::PLock lock(img16);
         qortest::ScopedCaptureLog locked;
