@@ -30,6 +30,28 @@ public:
     enum PColorTypes : int32 { ctRGB = 0, ctBGR = 1 };
     enum PTypes : int32 { otSystem = 0, otMemory = 1 };
     typedef _SimpleSurface* PSysOffscreenType;
+    // The sampling of every resampling operation; 3 to 18 are the resampler's filters in order.
+    enum PInterpolationMethod {
+        interpNearest = 0,
+        interpBilinear = 1,
+        interpBicubic = 2,
+        interpBox = 3,
+        interpTent = 4,
+        interpBell = 5,
+        interpBSpline = 6,
+        interpMitchell = 7,
+        interpLanczos3 = 8,
+        interpBlackman = 9,
+        interpLanczos4 = 10,
+        interpLanczos6 = 11,
+        interpLanczos12 = 12,
+        interpKaiser = 13,
+        interpGaussian = 14,
+        interpCatmullRom = 15,
+        interpQuadraticInterp = 16,
+        interpQuadraticApprox = 17,
+        interpQuadraticMix = 18,
+    };
 
     // The image description. It owns its colour table and search table (platform heap blocks).
     struct POffscreenInfo {
@@ -216,6 +238,44 @@ public:
     static bool ConvertScanlinesRGB(PConvertScanlinesData& data, bool alpha, uint8 alphaValue);
     // A raw copy between images of the same description; false and nothing copied otherwise.
     bool QuickCopyData(const Offscreen& Screen);
+
+    // ---- Point samplers ----
+    // One interpolated colour of this image at a position inside it (callers keep 0 <= x < width,
+    // 0 <= y < height). data is GetImage(); stride is in bytes, or in pixels for 16 bits; int
+    // positions are 28.4 fixed point, those of the Ex forms 22.10. 8 bits answer a palette index
+    // (swapRB: the entries hold B, G, R), 16 bits a 5-6-5 (or 5-5-5-1) value, 24/32 bits the
+    // pixel's bytes 0 to 3 in bits 0-31. The last column and row stand in for their missing
+    // neighbours. bytesPerPixel 3 has no alpha byte: those results carry alpha 0xFF.
+    int32 BilinearInterpolate8(const byte* data, float x, float y, int32 stride, bool swapRB) const;
+    int32 BicubicInterpolate8(const byte* data, float x, float y, int32 stride, bool swapRB) const;
+    uint16 BilinearInterpolate16(const uint16* data, float x, float y, int32 stride) const;
+    uint16 BicubicInterpolate16(const uint16* data, float x, float y, int32 stride) const;
+    // withAlpha: byte 3 is interpolated and kept when its sum is above 0; otherwise alpha is 0xFF.
+    uint32 BilinearInterpolate24(const byte* data, float x, float y, int32 stride, int32 bytesPerPixel,
+                                 bool withAlpha) const;
+    uint32 BicubicInterpolate24(const byte* data, float x, float y, int32 stride, int32 bytesPerPixel) const;
+    uint32 BilinearInterpolate32(const byte* data, float x, float y, int32 stride, int32 bytesPerPixel) const;
+    uint32 BilinearInterpolateEx24(const byte* data, int x, int y, int32 stride, int32 bytesPerPixel,
+                                   bool withAlpha) const;
+    uint32 BilinearInterpolate32(const byte* data, int x, int y, int32 stride, int32 bytesPerPixel) const;
+    uint32 BilinearInterpolate24(const byte* data, int x, int y, int32 stride, int32 bytesPerPixel) const;
+    // These three leave locking to the caller.
+    uint16 BilinearInterpolate16(const uint16* data, int x, int y, int32 stride) const;
+    uint16 BilinearInterpolate16Ex(const uint16* data, int x, int y, int32 stride) const;
+    uint16 BilinearInterpolate5551(const uint16* data, int x, int y, int32 stride) const;
+
+    // ---- Mirrors ----
+    // 8 bits and more only.
+    bool FlipHorizontal();
+    // rowBuffer: scratch of at least one stride, or null for an own one.
+    bool FlipVertical(byte* rowBuffer);
+
+    // ---- Destination clipping of transfers ----
+    // Clips (x, y, w, h) to the image; false when nothing is left. The source origin moves by as
+    // much as the left and top edges did (scaled: source pixels per destination pixel).
+    bool AdjustPos(int& x, int& y, int& w, int& h) const;
+    bool AdjustPos(int& x, int& y, int& srcX, int& srcY, int& w, int& h) const;
+    bool AdjustPos(int& x, int& y, int& srcX, int& srcY, int& w, int& h, float scaleX, float scaleY) const;
 
     // ---- Accessors ----
     byte* GetImage() const;
