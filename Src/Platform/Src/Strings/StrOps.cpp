@@ -123,29 +123,27 @@ inline int WideCompareUnits(const char16_t* a, const char16_t* b)
             // Blocks that end inside both pages, compared without further checks.
             const uintptr_t ra = 4096 - (reinterpret_cast<uintptr_t>(a) & 4095);
             const uintptr_t rb = 4096 - (reinterpret_cast<uintptr_t>(b) & 4095);
-            // Lanes where the texts differ or a ends.
-            auto stops = [&](const char16_t* pa, const char16_t* pb) {
+            // Lanes where the texts agree and a goes on: all of them, a mask of 0xFFFF, go on.
+            auto agree = [&](const char16_t* pa, const char16_t* pb) {
                 const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
                 const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
-                const __m128i same = _mm_cmpeq_epi16(va, vb);
-                return _mm_or_si128(_mm_andnot_si128(same, _mm_set1_epi8(-1)), _mm_cmpeq_epi16(va, zero));
+                return _mm_andnot_si128(_mm_cmpeq_epi16(va, zero), _mm_cmpeq_epi16(va, vb));
             };
-            auto decide = [&](const char16_t* pa, const char16_t* pb, unsigned mask) {
-                const unsigned i = __builtin_ctz(mask) / 2;
+            auto decide = [&](const char16_t* pa, const char16_t* pb, __m128i keep) {
+                const unsigned i = __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(keep))) / 2;
                 return pa[i] == pb[i] ? 0 : (pa[i] < pb[i] ? -1 : 1);
             };
             uintptr_t blocks = (ra < rb ? ra : rb) / 16;
             for (; blocks >= 2; blocks -= 2, a += 16, b += 16) {
-                const __m128i s0 = stops(a, b), s1 = stops(a + 8, b + 8);
-                if (_mm_movemask_epi8(_mm_or_si128(s0, s1)) == 0)
+                const __m128i k0 = agree(a, b), k1 = agree(a + 8, b + 8);
+                if (_mm_movemask_epi8(_mm_and_si128(k0, k1)) == 0xFFFF)
                     continue;
-                if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(s0)))
-                    return decide(a, b, mask);
-                return decide(a + 8, b + 8, static_cast<unsigned>(_mm_movemask_epi8(s1)));
+                return _mm_movemask_epi8(k0) != 0xFFFF ? decide(a, b, k0) : decide(a + 8, b + 8, k1);
             }
             if (blocks) {
-                if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops(a, b))))
-                    return decide(a, b, mask);
+                const __m128i k0 = agree(a, b);
+                if (_mm_movemask_epi8(k0) != 0xFFFF)
+                    return decide(a, b, k0);
                 a += 8;
                 b += 8;
             }
