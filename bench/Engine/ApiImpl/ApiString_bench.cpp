@@ -31,11 +31,13 @@ void AppendCString(benchmark::State& state)
 
 void AppendQString(benchmark::State& state)
 {
+    // Appended as units and a length, like ours: appending a QString to an empty one would share
+    // its block instead of copying the units.
     const QString piece = QString::fromUtf16(u"route ", 6);
     for (auto _ : state) {
         QString s;
         for (int i = 0; i < 64; ++i)
-            s.append(piece);
+            s.append(piece.constData(), 6);
         benchmark::DoNotOptimize(s.constData());
     }
     state.SetItemsProcessed(state.iterations() * 64);

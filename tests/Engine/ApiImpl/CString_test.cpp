@@ -4,6 +4,7 @@
 #include <API/StdString.h>
 #include <Engine/ApiImpl/CString.h>
 
+#include <climits>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -189,6 +190,28 @@ TEST_F(EngineStringTest, SearchesTrimAndEdits)
     EXPECT_TRUE(CString(u"abc\u05d0", -1).IsRightToLeft());
     EXPECT_FALSE(CString(u"abc", -1).IsRightToLeft());
     EXPECT_FALSE(CString().IsRightToLeft());
+}
+
+TEST_F(EngineStringTest, SearchesFromEveryStartOfALongText)
+{
+    // Starts past the first units are tested against the end in another way than near ones.
+    std::u16string units(40, u'x');
+    units[37] = u'n';
+    const CString s(units.c_str(), -1);
+    struct Row {
+        int from, unit, text, empty;
+    };
+    const Row rows[] = {{0, 37, 37, 0},     {31, 37, 37, 31},   {32, 37, 37, 32},   {37, 37, 37, 37},
+                        {38, -1, -1, 38},   {39, -1, -1, 39},   {40, -1, -1, -1},   {41, -1, -1, -1},
+                        {1000, -1, -1, -1}, {-1, -1, -1, -1},   {INT_MIN, -1, -1, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.from);
+        EXPECT_EQ(s.FindString(u'n', row.from), row.unit);
+        EXPECT_EQ(s.FindString(u"nx", row.from), row.text);
+        EXPECT_EQ(s.FindString(u"", row.from), row.empty);
+    }
+    EXPECT_EQ(s.FindString(u"nxxx", 0), -1);
+    EXPECT_EQ(s.FindString(u'\0', 0), -1);
 }
 
 TEST_F(EngineStringTest, IndicesOutsideTheTextStayInside)

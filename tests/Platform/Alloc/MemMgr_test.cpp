@@ -164,6 +164,11 @@ TEST_F(MemMgrTest, ReallocKeepsTheLeadingBytesAndMovesCurrent)
         EXPECT_EQ(same, kept);
         EXPECT_EQ(m.GetCurrentAllocSize(), static_cast<long>(c.to));
         EXPECT_EQ(m.GetMaxAllocSize(), static_cast<long>(std::max(c.from, c.to)));
+        // A local maximum reset before the move rises to the use after it, even when that shrank.
+        m.ResetMaxLocalAllocSize();
+        q = static_cast<unsigned char*>(m.Realloc(q, c.from));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(m.GetMaxLocalAllocSize(), static_cast<long>(c.from));
         m.Free(q);
         EXPECT_EQ(m.GetCurrentAllocSize(), 0);
     }

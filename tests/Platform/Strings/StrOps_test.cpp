@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +92,86 @@ TEST(WideSearch, SubstringEdgeCases)
     EXPECT_EQ(pz::wcsstr(ab, u""), ab);
     EXPECT_EQ(pz::wcsstr(u"", u""), nullptr);
     EXPECT_EQ(pz::wcsstr(u"", u"a"), nullptr);
+}
+
+// Texts whose terminator is the last unit before an unreadable page, so a scan that reads a
+// block past its terminator across the page end faults. Their lengths step through every
+// alignment of the start and of the end.
+class WideAtPageEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        for (char*& region : m_Regions) {
+            void* p = mmap(nullptr, 2 * m_Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ASSERT_NE(p, MAP_FAILED);
+            region = static_cast<char*>(p);
+            ASSERT_EQ(mprotect(region + m_Page, m_Page, PROT_NONE), 0);
+        }
+    }
+    void TearDown() override
+    {
+        for (char* region : m_Regions)
+            if (region)
+                munmap(region, 2 * m_Page);
+    }
+    // text and its terminator, followed by spare readable units, at the end of region's page.
+    const char16_t* Place(int region, const U16& text, size_t spare = 0)
+    {
+        char16_t* end = reinterpret_cast<char16_t*>(m_Regions[region] + m_Page);
+        char16_t* at = end - spare - text.size() - 1;
+        std::copy(text.begin(), text.end(), at);
+        at[text.size()] = 0;
+        std::fill(at + text.size() + 1, end, u'x');
+        return at;
+    }
+
+    size_t m_Page = 0;
+    char* m_Regions[2] = {nullptr, nullptr};
+};
+
+TEST_F(WideAtPageEnd, LengthsAndSearchesStopAtTheTerminator)
+{
+    for (size_t len = 0; len <= 80; ++len) {
+        SCOPED_TRACE(len);
+        // 'y' only as the last unit; U+FFFF units show that high units stay unsigned.
+        U16 text(len, u'x');
+        for (size_t i = 3; i < len; i += 7)
+            text[i] = u'\uFFFF';
+        if (len)
+            text[len - 1] = u'y';
+        const char16_t* p = Place(0, text);
+        EXPECT_EQ(pz::wcslen(p), len);
+        EXPECT_EQ(pz::wcschr(p, 0), p + len);
+        EXPECT_EQ(pz::wcschr(p, u'y'), len ? p + len - 1 : nullptr);
+        EXPECT_EQ(pz::wcschr(p, u'z'), nullptr);
+        EXPECT_EQ(pz::wcsstr(p, u"xy"), len >= 2 && text[len - 2] == u'x' ? p + len - 2 : nullptr);
+        EXPECT_EQ(pz::wcsstr(p, u"yz"), nullptr);
+        EXPECT_EQ(pz::wcsstr(p, u"xxxz"), nullptr);
+        if (len > 4)
+            EXPECT_EQ(pz::wcschr(p + 1, u'\uFFFF'), p + 3);
+    }
+}
+
+TEST_F(WideAtPageEnd, ComparesUpToTheFirstDifferenceOrTheEnd)
+{
+    for (size_t len = 1; len <= 48; ++len)
+        for (size_t spare = 0; spare < 9; ++spare) {
+            SCOPED_TRACE(testing::Message() << len << " units, " << spare << " spare");
+            U16 text(len, u'k');
+            const char16_t* a = Place(0, text);
+            EXPECT_EQ(pz::wcscmp(a, Place(1, text, spare)), 0);
+            // The last unit differs; U+FFFF orders after 'k'.
+            U16 high = text;
+            high[len - 1] = u'\uFFFF';
+            const char16_t* b = Place(1, high, spare);
+            EXPECT_EQ(pz::wcscmp(a, b), -1);
+            EXPECT_EQ(pz::wcscmp(b, a), 1);
+            // A proper prefix orders first, whichever side it is on.
+            const char16_t* shorter = Place(1, text.substr(0, len - 1), spare);
+            EXPECT_EQ(pz::wcscmp(a, shorter), 1);
+            EXPECT_EQ(pz::wcscmp(shorter, a), -1);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,15 +27,19 @@ uint32 CStringBytes(const char* text, int length)
                       : static_cast<uint32>(strnlen(text, static_cast<size_t>(length)));
 }
 
-// Unit order, a proper prefix first: the foundation's wcscmp in one tight loop (it compares
-// through a unit functor that the hot comparisons of the API should not pay for).
-int CStringCompareUnits(const char16_t* a, const char16_t* b)
+// Whether index lies inside the text (before its terminator) without counting all of it: a
+// search near the front of a long text must not pay for its whole length.
+bool CStringHolds(const char16_t* text, int index)
 {
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
+    if (index < 0)
+        return false;
+    if (index < 32) {
+        for (int i = 0; i <= index; ++i)
+            if (!text[i])
+                return false;
+        return true;
     }
-    return *a == *b ? 0 : (*a < *b ? -1 : 1);
+    return pz::wcslen(text) > static_cast<unsigned long>(index);
 }
 
 } // namespace
@@ -97,7 +101,7 @@ template <class TStore> void TStringImpl<TStore>::AssignConverted(const pz::Stri
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const qor::IString& other) const
 {
-    return CStringCompareUnits(GetData(), other.GetData());
+    return pz::wcscmp(GetData(), other.GetData());
 }
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char* utf8) const
@@ -105,13 +109,13 @@ template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char
     const char* pszStr = utf8;
     PZ_ASSERT(pszStr != nullptr);
     const pz::StringW text(pszStr ? pszStr : "");
-    return CStringCompareUnits(GetData(), text.GetPtr());
+    return pz::wcscmp(GetData(), text.GetPtr());
 }
 
 template <class TStore> int TStringImpl<TStore>::CompareCaseSensitive(const char16_t* pszStr) const
 {
     PZ_ASSERT(pszStr != nullptr);
-    return CStringCompareUnits(GetData(), pszStr ? pszStr : u"");
+    return pz::wcscmp(GetData(), pszStr ? pszStr : u"");
 }
 
 template <class TStore> qor::IString& TStringImpl<TStore>::FormatString(const char* format, ...)
@@ -192,16 +196,20 @@ template <class TStore> void TStringImpl<TStore>::AppendString(const char16_t* t
 template <class TStore> int TStringImpl<TStore>::FindString(const char16_t* pszStr, int from) const
 {
     PZ_ASSERT(pszStr != nullptr);
-    if (!pszStr || static_cast<uint32>(from) >= TStore::GetLength())
+    const char16_t* text = GetData();
+    if (!pszStr || !CStringHolds(text, from))
         return -1;
-    return TStore::Find(pszStr, static_cast<uint32>(from));
+    const char16_t* hit = pz::wcsstr(text + from, pszStr);
+    return hit ? static_cast<int>(hit - text) : -1;
 }
 
 template <class TStore> int TStringImpl<TStore>::FindString(char16_t ch, int from) const
 {
-    if (ch == 0 || static_cast<uint32>(from) >= TStore::GetLength())
+    const char16_t* text = GetData();
+    if (ch == 0 || !CStringHolds(text, from))
         return -1;
-    return TStore::Find(ch, static_cast<uint32>(from));
+    const char16_t* hit = pz::wcschr(text + from, ch);
+    return hit ? static_cast<int>(hit - text) : -1;
 }
 
 template <class TStore> int TStringImpl<TStore>::FindStringReverse(const char16_t* pszStr, int from) const

@@ -115,6 +115,14 @@ void MemMgr::PAllocTracker::IncAlloc(unsigned long n)
     RaiseTo(m_LocalMax, m_Current.load(std::memory_order_relaxed));
 }
 
+void MemMgr::PAllocTracker::Resize(unsigned long old, unsigned long n)
+{
+    const int64 delta = static_cast<int64>(n) - static_cast<int64>(old);
+    int64 now = m_Current.fetch_add(delta, std::memory_order_relaxed) + delta;
+    RaiseTo(m_Max, now);
+    RaiseTo(m_LocalMax, m_Current.load(std::memory_order_relaxed));
+}
+
 void MemMgr::PAllocTracker::DecAlloc(unsigned long n)
 {
     m_Current.fetch_sub(static_cast<int64>(n), std::memory_order_relaxed);
@@ -193,8 +201,7 @@ void* MemMgr::Realloc(void* p, unsigned long n)
         AllocFail(bytes);
         return nullptr;
     }
-    m_Tracker.DecAlloc(old);
-    m_Tracker.IncAlloc(n);
+    m_Tracker.Resize(old, n);
     return Publish(raw, n);
 }
 

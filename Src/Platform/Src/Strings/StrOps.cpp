@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pz {
 // Named, not anonymous: the library is built in unity batches, where helpers of several files meet.
@@ -54,16 +57,124 @@ auto NarrowLower = [](char c) {
 };
 auto NarrowSimple = [](char c) { return Fold(static_cast<unsigned char>(c)); };
 
+// Eight units at a time with SSE2. An aligned 16-byte read never leaves the page of its first
+// byte, and an unaligned one is only made when it ends in the same page, so the units read past
+// a terminator are never a fault; the sanitizers would still report them, so they get the unit
+// loops.
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer) && !__has_feature(memory_sanitizer)
+#define PZ_WIDE_SSE2 1
+#endif
+#else
+#define PZ_WIDE_SSE2 1
+#endif
+#endif
+
+#ifdef PZ_WIDE_SSE2
+// The first unit at or after s that is 0 or c (kEndOnly: c is 0, one comparison a block), found
+// from the bits, two per unit, of aligned blocks. Texts at an odd address take the unit loop.
+template <bool kEndOnly> const char16_t* WideFindUnitOrEnd(const char16_t* s, char16_t c)
+{
+    const uintptr_t addr = reinterpret_cast<uintptr_t>(s);
+    if (addr & 1) {
+        while (*s && *s != c)
+            ++s;
+        return s;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i unit = _mm_set1_epi16(static_cast<short>(c));
+    const char* block = reinterpret_cast<const char*>(addr & ~static_cast<uintptr_t>(15));
+    auto match = [&](__m128i v) {
+        return kEndOnly ? _mm_cmpeq_epi16(v, zero) : _mm_or_si128(_mm_cmpeq_epi16(v, zero), _mm_cmpeq_epi16(v, unit));
+    };
+    auto hits = [&](const char* b) {
+        return static_cast<unsigned>(_mm_movemask_epi8(match(_mm_load_si128(reinterpret_cast<const __m128i*>(b)))));
+    };
+    // Units before s share the first block: their bits are shifted out.
+    unsigned mask = hits(block) >> (addr & 15);
+    if (mask)
+        return s + __builtin_ctz(mask) / 2;
+    // Single blocks up to a 64-byte boundary, then four at a time (never past that line's page).
+    for (block += 16; reinterpret_cast<uintptr_t>(block) & 63; block += 16)
+        if ((mask = hits(block)) != 0)
+            return reinterpret_cast<const char16_t*>(block + __builtin_ctz(mask));
+    for (;; block += 64) {
+        const __m128i* v = reinterpret_cast<const __m128i*>(block);
+        const __m128i v0 = _mm_load_si128(v), v1 = _mm_load_si128(v + 1);
+        const __m128i v2 = _mm_load_si128(v + 2), v3 = _mm_load_si128(v + 3);
+        const __m128i any = _mm_or_si128(_mm_or_si128(match(v0), match(v1)), _mm_or_si128(match(v2), match(v3)));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        for (const char* b = block;; b += 16)
+            if ((mask = hits(b)) != 0)
+                return reinterpret_cast<const char16_t*>(b + __builtin_ctz(mask));
+    }
+}
+#endif
+
+// The first index where the texts differ or a ends; a proper prefix orders first.
+inline int WideCompareUnits(const char16_t* a, const char16_t* b)
+{
+#ifdef PZ_WIDE_SSE2
+    if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        for (;;) {
+            // Blocks that end inside both pages, compared without further checks.
+            const uintptr_t ra = 4096 - (reinterpret_cast<uintptr_t>(a) & 4095);
+            const uintptr_t rb = 4096 - (reinterpret_cast<uintptr_t>(b) & 4095);
+            // Lanes where the texts agree and a goes on: all of them, a mask of 0xFFFF, go on.
+            auto agree = [&](const char16_t* pa, const char16_t* pb) {
+                const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+                const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+                return _mm_andnot_si128(_mm_cmpeq_epi16(va, zero), _mm_cmpeq_epi16(va, vb));
+            };
+            auto decide = [&](const char16_t* pa, const char16_t* pb, __m128i keep) {
+                const unsigned i = __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(keep))) / 2;
+                return pa[i] == pb[i] ? 0 : (pa[i] < pb[i] ? -1 : 1);
+            };
+            uintptr_t blocks = (ra < rb ? ra : rb) / 16;
+            for (; blocks >= 2; blocks -= 2, a += 16, b += 16) {
+                const __m128i k0 = agree(a, b), k1 = agree(a + 8, b + 8);
+                if (_mm_movemask_epi8(_mm_and_si128(k0, k1)) == 0xFFFF)
+                    continue;
+                return _mm_movemask_epi8(k0) != 0xFFFF ? decide(a, b, k0) : decide(a + 8, b + 8, k1);
+            }
+            if (blocks) {
+                const __m128i k0 = agree(a, b);
+                if (_mm_movemask_epi8(k0) != 0xFFFF)
+                    return decide(a, b, k0);
+                a += 8;
+                b += 8;
+            }
+            // Across a page end one unit at a time.
+            for (int k = 0; k < 8; ++k, ++a, ++b)
+                if (*a != *b || !*a)
+                    return *a == *b ? 0 : (*a < *b ? -1 : 1);
+        }
+    }
+#endif
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b ? 0 : (*a < *b ? -1 : 1);
+}
+
 } // namespace StrOpsImpl
 
 // ---- Basic wide-string functions ----
 
 unsigned long wcslen(const char16_t* s)
 {
+#ifdef PZ_WIDE_SSE2
+    return static_cast<unsigned long>(StrOpsImpl::WideFindUnitOrEnd<true>(s, 0) - s);
+#else
     const char16_t* p = s;
     while (*p)
         ++p;
     return static_cast<unsigned long>(p - s);
+#endif
 }
 
 char16_t* wcscpy(char16_t* dst, const char16_t* src)
@@ -92,12 +203,17 @@ char16_t* wcscat(char16_t* dst, const char16_t* src)
 
 char16_t* wcschr(const char16_t* s, char16_t c)
 {
+#ifdef PZ_WIDE_SSE2
+    s = StrOpsImpl::WideFindUnitOrEnd<false>(s, c);
+    return *s == c ? const_cast<char16_t*>(s) : nullptr;
+#else
     for (;; ++s) {
         if (*s == c)
             return const_cast<char16_t*>(s);
         if (!*s)
             return nullptr;
     }
+#endif
 }
 
 char16_t* wcsrchr(const char16_t* s, char16_t c)
@@ -117,9 +233,16 @@ char16_t* wcsstr(const char16_t* s, const char16_t* sub)
         return nullptr;
     if (!*sub)
         return const_cast<char16_t*>(s);
-    for (; *s; ++s) {
-        if (*s != *sub)
-            continue;
+    for (;; ++s) {
+        // Straight to the next unit that can start a match.
+#ifdef PZ_WIDE_SSE2
+        s = StrOpsImpl::WideFindUnitOrEnd<false>(s, *sub);
+#else
+        while (*s && *s != *sub)
+            ++s;
+#endif
+        if (!*s)
+            return nullptr;
         const char16_t* a = s;
         const char16_t* b = sub;
         while (*b && *a == *b)
@@ -129,7 +252,6 @@ char16_t* wcsstr(const char16_t* s, const char16_t* sub)
         if (!*a)
             return nullptr; // the rest of s is shorter than sub
     }
-    return nullptr;
 }
 
 char16_t* wcspbrk(const char16_t* s, const char16_t* set)
@@ -143,7 +265,7 @@ char16_t* wcspbrk(const char16_t* s, const char16_t* set)
 
 int wcscmp(const char16_t* a, const char16_t* b)
 {
-    return StrOpsImpl::Compare(a, b, StrOpsImpl::kNoBound, StrOpsImpl::WideSame);
+    return StrOpsImpl::WideCompareUnits(a, b);
 }
 
 int wcsncmp(const char16_t* a, const char16_t* b, unsigned long n)

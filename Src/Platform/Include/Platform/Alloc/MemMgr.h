@@ -30,6 +30,9 @@ public:
     private:
         friend class MemMgr;
         static void RaiseTo(std::atomic<int64>& peak, int64 value);
+        // DecAlloc(old) then IncAlloc(n) in one change of the current count: a reallocation
+        // should not write the counter that every thread shares twice.
+        void Resize(unsigned long old, unsigned long n);
         // 64-bit so that totals beyond 2 GiB neither wrap nor turn negative.
         std::atomic<int64> m_Current;
         std::atomic<int64> m_Max;
