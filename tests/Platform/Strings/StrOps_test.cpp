@@ -148,8 +148,9 @@ TEST_F(WideAtPageEnd, LengthsAndSearchesStopAtTheTerminator)
         EXPECT_EQ(pz::wcsstr(p, u"xy"), len >= 2 && text[len - 2] == u'x' ? p + len - 2 : nullptr);
         EXPECT_EQ(pz::wcsstr(p, u"yz"), nullptr);
         EXPECT_EQ(pz::wcsstr(p, u"xxxz"), nullptr);
-        if (len > 4)
+        if (len > 4) {
             EXPECT_EQ(pz::wcschr(p + 1, u'\uFFFF'), p + 3);
+        }
     }
 }
 
