@@ -29,9 +29,10 @@ public:
 
     // The text of a result code: fixed English words for 0, -33, -39, -41 and -45, otherwise
     // the translated string of the code's string id from the speech or the interface
-    // localization; null when that localization does not exist.
+    // localization; the empty text when that localization does not exist.
     static const char16_t* GetErrDetails(int code, bool speech);
-    // The same in UTF-8, valid until the next call; null without an SDK registry.
+    // The same in UTF-8, valid until the next call (the fixed texts for ever); the empty text
+    // for a translated one without an SDK registry.
     static const char* GetErrDetailsA(int code, bool speech);
     // The string id behind a code's translated text (0 for the codes with a fixed text).
     static unsigned int GetErrDetailsStringId(int code);
