@@ -19,33 +19,18 @@ public:
     virtual EProjectionType Type() const = 0;
 };
 
-class IBNGProjection : public IProjection {
+// Each kind of projection answers its own type.
+template <EProjectionType Kind> class TypedProjection : public IProjection {
 public:
-    EProjectionType Type() const override { return EPR_BNG; }
+    EProjectionType Type() const override { return Kind; }
 };
-class ILAMProjection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_LAM; }
-};
-class IUTMProjection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_UTM; }
-};
-class IMGRSProjection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_MGRS; }
-};
-class IGKProjection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_GK; }
-};
-class IWGS84Projection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_WGS84; }
-};
-class IW3WProjection : public IProjection {
-public:
-    EProjectionType Type() const override { return EPR_W3W; }
-};
+
+class IBNGProjection : public TypedProjection<EPR_BNG> {};
+class ILAMProjection : public TypedProjection<EPR_LAM> {};
+class IUTMProjection : public TypedProjection<EPR_UTM> {};
+class IMGRSProjection : public TypedProjection<EPR_MGRS> {};
+class IGKProjection : public TypedProjection<EPR_GK> {};
+class IWGS84Projection : public TypedProjection<EPR_WGS84> {};
+class IW3WProjection : public TypedProjection<EPR_W3W> {};
 
 } // namespace qor
