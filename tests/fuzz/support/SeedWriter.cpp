@@ -17,7 +17,10 @@
 #include <Platform/Strings/Utf.h>
 #include "Platform/Containers/DbTestUtil.h"
 #include "Platform/Math/Geometry2DFuzzInput.h"
+#include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "QTreeTools/QTreeFuzzInput.h"
+#include <QTreeTools/QTreeDef.h>
 
 #include <cstdio>
 #include <cstring>
@@ -557,6 +560,101 @@ void UpdaterSeeds()
                                            UpdaterChunk("Data/Res/ok.txt", hello, "hello"));
 }
 
+// Ids of real tiles at every level (corners of the domain, the tile of (0, 0)), values without a
+// marker, and polylines across borders and corners, folded into the domain and not.
+void QTreeSeeds()
+{
+    using qorfuzz::QTreeIdRecord;
+    const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
+    std::vector<QTreeIdRecord> tiles;
+    for (uint32 level = 0; level <= 26; ++level) {
+        QTreeIdRecord r;
+        r.level = level / 2;
+        r.id = qttools::TTileIdOps64::BuildID64(0, 0, level);
+        tiles.push_back(r);
+        r.id = qttools::TTileIdOps64::BuildID64((6u << level) - 1, (3u << level) - 1, level);
+        r.index = level * 37;
+        tiles.push_back(r);
+    }
+    for (int level = 0; level <= 17; ++level) {
+        QTreeIdRecord r;
+        r.id = grid.GetTileId64_Shifted(Vec2<int>(0, 0), level);
+        r.level = uint32(level + 1);
+        r.index = 5460;
+        tiles.push_back(r);
+    }
+    Seed("QTreeIds", "tiles", QTreeIdRecord::Encode(tiles));
+    std::vector<QTreeIdRecord> odd(4);
+    odd[1].id = 0x55555555ull;
+    odd[2].id = 0xF0000000FFFFFFFFull;
+    odd[3].id = 0x000000007Full | (uint64(0x12345678) << 32);
+    odd[3].level = 255;
+    odd[3].index = 0xFFFFFFFFu;
+    Seed("QTreeIds", "no-marker", QTreeIdRecord::Encode(odd));
+
+    using In = qorfuzz::QTPolylineInput;
+    const double s = grid.GetTileSide(12);
+    const auto at = [s](double c, double r) { return Vec2<int>(-576000000 + int(c * s), -288000000 + int(r * s)); };
+    Seed("QTPolylineTiler", "inside", In::Encode(12, 0, 0, {at(100.2, 100.2), at(100.7, 100.6)}));
+    Seed("QTPolylineTiler", "columns-rows",
+         In::Encode(12, In::kValues, 0, {at(100.1, 100.2), at(102.9, 101.8), at(100.5, 100.5)}));
+    Seed("QTPolylineTiler", "corners", In::Encode(12, In::kValues, 0, {at(100.5, 100.5), at(101.5, 101.5), at(101, 101),
+                                                                       at(100, 102), at(101, 101)}));
+    Seed("QTPolylineTiler", "cancel", In::Encode(12, In::kCancel, 1, {at(100.5, 100.5), at(104.5, 100.5)}));
+    Seed("QTPolylineTiler", "world", In::Encode(3, In::kValues | In::kFold, 0,
+                                                {Vec2<int>(-576000000, -288000000), Vec2<int>(576122879, 288061439),
+                                                 Vec2<int>(0, 0), Vec2<int>(2147483647, -2147483647)}));
+    Seed("QTPolylineTiler", "outside", In::Encode(0, 0, 0, {Vec2<int>(0, 0), Vec2<int>(2147483647, 0)}));
+}
+
+
+// Images for the conversion target: every depth pair once, then rectangles, flips, kept and system
+// destinations, short tables and masks; and surface pairs for the copy.
+void ImageSeeds()
+{
+    using I = qorfuzz::OffscreenInput;
+    std::string pixels;
+    for (int i = 0; i < 1100; ++i)
+        pixels.push_back(char((i * 37 + 11) & 0xFF));
+    int n = 0;
+    for (uint8_t from = 0; from < 7; ++from)
+        for (uint8_t to = 0; to < 7; ++to) {
+            I in;
+            in.srcDepth = from;
+            in.dstDepth = to;
+            in.width = 5;
+            in.height = 3;
+            in.srcPadding = 4;
+            in.flags = uint8_t((from + to) & I::kSourceBGR);
+            in.body = pixels;
+            Seed("OffscreenConvert", "pair" + std::to_string(n++), in.Encode());
+        }
+    const uint8_t variants[] = {I::kRect, I::kRect | I::kFlip, I::kKeep | I::kDestinationBGR, I::kSystem | I::kFlip,
+                                I::kShortTable, I::kMask, I::kMask | I::kRect | I::kFlip};
+    n = 0;
+    for (uint8_t flags : variants)
+        for (uint8_t from : {0, 1, 2, 3, 4, 5}) {
+            I in;
+            in.srcDepth = from;
+            in.dstDepth = 5;
+            in.flags = flags;
+            in.width = 11;
+            in.height = 4;
+            in.srcPadding = 1;
+            in.dstPadding = 8;
+            const uint8_t rect[4] = {4 + 3, 2 + 1, 4 + 10, 2 + 4};
+            std::memcpy(in.rect, rect, 4);
+            in.maskWidth = 13;
+            in.maskHeight = 3;
+            in.body = pixels;
+            Seed("OffscreenConvert", "variant" + std::to_string(n++), in.Encode());
+        }
+    n = 0;
+    for (uint8_t formats : {0x14, 0x04, 0x11, 0x10, 0x40, 0x20})
+        for (uint8_t flag : {0, 1})
+            Seed("SimpleSurfaceCopy", "pair" + std::to_string(n++),
+                 std::string{char(formats), char(flag), 5, 3, 3, 5} + pixels.substr(0, 64));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -586,5 +684,7 @@ int main(int argc, char** argv)
     JsonDocuments();
     ApiStrings();
     UpdaterSeeds();
+    QTreeSeeds();
+    ImageSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,266 @@
+#pragma once
+// pz::Offscreen: the engine's in-memory raster image of 1, 4 or 8 bits (colour-table indexes),
+// 16 bits (5-6-5), 24 or 32 bits (R, G, B or B, G, R bytes), with its colour table, row alignment
+// and transparent colour. A memory image keeps its pixels in the platform heap (or in caller memory
+// it was attached to); a system image keeps them in a simple surface whose pixel access is
+// bracketed by a lock count. Failures answer false (or -1 for index lookups) and leave the reason
+// in the calling thread's last error.
+//
+// Row layout (row 0 on top):  | pixel 0 | pixel 1 | ... | pixel w-1 | padding to nPadding |
+// stride = ceil(w x depth / 8) rounded up to a multiple of nPadding (0 and 1: none).
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Graphics/RGBAColor.h>
+#include <Platform/Graphics/SimpleDC.h>
+#include <Platform/Math/Envelope.h>
+
+namespace pz {
+
+class DrawContext;
+
+class Offscreen : public pzAlloc {
+public:
+    enum PColorDepth : int32 {
+        clrDepth2 = 1,
+        clrDepth16 = 4,
+        clrDepth256 = 8,
+        clrDepth64k = 16,
+        clrDepthRGB = 24,
+        clrDepthRGBA = 32,
+    };
+    enum PColorTypes : int32 { ctRGB = 0, ctBGR = 1 };
+    enum PTypes : int32 { otSystem = 0, otMemory = 1 };
+    typedef _SimpleSurface* PSysOffscreenType;
+
+    // The image description. It owns its colour table and search table (platform heap blocks).
+    struct POffscreenInfo {
+        int32 nWidth;
+        int32 nHeight;
+        PColorDepth ColorDepth;
+        int32 nColorTableSize; // 2, 16, 256, 3 (the 16-bit masks) or 0
+        uint32 nData;          // colour type << 16 | padding
+        byte* pColorTable;     // 4 bytes per entry in the image's channel order
+        int32* pSearchTable;   // 32 x 32 x 32 nearest indexes of an 8-bit image, or null
+        int32 nLockCount;
+
+        POffscreenInfo();
+        POffscreenInfo(int32 width, int32 height, PColorDepth depth, PColorTypes colourType, int32 padding,
+                       bool allocateTable);
+        // The copy gets a table of the source's size holding the default entries, lock count 0.
+        POffscreenInfo(const POffscreenInfo& other);
+        POffscreenInfo& operator=(const POffscreenInfo& other);
+        ~POffscreenInfo();
+
+        // False only when the table cannot be allocated: the table is then null (and counted 0),
+        // nData and nLockCount keep their values. Keeps an existing table block; never touches the
+        // search table.
+        bool Set(int32 width, int32 height, PColorDepth depth, PColorTypes colourType, int32 padding,
+                 bool allocateTable);
+        void Swap(POffscreenInfo& other);
+        void ReleaseTables();
+        void ReleaseSearchTable();
+
+        PColorTypes GetColorType() const { return PColorTypes(nData >> 16); }
+        int32 GetPadding() const { return int32(nData & 0xFFFF); }
+        // Bytes of the pixels of a row, without padding.
+        int32 GetRowBytes() const;
+        int32 GetStride() const;
+        int32 GetPaddingBytes() const { return GetStride() - GetRowBytes(); }
+        // The padding that alignment would give (0 for alignment 0).
+        int32 GetPaddingBytes(int32 alignment) const;
+
+        // Entries of the table of a depth.
+        static int32 TableSizeOf(PColorDepth depth);
+        // Fills the default entries of the table's depth.
+        void FillDefaultTable();
+    };
+
+    // A BMP information header of 40 bytes followed by the colour table in BMP (B, G, R) order.
+    class PBitmapInfo {
+    public:
+        explicit PBitmapInfo(const POffscreenInfo& info);
+        // An empty, zero-filled block of size bytes.
+        explicit PBitmapInfo(uint32 size);
+        ~PBitmapInfo();
+        PBitmapInfo(const PBitmapInfo&) = delete;
+        PBitmapInfo& operator=(const PBitmapInfo&) = delete;
+        // Rebuilds the block in place; false (block unchanged) when it cannot be reallocated.
+        bool Set(const POffscreenInfo& info);
+        const byte* GetData() const { return m_pInfo; }
+        byte* GetData() { return m_pInfo; }
+        uint32 GetSize() const { return m_nSize; }
+
+    private:
+        byte* m_pInfo = nullptr;
+        uint32 m_nSize = 0;
+    };
+
+    // The state of one scanline conversion run (the file readers fill it themselves).
+    struct PConvertScanlinesData {
+        const byte* pSrc = nullptr;
+        int32 nSrcDepth = 0;
+        int32 nSrcStep = 0;   // bytes per source pixel, 0 for 1 and 4 bits
+        int32 nSrcRowInc = 0; // bytes after a row's last (partly read) byte
+        const byte* pSrcColorTable = nullptr;
+        byte* pDst = nullptr;
+        int32 nDstDepth = 0;
+        int32 nDstStep = 0;
+        int32 nDstRowInc = 0;
+        int32 nRows = 0;
+        int32 nColumns = 0;
+        int32 nBackStep = 0; // subtracted after each row: twice the stride when writing bottom-up
+        bool bSwap = false;  // exchange the byte 0 and byte 2 channels
+        // Bit of the first pixel within the first byte of each row of a 1- or 4-bit source.
+        int32 nSrcFirstBit = 0;
+
+        static int32 GetScanlineInc(const Offscreen& image, int32 columns);
+    };
+
+    struct Hsv {
+        float fHue;        // degrees, 0 <= hue < 360
+        float fSaturation; // 0 to 1
+        float fValue;      // 0 to 255
+    };
+
+    // Brackets the pixel access of a system image: the lock count rises for the guard's life.
+    class PLock {
+    public:
+        explicit PLock(const Offscreen& image);
+        ~PLock();
+        PLock(const PLock&) = delete;
+        PLock& operator=(const PLock&) = delete;
+
+    private:
+        const Offscreen& m_Image;
+    };
+
+    // ---- Construction, creation, release ----
+    Offscreen();
+    Offscreen(int32 width, int32 height, PColorDepth depth, PTypes type, PColorTypes colourType, int32 padding);
+    // A system image over the surface, taking over the caller's reference (as Attach).
+    explicit Offscreen(PSysOffscreenType surface);
+    Offscreen(const Offscreen& other);
+    Offscreen& operator=(const Offscreen& other);
+    ~Offscreen();
+
+    // Every member 0; releases nothing.
+    void Init();
+    // Keeps the pixels when a memory image already has exactly these five values. The new pixels
+    // are not initialised. False when the table or the pixels cannot be had, or on bad values.
+    bool Create(int32 width, int32 height, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool AllocImage(uint32 size);
+    // A system image (ctBGR, padding 1) on a new surface of bytes 0xFF; 8, 16, 24 or 32 bits only.
+    bool SysCreate(int32 width, int32 height, PColorDepth depth);
+    // Releases the surface reference or the image's own pixel block (never attached caller memory)
+    // and both tables.
+    void Empty();
+    bool Resize(int32 width, int32 height);
+    // The description in place; the pixels stay.
+    bool SetInfo(int32 width, int32 height, PColorDepth depth, PColorTypes colourType, int32 padding);
+    // The image takes buffer, a platform heap block, as its own (the previous one is not released).
+    bool SetInfoAndBuffer(byte* buffer, int32 width, int32 height, PColorDepth depth, PColorTypes colourType,
+                          int32 padding);
+    bool CreateFromBuffer(byte* buffer, int32 width, int32 height, PColorDepth depth, PColorTypes colourType,
+                          int32 padding);
+    // A copy of the surface's rows in an image of its size; the depth must match the surface's.
+    bool CreateFrom(PSysOffscreenType surface, PColorDepth depth, PTypes type);
+
+    // ---- Attaching caller memory and surfaces ----
+    // The image draws on data without owning it: data is never freed by the image.
+    bool Attach(const byte* data, const POffscreenInfo& info);
+    bool Attach(PSysOffscreenType surface, const byte* data, const POffscreenInfo& info);
+    // Takes over the caller's reference; the image must be empty. False for a null surface.
+    bool Attach(PSysOffscreenType surface);
+    // Forgets pixels and surface without releasing them; keepTables forgets the tables too.
+    void Detach(bool keepTables);
+
+    // ---- Copies ----
+    bool CreateFrom(const Offscreen& source, const Envelope<int>* rect, bool convert, PColorTypes colourType,
+                    int32 padding);
+    bool SysCreateFrom(const Offscreen& source, const Envelope<int>* rect, bool convert);
+    void Swap(Offscreen& other);
+
+    // ---- Masks ----
+    // This image becomes the 32-bit image with its alpha taken from an 8-bit mask, over the area
+    // the two have in common; smooth averages the 3 x 3 neighbourhood inside the mask.
+    bool CreateMaskedFrom(const Offscreen& image, const Offscreen& mask, PTypes type, bool smooth);
+    // A 32-bit image split into a 5-6-5 image and an 8-bit alpha (or inverted alpha) mask.
+    bool ExtractImageAndMask(Offscreen& image16, Offscreen& mask8, bool system, bool invert) const;
+
+    // ---- Colour table ----
+    bool SetColorTable(const POffscreenInfo& source);
+    // The entry as a colour value; 0 for an index outside the table.
+    uint32 GetColor(int32 index) const;
+    // 32-bit images only: every pixel becomes the colour value.
+    void FillColor(int32 colour);
+
+    // ---- Palette search (8-bit images with 256 entries) ----
+    bool CreateSearchColorTable();
+    // The nearest entry by a full scan; colour in the table's byte order.
+    int32 FindColorIdx(RGBAColor colour) const;
+    // -1 when the search table cannot be built.
+    int32 GetColorIdx(int32 r, int32 g, int32 b) const;
+    int32 GetColorIdx(int32 colour, bool exact) const;
+    RGBAColor GetColor(int32 r, int32 g, int32 b) const;
+    static uint32 InterpolateColors24(uint32 colour1, uint32 colour2, uint32 percent);
+    static Hsv Rgb2Hsv(uint32 colour);
+    static uint32 Hsv2Rgb(const Hsv& hsv);
+
+    // ---- Conversion ----
+    // This image (of kind type and depth) becomes a converted copy of source or of rect of it,
+    // placed at the origin; flip reverses the rows.
+    bool Convert(const Offscreen& source, PTypes type, PColorDepth depth, bool flip, const Envelope<int>* rect,
+                 PColorTypes colourType, int32 padding);
+    static bool ConvertScanlines(PConvertScanlinesData& data);
+    static bool ConvertScanlines256(PConvertScanlinesData& data);
+    static bool ConvertScanlines64k(PConvertScanlinesData& data);
+    static bool ConvertScanlinesRGB(PConvertScanlinesData& data, bool alpha, uint8 alphaValue);
+    // A raw copy between images of the same description; false and nothing copied otherwise.
+    bool QuickCopyData(const Offscreen& Screen);
+
+    // ---- Accessors ----
+    byte* GetImage() const;
+    const POffscreenInfo& GetInfo() const { return m_Info; }
+    int32 GetWidth() const { return m_Info.nWidth; }
+    int32 GetHeight() const { return m_Info.nHeight; }
+    int32 GetStride() const { return m_Info.GetStride(); }
+    int32 GetPaddingBytes() const { return m_Info.GetPaddingBytes(); }
+    int32 GetPaddingBytes(int32 alignment) const { return m_Info.GetPaddingBytes(alignment); }
+    PColorDepth GetColorDepth() const { return m_Info.ColorDepth; }
+    PColorTypes GetColorType() const { return m_Info.GetColorType(); }
+    PSysOffscreenType GetSysOffscreen() const { return m_hBitmap; }
+    bool IsSysOffscreen() const { return m_hBitmap != nullptr; }
+    bool IsLocked() const { return m_Info.nLockCount != 0; }
+    bool IsValid() const { return m_hBitmap != nullptr || m_pData != nullptr; }
+    bool Is256Color() const { return m_Info.ColorDepth == clrDepth256; }
+    bool Is64kColor() const { return m_Info.ColorDepth == clrDepth64k; }
+    bool IsTrueColor() const { return m_Info.ColorDepth >= clrDepthRGB; }
+    int32 GetTrColor() const { return m_TrColor; }
+
+    // ---- Platform hooks ----
+    void* CreateSysPalette() const { return nullptr; }
+    void DestroySysPalette(void*) const {}
+    // Not supported here: logs the assertion "false".
+    bool Draw(const DrawContext& dc, int32 x, int32 y, int32 width, int32 height, int32 srcX, int32 srcY,
+              int32 srcWidth, int32 srcHeight) const;
+
+protected:
+    POffscreenInfo m_Info;
+    PSysOffscreenType m_hBitmap;
+    byte* m_pData;
+    int32 m_TrColor;
+
+private:
+    // m_pData is the image's own heap block (created or handed over), freed by Empty.
+    bool m_bOwnsData;
+    // The surface's bytes were added to the memory manager's total by SysCreate.
+    bool m_bCountedSurface;
+
+    void Forget();
+    void Lock() const;
+    void Unlock() const;
+    // The index nearest to (c0, c1, c2) in the table's byte order, by a scan of the table.
+    int32 NearestIndex(int32 c0, int32 c1, int32 c2) const;
+    int32 SearchTableIndex(int32 r, int32 g, int32 b) const;
+};
+
+} // namespace pz
