@@ -24,16 +24,26 @@ public:
 };
 
 class FakeOnlineServices : public COnlineServicesController {
+    struct Unheard : IOnlineServiceRestrictionStateListener {
+        void OnlineServiceStateChanged(pz::TServicesIDs, bool) override {}
+    };
+    static Unheard& Nobody()
+    {
+        static Unheard nobody;
+        return nobody;
+    }
+
 public:
+    FakeOnlineServices() : COnlineServicesController(Nobody()) {}
     int GetNetworkType() const override { return m_NetworkType; }
     pz::StringA GetAppAuthorization() const override { return pz::StringA("Bearer t0ken"); }
     bool IsSslDisabled() const override { return true; }
     pz::StringA GetPublicIp() const override { return pz::StringA("10.1.2.3"); }
-    int GetProxyInfo(pz::StringABase& host, unsigned int& port) override
+    bool GetProxyInfo(pz::StringA& host, int& port) const override
     {
         host.SetString("proxy.test");
         port = 3128;
-        return 2;
+        return true;
     }
     int m_NetworkType = 0;
 };

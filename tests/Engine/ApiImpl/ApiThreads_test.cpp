@@ -3,6 +3,12 @@
 #include "support/PlatformFixture.h"
 #include <API/String.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/ApiImpl/SafeOffboardListener.h>
+#include <Engine/ApiImpl/OperationSchedulerImpl.h>
+#include "support/Eventually.h"
+#include <atomic>
+#include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -83,6 +89,201 @@ TEST_F(NotifierThreadsTest, WeakListenerDroppedBeforeTheTickIsNotCalled)
     app.reset();
     Tick();
     EXPECT_EQ(journal, (Journal{"gone"}));
+}
+
+// The offboard relay raised on a worker: the synchronous forms on that worker, the others at the
+// next tick on the API thread, in posting order.
+class ThreadNotingOffboard : public qor::IOffboardListener {
+public:
+    explicit ThreadNotingOffboard(Journal* journal) : m_pJournal(journal) {}
+    void onConnectionStatusUpdated(bool) override { Note("conn"); }
+    void onConnectionStatusUpdated(qor::EServiceGroupType, bool) override { Note("group"); }
+    void onWorldwideRoadMapSupportDisabled(EReason) override { Note("disabled"); }
+    void onWorldwideRoadMapSupportStatus(EStatus) override { Note("status"); }
+    void onAvailableContentUpdate(int contentType, EStatus) override { Note("content" + std::to_string(contentType)); }
+    bool isResourcesUpdateAllowed() override { return Note("query"), false; }
+
+private:
+    void Note(const std::string& what)
+    {
+        m_pJournal->push_back(what + (qorImpl::IsApiThread() ? "@api" : "@worker"));
+    }
+    Journal* m_pJournal;
+};
+
+TEST_F(NotifierThreadsTest, OffboardRelayFromAWorker)
+{
+    Journal journal;
+    ThreadNotingOffboard app(&journal);
+    const qorImpl::OffboardListener relay{qor::Listener<qor::IOffboardListener>(&app)};
+    bool allowed = true;
+    std::thread worker([&relay, &allowed]() {
+        relay.OnAvailableContentUpdate(1, qor::IOffboardListener::EUpToDate);
+        relay.OnConnectionStatusUpdate(true);
+        relay.OnAvailableContentUpdate(2, qor::IOffboardListener::EUpToDate);
+        relay.OnConnectionStatusUpdate(qor::EMapDataService, true);
+        relay.OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::ENoSubscription, false);
+        relay.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EUpToDate);
+        allowed = relay.IsResourcesUpdateAllowed();
+    });
+    worker.join();
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(journal, (Journal{"conn@worker", "group@worker", "disabled@worker", "query@worker"}));
+    Tick();
+    EXPECT_EQ(journal, (Journal{"conn@worker", "group@worker", "disabled@worker", "query@worker", "content1@api",
+                                "content2@api", "status@api"}));
+}
+
+// Parallel runs of the operation scheduler on the platform's workers; their reports are posted
+// to the API thread, where the test ticks.
+class SchedulerThreadsTest : public qortest::ApiThreadTest {
+protected:
+    // Runs fn as the operation's run().
+    class FnOp : public qor::IScheduledOp {
+    public:
+        explicit FnOp(std::function<void()> fn) : m_Fn(std::move(fn)) {}
+        void run() override { m_Fn(); }
+
+    private:
+        std::function<void()> m_Fn;
+    };
+    // Notes its reports with the thread they arrive on.
+    class ThreadNotingProgress : public qor::IProgressListener {
+    public:
+        ThreadNotingProgress(Journal* journal, std::string name) : m_pJournal(journal), m_Name(std::move(name)) {}
+        void notifyStart(bool) override { Note("start"); }
+        void notifyComplete(int result, qor::String) override { Note("done" + std::to_string(result)); }
+
+    private:
+        void Note(const std::string& what)
+        {
+            m_pJournal->push_back(m_Name + what + (qorImpl::IsApiThread() ? "@api" : "@worker"));
+        }
+        Journal* m_pJournal;
+        std::string m_Name;
+    };
+
+    void TearDown() override
+    {
+        EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+        qor::String::reset_default();
+        qortest::ApiThreadTest::TearDown();
+    }
+    bool AllEnded()
+    {
+        return qortest::Eventually([this] { return m_Scheduler.GetPendingCount() == 0; });
+    }
+    qor::Listener<qor::IProgressListener> Progress(ThreadNotingProgress& l) { return {&l}; }
+
+    Journal m_Journal;
+    ThreadNotingProgress m_A{&m_Journal, "a"};
+    ThreadNotingProgress m_B{&m_Journal, "b"};
+    qorImpl::COperationScheduler m_Scheduler;
+};
+
+TEST_F(SchedulerThreadsTest, TwoParallelRunsOverlapAndReportOnTheApiThread)
+{
+    std::atomic<int> started{0};
+    std::atomic<int> sawOther{0};
+    const auto body = [&] {
+        ++started;
+        if (qortest::Eventually([&] { return started.load() == 2; }))
+            ++sawOther;
+    };
+    const auto a = std::make_shared<FnOp>(body);
+    const auto b = std::make_shared<FnOp>(body);
+    ASSERT_EQ(m_Scheduler.CreateParallel(a, Progress(m_A), true), 0);
+    ASSERT_EQ(m_Scheduler.CreateParallel(b, Progress(m_B), false), 0);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_EQ(sawOther.load(), 2);
+    EXPECT_TRUE(m_Journal.empty());
+    Tick();
+    Journal ofA, ofB;
+    for (const std::string& line : m_Journal)
+        (line[0] == 'a' ? ofA : ofB).push_back(line);
+    EXPECT_EQ(ofA, (Journal{"astart@api", "adone0@api"}));
+    EXPECT_EQ(ofB, (Journal{"bstart@api", "bdone0@api"}));
+}
+
+TEST_F(SchedulerThreadsTest, QueuedParallelRunIsDroppedSilently)
+{
+    pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    // Every worker busy, so that the run stays in the queue.
+    std::atomic<bool> release{false};
+    std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> blockers;
+    for (uint32 i = 0; pool->GetThreadInfo(i) != 0; ++i)
+        blockers.push_back(pool->Execute(pz::procedure<void>([&release] {
+            qortest::Eventually([&release] { return release.load(); }, 20000);
+        })));
+    ASSERT_FALSE(blockers.empty());
+    ASSERT_TRUE(qortest::Eventually([pool] { return pool->GetPendingSessionsCount() == 0; }));
+    std::atomic<bool> ran{false};
+    const auto op = std::make_shared<FnOp>([&ran] { ran = true; });
+    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
+    m_Scheduler.Cancel(op.get());
+    EXPECT_EQ(m_Scheduler.GetPendingCount(), 0u);
+    release = true;
+    for (const auto& blocker : blockers)
+        EXPECT_TRUE(pool->Wait(blocker, -1));
+    Tick();
+    EXPECT_FALSE(ran.load());
+    EXPECT_TRUE(m_Journal.empty());
+}
+
+TEST_F(SchedulerThreadsTest, CancelOfARunningParallelRunWaitsForItsEnd)
+{
+    std::atomic<bool> running{false};
+    std::atomic<bool> cancelling{false};
+    std::atomic<bool> ended{false};
+    const auto op = std::make_shared<FnOp>([&] {
+        running = true;
+        qortest::Eventually([&] { return cancelling.load(); });
+        // Long enough that a Cancel that does not wait returns first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = true;
+    });
+    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
+    ASSERT_TRUE(qortest::Eventually([&] { return running.load(); }));
+    cancelling = true;
+    m_Scheduler.Cancel(op.get());
+    EXPECT_TRUE(ended.load());
+    ASSERT_TRUE(AllEnded());
+    Tick();
+    EXPECT_EQ(m_Journal, (Journal{"astart@api", "adone0@api"}));
+}
+
+TEST_F(SchedulerThreadsTest, CancelFromInsideItsOwnParallelRunReturnsAtOnce)
+{
+    std::atomic<bool> returned{false};
+    std::shared_ptr<FnOp> op;
+    op = std::make_shared<FnOp>([&] {
+        m_Scheduler.Cancel(op.get());
+        returned = true;
+    });
+    ASSERT_EQ(m_Scheduler.CreateParallel(op, Progress(m_A), true), 0);
+    ASSERT_TRUE(AllEnded());
+    EXPECT_TRUE(returned.load());
+    Tick();
+    EXPECT_EQ(m_Journal, (Journal{"astart@api", "adone0@api"}));
+}
+
+TEST_F(SchedulerThreadsTest, SerialRunsScheduledFromAWorkerLeaveNoEntryBehind)
+{
+    constexpr int kRuns = 500;
+    std::atomic<int> ran{0};
+    const auto op = std::make_shared<FnOp>([&ran] { ++ran; });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kRuns; ++i)
+            m_Scheduler.CreateSerial(0, op, {}, true);
+        done = true;
+    });
+    while (!done.load())
+        Tick();
+    worker.join();
+    Tick();
+    EXPECT_EQ(ran.load(), kRuns);
 }
 
 } // namespace

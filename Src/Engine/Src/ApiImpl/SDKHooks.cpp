@@ -132,7 +132,15 @@ bool CExternalFunctions::IsExternalTimerAvailable() { return !m_pMainTimer && !m
 int CExternalFunctions::GetProxyInfo(pz::StringABase& host, unsigned int& port)
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
-    return online ? online->GetProxyInfo(host, port) : 0;
+    pz::StringA proxyHost;
+    int proxyPort = 0;
+    if (!online || !online->GetProxyInfo(proxyHost, proxyPort))
+        return 0;
+    if (!host.SetString(proxyHost.GetString() ? proxyHost.GetString() : ""))
+        return 0;
+    port = static_cast<unsigned int>(proxyPort);
+    // The controller names no kind of proxy: its proxies are HTTP ones.
+    return 2;
 }
 
 void CExternalFunctions::Release() { delete this; }

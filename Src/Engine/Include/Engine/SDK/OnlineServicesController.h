@@ -1,17 +1,105 @@
 #pragma once
-// Stand-in for the online services controller until it lands here: offline, no network known, no
-// proxy, no authorization. Its owner replaces the bodies in this file.
-#include <Platform/Strings/String.h>
+// The online services controller and the SDK's HTTP requests, as the SDK object and its settings
+// reach them. Until the online services themselves are built this stands in for them: nothing is
+// online, no service has a URL, queries answer empty, false or 0 and notices do nothing. Only the
+// application's offboard listener is kept, since the relay around it is already the engine's.
+#include <API/OffboardListener.h>
+#include <Engine/ApiImpl/SafeOffboardListener.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/Strings/DString.h>
 
-class COnlineServicesController {
+namespace qor {
+class IString;
+class INetworkProvider;
+class ITransferStatistics;
+} // namespace qor
+
+namespace pz {
+
+// Ids of the online services.
+enum TServicesIDs : int {
+    eMapService = 1,
+    eContentCatalogs = 4,
+    eTraffic = 5,
+    eOnlineSearch = 6,
+    eRouting = 7,
+    eContentDownload = 8,
+    eDataAcquisition = 9,
+    eStyleBuilder = 10,
+    eGenericOnlineTiles = 11,
+    eStoreLocator = 16,
+    ePushNotifications = 17,
+    eFleetOptimisation = 21,
+    eForeignDatabaseTiles = 26,
+    eGenericApiRequest = 27,
+    eProjection = 29,
+};
+
+} // namespace pz
+
+class IOnlineServicesController {
 public:
-    virtual ~COnlineServicesController() = default;
-    // The type of the current network: 0 WiFi, 1 mobile, other values unknown.
-    virtual int GetNetworkType() const { return -1; }
-    // The value of the authorization header that online requests carry.
+    // How the controller tells its owner that a service went online or offline.
+    class IOnlineServiceRestrictionStateListener {
+    public:
+        virtual ~IOnlineServiceRestrictionStateListener() = default;
+        virtual void OnlineServiceStateChanged(pz::TServicesIDs service, bool online) = 0;
+    };
+
+    virtual ~IOnlineServicesController() = default;
+    // A new controller bound to listener (the SDK settings make the SDK's one this way).
+    static pz::shared_ptr<IOnlineServicesController> Instance(IOnlineServiceRestrictionStateListener& listener);
+};
+
+class COnlineServicesController : public IOnlineServicesController {
+public:
+    explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener) : m_pListener(&listener) {}
+
+    bool IsOnline(int serviceId, void* details) const { return (void)serviceId, (void)details, false; }
+    bool IsConnected() const { return false; }
+    // The host hooks' answers are virtual so that tests can stand a controller in for them.
+    virtual int GetNetworkType() const { return 0; }
+    pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
+    pz::StringA GetOffboardDetails() const { return pz::StringA(); }
     virtual pz::StringA GetAppAuthorization() const { return pz::StringA(); }
     virtual bool IsSslDisabled() const { return false; }
     virtual pz::StringA GetPublicIp() const { return pz::StringA(); }
-    // 0 without a proxy; otherwise host and port are filled and the proxy kind returned.
-    virtual int GetProxyInfo(pz::StringABase& host, unsigned int& port) { return (void)host, (void)port, 0; }
+    virtual bool GetProxyInfo(pz::StringA& host, int& port) const { return (void)host, (void)port, false; }
+    void Refresh(unsigned int) {}
+
+    bool GetAllowConnection() const { return false; }
+    void SetAllowConnection(bool) {}
+    int GetOnlineServiceRestriction(qor::EServiceGroupType) const { return 0; }
+    int GetTopicNotificationsServiceRestriction() const { return 16; }
+    void SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, bool) {}
+    bool GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, qor::ITransferStatistics** statistics) const
+    {
+        if (statistics)
+            *statistics = nullptr;
+        return false;
+    }
+    void SetApiToken(const qor::IString*) {}
+    pz::StringA GetApiToken() const { return pz::StringA(); }
+    void SetNetworkProvider(qor::Listener<qor::INetworkProvider>) {}
+    qor::Listener<qor::INetworkProvider> GetNetworkProvider() const { return {}; }
+
+    void SetOffboardListener(qor::Listener<qor::IOffboardListener> listener) { m_offboard = std::move(listener); }
+    // The application's listener inside the API-thread relay.
+    qorImpl::OffboardListener GetOffboardListener() const { return qorImpl::OffboardListener(m_offboard); }
+
+private:
+    [[maybe_unused]] IOnlineServiceRestrictionStateListener* m_pListener;
+    qor::Listener<qor::IOffboardListener> m_offboard;
+};
+
+inline pz::shared_ptr<IOnlineServicesController>
+IOnlineServicesController::Instance(IOnlineServiceRestrictionStateListener& listener)
+{
+    return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<COnlineServicesController>(listener));
+}
+
+class CSDKHttpEngine {
+public:
+    // Prepares the SDK's HTTP requests; false on failure.
+    static bool Initialize() { return true; }
 };
