@@ -5,6 +5,7 @@
 #include <Platform/IO/BinFile.h>
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,19 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_Registry.m_pLocalization = &m_Ui;
-        m_Registry.m_pTTSLocalization = &m_Tts;
+        m_pRegistry.reset(new qortest::ScopedRegistry());
+        m_pRegistry->m_pLocalization = &m_Ui;
+        m_pRegistry->m_pTTSLocalization = &m_Tts;
+    }
+    // The registry's text lives on the platform heap: it goes before the platform does.
+    void TearDown() override
+    {
+        m_pRegistry.reset();
+        qortest::PlatformTest::TearDown();
     }
     static std::string Narrow(const char16_t* text) { return std::string(text, text + std::char_traits<char16_t>::length(text)); }
 
-    qortest::ScopedRegistry m_Registry;
+    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     qortest::FakeLocalization m_Ui {"ui"};
     qortest::FakeLocalization m_Tts {"tts"};
 };
@@ -78,7 +86,7 @@ TEST_F(ErrorDetailsTest, OtherCodesAreTheTranslatedStringOfTheirId)
 
 TEST_F(ErrorDetailsTest, WithoutALocalizationTheTextIsEmptyAndFixedTextsStay)
 {
-    m_Registry.m_pLocalization = nullptr;
+    m_pRegistry->m_pLocalization = nullptr;
     EXPECT_EQ(Narrow(SDK::GetErrDetails(-1, false)), "");
     EXPECT_STREQ(SDK::GetErrDetailsA(-1, false), "");
     EXPECT_EQ(Narrow(SDK::GetErrDetails(-1, true)), "tts:6D64F0A5");
