@@ -295,3 +295,29 @@ TEST_F(SchedulerThreadsTest, SerialRunsScheduledFromAWorkerLeaveNoEntryBehind)
 }
 
 } // namespace
+
+// The host hooks' libcurl share asked for by eight transfer threads at once.
+#include <Engine/ApiImpl/SDKHooks.h>
+
+namespace {
+
+class HooksThreadsTest : public qortest::PlatformTest {
+};
+
+TEST_F(HooksThreadsTest, EightThreadsAskingForTheCurlShareGetOneObject)
+{
+    for (int round = 0; round < 20; ++round) {
+        sdk_internal::CExternalFunctions hooks {qor::Listener<qor::ITimerService>()};
+        std::vector<pz::shared_ptr<pz::CurlShareData>> got(8);
+        std::vector<std::thread> threads;
+        for (auto& slot : got)
+            threads.emplace_back([&hooks, &slot]() { slot = hooks.GetCurlShareData(); });
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_TRUE(got[0]);
+        for (const auto& share : got)
+            EXPECT_EQ(share.get(), got[0].get());
+    }
+}
+
+} // namespace

@@ -57,13 +57,14 @@ public:
 
     bool IsOnline(int serviceId, void* details) const { return (void)serviceId, (void)details, false; }
     bool IsConnected() const { return false; }
-    int GetNetworkType() const { return 0; }
+    // The host hooks' answers are virtual so that tests can stand a controller in for them.
+    virtual int GetNetworkType() const { return 0; }
     pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
     pz::StringA GetOffboardDetails() const { return pz::StringA(); }
-    pz::StringA GetAppAuthorization() const { return pz::StringA(); }
-    bool IsSslDisabled() const { return false; }
-    pz::StringA GetPublicIp() const { return pz::StringA(); }
-    bool GetProxyInfo(pz::StringA& host, int& port) const { return (void)host, (void)port, false; }
+    virtual pz::StringA GetAppAuthorization() const { return pz::StringA(); }
+    virtual bool IsSslDisabled() const { return false; }
+    virtual pz::StringA GetPublicIp() const { return pz::StringA(); }
+    virtual bool GetProxyInfo(pz::StringA& host, int& port) const { return (void)host, (void)port, false; }
     void Refresh(unsigned int) {}
 
     bool GetAllowConnection() const { return false; }

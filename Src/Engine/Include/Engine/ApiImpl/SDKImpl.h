@@ -1,0 +1,49 @@
+#pragma once
+// The SDK object's engine side: the static accessors through which engine code reaches the
+// registry's services, and the result texts and conversions. Each accessor answers null while no
+// SDK registry exists.
+#include <Platform/Strings/LanguageCode.h>
+
+class COnlineServicesController;
+
+namespace qor {
+class ILocalizationManager;
+class IString;
+} // namespace qor
+
+namespace qorImpl {
+
+class CDebug;
+class CPositionService;
+
+class SDK {
+public:
+    static CDebug* GetDebug();
+    static CPositionService* GetPositionService();
+    static COnlineServicesController* GetOnlineServices();
+    // The interface, speech and speech recognition localizations.
+    static qor::ILocalizationManager* GetLocalization();
+    static qor::ILocalizationManager* GetTTSLocalization();
+    // The interface localization's language; the empty code without an SDK.
+    static pz::TLanguageCode GetUILanguage();
+
+    // The text of a result code: fixed English words for 0, -33, -39, -41 and -45, otherwise
+    // the translated string of the code's string id from the speech or the interface
+    // localization; the empty text when that localization does not exist.
+    static const char16_t* GetErrDetails(int code, bool speech);
+    // The same in UTF-8, valid until the next call (the fixed texts for ever); the empty text
+    // for a translated one without an SDK registry.
+    static const char* GetErrDetailsA(int code, bool speech);
+    // The string id behind a code's translated text (0 for the codes with a fixed text).
+    static unsigned int GetErrDetailsStringId(int code);
+    // A result of the scene layer as an API result.
+    static int GetQorFromSphereError(int code);
+    // -9 after a failure for lack of disk space, else -6; the failure is forgotten either way.
+    static int GetSystemIoErrorCode();
+    // Records an exception (type 1 low memory, 2 UI, other generic) with its text and name in
+    // the crash logs; callable from any thread.
+    static void DumpSystemException(int type, const char16_t* text, const char* name);
+    static void DumpOSExceptionInfo(int type, const qor::IString& info);
+};
+
+} // namespace qorImpl

@@ -1,0 +1,20 @@
+#pragma once
+// Stand-in for the screens of the screen and scene layer until they land here: no screen exists,
+// so there is nothing to render. Their owner replaces the bodies in this file.
+
+namespace qorImpl {
+
+class CMapView;
+
+class CScreen {
+public:
+    virtual ~CScreen() = default;
+    // Renders the screens that have a frame pending.
+    static void RenderPendingScreens() {}
+    // Null while no screen exists.
+    static CScreen* GetPrimaryScreen() { return nullptr; }
+    static CMapView* GetPrimaryMapView() { return nullptr; }
+    virtual double GetIconsScaleFactor() const { return 1.0; }
+};
+
+} // namespace qorImpl

@@ -1,0 +1,42 @@
+#pragma once
+// The SDK's service registry: every engine service lives in one of its members while the SDK
+// lives. Only the members that engine code reaches so far are here; the SDK object creates the
+// collection at start-up and destroys it at shut-down, and until it does, nothing is registered.
+#include <Platform/Strings/LanguageCode.h>
+#include <Platform/Strings/String.h>
+
+class COnlineServicesController;
+
+namespace qor {
+class ILocalizationManager;
+}
+
+namespace qorImpl {
+class CDebug;
+class CPositionService;
+} // namespace qorImpl
+
+namespace sdk_internal {
+
+class TCollection {
+public:
+    // Not owned by the collection until the SDK object owns its services.
+    qorImpl::CDebug* m_pDebug = nullptr;
+    qorImpl::CPositionService* m_pPositionService = nullptr;
+    COnlineServicesController* m_pOnlineServices = nullptr;
+    qor::ILocalizationManager* m_pLocalization = nullptr;
+    qor::ILocalizationManager* m_pTTSLocalization = nullptr;
+    // The interface localization's current language.
+    pz::TLanguageCode m_UILanguage;
+    // The text GetErrDetailsA hands out, valid until its next call.
+    pz::StringA m_ErrDetails;
+
+    // The collection of the running SDK, or null.
+    static TCollection* Get() { return m_pCurrent; }
+    static void Set(TCollection* collection) { m_pCurrent = collection; }
+
+private:
+    static inline TCollection* m_pCurrent = nullptr;
+};
+
+} // namespace sdk_internal

@@ -1,0 +1,103 @@
+#pragma once
+// Fakes behind the SDK registry's seams: a registry that installs itself for the test's scope,
+// an online services controller, a position service with its provider and a localization that
+// answers each string id with a text naming it.
+#include <API/LocalizationManager.h>
+#include <API/StdString.h>
+#include <API/String.h>
+#include <Engine/ApiImpl/DebugImpl.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/SDKInternal.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class ScopedRegistry : public sdk_internal::TCollection {
+public:
+    ScopedRegistry() { Set(this); }
+    ~ScopedRegistry() { Set(nullptr); }
+};
+
+class FakeOnlineServices : public COnlineServicesController {
+    struct Unheard : IOnlineServiceRestrictionStateListener {
+        void OnlineServiceStateChanged(pz::TServicesIDs, bool) override {}
+    };
+    static Unheard& Nobody()
+    {
+        static Unheard nobody;
+        return nobody;
+    }
+
+public:
+    FakeOnlineServices() : COnlineServicesController(Nobody()) {}
+    int GetNetworkType() const override { return m_NetworkType; }
+    pz::StringA GetAppAuthorization() const override { return pz::StringA("Bearer t0ken"); }
+    bool IsSslDisabled() const override { return true; }
+    pz::StringA GetPublicIp() const override { return pz::StringA("10.1.2.3"); }
+    bool GetProxyInfo(pz::StringA& host, int& port) const override
+    {
+        host.SetString("proxy.test");
+        port = 3128;
+        return true;
+    }
+    int m_NetworkType = 0;
+};
+
+class FakeImprovedPosition : public esm::newdp::ImprovedPosition {
+public:
+    explicit FakeImprovedPosition(int64_t time) : m_Time(time) {}
+    int64_t GetAcquisitionTimestamp() const override { return m_Time; }
+    int64_t m_Time;
+};
+
+class FakePositionProvider : public esm::newdp::PositionProvider {
+public:
+    int GetType() const override { return m_Type; }
+    std::shared_ptr<esm::newdp::ImprovedPosition> GetImprovedPosition() const override { return m_Position; }
+    int m_Type = 0;
+    std::shared_ptr<esm::newdp::ImprovedPosition> m_Position;
+};
+
+class FakePositionService : public qorImpl::CPositionService {
+public:
+    esm::newdp::PositionProvider* GetPositionProvider() const override { return m_pProvider; }
+    esm::newdp::PositionProvider* m_pProvider = nullptr;
+};
+
+class FakeDebug : public qorImpl::CDebug {
+public:
+    void OnAllocHit(const char* name, unsigned int line, unsigned long size) override
+    {
+        m_Hits.push_back(std::string(name) + ":" + std::to_string(line) + ":" + std::to_string(size));
+    }
+    void OnMaxAllocHit(unsigned long size) override { m_Hits.push_back("max:" + std::to_string(size)); }
+    std::vector<std::string> m_Hits;
+};
+
+// Each id's text is the prefix and the id in hex ("ui:F7519567"); the asked ids are kept.
+class FakeLocalization : public qor::ILocalizationManager {
+public:
+    explicit FakeLocalization(const char* prefix) : m_Prefix(prefix) {}
+    const char16_t* GetStringById(int id, bool all) override
+    {
+        m_Asked.push_back({static_cast<unsigned int>(id), all});
+        char text[32];
+        std::snprintf(text, sizeof text, "%s:%08X", m_Prefix, static_cast<unsigned int>(id));
+        std::u16string& kept = m_Texts[static_cast<unsigned int>(id)];
+        kept.assign(text, text + std::char_traits<char>::length(text));
+        return kept.c_str();
+    }
+    const qor::IString& GetNativeLanguageName(const qor::ILanguage&) override { return m_Empty; }
+
+    const char* m_Prefix;
+    std::vector<std::pair<unsigned int, bool>> m_Asked;
+    std::map<unsigned int, std::u16string> m_Texts;
+    qor::StdString m_Empty;
+};
+
+} // namespace qortest
