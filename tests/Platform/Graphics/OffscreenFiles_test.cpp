@@ -263,8 +263,9 @@ TEST_F(ImageFilesTest, TgaFailuresAfterTheHeaderRecordError33)
         Img img;
         EXPECT_FALSE(LoadTga(img, MakeTga(s)));
         EXPECT_EQ(LastError(), pz::Exception::eResultCode);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(log.Matching(std::string("<Platform><pz::LoadTGA> ") + c.message).size(), 1u);
+        }
     }
 
     TgaSpec badEntry;
