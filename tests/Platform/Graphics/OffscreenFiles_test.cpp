@@ -216,8 +216,14 @@ TEST_F(ImageFilesTest, TgaTypesAndOrientation)
     true16.width = 2;
     true16.height = 1;
     true16.data = {0x00, 0xFC, 0x1F, 0x00}; // red with the attribute bit, blue
+    // A true-colour file may carry a map: its pixels follow it.
+    TgaSpec afterMap = plain;
+    afterMap.mapType = 1;
+    afterMap.mapLength = 2;
+    afterMap.mapEntryBits = 24;
+    afterMap.map = {99, 99, 99, 99, 99, 99};
     const Case cases[] = {
-        {"bottom up", plain, bottomUp},   {"top down", top, topDown},       {"run length", rle, rleRows},
+        {"bottom up", plain, bottomUp},   {"after a map", afterMap, bottomUp},   {"top down", top, topDown},       {"run length", rle, rleRows},
         {"mapped", mapped, bottomUp},     {"mapped rle", mappedRle, mappedRleRows}, {"16-bit map", map16, map16Rows},
         {"16-bit pixels", true16, {{248, 0, 0, 0, 0, 248}}},
     };

@@ -192,8 +192,8 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
                 std::memcpy(e, s, entryBytes == 3 ? 3 : 4);
         }
     }
-    if (!file.Seek(long(18 + h.nIdLength + (mapped || h.nColorMapType ? entryBytes * h.nMapLength : 0)),
-                   Stream::eSeekStart)) {
+    // A true-colour file may carry a map too: the pixels follow it.
+    if (!file.Seek(long(18 + h.nIdLength + entryBytes * h.nMapLength), Stream::eSeekStart)) {
         td::Failed();
         return false;
     }
