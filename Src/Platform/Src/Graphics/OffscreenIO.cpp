@@ -113,7 +113,8 @@ bool ReadBmpLayout(const byte* info, uint32 infoSize, int64 pixelBytesAvailable,
         return false;
     const int64 stride = (int64(width) * bits + 31) / 32 * 4;
     const int64 rows = height < 0 ? -int64(height) : int64(height);
-    if (stride * rows > (int64(1) << 31) || stride * rows > pixelBytesAvailable)
+    // Each factor is below 2^34: the product cannot overflow.
+    if (stride > (int64(1) << 31) || stride * rows > (int64(1) << 31) || stride * rows > pixelBytesAvailable)
         return false;
     out.nWidth = width;
     out.nHeight = height;

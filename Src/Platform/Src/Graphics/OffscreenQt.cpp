@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <algorithm>
@@ -166,11 +167,43 @@ QString Path(const char16_t* path)
     return path ? QString::fromUtf16(path) : QString();
 }
 
+// Pictures larger than this are refused before Qt makes room for them: a few bytes of header can
+// announce gigabytes of pixels.
+constexpr qint64 kMaxDecodedPixels = qint64(1) << 26;
+
+QImage Decode(QImageReader& reader)
+{
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxDecodedPixels)
+        return QImage();
+    // Qt's GIF reader makes room for the logical screen, which its size need not report.
+    const QByteArray head = reader.device() ? reader.device()->peek(10) : QByteArray();
+    if (head.size() == 10 && head.startsWith("GIF")) {
+        const auto u16 = [&head](int i) { return qint64(uchar(head[i]) | uchar(head[i + 1]) << 8); };
+        if (u16(6) * u16(8) > kMaxDecodedPixels)
+            return QImage();
+    }
+    QImage out;
+    return reader.read(&out) ? out : QImage();
+}
+
 QImage FromData(const byte* data, uint32 size, const char* format)
 {
     if (!data || size > uint32(INT32_MAX))
         return QImage();
-    return QImage::fromData(data, int(size), format);
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    QImageReader reader(&buffer, format);
+    return Decode(reader);
+}
+
+QImage FromPath(const char16_t* path)
+{
+    QImageReader reader(Path(path));
+    return Decode(reader);
 }
 
 bool SaveToPath(const char16_t* path, const Offscreen& image, int32 quality)
@@ -186,7 +219,7 @@ bool LoadImage(const char16_t* path, Offscreen& image, Offscreen::PTypes type, O
                Offscreen::PColorTypes colourType, int32 padding)
 {
     namespace d = offscreen_qt_detail;
-    return path && d::SetQImage(QImage(d::Path(path)), image, type, depth, colourType, padding);
+    return path && d::SetQImage(d::FromPath(path), image, type, depth, colourType, padding);
 }
 
 bool LoadImage(const byte* data, uint32 size, Offscreen& image, Offscreen::PTypes type,

@@ -149,6 +149,11 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
         td::Failed();
         return false;
     }
+    // Sizes are checked on the depth they are read in: an unknown type or depth makes no image.
+    if ((!mapped && !trueColour) || !bitsOk) {
+        td::Failed();
+        return false;
+    }
     if (type == Offscreen::otSystem) {
         if (!image.SysCreate(h.nWidth, h.nHeight, depth))
             return false;
@@ -157,10 +162,6 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
         return false;
     }
     Offscreen::PLock lock(image);
-    if ((!mapped && !trueColour) || !bitsOk) {
-        td::Failed();
-        return false;
-    }
     const int32 pixelBytes = (bits + 7) / 8;
     offscreen_detail::PHeapBlock row{std::size_t(rowBytes)};
     if (!row.Get()) {
