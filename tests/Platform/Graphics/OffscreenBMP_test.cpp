@@ -148,6 +148,7 @@ TEST_F(BmpTest, MalformedHeadersAreRefusedWithError9)
         {"table the block lacks", [](BmpSpec& s) { s.bits = 8; s.colorsUsed = 16; }, nullptr},
         {"pixels beyond 2^31", [](BmpSpec& s) { s.width = 40000; s.height = 20000; }, nullptr},
         {"pixels beyond the file", [](BmpSpec& s) { s.width = 4000; s.height = 4000; }, nullptr},
+        {"size past 64 bits", [](BmpSpec& s) { s.bits = 32; s.width = INT32_MAX; s.height = INT32_MIN + 1; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,6 +132,17 @@ TEST_F(ImageFilesTest, LoadFromStreamsThroughQt)
             EXPECT_EQ(Rows(fromFile), Rows(fromMem));
         }
     }
+    // A GIF whose logical screen announces 16000 x 16000 pixels in a few bytes is refused.
+    FileBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    pz::BinMem big(gif.data(), gif.size(), false);
+    Img huge;
+    EXPECT_FALSE(huge.Load(big, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+    gif[6] = gif[8] = 1;
+    gif[7] = gif[9] = 0;
+    pz::BinMem small(gif.data(), gif.size(), false);
+    EXPECT_TRUE(huge.Load(small, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+
     FileBytes junk = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
     pz::BinMem mem(junk.data(), junk.size(), false);
     Img img;
