@@ -657,6 +657,91 @@ void ImageSeeds()
 }
 } // namespace
 
+// ---- Image files: BMP and TGA from the tests' writers, PNG and JPEG from Qt, one small GIF ----
+#include "Platform/Graphics/ImageFileFuzzInput.h"
+#include "Platform/Graphics/ImageFileWriters.h"
+#include <QBuffer>
+#include <QImage>
+
+void ImageFileSeed(const char* target, const std::string& name, uint8_t options, const qortest::FileBytes& file)
+{
+    std::string bytes(1, char(options));
+    bytes.append(file.begin(), file.end());
+    Seed(target, name, bytes);
+}
+
+void ImageFileSeeds()
+{
+    using qorfuzz::ImageFileOptions;
+    int n = 0;
+    for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        for (int32_t height : {3, -3}) {
+            qortest::BmpSpec s;
+            s.width = 5;
+            s.height = height;
+            s.bits = bits;
+            s.compression = bits == 16 && height < 0 ? 3 : 0;
+            if (s.compression == 3)
+                s.table = {0xF800, 0x07E0, 0x001F};
+            for (uint32_t i = 0; bits <= 8 && i < (1u << bits); ++i)
+                s.table.push_back(i * 0x010305u);
+            for (int y = 0; y < 3; ++y) {
+                qortest::FileBytes row(std::size_t((5 * bits + 7) / 8));
+                for (std::size_t x = 0; x < row.size(); ++x)
+                    row[x] = uint8_t(x * 29 + std::size_t(y) * 7);
+                s.rows.push_back(row);
+            }
+            const qortest::FileBytes file = qortest::MakeBmp(s);
+            for (int depth = 0; depth < 7; ++depth)
+                ImageFileSeed("ImageBMP", "bmp" + std::to_string(n++),
+                              ImageFileOptions::Encode(depth, depth & 1, depth == 6, 3), file);
+        }
+    }
+    n = 0;
+    for (uint8_t type : {1, 2, 9, 10}) {
+        qortest::TgaSpec t;
+        t.imageType = type;
+        t.width = 4;
+        t.height = 2;
+        t.descriptor = type > 2 ? 0x20 : 0;
+        if (type == 1 || type == 9) {
+            t.mapType = 1;
+            t.mapLength = 4;
+            t.mapEntryBits = 24;
+            t.bits = 8;
+            t.map = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+            t.data = type == 1 ? qortest::FileBytes{0, 1, 2, 3, 3, 2, 1, 0} : qortest::FileBytes{0x83, 1, 0x03, 0, 1, 2, 3};
+        } else {
+            t.bits = 24;
+            for (int i = 0; i < 24; ++i)
+                t.data.push_back(uint8_t(i * 11));
+            if (type == 10)
+                t.data = {0x81, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9, 0x83, 10, 11, 12};
+        }
+        for (int depth = 0; depth < 7; ++depth)
+            ImageFileSeed("ImageTGA", "tga" + std::to_string(n++), ImageFileOptions::Encode(depth, depth & 1, depth == 6, 1),
+                          qortest::MakeTga(t));
+    }
+    QImage picture(6, 4, QImage::Format_RGB888);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            picture.setPixel(x, y, qRgb(x * 40, y * 60, 128));
+    n = 0;
+    for (const char* format : {"PNG", "JPG"}) {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        for (int depth = 0; depth < 7; ++depth)
+            ImageFileSeed("ImageQt", "qt" + std::to_string(n++), ImageFileOptions::Encode(depth, depth & 1, depth == 6, 2),
+                          qortest::FileBytes(out.begin(), out.end()));
+    }
+    const qortest::FileBytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                    '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    for (int depth = 0; depth < 7; ++depth)
+        ImageFileSeed("ImageQt", "gif" + std::to_string(depth), ImageFileOptions::Encode(depth, depth & 1, false, 1), gif);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -686,5 +771,6 @@ int main(int argc, char** argv)
     UpdaterSeeds();
     QTreeSeeds();
     ImageSeeds();
+    ImageFileSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

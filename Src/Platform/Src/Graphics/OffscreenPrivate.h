@@ -33,5 +33,23 @@ inline void InvalidValue(const char* file)
     PZ_SET_LAST_ERROR(Exception::eInvalidValue, 0, file, nullptr);
 }
 
+// A platform heap block freed on every way out; null when size is 0 or the heap refuses.
+class PHeapBlock {
+public:
+    explicit PHeapBlock(std::size_t size) : m_p(size ? static_cast<byte*>(HeapResize(nullptr, size)) : nullptr) {}
+    ~PHeapBlock()
+    {
+        if (m_p)
+            if (MemMgr* heap = Heap())
+                heap->Free(m_p);
+    }
+    PHeapBlock(const PHeapBlock&) = delete;
+    PHeapBlock& operator=(const PHeapBlock&) = delete;
+    byte* Get() const { return m_p; }
+
+private:
+    byte* m_p;
+};
+
 } // namespace offscreen_detail
 } // namespace pz

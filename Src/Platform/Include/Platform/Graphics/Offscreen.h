@@ -16,6 +16,7 @@
 namespace pz {
 
 class DrawContext;
+class Stream;
 
 class Offscreen : public pzAlloc {
 public:
@@ -52,6 +53,8 @@ public:
         interpQuadraticApprox = 17,
         interpQuadraticMix = 18,
     };
+    // The kind of image data, by signature (TGA by extension only).
+    enum PSourceType : int32 { stUnknown = 0, stBMP = 1, stJPEG = 2, stPNG = 3, stGIF = 4, stTGA = 5, stWebP = 6 };
 
     // The image description. It owns its colour table and search table (platform heap blocks).
     struct POffscreenInfo {
@@ -277,6 +280,48 @@ public:
     bool AdjustPos(int& x, int& y, int& srcX, int& srcY, int& w, int& h) const;
     bool AdjustPos(int& x, int& y, int& srcX, int& srcY, int& w, int& h, float scaleX, float scaleY) const;
 
+    // ---- Files ----
+    // The type of the data at the stream's position, which is kept.
+    static PSourceType GetDataType(Stream& stream);
+    bool Load(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool Load(Stream& stream, PSourceType source, PTypes type, PColorDepth depth, PColorTypes colourType,
+              int32 padding);
+    // By extension; the PSourceType loaded, 0 on failure.
+    int32 Load(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadBMP(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadBMP(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    // False also when the stream takes fewer bytes than written (the path form: or its flush fails).
+    bool SaveBMP(Stream& stream) const;
+    bool SaveBMP(const char16_t* path) const;
+    bool LoadTGA(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadGIF(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadJPG(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadJPG(const byte* data, uint32 size, PTypes type, PColorDepth depth, PColorTypes colourType,
+                 int32 padding);
+    bool LoadJPG(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadPNG(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadPNG(const byte* data, uint32 size, PTypes type, PColorDepth depth, PColorTypes colourType,
+                 int32 padding);
+    static bool LoadJPGHeader(const char16_t* path, POffscreenInfo& info);
+    static bool LoadJPGHeader(const byte* data, uint32 size, POffscreenInfo& info);
+    static bool LoadPNGHeader(const byte* data, uint32 size, POffscreenInfo& info);
+    bool SaveJPG(const char16_t* path, int32 quality) const;
+    bool SaveJPG(byte* buffer, uint32& size, int32 quality) const;
+    bool SaveJPG(Stream& stream, int32 quality) const;
+    bool SavePNG(const char16_t* path) const;
+    bool SavePNG(byte* buffer, uint32& size) const;
+    bool SavePNG(Stream& stream) const;
+    enum PEncodingSpeed : int32 {};
+    enum PCompression : int32 {};
+    // Not supported: log the missing WebP support and the assertion "false".
+    bool LoadWebP(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadWebP(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding);
+    bool LoadWebP(const byte* data, uint32 size, PTypes type, PColorDepth depth, PColorTypes colourType,
+                  int32 padding);
+    bool SaveWebP(const char16_t* path, PEncodingSpeed speed, PCompression compression) const;
+    bool SaveWebP(byte* buffer, uint32& size, PEncodingSpeed speed, PCompression compression) const;
+    bool SaveWebP(Stream& stream, PEncodingSpeed speed, PCompression compression) const;
+
     // ---- Accessors ----
     byte* GetImage() const;
     const POffscreenInfo& GetInfo() const { return m_Info; }
@@ -322,5 +367,9 @@ private:
     int32 NearestIndex(int32 c0, int32 c1, int32 c2) const;
     int32 SearchTableIndex(int32 r, int32 g, int32 b) const;
 };
+
+// The TGA reader: the file's pixels in the requested depth (no default for 0).
+bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Offscreen::PColorDepth depth,
+             Offscreen::PColorTypes colourType, int32 padding);
 
 } // namespace pz

@@ -26,7 +26,7 @@ const char* SourceName(const char* path)
     return cut ? cut + 1 : path;
 }
 
-bool IsBlank(char c)
+bool IsLogLineBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
@@ -191,9 +191,9 @@ void Log::LogVAA(LogLevel level, const char* file, int line, const char* tag, co
         if (end != text) {
             const char* a = text;
             const char* b = end;
-            while (a < b && IsBlank(*a))
+            while (a < b && IsLogLineBlank(*a))
                 ++a;
-            while (b > a && IsBlank(b[-1]))
+            while (b > a && IsLogLineBlank(b[-1]))
                 --b;
             uint32 total = prefix.GetLength() + static_cast<uint32>(b - a) + suffix.GetLength();
             TextA<1024> localLine;

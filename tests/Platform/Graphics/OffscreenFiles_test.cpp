@@ -1,0 +1,503 @@
+// Image files beyond BMP: signatures and dispatch, the TGA reader, the Qt adapter, and files that
+// another program (PIL) wrote, read as that program sees them.
+#include "GraphicsTest.h"
+#include "ImageFileWriters.h"
+
+#include <Platform/Graphics/QtImage.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/MemStream.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace qortest;
+
+namespace {
+
+class ImageFilesTest : public GraphicsTest {
+protected:
+    QTemporaryDir m_Dir;
+
+    std::u16string PathOf(const char* name) const { return (m_Dir.path() + "/" + name).toStdU16String(); }
+
+    std::u16string WriteFile(const char* name, const FileBytes& bytes) const
+    {
+        QFile f(m_Dir.path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return PathOf(name);
+    }
+
+    static FileBytes Encoded(const QImage& q, const char* format)
+    {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(q.save(&buffer, format));
+        return FileBytes(out.begin(), out.end());
+    }
+
+    // A 2 x 2 picture: red, green / blue, white.
+    static QImage Picture()
+    {
+        QImage q(2, 2, QImage::Format_RGB888);
+        q.setPixel(0, 0, qRgb(255, 0, 0));
+        q.setPixel(1, 0, qRgb(0, 255, 0));
+        q.setPixel(0, 1, qRgb(0, 0, 255));
+        q.setPixel(1, 1, qRgb(255, 255, 255));
+        return q;
+    }
+
+    bool LoadTga(Img& img, const FileBytes& file, Img::PColorDepth depth = Img::clrDepthRGB,
+                 Img::PColorTypes type = Img::ctRGB)
+    {
+        return pz::LoadTGA(WriteFile("t.tga", file).c_str(), img, Img::otMemory, depth, type, 1);
+    }
+};
+
+// ---- Signatures and dispatch ----
+
+TEST_F(ImageFilesTest, SignaturesInTableOrderOverTheirFullLength)
+{
+    const struct {
+        FileBytes bytes;
+        Img::PSourceType type;
+    } cases[] = {
+        {{0xFF, 0xD8, 0x00}, Img::stJPEG},
+        {{0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A}, Img::stJPEG},
+        {{0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87}, Img::stUnknown},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, Img::stPNG},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}, Img::stUnknown},
+        {{'B', 'M'}, Img::stBMP},
+        {{'G', 'I', 'F', '8', '7', 'a'}, Img::stGIF},
+        {{'G', 'I', 'F', '8', '9', 'a'}, Img::stGIF},
+        {{'G', 'I', 'F', '8', '8', 'a'}, Img::stUnknown},
+        {{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, Img::stWebP},
+        {{0x00, 'B', 'M'}, Img::stUnknown},
+        {{}, Img::stUnknown},
+    };
+    for (const auto& c : cases) {
+        FileBytes bytes = {7, 7, 7};
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        pz::BinMem mem(bytes.data(), bytes.size(), false);
+        mem.Seek(3, pz::Stream::eSeekStart);
+        EXPECT_EQ(Img::GetDataType(mem), c.type) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(mem.Tell(), 3);
+    }
+}
+
+TEST_F(ImageFilesTest, LoadByPathGoesByTheExtension)
+{
+    const FileBytes jpeg = Encoded(Picture(), "JPG");
+    const struct {
+        const char* name;
+        int32_t type;
+    } cases[] = {
+        {"a.JPEG", Img::stJPEG}, {"a.jpg", Img::stJPEG}, {"a.Png", Img::stPNG},   {"a.tga", Img::stTGA},
+        {"a.webp", 0},           {"ajpg", 0},            {"a.jpegxx", 0},          {"a.bmp", 0},
+    };
+    // The bytes are a JPEG whatever the name: Qt finds the format itself; BMP is our own reader.
+    for (const auto& c : cases) {
+        Img img;
+        EXPECT_EQ(img.Load(WriteFile(c.name, jpeg).c_str(), Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1),
+                  c.type)
+            << c.name;
+    }
+    Img img;
+    EXPECT_EQ(img.Load(PathOf("missing.png").c_str(), Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1), 0);
+}
+
+TEST_F(ImageFilesTest, LoadFromStreamsThroughQt)
+{
+    for (const char* format : {"PNG", "JPG"}) {
+        SCOPED_TRACE(format);
+        FileBytes bytes = Encoded(Picture(), format);
+        pz::BinMem mem(bytes.data(), bytes.size(), false);
+        Img fromMem;
+        ASSERT_TRUE(fromMem.Load(mem, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+        EXPECT_EQ(fromMem.GetWidth(), 2);
+        pz::BinFile file;
+        ASSERT_TRUE(file.Open(WriteFile("s.img", bytes).c_str(), pz::BinFile::eRead));
+        Img fromFile;
+        ASSERT_TRUE(fromFile.Load(file, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+        if (std::string(format) == "PNG") {
+            EXPECT_EQ(Rows(fromMem), (std::vector<Bytes>{{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}));
+            EXPECT_EQ(Rows(fromFile), Rows(fromMem));
+        }
+    }
+    // A GIF whose logical screen announces 16000 x 16000 pixels in a few bytes is refused.
+    FileBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                     ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    pz::BinMem big(gif.data(), gif.size(), false);
+    Img huge;
+    EXPECT_FALSE(huge.Load(big, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+    gif[6] = gif[8] = 1;
+    gif[7] = gif[9] = 0;
+    pz::BinMem small(gif.data(), gif.size(), false);
+    EXPECT_TRUE(huge.Load(small, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+
+    FileBytes junk = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
+    pz::BinMem mem(junk.data(), junk.size(), false);
+    Img img;
+    EXPECT_FALSE(img.Load(mem, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+    EXPECT_FALSE(img.IsValid());
+}
+
+TEST_F(ImageFilesTest, EveryWebPOperationLogsItsAbsence)
+{
+    FileBytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+    Img img, some;
+    Make(some, 1, 1, Img::clrDepthRGB, Img::ctBGR, 4, {{1, 2, 3}});
+    uint32_t size = 0;
+    pz::BinMem out(0);
+    const std::function<bool()> calls[] = {
+        [&] {
+            pz::BinMem mem(riff.data(), riff.size(), false);
+            return img.Load(mem, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1);
+        },
+        [&] { return img.LoadWebP(u"x.webp", Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1); },
+        [&] { return img.LoadWebP(riff.data(), uint32_t(riff.size()), Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1); },
+        [&] { return some.SaveWebP(u"x.webp", Img::PEncodingSpeed(0), Img::PCompression(0)); },
+        [&] { return some.SaveWebP(nullptr, size, Img::PEncodingSpeed(0), Img::PCompression(0)); },
+        [&] { return some.SaveWebP(out, Img::PEncodingSpeed(0), Img::PCompression(0)); },
+    };
+    for (const auto& call : calls) {
+        ScopedCaptureLog log;
+        EXPECT_FALSE(call());
+        ASSERT_EQ(log.Matching("The Platform was compiled without WebP support.").size(), 1u);
+        const std::vector<std::string> asserts = AssertionLines(log);
+        ASSERT_EQ(asserts.size(), 1u);
+        EXPECT_NE(asserts[0].find("|false"), std::string::npos);
+        EXPECT_NE(log.lines()[0].text.find("<Platform><pz::Offscreen::"), std::string::npos) << log.lines()[0].text;
+    }
+}
+
+// ---- TGA ----
+
+TEST_F(ImageFilesTest, TgaTypesAndOrientation)
+{
+    // 2 x 2 pixels in B, G, R order: p0 p1 in the first stored row, p2 p3 in the second.
+    const FileBytes raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<Bytes> bottomUp = {{9, 8, 7, 12, 11, 10}, {3, 2, 1, 6, 5, 4}};
+    const std::vector<Bytes> topDown = {bottomUp[1], bottomUp[0]};
+    struct Case {
+        const char* name;
+        TgaSpec spec;
+        std::vector<Bytes> rows;
+    };
+    TgaSpec plain;
+    plain.data = raw;
+    TgaSpec top = plain;
+    top.descriptor = 0x20;
+    TgaSpec rle;
+    rle.imageType = 10;
+    rle.data = {0x81, 1, 2, 3, 0x00, 7, 8, 9, 0x80, 10, 11, 12};
+    const std::vector<Bytes> rleRows = {{9, 8, 7, 12, 11, 10}, {3, 2, 1, 3, 2, 1}};
+    TgaSpec mapped;
+    mapped.idLength = 3;
+    mapped.mapType = 1;
+    mapped.imageType = 1;
+    mapped.mapLength = 4;
+    mapped.mapEntryBits = 24;
+    mapped.bits = 8;
+    mapped.map = raw;
+    mapped.data = {0, 1, 2, 3};
+    TgaSpec mappedRle = mapped;
+    mappedRle.imageType = 9;
+    mappedRle.data = {0x01, 0, 1, 0x81, 2};
+    const std::vector<Bytes> mappedRleRows = {{9, 8, 7, 9, 8, 7}, {3, 2, 1, 6, 5, 4}};
+    // 16-bit map entries as 5-bit fields shifted by 3; the first-index field offsets the indexes.
+    TgaSpec map16 = mapped;
+    map16.mapEntryBits = 16;
+    map16.mapFirst = 2;
+    map16.mapLength = 2;
+    map16.map = {0x1F, 0x7C, 0xE0, 0x03}; // 0x7C1F: R 31, G 0, B 31; 0x03E0: G 31
+    map16.data = {2, 3, 0, 2};
+    const std::vector<Bytes> map16Rows = {{0, 0, 0, 248, 0, 248}, {248, 0, 248, 0, 248, 0}};
+    // 16-bit true colour is 5-5-5 with the top bit an attribute.
+    TgaSpec true16;
+    true16.bits = 16;
+    true16.width = 2;
+    true16.height = 1;
+    true16.data = {0x00, 0xFC, 0x1F, 0x00}; // red with the attribute bit, blue
+    // A true-colour file may carry a map: its pixels follow it.
+    TgaSpec afterMap = plain;
+    afterMap.mapType = 1;
+    afterMap.mapLength = 2;
+    afterMap.mapEntryBits = 24;
+    afterMap.map = {99, 99, 99, 99, 99, 99};
+    const Case cases[] = {
+        {"bottom up", plain, bottomUp},   {"after a map", afterMap, bottomUp},   {"top down", top, topDown},       {"run length", rle, rleRows},
+        {"mapped", mapped, bottomUp},     {"mapped rle", mappedRle, mappedRleRows}, {"16-bit map", map16, map16Rows},
+        {"16-bit pixels", true16, {{248, 0, 0, 0, 0, 248}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Img img;
+        ASSERT_TRUE(LoadTga(img, MakeTga(c.spec)));
+        EXPECT_EQ(Rows(img), c.rows);
+    }
+    // The member form has 24 bits for depth 0.
+    Img img;
+    ASSERT_TRUE(img.LoadTGA(WriteFile("m.tga", MakeTga(plain)).c_str(), Img::otMemory, Img::PColorDepth(0),
+                            Img::ctBGR, 4));
+    EXPECT_EQ(img.GetColorDepth(), Img::clrDepthRGB);
+    EXPECT_EQ(Rows(img)[0], (Bytes{7, 8, 9, 10, 11, 12}));
+}
+
+TEST_F(ImageFilesTest, TgaFailuresAfterTheHeaderRecordError33)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(TgaSpec&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"packet past the row", [](TgaSpec& s) { s.imageType = 10; s.data = {0x82, 1, 2, 3}; }, "Too many pixels read"},
+        {"no packet header", [](TgaSpec& s) { s.imageType = 10; s.data = {0x81, 1, 2, 3}; }, "Could not read RLE header"},
+        {"run without its pixel", [](TgaSpec& s) { s.imageType = 10; s.data = {0x81, 1, 2, 3, 0x81, 1}; },
+         "Could not read from file"},
+        {"short literal", [](TgaSpec& s) { s.imageType = 10; s.data = {0x01, 1, 2, 3, 4}; }, "Could not open the image data"},
+        {"short plain row", [](TgaSpec& s) { s.data.resize(9); }, nullptr},
+        {"image type 3", [](TgaSpec& s) { s.imageType = 3; }, nullptr},
+        {"short map", [](TgaSpec& s) { s.imageType = 1; s.mapType = 1; s.mapLength = 300; s.mapEntryBits = 24; s.bits = 8; s.data = {0, 0, 0, 0}; },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TgaSpec s;
+        s.data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        c.edit(s);
+        ClearError();
+        ScopedCaptureLog log;
+        Img img;
+        EXPECT_FALSE(LoadTga(img, MakeTga(s)));
+        EXPECT_EQ(LastError(), pz::Exception::eResultCode);
+        if (c.message) {
+            EXPECT_EQ(log.Matching(std::string("<Platform><pz::LoadTGA> ") + c.message).size(), 1u);
+        }
+    }
+
+    TgaSpec badEntry;
+    badEntry.imageType = 1;
+    badEntry.mapType = 1;
+    badEntry.mapLength = 1;
+    badEntry.mapEntryBits = 8;
+    badEntry.bits = 8;
+    badEntry.map = {0};
+    badEntry.data = {0, 0, 0, 0};
+    ScopedCaptureLog log;
+    Img img;
+    EXPECT_FALSE(LoadTga(img, MakeTga(badEntry)));
+    EXPECT_EQ(AssertionLines(log).size(), 1u);
+
+    ScopedCaptureLog missing;
+    EXPECT_FALSE(pz::LoadTGA(PathOf("none.tga").c_str(), img, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+    EXPECT_EQ(missing.Matching("Could not open the image file").size(), 1u);
+    ScopedCaptureLog shortHeader;
+    EXPECT_FALSE(LoadTga(img, FileBytes(17, 0)));
+    EXPECT_EQ(shortHeader.Matching("Could not read file header").size(), 1u);
+    // A size no file of these bytes can hold is refused before anything is made.
+    TgaSpec huge;
+    huge.width = 65535;
+    huge.height = 65535;
+    huge.bits = 32;
+    EXPECT_FALSE(LoadTga(img, MakeTga(huge), Img::clrDepthRGBA));
+}
+
+TEST_F(ImageFilesTest, TgaIndexesBeyondTheMapReadBlack)
+{
+    TgaSpec s;
+    s.mapType = 1;
+    s.imageType = 1;
+    s.mapLength = 1;
+    s.mapEntryBits = 24;
+    s.bits = 8;
+    s.width = 2;
+    s.height = 1;
+    s.map = {10, 20, 30};
+    s.data = {0, 255};
+    Img img;
+    ASSERT_TRUE(LoadTga(img, MakeTga(s)));
+    EXPECT_EQ(Rows(img)[0], (Bytes{30, 20, 10, 0, 0, 0}));
+}
+
+// ---- Qt adapter ----
+
+TEST_F(ImageFilesTest, QtDepthTableAndColourTypes)
+{
+    const FileBytes png = Encoded(Picture(), "PNG");
+    const struct {
+        Img::PColorDepth depth;
+        Img::PColorTypes type;
+        Img::PColorDepth gotDepth;
+        Img::PColorTypes gotType;
+        Bytes firstPixel;
+    } cases[] = {
+        // Qt decodes this PNG as 32-bit RGB: depth 0 makes it RGBA8888 and ctRGB whatever was asked.
+        {Img::PColorDepth(0), Img::ctBGR, Img::clrDepthRGBA, Img::ctRGB, {255, 0, 0, 255}},
+        {Img::clrDepthRGBA, Img::ctBGR, Img::clrDepthRGBA, Img::ctBGR, {0, 0, 255, 255}},
+        {Img::clrDepthRGB, Img::ctRGB, Img::clrDepthRGB, Img::ctRGB, {255, 0, 0}},
+        {Img::clrDepth64k, Img::ctBGR, Img::clrDepth64k, Img::ctBGR, {0x00, 0xF8}},
+        {Img::clrDepth64k, Img::ctRGB, Img::clrDepth64k, Img::ctRGB, {0x1F, 0x00}},
+        {Img::clrDepth256, Img::ctRGB, Img::clrDepth256, Img::ctRGB, {87}}, // qGray of red
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << "/" << c.type);
+        Img img;
+        ASSERT_TRUE(img.LoadPNG(png.data(), uint32_t(png.size()), Img::otMemory, c.depth, c.type, 1));
+        EXPECT_EQ(img.GetColorDepth(), c.gotDepth);
+        EXPECT_EQ(img.GetColorType(), c.gotType);
+        const Bytes row = Rows(img)[0];
+        EXPECT_EQ(Bytes(row.begin(), row.begin() + std::ptrdiff_t(c.firstPixel.size())), c.firstPixel);
+    }
+    Img img;
+    EXPECT_FALSE(img.LoadPNG(png.data(), uint32_t(png.size()), Img::otMemory, Img::clrDepth16, Img::ctRGB, 1));
+    EXPECT_FALSE(img.LoadPNG(png.data(), 20, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+    EXPECT_FALSE(img.IsValid());
+}
+
+// Qt and the converters give a 16-bit image the same words for the same colour type.
+TEST_F(ImageFilesTest, QtSixteenBitWordsMatchTheConverters)
+{
+    const FileBytes png = Encoded(Picture(), "PNG");
+    for (auto type : {Img::ctRGB, Img::ctBGR}) {
+        Img viaQt, wide, converted;
+        ASSERT_TRUE(viaQt.LoadPNG(png.data(), uint32_t(png.size()), Img::otMemory, Img::clrDepth64k, type, 1));
+        ASSERT_TRUE(wide.LoadPNG(png.data(), uint32_t(png.size()), Img::otMemory, Img::clrDepthRGB, type, 1));
+        ASSERT_TRUE(converted.Convert(wide, Img::otMemory, Img::clrDepth64k, false, nullptr, type, 1));
+        EXPECT_EQ(Rows(viaQt), Rows(converted)) << type;
+        // And saving gives back the true colours.
+        uint32_t size = 1 << 16;
+        std::vector<unsigned char> out(size);
+        ASSERT_TRUE(viaQt.SavePNG(out.data(), size));
+        QImage back = QImage::fromData(out.data(), int(size), "PNG");
+        EXPECT_EQ(back.pixel(0, 0), qRgb(255, 0, 0));
+        EXPECT_EQ(back.pixel(0, 1), qRgb(0, 0, 255));
+    }
+}
+
+TEST_F(ImageFilesTest, QtRoundTripsHeadersAndBuffers)
+{
+    Img img;
+    Make(img, 3, 2, Img::clrDepthRGB, Img::ctBGR, 4, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
+    pz::BinMem stream(0);
+    ASSERT_TRUE(img.SavePNG(stream));
+    Img back;
+    ASSERT_TRUE(back.LoadPNG(stream.GetBuffer(), uint32_t(stream.GetSize()), Img::otMemory, Img::clrDepthRGB,
+                             Img::ctBGR, 4));
+    EXPECT_EQ(Rows(back), Rows(img));
+
+    Img::POffscreenInfo info;
+    ASSERT_TRUE(Img::LoadPNGHeader(stream.GetBuffer(), uint32_t(stream.GetSize()), info));
+    EXPECT_EQ(info.nWidth, 3);
+    EXPECT_EQ(info.nHeight, 2);
+    EXPECT_EQ(info.ColorDepth, Img::clrDepthRGBA);
+    EXPECT_EQ(info.GetColorType(), Img::ctBGR);
+    EXPECT_EQ(info.GetPadding(), 1);
+    EXPECT_FALSE(Img::LoadJPGHeader(stream.GetBuffer(), uint32_t(stream.GetSize()), info));
+    EXPECT_FALSE(Img::LoadJPGHeader(u"x.jpg", info));
+
+    // A buffer too small: true, with the full length for the caller to compare.
+    unsigned char small[16];
+    uint32_t size = sizeof(small);
+    ASSERT_TRUE(img.SaveJPG(small, size, 80));
+    EXPECT_GT(size, sizeof(small));
+    std::vector<unsigned char> room(size);
+    ASSERT_TRUE(img.SaveJPG(room.data(), size, 80));
+    EXPECT_EQ(Img::GetDataType(*std::make_unique<pz::BinMem>(room.data(), size, false)), Img::stJPEG);
+
+    // Depths Qt is given no format for, and images without pixels.
+    Img eight, none;
+    Make(eight, 1, 1, Img::clrDepth256, Img::ctBGR, 1, {{0}});
+    EXPECT_FALSE(eight.SavePNG(stream));
+    ClearError();
+    EXPECT_FALSE(none.SavePNG(PathOf("n.png").c_str()));
+    EXPECT_EQ(LastError(), pz::Exception::eNotInitialized);
+}
+
+TEST_F(ImageFilesTest, MonoImagesKeepTheDefaultTable)
+{
+    QImage mono(8, 1, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    mono.fill(0);
+    mono.setPixel(1, 0, 1);
+    const FileBytes png = Encoded(mono, "PNG");
+    Img img;
+    ASSERT_TRUE(img.LoadPNG(png.data(), uint32_t(png.size()), Img::otMemory, Img::clrDepth2, Img::ctBGR, 1));
+    EXPECT_EQ(img.GetColorDepth(), Img::clrDepth2);
+    EXPECT_EQ(img.GetColor(0) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.GetColor(1) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// ---- Files written by PIL ----
+
+TEST_F(ImageFilesTest, FilesOfAnotherProgramReadAsTheyLook)
+{
+    const char* script = R"(
+import sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.new('RGB', (5, 3))
+im.putdata([(x * 50, y * 100, (x * 7 + y * 31) % 256) for y in range(3) for x in range(5)])
+im.save(d + '/rgb.bmp')
+im.save(d + '/rgb.tga')
+im.save(d + '/rle.tga', compression='tga_rle')
+p = im.convert('P', palette=Image.ADAPTIVE, colors=16)
+p.save(d + '/pal.bmp')
+p.save(d + '/pal.tga')
+p.save(d + '/pal.gif')
+rgba = im.convert('RGBA')
+rgba.putalpha(77)
+rgba.save(d + '/rgba.tga')
+for name, img in (('rgb', im), ('pal', p.convert('RGB'))):
+    open(d + '/' + name + '.raw', 'wb').write(img.tobytes())
+)";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", script, m_Dir.path()});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    auto raw = [this](const char* name) {
+        QFile f(m_Dir.path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        return Bytes(b.begin(), b.end());
+    };
+    auto flat = [](const Img& img) {
+        Bytes all;
+        for (const Bytes& r : Rows(img))
+            all.insert(all.end(), r.begin(), r.end());
+        return all;
+    };
+    const Bytes rgb = raw("rgb.raw"), pal = raw("pal.raw");
+    const struct {
+        const char* file;
+        const Bytes* expected;
+    } cases[] = {{"rgb.bmp", &rgb}, {"rgb.tga", &rgb}, {"rle.tga", &rgb}, {"pal.bmp", &pal},
+                 {"pal.tga", &pal}, {"pal.gif", &pal}, {"rgba.tga", &rgb}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::u16string path = PathOf(c.file);
+        Img img;
+        const std::string name(c.file);
+        if (name.find(".tga") != std::string::npos) {
+            ASSERT_TRUE(pz::LoadTGA(path.c_str(), img, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+        } else {
+            ASSERT_NE(img.Load(path.c_str(), Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1), 0);
+        }
+        EXPECT_EQ(flat(img), *c.expected);
+    }
+    // The alpha of a 32-bit file stays.
+    Img alpha;
+    ASSERT_TRUE(pz::LoadTGA(PathOf("rgba.tga").c_str(), alpha, Img::otMemory, Img::clrDepthRGBA, Img::ctRGB, 1));
+    EXPECT_EQ(Rows(alpha)[2][4 * 4 + 3], 77);
+}
+
+} // namespace
