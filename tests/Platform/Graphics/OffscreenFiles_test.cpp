@@ -293,17 +293,23 @@ TEST_F(ImageFilesTest, TgaFailuresAfterTheHeaderRecordError33)
     badEntry.bits = 8;
     badEntry.map = {0};
     badEntry.data = {0, 0, 0, 0};
-    ScopedCaptureLog log;
     Img img;
-    EXPECT_FALSE(LoadTga(img, MakeTga(badEntry)));
-    EXPECT_EQ(AssertionLines(log).size(), 1u);
-
-    ScopedCaptureLog missing;
-    EXPECT_FALSE(pz::LoadTGA(PathOf("none.tga").c_str(), img, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
-    EXPECT_EQ(missing.Matching("Could not open the image file").size(), 1u);
-    ScopedCaptureLog shortHeader;
-    EXPECT_FALSE(LoadTga(img, FileBytes(17, 0)));
-    EXPECT_EQ(shortHeader.Matching("Could not read file header").size(), 1u);
+    // One capture at a time: the log owns its hook, and a second one would replace the first.
+    {
+        ScopedCaptureLog log;
+        EXPECT_FALSE(LoadTga(img, MakeTga(badEntry)));
+        EXPECT_EQ(AssertionLines(log).size(), 1u);
+    }
+    {
+        ScopedCaptureLog missing;
+        EXPECT_FALSE(pz::LoadTGA(PathOf("none.tga").c_str(), img, Img::otMemory, Img::clrDepthRGB, Img::ctRGB, 1));
+        EXPECT_EQ(missing.Matching("Could not open the image file").size(), 1u);
+    }
+    {
+        ScopedCaptureLog shortHeader;
+        EXPECT_FALSE(LoadTga(img, FileBytes(17, 0)));
+        EXPECT_EQ(shortHeader.Matching("Could not read file header").size(), 1u);
+    }
     // A size no file of these bytes can hold is refused before anything is made.
     TgaSpec huge;
     huge.width = 65535;

@@ -420,9 +420,26 @@ bool Offscreen::SaveBMP(Stream& stream) const
     io::Put32(header + 2, 14 + 40 + table + pixels);
     io::Put32(header + 10, 54 + table);
     PLock lock(*source);
-    return stream.Write(header, sizeof(header)) == sizeof(header) &&
-           stream.Write(bitmap.GetData(), 40 + table) == 40 + table &&
-           stream.Write(source->GetImage(), pixels) == pixels;
+    if (stream.Write(header, sizeof(header)) != sizeof(header) ||
+        stream.Write(bitmap.GetData(), 40 + table) != 40 + table)
+        return false;
+    // Row by row, the padding written as zeros: the image's own padding bytes were never set, and
+    // what they hold must not leave the process in a file.
+    const uint32 stride = uint32(source->GetStride());
+    const uint32 used = std::min(stride, (uint32(info.nWidth) * uint32(info.ColorDepth) + 7) / 8);
+    static const byte kZeros[4] = {0, 0, 0, 0};
+    const byte* row = source->GetImage();
+    for (int32 y = 0; y < info.nHeight; ++y, row += stride) {
+        if (stream.Write(row, used) != used)
+            return false;
+        for (uint32 left = stride - used; left;) {
+            const uint32 n = std::min<uint32>(left, sizeof(kZeros));
+            if (stream.Write(kZeros, n) != n)
+                return false;
+            left -= n;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
