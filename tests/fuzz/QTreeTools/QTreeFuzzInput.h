@@ -13,8 +13,20 @@
 //                 points into the grid's domain
 //   byte 2        the crossing at which to cancel
 //   n x 2 x int32 the points, at most kMaxPoints
+//
+// QTPolygonTilers (rings into both polygon tilers and the merge):
+//   byte 0        the polygon tiler's target, 7 + byte % 3
+//   byte 1, 2     the server tiler's start and stop levels, each taken modulo 16 (beyond 12 too)
+//   byte 3        flags: 1 close every ring that is not closed
+//   byte 4        the unit of the points: 1465 << (byte % 15) map units (1465 divides every tile
+//                 side, so that rings can lie on tile borders)
+//   then rings, at most kMaxRings: uint16 point count (at most kMaxPoints), then per point
+//   uint16 x, uint16 y in units from the domain's south-western corner
 #include <Platform/Math/Vectors/Vector2.h>
 
+#include <algorithm>
+#include <cmath>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -110,6 +122,81 @@ struct QTPolylineInput {
         points.clear();
         for (std::size_t at = 3; at + 8 <= size && points.size() < kMaxPoints; at += 8)
             points.emplace_back(int(uint32_t(qtreefuzz::Get(data + at, 4))), int(uint32_t(qtreefuzz::Get(data + at + 4, 4))));
+        return true;
+    }
+};
+
+struct QTPolygonInput {
+    enum {
+        kClose = 1,
+    };
+    static constexpr std::size_t kMaxRings = 4;
+    static constexpr std::size_t kMaxPoints = 400;
+
+    uint32_t target = 7;
+    uint32_t start = 0;
+    uint32_t stop = 0;
+    unsigned flags = 0;
+    uint32_t unitShift = 0;
+    std::vector<std::vector<pz::Vec2<int>>> rings;
+
+    // The map units of one step of a coordinate.
+    int64_t Unit() const { return int64_t(1465) << unitShift; }
+
+    // Rings in units; the header bytes as given.
+    static std::string Encode(uint8_t target, uint8_t start, uint8_t stop, unsigned flags, uint8_t unitShift,
+                              const std::vector<std::vector<std::pair<uint16_t, uint16_t>>>& rings)
+    {
+        std::string out;
+        for (unsigned b : {unsigned(target), unsigned(start), unsigned(stop), flags, unsigned(unitShift)})
+            qtreefuzz::Put(out, b, 1);
+        for (const auto& ring : rings) {
+            qtreefuzz::Put(out, ring.size(), 2);
+            for (const auto& p : ring) {
+                qtreefuzz::Put(out, p.first, 2);
+                qtreefuzz::Put(out, p.second, 2);
+            }
+        }
+        return out;
+    }
+
+    // A closed star of n points around (cx, cy) in units, the radius wobbling around r: concave,
+    // never self-crossing.
+    static std::vector<std::pair<uint16_t, uint16_t>> Star(int n, int cx, int cy, double r)
+    {
+        std::vector<std::pair<uint16_t, uint16_t>> ring;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n, d = r * (1 + 0.3 * std::sin(7 * a));
+            ring.emplace_back(uint16_t(cx + int(d * std::cos(a))), uint16_t(cy + int(d * std::sin(a))));
+        }
+        ring.push_back(ring.front());
+        return ring;
+    }
+
+    // Points beyond the int range are held at its ends.
+    bool Decode(const uint8_t* data, std::size_t size)
+    {
+        if (size < 5)
+            return false;
+        target = 7 + data[0] % 3u;
+        start = data[1] % 16u;
+        stop = data[2] % 16u;
+        flags = data[3];
+        unitShift = data[4] % 15u;
+        rings.clear();
+        const auto clamp = [](int64_t v) {
+            return int(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v)));
+        };
+        std::size_t at = 5;
+        while (at + 2 <= size && rings.size() < kMaxRings) {
+            const std::size_t n = std::min<std::size_t>(qtreefuzz::Get(data + at, 2), kMaxPoints);
+            at += 2;
+            std::vector<pz::Vec2<int>> ring;
+            for (std::size_t i = 0; i < n && at + 4 <= size; ++i, at += 4)
+                ring.emplace_back(clamp(int64_t(-576000000) + int64_t(qtreefuzz::Get(data + at, 2)) * Unit()),
+                                  clamp(int64_t(-288000000) + int64_t(qtreefuzz::Get(data + at + 2, 2)) * Unit()));
+            rings.push_back(ring);
+        }
         return true;
     }
 };
