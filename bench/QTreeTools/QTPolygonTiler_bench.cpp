@@ -148,6 +148,18 @@ struct Geos {
         return piece;
     }
 
+    // fn(column, row, piece, whole) for every tile of the level that g reaches; fn owns the piece.
+    template <class F> void ForEachPiece(const GEOSGeometry* g, uint32 level, F fn) const
+    {
+        const pz::Envelope<int> grid = Grid(g, level);
+        for (int r = grid.top; r < grid.bottom; ++r)
+            for (int c = grid.left; c < grid.right; ++c) {
+                bool whole = false;
+                if (GEOSGeometry* piece = Clip(g, uint32(c), uint32(r), level, &whole))
+                    fn(c, r, piece, whole);
+            }
+    }
+
     GEOSContextHandle_t h;
 };
 
@@ -158,26 +170,20 @@ struct GeosTiling {
 
 void GeosTile(const Geos& geos, const GEOSGeometry* g, uint32 level, uint32 target, GeosTiling& out)
 {
-    const pz::Envelope<int> grid = geos.Grid(g, level);
-    for (int r = grid.top; r < grid.bottom; ++r)
-        for (int c = grid.left; c < grid.right; ++c) {
-            bool whole = false;
-            GEOSGeometry* piece = geos.Clip(g, uint32(c), uint32(r), level, &whole);
-            if (!piece)
-                continue;
-            if (whole) {
-                const uint32 k = target - level;
-                for (uint32 rr = uint32(r) << k; rr < (uint32(r + 1) << k); ++rr)
-                    for (uint32 cc = uint32(c) << k; cc < (uint32(c + 1) << k); ++cc)
-                        out.whole.insert(TTileIdOps::BuildID(cc, rr, target));
-                GEOSGeom_destroy_r(geos.h, piece);
-            } else if (level == target) {
-                out.boundary[r][c] = piece;
-            } else {
-                GeosTile(geos, piece, level + 1, target, out);
-                GEOSGeom_destroy_r(geos.h, piece);
-            }
+    geos.ForEachPiece(g, level, [&](int c, int r, GEOSGeometry* piece, bool whole) {
+        if (whole) {
+            const uint32 k = target - level;
+            for (uint32 rr = uint32(r) << k; rr < (uint32(r + 1) << k); ++rr)
+                for (uint32 cc = uint32(c) << k; cc < (uint32(c + 1) << k); ++cc)
+                    out.whole.insert(TTileIdOps::BuildID(cc, rr, target));
+            GEOSGeom_destroy_r(geos.h, piece);
+        } else if (level == target) {
+            out.boundary[r][c] = piece;
+        } else {
+            GeosTile(geos, piece, level + 1, target, out);
+            GEOSGeom_destroy_r(geos.h, piece);
         }
+    });
 }
 
 void Release(const Geos& geos, GeosTiling& t)
@@ -251,19 +257,13 @@ struct GeosServer {
 
     void Process(const GEOSGeometry* g, uint32 id, uint32 level)
     {
-        const pz::Envelope<int> grid = geos.Grid(g, level);
-        for (int r = grid.top; r < grid.bottom; ++r)
-            for (int c = grid.left; c < grid.right; ++c) {
-                bool whole = false;
-                GEOSGeometry* piece = geos.Clip(g, uint32(c), uint32(r), level, &whole);
-                if (!piece)
-                    continue;
-                if (whole) {
-                    GEOSGeom_destroy_r(geos.h, piece);
-                    piece = nullptr;
-                }
-                pending[TTileIdOps::BuildID(uint32(c), uint32(r), level)].push_back(std::make_pair(id, piece));
+        geos.ForEachPiece(g, level, [&](int c, int r, GEOSGeometry* piece, bool whole) {
+            if (whole) {
+                GEOSGeom_destroy_r(geos.h, piece);
+                piece = nullptr;
             }
+            pending[TTileIdOps::BuildID(uint32(c), uint32(r), level)].push_back(std::make_pair(id, piece));
+        });
     }
     void Run(uint32 stop)
     {

@@ -1,6 +1,6 @@
 #include <QTreeTools/QTPolygonTiler.h>
 
-#include "QTPolygonRing.h"
+#include "QTPolygonWalk.h"
 
 #include <Platform/IO/Log.h>
 
@@ -43,7 +43,7 @@ void CQTPolygonTiler::SetTargetTileLevel(uint32 level)
 pz::shared_ptr<CQTPolygonTilerResult> CQTPolygonTiler::TilePolygon(const pz::vector<pz::Vec2<int>>& polygon)
 {
     m_fullyClippedTiles.clear();
-    if (!qtring::IsClosedRing(polygon)) {
+    if (!qtwalk::IsClosedRing(polygon)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA_("<%s> Polygon is not a closed ring", PZ_FUNC_NAME);
         return pz::shared_ptr<CQTPolygonTilerResult>();
     }
@@ -72,30 +72,15 @@ pz::shared_ptr<CQTPolygonTilerResult> CQTPolygonTiler::_TilePolygon(const pz::ve
 
 bool CQTPolygonTiler::_TileInto(const pz::vector<pz::Vec2<int>>& polygon, uint32 level, CQTPolygonTilerResult& result)
 {
-    if (polygon.empty() || level > kLastTileLevel)
+    if (level > kLastTileLevel)
         return true;
-    const pz::Envelope<int> envelope = CQTPolygonUtils::GetPolygonEnvelope(polygon);
-    pz::Envelope<int> grid;
-    m_qtDef.GetGridEnvelope(envelope, level, grid);
-    for (int y = grid.top; y < grid.bottom; ++y) {
-        for (int x = grid.left; x < grid.right; ++x) {
-            pz::Envelope<int> tile;
-            m_qtDef.GetTileEnvelope(uint32(x), uint32(y), level, tile);
-            const pz::pair<const pz::Vec2<int>*, int> clip = m_clipper.ClipPolygon(polygon, envelope, tile);
-            if (clip.second < 0)
-                return false;
-            if (clip.second == 0)
-                continue;
-            if (clip.second == 5 && CQTPolygonUtils::PolygonIsRecti(clip.first, 5, tile)) {
-                if (!_CollectFullyClippedTiles(tile))
-                    return false;
-                continue;
-            }
-            if (!qtpolygontiler::InsertTile(result, y, x, clip.first, clip.second))
-                return false;
-        }
-    }
-    return true;
+    return qtwalk::ClipToTiles(m_clipper, m_qtDef, polygon, level,
+                               [&](int x, int y, const pz::Envelope<int>& tile, const pz::Vec2<int>* points, int count,
+                                   bool whole) {
+                                   if (whole)
+                                       return _CollectFullyClippedTiles(tile);
+                                   return qtpolygontiler::InsertTile(result, y, x, points, count);
+                               });
 }
 
 pz::shared_ptr<CQTPolygonTilerResult> CQTPolygonTiler::_TileFurther(pz::shared_ptr<CQTPolygonTilerResult> previous,

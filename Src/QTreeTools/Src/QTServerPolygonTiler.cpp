@@ -1,6 +1,6 @@
 #include <QTreeTools/QTServerPolygonTiler.h>
 
-#include "QTPolygonRing.h"
+#include "QTPolygonWalk.h"
 
 #include <Platform/IO/Log.h>
 
@@ -94,7 +94,7 @@ uint32 CQTServerPolygonTiler::StartLevel() const
 
 bool CQTServerPolygonTiler::AddPolygon(pz::vector<pz::Vec2<int>> polygon, uint32 id)
 {
-    if (!qtring::IsClosedRing(polygon)) {
+    if (!qtwalk::IsClosedRing(polygon)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA_("<%s> Polygon is not a closed ring", PZ_FUNC_NAME);
         return false;
     }
@@ -103,32 +103,24 @@ bool CQTServerPolygonTiler::AddPolygon(pz::vector<pz::Vec2<int>> polygon, uint32
 
 bool CQTServerPolygonTiler::ProcessPolygon(const pz::vector<pz::Vec2<int>>& polygon, uint32 id, uint32 level)
 {
-    if (polygon.empty() || level > TTileIdOps::MaxLevel)
+    if (level > TTileIdOps::MaxLevel)
         return true;
-    const pz::Envelope<int> envelope = CQTPolygonUtils::GetPolygonEnvelope(polygon);
-    pz::Envelope<int> grid;
-    m_qtDef.GetGridEnvelope(envelope, level, grid);
-    bool ok = true;
-    for (int y = grid.top; y < grid.bottom; ++y) {
-        for (int x = grid.left; x < grid.right; ++x) {
-            pz::Envelope<int> tile;
-            m_qtDef.GetTileEnvelope(uint32(x), uint32(y), level, tile);
-            const pz::pair<const pz::Vec2<int>*, int> clip = m_clipper.ClipPolygon(polygon, envelope, tile);
-            if (clip.second < 0)
-                return false;
-            if (clip.second == 0)
-                continue;
-            const uint32 tileId = TTileIdOps::BuildID(uint32(x), uint32(y), level);
-            CQTServerTile* pending = qtserver::FindOrMake(m_pendingTiles, tileId);
-            if (!pending)
-                ok = false;
-            else if (clip.second == 5 && CQTPolygonUtils::PolygonIsRecti(clip.first, 5, tile))
-                ok &= pending->AddEmptyPolygon(id);
-            else
-                ok &= pending->AddPolygon(clip.first, clip.second, id);
-        }
-    }
-    return ok;
+    // A piece that cannot be stored is lost; the other tiles are cut all the same.
+    bool stored = true;
+    const bool clipped = qtwalk::ClipToTiles(m_clipper, m_qtDef, polygon, level,
+                                             [&](int x, int y, const pz::Envelope<int>&, const pz::Vec2<int>* points,
+                                                 int count, bool whole) {
+                                                 CQTServerTile* pending = qtserver::FindOrMake(
+                                                     m_pendingTiles, TTileIdOps::BuildID(uint32(x), uint32(y), level));
+                                                 if (!pending)
+                                                     stored = false;
+                                                 else if (whole)
+                                                     stored &= pending->AddEmptyPolygon(id);
+                                                 else
+                                                     stored &= pending->AddPolygon(points, count, id);
+                                                 return true;
+                                             });
+    return clipped && stored;
 }
 
 bool CQTServerPolygonTiler::StopConditionMet(const CQTServerTile& tile) const
