@@ -91,6 +91,25 @@ TEST_F(ServerTiler, OnePolygonIsRetainedAtTheStartLevel)
     EXPECT_NEAR(Area(ring), Areas(tiler.GetResult())[42], 1.0);
 }
 
+TEST_F(ServerTiler, CountrySizeRingAloneStaysAtTheStartLevelAndARingOutsideGivesNothing)
+{
+    CQTServerPolygonTiler& tiler = Tiler(7, 12);
+    const TRing country = qortest::CountryRing(qortest::TilePoint(7, 400.3, 300.6), 8.0e6, 12000);
+    ASSERT_TRUE(tiler.AddPolygon(country, 3));
+    ASSERT_TRUE(tiler.AddPolygon(qortest::RingAt(0, {{6.5, 0.5}, {7.5, 0.5}, {7, 1.5}}), 4));
+    ASSERT_TRUE(tiler.Run());
+    size_t whole = 0;
+    for (auto it = tiler.GetResult().begin(); it != tiler.GetResult().end(); ++it) {
+        EXPECT_EQ(7u, Level(it->first));
+        ASSERT_TRUE(it->second.HasOnlyOnePolygon());
+        whole += it->second.IsAmbiguous();
+    }
+    EXPECT_GT(whole, 40u);
+    const std::map<uint32, double> areas = Areas(tiler.GetResult());
+    EXPECT_EQ(1u, areas.size());
+    EXPECT_NEAR(Area(country), areas.at(3), Area(country) * 1e-7);
+}
+
 TEST_F(ServerTiler, SharedBordersAreCutToTheStopLevelAndNothingElse)
 {
     CQTServerPolygonTiler& tiler = Tiler(7, 9);

@@ -16,7 +16,7 @@ using namespace qttools;
 namespace {
 
 // Bounds one input's work: the tiles of the deepest level under a ring's envelope.
-constexpr int64_t kMaxTiles = 1 << 14;
+constexpr int64_t kMaxTiles = 1 << 12;
 
 void Check(bool condition)
 {
