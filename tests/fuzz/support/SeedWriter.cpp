@@ -607,40 +607,6 @@ void QTreeSeeds()
     Seed("QTPolylineTiler", "outside", In::Encode(0, 0, 0, {Vec2<int>(0, 0), Vec2<int>(2147483647, 0)}));
 }
 
-// Rings for both polygon tilers and the merge, in level-9 tile units (shift 8) or eighths of them
-// (shift 5): tile-aligned squares, squares sharing a border, a keyhole and a C around uncovered
-// tiles, a ring outside the domain, an open ring, repeated and collinear points, and a
-// 400-point star.
-void QTPolygonSeeds()
-{
-    using In = qorfuzz::QTPolygonInput;
-    using Ring = std::vector<std::pair<uint16_t, uint16_t>>;
-    const auto scaled = [](std::initializer_list<std::pair<int, int>> pts, int base, int k) {
-        Ring ring;
-        for (const auto& p : pts)
-            ring.emplace_back(uint16_t(base + p.first * k), uint16_t(base + p.second * k));
-        ring.push_back(ring.front());
-        return ring;
-    };
-    const Ring square = scaled({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1000, 1);
-    Seed("QTPolygonTilers", "aligned-square", In::Encode(2, 7, 9, 0, 8, {square}));
-    Seed("QTPolygonTilers", "shared-border", In::Encode(2, 7, 9, 0, 5, {scaled({{0, 0}, {13, 0}, {13, 20}, {0, 20}}, 8000, 1),
-                                                                          scaled({{13, 0}, {27, 0}, {27, 20}, {13, 20}}, 8000, 1)}));
-    Seed("QTPolygonTilers", "keyhole", In::Encode(2, 7, 9, 0, 5, {scaled({{0, 2}, {0, 0}, {16, 0}, {16, 16}, {0, 16}, {0, 2},
-                                                                          {2, 2}, {2, 10}, {10, 10}, {10, 2}, {2, 2}}, 8000, 1)}));
-    Seed("QTPolygonTilers", "c-shape", In::Encode(1, 6, 8, 0, 5, {scaled({{0, 0}, {16, 0}, {16, 4}, {4, 4}, {4, 12}, {16, 12},
-                                                                          {16, 16}, {0, 16}}, 8000, 1)}));
-    Seed("QTPolygonTilers", "outside", In::Encode(0, 7, 9, 0, 14, {scaled({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 60000, 1)}));
-    Ring open = square;
-    open.pop_back();
-    Seed("QTPolygonTilers", "open", In::Encode(0, 7, 12, 1, 8, {open, open}));
-    Seed("QTPolygonTilers", "open-kept", In::Encode(0, 7, 12, 0, 8, {open}));
-    Seed("QTPolygonTilers", "repeated-collinear",
-         In::Encode(0, 12, 3, 0, 5, {scaled({{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 0}, {0, 10}}, 8000, 1)}));
-    Seed("QTPolygonTilers", "star",
-         In::Encode(2, 7, 9, 0, 4, {In::Star(399, 8100, 8100, 40), scaled({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, 8080, 1)}));
-}
-
 
 // Images for the conversion target: every depth pair once, then rectangles, flips, kept and system
 // destinations, short tables and masks; and surface pairs for the copy.
@@ -774,6 +740,40 @@ void ImageFileSeeds()
                                     '!', 0xF9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
     for (int depth = 0; depth < 7; ++depth)
         ImageFileSeed("ImageQt", "gif" + std::to_string(depth), ImageFileOptions::Encode(depth, depth & 1, false, 1), gif);
+}
+
+// Rings for both polygon tilers and the merge, in level-9 tile units (shift 8) or eighths of them
+// (shift 5): tile-aligned squares, squares sharing a border, a keyhole and a C around uncovered
+// tiles, a ring outside the domain, an open ring, repeated and collinear points, and a
+// 400-point star.
+void QTPolygonSeeds()
+{
+    using In = qorfuzz::QTPolygonInput;
+    using Ring = std::vector<std::pair<uint16_t, uint16_t>>;
+    const auto scaled = [](std::initializer_list<std::pair<int, int>> pts, int base, int k) {
+        Ring ring;
+        for (const auto& p : pts)
+            ring.emplace_back(uint16_t(base + p.first * k), uint16_t(base + p.second * k));
+        ring.push_back(ring.front());
+        return ring;
+    };
+    const Ring square = scaled({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1000, 1);
+    Seed("QTPolygonTilers", "aligned-square", In::Encode(2, 7, 9, 0, 8, {square}));
+    Seed("QTPolygonTilers", "shared-border", In::Encode(2, 7, 9, 0, 5, {scaled({{0, 0}, {13, 0}, {13, 20}, {0, 20}}, 8000, 1),
+                                                                          scaled({{13, 0}, {27, 0}, {27, 20}, {13, 20}}, 8000, 1)}));
+    Seed("QTPolygonTilers", "keyhole", In::Encode(2, 7, 9, 0, 5, {scaled({{0, 2}, {0, 0}, {16, 0}, {16, 16}, {0, 16}, {0, 2},
+                                                                          {2, 2}, {2, 10}, {10, 10}, {10, 2}, {2, 2}}, 8000, 1)}));
+    Seed("QTPolygonTilers", "c-shape", In::Encode(1, 6, 8, 0, 5, {scaled({{0, 0}, {16, 0}, {16, 4}, {4, 4}, {4, 12}, {16, 12},
+                                                                          {16, 16}, {0, 16}}, 8000, 1)}));
+    Seed("QTPolygonTilers", "outside", In::Encode(0, 7, 9, 0, 14, {scaled({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 60000, 1)}));
+    Ring open = square;
+    open.pop_back();
+    Seed("QTPolygonTilers", "open", In::Encode(0, 7, 12, 1, 8, {open, open}));
+    Seed("QTPolygonTilers", "open-kept", In::Encode(0, 7, 12, 0, 8, {open}));
+    Seed("QTPolygonTilers", "repeated-collinear",
+         In::Encode(0, 12, 3, 0, 5, {scaled({{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 0}, {0, 10}}, 8000, 1)}));
+    Seed("QTPolygonTilers", "star",
+         In::Encode(2, 7, 9, 0, 4, {In::Star(399, 8100, 8100, 40), scaled({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, 8080, 1)}));
 }
 
 int main(int argc, char** argv)
