@@ -61,29 +61,13 @@ TRing ToRing(const TPoints& points)
     return ring;
 }
 
-// n strips side by side, each pair sharing one border: x = x0 + i w + a sin(...) along y0..y1.
+// n neighbouring strips of 2,000,000 x 6,000,000 map units (4,002 points each).
 const std::vector<TPoints>& StripPoints(int n)
 {
     static std::map<int, std::vector<TPoints>>* made = new std::map<int, std::vector<TPoints>>();
     std::vector<TPoints>& strips = (*made)[n];
-    if (!strips.empty())
-        return strips;
-    const Pt origin = qortest::TilePoint(7, 400.3, 300.6);
-    const double w = 2.0e6, h = 6.0e6, a = 0.3e6;
-    const int m = 2000;
-    std::vector<TPoints> borders(static_cast<size_t>(n + 1));
-    for (int i = 0; i <= n; ++i)
-        for (int k = 0; k <= m; ++k) {
-            const double y = h * k / m;
-            const double x = i * w + (i == 0 || i == n ? 0 : a * std::sin(y / 2.0e5 + i) + 0.3 * a * std::sin(y / 1.3e4));
-            borders[size_t(i)].push_back(Pt(origin.x + int(x), origin.y + int(y)));
-        }
-    for (int i = 0; i < n; ++i) {
-        TPoints ring(borders[size_t(i + 1)]);
-        ring.insert(ring.end(), borders[size_t(i)].rbegin(), borders[size_t(i)].rend());
-        ring.push_back(ring.front());
-        strips.push_back(ring);
-    }
+    if (strips.empty())
+        strips = qortest::StripPoints(qortest::TilePoint(7, 400.3, 300.6), n, 2.0e6, 6.0e6, 0.3e6, 2000);
     return strips;
 }
 

@@ -6,7 +6,11 @@
 #include "support/QTreePolygons.h"
 #include "support/QTreeTestSupport.h"
 
+#include <Platform/Math/Geometry2D.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -194,6 +198,59 @@ TEST_F(MergeResults, NeighbouringTiledRectanglesGetOneOwnerPerTile)
     EXPECT_EQ("1000:" + row + "1001:" + row + "1002:" + row, Owners(m_Tiler.MergeResults(List({a, b}))));
     // B first: the owners stay, the order of the results does not decide here.
     EXPECT_EQ("1000:" + row + "1001:" + row + "1002:" + row, Owners(m_Tiler.MergeResults(List({b, a}))));
+}
+
+// Strips with shared wobbly borders: every owner named must hold at least as much of its tile
+// as any other strip, a whole cover counting as the tile (or, with a whole cover present and no
+// piece of half the tile, be the largest id among the whole covers).
+TEST_F(MergeResults, OwnersOfNeighbouringStripsHoldTheLargestShare)
+{
+    const uint32 level = 10;
+    const auto points = qortest::StripPoints(qortest::TilePoint(level, 3200.3, 1600.6), 4, 1.0e6, 3.0e6, 0.2e6, 600);
+    std::vector<TRing> rings;
+    TResults results;
+    CQTPolygonTiler tiler;
+    tiler.SetTargetTileLevel(level);
+    for (const auto& p : points) {
+        rings.push_back(TRing());
+        rings.back().assign(p.begin(), p.end());
+        results.push_back(tiler.TilePolygon(rings.back()));
+        ASSERT_TRUE(results.back());
+        results.back()->m_id = uint32(results.size() - 1);
+    }
+    const auto merged = m_Tiler.MergeResults(results);
+    const double tileArea = double(CQTOps::m_QTDefs.GetTileSide(level)) * CQTOps::m_QTDefs.GetTileSide(level);
+    CQTPolygonClipper clipper;
+    size_t checked = 0;
+    for (auto line = merged.begin(); line != merged.end(); ++line) {
+        for (const auto& owner : line->second.m_tileOwners) {
+            pz::Envelope<int> tile;
+            CQTOps::m_QTDefs.GetTileEnvelope(uint32(owner.second), uint32(line->first), level, tile);
+            std::vector<double> shares;
+            for (const TRing& ring : rings) {
+                const auto clip = clipper.ClipPolygon(ring, CQTPolygonUtils::GetPolygonEnvelope(ring), tile);
+                const bool whole = clip.second == 5 && CQTPolygonUtils::PolygonIsRecti(clip.first, 5, tile);
+                shares.push_back(whole ? 1.0
+                                       : pz::Geometry2D<int>::PolygonArea(clip.first, unsigned(std::max(clip.second, 0))) /
+                                             tileArea);
+            }
+            const double best = *std::max_element(shares.begin(), shares.end());
+            const bool anyWhole = std::count(shares.begin(), shares.end(), 1.0) > 0;
+            const double bestPiece = [&] {
+                double b = 0;
+                for (double s : shares)
+                    if (s < 1.0)
+                        b = std::max(b, s);
+                return b;
+            }();
+            if (anyWhole && bestPiece < 0.5)
+                EXPECT_EQ(1.0, shares[owner.first]) << line->first << "," << owner.second;
+            else
+                EXPECT_EQ(best, shares[owner.first]) << line->first << "," << owner.second;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300u);
 }
 
 TEST_F(MergeResults, ResultsThatCannotMergeGiveNothingAndAnError)

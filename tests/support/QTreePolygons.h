@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace qortest {
 
@@ -83,6 +84,28 @@ inline TRing CountryRing(pz::Vec2<int> centre, double radius, unsigned n)
     }
     ring.push_back(ring.front());
     return ring;
+}
+
+// n strips side by side from origin, each w wide and h high, neighbours sharing one border of
+// m + 1 points that wobbles by up to 1.3 a: x = i w + a sin(y / 200,000 + i) + 0.3 a sin(y / 13,000).
+// The rings are closed, counter-clockwise, on the C++ heap (so that they may outlive the platform).
+inline std::vector<std::vector<pz::Vec2<int>>> StripPoints(pz::Vec2<int> origin, int n, double w, double h, double a,
+                                                           int m)
+{
+    std::vector<std::vector<pz::Vec2<int>>> borders(static_cast<size_t>(n + 1)), strips;
+    for (int i = 0; i <= n; ++i)
+        for (int k = 0; k <= m; ++k) {
+            const double y = h * k / m;
+            const double x = i * w + (i == 0 || i == n ? 0 : a * std::sin(y / 2.0e5 + i) + 0.3 * a * std::sin(y / 1.3e4));
+            borders[size_t(i)].push_back(pz::Vec2<int>(origin.x + int(x), origin.y + int(y)));
+        }
+    for (int i = 0; i < n; ++i) {
+        std::vector<pz::Vec2<int>> ring(borders[size_t(i + 1)]);
+        ring.insert(ring.end(), borders[size_t(i)].rbegin(), borders[size_t(i)].rend());
+        ring.push_back(ring.front());
+        strips.push_back(ring);
+    }
+    return strips;
 }
 
 } // namespace qortest
