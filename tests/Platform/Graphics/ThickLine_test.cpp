@@ -127,6 +127,27 @@ TEST_F(ThickLine, OverlappingPiecesNeverPassFullCoverage)
     }
 }
 
+TEST_F(ThickLine, GentleTurnsGetAJoinPolygonSharpOnesADisc)
+{
+    // Width 40 at (100, 100). A turn of 55 degrees keeps its miter tip near (110.5, 80), beyond
+    // the disc's radius 20; a right angle gets the disc, which leaves its square corner empty.
+    struct Case {
+        Vec2<int> end;
+        qortest::Pixel probe;
+        int coverage;
+    } cases[] = {
+        {{157, 182}, {109, 80}, 256},
+        {{100, 180}, {115, 84}, 0},
+        {{100, 180}, {113, 86}, 256},
+    };
+    for (const Case& c : cases) {
+        auto e = Probe(200, 200);
+        const Vec2<int> pts[] = {{20, 100}, {100, 100}, c.end};
+        e->Polyline(pts, 3, 40, 0);
+        EXPECT_EQ(e->m_Coverage[c.probe], c.coverage) << c.end.x << "," << c.end.y;
+    }
+}
+
 TEST_F(ThickLine, LongSegmentsGetTheJoinsOfShortOnes)
 {
     // The same vertex and directions with arms of 100 and of 1000 pixels: near the vertex the

@@ -3,6 +3,8 @@
 // only an opaque rectangle fill writes a fourth byte.
 #include "SoftDrawPrivate.h"
 
+#include <cstring>
+
 namespace pz {
 
 namespace softdraw24 {
@@ -15,9 +17,23 @@ void Run(byte* p, int count, int step, uint32 colour, const byte* mask, byte val
     const uint32 a = colour >> 24;
     const byte c0 = byte(colour), c1 = byte(colour >> 8), c2 = byte(colour >> 16);
     if (IsOpaque(a)) {
-        for (int i = 0; i < count; ++i, p += step)
-            if (!mask || mask[i] == value)
+        if (mask) {
+            for (int i = 0; i < count; ++i, p += step)
+                if (mask[i] == value)
+                    p[0] = c0, p[1] = c1, p[2] = c2;
+        } else if (step == 4) {
+            // One load and store a pixel; the fourth byte is kept as it was.
+            const uint32 rgb = colour & 0xFFFFFF;
+            for (int i = 0; i < count; ++i, p += 4) {
+                uint32 v;
+                std::memcpy(&v, p, 4);
+                v = (v & 0xFF000000u) | rgb;
+                std::memcpy(p, &v, 4);
+            }
+        } else {
+            for (int i = 0; i < count; ++i, p += 3)
                 p[0] = c0, p[1] = c1, p[2] = c2;
+        }
         return;
     }
     const uint32 a0 = a * c0, a1 = a * c1, a2 = a * c2, r = 255 - a;

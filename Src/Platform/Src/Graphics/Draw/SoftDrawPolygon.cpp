@@ -333,21 +333,29 @@ void SoftDrawContext::UpdateActiveEdgesList(const Vec2<int>* pVecs, int32 y, uin
     PActiveEdge* edges = m_ActiveEdges.data();
     const std::size_t n = m_ActiveEdges.size();
     for (std::size_t j = 0; j < n; ++j) {
-        PActiveEdge e = edges[j];
+        // Stepped in place: copying the record out and back costs more than the step.
+        PActiveEdge& e = edges[j];
         if (e.nYMax <= y)
             continue;
         if (e.nDx != 0) {
             e.nErr += e.nDx;
+            // Steep edges move a pixel or two a row: a few subtractions beat a division.
             if (e.nDx > 0) {
-                if (e.nErr > e.nDy) {
+                if (e.nErr > 4 * int64(e.nDy)) {
                     const int32 steps = (e.nErr - 1) / e.nDy;
                     e.nErr -= steps * e.nDy;
                     e.nX += steps;
                 }
-            } else if (e.nErr < 0) {
-                const int32 steps = (-e.nErr + e.nDy - 1) / e.nDy;
-                e.nErr += steps * e.nDy;
-                e.nX -= steps;
+                for (; e.nErr > e.nDy; ++e.nX)
+                    e.nErr -= e.nDy;
+            } else {
+                if (e.nErr < -4 * int64(e.nDy)) {
+                    const int32 steps = (-e.nErr + e.nDy - 1) / e.nDy;
+                    e.nErr += steps * e.nDy;
+                    e.nX -= steps;
+                }
+                for (; e.nErr < 0; --e.nX)
+                    e.nErr += e.nDy;
             }
             e.nX1024 = std::min(std::max(e.nX1024 + e.nDx1024, e.nX * 1024), e.nX * 1024 + 1023);
         }
@@ -358,7 +366,9 @@ void SoftDrawContext::UpdateActiveEdgesList(const Vec2<int>* pVecs, int32 y, uin
         }
         if (kept > 0 && SortActiveEdges(e, edges[kept - 1]))
             unordered = true;
-        edges[kept++] = e;
+        if (kept != j)
+            edges[kept] = e;
+        ++kept;
     }
     m_ActiveEdges.truncate(kept);
     bool activated = false;
