@@ -180,7 +180,7 @@ TEST_F(ThickLine, LongSegmentsGetTheJoinsOfShortOnes)
 
 TEST_F(ThickLine, SegmentsIntersectionOfLongSegments)
 {
-    auto fx = [](long px) { return px << 16; };
+    auto fx = [](long px) { return px * 65536; };
     struct Case {
         Vec2<long> p1, p2, p3, p4;
         int flags;
@@ -204,7 +204,7 @@ TEST_F(ThickLine, SegmentsIntersectionOfLongSegments)
 
 TEST_F(ThickLine, DistanceOfLongVectors)
 {
-    EXPECT_EQ(_PThickLineEngine::Distance(0, -5 << 16), 5 << 16);
+    EXPECT_EQ(_PThickLineEngine::Distance(0, -5 * 65536), 5 * 65536);
     // Two Newton steps from a rough first estimate: within a few 1/65536 of a pixel.
     EXPECT_NEAR(double(_PThickLineEngine::Distance(3L << 16, 4L << 16)), double(5L << 16), 16.0);
     // 30000 x 40000 pixels: the squares pass 64 bits.

@@ -31,7 +31,7 @@ inline int32 BitLength(uint32 v)
     return n;
 }
 
-inline Vec2<long> Fixed(const Vec2<int>& p) { return Vec2<long>(long(p.x) << 16, long(p.y) << 16); }
+inline Vec2<long> Fixed(const Vec2<int>& p) { return Vec2<long>(long(p.x) * 65536, long(p.y) * 65536); }
 
 MemMgr* Heap()
 {
@@ -152,8 +152,8 @@ void _PThickLineEngine::GetHeadOutline(const Vec2<long>& p0, const Vec2<long>& p
     long len = Distance(dx, dy);
     if (len == 0)
         len = 1;
-    const long ox = (((dy << 16) / len) * long(hw)) >> 16;
-    const long oy = (((-dx << 16) / len) * long(hw)) >> 16;
+    const long ox = (((dy * 65536) / len) * long(hw)) >> 16;
+    const long oy = (((-dx * 65536) / len) * long(hw)) >> 16;
     head.a = Vec2<long>(p0.x - ox, p0.y - oy);
     head.b = Vec2<long>(p0.x + ox, p0.y + oy);
 }
@@ -174,7 +174,7 @@ int _PThickLineEngine::SegmentsIntersection(const Vec2<long>& p1, const Vec2<lon
     if (den == 0)
         return 8;
     const Wide num = Wide(p1.y - p3.y) * (p4.x - p3.x) - Wide(p4.y - p3.y) * (p1.x - p3.x);
-    const Wide t = (num << 16) / den;
+    const Wide t = (num * 65536) / den;
     out.x = thickline_detail::Narrow((Wide(p2.x) * t + Wide(p1.x) * (65536 - t)) >> 16);
     out.y = thickline_detail::Narrow((Wide(p2.y) * t + Wide(p1.y) * (65536 - t)) >> 16);
     int flags = 0;
@@ -250,8 +250,8 @@ bool _PThickLineEngine::AddLineCap(const Vec2<long>& from, const Vec2<long>& at,
     const long len = Distance(dx, dy);
     if (len == 0)
         return true;
-    const long fx = (((dx << 16) / len) * long(hw)) >> 16;
-    const long fy = (((dy << 16) / len) * long(hw)) >> 16;
+    const long fx = (((dx * 65536) / len) * long(hw)) >> 16;
+    const long fy = (((dy * 65536) / len) * long(hw)) >> 16;
     Vec2<long>* out = m_pCore->m_Outline;
     const Vec2<long>* dirs = m_pCore->m_Directions;
     for (int i = 0; i < 9; ++i) {
@@ -411,7 +411,7 @@ void _PThickLineEngine::PolylineBand(const Vec2<int>* points, int count, long hw
             // 16.16 products of 16.16 values: the dot product shifted by 16 needs 128 bits.
             const Wide lengths = Wide(Distance(back.x, back.y)) * Distance(fwd.x, fwd.y);
             const Wide dot = Wide(back.x) * fwd.x + Wide(back.y) * fwd.y;
-            const Wide cosine = lengths == 0 ? 0 : (dot << 16) / lengths;
+            const Wide cosine = lengths == 0 ? 0 : (dot * 65536) / lengths;
             if (cosine < -32767)
                 ok = AddLineJoin(prevHead, prevTail, head, tail, P[k - 1]);
             else
@@ -451,7 +451,7 @@ void _PThickLineEngine::Polyline(const Vec2<int>* points, int count, int width, 
     }
     if (count < 2)
         return;
-    const long hw = (long(width) << 16) >> 1;
+    const long hw = (long(width) * 65536) >> 1;
     ForEachBand([&] { PolylineBand(points, count, hw, width > 2); });
 }
 
@@ -488,7 +488,7 @@ void _PThickLineEngine::LineT(const Vec2<int>& from, const Vec2<int>& to, float 
     p1.y = long(double(p0.y) * (1.0 - double(t)) + double(float(p1.y) * t));
     store[0] = p0;
     store[1] = p1;
-    const long hw = (long(width) << 16) >> 1;
+    const long hw = (long(width) * 65536) >> 1;
     ForEachBand([&] { LineTBand(p0, p1, hw, width > 2); });
 }
 
