@@ -78,9 +78,31 @@ public:
         bool m_bAlphaBit = false;
         bool m_bFlag2 = false;
 
+        // The texels of a texture for a fill (a system texture is marked in use); null without.
+        static const byte* LockTexels(const Offscreen* texture);
+
     protected:
-        // Texture, pitch (pitchUnit bytes a unit), size and origin.
-        void Take(const Offscreen& texture, int32 pitchUnit);
+        // Texture, pitch (pitchUnit bytes a unit), size, origin and the drawing values.
+        void Take(const Offscreen& texture, int32 pitchUnit, uint8 alpha, uint16 scale, bool alphaBit, bool flag2);
+    };
+
+    // What the simple brushes of every depth share: the texels taken at Init, and copies.
+    template <class Self> class PSimpleBrushOf : public PTextureBrush {
+    public:
+        bool Init(const void*) override
+        {
+            m_pTexels = LockTexels(m_pTexture);
+            return m_pTexels != nullptr;
+        }
+        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
+        PTextureBrush* Clone() const override
+        {
+            Self* copy = new Self();
+            if (copy && m_pTexture)
+                copy->Create(*m_pTexture, m_nAlpha, m_nScale, m_bAlphaBit, m_bFlag2);
+            return copy;
+        }
+        const byte* m_pTexels = nullptr;
     };
 
     // One drawing state. It owns its pattern brush; a copy has none.
@@ -186,7 +208,8 @@ public:
     virtual bool Create(int w, int h, PTypes type) = 0;
     // After pixels were given (Create, or Attach): clip the whole image, row stride cached.
     virtual bool Init() = 0;
-    virtual bool Resize() = 0;
+    // The render quality applied again after new pixels; true.
+    virtual bool Resize();
     // New pixels, clip reset; states kept.
     bool Resize(int w, int h);
     // Image and states gone (stack storage kept).
@@ -277,10 +300,14 @@ protected:
                              bool depthFits, PTextureBrush* (*make)());
     // The edge callbacks and parameter of a fill.
     void ChooseCallbacks(PScanFn& scanFn, PEdgeFn& edgeFn, PBrushParam& param, bool withMaskAndDraft);
+    // Calls fill(scanFn, edgeFn, param) by the current brush: not for bsNull, nor for a pattern
+    // style without texels; a pattern brush is inited around it.
+    template <class F> void FillWithBrush(bool withMaskAndDraft, F&& fill);
 
 private:
     PState m_Fallback; // stands in when even the default state cannot be pushed
-    bool StartFill(const Vec2<int>* pVecs, uint32 nVecs, Envelope<int>& box, int32& top, uint32 edges);
+    // Clips the box and empties the work lists; false when nothing can be drawn.
+    bool StartFill(Envelope<int>& box, int32& top, uint32 edges);
     void ScanRows(const Vec2<int>* pVecs, Envelope<int>& box, int32 top, PEdgeFn edgeFn, PBrushParam param,
                   uint16* pDepths, Vec2<int>* extra);
     void AddSide(const Vec2<int>* pVecs, uint32 i, const Envelope<int>& box, PScanFn scanFn, PBrushParam param);
@@ -289,14 +316,10 @@ private:
 
 class SoftDrawContext8 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext8();
@@ -304,8 +327,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     bool SetRenderQuality(PQuality q) override;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
@@ -322,15 +343,11 @@ public:
 
 class SoftDrawContext16 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
         virtual bool MapFromTexture(const Vec2<int>& pos, short& texel) const;
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext16();
@@ -338,8 +355,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
     int32 Point(int32 x, int32 y) override;
@@ -369,14 +384,10 @@ private:
 
 class SoftDrawContext24 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext24();
@@ -384,8 +395,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
     int32 Point(int32 x, int32 y) override;

@@ -1,6 +1,5 @@
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <Platform/Utils/System.h>
-#include "SoftDrawPrivate.h"
 
 #include <utility>
 
@@ -185,6 +184,12 @@ bool SoftDrawContext::InitPixels(_PThickLineEngine* engine)
     return CreateExtDrawEngineData();
 }
 
+bool SoftDrawContext::Resize()
+{
+    ReleaseExtEngine();
+    return CreateExtDrawEngineData();
+}
+
 bool SoftDrawContext::CreateExtDrawEngineData()
 {
     PLock lock(*this);
@@ -294,8 +299,13 @@ bool SoftDrawContext::SetPatternBrushWith(Offscreen& texture, PPatternBrushType 
     return true;
 }
 
-void SoftDrawContext::PTextureBrush::Take(const Offscreen& texture, int32 pitchUnit)
+void SoftDrawContext::PTextureBrush::Take(const Offscreen& texture, int32 pitchUnit, uint8 alpha, uint16 scale,
+                                          bool alphaBit, bool flag2)
 {
+    m_nAlpha = alpha;
+    m_nScale = scale;
+    m_bAlphaBit = alphaBit;
+    m_bFlag2 = flag2;
     m_pTexture = &texture;
     const int32 depth = texture.GetColorDepth();
     m_nPitch = ((texture.GetWidth() * depth + 7) / 8 + texture.GetPaddingBytes()) / pitchUnit;
@@ -311,8 +321,7 @@ void SoftDrawContext::PTextureBrush::Uninit()
         --const_cast<Offscreen::POffscreenInfo&>(m_pTexture->GetInfo()).nLockCount;
 }
 
-// The brush's texels after Init: a system texture is marked in use for the fill.
-const byte* BrushInitTexels(const Offscreen* texture)
+const byte* SoftDrawContext::PTextureBrush::LockTexels(const Offscreen* texture)
 {
     if (!texture)
         return nullptr;
