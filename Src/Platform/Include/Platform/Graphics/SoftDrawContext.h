@@ -134,6 +134,9 @@ public:
     SoftDrawContext(const SoftDrawContext&) = delete;
     SoftDrawContext& operator=(const SoftDrawContext&) = delete;
 
+    _SimpleDC* GetSysDrawContext() const override { return nullptr; }
+    void ReleaseSysDrawContext(_SimpleDC*) const override {}
+
     // ---- State ----
     // Pushes a default state on an empty stack, else a copy of the current one (its pattern brush
     // cloned); false when the stack cannot grow.
@@ -146,6 +149,12 @@ public:
     virtual bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale,
                                  bool alphaBit) = 0;
     bool SetPen(PPenStyles style, uint32 width, int32 colour, PPenCapStyles cap, PPenJoinStyles join) override;
+    // The software context draws no text: fonts are accepted and not kept.
+    bool SetFont(const char16_t*, uint32, bool, bool, bool, double, bool) override { return true; }
+    void SetFont(void*, bool) override {}
+    bool RotateFont(double, bool) override { return true; }
+    void GetFontStyle(StringW*, uint32*, bool*, bool*, bool*, double*) override {}
+    // Reported: a software context draws only on its own pixels.
     bool SetOffscreen(Offscreen* image) override;
     int32 GetBrushColor() override { return Current().BrushColor; }
     PBrushStyles GetBrushStyle() override { return Current().BrushStyle; }
@@ -198,10 +207,31 @@ public:
     bool StrokePath() override { return false; }
     bool FillPath() override { return false; }
     bool StrokeAndFillPath() override { return false; }
+    bool BitBltFrom(int, int, int, int, const DrawContext&, int, int) override { return false; }
+    bool BitBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from) override
+    {
+        return BitBltFrom(at.x, at.y, w, h, src, from.x, from.y);
+    }
+    bool StretchBltFrom(int, int, int, int, const DrawContext&, int, int, int, int) override { return false; }
+    bool StretchBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from, int srcW,
+                        int srcH) override
+    {
+        return StretchBltFrom(at.x, at.y, w, h, src, from.x, from.y, srcW, srcH);
+    }
     void Flush() override {}
     bool IsEnhancedDraw() const override { return m_RenderQuality == qEnhanced; }
     bool IsOffscreenSelected(Offscreen&) const override { return true; }
+    void* CreateFont(const char16_t*, uint32, bool, bool, bool, double, bool) const override { return nullptr; }
+    void DestroyFont(void*) const override {}
+    bool IsFontInstalled(const char16_t*) const override { return false; }
+    // A memory image has none: reported, null.
+    _SimpleSurface* GetOffscreen() const override;
+    // Reported; the origin stays (0, 0).
+    void SetViewportOrg(int x, int y, Vec2<int>* previous) const override;
     Vec2<int> GetViewportOrg() const override { return m_ViewportOrg; }
+    // Reported; nothing is drawn.
+    void TransparentBltFrom(DrawContext* src, const Envelope<int>& to, const Envelope<int>& from,
+                            uint32 colour) const override;
 
     // ---- Image ----
     // Empties the image and makes pixels of the depth: otSystem a surface, otherwise memory (ctBGR).

@@ -122,6 +122,22 @@ bool SoftDrawContext::SetOffscreen(Offscreen*)
     return false;
 }
 
+_SimpleSurface* SoftDrawContext::GetOffscreen() const
+{
+    PZ_ASSERT(m_hBitmap != nullptr);
+    return m_hBitmap;
+}
+
+void SoftDrawContext::SetViewportOrg(int, int, Vec2<int>*) const
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext::TransparentBltFrom(DrawContext*, const Envelope<int>&, const Envelope<int>&, uint32) const
+{
+    PZ_ASSERT(false);
+}
+
 bool SoftDrawContext::SetTextColor(int32 colour)
 {
     Current().TextColor = colour;
