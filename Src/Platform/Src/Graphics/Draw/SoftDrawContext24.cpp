@@ -22,12 +22,21 @@ void Run(byte* p, int count, int step, uint32 colour, const byte* mask, byte val
                 if (mask[i] == value)
                     p[0] = c0, p[1] = c1, p[2] = c2;
         } else if (step == 4) {
-            // One load and store a pixel; the fourth byte is kept as it was.
-            const uint32 rgb = colour & 0xFFFFFF;
-            for (int i = 0; i < count; ++i, p += 4) {
+            // Two pixels a 64-bit load and store; the fourth bytes are kept as they were.
+            const uint64 rgb = colour & 0xFFFFFF, rgb2 = rgb | rgb << 32;
+            const uint64 keep = 0xFF000000FF000000ull;
+            int i = 0;
+            for (; i + 8 <= count; i += 8, p += 32) {
+                uint64 v[4];
+                std::memcpy(v, p, 32);
+                v[0] = (v[0] & keep) | rgb2, v[1] = (v[1] & keep) | rgb2;
+                v[2] = (v[2] & keep) | rgb2, v[3] = (v[3] & keep) | rgb2;
+                std::memcpy(p, v, 32);
+            }
+            for (; i < count; ++i, p += 4) {
                 uint32 v;
                 std::memcpy(&v, p, 4);
-                v = (v & 0xFF000000u) | rgb;
+                v = (v & 0xFF000000u) | uint32(rgb);
                 std::memcpy(p, &v, 4);
             }
         } else {
