@@ -208,6 +208,23 @@ TEST_F(SoftDrawContextClip, IntersectRefusesAnEmptyRectangle)
     EXPECT_EQ(got, Envelope<int>(5, 6, 39, 9, false));
 }
 
+TEST_F(SoftDrawContextClip, AnEmptiedContextDrawsNothing)
+{
+    for (int depth : {16, 24, 32}) {
+        auto dc = MakeDc(depth, 40, 30);
+        dc->Empty();
+        EXPECT_FALSE(dc->IsSaved());
+        Envelope<int> clip(1, 1, 1, 1, false);
+        dc->GetClipRect(clip);
+        EXPECT_EQ(clip, Envelope<int>());
+        const Vec2<int> pts[] = {{0, 0}, {30, 20}, {0, 20}, {0, 0}};
+        dc->GetThickLineDraw()->Polyline(pts, 4, 5, 0);
+        dc->GetThickLineDraw()->LineT(pts[0], pts[1], 1.0f, 5, 0);
+        EXPECT_TRUE(dc->Polygon(pts, 4));
+        EXPECT_EQ(dc->GetPixel(0, 0), 0);
+    }
+}
+
 class SoftDrawContextPixels : public qortest::DrawTest {};
 
 TEST_F(SoftDrawContextPixels, SetPixelReadsBackAtTheDepthsPrecision)

@@ -441,7 +441,7 @@ void _PThickLineEngine::PolylineBand(const Vec2<int>* points, int count, long hw
 
 void _PThickLineEngine::Polyline(const Vec2<int>* points, int count, int width, int colour)
 {
-    if (!m_pCore || !points || count <= 0)
+    if (!m_pCore || !points || count <= 0 || !m_pImage->IsValid())
         return;
     ThreadSyncLock lock(m_pCore->m_Sync);
     PrepareColor(colour);
@@ -474,7 +474,7 @@ void _PThickLineEngine::LineTBand(const Vec2<long>& p0, const Vec2<long>& p1, lo
 
 void _PThickLineEngine::LineT(const Vec2<int>& from, const Vec2<int>& to, float t, int width, int colour)
 {
-    if (!m_pCore || (from.x == to.x && from.y == to.y) || t < 0)
+    if (!m_pCore || (from.x == to.x && from.y == to.y) || t < 0 || !m_pImage->IsValid())
         return;
     ThreadSyncLock lock(m_pCore->m_Sync);
     PrepareColor(colour);

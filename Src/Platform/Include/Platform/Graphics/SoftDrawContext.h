@@ -443,17 +443,12 @@ public:
 
 protected:
     _PThickLineEngine24 m_ThickLineEngine;
-    // Create's depth: 24 here, 32 in the derived class.
-    virtual PColorDepth CreateDepth() const { return clrDepthRGB; }
 };
 
 class SoftDrawContext32 : public SoftDrawContext24 {
 public:
     ~SoftDrawContext32() override = default;
     bool Create(int w, int h, PTypes type) override;
-
-protected:
-    PColorDepth CreateDepth() const override { return clrDepthRGBA; }
 };
 
 } // namespace pz

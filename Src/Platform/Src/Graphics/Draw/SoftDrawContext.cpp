@@ -217,6 +217,10 @@ void SoftDrawContext::Empty()
 {
     Offscreen::Empty();
     m_States.clear();
+    // No pixels, no clip: as constructed.
+    m_ClipRect = m_ClipBox = Envelope<int>();
+    if (_PThickLineEngine* engine = GetThickLineDraw())
+        engine->SetClipRect(m_ClipRect);
 }
 
 bool SoftDrawContext::Resize(int w, int h)

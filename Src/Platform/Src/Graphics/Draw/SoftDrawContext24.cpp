@@ -98,7 +98,7 @@ SoftDrawContext24::SoftDrawContext24() : m_ThickLineEngine(*this) {}
 
 bool SoftDrawContext24::Create(int w, int h, PTypes type)
 {
-    return CreateOfDepth(w, h, type, CreateDepth());
+    return CreateOfDepth(w, h, type, clrDepthRGB);
 }
 
 bool SoftDrawContext32::Create(int w, int h, PTypes type)
