@@ -5,6 +5,8 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
 
+#include <vector>
+
 class COnlineServicesController;
 
 namespace qor {
@@ -14,6 +16,9 @@ class ILocalizationManager;
 namespace qorImpl {
 class CDebug;
 class CPositionService;
+class CMapView;
+class CSdkSettings;
+class ICurrentMapViewChangeListener;
 } // namespace qorImpl
 
 namespace sdk_internal {
@@ -30,6 +35,12 @@ public:
     pz::TLanguageCode m_UILanguage;
     // The text GetErrDetailsA hands out, valid until its next call.
     pz::StringA m_ErrDetails;
+
+    // Not owned until the SDK object owns its services.
+    qorImpl::CSdkSettings* m_pSettings = nullptr;
+    // Set by the map views; a reference only.
+    const qorImpl::CMapView* m_pCurrentMapView = nullptr;
+    std::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
 
     // The collection of the running SDK, or null.
     static TCollection* Get() { return m_pCurrent; }
