@@ -45,7 +45,8 @@ protected:
         voice->Release();
         return seen;
     }
-    // The names of the best matches, best first; the result alone when it is not 0.
+    // The names of the best matches, best first, after the result when it is not 0 and "null"
+    // when no list came out.
     std::vector<std::string> BestNames(const char* language, const char* country)
     {
         qor::IList<qor::IVoice>* list = nullptr;
@@ -53,6 +54,8 @@ protected:
         std::vector<std::string> names;
         if (result != 0)
             names.push_back(std::to_string(result));
+        if (!list)
+            names.push_back("null");
         for (int i = 0; list && i < list->GetCount(); ++i)
             names.push_back(Utf8(list->GetItem(i)->GetName()));
         if (list)
