@@ -69,7 +69,7 @@ struct TFixture {
 
 TFixture* g_Fixture = nullptr;
 
-void BuildFixture()
+void BuildFixture(const benchmark::State&)
 {
     TFixture* f = new TFixture();
     sdk_internal::TCollection::Set(&f->registry);
@@ -115,6 +115,14 @@ void BuildFixture()
     f->settings.reset(new qorImpl::CSdkSettings());
     f->registry.m_pSettings = f->settings.get();
     g_Fixture = f;
+}
+
+// Everything the fixture made goes before the platform does.
+void FreeFixture(const benchmark::State&)
+{
+    sdk_internal::TCollection::Set(nullptr);
+    delete g_Fixture;
+    g_Fixture = nullptr;
 }
 
 void MatchLanguageOurs(benchmark::State& state)
@@ -197,10 +205,13 @@ void BestVoicesStd(benchmark::State& state)
 int main(int argc, char** argv)
 {
     return qorbench::RunWithPlatform(argc, argv, "peer", "ours", [] {
-        BuildFixture();
-        benchmark::RegisterBenchmark("language_match_200/peer", &MatchLanguageIcu)->UseRealTime();
-        benchmark::RegisterBenchmark("language_match_200/ours", &MatchLanguageOurs)->UseRealTime();
-        benchmark::RegisterBenchmark("best_voices_1000/peer", &BestVoicesStd)->UseRealTime();
-        benchmark::RegisterBenchmark("best_voices_1000/ours", &BestVoicesOurs)->UseRealTime();
+        // The fixture is made for each run and freed after it, while the platform is up.
+        const auto add = [](const char* name, void (*run)(benchmark::State&)) {
+            benchmark::RegisterBenchmark(name, run)->UseRealTime()->Setup(BuildFixture)->Teardown(FreeFixture);
+        };
+        add("language_match_200/peer", &MatchLanguageIcu);
+        add("language_match_200/ours", &MatchLanguageOurs);
+        add("best_voices_1000/peer", &BestVoicesStd);
+        add("best_voices_1000/ours", &BestVoicesOurs);
     });
 }
