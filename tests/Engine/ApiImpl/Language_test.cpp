@@ -66,8 +66,8 @@ TEST_F(LanguageTest, AssignCopiesTheValueButNotTheTextForms)
     EXPECT_TRUE(copy.IsRightToLeft());
     EXPECT_EQ(Utf8(copy.GetName()), "العربية");
     EXPECT_EQ(Utf8(copy.GetLanguageCode()), "ara");
+    EXPECT_EQ(Utf8(copy.GetScriptCode()), "Arab");
     // The text forms are rebuilt only when asked for.
-    EXPECT_EQ(copy.GetCode().m_Language, arabic.GetCode().m_Language);
     EXPECT_STREQ(copy.ToANSIString(), "ara-SAU-Arab-0");
     copy.Clear();
     EXPECT_STREQ(copy.ToANSIString(), "---0");

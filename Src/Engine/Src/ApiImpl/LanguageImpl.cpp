@@ -21,15 +21,6 @@ void UnpackCodeField(int32_t field, int letters, CString& out)
     out.Assign(text, length);
 }
 
-int32_t PackCodeField(const qor::IString& text, int letters)
-{
-    uint32_t bits = 0;
-    const char16_t* data = text.GetData();
-    for (int i = 0; data && i < letters && i < text.GetLength(); ++i)
-        bits |= static_cast<uint32_t>(data[i] & 0xFF) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
 } // namespace language_impl_detail
 
 CLanguage::CLanguage(const CLanguage& other)
@@ -95,16 +86,6 @@ void CLanguage::Clear()
         text->Assign(u"", 0);
     m_TextA.SetString("");
     m_Variant = qor::EScriptVariant(0);
-}
-
-pz::TLanguageCode CLanguage::GetCode() const
-{
-    pz::TLanguageCode code;
-    code.m_Language = language_impl_detail::PackCodeField(m_LanguageCode, 3);
-    code.m_Region = language_impl_detail::PackCodeField(m_RegionCode, 3);
-    code.m_Script = language_impl_detail::PackCodeField(m_ScriptCode, 4);
-    code.m_Variant = static_cast<int32_t>(m_Variant);
-    return code;
 }
 
 CString* CLanguage::GetLanguageName(const pz::TLanguageCode& code)

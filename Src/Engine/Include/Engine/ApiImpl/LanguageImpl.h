@@ -43,9 +43,6 @@ public:
     const char* ToANSIString() override;
 
     void Clear();
-    // The codes as a language code: each text packed one unit a byte from the lowest up, script
-    // and variant included, not normalised.
-    pz::TLanguageCode GetCode() const;
     // A new string (the caller's reference) with the name CLanguage(code) would get.
     static CString* GetLanguageName(const pz::TLanguageCode& code);
 
