@@ -75,6 +75,13 @@ TEST_F(SdkLanguagesTest, BestMatchIsTheFirstOfTheHighestCost)
     EXPECT_EQ(Best("eng", "NZL", ""), "eng-AUS-Latn-0");
     m_pUi->Offer({{"eng-IND", u"English (IN)"}, {"eng-AUS", u"English (AU)"}});
     EXPECT_EQ(Best("eng", "NZL", ""), "eng-IND-Latn-0");
+
+    // Two exact matches: the first one, whose native name the language carries too.
+    m_pUi->Offer({{"fra-FRA", u"Français"}, {"deu-DEU", u"Deutsch"}, {"deu-DEU", u"Hochdeutsch"}});
+    qor::ILanguage* out = nullptr;
+    ASSERT_EQ(m_pSettings->GetBestLanguageMatch(out, Text("deu"), Text("DEU"), Text("Latn"), 0), 0);
+    EXPECT_EQ(Utf8(out->GetName()), "Deutsch");
+    out->Release();
 }
 
 TEST_F(SdkLanguagesTest, NoPositiveCostGivesTheFirstLanguageAndNoLanguagesGiveMinus36)
