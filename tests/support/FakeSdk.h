@@ -6,6 +6,7 @@
 #include <API/String.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
 
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     int m_Produced = 0;
     int m_Released = 0;
     std::vector<void (*)()> m_Cleanups;
+
+    int Produce(qor::IDataBuffer*& out) override { return Made(out, new qorImpl::CDataBuffer()); }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

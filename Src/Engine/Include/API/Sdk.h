@@ -7,6 +7,7 @@ namespace qor {
 
 class IString;
 template <class T> class IList;
+class IDataBuffer;
 
 class ISdk {
 public:
@@ -33,6 +34,8 @@ public:
     virtual void RegisterAPICleanup(void (*cleanup)()) = 0;
     // The UTF-8 text for a result code, valid until the next call.
     virtual const char* GetErrDetailsA(int code, bool speech) = 0;
+
+    virtual int Produce(IDataBuffer*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)
