@@ -8,6 +8,9 @@ namespace qor {
 class IString;
 template <class T> class IList;
 class IDataBuffer;
+class ITime;
+struct FileSystemFile;
+struct FileSystemFolder;
 
 class ISdk {
 public:
@@ -36,6 +39,9 @@ public:
     virtual const char* GetErrDetailsA(int code, bool speech) = 0;
 
     virtual int Produce(IDataBuffer*& out) { return Missing(out); }
+    virtual int Produce(ITime*& out) { return Missing(out); }
+    virtual int Produce(IList<FileSystemFile>*& out) { return Missing(out); }
+    virtual int Produce(IList<FileSystemFolder>*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)

@@ -9,6 +9,7 @@ class COnlineServicesController;
 namespace qor {
 class ILocalizationManager;
 class IString;
+class IFileSystem;
 } // namespace qor
 
 namespace qorImpl {
@@ -44,6 +45,9 @@ public:
     // the crash logs; callable from any thread.
     static void DumpSystemException(int type, const char16_t* text, const char* name);
     static void DumpOSExceptionInfo(int type, const qor::IString& info);
+
+    // The one file system service, made on first call; null without an SDK registry or memory.
+    static qor::IFileSystem* FileSystem();
 };
 
 } // namespace qorImpl

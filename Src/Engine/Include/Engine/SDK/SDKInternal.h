@@ -4,6 +4,10 @@
 // collection at start-up and destroys it at shut-down, and until it does, nothing is registered.
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
+#include <API/FileSystem.h>
+#include <Platform/Threads/ThreadSync.h>
+
+#include <memory>
 
 class COnlineServicesController;
 
@@ -30,6 +34,11 @@ public:
     pz::TLanguageCode m_UILanguage;
     // The text GetErrDetailsA hands out, valid until its next call.
     pz::StringA m_ErrDetails;
+
+    // Guards the services made on first access and the icon database queries.
+    pz::ThreadSync m_Lock;
+    // The file system service, made on first access; the collection owns it.
+    std::unique_ptr<qor::IFileSystem> m_pFileSystem;
 
     // The collection of the running SDK, or null.
     static TCollection* Get() { return m_pCurrent; }
