@@ -16,6 +16,9 @@ namespace qorImpl {
 
 class CDebug;
 class CPositionService;
+class CMapView;
+class CSdkSettings;
+class ICurrentMapViewChangeListener;
 
 class SDK {
 public:
@@ -45,6 +48,16 @@ public:
     // the crash logs; callable from any thread.
     static void DumpSystemException(int type, const char16_t* text, const char* name);
     static void DumpOSExceptionInfo(int type, const qor::IString& info);
+
+    // The SDK settings; null without an SDK.
+    static CSdkSettings* GetSettings();
+    // The current map view (not owned); null when there is none.
+    static CMapView* GetCurrentMapView();
+    // Makes view the current one; with notify the registered listeners hear (view, previous) in
+    // registration order.
+    static void SetCurrentMapView(const CMapView* view, bool notify);
+    static void RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
+    static void UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
 
     // The one file system service, made on first call; null without an SDK registry or memory.
     static qor::IFileSystem* FileSystem();

@@ -8,6 +8,7 @@
 #include <Platform/Threads/ThreadSync.h>
 
 #include <memory>
+#include <vector>
 
 class COnlineServicesController;
 
@@ -18,6 +19,9 @@ class ILocalizationManager;
 namespace qorImpl {
 class CDebug;
 class CPositionService;
+class CMapView;
+class CSdkSettings;
+class ICurrentMapViewChangeListener;
 } // namespace qorImpl
 
 namespace sdk_internal {
@@ -34,6 +38,12 @@ public:
     pz::TLanguageCode m_UILanguage;
     // The text GetErrDetailsA hands out, valid until its next call.
     pz::StringA m_ErrDetails;
+
+    // Not owned until the SDK object owns its services.
+    qorImpl::CSdkSettings* m_pSettings = nullptr;
+    // Set by the map views; a reference only.
+    const qorImpl::CMapView* m_pCurrentMapView = nullptr;
+    std::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
 
     // Guards the services made on first access and the icon database queries.
     pz::ThreadSync m_Lock;
