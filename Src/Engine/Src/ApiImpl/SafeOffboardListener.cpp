@@ -80,4 +80,9 @@ void OffboardListener::OnAPITokenUpdated() const
     Post([](qor::IOffboardListener& l) { l.onApiTokenUpdated(); }, true, __LINE__);
 }
 
+void OffboardListener::OnResourcesReadyToDeploy() const
+{
+    Post([](qor::IOffboardListener& l) { l.onResourcesReadyToDeploy(); }, true, __LINE__);
+}
+
 } // namespace qorImpl

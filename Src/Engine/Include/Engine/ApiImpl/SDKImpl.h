@@ -3,6 +3,7 @@
 // registry's services, and the result texts and conversions. Each accessor answers null while no
 // SDK registry exists.
 #include <Platform/Strings/LanguageCode.h>
+#include <Platform/STL/shared_ptr.h>
 
 class COnlineServicesController;
 
@@ -10,11 +11,15 @@ namespace qor {
 class ILocalizationManager;
 class IString;
 class IFileSystem;
+class IStringFormatter;
+// The online service type of a map view: 0 to 3.
+enum EViewOnlineServiceType : int;
 } // namespace qor
 
 namespace qorImpl {
 
 class CDebug;
+class TOffboardDataTransferStatistics;
 class CPositionService;
 class CMapView;
 class CSdkSettings;
@@ -59,8 +64,15 @@ public:
     static void RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
     static void UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
 
-    // The one file system service, made on first call; null without an SDK registry or memory.
+    // The one file system service and string formatter, made on first call; null without an SDK
+    // registry or memory.
     static qor::IFileSystem* FileSystem();
+    static qor::IStringFormatter* StringFormatter();
+    // The shared statistics of a view type (0 to 3: service groups 1, 2, 11 and 38); empty, after
+    // the assertion "false", for another type.
+    static pz::shared_ptr<TOffboardDataTransferStatistics> GetDataTransferStatistics(qor::EViewOnlineServiceType type);
+    // Whether (id, type) is a content item built into the SDK, which may not be deleted.
+    static bool IsSDKResource(unsigned int id, unsigned int type);
 };
 
 } // namespace qorImpl

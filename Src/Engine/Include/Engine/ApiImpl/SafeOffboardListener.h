@@ -30,6 +30,9 @@ public:
     void OnAPITokenRejected() const;
     void OnAPITokenUpdated() const;
 
+    // Always posted: the resource updater reports from its transfer thread.
+    void OnResourcesReadyToDeploy() const;
+
 private:
     // Calls on the listener now, on this thread, when one resolves.
     template <class F> void Call(F call) const;

@@ -5,6 +5,9 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
 #include <API/FileSystem.h>
+#include <API/StringFormatter.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Threads/ThreadSync.h>
 
 #include <memory>
@@ -26,6 +29,9 @@ class ICurrentMapViewChangeListener;
 
 namespace sdk_internal {
 
+class CResourceUpdater;
+class TDataAcq;
+
 class TCollection {
 public:
     // Not owned by the collection until the SDK object owns its services.
@@ -45,10 +51,16 @@ public:
     const qorImpl::CMapView* m_pCurrentMapView = nullptr;
     std::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
 
-    // Guards the services made on first access and the icon database queries.
-    pz::ThreadSync m_Lock;
-    // The file system service, made on first access; the collection owns it.
+    // Held around look-ups in the icon databases.
+    pz::ThreadSync m_IconDatabaseLock;
+    // Made on first access and owned by the collection.
+    std::unique_ptr<qor::IStringFormatter> m_pStringFormatter;
     std::unique_ptr<qor::IFileSystem> m_pFileSystem;
+    // Not owned until the SDK object owns its services.
+    CResourceUpdater* m_pResourceUpdater = nullptr;
+    TDataAcq* m_pDataAcq = nullptr;
+    // The shared transfer statistics of the service groups 31, 1, 2, 11, 8 and 38, in this order.
+    pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> m_TransferStatistics[6];
 
     // The collection of the running SDK, or null.
     static TCollection* Get() { return m_pCurrent; }
