@@ -119,5 +119,5 @@ int qor::ProduceWith(ISdk& sdk, ILanguage*& out)
 {
     (void)sdk;
     out = new qorImpl::CLanguage();
-    return 0;
+    return out ? 0 : -14;
 }

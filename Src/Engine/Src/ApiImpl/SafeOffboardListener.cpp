@@ -80,6 +80,11 @@ void OffboardListener::OnAPITokenUpdated() const
     Post([](qor::IOffboardListener& l) { l.onApiTokenUpdated(); }, true, __LINE__);
 }
 
+void OffboardListener::OnWorldwideRoadMapSupportEnabled() const
+{
+    Post([](qor::IOffboardListener& l) { l.onWorldwideRoadMapSupportEnabled(); }, false, __LINE__);
+}
+
 void OffboardListener::OnResourcesReadyToDeploy() const
 {
     Post([](qor::IOffboardListener& l) { l.onResourcesReadyToDeploy(); }, true, __LINE__);

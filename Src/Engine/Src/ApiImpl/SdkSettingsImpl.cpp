@@ -1,11 +1,16 @@
+#include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <Platform/IO/Log.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Platform/Strings/HexText.h>
 #include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/System.h>
 
-#include <cstring>
 
 namespace qorImpl {
 
@@ -133,6 +138,9 @@ int CSdkSettings::SetTilesMaxSpace(int space)
     if (space < 0)
         return -15;
     m_TilesMaxSpace.store(space);
+    if (space != 0)
+        if (COnlineDataStorage* storage = SDK::GetOnlineDataStorage())
+            storage->CheckCacheSize(true);
     return 0;
 }
 
@@ -152,7 +160,48 @@ void CSdkSettings::GetApplicationVersion(int& major, int& minor, int& revision) 
 
 void CSdkSettings::OnlineServiceStateChanged(pz::TServicesIDs service, bool online)
 {
-    (void)service, (void)online;
+    // The service group the application hears about; -1 for services it does not see.
+    int group = -1;
+    const OffboardListener relay = GetOnlineServices()->GetOffboardListener();
+    switch (service) {
+    case pz::eMapService:
+        if (online) {
+            pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
+                .LogA("<%s><%s> Send WorldwideRoadMapSupportReady", "SDK", PZ_FUNC_NAME);
+            // Posted: the controller reports from a transfer thread, where application code
+            // must not run.
+            relay.OnWorldwideRoadMapSupportEnabled();
+        }
+        group = qor::EMapDataService;
+        break;
+    case 2:
+        group = 2;
+        break;
+    case pz::eTraffic:
+        if (CTraffic* traffic = SDK::GetTraffic())
+            if (const pz::shared_ptr<CTrafficManager> manager = traffic->GetTrafficOverlay())
+                manager->InitOnlineMode(online);
+        group = qor::ETrafficService;
+        break;
+    case pz::eRouting:
+        if (online)
+            if (CNavigationService* navigation = SDK::GetNavigationService())
+                navigation->InitOnlineMode();
+        break;
+    case pz::eContentDownload:
+        if (CContentStore* store = SDK::GetContentStore(false))
+            store->ConnectionStatusUpdated(online);
+        group = qor::EContentService;
+        break;
+    case pz::eGenericOnlineTiles:
+        if (COverlayService* overlays = SDK::GetOverlayService())
+            overlays->SetOnlineMode(online);
+        break;
+    default:
+        break;
+    }
+    if (group >= 0)
+        relay.OnConnectionStatusUpdate(static_cast<qor::EServiceGroupType>(group), online);
     CMapView::RefreshAllActiveViews();
 }
 

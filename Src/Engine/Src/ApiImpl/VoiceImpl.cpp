@@ -33,5 +33,5 @@ int qor::ProduceWith(ISdk& sdk, IVoice*& out)
 {
     (void)sdk;
     out = new qorImpl::CVoice();
-    return 0;
+    return out ? 0 : -14;
 }

@@ -2,10 +2,18 @@
 // The SDK object's engine side: the static accessors through which engine code reaches the
 // registry's services, and the result texts and conversions. Each accessor answers null while no
 // SDK registry exists.
-#include <Platform/Strings/LanguageCode.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/Strings/LanguageCode.h>
 
 class COnlineServicesController;
+class COnlineDataStorage;
+class CCountryDataResource;
+namespace Sound {
+class Prompt;
+}
+namespace mapcustomization {
+class CMapSchemeResource;
+}
 
 namespace qor {
 class ILocalizationManager;
@@ -24,6 +32,14 @@ class CPositionService;
 class CMapView;
 class CSdkSettings;
 class ICurrentMapViewChangeListener;
+class CContentStore;
+class CTraffic;
+class COverlayService;
+class CNavigationService;
+class CGenericCategoriesMapping;
+namespace weather {
+class CService;
+}
 
 class SDK {
 public:
@@ -63,6 +79,24 @@ public:
     static void SetCurrentMapView(const CMapView* view, bool notify);
     static void RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
     static void UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
+    // The content store; with create it is made and initialised first when missing (null when
+    // that fails, and a later call tries again).
+    static CContentStore* GetContentStore(bool create);
+    static CTraffic* GetTraffic();
+    static COverlayService* GetOverlayService();
+    static CNavigationService* GetNavigationService();
+    static Sound::Prompt* GetAudioPrompt();
+    static COnlineDataStorage* GetOnlineDataStorage();
+    // Made on demand.
+    static CGenericCategoriesMapping* GetGenericCategories();
+    static weather::CService* GetWeather();
+    // The weather service when it was made; null otherwise (nothing is made).
+    static weather::CService* GetExistingWeather();
+    // The shared instances of the resources' create callbacks; empty without one.
+    static pz::shared_ptr<mapcustomization::CMapSchemeResource> GetMapScheme();
+    static pz::shared_ptr<CCountryDataResource> GetCountryDataResource();
+    // The SDK settings' map language code; the empty code without settings.
+    static pz::TLanguageCode GetMapLanguage();
 
     // The one file system service and string formatter, made on first call; null without an SDK
     // registry or memory.

@@ -18,6 +18,10 @@ class COnlineServicesController;
 namespace qor {
 class ILocalizationManager;
 }
+namespace Sound {
+class Prompt;
+}
+class COnlineDataStorage;
 
 namespace qorImpl {
 class CDebug;
@@ -25,6 +29,14 @@ class CPositionService;
 class CMapView;
 class CSdkSettings;
 class ICurrentMapViewChangeListener;
+class CContentStore;
+class CTraffic;
+class COverlayService;
+class CNavigationService;
+class CGenericCategoriesMapping;
+namespace weather {
+class CService;
+}
 } // namespace qorImpl
 
 namespace sdk_internal {
@@ -50,6 +62,19 @@ public:
     // Set by the map views; a reference only.
     const qorImpl::CMapView* m_pCurrentMapView = nullptr;
     std::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
+    // Owned: freed with the collection.
+    qorImpl::CContentStore* m_pContentStore = nullptr;
+    qorImpl::CTraffic* m_pTraffic = nullptr;
+    qorImpl::COverlayService* m_pOverlayService = nullptr;
+    qorImpl::CNavigationService* m_pNavigationService = nullptr;
+    qorImpl::CGenericCategoriesMapping* m_pGenericCategories = nullptr;
+    qorImpl::weather::CService* m_pWeather = nullptr;
+    Sound::Prompt* m_pAudioPrompt = nullptr;
+    COnlineDataStorage* m_pOnlineDataStorage = nullptr;
+    TCollection() = default;
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+    ~TCollection();
 
     // Held around look-ups in the icon databases.
     pz::ThreadSync m_IconDatabaseLock;
