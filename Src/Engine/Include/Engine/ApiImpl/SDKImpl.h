@@ -14,12 +14,16 @@ class Prompt;
 namespace mapcustomization {
 class CMapSchemeResource;
 }
+namespace icon {
+class Service;
+}
 
 namespace qor {
 class ILocalizationManager;
 class IString;
 class IFileSystem;
 class IStringFormatter;
+class IIcon;
 // The online service type of a map view: 0 to 3.
 enum EViewOnlineServiceType : int;
 } // namespace qor
@@ -107,6 +111,11 @@ public:
     static pz::shared_ptr<TOffboardDataTransferStatistics> GetDataTransferStatistics(qor::EViewOnlineServiceType type);
     // Whether (id, type) is a content item built into the SDK, which may not be deleted.
     static bool IsSDKResource(unsigned int id, unsigned int type);
+    // The icon service with the icon databases; null before start-up made it.
+    static icon::Service* GetIconDatabase();
+    // A new icon (count 1, the caller's) for a stored icon id, or null when none can be made.
+    // testOnly makes nothing and answers the marker 1 (not an object) when one could be made.
+    static qor::IIcon* CreateIconFromIconUid(unsigned id, bool testOnly);
 };
 
 } // namespace qorImpl

@@ -39,6 +39,10 @@ class CService;
 }
 } // namespace qorImpl
 
+namespace icon {
+class Service;
+}
+
 namespace sdk_internal {
 
 class CResourceUpdater;
@@ -78,6 +82,8 @@ public:
 
     // Held around look-ups in the icon databases.
     pz::ThreadSync m_IconDatabaseLock;
+    // Not owned until the SDK object owns its services.
+    icon::Service* m_pIconService = nullptr;
     // Made on first access and owned by the collection.
     std::unique_ptr<qor::IStringFormatter> m_pStringFormatter;
     std::unique_ptr<qor::IFileSystem> m_pFileSystem;
