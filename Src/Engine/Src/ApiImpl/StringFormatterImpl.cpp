@@ -2,6 +2,7 @@
 #include <Engine/ApiImpl/StringFormatterImpl.h>
 #include <Platform/Strings/DString.h>
 
+#include <cctype>
 #include <cmath>
 
 namespace qorImpl {
@@ -80,16 +81,7 @@ int AngleText(qor::IString& out, double value, double limit, qor::ECoordinateFor
 
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-inline int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+inline bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Whether every '%' has two hexadecimal digits after it; the foundation's decoder would log a
 // runtime assertion for a bad escape in what is only the application's input.
@@ -99,7 +91,7 @@ bool EscapesWellFormed(const pz::StringA& text)
     const uint32 n = text.GetLength();
     for (uint32 i = 0; i < n; ++i)
         if (p[i] == '%') {
-            if (n - i < 3 || HexValue(p[i + 1]) < 0 || HexValue(p[i + 2]) < 0)
+            if (n - i < 3 || !IsHexDigit(p[i + 1]) || !IsHexDigit(p[i + 2]))
                 return false;
             i += 2;
         }
