@@ -2,6 +2,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/FakeSdkServices.h"
+#include <Engine/ApiImpl/SDKHooks.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKResources.h>
 #include <Platform/Utils/AppVariant.h>
@@ -162,7 +163,9 @@ TEST_F(SdkResourcesTest, RequiredExceptionsTakeTheCertificateBundleFirst)
         return std::vector<uint32_t>(range.first, range.second);
     };
     EXPECT_EQ(list(), (std::vector<uint32_t>{0, 1, 3, 4, 5, 6, 8, 10, 11, 12, 14, 15, 16}));
-    sdk_resources::EnableCacertsResourceException();
+    // The HTTP layer's hook, from a thread of its own.
+    sdk_internal::CExternalFunctions hooks{qor::Listener<qor::ITimerService>()};
+    std::thread([&hooks] { static_cast<pz::ExternalFunctions&>(hooks).SSLNeedCacertBundleResource(); }).join();
     EXPECT_EQ(list(), (std::vector<uint32_t>{9, 1, 3, 4, 5, 6, 8, 10, 11, 12, 14, 15, 16}));
 }
 

@@ -7,6 +7,10 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
 namespace sdk_resources {
 
 namespace detail {
@@ -30,8 +34,10 @@ const TContentItem kSDKResources[] = {{333, 2}, {275, 6}};
 // Application variants below 0xFF0000 also keep the second world map style.
 const TContentItem kVariantResources[] = {{333, 2}, {275, 6}, {276, 6}};
 
-// Sent with every check; the first becomes 9 (the CA certificate bundle) once TLS needs it.
-uint32 g_RequiredExceptions[] = {0, 1, 3, 4, 5, 6, 8, 10, 11, 12, 14, 15, 16};
+// Sent with every check; the first becomes 9 (the CA certificate bundle) once TLS needs it, which
+// the HTTP layer may find out on any thread.
+const uint32 kRequiredExceptions[] = {0, 1, 3, 4, 5, 6, 8, 10, 11, 12, 14, 15, 16};
+std::atomic<uint32> g_FirstException{kRequiredExceptions[0]};
 
 bool Is(const TContentItem& item, unsigned int id, unsigned int type) { return item.id == id && item.type == type; }
 
@@ -70,7 +76,7 @@ unsigned int GetAppResId()
     return platform && platform->m_pSystem ? static_cast<unsigned int>(platform->m_pSystem->GetOSType()) : 0;
 }
 
-void EnableCacertsResourceException() { detail::g_RequiredExceptions[0] = 9; }
+void EnableCacertsResourceException() { detail::g_FirstException.store(9); }
 
 } // namespace sdk_resources
 
@@ -140,9 +146,11 @@ const char* CResourceUpdater::GetReqURL() const
 
 pz::pair<const uint32*, const uint32*> CResourceUpdater::GetRequiredExceptions() const
 {
-    const uint32* first = sdk_resources::detail::g_RequiredExceptions;
-    return pz::pair<const uint32*, const uint32*>(first, first + sizeof sdk_resources::detail::g_RequiredExceptions /
-                                                                     sizeof first[0]);
+    // A copy of this updater's own: the first entry may change while a report is being built.
+    std::copy(std::begin(sdk_resources::detail::kRequiredExceptions), std::end(sdk_resources::detail::kRequiredExceptions),
+              m_Exceptions);
+    m_Exceptions[0] = sdk_resources::detail::g_FirstException.load();
+    return pz::pair<const uint32*, const uint32*>(std::begin(m_Exceptions), std::end(m_Exceptions));
 }
 
 } // namespace sdk_internal

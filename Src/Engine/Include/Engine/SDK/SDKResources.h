@@ -49,6 +49,7 @@ private:
     pz::ResourceUpdater m_Updater;
     pz::Time m_LastCheck;
     mutable pz::StringA m_RequestUrl;
+    mutable uint32 m_Exceptions[13] = {};
 };
 
 } // namespace sdk_internal
