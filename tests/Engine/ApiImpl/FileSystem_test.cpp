@@ -126,6 +126,20 @@ TEST_F(FileSystemTest, MissingFolderLeavesTheRecordUnchanged)
     EXPECT_EQ(Tree(result), "a.txt;b.dat");
 }
 
+TEST_F(FileSystemTest, NoMemoryForTheListingLeavesTheRecordUnchanged)
+{
+    qor::FileSystemFolder result;
+    ASSERT_EQ(Scan(result, u"*", u"", false), 0);
+    const qorImpl::CString path = Str(m_Root.path()), files = Str(u"*"), folders = Str(u"");
+    int scanned;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        scanned = m_Fs.Scan(path, files, folders, result, true);
+    }
+    EXPECT_EQ(scanned, -14);
+    EXPECT_EQ(Tree(result), "a.txt;b.dat");
+}
+
 TEST_F(FileSystemTest, PathSplitters)
 {
     struct Case {
