@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
+        m_pSdk.reset(new qortest::ScopedFakeSdk());
         // root: a.txt b.dat sub1/{c.txt deep/d.txt} sub2/e.txt
         for (const char* dir : {"sub1/deep", "sub2"})
             std::filesystem::create_directories(m_Root / dir);
@@ -60,7 +62,14 @@ protected:
         return m_Fs.Scan(Str(path.empty() ? m_Root.path() : path), Str(files), Str(folders), result, recursive);
     }
 
-    qortest::ScopedFakeSdk m_Sdk;
+    // Its clean-ups free the default objects while the platform still runs.
+    void TearDown() override
+    {
+        m_pSdk.reset();
+        PlatformTest::TearDown();
+    }
+
+    std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     qortest::FileScratch m_Root;
     qorImpl::CFileSystem m_Fs;
 };
