@@ -67,6 +67,16 @@ public:
           m_FileName(file, -1), m_Id(id), m_bCompleted(completed)
     {
     }
+    FakeContentItem(const FakeContentItem&) = default;
+    FakeContentItem& operator=(const FakeContentItem& other)
+    {
+        m_Language = other.m_Language;
+        m_Name.Assign(other.m_Name);
+        m_FileName.Assign(other.m_FileName);
+        m_Id = other.m_Id;
+        m_bCompleted = other.m_bCompleted;
+        return *this;
+    }
     int Assign(const qor::IContentStoreItem&) override { return -4; }
     void Release() override {}
     bool IsCompleted() const override { return m_bCompleted; }

@@ -322,6 +322,46 @@ TEST_F(HooksThreadsTest, EightThreadsAskingForTheCurlShareGetOneObject)
 
 } // namespace
 
+#include "support/FakeSettingsServices.h"
+
+namespace {
+
+// The map service comes online on a transfer thread; the application hears of it on the API
+// thread at the next tick, never on the transfer thread itself.
+class RoadMapSupportListener : public qor::IOffboardListener {
+public:
+    void onConnectionStatusUpdated(bool) override {}
+    void onConnectionStatusUpdated(qor::EServiceGroupType, bool) override { m_GroupThread = std::this_thread::get_id(); }
+    void onWorldwideRoadMapSupportDisabled(EReason) override {}
+    void onWorldwideRoadMapSupportEnabled() override
+    {
+        m_EnabledThread = std::this_thread::get_id();
+        ++m_nEnabled;
+    }
+    void onWorldwideRoadMapSupportStatus(EStatus) override {}
+    std::thread::id m_GroupThread, m_EnabledThread;
+    int m_nEnabled = 0;
+};
+
+using SettingsThreadsTest = qortest::SettingsTest;
+
+TEST_F(SettingsThreadsTest, RoadMapSupportReadyReachesTheApplicationOnTheApiThread)
+{
+    RoadMapSupportListener app;
+    m_pSettings->SetAllowConnection(true, qor::Listener<qor::IOffboardListener>(&app));
+    std::thread transfer([this]() { m_pSettings->OnlineServiceStateChanged(pz::eMapService, true); });
+    const std::thread::id transferId = transfer.get_id();
+    transfer.join();
+    EXPECT_EQ(app.m_nEnabled, 0);
+    // The status relay is synchronous by design: it ran on the transfer thread.
+    EXPECT_EQ(app.m_GroupThread, transferId);
+    Tick();
+    EXPECT_EQ(app.m_nEnabled, 1);
+    EXPECT_EQ(app.m_EnabledThread, std::this_thread::get_id());
+}
+
+} // namespace
+
 #include <Engine/SDK/DataProviderCustomization.h>
 
 namespace {

@@ -42,6 +42,9 @@ const qor::IString& CLocalization::GetNativeLanguageName(const qor::ILanguage& l
         if (cost > best) {
             best = cost;
             m_NativeName.Assign(offered.name.GetString(), static_cast<int>(offered.name.GetLength()));
+            // No later language can score strictly higher.
+            if (best == pz::TLanguageCode::kMaxMatchCost)
+                break;
         }
     }
     return m_NativeName;

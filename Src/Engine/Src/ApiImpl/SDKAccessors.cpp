@@ -96,8 +96,11 @@ void SDK::UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* 
     sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
     if (!c)
         return;
+    // The first registration only: a listener registered twice stays registered once.
     std::vector<ICurrentMapViewChangeListener*>& all = c->m_CurrentMapViewListeners;
-    all.erase(std::remove(all.begin(), all.end(), listener), all.end());
+    const auto found = std::find(all.begin(), all.end(), listener);
+    if (found != all.end())
+        all.erase(found);
 }
 
 namespace sdk_accessors_detail {

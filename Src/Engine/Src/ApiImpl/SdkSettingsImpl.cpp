@@ -163,7 +163,7 @@ void CSdkSettings::OnlineServiceStateChanged(pz::TServicesIDs service, bool onli
     // The service group the application hears about; -1 for services it does not see.
     int group = -1;
     const OffboardListener relay = GetOnlineServices()->GetOffboardListener();
-    switch (service) {
+    switch (static_cast<int>(service)) {
     case pz::eMapService:
         if (online) {
             pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")

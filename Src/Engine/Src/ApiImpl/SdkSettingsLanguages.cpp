@@ -79,6 +79,9 @@ int CSdkSettings::GetBestLanguageMatch(qor::ILanguage*& out, const qor::IString&
         if (cost > best) {
             best = cost;
             chosen = &entry;
+            // No later entry can score strictly higher.
+            if (best == pz::TLanguageCode::kMaxMatchCost)
+                break;
         }
     }
     out = new CLanguage(chosen->code);

@@ -7,6 +7,8 @@
 #include <Engine/SDK/Prompt.h>
 #include <Platform/IO/Log.h>
 
+#include <array>
+#include <map>
 #include <new>
 #include <utility>
 
@@ -87,6 +89,10 @@ int CSdkSettings::LoadVoiceList(bool reload)
         return -1;
     TContentStoreItemList bundles;
     store->GetLocalContentList(4, bundles);
+    const CProtoStrings* speech = dynamic_cast<const CProtoStrings*>(SDK::GetTTSLocalization());
+    // Room for every voice first: the languages built are copied from voices already listed.
+    m_Voices.reserve(static_cast<size_t>(bundles.GetCount()) + (speech ? speech->GetLanguages().size() : 0));
+    TLanguagesBuilt built;
     for (int i = 0; i < bundles.GetCount(); ++i) {
         const qor::IContentStoreItem* item = bundles.GetItem(i);
         if (!item || !item->IsCompleted())
@@ -99,19 +105,34 @@ int CSdkSettings::LoadVoiceList(bool reload)
             m_CurrentVoice.SetName(CString(name));
         const pz::TLanguageCode code(language.GetLanguageCode().GetData(), language.GetRegionCode().GetData(),
                                      language.GetScriptCode().GetData(), static_cast<int>(language.GetVariant()));
-        const unsigned long id = item->GetId();
-        m_Voices.emplace_back(code, sdk_voices_detail::WideOf(name), sdk_voices_detail::WideOf(file),
-                              qor::EHumanVoice, id);
+        AppendVoice(built, code, name.GetData(), name.GetLength(), file.GetData(), file.GetLength(), qor::EHumanVoice,
+                    item->GetId());
     }
-    const CProtoStrings* speech = dynamic_cast<const CProtoStrings*>(SDK::GetTTSLocalization());
     if (speech) {
         for (const CProtoStrings::TLanguageInfo& entry : speech->GetLanguages()) {
             pz::StringW file(entry.name);
             file.Append(u".proto");
-            m_Voices.emplace_back(entry.code, entry.name, file, qor::ETextToSpeechVoice, 0UL);
+            AppendVoice(built, entry.code, entry.name.GetString(), static_cast<int>(entry.name.GetLength()),
+                        file.GetString(), static_cast<int>(file.GetLength()), qor::ETextToSpeechVoice, 0);
         }
     }
     return m_Voices.empty() ? -11 : 0;
+}
+
+void CSdkSettings::AppendVoice(TLanguagesBuilt& built, const pz::TLanguageCode& code, const char16_t* name,
+                               int nameLength, const char16_t* file, int fileLength, qor::EVoiceType type, uint64_t id)
+{
+    // A language built from a code looks its name up in the interface localization: voices of
+    // one code share the first one's.
+    const TLanguagesBuilt::key_type key{code.m_Language, code.m_Region, code.m_Script, code.m_Variant};
+    const auto found = built.find(key);
+    if (found != built.end()) {
+        m_Voices.emplace_back(static_cast<const CLanguage&>(m_Voices[found->second].GetLanguage()), name, nameLength,
+                              file, fileLength, type, id);
+        return;
+    }
+    built.emplace(key, m_Voices.size());
+    m_Voices.emplace_back(CLanguage(code), name, nameLength, file, fileLength, type, id);
 }
 
 int CSdkSettings::GetVoice(qor::IVoice*& out) const

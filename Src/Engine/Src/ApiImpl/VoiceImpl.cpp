@@ -10,6 +10,14 @@ CVoice::CVoice(const pz::TLanguageCode& code, const pz::StringW& name, const pz:
     m_FileName.Assign(fileName.GetString(), static_cast<int>(fileName.GetLength()));
 }
 
+CVoice::CVoice(const CLanguage& language, const char16_t* name, int nameLength, const char16_t* fileName,
+               int fileLength, qor::EVoiceType type, uint64_t id)
+    : m_Language(language), m_Type(type), m_Id(id)
+{
+    m_Name.Assign(name, nameLength);
+    m_FileName.Assign(fileName, fileLength);
+}
+
 int CVoice::Assign(const qor::IVoice& other)
 {
     if (&other == this)

@@ -12,7 +12,9 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/LanguageCode.h>
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <vector>
 
 namespace qorImpl {
@@ -94,6 +96,12 @@ public:
     void ResetLanguageSettings(const pz::TLanguageCode& code);
 
 private:
+    // The voice list's languages by code (language, region, script, variant): index of the first
+    // voice built from that code.
+    using TLanguagesBuilt = std::map<std::array<int32_t, 4>, size_t>;
+    void AppendVoice(TLanguagesBuilt& built, const pz::TLanguageCode& code, const char16_t* name, int nameLength,
+                     const char16_t* file, int fileLength, qor::EVoiceType type, uint64_t id);
+
     qor::EUnitSystem m_UnitSystem = qor::EMetric;
     std::atomic<int> m_TilesMaxSpace{0};
     CVoice m_CurrentVoice;

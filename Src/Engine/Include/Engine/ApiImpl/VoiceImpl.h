@@ -12,6 +12,9 @@ public:
     // The language is built from code, so it carries the interface localization's native name.
     CVoice(const pz::TLanguageCode& code, const pz::StringW& name, const pz::StringW& fileName, qor::EVoiceType type,
            const unsigned long& id);
+    // The same with the language already built; name and file name as UTF-16 texts and lengths.
+    CVoice(const CLanguage& language, const char16_t* name, int nameLength, const char16_t* fileName, int fileLength,
+           qor::EVoiceType type, uint64_t id);
     CVoice(const CVoice& other) : qor::IVoice(other) { Assign(other); }
     CVoice& operator=(const CVoice& other)
     {

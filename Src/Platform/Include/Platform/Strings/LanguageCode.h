@@ -74,6 +74,8 @@ public:
     int MatchCostLang(const TLanguageCode& other) const;
     // The language score when related, else the script score.
     int MatchCostISO(const TLanguageCode& other) const;
+    // What MatchCostISO gives an exact match; nothing scores higher.
+    static constexpr int kMaxMatchCost = 12;
     int MatchCostISO(const TLanguageCode& other, const TLanguageCode& reference) const;
     // Script score x 65536 + language score: ranks by script first.
     int MatchScriptISO(const TLanguageCode& other) const;

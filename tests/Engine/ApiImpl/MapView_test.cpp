@@ -1,0 +1,112 @@
+#include "support/FakeSdkServices.h"
+#include "support/PlatformFixture.h"
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Heard = std::vector<std::string>;
+
+class ScriptedView : public qorImpl::CMapView {
+public:
+    ScriptedView(const char* name, Heard* heard) : m_Name(name), m_pHeard(heard) {}
+    bool m_bActive = true;
+    bool m_bValid = false;
+    float m_Level = 0.f;
+
+protected:
+    bool IsActive() const override { return m_bActive; }
+    bool IsValid() const override { return m_bValid; }
+    float GetViewZoomLevel() const override { return m_Level; }
+    void OnRefreshRequest() override { m_pHeard->push_back(m_Name + ":refresh"); }
+    void OnLanguageChange() override { m_pHeard->push_back(m_Name + ":language"); }
+
+private:
+    std::string m_Name;
+    Heard* m_pHeard;
+};
+
+class ChangeListener : public qorImpl::ICurrentMapViewChangeListener {
+public:
+    ChangeListener(const char* name, Heard* heard) : m_Name(name), m_pHeard(heard) {}
+    void OnCurrentViewChange(const qorImpl::CMapView* newView, const qorImpl::CMapView* oldView) override
+    {
+        m_Seen.push_back({newView, oldView});
+        // The current view changes after everyone heard of it.
+        m_Current.push_back(qorImpl::SDK::GetCurrentMapView());
+        m_pHeard->push_back(m_Name);
+    }
+    std::vector<std::pair<const qorImpl::CMapView*, const qorImpl::CMapView*>> m_Seen;
+    std::vector<const qorImpl::CMapView*> m_Current;
+
+private:
+    std::string m_Name;
+    Heard* m_pHeard;
+};
+
+using MapViewTest = qortest::PlatformTest;
+
+TEST_F(MapViewTest, NoticesReachTheLivingViewsRedrawsOnlyTheActiveOnes)
+{
+    Heard heard;
+    ScriptedView a("a", &heard);
+    {
+        ScriptedView gone("gone", &heard);
+    }
+    ScriptedView b("b", &heard);
+    b.m_bActive = false;
+    qorImpl::CMapView::RefreshAllActiveViews();
+    qorImpl::CMapView::LanguageChanged();
+    EXPECT_EQ(heard, (Heard{"a:refresh", "a:language", "b:language"}));
+}
+
+TEST_F(MapViewTest, ZoomLevelIsKeptUntilTheViewIsValidThenScaledFromIt)
+{
+    Heard heard;
+    ScriptedView view("v", &heard);
+    const struct {
+        int level;
+        int result;
+        int kept;
+    } requests[] = {{-1, -12, 0}, {99, -12, 0}, {0, 0, 0}, {98, 0, 98}, {37, 0, 37}, {120, -12, 37}};
+    for (const auto& r : requests) {
+        EXPECT_EQ(view.SetZoomLevel({0, 0}, r.level, 300), r.result) << r.level;
+        EXPECT_EQ(view.GetZoomLevel(), r.kept) << r.level;
+    }
+    view.m_bValid = true;
+    const std::pair<float, int> scaled[] = {{0.f, 0}, {20.f, 98}, {10.f, 49}, {10.5f, 51}, {12.5f, 61}, {3.2f, 16}};
+    for (const auto& s : scaled) {
+        view.m_Level = s.first;
+        EXPECT_EQ(view.GetZoomLevel(), s.second) << s.first;
+    }
+}
+
+TEST_F(MapViewTest, CurrentViewListenersHearTheChangeInRegistrationOrder)
+{
+    qortest::ScopedRegistry registry;
+    Heard heard, order;
+    ScriptedView first("1", &heard), second("2", &heard);
+    ChangeListener one("one", &order), two("two", &order);
+    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&one);
+    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&two);
+    qorImpl::SDK::RegisterCurrentMapViewChangeListener(&one);
+
+    qorImpl::SDK::SetCurrentMapView(&first, true);
+    qorImpl::SDK::SetCurrentMapView(&second, false);
+    EXPECT_EQ(qorImpl::SDK::GetCurrentMapView(), &second);
+    qorImpl::SDK::UnregisterCurrentMapViewChangeListener(&one);
+    qorImpl::SDK::SetCurrentMapView(nullptr, true);
+
+    EXPECT_EQ(order, (Heard{"one", "two", "one", "two", "one"}));
+    using Change = std::pair<const qorImpl::CMapView*, const qorImpl::CMapView*>;
+    EXPECT_EQ(two.m_Seen, (std::vector<Change>{{&first, nullptr}, {nullptr, &second}}));
+    EXPECT_EQ(two.m_Current, (std::vector<const qorImpl::CMapView*>{nullptr, &second}));
+    EXPECT_EQ(qorImpl::SDK::GetCurrentMapView(), nullptr);
+}
+
+} // namespace
