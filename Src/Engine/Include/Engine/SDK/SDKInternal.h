@@ -82,12 +82,11 @@ public:
 
     // Held around look-ups in the icon databases.
     pz::ThreadSync m_IconDatabaseLock;
-    // Not owned until the SDK object owns its services.
-    icon::Service* m_pIconService = nullptr;
     // Made on first access and owned by the collection.
     std::unique_ptr<qor::IStringFormatter> m_pStringFormatter;
     std::unique_ptr<qor::IFileSystem> m_pFileSystem;
     // Not owned until the SDK object owns its services.
+    icon::Service* m_pIconService = nullptr;
     CResourceUpdater* m_pResourceUpdater = nullptr;
     TDataAcq* m_pDataAcq = nullptr;
     // The shared transfer statistics of the service groups 31, 1, 2, 11, 8 and 38, in this order.
