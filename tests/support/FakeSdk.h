@@ -6,6 +6,9 @@
 #include <API/String.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/ListImpl.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/TimeImpl.h>
+#include <API/FileSystem.h>
 
 #include <string>
 #include <vector>
@@ -58,6 +61,17 @@ public:
     int m_Produced = 0;
     int m_Released = 0;
     std::vector<void (*)()> m_Cleanups;
+
+    int Produce(qor::IDataBuffer*& out) override { return Made(out, new qorImpl::CDataBuffer()); }
+    int Produce(qor::ITime*& out) override { return Made(out, new qorImpl::CTime()); }
+    int Produce(qor::IList<qor::FileSystemFile>*& out) override
+    {
+        return Made(out, new qorImpl::CListImpl<qor::FileSystemFile, qor::FileSystemFile>());
+    }
+    int Produce(qor::IList<qor::FileSystemFolder>*& out) override
+    {
+        return Made(out, new qorImpl::CListImpl<qor::FileSystemFolder, qor::FileSystemFolder>());
+    }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,17 @@ public:
         return true;
     }
     int m_NetworkType = 0;
+
+    bool IsOnline(int serviceId, void*) const override { return m_Online.count(serviceId) != 0; }
+    bool IsConnected() const override { return m_bConnected; }
+    pz::StringA GetServiceURL(int serviceId, bool) const override
+    {
+        auto it = m_Urls.find(serviceId);
+        return it == m_Urls.end() ? pz::StringA() : pz::StringA(it->second.c_str());
+    }
+    std::set<int> m_Online;
+    std::map<int, std::string> m_Urls;
+    bool m_bConnected = false;
 };
 
 class FakeImprovedPosition : public esm::newdp::ImprovedPosition {

@@ -361,3 +361,28 @@ TEST_F(SettingsThreadsTest, RoadMapSupportReadyReachesTheApplicationOnTheApiThre
 }
 
 } // namespace
+
+#include <Engine/SDK/DataProviderCustomization.h>
+
+namespace {
+
+class DataProviderThreadsTest : public qortest::PlatformTest {
+};
+
+TEST_F(DataProviderThreadsTest, EightProviderThreadsAskingForTheCustomizationGetOneObject)
+{
+    for (int round = 0; round < 20; ++round) {
+        std::vector<pz::shared_ptr<dp::IExternalRenderParams>> got(8);
+        std::vector<std::thread> threads;
+        for (auto& slot : got)
+            threads.emplace_back([&slot]() { slot = dp::IExternalRenderParams::Instance(); });
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_TRUE(got[0]);
+        for (const auto& params : got)
+            EXPECT_EQ(params.get(), got[0].get());
+        sdk_internal::CDataProviderCustomization::Release();
+    }
+}
+
+} // namespace

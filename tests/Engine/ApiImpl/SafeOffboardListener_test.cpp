@@ -35,6 +35,7 @@ public:
     void onWorldwideRoadMapUnsupportedCapabilities() override { m_pJournal->push_back("caps"); }
     void onApiTokenRejected() override { m_pJournal->push_back("rejected"); }
     void onApiTokenUpdated() override { m_pJournal->push_back("updated"); }
+    void onResourcesReadyToDeploy() override { m_pJournal->push_back("resources"); }
 
 private:
     void Add(const std::string& what, int value) { m_pJournal->push_back(what + std::to_string(value)); }
@@ -62,6 +63,7 @@ TEST_F(OffboardRelayTest, EachEventHasItsFixedWayEvenOnTheApiThread)
         {"unsupported capabilities", [](const Relay& r) { r.OnWorldwideRoadMapUnsupportedCapabilities(); }, "caps", false},
         {"token rejected", [](const Relay& r) { r.OnAPITokenRejected(); }, "rejected", false},
         {"token updated", [](const Relay& r) { r.OnAPITokenUpdated(); }, "updated", false},
+        {"resources ready", [](const Relay& r) { r.OnResourcesReadyToDeploy(); }, "resources", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,6 +19,9 @@
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/DataBufferImpl.h>
+#include <Engine/ApiImpl/StringFormatterImpl.h>
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <QTreeTools/QTreeDef.h>
 
@@ -776,6 +779,38 @@ void QTPolygonSeeds()
          In::Encode(2, 7, 9, 0, 4, {In::Star(399, 8100, 8100, 40), scaled({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, 8080, 1)}));
 }
 
+// Phone numbers and texts as the formatter's target reads them ([operation] then UTF-16 units),
+// one of them made by its own encoder; Base64 texts made by the data buffer.
+void FormatterAndBufferSeeds()
+{
+    const char16_t* const texts[] = {u"+44-20-7946-0018", u"+4-(0)3-1", u"tel: +(1)2-0 55.(5) 12", u"a b+c%2B\u00e9",
+                                     u"%G1%4"};
+    for (int i = 0; i < 5; ++i)
+        for (int op = 0; op < 4; ++op) {
+            std::string bytes(1, static_cast<char>(op));
+            for (const char16_t* p = texts[i]; *p; ++p)
+                bytes += std::string{static_cast<char>(*p & 0xFF), static_cast<char>(*p >> 8)};
+            Seed("StringFormatter", "text-" + std::to_string(i) + "-op" + std::to_string(op), bytes);
+        }
+    qorImpl::CStringFormatter formatter;
+    qorImpl::CString encoded;
+    if (formatter.EncodeUrl(qorImpl::CString(u"\u00e9 & 100%", -1), encoded) != 0)
+        Fail("EncodeUrl");
+    std::string escaped(1, '\x02');
+    for (const char16_t* p = encoded.GetData(); *p; ++p)
+        escaped += std::string{static_cast<char>(*p & 0xFF), static_cast<char>(*p >> 8)};
+    Seed("StringFormatter", "encoded", escaped);
+
+    const std::string blocks[] = {"abc", std::string("\0\xff\xfe\x01", 4), std::string(300, 'q')};
+    for (int i = 0; i < 3; ++i) {
+        qorImpl::CDataBuffer buffer(blocks[i].data(), blocks[i].size());
+        qorImpl::CString text;
+        buffer.ToString(text);
+        Seed("DataBuffer", "base64-" + std::to_string(i), text.ConvertToString(0, -1));
+    }
+    Seed("DataBuffer", "broken", "YW=J j\n$$");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -807,5 +842,6 @@ int main(int argc, char** argv)
     ImageSeeds();
     ImageFileSeeds();
     QTPolygonSeeds();
+    FormatterAndBufferSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

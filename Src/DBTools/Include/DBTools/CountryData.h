@@ -13,9 +13,16 @@
 
 class CCountryData {
 public:
+    CCountryData() = default;
+    // A country found, with its flag.
+    explicit CCountryData(const pz::Icon& flag) : m_bValid(true), m_Flag(flag) {}
     // Whether the country was found.
-    bool IsValid() const { return false; }
-    pz::Icon GetFlag() const { return pz::Icon(); }
+    bool IsValid() const { return m_bValid; }
+    pz::Icon GetFlag() const { return m_Flag; }
+
+private:
+    bool m_bValid = false;
+    pz::Icon m_Flag;
 };
 
 class CCountryDataResource : public pzAlloc {
@@ -32,9 +39,9 @@ public:
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
 
-    CCountryData GetCountryDataByIso3Code(const TFixedSizeIso<3>& code) const;
+    virtual CCountryData GetCountryDataByIso3Code(const TFixedSizeIso<3>& code) const;
     // The flag of unknown countries.
-    pz::Icon GetDefaultFlag() const { return pz::Icon(); }
+    virtual pz::Icon GetDefaultFlag() const { return pz::Icon(); }
     // Country names and texts from now on in that language.
     virtual void SelectLanguage(const pz::TLanguageCode& language);
 };

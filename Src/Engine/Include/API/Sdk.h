@@ -7,6 +7,10 @@ namespace qor {
 
 class IString;
 template <class T> class IList;
+class IDataBuffer;
+class ITime;
+struct FileSystemFile;
+struct FileSystemFolder;
 
 class ISdk {
 public:
@@ -33,6 +37,11 @@ public:
     virtual void RegisterAPICleanup(void (*cleanup)()) = 0;
     // The UTF-8 text for a result code, valid until the next call.
     virtual const char* GetErrDetailsA(int code, bool speech) = 0;
+
+    virtual int Produce(IDataBuffer*& out) { return Missing(out); }
+    virtual int Produce(ITime*& out) { return Missing(out); }
+    virtual int Produce(IList<FileSystemFile>*& out) { return Missing(out); }
+    virtual int Produce(IList<FileSystemFolder>*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)

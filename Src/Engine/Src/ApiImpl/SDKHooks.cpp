@@ -4,6 +4,7 @@
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/SDKResources.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
 
@@ -173,5 +174,7 @@ bool CLogHook::UseSystemLog() const
     qor::IApiCallLogger* logger = m_Logger.getLockedPointer(hold);
     return logger ? logger->onUseSystemLogging() : true;
 }
+
+void CExternalFunctions::SSLNeedCacertBundleResource() { sdk_resources::EnableCacertsResourceException(); }
 
 } // namespace sdk_internal

@@ -85,4 +85,9 @@ void OffboardListener::OnWorldwideRoadMapSupportEnabled() const
     Post([](qor::IOffboardListener& l) { l.onWorldwideRoadMapSupportEnabled(); }, false, __LINE__);
 }
 
+void OffboardListener::OnResourcesReadyToDeploy() const
+{
+    Post([](qor::IOffboardListener& l) { l.onResourcesReadyToDeploy(); }, true, __LINE__);
+}
+
 } // namespace qorImpl

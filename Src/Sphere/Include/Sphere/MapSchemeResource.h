@@ -8,6 +8,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/Strings/LanguageCode.h>
+#include <Sphere/MapScheme.h>
 
 namespace mapcustomization {
 
@@ -25,6 +26,12 @@ public:
 
     // Loads the translated texts of that language.
     virtual void SelectLanguage(const pz::TLanguageCode& language);
+
+    // The default scheme.
+    virtual const CMapScheme& GetDefScheme() const { return m_DefScheme; }
+
+private:
+    CMapScheme m_DefScheme;
 };
 
 } // namespace mapcustomization

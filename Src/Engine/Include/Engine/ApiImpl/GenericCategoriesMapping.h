@@ -10,6 +10,8 @@ public:
     virtual bool Init() { return true; }
     // Empties the mapping.
     virtual void Reset() {}
+    // The generic category of a POI category id; 0 while nothing is mapped.
+    virtual unsigned int GetMappedCategory(int id) { return (void)id, 0; }
 };
 
 } // namespace qorImpl

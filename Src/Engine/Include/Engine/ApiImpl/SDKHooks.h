@@ -48,6 +48,9 @@ public:
     // The host's tick: this thread becomes the API thread and the main timer runs.
     void onTimer() override;
 
+    // TLS needs the CA certificate bundle: the resource updater asks for it with every check.
+    void SSLNeedCacertBundleResource() override;
+
 private:
     qor::Listener<qor::ITimerService> m_TimerService;
     pz::MultiTimer* m_pMainTimer = nullptr;

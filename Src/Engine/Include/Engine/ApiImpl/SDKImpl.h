@@ -14,15 +14,24 @@ class Prompt;
 namespace mapcustomization {
 class CMapSchemeResource;
 }
+namespace icon {
+class Service;
+}
 
 namespace qor {
 class ILocalizationManager;
 class IString;
+class IFileSystem;
+class IStringFormatter;
+class IIcon;
+// The online service type of a map view: 0 to 3.
+enum EViewOnlineServiceType : int;
 } // namespace qor
 
 namespace qorImpl {
 
 class CDebug;
+class TOffboardDataTransferStatistics;
 class CPositionService;
 class CMapView;
 class CSdkSettings;
@@ -92,6 +101,21 @@ public:
     static pz::shared_ptr<CCountryDataResource> GetCountryDataResource();
     // The SDK settings' map language code; the empty code without settings.
     static pz::TLanguageCode GetMapLanguage();
+
+    // The one file system service and string formatter, made on first call; null without an SDK
+    // registry or memory.
+    static qor::IFileSystem* FileSystem();
+    static qor::IStringFormatter* StringFormatter();
+    // The shared statistics of a view type (0 to 3: service groups 1, 2, 11 and 38); empty, after
+    // the assertion "false", for another type.
+    static pz::shared_ptr<TOffboardDataTransferStatistics> GetDataTransferStatistics(qor::EViewOnlineServiceType type);
+    // Whether (id, type) is a content item built into the SDK, which may not be deleted.
+    static bool IsSDKResource(unsigned int id, unsigned int type);
+    // The icon service with the icon databases; null before start-up made it.
+    static icon::Service* GetIconDatabase();
+    // A new icon (count 1, the caller's) for a stored icon id, or null when none can be made.
+    // testOnly makes nothing and answers the marker 1 (not an object) when one could be made.
+    static qor::IIcon* CreateIconFromIconUid(unsigned id, bool testOnly);
 };
 
 } // namespace qorImpl

@@ -32,6 +32,9 @@ public:
     // Always posted: the map service comes online on a transfer thread.
     void OnWorldwideRoadMapSupportEnabled() const;
 
+    // Always posted: the resource updater reports from its transfer thread.
+    void OnResourcesReadyToDeploy() const;
+
 private:
     // Calls on the listener now, on this thread, when one resolves.
     template <class F> void Call(F call) const;

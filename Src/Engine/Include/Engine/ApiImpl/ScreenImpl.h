@@ -2,6 +2,10 @@
 // Stand-in for the screens of the screen and scene layer until they land here: no screen exists,
 // so there is nothing to render. Their owner replaces the bodies in this file.
 
+namespace qor {
+struct FontModifiers;
+}
+
 namespace qorImpl {
 
 class CMapView;
@@ -15,6 +19,9 @@ public:
     static CScreen* GetPrimaryScreen() { return nullptr; }
     static CMapView* GetPrimaryMapView() { return nullptr; }
     virtual double GetIconsScaleFactor() const { return 1.0; }
+    virtual const qor::FontModifiers* GetFontModifiers() const { return nullptr; }
+    // The screen that shows view through its canvas; null while views have no canvas.
+    static CScreen* GetScreenOf(const CMapView* view) { return (void)view, nullptr; }
 };
 
 } // namespace qorImpl

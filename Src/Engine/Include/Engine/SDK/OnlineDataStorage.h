@@ -15,4 +15,6 @@ public:
     // Starts a check of the cache against the SDK settings' tiles max space on the worker pool;
     // with recheck, a check asked for during a clean-up runs again after it.
     virtual void CheckCacheSize(bool recheck) { (void)recheck; }
+    // The folder of the online cache; empty while there is none.
+    virtual const char16_t* GetStoragePath() const { return u""; }
 };

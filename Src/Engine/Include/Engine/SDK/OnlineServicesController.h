@@ -55,11 +55,11 @@ class COnlineServicesController : public IOnlineServicesController {
 public:
     explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener) : m_pListener(&listener) {}
 
-    bool IsOnline(int serviceId, void* details) const { return (void)serviceId, (void)details, false; }
-    bool IsConnected() const { return false; }
-    // The host hooks' answers are virtual so that tests can stand a controller in for them.
+    // The answers are virtual so that tests can stand a controller in for them.
+    virtual bool IsOnline(int serviceId, void* details) const { return (void)serviceId, (void)details, false; }
+    virtual bool IsConnected() const { return false; }
     virtual int GetNetworkType() const { return 0; }
-    pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
+    virtual pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
     pz::StringA GetOffboardDetails() const { return pz::StringA(); }
     virtual pz::StringA GetAppAuthorization() const { return pz::StringA(); }
     virtual bool IsSslDisabled() const { return false; }

@@ -4,7 +4,13 @@
 // collection at start-up and destroys it at shut-down, and until it does, nothing is registered.
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
+#include <API/FileSystem.h>
+#include <API/StringFormatter.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/Threads/ThreadSync.h>
 
+#include <memory>
 #include <vector>
 
 class COnlineServicesController;
@@ -33,7 +39,14 @@ class CService;
 }
 } // namespace qorImpl
 
+namespace icon {
+class Service;
+}
+
 namespace sdk_internal {
+
+class CResourceUpdater;
+class TDataAcq;
 
 class TCollection {
 public:
@@ -66,6 +79,18 @@ public:
     TCollection(const TCollection&) = delete;
     TCollection& operator=(const TCollection&) = delete;
     ~TCollection();
+
+    // Held around look-ups in the icon databases.
+    pz::ThreadSync m_IconDatabaseLock;
+    // Made on first access and owned by the collection.
+    std::unique_ptr<qor::IStringFormatter> m_pStringFormatter;
+    std::unique_ptr<qor::IFileSystem> m_pFileSystem;
+    // Not owned until the SDK object owns its services.
+    icon::Service* m_pIconService = nullptr;
+    CResourceUpdater* m_pResourceUpdater = nullptr;
+    TDataAcq* m_pDataAcq = nullptr;
+    // The shared transfer statistics of the service groups 31, 1, 2, 11, 8 and 38, in this order.
+    pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> m_TransferStatistics[6];
 
     // The collection of the running SDK, or null.
     static TCollection* Get() { return m_pCurrent; }

@@ -1,0 +1,58 @@
+#pragma once
+// The SDK's answers to two lower layers: the data provider framework asks for render parameters
+// and online services and tells of new providers (CDataProviderCustomization); the data
+// acquisition uploader asks where to keep its store and where to upload (TDataAcq). Both read the
+// registry and its services at the moment of each call and keep nothing of their own.
+#include <DataAcquisition/DataAcquisition.h>
+#include <DataProvider/ExternalInterfaces.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/STL/shared_ptr.h>
+
+namespace sdk_internal {
+
+class CDataProviderCustomization : public dp::IExternalRenderParams,
+                                   public dp::IExternalOnlineServicesLocator,
+                                   public dp::IDataProvidersListListener,
+                                   public pzAlloc {
+public:
+    // The one instance, made on first call (under a lock: data-provider threads ask too); empty
+    // when it cannot be allocated.
+    static pz::shared_ptr<CDataProviderCustomization> Instance();
+    // Lets the instance go (at the SDK's release); a later call makes a new one.
+    static void Release();
+
+    unsigned int GetPoiMetaCategId(unsigned int id) override;
+    bool IsNativeLanguage() override;
+    const qor::FontModifiers* GetFontModifiers() override;
+    double GetIconScaleFactor() override;
+
+    pz::StringA GetUrl(pz::TServicesIDs id, bool flag) override;
+    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) override;
+    const char16_t* GetOnlineCacheStoragePath() override;
+    void OutOfStorageSpace() override;
+    // 38: service 2; below 32: the service itself; others: whether anything is connected.
+    bool IsServiceAvailable(pz::TServicesIDs id) override;
+
+    void OnNewDataProvider(unsigned int providerId, unsigned int layerId, const char16_t* name) override;
+
+private:
+    static pz::shared_ptr<CDataProviderCustomization> m_self;
+};
+
+class TDataAcq : public acq::CDataAcqControllerBase,
+                 public qorImpl::TOffboardDataTransferStatistics,
+                 public pz::EmulTimer {
+public:
+    TDataAcq();
+
+    // The store: "Data/Acq" under the base path of resource type 1.
+    void GetStoreFolder(pz::StringW& path) override;
+    unsigned int GetStoreFolderMaxSize() override { return 104857600; }
+    // Service 9's URL and "/acq_up"; empty while it is offline, has no URL, or (respectNetwork)
+    // the network is not of type 0.
+    pz::StringA GetUrl(bool respectNetwork) override;
+};
+
+} // namespace sdk_internal

@@ -1,0 +1,217 @@
+#include "support/ApiThreadFixture.h"
+#include "support/FakeSdkServices.h"
+#include <API/OpenGLContext.h>
+#include <Engine/ApiImpl/GenericCategoriesMapping.h>
+#include <Engine/ApiImpl/MapViewImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <Platform/Utils/System.h>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sdk_internal::CDataProviderCustomization;
+
+class MappedCategories : public qorImpl::CGenericCategoriesMapping {
+public:
+    unsigned int GetMappedCategory(int id) override { return static_cast<unsigned int>(id) + 1000; }
+};
+
+class CountedStorage : public COnlineDataStorage {
+public:
+    explicit CountedStorage(int* cleanUps) : m_pCleanUps(cleanUps) {}
+    void CleanUp() override { ++*m_pCleanUps; }
+    const char16_t* GetStoragePath() const override { return u"/cache/online"; }
+    int* m_pCleanUps;
+};
+
+class LayerView : public qorImpl::CMapView {
+public:
+    void ApplyMapStyleCustomLayer(unsigned int provider, unsigned int layer, const char16_t* name) override
+    {
+        m_Layers.push_back(std::to_string(provider) + ":" + std::to_string(layer) + ":" +
+                           std::string(name, name + std::char_traits<char16_t>::length(name)));
+    }
+    std::vector<std::string> m_Layers;
+};
+
+class DataProviderCustomizationTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        m_pRegistry.reset(new qortest::ScopedRegistry());
+        m_pRegistry->m_pOnlineServices = &m_Online;
+        const unsigned groups[] = {31, 1, 2, 11, 8, 38};
+        for (int i = 0; i < 6; ++i)
+            m_pRegistry->m_TransferStatistics[i] = pz::make_shared<qorImpl::TOffboardDataTransferStatistics>(groups[i]);
+        m_Self = CDataProviderCustomization::Instance();
+        ASSERT_TRUE(m_Self);
+    }
+    void TearDown() override
+    {
+        m_Self = pz::shared_ptr<CDataProviderCustomization>();
+        CDataProviderCustomization::Release();
+        m_pRegistry.reset();
+        ApiThreadTest::TearDown();
+    }
+    // The service group of the statistics; 0 for none.
+    unsigned Group(int id)
+    {
+        auto stats = m_Self->GetTransferStats(static_cast<pz::TServicesIDs>(id));
+        return stats ? static_cast<qorImpl::TOffboardDataTransferStatistics&>(*stats).GetServiceGroup() : 0;
+    }
+
+    qortest::FakeOnlineServices m_Online;
+    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    pz::shared_ptr<CDataProviderCustomization> m_Self;
+};
+
+TEST_F(DataProviderCustomizationTest, TransferStatisticsByService)
+{
+    const struct {
+        int id;
+        unsigned group;
+    } cases[] = {{1, 1}, {2, 2}, {11, 11}, {15, 11}, {32, 38}, {40, 38}, {5, 0}, {0, 0}, {31, 0}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Group(c.id), c.group) << "service " << c.id;
+    EXPECT_EQ(m_Self->GetTransferStats(static_cast<pz::TServicesIDs>(15)).get(),
+              m_Self->GetTransferStats(static_cast<pz::TServicesIDs>(11)).get());
+    EXPECT_FALSE(qorImpl::SDK::GetDataTransferStatistics(static_cast<qor::EViewOnlineServiceType>(4)));
+}
+
+TEST_F(DataProviderCustomizationTest, ServiceAvailability)
+{
+    const struct {
+        int id;
+        std::set<int> online;
+        bool connected;
+        bool available;
+    } cases[] = {
+        {38, {2}, false, true},  {38, {38}, true, false}, {5, {5}, false, true},
+        {5, {}, true, false},    {31, {31}, false, true}, {40, {40}, false, false},
+        {40, {}, true, true},
+    };
+    for (const auto& c : cases) {
+        m_Online.m_Online = c.online;
+        m_Online.m_bConnected = c.connected;
+        EXPECT_EQ(m_Self->IsServiceAvailable(static_cast<pz::TServicesIDs>(c.id)), c.available) << "service " << c.id;
+    }
+}
+
+TEST_F(DataProviderCustomizationTest, RenderParametersWithoutAScreenAreNeutral)
+{
+    EXPECT_EQ(m_Self->GetIconScaleFactor(), 1.0);
+    EXPECT_EQ(m_Self->GetFontModifiers(), nullptr);
+    LayerView view;
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    EXPECT_EQ(m_Self->GetIconScaleFactor(), 1.0) << "a view that draws on no screen";
+    EXPECT_EQ(m_Self->GetFontModifiers(), nullptr);
+    qorImpl::SDK::SetCurrentMapView(nullptr, false);
+}
+
+TEST_F(DataProviderCustomizationTest, AnswersComeFromTheRegistrysServices)
+{
+    m_Online.m_Urls[11] = "https://tiles.example";
+    EXPECT_EQ(std::string(m_Self->GetUrl(static_cast<pz::TServicesIDs>(11), false).GetPtr()), "https://tiles.example");
+    EXPECT_TRUE(m_Self->GetUrl(static_cast<pz::TServicesIDs>(12), false).IsEmpty());
+
+    EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 0u) << "the mapping made on demand maps nothing yet";
+    delete m_pRegistry->m_pGenericCategories;
+    m_pRegistry->m_pGenericCategories = new MappedCategories();
+    EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 1007u);
+
+    EXPECT_EQ(m_Self->GetOnlineCacheStoragePath(), nullptr);
+    m_Self->OutOfStorageSpace();
+    int cleanUps = 0;
+    m_pRegistry->m_pOnlineDataStorage = new CountedStorage(&cleanUps);
+    EXPECT_EQ(std::u16string(m_Self->GetOnlineCacheStoragePath()), u"/cache/online");
+    m_Self->OutOfStorageSpace();
+    EXPECT_EQ(cleanUps, 1);
+
+    m_Self->OnNewDataProvider(1, 2, u"nothing to apply it to");
+    LayerView view;
+    qorImpl::SDK::SetCurrentMapView(&view, false);
+    m_Self->OnNewDataProvider(3, 4, u"weather");
+    qorImpl::SDK::SetCurrentMapView(nullptr, false);
+    EXPECT_EQ(view.m_Layers, std::vector<std::string>{"3:4:weather"});
+
+    EXPECT_FALSE(m_Self->IsNativeLanguage()) << "no settings";
+    qorImpl::CSdkSettings settings;
+    m_pRegistry->m_pSettings = &settings;
+    EXPECT_FALSE(m_Self->IsNativeLanguage());
+    settings.SetMapLanguage(qor::ENativeLanguage);
+    EXPECT_TRUE(m_Self->IsNativeLanguage());
+    m_pRegistry->m_pSettings = nullptr;
+}
+
+TEST_F(DataProviderCustomizationTest, OneInstanceSeenThroughEveryInterface)
+{
+    EXPECT_EQ(CDataProviderCustomization::Instance().get(), m_Self.get());
+    EXPECT_EQ(dp::IExternalRenderParams::Instance().get(), static_cast<dp::IExternalRenderParams*>(m_Self.get()));
+    EXPECT_EQ(dp::IExternalOnlineServicesLocator::Instance().get(),
+              static_cast<dp::IExternalOnlineServicesLocator*>(m_Self.get()));
+    EXPECT_EQ(dp::IDataProvidersListListener::Instance().get(),
+              static_cast<dp::IDataProvidersListListener*>(m_Self.get()));
+    const CDataProviderCustomization* old = m_Self.get();
+    CDataProviderCustomization::Release();
+    EXPECT_TRUE(m_Self) << "a holder keeps its instance";
+    pz::shared_ptr<CDataProviderCustomization> next = CDataProviderCustomization::Instance();
+    EXPECT_NE(next.get(), old);
+}
+
+class DataAcqTest : public DataProviderCustomizationTest {
+protected:
+    void SetUp() override
+    {
+        DataProviderCustomizationTest::SetUp();
+        m_Online.m_Online = {9};
+        m_Online.m_Urls[9] = "https://acq.example/in";
+    }
+};
+
+TEST_F(DataAcqTest, UploadUrl)
+{
+    const struct {
+        std::set<int> online;
+        int network;
+        bool respect;
+        const char* url;
+    } cases[] = {
+        {{9}, 0, true, "https://acq.example/in/acq_up"},
+        {{9}, 1, true, ""},
+        {{9}, 1, false, "https://acq.example/in/acq_up"},
+        {{10}, 0, false, ""},
+    };
+    sdk_internal::TDataAcq acq;
+    for (const auto& c : cases) {
+        m_Online.m_Online = c.online;
+        m_Online.m_NetworkType = c.network;
+        EXPECT_EQ(std::string(acq.GetUrl(c.respect).GetPtr()), c.url) << c.network << " " << c.respect;
+    }
+    m_Online.m_Online = {9};
+    m_Online.m_Urls.clear();
+    EXPECT_TRUE(acq.GetUrl(false).IsEmpty());
+    m_pRegistry->m_pOnlineServices = nullptr;
+    EXPECT_TRUE(acq.GetUrl(false).IsEmpty());
+}
+
+TEST_F(DataAcqTest, StoreUnderTheDataRoot)
+{
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(u"/tmp/qor-res", false, u"/tmp/qor-data", false));
+    sdk_internal::TDataAcq acq;
+    pz::StringW folder(u"old");
+    acq.GetStoreFolder(folder);
+    EXPECT_EQ(std::u16string(folder.GetPtr()), u"/tmp/qor-data/Data/Acq") << "any root, writable or not";
+    EXPECT_EQ(acq.GetStoreFolderMaxSize(), 104857600u);
+    EXPECT_EQ(acq.GetServiceGroup(), 9u);
+}
+
+} // namespace
