@@ -76,11 +76,26 @@ public:
         m_Stream.Write(bytes.data(), bytes.size());
         m_Stream.SeekStart();
     }
-    // Operand bytes of a writer, past its header.
+    // The writer's image as held in memory, positioned after its header, so that references
+    // (offsets from the header's first byte) resolve.
     void SetOperands(const CvgWriter& w)
     {
-        const auto& d = w.Decoded();
-        SetOperands(std::vector<unsigned char>(d.begin() + 23, d.end()));
+        SetOperands(w.Decoded());
+        m_Stream.Seek(23, pz::Stream::eSeekStart);
+    }
+
+    // Runs the next operation; false when there is none or its element fails.
+    bool Step()
+    {
+        uint8 code = 0;
+        if (!m_Stream.Read(code))
+            return false;
+        pz::IElement* element = m_Elements.GetElement(static_cast<pz::IElement::ERenderOperation>(code));
+        return element && element->Render(m_Cairo, m_Stream);
+    }
+    template <class T> T* Element(uint8 code)
+    {
+        return dynamic_cast<T*>(m_Elements.GetElement(static_cast<pz::IElement::ERenderOperation>(code)));
     }
 
     uint32_t Pixel(int x, int y)
