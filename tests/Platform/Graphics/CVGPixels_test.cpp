@@ -2,6 +2,7 @@
 // paths and translucent strokes, at a target size (post-processed) and at a rotated scale, on
 // both colour types.
 #include "CVGTest.h"
+#include "support/CVGSampleIcons.h"
 #include "support/ImageCompare.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace {
 
 using W = CvgWriter;
 using E = pz::IElement;
+
+// The writer calls of a sample icon.
+CvgSampleIcon Sample(int i) { return CvgSampleIcons()[std::size_t(i)]; }
 
 // One icon, written as an image and drawn directly with cairo in its own 48 x 48 units.
 struct Icon {
@@ -26,26 +30,7 @@ void Rgb(cairo_t* cr, double r, double g, double b, double a = 1.0) { cairo_set_
 Icon Gradients()
 {
     return {"gradients",
-            [](W& w) {
-                w.Size(48, 48);
-                // The radial definition stands in the sequence (skipped there); the linear one after the end.
-                const uint32_t radial = w.Offset();
-                w.Gradient(E::roRadialGradient, 0, 1, {24, 24, 20}, {{0, 0x0000FF, 1}, {1, 0xFF0000, 1}});
-                w.Shape(E::roCircle, W::kFillUrl | W::kStrokeColor |
-                                         (W::kAllDefaults & ~W::kDefWidth))
-                    .Nums({24, 24, 20})
-                    .U32(radial)
-                    .U32(0x000000)
-                    .Num(2);
-                w.Shape(E::roRect, W::kFillUrl | W::kStrokeNone | (W::kAllDefaults & ~W::kDefFillOpacity))
-                    .Nums({6, 30, 36, 12});
-                const uint32_t patch = w.Offset();
-                w.U32(0).Num(0.8).End();
-                w.Patch(patch, w.Offset());
-                w.Gradient(E::roLinearGradient, 1, 0, {0, 0, 1, 0}, 1,
-                           [](W& g) { g.U8(E::roMatrix).Nums({1, 0, 0, 1, 0.1, 0}); },
-                           {{0, 0x00FF00, 1}, {1, 0x00FFFF, 0.5}});
-            },
+            Sample(0).write,
             [](cairo_t* cr) {
                 cairo_pattern_t* radial = cairo_pattern_create_radial(24, 24, 0, 24, 24, 20);
                 cairo_pattern_add_color_stop_rgba(radial, 0, 1, 0, 0, 1);
@@ -80,28 +65,7 @@ Icon Gradients()
 Icon TransformedPath()
 {
     return {"transformed path",
-            [](W& w) {
-                w.Size(48, 48);
-                w.U8(E::roTranslate).Nums({4, 2});
-                w.U8(E::roRotate).Nums({0.3, 24, 24});
-                w.U8(E::roScale).Nums({0.9, 0.9});
-                w.Shape(E::roPath, W::kFillColor | W::kStrokeColor | W::kDefFillOpacity | W::kDefCap |
-                                       W::kDefStrokeOpacity);
-                w.U8(E::roMoveTo).Nums({8, 8});
-                w.U8(E::roCurveTo).Nums({1, 16, 0, 32, 0, 40, 8});
-                w.U8(E::roSmoothCurveTo).Nums({1, 44, 30, 30, 40});
-                w.U8(E::roRelativeLineTo).Nums({2, -10, 0, -6, -10});
-                w.U8(E::roVerticalLineTo).Nums({1, 20});
-                w.U8(E::roClosePath);
-                w.U8(E::roMoveTo).Nums({18, 18});
-                w.U8(E::roRelativeHorizontalLineTo).Nums({1, 12});
-                w.U8(E::roRelativeVerticalLineTo).Nums({1, 12});
-                w.U8(E::roHorizontalLineTo).Nums({1, 18});
-                w.U8(E::roClosePath).U8(E::roEndOfPath);
-                w.U32(0x3366CC).U8(0);                  // fill colour, even-odd
-                w.U32(0x202020).Num(1.5).U8(1);         // stroke colour, width, round join
-                w.End();
-            },
+            Sample(1).write,
             [](cairo_t* cr) {
                 cairo_translate(cr, 4, 2);
                 cairo_translate(cr, 24, 24);
@@ -138,26 +102,7 @@ Icon TransformedPath()
 Icon TranslucentStrokes()
 {
     return {"translucent strokes",
-            [](W& w) {
-                w.Size(48, 48);
-                w.Shape(E::roPolyLine, W::kFillNone | W::kStrokeColor | W::kDefRule | W::kDefFillOpacity).U32(4);
-                for (float v : {6.0f, 40.0f, 20.0f, 8.0f, 30.0f, 36.0f, 42.0f, 6.0f})
-                    w.F32(v);
-                w.U32(0x0000FF).Num(5).U8(1).U8(2).Num(0.5);
-                w.Shape(E::roLine, W::kFillNone | W::kStrokeColor | W::kDefRule | W::kDefFillOpacity | W::kDefJoin)
-                    .Nums({4, 24, 44, 24})
-                    .U32(0xFF0000)
-                    .Num(3)
-                    .U8(2)
-                    .Num(0.6);
-                w.Shape(E::roEllipse, W::kFillColor | W::kStrokeDefault | W::kDefRule | W::kDefWidth | W::kDefCap |
-                                          W::kDefJoin)
-                    .Nums({24, 30, 14, 8})
-                    .U32(0x00FF00)
-                    .Num(0.4)
-                    .Num(0.7);
-                w.End();
-            },
+            Sample(2).write,
             [](cairo_t* cr) {
                 cairo_move_to(cr, 6, 40);
                 cairo_line_to(cr, 20, 8);
