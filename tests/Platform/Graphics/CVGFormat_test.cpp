@@ -222,6 +222,7 @@ TEST_F(CVGZlibBody, OutsideSizesAreChecked)
          W::Deflated(decoded, real + 5000).size(), true, long(decoded.size())},
         {"size field too small", W::Deflated(decoded, real - 1), W::Deflated(decoded, real - 1).size(), false, 0},
         {"size field above 64 MiB", W::Deflated(decoded, (64u << 20) + 1), good.size(), false, 0},
+        {"size field beyond what the deflated bytes can hold", W::Deflated(decoded, 32u << 20), good.size(), false, 0},
         {"negative size field", W::Deflated(decoded, 0x80000000u), good.size(), false, 0},
         {"image under 27 bytes", W::Bytes(good.begin(), good.begin() + 26), 26, false, 0},
         {"size field cut off", W::Bytes(good.begin(), good.begin() + 25), 27, false, 0},

@@ -47,6 +47,12 @@ class CZlibCompressedCVGImageStream : public CLiteCompressedCVGImageStream {
 public:
     // Largest inflated body accepted: the size field is outside data and sizes the stream.
     static constexpr uint32 kMaxInflatedSize = 64u << 20;
+    // Deflate cannot expand n bytes beyond about 1032 n: a larger size field is not the body's,
+    // and no room is made for it.
+    static bool InflatedSizeFits(uint64 inflated, uint64 packed)
+    {
+        return inflated <= kMaxInflatedSize && inflated <= packed * 1040 + 64;
+    }
     // The stored image is its 23 header bytes, an int32 inflated size, then the zlib stream.
     static constexpr uint32 kHeaderSize = 23;
     static constexpr uint32 kBodyOffset = 27;

@@ -131,15 +131,15 @@ bool CZlibCompressedCVGImageStream::CopyFrom(Stream& src, unsigned long srcPos, 
         n > static_cast<unsigned long>(srcSize) - srcPos)
         return false;
     int inflated = 0;
+    const unsigned long packed = n - kBodyOffset;
     if (!src.Seek(static_cast<long>(srcPos + kHeaderSize), eSeekStart) || !src.Read(inflated) || inflated < 0 ||
-        static_cast<uint32>(inflated) > kMaxInflatedSize)
+        !InflatedSizeFits(static_cast<uint64>(inflated), packed))
         return false;
     const unsigned long bodyAt = dstPos + kHeaderSize;
     if (!SetSize(static_cast<long>(bodyAt + static_cast<unsigned long>(inflated))) ||
         !BinMem::CopyFrom(src, srcPos, dstPos, kHeaderSize))
         return false;
 
-    const unsigned long packed = n - kBodyOffset;
     const unsigned char* from = nullptr;
     BinMem copy;
     if (src.GetType() == eMemStream && dynamic_cast<BinMem*>(&src)) {

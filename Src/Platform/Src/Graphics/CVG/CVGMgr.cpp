@@ -80,7 +80,8 @@ bool CopyCollection(BinMem& source, uint32 size, BinMem& out)
 
 bool InflateCollection(BinMem& source, uint32 inflatedSize, BinMem& out)
 {
-    if (inflatedSize == 0 || inflatedSize > CZlibCompressedCVGImageStream::kMaxInflatedSize || !source.GetBuffer() ||
+    if (inflatedSize == 0 || !source.GetBuffer() ||
+        !CZlibCompressedCVGImageStream::InflatedSizeFits(inflatedSize, static_cast<uint64>(source.GetSize())) ||
         !out.Open(inflatedSize, false))
         return false;
     uint32 produced = inflatedSize;
