@@ -133,44 +133,64 @@ private:
     bool PaintUrl(CCairoMgr& cairo, BinMem& stream, uint32 offset, bool fill);
 };
 
-class CRectElement : public IGraphicsElement {
+// Shapes of a fixed number of geometry values, kept after drawing for the bounding box.
+template <int N> class ISimpleShapeElement : public IGraphicsElement {
 public:
     using IGraphicsElement::IGraphicsElement;
-    bool Draw(CCairoMgr& cairo, BinMem& stream) override;
-    bool GetBoundingBox(Envelope<float>& box) const override;
+    bool Draw(CCairoMgr& cairo, BinMem& stream) override
+    {
+        if (!ReadAttributeWord(stream))
+            return false;
+        for (float& v : m_fValues)
+            if (!stream.Read(v))
+                return false;
+        DrawShape(cairo);
+        return true;
+    }
 
-private:
-    float m_fX = 0, m_fY = 0, m_fWidth = 0, m_fHeight = 0;
+protected:
+    virtual void DrawShape(CCairoMgr& cairo) const = 0;
+    float m_fValues[N] = {};
 };
 
-class CCircleElement : public IGraphicsElement {
+// x, y, width, height.
+class CRectElement : public ISimpleShapeElement<4> {
 public:
-    using IGraphicsElement::IGraphicsElement;
-    bool Draw(CCairoMgr& cairo, BinMem& stream) override;
+    using ISimpleShapeElement::ISimpleShapeElement;
     bool GetBoundingBox(Envelope<float>& box) const override;
 
-private:
-    float m_fCX = 0, m_fCY = 0, m_fR = 0;
+protected:
+    void DrawShape(CCairoMgr& cairo) const override;
 };
 
-class CEllipseElement : public IGraphicsElement {
+// cx, cy, r.
+class CCircleElement : public ISimpleShapeElement<3> {
 public:
-    using IGraphicsElement::IGraphicsElement;
-    bool Draw(CCairoMgr& cairo, BinMem& stream) override;
+    using ISimpleShapeElement::ISimpleShapeElement;
     bool GetBoundingBox(Envelope<float>& box) const override;
 
-private:
-    float m_fCX = 0, m_fCY = 0, m_fRX = 0, m_fRY = 0;
+protected:
+    void DrawShape(CCairoMgr& cairo) const override;
 };
 
-class CLineElement : public IGraphicsElement {
+// cx, cy, rx, ry.
+class CEllipseElement : public ISimpleShapeElement<4> {
 public:
-    using IGraphicsElement::IGraphicsElement;
-    bool Draw(CCairoMgr& cairo, BinMem& stream) override;
+    using ISimpleShapeElement::ISimpleShapeElement;
     bool GetBoundingBox(Envelope<float>& box) const override;
 
-private:
-    float m_fX1 = 0, m_fY1 = 0, m_fX2 = 0, m_fY2 = 0;
+protected:
+    void DrawShape(CCairoMgr& cairo) const override;
+};
+
+// x1, y1, x2, y2.
+class CLineElement : public ISimpleShapeElement<4> {
+public:
+    using ISimpleShapeElement::ISimpleShapeElement;
+    bool GetBoundingBox(Envelope<float>& box) const override;
+
+protected:
+    void DrawShape(CCairoMgr& cairo) const override;
 };
 
 // Polygons and polylines: a u32 count and raw IEEE float points, never lite-coded.

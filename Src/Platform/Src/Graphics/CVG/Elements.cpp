@@ -171,68 +171,48 @@ void IGraphicsElement::ApplyElementOpacity(CCairoMgr::TStops& stops) const
         stops[i].opacity *= factor;
 }
 
-bool CRectElement::Draw(CCairoMgr& cairo, BinMem& stream)
+void CRectElement::DrawShape(CCairoMgr& cairo) const
 {
-    float v[4];
-    if (!ReadAttributeWord(stream) || !ReadNumbers(stream, v, 4))
-        return false;
-    m_fX = v[0], m_fY = v[1], m_fWidth = v[2], m_fHeight = v[3];
-    cairo.DrawRect(m_fX, m_fY, m_fWidth, m_fHeight);
-    return true;
+    cairo.DrawRect(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
 }
 
 bool CRectElement::GetBoundingBox(Envelope<float>& box) const
 {
-    box = Envelope<float>(m_fX, m_fY, m_fX + m_fWidth, m_fY + m_fHeight, false);
+    const float* v = m_fValues;
+    box = Envelope<float>(v[0], v[1], v[0] + v[2], v[1] + v[3], false);
     return true;
 }
 
-bool CCircleElement::Draw(CCairoMgr& cairo, BinMem& stream)
-{
-    float v[3];
-    if (!ReadAttributeWord(stream) || !ReadNumbers(stream, v, 3))
-        return false;
-    m_fCX = v[0], m_fCY = v[1], m_fR = v[2];
-    cairo.DrawCircle(m_fCX, m_fCY, m_fR);
-    return true;
-}
+void CCircleElement::DrawShape(CCairoMgr& cairo) const { cairo.DrawCircle(m_fValues[0], m_fValues[1], m_fValues[2]); }
 
 bool CCircleElement::GetBoundingBox(Envelope<float>& box) const
 {
-    box = Envelope<float>(m_fCX - m_fR, m_fCY - m_fR, m_fCX + m_fR, m_fCY + m_fR, false);
+    const float* v = m_fValues;
+    box = Envelope<float>(v[0] - v[2], v[1] - v[2], v[0] + v[2], v[1] + v[2], false);
     return true;
 }
 
-bool CEllipseElement::Draw(CCairoMgr& cairo, BinMem& stream)
+void CEllipseElement::DrawShape(CCairoMgr& cairo) const
 {
-    float v[4];
-    if (!ReadAttributeWord(stream) || !ReadNumbers(stream, v, 4))
-        return false;
-    m_fCX = v[0], m_fCY = v[1], m_fRX = v[2], m_fRY = v[3];
-    cairo.DrawEllipse(m_fCX, m_fCY, m_fRX, m_fRY);
-    return true;
+    cairo.DrawEllipse(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
 }
 
 bool CEllipseElement::GetBoundingBox(Envelope<float>& box) const
 {
-    box = Envelope<float>(m_fCX - m_fRX, m_fCY - m_fRY, m_fCX + m_fRX, m_fCY + m_fRY, false);
+    const float* v = m_fValues;
+    box = Envelope<float>(v[0] - v[2], v[1] - v[3], v[0] + v[2], v[1] + v[3], false);
     return true;
 }
 
-bool CLineElement::Draw(CCairoMgr& cairo, BinMem& stream)
+void CLineElement::DrawShape(CCairoMgr& cairo) const
 {
-    float v[4];
-    if (!ReadAttributeWord(stream) || !ReadNumbers(stream, v, 4))
-        return false;
-    m_fX1 = v[0], m_fY1 = v[1], m_fX2 = v[2], m_fY2 = v[3];
-    cairo.DrawLine(m_fX1, m_fY1, m_fX2, m_fY2);
-    return true;
+    cairo.DrawLine(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
 }
 
 bool CLineElement::GetBoundingBox(Envelope<float>& box) const
 {
-    box = Envelope<float>(std::min(m_fX1, m_fX2), std::min(m_fY1, m_fY2), std::max(m_fX1, m_fX2),
-                          std::max(m_fY1, m_fY2), false);
+    const float* v = m_fValues;
+    box = Envelope<float>(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]), false);
     return true;
 }
 
@@ -429,113 +409,83 @@ bool CRadialGradientElement::RenderUrl(CCairoMgr& cairo, BinMem& stream, const I
 
 // ---- Transforms ----
 
-bool CMatrixElement::Render(CCairoMgr& cairo, BinMem& stream)
+namespace cvgelements_detail {
+// Reads the N numbers of an operation and hands them on.
+template <int N, class Use> bool WithNumbers(BinMem& stream, Use use)
 {
-    float v[6];
-    if (!ReadNumbers(stream, v, 6))
+    float v[N];
+    if (!ReadNumbers(stream, v, N))
         return false;
+    use(v);
+    return true;
+}
+template <int N> bool SkipNumbers(BinMem& stream)
+{
+    return WithNumbers<N>(stream, [](const float*) {});
+}
+inline cairo_matrix_t MatrixOf(const float* v)
+{
     cairo_matrix_t m;
     cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
-    cairo.Transform(m);
-    return true;
+    return m;
+}
+} // namespace cvgelements_detail
+
+using cvgelements_detail::SkipNumbers;
+using cvgelements_detail::WithNumbers;
+
+bool CMatrixElement::Render(CCairoMgr& cairo, BinMem& stream)
+{
+    return WithNumbers<6>(stream, [&](const float* v) { cairo.Transform(cvgelements_detail::MatrixOf(v)); });
 }
 
 bool CMatrixElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    float v[6];
-    if (!ReadNumbers(stream, v, 6))
-        return false;
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
-    CCairoMgr::Transform(matrix, m);
-    return true;
+    return WithNumbers<6>(stream,
+                          [&](const float* v) { CCairoMgr::Transform(matrix, cvgelements_detail::MatrixOf(v)); });
 }
 
-bool CMatrixElement::Skip(BinMem& stream) const
-{
-    float v[6];
-    return ReadNumbers(stream, v, 6);
-}
+bool CMatrixElement::Skip(BinMem& stream) const { return SkipNumbers<6>(stream); }
 
 bool CScaleElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    float v[2];
-    if (!ReadNumbers(stream, v, 2))
-        return false;
-    cairo.Scale(v[0], v[1]);
-    return true;
+    return WithNumbers<2>(stream, [&](const float* v) { cairo.Scale(v[0], v[1]); });
 }
 
 bool CScaleElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    float v[2];
-    if (!ReadNumbers(stream, v, 2))
-        return false;
-    CCairoMgr::Scale(v[0], v[1], matrix);
-    return true;
+    return WithNumbers<2>(stream, [&](const float* v) { CCairoMgr::Scale(v[0], v[1], matrix); });
 }
 
-bool CScaleElement::Skip(BinMem& stream) const
-{
-    float v[2];
-    return ReadNumbers(stream, v, 2);
-}
+bool CScaleElement::Skip(BinMem& stream) const { return SkipNumbers<2>(stream); }
 
 bool CTranslateElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    float v[2];
-    if (!ReadNumbers(stream, v, 2))
-        return false;
-    cairo.Translate(v[0], v[1]);
-    return true;
+    return WithNumbers<2>(stream, [&](const float* v) { cairo.Translate(v[0], v[1]); });
 }
 
 bool CTranslateElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    float v[2];
-    if (!ReadNumbers(stream, v, 2))
-        return false;
-    CCairoMgr::Translate(v[0], v[1], matrix);
-    return true;
+    return WithNumbers<2>(stream, [&](const float* v) { CCairoMgr::Translate(v[0], v[1], matrix); });
 }
 
-bool CTranslateElement::Skip(BinMem& stream) const
-{
-    float v[2];
-    return ReadNumbers(stream, v, 2);
-}
+bool CTranslateElement::Skip(BinMem& stream) const { return SkipNumbers<2>(stream); }
 
 bool CRotateElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    float v[3];
-    if (!ReadNumbers(stream, v, 3))
-        return false;
-    cairo.Rotate(v[0], v[1], v[2]);
-    return true;
+    return WithNumbers<3>(stream, [&](const float* v) { cairo.Rotate(v[0], v[1], v[2]); });
 }
 
 bool CRotateElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    float v[3];
-    if (!ReadNumbers(stream, v, 3))
-        return false;
-    CCairoMgr::Rotate(v[0], v[1], v[2], matrix);
-    return true;
+    return WithNumbers<3>(stream, [&](const float* v) { CCairoMgr::Rotate(v[0], v[1], v[2], matrix); });
 }
 
-bool CRotateElement::Skip(BinMem& stream) const
-{
-    float v[3];
-    return ReadNumbers(stream, v, 3);
-}
+bool CRotateElement::Skip(BinMem& stream) const { return SkipNumbers<3>(stream); }
 
 bool CSchewXElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    float angle;
-    if (!stream.Read(angle))
-        return false;
-    cairo.SkewX(angle);
-    return true;
+    return WithNumbers<1>(stream, [&](const float* v) { cairo.SkewX(v[0]); });
 }
 
 bool CSchewXElement::Load(CCairoMgr&, BinMem&, cairo_matrix_t&) const { return false; }
@@ -543,11 +493,7 @@ bool CSchewXElement::Skip(BinMem&) const { return false; }
 
 bool CSchewYElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    float angle;
-    if (!stream.Read(angle))
-        return false;
-    cairo.SkewY(angle);
-    return true;
+    return WithNumbers<1>(stream, [&](const float* v) { cairo.SkewY(v[0]); });
 }
 
 bool CSchewYElement::Load(CCairoMgr&, BinMem&, cairo_matrix_t&) const { return false; }

@@ -177,36 +177,40 @@ bool CPathElement::IMove::Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, 
     return true;
 }
 
-bool CPathElement::ILine::Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add)
+namespace cvgpath_detail {
+// n times: N operands, the point recorded, then drawn. The curve flag is cleared after a loop
+// that could read all its operands.
+template <int N, class Step> bool LineLoop(BinMem& stream, bool& previousCurve, Step step)
 {
     long n;
-    if (!cvgpath_detail::ReadCount(stream, n))
+    if (!ReadCount(stream, n))
         return false;
     for (long i = 0; i < n; ++i) {
-        float x, y;
-        if (!stream.Read(x) || !stream.Read(y))
-            return false;
-        (m_pPath->*add)(cairo, x, y);
-        (cairo.*draw)(x, y);
+        float v[N];
+        for (float& f : v)
+            if (!stream.Read(f))
+                return false;
+        step(v);
     }
-    m_pPath->m_bPreviousCurve = false;
+    previousCurve = false;
     return true;
+}
+} // namespace cvgpath_detail
+
+bool CPathElement::ILine::Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add)
+{
+    return cvgpath_detail::LineLoop<2>(stream, m_pPath->m_bPreviousCurve, [&](const float* v) {
+        (m_pPath->*add)(cairo, v[0], v[1]);
+        (cairo.*draw)(v[0], v[1]);
+    });
 }
 
 bool CPathElement::ILine::Render(CCairoMgr& cairo, BinMem& stream, TDraw1 draw, TAdd1 add)
 {
-    long n;
-    if (!cvgpath_detail::ReadCount(stream, n))
-        return false;
-    for (long i = 0; i < n; ++i) {
-        float v;
-        if (!stream.Read(v))
-            return false;
-        (m_pPath->*add)(cairo, v);
-        (cairo.*draw)(v);
-    }
-    m_pPath->m_bPreviousCurve = false;
-    return true;
+    return cvgpath_detail::LineLoop<1>(stream, m_pPath->m_bPreviousCurve, [&](const float* v) {
+        (m_pPath->*add)(cairo, v[0]);
+        (cairo.*draw)(v[0]);
+    });
 }
 
 bool CPathElement::ICurve::Render(CCairoMgr& cairo, BinMem& stream, bool relative)
