@@ -137,6 +137,22 @@ TEST_F(CVGRenderer, TargetsMustBeThirtyTwoBitsDeep)
     EXPECT_EQ(target.GetColorDepth(), Img::clrDepthRGBA);
 }
 
+TEST_F(CVGRenderer, ScaledSurfacesBeyondCairosSizesAreRefused)
+{
+    // Nominal sizes come from outside: a surface cairo cannot take is refused before the
+    // target is made for it.
+    for (double w : {1e6, 8192.0, double(NAN), double(INFINITY), -1e30}) {
+        SCOPED_TRACE(w);
+        W img(0);
+        img.Size(w, 2).End();
+        Img target;
+        Make32(target);
+        ScopedHeapFaults noHugeBlocks(ScopedHeapFaults::AtLeast(1u << 20));
+        EXPECT_FALSE(LoadScaled(target, img.Image(), 1, 1, 0));
+        EXPECT_EQ(noHugeBlocks.Refused(), 0u);
+    }
+}
+
 TEST_F(CVGRenderer, OperationLoopErrors)
 {
     struct Case {
