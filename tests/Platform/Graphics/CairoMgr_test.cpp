@@ -154,3 +154,32 @@ TEST_F(CairoMgr, SurfacesOutsideTheSixteenBitSizesAreRefused)
 
 } // namespace
 } // namespace qortest
+
+namespace qortest {
+namespace {
+
+TEST_F(CairoMgr, ArcsAndPensBeyondTheDeviceRangeAreRefused)
+{
+    // cairo would split such arcs and pens into ever more pieces (time and room without bound).
+    CVGBench bench;
+    Cairo& cairo = bench.m_Cairo;
+    EXPECT_TRUE(cairo.DrawCircle(8, 8, 4e6f));
+    cairo.NewPath();
+    EXPECT_FALSE(cairo.DrawCircle(8, 8, 1e7f));
+    EXPECT_FALSE(cairo.DrawEllipse(8, 8, 1, 1e30f));
+    EXPECT_FALSE(cairo.DrawCircle(8, 8, INFINITY));
+    EXPECT_FALSE(cairo_has_current_point(cairo.GetContext())) << "nothing added";
+    // The device range counts, not the user one.
+    cairo.Scale(1e4f, 1e4f);
+    EXPECT_FALSE(cairo.DrawCircle(0, 0, 1e3f));
+    EXPECT_TRUE(cairo.DrawEllipse(0, 0, 1, 1));
+    cairo.NewPath();
+    cairo.DrawLine(0, 0, 1, 1);
+    cairo.SetLineWidth(1e4f);
+    EXPECT_FALSE(cairo.Stroke());
+    cairo.SetLineWidth(1);
+    EXPECT_TRUE(cairo.Stroke());
+}
+
+} // namespace
+} // namespace qortest

@@ -144,12 +144,12 @@ public:
         for (float& v : m_fValues)
             if (!stream.Read(v))
                 return false;
-        DrawShape(cairo);
-        return true;
+        return DrawShape(cairo);
     }
 
 protected:
-    virtual void DrawShape(CCairoMgr& cairo) const = 0;
+    // False when cairo cannot take the geometry.
+    virtual bool DrawShape(CCairoMgr& cairo) const = 0;
     float m_fValues[N] = {};
 };
 
@@ -160,7 +160,7 @@ public:
     bool GetBoundingBox(Envelope<float>& box) const override;
 
 protected:
-    void DrawShape(CCairoMgr& cairo) const override;
+    bool DrawShape(CCairoMgr& cairo) const override;
 };
 
 // cx, cy, r.
@@ -170,7 +170,7 @@ public:
     bool GetBoundingBox(Envelope<float>& box) const override;
 
 protected:
-    void DrawShape(CCairoMgr& cairo) const override;
+    bool DrawShape(CCairoMgr& cairo) const override;
 };
 
 // cx, cy, rx, ry.
@@ -180,7 +180,7 @@ public:
     bool GetBoundingBox(Envelope<float>& box) const override;
 
 protected:
-    void DrawShape(CCairoMgr& cairo) const override;
+    bool DrawShape(CCairoMgr& cairo) const override;
 };
 
 // x1, y1, x2, y2.
@@ -190,7 +190,7 @@ public:
     bool GetBoundingBox(Envelope<float>& box) const override;
 
 protected:
-    void DrawShape(CCairoMgr& cairo) const override;
+    bool DrawShape(CCairoMgr& cairo) const override;
 };
 
 // Polygons and polylines: a u32 count and raw IEEE float points, never lite-coded.

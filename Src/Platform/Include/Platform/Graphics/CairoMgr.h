@@ -50,8 +50,10 @@ public:
 
     // ---- Shapes (added to the current path) ----
     void DrawRect(float x, float y, float w, float h);
-    void DrawCircle(float cx, float cy, float r);
-    void DrawEllipse(float cx, float cy, float rx, float ry);
+    // Arcs are refused (false, nothing added) when their radii reach beyond cairo's coordinate
+    // range on the device: cairo would split them into ever more curves.
+    bool DrawCircle(float cx, float cy, float r);
+    bool DrawEllipse(float cx, float cy, float rx, float ry);
     void DrawLine(float x1, float y1, float x2, float y2);
     void DrawPolygon(const mbuffer<Vec2<float>>& points);
     void DrawPolyLine(const mbuffer<Vec2<float>>& points);
@@ -74,7 +76,9 @@ public:
 
     // ---- Painting state ----
     void Fill();
-    void Stroke();
+    // Refused (false, the path kept) for a pen wider than cairo's device coordinates: its
+    // outline would need room beyond any surface.
+    bool Stroke();
     // Non-zero rule: winding, 0: even-odd.
     void SetFillRule(uint8 rule);
     void SetLineWidth(float width);
@@ -111,6 +115,8 @@ public:
     void SetSource(cairo_pattern_t* pattern);
 
 protected:
+    // Whether radii rx and ry stay within cairo's device coordinates.
+    bool ArcFits(double rx, double ry) const;
     // colour as cairo's red, green and blue for the target's order; false for an unknown order.
     bool Channels(uint32 colour, double& r, double& g, double& b) const;
 

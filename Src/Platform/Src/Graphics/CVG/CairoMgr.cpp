@@ -83,19 +83,36 @@ void CCairoMgr::UnloadResources()
 
 void CCairoMgr::DrawRect(float x, float y, float w, float h) { cairo_rectangle(m_pContext, x, y, w, h); }
 
-void CCairoMgr::DrawCircle(float cx, float cy, float r)
+bool CCairoMgr::ArcFits(double rx, double ry) const
 {
-    cairo_move_to(m_pContext, double(cx) + r, cy);
-    cairo_arc(m_pContext, cx, cy, r, 0.0, cairomgr_detail::kFullCircle);
+    // cairo keeps device coordinates in 24.8 fixed point.
+    constexpr double kDeviceRange = double(1 << 23);
+    double ax = rx, ay = 0.0, bx = 0.0, by = ry;
+    cairo_user_to_device_distance(m_pContext, &ax, &ay);
+    cairo_user_to_device_distance(m_pContext, &bx, &by);
+    const double extent = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+    return std::isfinite(extent) && extent <= kDeviceRange;
 }
 
-void CCairoMgr::DrawEllipse(float cx, float cy, float rx, float ry)
+bool CCairoMgr::DrawCircle(float cx, float cy, float r)
 {
+    if (!ArcFits(r, r))
+        return false;
+    cairo_move_to(m_pContext, double(cx) + r, cy);
+    cairo_arc(m_pContext, cx, cy, r, 0.0, cairomgr_detail::kFullCircle);
+    return true;
+}
+
+bool CCairoMgr::DrawEllipse(float cx, float cy, float rx, float ry)
+{
+    if (!ArcFits(rx, ry))
+        return false;
     cairo_save(m_pContext);
     cairo_translate(m_pContext, cx, cy);
     cairo_scale(m_pContext, rx, ry);
     cairo_arc(m_pContext, 0.0, 0.0, 1.0, 0.0, cairomgr_detail::kFullCircle);
     cairo_restore(m_pContext);
+    return true;
 }
 
 void CCairoMgr::DrawLine(float x1, float y1, float x2, float y2)
@@ -161,7 +178,14 @@ Vec2<float> CCairoMgr::GetCurrentPoint() const
 }
 
 void CCairoMgr::Fill() { cairo_fill_preserve(m_pContext); }
-void CCairoMgr::Stroke() { cairo_stroke(m_pContext); }
+bool CCairoMgr::Stroke()
+{
+    const double half = cairo_get_line_width(m_pContext) / 2;
+    if (!ArcFits(half, half))
+        return false;
+    cairo_stroke(m_pContext);
+    return true;
+}
 
 void CCairoMgr::SetFillRule(uint8 rule)
 {

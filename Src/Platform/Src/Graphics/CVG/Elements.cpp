@@ -105,8 +105,8 @@ bool IGraphicsElement::PaintUrl(CCairoMgr& cairo, BinMem& stream, uint32 offset,
         return false;
     if (fill)
         cairo.Fill();
-    else
-        cairo.Stroke();
+    else if (!cairo.Stroke())
+        return false;
     return stream.Seek(back, Stream::eSeekStart);
 }
 
@@ -135,8 +135,7 @@ bool IGraphicsElement::Stroke(CCairoMgr& cairo, BinMem& stream)
     case ptUrl:
         return PaintUrl(cairo, stream, m_nStrokeColor, false);
     default:
-        cairo.Stroke();
-        return true;
+        return cairo.Stroke();
     }
 }
 
@@ -171,9 +170,10 @@ void IGraphicsElement::ApplyElementOpacity(CCairoMgr::TStops& stops) const
         stops[i].opacity *= factor;
 }
 
-void CRectElement::DrawShape(CCairoMgr& cairo) const
+bool CRectElement::DrawShape(CCairoMgr& cairo) const
 {
     cairo.DrawRect(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
+    return true;
 }
 
 bool CRectElement::GetBoundingBox(Envelope<float>& box) const
@@ -183,7 +183,7 @@ bool CRectElement::GetBoundingBox(Envelope<float>& box) const
     return true;
 }
 
-void CCircleElement::DrawShape(CCairoMgr& cairo) const { cairo.DrawCircle(m_fValues[0], m_fValues[1], m_fValues[2]); }
+bool CCircleElement::DrawShape(CCairoMgr& cairo) const { return cairo.DrawCircle(m_fValues[0], m_fValues[1], m_fValues[2]); }
 
 bool CCircleElement::GetBoundingBox(Envelope<float>& box) const
 {
@@ -192,9 +192,9 @@ bool CCircleElement::GetBoundingBox(Envelope<float>& box) const
     return true;
 }
 
-void CEllipseElement::DrawShape(CCairoMgr& cairo) const
+bool CEllipseElement::DrawShape(CCairoMgr& cairo) const
 {
-    cairo.DrawEllipse(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
+    return cairo.DrawEllipse(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
 }
 
 bool CEllipseElement::GetBoundingBox(Envelope<float>& box) const
@@ -204,9 +204,10 @@ bool CEllipseElement::GetBoundingBox(Envelope<float>& box) const
     return true;
 }
 
-void CLineElement::DrawShape(CCairoMgr& cairo) const
+bool CLineElement::DrawShape(CCairoMgr& cairo) const
 {
     cairo.DrawLine(m_fValues[0], m_fValues[1], m_fValues[2], m_fValues[3]);
+    return true;
 }
 
 bool CLineElement::GetBoundingBox(Envelope<float>& box) const
