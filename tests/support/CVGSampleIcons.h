@@ -36,7 +36,8 @@ inline std::vector<CvgSampleIcon> CvgSampleIcons()
                  .U32(radial)
                  .U32(0x000000)
                  .Num(2);
-             w.Shape(kRect, W::kFillUrl | W::kStrokeNone | (W::kAllDefaults & ~W::kDefFillOpacity)).Nums({6, 30, 36, 12});
+             w.Shape(kRect, W::kFillUrl | W::kStrokeNone | (W::kAllDefaults & ~W::kDefFillOpacity))
+                 .Nums({6, 30, 36, 12});
              const uint32_t patch = w.Offset();
              w.U32(0).Num(0.8).End();
              w.Patch(patch, w.Offset());
@@ -86,7 +87,8 @@ inline std::vector<CvgSampleIcon> CvgSampleIcons()
                  .Num(3)
                  .U8(2)
                  .Num(0.6);
-             w.Shape(kEllipse, W::kFillColor | W::kStrokeDefault | W::kDefRule | W::kDefWidth | W::kDefCap | W::kDefJoin)
+             w.Shape(kEllipse,
+                     W::kFillColor | W::kStrokeDefault | W::kDefRule | W::kDefWidth | W::kDefCap | W::kDefJoin)
                  .Nums({24, 30, 14, 8})
                  .U32(0x00FF00)
                  .Num(0.4)

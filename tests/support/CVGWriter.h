@@ -22,7 +22,8 @@ public:
     static constexpr uint16_t kStrokeColor = 0x00, kStrokeDefault = 0x10, kStrokeNone = 0x20, kStrokeUrl = 0x30;
     static constexpr uint16_t kDefRule = 0x04, kDefFillOpacity = 0x08, kDefWidth = 0x40, kDefStrokeOpacity = 0x80,
                               kDefCap = 0x100, kDefJoin = 0x200;
-    static constexpr uint16_t kAllDefaults = kDefRule | kDefFillOpacity | kDefWidth | kDefStrokeOpacity | kDefCap | kDefJoin;
+    static constexpr uint16_t kAllDefaults =
+        kDefRule | kDefFillOpacity | kDefWidth | kDefStrokeOpacity | kDefCap | kDefJoin;
 
     // kind 0: float numbers, 1: lite numbers, 2: lite numbers in a zlib body. version1: the
     // 20-byte header (kind 1 only).

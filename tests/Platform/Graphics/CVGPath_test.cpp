@@ -94,7 +94,8 @@ TEST_F(CVGPath, BoundingBoxes)
          },
          1, 2, 6, 3},
         // The curve's samples count, not its control points.
-        {"curve", [](W& w) { w.U8(E::roMoveTo).Nums({10, 10}).U8(E::roCurveTo).Nums({1, 10, 30, 30, 30, 30, 10}).U8(20); },
+        {"curve",
+         [](W& w) { w.U8(E::roMoveTo).Nums({10, 10}).U8(E::roCurveTo).Nums({1, 10, 30, 30, 30, 30, 10}).U8(20); },
          10, 10, 30, 25},
         // After a close the relative move starts at the subpath's start, not at the last point.
         {"close then relative move",
@@ -225,7 +226,8 @@ TEST_F(CVGPath, EndsAndFailures)
 
 TEST_F(CVGPath, InitResetsTheBoxOnly)
 {
-    ASSERT_TRUE(DrawPath([](W& w) { w.U8(E::roMoveTo).Nums({30, 30}).U8(E::roCurveTo).Nums({1, 1, 1, 8, 2, 10, 10}); }));
+    ASSERT_TRUE(DrawPath(
+        [](W& w) { w.U8(E::roMoveTo).Nums({30, 30}).U8(E::roCurveTo).Nums({1, 1, 1, 8, 2, 10, 10}); }));
     m_pPath->Init();
     const pz::Envelope<float> box = Box();
     EXPECT_EQ(box.left, 0.0f);

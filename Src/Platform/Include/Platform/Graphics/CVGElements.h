@@ -273,6 +273,22 @@ public:
     // Reads the operands and combines the transformation into matrix.
     virtual bool Load(CCairoMgr& cairo, BinMem& stream, cairo_matrix_t& matrix) const = 0;
     virtual bool Skip(BinMem& stream) const = 0;
+
+protected:
+    // Reads the N numbers of an operation and hands them to use; false when one is missing.
+    template <int N, class Use> static bool WithOperands(BinMem& stream, Use use)
+    {
+        float v[N];
+        for (float& f : v)
+            if (!stream.Read(f))
+                return false;
+        use(static_cast<const float*>(v));
+        return true;
+    }
+    template <int N> static bool SkipOperands(BinMem& stream)
+    {
+        return WithOperands<N>(stream, [](const float*) {});
+    }
 };
 
 #define PZ_CVG_TRANSFORM_ELEMENT(Name)                                                             \

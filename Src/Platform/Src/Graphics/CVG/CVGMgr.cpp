@@ -70,6 +70,47 @@ bool RenderScaled(CCVGRenderer& renderer, Offscreen& target, const CCVGMgr::TSca
     return renderer.ReadHeader(target, scale, rotate) && renderer.Render();
 }
 
+// What a load renders into: a target size (post-processed) or a scale and rotation.
+struct PForm {
+    Offscreen& target;
+    const CCVGMgr::TSize* size;
+    const CCVGMgr::TScale* scale;
+    CCVGMgr::TRotate rotate;
+    bool sysImage;
+    CCVGRenderer::ECairoMgr which = CCVGRenderer::cmStandard;
+    uint32 fromColour = 0, toColour = 0;
+};
+
+inline PForm Sized(Offscreen& target, const CCVGMgr::TSize& size, bool sysImage)
+{
+    return {target, &size, nullptr, CCVGMgr::TRotate(), sysImage};
+}
+
+inline PForm Scaled(Offscreen& target, const CCVGMgr::TScale& scale, bool sysImage,
+                    CCVGMgr::TRotate rotate = CCVGMgr::TRotate())
+{
+    return {target, nullptr, &scale, rotate, sysImage};
+}
+
+inline PForm Replacing(PForm form, uint32 fromColour, uint32 toColour)
+{
+    form.which = CCVGRenderer::cmReplacing;
+    form.fromColour = fromColour;
+    form.toColour = toColour;
+    return form;
+}
+
+// One whole load under the renderer's lock: prepare leaves the image in the image stream.
+template <class Prepare> bool Load(const PForm& form, Prepare prepare)
+{
+    CCVGRenderer* renderer = Renderer();
+    PLoad load(renderer, form.sysImage, form.which, form.fromColour, form.toColour);
+    if (!load || !prepare())
+        return false;
+    return form.size ? RenderSized(*renderer, form.target, *form.size)
+                     : RenderScaled(*renderer, form.target, *form.scale, form.rotate);
+}
+
 // The collection held in memory: the first size bytes of source, or source inflated.
 bool CopyCollection(BinMem& source, uint32 size, BinMem& out)
 {
@@ -92,8 +133,6 @@ bool InflateCollection(BinMem& source, uint32 inflatedSize, BinMem& out)
 
 } // namespace cvgmgr_detail
 
-using cvgmgr_detail::PLoad;
-using cvgmgr_detail::Renderer;
 
 CCVGMgr::CCVGMgr() : m_pCollection(nullptr) {}
 
@@ -101,7 +140,7 @@ CCVGMgr::~CCVGMgr() { delete m_pCollection; }
 
 bool CCVGMgr::LoadImage2Memory(Stream& source, uint32 offset, uint32 size, std::int8_t kind)
 {
-    CCVGRenderer* renderer = Renderer();
+    CCVGRenderer* renderer = cvgmgr_detail::Renderer();
     if (!renderer)
         return false;
     ThreadSyncLock lock(renderer->GetLoadLock());
@@ -128,7 +167,7 @@ bool CCVGMgr::LoadImage2Memory(Stream& source, uint32 offset, uint32 size, std::
 
 bool CCVGMgr::ReadCVGSize(BinMem& source, float& width, float& height)
 {
-    CCVGRenderer* renderer = Renderer();
+    CCVGRenderer* renderer = cvgmgr_detail::Renderer();
     return renderer && renderer->ReadSize(source, width, height);
 }
 
@@ -167,7 +206,7 @@ bool CCVGMgr::ReadMvgHeader(Stream& stream, uint16 index, uint32& offset, uint32
     if (entry + 8 > total || !stream.Seek(entry, Stream::eSeekStart) || !stream.Read(offset) || !stream.Read(size))
         return false;
     // Entries come from outside: the image must lie within the collection.
-    if (uint64(offset) + size > static_cast<uint64>(total))
+    if (size == 0 || uint64(offset) + size > static_cast<uint64>(total))
         return false;
     return stream.Seek(static_cast<long>(offset), Stream::eSeekStart) && ReadCVGHeader(stream, kind);
 }
@@ -210,96 +249,94 @@ bool CCVGMgr::PrepareForRendering(const StringW& path, Stream&)
 
 bool CCVGMgr::LoadCVG(Offscreen& target, Stream& stream, const TSize& size, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
-    return load && PrepareForRendering(stream, stream) && cvgmgr_detail::RenderSized(*Renderer(), target, size);
+    return cvgmgr_detail::Load(cvgmgr_detail::Sized(target, size, sysImage),
+                               [&] { return PrepareForRendering(stream, stream); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, Stream& stream, const TScale& scale, const TRotate& rotate, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
-    return load && PrepareForRendering(stream, stream) &&
-           cvgmgr_detail::RenderScaled(*Renderer(), target, scale, rotate);
+    return cvgmgr_detail::Load(cvgmgr_detail::Scaled(target, scale, sysImage, rotate),
+                               [&] { return PrepareForRendering(stream, stream); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, uint16 index, const TSize& size, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
-    return load && m_pCollection && PrepareForRendering(index, *m_pCollection) &&
-           cvgmgr_detail::RenderSized(*Renderer(), target, size);
+    return cvgmgr_detail::Load(cvgmgr_detail::Sized(target, size, sysImage),
+                               [&] { return m_pCollection && PrepareForRendering(index, *m_pCollection); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, uint16 index, const TScale& scale, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
-    return load && m_pCollection && PrepareForRendering(index, *m_pCollection) &&
-           cvgmgr_detail::RenderScaled(*Renderer(), target, scale, TRotate());
+    return cvgmgr_detail::Load(cvgmgr_detail::Scaled(target, scale, sysImage),
+                               [&] { return m_pCollection && PrepareForRendering(index, *m_pCollection); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, uint16 index, uint32 fromColour, uint32 toColour, const TSize& size,
                       bool sysImage)
 {
-    PLoad load(Renderer(), sysImage, CCVGRenderer::cmReplacing, fromColour, toColour);
-    return load && m_pCollection && PrepareForRendering(index, *m_pCollection) &&
-           cvgmgr_detail::RenderSized(*Renderer(), target, size);
+    return cvgmgr_detail::Load(
+        cvgmgr_detail::Replacing(cvgmgr_detail::Sized(target, size, sysImage), fromColour, toColour),
+        [&] { return m_pCollection && PrepareForRendering(index, *m_pCollection); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, uint16 index, uint32 fromColour, uint32 toColour, const TScale& scale,
                       bool sysImage)
 {
-    PLoad load(Renderer(), sysImage, CCVGRenderer::cmReplacing, fromColour, toColour);
-    return load && m_pCollection && PrepareForRendering(index, *m_pCollection) &&
-           cvgmgr_detail::RenderScaled(*Renderer(), target, scale, TRotate());
+    return cvgmgr_detail::Load(
+        cvgmgr_detail::Replacing(cvgmgr_detail::Scaled(target, scale, sysImage), fromColour, toColour),
+        [&] { return m_pCollection && PrepareForRendering(index, *m_pCollection); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, BinMem& source, uint32 size, uint16 index, const TSize& targetSize,
                       bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem collection;
-    return load && cvgmgr_detail::CopyCollection(source, size, collection) &&
-           PrepareForRendering(index, collection) && cvgmgr_detail::RenderSized(*Renderer(), target, targetSize);
+    return cvgmgr_detail::Load(cvgmgr_detail::Sized(target, targetSize, sysImage), [&] {
+        return cvgmgr_detail::CopyCollection(source, size, collection) && PrepareForRendering(index, collection);
+    });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, BinMem& source, uint32 size, uint16 index, const TScale& scale,
                       bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem collection;
-    return load && cvgmgr_detail::CopyCollection(source, size, collection) &&
-           PrepareForRendering(index, collection) && cvgmgr_detail::RenderScaled(*Renderer(), target, scale, TRotate());
+    return cvgmgr_detail::Load(cvgmgr_detail::Scaled(target, scale, sysImage), [&] {
+        return cvgmgr_detail::CopyCollection(source, size, collection) && PrepareForRendering(index, collection);
+    });
 }
 
 bool CCVGMgr::LoadCompressedCVG(Offscreen& target, BinMem& source, uint32 inflatedSize, uint16 index,
                                 const TSize& size, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem collection;
-    return load && cvgmgr_detail::InflateCollection(source, inflatedSize, collection) &&
-           PrepareForRendering(index, collection) && cvgmgr_detail::RenderSized(*Renderer(), target, size);
+    return cvgmgr_detail::Load(cvgmgr_detail::Sized(target, size, sysImage), [&] {
+        return cvgmgr_detail::InflateCollection(source, inflatedSize, collection) &&
+               PrepareForRendering(index, collection);
+    });
 }
 
 bool CCVGMgr::LoadCompressedCVG(Offscreen& target, BinMem& source, uint32 inflatedSize, uint16 index,
                                 const TScale& scale, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem collection;
-    return load && cvgmgr_detail::InflateCollection(source, inflatedSize, collection) &&
-           PrepareForRendering(index, collection) && cvgmgr_detail::RenderScaled(*Renderer(), target, scale, TRotate());
+    return cvgmgr_detail::Load(cvgmgr_detail::Scaled(target, scale, sysImage), [&] {
+        return cvgmgr_detail::InflateCollection(source, inflatedSize, collection) &&
+               PrepareForRendering(index, collection);
+    });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, const StringW& path, const TSize& size, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem unused;
-    return load && PrepareForRendering(path, unused) && cvgmgr_detail::RenderSized(*Renderer(), target, size);
+    return cvgmgr_detail::Load(cvgmgr_detail::Sized(target, size, sysImage),
+                               [&] { return PrepareForRendering(path, unused); });
 }
 
 bool CCVGMgr::LoadCVG(Offscreen& target, const StringW& path, const TScale& scale, bool sysImage)
 {
-    PLoad load(Renderer(), sysImage);
     BinMem unused;
-    return load && PrepareForRendering(path, unused) &&
-           cvgmgr_detail::RenderScaled(*Renderer(), target, scale, TRotate());
+    return cvgmgr_detail::Load(cvgmgr_detail::Scaled(target, scale, sysImage),
+                               [&] { return PrepareForRendering(path, unused); });
 }
 
 } // namespace pz

@@ -6,11 +6,11 @@
 #include <Platform/Graphics/CVGImageStream.h>
 #include <Platform/Graphics/CVGPathElement.h>
 
+#include <algorithm>
 #include <new>
 
 namespace pz {
 
-using cvglog_detail::SkipBytes;
 
 namespace cvgelements_detail {
 
@@ -26,8 +26,6 @@ inline bool IsSet(uint16 word, uint16 bit) { return (word & bit) != 0; }
 
 } // namespace cvgelements_detail
 
-using cvgelements_detail::IsSet;
-using cvgelements_detail::ReadNumbers;
 
 IElement::~IElement() = default;
 IGradientElement::~IGradientElement() = default;
@@ -62,11 +60,11 @@ bool IGraphicsElement::ReadAndSetFillingAttributes(CCairoMgr& cairo, BinMem& str
     else if ((mode == ptColor || mode == ptUrl) && !stream.Read(m_nFillColor))
         return false;
     m_nFillRule = m_nDefaultFillRule;
-    if (!IsSet(m_nAttributes, atDefaultFillRule) && !stream.Read(m_nFillRule))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultFillRule) && !stream.Read(m_nFillRule))
         return false;
     cairo.SetFillRule(m_nFillRule);
     m_fFillOpacity = m_fDefaultFillOpacity;
-    if (!IsSet(m_nAttributes, atDefaultFillOpacity) && !stream.Read(m_fFillOpacity))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultFillOpacity) && !stream.Read(m_fFillOpacity))
         return false;
     cairo.SetColor(m_nFillColor, m_fFillOpacity);
     return true;
@@ -80,19 +78,19 @@ bool IGraphicsElement::ReadAndSetStrokingAttributes(CCairoMgr& cairo, BinMem& st
     else if ((mode == ptColor || mode == ptUrl) && !stream.Read(m_nStrokeColor))
         return false;
     m_fStrokeWidth = m_fDefaultStrokeWidth;
-    if (!IsSet(m_nAttributes, atDefaultStrokeWidth) && !stream.Read(m_fStrokeWidth))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultStrokeWidth) && !stream.Read(m_fStrokeWidth))
         return false;
     cairo.SetLineWidth(m_fStrokeWidth);
     m_nLineCap = m_nDefaultLineCap;
-    if (!IsSet(m_nAttributes, atDefaultLineCap) && !stream.Read(m_nLineCap))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultLineCap) && !stream.Read(m_nLineCap))
         return false;
     cairo.SetLineCap(m_nLineCap);
     m_nLineJoin = m_nDefaultLineJoin;
-    if (!IsSet(m_nAttributes, atDefaultLineJoin) && !stream.Read(m_nLineJoin))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultLineJoin) && !stream.Read(m_nLineJoin))
         return false;
     cairo.SetLineJoin(m_nLineJoin);
     m_fStrokeOpacity = m_fDefaultStrokeOpacity;
-    if (!IsSet(m_nAttributes, atDefaultStrokeOpacity) && !stream.Read(m_fStrokeOpacity))
+    if (!cvgelements_detail::IsSet(m_nAttributes, atDefaultStrokeOpacity) && !stream.Read(m_fStrokeOpacity))
         return false;
     cairo.SetColor(m_nStrokeColor, m_fStrokeOpacity);
     return true;
@@ -183,7 +181,10 @@ bool CRectElement::GetBoundingBox(Envelope<float>& box) const
     return true;
 }
 
-bool CCircleElement::DrawShape(CCairoMgr& cairo) const { return cairo.DrawCircle(m_fValues[0], m_fValues[1], m_fValues[2]); }
+bool CCircleElement::DrawShape(CCairoMgr& cairo) const
+{
+    return cairo.DrawCircle(m_fValues[0], m_fValues[1], m_fValues[2]);
+}
 
 bool CCircleElement::GetBoundingBox(Envelope<float>& box) const
 {
@@ -213,7 +214,8 @@ bool CLineElement::DrawShape(CCairoMgr& cairo) const
 bool CLineElement::GetBoundingBox(Envelope<float>& box) const
 {
     const float* v = m_fValues;
-    box = Envelope<float>(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]), false);
+    box = Envelope<float>(std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3]),
+                          false);
     return true;
 }
 
@@ -252,7 +254,7 @@ bool IPolyElement::GetBoundingBox(Envelope<float>& box) const
 bool CSolidColorElement::Render(CCairoMgr&, BinMem& stream)
 {
     float opacity;
-    return SkipBytes(stream, 4) && stream.Read(opacity);
+    return cvglog_detail::SkipBytes(stream, 4) && stream.Read(opacity);
 }
 
 bool CSolidColorElement::RenderUrl(CCairoMgr& cairo, BinMem& stream, const IGraphicsElement*)
@@ -368,14 +370,14 @@ bool IGradientElement::SkipGradientTransformAttribute(CElementsMgr& elements, Bi
 bool IGradientElement::SkipGradient(BinMem& stream, CElementsMgr& elements, uint8 coordinateCount)
 {
     float v[4];
-    if (!SkipBytes(stream, 3) || !ReadNumbers(stream, v, coordinateCount) ||
+    if (!cvglog_detail::SkipBytes(stream, 3) || !cvgelements_detail::ReadNumbers(stream, v, coordinateCount) ||
         !SkipGradientTransformAttribute(elements, stream))
         return false;
     uint8 count = 0;
     if (!stream.Read(count))
         return false;
     for (uint8 i = 0; i < count; ++i)
-        if (!stream.Read(v[0]) || !SkipBytes(stream, 4) || !stream.Read(v[1]))
+        if (!stream.Read(v[0]) || !cvglog_detail::SkipBytes(stream, 4) || !stream.Read(v[1]))
             return false;
     return true;
 }
@@ -386,7 +388,7 @@ bool CLinearGradientElement::RenderUrl(CCairoMgr& cairo, BinMem& stream, const I
 {
     uint8 units = 0;
     float v[4];
-    if (!stream.Read(m_nFlags) || !stream.Read(units) || !ReadNumbers(stream, v, 4))
+    if (!stream.Read(m_nFlags) || !stream.Read(units) || !cvgelements_detail::ReadNumbers(stream, v, 4))
         return false;
     return cvgelements_detail::FinishGradient(*this, *m_pElements, cairo, stream, m_nFlags, units, owner,
                                               [&](const CCairoMgr::TStops& stops) {
@@ -400,7 +402,7 @@ bool CRadialGradientElement::RenderUrl(CCairoMgr& cairo, BinMem& stream, const I
 {
     uint8 units = 0;
     float v[3];
-    if (!stream.Read(m_nFlags) || !stream.Read(units) || !ReadNumbers(stream, v, 3))
+    if (!stream.Read(m_nFlags) || !stream.Read(units) || !cvgelements_detail::ReadNumbers(stream, v, 3))
         return false;
     return cvgelements_detail::FinishGradient(*this, *m_pElements, cairo, stream, m_nFlags, units, owner,
                                               [&](const CCairoMgr::TStops& stops) {
@@ -411,20 +413,7 @@ bool CRadialGradientElement::RenderUrl(CCairoMgr& cairo, BinMem& stream, const I
 // ---- Transforms ----
 
 namespace cvgelements_detail {
-// Reads the N numbers of an operation and hands them on.
-template <int N, class Use> bool WithNumbers(BinMem& stream, Use use)
-{
-    float v[N];
-    if (!ReadNumbers(stream, v, N))
-        return false;
-    use(v);
-    return true;
-}
-template <int N> bool SkipNumbers(BinMem& stream)
-{
-    return WithNumbers<N>(stream, [](const float*) {});
-}
-inline cairo_matrix_t MatrixOf(const float* v)
+cairo_matrix_t MatrixOf(const float* v)
 {
     cairo_matrix_t m;
     cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -432,61 +421,58 @@ inline cairo_matrix_t MatrixOf(const float* v)
 }
 } // namespace cvgelements_detail
 
-using cvgelements_detail::SkipNumbers;
-using cvgelements_detail::WithNumbers;
-
 bool CMatrixElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<6>(stream, [&](const float* v) { cairo.Transform(cvgelements_detail::MatrixOf(v)); });
+    return WithOperands<6>(stream, [&](const float* v) { cairo.Transform(cvgelements_detail::MatrixOf(v)); });
 }
 
 bool CMatrixElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    return WithNumbers<6>(stream,
+    return WithOperands<6>(stream,
                           [&](const float* v) { CCairoMgr::Transform(matrix, cvgelements_detail::MatrixOf(v)); });
 }
 
-bool CMatrixElement::Skip(BinMem& stream) const { return SkipNumbers<6>(stream); }
+bool CMatrixElement::Skip(BinMem& stream) const { return SkipOperands<6>(stream); }
 
 bool CScaleElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<2>(stream, [&](const float* v) { cairo.Scale(v[0], v[1]); });
+    return WithOperands<2>(stream, [&](const float* v) { cairo.Scale(v[0], v[1]); });
 }
 
 bool CScaleElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    return WithNumbers<2>(stream, [&](const float* v) { CCairoMgr::Scale(v[0], v[1], matrix); });
+    return WithOperands<2>(stream, [&](const float* v) { CCairoMgr::Scale(v[0], v[1], matrix); });
 }
 
-bool CScaleElement::Skip(BinMem& stream) const { return SkipNumbers<2>(stream); }
+bool CScaleElement::Skip(BinMem& stream) const { return SkipOperands<2>(stream); }
 
 bool CTranslateElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<2>(stream, [&](const float* v) { cairo.Translate(v[0], v[1]); });
+    return WithOperands<2>(stream, [&](const float* v) { cairo.Translate(v[0], v[1]); });
 }
 
 bool CTranslateElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    return WithNumbers<2>(stream, [&](const float* v) { CCairoMgr::Translate(v[0], v[1], matrix); });
+    return WithOperands<2>(stream, [&](const float* v) { CCairoMgr::Translate(v[0], v[1], matrix); });
 }
 
-bool CTranslateElement::Skip(BinMem& stream) const { return SkipNumbers<2>(stream); }
+bool CTranslateElement::Skip(BinMem& stream) const { return SkipOperands<2>(stream); }
 
 bool CRotateElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<3>(stream, [&](const float* v) { cairo.Rotate(v[0], v[1], v[2]); });
+    return WithOperands<3>(stream, [&](const float* v) { cairo.Rotate(v[0], v[1], v[2]); });
 }
 
 bool CRotateElement::Load(CCairoMgr&, BinMem& stream, cairo_matrix_t& matrix) const
 {
-    return WithNumbers<3>(stream, [&](const float* v) { CCairoMgr::Rotate(v[0], v[1], v[2], matrix); });
+    return WithOperands<3>(stream, [&](const float* v) { CCairoMgr::Rotate(v[0], v[1], v[2], matrix); });
 }
 
-bool CRotateElement::Skip(BinMem& stream) const { return SkipNumbers<3>(stream); }
+bool CRotateElement::Skip(BinMem& stream) const { return SkipOperands<3>(stream); }
 
 bool CSchewXElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<1>(stream, [&](const float* v) { cairo.SkewX(v[0]); });
+    return WithOperands<1>(stream, [&](const float* v) { cairo.SkewX(v[0]); });
 }
 
 bool CSchewXElement::Load(CCairoMgr&, BinMem&, cairo_matrix_t&) const { return false; }
@@ -494,7 +480,7 @@ bool CSchewXElement::Skip(BinMem&) const { return false; }
 
 bool CSchewYElement::Render(CCairoMgr& cairo, BinMem& stream)
 {
-    return WithNumbers<1>(stream, [&](const float* v) { cairo.SkewY(v[0]); });
+    return WithOperands<1>(stream, [&](const float* v) { cairo.SkewY(v[0]); });
 }
 
 bool CSchewYElement::Load(CCairoMgr&, BinMem&, cairo_matrix_t&) const { return false; }
