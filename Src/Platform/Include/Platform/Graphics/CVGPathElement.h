@@ -22,12 +22,14 @@ public:
     typedef void (CPathElement::*TAdd1)(CCairoMgr&, float);
     typedef void (CPathElement::*TAddCurve)(CCairoMgr&, const float*, const float*);
 
+    // The drawing and bookkeeping operations are template arguments: the loops are made once
+    // per command, with no member pointers to pass around.
     class IMove : public ICommand {
     public:
         explicit IMove(CPathElement& path) : m_pPath(&path) {}
 
     protected:
-        bool Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add);
+        template <TDraw2 draw, TAdd2 add> bool Render(CCairoMgr& cairo, BinMem& stream);
         CPathElement* m_pPath;
     };
 
@@ -36,8 +38,8 @@ public:
         explicit ILine(CPathElement& path) : m_pPath(&path) {}
 
     protected:
-        bool Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add);
-        bool Render(CCairoMgr& cairo, BinMem& stream, TDraw1 draw, TAdd1 add);
+        template <TDraw2 draw, TAdd2 add> bool RenderPoints(CCairoMgr& cairo, BinMem& stream);
+        template <TDraw1 draw, TAdd1 add> bool RenderCoordinates(CCairoMgr& cairo, BinMem& stream);
         CPathElement* m_pPath;
     };
 
@@ -51,34 +53,24 @@ public:
         CPathElement* m_pPath;
     };
 
-#define PZ_CVG_PATH_COMMAND(Name, Base, Call)                                                      \
+#define PZ_CVG_PATH_COMMAND(Name, Base)                                                            \
     class Name : public Base {                                                                     \
     public:                                                                                        \
         using Base::Base;                                                                          \
-        bool Render(CCairoMgr& cairo, BinMem& stream, CPathElement&) override { return Call; }   \
+        bool Render(CCairoMgr& cairo, BinMem& stream, CPathElement& path) override;               \
     }
-    PZ_CVG_PATH_COMMAND(CMoveTo, IMove,
-                        IMove::Render(cairo, stream, &CCairoMgr::MoveTo, &CPathElement::AddAbsolutePoint));
-    PZ_CVG_PATH_COMMAND(CRelativeMoveTo, IMove,
-                        IMove::Render(cairo, stream, &CCairoMgr::RelativeMoveTo, &CPathElement::AddRelativePoint));
-    PZ_CVG_PATH_COMMAND(CLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::LineTo, &CPathElement::AddAbsolutePoint));
-    PZ_CVG_PATH_COMMAND(CRelativeLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::RelativeLineTo, &CPathElement::AddRelativePoint));
-    PZ_CVG_PATH_COMMAND(CHorizontalLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::HorizontalLineTo, &CPathElement::AddHAbsolutePoint));
-    PZ_CVG_PATH_COMMAND(CRelativeHorizontalLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::RelativeHorizontalLineTo,
-                                      &CPathElement::AddHRelativePoint));
-    PZ_CVG_PATH_COMMAND(CVerticalLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::VerticalLineTo, &CPathElement::AddVAbsolutePoint));
-    PZ_CVG_PATH_COMMAND(CRelativeVerticalLineTo, ILine,
-                        ILine::Render(cairo, stream, &CCairoMgr::RelativeVerticalLineTo,
-                                      &CPathElement::AddVRelativePoint));
-    PZ_CVG_PATH_COMMAND(CCurveTo, ICurve, ICurve::Render(cairo, stream, false));
-    PZ_CVG_PATH_COMMAND(CRelativeCurveTo, ICurve, ICurve::Render(cairo, stream, true));
-    PZ_CVG_PATH_COMMAND(CSmoothCurveTo, ICurve, ICurve::SmoothRender(cairo, stream, false));
-    PZ_CVG_PATH_COMMAND(CRelativeSmoothCurveTo, ICurve, ICurve::SmoothRender(cairo, stream, true));
+    PZ_CVG_PATH_COMMAND(CMoveTo, IMove);
+    PZ_CVG_PATH_COMMAND(CRelativeMoveTo, IMove);
+    PZ_CVG_PATH_COMMAND(CLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CRelativeLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CHorizontalLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CRelativeHorizontalLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CVerticalLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CRelativeVerticalLineTo, ILine);
+    PZ_CVG_PATH_COMMAND(CCurveTo, ICurve);
+    PZ_CVG_PATH_COMMAND(CRelativeCurveTo, ICurve);
+    PZ_CVG_PATH_COMMAND(CSmoothCurveTo, ICurve);
+    PZ_CVG_PATH_COMMAND(CRelativeSmoothCurveTo, ICurve);
 #undef PZ_CVG_PATH_COMMAND
 
     class CClosePath : public ICommand {

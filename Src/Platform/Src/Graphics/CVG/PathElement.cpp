@@ -166,7 +166,8 @@ void CPathElement::AddCurveRelativePoints(CCairoMgr& cairo, const float* xs, con
 
 // ---- Commands ----
 
-bool CPathElement::IMove::Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add)
+template <CPathElement::TDraw2 draw, CPathElement::TAdd2 add>
+bool CPathElement::IMove::Render(CCairoMgr& cairo, BinMem& stream)
 {
     float x, y;
     if (!stream.Read(x) || !stream.Read(y))
@@ -197,20 +198,84 @@ template <int N, class Step> bool LineLoop(BinMem& stream, bool& previousCurve, 
 }
 } // namespace cvgpath_detail
 
-bool CPathElement::ILine::Render(CCairoMgr& cairo, BinMem& stream, TDraw2 draw, TAdd2 add)
+template <CPathElement::TDraw2 draw, CPathElement::TAdd2 add>
+bool CPathElement::ILine::RenderPoints(CCairoMgr& cairo, BinMem& stream)
 {
-    return cvgpath_detail::LineLoop<2>(stream, m_pPath->m_bPreviousCurve, [&](const float* v) {
-        (m_pPath->*add)(cairo, v[0], v[1]);
+    CPathElement* path = m_pPath;
+    return cvgpath_detail::LineLoop<2>(stream, path->m_bPreviousCurve, [path, &cairo](const float* v) {
+        (path->*add)(cairo, v[0], v[1]);
         (cairo.*draw)(v[0], v[1]);
     });
 }
 
-bool CPathElement::ILine::Render(CCairoMgr& cairo, BinMem& stream, TDraw1 draw, TAdd1 add)
+template <CPathElement::TDraw1 draw, CPathElement::TAdd1 add>
+bool CPathElement::ILine::RenderCoordinates(CCairoMgr& cairo, BinMem& stream)
 {
-    return cvgpath_detail::LineLoop<1>(stream, m_pPath->m_bPreviousCurve, [&](const float* v) {
-        (m_pPath->*add)(cairo, v[0]);
+    CPathElement* path = m_pPath;
+    return cvgpath_detail::LineLoop<1>(stream, path->m_bPreviousCurve, [path, &cairo](const float* v) {
+        (path->*add)(cairo, v[0]);
         (cairo.*draw)(v[0]);
     });
+}
+
+bool CPathElement::CMoveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return IMove::Render<&CCairoMgr::MoveTo, &CPathElement::AddAbsolutePoint>(cairo, stream);
+}
+
+bool CPathElement::CRelativeMoveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return IMove::Render<&CCairoMgr::RelativeMoveTo, &CPathElement::AddRelativePoint>(cairo, stream);
+}
+
+bool CPathElement::CLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderPoints<&CCairoMgr::LineTo, &CPathElement::AddAbsolutePoint>(cairo, stream);
+}
+
+bool CPathElement::CRelativeLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderPoints<&CCairoMgr::RelativeLineTo, &CPathElement::AddRelativePoint>(cairo, stream);
+}
+
+bool CPathElement::CHorizontalLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderCoordinates<&CCairoMgr::HorizontalLineTo, &CPathElement::AddHAbsolutePoint>(cairo, stream);
+}
+
+bool CPathElement::CRelativeHorizontalLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderCoordinates<&CCairoMgr::RelativeHorizontalLineTo, &CPathElement::AddHRelativePoint>(cairo, stream);
+}
+
+bool CPathElement::CVerticalLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderCoordinates<&CCairoMgr::VerticalLineTo, &CPathElement::AddVAbsolutePoint>(cairo, stream);
+}
+
+bool CPathElement::CRelativeVerticalLineTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return RenderCoordinates<&CCairoMgr::RelativeVerticalLineTo, &CPathElement::AddVRelativePoint>(cairo, stream);
+}
+
+bool CPathElement::CCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return ICurve::Render(cairo, stream, false);
+}
+
+bool CPathElement::CRelativeCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return ICurve::Render(cairo, stream, true);
+}
+
+bool CPathElement::CSmoothCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return SmoothRender(cairo, stream, false);
+}
+
+bool CPathElement::CRelativeSmoothCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
+{
+    return SmoothRender(cairo, stream, true);
 }
 
 bool CPathElement::ICurve::Render(CCairoMgr& cairo, BinMem& stream, bool relative)
