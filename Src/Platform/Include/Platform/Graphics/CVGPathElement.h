@@ -48,7 +48,7 @@ public:
         explicit ICurve(CPathElement& path) : m_pPath(&path) {}
 
     protected:
-        bool Render(CCairoMgr& cairo, BinMem& stream, bool relative);
+        bool CurveRender(CCairoMgr& cairo, BinMem& stream, bool relative);
         bool SmoothRender(CCairoMgr& cairo, BinMem& stream, bool relative);
         CPathElement* m_pPath;
     };

@@ -260,12 +260,12 @@ bool CPathElement::CRelativeVerticalLineTo::Render(CCairoMgr& cairo, BinMem& str
 
 bool CPathElement::CCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
 {
-    return ICurve::Render(cairo, stream, false);
+    return CurveRender(cairo, stream, false);
 }
 
 bool CPathElement::CRelativeCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
 {
-    return ICurve::Render(cairo, stream, true);
+    return CurveRender(cairo, stream, true);
 }
 
 bool CPathElement::CSmoothCurveTo::Render(CCairoMgr& cairo, BinMem& stream, CPathElement&)
@@ -278,7 +278,7 @@ bool CPathElement::CRelativeSmoothCurveTo::Render(CCairoMgr& cairo, BinMem& stre
     return SmoothRender(cairo, stream, true);
 }
 
-bool CPathElement::ICurve::Render(CCairoMgr& cairo, BinMem& stream, bool relative)
+bool CPathElement::ICurve::CurveRender(CCairoMgr& cairo, BinMem& stream, bool relative)
 {
     long n;
     if (!cvgpath_detail::ReadCount(stream, n))
