@@ -811,6 +811,42 @@ void FormatterAndBufferSeeds()
     Seed("DataBuffer", "broken", "YW=J j\n$$");
 }
 
+// ---- Vector-graphics images and collections from the tests' writer ----
+#include "Platform/Graphics/CVGFuzzInput.h"
+#include "support/CVGSampleIcons.h"
+
+void CvgSeeds()
+{
+    using qorfuzz::CvgOptions;
+    std::vector<qortest::CvgWriter::Bytes> images;
+    int n = 0;
+    for (const qortest::CvgSampleIcon& icon : qortest::CvgSampleIcons()) {
+        for (int kind : {0, 1, 2}) {
+            qortest::CvgWriter w(kind);
+            icon.write(w);
+            images.push_back(w.Image());
+            std::string bytes(1, char(CvgOptions::Encode(kind == 1, kind == 2, n % 4, n % 3)));
+            bytes.append(images.back().begin(), images.back().end());
+            Seed("CVGImage", "cvg" + std::to_string(n++), bytes);
+        }
+    }
+    qortest::CvgWriter v1(1, true);
+    v1.Size(16, 16).FillRect(1, 1, 14, 14, 0x336699).End();
+    const qortest::CvgWriter::Bytes v1Image = v1.Image();
+    Seed("CVGImage", "cvg-v1",
+         std::string(1, char(CvgOptions::Encode(false, false, 1, 0))) + std::string(v1Image.begin(), v1Image.end()));
+    const qortest::CvgWriter::Bytes mvg = qortest::CvgCollection(images);
+    const qortest::CvgWriter::Bytes z = qortest::CvgWriter::Zlib(mvg);
+    for (int index = 0; index < 4; ++index) {
+        const uint16_t inflated = uint16_t(mvg.size());
+        std::string head(1, char(CvgOptions::Encode(index & 1, false, index, index * 3)));
+        head += char(inflated & 0xFF);
+        head += char(inflated >> 8);
+        Seed("CVGCollection", "mvg" + std::to_string(index), head + std::string(mvg.begin(), mvg.end()));
+        Seed("CVGCollection", "mvgz" + std::to_string(index), head + std::string(z.begin(), z.end()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -843,5 +879,6 @@ int main(int argc, char** argv)
     ImageFileSeeds();
     QTPolygonSeeds();
     FormatterAndBufferSeeds();
+    CvgSeeds();
     return g_Failures == 0 ? 0 : 1;
 }
