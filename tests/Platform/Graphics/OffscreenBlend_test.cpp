@@ -1,0 +1,173 @@
+#include "GraphicsTest.h"
+
+using namespace pz;
+using qortest::Bytes;
+
+namespace {
+
+using Img = Offscreen;
+
+class OffscreenBlend : public qortest::GraphicsTest {};
+
+TEST_F(OffscreenBlend, BlendBltWeights)
+{
+    struct Case {
+        const char* name;
+        Img::PColorDepth depth;
+        float alpha;
+        Bytes src, dst, expected;
+    };
+    const Case cases[] = {
+        {"half white over black", Img::clrDepthRGB, 0.5f, {255, 255, 255}, {0, 0, 0}, {127, 127, 127}},
+        {"16 bits at half", Img::clrDepth64k, 0.5f, {0xFF, 0xFF}, {0, 0}, {0xEF, 0x7B}},
+        {"opacity 1 copies", Img::clrDepthRGB, 1.0f, {9, 200, 31}, {100, 0, 255}, {9, 200, 31}},
+        {"opacity 0 keeps", Img::clrDepthRGB, 0.0f, {9, 200, 31}, {100, 0, 255}, {100, 0, 255}},
+        {"opacity above 1 is clamped, not wrapped", Img::clrDepthRGB, 2.0f, {255, 255, 255}, {0, 0, 0}, {255, 255, 255}},
+        {"negative opacity is clamped", Img::clrDepthRGB, -1.0f, {255, 255, 255}, {7, 7, 7}, {7, 7, 7}},
+        {"32 bits keep their alpha", Img::clrDepthRGBA, 0.25f, {255, 255, 255, 0}, {0, 0, 0, 9}, {63, 63, 63, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Img dst, src;
+        Make(src, 1, 1, c.depth, Img::ctRGB, 1, {c.src});
+        Make(dst, 1, 1, c.depth, Img::ctRGB, 1, {c.dst});
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(dst.BlendBlt(0, 0, 1, 1, src, 0, 0, c.alpha, Img::ropCopy));
+        EXPECT_EQ(Rows(dst)[0], c.expected);
+        const bool inRange = c.alpha >= 0.0f && c.alpha <= 1.0f;
+        EXPECT_EQ(qortest::AssertionLines(log).size(), inRange ? 0u : 1u);
+    }
+}
+
+TEST_F(OffscreenBlend, BlendBltRefusesMixedChannelOrdersAndSkipsTheKey)
+{
+    Img dst, src;
+    Filled(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    Filled(src, 2, 1, Img::clrDepth64k, Img::ctBGR, 0xFF);
+    EXPECT_FALSE(dst.BlendBlt(0, 0, 2, 1, src, 0, 0, 1.0f, Img::ropCopy));
+    EXPECT_EQ(LastError(), Exception::eInvalidValue);
+    EXPECT_EQ(Rows(dst)[0], Bytes(4, 0));
+
+    Img keyed;
+    Make(keyed, 2, 1, Img::clrDepth64k, Img::ctRGB, 1, {{0x1F, 0xF8, 0xFF, 0xFF}});
+    keyed.SetTrColor(0xF81F, false);
+    ASSERT_TRUE(dst.BlendBlt(0, 0, 2, 1, keyed, 0, 0, 1.0f, Img::ropTransparent));
+    EXPECT_EQ(Rows(dst)[0], (Bytes{0, 0, 0xFF, 0xFF}));
+}
+
+TEST_F(OffscreenBlend, AlphaBlendBlt)
+{
+    struct Case {
+        const char* name;
+        Img::PColorDepth depth;
+        float alpha;
+        Bytes src, dst, expected;
+    };
+    const Case cases[] = {
+        {"alpha 255 weighs 255", Img::clrDepthRGB, 1.0f, {255, 255, 255, 255}, {0, 0, 0}, {254, 254, 254}},
+        {"alpha 0 leaves the pixel", Img::clrDepthRGB, 1.0f, {255, 255, 255, 0}, {5, 6, 7}, {5, 6, 7}},
+        {"transparent destination takes the weight", Img::clrDepthRGBA, 1.0f, {255, 255, 255, 255}, {0, 0, 0, 0}, {254, 254, 254, 255}},
+        {"destination alpha mixes", Img::clrDepthRGBA, 1.0f, {0, 0, 0, 255}, {0, 0, 0, 100}, {0, 0, 0, 254}},
+        {"opacity above 1 is clamped", Img::clrDepthRGB, 1.5f, {255, 255, 255, 128}, {0, 0, 0}, {127, 127, 127}},
+        {"16 bits: fields cut, then mixed", Img::clrDepth64k, 1.0f, {255, 255, 255, 255}, {0, 0}, {0xDE, 0xF7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Img dst, src;
+        Make(src, 1, 1, Img::clrDepthRGBA, Img::ctRGB, 1, {c.src});
+        Make(dst, 1, 1, c.depth, Img::ctBGR, 1, {c.dst});
+        ASSERT_TRUE(dst.AlphaBlendBlt(0, 0, 1, 1, src, 0, 0, c.alpha));
+        EXPECT_EQ(Rows(dst)[0], c.expected);
+    }
+
+    Img d8, d24, s24, s32;
+    Filled(d8, 1, 1, Img::clrDepth256, Img::ctRGB, 0);
+    Filled(d24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    Filled(s24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0xFF);
+    Filled(s32, 1, 1, Img::clrDepthRGBA, Img::ctRGB, 0xFF);
+    EXPECT_FALSE(d8.AlphaBlendBlt(0, 0, 1, 1, s32, 0, 0, 1.0f));
+    EXPECT_EQ(LastError(), Exception::eInvalidValue);
+    ClearError();
+    EXPECT_FALSE(d24.AlphaBlendBlt(0, 0, 1, 1, s24, 0, 0, 1.0f));
+    EXPECT_EQ(LastError(), Exception::eInvalidValue);
+    EXPECT_EQ(Rows(d24)[0], Bytes(3, 0));
+}
+
+TEST_F(OffscreenBlend, ProgressiveBlendStepsByRows)
+{
+    Img img;
+    Filled(img, 1, 4, Img::clrDepthRGB, Img::ctRGB, 0);
+    ASSERT_TRUE(img.ProgressiveBlend(0, 0, 1, 4, 0.0f, 1.0f, 0xFF));
+    // Weights 0, 64, 128, 192: the bottom row stops a step short.
+    EXPECT_EQ(Rows(img), (std::vector<Bytes>{{0, 0, 0}, {63, 0, 0}, {127, 0, 0}, {191, 0, 0}}));
+
+    // Clipping shortens the gradient to the rows that remain; 16-bit ctBGR routes red to the top field.
+    Img img16;
+    Filled(img16, 1, 2, Img::clrDepth64k, Img::ctBGR, 0);
+    ASSERT_TRUE(img16.ProgressiveBlend(0, -2, 1, 4, 0.0f, 1.0f, 0xFF));
+    EXPECT_EQ(Rows(img16), (std::vector<Bytes>{{0, 0}, {0, 0x78}}));
+}
+
+TEST_F(OffscreenBlend, AdjustAlphaBlendSaturates)
+{
+    Img img;
+    Make(img, 4, 1, Img::clrDepthRGBA, Img::ctRGB, 1, {{1, 2, 3, 100, 1, 2, 3, 127, 1, 2, 3, 128, 1, 2, 3, 200}});
+    ASSERT_TRUE(img.AdjustAlphaBlend(0, 0, 4, 1, 2.0f));
+    EXPECT_EQ(Rows(img)[0], (Bytes{1, 2, 3, 200, 1, 2, 3, 254, 1, 2, 3, 255, 1, 2, 3, 255}));
+    ASSERT_TRUE(img.AdjustAlphaBlend(0, 0, 4, 1, 1e30f));
+    EXPECT_EQ(Rows(img)[0][3], 255);
+
+    Img img24;
+    Filled(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    EXPECT_FALSE(img24.AdjustAlphaBlend(0, 0, 1, 1, 2.0f));
+    EXPECT_EQ(LastError(), Exception::eInvalidValue);
+    ClearError();
+    EXPECT_FALSE(img.AdjustAlphaBlend(0, 0, 1, 1, -1.0f));
+    EXPECT_EQ(LastError(), Exception::eInvalidValue);
+}
+
+TEST_F(OffscreenBlend, TransparentColour)
+{
+    Img img16;
+    Filled(img16, 1, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    img16.SetTrColor(int32(0xFF0000FFu), true);
+    EXPECT_EQ(uint32(img16.GetTrColor()), 0xFF00001Fu);
+
+    Img img24;
+    Filled(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    img24.SetTrColor(int32(0xFF123456u), true);
+    EXPECT_EQ(img24.GetTrColor(), 0x123456);
+
+    // Pure red clears the alpha of pixels stored FF 00 00 (ctRGB) or 00 00 FF (ctBGR).
+    for (Img::PColorTypes type : {Img::ctRGB, Img::ctBGR}) {
+        Img img;
+        Make(img, 2, 1, Img::clrDepthRGBA, type, 1, {{0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF}});
+        img.SetTrColor(0xFF, false);
+        EXPECT_EQ(Rows(img)[0][3], type == Img::ctRGB ? 0 : 0xFF);
+        EXPECT_EQ(Rows(img)[0][7], type == Img::ctRGB ? 0xFF : 0);
+    }
+
+    Img src, alpha;
+    Make(src, 2, 1, Img::clrDepthRGB, Img::ctRGB, 1, {{1, 2, 3, 4, 5, 6}});
+    ASSERT_TRUE(alpha.CreateAlphaFrom(src, 0x060504, Img::otMemory));
+    EXPECT_EQ(Rows(alpha)[0], (Bytes{1, 2, 3, 0xFF, 4, 5, 6, 0}));
+    EXPECT_EQ(alpha.GetTrColor(), 0x060504);
+}
+
+TEST_F(OffscreenBlend, NothingAllocated)
+{
+    Img d16, d32, d24, icon;
+    Filled(d16, 8, 8, Img::clrDepth64k, Img::ctRGB, 0);
+    Filled(d32, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0);
+    Filled(d24, 8, 8, Img::clrDepthRGB, Img::ctRGB, 0);
+    Filled(icon, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0x80);
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+    EXPECT_TRUE(d16.AlphaBlendBlt(-2, 1, 8, 8, icon, 0, 0, 1.0f));
+    EXPECT_TRUE(d32.AlphaBlendBlt(0, 0, 8, 8, icon, 0, 0, 1.0f));
+    EXPECT_TRUE(d24.BlendBlt(0, 0, 8, 8, d32, 0, 0, 0.5f, Img::ropTransparent));
+    EXPECT_TRUE(d32.ProgressiveBlend(0, 0, 8, 8, 0.0f, 1.0f, 0x123456));
+    EXPECT_TRUE(d32.AdjustAlphaBlend(0, 0, 8, 8, 0.5f));
+    EXPECT_EQ(faults.Refused(), 0u);
+}
+
+} // namespace
