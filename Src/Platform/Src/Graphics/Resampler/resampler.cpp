@@ -366,13 +366,14 @@ Resampler::Resampler(int src_x, int src_y, int dst_x, int dst_y, Boundary_Op bou
     m_line_uses = rsd::Alloc<int32>(std::size_t(src_y));
     m_line_held = rsd::Alloc<byte>(std::size_t(src_y));
     m_scan_block = offscreen_detail::HeapResize(nullptr, (sizeof(int32) + sizeof(Sample*)) * MAX_SCAN_BUF_SIZE);
+    if (m_scan_block)
+        for (int i = 0; i < MAX_SCAN_BUF_SIZE; ++i) {
+            scan_lines()[i] = -1;
+            scan_bufs()[i] = nullptr;
+        }
     if (!m_out_line || !m_lists_x || !m_lists_y || !m_line_uses || !m_line_held || !m_scan_block) {
         m_state = state_no_memory;
         return;
-    }
-    for (int i = 0; i < MAX_SCAN_BUF_SIZE; ++i) {
-        scan_lines()[i] = -1;
-        scan_bufs()[i] = nullptr;
     }
     count_uses();
 
