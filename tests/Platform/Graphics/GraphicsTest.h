@@ -48,7 +48,7 @@ protected:
     }
 
     // A memory image (padding 1) whose every byte is fill: a sentinel for untouched pixels.
-    static void Filled(Img& img, int w, int h, Img::PColorDepth depth, Img::PColorTypes type, unsigned char fill)
+    static void FilledImage(Img& img, int w, int h, Img::PColorDepth depth, Img::PColorTypes type, unsigned char fill)
     {
         ASSERT_TRUE(img.Create(w, h, depth, type, 1));
         Img::PLock lock(img);

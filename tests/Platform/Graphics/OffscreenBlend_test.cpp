@@ -42,8 +42,8 @@ TEST_F(OffscreenBlend, BlendBltWeights)
 TEST_F(OffscreenBlend, BlendBltRefusesMixedChannelOrdersAndSkipsTheKey)
 {
     Img dst, src;
-    Filled(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0);
-    Filled(src, 2, 1, Img::clrDepth64k, Img::ctBGR, 0xFF);
+    FilledImage(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(src, 2, 1, Img::clrDepth64k, Img::ctBGR, 0xFF);
     EXPECT_FALSE(dst.BlendBlt(0, 0, 2, 1, src, 0, 0, 1.0f, Img::ropCopy));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
     EXPECT_EQ(Rows(dst)[0], Bytes(4, 0));
@@ -81,10 +81,10 @@ TEST_F(OffscreenBlend, AlphaBlendBlt)
     }
 
     Img d8, d24, s24, s32;
-    Filled(d8, 1, 1, Img::clrDepth256, Img::ctRGB, 0);
-    Filled(d24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
-    Filled(s24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0xFF);
-    Filled(s32, 1, 1, Img::clrDepthRGBA, Img::ctRGB, 0xFF);
+    FilledImage(d8, 1, 1, Img::clrDepth256, Img::ctRGB, 0);
+    FilledImage(d24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(s24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0xFF);
+    FilledImage(s32, 1, 1, Img::clrDepthRGBA, Img::ctRGB, 0xFF);
     EXPECT_FALSE(d8.AlphaBlendBlt(0, 0, 1, 1, s32, 0, 0, 1.0f));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
     ClearError();
@@ -96,14 +96,14 @@ TEST_F(OffscreenBlend, AlphaBlendBlt)
 TEST_F(OffscreenBlend, ProgressiveBlendStepsByRows)
 {
     Img img;
-    Filled(img, 1, 4, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(img, 1, 4, Img::clrDepthRGB, Img::ctRGB, 0);
     ASSERT_TRUE(img.ProgressiveBlend(0, 0, 1, 4, 0.0f, 1.0f, 0xFF));
     // Weights 0, 64, 128, 192: the bottom row stops a step short.
     EXPECT_EQ(Rows(img), (std::vector<Bytes>{{0, 0, 0}, {63, 0, 0}, {127, 0, 0}, {191, 0, 0}}));
 
     // Clipping shortens the gradient to the rows that remain; 16-bit ctBGR routes red to the top field.
     Img img16;
-    Filled(img16, 1, 2, Img::clrDepth64k, Img::ctBGR, 0);
+    FilledImage(img16, 1, 2, Img::clrDepth64k, Img::ctBGR, 0);
     ASSERT_TRUE(img16.ProgressiveBlend(0, -2, 1, 4, 0.0f, 1.0f, 0xFF));
     EXPECT_EQ(Rows(img16), (std::vector<Bytes>{{0, 0}, {0, 0x78}}));
 }
@@ -118,7 +118,7 @@ TEST_F(OffscreenBlend, AdjustAlphaBlendSaturates)
     EXPECT_EQ(Rows(img)[0][3], 255);
 
     Img img24;
-    Filled(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
     EXPECT_FALSE(img24.AdjustAlphaBlend(0, 0, 1, 1, 2.0f));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
     ClearError();
@@ -129,12 +129,12 @@ TEST_F(OffscreenBlend, AdjustAlphaBlendSaturates)
 TEST_F(OffscreenBlend, TransparentColour)
 {
     Img img16;
-    Filled(img16, 1, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(img16, 1, 1, Img::clrDepth64k, Img::ctRGB, 0);
     img16.SetTrColor(int32(0xFF0000FFu), true);
     EXPECT_EQ(uint32(img16.GetTrColor()), 0xFF00001Fu);
 
     Img img24;
-    Filled(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(img24, 1, 1, Img::clrDepthRGB, Img::ctRGB, 0);
     img24.SetTrColor(int32(0xFF123456u), true);
     EXPECT_EQ(img24.GetTrColor(), 0x123456);
 
@@ -157,10 +157,10 @@ TEST_F(OffscreenBlend, TransparentColour)
 TEST_F(OffscreenBlend, NothingAllocated)
 {
     Img d16, d32, d24, icon;
-    Filled(d16, 8, 8, Img::clrDepth64k, Img::ctRGB, 0);
-    Filled(d32, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0);
-    Filled(d24, 8, 8, Img::clrDepthRGB, Img::ctRGB, 0);
-    Filled(icon, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0x80);
+    FilledImage(d16, 8, 8, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(d32, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0);
+    FilledImage(d24, 8, 8, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(icon, 8, 8, Img::clrDepthRGBA, Img::ctRGB, 0x80);
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
     EXPECT_TRUE(d16.AlphaBlendBlt(-2, 1, 8, 8, icon, 0, 0, 1.0f));
     EXPECT_TRUE(d32.AlphaBlendBlt(0, 0, 8, 8, icon, 0, 0, 1.0f));

@@ -34,7 +34,7 @@ TEST_F(OffscreenBlit, ClipsDestinationAndSource)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Img dst;
-        Filled(dst, 8, 1, Img::clrDepth256, Img::ctRGB, E);
+        FilledImage(dst, 8, 1, Img::clrDepth256, Img::ctRGB, E);
         EXPECT_EQ(dst.BitBlt(c.x, c.y, c.w, c.h, src, c.srcX, c.srcY, Img::ropCopy), c.result);
         EXPECT_EQ(Rows(dst)[0], c.row);
     }
@@ -55,8 +55,8 @@ TEST_F(OffscreenBlit, DepthPairs)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dst << " from " << c.src);
         Img dst, src;
-        Filled(dst, 2, 2, c.dst, Img::ctRGB, 0x11);
-        Filled(src, 2, 2, c.src, Img::ctRGB, 0x22);
+        FilledImage(dst, 2, 2, c.dst, Img::ctRGB, 0x11);
+        FilledImage(src, 2, 2, c.src, Img::ctRGB, 0x22);
         const auto before = Rows(dst);
         ClearError();
         EXPECT_EQ(dst.BitBlt(0, 0, 2, 2, src, 0, 0, Img::ropCopy), c.ok);
@@ -87,7 +87,7 @@ TEST_F(OffscreenBlit, TrueColourPairsAndChannelExchange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Img dst, src;
-        Filled(dst, 3, 1, c.dst, c.dstType, 0xEE);
+        FilledImage(dst, 3, 1, c.dst, c.dstType, 0xEE);
         const int sb = c.src / 8;
         Make(src, 1, 1, c.src, c.srcType, 1, {sb == 3 ? Bytes{1, 2, 3} : Bytes{1, 2, 3, 4}});
         ASSERT_TRUE(dst.BitBlt(1, 0, 1, 1, src, 0, 0, Img::ropCopy));
@@ -102,7 +102,7 @@ TEST_F(OffscreenBlit, TrueColourPairsAndChannelExchange)
 TEST_F(OffscreenBlit, SixteenBitsExchangeTheFiveBitFields)
 {
     Img dst, src;
-    Filled(dst, 2, 1, Img::clrDepth64k, Img::ctBGR, 0);
+    FilledImage(dst, 2, 1, Img::clrDepth64k, Img::ctBGR, 0);
     Make(src, 2, 1, Img::clrDepth64k, Img::ctRGB, 1, {{0x00, 0xF8, 0xE0, 0x07}});
     ASSERT_TRUE(dst.BitBlt(0, 0, 2, 1, src, 0, 0, Img::ropCopy));
     EXPECT_EQ(Rows(dst)[0], (Bytes{0x1F, 0x00, 0xE0, 0x07})); // 0xF800 -> 0x001F, green stays
@@ -114,14 +114,14 @@ TEST_F(OffscreenBlit, TransparentComparesRawStoredValues)
 {
     // Never set: 0 is skipped.
     Img d8, s8;
-    Filled(d8, 3, 1, Img::clrDepth256, Img::ctRGB, 0xEE);
+    FilledImage(d8, 3, 1, Img::clrDepth256, Img::ctRGB, 0xEE);
     Make(s8, 3, 1, Img::clrDepth256, Img::ctRGB, 1, {{0, 5, 0}});
     ASSERT_TRUE(d8.BitBlt(0, 0, 3, 1, s8, 0, 0, Img::ropTransparent));
     EXPECT_EQ(Rows(d8)[0], (Bytes{0xEE, 5, 0xEE}));
 
     // 16 bits: a key with the top bit set still matches.
     Img d16, s16;
-    Filled(d16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
+    FilledImage(d16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
     Make(s16, 2, 1, Img::clrDepth64k, Img::ctRGB, 1, {{0x1F, 0xF8, 0x01, 0x00}});
     s16.SetTrColor(0xF81F, false);
     ASSERT_TRUE(d16.BitBlt(0, 0, 2, 1, s16, 0, 0, Img::ropTransparent));
@@ -131,8 +131,8 @@ TEST_F(OffscreenBlit, TransparentComparesRawStoredValues)
     Img s32;
     Make(s32, 2, 1, Img::clrDepthRGBA, Img::ctRGB, 1, {{0, 0, 0, 0xFF, 0, 0, 0, 0}});
     Img d32, d24;
-    Filled(d32, 2, 1, Img::clrDepthRGBA, Img::ctRGB, 0xEE);
-    Filled(d24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(d32, 2, 1, Img::clrDepthRGBA, Img::ctRGB, 0xEE);
+    FilledImage(d24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     ASSERT_TRUE(d32.BitBlt(0, 0, 2, 1, s32, 0, 0, Img::ropTransparent));
     ASSERT_TRUE(d24.BitBlt(0, 0, 2, 1, s32, 0, 0, Img::ropTransparent));
     EXPECT_EQ(Rows(d32)[0], (Bytes{0, 0, 0, 0xFF, 0xEE, 0xEE, 0xEE, 0xEE}));
@@ -162,7 +162,7 @@ TEST_F(OffscreenBlit, TransparentRangeCutsTheFarSide)
         SCOPED_TRACE(c.name);
         src.SetTrColor(c.key, false);
         Img dst;
-        Filled(dst, 5, 1, c.dst, c.dstType, 0xEE);
+        FilledImage(dst, 5, 1, c.dst, c.dstType, 0xEE);
         ASSERT_TRUE(dst.BitBlt(0, 0, 5, 1, src, 0, 0, Img::ropTransparentRange));
         const int db = c.dst / 8;
         const auto row = Rows(dst)[0];
@@ -174,8 +174,8 @@ TEST_F(OffscreenBlit, TransparentRangeCutsTheFarSide)
 
     // 16 bits know no range: nothing lands, and the call still succeeds; 2 and 3 do nothing.
     Img d16, s16;
-    Filled(d16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
-    Filled(s16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0x00);
+    FilledImage(d16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
+    FilledImage(s16, 2, 1, Img::clrDepth64k, Img::ctRGB, 0x00);
     EXPECT_TRUE(d16.BitBlt(0, 0, 2, 1, s16, 0, 0, Img::ropTransparentRange));
     EXPECT_TRUE(d16.BitBlt(0, 0, 2, 1, s16, 0, 0, Img::PRasterOps(2)));
     EXPECT_EQ(Rows(d16)[0], Bytes(4, 0xEE));
@@ -189,7 +189,7 @@ TEST_F(OffscreenBlit, MaskBlt)
     Make(src, 2, 1, Img::clrDepth64k, Img::ctRGB, 1, {{1, 2, 3, 4}});
     auto run = [&](Bytes maskRow, bool invert, int maskWidth = 2) {
         Img dst, mask;
-        Filled(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
+        FilledImage(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
         Make(mask, maskWidth, 1, Img::clrDepth64k, Img::ctBGR, 1, {maskRow});
         const bool ok = dst.MaskBlt(0, 0, 2, 1, src, 0, 0, mask, Img::ropCopy, invert);
         return std::make_pair(ok, Rows(dst)[0]);
@@ -203,9 +203,9 @@ TEST_F(OffscreenBlit, MaskBlt)
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
 
     Img dst, mask24, dst24;
-    Filled(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
+    FilledImage(dst, 2, 1, Img::clrDepth64k, Img::ctRGB, 0xEE);
     EXPECT_FALSE(dst.MaskBlt(0, 0, 2, 1, src, 0, 0, src, Img::ropTransparent, false));
-    Filled(dst24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(dst24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(dst24.MaskBlt(0, 0, 2, 1, src, 0, 0, src, Img::ropCopy, false));
     EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>{"pz::Offscreen::MaskBlt|false"});

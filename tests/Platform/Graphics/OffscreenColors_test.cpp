@@ -23,7 +23,7 @@ TEST_F(OffscreenColors, ReplaceColorMatchesAlphaUnlessRgbOnly)
     // 24 into 32 bits writes the three bytes and keeps the destination's alpha; ctBGR exchanges.
     Img src, dst;
     Make(src, 2, 1, Img::clrDepthRGB, Img::ctBGR, 1, {{3, 2, 1, 5, 5, 5}});
-    Filled(dst, 2, 1, Img::clrDepthRGBA, Img::ctBGR, 0xEE);
+    FilledImage(dst, 2, 1, Img::clrDepthRGBA, Img::ctBGR, 0xEE);
     ASSERT_TRUE(dst.ReplaceColorBlt(0, 0, 2, 1, src, 0, 0, 0x030201, 0x0C0B0A));
     EXPECT_EQ(Rows(dst)[0], (Bytes{0x0C, 0x0B, 0x0A, 0xEE, 5, 5, 5, 0xEE}));
 }
@@ -36,7 +36,7 @@ TEST_F(OffscreenColors, ReplaceDominantColor)
     EXPECT_EQ(Rows(img)[0], (Bytes{255, 0, 0, 127, 0, 0, 0, 0, 0}));
 
     Img black;
-    Filled(black, 2, 2, Img::clrDepthRGBA, Img::ctRGB, 0);
+    FilledImage(black, 2, 2, Img::clrDepthRGBA, Img::ctRGB, 0);
     EXPECT_TRUE(black.ReplaceDominantColor(0xFF));
     EXPECT_EQ(Rows(black)[1], Bytes(8, 0));
 
@@ -47,7 +47,7 @@ TEST_F(OffscreenColors, ReplaceDominantColor)
     EXPECT_EQ(Rows(img16)[0], (Bytes{0x1F, 0x00, 0x0F, 0x00}));
 
     Img img8;
-    Filled(img8, 1, 1, Img::clrDepth256, Img::ctRGB, 3);
+    FilledImage(img8, 1, 1, Img::clrDepth256, Img::ctRGB, 3);
     EXPECT_FALSE(img8.ReplaceDominantColor(0xFF));
     EXPECT_EQ(LastError(), Exception::eNoError);
 }
@@ -82,7 +82,7 @@ TEST_F(OffscreenColors, RGBSimplify)
     ASSERT_TRUE(img.RGBSimplify(31));
     EXPECT_EQ(Rows(img)[0], (Bytes{0, 0, 0, 0xAB}));
     Img img16;
-    Filled(img16, 1, 1, Img::clrDepth64k, Img::ctRGB, 0xAB);
+    FilledImage(img16, 1, 1, Img::clrDepth64k, Img::ctRGB, 0xAB);
     EXPECT_FALSE(img16.RGBSimplify(4));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
 }
@@ -90,12 +90,12 @@ TEST_F(OffscreenColors, RGBSimplify)
 TEST_F(OffscreenColors, ProgressiveFill)
 {
     Img img;
-    Filled(img, 1, 4, Img::clrDepthRGBA, Img::ctBGR, 0xEE);
+    FilledImage(img, 1, 4, Img::clrDepthRGBA, Img::ctBGR, 0xEE);
     ASSERT_TRUE(img.ProgressiveFill(0, 1, 1, 2, 0x000000, 0x0000FF));
     EXPECT_EQ(Rows(img), (std::vector<Bytes>{Bytes(4, 0xEE), {0, 0, 0, 0xEE}, {0, 0, 127, 0xEE}, Bytes(4, 0xEE)}));
 
     Img img16;
-    Filled(img16, 1, 2, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(img16, 1, 2, Img::clrDepth64k, Img::ctRGB, 0);
     ASSERT_TRUE(img16.ProgressiveFill(0, 0, 1, 2, 0xFFFFFF, 0xFFFFFF));
     EXPECT_EQ(Rows(img16)[1], (Bytes{0xFF, 0xFF}));
 }
@@ -109,7 +109,7 @@ TEST_F(OffscreenColors, CheckedPattern)
     EXPECT_EQ(Rows(img), (std::vector<Bytes>{{100, 100, 100, 255, 18, 18, 18, 255}, {0, 0, 0, 255, 1, 2, 3, 255}}));
 
     Img img8;
-    Filled(img8, 2, 2, Img::clrDepth256, Img::ctRGB, 0);
+    FilledImage(img8, 2, 2, Img::clrDepth256, Img::ctRGB, 0);
     EXPECT_FALSE(img8.CheckedPattern(0, 0, 2, 2, 0, 0, 0, nullptr));
     EXPECT_EQ(LastError(), Exception::eNoError);
 }
@@ -117,7 +117,7 @@ TEST_F(OffscreenColors, CheckedPattern)
 TEST_F(OffscreenColors, CustomPatternCellsAndDoneMask)
 {
     Img img;
-    Filled(img, 12, 2, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(img, 12, 2, Img::clrDepth64k, Img::ctRGB, 0);
     std::vector<byte> mask(3, 0);
     ASSERT_TRUE(img.CustomPattern(0, 0, 12, 2, false, 0, 0, mask.data()));
     auto at = [&](int x, int y) { const Bytes r = Rows(img)[std::size_t(y)]; return r[std::size_t(2 * x)] | r[std::size_t(2 * x + 1)] << 8; };
@@ -133,13 +133,13 @@ TEST_F(OffscreenColors, CustomPatternCellsAndDoneMask)
 
     // Blended cells move half way to grey 216; the others stay.
     Img blend;
-    Filled(blend, 6, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(blend, 6, 1, Img::clrDepth64k, Img::ctRGB, 0);
     ASSERT_TRUE(blend.CustomPattern(0, 0, 6, 1, true, 0, 0, nullptr));
     EXPECT_EQ(Rows(blend)[0], (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x6D, 0x6B}));
 
     // Not 16 bits: logged, nothing drawn.
     Img img24;
-    Filled(img24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0x11);
+    FilledImage(img24, 2, 1, Img::clrDepthRGB, Img::ctRGB, 0x11);
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(img24.CustomPattern(0, 0, 2, 1, false, 0, 0, nullptr));
     EXPECT_EQ(Rows(img24)[0], Bytes(6, 0x11));

@@ -13,21 +13,21 @@ TEST_F(OffscreenStretch, NearestBlocksAndBilinearLeansRight)
 {
     Img src8, dst8;
     Make(src8, 2, 2, Img::clrDepth256, Img::ctRGB, 1, {{1, 2}, {3, 4}});
-    Filled(dst8, 4, 4, Img::clrDepth256, Img::ctRGB, 0);
+    FilledImage(dst8, 4, 4, Img::clrDepth256, Img::ctRGB, 0);
     ASSERT_TRUE(dst8.StretchBlt(0, 0, 4, 4, src8, 0, 0, 2, 2, Img::interpNearest));
     EXPECT_EQ(Rows(dst8), (std::vector<Bytes>{{1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}}));
 
     // Columns sample 0, 0.5, 1, 1.5: the last two both read the last column.
     Img src, dst;
     Make(src, 2, 2, Img::clrDepthRGB, Img::ctRGB, 1, {{0, 0, 0, 200, 200, 200}, {0, 0, 0, 200, 200, 200}});
-    Filled(dst, 4, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(dst, 4, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     ASSERT_TRUE(dst.StretchBlt(0, 0, 4, 1, src, 0, 0, 2, 1, Img::interpBilinear));
     EXPECT_EQ(Rows(dst)[0], (Bytes{0, 0, 0, 100, 100, 100, 200, 200, 200, 200, 200, 200}));
 
     // 16 bits: the same two-stage interpolation in 16.16.
     Img s16, d16;
     Make(s16, 2, 1, Img::clrDepth64k, Img::ctRGB, 1, {{0x00, 0x00, 0xFF, 0xFF}});
-    Filled(d16, 4, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(d16, 4, 1, Img::clrDepth64k, Img::ctRGB, 0);
     ASSERT_TRUE(d16.StretchBlt(0, 0, 4, 1, s16, 0, 0, 2, 1, Img::interpBilinear));
     EXPECT_EQ(Rows(d16)[0], (Bytes{0, 0, 0xEF, 0x7B, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
@@ -38,13 +38,13 @@ TEST_F(OffscreenStretch, EqualSizes)
     Make(src, 3, 1, Img::clrDepthRGB, Img::ctRGB, 1, {{0, 0, 0, 240, 240, 240, 0, 0, 0}});
     for (auto method : {Img::interpNearest, Img::interpBilinear, Img::interpBox, Img::interpTent, Img::interpLanczos3}) {
         Img dst;
-        Filled(dst, 3, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+        FilledImage(dst, 3, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
         ASSERT_TRUE(dst.StretchBlt(0, 0, 3, 1, src, 0, 0, 3, 1, method)) << method;
         EXPECT_EQ(Rows(dst), Rows(src)) << method;
     }
     // B-spline weights at fraction 0 are 1/6, 2/3, 1/6: a blur; edges repeat the border pixel.
     Img dst;
-    Filled(dst, 3, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(dst, 3, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     ASSERT_TRUE(dst.StretchBlt(0, 0, 3, 1, src, 0, 0, 3, 1, Img::interpBicubic));
     EXPECT_EQ(Rows(dst)[0], (Bytes{40, 40, 40, 160, 160, 160, 40, 40, 40}));
 }
@@ -71,8 +71,8 @@ TEST_F(OffscreenStretch, DepthsMethodsAndEmptyRectangles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Img dst, src;
-        Filled(dst, 2, 2, c.dst, Img::ctRGB, 0xEE);
-        Filled(src, 3, 3, c.src, Img::ctRGB, 0x11);
+        FilledImage(dst, 2, 2, c.dst, Img::ctRGB, 0xEE);
+        FilledImage(src, 3, 3, c.src, Img::ctRGB, 0x11);
         const auto before = Rows(dst);
         ClearError();
         EXPECT_EQ(dst.StretchBlt(0, 0, c.w, 2, src, 0, 0, 3, 3, c.method), c.result);
@@ -81,8 +81,8 @@ TEST_F(OffscreenStretch, DepthsMethodsAndEmptyRectangles)
             EXPECT_EQ(Rows(dst), before);
     }
     Img a, b;
-    Filled(a, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0);
-    Filled(b, 2, 2, Img::clrDepthRGB, Img::ctBGR, 0);
+    FilledImage(a, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(b, 2, 2, Img::clrDepthRGB, Img::ctBGR, 0);
     EXPECT_FALSE(a.StretchBlt(0, 0, 2, 2, b, 0, 0, 2, 2, Img::interpNearest));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
 }
@@ -92,7 +92,7 @@ TEST_F(OffscreenStretch, ClippingAndSourceClamping)
     Img src;
     Make(src, 8, 1, Img::clrDepth256, Img::ctRGB, 1, {{0, 1, 2, 3, 4, 5, 6, 7}});
     Img dst;
-    Filled(dst, 4, 1, Img::clrDepth256, Img::ctRGB, 0xEE);
+    FilledImage(dst, 4, 1, Img::clrDepth256, Img::ctRGB, 0xEE);
     // x = -3 at two source pixels per destination pixel: the source origin moves by 6.
     ASSERT_TRUE(dst.StretchBlt(-3, 0, 4, 1, src, 0, 0, 8, 1, Img::interpNearest));
     EXPECT_EQ(Rows(dst)[0], (Bytes{6, 0xEE, 0xEE, 0xEE}));
@@ -102,7 +102,7 @@ TEST_F(OffscreenStretch, ClippingAndSourceClamping)
         SCOPED_TRACE(method);
         Img s, d;
         Make(s, 2, 2, Img::clrDepthRGB, Img::ctRGB, 1, {{10, 10, 10, 20, 20, 20}, {10, 10, 10, 20, 20, 20}});
-        Filled(d, 4, 2, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+        FilledImage(d, 4, 2, Img::clrDepthRGB, Img::ctRGB, 0xEE);
         ASSERT_TRUE(d.StretchBlt(0, 0, 4, 2, s, 1, 1, 4, 2, method));
         EXPECT_EQ(Rows(d)[1], Bytes(12, 20));
     }
@@ -114,7 +114,7 @@ TEST_F(OffscreenStretch, TwentyFourBitSourcesGiveOpaqueAlpha)
     Make(src, 2, 2, Img::clrDepthRGB, Img::ctRGB, 1, {{1, 2, 3, 1, 2, 3}, {1, 2, 3, 1, 2, 3}});
     for (auto method : {Img::interpNearest, Img::interpBilinear, Img::interpBicubic}) {
         Img dst;
-        Filled(dst, 3, 3, Img::clrDepthRGBA, Img::ctRGB, 0);
+        FilledImage(dst, 3, 3, Img::clrDepthRGBA, Img::ctRGB, 0);
         ASSERT_TRUE(dst.StretchBlt(0, 0, 3, 3, src, 0, 0, 2, 2, method));
         for (const Bytes& row : Rows(dst))
             EXPECT_EQ(row, (Bytes{1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255})) << method;
@@ -127,7 +127,7 @@ TEST_F(OffscreenStretch, Resample24ScalesEveryChannel)
     Img src, dst;
     ASSERT_TRUE(src.Create(32, 32, Img::clrDepthRGBA, Img::ctRGB, 1));
     src.FillColor(int32(0x80402010u));
-    Filled(dst, 48, 48, Img::clrDepthRGBA, Img::ctRGB, 0);
+    FilledImage(dst, 48, 48, Img::clrDepthRGBA, Img::ctRGB, 0);
     ASSERT_TRUE(dst.StretchBlt(0, 0, 48, 48, src, 0, 0, 32, 32, Img::interpBell));
     for (const Bytes& row : Rows(dst))
         for (std::size_t i = 0; i < row.size(); i += 4)
@@ -136,7 +136,7 @@ TEST_F(OffscreenStretch, Resample24ScalesEveryChannel)
     // A step edge: bytes / 255 and back x 255 + 0.5, clamped into 0..255.
     Img step, out;
     Make(step, 4, 1, Img::clrDepthRGB, Img::ctRGB, 1, {{0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255}});
-    Filled(out, 8, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(out, 8, 1, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     ASSERT_TRUE(out.StretchBlt(0, 0, 8, 1, step, 0, 0, 4, 1, Img::interpCatmullRom));
     const Bytes row = Rows(out)[0];
     EXPECT_EQ(row[0], 0);
@@ -148,7 +148,7 @@ TEST_F(OffscreenStretch, Resample24ScalesEveryChannel)
 TEST_F(OffscreenStretch, ScaleRoundsHalfAwayFromZero)
 {
     Img img;
-    Filled(img, 5, 3, Img::clrDepthRGB, Img::ctRGB, 0x42);
+    FilledImage(img, 5, 3, Img::clrDepthRGB, Img::ctRGB, 0x42);
     ASSERT_TRUE(img.Scale(0.5f, 0.5f));
     EXPECT_EQ(img.GetWidth(), 3);
     EXPECT_EQ(img.GetHeight(), 2);
@@ -166,7 +166,7 @@ TEST_F(OffscreenStretch, CircularStartsAtTheOffsetAndWraps)
             p[i] = uint16(i);
     }
     Img dst;
-    Filled(dst, 100, 1, Img::clrDepth64k, Img::ctRGB, 0);
+    FilledImage(dst, 100, 1, Img::clrDepth64k, Img::ctRGB, 0);
     ASSERT_TRUE(dst.CircularStretchBlt(0, 0, 100, 1, src, 0, 0, 100, 1, 0.5f, 0.0f, Img::interpNearest));
     Img::PLock lock(dst);
     const auto* d = reinterpret_cast<const uint16*>(dst.GetImage());
@@ -175,7 +175,7 @@ TEST_F(OffscreenStretch, CircularStartsAtTheOffsetAndWraps)
     EXPECT_EQ(d[50], 0);
 
     Img d24;
-    Filled(d24, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0);
+    FilledImage(d24, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0);
     EXPECT_FALSE(d24.CircularStretchBlt(0, 0, 2, 2, d24, 0, 0, 2, 2, 0, 0, Img::interpNearest));
     EXPECT_EQ(LastError(), Exception::eInvalidValue);
     ClearError();
@@ -204,8 +204,8 @@ TEST_F(OffscreenStretch, AlphaBlendStretchBlt)
                             {Img::clrDepth64k, Img::clrDepth64k, Img::interpBicubic}};
     for (const Case& c : refused) {
         Img d, s;
-        Filled(d, 2, 2, c.dst, Img::ctRGB, 0xEE);
-        Filled(s, 2, 2, c.src, Img::ctRGB, 0x11);
+        FilledImage(d, 2, 2, c.dst, Img::ctRGB, 0xEE);
+        FilledImage(s, 2, 2, c.src, Img::ctRGB, 0x11);
         ClearError();
         EXPECT_FALSE(d.AlphaBlendStretchBlt(0, 0, 2, 2, s, 0, 0, 2, 2, c.method, 1.0f));
         EXPECT_EQ(LastError(), Exception::eInvalidValue);
@@ -214,7 +214,7 @@ TEST_F(OffscreenStretch, AlphaBlendStretchBlt)
 
     // Called directly on images that are not both 32-bit, the worker logs and draws nothing.
     Img d24;
-    Filled(d24, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0xEE);
+    FilledImage(d24, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0xEE);
     qortest::ScopedCaptureLog log;
     d24.AlphaStretchBlt_Bicubic24(1, 1, 0, 0, 2, 2, src, 0, 0, 1.0f);
     EXPECT_EQ(Rows(d24)[0], Bytes(6, 0xEE));
