@@ -93,6 +93,63 @@ TEST_F(OffscreenBlend, AlphaBlendBlt)
     EXPECT_EQ(Rows(d24)[0], Bytes(3, 0));
 }
 
+// Wide rows (the blends work on several pixels at a time) against the per-pixel rule:
+// k = (W x a) >> 8, channels (d x (256 - k) + s x k) >> 8, a transparent destination takes k.
+TEST_F(OffscreenBlend, AlphaBlendBltRowsFollowThePerPixelRule)
+{
+    const int w = 19, h = 3;
+    uint32 seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return byte(seed >> 16); };
+    Bytes src(std::size_t(w) * h * 4), dst32(src.size()), dst16(std::size_t(w) * h * 2);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        src[i] = next();
+        dst32[i] = next();
+    }
+    for (byte& b : dst16)
+        b = next();
+    for (std::size_t p = 0; p < src.size(); p += 4 * 5) {
+        src[p + 3] = 0;        // weight 0
+        dst32[p + 7] = 0;      // transparent destination
+        src[p + 11] = 255;     // opaque source
+    }
+    for (float alpha : {1.0f, 0.6f}) {
+        SCOPED_TRACE(alpha);
+        const int W = int(alpha * 256);
+        Img s, d32, d16;
+        auto rows = [&](const Bytes& b, int bpp) {
+            std::vector<Bytes> out;
+            for (int y = 0; y < h; ++y)
+                out.emplace_back(b.begin() + y * w * bpp, b.begin() + (y + 1) * w * bpp);
+            return out;
+        };
+        Make(s, w, h, Img::clrDepthRGBA, Img::ctRGB, 1, rows(src, 4));
+        Make(d32, w, h, Img::clrDepthRGBA, Img::ctRGB, 1, rows(dst32, 4));
+        Make(d16, w, h, Img::clrDepth64k, Img::ctRGB, 1, rows(dst16, 2));
+        ASSERT_TRUE(d32.AlphaBlendBlt(0, 0, w, h, s, 0, 0, alpha));
+        ASSERT_TRUE(d16.AlphaBlendBlt(0, 0, w, h, s, 0, 0, alpha));
+        Bytes want32 = dst32, want16 = dst16;
+        for (int p = 0; p < w * h; ++p) {
+            const byte* sp = &src[std::size_t(p) * 4];
+            const int k = (W * sp[3]) >> 8;
+            if (k == 0)
+                continue;
+            byte* dp = &want32[std::size_t(p) * 4];
+            for (int c = 0; c < 3; ++c)
+                dp[c] = byte((dp[c] * (256 - k) + sp[c] * k) >> 8);
+            dp[3] = byte(dp[3] == 0 ? k : (dp[3] * (256 - k) + sp[3] * k) >> 8);
+            const int v = want16[std::size_t(p) * 2] | want16[std::size_t(p) * 2 + 1] << 8;
+            const int f0 = ((v << 3) & 0xF8) * (256 - k) + (sp[0] & 0xF8) * k;
+            const int f1 = ((v >> 3) & 0xFC) * (256 - k) + (sp[1] & 0xFC) * k;
+            const int f2 = ((v >> 8) & 0xF8) * (256 - k) + (sp[2] & 0xF8) * k;
+            const int out = ((f2 & 0xF800)) | ((f1 >> 5) & 0x07E0) | ((f0 >> 11) & 0x1F);
+            want16[std::size_t(p) * 2] = byte(out);
+            want16[std::size_t(p) * 2 + 1] = byte(out >> 8);
+        }
+        EXPECT_EQ(Rows(d32), rows(want32, 4));
+        EXPECT_EQ(Rows(d16), rows(want16, 2));
+    }
+}
+
 TEST_F(OffscreenBlend, ProgressiveBlendStepsByRows)
 {
     Img img;

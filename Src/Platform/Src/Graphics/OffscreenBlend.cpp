@@ -4,6 +4,11 @@
 
 #include "OffscreenBlitPrivate.h"
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pz {
 
 namespace offscreen_blend_detail {
@@ -46,6 +51,95 @@ void BlendRows24(Offscreen& dst, int32 x, int32 y, int32 n, int32 h, const Offsc
     obd::ForRows(dst, x, y, src, sx, sy, h, [&](byte* d, const byte* s) { row(d, s, n, w, key); });
 }
 
+inline uint16 Mix565(uint32 v, int32 c0, int32 c1, int32 c2, int32 w)
+{
+    return obd::Pack(obd::Mix(c0, obd::Field(v, 0), w), obd::Mix(c1, obd::Field(v, 1), w),
+                     obd::Mix(c2, obd::Field(v, 2), w));
+}
+
+// 32 over 32, two channels a multiply: (d x (256 - k) + s x k) stays below 65536 in each 16-bit
+// lane, so the lanes never carry into each other and the result equals the per-byte form.
+inline void AlphaRow32(byte* d, const byte* s, int32 n, int32 W)
+{
+    int32 i = 0;
+#ifdef __SSE2__
+    // Four pixels at a time in 16-bit lanes: every product and sum stays below 65536, and a
+    // weight of 0 leaves a pixel as it was, so the lanes give the per-byte results exactly.
+    const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(short(W)), full = _mm_set1_epi16(256);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    auto mix = [&](__m128i dv, __m128i sv) {
+        __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xFF), 0xFF);
+        const __m128i k = _mm_srli_epi16(_mm_mullo_epi16(a, w), 8);
+        const __m128i r = _mm_sub_epi16(full, k);
+        __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, r), _mm_mullo_epi16(sv, k)), 8);
+        const __m128i transparent = _mm_and_si128(_mm_cmpeq_epi16(dv, zero), alphaLanes);
+        return _mm_or_si128(_mm_andnot_si128(transparent, out), _mm_and_si128(transparent, k));
+    };
+    for (; i + 4 <= n; i += 4, d += 16, s += 16) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i lo = mix(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi8(sp, zero));
+        const __m128i hi = mix(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi8(sp, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i, d += 4, s += 4) {
+        uint32 sp, dp;
+        std::memcpy(&sp, s, 4);
+        const uint32 k = (uint32(W) * (sp >> 24)) >> 8;
+        if (k == 0)
+            continue;
+        std::memcpy(&dp, d, 4);
+        const uint32 r = 256 - k;
+        const uint32 lo = (((dp & 0x00FF00FFu) * r + (sp & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+        uint32 hi = (((dp >> 8) & 0x00FF00FFu) * r + ((sp >> 8) & 0x00FF00FFu) * k) & 0xFF00FF00u;
+        // A transparent destination takes the weight as its alpha.
+        if ((dp >> 24) == 0)
+            hi = (hi & 0x0000FF00u) | (k << 24);
+        const uint32 out = lo | hi;
+        std::memcpy(d, &out, 4);
+    }
+}
+
+// 32 over 5-6-5: source bytes cut to the fields' precision, mixed with the widened fields.
+inline void AlphaRow16(uint16* d, const byte* s, int32 n, int32 W)
+{
+    int32 i = 0;
+#ifdef __SSE2__
+    // Eight pixels at a time, one channel per register; as in the 32-bit rows the lanes hold
+    // every product exactly and a weight of 0 gives the pixel back unchanged.
+    const __m128i w = _mm_set1_epi16(short(W)), full = _mm_set1_epi16(256), byteMask = _mm_set1_epi32(0xFF);
+    const __m128i m5 = _mm_set1_epi16(0xF8), m6 = _mm_set1_epi16(0xFC);
+    auto plane = [&](__m128i a, __m128i b, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), byteMask),
+                               _mm_and_si128(_mm_srli_epi32(b, shift), byteMask));
+    };
+    for (; i + 8 <= n; i += 8, s += 32) {
+        const __m128i sa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i sb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i k = _mm_srli_epi16(_mm_mullo_epi16(plane(sa, sb, 24), w), 8);
+        const __m128i r = _mm_sub_epi16(full, k);
+        auto mix = [&](__m128i src, __m128i dst) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(src, k), _mm_mullo_epi16(dst, r)), 8);
+        };
+        const __m128i c0 = mix(_mm_and_si128(plane(sa, sb, 0), m5), _mm_and_si128(_mm_slli_epi16(v, 3), m5));
+        const __m128i c1 = mix(_mm_and_si128(plane(sa, sb, 8), m6), _mm_and_si128(_mm_srli_epi16(v, 3), m6));
+        const __m128i c2 = mix(_mm_and_si128(plane(sa, sb, 16), m5), _mm_and_si128(_mm_srli_epi16(v, 8), m5));
+        const __m128i out = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_slli_epi16(c2, 8), _mm_set1_epi16(short(0xF800))),
+                         _mm_and_si128(_mm_slli_epi16(c1, 3), _mm_set1_epi16(0x07E0))),
+            _mm_srli_epi16(c0, 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i, s += 4) {
+        const int32 k = (W * s[3]) >> 8;
+        if (k != 0)
+            d[i] = Mix565(d[i], s[0] & 0xF8, s[1] & 0xFC, s[2] & 0xF8, k);
+    }
+}
+
 template <int DB> void AlphaRow24(byte* d, const byte* s, int32 n, int32 W)
 {
     for (int32 i = 0; i < n; ++i, d += DB, s += 4) {
@@ -59,12 +153,6 @@ template <int DB> void AlphaRow24(byte* d, const byte* s, int32 n, int32 W)
         if (DB == 4)
             d[3] = byte(d[3] == 0 ? k : (d[3] * r + a * k) >> 8);
     }
-}
-
-inline uint16 Mix565(uint32 v, int32 c0, int32 c1, int32 c2, int32 w)
-{
-    return obd::Pack(obd::Mix(c0, obd::Field(v, 0), w), obd::Mix(c1, obd::Field(v, 1), w),
-                     obd::Mix(c2, obd::Field(v, 2), w));
 }
 
 const char* const kAlphaRange = "Alpha >= 0 && Alpha <= 1";
@@ -200,14 +288,8 @@ void Offscreen::AlphaBlendBlt16(int32 x, int32 y, int32 width, int32 height, con
 {
     PLock lockDst(*this), lockSrc(source);
     const int32 W = obd::Weight(Alpha);
-    obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* db, const byte* s) {
-        uint16* d = reinterpret_cast<uint16*>(db);
-        for (int32 i = 0; i < width; ++i, s += 4) {
-            const int32 k = (W * s[3]) >> 8;
-            if (k != 0)
-                d[i] = obl::Mix565(d[i], s[0] & 0xF8, s[1] & 0xFC, s[2] & 0xF8, k);
-        }
-    });
+    obd::ForRows(*this, x, y, source, srcX, srcY, height,
+                 [&](byte* db, const byte* s) { obl::AlphaRow16(reinterpret_cast<uint16*>(db), s, width, W); });
 }
 
 void Offscreen::AlphaBlendBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
@@ -215,7 +297,7 @@ void Offscreen::AlphaBlendBlt24(int32 x, int32 y, int32 width, int32 height, con
 {
     PLock lockDst(*this), lockSrc(source);
     const int32 W = obd::Weight(Alpha);
-    auto row = obd::BytesPerPixel(*this) == 4 ? obl::AlphaRow24<4> : obl::AlphaRow24<3>;
+    auto row = obd::BytesPerPixel(*this) == 4 ? obl::AlphaRow32 : obl::AlphaRow24<3>;
     obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* d, const byte* s) { row(d, s, width, W); });
 }
 
