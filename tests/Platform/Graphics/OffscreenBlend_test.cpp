@@ -228,3 +228,43 @@ TEST_F(OffscreenBlend, NothingAllocated)
 }
 
 } // namespace
+
+namespace {
+
+// 8-bit images mix colour-table entries and store the nearest index.
+TEST_F(OffscreenBlend, PaletteImagesStoreTheNearestIndex)
+{
+    auto make = [&](Img& img, Bytes indexes) {
+        Make(img, int(indexes.size()), 1, Img::clrDepth256, Img::ctRGB, 1, {indexes});
+        for (int i = 0; i < 256; ++i)
+            SetEntry(img, i, {255, 0, 0, 0});
+        SetEntry(img, 0, {0, 0, 0, 0});
+        SetEntry(img, 1, {255, 255, 255, 0});
+        SetEntry(img, 2, {128, 128, 128, 0});
+    };
+    Img dst, src;
+    make(dst, {0, 0, 1});
+    make(src, {1, 0, 1});
+    ASSERT_TRUE(dst.BlendBlt(0, 0, 3, 1, src, 0, 0, 0.5f, Img::ropTransparent));
+    EXPECT_EQ(Rows(dst)[0], (Bytes{2, 0, 1})); // index 0 is the never-set key: skipped
+
+    Img grad;
+    Make(grad, 1, 2, Img::clrDepth256, Img::ctRGB, 1, {{0}, {0}});
+    for (int i = 0; i < 256; ++i)
+        SetEntry(grad, i, {255, 0, 0, 0});
+    SetEntry(grad, 0, {0, 0, 0, 0});
+    SetEntry(grad, 1, {255, 255, 255, 0});
+    SetEntry(grad, 2, {128, 128, 128, 0});
+    ASSERT_TRUE(grad.ProgressiveFill(0, 0, 1, 2, 0x000000, 0xFFFFFF));
+    EXPECT_EQ(Rows(grad), (std::vector<Bytes>{{0}, {2}}));
+    ASSERT_TRUE(grad.ProgressiveBlend(0, 0, 1, 2, 1.0f, 1.0f, 0xFFFFFF));
+    EXPECT_EQ(Rows(grad), (std::vector<Bytes>{{1}, {1}}));
+
+    // Stretched palette images interpolate entries of the destination's table.
+    Img wide;
+    make(wide, {0, 0, 0, 0});
+    ASSERT_TRUE(wide.StretchBlt(0, 0, 4, 1, src, 0, 0, 2, 1, Img::interpBilinear));
+    EXPECT_EQ(Rows(wide)[0], (Bytes{1, 2, 0, 2}));
+}
+
+} // namespace

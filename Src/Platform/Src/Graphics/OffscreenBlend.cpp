@@ -15,19 +15,8 @@ namespace offscreen_blend_detail {
 
 namespace obd = offscreen_blit_detail;
 
-// A colour-table entry; an index past a short table reads black rather than stray bytes.
-inline const byte* Entry(const Offscreen& image, uint32 index)
-{
-    static const byte kBlack[4] = {0, 0, 0, 0};
-    const Offscreen::POffscreenInfo& info = image.GetInfo();
-    return info.pColorTable && int32(index) < info.nColorTableSize ? info.pColorTable + 4 * index : kBlack;
-}
-
-// The nearest index to three mixed entry bytes, handed over in R, G, B order.
-inline int32 NearestOf(const Offscreen& image, int32 c0, int32 c1, int32 c2)
-{
-    return image.GetColorType() == Offscreen::ctBGR ? image.GetColorIdx(c2, c1, c0) : image.GetColorIdx(c0, c1, c2);
-}
+using offscreen_blit_detail::EntryOf;
+using offscreen_blit_detail::NearestIndexOf;
 
 // The nearest-index search needs its table; one probe per call builds it (or finds it missing).
 inline bool HasSearchTable(const Offscreen& image) { return image.GetColorIdx(0, 0, 0) >= 0; }
@@ -175,18 +164,11 @@ bool Offscreen::BlendBlt(int32 x, int32 y, int32 width, int32 height, const Offs
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
-    if (!AdjustPos(x, y, srcX, srcY, width, height))
+    if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
         return false;
-    const PColorDepth dd = GetColorDepth(), sd = source.GetColorDepth();
-    const bool fits = (dd == clrDepth256 && sd == clrDepth256) || (dd == clrDepth64k && sd == clrDepth64k) ||
-                      ((dd == clrDepthRGB || dd == clrDepthRGBA) && (sd == clrDepthRGB || sd == clrDepthRGBA));
-    if (!fits) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
-        return false;
-    }
-    obd::ClipToSource(x, y, srcX, srcY, width, height, source);
     if (width <= 0 || height <= 0)
         return true;
+    const PColorDepth dd = GetColorDepth();
     if (dd == clrDepth256)
         BlendBlt8(x, y, width, height, source, srcX, srcY, Alpha, op);
     else if (dd == clrDepth64k)
@@ -209,8 +191,8 @@ void Offscreen::BlendBlt8(int32 x, int32 y, int32 width, int32 height, const Off
         for (int32 i = 0; i < width; ++i) {
             if (keyed && s[i] == key)
                 continue;
-            const byte *se = obl::Entry(source, s[i]), *de = obl::Entry(*this, d[i]);
-            d[i] = byte(obl::NearestOf(*this, obd::Mix(se[0], de[0], w), obd::Mix(se[1], de[1], w),
+            const byte *se = obl::EntryOf(source, s[i]), *de = obl::EntryOf(*this, d[i]);
+            d[i] = byte(obl::NearestIndexOf(*this, obd::Mix(se[0], de[0], w), obd::Mix(se[1], de[1], w),
                                        obd::Mix(se[2], de[2], w)));
         }
     });
@@ -266,17 +248,15 @@ bool Offscreen::AlphaBlendBlt(int32 x, int32 y, int32 width, int32 height, const
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
-    if (!AdjustPos(x, y, srcX, srcY, width, height))
+    auto blendable = [](const Offscreen& dst, const Offscreen&) {
+        const PColorDepth d = dst.GetColorDepth();
+        return d == clrDepth64k || d == clrDepthRGB || d == clrDepthRGBA;
+    };
+    if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, blendable))
         return false;
-    const PColorDepth dd = GetColorDepth();
-    if (dd != clrDepth64k && dd != clrDepthRGB && dd != clrDepthRGBA) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
-        return false;
-    }
-    obd::ClipToSource(x, y, srcX, srcY, width, height, source);
     if (width <= 0 || height <= 0)
         return true;
-    if (dd == clrDepth64k)
+    if (GetColorDepth() == clrDepth64k)
         AlphaBlendBlt16(x, y, width, height, source, srcX, srcY, Alpha);
     else
         AlphaBlendBlt24(x, y, width, height, source, srcX, srcY, Alpha);
@@ -352,11 +332,11 @@ void Offscreen::ProgressiveBlend8(int32 x, int32 y, int32 width, int32 height, f
         return;
     PLock lock(*this);
     const int32 index = GetColorIdx(colour, true);
-    const byte* ce = obl::Entry(*this, uint32(index));
+    const byte* ce = obl::EntryOf(*this, index);
     obl::GradientRows(*this, x, y, height, startAlpha, endAlpha, [&](byte* d, int32 w) {
         for (int32 i = 0; i < width; ++i) {
-            const byte* de = obl::Entry(*this, d[i]);
-            d[i] = byte(obl::NearestOf(*this, obd::Mix(ce[0], de[0], w), obd::Mix(ce[1], de[1], w),
+            const byte* de = obl::EntryOf(*this, d[i]);
+            d[i] = byte(obl::NearestIndexOf(*this, obd::Mix(ce[0], de[0], w), obd::Mix(ce[1], de[1], w),
                                        obd::Mix(ce[2], de[2], w)));
         }
     });

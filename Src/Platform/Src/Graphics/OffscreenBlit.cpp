@@ -99,19 +99,12 @@ namespace obd = offscreen_blit_detail;
 bool Offscreen::BitBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
                        int32 srcY, PRasterOps op)
 {
-    if (!AdjustPos(x, y, srcX, srcY, width, height))
+    if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
         return false;
-    const PColorDepth dd = GetColorDepth(), sd = source.GetColorDepth();
-    const bool fits = (dd == clrDepth256 && sd == clrDepth256) || (dd == clrDepth64k && sd == clrDepth64k) ||
-                      ((dd == clrDepthRGB || dd == clrDepthRGBA) && (sd == clrDepthRGB || sd == clrDepthRGBA));
-    if (!fits) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
-        return false;
-    }
-    obd::ClipToSource(x, y, srcX, srcY, width, height, source);
     if (width <= 0 || height <= 0)
         return true;
     PLock lockDst(*this), lockSrc(source);
+    const PColorDepth dd = GetColorDepth();
     if (dd == clrDepth256)
         BitBlt8(x, y, width, height, source, srcX, srcY, op);
     else if (dd == clrDepth64k)

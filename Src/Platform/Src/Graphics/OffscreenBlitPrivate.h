@@ -37,6 +37,48 @@ inline void ClipToSource(int32& x, int32& y, int32& srcX, int32& srcY, int32& w,
     axis(y, srcY, h, src.GetHeight());
 }
 
+// The depth pairs of transfers between two images: 8 from 8, 16 from 16, 24/32 from 24/32.
+inline bool TransferDepthsFit(const Offscreen& dst, const Offscreen& src)
+{
+    const Offscreen::PColorDepth dd = dst.GetColorDepth(), sd = src.GetColorDepth();
+    auto trueColour = [](Offscreen::PColorDepth d) { return d == Offscreen::clrDepthRGB || d == Offscreen::clrDepthRGBA; };
+    return (dd == Offscreen::clrDepth256 && sd == Offscreen::clrDepth256) ||
+           (dd == Offscreen::clrDepth64k && sd == Offscreen::clrDepth64k) || (trueColour(dd) && trueColour(sd));
+}
+
+// The common start of a 1:1 transfer: the destination clip (false: wholly outside, nothing
+// recorded), the depth pair (false with error 9), then the source clip, which may leave an empty
+// rectangle (the transfer then succeeds without touching a pixel).
+inline bool ClipTransfer(const Offscreen& dst, int32& x, int32& y, int32& srcX, int32& srcY, int32& w, int32& h,
+                         const Offscreen& src, bool (*depthsFit)(const Offscreen&, const Offscreen&))
+{
+    if (!dst.AdjustPos(x, y, srcX, srcY, w, h))
+        return false;
+    if (!depthsFit(dst, src)) {
+        offscreen_detail::InvalidValue(kBlitSrc);
+        return false;
+    }
+    ClipToSource(x, y, srcX, srcY, w, h, src);
+    return true;
+}
+
+// A colour-table entry; an index past a short table reads black rather than stray bytes.
+inline const byte* EntryOf(const Offscreen& image, int32 index)
+{
+    static const byte kBlack[4] = {0, 0, 0, 0};
+    const Offscreen::POffscreenInfo& info = image.GetInfo();
+    return info.pColorTable && index >= 0 && index < info.nColorTableSize ? info.pColorTable + 4 * index : kBlack;
+}
+
+// The nearest index of an 8-bit image to three entry bytes, handed over in R, G, B order; 0 when
+// the search table cannot be had.
+inline int32 NearestIndexOf(const Offscreen& image, int32 c0, int32 c1, int32 c2)
+{
+    const int32 i = image.GetColorType() == Offscreen::ctBGR ? image.GetColorIdx(c2, c1, c0)
+                                                             : image.GetColorIdx(c0, c1, c2);
+    return i < 0 ? 0 : i;
+}
+
 // Opacity to a weight out of 256; clamped, since weights above 256 would wrap the channels.
 inline int32 Weight(float alpha)
 {

@@ -11,12 +11,7 @@ namespace offscreen_colors_detail {
 
 namespace obd = offscreen_blit_detail;
 
-inline const byte* Entry(const Offscreen& image, int32 index)
-{
-    static const byte kBlack[4] = {0, 0, 0, 0};
-    const Offscreen::POffscreenInfo& info = image.GetInfo();
-    return info.pColorTable && index >= 0 && index < info.nColorTableSize ? info.pColorTable + 4 * index : kBlack;
-}
+using offscreen_blit_detail::EntryOf;
 
 inline uint32 Bytes3(const byte* p) { return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16; }
 inline uint32 Bytes4(const byte* p) { return Bytes3(p) | uint32(p[3]) << 24; }
@@ -62,18 +57,11 @@ bool Offscreen::ReplaceColorBlt(int32 x, int32 y, int32 width, int32 height, con
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
-    if (!AdjustPos(x, y, srcX, srcY, width, height))
+    if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
         return false;
-    const PColorDepth dd = GetColorDepth(), sd = source.GetColorDepth();
-    const bool fits = (dd == clrDepth256 && sd == clrDepth256) || (dd == clrDepth64k && sd == clrDepth64k) ||
-                      ((dd == clrDepthRGB || dd == clrDepthRGBA) && (sd == clrDepthRGB || sd == clrDepthRGBA));
-    if (!fits) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
-        return false;
-    }
-    obd::ClipToSource(x, y, srcX, srcY, width, height, source);
     if (width <= 0 || height <= 0)
         return true;
+    const PColorDepth dd = GetColorDepth();
     if (dd == clrDepth256)
         ReplaceColorBlt8(x, y, width, height, source, srcX, srcY, oldColor, newColor);
     else if (dd == clrDepth64k)
@@ -351,14 +339,13 @@ void Offscreen::ProgressiveFill8(int32 x, int32 y, int32 width, int32 height, in
     if (height <= 0)
         return;
     PLock lock(*this);
-    const byte* se = occ::Entry(*this, GetColorIdx(startColor, true));
-    const byte* ee = occ::Entry(*this, GetColorIdx(endColor, true));
+    const byte* se = occ::EntryOf(*this, GetColorIdx(startColor, true));
+    const byte* ee = occ::EntryOf(*this, GetColorIdx(endColor, true));
     const uint32 s = occ::Bytes3(se), e = occ::Bytes3(ee);
     obd::ForRows(*this, x, y, height, [&](byte* d, int32 i) {
         const uint32 v = occ::GradientAt(s, e, i, height);
         const int32 c0 = int32(v & 0xFF), c1 = int32((v >> 8) & 0xFF), c2 = int32((v >> 16) & 0xFF);
-        const int32 index = GetColorType() == ctBGR ? GetColorIdx(c2, c1, c0) : GetColorIdx(c0, c1, c2);
-        std::memset(d, index < 0 ? 0 : index, std::size_t(width));
+        std::memset(d, obd::NearestIndexOf(*this, c0, c1, c2), std::size_t(width));
     });
 }
 

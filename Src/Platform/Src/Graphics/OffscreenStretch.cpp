@@ -39,18 +39,8 @@ inline const byte* PixelAt(const Offscreen& img, int32 x, int32 y)
     return img.GetImage() + int64(y) * img.GetStride() + int64(x) * obd::BytesPerPixel(img);
 }
 
-inline const byte* Entry(const Offscreen& image, int32 index)
-{
-    static const byte kBlack[4] = {0, 0, 0, 0};
-    const Offscreen::POffscreenInfo& info = image.GetInfo();
-    return info.pColorTable && index < info.nColorTableSize ? info.pColorTable + 4 * index : kBlack;
-}
-
-inline int32 IndexOf(const Offscreen& dst, int32 c0, int32 c1, int32 c2)
-{
-    const int32 i = dst.GetColorType() == Offscreen::ctBGR ? dst.GetColorIdx(c2, c1, c0) : dst.GetColorIdx(c0, c1, c2);
-    return i < 0 ? 0 : i;
-}
+using offscreen_blit_detail::EntryOf;
+using offscreen_blit_detail::NearestIndexOf;
 
 // The bilinear neighbours of a float position: the right and lower ones only inside the image.
 struct FloatQuad {
@@ -107,6 +97,26 @@ inline int32 Byte(float v)
     return i < 0 ? 0 : i > 255 ? 255 : i;
 }
 
+// Nearest samples of one-value pixels (indexes or 5-6-5 words): rows and columns truncated.
+template <class T>
+void NearestRows(Offscreen& dst, float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                 int srcY)
+{
+    const int32 sw = src.GetWidth(), sh = src.GetHeight();
+    obd::ForRows(dst, x, y, h, [&](byte* db, int32 i) {
+        T* d = reinterpret_cast<T*>(db);
+        const T* s = reinterpret_cast<const T*>(PixelAt(src, 0, ClampIndex(int32(float(i) * scaleY + float(srcY)), sh)));
+        for (int32 j = 0; j < w; ++j)
+            d[j] = s[ClampIndex(int32(float(j) * scaleX + float(srcX)), sw)];
+    });
+}
+
+// One 16.16 row position: the two source rows and the fraction between them.
+struct FixedRow {
+    int32 y0, y1, fy;
+    FixedRow(int64 pos, int32 sh) : y0(int32(pos >> 16)), y1(0), fy(int32(pos & 0xFFFF)) { y1 = y0 < sh - 1 ? y0 + 1 : y0; }
+};
+
 inline bool IsTrue(Offscreen::PColorDepth d) { return d == Offscreen::clrDepthRGB || d == Offscreen::clrDepthRGBA; }
 
 } // namespace offscreen_stretch_detail
@@ -127,9 +137,8 @@ bool Offscreen::StretchBlt(int x, int y, int w, int h, const Offscreen& src, int
     const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
     if (!AdjustPos(x, y, srcX, srcY, w, h, scaleX, scaleY))
         return false;
-    const PColorDepth dd = GetColorDepth(), sd = src.GetColorDepth();
-    const bool fits = src.IsValid() && ((dd == clrDepth256 && sd == clrDepth256) ||
-                                        (dd == clrDepth64k && sd == clrDepth64k) || (ost::IsTrue(dd) && ost::IsTrue(sd)));
+    const PColorDepth dd = GetColorDepth();
+    const bool fits = src.IsValid() && obd::TransferDepthsFit(*this, src);
     if (!fits || (method > interpBicubic && !ost::IsTrue(dd)) || method < interpNearest) {
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
@@ -208,26 +217,14 @@ void Offscreen::StretchBlt8(float scaleX, float scaleY, int x, int y, int w, int
                             int srcY)
 {
     PLock lockDst(*this), lockSrc(src);
-    const int32 sw = src.GetWidth(), sh = src.GetHeight();
-    obd::ForRows(*this, x, y, h, [&](byte* d, int32 i) {
-        const byte* s = ost::PixelAt(src, 0, ost::ClampIndex(int32(float(i) * scaleY + float(srcY)), sh));
-        for (int32 j = 0; j < w; ++j)
-            d[j] = s[ost::ClampIndex(int32(float(j) * scaleX + float(srcX)), sw)];
-    });
+    ost::NearestRows<byte>(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY);
 }
 
 void Offscreen::StretchBlt16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
                              int srcY)
 {
     PLock lockDst(*this), lockSrc(src);
-    const int32 sw = src.GetWidth(), sh = src.GetHeight();
-    obd::ForRows(*this, x, y, h, [&](byte* db, int32 i) {
-        uint16* d = reinterpret_cast<uint16*>(db);
-        const uint16* s = reinterpret_cast<const uint16*>(
-            ost::PixelAt(src, 0, ost::ClampIndex(int32(float(i) * scaleY + float(srcY)), sh)));
-        for (int32 j = 0; j < w; ++j)
-            d[j] = s[ost::ClampIndex(int32(float(j) * scaleX + float(srcX)), sw)];
-    });
+    ost::NearestRows<uint16>(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY);
 }
 
 void Offscreen::StretchBlt24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
@@ -264,16 +261,16 @@ void Offscreen::StretchBlt_Bilinear8(float scaleX, float scaleY, int x, int y, i
         const float fy = ost::PosAt(i, scaleY, srcY, sh);
         for (int32 j = 0; j < w; ++j) {
             const ost::FloatQuad q = ost::QuadOf(ost::PosAt(j, scaleX, srcX, sw), fy, sw, sh);
-            const byte* p00 = ost::Entry(*this, *ost::PixelAt(src, q.x0, q.y0));
-            const byte* p10 = ost::Entry(*this, *ost::PixelAt(src, q.x1, q.y0));
-            const byte* p01 = ost::Entry(*this, *ost::PixelAt(src, q.x0, q.y1));
-            const byte* p11 = ost::Entry(*this, *ost::PixelAt(src, q.x1, q.y1));
+            const byte* p00 = ost::EntryOf(*this, *ost::PixelAt(src, q.x0, q.y0));
+            const byte* p10 = ost::EntryOf(*this, *ost::PixelAt(src, q.x1, q.y0));
+            const byte* p01 = ost::EntryOf(*this, *ost::PixelAt(src, q.x0, q.y1));
+            const byte* p11 = ost::EntryOf(*this, *ost::PixelAt(src, q.x1, q.y1));
             int32 c[3];
             for (int32 k = 0; k < 3; ++k)
                 c[k] = int32((float(p00[k]) * (1.0f - q.fy) + float(p01[k]) * q.fy) * (1.0f - q.fx) +
                              (float(p10[k]) * (1.0f - q.fy) + float(p11[k]) * q.fy) * q.fx) &
                        0xFF;
-            d[j] = byte(ost::IndexOf(*this, c[0], c[1], c[2]));
+            d[j] = byte(ost::NearestIndexOf(*this, c[0], c[1], c[2]));
         }
     });
 }
@@ -286,10 +283,10 @@ void Offscreen::StretchBlt_Bilinear16(float scaleX, float scaleY, int x, int y, 
     const ost::FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
     obd::ForRows(*this, x, y, h, [&](byte* db, int32 i) {
         uint16* d = reinterpret_cast<uint16*>(db);
-        const int64 py = ost::ClampFixed(rows.start + rows.step * i, sh);
-        const int32 y0 = int32(py >> 16), fy = int32(py & 0xFFFF), y1 = y0 < sh - 1 ? y0 + 1 : y0;
-        const uint16* r0 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, y0));
-        const uint16* r1 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, y1));
+        const ost::FixedRow row(ost::ClampFixed(rows.start + rows.step * i, sh), sh);
+        const int32 fy = row.fy;
+        const uint16* r0 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y0));
+        const uint16* r1 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y1));
         int64 px = cols.start;
         for (int32 j = 0; j < w; ++j, px += cols.step) {
             const int64 cx = ost::ClampFixed(px, sw);
@@ -308,10 +305,10 @@ void Offscreen::StretchBlt_Bilinear24(float scaleX, float scaleY, int x, int y, 
     const int32 channels = db == 4 && sb == 4 ? 4 : 3;
     const ost::FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
     obd::ForRows(*this, x, y, h, [&](byte* d, int32 i) {
-        const int64 py = ost::ClampFixed(rows.start + rows.step * i, sh);
-        const int32 y0 = int32(py >> 16), fy = int32(py & 0xFFFF), y1 = y0 < sh - 1 ? y0 + 1 : y0;
-        const byte* r0 = ost::PixelAt(src, 0, y0);
-        const byte* r1 = ost::PixelAt(src, 0, y1);
+        const ost::FixedRow row(ost::ClampFixed(rows.start + rows.step * i, sh), sh);
+        const int32 fy = row.fy;
+        const byte* r0 = ost::PixelAt(src, 0, row.y0);
+        const byte* r1 = ost::PixelAt(src, 0, row.y1);
         int64 px = cols.start;
         for (int32 j = 0; j < w; ++j, px += cols.step, d += db) {
             const int64 cx = ost::ClampFixed(px, sw);
@@ -341,8 +338,8 @@ void Offscreen::StretchBlt_Bicubic8(float scaleX, float scaleY, int x, int y, in
         for (int32 j = 0; j < w; ++j) {
             const ost::CubicAxis cx = ost::CubicTaps(ost::PosAt(j, scaleX, srcX, sw), sw);
             float s[3];
-            ost::CubicSum(cx, cy, 3, [&](int32 c, int32 r, int32 ch) { return ost::Entry(*this, *ost::PixelAt(src, c, r))[ch]; }, s);
-            d[j] = byte(ost::IndexOf(*this, int32(s[0]) & 0xFF, int32(s[1]) & 0xFF, int32(s[2]) & 0xFF));
+            ost::CubicSum(cx, cy, 3, [&](int32 c, int32 r, int32 ch) { return ost::EntryOf(*this, *ost::PixelAt(src, c, r))[ch]; }, s);
+            d[j] = byte(ost::NearestIndexOf(*this, int32(s[0]) & 0xFF, int32(s[1]) & 0xFF, int32(s[2]) & 0xFF));
         }
     });
 }
@@ -403,10 +400,10 @@ void Offscreen::CircularStretchBlt_Bilinear16(float scaleX, float scaleY, int x,
     const int64 rowStart = rows.start + int64(float(sh) * 65536.0f * offY);
     obd::ForRows(*this, x, y, h, [&](byte* db, int32 i) {
         uint16* d = reinterpret_cast<uint16*>(db);
-        const int64 py = wrap(rowStart + rows.step * i, spanY);
-        const int32 y0 = int32(py >> 16), fy = int32(py & 0xFFFF), y1 = y0 < sh - 1 ? y0 + 1 : y0;
-        const uint16* r0 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, y0));
-        const uint16* r1 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, y1));
+        const ost::FixedRow row(wrap(rowStart + rows.step * i, spanY), sh);
+        const int32 fy = row.fy;
+        const uint16* r0 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y0));
+        const uint16* r1 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y1));
         int64 px = colStart;
         for (int32 j = 0; j < w; ++j, px += cols.step) {
             const int64 cx = wrap(px, spanX);

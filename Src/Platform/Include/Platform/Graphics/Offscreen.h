@@ -372,7 +372,8 @@ public:
     // Every operation is called on the destination and clips to it first; the source rectangle
     // is clipped to the source image too (the transfer shrinks), and scaled sample positions are
     // clamped into the source, so nothing reads outside it. Workers (the suffixed forms) expect
-    // both clips done and a supported depth pair. None of the transfers and blends allocates.
+    // both clips done and a supported depth pair. The transfers and blends allocate nothing (8-bit
+    // blends build the colour search table once, on first use).
     enum PRasterOps : int32 { ropCopy = 0, ropTransparent = 1, ropTransparentRange = 4 };
 
     // False when the destination rectangle is wholly outside or the depth pair is not one of
