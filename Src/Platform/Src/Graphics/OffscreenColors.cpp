@@ -258,7 +258,7 @@ void Offscreen::ProcessColors24(uint32 colour, float amount)
         return;
     PLock lock(*this);
     const uint32 c = obd::StoredOrder(colour, GetColorType());
-    const float a = amount < 0.0f ? 0.0f : amount > 1.0f ? 1.0f : amount;
+    const float a = amount > 0.0f ? (amount < 1.0f ? amount : 1.0f) : 0.0f; // NaN too: 0
     auto round = [](float v) { return int32(v < 0.0f ? v - 0.5f : v + 0.5f); };
     const int32 k = round((1.0f - a) * 65536.0f / 3.0f);
     int32 cn[3];

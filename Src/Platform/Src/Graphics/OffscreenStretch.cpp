@@ -6,6 +6,7 @@
 #include "OffscreenBlitPrivate.h"
 #include "OffscreenCubic.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace pz {
@@ -16,11 +17,21 @@ namespace obd = offscreen_blit_detail;
 using offscreen_cubic_detail::CubicAxis;
 using offscreen_cubic_detail::CubicTaps;
 
-inline int32 ClampIndex(int32 v, int32 size) { return v < 0 ? 0 : v >= size ? size - 1 : v; }
+inline int32 ClampIndex(int64 v, int32 size) { return v < 0 ? 0 : v >= size ? size - 1 : int32(v); }
+// Also NaN (from an empty source rectangle) lands on 0, so every float to int conversion is defined.
 inline float ClampPos(float v, int32 size)
 {
     const float last = float(size - 1);
     return v > 0.0f ? (v < last ? v : last) : 0.0f;
+}
+
+// A phase offset of a wrapping stretch in 16.16; offsets far outside one period are first brought
+// into it (the wrap makes them equal), so the conversion stays in range.
+inline int64 PhaseOffset(int32 size, float off)
+{
+    if (!(std::fabs(off) < 4096.0f))
+        off = off == off ? off - std::floor(off) : 0.0f;
+    return int64(float(size) * 65536.0f * off);
 }
 inline int64 ClampFixed(int64 v, int32 size)
 {
@@ -105,9 +116,9 @@ void NearestRows(Offscreen& dst, float scaleX, float scaleY, int x, int y, int w
     const int32 sw = src.GetWidth(), sh = src.GetHeight();
     obd::ForRows(dst, x, y, h, [&](byte* db, int32 i) {
         T* d = reinterpret_cast<T*>(db);
-        const T* s = reinterpret_cast<const T*>(PixelAt(src, 0, ClampIndex(int32(float(i) * scaleY + float(srcY)), sh)));
+        const T* s = reinterpret_cast<const T*>(PixelAt(src, 0, int32(PosAt(i, scaleY, srcY, sh))));
         for (int32 j = 0; j < w; ++j)
-            d[j] = s[ClampIndex(int32(float(j) * scaleX + float(srcX)), sw)];
+            d[j] = s[int32(PosAt(j, scaleX, srcX, sw))];
     });
 }
 
@@ -234,9 +245,9 @@ void Offscreen::StretchBlt24(float scaleX, float scaleY, int x, int y, int w, in
     const int32 sw = src.GetWidth(), sh = src.GetHeight();
     const int32 db = obd::BytesPerPixel(*this), sb = obd::BytesPerPixel(src);
     obd::ForRows(*this, x, y, h, [&](byte* d, int32 i) {
-        const byte* s = ost::PixelAt(src, 0, ost::ClampIndex(int32(float(i) * scaleY + float(srcY)), sh));
+        const byte* s = ost::PixelAt(src, 0, int32(ost::PosAt(i, scaleY, srcY, sh)));
         for (int32 j = 0; j < w; ++j, d += db) {
-            const byte* p = s + int64(ost::ClampIndex(int32(float(j) * scaleX + float(srcX)), sw)) * sb;
+            const byte* p = s + int64(ost::PosAt(j, scaleX, srcX, sw)) * sb;
             d[0] = p[0];
             d[1] = p[1];
             d[2] = p[2];
@@ -396,8 +407,8 @@ void Offscreen::CircularStretchBlt_Bilinear16(float scaleX, float scaleY, int x,
     // A floored remainder, so positions left of or above the origin wrap too.
     auto wrap = [](int64 v, int64 span) { return ((v % span) + span) % span; };
     const ost::FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
-    const int64 colStart = int64(float(sw) * 65536.0f * offX) + cols.start;
-    const int64 rowStart = rows.start + int64(float(sh) * 65536.0f * offY);
+    const int64 colStart = ost::PhaseOffset(sw, offX) + cols.start;
+    const int64 rowStart = rows.start + ost::PhaseOffset(sh, offY);
     obd::ForRows(*this, x, y, h, [&](byte* db, int32 i) {
         uint16* d = reinterpret_cast<uint16*>(db);
         const ost::FixedRow row(wrap(rowStart + rows.step * i, spanY), sh);
@@ -474,9 +485,9 @@ bool Offscreen::Resample24(float scaleX, float scaleY, int x, int y, int w, int 
     int32 written = 0;
     for (int32 r = 0; r < srcH && ok; ++r) {
         // Rows and columns outside the source repeat its edge.
-        const byte* row = ost::PixelAt(src, 0, ost::ClampIndex(srcY + r, sh));
+        const byte* row = ost::PixelAt(src, 0, ost::ClampIndex(int64(srcY) + r, sh));
         for (int32 i = 0; i < srcW; ++i) {
-            const byte* p = row + int64(ost::ClampIndex(srcX + i, sw)) * sb;
+            const byte* p = row + int64(ost::ClampIndex(int64(srcX) + i, sw)) * sb;
             for (int32 c = 0; c < channels; ++c)
                 line[int64(c) * srcW + i] = float(p[c]) / 255.0f;
         }
