@@ -90,6 +90,23 @@ TEST_F(ResamplerTest, ListsSumToOne)
         }
 }
 
+// Three equal weights of 0.3 / 0.9 do not sum to exactly 1 in float: the remainder goes to the
+// first of the equally largest, and the others stay as the kernel gave them.
+Resample_Real FlatKernel(Resample_Real t) { return t >= -1.0f && t <= 1.0f ? 0.3f : 0.0f; }
+
+TEST_F(ResamplerTest, RoundingRemainderGoesToTheFirstLargestWeight)
+{
+    R::Contrib_List* lists = R::make_clist(5, 5, R::boundary_clamp, FlatKernel, 1.0f, 1.0f, 0.0f);
+    ASSERT_NE(lists, nullptr);
+    const R::Contrib_List& middle = lists[2];
+    ASSERT_EQ(middle.n, 3);
+    EXPECT_EQ(middle.p[0].pixel, 1);
+    EXPECT_EQ(middle.p[1].weight, middle.p[2].weight);
+    EXPECT_NE(middle.p[0].weight, middle.p[1].weight);
+    EXPECT_NEAR(middle.p[0].weight, 1.0f / 3.0f, 1e-6f);
+    R::free_clist(lists);
+}
+
 // One channel through a resampler, line by line.
 std::vector<std::vector<float>> Stream(R& r, const std::vector<std::vector<float>>& src, int dstX)
 {
