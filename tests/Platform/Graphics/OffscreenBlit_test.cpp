@@ -223,6 +223,9 @@ TEST_F(OffscreenBlit, SystemImagesLockedAndNothingAllocated)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
         EXPECT_TRUE(dst.BitBlt(0, 0, 4, 4, src, 0, 0, Img::ropCopy));
         EXPECT_TRUE(dst.BitBlt(-1, -1, 4, 4, src, 0, 0, Img::ropTransparentRange));
+        EXPECT_TRUE(dst.StretchBlt(0, 0, 4, 4, src, 0, 0, 2, 3, Img::interpBicubic));
+        EXPECT_TRUE(dst.StretchBlt(0, 0, 4, 4, src, 0, 0, 3, 2, Img::interpBilinear));
+        EXPECT_TRUE(dst.ReplaceColorBlt(0, 0, 4, 4, src, 0, 0, 0xFFFFFF, 0));
         EXPECT_EQ(faults.Refused(), 0u);
     }
     EXPECT_FALSE(dst.IsLocked());
