@@ -136,6 +136,16 @@ TEST_F(IconTest, MissingBytesAndEmptyTargets)
     EXPECT_FALSE(none.Render(dest, false));
     EXPECT_FALSE(IconOf(Vector(4, 4), BlobData::eBlobCVG).Render(flat, false));
     EXPECT_EQ(qortest::AssertionLines(log), (std::vector<std::string>{"pz::Icon::GetSize|false", "pz::Icon::Render|false"}));
+
+    // A depth icons do not draw into is reported, and the call goes on.
+    Img palette;
+    ASSERT_TRUE(palette.Create(4, 4, Img::clrDepth256, Img::ctRGB, 1));
+    log.Clear();
+    EXPECT_FALSE(IconOf({1}, BlobData::eBlobEmpty).Render(palette, false));
+    EXPECT_EQ(qortest::AssertionLines(log),
+              std::vector<std::string>{"pz::Icon::Render|dest.GetColorDepth() == Offscreen::clrDepth64k || "
+                                       "dest.GetColorDepth() == Offscreen::clrDepthRGB || dest.GetColorDepth() == "
+                                       "Offscreen::clrDepthRGBA"});
 }
 
 TEST_F(IconTest, PicturesCopiedAtTheirSizeAndStretchedWithTheBellFilter)
