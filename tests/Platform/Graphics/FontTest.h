@@ -219,13 +219,15 @@ inline std::vector<PeerGlyph> PeerLine(FT_Face face, const std::u16string& text,
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
     std::vector<PeerGlyph> out;
-    FT_Pos along = 0;
+    // Each advance turned on its own, as FreeType turns the advance of each glyph it loads.
+    FT_Vector pen{FT_Pos(x) * 64, FT_Pos(height - y) * 64};
     for (unsigned i = 0; i < n; ++i) {
-        FT_Vector v{along, 0};
+        out.push_back({face, info[i].codepoint, pen});
+        FT_Vector v{pos[i].x_advance, 0};
         if (matrix)
             FT_Vector_Transform(&v, matrix);
-        out.push_back({face, info[i].codepoint, {FT_Pos(x) * 64 + v.x, FT_Pos(height - y) * 64 + v.y}});
-        along += pos[i].x_advance;
+        pen.x += v.x;
+        pen.y += v.y;
     }
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
