@@ -36,5 +36,5 @@ public:
     // The flag of unknown countries.
     pz::Icon GetDefaultFlag() const { return pz::Icon(); }
     // Country names and texts from now on in that language.
-    void SelectLanguage(const pz::TLanguageCode& language);
+    virtual void SelectLanguage(const pz::TLanguageCode& language);
 };

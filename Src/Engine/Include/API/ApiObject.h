@@ -234,6 +234,7 @@ public:
 
     I* operator->() const { return m_ptr; }
     I* get() const { return m_ptr; }
+    const I* getConst() const { return m_ptr; }
 
     // Takes over the object adopted.
     ApiObject(I* adopted, AdoptTag) : m_ptr(adopted) {}

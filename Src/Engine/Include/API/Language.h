@@ -1,7 +1,8 @@
 #pragma once
 // A language of the API: ISO 639 three-letter language code, ISO 3166 three-letter region code,
 // ISO 15924 four-letter script code, a script variant and the language's native name.
-#include <API/Shared.h>
+#include <API/ApiObject.h>
+#include <API/List.h>
 
 namespace qor {
 
@@ -27,6 +28,19 @@ public:
     // "eng-USA-Latn-0"; valid until the next call.
     virtual const IString& ToString() = 0;
     virtual const char* ToANSIString() = 0;
+};
+
+// The engine makes languages: handles and lists reach its factory through this overload.
+int ProduceWith(ISdk& sdk, ILanguage*& out);
+
+class Language : public ApiObject<ILanguage, true> {
+public:
+    Language() = default;
+    using ApiObject<ILanguage, true>::ApiObject;
+};
+
+template <> struct ApiHandle<ILanguage> {
+    using type = Language;
 };
 
 } // namespace qor

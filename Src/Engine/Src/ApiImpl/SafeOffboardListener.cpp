@@ -80,4 +80,9 @@ void OffboardListener::OnAPITokenUpdated() const
     Post([](qor::IOffboardListener& l) { l.onApiTokenUpdated(); }, true, __LINE__);
 }
 
+void OffboardListener::OnWorldwideRoadMapSupportEnabled() const
+{
+    Post([](qor::IOffboardListener& l) { l.onWorldwideRoadMapSupportEnabled(); }, false, __LINE__);
+}
+
 } // namespace qorImpl

@@ -2,9 +2,18 @@
 // The SDK object's engine side: the static accessors through which engine code reaches the
 // registry's services, and the result texts and conversions. Each accessor answers null while no
 // SDK registry exists.
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/LanguageCode.h>
 
 class COnlineServicesController;
+class COnlineDataStorage;
+class CCountryDataResource;
+namespace Sound {
+class Prompt;
+}
+namespace mapcustomization {
+class CMapSchemeResource;
+}
 
 namespace qor {
 class ILocalizationManager;
@@ -15,6 +24,17 @@ namespace qorImpl {
 
 class CDebug;
 class CPositionService;
+class CMapView;
+class CSdkSettings;
+class ICurrentMapViewChangeListener;
+class CContentStore;
+class CTraffic;
+class COverlayService;
+class CNavigationService;
+class CGenericCategoriesMapping;
+namespace weather {
+class CService;
+}
 
 class SDK {
 public:
@@ -44,6 +64,34 @@ public:
     // the crash logs; callable from any thread.
     static void DumpSystemException(int type, const char16_t* text, const char* name);
     static void DumpOSExceptionInfo(int type, const qor::IString& info);
+
+    // The SDK settings; null without an SDK.
+    static CSdkSettings* GetSettings();
+    // The current map view (not owned); null when there is none.
+    static CMapView* GetCurrentMapView();
+    // Makes view the current one; with notify the registered listeners hear (view, previous) in
+    // registration order.
+    static void SetCurrentMapView(const CMapView* view, bool notify);
+    static void RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
+    static void UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener);
+    // The content store; with create it is made and initialised first when missing (null when
+    // that fails, and a later call tries again).
+    static CContentStore* GetContentStore(bool create);
+    static CTraffic* GetTraffic();
+    static COverlayService* GetOverlayService();
+    static CNavigationService* GetNavigationService();
+    static Sound::Prompt* GetAudioPrompt();
+    static COnlineDataStorage* GetOnlineDataStorage();
+    // Made on demand.
+    static CGenericCategoriesMapping* GetGenericCategories();
+    static weather::CService* GetWeather();
+    // The weather service when it was made; null otherwise (nothing is made).
+    static weather::CService* GetExistingWeather();
+    // The shared instances of the resources' create callbacks; empty without one.
+    static pz::shared_ptr<mapcustomization::CMapSchemeResource> GetMapScheme();
+    static pz::shared_ptr<CCountryDataResource> GetCountryDataResource();
+    // The SDK settings' map language code; the empty code without settings.
+    static pz::TLanguageCode GetMapLanguage();
 };
 
 } // namespace qorImpl

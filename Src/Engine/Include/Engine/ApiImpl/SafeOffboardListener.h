@@ -29,6 +29,8 @@ public:
     void OnWorldwideRoadMapUnsupportedCapabilities() const;
     void OnAPITokenRejected() const;
     void OnAPITokenUpdated() const;
+    // Always posted: the map service comes online on a transfer thread.
+    void OnWorldwideRoadMapSupportEnabled() const;
 
 private:
     // Calls on the listener now, on this thread, when one resolves.

@@ -5,15 +5,32 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Strings/String.h>
 
+#include <vector>
+
 class COnlineServicesController;
 
 namespace qor {
 class ILocalizationManager;
 }
+namespace Sound {
+class Prompt;
+}
+class COnlineDataStorage;
 
 namespace qorImpl {
 class CDebug;
 class CPositionService;
+class CMapView;
+class CSdkSettings;
+class ICurrentMapViewChangeListener;
+class CContentStore;
+class CTraffic;
+class COverlayService;
+class CNavigationService;
+class CGenericCategoriesMapping;
+namespace weather {
+class CService;
+}
 } // namespace qorImpl
 
 namespace sdk_internal {
@@ -30,6 +47,25 @@ public:
     pz::TLanguageCode m_UILanguage;
     // The text GetErrDetailsA hands out, valid until its next call.
     pz::StringA m_ErrDetails;
+
+    // Not owned until the SDK object owns its services.
+    qorImpl::CSdkSettings* m_pSettings = nullptr;
+    // Set by the map views; a reference only.
+    const qorImpl::CMapView* m_pCurrentMapView = nullptr;
+    std::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
+    // Owned: freed with the collection.
+    qorImpl::CContentStore* m_pContentStore = nullptr;
+    qorImpl::CTraffic* m_pTraffic = nullptr;
+    qorImpl::COverlayService* m_pOverlayService = nullptr;
+    qorImpl::CNavigationService* m_pNavigationService = nullptr;
+    qorImpl::CGenericCategoriesMapping* m_pGenericCategories = nullptr;
+    qorImpl::weather::CService* m_pWeather = nullptr;
+    Sound::Prompt* m_pAudioPrompt = nullptr;
+    COnlineDataStorage* m_pOnlineDataStorage = nullptr;
+    TCollection() = default;
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+    ~TCollection();
 
     // The collection of the running SDK, or null.
     static TCollection* Get() { return m_pCurrent; }

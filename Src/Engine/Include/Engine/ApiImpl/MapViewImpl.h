@@ -1,0 +1,88 @@
+#pragma once
+// Stand-in for the map views of the map view API until they land here: the process-wide list of
+// views, the notices the SDK sends to all of them, the zoom request and the current-view listener.
+// The views' drawing, camera and styles come with their owner, who replaces the bodies in this
+// file; the notices reach each view through its virtual hooks.
+#include <API/Geometry.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace qorImpl {
+
+class CMapView {
+public:
+    CMapView() { Views().push_back(this); }
+    CMapView(const CMapView&) = delete;
+    CMapView& operator=(const CMapView&) = delete;
+    virtual ~CMapView()
+    {
+        std::vector<CMapView*>& views = Views();
+        views.erase(std::remove(views.begin(), views.end(), this), views.end());
+    }
+
+    // Posts a redraw request to every active map view.
+    static void RefreshAllActiveViews()
+    {
+        for (CMapView* view : Views())
+            if (view->IsActive())
+                view->OnRefreshRequest();
+    }
+    // Posts a language-change notice to every map view.
+    static void LanguageChanged()
+    {
+        for (CMapView* view : Views())
+            view->OnLanguageChange();
+    }
+
+    // Applies a custom layer of the map style when a data provider appears.
+    virtual void ApplyMapStyleCustomLayer(unsigned int providerId, unsigned int layerId, const char16_t* name)
+    {
+        (void)providerId, (void)layerId, (void)name;
+    }
+
+    // The zoom level in 0..98: the view's level (0..20) scaled while it is valid, else the last
+    // level requested.
+    int GetZoomLevel() const
+    {
+        if (!IsValid())
+            return m_RequestedZoomLevel;
+        return static_cast<int>(std::lround(GetViewZoomLevel() * 98.0 / 20.0));
+    }
+    // -12 for a level outside 0..98; else the level is kept (a view not yet valid runs it later)
+    // and 0. The view zooms around center, (0, 0) meaning its own centre.
+    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration)
+    {
+        if (zoomLevel < 0 || zoomLevel > 98)
+            return -12;
+        m_RequestedZoomLevel = zoomLevel;
+        (void)center, (void)duration;
+        return 0;
+    }
+
+protected:
+    // What the view does with the notices above; nothing until views draw.
+    virtual bool IsActive() const { return true; }
+    virtual bool IsValid() const { return false; }
+    virtual float GetViewZoomLevel() const { return 0.f; }
+    virtual void OnRefreshRequest() {}
+    virtual void OnLanguageChange() {}
+
+private:
+    static std::vector<CMapView*>& Views()
+    {
+        static std::vector<CMapView*> views;
+        return views;
+    }
+    int m_RequestedZoomLevel = 0;
+};
+
+// Told when the current map view changes; map views register themselves.
+class ICurrentMapViewChangeListener {
+public:
+    virtual ~ICurrentMapViewChangeListener() = default;
+    virtual void OnCurrentViewChange(const CMapView* newView, const CMapView* oldView) = 0;
+};
+
+} // namespace qorImpl

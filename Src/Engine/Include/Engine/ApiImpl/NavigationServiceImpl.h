@@ -1,0 +1,29 @@
+#pragma once
+// Stand-in for the routing-and-navigation service until navigation lands here: there are no
+// routes to search again or waypoints to draw. Its owner replaces the bodies in this file.
+#include <Engine/ApiImpl/SDKImpl.h>
+
+namespace qorImpl {
+
+class CPositionService;
+
+class CNavigationService {
+public:
+    virtual ~CNavigationService() = default;
+    // Connects to the position service; false on failure.
+    virtual bool Initialize(CPositionService* positions) { return (void)positions, true; }
+    // Better-route search of every listed route again, and the online part in online mode.
+    virtual void InitOnlineMode() {}
+    // Refreshes the drawing of the waypoints of every route in the routes list.
+    static void UpdateWaypointsDrawing()
+    {
+        if (CNavigationService* service = SDK::GetNavigationService())
+            service->RedrawRouteWaypoints();
+    }
+
+protected:
+    // The routes list is the service's.
+    virtual void RedrawRouteWaypoints() {}
+};
+
+} // namespace qorImpl

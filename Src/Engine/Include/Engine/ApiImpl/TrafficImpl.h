@@ -1,0 +1,18 @@
+#pragma once
+// Stand-in for the API's traffic object until traffic lands here: there is no traffic manager.
+// Its owner replaces the bodies in this file.
+#include <Engine/MapOverlay/TrafficManager.h>
+#include <Platform/STL/shared_ptr.h>
+
+namespace qorImpl {
+
+class CTraffic {
+public:
+    virtual ~CTraffic() = default;
+    // The traffic manager; empty when there is none.
+    virtual pz::shared_ptr<CTrafficManager> GetTrafficOverlay() const { return pz::shared_ptr<CTrafficManager>(); }
+    // Tells the traffic manager, when there is one, that the language changed.
+    virtual void LanguageChanged() {}
+};
+
+} // namespace qorImpl
