@@ -16,6 +16,7 @@ class CMapSchemeResource;
 }
 
 namespace qor {
+class IRenderingUtils;
 class ILocalizationManager;
 class IString;
 } // namespace qor
@@ -92,6 +93,11 @@ public:
     static pz::shared_ptr<CCountryDataResource> GetCountryDataResource();
     // The SDK settings' map language code; the empty code without settings.
     static pz::TLanguageCode GetMapLanguage();
+
+    // The first map view the SDK created, or null.
+    static CMapView* GetPrimaryMapView();
+    // The rendering utilities, made on first request; null without an SDK registry.
+    static qor::IRenderingUtils* RenderingUtils();
 };
 
 } // namespace qorImpl
