@@ -49,19 +49,43 @@ void FTFree(FT_Memory, void* block)
         MemMgr::ReportOrphanMemFree(block);
 }
 
+// A font file read through a FreeType stream. FreeType asks for a few bytes at a time (a glyph's
+// outline, a table's header); each would be a seek and a read of the file, so reads go through
+// a window of the file's bytes.
+struct PFontStream : public pzAlloc {
+    static constexpr unsigned long kWindow = 16384;
+    BinFile file;
+    unsigned long start = 0;
+    unsigned long length = 0;
+    unsigned char window[kWindow];
+};
+
 // A count of 0 is FreeType's seek: 0 means success there, so a failed seek must not answer 0.
 unsigned long StreamRead(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
 {
-    BinFile* file = static_cast<BinFile*>(stream->descriptor.pointer);
-    const bool sought = file && file->Seek(long(offset), Stream::eSeekStart);
+    PFontStream* s = static_cast<PFontStream*>(stream->descriptor.pointer);
+    if (!s)
+        return count == 0 ? 1 : 0;
     if (count == 0)
-        return sought ? 0 : 1;
-    return sought ? file->Read(buffer, count) : 0;
+        return offset <= stream->size ? 0 : 1;
+    if (offset >= s->start && offset - s->start <= s->length && count <= s->length - (offset - s->start)) {
+        std::memcpy(buffer, s->window + (offset - s->start), count);
+        return count;
+    }
+    if (!s->file.Seek(long(offset), Stream::eSeekStart))
+        return 0;
+    if (count >= PFontStream::kWindow)
+        return s->file.Read(buffer, count);
+    s->start = offset;
+    s->length = s->file.Read(s->window, PFontStream::kWindow);
+    const unsigned long n = count < s->length ? count : s->length;
+    std::memcpy(buffer, s->window, n);
+    return n;
 }
 
 void StreamClose(FT_Stream stream)
 {
-    delete static_cast<BinFile*>(stream->descriptor.pointer);
+    delete static_cast<PFontStream*>(stream->descriptor.pointer);
     stream->descriptor.pointer = nullptr;
 }
 
@@ -165,8 +189,8 @@ bool TFTData::LoadFont(const char16_t* path, uint32 slot)
         FT_StreamRec& stream = m_pStreams[slot];
         if (stream.descriptor.pointer)
             return true;
-        BinFile* file = new BinFile();
-        if (!file || !file->Open(path, BinFile::eRead)) {
+        PFontStream* file = new PFontStream();
+        if (!file || !file->file.Open(path, BinFile::eRead)) {
             delete file;
             GlyphLog(__LINE__, PZ_FUNC_NAME, "<%s><%s> Font file %s does not exist !", path);
             return false;
@@ -174,7 +198,7 @@ bool TFTData::LoadFont(const char16_t* path, uint32 slot)
         std::memset(&stream, 0, sizeof(stream));
         stream.read = StreamRead;
         stream.close = StreamClose;
-        stream.size = (unsigned long)file->GetSize();
+        stream.size = (unsigned long)file->file.GetSize();
         stream.descriptor.pointer = file;
         FT_Open_Args args;
         std::memset(&args, 0, sizeof(args));
