@@ -75,12 +75,19 @@ std::unique_ptr<pz::FontRenderer> MakeRenderer()
     return r;
 }
 
-int PeerWidth(hb_font_t* font)
+// The label shaped by HarfBuzz; the caller destroys the buffer.
+hb_buffer_t* ShapeLabel(hb_font_t* font)
 {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf8(buffer, kLabelUtf8, -1, 0, -1);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(font, buffer, nullptr, 0);
+    return buffer;
+}
+
+int PeerWidth(hb_font_t* font)
+{
+    hb_buffer_t* buffer = ShapeLabel(font);
     unsigned n = 0;
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
     int total = 0;
@@ -130,10 +137,7 @@ void PeerDraw(benchmark::State& state)
     hb_font_t* font = hb_ft_font_create_referenced(F().face);
     cairo_glyph_t glyphs[64];
     for (auto _ : state) {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf8(buffer, kLabelUtf8, -1, 0, -1);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font, buffer, nullptr, 0);
+        hb_buffer_t* buffer = ShapeLabel(font);
         unsigned n = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);

@@ -181,7 +181,7 @@ TEST_F(FontFiles, ResourceFontsAreReadIntoMemory)
     ASSERT_TRUE(r.m_pFTData->LoadFont(u":/pzfonttest/Font-Cambodian.sys", FR::fsCambodian));
     ASSERT_NE(r.m_pFTData->m_pFontData, nullptr);
     EXPECT_EQ(r.m_pFTData->m_pFontData[FR::fsCambodian].size(),
-              std::size_t(std::filesystem::file_size(FontFixtureFiles()[FR::fsCambodian].source)));
+              std::size_t(std::filesystem::file_size(kFontFixtureFiles[FR::fsCambodian][1])));
     ASSERT_NE(r.GetFace(FR::fsCambodian), nullptr);
     EXPECT_NE(FT_Get_Char_Index(r.GetFace(FR::fsCambodian), 0x1780), 0u);
     // Loaded once: a second call keeps the bytes.

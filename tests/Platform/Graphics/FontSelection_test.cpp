@@ -64,7 +64,7 @@ TEST_F(FontSelection, WidthsAreCachedAndWideGlyphsMeasuredAfresh)
         Select(c.size);
         FR::PCachedFont* font = R().m_pCurFont;
         const int index = int(FT_Get_Char_Index(Face(0), c.ch));
-        const int expected = int((Advance(Face(0), c.ch) + 32) >> 6);
+        const int expected = PixelAdvance(Face(0), c.ch);
         const uint32 memBefore = R().GetUsedMemSize();
         const bool made = !font->m_Widths[std::size_t(index) / 512].empty();
         EXPECT_EQ(R().GetGlyphWidth(font, c.ch, index), expected) << c.size;
@@ -74,10 +74,10 @@ TEST_F(FontSelection, WidthsAreCachedAndWideGlyphsMeasuredAfresh)
         EXPECT_EQ(cached, expected <= 255 ? expected : 0) << c.size;
         EXPECT_EQ(R().GetGlyphWidth(font, c.ch, index), expected) << c.size;
     }
-    EXPECT_GT(int((Advance(Face(0), u'W') + 32) >> 6), 255);
+    EXPECT_GT(PixelAdvance(Face(0), u'W'), 255);
     // An index past the blocks is measured and not stored; a character FreeType cannot load is -1.
     FR::PCachedFont* font = R().m_pCurFont;
-    EXPECT_EQ(R().GetGlyphWidth(font, u'A', 1 << 20), int((Advance(Face(0), u'A') + 32) >> 6));
+    EXPECT_EQ(R().GetGlyphWidth(font, u'A', 1 << 20), PixelAdvance(Face(0), u'A'));
     EXPECT_EQ(R().GetGlyphWidth(nullptr, u'A', 0), -1);
 }
 

@@ -4,6 +4,7 @@
 // renderer loaded from it; hand-built range cache files; and the peers the drawn text is compared
 // with (FreeType's own coverage at HarfBuzz or FreeType pen positions, blended plainly).
 #include "GraphicsTest.h"
+#include "Platform/Graphics/FontFixtureFiles.h"
 #include "support/ImageCompare.h"
 
 #include <Platform/Graphics/FontRenderer.h>
@@ -31,25 +32,6 @@ inline std::string LogMessage(const LogLine& line)
 
 inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// Slot file names and the installed faces that stand in for them.
-struct FontFixtureFile {
-    const char* name;
-    const char* source;
-};
-inline const std::vector<FontFixtureFile>& FontFixtureFiles()
-{
-    static const std::vector<FontFixtureFile> files = {
-        {"Font-2.sys", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"Font-Bold2.sys", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
-        {"Font-Italic2.sys", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf"},
-        {"Font-Myanmar.sys", "/usr/share/fonts/truetype/noto/NotoSansMyanmar-Regular.ttf"},
-        {"Font-Ethiopia.sys", "/usr/share/fonts/truetype/noto/NotoSansEthiopic-Regular.ttf"},
-        {"Font-Arabic.sys", "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"},
-        {"Font-Cambodian.sys", "/usr/share/fonts/truetype/noto/NotoSansKhmer-Regular.ttf"},
-    };
-    return files;
-}
-
 // A fresh temporary folder (with a trailing '/'), removed at the end of the test.
 class ScopedFolder {
 public:
@@ -74,9 +56,9 @@ public:
     // The installed faces under their slot names; skip lists the slots left out.
     void LinkFaces(const std::vector<int>& skip = {}) const
     {
-        for (std::size_t i = 0; i < FontFixtureFiles().size(); ++i)
+        for (std::size_t i = 0; i < 7; ++i)
             if (std::find(skip.begin(), skip.end(), int(i)) == skip.end())
-                std::filesystem::create_symlink(FontFixtureFiles()[i].source, File(FontFixtureFiles()[i].name));
+                std::filesystem::create_symlink(kFontFixtureFiles[i][1], File(kFontFixtureFiles[i][0]));
     }
 
 private:
@@ -243,5 +225,8 @@ inline FT_Pos Advance(FT_Face face, unsigned ch)
     FT_Load_Char(face, ch, FT_LOAD_DEFAULT);
     return face->glyph->advance.x;
 }
+
+// The same in whole pixels, rounded as the width cache rounds it.
+inline int PixelAdvance(FT_Face face, unsigned ch) { return int((Advance(face, ch) + 32) >> 6); }
 
 } // namespace qortest

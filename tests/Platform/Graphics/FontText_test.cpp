@@ -35,6 +35,16 @@ void WhiteImage(pz::Offscreen& img, int w, int h, pz::Offscreen::PColorDepth dep
     return ImagesMatch(a, e, 0, "background");
 }
 
+// text drawn in black with its baseline at (x, y) of a white image of the depth.
+RgbaImage DrawnOnWhite(FR& r, const char16_t* text, int w, int h, pz::Offscreen::PColorDepth depth, int x, int y,
+                       const pz::Envelope<int>& clip = pz::Envelope<int>())
+{
+    pz::Offscreen img;
+    WhiteImage(img, w, h, depth);
+    EXPECT_TRUE(r.DrawTextFT_(text, x, y, 0, 1, 0, img, 0, 0, 0, clip, false));
+    return ToRgba(img);
+}
+
 } // namespace
 
 TEST_F(FontText, DrawnTextMatchesFreeTypeAtHarfBuzzPositions)
@@ -98,12 +108,8 @@ TEST_F(FontText, SixteenBitImagesGetTheSameGlyphs)
 {
     // The 5-6-5 blend rounds differently; the glyphs must cover the same pixels as in 24 bits.
     Select(18);
-    pz::Offscreen wide, narrow;
-    WhiteImage(wide, 200, 40, pz::Offscreen::clrDepthRGB);
-    WhiteImage(narrow, 200, 40, pz::Offscreen::clrDepth64k);
-    ASSERT_TRUE(R().DrawTextFT_(u"Sixteen bits", 4, 28, 0, 1, 0, wide, 0, 0, 0, pz::Envelope<int>(), false));
-    ASSERT_TRUE(R().DrawTextFT_(u"Sixteen bits", 4, 28, 0, 1, 0, narrow, 0, 0, 0, pz::Envelope<int>(), false));
-    const RgbaImage a = ToRgba(wide), b = ToRgba(narrow);
+    const RgbaImage a = DrawnOnWhite(R(), u"Sixteen bits", 200, 40, pz::Offscreen::clrDepthRGB, 4, 28);
+    const RgbaImage b = DrawnOnWhite(R(), u"Sixteen bits", 200, 40, pz::Offscreen::clrDepth64k, 4, 28);
     int inked = 0;
     for (int yy = 0; yy < a.height; ++yy)
         for (int xx = 0; xx < a.width; ++xx) {
@@ -124,7 +130,7 @@ TEST_F(FontText, MarkersShapeTheRunAndDrawAsPlainText)
     // The hb font must follow the face's size: the second size measures with its own advances.
     for (unsigned size : {12u, 40u}) {
         Select(size);
-        const int wA = int((Advance(Face(0), 'A') + 32) >> 6), wC = int((Advance(Face(0), 'C') + 32) >> 6);
+        const int wA = PixelAdvance(Face(0), 'A'), wC = PixelAdvance(Face(0), 'C');
         hb_font_t* font = hb_ft_font_create_referenced(Face(0));
         hb_buffer_t* buffer = hb_buffer_create();
         hb_buffer_add_utf8(buffer, "B", -1, 0, -1);
@@ -143,16 +149,12 @@ TEST_F(FontText, MarkersShapeTheRunAndDrawAsPlainText)
 
         // A marker that ends the text is a zero-width item of the text as given.
         EXPECT_EQ(R().GetTextWidthFT_(u"AB\u0007", -1, 100000, &fit, widths, nullptr, nullptr),
-                  wA + int((Advance(Face(0), 'B') + 32) >> 6));
+                  wA + PixelAdvance(Face(0), 'B'));
         EXPECT_EQ(widths[2], 0);
     }
     Select(18);
-    pz::Offscreen marked, plain;
-    WhiteImage(marked, 120, 30, pz::Offscreen::clrDepthRGB);
-    WhiteImage(plain, 120, 30, pz::Offscreen::clrDepthRGB);
-    ASSERT_TRUE(R().DrawTextFT_(u"A\u0007B\u0007C", 5, 22, 0, 1, 0, marked, 0, 0, 0, pz::Envelope<int>(), false));
-    ASSERT_TRUE(R().DrawTextFT_(u"ABC", 5, 22, 0, 1, 0, plain, 0, 0, 0, pz::Envelope<int>(), false));
-    EXPECT_TRUE(ImagesMatch(ToRgba(marked), ToRgba(plain), 0));
+    EXPECT_TRUE(ImagesMatch(DrawnOnWhite(R(), u"A\u0007B\u0007C", 120, 30, pz::Offscreen::clrDepthRGB, 5, 22),
+                            DrawnOnWhite(R(), u"ABC", 120, 30, pz::Offscreen::clrDepthRGB, 5, 22), 0));
 }
 
 TEST_F(FontText, ShapedRunNeverWritesMoreWidthsThanCharacters)
@@ -176,7 +178,7 @@ TEST_F(FontText, ShapedRunNeverWritesMoreWidthsThanCharacters)
 TEST_F(FontText, FitCountsAndExtents)
 {
     Select(20);
-    const int wH = int((Advance(Face(0), 'H') + 32) >> 6), wi = int((Advance(Face(0), 'i') + 32) >> 6);
+    const int wH = PixelAdvance(Face(0), 'H'), wi = PixelAdvance(Face(0), 'i');
     struct Case {
         int maxWidth;
         int fit;
@@ -254,18 +256,30 @@ TEST_F(FontText, UnsupportedDepthsAreLeftUntouched)
     pz::Offscreen img;
     WhiteImage(img, 10, 10, pz::Offscreen::clrDepthRGB);
     EXPECT_TRUE(R().DrawTextFT_(u"", 2, 5, 0, 1, 0, img, 0, 0, 0, pz::Envelope<int>(), false));
+
+    // A blend of the wrong depth reports the assertion and writes nothing (its pixel size would
+    // run past the rows).
+    pz::Offscreen narrow;
+    WhiteImage(narrow, 10, 10, pz::Offscreen::clrDepth64k);
+    const std::vector<Bytes> wide = Rows(img), thin = Rows(narrow);
+    const Bytes coverage(100, 255);
+    const pz::Envelope<int> all(0, 0, 10, 10, false);
+    ScopedCaptureLog log;
+    R().BlendChar16(coverage.data(), img, all, all, pz::RGBAColor(0, 0, 0, 255));
+    R().BlendChar24(coverage.data(), narrow, all, all, pz::RGBAColor(0, 0, 0, 255));
+    R().BlendChar24Ex(coverage.data(), narrow, all, all, pz::RGBAColor(0, 0, 0, 255));
+    EXPECT_EQ(Rows(img), wide);
+    EXPECT_EQ(Rows(narrow), thin);
+    EXPECT_EQ(log.Matching("dstOffscreen.GetColorDepth() == Offscreen::clrDepth64k").size(), 1u);
+    EXPECT_EQ(log.Matching("dstOffscreen.GetColorDepth() >= Offscreen::clrDepthRGB").size(), 2u);
 }
 
 TEST_F(FontText, ClipKeepsGlyphsInside)
 {
     Select(30);
-    pz::Offscreen clipped, whole;
-    WhiteImage(clipped, 100, 40, pz::Offscreen::clrDepthRGB);
-    WhiteImage(whole, 100, 40, pz::Offscreen::clrDepthRGB);
-    const pz::Envelope<int> clip(20, 10, 50, 30, false);
-    ASSERT_TRUE(R().DrawTextFT_(u"WWWW", 2, 32, 0, 1, 0, clipped, 0, 0, 0, clip, false));
-    ASSERT_TRUE(R().DrawTextFT_(u"WWWW", 2, 32, 0, 1, 0, whole, 0, 0, 0, pz::Envelope<int>(), false));
-    const RgbaImage a = ToRgba(clipped), b = ToRgba(whole);
+    const RgbaImage a = DrawnOnWhite(R(), u"WWWW", 100, 40, pz::Offscreen::clrDepthRGB, 2, 32,
+                                     pz::Envelope<int>(20, 10, 50, 30, false));
+    const RgbaImage b = DrawnOnWhite(R(), u"WWWW", 100, 40, pz::Offscreen::clrDepthRGB, 2, 32);
     const unsigned char white[3] = {255, 255, 255};
     for (int yy = 0; yy < 40; ++yy)
         for (int xx = 0; xx < 100; ++xx) {
