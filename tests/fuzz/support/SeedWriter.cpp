@@ -769,7 +769,7 @@ void FontSeeds()
 
     const std::u16string texts[] = {u"Hello, World", u"A\u0007B\u0007C", u"AB\u0007", u"\u05B8\u05B4\u05D0\u05D1",
                                     u"\u05D0\u05B8\u05B4", u"\u0628\u064E\u0629 abc", u"\u1000\u1031\u1026",
-                                    u"\u1780\u17C4 \u1200", u"\uD800x\uDC00\uE123", u"\u0007\u1026\u0007"};
+                                    u"\u1780\u17C4 \u1200", std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00), char16_t(0xE123)}, u"\u0007\u1026\u0007"};
     int n = 0;
     for (const std::u16string& t : texts)
         for (int variant = 0; variant < 3; ++variant) {
