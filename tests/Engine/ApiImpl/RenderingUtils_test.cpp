@@ -152,6 +152,7 @@ TEST_F(RenderingUtils, DrawsAtTheBaselineInEachEncoding)
         Select(16);
         const int ascent = R().m_pCurFont->nAscent;
         EXPECT_EQ(bitmap.m_Pixels, Direct(bitmap, c.depth, u"Baseline", 6, 5 + ascent)) << c.encoding;
+        EXPECT_NE(bitmap.m_Pixels, std::vector<unsigned char>(bitmap.m_Pixels.size(), 0xFF)) << "nothing drawn";
     }
 }
 
@@ -184,6 +185,7 @@ TEST_F(RenderingUtils, TextsThatDoNotFitEndInAnEllipsis)
         Select(14);
         EXPECT_EQ(bitmap.m_Pixels, Direct(bitmap, pz::Offscreen::clrDepthRGB, c.drawn, 4, 2 + R().m_pCurFont->nAscent))
             << c.what;
+        EXPECT_NE(bitmap.m_Pixels, std::vector<unsigned char>(bitmap.m_Pixels.size(), 0xFF)) << c.what;
     }
 }
 
@@ -208,9 +210,17 @@ TEST_F(RenderingUtils, TurnedTextsAndTheirAvailableWidth)
     const int ascent = R().m_pCurFont->nAscent;
     const qorImpl::CString text(u"Turned text", -1);
     FakeBitmap bitmap(1, 30, 120, 3);
-    EXPECT_EQ(m_Utils.DrawText(bitmap, text, 12, {10, 4}, Black(), 0, qor::Rgba(), 90), 0);
-    // (x, y) = (10, 4 + ascent) turned by 90 degrees: (-(4 + ascent), 10).
-    EXPECT_EQ(bitmap.m_Pixels, Direct(bitmap, pz::Offscreen::clrDepthRGB, u"Turned text", -(4 + ascent), 10, 90));
+    // The whole layout turns about the corner: (x, y) = (10, -20) of the baseline goes to (20, 10).
+    EXPECT_EQ(m_Utils.DrawText(bitmap, text, 12, {10, -20 - ascent}, Black(), 0, qor::Rgba(), 90), 0);
+    EXPECT_EQ(bitmap.m_Pixels, Direct(bitmap, pz::Offscreen::clrDepthRGB, u"Turned text", 20, 10, 90));
+    // Drawn down the bitmap past its width: rows far below the first glyph's are inked too.
+    const auto inked = [&bitmap](int row) {
+        for (int x = 0; x < bitmap.m_W * 3; ++x)
+            if (bitmap.m_Pixels[std::size_t(row * bitmap.m_W * 3 + x)] != 0xFF)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(70));
 }
 
 TEST_F(RenderingUtils, SizesAndTheRenderersFontLeftAsFound)
