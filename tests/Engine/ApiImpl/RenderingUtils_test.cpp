@@ -65,6 +65,8 @@ protected:
     void TearDown() override
     {
         sdk_internal::TCollection::Set(nullptr);
+        // Made on the platform heap: gone before the platform is.
+        m_Collection.m_pRenderingUtils.reset();
         FontTest::TearDown();
     }
 
