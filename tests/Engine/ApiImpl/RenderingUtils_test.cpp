@@ -80,8 +80,8 @@ protected:
         EXPECT_TRUE(image.Attach(copy.m_Pixels.data(), info));
         const double theta = degrees * 0.017453292519943295;
         pz::FontRenderer::PFontRestore restore(&R());
-        EXPECT_TRUE(R().DrawTextFT_(text, x, y, degrees, float(std::cos(theta)), float(-std::sin(theta)), image, int(Black().Value()),
-                                    0, 0, pz::Envelope<int>(), false));
+        EXPECT_TRUE(R().DrawTextFT_(text, x, y, degrees, float(std::cos(theta)), float(-std::sin(theta)), image,
+                                    int(Black().Value()), 0, 0, pz::Envelope<int>(), false));
         image.Detach(false);
         return copy.m_Pixels;
     }
@@ -242,8 +242,8 @@ TEST_F(RenderingUtils, SizesAndTheRenderersFontLeftAsFound)
 
     FakeBitmap bitmap(3, 50, 30, 4);
     R().m_pCurFont = bold;
-    EXPECT_EQ(m_Utils.DrawText(bitmap, qorImpl::CString(u"Ab", -1), 12, {0, 0}, Black(), 1, qor::Rgba(255, 255, 255, 255), 0),
-              0);
+    const qor::Rgba white(255, 255, 255, 255);
+    EXPECT_EQ(m_Utils.DrawText(bitmap, qorImpl::CString(u"Ab", -1), 12, {0, 0}, Black(), 1, white, 0), 0);
     EXPECT_EQ(R().m_pCurFont, bold);
 }
 

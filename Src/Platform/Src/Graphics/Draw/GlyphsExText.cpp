@@ -95,7 +95,8 @@ bool CHBString::SetText(FontRenderer* renderer, FT_Face face, const char16_t* te
         return true;
     }
     {
-        FontRenderer::TBidiParserPtr parser = renderer ? renderer->GetBidiParser() : FontRenderer::GetBidiParserSingleton();
+        FontRenderer::TBidiParserPtr parser =
+            renderer ? renderer->GetBidiParser() : FontRenderer::GetBidiParserSingleton();
         if (!parser)
             return false;
         const StringW logical(text, length);
