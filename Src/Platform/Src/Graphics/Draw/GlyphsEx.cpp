@@ -49,15 +49,21 @@ void FTFree(FT_Memory, void* block)
         MemMgr::ReportOrphanMemFree(block);
 }
 
-// A font file read through a FreeType stream. FreeType asks for a few bytes at a time (a glyph's
-// outline, a table's header); each would be a seek and a read of the file, so reads go through
-// a window of the file's bytes.
+// A font file read through a FreeType stream. FreeType asks for a few bytes at a time, and for
+// each glyph in at least two places (its metrics, then its outline): each would be a seek and a
+// read of the file, so reads go through a few windows of the file's bytes, the least recently
+// filled one refilled on a miss.
 struct PFontStream : public pzAlloc {
-    static constexpr unsigned long kWindow = 16384;
+    static constexpr int kWindows = 4;
+    static constexpr unsigned long kWindow = 4096;
+    struct PWindow {
+        unsigned long start = 0;
+        unsigned long length = 0;
+        unsigned char bytes[kWindow];
+    };
     BinFile file;
-    unsigned long start = 0;
-    unsigned long length = 0;
-    unsigned char window[kWindow];
+    PWindow windows[kWindows];
+    int next = 0;
 };
 
 // A count of 0 is FreeType's seek: 0 means success there, so a failed seek must not answer 0.
@@ -68,18 +74,21 @@ unsigned long StreamRead(FT_Stream stream, unsigned long offset, unsigned char* 
         return count == 0 ? 1 : 0;
     if (count == 0)
         return offset <= stream->size ? 0 : 1;
-    if (offset >= s->start && offset - s->start <= s->length && count <= s->length - (offset - s->start)) {
-        std::memcpy(buffer, s->window + (offset - s->start), count);
-        return count;
-    }
+    for (const PFontStream::PWindow& w : s->windows)
+        if (offset >= w.start && offset - w.start <= w.length && count <= w.length - (offset - w.start)) {
+            std::memcpy(buffer, w.bytes + (offset - w.start), count);
+            return count;
+        }
     if (!s->file.Seek(long(offset), Stream::eSeekStart))
         return 0;
     if (count >= PFontStream::kWindow)
         return s->file.Read(buffer, count);
-    s->start = offset;
-    s->length = s->file.Read(s->window, PFontStream::kWindow);
-    const unsigned long n = count < s->length ? count : s->length;
-    std::memcpy(buffer, s->window, n);
+    PFontStream::PWindow& w = s->windows[s->next];
+    s->next = (s->next + 1) % PFontStream::kWindows;
+    w.start = offset;
+    w.length = s->file.Read(w.bytes, PFontStream::kWindow);
+    const unsigned long n = count < w.length ? count : w.length;
+    std::memcpy(buffer, w.bytes, n);
     return n;
 }
 
