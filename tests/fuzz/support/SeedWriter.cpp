@@ -874,6 +874,49 @@ void IconSeeds()
                  std::string{char(type | (sizeByte == 0xFF ? 4 : 0)), char(sizeByte)} + blobs[type]);
 }
 
+// ---- The text renderer: range caches and a font file, texts with markers, marks and surrogates ----
+#include "Platform/Graphics/FontFuzzInput.h"
+#include <fstream>
+
+void FontSeeds()
+{
+    auto u16 = [](std::string& b, unsigned v) {
+        b.push_back(char(v & 0xFF));
+        b.push_back(char(v >> 8));
+    };
+    std::string small("\0CHFF", 5);
+    u16(small, 5);
+    const unsigned runs[7][2] = {{0x20, 0x7F}, {0x41, 0x5B}, {0, 0}, {0x1000, 0x10A0}, {0x1200, 0x1210}, {0x600, 0x700}, {0x1780, 0x17F0}};
+    for (const auto& r : runs) {
+        u16(small, r[0] == r[1] ? 0 : 1);
+        if (r[0] != r[1])
+            u16(small, r[0]), u16(small, r[1]);
+    }
+    Seed("FontFiles", "small-cache", small);
+    Seed("FontFiles", "cut-cache", small.substr(0, 19));
+    std::ifstream made(qorfuzz::FontFolder() + "Fonts2.chf", std::ios::binary);
+    Seed("FontFiles", "made-cache", std::string(1, '\0') + std::string(std::istreambuf_iterator<char>(made), {}));
+    std::ifstream khmer(qortest::kFontFixtureFiles[6][1], std::ios::binary);
+    Seed("FontFiles", "font", std::string(1, '\1') + std::string(std::istreambuf_iterator<char>(khmer), {}));
+
+    const std::u16string texts[] = {u"Hello, World", u"A\u0007B\u0007C", u"AB\u0007", u"\u05B8\u05B4\u05D0\u05D1",
+                                    u"\u05D0\u05B8\u05B4", u"\u0628\u064E\u0629 abc", u"\u1000\u1031\u1026",
+                                    u"\u1780\u17C4 \u1200", std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00), char16_t(0xE123)}, u"\u0007\u1026\u0007"};
+    int n = 0;
+    for (const std::u16string& t : texts)
+        for (int variant = 0; variant < 3; ++variant) {
+            std::string b;
+            b.push_back(char(variant));
+            b.push_back(char(10 + 7 * variant));
+            b.push_back(char(variant));
+            b.push_back(char(128 + 20 * variant));
+            b.push_back(char(variant));
+            for (char16_t c : t)
+                u16(b, c);
+            Seed("FontText", "text" + std::to_string(n++), b);
+        }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -908,5 +951,6 @@ int main(int argc, char** argv)
     FormatterAndBufferSeeds();
     CvgSeeds();
     IconSeeds();
+    FontSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -26,7 +26,14 @@ public:
     virtual void* getSystemContext() const { return nullptr; }
 };
 
+// A bitmap the application owns: rows packed, pixels between begin() and end().
 class IBitmap : public IRenderContext {
+public:
+    // The first pixel (null when none); pixel access lasts until end().
+    virtual void* begin() = 0;
+    virtual void end() = 0;
+    virtual SizeType<int> size() const = 0;
+    virtual int alignment() const = 0;
 };
 
 class IAdjustableBitmap : public IBitmap {

@@ -4,6 +4,7 @@
 // The views' drawing, camera and styles come with their owner, who replaces the bodies in this
 // file; the notices reach each view through its virtual hooks.
 #include <API/Geometry.h>
+#include <Renderer/IFontRenderer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,9 @@ public:
         (void)center, (void)duration;
         return 0;
     }
+
+    // The view's GPU text renderer; null while the view has no screen.
+    virtual renderer::IFontRenderer* GetFontRenderer() const { return nullptr; }
 
 protected:
     // What the view does with the notices above; nothing until views draw.

@@ -19,6 +19,7 @@ class Service;
 }
 
 namespace qor {
+class IRenderingUtils;
 class ILocalizationManager;
 class IString;
 class IFileSystem;
@@ -116,6 +117,10 @@ public:
     // A new icon (count 1, the caller's) for a stored icon id, or null when none can be made.
     // testOnly makes nothing and answers the marker 1 (not an object) when one could be made.
     static qor::IIcon* CreateIconFromIconUid(unsigned id, bool testOnly);
+    // The first map view the SDK created, or null.
+    static CMapView* GetPrimaryMapView();
+    // The rendering utilities, made on first request; null without an SDK registry.
+    static qor::IRenderingUtils* RenderingUtils();
 };
 
 } // namespace qorImpl

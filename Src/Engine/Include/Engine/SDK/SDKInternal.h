@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <API/RenderingUtils.h>
+
 class COnlineServicesController;
 
 namespace qor {
@@ -98,6 +100,12 @@ public:
 
 private:
     static inline TCollection* m_pCurrent = nullptr;
+
+public:
+    // The first map view the SDK created; a reference only, set by the SDK object.
+    qorImpl::CMapView* m_pPrimaryMapView = nullptr;
+    // Made on first request; freed with the collection.
+    std::unique_ptr<qor::IRenderingUtils> m_pRenderingUtils;
 };
 
 } // namespace sdk_internal
