@@ -52,45 +52,9 @@ using pz::HTTPConnectionPool;
 using pz::HTTPConnectionPoolProbe;
 using pz::SafeHttpEngineObserver;
 using pz::StringA;
+using qortest::Gate;
 
 constexpr uint32_t kNoLimit = HTTPConnectionPool::kNoLimit;
-
-// Holds every request of its path until released.
-class Gate {
-public:
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        ++m_nArrived;
-        m_Cv.wait(lock, [&] { return m_nTickets > 0 || m_bOpen; });
-        if (!m_bOpen)
-            --m_nTickets;
-    }
-    void Release(int n = 1)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_nTickets += n;
-        m_Cv.notify_all();
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bOpen = true;
-        m_Cv.notify_all();
-    }
-    int Arrived() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_nArrived;
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    std::condition_variable m_Cv;
-    int m_nArrived = 0;
-    int m_nTickets = 0;
-    bool m_bOpen = false;
-};
 
 // Records what reaches it; the destructor counts itself in deaths.
 class Probe : public pz::HttpEngineObserver {
