@@ -57,6 +57,8 @@ public:
     void TearDown() override
     {
         m_pUpdater.reset();
+        // The settings live on the platform heap: gone before the platform is.
+        m_Registry.UseOnlineServices(false);
         pz::Platform::StopMainTimer();
         ApiThreadTest::TearDown();
     }
