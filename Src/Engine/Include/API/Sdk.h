@@ -12,6 +12,11 @@ class ITime;
 struct FileSystemFile;
 struct FileSystemFolder;
 
+// How much the SDK keeps of what it downloads.
+enum EDataSavePolicy : int {
+    DSP_Default = 3,
+};
+
 class ISdk {
 public:
     virtual ~ISdk() = default;

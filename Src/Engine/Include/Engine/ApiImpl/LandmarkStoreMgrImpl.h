@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the landmark store manager until it lands here: made at start-up and owned by the
+// SDK. Its owner replaces the body in this file.
+
+namespace qorImpl {
+
+class CLandmarkStoreMgr {
+public:
+    CLandmarkStoreMgr() = default;
+    virtual ~CLandmarkStoreMgr() = default;
+};
+
+} // namespace qorImpl
