@@ -47,6 +47,14 @@ protected:
         Fill(img, rows);
     }
 
+    // A memory image (padding 1) whose every byte is fill: a sentinel for untouched pixels.
+    static void FilledImage(Img& img, int w, int h, Img::PColorDepth depth, Img::PColorTypes type, unsigned char fill)
+    {
+        ASSERT_TRUE(img.Create(w, h, depth, type, 1));
+        Img::PLock lock(img);
+        std::memset(img.GetImage(), fill, std::size_t(img.GetStride()) * std::size_t(h));
+    }
+
     // Each row's pixel bytes (padding left out).
     static std::vector<Bytes> Rows(const Img& img)
     {

@@ -776,6 +776,33 @@ void QTPolygonSeeds()
          In::Encode(2, 7, 9, 0, 4, {In::Star(399, 8100, 8100, 40), scaled({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, 8080, 1)}));
 }
 
+// ---- Icons: one blob of each known type (byte 0: type and byScale, byte 1: target size) ----
+#include "support/CVGWriter.h"
+
+void IconSeeds()
+{
+    QImage picture(12, 9, QImage::Format_ARGB32);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            picture.setPixel(x, y, qRgba(20 * x, 25 * y, 255 - 20 * x, 128 + 10 * y));
+    auto encoded = [&](const char* format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return std::string(buffer.data().constData(), std::size_t(buffer.data().size()));
+    };
+    qortest::CvgWriter cvg(1);
+    cvg.Size(12, 9).FillRect(0, 0, 6, 9, 0x0000FF).FillRect(6, 0, 6, 9, 0xFF0000).End();
+    const qortest::CvgWriter::Bytes cvgBytes = cvg.Image();
+    const std::string blobs[4] = {std::string(cvgBytes.begin(), cvgBytes.end()), encoded("JPG"), encoded("PNG"),
+                                  "nothing to draw"};
+    const char* names[4] = {"cvg", "jpeg", "png", "empty"};
+    for (uint8_t type = 0; type < 4; ++type)
+        for (uint8_t sizeByte : {uint8_t(0x9C), uint8_t(0x10), uint8_t(0xFF)})
+            Seed("Icon", std::string(names[type]) + "-" + std::to_string(sizeByte),
+                 std::string{char(type | (sizeByte == 0xFF ? 4 : 0)), char(sizeByte)} + blobs[type]);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -807,5 +834,6 @@ int main(int argc, char** argv)
     ImageSeeds();
     ImageFileSeeds();
     QTPolygonSeeds();
+    IconSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

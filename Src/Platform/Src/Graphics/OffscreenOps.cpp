@@ -1,6 +1,7 @@
 // pz::Offscreen: point samplers, mirrors and the destination clip of transfers.
 #include <Platform/Graphics/Offscreen.h>
 
+#include "OffscreenCubic.h"
 #include "OffscreenPrivate.h"
 
 #include <cstring>
@@ -8,6 +9,9 @@
 namespace pz {
 
 namespace offscreen_ops_detail {
+
+using offscreen_cubic_detail::CubicAxis;
+using offscreen_cubic_detail::CubicTaps;
 
 const char* const kOpsSrc = "Src/Platform/Src/Graphics/OffscreenOps";
 
@@ -140,29 +144,6 @@ inline int32 Mix8(const Offscreen& image, Quad<byte, float> q, bool swapRB)
     for (int32 i = 0; i < 3; ++i)
         c[i] = Channel(ByteSum(q, i), 0);
     return swapRB ? image.GetColorIdx(c[2], c[1], c[0]) : image.GetColorIdx(c[0], c[1], c[2]);
-}
-
-// The 4 x 4 taps of the uniform cubic B-spline along one axis, indexes clamped into the image.
-struct CubicAxis {
-    float w[4];
-    int32 at[4];
-};
-
-inline CubicAxis CubicTaps(float v, int32 size)
-{
-    CubicAxis a;
-    const int32 i0 = int32(v);
-    const float t = v - float(i0), t2 = t * t, t3 = t2 * t;
-    const float sixth = 0.16666667f, twoThirds = 0.6666667f, half = 0.5f;
-    a.w[0] = -t3 * sixth + t2 * half - t * half + sixth;
-    a.w[1] = t3 * half - t2 + twoThirds;
-    a.w[2] = -t3 * half + t2 * half + t * half + sixth;
-    a.w[3] = t3 * sixth;
-    for (int32 k = 0; k < 4; ++k) {
-        const int32 i = i0 - 1 + k;
-        a.at[k] = i < 0 ? 0 : i > size - 1 ? size - 1 : i;
-    }
-    return a;
 }
 
 // Sums of three channels over the taps; fetch(column, row, channel) reads one sample.

@@ -366,6 +366,147 @@ private:
     // The index nearest to (c0, c1, c2) in the table's byte order, by a scan of the table.
     int32 NearestIndex(int32 c0, int32 c1, int32 c2) const;
     int32 SearchTableIndex(int32 r, int32 g, int32 b) const;
+
+public:
+    // ---- Block transfers, blending, colour operations, scrolling and stretching ----
+    // Every operation is called on the destination and clips to it first; the source rectangle
+    // is clipped to the source image too (the transfer shrinks), and scaled sample positions are
+    // clamped into the source, so nothing reads outside it. Workers (the suffixed forms) expect
+    // both clips done and a supported depth pair. The transfers and blends allocate nothing (8-bit
+    // blends build the colour search table once, on first use).
+    enum PRasterOps : int32 { ropCopy = 0, ropTransparent = 1, ropTransparentRange = 4 };
+
+    // False when the destination rectangle is wholly outside or the depth pair is not one of
+    // 8/8, 16/16, 24-32/24-32 (error 9); true for an empty rectangle and for ops that do nothing.
+    bool BitBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                PRasterOps op);
+    void BitBlt8(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                 PRasterOps op);
+    void BitBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                  PRasterOps op);
+    void BitBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                  PRasterOps op);
+    // 16 bits only: source pixels whose mask pixel (at the source position) is not 0 (invert:
+    // not 0xFFFF) are copied.
+    bool MaskBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                 const Offscreen& mask, PRasterOps op, bool invert);
+    void MaskBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                   const Offscreen& mask, PRasterOps op, bool invert);
+
+    // Opacities become weights trunc(a x 256), clamped into 0..256; mixing shifts by 8.
+    bool BlendBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                  float Alpha, PRasterOps op);
+    void BlendBlt8(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                   float Alpha, PRasterOps op);
+    void BlendBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                    float Alpha, PRasterOps op);
+    void BlendBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX, int32 srcY,
+                    float Alpha, PRasterOps op);
+    // A 32-bit source through its own alpha times Alpha, onto 16, 24 or 32 bits.
+    bool AlphaBlendBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                       int32 srcY, float Alpha);
+    void AlphaBlendBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                         int32 srcY, float Alpha);
+    void AlphaBlendBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                         int32 srcY, float Alpha);
+    // The colour value laid over the rectangle, its opacity moving by rows from startAlpha.
+    bool ProgressiveBlend(int32 x, int32 y, int32 width, int32 height, float startAlpha, float endAlpha,
+                          int32 colour);
+    void ProgressiveBlend8(int32 x, int32 y, int32 width, int32 height, float startAlpha, float endAlpha,
+                           int32 colour);
+    void ProgressiveBlend16(int32 x, int32 y, int32 width, int32 height, float startAlpha, float endAlpha,
+                            int32 colour);
+    void ProgressiveBlend24(int32 x, int32 y, int32 width, int32 height, float startAlpha, float endAlpha,
+                            int32 colour);
+    // 32 bits only: alpha bytes times factor, saturating at 255.
+    bool AdjustAlphaBlend(int32 x, int32 y, int32 width, int32 height, float factor);
+    // 32 bits: alpha 0 wherever the three colour bytes are the colour value.
+    void AdjustAlphaBlendForTrColor(int32 colour);
+    // The transparent colour in the image's own encoding (convert: from a colour value).
+    void SetTrColor(int32 colour, bool convert);
+    // This image becomes a 32-bit copy of source whose pixels of the colour are transparent.
+    bool CreateAlphaFrom(const Offscreen& source, int32 colour, PTypes type);
+
+    // ---- Colour replacement, fills, patterns ----
+    bool ReplaceColorBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                         int32 srcY, uint32 oldColor, uint32 newColor);
+    void ReplaceColorBlt8(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                          int32 srcY, uint32 oldColor, uint32 newColor);
+    void ReplaceColorBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                           int32 srcY, uint32 oldColor, uint32 newColor);
+    void ReplaceColorBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                           int32 srcY, uint32 oldColor, uint32 newColor);
+    bool ReplaceColor(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor, bool rgbOnly);
+    void ReplaceColor8(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor);
+    void ReplaceColor16(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor);
+    void ReplaceColor24(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor,
+                        bool rgbOnly);
+    // Repaints in the colour, keeping the shading of the dominant channel; false below 16 bits.
+    bool ReplaceDominantColor(uint32 colour);
+    void ReplaceDominantColor16(uint32 colour);
+    // Tints towards the colour by amount (0: grey average, 1: the colour); 24/32 bits, else nothing.
+    void ProcessColors24(uint32 colour, float amount);
+    // Clears the low bits of every channel; 24/32 bits.
+    bool RGBSimplify(uint32 bits);
+    bool ProgressiveFill(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor);
+    void ProgressiveFill8(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor);
+    void ProgressiveFill16(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor);
+    void ProgressiveFill24(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor);
+    bool CheckedPattern(int32 x, int32 y, int32 width, int32 height, int32 colour, int32 phaseX, int32 phaseY,
+                        byte* doneMask);
+    bool CheckedPattern16(int32 x, int32 y, int32 width, int32 height, int32 colour, int32 phaseX, int32 phaseY,
+                          byte* doneMask);
+    void CheckedPattern24(int32 x, int32 y, int32 width, int32 height, int32 colour, int32 phaseX, int32 phaseY);
+    // 5 x 5 checkerboard over a 16-bit image (any other depth: logged, nothing drawn). doneMask: one
+    // bit per image pixel, set for each pixel drawn and skipped when already set.
+    bool CustomPattern(int32 x, int32 y, int32 width, int32 height, bool blend, int32 phaseX, int32 phaseY,
+                       byte* doneMask);
+
+    // ---- Scrolling inside the image's own buffer (uncovered pixels keep their values) ----
+    bool ScrollLeft(int32 count);
+    bool ScrollRight(int32 count);
+    bool ScrollUp(int32 count);
+    bool ScrollDown(int32 count);
+    bool Scroll(int32 dx, int32 dy);
+
+    // ---- Stretching (scale = source pixels per destination pixel, corners aligned) ----
+    bool StretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW, int srcH,
+                    PInterpolationMethod method);
+    // The source repeats endlessly; offX, offY shift it by fractions of its size. 16 bits only.
+    bool CircularStretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW,
+                            int srcH, float offX, float offY, PInterpolationMethod method);
+    // A bicubic stretch of a 32-bit source blended over a 32-bit destination.
+    bool AlphaBlendStretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW,
+                              int srcH, PInterpolationMethod method, float opacity);
+    // Rescales the image itself (sizes rounded half away from zero), bilinearly.
+    bool Scale(float factorX, float factorY);
+    void StretchBlt8(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                     int srcY);
+    void StretchBlt_Bilinear8(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                              int srcX, int srcY);
+    void StretchBlt_Bicubic8(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                             int srcX, int srcY);
+    void StretchBlt16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                      int srcY);
+    void StretchBlt_Bilinear16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                               int srcX, int srcY);
+    void StretchBlt_Bicubic16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                              int srcX, int srcY);
+    void StretchBlt24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                      int srcY);
+    void StretchBlt_Bilinear24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                               int srcX, int srcY);
+    void StretchBlt_Bicubic24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                              int srcX, int srcY);
+    void CircularStretchBlt_Bilinear16(float scaleX, float scaleY, int x, int y, int w, int h,
+                                       const Offscreen& src, int srcX, int srcY, float offX, float offY);
+    // Both images 32 bits, else logged and nothing drawn.
+    void AlphaStretchBlt_Bicubic24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                                   int srcX, int srcY, float opacity);
+    // The filtered methods through one streaming resampler per channel; false (no error) for equal
+    // depths missing, sizes above 16384, an empty rectangle or a method that is no filter.
+    bool Resample24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                    int srcY, PInterpolationMethod method);
 };
 
 // The TGA reader: the file's pixels in the requested depth (no default for 0).

@@ -1,0 +1,542 @@
+// pz::Offscreen: colour replacement, tints, gradient fills, chequered patterns and scrolling.
+#include <Platform/Graphics/Offscreen.h>
+
+#include "OffscreenBlitPrivate.h"
+
+#include <cstring>
+
+namespace pz {
+
+namespace offscreen_colors_detail {
+
+namespace obd = offscreen_blit_detail;
+
+using offscreen_blit_detail::EntryOf;
+
+inline uint32 Bytes3(const byte* p) { return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16; }
+inline uint32 Bytes4(const byte* p) { return Bytes3(p) | uint32(p[3]) << 24; }
+inline void Put3(byte* p, uint32 v)
+{
+    p[0] = byte(v);
+    p[1] = byte(v >> 8);
+    p[2] = byte(v >> 16);
+}
+inline void Put4(byte* p, uint32 v)
+{
+    Put3(p, v);
+    p[3] = byte(v >> 24);
+}
+
+// A colour value with alpha in the stored order of a true-colour image.
+inline uint32 Stored32(uint32 colour, Offscreen::PColorTypes type)
+{
+    return obd::StoredOrder(colour, type) | (colour & 0xFF000000u);
+}
+
+inline bool ScrollDepthOk(const Offscreen& img)
+{
+    const Offscreen::PColorDepth d = img.GetColorDepth();
+    return d == Offscreen::clrDepth256 || d == Offscreen::clrDepth64k || d == Offscreen::clrDepthRGB ||
+           d == Offscreen::clrDepthRGBA;
+}
+
+const char* const kPatternDepth = "m_Info.ColorDepth==clrDepth64k";
+
+} // namespace offscreen_colors_detail
+
+namespace occ = offscreen_colors_detail;
+namespace obd = offscreen_blit_detail;
+
+// ---------------------------------------------------------------------------------------------
+// Replacement
+
+bool Offscreen::ReplaceColorBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                                int32 srcY, uint32 oldColor, uint32 newColor)
+{
+    if (GetColorType() != source.GetColorType()) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
+        return false;
+    if (width <= 0 || height <= 0)
+        return true;
+    const PColorDepth dd = GetColorDepth();
+    if (dd == clrDepth256)
+        ReplaceColorBlt8(x, y, width, height, source, srcX, srcY, oldColor, newColor);
+    else if (dd == clrDepth64k)
+        ReplaceColorBlt16(x, y, width, height, source, srcX, srcY, oldColor, newColor);
+    else
+        ReplaceColorBlt24(x, y, width, height, source, srcX, srcY, oldColor, newColor);
+    return true;
+}
+
+void Offscreen::ReplaceColorBlt8(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                                 int32 srcY, uint32 oldColor, uint32 newColor)
+{
+    PLock lockDst(*this), lockSrc(source);
+    const byte oldIdx = byte(GetColorIdx(int32(oldColor), true)), newIdx = byte(GetColorIdx(int32(newColor), true));
+    obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* d, const byte* s) {
+        for (int32 i = 0; i < width; ++i)
+            d[i] = s[i] == oldIdx ? newIdx : s[i];
+    });
+}
+
+void Offscreen::ReplaceColorBlt16(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                                  int32 srcY, uint32 oldColor, uint32 newColor)
+{
+    PLock lockDst(*this), lockSrc(source);
+    const uint16 oldV = uint16(obd::To565(oldColor, source.GetColorType()));
+    const uint16 newV = uint16(obd::To565(newColor, GetColorType()));
+    obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* db, const byte* sb) {
+        uint16* d = reinterpret_cast<uint16*>(db);
+        const uint16* s = reinterpret_cast<const uint16*>(sb);
+        for (int32 i = 0; i < width; ++i)
+            d[i] = s[i] == oldV ? newV : s[i];
+    });
+}
+
+void Offscreen::ReplaceColorBlt24(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
+                                  int32 srcY, uint32 oldColor, uint32 newColor)
+{
+    PLock lockDst(*this), lockSrc(source);
+    const uint32 oldV = occ::Stored32(oldColor, source.GetColorType()), newV = occ::Stored32(newColor, GetColorType());
+    const int32 db = obd::BytesPerPixel(*this), sb = obd::BytesPerPixel(source);
+    if (db == 4 && sb == 4) {
+        obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* d, const byte* s) {
+            for (int32 i = 0; i < width; ++i, d += 4, s += 4) {
+                const uint32 v = occ::Bytes4(s);
+                occ::Put4(d, v == oldV ? newV : v);
+            }
+        });
+        return;
+    }
+    const uint32 old3 = oldV & 0xFFFFFF;
+    obd::ForRows(*this, x, y, source, srcX, srcY, height, [&](byte* d, const byte* s) {
+        for (int32 i = 0; i < width; ++i, d += db, s += sb) {
+            const uint32 v = occ::Bytes3(s);
+            occ::Put3(d, v == old3 ? newV : v);
+        }
+    });
+}
+
+bool Offscreen::ReplaceColor(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor,
+                             bool rgbOnly)
+{
+    const PColorDepth d = GetColorDepth();
+    if (d != clrDepth256 && d != clrDepth64k && d != clrDepthRGB && d != clrDepthRGBA) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    if (!AdjustPos(x, y, width, height))
+        return false;
+    if (d == clrDepth256)
+        ReplaceColor8(x, y, width, height, oldColor, newColor);
+    else if (d == clrDepth64k)
+        ReplaceColor16(x, y, width, height, oldColor, newColor);
+    else
+        ReplaceColor24(x, y, width, height, oldColor, newColor, rgbOnly);
+    return true;
+}
+
+void Offscreen::ReplaceColor8(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor)
+{
+    PLock lock(*this);
+    const byte oldIdx = byte(GetColorIdx(int32(oldColor), true)), newIdx = byte(GetColorIdx(int32(newColor), true));
+    obd::ForRows(*this, x, y, height, [&](byte* d, int32) {
+        for (int32 i = 0; i < width; ++i)
+            if (d[i] == oldIdx)
+                d[i] = newIdx;
+    });
+}
+
+void Offscreen::ReplaceColor16(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor)
+{
+    PLock lock(*this);
+    const uint16 oldV = uint16(obd::To565(oldColor, GetColorType())), newV = uint16(obd::To565(newColor, GetColorType()));
+    obd::ForRows(*this, x, y, height, [&](byte* db, int32) {
+        uint16* d = reinterpret_cast<uint16*>(db);
+        for (int32 i = 0; i < width; ++i)
+            if (d[i] == oldV)
+                d[i] = newV;
+    });
+}
+
+void Offscreen::ReplaceColor24(int32 x, int32 y, int32 width, int32 height, uint32 oldColor, uint32 newColor,
+                               bool rgbOnly)
+{
+    PLock lock(*this);
+    const uint32 oldV = occ::Stored32(oldColor, GetColorType()), newV = occ::Stored32(newColor, GetColorType());
+    const int32 step = obd::BytesPerPixel(*this);
+    const bool whole = step == 4 && !rgbOnly;
+    obd::ForRows(*this, x, y, height, [&](byte* d, int32) {
+        for (int32 i = 0; i < width; ++i, d += step) {
+            if (whole) {
+                if (occ::Bytes4(d) == oldV)
+                    occ::Put4(d, newV);
+            } else if (occ::Bytes3(d) == (oldV & 0xFFFFFF)) {
+                occ::Put3(d, newV);
+            }
+        }
+    });
+}
+
+bool Offscreen::ReplaceDominantColor(uint32 colour)
+{
+    const PColorDepth depth = GetColorDepth();
+    if (depth == clrDepth64k) {
+        ReplaceDominantColor16(colour);
+        return true;
+    }
+    if (depth != clrDepthRGB && depth != clrDepthRGBA)
+        return false;
+    PLock lock(*this);
+    const int32 step = obd::BytesPerPixel(*this), width = GetWidth(), height = GetHeight();
+    int32 maxV = 0, dominant = 0;
+    for (int32 r = 0; r < height && maxV < 255; ++r) {
+        const byte* p = obd::RowAt(*this, 0, r);
+        for (int32 i = 0; i < width; ++i, p += step)
+            for (int32 k = 0; k < 3; ++k)
+                if (p[k] > maxV) {
+                    maxV = p[k];
+                    dominant = k;
+                }
+    }
+    if (maxV == 0)
+        return true;
+    const uint32 c = obd::StoredOrder(colour, GetColorType());
+    const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
+    obd::ForRows(*this, 0, 0, height, [&](byte* d, int32) {
+        for (int32 i = 0; i < width; ++i, d += step) {
+            const int32 f = (d[dominant] * 1024) / maxV;
+            d[0] = byte((c0 * f) >> 10);
+            d[1] = byte((c1 * f) >> 10);
+            d[2] = byte((c2 * f) >> 10);
+        }
+    });
+    return true;
+}
+
+void Offscreen::ReplaceDominantColor16(uint32 colour)
+{
+    if (GetColorDepth() != clrDepth64k)
+        return;
+    PLock lock(*this);
+    const int32 width = GetWidth(), height = GetHeight();
+    int32 maxV = 0, dominant = 0;
+    // 252 is the largest value a widened field reaches.
+    for (int32 r = 0; r < height && maxV < 252; ++r) {
+        const uint16* p = reinterpret_cast<const uint16*>(obd::RowAt(*this, 0, r));
+        for (int32 i = 0; i < width; ++i)
+            for (int32 k = 0; k < 3; ++k) {
+                const int32 v = obd::Field(p[i], k);
+                if (v > maxV) {
+                    maxV = v;
+                    dominant = k;
+                }
+            }
+    }
+    if (maxV == 0)
+        return;
+    const uint32 c = obd::StoredOrder(colour, GetColorType());
+    const int32 c0 = int32(c & 0xFF), c1 = int32((c >> 8) & 0xFF), c2 = int32((c >> 16) & 0xFF);
+    obd::ForRows(*this, 0, 0, height, [&](byte* db, int32) {
+        uint16* d = reinterpret_cast<uint16*>(db);
+        for (int32 i = 0; i < width; ++i) {
+            const int32 f = (obd::Field(d[i], dominant) * 1024) / maxV;
+            d[i] = obd::Pack((c0 * f) >> 10, (c1 * f) >> 10, (c2 * f) >> 10);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tints and precision
+
+void Offscreen::ProcessColors24(uint32 colour, float amount)
+{
+    if ((GetColorDepth() != clrDepthRGB && GetColorDepth() != clrDepthRGBA) || !IsValid())
+        return;
+    PLock lock(*this);
+    const uint32 c = obd::StoredOrder(colour, GetColorType());
+    const float a = amount > 0.0f ? (amount < 1.0f ? amount : 1.0f) : 0.0f; // NaN too: 0
+    auto round = [](float v) { return int32(v < 0.0f ? v - 0.5f : v + 0.5f); };
+    const int32 k = round((1.0f - a) * 65536.0f / 3.0f);
+    int32 cn[3];
+    for (int32 n = 0; n < 3; ++n)
+        cn[n] = round(float((c >> (8 * n)) & 0xFF) * a * 65536.0f);
+    const int32 step = obd::BytesPerPixel(*this), width = GetWidth();
+    obd::ForRows(*this, 0, 0, GetHeight(), [&](byte* d, int32) {
+        for (int32 i = 0; i < width; ++i, d += step) {
+            const int32 s = k * (d[0] + d[1] + d[2]);
+            for (int32 n = 0; n < 3; ++n) {
+                const int32 v = (cn[n] + s + 0x8000) >> 16;
+                d[n] = byte(v > 255 ? 255 : v);
+            }
+        }
+    });
+}
+
+bool Offscreen::RGBSimplify(uint32 bits)
+{
+    if (GetColorDepth() != clrDepthRGB && GetColorDepth() != clrDepthRGBA) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    PLock lock(*this);
+    const byte keep = bits >= 8 ? 0 : byte(0xFFu << bits);
+    const int32 step = obd::BytesPerPixel(*this), width = GetWidth();
+    obd::ForRows(*this, 0, 0, GetHeight(), [&](byte* d, int32) {
+        for (int32 i = 0; i < width; ++i, d += step) {
+            d[0] &= keep;
+            d[1] &= keep;
+            d[2] &= keep;
+        }
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gradient fills
+
+bool Offscreen::ProgressiveFill(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor)
+{
+    if (!AdjustPos(x, y, width, height))
+        return false;
+    switch (GetColorDepth()) {
+    case clrDepth256:
+        ProgressiveFill8(x, y, width, height, startColor, endColor);
+        return true;
+    case clrDepth64k:
+        ProgressiveFill16(x, y, width, height, startColor, endColor);
+        return true;
+    case clrDepthRGB:
+    case clrDepthRGBA:
+        ProgressiveFill24(x, y, width, height, startColor, endColor);
+        return true;
+    default:
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+}
+
+namespace offscreen_colors_detail {
+
+// Row i of h between two three-channel values (R low): ((h - i) s + i e) / h per channel.
+inline uint32 GradientAt(uint32 s, uint32 e, int32 i, int32 h)
+{
+    uint32 v = 0;
+    for (int32 n = 0; n < 24; n += 8) {
+        const int32 a = int32((s >> n) & 0xFF), b = int32((e >> n) & 0xFF);
+        v |= uint32(((h - i) * a + i * b) / h) << n;
+    }
+    return v;
+}
+
+} // namespace offscreen_colors_detail
+
+void Offscreen::ProgressiveFill8(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor)
+{
+    if (height <= 0)
+        return;
+    PLock lock(*this);
+    const byte* se = occ::EntryOf(*this, GetColorIdx(startColor, true));
+    const byte* ee = occ::EntryOf(*this, GetColorIdx(endColor, true));
+    const uint32 s = occ::Bytes3(se), e = occ::Bytes3(ee);
+    obd::ForRows(*this, x, y, height, [&](byte* d, int32 i) {
+        const uint32 v = occ::GradientAt(s, e, i, height);
+        const int32 c0 = int32(v & 0xFF), c1 = int32((v >> 8) & 0xFF), c2 = int32((v >> 16) & 0xFF);
+        std::memset(d, obd::NearestIndexOf(*this, c0, c1, c2), std::size_t(width));
+    });
+}
+
+void Offscreen::ProgressiveFill16(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor)
+{
+    if (height <= 0)
+        return;
+    PLock lock(*this);
+    obd::ForRows(*this, x, y, height, [&](byte* db, int32 i) {
+        const uint16 v = uint16(obd::To565(occ::GradientAt(uint32(startColor), uint32(endColor), i, height),
+                                           GetColorType()));
+        uint16* d = reinterpret_cast<uint16*>(db);
+        for (int32 k = 0; k < width; ++k)
+            d[k] = v;
+    });
+}
+
+void Offscreen::ProgressiveFill24(int32 x, int32 y, int32 width, int32 height, int32 startColor, int32 endColor)
+{
+    if (height <= 0)
+        return;
+    PLock lock(*this);
+    const int32 step = obd::BytesPerPixel(*this);
+    obd::ForRows(*this, x, y, height, [&](byte* d, int32 i) {
+        const uint32 v =
+            obd::StoredOrder(occ::GradientAt(uint32(startColor), uint32(endColor), i, height), GetColorType());
+        for (int32 k = 0; k < width; ++k, d += step)
+            occ::Put3(d, v);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patterns
+
+bool Offscreen::CheckedPattern(int32 x, int32 y, int32 width, int32 height, int32 colour, int32 phaseX,
+                               int32 phaseY, byte* doneMask)
+{
+    if (!AdjustPos(x, y, width, height))
+        return false;
+    switch (GetColorDepth()) {
+    case clrDepth256:
+        return false;
+    case clrDepth64k:
+        return CustomPattern(x, y, width, height, true, phaseX, phaseY, doneMask);
+    case clrDepthRGB:
+    case clrDepthRGBA:
+        CheckedPattern24(x, y, width, height, colour, phaseX, phaseY);
+        return true;
+    default:
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+}
+
+bool Offscreen::CheckedPattern16(int32 x, int32 y, int32 width, int32 height, int32, int32 phaseX, int32 phaseY,
+                                 byte* doneMask)
+{
+    return CustomPattern(x, y, width, height, true, phaseX, phaseY, doneMask);
+}
+
+void Offscreen::CheckedPattern24(int32 x, int32 y, int32 width, int32 height, int32 colour, int32, int32)
+{
+    if ((GetColorDepth() != clrDepthRGB && GetColorDepth() != clrDepthRGBA) || !AdjustPos(x, y, width, height))
+        return;
+    PLock lock(*this);
+    const int32 step = obd::BytesPerPixel(*this);
+    const bool bgr = GetColorType() == ctBGR;
+    const uint32 c = obd::StoredOrder(uint32(colour), GetColorType());
+    obd::ForRows(*this, x, y, height, [&](byte* d, int32 j) {
+        const bool oddRow = ((y + j) & 1) != 0;
+        for (int32 i = 0; i < width; ++i, d += step) {
+            if (oddRow && ((x + i) & 1) != 0) {
+                occ::Put3(d, c);
+            } else {
+                const int32 r = bgr ? d[2] : d[0], g = d[1], b = bgr ? d[0] : d[2];
+                const byte grey = byte((30 * r + 59 * g + 11 * b) / 100);
+                d[0] = d[1] = d[2] = grey;
+            }
+            if (step == 4)
+                d[3] = 255;
+        }
+    });
+}
+
+bool Offscreen::CustomPattern(int32 x, int32 y, int32 width, int32 height, bool blend, int32 phaseX, int32 phaseY,
+                              byte* doneMask)
+{
+    if (m_Info.ColorDepth != clrDepth64k) {
+        // The cells are 5-6-5 values: drawing them into other depths would garble the pixels.
+        System::Assert(false, occ::kPatternDepth, PZ_FUNC_NAME, obd::kBlitSrc, __LINE__);
+        return false;
+    }
+    if (!AdjustPos(x, y, width, height))
+        return true;
+    PLock lock(*this);
+    auto phase = [](int32 v) { return v < 0 ? v + 10 : v % 10; };
+    const int64 imageWidth = GetWidth();
+    obd::ForRows(*this, x, y, height, [&](byte* db, int32 j) {
+        uint16* d = reinterpret_cast<uint16*>(db);
+        const int32 py = y + j;
+        const bool lowY = phase(phaseY + py) < 5;
+        for (int32 i = 0; i < width; ++i) {
+            const int32 px = x + i;
+            const int64 bit = int64(py) * imageWidth + px;
+            if (doneMask && (doneMask[bit >> 3] & (1 << (bit & 7))))
+                continue;
+            const bool marked = lowY != (phase(phaseX + px) < 5);
+            if (blend) {
+                if (marked) {
+                    auto toGrey = [](int32 c) { return (c * 127 + 216 * 128) >> 8; };
+                    const uint32 v = d[i];
+                    d[i] = obd::Pack(toGrey(obd::Field(v, 0)), toGrey(obd::Field(v, 1)), toGrey(obd::Field(v, 2)));
+                }
+            } else {
+                d[i] = marked ? 0xDEDB : 0xFFFF;
+            }
+            if (doneMask)
+                doneMask[bit >> 3] = byte(doneMask[bit >> 3] | (1 << (bit & 7)));
+        }
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+bool Offscreen::Scroll(int32 dx, int32 dy)
+{
+    if (!occ::ScrollDepthOk(*this)) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    const int32 width = GetWidth(), height = GetHeight();
+    if ((dx == 0 && dy == 0) || dx >= width || -dx >= width || dy >= height || -dy >= height || !IsValid())
+        return true;
+    PLock lock(*this);
+    const int32 step = obd::BytesPerPixel(*this), n = width - (dx < 0 ? -dx : dx);
+    const int32 fromX = dx < 0 ? -dx : 0, toX = dx < 0 ? 0 : dx;
+    const int32 rows = height - (dy < 0 ? -dy : dy);
+    // Bottom to top when moving down, so that no row is overwritten before it is read.
+    for (int32 k = 0; k < rows; ++k) {
+        const int32 to = dy < 0 ? k : height - 1 - k;
+        std::memmove(obd::RowAt(*this, toX, to), obd::RowAt(*this, fromX, to - dy), std::size_t(n) * std::size_t(step));
+    }
+    return true;
+}
+
+bool Offscreen::ScrollLeft(int32 count)
+{
+    if (count < 0) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    return Scroll(-count, 0);
+}
+
+bool Offscreen::ScrollRight(int32 count)
+{
+    if (count < 0) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    return Scroll(count, 0);
+}
+
+namespace offscreen_colors_detail {
+
+// Whole rows, padding included, in one overlapping move.
+inline bool ScrollRows(Offscreen& img, int32 count, bool up)
+{
+    if (!ScrollDepthOk(img) || count < 0) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    const int32 height = img.GetHeight();
+    if (count == 0 || count >= height || !img.IsValid())
+        return true;
+    Offscreen::PLock lock(img);
+    const std::size_t stride = std::size_t(img.GetStride()), bytes = std::size_t(height - count) * stride;
+    byte* top = img.GetImage();
+    if (up)
+        std::memmove(top, top + std::size_t(count) * stride, bytes);
+    else
+        std::memmove(top + std::size_t(count) * stride, top, bytes);
+    return true;
+}
+
+} // namespace offscreen_colors_detail
+
+bool Offscreen::ScrollUp(int32 count) { return occ::ScrollRows(*this, count, true); }
+
+bool Offscreen::ScrollDown(int32 count) { return occ::ScrollRows(*this, count, false); }
+
+} // namespace pz
