@@ -106,7 +106,7 @@ bool Platform::Initialize(bool counted)
     if (!data->m_pMemMgr->Initialize(0))
         return false;
 
-    // The thick-line core keeps both halves of the main thread's buffer as its scratch memory.
+    // The main thread's working buffer, lent to the readers and inflaters that run on it.
     if (!AllocThreadWorkingBuff(std::max(0x80000u, _PThickLineEngine::GetCoreDataSize())))
         return false;
     if (!Make(data->m_pActiveFiles))

@@ -1,0 +1,420 @@
+#pragma once
+// pz::SoftDrawContext: the software draw context. It is itself the image it draws on (a
+// pz::Offscreen) and keeps a stack of drawing states (brush, pen, fill mode), two forms of one
+// clip (inclusive for lines and polygons, half-open for rectangles), an optional 8-bit mask, and
+// the polygon work lists. The depth classes supply the pixel routines: 8-bit palette, 16-bit
+// 5-6-5, 24-bit (which also serves 32-bit pixels).
+//
+// Colours are colour values (R bits 0-7, G 8-15, B 16-23, alpha 24-31); each operation prepares
+// its colour once into the depth's stored form, keeping the alpha in bits 24-31. Alpha 0 and 255
+// store, 1 to 254 blend.
+#include <Platform/Graphics/DrawContext.h>
+#include <Platform/Graphics/Offscreen.h>
+#include <Platform/Graphics/ThickLine.h>
+#include <Platform/STL/stl_vector.h>
+
+namespace pz {
+
+class SoftDrawContext : public Offscreen, public DrawContext {
+public:
+    // A non-horizontal polygon side: it runs from pVecs[nIdx] to pVecs[nIdx + 1].
+    struct PEdge {
+        int32 nYMin;
+        uint32 nIdx;
+    };
+
+    // A side crossing the current row. Its exact x there is nX + nErr / nDy; nX1024 is the same
+    // in 1/1024 pixel, stepped by nDx1024 a row. Depths (perspective-correct) when given.
+    struct PActiveEdge {
+        int32 nYMax;
+        int32 nX;
+        int32 nDx;
+        int32 nDy;
+        int32 nErr;
+        byte bDown;
+        int32 nX1024;
+        int32 nDx1024;
+        uint32 currentZ;
+        uint32 c2;
+        uint32 c1;
+        int32 dz;
+    };
+
+    class PTextureBrush;
+
+    // A prepared colour for solid fills, or the state's brush for pattern fills.
+    union PBrushParam {
+        int32 nColor;
+        PTextureBrush* pBrush;
+    };
+
+    // A texture repeated over the whole image, anchored at the image origin.
+    class PTextureBrush : public pzAlloc {
+    public:
+        PTextureBrush() = default;
+        virtual ~PTextureBrush() = default;
+        PTextureBrush(const PTextureBrush&) = delete;
+        PTextureBrush& operator=(const PTextureBrush&) = delete;
+        virtual void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) = 0;
+        // Locks a system texture and takes its pixels; false without pixels.
+        virtual bool Init(const void* shape) = 0;
+        // The texel of an image position.
+        virtual bool MapFromTexture(const Vec2<int>& pos, int& texel) const = 0;
+        virtual DrawContext::PPatternBrushType GetType() const = 0;
+        // A brush of the same kind on the same texture; null without memory.
+        virtual PTextureBrush* Clone() const = 0;
+        void Uninit();
+        operator const Offscreen&() const { return *m_pTexture; }
+
+        const Offscreen* m_pTexture = nullptr;
+        int32 m_nPitch = 0;
+        int32 m_nBytesPerPixel = 0;
+        int32 m_nOrgX = 0;
+        int32 m_nOrgY = 0;
+        int32 m_nWidth = 0;
+        int32 m_nHeight = 0;
+        uint8 m_nAlpha = 0;
+        uint16 m_nScale = 256;
+        bool m_bAlphaBit = false;
+        bool m_bFlag2 = false;
+
+    protected:
+        // Texture, pitch (pitchUnit bytes a unit), size and origin.
+        void Take(const Offscreen& texture, int32 pitchUnit);
+    };
+
+    // One drawing state. It owns its pattern brush; a copy has none.
+    struct PState {
+        PBrushStyles BrushStyle = bsSolid;
+        int32 BrushColor = int32(0xFFFFFFFF);
+        PTextureBrush* pBrush = nullptr;
+        PPenStyles PenStyle = psSolid;
+        int32 PenColor = 0;
+        uint32 nPenSize = 1;
+        int32 TextColor = 0;
+        PFillModes FillMode = fmWinding;
+
+        PState() = default;
+        PState(const PState& other);
+        // Growth of the stack moves the brush along with its state.
+        PState(PState&& other) noexcept;
+        PState& operator=(const PState& other);
+        PState& operator=(PState&& other) noexcept;
+        ~PState();
+    };
+
+    typedef void (SoftDrawContext::*PScanFn)(int x1, int x2, int y, const Envelope<int>& clip, PBrushParam param);
+    typedef void (SoftDrawContext::*PEdgeFn)(const PActiveEdge& left, const PActiveEdge& right, int y,
+                                             const Envelope<int>& clip, PBrushParam param);
+
+    SoftDrawContext();
+    ~SoftDrawContext() override;
+    SoftDrawContext(const SoftDrawContext&) = delete;
+    SoftDrawContext& operator=(const SoftDrawContext&) = delete;
+
+    // ---- State ----
+    // Pushes a default state on an empty stack, else a copy of the current one (its pattern brush
+    // cloned); false when the stack cannot grow.
+    bool Save() override;
+    // Pops up to n states; the stack may end empty.
+    bool Restore(unsigned int n) override;
+    bool SetBrush(PBrushStyles style, int32 colour) override;
+    bool SetPatternBrush(Offscreen& image) override;
+    // False (nothing changed) for a texture of another colour type or a depth the brush cannot read.
+    virtual bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale,
+                                 bool alphaBit) = 0;
+    bool SetPen(PPenStyles style, uint32 width, int32 colour, PPenCapStyles cap, PPenJoinStyles join) override;
+    bool SetOffscreen(Offscreen* image) override;
+    int32 GetBrushColor() override { return Current().BrushColor; }
+    PBrushStyles GetBrushStyle() override { return Current().BrushStyle; }
+    int32 GetPenColor() override { return Current().PenColor; }
+    uint32 GetPenSize() override { return Current().nPenSize; }
+    PPenStyles GetPenStyle() override { return Current().PenStyle; }
+    bool SetRasterOp(PRasterOps) override { return true; }
+    bool SetTextAlign(PHTextAligns, PVTextAligns) override { return true; }
+    bool GetTextAlign(PHTextAligns&, PVTextAligns&) override { return true; }
+    bool SetTextColor(int32 colour) override;
+    int32 GetTextColor() override { return Current().TextColor; }
+    bool SetBkColor(int32) override { return true; }
+    int32 GetBkColor() override { return 0; }
+    bool SetBkTransparent(bool) override { return true; }
+    bool IsBkTransparent() const override { return false; }
+    bool SetFillMode(PFillModes mode) override;
+    PFillModes GetFillMode() override { return Current().FillMode; }
+    bool SetRenderingOrg(int, int) override { return true; }
+    bool SetRenderQuality(PQuality q) override;
+    bool SetInterpolationQuality(PQuality q) override;
+    PQuality GetRenderQuality() override { return m_RenderQuality; }
+    PQuality GetInterpolationQuality() override { return m_InterpolationQuality; }
+    bool GetDeviceAspect(PDeviceAspect&) const override { return false; }
+    bool IsSaved() const { return !m_States.empty(); }
+
+    // ---- Pixels (neither clip nor mask) ----
+    int32 SetPixel(int32 x, int32 y, int32 colour) override;
+    int32 SetPixel(const Vec2<int>& p, int32 colour) override { return SetPixel(p.x, p.y, colour); }
+    int32 GetPixel(int32 x, int32 y) override;
+    int32 GetPixel(const Vec2<int>& p) override { return GetPixel(p.x, p.y); }
+    bool MoveTo(int x, int y) override;
+    bool MoveTo(const Vec2<int>& p) override { return MoveTo(p.x, p.y); }
+    bool PolyBezier(const Vec2<int>*, uint32) override { return false; }
+
+    // ---- Polygons ----
+    bool Polygon(const Vec2<int>* pVecs, uint32 nVecs) override;
+    bool PolyPolygon(const Vec2<int>* pVecs, const uint32* counts, uint32 nPolys) override;
+    // Fill only, with an optional depth (at least 1) per vertex; extra is not read.
+    virtual bool PrepareFillPolygon(const Vec2<int>* pVecs, uint32 nVecs, uint16* pDepths, Vec2<int>* extra);
+
+    // ---- Clip ----
+    bool GetClipRect(Envelope<int>& rect) override;
+    bool SetClipRect(const Envelope<int>* rect) override;
+    // False (clip kept) for a rectangle of zero width or height.
+    bool IntersectClipRect(const Envelope<int>& rect) override;
+    bool ExcludeClipRect(const Envelope<int>&) override { return false; }
+
+    bool CreatePath() override { return false; }
+    void DestroyPath() override {}
+    bool StrokePath() override { return false; }
+    bool FillPath() override { return false; }
+    bool StrokeAndFillPath() override { return false; }
+    void Flush() override {}
+    bool IsEnhancedDraw() const override { return m_RenderQuality == qEnhanced; }
+    bool IsOffscreenSelected(Offscreen&) const override { return true; }
+    Vec2<int> GetViewportOrg() const override { return m_ViewportOrg; }
+
+    // ---- Image ----
+    // Empties the image and makes pixels of the depth: otSystem a surface, otherwise memory (ctBGR).
+    virtual bool Create(int w, int h, PTypes type) = 0;
+    // After pixels were given (Create, or Attach): clip the whole image, row stride cached.
+    virtual bool Init() = 0;
+    virtual bool Resize() = 0;
+    // New pixels, clip reset; states kept.
+    bool Resize(int w, int h);
+    // Image and states gone (stack storage kept).
+    void Empty();
+    // An 8-bit mask: masked routines draw where its byte equals value. Not owned.
+    void SetMask(Offscreen* mask, byte value);
+    void SetExternalThickLineDraw(bool on) { m_bExternalThickLineDraw = on; }
+    bool IsExternalThickLineDraw() const { return m_bExternalThickLineDraw; }
+    void ReleaseExtEngine() {}
+    // Re-applies the render quality with the pixels locked; true.
+    bool CreateExtDrawEngineData();
+
+    // ---- Per-depth pixel routines ----
+    virtual void PrepareColor(int32& colour) = 0;
+    virtual void Point(int32 x, int32 y, int32 prepared) = 0;
+    virtual int32 Point(int32 x, int32 y) = 0;
+    virtual void HorzLine(int x, int y, int count, int colour) = 0;
+    virtual void HorzLineMasked(int x, int y, int count, int colour) = 0;
+    virtual void PatternHorzLine(int x, int y, int count, PTextureBrush* brush) = 0;
+    // Half-open rectangle.
+    virtual void FillRectangle(const Envelope<int>& rect, int colour) = 0;
+    virtual void DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                                PBrushParam colour) = 0;
+    virtual void Draft_DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y,
+                                      const Envelope<int>& clip, PBrushParam colour) = 0;
+    virtual void DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y,
+                                      const Envelope<int>& clip, PBrushParam colour) = 0;
+    virtual _PThickLineEngine* GetThickLineDraw() = 0;
+
+    // ---- Scan conversion ----
+    static bool SortEdges(const PEdge& a, const PEdge& b) { return a.nYMin < b.nYMin; }
+    // By exact x on the row (nX + nErr / nDy), then by slope.
+    static bool SortActiveEdges(const PActiveEdge& a, const PActiveEdge& b);
+    void FillPolygon(const Vec2<int>* pVecs, uint32 nVecs, PScanFn scanFn, PEdgeFn edgeFn, PBrushParam param,
+                     uint16* pDepths, Vec2<int>* extra);
+    void FillPolyPolygon(const Vec2<int>* pVecs, const uint32* counts, uint32 nPolys, PScanFn scanFn, PEdgeFn edgeFn,
+                         PBrushParam param);
+    void SetInitialActiveEdgesList(const Vec2<int>* pVecs, int32 y, uint16* pDepths, Vec2<int>* extra);
+    void UpdateActiveEdgesList(const Vec2<int>* pVecs, int32 y, uint16* pDepths, Vec2<int>* extra);
+    void DrawScanline(int x1, int x2, int y, const Envelope<int>& clip, PBrushParam param);
+    void DrawScanline(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                      PBrushParam param);
+    void DrawPatternScanline(int x1, int x2, int y, const Envelope<int>& clip, PBrushParam param);
+    void DrawPatternScanline(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                             PBrushParam param);
+
+    // The outline of Polygon and PolyPolygon: the line family draws it.
+    virtual bool Polyline(const Vec2<int>* pVecs, uint32 nVecs, uint32 width, int32 prepared, uint16* pDepths);
+    virtual bool PolyPolyline(const Vec2<int>* pVecs, const uint32* counts, uint32 nPolys);
+
+protected:
+    vector<PState> m_States;
+    Envelope<int> m_ClipRect;
+    Envelope<int> m_ClipBox;
+    Vec2<int> m_CurPos;
+    PQuality m_RenderQuality = qNormal;
+    PQuality m_InterpolationQuality = qNormal;
+    bool m_bExternalThickLineDraw = true;
+    vector<PEdge> m_Edges;
+    vector<PActiveEdge> m_ActiveEdges;
+    PEdge* m_pNextEdge = nullptr;
+    int32 m_nBytesPerRow = 0;
+    Offscreen* m_pMask = nullptr;
+    int32 m_nMaskBytesPerRow = 0;
+    byte m_MaskValue = 0;
+
+    // The current state; an empty stack is a caller error, reported, and gets a default state.
+    PState& Current();
+    // Clip and stride of new pixels, then the render quality again (Init and Resize).
+    void ResetClip();
+    int32 StrideOf(const Offscreen& image) const;
+    bool MaskMatches(int x, int y) const
+    {
+        return m_pMask->GetImage()[std::size_t(y) * m_nMaskBytesPerRow + x] == m_MaskValue;
+    }
+    // Creates the pixels of depth (Create's shared steps).
+    bool CreateOfDepth(int w, int h, PTypes type, PColorDepth depth);
+    // Init's shared steps; engine may be null (8 bits).
+    bool InitPixels(_PThickLineEngine* engine);
+    const byte* MaskRow(int y) const
+    {
+        return m_pMask ? m_pMask->GetImage() + std::size_t(y) * m_nMaskBytesPerRow : nullptr;
+    }
+    // The brush of a fill: null (fill nothing) when the state lacks it or it has no texels.
+    PTextureBrush* PreparePattern();
+    // SetPatternBrush's shared steps; make allocates the depth's brush.
+    bool SetPatternBrushWith(Offscreen& texture, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit,
+                             bool depthFits, PTextureBrush* (*make)());
+    // The edge callbacks and parameter of a fill.
+    void ChooseCallbacks(PScanFn& scanFn, PEdgeFn& edgeFn, PBrushParam& param, bool withMaskAndDraft);
+
+private:
+    PState m_Fallback; // stands in when even the default state cannot be pushed
+    bool StartFill(const Vec2<int>* pVecs, uint32 nVecs, Envelope<int>& box, int32& top, uint32 edges);
+    void ScanRows(const Vec2<int>* pVecs, Envelope<int>& box, int32 top, PEdgeFn edgeFn, PBrushParam param,
+                  uint16* pDepths, Vec2<int>* extra);
+    void AddSide(const Vec2<int>* pVecs, uint32 i, const Envelope<int>& box, PScanFn scanFn, PBrushParam param);
+    void Activate(const Vec2<int>* pVecs, const PEdge& edge, uint16* pDepths);
+};
+
+class SoftDrawContext8 : public SoftDrawContext {
+public:
+    class PSimpleTextureBrush : public PTextureBrush {
+    public:
+        void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
+        bool Init(const void* shape) override;
+        bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
+        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
+        PTextureBrush* Clone() const override;
+        const byte* m_pTexels = nullptr;
+    };
+
+    SoftDrawContext8();
+    bool Create(int w, int h, PTypes type) override;
+    bool Init() override;
+    using SoftDrawContext::SetPatternBrush;
+    bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
+    bool Resize() override;
+    using SoftDrawContext::Resize;
+    bool SetRenderQuality(PQuality q) override;
+    void PrepareColor(int32& colour) override;
+    void Point(int32 x, int32 y, int32 prepared) override;
+    int32 Point(int32 x, int32 y) override;
+    void HorzLine(int x, int y, int count, int colour) override;
+    void HorzLineMasked(int x, int y, int count, int colour) override;
+    void PatternHorzLine(int x, int y, int count, PTextureBrush* brush) override;
+    void FillRectangle(const Envelope<int>& rect, int colour) override;
+    void DrawScanlineEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
+    void Draft_DrawScanlineEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
+    void DrawScanlineMaskedEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
+    _PThickLineEngine* GetThickLineDraw() override;
+};
+
+class SoftDrawContext16 : public SoftDrawContext {
+public:
+    class PSimpleTextureBrush : public PTextureBrush {
+    public:
+        void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
+        bool Init(const void* shape) override;
+        bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
+        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
+        virtual bool MapFromTexture(const Vec2<int>& pos, short& texel) const;
+        PTextureBrush* Clone() const override;
+        const byte* m_pTexels = nullptr;
+    };
+
+    SoftDrawContext16();
+    bool Create(int w, int h, PTypes type) override;
+    bool Init() override;
+    using SoftDrawContext::SetPatternBrush;
+    bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
+    bool Resize() override;
+    using SoftDrawContext::Resize;
+    void PrepareColor(int32& colour) override;
+    void Point(int32 x, int32 y, int32 prepared) override;
+    int32 Point(int32 x, int32 y) override;
+    void HorzLine(int x, int y, int count, int colour) override;
+    void HorzLineMasked(int x, int y, int count, int colour) override;
+    void PatternHorzLine(int x, int y, int count, PTextureBrush* brush) override;
+    void FillRectangle(const Envelope<int>& rect, int colour) override;
+    void DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                        PBrushParam colour) override;
+    void Draft_DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                              PBrushParam colour) override;
+    void DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                              PBrushParam colour) override;
+    _PThickLineEngine* GetThickLineDraw() override { return &m_ThickLineEngine; }
+
+    // Occupancy map: marks [left, right) x [top, bottom) of rect within the clip with value.
+    bool AddRectangle(const Envelope<int>* rect, short value);
+    // The first non-zero pixel of rect (null: the clip), row by row; false when there is none.
+    bool CheckIntersection(const Envelope<int>* rect, short& value);
+
+protected:
+    _PThickLineEngine16 m_ThickLineEngine;
+
+private:
+    bool OccupancyRect(const Envelope<int>* rect, Envelope<int>& r) const;
+};
+
+class SoftDrawContext24 : public SoftDrawContext {
+public:
+    class PSimpleTextureBrush : public PTextureBrush {
+    public:
+        void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
+        bool Init(const void* shape) override;
+        bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
+        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
+        PTextureBrush* Clone() const override;
+        const byte* m_pTexels = nullptr;
+    };
+
+    SoftDrawContext24();
+    bool Create(int w, int h, PTypes type) override;
+    bool Init() override;
+    using SoftDrawContext::SetPatternBrush;
+    bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
+    bool Resize() override;
+    using SoftDrawContext::Resize;
+    void PrepareColor(int32& colour) override;
+    void Point(int32 x, int32 y, int32 prepared) override;
+    int32 Point(int32 x, int32 y) override;
+    void HorzLine(int x, int y, int count, int colour) override;
+    void HorzLineMasked(int x, int y, int count, int colour) override;
+    void PatternHorzLine(int x, int y, int count, PTextureBrush* brush) override;
+    void FillRectangle(const Envelope<int>& rect, int colour) override;
+    void DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                        PBrushParam colour) override;
+    // The 16-bit draft rule on 3- and 4-byte pixels.
+    void Draft_DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                              PBrushParam colour) override;
+    void DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
+                              PBrushParam colour) override;
+    _PThickLineEngine* GetThickLineDraw() override { return &m_ThickLineEngine; }
+
+protected:
+    _PThickLineEngine24 m_ThickLineEngine;
+    // Create's depth: 24 here, 32 in the derived class.
+    virtual PColorDepth CreateDepth() const { return clrDepthRGB; }
+};
+
+class SoftDrawContext32 : public SoftDrawContext24 {
+public:
+    ~SoftDrawContext32() override = default;
+    bool Create(int w, int h, PTypes type) override;
+
+protected:
+    PColorDepth CreateDepth() const override { return clrDepthRGBA; }
+};
+
+} // namespace pz

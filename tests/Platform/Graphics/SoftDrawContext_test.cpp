@@ -1,0 +1,224 @@
+#include "DrawTest.h"
+
+using namespace pz;
+using qortest::PixelSet;
+
+namespace {
+
+class SoftDrawContextState : public qortest::DrawTest {};
+
+// Exposes the state stack's storage.
+class StackProbe : public SoftDrawContext16 {
+public:
+    std::size_t Capacity() const { return m_States.capacity(); }
+    std::size_t Depth() const { return m_States.size(); }
+    const PState& Top() const { return m_States.back(); }
+};
+
+TEST_F(SoftDrawContextState, FirstSaveGivesTheDefaultState)
+{
+    for (int depth : {8, 16, 24, 32}) {
+        auto dc = MakeDc(depth, 4, 4);
+        EXPECT_EQ(dc->GetBrushStyle(), DrawContext::bsSolid);
+        EXPECT_EQ(uint32(dc->GetBrushColor()), 0xFFFFFFFFu);
+        EXPECT_EQ(dc->GetPenStyle(), DrawContext::psSolid);
+        EXPECT_EQ(dc->GetPenColor(), 0);
+        EXPECT_EQ(dc->GetPenSize(), 1u);
+        EXPECT_EQ(dc->GetTextColor(), 0);
+        EXPECT_EQ(dc->GetFillMode(), DrawContext::fmWinding);
+    }
+}
+
+TEST_F(SoftDrawContextState, RestorePopsWhatSaveCopied)
+{
+    auto dc = MakeDc(16, 4, 4);
+    ASSERT_TRUE(dc->Save());
+    dc->SetPen(DrawContext::psDash, 3, 0x123456, DrawContext::pcsRound, DrawContext::pjsRound);
+    EXPECT_EQ(dc->GetPenStyle(), DrawContext::psDash);
+    EXPECT_TRUE(dc->Restore(1));
+    EXPECT_EQ(dc->GetPenStyle(), DrawContext::psSolid);
+    EXPECT_EQ(dc->GetPenSize(), 1u);
+
+    EXPECT_TRUE(dc->Save());
+    EXPECT_TRUE(dc->Restore(0));
+    EXPECT_TRUE(dc->IsSaved());
+    EXPECT_TRUE(dc->Restore(5));
+    EXPECT_FALSE(dc->IsSaved());
+}
+
+TEST_F(SoftDrawContextState, EleventhStateGrowsTheStorageToTwenty)
+{
+    StackProbe dc;
+    ASSERT_TRUE(dc.Create(4, 4, Offscreen::otMemory));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(dc.Save());
+    EXPECT_EQ(dc.Capacity(), 10u);
+    ASSERT_TRUE(dc.Save());
+    EXPECT_EQ(dc.Capacity(), 20u);
+}
+
+TEST_F(SoftDrawContextState, SaveReportsAStackThatCannotGrow)
+{
+    StackProbe dc;
+    ASSERT_TRUE(dc.Create(4, 4, Offscreen::otMemory));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(dc.Save());
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_FALSE(dc.Save());
+    }
+    EXPECT_EQ(dc.Depth(), 10u);
+    EXPECT_TRUE(dc.Save());
+}
+
+TEST_F(SoftDrawContextState, PatternBrushesTravelWithTheirStates)
+{
+    SoftDrawContext16 texture;
+    ASSERT_TRUE(texture.Create(2, 2, Offscreen::otMemory));
+    FillBytes(texture, 0x00); // black texels
+    StackProbe dc;
+    ASSERT_TRUE(dc.Create(8, 8, Offscreen::otMemory));
+    ASSERT_TRUE(dc.Save());
+    ASSERT_TRUE(dc.SetPatternBrush(texture));
+    // Saving copies the brush; growing the stack (the 11th state) keeps every state's brush.
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(dc.Save());
+        ASSERT_NE(dc.Top().pBrush, nullptr) << i;
+    }
+    ASSERT_TRUE(dc.Restore(12));
+    ASSERT_EQ(dc.GetBrushStyle(), DrawContext::bsPattern);
+    ASSERT_NE(dc.Top().pBrush, nullptr);
+    FillBytes(dc, 0xA5);
+    const Vec2<int> square[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}, {1, 1}};
+    dc.SetPen(DrawContext::psNull, 1, 0, DrawContext::pcsRound, DrawContext::pjsRound);
+    ASSERT_TRUE(dc.Polygon(square, 5));
+    EXPECT_EQ(Word(dc, 2, 2), 0u);
+}
+
+TEST_F(SoftDrawContextState, EmptyStackIsReportedAndGetsADefaultState)
+{
+    SoftDrawContext24 dc;
+    ASSERT_TRUE(dc.Create(4, 4, Offscreen::otMemory));
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(dc.GetPenStyle(), DrawContext::psSolid);
+    EXPECT_TRUE(dc.IsSaved());
+    const auto lines = qortest::AssertionLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("!m_States.empty()"), std::string::npos);
+}
+
+TEST_F(SoftDrawContextState, QualitiesPerDepth)
+{
+    auto dc8 = MakeDc(8, 4, 4);
+    EXPECT_TRUE(dc8->SetRenderQuality(DrawContext::qEnhanced));
+    EXPECT_EQ(dc8->GetRenderQuality(), DrawContext::qNormal);
+    auto dc16 = MakeDc(16, 4, 4);
+    dc16->SetRenderQuality(DrawContext::qEnhanced);
+    EXPECT_TRUE(dc16->IsEnhancedDraw());
+    EXPECT_FALSE(dc16->SetInterpolationQuality(DrawContext::qNormal));
+    EXPECT_TRUE(dc16->SetInterpolationQuality(DrawContext::qDraft));
+}
+
+class SoftDrawContextClip : public qortest::DrawTest {};
+
+TEST_F(SoftDrawContextClip, OneRectangleGivesInclusiveAndHalfOpenForms)
+{
+    struct Case {
+        bool null;
+        Envelope<int> rect, clip;
+        PixelSet marked; // what AddRectangle(null) marks: the half-open form
+    } cases[] = {
+        {false, {10, 10, 20, 20, false}, {10, 10, 20, 20, false}, Rect(10, 10, 19, 19)},
+        {false, {-5, -5, 200, 200, false}, {0, 0, 39, 29, false}, Rect(0, 0, 39, 29)},
+        {true, {}, {0, 0, 39, 29, false}, Rect(0, 0, 39, 29)},
+    };
+    for (const Case& c : cases) {
+        auto dc = MakeDc(16, 40, 30, 0);
+        auto* dc16 = static_cast<SoftDrawContext16*>(dc.get());
+        ASSERT_TRUE(dc->SetClipRect(c.null ? nullptr : &c.rect));
+        Envelope<int> got;
+        ASSERT_TRUE(dc->GetClipRect(got));
+        EXPECT_EQ(got, c.clip);
+        ASSERT_TRUE(dc16->AddRectangle(nullptr, 1));
+        EXPECT_EQ(Changed(*dc, 0), c.marked);
+    }
+}
+
+TEST_F(SoftDrawContextClip, LinesReachTheClipsLastColumn)
+{
+    auto dc = MakeDc(32, 40, 30);
+    const Envelope<int> clip(10, 10, 20, 20, false);
+    dc->SetClipRect(&clip);
+    const Vec2<int> pts[] = {{0, 15}, {39, 15}};
+    {
+        Offscreen::PLock lock(*dc);
+        dc->GetThickLineDraw()->Polyline(pts, 2, 2, 0);
+    }
+    EXPECT_EQ(Changed(*dc), Rect(10, 14, 20, 15));
+}
+
+TEST_F(SoftDrawContextClip, IntersectRefusesAnEmptyRectangle)
+{
+    auto dc = MakeDc(24, 40, 30);
+    EXPECT_FALSE(dc->IntersectClipRect(Envelope<int>(5, 5, 5, 9, false)));
+    Envelope<int> got;
+    dc->GetClipRect(got);
+    EXPECT_EQ(got, Envelope<int>(0, 0, 39, 29, false));
+    EXPECT_TRUE(dc->IntersectClipRect(Envelope<int>(5, 6, 50, 9, false)));
+    dc->GetClipRect(got);
+    EXPECT_EQ(got, Envelope<int>(5, 6, 39, 9, false));
+}
+
+class SoftDrawContextPixels : public qortest::DrawTest {};
+
+TEST_F(SoftDrawContextPixels, SetPixelReadsBackAtTheDepthsPrecision)
+{
+    struct Case {
+        int depth;
+        uint32 colour, readBack;
+    } cases[] = {
+        {16, 0x003484F9, 0xFF3084F8},
+        {24, 0x7F3484F9, 0xFF3484F9},
+        {32, 0x003484F9, 0xFF3484F9},
+    };
+    for (const Case& c : cases) {
+        auto dc = MakeDc(c.depth, 5, 3, 0);
+        EXPECT_EQ(uint32(dc->SetPixel(2, 1, int32(c.colour))), 0xFF000000u) << c.depth;
+        EXPECT_EQ(uint32(dc->GetPixel(2, 1)), c.readBack) << c.depth;
+        EXPECT_EQ(uint32(dc->SetPixel(Vec2<int>(2, 1), 0)), c.readBack) << c.depth;
+    }
+    // 32 bits: the fourth byte stays.
+    auto dc = MakeDc(32, 5, 3, 0x42);
+    dc->SetPixel(1, 1, int32(0x00102030));
+    EXPECT_EQ(PixelAt(*dc, 1, 1)[3], 0x42);
+}
+
+TEST_F(SoftDrawContextPixels, OutsideTheImageNothingChanges)
+{
+    auto dc = MakeDc(24, 5, 3);
+    for (auto p : {Vec2<int>(-1, 0), Vec2<int>(5, 0), Vec2<int>(0, -1), Vec2<int>(0, 3)}) {
+        EXPECT_EQ(dc->SetPixel(p, 0x112233), 0);
+        EXPECT_EQ(dc->GetPixel(p), 0);
+    }
+    EXPECT_TRUE(Changed(*dc).empty());
+}
+
+TEST_F(SoftDrawContextPixels, OccupancyMapFindsTheFirstMark)
+{
+    auto dc = MakeDc(16, 20, 10, 0);
+    auto* map = static_cast<SoftDrawContext16*>(dc.get());
+    const Envelope<int> mark(0, 0, 4, 2, false), hit(3, 1, 10, 10, false), miss(4, 0, 10, 10, false);
+    ASSERT_TRUE(map->AddRectangle(&mark, 7));
+    EXPECT_EQ(Changed(*dc, 0), Rect(0, 0, 3, 1));
+    short value = 0;
+    EXPECT_TRUE(map->CheckIntersection(&hit, value));
+    EXPECT_EQ(value, 7);
+    EXPECT_FALSE(map->CheckIntersection(&miss, value));
+    value = 0;
+    EXPECT_TRUE(map->CheckIntersection(nullptr, value));
+    EXPECT_EQ(value, 7);
+    const Envelope<int> away(30, 30, 40, 40, false);
+    EXPECT_FALSE(map->AddRectangle(&away, 9));
+}
+
+} // namespace
