@@ -130,7 +130,7 @@ public:
     int32 GetPenColor() override { return Current().PenColor; }
     uint32 GetPenSize() override { return Current().nPenSize; }
     PPenStyles GetPenStyle() override { return Current().PenStyle; }
-    bool SetRasterOp(PRasterOps) override { return true; }
+    bool SetRasterOp(DrawContext::PRasterOps) override { return true; }
     bool SetTextAlign(PHTextAligns, PVTextAligns) override { return true; }
     bool GetTextAlign(PHTextAligns&, PVTextAligns&) override { return true; }
     bool SetTextColor(int32 colour) override;
