@@ -1,5 +1,7 @@
 #include "DrawTest.h"
 
+#include <functional>
+
 using namespace pz;
 using qortest::PixelSet;
 
@@ -119,6 +121,43 @@ TEST_F(SoftDrawContextState, QualitiesPerDepth)
     EXPECT_TRUE(dc16->SetInterpolationQuality(DrawContext::qDraft));
 }
 
+TEST_F(SoftDrawContextState, RefusedOperationsReportAndGoOn)
+{
+    auto dc = MakeDc(16, 4, 4);
+    Offscreen mask;
+    ASSERT_TRUE(mask.Create(4, 4, Offscreen::clrDepth64k, Offscreen::ctBGR, 1));
+    struct Case {
+        const char* report;
+        std::function<bool()> call; // what the operation answers
+        bool result;
+    } cases[] = {
+        {"false", [&] { return dc->SetOffscreen(&mask); }, false},
+        {"m_hBitmap != nullptr", [&] { return dc->GetOffscreen() != nullptr; }, false},
+        {"false", [&] { dc->SetViewportOrg(3, 3, nullptr); return dc->GetViewportOrg() == Vec2<int>(0, 0); }, true},
+        {"false", [&] { dc->TransparentBltFrom(dc.get(), {}, {}, 0); return true; }, true},
+        {"Style == bsSolid || Style == bsNull",
+         [&] { dc->SetBrush(DrawContext::bsPattern, 5); return dc->GetBrushStyle() == DrawContext::bsPattern; }, true},
+        {"Style == psSolid || Style == psDash || Style == psNull",
+         [&] { dc->SetPen(DrawContext::PPenStyles(2), 1, 0, DrawContext::pcsRound, DrawContext::pjsRound);
+               return dc->GetPenStyle() == DrawContext::PPenStyles(2); }, true},
+        {"m_pMask->GetColorDepth() == Offscreen::clrDepth256", [&] { dc->SetMask(&mask, 1); return true; }, true},
+    };
+    for (const Case& c : cases) {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(c.call(), c.result) << c.report;
+        const auto lines = qortest::AssertionLines(log);
+        ASSERT_EQ(lines.size(), 1u) << c.report;
+        EXPECT_EQ(lines[0].substr(lines[0].find('|') + 1), c.report);
+    }
+    dc->SetMask(nullptr, 0);
+    SoftDrawContext32 sys;
+    ASSERT_TRUE(sys.Create(4, 4, Offscreen::otSystem));
+    EXPECT_EQ(sys.GetOffscreen(), sys.GetSysOffscreen());
+    Vec2<int> at(0, 0), from(0, 0);
+    EXPECT_FALSE(dc->BitBltFrom(at, 2, 2, sys, from));
+    EXPECT_FALSE(dc->ExcludeClipRect(Envelope<int>(0, 0, 2, 2, false)));
+}
+
 class SoftDrawContextClip : public qortest::DrawTest {};
 
 TEST_F(SoftDrawContextClip, OneRectangleGivesInclusiveAndHalfOpenForms)
@@ -167,6 +206,23 @@ TEST_F(SoftDrawContextClip, IntersectRefusesAnEmptyRectangle)
     EXPECT_TRUE(dc->IntersectClipRect(Envelope<int>(5, 6, 50, 9, false)));
     dc->GetClipRect(got);
     EXPECT_EQ(got, Envelope<int>(5, 6, 39, 9, false));
+}
+
+TEST_F(SoftDrawContextClip, AnEmptiedContextDrawsNothing)
+{
+    for (int depth : {16, 24, 32}) {
+        auto dc = MakeDc(depth, 40, 30);
+        dc->Empty();
+        EXPECT_FALSE(dc->IsSaved());
+        Envelope<int> clip(1, 1, 1, 1, false);
+        dc->GetClipRect(clip);
+        EXPECT_EQ(clip, Envelope<int>());
+        const Vec2<int> pts[] = {{0, 0}, {30, 20}, {0, 20}, {0, 0}};
+        dc->GetThickLineDraw()->Polyline(pts, 4, 5, 0);
+        dc->GetThickLineDraw()->LineT(pts[0], pts[1], 1.0f, 5, 0);
+        EXPECT_TRUE(dc->Polygon(pts, 4));
+        EXPECT_EQ(dc->GetPixel(0, 0), 0);
+    }
 }
 
 class SoftDrawContextPixels : public qortest::DrawTest {};

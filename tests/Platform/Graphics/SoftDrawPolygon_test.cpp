@@ -191,6 +191,28 @@ TEST_F(SoftDrawPolygon, RandomTrianglesAndRingsMatchExactSampling)
     }
 }
 
+TEST_F(SoftDrawPolygon, DepthsChangeNothingOfTheFillAndZeroIsReported)
+{
+    const Vec2<int> tri[] = {{3, 2}, {40, 9}, {9, 37}, {3, 2}};
+    auto plain = Filler(16, 48, 48, DrawContext::qNormal);
+    ASSERT_TRUE(plain->Polygon(tri, 4));
+    uint16 depths[] = {5, 900, 70, 5};
+    auto deep = Filler(16, 48, 48, DrawContext::qNormal);
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(deep->PrepareFillPolygon(tri, 4, depths, nullptr));
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    EXPECT_EQ(Changed(*deep), Changed(*plain));
+
+    uint16 zero[] = {5, 0, 70, 5};
+    auto bad = Filler(16, 48, 48, DrawContext::qNormal);
+    ASSERT_TRUE(bad->PrepareFillPolygon(tri, 4, zero, nullptr));
+    bool reported = false;
+    for (const auto& line : qortest::AssertionLines(log))
+        reported |= line.find("pDepths[ eit->nIdx") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(Changed(*bad), Changed(*plain));
+}
+
 TEST_F(SoftDrawPolygon, OpenOutlineIsReportedAndFilledWithoutItsClosingSide)
 {
     const Vec2<int> open[] = {{0, 0}, {10, 0}, {0, 10}};

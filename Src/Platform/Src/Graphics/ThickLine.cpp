@@ -31,6 +31,10 @@ inline int32 BitLength(uint32 v)
     return n;
 }
 
+// Half the pen in 16.16; the cross-section arithmetic takes it as an int, so wider pens are
+// drawn at the widest it holds.
+inline long HalfWidth(int width) { return (long(std::min(std::max(width, 0), 65535)) * 65536) >> 1; }
+
 inline Vec2<long> Fixed(const Vec2<int>& p) { return Vec2<long>(long(p.x) * 65536, long(p.y) * 65536); }
 
 MemMgr* Heap()
@@ -437,7 +441,7 @@ void _PThickLineEngine::PolylineBand(const Vec2<int>* points, int count, long hw
 
 void _PThickLineEngine::Polyline(const Vec2<int>* points, int count, int width, int colour)
 {
-    if (!m_pCore || !points || count <= 0)
+    if (!m_pCore || !points || count <= 0 || !m_pImage->IsValid())
         return;
     ThreadSyncLock lock(m_pCore->m_Sync);
     PrepareColor(colour);
@@ -451,7 +455,7 @@ void _PThickLineEngine::Polyline(const Vec2<int>* points, int count, int width, 
     }
     if (count < 2)
         return;
-    const long hw = (long(width) * 65536) >> 1;
+    const long hw = thickline_detail::HalfWidth(width);
     ForEachBand([&] { PolylineBand(points, count, hw, width > 2); });
 }
 
@@ -470,7 +474,7 @@ void _PThickLineEngine::LineTBand(const Vec2<long>& p0, const Vec2<long>& p1, lo
 
 void _PThickLineEngine::LineT(const Vec2<int>& from, const Vec2<int>& to, float t, int width, int colour)
 {
-    if (!m_pCore || (from.x == to.x && from.y == to.y) || t < 0)
+    if (!m_pCore || (from.x == to.x && from.y == to.y) || t < 0 || !m_pImage->IsValid())
         return;
     ThreadSyncLock lock(m_pCore->m_Sync);
     PrepareColor(colour);
@@ -488,7 +492,7 @@ void _PThickLineEngine::LineT(const Vec2<int>& from, const Vec2<int>& to, float 
     p1.y = long(double(p0.y) * (1.0 - double(t)) + double(float(p1.y) * t));
     store[0] = p0;
     store[1] = p1;
-    const long hw = (long(width) * 65536) >> 1;
+    const long hw = thickline_detail::HalfWidth(width);
     ForEachBand([&] { LineTBand(p0, p1, hw, width > 2); });
 }
 

@@ -9,6 +9,9 @@
 namespace pz {
 
 class Offscreen;
+class StringW;
+struct _SimpleDC;
+struct _SimpleSurface;
 
 class DrawContext : public pzAlloc {
 public:
@@ -29,17 +32,25 @@ public:
     DrawContext() = default;
     virtual ~DrawContext() = default;
 
+    virtual _SimpleDC* GetSysDrawContext() const = 0;
+    virtual void ReleaseSysDrawContext(_SimpleDC* dc) const = 0;
     virtual bool Save() = 0;
     virtual bool Restore(unsigned int n) = 0;
     virtual bool SetBrush(PBrushStyles style, int32 colour) = 0;
     virtual bool SetPatternBrush(Offscreen& image) = 0;
     virtual bool SetPen(PPenStyles style, uint32 width, int32 colour, PPenCapStyles cap, PPenJoinStyles join) = 0;
+    virtual bool SetFont(const char16_t* face, uint32 size, bool bold, bool italic, bool underline, double angle,
+                         bool antialias) = 0;
+    virtual void SetFont(void* font, bool own) = 0;
+    virtual bool RotateFont(double angle, bool keep) = 0;
     virtual bool SetOffscreen(Offscreen* image) = 0;
     virtual int32 GetBrushColor() = 0;
     virtual PBrushStyles GetBrushStyle() = 0;
     virtual int32 GetPenColor() = 0;
     virtual uint32 GetPenSize() = 0;
     virtual PPenStyles GetPenStyle() = 0;
+    virtual void GetFontStyle(StringW* face, uint32* size, bool* bold, bool* italic, bool* underline,
+                              double* angle) = 0;
     virtual bool SetRasterOp(PRasterOps op) = 0;
     virtual bool SetTextAlign(PHTextAligns h, PVTextAligns v) = 0;
     virtual bool GetTextAlign(PHTextAligns& h, PVTextAligns& v) = 0;
@@ -78,10 +89,25 @@ public:
     virtual bool StrokePath() = 0;
     virtual bool FillPath() = 0;
     virtual bool StrokeAndFillPath() = 0;
+    virtual bool BitBltFrom(int x, int y, int w, int h, const DrawContext& src, int srcX, int srcY) = 0;
+    virtual bool BitBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from) = 0;
+    virtual bool StretchBltFrom(int x, int y, int w, int h, const DrawContext& src, int srcX, int srcY, int srcW,
+                                int srcH) = 0;
+    virtual bool StretchBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from, int srcW,
+                                int srcH) = 0;
     virtual void Flush() = 0;
     virtual bool IsEnhancedDraw() const = 0;
     virtual bool IsOffscreenSelected(Offscreen& image) const = 0;
+    virtual void* CreateFont(const char16_t* face, uint32 size, bool bold, bool italic, bool underline, double angle,
+                             bool antialias) const = 0;
+    virtual void DestroyFont(void* font) const = 0;
+    virtual bool IsFontInstalled(const char16_t* face) const = 0;
+    // The system surface drawn on, or null.
+    virtual _SimpleSurface* GetOffscreen() const = 0;
+    virtual void SetViewportOrg(int x, int y, Vec2<int>* previous) const = 0;
     virtual Vec2<int> GetViewportOrg() const = 0;
+    virtual void TransparentBltFrom(DrawContext* src, const Envelope<int>& to, const Envelope<int>& from,
+                                    uint32 colour) const = 0;
     virtual void PrepareTextMetrics() {}
 
 protected:

@@ -78,9 +78,31 @@ public:
         bool m_bAlphaBit = false;
         bool m_bFlag2 = false;
 
+        // The texels of a texture for a fill (a system texture is marked in use); null without.
+        static const byte* LockTexels(const Offscreen* texture);
+
     protected:
-        // Texture, pitch (pitchUnit bytes a unit), size and origin.
-        void Take(const Offscreen& texture, int32 pitchUnit);
+        // Texture, pitch (pitchUnit bytes a unit), size, origin and the drawing values.
+        void Take(const Offscreen& texture, int32 pitchUnit, uint8 alpha, uint16 scale, bool alphaBit, bool flag2);
+    };
+
+    // What the simple brushes of every depth share: the texels taken at Init, and copies.
+    template <class Self> class PSimpleBrushOf : public PTextureBrush {
+    public:
+        bool Init(const void*) override
+        {
+            m_pTexels = LockTexels(m_pTexture);
+            return m_pTexels != nullptr;
+        }
+        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
+        PTextureBrush* Clone() const override
+        {
+            Self* copy = new Self();
+            if (copy && m_pTexture)
+                copy->Create(*m_pTexture, m_nAlpha, m_nScale, m_bAlphaBit, m_bFlag2);
+            return copy;
+        }
+        const byte* m_pTexels = nullptr;
     };
 
     // One drawing state. It owns its pattern brush; a copy has none.
@@ -112,6 +134,9 @@ public:
     SoftDrawContext(const SoftDrawContext&) = delete;
     SoftDrawContext& operator=(const SoftDrawContext&) = delete;
 
+    _SimpleDC* GetSysDrawContext() const override { return nullptr; }
+    void ReleaseSysDrawContext(_SimpleDC*) const override {}
+
     // ---- State ----
     // Pushes a default state on an empty stack, else a copy of the current one (its pattern brush
     // cloned); false when the stack cannot grow.
@@ -124,6 +149,12 @@ public:
     virtual bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale,
                                  bool alphaBit) = 0;
     bool SetPen(PPenStyles style, uint32 width, int32 colour, PPenCapStyles cap, PPenJoinStyles join) override;
+    // The software context draws no text: fonts are accepted and not kept.
+    bool SetFont(const char16_t*, uint32, bool, bool, bool, double, bool) override { return true; }
+    void SetFont(void*, bool) override {}
+    bool RotateFont(double, bool) override { return true; }
+    void GetFontStyle(StringW*, uint32*, bool*, bool*, bool*, double*) override {}
+    // Reported: a software context draws only on its own pixels.
     bool SetOffscreen(Offscreen* image) override;
     int32 GetBrushColor() override { return Current().BrushColor; }
     PBrushStyles GetBrushStyle() override { return Current().BrushStyle; }
@@ -176,17 +207,39 @@ public:
     bool StrokePath() override { return false; }
     bool FillPath() override { return false; }
     bool StrokeAndFillPath() override { return false; }
+    bool BitBltFrom(int, int, int, int, const DrawContext&, int, int) override { return false; }
+    bool BitBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from) override
+    {
+        return BitBltFrom(at.x, at.y, w, h, src, from.x, from.y);
+    }
+    bool StretchBltFrom(int, int, int, int, const DrawContext&, int, int, int, int) override { return false; }
+    bool StretchBltFrom(Vec2<int>& at, int w, int h, const DrawContext& src, Vec2<int>& from, int srcW,
+                        int srcH) override
+    {
+        return StretchBltFrom(at.x, at.y, w, h, src, from.x, from.y, srcW, srcH);
+    }
     void Flush() override {}
     bool IsEnhancedDraw() const override { return m_RenderQuality == qEnhanced; }
     bool IsOffscreenSelected(Offscreen&) const override { return true; }
+    void* CreateFont(const char16_t*, uint32, bool, bool, bool, double, bool) const override { return nullptr; }
+    void DestroyFont(void*) const override {}
+    bool IsFontInstalled(const char16_t*) const override { return false; }
+    // A memory image has none: reported, null.
+    _SimpleSurface* GetOffscreen() const override;
+    // Reported; the origin stays (0, 0).
+    void SetViewportOrg(int x, int y, Vec2<int>* previous) const override;
     Vec2<int> GetViewportOrg() const override { return m_ViewportOrg; }
+    // Reported; nothing is drawn.
+    void TransparentBltFrom(DrawContext* src, const Envelope<int>& to, const Envelope<int>& from,
+                            uint32 colour) const override;
 
     // ---- Image ----
     // Empties the image and makes pixels of the depth: otSystem a surface, otherwise memory (ctBGR).
     virtual bool Create(int w, int h, PTypes type) = 0;
     // After pixels were given (Create, or Attach): clip the whole image, row stride cached.
     virtual bool Init() = 0;
-    virtual bool Resize() = 0;
+    // The render quality applied again after new pixels; true.
+    virtual bool Resize();
     // New pixels, clip reset; states kept.
     bool Resize(int w, int h);
     // Image and states gone (stack storage kept).
@@ -277,10 +330,14 @@ protected:
                              bool depthFits, PTextureBrush* (*make)());
     // The edge callbacks and parameter of a fill.
     void ChooseCallbacks(PScanFn& scanFn, PEdgeFn& edgeFn, PBrushParam& param, bool withMaskAndDraft);
+    // Calls fill(scanFn, edgeFn, param) by the current brush: not for bsNull, nor for a pattern
+    // style without texels; a pattern brush is inited around it.
+    template <class F> void FillWithBrush(bool withMaskAndDraft, F&& fill);
 
 private:
     PState m_Fallback; // stands in when even the default state cannot be pushed
-    bool StartFill(const Vec2<int>* pVecs, uint32 nVecs, Envelope<int>& box, int32& top, uint32 edges);
+    // Clips the box and empties the work lists; false when nothing can be drawn.
+    bool StartFill(Envelope<int>& box, int32& top, uint32 edges);
     void ScanRows(const Vec2<int>* pVecs, Envelope<int>& box, int32 top, PEdgeFn edgeFn, PBrushParam param,
                   uint16* pDepths, Vec2<int>* extra);
     void AddSide(const Vec2<int>* pVecs, uint32 i, const Envelope<int>& box, PScanFn scanFn, PBrushParam param);
@@ -289,14 +346,10 @@ private:
 
 class SoftDrawContext8 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext8();
@@ -304,8 +357,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     bool SetRenderQuality(PQuality q) override;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
@@ -322,15 +373,11 @@ public:
 
 class SoftDrawContext16 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
         virtual bool MapFromTexture(const Vec2<int>& pos, short& texel) const;
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext16();
@@ -338,8 +385,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
     int32 Point(int32 x, int32 y) override;
@@ -369,14 +414,10 @@ private:
 
 class SoftDrawContext24 : public SoftDrawContext {
 public:
-    class PSimpleTextureBrush : public PTextureBrush {
+    class PSimpleTextureBrush : public PSimpleBrushOf<PSimpleTextureBrush> {
     public:
         void Create(const Offscreen& texture, uint8 alpha, uint16 scale, bool alphaBit, bool flag2) override;
-        bool Init(const void* shape) override;
         bool MapFromTexture(const Vec2<int>& pos, int& texel) const override;
-        DrawContext::PPatternBrushType GetType() const override { return pbtSimple; }
-        PTextureBrush* Clone() const override;
-        const byte* m_pTexels = nullptr;
     };
 
     SoftDrawContext24();
@@ -384,8 +425,6 @@ public:
     bool Init() override;
     using SoftDrawContext::SetPatternBrush;
     bool SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale, bool alphaBit) override;
-    bool Resize() override;
-    using SoftDrawContext::Resize;
     void PrepareColor(int32& colour) override;
     void Point(int32 x, int32 y, int32 prepared) override;
     int32 Point(int32 x, int32 y) override;
@@ -404,17 +443,12 @@ public:
 
 protected:
     _PThickLineEngine24 m_ThickLineEngine;
-    // Create's depth: 24 here, 32 in the derived class.
-    virtual PColorDepth CreateDepth() const { return clrDepthRGB; }
 };
 
 class SoftDrawContext32 : public SoftDrawContext24 {
 public:
     ~SoftDrawContext32() override = default;
     bool Create(int w, int h, PTypes type) override;
-
-protected:
-    PColorDepth CreateDepth() const override { return clrDepthRGBA; }
 };
 
 } // namespace pz

@@ -1,6 +1,5 @@
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <Platform/Utils/System.h>
-#include "SoftDrawPrivate.h"
 
 #include <utility>
 
@@ -123,6 +122,22 @@ bool SoftDrawContext::SetOffscreen(Offscreen*)
     return false;
 }
 
+_SimpleSurface* SoftDrawContext::GetOffscreen() const
+{
+    PZ_ASSERT(m_hBitmap != nullptr);
+    return m_hBitmap;
+}
+
+void SoftDrawContext::SetViewportOrg(int, int, Vec2<int>*) const
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext::TransparentBltFrom(DrawContext*, const Envelope<int>&, const Envelope<int>&, uint32) const
+{
+    PZ_ASSERT(false);
+}
+
 bool SoftDrawContext::SetTextColor(int32 colour)
 {
     Current().TextColor = colour;
@@ -185,6 +200,12 @@ bool SoftDrawContext::InitPixels(_PThickLineEngine* engine)
     return CreateExtDrawEngineData();
 }
 
+bool SoftDrawContext::Resize()
+{
+    ReleaseExtEngine();
+    return CreateExtDrawEngineData();
+}
+
 bool SoftDrawContext::CreateExtDrawEngineData()
 {
     PLock lock(*this);
@@ -196,6 +217,10 @@ void SoftDrawContext::Empty()
 {
     Offscreen::Empty();
     m_States.clear();
+    // No pixels, no clip: as constructed.
+    m_ClipRect = m_ClipBox = Envelope<int>();
+    if (_PThickLineEngine* engine = GetThickLineDraw())
+        engine->SetClipRect(m_ClipRect);
 }
 
 bool SoftDrawContext::Resize(int w, int h)
@@ -294,8 +319,13 @@ bool SoftDrawContext::SetPatternBrushWith(Offscreen& texture, PPatternBrushType 
     return true;
 }
 
-void SoftDrawContext::PTextureBrush::Take(const Offscreen& texture, int32 pitchUnit)
+void SoftDrawContext::PTextureBrush::Take(const Offscreen& texture, int32 pitchUnit, uint8 alpha, uint16 scale,
+                                          bool alphaBit, bool flag2)
 {
+    m_nAlpha = alpha;
+    m_nScale = scale;
+    m_bAlphaBit = alphaBit;
+    m_bFlag2 = flag2;
     m_pTexture = &texture;
     const int32 depth = texture.GetColorDepth();
     m_nPitch = ((texture.GetWidth() * depth + 7) / 8 + texture.GetPaddingBytes()) / pitchUnit;
@@ -311,8 +341,7 @@ void SoftDrawContext::PTextureBrush::Uninit()
         --const_cast<Offscreen::POffscreenInfo&>(m_pTexture->GetInfo()).nLockCount;
 }
 
-// The brush's texels after Init: a system texture is marked in use for the fill.
-const byte* BrushInitTexels(const Offscreen* texture)
+const byte* SoftDrawContext::PTextureBrush::LockTexels(const Offscreen* texture)
 {
     if (!texture)
         return nullptr;

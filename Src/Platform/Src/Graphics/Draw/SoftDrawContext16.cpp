@@ -116,12 +116,6 @@ bool SoftDrawContext16::Init()
     return InitPixels(&m_ThickLineEngine);
 }
 
-bool SoftDrawContext16::Resize()
-{
-    ReleaseExtEngine();
-    return CreateExtDrawEngineData();
-}
-
 bool SoftDrawContext16::SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale,
                                         bool alphaBit)
 {
@@ -209,17 +203,7 @@ void SoftDrawContext16::DrawScanlineMaskedEx(const PActiveEdge& left, const PAct
 void SoftDrawContext16::PSimpleTextureBrush::Create(const Offscreen& texture, uint8 alpha, uint16 scale,
                                                     bool alphaBit, bool flag2)
 {
-    Take(texture, 2);
-    m_nAlpha = alpha;
-    m_nScale = scale;
-    m_bAlphaBit = alphaBit;
-    m_bFlag2 = flag2;
-}
-
-bool SoftDrawContext16::PSimpleTextureBrush::Init(const void*)
-{
-    m_pTexels = BrushInitTexels(m_pTexture);
-    return m_pTexels != nullptr;
+    Take(texture, 2, alpha, scale, alphaBit, flag2);
 }
 
 bool SoftDrawContext16::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos, int& texel) const
@@ -236,31 +220,16 @@ bool SoftDrawContext16::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos
     return true;
 }
 
-SoftDrawContext::PTextureBrush* SoftDrawContext16::PSimpleTextureBrush::Clone() const
-{
-    PSimpleTextureBrush* copy = new PSimpleTextureBrush();
-    if (copy && m_pTexture)
-        copy->Create(*m_pTexture, m_nAlpha, m_nScale, m_bAlphaBit, m_bFlag2);
-    return copy;
-}
-
 void SoftDrawContext16::PatternHorzLine(int x, int y, int count, PTextureBrush* brush)
 {
-    if (!brush || count <= 0 || brush->m_nWidth <= 0 || brush->m_nHeight <= 0)
-        return;
-    PSimpleTextureBrush* simple = dynamic_cast<PSimpleTextureBrush*>(brush);
-    if (simple && !simple->m_pTexels)
+    const PSimpleTextureBrush* simple;
+    if (!softdraw_detail::PatternSource(brush, count, simple))
         return;
     uint16* p = reinterpret_cast<uint16*>(GetImage() + std::size_t(y) * m_nBytesPerRow) + x;
     const uint32 s = brush->m_nScale, a = brush->m_nAlpha;
     const bool opaque = softdraw_detail::IsOpaque(a);
     for (int i = 0; i < count; ++i, ++p) {
-        int texel = 0;
-        const Vec2<int> pos(x + i, y);
-        if (simple)
-            simple->PSimpleTextureBrush::MapFromTexture(pos, texel);
-        else
-            brush->MapFromTexture(pos, texel);
+        const int texel = softdraw_detail::Texel(brush, simple, x + i, y);
         uint32 t = uint32(texel) & 0xFFFF;
         if (brush->m_bAlphaBit) {
             if (!(t & 1))

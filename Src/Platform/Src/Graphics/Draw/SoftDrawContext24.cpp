@@ -22,12 +22,21 @@ void Run(byte* p, int count, int step, uint32 colour, const byte* mask, byte val
                 if (mask[i] == value)
                     p[0] = c0, p[1] = c1, p[2] = c2;
         } else if (step == 4) {
-            // One load and store a pixel; the fourth byte is kept as it was.
-            const uint32 rgb = colour & 0xFFFFFF;
-            for (int i = 0; i < count; ++i, p += 4) {
+            // Two pixels a 64-bit load and store; the fourth bytes are kept as they were.
+            const uint64 rgb = colour & 0xFFFFFF, rgb2 = rgb | rgb << 32;
+            const uint64 keep = 0xFF000000FF000000ull;
+            int i = 0;
+            for (; i + 8 <= count; i += 8, p += 32) {
+                uint64 v[4];
+                std::memcpy(v, p, 32);
+                v[0] = (v[0] & keep) | rgb2, v[1] = (v[1] & keep) | rgb2;
+                v[2] = (v[2] & keep) | rgb2, v[3] = (v[3] & keep) | rgb2;
+                std::memcpy(p, v, 32);
+            }
+            for (; i < count; ++i, p += 4) {
                 uint32 v;
                 std::memcpy(&v, p, 4);
-                v = (v & 0xFF000000u) | rgb;
+                v = (v & 0xFF000000u) | uint32(rgb);
                 std::memcpy(p, &v, 4);
             }
         } else {
@@ -71,6 +80,13 @@ struct PRow24 {
     }
 };
 
+void ScanRow(byte* row, int step, uint32 colour, const byte* mask, byte value, const SoftDrawContext::PActiveEdge& left,
+             const SoftDrawContext::PActiveEdge& right, const Envelope<int>& clip, bool draft)
+{
+    PRow24 px{row, step, colour, colour >> 24, IsOpaque(colour >> 24), mask, value};
+    softdraw_detail::ScanlineEx(px, left, right, clip, draft);
+}
+
 SoftDrawContext::PTextureBrush* MakeBrush()
 {
     return new SoftDrawContext24::PSimpleTextureBrush();
@@ -82,7 +98,7 @@ SoftDrawContext24::SoftDrawContext24() : m_ThickLineEngine(*this) {}
 
 bool SoftDrawContext24::Create(int w, int h, PTypes type)
 {
-    return CreateOfDepth(w, h, type, CreateDepth());
+    return CreateOfDepth(w, h, type, clrDepthRGB);
 }
 
 bool SoftDrawContext32::Create(int w, int h, PTypes type)
@@ -93,12 +109,6 @@ bool SoftDrawContext32::Create(int w, int h, PTypes type)
 bool SoftDrawContext24::Init()
 {
     return InitPixels(&m_ThickLineEngine);
-}
-
-bool SoftDrawContext24::Resize()
-{
-    ReleaseExtEngine();
-    return CreateExtDrawEngineData();
 }
 
 bool SoftDrawContext24::SetPatternBrush(Offscreen& image, PPatternBrushType type, uint8 alpha, uint16 scale,
@@ -162,28 +172,22 @@ void SoftDrawContext24::FillRectangle(const Envelope<int>& rect, int colour)
 void SoftDrawContext24::DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y,
                                        const Envelope<int>& clip, PBrushParam colour)
 {
-    const uint32 c = uint32(colour.nColor);
-    softdraw24::PRow24 row{GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, c, c >> 24,
-                           softdraw_detail::IsOpaque(c >> 24), nullptr, 0};
-    softdraw_detail::ScanlineEx(row, left, right, clip, false);
+    softdraw24::ScanRow(GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, uint32(colour.nColor),
+                        nullptr, 0, left, right, clip, false);
 }
 
 void SoftDrawContext24::Draft_DrawScanlineEx(const PActiveEdge& left, const PActiveEdge& right, int y,
                                              const Envelope<int>& clip, PBrushParam colour)
 {
-    const uint32 c = uint32(colour.nColor);
-    softdraw24::PRow24 row{GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, c, c >> 24,
-                           softdraw_detail::IsOpaque(c >> 24), nullptr, 0};
-    softdraw_detail::ScanlineEx(row, left, right, clip, true);
+    softdraw24::ScanRow(GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, uint32(colour.nColor),
+                        nullptr, 0, left, right, clip, true);
 }
 
 void SoftDrawContext24::DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y,
                                              const Envelope<int>& clip, PBrushParam colour)
 {
-    const uint32 c = uint32(colour.nColor);
-    softdraw24::PRow24 row{GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, c, c >> 24,
-                           softdraw_detail::IsOpaque(c >> 24), MaskRow(y), m_MaskValue};
-    softdraw_detail::ScanlineEx(row, left, right, clip, false);
+    softdraw24::ScanRow(GetImage() + std::size_t(y) * m_nBytesPerRow, GetColorDepth() / 8, uint32(colour.nColor),
+                        MaskRow(y), m_MaskValue, left, right, clip, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,17 +196,7 @@ void SoftDrawContext24::DrawScanlineMaskedEx(const PActiveEdge& left, const PAct
 void SoftDrawContext24::PSimpleTextureBrush::Create(const Offscreen& texture, uint8 alpha, uint16 scale,
                                                     bool alphaBit, bool flag2)
 {
-    Take(texture, 1);
-    m_nAlpha = alpha;
-    m_nScale = scale;
-    m_bAlphaBit = alphaBit;
-    m_bFlag2 = flag2;
-}
-
-bool SoftDrawContext24::PSimpleTextureBrush::Init(const void*)
-{
-    m_pTexels = BrushInitTexels(m_pTexture);
-    return m_pTexels != nullptr;
+    Take(texture, 1, alpha, scale, alphaBit, flag2);
 }
 
 bool SoftDrawContext24::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos, int& texel) const
@@ -213,32 +207,17 @@ bool SoftDrawContext24::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos
     return true;
 }
 
-SoftDrawContext::PTextureBrush* SoftDrawContext24::PSimpleTextureBrush::Clone() const
-{
-    PSimpleTextureBrush* copy = new PSimpleTextureBrush();
-    if (copy && m_pTexture)
-        copy->Create(*m_pTexture, m_nAlpha, m_nScale, m_bAlphaBit, m_bFlag2);
-    return copy;
-}
-
 void SoftDrawContext24::PatternHorzLine(int x, int y, int count, PTextureBrush* brush)
 {
-    if (!brush || count <= 0 || brush->m_nWidth <= 0 || brush->m_nHeight <= 0)
-        return;
-    PSimpleTextureBrush* simple = dynamic_cast<PSimpleTextureBrush*>(brush);
-    if (simple && !simple->m_pTexels)
+    const PSimpleTextureBrush* simple;
+    if (!softdraw_detail::PatternSource(brush, count, simple))
         return;
     const int step = GetColorDepth() / 8;
     byte* p = GetImage() + std::size_t(y) * m_nBytesPerRow + std::size_t(x) * step;
     const uint32 a = brush->m_nAlpha, r = 255 - a;
     const bool opaque = softdraw_detail::IsOpaque(a);
     for (int i = 0; i < count; ++i, p += step) {
-        int texel = 0;
-        const Vec2<int> pos(x + i, y);
-        if (simple)
-            simple->PSimpleTextureBrush::MapFromTexture(pos, texel);
-        else
-            brush->MapFromTexture(pos, texel);
+        const int texel = softdraw_detail::Texel(brush, simple, x + i, y);
         const uint32 t = uint32(texel);
         for (int k = 0; k < 3; ++k) {
             const uint32 v = (t >> (8 * k)) & 0xFF;

@@ -31,12 +31,6 @@ bool SoftDrawContext8::Init()
     return InitPixels(nullptr);
 }
 
-bool SoftDrawContext8::Resize()
-{
-    ReleaseExtEngine();
-    return CreateExtDrawEngineData();
-}
-
 bool SoftDrawContext8::SetRenderQuality(PQuality)
 {
     m_RenderQuality = qNormal;
@@ -122,17 +116,7 @@ _PThickLineEngine* SoftDrawContext8::GetThickLineDraw()
 
 void SoftDrawContext8::PSimpleTextureBrush::Create(const Offscreen& texture, uint8, uint16, bool, bool)
 {
-    Take(texture, 1);
-    m_nAlpha = 0;
-    m_nScale = 256;
-    m_bAlphaBit = false;
-    m_bFlag2 = false;
-}
-
-bool SoftDrawContext8::PSimpleTextureBrush::Init(const void*)
-{
-    m_pTexels = BrushInitTexels(m_pTexture);
-    return m_pTexels != nullptr;
+    Take(texture, 1, 0, 256, false, false);
 }
 
 bool SoftDrawContext8::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos, int& texel) const
@@ -141,26 +125,14 @@ bool SoftDrawContext8::PSimpleTextureBrush::MapFromTexture(const Vec2<int>& pos,
     return true;
 }
 
-SoftDrawContext::PTextureBrush* SoftDrawContext8::PSimpleTextureBrush::Clone() const
-{
-    PSimpleTextureBrush* copy = new PSimpleTextureBrush();
-    if (copy && m_pTexture)
-        copy->Create(*m_pTexture, 0, 256, false, false);
-    return copy;
-}
-
 void SoftDrawContext8::PatternHorzLine(int x, int y, int count, PTextureBrush* brush)
 {
-    if (!brush || count <= 0 || brush->m_nWidth <= 0 || brush->m_nHeight <= 0)
-        return;
-    PSimpleTextureBrush* simple = dynamic_cast<PSimpleTextureBrush*>(brush);
-    if (simple && !simple->m_pTexels)
+    const PSimpleTextureBrush* simple;
+    if (!softdraw_detail::PatternSource(brush, count, simple))
         return;
     byte* p = GetImage() + std::size_t(y) * m_nBytesPerRow + x;
     for (int i = 0; i < count; ++i) {
-        int texel = 0;
-        brush->MapFromTexture(Vec2<int>(x + i, y), texel);
-        p[i] = byte(texel);
+        p[i] = byte(softdraw_detail::Texel(brush, simple, x + i, y));
     }
 }
 

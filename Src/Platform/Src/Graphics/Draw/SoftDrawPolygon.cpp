@@ -108,6 +108,23 @@ void SoftDrawContext::ChooseCallbacks(PScanFn& scanFn, PEdgeFn& edgeFn, PBrushPa
         edgeFn = &SoftDrawContext::Draft_DrawScanlineEx;
 }
 
+template <class F> void SoftDrawContext::FillWithBrush(bool withMaskAndDraft, F&& fill)
+{
+    PScanFn scanFn;
+    PEdgeFn edgeFn;
+    PBrushParam param;
+    ChooseCallbacks(scanFn, edgeFn, param, withMaskAndDraft);
+    const PBrushStyles style = Current().BrushStyle;
+    if (style == bsPattern) {
+        if ((param.pBrush = PreparePattern())) {
+            fill(scanFn, edgeFn, param);
+            param.pBrush->Uninit();
+        }
+    } else if (style != bsNull) {
+        fill(scanFn, edgeFn, param);
+    }
+}
+
 bool SoftDrawContext::Polygon(const Vec2<int>* pVecs, uint32 nVecs)
 {
     if (!pVecs || nVecs == 0)
@@ -120,18 +137,9 @@ bool SoftDrawContext::Polygon(const Vec2<int>* pVecs, uint32 nVecs)
     const PState& s = Current();
     int32 pen = s.PenColor;
     PrepareColor(pen);
-    PScanFn scanFn;
-    PEdgeFn edgeFn;
-    PBrushParam param;
-    ChooseCallbacks(scanFn, edgeFn, param, true);
-    if (s.BrushStyle == bsPattern) {
-        if ((param.pBrush = PreparePattern())) {
-            FillPolygon(pVecs, nVecs, scanFn, edgeFn, param, nullptr, nullptr);
-            param.pBrush->Uninit();
-        }
-    } else if (s.BrushStyle != bsNull) {
+    FillWithBrush(true, [&](PScanFn scanFn, PEdgeFn edgeFn, PBrushParam param) {
         FillPolygon(pVecs, nVecs, scanFn, edgeFn, param, nullptr, nullptr);
-    }
+    });
     if (s.PenStyle != psNull)
         Polyline(pVecs, nVecs, s.nPenSize, pen, nullptr);
     return true;
@@ -142,20 +150,10 @@ bool SoftDrawContext::PolyPolygon(const Vec2<int>* pVecs, const uint32* counts, 
     if (!pVecs || !counts || nPolys == 0)
         return true;
     PLock lock(*this);
-    const PState& s = Current();
-    PScanFn scanFn;
-    PEdgeFn edgeFn;
-    PBrushParam param;
-    ChooseCallbacks(scanFn, edgeFn, param, false);
-    if (s.BrushStyle == bsPattern) {
-        if ((param.pBrush = PreparePattern())) {
-            FillPolyPolygon(pVecs, counts, nPolys, scanFn, edgeFn, param);
-            param.pBrush->Uninit();
-        }
-    } else if (s.BrushStyle != bsNull) {
+    FillWithBrush(false, [&](PScanFn scanFn, PEdgeFn edgeFn, PBrushParam param) {
         FillPolyPolygon(pVecs, counts, nPolys, scanFn, edgeFn, param);
-    }
-    if (s.PenStyle != psNull)
+    });
+    if (Current().PenStyle != psNull)
         PolyPolyline(pVecs, counts, nPolys);
     return true;
 }
@@ -166,32 +164,21 @@ bool SoftDrawContext::PrepareFillPolygon(const Vec2<int>* pVecs, uint32 nVecs, u
         return true;
     PZ_ASSERT(pVecs[0] == pVecs[nVecs - 1]);
     PLock lock(*this);
-    const PState& s = Current();
-    PScanFn scanFn;
-    PEdgeFn edgeFn;
-    PBrushParam param;
-    ChooseCallbacks(scanFn, edgeFn, param, false);
-    if (s.BrushStyle == bsPattern) {
-        if ((param.pBrush = PreparePattern())) {
-            FillPolygon(pVecs, nVecs, scanFn, edgeFn, param, pDepths, extra);
-            param.pBrush->Uninit();
-        }
-    } else if (s.BrushStyle != bsNull) {
+    FillWithBrush(false, [&](PScanFn scanFn, PEdgeFn edgeFn, PBrushParam param) {
         FillPolygon(pVecs, nVecs, scanFn, edgeFn, param, pDepths, extra);
-    }
+    });
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Scan loops
 
-bool SoftDrawContext::StartFill(const Vec2<int>* pVecs, uint32 nVecs, Envelope<int>& box, int32& top, uint32 edges)
+bool SoftDrawContext::StartFill(Envelope<int>& box, int32& top, uint32 edges)
 {
     top = box.top;
+    // Without pixels the clip is (0, 0, 0, 0), which a box at the origin still meets.
     if (!IsValid() || GetWidth() <= 0 || GetHeight() <= 0 || !box.SetIntersection(m_ClipRect))
         return false;
-    (void)pVecs;
-    (void)nVecs;
     m_Edges.clear();
     m_ActiveEdges.clear();
     if (m_Edges.capacity() < edges)
@@ -255,7 +242,7 @@ void SoftDrawContext::FillPolygon(const Vec2<int>* pVecs, uint32 nVecs, PScanFn 
     Envelope<int> box;
     box.Compute(pVecs, nVecs);
     int32 top;
-    if (!StartFill(pVecs, nVecs, box, top, nVecs))
+    if (!StartFill(box, top, nVecs))
         return;
     for (uint32 i = 0; i + 1 < nVecs; ++i)
         AddSide(pVecs, i, box, scanFn, param);
@@ -276,7 +263,7 @@ void SoftDrawContext::FillPolyPolygon(const Vec2<int>* pVecs, const uint32* coun
     if (total == 0)
         return;
     int32 top;
-    if (!StartFill(pVecs, total, box, top, total))
+    if (!StartFill(box, top, total))
         return;
     uint32 first = 0;
     for (uint32 k = 0; k < nPolys; ++k) {

@@ -7,9 +7,6 @@
 
 namespace pz {
 
-// The brush's texels after Init: a system texture is marked in use for the fill.
-const byte* BrushInitTexels(const Offscreen* texture);
-
 namespace softdraw_detail {
 
 // 5-6-5 fields widened to 8 bits by shifting only, and packed back by truncation.
@@ -19,6 +16,28 @@ inline uint32 Low8(uint32 p) { return (p << 3) & 0xFF; }
 inline uint16 Pack565(uint32 high, uint32 mid, uint32 low) { return uint16((high >> 3) << 11 | (mid >> 2) << 5 | (low >> 3)); }
 
 inline bool IsOpaque(uint32 alpha) { return alpha == 0 || alpha == 255; }
+
+// Whether a pattern run has texels, and the depth's simple brush when the brush is one (its
+// texels are then fetched without the virtual call).
+template <class Simple> bool PatternSource(SoftDrawContext::PTextureBrush* brush, int count, const Simple*& simple)
+{
+    simple = nullptr;
+    if (!brush || count <= 0 || brush->m_nWidth <= 0 || brush->m_nHeight <= 0)
+        return false;
+    simple = dynamic_cast<const Simple*>(brush);
+    return !simple || simple->m_pTexels;
+}
+
+template <class Simple> int Texel(const SoftDrawContext::PTextureBrush* brush, const Simple* simple, int x, int y)
+{
+    int texel = 0;
+    const Vec2<int> pos(x, y);
+    if (simple)
+        simple->Simple::MapFromTexture(pos, texel);
+    else
+        brush->MapFromTexture(pos, texel);
+    return texel;
+}
 
 // One edge on one row: its top crossing X, row step D, bottom crossing B (1/1024 pixel), column c
 // and the number n of column boundaries it crosses inside the row.
