@@ -73,9 +73,9 @@ protected:
         EXPECT_TRUE(png ? img.SavePNG(stream) : img.SaveJPG(stream, 90));
         return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetSize());
     }
-    static Bytes Vector(double w, double h)
+    static Bytes Vector(double w, double h, int kind = 1)
     {
-        qortest::CvgWriter img(1);
+        qortest::CvgWriter img(kind);
         img.Size(w, h).FillRect(0, 0, w, h, 0x0000FF).End();
         return img.Image();
     }
@@ -105,6 +105,7 @@ TEST_F(IconTest, SizesAndRenderingByBlobType)
         {"JPEG: decoded, but no header reader", Encoded(picture, false), BlobData::eBlobJPEG, 0, 0, true, {}},
         {"the kind icons leave alone", {1, 2, 3}, BlobData::eBlobEmpty, 0, 0, false, {}},
         {"unknown type", {1, 2, 3}, 7, 0, 0, false, {"pz::Icon::GetSize|false", "pz::Icon::Render|false"}},
+        {"vector image too large for a size", Vector(1e30, 5, 0), BlobData::eBlobCVG, 0, 0, true, {}},
         {"corrupt PNG", {0x89, 'P', 'N', 'G'}, BlobData::eBlobPNG, 0, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -135,6 +136,16 @@ TEST_F(IconTest, MissingBytesAndEmptyTargets)
     EXPECT_FALSE(none.Render(dest, false));
     EXPECT_FALSE(IconOf(Vector(4, 4), BlobData::eBlobCVG).Render(flat, false));
     EXPECT_EQ(qortest::AssertionLines(log), (std::vector<std::string>{"pz::Icon::GetSize|false", "pz::Icon::Render|false"}));
+
+    // A depth icons do not draw into is reported, and the call goes on.
+    Img palette;
+    ASSERT_TRUE(palette.Create(4, 4, Img::clrDepth256, Img::ctRGB, 1));
+    log.Clear();
+    EXPECT_FALSE(IconOf({1}, BlobData::eBlobEmpty).Render(palette, false));
+    EXPECT_EQ(qortest::AssertionLines(log),
+              std::vector<std::string>{"pz::Icon::Render|dest.GetColorDepth() == Offscreen::clrDepth64k || "
+                                       "dest.GetColorDepth() == Offscreen::clrDepthRGB || dest.GetColorDepth() == "
+                                       "Offscreen::clrDepthRGBA"});
 }
 
 TEST_F(IconTest, PicturesCopiedAtTheirSizeAndStretchedWithTheBellFilter)

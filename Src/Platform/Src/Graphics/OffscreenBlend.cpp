@@ -160,21 +160,14 @@ bool Offscreen::BlendBlt(int32 x, int32 y, int32 width, int32 height, const Offs
 {
     if (!(Alpha >= 0.0f && Alpha <= 1.0f))
         System::Assert(false, obl::kAlphaRange, PZ_FUNC_NAME, obd::kBlitSrc, __LINE__);
-    if (GetColorType() != source.GetColorType()) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
+    if (!obd::SameColourTypes(*this, source))
         return false;
-    }
     if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
         return false;
     if (width <= 0 || height <= 0)
         return true;
-    const PColorDepth dd = GetColorDepth();
-    if (dd == clrDepth256)
-        BlendBlt8(x, y, width, height, source, srcX, srcY, Alpha, op);
-    else if (dd == clrDepth64k)
-        BlendBlt16(x, y, width, height, source, srcX, srcY, Alpha, op);
-    else
-        BlendBlt24(x, y, width, height, source, srcX, srcY, Alpha, op);
+    obd::ByDepth(*this, &Offscreen::BlendBlt8, &Offscreen::BlendBlt16, &Offscreen::BlendBlt24, x, y, width, height,
+                 source, srcX, srcY, Alpha, op);
     return true;
 }
 
@@ -291,21 +284,13 @@ bool Offscreen::ProgressiveBlend(int32 x, int32 y, int32 width, int32 height, fl
         System::Assert(false, obl::kProgressiveRange, PZ_FUNC_NAME, obd::kBlitSrc, __LINE__);
     if (!AdjustPos(x, y, width, height))
         return false;
-    switch (GetColorDepth()) {
-    case clrDepth256:
-        ProgressiveBlend8(x, y, width, height, startAlpha, endAlpha, colour);
-        return true;
-    case clrDepth64k:
-        ProgressiveBlend16(x, y, width, height, startAlpha, endAlpha, colour);
-        return true;
-    case clrDepthRGB:
-    case clrDepthRGBA:
-        ProgressiveBlend24(x, y, width, height, startAlpha, endAlpha, colour);
-        return true;
-    default:
+    if (!obd::IsWorkerDepth(GetColorDepth())) {
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
+    obd::ByDepth(*this, &Offscreen::ProgressiveBlend8, &Offscreen::ProgressiveBlend16, &Offscreen::ProgressiveBlend24,
+                 x, y, width, height, startAlpha, endAlpha, colour);
+    return true;
 }
 
 namespace offscreen_blend_detail {

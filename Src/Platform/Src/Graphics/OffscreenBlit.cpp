@@ -104,13 +104,8 @@ bool Offscreen::BitBlt(int32 x, int32 y, int32 width, int32 height, const Offscr
     if (width <= 0 || height <= 0)
         return true;
     PLock lockDst(*this), lockSrc(source);
-    const PColorDepth dd = GetColorDepth();
-    if (dd == clrDepth256)
-        BitBlt8(x, y, width, height, source, srcX, srcY, op);
-    else if (dd == clrDepth64k)
-        BitBlt16(x, y, width, height, source, srcX, srcY, op);
-    else
-        BitBlt24(x, y, width, height, source, srcX, srcY, op);
+    obd::ByDepth(*this, &Offscreen::BitBlt8, &Offscreen::BitBlt16, &Offscreen::BitBlt24, x, y, width, height, source,
+                 srcX, srcY, op);
     return true;
 }
 

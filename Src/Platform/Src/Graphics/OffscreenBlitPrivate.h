@@ -7,6 +7,8 @@
 
 #include <Platform/IO/Log.h>
 
+#include <utility>
+
 namespace pz {
 namespace offscreen_blit_detail {
 
@@ -60,6 +62,31 @@ inline bool ClipTransfer(const Offscreen& dst, int32& x, int32& y, int32& srcX, 
     }
     ClipToSource(x, y, srcX, srcY, w, h, src);
     return true;
+}
+
+// Equal channel orders of two images; otherwise error 9.
+inline bool SameColourTypes(const Offscreen& dst, const Offscreen& src)
+{
+    if (dst.GetColorType() == src.GetColorType())
+        return true;
+    offscreen_detail::InvalidValue(kBlitSrc);
+    return false;
+}
+
+// The depths the per-depth workers serve: 8, 16, 24 and 32 bits.
+inline bool IsWorkerDepth(Offscreen::PColorDepth d)
+{
+    return d == Offscreen::clrDepth256 || d == Offscreen::clrDepth64k || d == Offscreen::clrDepthRGB ||
+           d == Offscreen::clrDepthRGBA;
+}
+
+// Runs the 8-, 16- or 24-bit worker by the image's depth (the 24-bit one also serves 32 bits).
+template <class... P, class... A>
+void ByDepth(Offscreen& img, void (Offscreen::*w8)(P...), void (Offscreen::*w16)(P...), void (Offscreen::*w24)(P...),
+             A&&... args)
+{
+    const Offscreen::PColorDepth d = img.GetColorDepth();
+    (img.*(d == Offscreen::clrDepth256 ? w8 : d == Offscreen::clrDepth64k ? w16 : w24))(std::forward<A>(args)...);
 }
 
 // A colour-table entry; an index past a short table reads black rather than stray bytes.

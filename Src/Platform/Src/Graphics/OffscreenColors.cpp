@@ -33,12 +33,7 @@ inline uint32 Stored32(uint32 colour, Offscreen::PColorTypes type)
     return obd::StoredOrder(colour, type) | (colour & 0xFF000000u);
 }
 
-inline bool ScrollDepthOk(const Offscreen& img)
-{
-    const Offscreen::PColorDepth d = img.GetColorDepth();
-    return d == Offscreen::clrDepth256 || d == Offscreen::clrDepth64k || d == Offscreen::clrDepthRGB ||
-           d == Offscreen::clrDepthRGBA;
-}
+inline bool ScrollDepthOk(const Offscreen& img) { return obd::IsWorkerDepth(img.GetColorDepth()); }
 
 const char* const kPatternDepth = "m_Info.ColorDepth==clrDepth64k";
 
@@ -53,21 +48,14 @@ namespace obd = offscreen_blit_detail;
 bool Offscreen::ReplaceColorBlt(int32 x, int32 y, int32 width, int32 height, const Offscreen& source, int32 srcX,
                                 int32 srcY, uint32 oldColor, uint32 newColor)
 {
-    if (GetColorType() != source.GetColorType()) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
+    if (!obd::SameColourTypes(*this, source))
         return false;
-    }
     if (!obd::ClipTransfer(*this, x, y, srcX, srcY, width, height, source, obd::TransferDepthsFit))
         return false;
     if (width <= 0 || height <= 0)
         return true;
-    const PColorDepth dd = GetColorDepth();
-    if (dd == clrDepth256)
-        ReplaceColorBlt8(x, y, width, height, source, srcX, srcY, oldColor, newColor);
-    else if (dd == clrDepth64k)
-        ReplaceColorBlt16(x, y, width, height, source, srcX, srcY, oldColor, newColor);
-    else
-        ReplaceColorBlt24(x, y, width, height, source, srcX, srcY, oldColor, newColor);
+    obd::ByDepth(*this, &Offscreen::ReplaceColorBlt8, &Offscreen::ReplaceColorBlt16, &Offscreen::ReplaceColorBlt24, x,
+                 y, width, height, source, srcX, srcY, oldColor, newColor);
     return true;
 }
 
@@ -124,7 +112,7 @@ bool Offscreen::ReplaceColor(int32 x, int32 y, int32 width, int32 height, uint32
                              bool rgbOnly)
 {
     const PColorDepth d = GetColorDepth();
-    if (d != clrDepth256 && d != clrDepth64k && d != clrDepthRGB && d != clrDepthRGBA) {
+    if (!obd::IsWorkerDepth(d)) {
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
@@ -302,21 +290,13 @@ bool Offscreen::ProgressiveFill(int32 x, int32 y, int32 width, int32 height, int
 {
     if (!AdjustPos(x, y, width, height))
         return false;
-    switch (GetColorDepth()) {
-    case clrDepth256:
-        ProgressiveFill8(x, y, width, height, startColor, endColor);
-        return true;
-    case clrDepth64k:
-        ProgressiveFill16(x, y, width, height, startColor, endColor);
-        return true;
-    case clrDepthRGB:
-    case clrDepthRGBA:
-        ProgressiveFill24(x, y, width, height, startColor, endColor);
-        return true;
-    default:
+    if (!obd::IsWorkerDepth(GetColorDepth())) {
         offscreen_detail::InvalidValue(obd::kBlitSrc);
         return false;
     }
+    obd::ByDepth(*this, &Offscreen::ProgressiveFill8, &Offscreen::ProgressiveFill16, &Offscreen::ProgressiveFill24, x,
+                 y, width, height, startColor, endColor);
+    return true;
 }
 
 namespace offscreen_colors_detail {

@@ -141,10 +141,8 @@ namespace obd = offscreen_blit_detail;
 bool Offscreen::StretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW, int srcH,
                            PInterpolationMethod method)
 {
-    if (GetColorType() != src.GetColorType()) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
+    if (!obd::SameColourTypes(*this, src))
         return false;
-    }
     const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
     if (!AdjustPos(x, y, srcX, srcY, w, h, scaleX, scaleY))
         return false;
@@ -171,10 +169,8 @@ bool Offscreen::StretchBlt(int x, int y, int w, int h, const Offscreen& src, int
 bool Offscreen::CircularStretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW,
                                    int srcH, float offX, float offY, PInterpolationMethod method)
 {
-    if (GetColorType() != src.GetColorType()) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
+    if (!obd::SameColourTypes(*this, src))
         return false;
-    }
     const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
     if (!AdjustPos(x, y, srcX, srcY, w, h, scaleX, scaleY))
         return false;
@@ -191,10 +187,8 @@ bool Offscreen::CircularStretchBlt(int x, int y, int w, int h, const Offscreen& 
 bool Offscreen::AlphaBlendStretchBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW,
                                      int srcH, PInterpolationMethod method, float opacity)
 {
-    if (GetColorType() != src.GetColorType()) {
-        offscreen_detail::InvalidValue(obd::kBlitSrc);
+    if (!obd::SameColourTypes(*this, src))
         return false;
-    }
     const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
     if (!AdjustPos(x, y, srcX, srcY, w, h, scaleX, scaleY))
         return false;

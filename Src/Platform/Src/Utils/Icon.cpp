@@ -19,6 +19,9 @@ inline void OpenOver(BinMem& stream, const BlobData& blob)
     stream.Open(const_cast<unsigned char*>(blob.GetData()), blob.GetSize(), false);
 }
 
+// A nominal size that truncates to an int (NaN and sizes past the int range do not).
+inline bool FitsInt(float v) { return v > -2147483648.0f && v < 2147483648.0f; }
+
 inline void ReportFalse(const char* function, int line) { System::Assert(false, "false", function, kIconSrc, line); }
 
 } // namespace icon_detail
@@ -40,7 +43,7 @@ Sizei Icon::GetSize() const
         BinMem stream;
         icon_detail::OpenOver(stream, *blob);
         float w = 0.0f, h = 0.0f;
-        if (!CCVGMgr::ReadCVGSize(stream, w, h))
+        if (!CCVGMgr::ReadCVGSize(stream, w, h) || !icon_detail::FitsInt(w) || !icon_detail::FitsInt(h))
             return Sizei(0, 0);
         return Sizei(int32(w), int32(h));
     }
