@@ -1,0 +1,210 @@
+// Shapes of the software draw context: rectangles and their fills, ellipses and circles as
+// 24-gons, pixel runs, triangle outlines, image drawing, visibility tests and the text entry
+// points (the software context draws no text).
+#include "SoftDrawPrivate.h"
+#include <Platform/Math/Geometry2D.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Strings/StrOps.h>
+#include <Platform/Utils/System.h>
+
+#include <cstring>
+
+namespace pz {
+
+namespace softdraw_shapes {
+
+// Every ellipse and circle: 24 points and the first repeated.
+constexpr uint32 kPolygonPoints = 25;
+
+} // namespace softdraw_shapes
+
+bool DrawContext::TriangleStrip(const Vec2<int>* p, uint32 n)
+{
+    if (!p || n < 3)
+        return false;
+    Line(p[0], p[1]);
+    bool result = true;
+    for (uint32 i = 0; i + 2 < n; ++i) {
+        const Vec2<int> tri[3] = {p[i], p[i + 2], p[i + 1]};
+        if (!(result = Polyline(tri, 3)))
+            return false;
+    }
+    return result;
+}
+
+bool DrawContext::TriangleFan(const Vec2<int>* p, uint32 n)
+{
+    if (!p || n < 3)
+        return false;
+    Line(p[0], p[1]);
+    bool result = true;
+    for (uint32 i = 1; i + 1 < n; ++i) {
+        const Vec2<int> tri[3] = {p[0], p[i + 1], p[i]};
+        if (!(result = Polyline(tri, 3)))
+            return false;
+    }
+    return result;
+}
+
+bool SoftDrawContext::Rectangle(int x0, int y0, int x1, int y1)
+{
+    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PLock lock(*this);
+    FillRect(x0, y0, x1, y1);
+    const Vec2<int> outline[5] = {Vec2<int>(x0, y0), Vec2<int>(x1, y0), Vec2<int>(x1, y1), Vec2<int>(x0, y1),
+                                  Vec2<int>(x0, y0)};
+    Polyline(outline, 5);
+    return true;
+}
+
+bool SoftDrawContext::FillSolidRect(const Envelope<int>* rect, int32 colour)
+{
+    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    Envelope<int> r = m_ClipBox;
+    if (rect) {
+        // Put in order before meeting the clip, so that a reversed rectangle is the same area.
+        r = Envelope<int>(std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                          std::max(rect->left, rect->right), std::max(rect->top, rect->bottom), false);
+        if (!r.SetIntersection(m_ClipBox))
+            return true;
+    }
+    PLock lock(*this);
+    PrepareColor(colour);
+    FillRectangle(r, colour);
+    return true;
+}
+
+bool SoftDrawContext::FillRect(int x0, int y0, int x1, int y1)
+{
+    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    const PState& s = Current();
+    if (s.BrushStyle == bsNull)
+        return true;
+    const Envelope<int> r(x0, y0, x1, y1, false);
+    return FillSolidRect(&r, s.BrushColor);
+}
+
+bool SoftDrawContext::Ellipse(int x0, int y0, int x1, int y1)
+{
+    Vec2<int> points[softdraw_shapes::kPolygonPoints];
+    Geometry2D<int>::EllipseToPolygon(Envelope<int>(x0, y0, x1, y1, false), points, softdraw_shapes::kPolygonPoints);
+    return Polygon(points, softdraw_shapes::kPolygonPoints);
+}
+
+bool SoftDrawContext::Circle(int cx, int cy, int r)
+{
+    Vec2<int> points[softdraw_shapes::kPolygonPoints];
+    Geometry2D<int>::CircleToPolygon(Vec2<int>(cx, cy), r, points, softdraw_shapes::kPolygonPoints);
+    return Polygon(points, softdraw_shapes::kPolygonPoints);
+}
+
+bool SoftDrawContext::HLine(int32 x1, int32 x2, int32 y)
+{
+    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    const PState& s = Current();
+    if (s.PenStyle == psNull || y < m_ClipRect.top || y > m_ClipRect.bottom)
+        return true;
+    x1 = std::max(x1, m_ClipRect.left);
+    x2 = std::min(x2, m_ClipRect.right);
+    if (x2 < x1)
+        return true;
+    PLock lock(*this);
+    int32 colour = s.PenColor;
+    PrepareColor(colour);
+    HorzLine(x1, y, x2 - x1 + 1, colour);
+    return true;
+}
+
+bool SoftDrawContext::VLine(int32 x, int32 y1, int32 y2)
+{
+    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    const PState& s = Current();
+    if (s.PenStyle == psNull || x < m_ClipRect.left || x > m_ClipRect.right)
+        return true;
+    y1 = std::max(y1, m_ClipRect.top);
+    y2 = std::min(y2, m_ClipRect.bottom);
+    if (y2 < y1)
+        return true;
+    PLock lock(*this);
+    int32 colour = s.PenColor;
+    PrepareColor(colour);
+    VertLine(x, y1, y2 - y1 + 1, colour);
+    return true;
+}
+
+bool SoftDrawContext::DrawOffscreen(int x, int y, int w, int h, const Offscreen& src, int sx, int sy, int sw, int sh)
+{
+    if (w == sw && h == sh)
+        return BitBlt(x, y, w, h, src, sx, sy, Offscreen::ropCopy);
+    return StretchBlt(x, y, w, h, src, sx, sy, sw, sh,
+                      m_InterpolationQuality == qEnhanced ? interpBilinear : interpNearest);
+}
+
+bool SoftDrawContext::DrawOffscreen(const Envelope<int>& dst, const Offscreen& src, const Envelope<int>& srcRect)
+{
+    auto extent = [](int a, int b) { return int(std::min<int64>(std::abs(int64(b) - a), INT32_MAX)); };
+    return DrawOffscreen(dst.left, dst.top, extent(dst.left, dst.right), extent(dst.top, dst.bottom), src,
+                         srcRect.left, srcRect.top, extent(srcRect.left, srcRect.right),
+                         extent(srcRect.top, srcRect.bottom));
+}
+
+bool SoftDrawContext::IsRectVisible(const Envelope<int>& r)
+{
+    if (r.left == r.right || r.top == r.bottom)
+        return false;
+    return r.left <= m_ClipBox.right && r.right >= m_ClipBox.left && r.top <= m_ClipBox.bottom &&
+           r.bottom >= m_ClipBox.top;
+}
+
+bool SoftDrawContext::IsPointVisible(const Vec2<int>& p)
+{
+    return m_ClipBox.left <= p.x && p.x < m_ClipBox.right && m_ClipBox.top <= p.y && p.y < m_ClipBox.bottom;
+}
+
+// The string forms hand their characters to the pointer forms, up to the first NUL.
+namespace softdraw_shapes {
+inline uint32 LengthOf(const StringA& s) { return uint32(std::strlen(s.GetString())); }
+inline uint32 LengthOf(const StringW& s) { return uint32(pz::wcslen(s.GetString())); }
+} // namespace softdraw_shapes
+
+bool SoftDrawContext::GetTextSize(const StringA& text, Size<int>& size)
+{
+    return GetTextSize(text.GetString(), softdraw_shapes::LengthOf(text), size);
+}
+
+bool SoftDrawContext::GetTextSize(const StringW& text, Size<int>& size)
+{
+    return GetTextSize(text.GetString(), softdraw_shapes::LengthOf(text), size);
+}
+
+bool SoftDrawContext::GetTextSizeEx(const StringA& text, int maxWidth, int* fit, int* widths, Size<int>& size)
+{
+    return GetTextSizeEx(text.GetString(), softdraw_shapes::LengthOf(text), maxWidth, fit, widths, size);
+}
+
+bool SoftDrawContext::GetTextSizeEx(const StringW& text, int maxWidth, int* fit, int* widths, Size<int>& size)
+{
+    return GetTextSizeEx(text.GetString(), softdraw_shapes::LengthOf(text), maxWidth, fit, widths, size);
+}
+
+bool SoftDrawContext::DrawText(int x, int y, const StringA& text)
+{
+    return DrawText(x, y, text.GetString(), softdraw_shapes::LengthOf(text));
+}
+
+bool SoftDrawContext::DrawText(int x, int y, const StringW& text)
+{
+    return DrawText(x, y, text.GetString(), softdraw_shapes::LengthOf(text));
+}
+
+bool SoftDrawContext::DrawText(const StringA& text, Envelope<int>& rect, uint32 flags)
+{
+    return DrawText(text.GetString(), softdraw_shapes::LengthOf(text), rect, flags);
+}
+
+bool SoftDrawContext::DrawText(const StringW& text, Envelope<int>& rect, uint32 flags)
+{
+    return DrawText(text.GetString(), softdraw_shapes::LengthOf(text), rect, flags);
+}
+
+} // namespace pz
