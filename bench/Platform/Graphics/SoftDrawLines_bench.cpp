@@ -112,14 +112,18 @@ void Cairo(benchmark::State& state, int depth, Kind kind)
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "cairo", "pz", [] {
-        const std::pair<Kind, const char*> kinds[] = {
-            {kThin, "ThinLine2000"}, {kThinEx, "ThinLineEx2000"}, {kThick5, "ThickPolyline1000w5"}};
-        for (int depth : {16, 32})
-            for (const auto& k : kinds) {
-                const std::string d = std::to_string(depth);
-                benchmark::RegisterBenchmark((std::string(k.second) + "/cairo/" + d).c_str(), Cairo, depth, k.first);
-                benchmark::RegisterBenchmark((std::string(k.second) + "/pz/" + d).c_str(), Ours, depth, k.first);
-            }
-    }, true);
+    return qorbench::RunWithPlatform(
+        argc, argv, "cairo", "pz",
+        [] {
+            const std::pair<Kind, const char*> kinds[] = {
+                {kThin, "ThinLine2000"}, {kThinEx, "ThinLineEx2000"}, {kThick5, "ThickPolyline1000w5"}};
+            for (int depth : {16, 32})
+                for (const auto& k : kinds) {
+                    const std::string d = std::to_string(depth);
+                    benchmark::RegisterBenchmark(
+                        (std::string(k.second) + "/cairo/" + d).c_str(), Cairo, depth, k.first);
+                    benchmark::RegisterBenchmark((std::string(k.second) + "/pz/" + d).c_str(), Ours, depth, k.first);
+                }
+        },
+        true);
 }

@@ -48,7 +48,8 @@ TEST_F(OffscreenElevation, BadMasksAndPairsAreErrorNine)
         const char* what;
         const Img& source;
         const Img& mask;
-    } cases[] = {{"mask short of the rectangle", src, shortMask}, {"16-bit mask", src, mask16}, {"depth pair", src24, fullMask}};
+    } cases[] = {
+        {"mask short of the rectangle", src, shortMask}, {"16-bit mask", src, mask16}, {"depth pair", src24, fullMask}};
     for (const Case& c : cases) {
         ClearError();
         EXPECT_FALSE(dst.ElevationBlt(0, 0, 16, 16, c.source, 0, 0, 8, 8, c.mask)) << c.what;

@@ -39,9 +39,9 @@ TEST_F(OffscreenSphere, DiscRingAndOutsideOfAUniformTexture)
         Img::PColorDepth depth;
         int r, halo;
         Img::PInterpolationMethod method;
-    } cases[] = {{Img::clrDepth64k, 50, 6, Img::interpNearest},  {Img::clrDepth64k, 150, 0, Img::interpBilinear},
-                 {Img::clrDepthRGBA, 50, 6, Img::interpBicubic}, {Img::clrDepthRGB, 150, 9, Img::interpNearest},
-                 {Img::clrDepthRGB, 1400, 0, Img::interpNearest}};
+    } cases[] = {{Img::clrDepth64k, 50, 6, Img::interpNearest}, {Img::clrDepth64k, 150, 0, Img::interpBilinear},
+        {Img::clrDepthRGBA, 50, 6, Img::interpBicubic}, {Img::clrDepthRGB, 150, 9, Img::interpNearest},
+        {Img::clrDepthRGB, 1400, 0, Img::interpNearest}};
     for (const Case& c : cases) {
         const int size = 2 * (c.r + c.halo) + 20, cx = size / 2, cy = size / 2 + 3;
         Img tex, dst;
@@ -119,10 +119,10 @@ TEST_F(OffscreenSphere, BadArgumentsAreErrorNineAndDrawNothing)
         TextureMapping<int, int>& mapping;
         Img::PInterpolationMethod method;
     } cases[] = {{"interpBox", dst, tex16, world, Img::interpBox},
-                 {"depth pair", dst, tex24, world, Img::interpNearest},
-                 {"8-bit destination", dst8, tex16, world, Img::interpNearest},
-                 {"mapping wider than the texture", dst, tex16, tooWide, Img::interpNearest},
-                 {"geographic height under 5000", dst, tex16, flat, Img::interpNearest}};
+        {"depth pair", dst, tex24, world, Img::interpNearest},
+        {"8-bit destination", dst8, tex16, world, Img::interpNearest},
+        {"mapping wider than the texture", dst, tex16, tooWide, Img::interpNearest},
+        {"geographic height under 5000", dst, tex16, flat, Img::interpNearest}};
     for (const Case& c : cases) {
         ClearError();
         const auto before = Rows(c.to);

@@ -70,29 +70,30 @@ TEST_F(SoftDrawLines, ThinLineExHorizontalIsFullCoverageAndVerticalIsUnantialias
 // where a step's second pixel would fall one column past its right edge.
 TEST_F(SoftDrawLines, NoWriterLeavesTheClipRectangle)
 {
-    const std::vector<std::pair<Vec2<int>, Vec2<int>>> segments = {
-        {{-5, -3}, {30, 17}}, {{13, 0}, {7, 19}}, {{9, -4}, {14, 25}}, {{0, 12}, {19, 11}},
-        {{12, 2}, {12, 18}},  {{3, 9}, {25, 10}}, {{11, 1}, {13, 19}}, {{-10, 20}, {20, -10}}};
+    const std::vector<std::pair<Vec2<int>, Vec2<int>>> segments = {{{-5, -3}, {30, 17}}, {{13, 0}, {7, 19}},
+        {{9, -4}, {14, 25}}, {{0, 12}, {19, 11}}, {{12, 2}, {12, 18}}, {{3, 9}, {25, 10}}, {{11, 1}, {13, 19}},
+        {{-10, 20}, {20, -10}}};
     const Envelope<int> clip(4, 3, 12, 14, false);
     using Draw = std::function<void(Dc&, const Vec2<int>&, const Vec2<int>&, int32)>;
     const std::vector<std::pair<const char*, Draw>> writers = {
         {"ThinLineEx", [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.ThinLineEx(a, b, c); }},
         {"ThinDashLineEx",
-         [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) {
-             int32 phase = 0;
-             dc.ThinDashLineEx(a, b, c, 3, 2, phase);
-         }},
-        {"Draft_ThinLineEx", [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.Draft_ThinLineEx(a, b, c); }},
+            [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) {
+                int32 phase = 0;
+                dc.ThinDashLineEx(a, b, c, 3, 2, phase);
+            }},
+        {"Draft_ThinLineEx",
+            [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.Draft_ThinLineEx(a, b, c); }},
         {"Draft_ThickLineEx",
-         [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.Draft_ThickLineEx(a, b, 2, c); }},
+            [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.Draft_ThickLineEx(a, b, 2, c); }},
         {"ThickLineEx",
-         [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) {
-             int32 state = -1;
-             Envelope<int> wide(-6, -6, 26, 26, false);
-             dc.ThickLineEx(a, b, 2, c, wide, state);
-         }},
+            [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) {
+                int32 state = -1;
+                Envelope<int> wide(-6, -6, 26, 26, false);
+                dc.ThickLineEx(a, b, 2, c, wide, state);
+            }},
         {"ThinLine (depths)",
-         [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.ThinLine(a, b, c, 1, 1); }},
+            [](Dc& dc, const Vec2<int>& a, const Vec2<int>& b, int32 c) { dc.ThinLine(a, b, c, 1, 1); }},
     };
     for (int depth : {16, 24, 32})
         for (const auto& w : writers)
@@ -103,11 +104,11 @@ TEST_F(SoftDrawLines, NoWriterLeavesTheClipRectangle)
                 w.second(*dc, s.first, s.second, Prepared(*dc, kRed));
                 // The writer with depths tests against 0..x1 and 0..y1 of the clip.
                 const bool fromZero = std::string(w.first) == "ThinLine (depths)";
-                const Envelope<int> allowed(fromZero ? 0 : clip.left, fromZero ? 0 : clip.top, clip.right,
-                                            clip.bottom, false);
+                const Envelope<int> allowed(
+                    fromZero ? 0 : clip.left, fromZero ? 0 : clip.top, clip.right, clip.bottom, false);
                 for (const auto& p : Changed(*dc))
                     EXPECT_TRUE(allowed.left <= p.first && p.first <= allowed.right && allowed.top <= p.second &&
-                                p.second <= allowed.bottom)
+                        p.second <= allowed.bottom)
                         << w.first << " " << depth << " bits wrote (" << p.first << ", " << p.second << ")";
             }
 }
@@ -293,18 +294,30 @@ TEST_F(SoftDrawLines, EntryPointsChooseTheirRoutine)
         Envelope<int> wide(-int(c.width), -int(c.width), 19 + int(c.width), 13 + int(c.width), false);
         int32 state = -1, phase = 0;
         switch (c.expected) {
-        case Thin: twin->ThinLine(a, b, colour); break;
-        case ThinEx: twin->ThinLineEx(a, b, colour); break;
+        case Thin:
+            twin->ThinLine(a, b, colour);
+            break;
+        case ThinEx:
+            twin->ThinLineEx(a, b, colour);
+            break;
         case ThinDash:
             if (c.q == DrawContext::qEnhanced)
                 twin->ThinDashLineEx(a, b, colour, 3, 2, phase);
             else
                 twin->ThinDashLine(a, b, colour, 3, 2, phase);
             break;
-        case DraftThin: twin->Draft_ThinLineEx(a, b, colour); break;
-        case Thick: twin->ThickLine(a, b, h, colour, wide, state); break;
-        case ThickEx: twin->ThickLineEx(a, b, h, colour, wide, state); break;
-        case DraftThick: twin->Draft_ThickLineEx(a, b, h, colour); break;
+        case DraftThin:
+            twin->Draft_ThinLineEx(a, b, colour);
+            break;
+        case Thick:
+            twin->ThickLine(a, b, h, colour, wide, state);
+            break;
+        case ThickEx:
+            twin->ThickLineEx(a, b, h, colour, wide, state);
+            break;
+        case DraftThick:
+            twin->Draft_ThickLineEx(a, b, h, colour);
+            break;
         }
         EXPECT_FALSE(Changed(*twin).empty());
         EXPECT_EQ(Changed(*dc), Changed(*twin))

@@ -110,7 +110,8 @@ TEST_F(SoftDrawShapes, TriangleListsDrawTheirEdgesOnce)
         EXPECT_TRUE(c.fan ? dc->TriangleFan(p, 4) : dc->TriangleStrip(p, 4));
         const PixelSet drawn = Changed(*dc);
         EXPECT_EQ(drawn.count(c.missing), 0u) << (c.fan ? "fan" : "strip");
-        for (const qortest::Pixel& on : {qortest::Pixel{7, 2}, qortest::Pixel{2, 7}, qortest::Pixel{7, 7}, qortest::Pixel{7, 12}})
+        for (const qortest::Pixel& on :
+            {qortest::Pixel{7, 2}, qortest::Pixel{2, 7}, qortest::Pixel{7, 7}, qortest::Pixel{7, 12}})
             EXPECT_EQ(drawn.count(on), 1u) << (c.fan ? "fan " : "strip ") << on.first << "," << on.second;
     }
 }

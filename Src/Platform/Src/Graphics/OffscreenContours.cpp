@@ -21,7 +21,10 @@ struct PVertex {
     int64 x, y, g; // position and height relative to the level
 };
 
-inline int Sign(int64 g) { return g > 0 ? 1 : (g < 0 ? -1 : 0); }
+inline int Sign(int64 g)
+{
+    return g > 0 ? 1 : (g < 0 ? -1 : 0);
+}
 
 // The crossing of the level on the side p-q (the heights lie on opposite sides of it).
 inline void Crossing(const PVertex& p, const PVertex& q, int64& x, int64& y)
@@ -47,26 +50,42 @@ template <class Px> void Mark(const Px* src, std::size_t stride, int w, int h, i
             const int64 s = h1 + h2 + h3 + h4;
             const int64 h0 = (s >> 2) + ((s % 4) >> 1);
             // Vertex 0 carries the centre height at the position of vertex 2.
-            const PVertex v[5] = {{c + 1, j, h0 - level},
-                                  {c, j, h1 - level},
-                                  {c + 1, j, h2 - level},
-                                  {c + 1, j + 1, h3 - level},
-                                  {c, j + 1, h4 - level}};
+            const PVertex v[5] = {{c + 1, j, h0 - level}, {c, j, h1 - level}, {c + 1, j, h2 - level},
+                {c + 1, j + 1, h3 - level}, {c, j + 1, h4 - level}};
             for (int m = 1; m <= 4; ++m) {
                 const PVertex &a = v[m], &o = v[0], &b = v[m == 4 ? 1 : m + 1];
                 const int k = kCases[Sign(a.g) + 1][Sign(o.g) + 1][Sign(b.g) + 1];
                 int64 x, y;
                 switch (k) {
-                case 0: break;
-                case 1: set(a.x, a.y), set(o.x, o.y); break;
-                case 2: set(o.x, o.y), set(b.x, b.y); break;
-                case 3: set(b.x, b.y), set(a.x, a.y); break;
-                case 4: set(a.x, a.y), Crossing(o, b, x, y), set(x, y); break;
-                case 5: set(o.x, o.y), Crossing(b, a, x, y), set(x, y); break;
-                case 6: set(b.x, b.y), Crossing(a, o, x, y), set(x, y); break;
-                case 7: Crossing(a, o, x, y), set(x, y), Crossing(o, b, x, y), set(x, y); break;
-                case 8: Crossing(o, b, x, y), set(x, y), Crossing(b, a, x, y), set(x, y); break;
-                case 9: Crossing(b, a, x, y), set(x, y), Crossing(a, o, x, y), set(x, y); break;
+                case 0:
+                    break;
+                case 1:
+                    set(a.x, a.y), set(o.x, o.y);
+                    break;
+                case 2:
+                    set(o.x, o.y), set(b.x, b.y);
+                    break;
+                case 3:
+                    set(b.x, b.y), set(a.x, a.y);
+                    break;
+                case 4:
+                    set(a.x, a.y), Crossing(o, b, x, y), set(x, y);
+                    break;
+                case 5:
+                    set(o.x, o.y), Crossing(b, a, x, y), set(x, y);
+                    break;
+                case 6:
+                    set(b.x, b.y), Crossing(a, o, x, y), set(x, y);
+                    break;
+                case 7:
+                    Crossing(a, o, x, y), set(x, y), Crossing(o, b, x, y), set(x, y);
+                    break;
+                case 8:
+                    Crossing(o, b, x, y), set(x, y), Crossing(b, a, x, y), set(x, y);
+                    break;
+                case 9:
+                    Crossing(b, a, x, y), set(x, y), Crossing(a, o, x, y), set(x, y);
+                    break;
                 }
             }
         }

@@ -12,7 +12,10 @@ namespace offscreen_rotate {
 
 namespace obd = offscreen_blit_detail;
 
-inline bool Inside(int64 u, int64 v, int64 w, int64 h) { return 0 <= u && u < w && 0 <= v && v < h; }
+inline bool Inside(int64 u, int64 v, int64 w, int64 h)
+{
+    return 0 <= u && u < w && 0 <= v && v < h;
+}
 
 // The integer rotation rule in 64 bits: sines and cosines in 1/1024, results rounded to nearest
 // with halves away from zero.
@@ -24,7 +27,10 @@ inline void Rotate64(int64& x, int64& y, int64 s, int64 c, int64 qx, int64 qy)
     y = hy >= 0 ? qy + ((hy + 512) >> 10) : qy - ((512 - hy) >> 10);
 }
 
-inline int32 ClampInt(int64 v) { return int32(std::max<int64>(INT32_MIN, std::min<int64>(INT32_MAX, v))); }
+inline int32 ClampInt(int64 v)
+{
+    return int32(std::max<int64>(INT32_MIN, std::min<int64>(INT32_MAX, v)));
+}
 
 // Visits the pixels of the rectangle that the source, centred on centre and turned, can cover.
 template <class Fn>
@@ -49,14 +55,12 @@ inline bool Valid(const Offscreen& dst, const Offscreen& src)
 
 namespace orot = offscreen_rotate;
 
-void Offscreen::ComputeRotEnvelope(int32& x, int32& y, int32& w, int32& h, const Vec2<double>& centre, const double& sin,
-                                   const double& cos, const Offscreen& source) const
+void Offscreen::ComputeRotEnvelope(int32& x, int32& y, int32& w, int32& h, const Vec2<double>& centre,
+    const double& sin, const double& cos, const Offscreen& source) const
 {
     const double hw = source.GetWidth() / 2.0, hh = source.GetHeight() / 2.0;
-    const Vec2<double> corners[4] = {{centre.x - hw, centre.y - hh},
-                                     {centre.x - hw, centre.y + hh},
-                                     {centre.x + hw, centre.y + hh},
-                                     {centre.x + hw, centre.y - hh}};
+    const Vec2<double> corners[4] = {{centre.x - hw, centre.y - hh}, {centre.x - hw, centre.y + hh},
+        {centre.x + hw, centre.y + hh}, {centre.x + hw, centre.y - hh}};
     double l = 0, t = 0, r = 0, b = 0;
     for (int i = 0; i < 4; ++i) {
         Vec2<double> p = corners[i];
@@ -72,8 +76,8 @@ void Offscreen::ComputeRotEnvelope(int32& x, int32& y, int32& w, int32& h, const
 }
 
 // The Part's 32-bit form wraps at 2^32 (images from 4096 pixels at scale 1): 64 bits here.
-void Offscreen::ComputeStretchRotEnvelope(Envelope<int>& envelope, const Vec2<int>& centre, const double& sin,
-                                          const double& cos, uint32 kx, uint32 ky) const
+void Offscreen::ComputeStretchRotEnvelope(
+    Envelope<int>& envelope, const Vec2<int>& centre, const double& sin, const double& cos, uint32 kx, uint32 ky) const
 {
     const int64 W = int64(GetWidth()) * 1024, H = int64(GetHeight()) * 1024, cx = centre.x, cy = centre.y;
     const int64 l = cx - ((cx * kx) >> 10), t = cy - ((cy * ky) >> 10);
@@ -92,7 +96,7 @@ void Offscreen::ComputeStretchRotEnvelope(Envelope<int>& envelope, const Vec2<in
         return;
     }
     envelope = Envelope<int>(orot::ClampInt(std::max<int64>(bl, 0) >> 10), orot::ClampInt(std::max<int64>(bt, 0) >> 10),
-                             orot::ClampInt(std::min(br, W) >> 10), orot::ClampInt(std::min(bb, H) >> 10), false);
+        orot::ClampInt(std::min(br, W) >> 10), orot::ClampInt(std::min(bb, H) >> 10), false);
 }
 
 bool Offscreen::RotateBlt(double cx, double cy, double angle, const Offscreen& source, PInterpolationMethod method)
@@ -106,11 +110,11 @@ bool Offscreen::RotateBlt(double cx, double cy, double angle, const Offscreen& s
     }
     PLock lockDst(*this), lockSrc(source);
     if (method == interpNearest)
-        orot::obd::ByDepth(*this, &Offscreen::RotateBlt8, &Offscreen::RotateBlt16, &Offscreen::RotateBlt24, cx, cy,
-                           angle, source);
+        orot::obd::ByDepth(
+            *this, &Offscreen::RotateBlt8, &Offscreen::RotateBlt16, &Offscreen::RotateBlt24, cx, cy, angle, source);
     else
         orot::obd::ByDepth(*this, &Offscreen::RotateBlt_Interpolate8, &Offscreen::RotateBlt_Interpolate16,
-                           &Offscreen::RotateBlt_Interpolate24, cx, cy, angle, source, method);
+            &Offscreen::RotateBlt_Interpolate24, cx, cy, angle, source, method);
     return true;
 }
 
@@ -165,7 +169,8 @@ namespace offscreen_rotate {
 
 // The interpolating workers: float rotation; the rounded position decides inside, the kernel
 // samples the exact one. write(X, Y, u, v) evaluates the depth's kernel.
-template <class Write> void Interpolated(Offscreen& dst, double cx, double cy, double angle, const Offscreen& src, Write write)
+template <class Write>
+void Interpolated(Offscreen& dst, double cx, double cy, double angle, const Offscreen& src, Write write)
 {
     const double s = std::sin(angle), c = std::cos(angle);
     const Vec2<float> centre{float(cx), float(cy)};
@@ -183,20 +188,20 @@ template <class Write> void Interpolated(Offscreen& dst, double cx, double cy, d
 
 } // namespace offscreen_rotate
 
-void Offscreen::RotateBlt_Interpolate8(double cx, double cy, double angle, const Offscreen& source,
-                                       PInterpolationMethod method)
+void Offscreen::RotateBlt_Interpolate8(
+    double cx, double cy, double angle, const Offscreen& source, PInterpolationMethod method)
 {
     const bool swap = GetColorType() == ctBGR;
     orot::Interpolated(*this, cx, cy, angle, source, [&](int X, int Y, float u, float v) {
         const int32 i = method == interpBilinear
-                            ? source.BilinearInterpolate8(source.GetImage(), u, v, source.GetStride(), swap)
-                            : source.BicubicInterpolate8(source.GetImage(), u, v, source.GetStride(), swap);
+            ? source.BilinearInterpolate8(source.GetImage(), u, v, source.GetStride(), swap)
+            : source.BicubicInterpolate8(source.GetImage(), u, v, source.GetStride(), swap);
         *orot::obd::RowAt(*this, X, Y) = byte(i);
     });
 }
 
-void Offscreen::RotateBlt_Interpolate16(double cx, double cy, double angle, const Offscreen& source,
-                                        PInterpolationMethod method)
+void Offscreen::RotateBlt_Interpolate16(
+    double cx, double cy, double angle, const Offscreen& source, PInterpolationMethod method)
 {
     const uint16* data = reinterpret_cast<const uint16*>(source.GetImage());
     const int32 stride = source.GetStride() / 2;
@@ -207,15 +212,15 @@ void Offscreen::RotateBlt_Interpolate16(double cx, double cy, double angle, cons
     });
 }
 
-void Offscreen::RotateBlt_Interpolate24(double cx, double cy, double angle, const Offscreen& source,
-                                        PInterpolationMethod method)
+void Offscreen::RotateBlt_Interpolate24(
+    double cx, double cy, double angle, const Offscreen& source, PInterpolationMethod method)
 {
     const int32 bpp = orot::obd::BytesPerPixel(source);
     const bool both32 = bpp == 4 && GetColorDepth() == clrDepthRGBA;
     orot::Interpolated(*this, cx, cy, angle, source, [&](int X, int Y, float u, float v) {
         const uint32 p = method == interpBilinear
-                             ? source.BilinearInterpolate24(source.GetImage(), u, v, source.GetStride(), bpp, both32)
-                             : source.BicubicInterpolate24(source.GetImage(), u, v, source.GetStride(), bpp);
+            ? source.BilinearInterpolate24(source.GetImage(), u, v, source.GetStride(), bpp, both32)
+            : source.BicubicInterpolate24(source.GetImage(), u, v, source.GetStride(), bpp);
         byte* to = orot::obd::RowAt(*this, X, Y);
         to[0] = byte(p), to[1] = byte(p >> 8), to[2] = byte(p >> 16);
         if (both32)
@@ -257,8 +262,8 @@ void Offscreen::AlphaRotateBlt_InterpolateEx16(int32 cx, int32 cy, double angle,
 {
     const double s = std::sin(angle), c = std::cos(angle);
     const int32 W = source.GetWidth(), H = source.GetHeight();
-    const Vec2<int> centre(W % 2 ? cx * 1024 : int(std::trunc((cx - 0.5) * 1024)),
-                           H % 2 ? cy * 1024 : int(std::trunc((cy - 0.5) * 1024)));
+    const Vec2<int> centre(
+        W % 2 ? cx * 1024 : int(std::trunc((cx - 0.5) * 1024)), H % 2 ? cy * 1024 : int(std::trunc((cy - 0.5) * 1024)));
     const int64 ox = (cx - W / 2) * int64(1024), oy = (cy - H / 2) * int64(1024);
     orot::ForEnvelope(*this, Vec2<double>(cx, cy), s, c, source, [&](int X, int Y) {
         Vec2<int> p(X * 1024, Y * 1024);
@@ -281,8 +286,8 @@ void Offscreen::AlphaRotateBlt_InterpolateEx16(int32 cx, int32 cy, double angle,
     });
 }
 
-bool Offscreen::StretchRotateBlt(float zoomX, float zoomY, int32 cx, int32 cy, double angle, const Offscreen& source,
-                                 PInterpolationMethod method)
+bool Offscreen::StretchRotateBlt(
+    float zoomX, float zoomY, int32 cx, int32 cy, double angle, const Offscreen& source, PInterpolationMethod method)
 {
     // Scales that truncate to 0 in 1/1024 (or are negative or NaN) have no inverse.
     const bool scalesOk = zoomX * 1024 >= 1 && zoomY * 1024 >= 1 && zoomX < 2e6f && zoomY < 2e6f;
@@ -297,8 +302,8 @@ bool Offscreen::StretchRotateBlt(float zoomX, float zoomY, int32 cx, int32 cy, d
     return true;
 }
 
-void Offscreen::StretchRotateBlt_Bilinear16(float zoomX, float zoomY, int32 cx, int32 cy, double angle,
-                                            const Offscreen& source)
+void Offscreen::StretchRotateBlt_Bilinear16(
+    float zoomX, float zoomY, int32 cx, int32 cy, double angle, const Offscreen& source)
 {
     const int64 kx = int64(zoomX * 1024), ky = int64(zoomY * 1024);
     if (kx <= 0 || ky <= 0)

@@ -44,7 +44,7 @@ inline Vec2<int> TexPos(const PRecord& d, const Vec2<int>& g)
     const int64 tx = int64(m.texWidth) * (dx / 5000) * 64 / (m.geoWidth / 5000);
     const int64 ty = int64(m.texHeight) * (dy / 5000) * 64 / (m.geoHeight / 5000);
     return Vec2<int>(int(std::max<int64>(INT32_MIN, std::min<int64>(INT32_MAX, tx))),
-                     int(std::max<int64>(INT32_MIN, std::min<int64>(INT32_MAX, ty))));
+        int(std::max<int64>(INT32_MIN, std::min<int64>(INT32_MAX, ty))));
 }
 
 // An x difference across the seam is taken the short way round.
@@ -66,7 +66,10 @@ inline int32 WrapX(int64 tx, int32 period)
     return int32(tx);
 }
 
-inline int32 ClampY(int64 ty, const PRecord& d) { return int32(std::max<int64>(d.nTexYMin, std::min<int64>(d.nTexYMax, ty))); }
+inline int32 ClampY(int64 ty, const PRecord& d)
+{
+    return int32(std::max<int64>(d.nTexYMin, std::min<int64>(d.nTexYMax, ty)));
+}
 
 // Pixels of 16 bits (strides in pixels) and of 3 or 4 bytes (strides in bytes).
 struct PPixels16 {
@@ -133,15 +136,17 @@ template <class Px, bool kBilinear> inline void Sample(const PRecord& d, byte* t
         return;
     }
     const int32 rx = cx < d.nTexWidth1 ? cx + 1 : cx, ry = cy < d.nTexHeight1 ? cy + 1 : cy;
-    Px::Bilinear(to, Px::Texel(d, cx, cy), Px::Texel(d, rx, cy), Px::Texel(d, cx, ry), Px::Texel(d, rx, ry), x & 63,
-                 y & 63);
+    Px::Bilinear(
+        to, Px::Texel(d, cx, cy), Px::Texel(d, rx, cy), Px::Texel(d, cx, ry), Px::Texel(d, rx, ry), x & 63, y & 63);
 }
 
 template <class Px, bool kBilinear> void FullSquare(PRecord& d)
 {
     const Vec2<int> A = TexPos(d, d.geoTL), B = TexPos(d, d.geoTR), C = TexPos(d, d.geoBL);
-    const int32 colX = ShortWay(B.x - A.x, d.nTexPeriod, d.nTexHalfPeriod) / d.nSquareW, colY = (B.y - A.y) / d.nSquareW;
-    const int32 rowX = ShortWay(C.x - A.x, d.nTexPeriod, d.nTexHalfPeriod) / d.nSquareH, rowY = (C.y - A.y) / d.nSquareH;
+    const int32 colX = ShortWay(B.x - A.x, d.nTexPeriod, d.nTexHalfPeriod) / d.nSquareW,
+                colY = (B.y - A.y) / d.nSquareW;
+    const int32 rowX = ShortWay(C.x - A.x, d.nTexPeriod, d.nTexHalfPeriod) / d.nSquareH,
+                rowY = (C.y - A.y) / d.nSquareH;
     const int32 w = d.nRight - d.nLeft, h = d.nBottom - d.nTop;
     int64 sx = A.x, sy = A.y;
     byte* row = d.pDst;
@@ -238,14 +243,15 @@ struct PCorner {
 // The worker of both depths: boxes, square sizes, the adaptive rows and the corner cache.
 template <class Px, class Rec>
 void Worker(Offscreen& dst, const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& tex, int haloWidth,
-            int haloColor, void (*square)(Rec&), void (*partial)(Rec&), bool pixelStrides)
+    int haloColor, void (*square)(Rec&), void (*partial)(Rec&), bool pixelStrides)
 {
     Offscreen::PLock lockDst(dst), lockSrc(src);
     const int32 r = ortho.radius, a = std::max(0, haloWidth), cx = ortho.center.x, cy = ortho.center.y;
     if (r <= 0)
         return;
     const int32 k = int32(r / 1.414);
-    Envelope<int> inner(cx - k, cy - k, cx + k, cy + k, false), outer(cx - (r + a), cy - (r + a), cx + r + a, cy + r + a, false);
+    Envelope<int> inner(cx - k, cy - k, cx + k, cy + k, false),
+        outer(cx - (r + a), cy - (r + a), cx + r + a, cy + r + a, false);
     const Envelope<int> image(0, 0, dst.GetWidth(), dst.GetHeight(), false);
     if (!outer.SetIntersection(image) || outer.right <= outer.left || outer.bottom <= outer.top)
         return;
@@ -312,10 +318,12 @@ void Worker(Offscreen& dst, const Offscreen& src, OrthoMappingi& ortho, TextureM
         std::size_t col = 0;
         for (int32 left = outer.left; left < outer.right; left += sw, ++col) {
             const int32 right = std::min(outer.right, left + sw);
-            auto inDisc = [&](int32 x, int32 y) { return int64(x - cx) * (x - cx) + int64(y - cy) * (y - cy) < d.nRadiusSq; };
+            auto inDisc = [&](int32 x, int32 y) {
+                return int64(x - cx) * (x - cx) + int64(y - cy) * (y - cy) < d.nRadiusSq;
+            };
             bool full = (left >= inner.left && right <= inner.right && top >= inner.top && bottom <= inner.bottom) ||
-                        (inDisc(left, top) && inDisc(right - 1, top) && inDisc(left, bottom - 1) &&
-                         inDisc(right - 1, bottom - 1));
+                (inDisc(left, top) && inDisc(right - 1, top) && inDisc(left, bottom - 1) &&
+                    inDisc(right - 1, bottom - 1));
             d.nLeft = left, d.nTop = top, d.nRight = right, d.nBottom = bottom;
             d.nSquareW = right - left, d.nSquareH = bottom - top;
             d.pDst = dst.GetImage() + int64(top) * dst.GetStride() + int64(left) * bpp;
@@ -358,11 +366,11 @@ void Worker(Offscreen& dst, const Offscreen& src, OrthoMappingi& ortho, TextureM
 
 namespace osph = offscreen_sphere;
 
-struct Offscreen::PSphereBltData16 : osph::PRecord {};
-struct Offscreen::PSphereBltData24 : osph::PRecord {};
+struct Offscreen::PSphereBltData16 : osph::PRecord { };
+struct Offscreen::PSphereBltData24 : osph::PRecord { };
 
 bool Offscreen::SphereBlt(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping,
-                          PInterpolationMethod method, int haloWidth, int haloColor)
+    PInterpolationMethod method, int haloWidth, int haloColor)
 {
     if (!osph::obd::SameColourTypes(*this, src))
         return false;
@@ -373,8 +381,8 @@ bool Offscreen::SphereBlt(const Offscreen& src, OrthoMappingi& ortho, TextureMap
     // survive the division by 5000.
     const TextureMapping<int, int>& m = texMapping;
     const bool mapping = m.texWidth > 0 && m.texHeight > 0 && m.texWidth <= src.GetWidth() &&
-                         m.texHeight <= src.GetHeight() && m.geoWidth / 5000 != 0 && m.geoHeight / 5000 != 0 &&
-                         int64(m.texWidth) * 64 <= INT32_MAX && int64(m.texHeight) * 64 <= INT32_MAX;
+        m.texHeight <= src.GetHeight() && m.geoWidth / 5000 != 0 && m.geoHeight / 5000 != 0 &&
+        int64(m.texWidth) * 64 <= INT32_MAX && int64(m.texHeight) * 64 <= INT32_MAX;
     if (!pair || !IsValid() || !src.IsValid() || !mapping || method < interpNearest || method > interpBicubic) {
         offscreen_detail::InvalidValue(osph::obd::kBlitSrc);
         return false;
@@ -383,32 +391,50 @@ bool Offscreen::SphereBlt(const Offscreen& src, OrthoMappingi& ortho, TextureMap
     const bool bilinear = method != interpNearest && 2.0 * ortho.radius > 1.5 * least;
     if (dd == clrDepth64k)
         SphereBlt16(src, ortho, texMapping, haloWidth, haloColor,
-                    bilinear ? &Offscreen::SphereBlt_InterpolateFullSquare16 : &Offscreen::SphereBlt_FullSquare16);
+            bilinear ? &Offscreen::SphereBlt_InterpolateFullSquare16 : &Offscreen::SphereBlt_FullSquare16);
     else
         SphereBlt24(src, ortho, texMapping, haloWidth, haloColor,
-                    bilinear ? &Offscreen::SphereBlt_InterpolateFullSquare24 : &Offscreen::SphereBlt_FullSquare24);
+            bilinear ? &Offscreen::SphereBlt_InterpolateFullSquare24 : &Offscreen::SphereBlt_FullSquare24);
     return true;
 }
 
 void Offscreen::SphereBlt16(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping,
-                            int haloWidth, int haloColor, void (*square)(PSphereBltData16&))
+    int haloWidth, int haloColor, void (*square)(PSphereBltData16&))
 {
-    osph::Worker<osph::PPixels16, PSphereBltData16>(*this, src, ortho, texMapping, haloWidth, haloColor, square,
-                                                   &Offscreen::SphereBlt_PartialSquare16, true);
+    osph::Worker<osph::PPixels16, PSphereBltData16>(
+        *this, src, ortho, texMapping, haloWidth, haloColor, square, &Offscreen::SphereBlt_PartialSquare16, true);
 }
 
 void Offscreen::SphereBlt24(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping,
-                            int haloWidth, int haloColor, void (*square)(PSphereBltData24&))
+    int haloWidth, int haloColor, void (*square)(PSphereBltData24&))
 {
-    osph::Worker<osph::PPixels24, PSphereBltData24>(*this, src, ortho, texMapping, haloWidth, haloColor, square,
-                                                   &Offscreen::SphereBlt_PartialSquare24, false);
+    osph::Worker<osph::PPixels24, PSphereBltData24>(
+        *this, src, ortho, texMapping, haloWidth, haloColor, square, &Offscreen::SphereBlt_PartialSquare24, false);
 }
 
-void Offscreen::SphereBlt_FullSquare16(PSphereBltData16& d) { osph::FullSquare<osph::PPixels16, false>(d); }
-void Offscreen::SphereBlt_FullSquare24(PSphereBltData24& d) { osph::FullSquare<osph::PPixels24, false>(d); }
-void Offscreen::SphereBlt_InterpolateFullSquare16(PSphereBltData16& d) { osph::FullSquare<osph::PPixels16, true>(d); }
-void Offscreen::SphereBlt_InterpolateFullSquare24(PSphereBltData24& d) { osph::FullSquare<osph::PPixels24, true>(d); }
-void Offscreen::SphereBlt_PartialSquare16(PSphereBltData16& d) { osph::PartialSquare<osph::PPixels16>(d); }
-void Offscreen::SphereBlt_PartialSquare24(PSphereBltData24& d) { osph::PartialSquare<osph::PPixels24>(d); }
+void Offscreen::SphereBlt_FullSquare16(PSphereBltData16& d)
+{
+    osph::FullSquare<osph::PPixels16, false>(d);
+}
+void Offscreen::SphereBlt_FullSquare24(PSphereBltData24& d)
+{
+    osph::FullSquare<osph::PPixels24, false>(d);
+}
+void Offscreen::SphereBlt_InterpolateFullSquare16(PSphereBltData16& d)
+{
+    osph::FullSquare<osph::PPixels16, true>(d);
+}
+void Offscreen::SphereBlt_InterpolateFullSquare24(PSphereBltData24& d)
+{
+    osph::FullSquare<osph::PPixels24, true>(d);
+}
+void Offscreen::SphereBlt_PartialSquare16(PSphereBltData16& d)
+{
+    osph::PartialSquare<osph::PPixels16>(d);
+}
+void Offscreen::SphereBlt_PartialSquare24(PSphereBltData24& d)
+{
+    osph::PartialSquare<osph::PPixels24>(d);
+}
 
 } // namespace pz

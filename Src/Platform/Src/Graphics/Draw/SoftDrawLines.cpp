@@ -16,7 +16,10 @@ using namespace softdraw_detail;
 // Pens wider than this are drawn as this wide: the widened clip and the spans stay in int range.
 constexpr int32 kMaxPenWidth = 1 << 24;
 
-inline int32 Saturate(int64 v) { return int32(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v)); }
+inline int32 Saturate(int64 v)
+{
+    return int32(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
+}
 
 // The dash counters: on pixels still to draw, off pixels still to skip.
 struct PDash {
@@ -130,8 +133,8 @@ struct PPixels24 {
 };
 
 // The segment cut to the clip; false when nothing of it is left or it is a single point.
-inline bool ClipToRect(const Envelope<int>& clip, const Vec2<int>& from, const Vec2<int>& to, Vec2<int>& a,
-                       Vec2<int>& b)
+inline bool ClipToRect(
+    const Envelope<int>& clip, const Vec2<int>& from, const Vec2<int>& to, Vec2<int>& a, Vec2<int>& b)
 {
     a = from, b = to;
     if (Geometry2D<int>::ClipSegment(clip, a, b) == Geometry2D<int>::SegOutside)
@@ -139,7 +142,10 @@ inline bool ClipToRect(const Envelope<int>& clip, const Vec2<int>& from, const V
     return !(a == b);
 }
 
-inline bool Inside(int v, int lo, int hi) { return lo <= v && v <= hi; }
+inline bool Inside(int v, int lo, int hi)
+{
+    return lo <= v && v <= hi;
+}
 
 // The aliased stepping from a to b (both ends, M + 1 positions): at(x, y) per position. Ties
 // (45 degrees) step along y. Returns whether it stepped along x.
@@ -236,8 +242,9 @@ bool Antialiased(Px& px, const Envelope<int>& clip, const Vec2<int>& from, const
 // The draft stepping without segment clipping: spans of 2h + 2 pixels across the line, the
 // outer two at coverages 1024 - f and f and the inner ones solid, every pixel tested against
 // the clip. Only the steps inside the clip are visited, so far ends cost nothing.
-template <class Px> void Draft(Px& px, const Envelope<int>& clip, const Vec2<int>& p, const Vec2<int>& q, int h,
-                               void (*fill)(Px&, int, int, int, int))
+template <class Px>
+void Draft(Px& px, const Envelope<int>& clip, const Vec2<int>& p, const Vec2<int>& q, int h,
+    void (*fill)(Px&, int, int, int, int))
 {
     if (p.x == q.x) {
         const int64 l = std::max<int64>(int64(p.x) - h, clip.left), r = std::min<int64>(int64(p.x) + h, clip.right);
@@ -333,19 +340,19 @@ void SoftDrawContext::ThickLineCap(const Vec2<int>& centre, int h, int colour)
     if (h < 3)
         return;
     const int x = centre.x, y = centre.y;
-    const Vec2<int> diamond[5] = {Vec2<int>(x - h, y), Vec2<int>(x, y - h), Vec2<int>(x + h, y), Vec2<int>(x, y + h),
-                                  Vec2<int>(x - h, y)};
+    const Vec2<int> diamond[5] = {
+        Vec2<int>(x - h, y), Vec2<int>(x, y - h), Vec2<int>(x + h, y), Vec2<int>(x, y + h), Vec2<int>(x - h, y)};
     PBrushParam param;
     param.nColor = colour;
     const PScanFn scan = static_cast<PScanFn>(&SoftDrawContext::DrawScanline);
-    const PEdgeFn edge =
-        m_RenderQuality == qEnhanced ? &SoftDrawContext::DrawScanlineEx : static_cast<PEdgeFn>(&SoftDrawContext::DrawScanline);
+    const PEdgeFn edge = m_RenderQuality == qEnhanced ? &SoftDrawContext::DrawScanlineEx
+                                                      : static_cast<PEdgeFn>(&SoftDrawContext::DrawScanline);
     FillPolygon(diamond, 5, scan, edge, param, nullptr, nullptr);
 }
 
 // The span-based thick segment, the same for every depth.
-void SoftDrawContext::ThickSpans(const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour,
-                                 const Envelope<int>& clip, int32& state)
+void SoftDrawContext::ThickSpans(
+    const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour, const Envelope<int>& clip, int32& state)
 {
     Vec2<int> a, b;
     if (!ClipToRect(clip, from, to, a, b))
@@ -366,15 +373,15 @@ void SoftDrawContext::ThickSpans(const Vec2<int>& from, const Vec2<int>& to, int
 
 // The antialiased span-based thick segment over a depth's pixel writer.
 template <class Px>
-void SoftDrawContext::ThickSpansEx(Px& px, const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour,
-                                   const Envelope<int>& clip, int32& state)
+void SoftDrawContext::ThickSpansEx(
+    Px& px, const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour, const Envelope<int>& clip, int32& state)
 {
     Vec2<int> a, b;
     if (!ClipToRect(clip, from, to, a, b))
         return;
     if (a.x == b.x) {
-        Envelope<int> r(Saturate(int64(a.x) - h - 1), std::min(a.y, b.y), Saturate(int64(a.x) + h),
-                        std::max(a.y, b.y), false);
+        Envelope<int> r(
+            Saturate(int64(a.x) - h - 1), std::min(a.y, b.y), Saturate(int64(a.x) + h), std::max(a.y, b.y), false);
         if (r.SetIntersection(m_ClipBox))
             FillRectangle(r, colour);
         if (state == -1 || state == 1)
@@ -421,12 +428,12 @@ bool SoftDrawContext::EngineCondition(uint32 width) const
 Envelope<int> SoftDrawContext::WidenedClip(int32 w) const
 {
     return Envelope<int>(Saturate(int64(m_ClipRect.left) - w), Saturate(int64(m_ClipRect.top) - w),
-                         Saturate(int64(m_ClipRect.right) + w), Saturate(int64(m_ClipRect.bottom) + w), false);
+        Saturate(int64(m_ClipRect.right) + w), Saturate(int64(m_ClipRect.bottom) + w), false);
 }
 
 bool SoftDrawContext::Line(int x1, int y1, int x2, int y2)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     const PState& s = Current();
     if (s.PenStyle == psNull || (x1 == x2 && y1 == y2))
         return true;
@@ -460,10 +467,10 @@ bool SoftDrawContext::Line(int x1, int y1, int x2, int y2)
     return true;
 }
 
-void SoftDrawContext::PolylineSegments(const Vec2<int>* points, uint32 count, uint32 width, int32 colour,
-                                       uint16* pDepths)
+void SoftDrawContext::PolylineSegments(
+    const Vec2<int>* points, uint32 count, uint32 width, int32 colour, uint16* pDepths)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     if (!points || count < 2)
         return;
     width = std::min<uint32>(width, kMaxPenWidth);
@@ -521,8 +528,8 @@ bool SoftDrawContext::Polyline(const Vec2<int>* points, uint32 count)
     if (EngineCondition(s.nPenSize)) {
         if (_PThickLineEngine* engine = GetThickLineDraw())
             if (points && count > 0)
-                engine->Polyline(points, int(std::min<uint32>(count, INT_MAX)), int(std::min<uint32>(s.nPenSize, kMaxPenWidth)),
-                                 colour);
+                engine->Polyline(points, int(std::min<uint32>(count, INT_MAX)),
+                    int(std::min<uint32>(s.nPenSize, kMaxPenWidth)), colour);
         return true;
     }
     PolylineSegments(points, count, s.nPenSize, colour, nullptr);
@@ -577,80 +584,10 @@ bool SoftDrawContext::PreparePolyline(const Vec2<int>* pVecs, uint32 nVecs, uint
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// 8 bits: aliased and dashed lines and the vertical run; no antialiasing
-
-namespace softdraw_lines {
-inline PPixels8 Pixels8(SoftDrawContext8& dc, int32 stride, int32 colour)
-{
-    return PPixels8{dc.GetImage(), std::size_t(stride), byte(colour)};
-}
-} // namespace softdraw_lines
-
-void SoftDrawContext8::ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour)
-{
-    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
-    PSolid solid;
-    Aliased(px, m_ClipRect, a, b, solid);
-}
-
-void SoftDrawContext8::ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
-                                    int32& phase)
-{
-    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
-    PDash d(dash, gap, phase);
-    if (Aliased(px, m_ClipRect, a, b, d))
-        phase = d.Phase();
-}
-
-void SoftDrawContext8::ThinLine(const Vec2<int>&, const Vec2<int>&, int32, int32, int32)
-{
-    PZ_ASSERT(false);
-}
-
-void SoftDrawContext8::ThinDashLine(const Vec2<int>&, const Vec2<int>&, int32, int32, int32, int32, int32, int32&)
-{
-}
-
-void SoftDrawContext8::ThinLineEx(const Vec2<int>&, const Vec2<int>&, int32)
-{
-    PZ_ASSERT(false);
-}
-
-void SoftDrawContext8::Draft_ThinLineEx(const Vec2<int>&, const Vec2<int>&, int32)
-{
-    PZ_ASSERT(false);
-}
-
-void SoftDrawContext8::VertLine(int x, int y, int count, int colour)
-{
-    byte* p = GetImage() + std::size_t(y) * m_nBytesPerRow + x;
-    for (int i = 0; i < count; ++i, p += m_nBytesPerRow)
-        *p = byte(colour);
-}
-
-void SoftDrawContext8::ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour,
-                                 const Envelope<int>& clip, int32& state)
-{
-    ThickSpans(a, b, h, colour, clip, state);
-}
-
-void SoftDrawContext8::ThickLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32, const Envelope<int>&, int32&)
-{
-    PZ_ASSERT(false);
-}
-
-void SoftDrawContext8::Draft_ThickLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32)
-{
-    PZ_ASSERT(false);
-}
-
-// ---------------------------------------------------------------------------------------------
-// 16 and 24/32 bits: the whole family over one set of templates
-
+// The thin writers of one depth over its pixel writer.
 template <class Px>
-void SoftDrawContext::LinesOf(Px& px, int which, const Vec2<int>& a, const Vec2<int>& b, int32 dash, int32 gap,
-                              int32* phase)
+void SoftDrawContext::LinesOf(
+    Px& px, int which, const Vec2<int>& a, const Vec2<int>& b, int32 dash, int32 gap, int32* phase)
 {
     switch (which) {
     case kThin: {
@@ -692,6 +629,72 @@ void SoftDrawContext::LinesOf(Px& px, int which, const Vec2<int>& a, const Vec2<
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// 8 bits: aliased and dashed lines and the vertical run; no antialiasing
+
+namespace softdraw_lines {
+inline PPixels8 Pixels8(SoftDrawContext8& dc, int32 stride, int32 colour)
+{
+    return PPixels8{dc.GetImage(), std::size_t(stride), byte(colour)};
+}
+} // namespace softdraw_lines
+
+void SoftDrawContext8::ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour)
+{
+    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
+    LinesOf(px, kThin, a, b, 0, 0, nullptr);
+}
+
+void SoftDrawContext8::ThinDashLine(
+    const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap, int32& phase)
+{
+    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
+    LinesOf(px, kThinDash, a, b, dash, gap, &phase);
+}
+
+void SoftDrawContext8::ThinLine(const Vec2<int>&, const Vec2<int>&, int32, int32, int32)
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext8::ThinDashLine(const Vec2<int>&, const Vec2<int>&, int32, int32, int32, int32, int32, int32&) { }
+
+void SoftDrawContext8::ThinLineEx(const Vec2<int>&, const Vec2<int>&, int32)
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext8::Draft_ThinLineEx(const Vec2<int>&, const Vec2<int>&, int32)
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext8::VertLine(int x, int y, int count, int colour)
+{
+    byte* p = GetImage() + std::size_t(y) * m_nBytesPerRow + x;
+    for (int i = 0; i < count; ++i, p += m_nBytesPerRow)
+        *p = byte(colour);
+}
+
+void SoftDrawContext8::ThickLine(
+    const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip, int32& state)
+{
+    ThickSpans(a, b, h, colour, clip, state);
+}
+
+void SoftDrawContext8::ThickLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32, const Envelope<int>&, int32&)
+{
+    PZ_ASSERT(false);
+}
+
+void SoftDrawContext8::Draft_ThickLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32)
+{
+    PZ_ASSERT(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 16 and 24/32 bits: the whole family over one set of templates
+
 namespace softdraw_lines {
 inline PPixels16 Pixels16(SoftDrawContext16& dc, int32 stride, int32 colour)
 {
@@ -707,58 +710,58 @@ inline PPixels24 Pixels24(SoftDrawContext24& dc, int32 stride, int32 colour)
     void Class::ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour)                                         \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThin, a, b, 0, 0, nullptr);                                                               \
+        LinesOf(px, kThin, a, b, 0, 0, nullptr);                                                                       \
     }                                                                                                                  \
-    void Class::ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,              \
-                             int32& phase)                                                                             \
+    void Class::ThinDashLine(                                                                                          \
+        const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap, int32& phase)                     \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThinDash, a, b, dash, gap, &phase);                                                       \
+        LinesOf(px, kThinDash, a, b, dash, gap, &phase);                                                               \
     }                                                                                                                  \
     void Class::ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32)                           \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThinTested, a, b, 0, 0, nullptr);                                                         \
+        LinesOf(px, kThinTested, a, b, 0, 0, nullptr);                                                                 \
     }                                                                                                                  \
-    void Class::ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32, int32 dash,           \
-                             int32 gap, int32& phase)                                                                  \
+    void Class::ThinDashLine(                                                                                          \
+        const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32, int32 dash, int32 gap, int32& phase)       \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThinDashTested, a, b, dash, gap, &phase);                                                 \
+        LinesOf(px, kThinDashTested, a, b, dash, gap, &phase);                                                         \
     }                                                                                                                  \
     void Class::ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour)                                       \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThinEx, a, b, 0, 0, nullptr);                                                             \
+        LinesOf(px, kThinEx, a, b, 0, 0, nullptr);                                                                     \
     }                                                                                                                  \
-    void Class::ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,            \
-                               int32& phase)                                                                           \
+    void Class::ThinDashLineEx(                                                                                        \
+        const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap, int32& phase)                     \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kThinDashEx, a, b, dash, gap, &phase);                                                     \
+        LinesOf(px, kThinDashEx, a, b, dash, gap, &phase);                                                             \
     }                                                                                                                  \
     void Class::Draft_ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour)                                 \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        LinesOf(px, kDraft, a, b, 0, 0, nullptr);                                                              \
+        LinesOf(px, kDraft, a, b, 0, 0, nullptr);                                                                      \
     }                                                                                                                  \
-    /* After the segment clip every step lies inside the clip: the depth test never fails. */                         \
+    /* After the segment clip every step lies inside the clip: the depth test never fails. */                          \
     void Class::ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32)                         \
     {                                                                                                                  \
         ThinLineEx(a, b, colour);                                                                                      \
     }                                                                                                                  \
-    void Class::ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32, int32 dash,         \
-                               int32 gap, int32& phase)                                                                \
+    void Class::ThinDashLineEx(                                                                                        \
+        const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32, int32, int32 dash, int32 gap, int32& phase)       \
     {                                                                                                                  \
         ThinDashLineEx(a, b, colour, dash, gap, phase);                                                                \
     }                                                                                                                  \
-    void Class::ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,   \
-                          int32& state)                                                                                \
+    void Class::ThickLine(                                                                                             \
+        const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip, int32& state)        \
     {                                                                                                                  \
         ThickSpans(a, b, h, colour, clip, state);                                                                      \
     }                                                                                                                  \
-    void Class::ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour,                             \
-                            const Envelope<int>& clip, int32& state)                                                   \
+    void Class::ThickLineEx(                                                                                           \
+        const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip, int32& state)        \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
         ThickSpansEx(px, a, b, h, colour, clip, state);                                                                \

@@ -48,23 +48,23 @@ bool DrawContext::TriangleFan(const Vec2<int>* p, uint32 n)
 
 bool SoftDrawContext::Rectangle(int x0, int y0, int x1, int y1)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     PLock lock(*this);
     FillRect(x0, y0, x1, y1);
-    const Vec2<int> outline[5] = {Vec2<int>(x0, y0), Vec2<int>(x1, y0), Vec2<int>(x1, y1), Vec2<int>(x0, y1),
-                                  Vec2<int>(x0, y0)};
+    const Vec2<int> outline[5] = {
+        Vec2<int>(x0, y0), Vec2<int>(x1, y0), Vec2<int>(x1, y1), Vec2<int>(x0, y1), Vec2<int>(x0, y0)};
     Polyline(outline, 5);
     return true;
 }
 
 bool SoftDrawContext::FillSolidRect(const Envelope<int>* rect, int32 colour)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     Envelope<int> r = m_ClipBox;
     if (rect) {
         // Put in order before meeting the clip, so that a reversed rectangle is the same area.
         r = Envelope<int>(std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
-                          std::max(rect->left, rect->right), std::max(rect->top, rect->bottom), false);
+            std::max(rect->left, rect->right), std::max(rect->top, rect->bottom), false);
         if (!r.SetIntersection(m_ClipBox))
             return true;
     }
@@ -76,7 +76,7 @@ bool SoftDrawContext::FillSolidRect(const Envelope<int>* rect, int32 colour)
 
 bool SoftDrawContext::FillRect(int x0, int y0, int x1, int y1)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     const PState& s = Current();
     if (s.BrushStyle == bsNull)
         return true;
@@ -100,7 +100,7 @@ bool SoftDrawContext::Circle(int cx, int cy, int r)
 
 bool SoftDrawContext::HLine(int32 x1, int32 x2, int32 y)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     const PState& s = Current();
     if (s.PenStyle == psNull || y < m_ClipRect.top || y > m_ClipRect.bottom)
         return true;
@@ -117,7 +117,7 @@ bool SoftDrawContext::HLine(int32 x1, int32 x2, int32 y)
 
 bool SoftDrawContext::VLine(int32 x, int32 y1, int32 y2)
 {
-    PZ_ASSERT(IsValid() && ( Is64kColor() || Is256Color() || IsTrueColor() ));
+    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     const PState& s = Current();
     if (s.PenStyle == psNull || x < m_ClipRect.left || x > m_ClipRect.right)
         return true;
@@ -136,16 +136,15 @@ bool SoftDrawContext::DrawOffscreen(int x, int y, int w, int h, const Offscreen&
 {
     if (w == sw && h == sh)
         return BitBlt(x, y, w, h, src, sx, sy, Offscreen::ropCopy);
-    return StretchBlt(x, y, w, h, src, sx, sy, sw, sh,
-                      m_InterpolationQuality == qEnhanced ? interpBilinear : interpNearest);
+    return StretchBlt(
+        x, y, w, h, src, sx, sy, sw, sh, m_InterpolationQuality == qEnhanced ? interpBilinear : interpNearest);
 }
 
 bool SoftDrawContext::DrawOffscreen(const Envelope<int>& dst, const Offscreen& src, const Envelope<int>& srcRect)
 {
     auto extent = [](int a, int b) { return int(std::min<int64>(std::abs(int64(b) - a), INT32_MAX)); };
-    return DrawOffscreen(dst.left, dst.top, extent(dst.left, dst.right), extent(dst.top, dst.bottom), src,
-                         srcRect.left, srcRect.top, extent(srcRect.left, srcRect.right),
-                         extent(srcRect.top, srcRect.bottom));
+    return DrawOffscreen(dst.left, dst.top, extent(dst.left, dst.right), extent(dst.top, dst.bottom), src, srcRect.left,
+        srcRect.top, extent(srcRect.left, srcRect.right), extent(srcRect.top, srcRect.bottom));
 }
 
 bool SoftDrawContext::IsRectVisible(const Envelope<int>& r)
@@ -153,7 +152,7 @@ bool SoftDrawContext::IsRectVisible(const Envelope<int>& r)
     if (r.left == r.right || r.top == r.bottom)
         return false;
     return r.left <= m_ClipBox.right && r.right >= m_ClipBox.left && r.top <= m_ClipBox.bottom &&
-           r.bottom >= m_ClipBox.top;
+        r.bottom >= m_ClipBox.top;
 }
 
 bool SoftDrawContext::IsPointVisible(const Vec2<int>& p)
@@ -163,8 +162,14 @@ bool SoftDrawContext::IsPointVisible(const Vec2<int>& p)
 
 // The string forms hand their characters to the pointer forms, up to the first NUL.
 namespace softdraw_shapes {
-inline uint32 LengthOf(const StringA& s) { return uint32(std::strlen(s.GetString())); }
-inline uint32 LengthOf(const StringW& s) { return uint32(pz::wcslen(s.GetString())); }
+inline uint32 LengthOf(const StringA& s)
+{
+    return uint32(std::strlen(s.GetString()));
+}
+inline uint32 LengthOf(const StringW& s)
+{
+    return uint32(pz::wcslen(s.GetString()));
+}
 } // namespace softdraw_shapes
 
 bool SoftDrawContext::GetTextSize(const StringA& text, Size<int>& size)
