@@ -213,6 +213,28 @@ TEST_F(SoftDrawPolygon, DepthsChangeNothingOfTheFillAndZeroIsReported)
     EXPECT_EQ(Changed(*bad), Changed(*plain));
 }
 
+TEST_F(SoftDrawPolygon, FiguresBeyondTheImageStayInsideTheClip)
+{
+    std::mt19937 rng(103);
+    std::uniform_int_distribution<int> coord(-60, 110), count(3, 9);
+    const Envelope<int> clip(4, 4, 40, 40, false);
+    for (int round = 0; round < 120; ++round) {
+        std::vector<Vec2<int>> pts(std::size_t(count(rng)));
+        for (auto& p : pts)
+            p = Vec2<int>(coord(rng), coord(rng));
+        pts.push_back(pts[0]);
+        for (int depth : {16, 24, 32})
+            for (auto q : {DrawContext::qNormal, DrawContext::qEnhanced, DrawContext::qDraft}) {
+                auto dc = Filler(depth, 48, 48, q, round % 2 ? DrawContext::fmWinding : DrawContext::fmAlternate);
+                dc->SetClipRect(&clip);
+                ASSERT_TRUE(dc->Polygon(pts.data(), uint32(pts.size())));
+                for (const auto& p : Changed(*dc))
+                    ASSERT_TRUE(p.first >= 4 && p.first <= 40 && p.second >= 4 && p.second <= 40)
+                        << "round " << round << " depth " << depth << " q" << q;
+            }
+    }
+}
+
 TEST_F(SoftDrawPolygon, OpenOutlineIsReportedAndFilledWithoutItsClosingSide)
 {
     const Vec2<int> open[] = {{0, 0}, {10, 0}, {0, 10}};

@@ -1,6 +1,7 @@
 #include "DrawTest.h"
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 using namespace pz;
@@ -264,6 +265,27 @@ TEST_F(ThickLine, CrossingsOutsideTheClipStayInside)
     e->Polyline(pts, 2, 2, 0);
     EXPECT_EQ(Keys(e->m_Coverage), Rect(20, 9, 59, 10));
     EXPECT_EQ(e->m_Coverage[(qortest::Pixel{20, 9})], 256);
+}
+
+TEST_F(ThickLine, RandomFiguresStayInsideTheClip)
+{
+    std::mt19937 rng(108);
+    std::uniform_int_distribution<int> coord(-100, 160), width(1, 30), count(2, 12);
+    for (int round = 0; round < 300; ++round) {
+        auto e = Probe(64, 48);
+        e->SetClipRect(Envelope<int>(5, 5, 50, 40, false));
+        std::vector<Vec2<int>> pts(std::size_t(count(rng)));
+        for (auto& p : pts)
+            p = Vec2<int>(coord(rng), coord(rng));
+        const int w = width(rng);
+        e->Polyline(pts.data(), int(pts.size()), w, 0);
+        e->LineT(pts[0], pts[1], 0.7f, w, 0);
+        for (const auto& c : e->m_Coverage) {
+            ASSERT_TRUE(c.first.first >= 5 && c.first.first <= 50 && c.first.second >= 5 && c.first.second <= 40)
+                << "round " << round << " at " << c.first.first << "," << c.first.second;
+            ASSERT_TRUE(c.second >= 1 && c.second <= 256) << "round " << round;
+        }
+    }
 }
 
 TEST_F(ThickLine, LargeImagesGetEveryPixelInPlace)
