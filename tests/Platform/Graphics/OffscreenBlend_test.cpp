@@ -107,7 +107,7 @@ TEST_F(OffscreenBlend, AlphaBlendBltRowsFollowThePerPixelRule)
     }
     for (byte& b : dst16)
         b = next();
-    for (std::size_t p = 0; p < src.size(); p += 4 * 5) {
+    for (std::size_t p = 0; p + 12 <= src.size(); p += 4 * 5) {
         src[p + 3] = 0;        // weight 0
         dst32[p + 7] = 0;      // transparent destination
         src[p + 11] = 255;     // opaque source

@@ -20,6 +20,12 @@ TEST_F(OffscreenColors, ReplaceColorMatchesAlphaUnlessRgbOnly)
         EXPECT_EQ(Rows(img)[0], rgbOnly ? (Bytes{9, 9, 9, 7}) : (Bytes{1, 2, 3, 7}));
     }
 
+    // 16 bits compare and write 5-6-5 values by the channel order: red is the top field of ctBGR.
+    Img img16;
+    Make(img16, 2, 1, Img::clrDepth64k, Img::ctBGR, 1, {{0x00, 0xF8, 0x1F, 0x00}});
+    ASSERT_TRUE(img16.ReplaceColor(0, 0, 2, 1, 0x0000FF, 0xFF0000, false));
+    EXPECT_EQ(Rows(img16)[0], (Bytes{0x1F, 0x00, 0x1F, 0x00}));
+
     // 24 into 32 bits writes the three bytes and keeps the destination's alpha; ctBGR exchanges.
     Img src, dst;
     Make(src, 2, 1, Img::clrDepthRGB, Img::ctBGR, 1, {{3, 2, 1, 5, 5, 5}});
