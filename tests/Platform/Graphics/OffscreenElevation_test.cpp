@@ -31,6 +31,11 @@ TEST_F(OffscreenElevation, MaskSelectsBetweenNothingAndTheBilinearStretch)
         ASSERT_TRUE(dst.ElevationBlt(-3, 2, 25, 17, src, 1, 1, 8, 6, all));
         ASSERT_TRUE(peer.StretchBlt(-3, 2, 25, 17, src, 1, 1, 8, 6, Img::interpBilinear));
         EXPECT_EQ(Rows(dst), Rows(peer)) << depth;
+
+        // A source rectangle past the source's edges samples its border, as the stretch does.
+        ASSERT_TRUE(dst.ElevationBlt(0, 0, 30, 20, src, 5, 4, 40, 30, all));
+        ASSERT_TRUE(peer.StretchBlt(0, 0, 30, 20, src, 5, 4, 40, 30, Img::interpBilinear));
+        EXPECT_EQ(Rows(dst), Rows(peer)) << depth;
     }
 }
 
