@@ -4,7 +4,9 @@
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pz {
 

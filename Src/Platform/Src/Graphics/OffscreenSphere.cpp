@@ -6,7 +6,9 @@
 #include <Platform/Math/OrthoMappingi.h>
 #include <Platform/STL/stl_vector.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace pz {
 

@@ -5,7 +5,9 @@
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace pz {
 

@@ -7,6 +7,8 @@
 #include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace pz {
