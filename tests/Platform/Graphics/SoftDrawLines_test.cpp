@@ -351,4 +351,70 @@ TEST_F(SoftDrawLines, HugePensAndFarPointsStayInRange)
     EXPECT_FALSE(Changed(*dc).empty());
 }
 
+// The members with depths walk the whole unclipped segment: a reference walk by the midpoint
+// rule and the dash counters, position by position, gives the same pixels and phase, also for
+// ends far outside (which must not take long).
+TEST_F(SoftDrawLines, UnclippedWalkMatchesTheFullStepping)
+{
+    auto reference = [](const Vec2<int>& a, const Vec2<int>& b, int dash, int gap, int& phase, int x1, int y1) {
+        PixelSet out;
+        int on = phase > 0 ? phase : (phase == 0 ? dash : 0), off = phase < 0 ? -phase : gap;
+        const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+        const bool alongX = std::llabs(dy) < std::llabs(dx);
+        const int64_t M = alongX ? std::llabs(dx) : std::llabs(dy), m = alongX ? std::llabs(dy) : std::llabs(dx);
+        int64_t D = 2 * m - M, x = a.x, y = a.y;
+        for (int64_t i = 0; i <= M; ++i) {
+            bool draw = true;
+            if (on > 0)
+                --on;
+            else if (off > 0)
+                --off, draw = false;
+            else
+                on = dash - 1, off = gap;
+            if (draw && x >= 0 && x <= x1 && y >= 0 && y <= y1)
+                out.insert({int(x), int(y)});
+            if (D >= 0) {
+                (alongX ? y : x) += (alongX ? dy : dx) < 0 ? -1 : 1;
+                D -= 2 * M;
+            }
+            (alongX ? x : y) += (alongX ? dx : dy) < 0 ? -1 : 1;
+            D += 2 * m;
+        }
+        phase = on > 0 ? on + 1 : -(off + 1);
+        return out;
+    };
+    struct Case {
+        Vec2<int> a, b;
+        int dash, gap, phase;
+    } cases[] = {
+        {{1, 1}, {14, 6}, 3, 2, 0},
+        {{-300, -37}, {12, 9}, 3, 2, -1},
+        {{15, 2}, {-4000, 700}, 4, 3, 2},
+        {{3, -9000}, {9, 12000}, 3, 2, 0},
+        {{5, 5}, {5, 5}, 3, 2, 0},
+        {{-20, -20}, {-3, -9}, 3, 2, 1},
+        {{-100000, 7}, {100000, 8}, 5, 1, 0},
+        {{-7, 30}, {40, -20}, 1, 0, 0},
+    };
+    for (int depth : {16, 24}) {
+        for (const Case& c : cases) {
+            auto dc = MakeDc(depth, 16, 12);
+            const Envelope<int> clip(2, 2, 13, 10, false);
+            dc->SetClipRect(&clip);
+            PLock lock(*dc);
+            int32 phase = c.phase;
+            int expectedPhase = c.phase;
+            dc->ThinDashLine(c.a, c.b, Prepared(*dc, kRed), 0, 0, c.dash, c.gap, phase);
+            EXPECT_EQ(Changed(*dc), reference(c.a, c.b, c.dash, c.gap, expectedPhase, 13, 10))
+                << depth << " from " << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+            EXPECT_EQ(phase, expectedPhase);
+        }
+        auto dc = MakeDc(depth, 16, 12);
+        PLock lock(*dc);
+        dc->ThinLine({INT32_MIN, INT32_MIN + 5}, {INT32_MAX, INT32_MAX - 3}, Prepared(*dc, kRed), 0, 0);
+        dc->ThinLine({INT32_MIN, 3}, {INT32_MAX, 4}, Prepared(*dc, kRed), 0, 0);
+        EXPECT_FALSE(Changed(*dc).empty());
+    }
+}
+
 } // namespace

@@ -46,11 +46,36 @@ struct PDash {
     }
     // The next segment starts on the shared end pixel and counts it again.
     int32 Phase() const { return on > 0 ? on + 1 : -(off + 1); }
+    // n positions at once, as n calls of Next.
+    void Skip(int64 n)
+    {
+        auto take = [&](int32& counter) {
+            const int64 t = std::min<int64>(std::max(counter, 0), n);
+            counter -= int32(t);
+            n -= t;
+        };
+        take(on);
+        take(off);
+        if (n <= 0)
+            return;
+        const int64 cycle = int64(std::max(dash, 1)) + std::max(gap, 0);
+        n %= cycle;
+        if (n == 0) {
+            // Whole cycles end with both counters spent, as the last Next left them.
+            on = std::min(dash - 1, 0), off = std::min(gap, 0);
+            return;
+        }
+        Next();
+        --n;
+        take(on);
+        take(off);
+    }
 };
 
 // No dash: every position drawn.
 struct PSolid {
     bool Next() { return true; }
+    void Skip(int64) { }
 };
 
 // Pixel writers. Solid stores or blends the prepared colour (alpha 0 and 255 store); Cover blends
@@ -191,14 +216,39 @@ bool Aliased(Px& px, const Envelope<int>& clip, const Vec2<int>& from, const Vec
     return true;
 }
 
-// Unclipped stepping, each pixel tested against 0..x1 and 0..y1 of the clip.
+// Unclipped stepping, each pixel tested against 0..x1 and 0..y1 of the clip. Only the positions
+// whose major coordinate can be inside are walked; the others only count for the dashes, so far
+// ends cost nothing.
 template <class Px, class Dash>
 void AliasedTested(Px& px, const Envelope<int>& clip, const Vec2<int>& a, const Vec2<int>& b, Dash& dash)
 {
-    WalkAliased(a, b, [&](int x, int y) {
-        if (dash.Next() && Inside(x, 0, clip.right) && Inside(y, 0, clip.bottom))
-            px.Solid(x, y);
-    });
+    const int64 dx = int64(b.x) - a.x, dy = int64(b.y) - a.y;
+    const bool alongX = std::abs(dy) < std::abs(dx);
+    const int64 M = alongX ? std::abs(dx) : std::abs(dy), m = alongX ? std::abs(dy) : std::abs(dx);
+    const int64 s = (alongX ? dx : dy) < 0 ? -1 : 1, sm = (alongX ? dy : dx) < 0 ? -1 : 1;
+    const int64 major0 = alongX ? a.x : a.y, minor0 = alongX ? a.y : a.x;
+    const int64 limit = alongX ? clip.right : clip.bottom, minorLimit = alongX ? clip.bottom : clip.right;
+    const int64 lo = std::max<int64>(0, s > 0 ? -major0 : major0 - limit);
+    const int64 hi = std::min<int64>(M, s > 0 ? limit - major0 : major0);
+    if (lo > hi) {
+        dash.Skip(M + 1);
+        return;
+    }
+    dash.Skip(lo);
+    // The minor steps taken before position i: floor((2 m i + M) / 2M); D as the stepping has it.
+    int64 k = M ? (2 * m * lo + M) / (2 * M) : 0;
+    int64 D = 2 * m - M + 2 * m * lo - 2 * M * k;
+    for (int64 i = lo; i <= hi; ++i) {
+        const int64 major = major0 + s * i, minor = minor0 + sm * k;
+        if (dash.Next() && minor >= 0 && minor <= minorLimit)
+            px.Solid(int(alongX ? major : minor), int(alongX ? minor : major));
+        if (D >= 0) {
+            ++k;
+            D -= 2 * M;
+        }
+        D += 2 * m;
+    }
+    dash.Skip(M - hi);
 }
 
 template <class Px, class Dash> void Vertical(Px& px, int x, int y, int count, Dash& dash, int rowLimit = INT_MAX)
