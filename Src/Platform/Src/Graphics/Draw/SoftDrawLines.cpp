@@ -236,8 +236,10 @@ void AliasedTested(Px& px, const Envelope<int>& clip, const Vec2<int>& a, const 
     }
     dash.Skip(lo);
     // The minor steps taken before position i: floor((2 m i + M) / 2M); D as the stepping has it.
-    int64 k = M ? (2 * m * lo + M) / (2 * M) : 0;
-    int64 D = 2 * m - M + 2 * m * lo - 2 * M * k;
+    // (Products of two 33-bit lengths: 128 bits.)
+    typedef __int128 Wide;
+    int64 k = M ? int64((Wide(2) * m * lo + M) / (Wide(2) * M)) : 0;
+    int64 D = int64(Wide(2) * m - M + Wide(2) * m * lo - Wide(2) * M * k);
     for (int64 i = lo; i <= hi; ++i) {
         const int64 major = major0 + s * i, minor = minor0 + sm * k;
         if (dash.Next() && minor >= 0 && minor <= minorLimit)
@@ -390,6 +392,11 @@ void SoftDrawContext::ThickLineSpanV(int x, int yFrom, int yTo, int colour)
 void SoftDrawContext::ThickLineCap(const Vec2<int>& centre, int h, int colour)
 {
     if (h < 3)
+        return;
+    // A diamond beside the clip draws nothing; one that meets it has all its corners in range.
+    const int64 cx = centre.x, cy = centre.y;
+    if (cx + h < m_ClipRect.left || cx - h > m_ClipRect.right || cy + h < m_ClipRect.top ||
+        cy - h > m_ClipRect.bottom || int64(h) > INT_MAX / 4)
         return;
     const int x = centre.x, y = centre.y;
     const Vec2<int> diamond[5] = {
