@@ -252,13 +252,14 @@ TEST_F(SoftDrawLines, LineNeverDashesAndKeepsThePositionWhenItDrawsNothing)
 // called directly on a twin context.
 TEST_F(SoftDrawLines, EntryPointsChooseTheirRoutine)
 {
-    enum Routine { Thin, ThinEx, ThinDash, DraftThin, Thick, ThickEx, DraftThick };
+    enum Routine { Thin, ThinEx, ThinDash, DraftThin, Thick, ThickEx, DraftThick, Engine };
     struct Case {
         int depth;
         DrawContext::PQuality q;
         uint32 width;
         bool dashed, polyline;
         Routine expected;
+        bool engine = false; // the external thick-line flag
     } cases[] = {
         {16, DrawContext::qNormal, 0, false, false, Thin},
         {16, DrawContext::qNormal, 1, false, false, Thick},
@@ -274,11 +275,15 @@ TEST_F(SoftDrawLines, EntryPointsChooseTheirRoutine)
         {16, DrawContext::qDraft, 1, true, true, DraftThin},
         {32, DrawContext::qDraft, 1, false, true, DraftThin},
         {32, DrawContext::qDraft, 4, false, true, DraftThick},
+        {16, DrawContext::qEnhanced, 1, false, false, Engine, true},
+        {32, DrawContext::qEnhanced, 3, true, true, Engine, true},
+        {16, DrawContext::qEnhanced, 0, false, false, ThinEx, true},
+        {16, DrawContext::qNormal, 3, false, true, Thick, true},
     };
     const Vec2<int> a(2, 3), b(17, 9);
     for (const Case& c : cases) {
         auto dc = MakeDc(c.depth, 20, 14);
-        dc->SetExternalThickLineDraw(false);
+        dc->SetExternalThickLineDraw(c.engine);
         dc->SetRenderQuality(c.q);
         Pen(*dc, c.width, c.dashed ? DrawContext::psDash : DrawContext::psSolid);
         const Vec2<int> points[2] = {a, b};
@@ -317,6 +322,9 @@ TEST_F(SoftDrawLines, EntryPointsChooseTheirRoutine)
             break;
         case DraftThick:
             twin->Draft_ThickLineEx(a, b, h, colour);
+            break;
+        case Engine:
+            twin->GetThickLineDraw()->Polyline(points, 2, int(c.width), colour);
             break;
         }
         EXPECT_FALSE(Changed(*twin).empty());
