@@ -6,13 +6,7 @@ namespace {
 
 class OffscreenElevation : public qortest::GraphicsTest {
 protected:
-    static void Pattern(Img& img, int w, int h, Img::PColorDepth depth)
-    {
-        ASSERT_TRUE(img.Create(w, h, depth, Img::ctBGR, 1));
-        Img::PLock lock(img);
-        for (int i = 0; i < img.GetStride() * h; ++i)
-            img.GetImage()[i] = byte(i * 53 + 7);
-    }
+    static void Pattern(Img& img, int w, int h, Img::PColorDepth depth) { PatternImage(img, w, h, depth, 53, 7); }
 };
 
 TEST_F(OffscreenElevation, MaskSelectsBetweenNothingAndTheBilinearStretch)

@@ -9,14 +9,7 @@ namespace {
 
 class OffscreenRotate : public qortest::GraphicsTest {
 protected:
-    // Pixel bytes that differ pixel by pixel.
-    static void Pattern(Img& img, int w, int h, Img::PColorDepth depth)
-    {
-        ASSERT_TRUE(img.Create(w, h, depth, Img::ctBGR, 1));
-        Img::PLock lock(img);
-        for (int i = 0; i < img.GetStride() * h; ++i)
-            img.GetImage()[i] = byte(i * 37 + 11);
-    }
+    static void Pattern(Img& img, int w, int h, Img::PColorDepth depth) { PatternImage(img, w, h, depth, 37, 11); }
     static const byte* At(const Img& img, int x, int y)
     {
         return img.GetImage() + y * img.GetStride() + x * (img.GetColorDepth() / 8);

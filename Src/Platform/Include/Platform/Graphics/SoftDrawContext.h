@@ -406,6 +406,8 @@ protected:
     template <class Px>
     void ThickSpansEx(Px& px, const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour,
                       const Envelope<int>& clip, int32& state);
+    // HLine and VLine: a pen run at row (column) at from..to, both ends included, cut to the clip.
+    bool PenRun(bool horizontal, int32 at, int32 from, int32 to);
     template <class Px>
     void LinesOf(Px& px, int which, const Vec2<int>& a, const Vec2<int>& b, int32 dash, int32 gap, int32* phase);
 

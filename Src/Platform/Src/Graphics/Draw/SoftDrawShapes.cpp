@@ -102,35 +102,33 @@ bool SoftDrawContext::Circle(int cx, int cy, int r)
 
 bool SoftDrawContext::HLine(int32 x1, int32 x2, int32 y)
 {
-    PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
-    const PState& s = Current();
-    if (s.PenStyle == psNull || y < m_ClipRect.top || y > m_ClipRect.bottom)
-        return true;
-    x1 = std::max(x1, m_ClipRect.left);
-    x2 = std::min(x2, m_ClipRect.right);
-    if (x2 < x1)
-        return true;
-    PLock lock(*this);
-    int32 colour = s.PenColor;
-    PrepareColor(colour);
-    HorzLine(x1, y, x2 - x1 + 1, colour);
-    return true;
+    return PenRun(true, y, x1, x2);
 }
 
 bool SoftDrawContext::VLine(int32 x, int32 y1, int32 y2)
 {
+    return PenRun(false, x, y1, y2);
+}
+
+bool SoftDrawContext::PenRun(bool horizontal, int32 at, int32 from, int32 to)
+{
     PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     const PState& s = Current();
-    if (s.PenStyle == psNull || x < m_ClipRect.left || x > m_ClipRect.right)
+    const int32 lo = horizontal ? m_ClipRect.top : m_ClipRect.left,
+                hi = horizontal ? m_ClipRect.bottom : m_ClipRect.right;
+    if (s.PenStyle == psNull || at < lo || at > hi)
         return true;
-    y1 = std::max(y1, m_ClipRect.top);
-    y2 = std::min(y2, m_ClipRect.bottom);
-    if (y2 < y1)
+    from = std::max(from, horizontal ? m_ClipRect.left : m_ClipRect.top);
+    to = std::min(to, horizontal ? m_ClipRect.right : m_ClipRect.bottom);
+    if (to < from)
         return true;
     PLock lock(*this);
     int32 colour = s.PenColor;
     PrepareColor(colour);
-    VertLine(x, y1, y2 - y1 + 1, colour);
+    if (horizontal)
+        HorzLine(from, at, to - from + 1, colour);
+    else
+        VertLine(at, from, to - from + 1, colour);
     return true;
 }
 
