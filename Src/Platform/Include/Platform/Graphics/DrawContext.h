@@ -165,6 +165,8 @@ public:
     virtual void PrepareTextMetrics() {}
 
 protected:
+    bool TriangleOutlines(const Vec2<int>* p, uint32 n, bool fan);
+
     Vec2<int> m_ViewportOrg;
 };
 

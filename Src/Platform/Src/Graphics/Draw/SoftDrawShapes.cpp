@@ -22,26 +22,24 @@ constexpr uint32 kPolygonPoints = 25;
 
 bool DrawContext::TriangleStrip(const Vec2<int>* p, uint32 n)
 {
-    if (!p || n < 3)
-        return false;
-    Line(p[0], p[1]);
-    bool result = true;
-    for (uint32 i = 0; i + 2 < n; ++i) {
-        const Vec2<int> tri[3] = {p[i], p[i + 2], p[i + 1]};
-        if (!(result = Polyline(tri, 3)))
-            return false;
-    }
-    return result;
+    return TriangleOutlines(p, n, false);
 }
 
 bool DrawContext::TriangleFan(const Vec2<int>* p, uint32 n)
+{
+    return TriangleOutlines(p, n, true);
+}
+
+// p0-p1 first; then each triangle adds its two edges not yet drawn: strip p(i)-p(i+2)-p(i+1),
+// fan p0-p(i+2)-p(i+1).
+bool DrawContext::TriangleOutlines(const Vec2<int>* p, uint32 n, bool fan)
 {
     if (!p || n < 3)
         return false;
     Line(p[0], p[1]);
     bool result = true;
-    for (uint32 i = 1; i + 1 < n; ++i) {
-        const Vec2<int> tri[3] = {p[0], p[i + 1], p[i]};
+    for (uint32 i = 0; i + 2 < n; ++i) {
+        const Vec2<int> tri[3] = {fan ? p[0] : p[i], p[i + 2], p[i + 1]};
         if (!(result = Polyline(tri, 3)))
             return false;
     }
