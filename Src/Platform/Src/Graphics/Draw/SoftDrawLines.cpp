@@ -370,7 +370,7 @@ template <class Px> void FillSolid(Px& px, int l, int t, int r, int b)
 
 } // namespace softdraw_lines
 
-using namespace softdraw_lines;
+namespace sdl = softdraw_lines;
 
 // ---------------------------------------------------------------------------------------------
 // Spans and caps of the thick lines (every depth)
@@ -414,17 +414,17 @@ void SoftDrawContext::ThickSpans(
     const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour, const Envelope<int>& clip, int32& state)
 {
     Vec2<int> a, b;
-    if (!ClipToRect(clip, from, to, a, b))
+    if (!sdl::ClipToRect(clip, from, to, a, b))
         return;
     const bool alongX = std::abs(b.y - a.y) < std::abs(b.x - a.x);
     if (alongX ? (state == -1 || state == 0) : (state == -1 || state == 1))
         ThickLineCap(a, h, colour);
-    WalkAliased(a, b, [&](int x, int y) {
+    sdl::WalkAliased(a, b, [&](int x, int y) {
         if (alongX) {
-            if (Inside(x, m_ClipRect.left, m_ClipRect.right))
-                ThickLineSpanV(x, Saturate(int64(y) - h), Saturate(int64(y) + h), colour);
-        } else if (Inside(y, m_ClipRect.top, m_ClipRect.bottom)) {
-            ThickLineSpanH(Saturate(int64(x) - h), Saturate(int64(x) + h), y, colour);
+            if (sdl::Inside(x, m_ClipRect.left, m_ClipRect.right))
+                ThickLineSpanV(x, sdl::Saturate(int64(y) - h), sdl::Saturate(int64(y) + h), colour);
+        } else if (sdl::Inside(y, m_ClipRect.top, m_ClipRect.bottom)) {
+            ThickLineSpanH(sdl::Saturate(int64(x) - h), sdl::Saturate(int64(x) + h), y, colour);
         }
     });
     state = alongX ? 1 : 0;
@@ -436,11 +436,11 @@ void SoftDrawContext::ThickSpansEx(
     Px& px, const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour, const Envelope<int>& clip, int32& state)
 {
     Vec2<int> a, b;
-    if (!ClipToRect(clip, from, to, a, b))
+    if (!sdl::ClipToRect(clip, from, to, a, b))
         return;
     if (a.x == b.x) {
-        Envelope<int> r(
-            Saturate(int64(a.x) - h - 1), std::min(a.y, b.y), Saturate(int64(a.x) + h), std::max(a.y, b.y), false);
+        Envelope<int> r(sdl::Saturate(int64(a.x) - h - 1), std::min(a.y, b.y), sdl::Saturate(int64(a.x) + h),
+            std::max(a.y, b.y), false);
         if (r.SetIntersection(m_ClipBox))
             FillRectangle(r, colour);
         if (state == -1 || state == 1)
@@ -461,14 +461,14 @@ void SoftDrawContext::ThickSpansEx(
     const int64 slope = int64(m1 - m0) * 1024 / (s1 - s0);
     int64 v = int64(m0) * 1024;
     for (int s = s0; s <= s1; ++s, v += slope) {
-        if (!Inside(s, lo, hi))
+        if (!sdl::Inside(s, lo, hi))
             continue;
         const int64 c = v >> 10;
         const int32 f = int32(v & 1023);
         if (alongY)
-            ThickLineSpanH(Saturate(c - h), Saturate(c + h), s, colour);
+            ThickLineSpanH(sdl::Saturate(c - h), sdl::Saturate(c + h), s, colour);
         else
-            ThickLineSpanV(s, Saturate(c - h), Saturate(c + h), colour);
+            ThickLineSpanV(s, sdl::Saturate(c - h), sdl::Saturate(c + h), colour);
         const int64 outer[2] = {c - h - 1, c + h + 1};
         for (int k = 0; k < 2; ++k)
             if (outer[k] >= mlo && outer[k] <= mhi)
@@ -486,8 +486,8 @@ bool SoftDrawContext::EngineCondition(uint32 width) const
 
 Envelope<int> SoftDrawContext::WidenedClip(int32 w) const
 {
-    return Envelope<int>(Saturate(int64(m_ClipRect.left) - w), Saturate(int64(m_ClipRect.top) - w),
-        Saturate(int64(m_ClipRect.right) + w), Saturate(int64(m_ClipRect.bottom) + w), false);
+    return Envelope<int>(sdl::Saturate(int64(m_ClipRect.left) - w), sdl::Saturate(int64(m_ClipRect.top) - w),
+        sdl::Saturate(int64(m_ClipRect.right) + w), sdl::Saturate(int64(m_ClipRect.bottom) + w), false);
 }
 
 bool SoftDrawContext::Line(int x1, int y1, int x2, int y2)
@@ -500,7 +500,7 @@ bool SoftDrawContext::Line(int x1, int y1, int x2, int y2)
     int32 colour = s.PenColor;
     PrepareColor(colour);
     const Vec2<int> a(x1, y1), b(x2, y2);
-    const uint32 width = std::min<uint32>(s.nPenSize, kMaxPenWidth);
+    const uint32 width = std::min<uint32>(s.nPenSize, sdl::kMaxPenWidth);
     if (EngineCondition(width)) {
         if (_PThickLineEngine* engine = GetThickLineDraw()) {
             const Vec2<int> points[2] = {a, b};
@@ -532,7 +532,7 @@ void SoftDrawContext::PolylineSegments(
     PZ_ASSERT(IsValid() && (Is64kColor() || Is256Color() || IsTrueColor()));
     if (!points || count < 2)
         return;
-    width = std::min<uint32>(width, kMaxPenWidth);
+    width = std::min<uint32>(width, sdl::kMaxPenWidth);
     const bool draft = m_RenderQuality != qNormal && m_RenderQuality != qEnhanced;
     if (width <= 1) {
         const bool dashed = Current().PenStyle == psDash;
@@ -588,7 +588,7 @@ bool SoftDrawContext::Polyline(const Vec2<int>* points, uint32 count)
         if (_PThickLineEngine* engine = GetThickLineDraw())
             if (points && count > 0)
                 engine->Polyline(points, int(std::min<uint32>(count, INT_MAX)),
-                    int(std::min<uint32>(s.nPenSize, kMaxPenWidth)), colour);
+                    int(std::min<uint32>(s.nPenSize, sdl::kMaxPenWidth)), colour);
         return true;
     }
     PolylineSegments(points, count, s.nPenSize, colour, nullptr);
@@ -623,7 +623,7 @@ bool SoftDrawContext::LineT(const Vec2<int>& from, const Vec2<int>& to, float t)
     PrepareColor(colour);
     if (EngineCondition(s.nPenSize))
         if (_PThickLineEngine* engine = GetThickLineDraw())
-            engine->LineT(from, to, t, int(std::min<uint32>(s.nPenSize, kMaxPenWidth)), colour);
+            engine->LineT(from, to, t, int(std::min<uint32>(s.nPenSize, sdl::kMaxPenWidth)), colour);
     return true;
 }
 
@@ -650,40 +650,40 @@ void SoftDrawContext::LinesOf(
 {
     switch (which) {
     case kThin: {
-        PSolid solid;
-        Aliased(px, m_ClipRect, a, b, solid);
+        sdl::PSolid solid;
+        sdl::Aliased(px, m_ClipRect, a, b, solid);
         break;
     }
     case kThinDash: {
-        PDash d(dash, gap, *phase);
-        if (Aliased(px, m_ClipRect, a, b, d))
+        sdl::PDash d(dash, gap, *phase);
+        if (sdl::Aliased(px, m_ClipRect, a, b, d))
             *phase = d.Phase();
         break;
     }
     case kThinTested: {
-        PSolid solid;
-        AliasedTested(px, m_ClipRect, a, b, solid);
+        sdl::PSolid solid;
+        sdl::AliasedTested(px, m_ClipRect, a, b, solid);
         break;
     }
     case kThinDashTested: {
-        PDash d(dash, gap, *phase);
-        AliasedTested(px, m_ClipRect, a, b, d);
+        sdl::PDash d(dash, gap, *phase);
+        sdl::AliasedTested(px, m_ClipRect, a, b, d);
         *phase = d.Phase();
         break;
     }
     case kThinEx: {
-        PSolid solid;
-        Antialiased(px, m_ClipRect, a, b, solid, [&](int x, int y, int n) { Vertical(px, x, y, n, solid); });
+        sdl::PSolid solid;
+        sdl::Antialiased(px, m_ClipRect, a, b, solid, [&](int x, int y, int n) { sdl::Vertical(px, x, y, n, solid); });
         break;
     }
     case kThinDashEx: {
-        PDash d(dash, gap, *phase);
-        if (Antialiased(px, m_ClipRect, a, b, d, [&](int x, int y, int n) { Vertical(px, x, y, n, d); }))
+        sdl::PDash d(dash, gap, *phase);
+        if (sdl::Antialiased(px, m_ClipRect, a, b, d, [&](int x, int y, int n) { sdl::Vertical(px, x, y, n, d); }))
             *phase = d.Phase();
         break;
     }
     case kDraft:
-        Draft(px, m_ClipRect, a, b, 0, &FillSolid<Px>);
+        sdl::Draft(px, m_ClipRect, a, b, 0, &sdl::FillSolid<Px>);
         break;
     }
 }
@@ -700,14 +700,14 @@ inline PPixels8 Pixels8(SoftDrawContext8& dc, int32 stride, int32 colour)
 
 void SoftDrawContext8::ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour)
 {
-    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
+    sdl::PPixels8 px = sdl::Pixels8(*this, m_nBytesPerRow, colour);
     LinesOf(px, kThin, a, b, 0, 0, nullptr);
 }
 
 void SoftDrawContext8::ThinDashLine(
     const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap, int32& phase)
 {
-    PPixels8 px = Pixels8(*this, m_nBytesPerRow, colour);
+    sdl::PPixels8 px = sdl::Pixels8(*this, m_nBytesPerRow, colour);
     LinesOf(px, kThinDash, a, b, dash, gap, &phase);
 }
 
@@ -828,40 +828,40 @@ inline PPixels24 Pixels24(SoftDrawContext24& dc, int32 stride, int32 colour)
     void Class::Draft_ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour)                       \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        Draft(px, m_ClipRect, a, b, h, &FillSolid<decltype(px)>);                                                      \
+        sdl::Draft(px, m_ClipRect, a, b, h, &sdl::FillSolid<decltype(px)>);                                            \
     }                                                                                                                  \
     void Class::VertLine(int x, int y, int count, int colour)                                                          \
     {                                                                                                                  \
         auto px = Make(*this, m_nBytesPerRow, colour);                                                                 \
-        PSolid solid;                                                                                                  \
-        Vertical(px, x, y, count, solid);                                                                              \
+        sdl::PSolid solid;                                                                                             \
+        sdl::Vertical(px, x, y, count, solid);                                                                         \
     }
 
-QOR_SOFTDRAW_LINES(SoftDrawContext16, Pixels16)
-QOR_SOFTDRAW_LINES(SoftDrawContext24, Pixels24)
+QOR_SOFTDRAW_LINES(SoftDrawContext16, sdl::Pixels16)
+QOR_SOFTDRAW_LINES(SoftDrawContext24, sdl::Pixels24)
 #undef QOR_SOFTDRAW_LINES
 
 void SoftDrawContext16::VertDashLine(int x, int y, int count, int colour, int dash, int gap, int& phase)
 {
-    PPixels16 px = Pixels16(*this, m_nBytesPerRow, colour);
-    PDash d(dash, gap, phase);
-    Vertical(px, x, y, count, d);
+    sdl::PPixels16 px = sdl::Pixels16(*this, m_nBytesPerRow, colour);
+    sdl::PDash d(dash, gap, phase);
+    sdl::Vertical(px, x, y, count, d);
     phase = d.Phase();
 }
 
 void SoftDrawContext16::VertDashLine(int x, int y, int count, int colour, int, int, int dash, int gap, int& phase)
 {
-    PPixels16 px = Pixels16(*this, m_nBytesPerRow, colour);
-    PDash d(dash, gap, phase);
-    Vertical(px, x, y, count, d, m_ClipRect.bottom);
+    sdl::PPixels16 px = sdl::Pixels16(*this, m_nBytesPerRow, colour);
+    sdl::PDash d(dash, gap, phase);
+    sdl::Vertical(px, x, y, count, d, m_ClipRect.bottom);
     phase = d.Phase();
 }
 
 void SoftDrawContext16::VertLine(int x, int y, int count, int colour, int, int)
 {
-    PPixels16 px = Pixels16(*this, m_nBytesPerRow, colour);
-    PSolid solid;
-    Vertical(px, x, y, count, solid, m_ClipRect.bottom);
+    sdl::PPixels16 px = sdl::Pixels16(*this, m_nBytesPerRow, colour);
+    sdl::PSolid solid;
+    sdl::Vertical(px, x, y, count, solid, m_ClipRect.bottom);
 }
 
 } // namespace pz
