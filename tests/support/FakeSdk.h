@@ -9,6 +9,7 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ public:
     int Produce(qor::IList<qor::FileSystemFolder>*& out) override
     {
         return Made(out, new qorImpl::CListImpl<qor::FileSystemFolder, qor::FileSystemFolder>());
+    }
+
+    int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
+    int Produce(qor::IList<qor::ICoordinates>*& out) override
+    {
+        return Made(out, new qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>());
     }
 
 private:
