@@ -10,6 +10,7 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/GeographicAreaImpl.h>
 
 #include <string>
 #include <vector>
@@ -78,6 +79,16 @@ public:
     int Produce(qor::IList<qor::ICoordinates>*& out) override
     {
         return Made(out, new qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>());
+    }
+    int Produce(qor::ICircleGeographicArea*& out) override { return Made(out, new qorImpl::CCircleGeographicArea()); }
+    int Produce(qor::IRectangleGeographicArea*& out) override
+    {
+        return Made(out, new qorImpl::CRectangleGeographicArea());
+    }
+    int Produce(qor::IPolygonGeographicArea*& out) override { return Made(out, new qorImpl::CPolygonGeographicArea()); }
+    int Produce(qor::ITilesCollectionGeographicArea*& out) override
+    {
+        return Made(out, new qorImpl::CTileCollectionGeographicArea());
     }
 
 private:
