@@ -11,6 +11,7 @@
 #include <API/FileSystem.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/GeographicAreaList.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,7 @@ public:
     {
         return Made(out, new qorImpl::CTileCollectionGeographicArea());
     }
+    int Produce(qor::IList<qor::IGeographicArea>*& out) override { return Made(out, new qorImpl::TGeographicAreaList()); }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)
