@@ -75,6 +75,13 @@ bool CornersCoincide(const qorImpl::CRectangleGeographicArea& r)
            r.TopLeft().GetLongitude() == r.BottomRight().GetLongitude();
 }
 
+// a + b held at the 32-bit limits (radii from stored records may be anything).
+int AddHeld(int a, int64 b)
+{
+    const int64 sum = int64(a) + b;
+    return sum < INT_MIN ? INT_MIN : (sum > INT_MAX ? INT_MAX : static_cast<int>(sum));
+}
+
 // The envelope reaching half sizes (local pixels) around a centre on the plane at its latitude,
 // back in map units.
 pz::Envelope<int> AroundCentre(const qorImpl::CCoordinates& centre, int halfWidth, int halfHeight)
@@ -83,7 +90,8 @@ pz::Envelope<int> AroundCentre(const qorImpl::CCoordinates& centre, int halfWidt
     CWGS84Utils local;
     local.Init(c.y, 0.0);
     const pz::Vec2<int> p = local.TransformWGS84ToPixel(c);
-    const pz::Envelope<int> pixels(p.x - halfWidth, p.y - halfHeight, p.x + halfWidth, p.y + halfHeight, false);
+    const pz::Envelope<int> pixels(AddHeld(p.x, -int64(halfWidth)), AddHeld(p.y, -int64(halfHeight)),
+                                   AddHeld(p.x, halfWidth), AddHeld(p.y, halfHeight), false);
     pz::Envelope<int> out;
     local.TransformPixelToWGS84(pixels, out);
     return out;
@@ -191,7 +199,7 @@ int CCircleGeographicArea::Convert(qor::IGeographicArea& target) const
     vertices.reserve(121);
     for (int step = 0; step <= 120; ++step) {
         const double angle = step * 3 * 0.017453292519943295;
-        pz::Vec2<int> p(centre.x, static_cast<int>(static_cast<int64>(centre.y) + r));
+        pz::Vec2<int> p(centre.x, AddHeld(centre.y, r));
         pz::Geometry2D<int>::Rotate(p, -std::sin(angle), std::cos(angle), centre);
         const pz::Vec2<int> units = local.TransformPixelToWGS84(p);
         vertices.push_back(pz::Vec2<double>(UnitsToDegrees(units.x), UnitsToDegrees(units.y)));
