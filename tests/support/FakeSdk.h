@@ -9,6 +9,8 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
+#include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/ChronometerImpl.h>
 
 #include <string>
 #include <vector>
@@ -72,6 +74,14 @@ public:
     {
         return Made(out, new qorImpl::CListImpl<qor::FileSystemFolder, qor::FileSystemFolder>());
     }
+    int Produce(qor::IParameter*& out) override { return Made(out, new qorImpl::CParameter()); }
+    int Produce(qor::IParameter*& out, const qor::IString& key, const qor::IString& value,
+                const qor::IString* name) override
+    {
+        return Made(out, new qorImpl::CParameter(key, value, name));
+    }
+    int Produce(qor::IList<qor::IParameter>*& out) override { return Made(out, new qorImpl::TParameterList()); }
+    int Produce(qor::IChronometer*& out) override { return Made(out, new qorImpl::CChronometer()); }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

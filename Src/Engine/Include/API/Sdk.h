@@ -9,6 +9,8 @@ class IString;
 template <class T> class IList;
 class IDataBuffer;
 class ITime;
+class IParameter;
+class IChronometer;
 struct FileSystemFile;
 struct FileSystemFolder;
 
@@ -42,6 +44,15 @@ public:
     virtual int Produce(ITime*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFile>*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFolder>*& out) { return Missing(out); }
+
+    virtual int Produce(IParameter*& out) { return Missing(out); }
+    // A text parameter; name null: none.
+    virtual int Produce(IParameter*& out, const IString& key, const IString& value, const IString* name)
+    {
+        return (void)key, (void)value, (void)name, Missing(out);
+    }
+    virtual int Produce(IList<IParameter>*& out) { return Missing(out); }
+    virtual int Produce(IChronometer*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)
