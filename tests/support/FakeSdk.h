@@ -9,6 +9,7 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/ChronometerImpl.h>
 
@@ -82,6 +83,12 @@ public:
     }
     int Produce(qor::IList<qor::IParameter>*& out) override { return Made(out, new qorImpl::TParameterList()); }
     int Produce(qor::IChronometer*& out) override { return Made(out, new qorImpl::CChronometer()); }
+
+    int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
+    int Produce(qor::IList<qor::ICoordinates>*& out) override
+    {
+        return Made(out, new qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>());
+    }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

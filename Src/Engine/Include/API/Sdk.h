@@ -13,6 +13,12 @@ class IParameter;
 class IChronometer;
 struct FileSystemFile;
 struct FileSystemFolder;
+class ICoordinates;
+class IGeographicArea;
+class ICircleGeographicArea;
+class IRectangleGeographicArea;
+class IPolygonGeographicArea;
+class ITilesCollectionGeographicArea;
 
 class ISdk {
 public:
@@ -44,6 +50,15 @@ public:
     virtual int Produce(ITime*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFile>*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFolder>*& out) { return Missing(out); }
+
+    // Positions and geographic areas.
+    virtual int Produce(ICoordinates*& out) { return Missing(out); }
+    virtual int Produce(IList<ICoordinates>*& out) { return Missing(out); }
+    virtual int Produce(ICircleGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IRectangleGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IPolygonGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(ITilesCollectionGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IList<IGeographicArea>*& out) { return Missing(out); }
 
     virtual int Produce(IParameter*& out) { return Missing(out); }
     // A text parameter; name null: none.

@@ -1,5 +1,5 @@
 #pragma once
-// An object that writes itself to a stream and reads itself back; both report success.
+// Objects that write themselves to a stream and read themselves back in the same layout.
 namespace pz {
 
 class Stream;
@@ -7,10 +7,10 @@ class Stream;
 class IStreamSerializable {
 public:
     virtual ~IStreamSerializable() = default;
-    // False when a read fails; the object is then left as it was.
-    virtual bool LoadFrom(Stream& in) = 0;
-    // False at the first failed write.
-    virtual bool SaveTo(Stream& out) const = 0;
+    // False when the stream ends or a read fails; what was read so far stays in the object.
+    virtual bool LoadFrom(Stream& stream) = 0;
+    // False as soon as a write fails.
+    virtual bool SaveTo(Stream& stream) const = 0;
 };
 
 } // namespace pz
