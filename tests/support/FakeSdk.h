@@ -12,6 +12,9 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/ChronometerImpl.h>
+#include <API/Image.h>
+#include <Icon/IconImpl.h>
+#include "support/FakeMarker.h"
 
 #include <string>
 #include <vector>
@@ -83,6 +86,11 @@ public:
     }
     int Produce(qor::IList<qor::IParameter>*& out) override { return Made(out, new qorImpl::TParameterList()); }
     int Produce(qor::IChronometer*& out) override { return Made(out, new qorImpl::CChronometer()); }
+    // The default icon: no icon (uid -1).
+    int Produce(qor::IIcon*& out) override { return Made(out, new icon::IconImpl(0xFFFFFFFFu)); }
+    qor::IIconDatabase* IconDatabase() override { return m_pIconDatabase; }
+    int Produce(qor::IMarker*& out) override { return Made(out, new FakeMarker()); }
+    qor::IIconDatabase* m_pIconDatabase = nullptr;
 
     int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
     int Produce(qor::IList<qor::ICoordinates>*& out) override

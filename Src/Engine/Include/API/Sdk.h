@@ -11,6 +11,9 @@ class IDataBuffer;
 class ITime;
 class IParameter;
 class IChronometer;
+class IIcon;
+class IIconDatabase;
+class IMarker;
 struct FileSystemFile;
 struct FileSystemFolder;
 class ICoordinates;
@@ -68,6 +71,11 @@ public:
     }
     virtual int Produce(IList<IParameter>*& out) { return Missing(out); }
     virtual int Produce(IChronometer*& out) { return Missing(out); }
+    // The default icon.
+    virtual int Produce(IIcon*& out) { return Missing(out); }
+    // The SDK's icon database; null when it has none.
+    virtual IIconDatabase* IconDatabase() { return nullptr; }
+    virtual int Produce(IMarker*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)
