@@ -12,6 +12,11 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/GeographicAreaList.h>
+#include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/ChronometerImpl.h>
+#include <API/Image.h>
+#include <Icon/IconImpl.h>
+#include "support/FakeMarker.h"
 
 #include <string>
 #include <vector>
@@ -75,6 +80,19 @@ public:
     {
         return Made(out, new qorImpl::CListImpl<qor::FileSystemFolder, qor::FileSystemFolder>());
     }
+    int Produce(qor::IParameter*& out) override { return Made(out, new qorImpl::CParameter()); }
+    int Produce(qor::IParameter*& out, const qor::IString& key, const qor::IString& value,
+                const qor::IString* name) override
+    {
+        return Made(out, new qorImpl::CParameter(key, value, name));
+    }
+    int Produce(qor::IList<qor::IParameter>*& out) override { return Made(out, new qorImpl::TParameterList()); }
+    int Produce(qor::IChronometer*& out) override { return Made(out, new qorImpl::CChronometer()); }
+    // The default icon: no icon (uid -1).
+    int Produce(qor::IIcon*& out) override { return Made(out, new icon::IconImpl(0xFFFFFFFFu)); }
+    qor::IIconDatabase* IconDatabase() override { return m_pIconDatabase; }
+    int Produce(qor::IMarker*& out) override { return Made(out, new FakeMarker()); }
+    qor::IIconDatabase* m_pIconDatabase = nullptr;
 
     int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
     int Produce(qor::IList<qor::ICoordinates>*& out) override
