@@ -6,6 +6,7 @@
 #include <API/Marker.h>
 #include <API/String.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
         m_Points.push_back({p.GetLatitude(), p.GetLongitude(), p.GetAltitude(), index, part});
         return 0;
     }
+
+    int SetCoordinates(const qor::IList<qor::ICoordinates>& points, int part) override
+    {
+        m_Points.erase(std::remove_if(m_Points.begin(), m_Points.end(), [part](const Point& p) { return p.part == part; }),
+                       m_Points.end());
+        for (int i = 0, n = points.GetCount(); i < n; ++i)
+            if (const qor::ICoordinates* p = points.GetItem(i))
+                m_Points.push_back({p->GetLatitude(), p->GetLongitude(), p->GetAltitude(), i, part});
+        return m_SetResult;
+    }
+    int m_SetResult = 0;
 
     static int& Live()
     {

@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/CoordinatesImpl.h>
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/GeographicAreaList.h>
+#include "support/FakeLandmark.h"
 #include <Engine/ApiImpl/ParametersImpl.h>
 #include <Engine/ApiImpl/ChronometerImpl.h>
 #include <API/Image.h>
@@ -110,6 +111,7 @@ public:
         return Made(out, new qorImpl::CTileCollectionGeographicArea());
     }
     int Produce(qor::IList<qor::IGeographicArea>*& out) override { return Made(out, new qorImpl::TGeographicAreaList()); }
+    int Produce(qor::ILandmark*& out) override { return Made(out, new FakeLandmark()); }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

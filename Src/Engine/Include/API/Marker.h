@@ -9,6 +9,7 @@ namespace qor {
 
 class ICoordinates;
 class IString;
+class Coordinates;
 
 class IMarker : public ICopyable {
 public:
@@ -18,11 +19,16 @@ public:
     virtual int SetName(const IString& name) = 0;
     // Inserts a point before index of a part (index -1: at its end).
     virtual int AddCoordinate(const ICoordinates& point, int index, int part) = 0;
+    // Replaces the points of a part.
+    virtual int SetCoordinates(const IList<ICoordinates>& points, int part) = 0;
 };
 
 class Marker : public ApiObject<IMarker, false> {
 public:
     Marker() = default;
+    // A new marker whose part 0 is the polygon of the circle of radius metres around center; an
+    // empty one when the circle cannot be converted (results recorded as the last API result).
+    Marker(const Coordinates& center, int radius);
     using ApiObject<IMarker, false>::ApiObject;
 };
 

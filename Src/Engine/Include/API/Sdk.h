@@ -22,6 +22,7 @@ class ICircleGeographicArea;
 class IRectangleGeographicArea;
 class IPolygonGeographicArea;
 class ITilesCollectionGeographicArea;
+class ILandmark;
 
 class ISdk {
 public:
@@ -62,6 +63,7 @@ public:
     virtual int Produce(IPolygonGeographicArea*& out) { return Missing(out); }
     virtual int Produce(ITilesCollectionGeographicArea*& out) { return Missing(out); }
     virtual int Produce(IList<IGeographicArea>*& out) { return Missing(out); }
+    virtual int Produce(ILandmark*& out) { return Missing(out); }
 
     virtual int Produce(IParameter*& out) { return Missing(out); }
     // A text parameter; name null: none.
