@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 
 #include <API/Coordinates.h>
 #include <DBTools/WGS84Utils.h>
@@ -20,19 +19,8 @@ namespace {
 using qorImpl::CCoordinates;
 using CoordinatesList = qorImpl::CObjListImpl<qor::ICoordinates, CCoordinates, qor::Coordinates>;
 
-class CoordinatesTest : public qortest::PlatformTest {
+class CoordinatesTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        qortest::PlatformTest::TearDown();
-    }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 
     static CoordinatesList ListOf(std::initializer_list<CCoordinates> items)
     {
@@ -55,7 +43,7 @@ protected:
 TEST_F(CoordinatesTest, ProducedAndResetHoldTheNoPositionValue)
 {
     qor::ICoordinates* made = nullptr;
-    ASSERT_EQ(0, (*m_Sdk)->Produce(made));
+    ASSERT_EQ(0, Sdk().Produce(made));
     EXPECT_EQ(2147483647.0, made->GetLatitude());
     EXPECT_EQ(2147483647.0, made->GetLongitude());
     EXPECT_EQ(0.0, made->GetAltitude());

@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 
 #include <Engine/ApiImpl/GeographicAreaImpl.h>
 #include <Engine/ApiImpl/GeographicAreaList.h>
@@ -12,12 +11,11 @@ namespace {
 
 using namespace qorImpl;
 
-class GeographicAreaListTest : public qortest::PlatformTest {
+class GeographicAreaListTest : public qortest::FakeSdkTest {
 protected:
     void SetUp() override
     {
-        qortest::PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
+        qortest::FakeSdkTest::SetUp();
         CTileCollectionGeographicArea::TTiles ids{0x80000000u | 5u};
         m_Tiles.SetTilesList(ids);
     }
@@ -28,11 +26,9 @@ protected:
             CTileCollectionGeographicArea::TTiles none;
             m_Tiles.SetTilesList(none);
         }
-        m_Sdk.reset();
-        qortest::PlatformTest::TearDown();
+        qortest::FakeSdkTest::TearDown();
     }
 
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
     CCircleGeographicArea m_Circle{CCoordinates(48, 11, 0), 300};
     CRectangleGeographicArea m_Rect{CCoordinates(48, 11, 0), CCoordinates(47, 12, 0)};
     CTileCollectionGeographicArea m_Tiles;

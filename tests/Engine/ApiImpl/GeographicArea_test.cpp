@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 
 #include <API/GeographicArea.h>
 #include <DBTools/WGS84Utils.h>
@@ -19,18 +18,8 @@ namespace {
 using namespace qorImpl;
 using CoordinatesList = CObjListImpl<qor::ICoordinates, CCoordinates, qor::Coordinates>;
 
-class GeographicAreaTest : public qortest::PlatformTest {
+class GeographicAreaTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        qortest::PlatformTest::TearDown();
-    }
 
     static CPolygonGeographicArea Polygon(std::initializer_list<pz::Vec2<double>> lonLat)
     {
@@ -52,7 +41,6 @@ protected:
         return qttools::CQTOps::m_QTDefs.GetTileId(CCoordinates(lat, lon, 0).ToVec2i(), 12);
     }
 
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 };
 
 TEST_F(GeographicAreaTest, ContainmentPerKindHoldsTheBorders)

@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 
 #include <API/Landmark.h>
 #include <API/Marker.h>
@@ -11,19 +10,8 @@
 
 namespace {
 
-class HandlesFromCoordinatesTest : public qortest::PlatformTest {
+class HandlesFromCoordinatesTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        qortest::PlatformTest::TearDown();
-    }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 };
 
 TEST_F(HandlesFromCoordinatesTest, LandmarkFromANameAndAPlace)
@@ -61,12 +49,12 @@ TEST_F(HandlesFromCoordinatesTest, MarkerHoldsTheCirclePolygonAsPartZero)
 
 TEST_F(HandlesFromCoordinatesTest, MarkerWithoutAnObjectStaysEmpty)
 {
-    (*m_Sdk)->m_bFail = true;
-    (*m_Sdk)->m_Result = -2;
+    Sdk().m_bFail = true;
+    Sdk().m_Result = -2;
     const qor::Marker none(qor::Coordinates(1, 2), 100);
     EXPECT_EQ(nullptr, none.get());
-    (*m_Sdk)->m_bFail = false;
-    (*m_Sdk)->m_Result = 0;
+    Sdk().m_bFail = false;
+    Sdk().m_Result = 0;
 }
 
 } // namespace

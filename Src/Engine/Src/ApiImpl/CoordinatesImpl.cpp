@@ -16,8 +16,17 @@ constexpr double kStreamScale = 10000000.0;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-// Rounded half away from zero into 32 bits, held at the limits; NaN gives 0.
-int RoundSaturated(double v)
+// The azimuth's scaled value: the integer part of v x 360,000 + 0.5 (kept in double, so that no
+// value can overflow a conversion).
+double AzimuthStep(double v) { return std::trunc(v * 360000.0 + 0.5); }
+
+} // namespace coordinates_detail
+
+namespace qorImpl {
+
+using namespace coordinates_detail;
+
+int RoundToInt32(double v)
 {
     const double r = v < 0 ? v - 0.5 : v + 0.5;
     if (r != r)
@@ -29,17 +38,7 @@ int RoundSaturated(double v)
     return static_cast<int>(r);
 }
 
-// The azimuth's scaled value: the integer part of v x 360,000 + 0.5 (kept in double, so that no
-// value can overflow a conversion).
-double AzimuthStep(double v) { return std::trunc(v * 360000.0 + 0.5); }
-
-} // namespace coordinates_detail
-
-namespace qorImpl {
-
-using namespace coordinates_detail;
-
-int DegreesToUnits(double degrees) { return RoundSaturated(degrees * kUnitsPerDegree); }
+int DegreesToUnits(double degrees) { return RoundToInt32(degrees * kUnitsPerDegree); }
 
 CCoordinates::CCoordinates(const qor::ICoordinates& other)
     : qor::ICoordinates(), pz::IStreamSerializable(), pzAlloc(), m_Latitude(other.GetLatitude()),
@@ -178,9 +177,9 @@ bool CCoordinates::LoadFrom(pz::Stream& stream)
 bool CCoordinates::SaveTo(pz::Stream& stream) const
 {
     // An altitude beyond the field's +-214.7483647 m (and the no-position angles) saturate.
-    return stream.Write(RoundSaturated(m_Latitude * kStreamScale)) &&
-           stream.Write(RoundSaturated(m_Longitude * kStreamScale)) &&
-           stream.Write(RoundSaturated(m_Altitude * kStreamScale));
+    return stream.Write(RoundToInt32(m_Latitude * kStreamScale)) &&
+           stream.Write(RoundToInt32(m_Longitude * kStreamScale)) &&
+           stream.Write(RoundToInt32(m_Altitude * kStreamScale));
 }
 
 } // namespace qorImpl

@@ -17,17 +17,7 @@ namespace geo_area_detail {
 constexpr double kStreamScale = 10000000.0;
 constexpr int kTileLevel = 12;
 
-int RoundHalfAway(double v)
-{
-    const double r = v < 0 ? v - 0.5 : v + 0.5;
-    if (r != r)
-        return 0;
-    if (r <= -2147483649.0)
-        return INT_MIN;
-    if (r >= 2147483648.0)
-        return INT_MAX;
-    return static_cast<int>(r);
-}
+using qorImpl::RoundToInt32;
 
 bool ReadVarUInt32(pz::Stream& stream, uint32& v)
 {
@@ -73,6 +63,33 @@ bool CornersCoincide(const qorImpl::CRectangleGeographicArea& r)
 {
     return r.TopLeft().GetLatitude() == r.BottomRight().GetLatitude() &&
            r.TopLeft().GetLongitude() == r.BottomRight().GetLongitude();
+}
+
+bool BoxCornersCoincide(const qor::IGeographicArea& area)
+{
+    qorImpl::CRectangleGeographicArea box;
+    area.GetBoundingBox(box);
+    return CornersCoincide(box);
+}
+
+// A varint count, then count items read by readOne into items (cleared first). The count is
+// checked against the bytes left (minBytes an item) before anything is reserved.
+template <class T, class F> bool LoadCounted(pz::Stream& stream, pz::vector<T>& items, unsigned long minBytes, F readOne)
+{
+    uint32 count;
+    if (!ReadVarUInt32(stream, count) || !CountFits(stream, count, minBytes))
+        return false;
+    items.clear();
+    items.reserve(count);
+    if (items.capacity() < count)
+        return false;
+    for (uint32 i = 0; i < count; ++i) {
+        T item;
+        if (!readOne(item))
+            return false;
+        items.push_back(item);
+    }
+    return true;
 }
 
 // a + b held at the 32-bit limits (radii from stored records may be anything).
@@ -161,7 +178,7 @@ bool CCircleGeographicArea::ContainsCoordinates(const qor::ICoordinates& point) 
 
 void CCircleGeographicArea::GetBoundingBox(qor::IRectangleGeographicArea& out) const
 {
-    const int r = RoundHalfAway(m_Radius * 2.0);
+    const int r = RoundToInt32(m_Radius * 2.0);
     qorTranslations::pz2qor(out, AroundCentre(m_Centre, r, r));
 }
 
@@ -194,7 +211,7 @@ int CCircleGeographicArea::Convert(qor::IGeographicArea& target) const
     CWGS84Utils local;
     local.Init(c.y, 0.0);
     const pz::Vec2<int> centre = local.TransformWGS84ToPixel(c);
-    const int r = RoundHalfAway(m_Radius * 2.0);
+    const int r = RoundToInt32(m_Radius * 2.0);
     CPolygonGeographicArea::TVertices vertices;
     vertices.reserve(121);
     for (int step = 0; step <= 120; ++step) {
@@ -286,7 +303,7 @@ int CRectangleGeographicArea::Convert(qor::IGeographicArea& target) const
         GetCenterPoint(centre);
         auto& circle = static_cast<qor::ICircleGeographicArea&>(target);
         circle.SetCenterPoint(centre);
-        circle.SetRadius(RoundHalfAway(m_TopLeft.GetDistance(m_BottomRight) / 2));
+        circle.SetRadius(RoundToInt32(m_TopLeft.GetDistance(m_BottomRight) / 2));
         return 0;
     }
     case qor::EGAT_Rectangle:
@@ -455,12 +472,7 @@ bool CPolygonGeographicArea::Equals(const qor::IGeographicArea& other) const
     return true;
 }
 
-bool CPolygonGeographicArea::IsEmpty() const
-{
-    CRectangleGeographicArea box;
-    GetBoundingBox(box);
-    return CornersCoincide(box);
-}
+bool CPolygonGeographicArea::IsEmpty() const { return BoxCornersCoincide(*this); }
 
 int CPolygonGeographicArea::Convert(qor::IGeographicArea& target) const
 {
@@ -494,23 +506,14 @@ void CPolygonGeographicArea::SetCoordinates(const qor::IList<qor::ICoordinates>&
 
 bool CPolygonGeographicArea::LoadFrom(pz::Stream& stream)
 {
-    uint32 count;
-    if (!ReadVarUInt32(stream, count))
-        return false;
     // Eight bytes a vertex: a damaged count cannot ask for more than the record holds.
-    if (!CountFits(stream, count, 8))
-        return false;
-    m_Vertices.clear();
-    m_Vertices.reserve(count);
-    if (m_Vertices.capacity() < count)
-        return false;
-    for (uint32 i = 0; i < count; ++i) {
+    return LoadCounted(stream, m_Vertices, 8, [&stream](pz::Vec2<double>& vertex) {
         int lon, lat;
         if (!stream.Read(lon) || !stream.Read(lat))
             return false;
-        m_Vertices.push_back(pz::Vec2<double>(lon / kStreamScale, lat / kStreamScale));
-    }
-    return true;
+        vertex = pz::Vec2<double>(lon / kStreamScale, lat / kStreamScale);
+        return true;
+    });
 }
 
 bool CPolygonGeographicArea::SaveTo(pz::Stream& stream) const
@@ -518,7 +521,7 @@ bool CPolygonGeographicArea::SaveTo(pz::Stream& stream) const
     if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(m_Vertices.size())))
         return false;
     for (const pz::Vec2<double>& v : m_Vertices)
-        if (!stream.Write(RoundHalfAway(v.x * kStreamScale)) || !stream.Write(RoundHalfAway(v.y * kStreamScale)))
+        if (!stream.Write(RoundToInt32(v.x * kStreamScale)) || !stream.Write(RoundToInt32(v.y * kStreamScale)))
             return false;
     return true;
 }
@@ -572,12 +575,7 @@ bool CTileCollectionGeographicArea::Equals(const qor::IGeographicArea& other) co
            std::equal(m_Tiles.begin(), m_Tiles.end(), tiles->m_Tiles.begin());
 }
 
-bool CTileCollectionGeographicArea::IsEmpty() const
-{
-    CRectangleGeographicArea box;
-    GetBoundingBox(box);
-    return CornersCoincide(box);
-}
+bool CTileCollectionGeographicArea::IsEmpty() const { return BoxCornersCoincide(*this); }
 
 int CTileCollectionGeographicArea::Convert(qor::IGeographicArea& target) const
 {
@@ -612,23 +610,8 @@ void CTileCollectionGeographicArea::SetFromRectangleGeograficArea(const CRectang
 
 bool CTileCollectionGeographicArea::LoadFrom(pz::Stream& stream)
 {
-    uint32 count;
-    if (!ReadVarUInt32(stream, count))
-        return false;
     // At least one byte an id.
-    if (!CountFits(stream, count, 1))
-        return false;
-    m_Tiles.clear();
-    m_Tiles.reserve(count);
-    if (m_Tiles.capacity() < count)
-        return false;
-    for (uint32 i = 0; i < count; ++i) {
-        uint32 id;
-        if (!ReadVarUInt32(stream, id))
-            return false;
-        m_Tiles.push_back(id);
-    }
-    return true;
+    return LoadCounted(stream, m_Tiles, 1, [&stream](uint32& id) { return ReadVarUInt32(stream, id); });
 }
 
 bool CTileCollectionGeographicArea::SaveTo(pz::Stream& stream) const

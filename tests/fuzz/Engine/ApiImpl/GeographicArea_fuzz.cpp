@@ -42,6 +42,20 @@ template <class A> void FuzzRoundTrip(A& loaded)
         std::abort();
 }
 
+// Loads one area; what loaded must answer and round-trip. maxItems bounds its list (vertices or
+// ids) by what the record could hold.
+template <class A, class N> void FuzzArea(pz::BinMem& in, const CCoordinates& probe, N itemsOf, size_t maxItems)
+{
+    A a;
+    const bool loaded = a.LoadFrom(in);
+    if (itemsOf(a) > maxItems)
+        std::abort();
+    if (loaded) {
+        FuzzQueries(a, probe);
+        FuzzRoundTrip(a);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,45 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         break;
     }
-    case 1: {
-        CCircleGeographicArea a;
-        if (a.LoadFrom(in)) {
-            FuzzQueries(a, probe);
-            FuzzRoundTrip(a);
-        }
+    case 1:
+        FuzzArea<CCircleGeographicArea>(in, probe, [](const CCircleGeographicArea&) { return size_t(0); }, 0);
         break;
-    }
-    case 2: {
-        CRectangleGeographicArea a;
-        if (a.LoadFrom(in)) {
-            FuzzQueries(a, probe);
-            FuzzRoundTrip(a);
-        }
+    case 2:
+        FuzzArea<CRectangleGeographicArea>(in, probe, [](const CRectangleGeographicArea&) { return size_t(0); }, 0);
         break;
-    }
-    case 3: {
-        CPolygonGeographicArea a;
-        const bool loaded = a.LoadFrom(in);
-        // Eight bytes a vertex: never more room than the record could fill.
-        if (a.GetVertices().size() * 8 > size)
-            std::abort();
-        if (loaded) {
-            FuzzQueries(a, probe);
-            FuzzRoundTrip(a);
-        }
+    case 3:
+        // Eight bytes a vertex.
+        FuzzArea<CPolygonGeographicArea>(in, probe, [](const CPolygonGeographicArea& a) { return a.GetVertices().size(); },
+                                         size / 8);
         break;
-    }
-    default: {
-        CTileCollectionGeographicArea a;
-        const bool loaded = a.LoadFrom(in);
-        if (a.GetTilesList().size() > size)
-            std::abort();
-        if (loaded) {
-            FuzzQueries(a, probe);
-            FuzzRoundTrip(a);
-        }
+    default:
+        FuzzArea<CTileCollectionGeographicArea>(
+            in, probe, [](const CTileCollectionGeographicArea& a) { return a.GetTilesList().size(); }, size);
         break;
-    }
     }
     return 0;
 }

@@ -14,6 +14,8 @@ constexpr double kUnitsPerDegree = 3200000.0;
 // The latitude and longitude of a position that is not set.
 constexpr double kNoPosition = 2147483647.0;
 
+// Rounded half away from zero into 32 bits, held at the limits; NaN gives 0.
+int RoundToInt32(double v);
 // Degrees to engine units, rounded half away from zero and held at the 32-bit limits (the
 // no-position value saturates instead of overflowing).
 int DegreesToUnits(double degrees);
