@@ -3,6 +3,7 @@
 #include <API/Landmark.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/ListImpl.h>
 
 namespace qortest {
 
@@ -18,9 +19,13 @@ public:
     void SetName(const qor::IString& name) override { m_Name.Assign(name); }
     void GetCoordinates(qor::ICoordinates& out) const override { out.Assign(m_Coordinates); }
     void SetCoordinates(const qor::ICoordinates& coordinates) override { m_Coordinates.Assign(coordinates); }
+    const qor::IGeographicArea* GetGeographicArea() const override { return m_pArea; }
+    const qor::IList<qor::IString>& GetExtraInfo() const override { return m_ExtraInfo; }
 
     qorImpl::CString m_Name;
     qorImpl::CCoordinates m_Coordinates;
+    const qor::IGeographicArea* m_pArea = nullptr; // not owned
+    qorImpl::CObjListImpl<qor::IString, qorImpl::CString, qor::String> m_ExtraInfo;
 };
 
 } // namespace qortest
