@@ -9,6 +9,15 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <API/FileSystem.h>
+#include <Engine/ApiImpl/CoordinatesImpl.h>
+#include <Engine/ApiImpl/GeographicAreaImpl.h>
+#include <Engine/ApiImpl/GeographicAreaList.h>
+#include "support/FakeLandmark.h"
+#include <Engine/ApiImpl/ParametersImpl.h>
+#include <Engine/ApiImpl/ChronometerImpl.h>
+#include <API/Image.h>
+#include <Icon/IconImpl.h>
+#include "support/FakeMarker.h"
 
 #include <string>
 #include <vector>
@@ -72,6 +81,37 @@ public:
     {
         return Made(out, new qorImpl::CListImpl<qor::FileSystemFolder, qor::FileSystemFolder>());
     }
+    int Produce(qor::IParameter*& out) override { return Made(out, new qorImpl::CParameter()); }
+    int Produce(qor::IParameter*& out, const qor::IString& key, const qor::IString& value,
+                const qor::IString* name) override
+    {
+        return Made(out, new qorImpl::CParameter(key, value, name));
+    }
+    int Produce(qor::IList<qor::IParameter>*& out) override { return Made(out, new qorImpl::TParameterList()); }
+    int Produce(qor::IChronometer*& out) override { return Made(out, new qorImpl::CChronometer()); }
+    // The default icon: no icon (uid -1).
+    int Produce(qor::IIcon*& out) override { return Made(out, new icon::IconImpl(0xFFFFFFFFu)); }
+    qor::IIconDatabase* IconDatabase() override { return m_pIconDatabase; }
+    int Produce(qor::IMarker*& out) override { return Made(out, new FakeMarker()); }
+    qor::IIconDatabase* m_pIconDatabase = nullptr;
+
+    int Produce(qor::ICoordinates*& out) override { return Made(out, new qorImpl::CCoordinates()); }
+    int Produce(qor::IList<qor::ICoordinates>*& out) override
+    {
+        return Made(out, new qorImpl::CObjListImpl<qor::ICoordinates, qorImpl::CCoordinates, qor::Coordinates>());
+    }
+    int Produce(qor::ICircleGeographicArea*& out) override { return Made(out, new qorImpl::CCircleGeographicArea()); }
+    int Produce(qor::IRectangleGeographicArea*& out) override
+    {
+        return Made(out, new qorImpl::CRectangleGeographicArea());
+    }
+    int Produce(qor::IPolygonGeographicArea*& out) override { return Made(out, new qorImpl::CPolygonGeographicArea()); }
+    int Produce(qor::ITilesCollectionGeographicArea*& out) override
+    {
+        return Made(out, new qorImpl::CTileCollectionGeographicArea());
+    }
+    int Produce(qor::IList<qor::IGeographicArea>*& out) override { return Made(out, new qorImpl::TGeographicAreaList()); }
+    int Produce(qor::ILandmark*& out) override { return Made(out, new FakeLandmark()); }
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

@@ -917,6 +917,34 @@ void FontSeeds()
         }
 }
 
+// ---- Coordinates and geographic areas in their stored records ----
+#include <Engine/ApiImpl/GeographicAreaImpl.h>
+
+void GeographicAreaSeeds()
+{
+    using namespace qorImpl;
+    auto saved = [](char kind, const pz::IStreamSerializable& record) {
+        pz::BinMem mem;
+        if (!record.SaveTo(mem))
+            Fail("geographic area record");
+        return std::string(1, kind) + std::string(reinterpret_cast<const char*>(mem.GetBuffer()), size_t(mem.GetSize()));
+    };
+    Seed("GeographicArea", "coordinates", saved(0, CCoordinates(48.1234567, -11.5, 214.0)));
+    Seed("GeographicArea", "circle", saved(1, CCircleGeographicArea(CCoordinates(48, 11, 0), 300)));
+    Seed("GeographicArea", "rectangle", saved(2, CRectangleGeographicArea(CCoordinates(48, 11, 0), CCoordinates(47, 12, 0))));
+    CPolygonGeographicArea::TVertices ring;
+    ring.push_back(pz::Vec2<double>(11, 47));
+    ring.push_back(pz::Vec2<double>(12, 47.5));
+    ring.push_back(pz::Vec2<double>(11.5, 48));
+    CPolygonGeographicArea polygon;
+    polygon.SetVertices(ring);
+    Seed("GeographicArea", "polygon", saved(3, polygon));
+    CTileCollectionGeographicArea tiles;
+    tiles.SetFromRectangleGeograficArea(CRectangleGeographicArea(CCoordinates(48, 11, 0), CCoordinates(47.9, 11.2, 0)));
+    Seed("GeographicArea", "tiles", saved(4, tiles));
+    Seed("GeographicArea", "huge-count", std::string("\x03\xFF\xFF\xFF\xFF\x0F\x01\x02", 8));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -952,5 +980,6 @@ int main(int argc, char** argv)
     CvgSeeds();
     IconSeeds();
     FontSeeds();
+    GeographicAreaSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

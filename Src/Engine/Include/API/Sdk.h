@@ -9,8 +9,20 @@ class IString;
 template <class T> class IList;
 class IDataBuffer;
 class ITime;
+class IParameter;
+class IChronometer;
+class IIcon;
+class IIconDatabase;
+class IMarker;
 struct FileSystemFile;
 struct FileSystemFolder;
+class ICoordinates;
+class IGeographicArea;
+class ICircleGeographicArea;
+class IRectangleGeographicArea;
+class IPolygonGeographicArea;
+class ITilesCollectionGeographicArea;
+class ILandmark;
 
 // How much the SDK keeps of what it downloads.
 enum EDataSavePolicy : int {
@@ -47,6 +59,30 @@ public:
     virtual int Produce(ITime*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFile>*& out) { return Missing(out); }
     virtual int Produce(IList<FileSystemFolder>*& out) { return Missing(out); }
+
+    // Positions and geographic areas.
+    virtual int Produce(ICoordinates*& out) { return Missing(out); }
+    virtual int Produce(IList<ICoordinates>*& out) { return Missing(out); }
+    virtual int Produce(ICircleGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IRectangleGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IPolygonGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(ITilesCollectionGeographicArea*& out) { return Missing(out); }
+    virtual int Produce(IList<IGeographicArea>*& out) { return Missing(out); }
+    virtual int Produce(ILandmark*& out) { return Missing(out); }
+
+    virtual int Produce(IParameter*& out) { return Missing(out); }
+    // A text parameter; name null: none.
+    virtual int Produce(IParameter*& out, const IString& key, const IString& value, const IString* name)
+    {
+        return (void)key, (void)value, (void)name, Missing(out);
+    }
+    virtual int Produce(IList<IParameter>*& out) { return Missing(out); }
+    virtual int Produce(IChronometer*& out) { return Missing(out); }
+    // The default icon.
+    virtual int Produce(IIcon*& out) { return Missing(out); }
+    // The SDK's icon database; null when it has none.
+    virtual IIconDatabase* IconDatabase() { return nullptr; }
+    virtual int Produce(IMarker*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 namespace pz {
 
@@ -290,6 +291,16 @@ template <class T> T* _CBAppendElement(_CBvector<T>& items)
     items.emplace_back();
     if (items.is_alloc_failed()) {
         items.set_alloc_failed(false);
+        return nullptr;
+    }
+    return &items.back();
+}
+// The standard vector reports a failed growth by exception; it is taken as no element.
+template <class T, class A> T* _CBAppendElement(std::vector<T, A>& items)
+{
+    try {
+        items.emplace_back();
+    } catch (...) {
         return nullptr;
     }
     return &items.back();

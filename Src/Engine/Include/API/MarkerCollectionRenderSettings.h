@@ -1,0 +1,100 @@
+#pragma once
+// How a map view draws a marker collection (images, polyline and polygon colours and widths,
+// labels, grouping of dense points), and the smaller settings of one marker. Plain values: copies
+// share their images as image handles do.
+#include <API/Image.h>
+#include <API/Marker.h>
+#include <API/Rgba.h>
+#include <API/String.h>
+
+#include <functional>
+
+namespace qor {
+
+// Label placement flags.
+enum ELabelingMode : int {
+    LM_None = 0,
+    LM_Item = 1,
+    LM_Group = 2,
+    LM_ItemCenter = 4,
+    LM_GroupCenter = 8,
+    LM_FitImage = 16,
+};
+
+// An image id that stands for no image chosen: the collection puts its default for the kind.
+constexpr int kNoImageId = 2147483647;
+
+struct MarkerRenderSettings {
+    Image image;
+    Rgba polylineInnerColor;
+    Rgba polylineOuterColor;
+    Rgba polygonFillColor;
+    Rgba labelTextColor;
+    double polylineInnerSizeMM = 1.5;
+    double polylineOuterSizeMM = 0.0;
+    double labelTextHeightMM = 2147483647.0;
+    double imageSize = -1.0;
+    int labelingMode = LM_Group | LM_GroupCenter | LM_FitImage;
+};
+
+struct MarkerCollectionRenderSettings {
+    using TLabelTextFunction = std::function<String(const ApiRef<Marker>&)>;
+    using TMarkerRenderSettingsFunction = std::function<const MarkerRenderSettings*(const ApiRef<Marker>&)>;
+
+    MarkerCollectionRenderSettings(const Image& image, int pointsGroupingZoomLevel,
+                                   const Image& lowDensityPointsGroupImage, int lowDensityPointsGroupMaxCount,
+                                   const Image& mediumDensityPointsGroupImage, int mediumDensityPointsGroupMaxCount,
+                                   const Image& highDensityPointsGroupImage)
+        : image(image), pointsGroupingZoomLevel(pointsGroupingZoomLevel),
+          lowDensityPointsGroupImage(lowDensityPointsGroupImage),
+          lowDensityPointsGroupMaxCount(lowDensityPointsGroupMaxCount),
+          mediumDensityPointsGroupImage(mediumDensityPointsGroupImage),
+          mediumDensityPointsGroupMaxCount(mediumDensityPointsGroupMaxCount),
+          highDensityPointsGroupImage(highDensityPointsGroupImage)
+    {
+    }
+    // The single marker's fields; nothing is grouped below zoom level 2147483647.
+    explicit MarkerCollectionRenderSettings(const MarkerRenderSettings& settings)
+        : image(settings.image), polylineInnerColor(settings.polylineInnerColor),
+          polylineOuterColor(settings.polylineOuterColor), polygonFillColor(settings.polygonFillColor),
+          labelTextColor(settings.labelTextColor), polylineInnerSizeMM(settings.polylineInnerSizeMM),
+          polylineOuterSizeMM(settings.polylineOuterSizeMM), labelTextHeightMM(settings.labelTextHeightMM),
+          imageSize(settings.imageSize), labelingMode(settings.labelingMode), pointsGroupingZoomLevel(kNoImageId),
+          lowDensityPointsGroupImage(kNoImageId), lowDensityPointsGroupMaxCount(50),
+          mediumDensityPointsGroupImage(kNoImageId), mediumDensityPointsGroupMaxCount(300),
+          highDensityPointsGroupImage(kNoImageId)
+    {
+    }
+    // Field by field; a moved-from value keeps default images.
+    MarkerCollectionRenderSettings(const MarkerCollectionRenderSettings&) = default;
+    MarkerCollectionRenderSettings(MarkerCollectionRenderSettings&&) = default;
+    MarkerCollectionRenderSettings& operator=(const MarkerCollectionRenderSettings&) = default;
+    MarkerCollectionRenderSettings& operator=(MarkerCollectionRenderSettings&&) = default;
+
+    Image image;
+    Rgba polylineInnerColor;
+    Rgba polylineOuterColor;
+    Rgba polygonFillColor;
+    Rgba labelTextColor;
+    double polylineInnerSizeMM = 1.5;
+    double polylineOuterSizeMM = 0.0;
+    double labelTextHeightMM = 2147483647.0;
+    double imageSize = -1.0;
+    int labelingMode = LM_Group | LM_GroupCenter | LM_FitImage;
+    int pointsGroupingZoomLevel;
+    Image lowDensityPointsGroupImage;
+    int lowDensityPointsGroupMaxCount;
+    Image mediumDensityPointsGroupImage;
+    int mediumDensityPointsGroupMaxCount;
+    Image highDensityPointsGroupImage;
+    Rgba labelGroupTextColor;
+    double labelGroupTextHeightMM = 2147483647.0;
+    TLabelTextFunction labelTextFunction;
+    TMarkerRenderSettingsFunction markerRenderSettingsFunction;
+    bool buildPointsGroupConfig = false;
+    // Stored and copied only.
+    Image auxiliaryImage1;
+    Image auxiliaryImage2;
+};
+
+} // namespace qor

@@ -1,0 +1,56 @@
+#include <Engine/ApiImpl/StructValueLists.h>
+#include <API/Coordinates.h>
+
+namespace qorImpl {
+
+bool CStoreLocationReader::AddTo(pz::StructDecoder& parent, uint32 field, TStoreLocations& out)
+{
+    CStoreLocationReader* self = this;
+    return parent.add_struct_array<TStoreLocations>(
+        field, out, [self](pz::StructDecoder& d, TStoreLocations::iterator it) { return self->Map(d, it); },
+        [self](TStoreLocations::iterator it) { return self->End(it); },
+        [self](TStoreLocations::iterator it, bool& skip) { return self->Begin(it, skip); });
+}
+
+bool CStoreLocationReader::Begin(TStoreLocations::iterator, bool&)
+{
+    m_Latitude = 0.0;
+    m_Longitude = 0.0;
+    m_Name.SetString("");
+    m_Text.SetString("");
+    return true;
+}
+
+bool CStoreLocationReader::Map(pz::StructDecoder& d, TStoreLocations::iterator it)
+{
+    return d.add<int64>(1, it->identifier) && d.add<double>(2, m_Longitude) && d.add<double>(3, m_Latitude) &&
+           d.add<pz::StringA>(4, m_Name) && d.add<int32>(5, it->number) && d.add<pz::StringA>(6, m_Text);
+}
+
+bool CStoreLocationReader::End(TStoreLocations::iterator it)
+{
+    const char* name = m_Name.GetPtr() ? m_Name.GetPtr() : "";
+    const char* text = m_Text.GetPtr() ? m_Text.GetPtr() : "";
+    if (qor::IMarker* marker = it->get()) {
+        const qor::Coordinates point(m_Latitude, m_Longitude, 0.0);
+        if (point.getConst())
+            qor::RecordResult(marker->AddCoordinate(*point, -1, 0));
+        const qor::String named(name);
+        if (named.getConst())
+            qor::RecordResult(marker->SetName(*named));
+    }
+    if (qor::IString* own = it->text.get())
+        qor::RecordResult(own->Assign(text, -1));
+    return true;
+}
+
+} // namespace qorImpl
+
+namespace pz {
+
+// The instances over the API's values.
+template class _CBStructArrayDecoder<qorImpl::TStringVector>;
+template class _CBStructArrayDecoder<qorImpl::TStoreLocations>;
+template class _CBStructDecoder<qor::MarkerRenderSettings>;
+
+} // namespace pz
