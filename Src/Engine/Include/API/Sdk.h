@@ -14,6 +14,7 @@ class IChronometer;
 class IIcon;
 class IIconDatabase;
 class IMarker;
+class ILandmark;
 struct FileSystemFile;
 struct FileSystemFolder;
 class ICoordinates;
@@ -76,6 +77,7 @@ public:
     // The SDK's icon database; null when it has none.
     virtual IIconDatabase* IconDatabase() { return nullptr; }
     virtual int Produce(IMarker*& out) { return Missing(out); }
+    virtual int Produce(ILandmark*& out) { return Missing(out); }
 
 protected:
     template <class P> static int Missing(P*& out)
