@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include <API/Landmark.h>
 #include <API/Marker.h>
 #include <API/Parameter.h>
@@ -31,19 +30,8 @@ public:
 
 std::string Utf8(const String& s) { return s.getConst() ? s->ConvertToString(0, -1) : "<null>"; }
 
-class HandleConveniencesTest : public qortest::PlatformTest {
+class HandleConveniencesTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        PlatformTest::TearDown();
-    }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 };
 
 TEST_F(HandleConveniencesTest, FindExtraInfoTakesTheValueAfterALeadingKey)
@@ -162,8 +150,8 @@ TEST_F(HandleConveniencesTest, MarkerCopiesGoThroughAssign)
     EXPECT_NE(copy.get(), source.get());
     EXPECT_EQ(static_cast<qortest::FakeMarker*>(copy.get())->m_Name, "shop");
 
-    m_Sdk->sdk().m_bFail = true;
-    m_Sdk->sdk().m_Result = -14;
+    Sdk().m_bFail = true;
+    Sdk().m_Result = -14;
     const qor::Marker none(*source.get());
     EXPECT_EQ(none.get(), nullptr) << "a failed produce leaves the handle null";
 }
