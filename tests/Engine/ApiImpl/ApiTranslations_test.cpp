@@ -81,7 +81,7 @@ TEST_F(ApiTranslationsTest, RouteErrorTextsFollowTheCurrentLocalization)
 
     auto registry = std::make_unique<qortest::ScopedRegistry>();
     qortest::FakeLocalization first("first");
-    registry->m_pLocalization = &first;
+    registry->Lend(registry->m_pLocalization, &first);
     EXPECT_EQ(u"first:A8D9A606", Text(GetApiErrorMsg(24)));
     EXPECT_EQ(u"No resources", Text(GetApiErrorMsg(30))); // never translated
     ASSERT_EQ(1u, first.m_Asked.size());
@@ -91,7 +91,7 @@ TEST_F(ApiTranslationsTest, RouteErrorTextsFollowTheCurrentLocalization)
     // A new SDK's localization is used, not the first one kept.
     auto next = std::make_unique<qortest::ScopedRegistry>();
     qortest::FakeLocalization second("second");
-    next->m_pLocalization = &second;
+    next->Lend(next->m_pLocalization, &second);
     EXPECT_EQ(u"second:1CCFF60D", Text(GetApiErrorMsg(33)));
     next.reset();
 }

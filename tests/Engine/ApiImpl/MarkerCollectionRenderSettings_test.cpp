@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include <API/MarkerCollectionRenderSettings.h>
 
 #include <gtest/gtest.h>
@@ -27,21 +26,13 @@ public:
     mutable int m_Asked = 0;
 };
 
-class RenderSettingsTest : public qortest::PlatformTest {
+class RenderSettingsTest : public qortest::FakeSdkTest {
 protected:
     void SetUp() override
     {
-        PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
+        FakeSdkTest::SetUp();
         Sdk().m_pIconDatabase = &m_Icons;
     }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        PlatformTest::TearDown();
-    }
-    qortest::FakeSdk& Sdk() { return m_Sdk->sdk(); }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
     FakeIconDatabase m_Icons;
 };
 

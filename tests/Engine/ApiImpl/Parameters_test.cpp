@@ -1,6 +1,5 @@
 #include "support/AssertionLines.h"
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include "support/VariantTrees.h"
 #include <Engine/ApiImpl/ParametersImpl.h>
 
@@ -28,21 +27,8 @@ std::string Text(const qor::IParameter& p)
     return Utf8(out);
 }
 
-class ParametersTest : public qortest::PlatformTest {
+class ParametersTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    // The default instances go before the platform counts what is left.
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        PlatformTest::TearDown();
-    }
-    qortest::FakeSdk& Sdk() { return m_Sdk->sdk(); }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 };
 
 TEST_F(ParametersTest, ValueConversionsByType)

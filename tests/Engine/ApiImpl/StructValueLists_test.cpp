@@ -1,5 +1,4 @@
-#include "support/FakeSdk.h"
-#include "support/PlatformFixture.h"
+#include "support/FakeSdkFixture.h"
 #include <Engine/ApiImpl/StructValueLists.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -86,19 +85,8 @@ template <class R> pz::DecStat Decode(R& reply, pz::BinMem& wire)
     return dec ? dec->decode_all(wire) : pz::eFailed;
 }
 
-class StructValueListsTest : public qortest::PlatformTest {
+class StructValueListsTest : public qortest::FakeSdkTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_Sdk = std::make_unique<qortest::ScopedFakeSdk>();
-    }
-    void TearDown() override
-    {
-        m_Sdk.reset();
-        PlatformTest::TearDown();
-    }
-    std::unique_ptr<qortest::ScopedFakeSdk> m_Sdk;
 };
 
 TEST_F(StructValueListsTest, EveryStoreLocationGetsOnePoint)

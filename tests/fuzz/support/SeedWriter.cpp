@@ -23,6 +23,7 @@
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/StringFormatterImpl.h>
 #include "QTreeTools/QTreeFuzzInput.h"
+#include <Engine/ApiImpl/TimeImpl.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <cstdio>
@@ -945,6 +946,39 @@ void GeographicAreaSeeds()
     Seed("GeographicArea", "huge-count", std::string("\x03\xFF\xFF\xFF\xFF\x0F\x01\x02", 8));
 }
 
+// ---- API times and store-location replies from the engine's own writers ----
+void ApiValueSeeds()
+{
+    const char* texts[] = {"2024-05-06T07:08:09Z", "2024-01-01T10:00:00+05:00", "1999-12-31T23:59:59.999-0130",
+                           "2024-02-29T10:00:00", "2024-01-01 10:00"};
+    int n = 0;
+    for (const char* t : texts)
+        Seed("ApiTime", "text" + std::to_string(n++), std::string(1, '\0') + t);
+    const int64 samples[] = {0, 1714979289010000LL, -86400000000LL};
+    n = 0;
+    for (int64 us : samples) {
+        pz::BinMem mem;
+        if (!qorImpl::CTime(pz::Time(us)).SaveTo(mem))
+            Fail("CTime::SaveTo");
+        Seed("ApiTime", "record" + std::to_string(n++),
+             std::string(1, '\1') + std::string(reinterpret_cast<const char*>(mem.GetBuffer()), size_t(mem.GetSize())));
+    }
+
+    pz::StructEncoder enc{pz::shared_ptr<pz::Stream>()};
+    pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
+    child.m_parent = &enc;
+    child.m_field = 3;
+    bool ok = enc.begin();
+    for (int i = 0; i < 3; ++i)
+        ok = ok && child.begin() && child.encode<long>(1, 1000 + i) && child.encode<double>(2, 13.4 + i) &&
+             child.encode<double>(3, 52.5 - i) && child.encode<pz::StringA>(4, pz::StringA("Store")) &&
+             child.encode<int>(5, i) && child.encode<pz::StringA>(6, pz::StringA("info")) && child.end();
+    if (!ok || !enc.end() || !enc.commit())
+        Fail("store locations");
+    const pz::BinMem& wire = enc.GetMem();
+    Seed("StoreLocations", "reply", std::string(reinterpret_cast<const char*>(wire.GetBuffer()), size_t(wire.GetSize())));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -981,5 +1015,6 @@ int main(int argc, char** argv)
     IconSeeds();
     FontSeeds();
     GeographicAreaSeeds();
+    ApiValueSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -30,9 +30,24 @@ public:
     // A copy of the landmark's area; when that is empty, the rectangle of its display-box extra
     // info ("xq_display_box_relevant = ", else "xq_display_box = "), or the default rectangle.
     GeographicArea getGeographicArea() const;
-    // The value of the first extra-info item holding key; the empty string when there is none.
+    // The value after key of the first extra-info item that starts with key; the default string
+    // when there is none, or when that item holds nothing after the key.
     String findExtraInfo(const String& key) const;
     using ApiObject<ILandmark, true>::ApiObject;
 };
+
+template <> struct ApiHandle<ILandmark> {
+    using type = Landmark;
+};
+
+// A display box: longitude, latitude, longitude, latitude of two opposite corners in any order,
+// split at spaces; missing numbers count as 0 and numbers after the fourth are ignored.
+struct DisplayBoxCorners {
+    double topLatitude = 0.0;
+    double leftLongitude = 0.0;
+    double bottomLatitude = 0.0;
+    double rightLongitude = 0.0;
+};
+DisplayBoxCorners ParseDisplayBox(const String& text);
 
 } // namespace qor

@@ -37,7 +37,8 @@ struct MarkerRenderSettings {
     int labelingMode = LM_Group | LM_GroupCenter | LM_FitImage;
 };
 
-struct MarkerCollectionRenderSettings {
+// The single marker's ten fields come first, in their own order.
+struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
     using TLabelTextFunction = std::function<String(const ApiRef<Marker>&)>;
     using TMarkerRenderSettingsFunction = std::function<const MarkerRenderSettings*(const ApiRef<Marker>&)>;
 
@@ -45,7 +46,7 @@ struct MarkerCollectionRenderSettings {
                                    const Image& lowDensityPointsGroupImage, int lowDensityPointsGroupMaxCount,
                                    const Image& mediumDensityPointsGroupImage, int mediumDensityPointsGroupMaxCount,
                                    const Image& highDensityPointsGroupImage)
-        : image(image), pointsGroupingZoomLevel(pointsGroupingZoomLevel),
+        : MarkerRenderSettings{image}, pointsGroupingZoomLevel(pointsGroupingZoomLevel),
           lowDensityPointsGroupImage(lowDensityPointsGroupImage),
           lowDensityPointsGroupMaxCount(lowDensityPointsGroupMaxCount),
           mediumDensityPointsGroupImage(mediumDensityPointsGroupImage),
@@ -55,11 +56,7 @@ struct MarkerCollectionRenderSettings {
     }
     // The single marker's fields; nothing is grouped below zoom level 2147483647.
     explicit MarkerCollectionRenderSettings(const MarkerRenderSettings& settings)
-        : image(settings.image), polylineInnerColor(settings.polylineInnerColor),
-          polylineOuterColor(settings.polylineOuterColor), polygonFillColor(settings.polygonFillColor),
-          labelTextColor(settings.labelTextColor), polylineInnerSizeMM(settings.polylineInnerSizeMM),
-          polylineOuterSizeMM(settings.polylineOuterSizeMM), labelTextHeightMM(settings.labelTextHeightMM),
-          imageSize(settings.imageSize), labelingMode(settings.labelingMode), pointsGroupingZoomLevel(kNoImageId),
+        : MarkerRenderSettings(settings), pointsGroupingZoomLevel(kNoImageId),
           lowDensityPointsGroupImage(kNoImageId), lowDensityPointsGroupMaxCount(50),
           mediumDensityPointsGroupImage(kNoImageId), mediumDensityPointsGroupMaxCount(300),
           highDensityPointsGroupImage(kNoImageId)
@@ -71,16 +68,6 @@ struct MarkerCollectionRenderSettings {
     MarkerCollectionRenderSettings& operator=(const MarkerCollectionRenderSettings&) = default;
     MarkerCollectionRenderSettings& operator=(MarkerCollectionRenderSettings&&) = default;
 
-    Image image;
-    Rgba polylineInnerColor;
-    Rgba polylineOuterColor;
-    Rgba polygonFillColor;
-    Rgba labelTextColor;
-    double polylineInnerSizeMM = 1.5;
-    double polylineOuterSizeMM = 0.0;
-    double labelTextHeightMM = 2147483647.0;
-    double imageSize = -1.0;
-    int labelingMode = LM_Group | LM_GroupCenter | LM_FitImage;
     int pointsGroupingZoomLevel;
     Image lowDensityPointsGroupImage;
     int lowDensityPointsGroupMaxCount;

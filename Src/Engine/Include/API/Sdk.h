@@ -14,6 +14,7 @@ class IChronometer;
 class IIcon;
 class IIconDatabase;
 class IMarker;
+class ILandmark;
 struct FileSystemFile;
 struct FileSystemFolder;
 class ICoordinates;

@@ -18,28 +18,6 @@ Landmark::Landmark(const String& name, const Coordinates& coordinates)
             own->SetCoordinates(*position);
 }
 
-String Landmark::findExtraInfo(const String& key) const
-{
-    const IString* k = key.getConst();
-    if (!m_ptr || !k)
-        return String();
-    const IList<IString>& items = m_ptr->GetExtraInfo();
-    const std::string wanted = k->ConvertToString(0, -1);
-    for (int i = 0, n = items.GetCount(); i < n; ++i) {
-        const IString* item = items.GetItem(i);
-        if (!item)
-            continue;
-        const std::string text = item->ConvertToString(0, -1);
-        if (text.find(wanted) == std::string::npos)
-            continue;
-        // Items are written as the key followed by the value.
-        if (text.size() <= wanted.size())
-            return String();
-        return String(text.c_str() + wanted.size());
-    }
-    return String();
-}
-
 GeographicArea Landmark::getGeographicArea() const
 {
     if (m_ptr)
@@ -52,18 +30,9 @@ GeographicArea Landmark::getGeographicArea() const
     RectangleGeographicArea rect;
     if (!box.getConst() || box->GetLength() == 0)
         return std::move(rect);
-    // Longitude, latitude, longitude, latitude of two opposite corners, split at single spaces.
-    double v[4] = {0, 0, 0, 0};
-    const std::string text = box->ConvertToString(0, -1);
-    size_t at = 0;
-    for (int k = 0; k < 4 && at < text.size();) {
-        const size_t end = std::min(text.find(' ', at), text.size());
-        if (end > at)
-            v[k++] = String(text.substr(at, end - at).c_str())->ConvertToFloat(0, -1);
-        at = end + 1;
-    }
+    const DisplayBoxCorners corners = ParseDisplayBox(box);
     if (IRectangleGeographicArea* r = rect.get())
-        r->Set(std::min(v[1], v[3]), std::max(v[1], v[3]), std::min(v[0], v[2]), std::max(v[0], v[2]));
+        r->Set(corners.bottomLatitude, corners.topLatitude, corners.leftLongitude, corners.rightLongitude);
     return std::move(rect);
 }
 

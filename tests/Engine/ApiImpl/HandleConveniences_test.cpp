@@ -1,0 +1,157 @@
+#include "support/FakeLandmark.h"
+#include "support/FakeSdkFixture.h"
+#include <API/Landmark.h>
+#include <API/Marker.h>
+#include <API/Parameter.h>
+#include <API/Time.h>
+#include <API/DataBuffer.h>
+#include <API/Image.h>
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qor::String;
+
+class FakeLandmark : public qortest::FakeLandmark {
+public:
+    explicit FakeLandmark(std::vector<std::u16string> items)
+    {
+        for (const std::u16string& s : items)
+            m_ExtraInfo.AppendItem(qorImpl::CString(s.c_str(), -1));
+    }
+};
+
+std::string Utf8(const String& s) { return s.getConst() ? s->ConvertToString(0, -1) : "<null>"; }
+
+class HandleConveniencesTest : public qortest::FakeSdkTest {
+protected:
+};
+
+TEST_F(HandleConveniencesTest, FindExtraInfoTakesTheValueAfterALeadingKey)
+{
+    struct Case {
+        std::vector<std::u16string> items;
+        const char16_t* key;
+        const char* expected; // "" for the default string
+    };
+    const Case cases[] = {
+        {{u"b = 1", u"a = 2"}, u"a = ", "2"},
+        {{u"a = ", u"a = 3"}, u"a = ", ""},      // an item equal to the key ends the search
+        {{u"ba = 1", u"a = 4"}, u"a = ", "4"},   // the key must open the item
+        {{u"ba = 1"}, u"a = ", ""},
+        {{u"x = 1"}, u"a = ", ""},
+        {{}, u"a = ", ""},
+        {{u"a = 5 a = 6"}, u"a = ", "5 a = 6"},
+    };
+    for (const Case& c : cases) {
+        const qor::Landmark landmark(new FakeLandmark(c.items), qor::AdoptTag{});
+        const String got = landmark.findExtraInfo(String(c.key));
+        EXPECT_EQ(Utf8(got), c.expected) << Utf8(String(c.key)) << " among " << c.items.size();
+        if (!*c.expected)
+            EXPECT_TRUE(got.isDefault());
+    }
+}
+
+TEST_F(HandleConveniencesTest, DisplayBoxCornersInAnyOrder)
+{
+    struct Case {
+        const char16_t* text;
+        double top, left, bottom, right;
+    };
+    const Case cases[] = {
+        {u"10 50 12 48", 50, 10, 48, 12},
+        {u"12  48 10 50", 50, 10, 48, 12},
+        {u"10 50", 50, 0, 0, 10},
+        {u"-1.5 -2.25 3 4 99 99", 4, -1.5, -2.25, 3},
+        {u"", 0, 0, 0, 0},
+        {u"   ", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const qor::DisplayBoxCorners box = qor::ParseDisplayBox(String(c.text));
+        SCOPED_TRACE(Utf8(String(c.text)));
+        EXPECT_EQ(box.topLatitude, c.top);
+        EXPECT_EQ(box.leftLongitude, c.left);
+        EXPECT_EQ(box.bottomLatitude, c.bottom);
+        EXPECT_EQ(box.rightLongitude, c.right);
+    }
+}
+
+// A service the SDK keeps: handles never free it.
+class FakeService : public qor::ISdkOwner {
+public:
+    virtual ~FakeService() = default;
+};
+
+// Every handle kind's end: shared objects lose the handle's reference, exclusive objects go by
+// their own Release, services stay.
+TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    auto shared = [](auto make) {
+        return [make] {
+            auto* object = make();
+            ASSERT_NE(object, nullptr);
+            object->AddRef();
+            {
+                using H = typename std::remove_pointer<decltype(object)>::type;
+                using Handle = typename qor::ApiHandle<H>::type;
+                Handle handle(object, qor::AdoptTag{});
+            }
+            EXPECT_EQ(object->GetRefCount(), 1) << "the handle released its reference";
+            object->Release();
+        };
+    };
+    const Case cases[] = {
+        {"String", shared([] { return static_cast<qor::IString*>(new qorImpl::CString()); })},
+        {"Parameter", shared([] { return static_cast<qor::IParameter*>(new qorImpl::CParameter()); })},
+        {"Image", shared([] { return static_cast<qor::IIcon*>(new icon::IconImpl(3)); })},
+        {"Landmark", shared([] { return static_cast<qor::ILandmark*>(new FakeLandmark({})); })},
+        {"Marker",
+         [] {
+             const int live = qortest::FakeMarker::Live();
+             { qor::Marker marker; EXPECT_EQ(qortest::FakeMarker::Live(), live + 1); }
+             EXPECT_EQ(qortest::FakeMarker::Live(), live) << "freed by its own Release";
+         }},
+        {"service",
+         [] {
+             FakeService service;
+             { qor::ApiObject<FakeService, false> handle(&service, qor::AdoptTag{}); }
+             // Reaching here without a free of the stack object is the check.
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+    }
+    // Time and data buffer handles are plain shared handles too.
+    qor::Time time;
+    qor::DataBuffer buffer;
+    EXPECT_NE(time.getConst(), nullptr);
+    EXPECT_NE(buffer.getConst(), nullptr);
+}
+
+TEST_F(HandleConveniencesTest, MarkerCopiesGoThroughAssign)
+{
+    qor::Marker source;
+    ASSERT_NE(source.get(), nullptr);
+    source->SetName(*String("shop"));
+    const qor::Marker copy(*source.get());
+    ASSERT_NE(copy.get(), nullptr);
+    EXPECT_NE(copy.get(), source.get());
+    EXPECT_EQ(static_cast<qortest::FakeMarker*>(copy.get())->m_Name, "shop");
+
+    Sdk().m_bFail = true;
+    Sdk().m_Result = -14;
+    const qor::Marker none(*source.get());
+    EXPECT_EQ(none.get(), nullptr) << "a failed produce leaves the handle null";
+}
+
+} // namespace
