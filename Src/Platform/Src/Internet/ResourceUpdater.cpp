@@ -125,8 +125,16 @@ bool ResourceUpdater::Init(const wchar* relativeFolder, const vector<StringW>& f
         return false;
     StringW relative(relativeFolder);
     Files::ConvertGenericToHostPath(relative);
-    m_DownloadFolder = base;
-    Files::MakePath(m_DownloadFolder, relative.GetString());
+    StringW folder(base);
+    Files::MakePath(folder, relative.GetString());
+    // A path built short of memory would name the data root itself, which the updater empties
+    // into place and deletes: the folder is used only when it was built whole.
+    m_DownloadFolder = folder;
+    if (relative.IsEmpty() || folder.GetLength() <= base.GetLength() ||
+        m_DownloadFolder.Compare(folder.GetString()) != 0) {
+        m_DownloadFolder.Empty();
+        return false;
+    }
     m_Folders.clear();
     m_Updated.clear();
     for (const StringW& f : folders)
