@@ -45,8 +45,19 @@ namespace icon {
 class Service;
 }
 
+class CWorldMapDB;
+class CCountryDataResource;
+namespace mapcustomization {
+class CMapSchemeResource;
+}
+namespace qorImpl {
+class CLandmarkStoreMgr;
+class CSearchService;
+} // namespace qorImpl
+
 namespace sdk_internal {
 
+class CCrashHandler;
 class CResourceUpdater;
 class TDataAcq;
 
@@ -106,6 +117,29 @@ public:
     qorImpl::CMapView* m_pPrimaryMapView = nullptr;
     // Made on first request; freed with the collection.
     std::unique_ptr<qor::IRenderingUtils> m_pRenderingUtils;
+
+    // What the start-up adds; the SDK object frees the services it made at shut-down.
+    // Which data root must be writable; 3 until Startup stores the one given.
+    int m_DataSavePolicy = 3;
+    // The host's last notices: foreground 1 / background 0, and the memory card's state.
+    int m_ForegroundState = 1;
+    int m_MmcState = 0;
+    // With it each tick renders pending screens and updates the improved position.
+    bool m_bAutoUpdate = true;
+    // Called after a crash record was written; read by the crash handler on the crashing thread.
+    void (*m_pCrashCallback)(bool success) = nullptr;
+    CCrashHandler* m_pCrashHandler = nullptr;
+    // The speech-recognition localization beside the two above.
+    qor::ILocalizationManager* m_pSTTLocalization = nullptr;
+    // The statistics of the statistics service itself (service group 16).
+    qorImpl::TOffboardDataTransferStatistics* m_pStatsServiceStatistics = nullptr;
+    pz::shared_ptr<CWorldMapDB> m_pWorldMap;
+    qorImpl::CLandmarkStoreMgr* m_pLandmarkStoreMgr = nullptr;
+    qorImpl::CSearchService* m_pSearchService = nullptr;
+    // Made by the lazy loaders at the first request; empty until a load succeeded.
+    pz::shared_ptr<mapcustomization::CMapSchemeResource> m_MapScheme;
+    pz::shared_ptr<CCountryDataResource> m_CountryData;
+    pz::ThreadSync m_CountryDataLock;
 };
 
 } // namespace sdk_internal

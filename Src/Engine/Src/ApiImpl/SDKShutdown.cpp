@@ -1,0 +1,257 @@
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/DebugImpl.h>
+#include <Engine/ApiImpl/GenericCategoriesMapping.h>
+#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LocalizationImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/OverlayServiceImpl.h>
+#include <Engine/ApiImpl/PermissionsHelperImpl.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/SDKHooks.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
+#include <Engine/Navigation/GPSLogGenerator.h>
+#include <Engine/Navigation/RouteSys.h>
+#include <Engine/SDK/CrashHandler.h>
+#include <Engine/SDK/DataProviderCustomization.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/Prompt.h>
+#include <Engine/SDK/SDKInternal.h>
+#include <Engine/SDK/SDKObject.h>
+#include <Engine/SDK/SDKResources.h>
+#include <Engine/Searching/SearchService.h>
+#include <EventSource/ExecutionControllerHolder.h>
+#include <DBTools/CountryData.h>
+#include <Icon/IconService.h>
+#include <Platform/Alloc/BlockAlloc.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngine.h>
+#include <Platform/Threads/ThreadsPool.h>
+#include <Platform/Utils/Platform.h>
+#include <Sphere/MapSchemeResource.h>
+
+#include <pthread.h>
+
+namespace qorImpl {
+
+namespace sdk_shutdown_detail {
+
+// For what the start-up took from the platform memory manager.
+template <class T> void PlatformDelete(T*& p)
+{
+    if (!p)
+        return;
+    T* object = p;
+    p = nullptr;
+    object->~T();
+    pz::HeapFree(object);
+}
+
+// For what the accessors made with new.
+template <class T> void Delete(T*& p)
+{
+    T* object = p;
+    p = nullptr;
+    delete object;
+}
+
+template <class T> void PlatformDeleteAs(qor::ILocalizationManager*& p)
+{
+    T* object = static_cast<T*>(p);
+    p = nullptr;
+    PlatformDelete(object);
+}
+
+sdk_internal::CExternalFunctions* Hooks()
+{
+    return static_cast<sdk_internal::CExternalFunctions*>(pz::Platform::GetExtFunct());
+}
+
+} // namespace sdk_shutdown_detail
+
+CSdk::~CSdk()
+{
+    Shutdown();
+    // After the services: a clean-up only resets static data.
+    for (TCleanup cleanup : m_Cleanups)
+        if (cleanup)
+            cleanup();
+    m_Cleanups.clear();
+}
+
+void CSdk::Shutdown()
+{
+    using namespace sdk_shutdown_detail;
+    pz::Platform::StopMainTimer();
+    sdk_internal::TCollection* r = m_pRegistry;
+    if (!r)
+        return;
+    // No request or worker may still run when the services their work refers to go.
+    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+        pool->Cancel(0, true, 0, true, true);
+    if (pz::ThreadsPool* workers = pz::ThreadsPool::Instance())
+        workers->Release();
+
+    PlatformDelete(r->m_pIconService);
+    Delete(r->m_pGenericCategories);
+    Delete(r->m_pContentStore);
+    PlatformDelete(r->m_pResourceUpdater);
+    Delete(r->m_pDebug);
+    Delete(r->m_pSearchService);
+    IAtomicSearchObj::ReleaseStaticData();
+    PlatformDelete(r->m_pNavigationService);
+    GPSLogGenerator::Stop();
+    PlatformDelete(r->m_pPositionService);
+    PlatformDelete(r->m_pLandmarkStoreMgr);
+    PlatformDelete(r->m_pOverlayService);
+    esm::ExecutionControllerHolder::Stop();
+    PlatformDelete(r->m_pTraffic);
+    r->m_pWorldMap.reset();
+
+    // What the registry's destructor does not own: the rest of what the start-up made.
+    PlatformDelete(r->m_pAudioPrompt);
+    PlatformDelete(r->m_pSettings);
+    PlatformDelete(r->m_pStatsServiceStatistics);
+    if (r->m_pDataAcq) {
+        r->m_pDataAcq->m_pAcquisition.reset();
+        PlatformDelete(r->m_pDataAcq);
+    }
+    PlatformDeleteAs<CLocalization>(r->m_pLocalization);
+    PlatformDeleteAs<CLocalization>(r->m_pTTSLocalization);
+    PlatformDeleteAs<CLocalization>(r->m_pSTTLocalization);
+    PlatformDelete(r->m_pCrashHandler);
+    r->m_pCrashCallback = nullptr;
+
+    if (sdk_internal::TCollection::Get() == r)
+        sdk_internal::TCollection::Set(nullptr);
+    m_pRegistry = nullptr;
+    r->~TCollection();
+    pz::HeapFree(r);
+}
+
+namespace sdk_shutdown_detail {
+int Made(qor::IString*& out, qor::IString* made)
+{
+    out = made;
+    return made ? 0 : -14;
+}
+} // namespace sdk_shutdown_detail
+
+int CSdk::Produce(qor::IString*& out) { return sdk_shutdown_detail::Made(out, new CString()); }
+int CSdk::Produce(qor::IString*& out, const char* text, int length)
+{
+    return sdk_shutdown_detail::Made(out, new CString(text, length));
+}
+int CSdk::Produce(qor::IString*& out, const char16_t* text, int length)
+{
+    return sdk_shutdown_detail::Made(out, new CString(text, length));
+}
+int CSdk::Produce(qor::IString*& out, const char32_t* text, int length)
+{
+    return sdk_shutdown_detail::Made(out, new CString(text, length));
+}
+
+void CSdk::Release(qor::IShared* object)
+{
+    if (object)
+        delete object;
+}
+
+void CSdk::RegisterAPICleanup(TCleanup cleanup)
+{
+    const size_t before = m_Cleanups.size();
+    m_Cleanups.push_back(cleanup);
+    if (m_Cleanups.size() == before && before == 0)
+        m_bCleanupsFailed = true;
+}
+
+const char* CSdk::GetErrDetailsA(int code, bool speech) { return SDK::GetErrDetailsA(code, speech); }
+
+void CSdk::Release()
+{
+    if (!qor::SDKPtr)
+        return;
+    PermissionsHelperImpl::ReleaseInstance();
+    qor::ISdk* self = qor::SDKPtr;
+    delete static_cast<CSdk*>(self);
+    qor::SDKPtr = nullptr;
+    SDK::ReleaseCore();
+}
+
+void CSdk::NotifyBackgroundEvent(qor::EBackgroundEvent event)
+{
+    sdk_internal::TCollection* r = m_pRegistry;
+    if (!r || r->m_ForegroundState == static_cast<int>(event))
+        return;
+    r->m_ForegroundState = static_cast<int>(event);
+    if (event == qor::BE_Foreground) {
+        pz::HttpEngine::ResumeBackgroundTasks();
+        if (COnlineServicesController* online = SDK::GetOnlineServices())
+            online->Refresh(0);
+    } else {
+        if (r->m_pResourceUpdater)
+            r->m_pResourceUpdater->ResetLastCheck();
+        TOffboardDataTransferStatistics::FlushStats(true);
+    }
+}
+
+void CSdk::NotifyMemoryCardEvent(qor::EMmcEvent event)
+{
+    sdk_internal::TCollection* r = m_pRegistry;
+    if (!r || r->m_MmcState == static_cast<int>(event))
+        return;
+    r->m_MmcState = static_cast<int>(event);
+    if (event == qor::MMC_Removed)
+        pz::Platform::SuspendActiveFiles();
+}
+
+void SDK::ReleaseCore()
+{
+    sdk_internal::CDataProviderCustomization::Release();
+    mapcustomization::CMapSchemeResource::RemoveCreateCallback();
+    CCountryDataResource::RemoveCreateCallback();
+    CRouteSys::ReleaseStaticData();
+    // Also releases the host hooks, which tell the host's timer to forget the listener.
+    pz::Platform::Uninitialize(false);
+}
+
+void SDK::TickTimer()
+{
+    if (sdk_internal::CExternalFunctions* hooks = sdk_shutdown_detail::Hooks())
+        hooks->onTimer();
+    else
+        OnAPITimerEvent();
+}
+
+bool SDK::CanTickTimer()
+{
+    sdk_internal::CExternalFunctions* hooks = sdk_shutdown_detail::Hooks();
+    pz::MultiTimer* timer = hooks ? hooks->GetRegisteredMainTimer() : nullptr;
+    return !timer || !timer->IsTicking();
+}
+
+void SDK::OnAPITimerEvent()
+{
+    sdk_internal::TCollection* r = sdk_internal::TCollection::Get();
+    if (!qor::SDKPtr || !r)
+        return;
+    if (r->m_bAutoUpdate) {
+        if (r->m_ForegroundState != 0)
+            CScreen::RenderPendingScreens();
+        if (r->m_pPositionService)
+            r->m_pPositionService->UpdateImprovedPosition();
+    }
+    if (pz::BlockAllocMgr* blocks = pz::Platform::GetBlockAllocMgr())
+        blocks->TruncateEx(0.3, 0);
+    TOffboardDataTransferStatistics::FlushStats(false);
+    pz::MemMgr::Instance()->TrackAllocations(true);
+}
+
+} // namespace qorImpl
