@@ -3,7 +3,12 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
+
+#include <pthread.h>
+#include <thread>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -248,6 +253,66 @@ TEST_F(SdkStartupTest, ReleaseRunsTheCleanUpsOnceInOrderAfterTheServices)
     EXPECT_EQ(seen[1], "second");
     EXPECT_EQ(seen[198], "first");
     EXPECT_EQ(seen[199], "second");
+}
+
+TEST_F(SdkStartupTest, ATickInsideATickFiresNoTimerAndTheTickerIsTheApiThread)
+{
+    qortest::RecordingHostTimer host;
+    m_Args.timer = &host;
+    ASSERT_EQ(m_Args.Create().second, 0);
+    ASSERT_NE(host.m_pListener, nullptr);
+    pz::MultiTimer* timer = pz::Platform::GetMainTimer(false);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(qorImpl::SDK::CanTickTimer());
+
+    int inner = 0, later = 0;
+    bool couldTick = true;
+    pz::procedure<void> first([&] {
+        couldTick = qorImpl::SDK::CanTickTimer();
+        qorImpl::SDK::TickTimer();
+        inner = later;
+    });
+    pz::procedure<void> second([&] { ++later; });
+    ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(first, &inner), timer, __FILE__, __LINE__));
+    ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(second, &later), timer, __FILE__, __LINE__));
+
+    // The host ticks from its own thread: that thread becomes the API thread.
+    uint64 ticker = 0;
+    std::thread hostThread([&] {
+        ticker = static_cast<uint64>(pthread_self());
+        host.m_pListener->onTimer();
+    });
+    hostThread.join();
+    EXPECT_FALSE(couldTick);
+    EXPECT_EQ(inner, 0) << "the nested tick ran a timer";
+    EXPECT_EQ(later, 1);
+    const bool registered = !host.m_Starts.empty();
+    EXPECT_EQ(pz::Platform::GetPlatformData()->m_MainThreadId == ticker, registered);
+    EXPECT_TRUE(qorImpl::SDK::CanTickTimer());
+    // Before the host goes: the release tells it to forget the listener.
+    ReleaseSdk();
+    EXPECT_EQ(host.m_pListener, nullptr);
+}
+
+TEST_F(SdkStartupTest, HostNoticesActOncePerChange)
+{
+    ASSERT_EQ(m_Args.Create().second, 0);
+    auto* sdk = static_cast<qorImpl::CSdk*>(qor::SDKPtr);
+    sdk_internal::TCollection* r = sdk->GetRegistry();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_ForegroundState, 1);
+    EXPECT_EQ(r->m_DataSavePolicy, qor::DSP_MemoryCard);
+    sdk->NotifyBackgroundEvent(qor::BE_Background);
+    sdk->NotifyBackgroundEvent(qor::BE_Background);
+    EXPECT_EQ(r->m_ForegroundState, 0);
+    qorImpl::SDK::TickTimer();
+    sdk->NotifyBackgroundEvent(qor::BE_Foreground);
+    EXPECT_EQ(r->m_ForegroundState, 1);
+    sdk->NotifyMemoryCardEvent(qor::MMC_Removed);
+    EXPECT_EQ(r->m_MmcState, 1);
+    sdk->Release(static_cast<qor::IShared*>(nullptr));
+    sdk->Release();
+    EXPECT_EQ(qor::SDKPtr, nullptr);
 }
 
 } // namespace
