@@ -471,3 +471,25 @@ TEST_F(Updater, DISABLED_DestructorWaitsForTheCollectionAndTheRequest)
 }
 
 } // namespace
+
+// A download folder that could not be built whole named the data root itself, whose files the
+// updater then applied into place and whose folder it deleted.
+TEST_F(Updater, AnInitShortOfMemoryNeverTakesTheDataRoot)
+{
+    Make("res/Data/Res/keep.txt", "kept");
+    pz::vector<pz::StringW> folders;
+    folders.push_back(pz::StringW(u"Data\\Res"));
+    for (uint64 k = 1; k <= 40; ++k) {
+        m_pUpdater.reset(new ResourceUpdater(&m_Listener));
+        bool ok;
+        {
+            pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(k);
+            plan.count = 2; // the memory manager retries once while host hooks are installed
+            qortest::ScopedHeapFaults faults(plan);
+            ok = m_pUpdater->Init(u"Data\\Temporary\\ResDownload", folders);
+        }
+        m_pUpdater->ApplyUpdates();
+        m_pUpdater.reset();
+        ASSERT_EQ(ReadText(P("res/Data/Res/keep.txt")), "kept") << "after refusing allocation " << k << " ok " << ok;
+    }
+}
