@@ -76,12 +76,15 @@ int main()
         status = 1;
     } else {
         int shots = 0;
-        pz::procedure<void> shot([&shots] { ++shots; });
-        for (int i = 0; i < 3; ++i) {
-            pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(shot, &shots),
-                                      pz::Platform::GetMainTimer(false), __FILE__, __LINE__);
-            if (host.m_pListener)
-                host.m_pListener->onTimer();
+        {
+            // On the platform's heap: freed before the SDK takes the platform down.
+            pz::procedure<void> shot([&shots] { ++shots; });
+            for (int i = 0; i < 3; ++i) {
+                pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(shot, &shots),
+                                          pz::Platform::GetMainTimer(false), __FILE__, __LINE__);
+                if (host.m_pListener)
+                    host.m_pListener->onTimer();
+            }
         }
         std::printf("three host ticks ran %d posted shots\n", shots);
         static_cast<qorImpl::CSdk*>(qor::SDKPtr)->Release();

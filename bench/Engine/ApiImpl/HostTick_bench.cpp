@@ -45,13 +45,16 @@ void TickOurs(benchmark::State& state)
         main->RegisterTimer(timers.back().get(), 3600000);
     }
     int fired = 0;
-    pz::procedure<void> shot([&fired] { ++fired; });
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int i = 0; i < kShots; ++i)
-            pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(shot, &fired), main, __FILE__, __LINE__);
-        state.ResumeTiming();
-        host.m_pListener->onTimer();
+    {
+        // On the platform's heap: freed before the SDK takes the platform down.
+        pz::procedure<void> shot([&fired] { ++fired; });
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (int i = 0; i < kShots; ++i)
+                pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(shot, &fired), main, __FILE__, __LINE__);
+            state.ResumeTiming();
+            host.m_pListener->onTimer();
+        }
     }
     for (auto& t : timers)
         main->UnregisterTimer(t.get());

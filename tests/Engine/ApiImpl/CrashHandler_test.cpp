@@ -36,7 +36,12 @@ TEST(CrashHandler, TheRecordIsWrittenTheCallbackToldAndTheSignalPassedOn)
         int signal;
         void (*crash)();
     } cases[] = {
+#if defined(__SANITIZE_ADDRESS__)
+        // The undefined-behaviour checker would stop at a null store before the fault.
+        {SIGSEGV, [] { raise(SIGSEGV); }},
+#else
         {SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; }},
+#endif
         {SIGABRT, [] { std::abort(); }},
         {SIGFPE, [] { raise(SIGFPE); }},
     };
@@ -65,8 +70,9 @@ TEST(CrashHandler, TheRecordIsWrittenTheCallbackToldAndTheSignalPassedOn)
         close(fds[0]);
         EXPECT_EQ(flag, '1') << c.signal;
 #if defined(__SANITIZE_ADDRESS__)
-        const bool sanitizerTookIt = c.signal == SIGSEGV && WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
-                                     WEXITSTATUS(status) < 90;
+        // The sanitizer's own handler, found at install, reports the fault and exits.
+        const bool sanitizerTookIt = (c.signal == SIGSEGV || c.signal == SIGFPE) && WIFEXITED(status) &&
+                                     WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 90;
 #else
         const bool sanitizerTookIt = false;
 #endif

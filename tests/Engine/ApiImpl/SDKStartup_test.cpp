@@ -267,6 +267,9 @@ TEST_F(SdkStartupTest, ATickInsideATickFiresNoTimerAndTheTickerIsTheApiThread)
 
     int inner = 0, later = 0;
     bool couldTick = true;
+    uint64 ticker = 0;
+    // The shots' procedures live on the platform's heap: gone before the platform is.
+    {
     pz::procedure<void> first([&] {
         couldTick = qorImpl::SDK::CanTickTimer();
         qorImpl::SDK::TickTimer();
@@ -277,12 +280,12 @@ TEST_F(SdkStartupTest, ATickInsideATickFiresNoTimerAndTheTickerIsTheApiThread)
     ASSERT_TRUE(pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(second, &later), timer, __FILE__, __LINE__));
 
     // The host ticks from its own thread: that thread becomes the API thread.
-    uint64 ticker = 0;
     std::thread hostThread([&] {
         ticker = static_cast<uint64>(pthread_self());
         host.m_pListener->onTimer();
     });
     hostThread.join();
+    }
     EXPECT_FALSE(couldTick);
     EXPECT_EQ(inner, 0) << "the nested tick ran a timer";
     EXPECT_EQ(later, 1);
