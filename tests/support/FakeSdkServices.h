@@ -7,10 +7,12 @@
 #include <API/String.h>
 #include <Engine/ApiImpl/DebugImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Engine/SDK/SDKInternal.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,10 +20,34 @@
 
 namespace qortest {
 
+class FakeOnlineServices;
+
+// A registry installed for the test's scope. Lend puts a service the test keeps into a member
+// and takes it out again before the registry frees its members; lending null takes it out now.
 class ScopedRegistry : public sdk_internal::TCollection {
 public:
     ScopedRegistry() { Set(this); }
-    ~ScopedRegistry() { Set(nullptr); }
+    ~ScopedRegistry()
+    {
+        for (auto& giveBack : m_GiveBack)
+            giveBack();
+        Set(nullptr);
+    }
+    template <class M, class T> void Lend(M& member, T* object)
+    {
+        M* held = &member;
+        if (m_Lent.count(held))
+            member.release();
+        member.reset(object);
+        if (m_Lent.insert(held).second)
+            m_GiveBack.push_back([held]() { held->release(); });
+    }
+    // SDK settings whose online services controller is a fake, or none with false.
+    FakeOnlineServices* UseOnlineServices(bool on = true);
+
+private:
+    std::vector<std::function<void()>> m_GiveBack;
+    std::set<const void*> m_Lent;
 };
 
 class FakeOnlineServices : public COnlineServicesController {
@@ -59,6 +85,19 @@ public:
     std::map<int, std::string> m_Urls;
     bool m_bConnected = false;
 };
+
+inline FakeOnlineServices* ScopedRegistry::UseOnlineServices(bool on)
+{
+    m_pSettings.reset();
+    if (!on)
+        return nullptr;
+    IOnlineServicesController::SetCreateCallback([](IOnlineServicesController::IOnlineServiceRestrictionStateListener&) {
+        return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<FakeOnlineServices>());
+    });
+    m_pSettings.reset(new qorImpl::CSdkSettings());
+    IOnlineServicesController::RemoveCreateCallback();
+    return static_cast<FakeOnlineServices*>(m_pSettings->GetOnlineServices());
+}
 
 class FakeImprovedPosition : public esm::newdp::ImprovedPosition {
 public:

@@ -262,19 +262,19 @@ protected:
         m_pUi.reset(new TableLocalization());
         m_pSpeech.reset(new TableLocalization());
         m_pRegistry.reset(new ScopedRegistry());
-        m_pRegistry->m_pLocalization = m_pUi.get();
-        m_pRegistry->m_pTTSLocalization = m_pSpeech.get();
+        m_pRegistry->Lend(m_pRegistry->m_pLocalization, m_pUi.get());
+        m_pRegistry->Lend(m_pRegistry->m_pTTSLocalization, m_pSpeech.get());
         m_pContentStore = new RecordingContentStore(&m_Journal);
-        m_pRegistry->m_pContentStore = m_pContentStore;
+        m_pRegistry->m_pContentStore.reset(m_pContentStore);
         m_pTraffic = new RecordingTraffic(&m_Journal);
-        m_pRegistry->m_pTraffic = m_pTraffic;
-        m_pRegistry->m_pOverlayService = new RecordingOverlays(&m_Journal);
-        m_pRegistry->m_pNavigationService = new RecordingNavigation(&m_Journal);
-        m_pRegistry->m_pGenericCategories = new RecordingCategories(&m_Journal);
-        m_pRegistry->m_pWeather = new RecordingWeather(&m_Journal);
+        m_pRegistry->m_pTraffic.reset(m_pTraffic);
+        m_pRegistry->m_pOverlayService.reset(new RecordingOverlays(&m_Journal));
+        m_pRegistry->m_pNavigationService.reset(new RecordingNavigation(&m_Journal));
+        m_pRegistry->m_pGenericCategories.reset(new RecordingCategories(&m_Journal));
+        m_pRegistry->m_pWeather.reset(new RecordingWeather(&m_Journal));
         m_pPrompt = new RecordingPrompt(&m_Journal);
-        m_pRegistry->m_pAudioPrompt = m_pPrompt;
-        m_pRegistry->m_pOnlineDataStorage = new RecordingStorage(&m_Journal);
+        m_pRegistry->m_pAudioPrompt.reset(m_pPrompt);
+        m_pRegistry->m_pOnlineDataStorage.reset(new RecordingStorage(&m_Journal));
         m_pTrafficParams.reset(new RecordingTrafficParams(&m_Journal));
         m_pMapView.reset(new RecordingMapView(&m_Journal));
         Journal* journal = &m_Journal;
@@ -284,13 +284,13 @@ protected:
         CCountryDataResource::SetCreateCallback(
             [journal]() { return pz::shared_ptr<CCountryDataResource>(pz::make_shared<RecordingCountries>(journal)); });
         m_pSettings.reset(new qorImpl::CSdkSettings());
-        m_pRegistry->m_pSettings = m_pSettings.get();
+        m_pRegistry->Lend(m_pRegistry->m_pSettings, m_pSettings.get());
     }
     void TearDown() override
     {
         mapcustomization::CMapSchemeResource::RemoveCreateCallback();
         CCountryDataResource::RemoveCreateCallback();
-        m_pRegistry->m_pSettings = nullptr;
+        m_pRegistry->Lend(m_pRegistry->m_pSettings, static_cast<qorImpl::CSdkSettings*>(nullptr));
         m_pSettings.reset();
         m_pMapView.reset();
         m_pTrafficParams.reset();

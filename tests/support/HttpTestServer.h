@@ -96,6 +96,45 @@ private:
     std::vector<SeenRequest> m_Seen;
 };
 
+// Holds every request of a handler until released or opened. A released handler may wake after
+// the test body has returned: the gate belongs to the fixture, never to a test body's stack, and
+// opens before the server stops.
+class Gate {
+public:
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++m_nArrived;
+        m_Cv.wait(lock, [&] { return m_nTickets > 0 || m_bOpen; });
+        if (!m_bOpen)
+            --m_nTickets;
+    }
+    void Release(int n = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nTickets += n;
+        m_Cv.notify_all();
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bOpen = true;
+        m_Cv.notify_all();
+    }
+    int Arrived() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_nArrived;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    int m_nArrived = 0;
+    int m_nTickets = 0;
+    bool m_bOpen = false;
+};
+
 // One chunk of the chunked layout: "MIRTA", the size var-int, the kind var-int, the body.
 std::string MirtaChunk(const std::string& body, uint32_t kind = 0);
 // A chunk of kind 1 whose body is the LZMA stream (13-byte header, then data) of plain.

@@ -5,6 +5,7 @@
 // ranked voice list).
 #include "support/BenchMain.h"
 #include "support/FakeSdk.h"
+#include "support/FakeSdkServices.h"
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/LocalizationImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
@@ -57,7 +58,7 @@ public:
 
 struct TFixture {
     qortest::ScopedFakeSdk sdk;
-    sdk_internal::TCollection registry;
+    qortest::ScopedRegistry registry;
     OfferedLocalization ui, speech;
     std::unique_ptr<qorImpl::CSdkSettings> settings;
     // The same locales on both sides: ours as three-letter codes, ICU's as its locales.
@@ -72,9 +73,8 @@ TFixture* g_Fixture = nullptr;
 void BuildFixture(const benchmark::State&)
 {
     TFixture* f = new TFixture();
-    sdk_internal::TCollection::Set(&f->registry);
-    f->registry.m_pLocalization = &f->ui;
-    f->registry.m_pTTSLocalization = &f->speech;
+    f->registry.Lend(f->registry.m_pLocalization, &f->ui);
+    f->registry.Lend(f->registry.m_pTTSLocalization, &f->speech);
     int32_t count = 0;
     const icu::Locale* available = icu::Locale::getAvailableLocales(count);
     for (int32_t i = 0; i < count && f->supported.size() < 200; ++i) {
@@ -103,7 +103,7 @@ void BuildFixture(const benchmark::State&)
     f->matcher.reset(new icu::LocaleMatcher(builder.build(status)));
 
     f->store = new ItemsStore();
-    f->registry.m_pContentStore = f->store;
+    f->registry.m_pContentStore.reset(f->store);
     const char* voiceTags[] = {"deu-DEU", "deu-AUT", "deu-CHE", "eng-USA", "eng-GBR", "eng-AUS", "fra-FRA", "fra-CAN",
                                "ita-ITA", "spa-ESP", "spa-MEX", "nld-NLD", "pol-POL", "por-BRA", "swe-SWE"};
     for (int i = 0; i < 1000; ++i) {
@@ -113,7 +113,7 @@ void BuildFixture(const benchmark::State&)
         f->store->m_Items.push_back(item);
     }
     f->settings.reset(new qorImpl::CSdkSettings());
-    f->registry.m_pSettings = f->settings.get();
+    f->registry.Lend(f->registry.m_pSettings, f->settings.get());
     g_Fixture = f;
 }
 

@@ -48,7 +48,7 @@ protected:
     {
         ApiThreadTest::SetUp();
         m_pRegistry.reset(new qortest::ScopedRegistry());
-        m_pRegistry->m_pOnlineServices = &m_Online;
+        m_pOnline = m_pRegistry->UseOnlineServices();
         const unsigned groups[] = {31, 1, 2, 11, 8, 38};
         for (int i = 0; i < 6; ++i)
             m_pRegistry->m_TransferStatistics[i] = pz::make_shared<qorImpl::TOffboardDataTransferStatistics>(groups[i]);
@@ -69,7 +69,7 @@ protected:
         return stats ? static_cast<qorImpl::TOffboardDataTransferStatistics&>(*stats).GetServiceGroup() : 0;
     }
 
-    qortest::FakeOnlineServices m_Online;
+    qortest::FakeOnlineServices* m_pOnline = nullptr;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     pz::shared_ptr<CDataProviderCustomization> m_Self;
 };
@@ -100,8 +100,8 @@ TEST_F(DataProviderCustomizationTest, ServiceAvailability)
         {40, {}, true, true},
     };
     for (const auto& c : cases) {
-        m_Online.m_Online = c.online;
-        m_Online.m_bConnected = c.connected;
+        m_pOnline->m_Online = c.online;
+        m_pOnline->m_bConnected = c.connected;
         EXPECT_EQ(m_Self->IsServiceAvailable(static_cast<pz::TServicesIDs>(c.id)), c.available) << "service " << c.id;
     }
 }
@@ -119,19 +119,18 @@ TEST_F(DataProviderCustomizationTest, RenderParametersWithoutAScreenAreNeutral)
 
 TEST_F(DataProviderCustomizationTest, AnswersComeFromTheRegistrysServices)
 {
-    m_Online.m_Urls[11] = "https://tiles.example";
+    m_pOnline->m_Urls[11] = "https://tiles.example";
     EXPECT_EQ(std::string(m_Self->GetUrl(static_cast<pz::TServicesIDs>(11), false).GetPtr()), "https://tiles.example");
     EXPECT_TRUE(m_Self->GetUrl(static_cast<pz::TServicesIDs>(12), false).IsEmpty());
 
     EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 0u) << "the mapping made on demand maps nothing yet";
-    delete m_pRegistry->m_pGenericCategories;
-    m_pRegistry->m_pGenericCategories = new MappedCategories();
+    m_pRegistry->m_pGenericCategories.reset(new MappedCategories());
     EXPECT_EQ(m_Self->GetPoiMetaCategId(7), 1007u);
 
     EXPECT_EQ(m_Self->GetOnlineCacheStoragePath(), nullptr);
     m_Self->OutOfStorageSpace();
     int cleanUps = 0;
-    m_pRegistry->m_pOnlineDataStorage = new CountedStorage(&cleanUps);
+    m_pRegistry->m_pOnlineDataStorage.reset(new CountedStorage(&cleanUps));
     EXPECT_EQ(std::u16string(m_Self->GetOnlineCacheStoragePath()), u"/cache/online");
     m_Self->OutOfStorageSpace();
     EXPECT_EQ(cleanUps, 1);
@@ -145,11 +144,11 @@ TEST_F(DataProviderCustomizationTest, AnswersComeFromTheRegistrysServices)
 
     EXPECT_FALSE(m_Self->IsNativeLanguage()) << "no settings";
     qorImpl::CSdkSettings settings;
-    m_pRegistry->m_pSettings = &settings;
+    m_pRegistry->Lend(m_pRegistry->m_pSettings, &settings);
     EXPECT_FALSE(m_Self->IsNativeLanguage());
     settings.SetMapLanguage(qor::ENativeLanguage);
     EXPECT_TRUE(m_Self->IsNativeLanguage());
-    m_pRegistry->m_pSettings = nullptr;
+    m_pRegistry->Lend(m_pRegistry->m_pSettings, static_cast<qorImpl::CSdkSettings*>(nullptr));
 }
 
 TEST_F(DataProviderCustomizationTest, OneInstanceSeenThroughEveryInterface)
@@ -172,8 +171,8 @@ protected:
     void SetUp() override
     {
         DataProviderCustomizationTest::SetUp();
-        m_Online.m_Online = {9};
-        m_Online.m_Urls[9] = "https://acq.example/in";
+        m_pOnline->m_Online = {9};
+        m_pOnline->m_Urls[9] = "https://acq.example/in";
     }
 };
 
@@ -192,14 +191,14 @@ TEST_F(DataAcqTest, UploadUrl)
     };
     sdk_internal::TDataAcq acq;
     for (const auto& c : cases) {
-        m_Online.m_Online = c.online;
-        m_Online.m_NetworkType = c.network;
+        m_pOnline->m_Online = c.online;
+        m_pOnline->m_NetworkType = c.network;
         EXPECT_EQ(std::string(acq.GetUrl(c.respect).GetPtr()), c.url) << c.network << " " << c.respect;
     }
-    m_Online.m_Online = {9};
-    m_Online.m_Urls.clear();
+    m_pOnline->m_Online = {9};
+    m_pOnline->m_Urls.clear();
     EXPECT_TRUE(acq.GetUrl(false).IsEmpty());
-    m_pRegistry->m_pOnlineServices = nullptr;
+    m_pRegistry->UseOnlineServices(false);
     EXPECT_TRUE(acq.GetUrl(false).IsEmpty());
 }
 

@@ -20,8 +20,8 @@ protected:
     {
         qortest::PlatformTest::SetUp();
         m_pRegistry.reset(new qortest::ScopedRegistry());
-        m_pRegistry->m_pLocalization = &m_Ui;
-        m_pRegistry->m_pTTSLocalization = &m_Tts;
+        m_pRegistry->Lend(m_pRegistry->m_pLocalization, &m_Ui);
+        m_pRegistry->Lend(m_pRegistry->m_pTTSLocalization, &m_Tts);
     }
     // The registry's text lives on the platform heap: it goes before the platform does.
     void TearDown() override
@@ -86,7 +86,7 @@ TEST_F(ErrorDetailsTest, OtherCodesAreTheTranslatedStringOfTheirId)
 
 TEST_F(ErrorDetailsTest, WithoutALocalizationTheTextIsEmptyAndFixedTextsStay)
 {
-    m_pRegistry->m_pLocalization = nullptr;
+    m_pRegistry->Lend(m_pRegistry->m_pLocalization, static_cast<qortest::FakeLocalization*>(nullptr));
     EXPECT_EQ(Narrow(SDK::GetErrDetails(-1, false)), "");
     EXPECT_STREQ(SDK::GetErrDetailsA(-1, false), "");
     EXPECT_EQ(Narrow(SDK::GetErrDetails(-1, true)), "tts:6D64F0A5");

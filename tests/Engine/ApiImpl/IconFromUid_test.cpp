@@ -97,7 +97,7 @@ protected:
         m_pSdk.reset(new qortest::ScopedFakeSdk());
         m_pRegistry.reset(new qortest::ScopedRegistry());
         m_Icons.m_Held = {Category(0, 1, 2), Category(5, 3, 4)};
-        m_pRegistry->m_pIconService = &m_Icons;
+        m_pRegistry->Lend(m_pRegistry->m_pIconService, &m_Icons);
         Journal* journal = &m_Journal;
         mapcustomization::CMapSchemeResource::SetCreateCallback([journal]() {
             return pz::shared_ptr<mapcustomization::CMapSchemeResource>(pz::make_shared<SchemeResource>(journal));
@@ -164,7 +164,7 @@ TEST_F(IconFromUidTest, EachKindInBothModes)
 
 TEST_F(IconFromUidTest, MissingServicesMakeNoIcon)
 {
-    m_pRegistry->m_pIconService = nullptr;
+    m_pRegistry->Lend(m_pRegistry->m_pIconService, static_cast<icon::Service*>(nullptr));
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
     CCountryDataResource::RemoveCreateCallback();
     for (unsigned id : {Category(0, 1, 2), Category(1, 5, 7), Category(2, 1, 0), Flag("DEU"), Category(4, 8, 0)})

@@ -4,6 +4,7 @@
 #include "Platform/Graphics/FontTest.h"
 
 #include <API/OpenGLContext.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/RenderingUtilsImpl.h>
@@ -59,12 +60,13 @@ protected:
         FontTest::SetUp();
         m_Gpu.m_pRenderer = &R();
         m_View.m_pGpu = &m_Gpu;
-        m_Collection.m_pPrimaryMapView = &m_View;
+        qorImpl::CScreen::m_pPrimaryMapView = &m_View;
         sdk_internal::TCollection::Set(&m_Collection);
     }
     void TearDown() override
     {
         sdk_internal::TCollection::Set(nullptr);
+        qorImpl::CScreen::m_pPrimaryMapView = nullptr;
         // Made on the platform heap: gone before the platform is.
         m_Collection.m_pRenderingUtils.reset();
         FontTest::TearDown();
@@ -130,7 +132,7 @@ TEST_F(RenderingUtils, ResultCodesAndTheBitmapsPixelAccess)
         EXPECT_EQ(size.width, -9) << c.what;
     }
     sdk_internal::TCollection::Set(&m_Collection);
-    m_Collection.m_pPrimaryMapView = nullptr;
+    qorImpl::CScreen::m_pPrimaryMapView = nullptr;
     EXPECT_EQ(m_Utils.GetTextSize(text, 12, size), -2);
     EXPECT_EQ(qorImpl::SDK::GetPrimaryMapView(), nullptr);
     EXPECT_NE(qorImpl::SDK::RenderingUtils(), nullptr);

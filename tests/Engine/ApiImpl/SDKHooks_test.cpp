@@ -108,13 +108,16 @@ TEST_F(SDKHooksTickTest, TheHostTickRunsTheRegisteredMainTimerOnly)
     hooks.StopExternalTimer(m_pTimer);
 }
 
-TEST(SDKHooksNetwork, ControllerNetworkTypesMapToTheFoundations)
+// Platform strings and the SDK settings need the platform heap.
+class SDKHooksOnlineTest : public qortest::PlatformTest {
+};
+
+TEST_F(SDKHooksOnlineTest, ControllerNetworkTypesMapToTheFoundations)
 {
     qortest::ScopedRegistry registry;
-    qortest::FakeOnlineServices online;
     CExternalFunctions hooks {qor::Listener<qor::ITimerService>()};
     EXPECT_EQ(hooks.GetNetworkType(), 0) << "no controller";
-    registry.m_pOnlineServices = &online;
+    qortest::FakeOnlineServices& online = *registry.UseOnlineServices();
     const struct {
         int controller;
         int expected;
@@ -125,14 +128,9 @@ TEST(SDKHooksNetwork, ControllerNetworkTypesMapToTheFoundations)
     }
 }
 
-// Platform strings need the platform heap.
-class SDKHooksOnlineTest : public qortest::PlatformTest {
-};
-
 TEST_F(SDKHooksOnlineTest, OnlineSettingsComeFromTheControllerOrAreNeutral)
 {
     qortest::ScopedRegistry registry;
-    qortest::FakeOnlineServices online;
     CExternalFunctions hooks {qor::Listener<qor::ITimerService>()};
     pz::StringA host("untouched");
     unsigned int port = 7;
@@ -143,7 +141,7 @@ TEST_F(SDKHooksOnlineTest, OnlineSettingsComeFromTheControllerOrAreNeutral)
     EXPECT_EQ(hooks.DefHttpAuthorization().GetLength(), 0u);
     EXPECT_EQ(hooks.GetPublicIp().GetLength(), 0u);
 
-    registry.m_pOnlineServices = &online;
+    registry.UseOnlineServices();
     EXPECT_EQ(hooks.GetProxyInfo(host, port), 2);
     EXPECT_STREQ(host.GetString(), "proxy.test");
     EXPECT_EQ(port, 3128u);
@@ -165,7 +163,7 @@ TEST(SDKHooksClock, PositionTimeOnlyFromALiveDeviceProviderWithAPosition)
         bool positionTime;
     } cases[] = {{eNoService, false}, {eNoProvider, false}, {eNoPosition, false}, {eOtherType, false}, {eLive, true}};
     for (const auto& c : cases) {
-        registry.m_pPositionService = c.setup == eNoService ? nullptr : &positions;
+        registry.Lend(registry.m_pPositionService, c.setup == eNoService ? nullptr : &positions);
         positions.m_pProvider = c.setup == eNoProvider ? nullptr : &provider;
         provider.m_Type = c.setup == eOtherType ? 1 : 0;
         provider.m_Position = c.setup == eNoPosition ? nullptr : std::make_shared<qortest::FakeImprovedPosition>(kFix);
@@ -194,7 +192,7 @@ TEST(SDKHooksServices, MemoryReportsReachTheDebugServiceAndTheLanguageTheRegistr
 
     qortest::ScopedRegistry registry;
     qortest::FakeDebug debug;
-    registry.m_pDebug = &debug;
+    registry.Lend(registry.m_pDebug, &debug);
     registry.m_UILanguage.m_Language = 0x756564; // "deu"
     hooks.RAMAllocHit("Tiles.cpp", 42, 4096);
     hooks.MaxRAMAllocThresholdHit(1u << 30);

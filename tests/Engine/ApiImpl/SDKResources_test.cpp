@@ -47,16 +47,18 @@ public:
     // Every condition of a check holding.
     void Online()
     {
-        m_Registry.m_pOnlineServices = &m_Online;
-        m_Online.m_Online = {10};
-        m_Online.m_NetworkType = 0;
-        m_Online.m_Urls[10] = "https://res.example/v1";
+        m_pOnline = m_Registry.UseOnlineServices();
+        m_pOnline->m_Online = {10};
+        m_pOnline->m_NetworkType = 0;
+        m_pOnline->m_Urls[10] = "https://res.example/v1";
         m_App.m_bAllowed = true;
-        m_Online.SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
+        m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
     }
     void TearDown() override
     {
         m_pUpdater.reset();
+        // The settings live on the platform heap: gone before the platform is.
+        m_Registry.UseOnlineServices(false);
         pz::Platform::StopMainTimer();
         ApiThreadTest::TearDown();
     }
@@ -79,7 +81,7 @@ public:
 
     qortest::FileScratch m_Dir;
     qortest::ScopedRegistry m_Registry;
-    qortest::FakeOnlineServices m_Online;
+    qortest::FakeOnlineServices* m_pOnline = nullptr;
     AppOffboard m_App;
     std::unique_ptr<sdk_internal::CResourceUpdater> m_pUpdater;
 };
@@ -93,12 +95,12 @@ TEST_F(SdkResourcesTest, RequestUrlOnlyWhenEveryConditionHolds)
         const char* what;
         void (*spoil)(SdkResourcesTest&);
     } cases[] = {
-        {"service offline", [](SdkResourcesTest& t) { t.m_Online.m_Online = {9, 11}; }},
-        {"network type 1", [](SdkResourcesTest& t) { t.m_Online.m_NetworkType = 1; }},
+        {"service offline", [](SdkResourcesTest& t) { t.m_pOnline->m_Online = {9, 11}; }},
+        {"network type 1", [](SdkResourcesTest& t) { t.m_pOnline->m_NetworkType = 1; }},
         {"listener refuses", [](SdkResourcesTest& t) { t.m_App.m_bAllowed = false; }},
-        {"no listener", [](SdkResourcesTest& t) { t.m_Online.SetOffboardListener({}); }},
-        {"no service URL", [](SdkResourcesTest& t) { t.m_Online.m_Urls.clear(); }},
-        {"no controller", [](SdkResourcesTest& t) { t.m_Registry.m_pOnlineServices = nullptr; }},
+        {"no listener", [](SdkResourcesTest& t) { t.m_pOnline->SetOffboardListener({}); }},
+        {"no service URL", [](SdkResourcesTest& t) { t.m_pOnline->m_Urls.clear(); }},
+        {"no controller", [](SdkResourcesTest& t) { t.m_Registry.UseOnlineServices(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -155,12 +155,10 @@ TEST_F(SdkLanguagesTest, LanguageChangeTellsTheServicesInOrder)
 
 TEST_F(SdkLanguagesTest, LanguageChangeMakesNoContentStoreOrWeatherForIt)
 {
-    delete m_pRegistry->m_pWeather;
-    m_pRegistry->m_pWeather = nullptr;
-    delete m_pRegistry->m_pContentStore;
-    m_pRegistry->m_pContentStore = nullptr;
+    m_pRegistry->m_pWeather.reset();
+    m_pRegistry->m_pContentStore.reset();
     m_pSettings->ResetLanguageSettings(Code("fra-FRA"));
-    EXPECT_EQ(m_pRegistry->m_pWeather, nullptr);
+    EXPECT_EQ(m_pRegistry->m_pWeather.get(), nullptr);
     EXPECT_EQ(m_Journal, (Journal{"traffic", "scheme:fra-FRA-Latn-0", "countries:fra-FRA-Latn-0", "categoriesReset",
                                   "categoriesInit", "trafficParams", "overlays", "waypoints", "viewsLanguage"}));
 }

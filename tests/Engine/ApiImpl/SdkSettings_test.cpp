@@ -41,9 +41,9 @@ TEST_F(SdkSettingsTest, NewSettingsStartFromDefaultsWhateverTheLastSdkSet)
     EXPECT_EQ(m_pSettings->GetDecimalSeparator(), u',');
     EXPECT_EQ(pz::System::m_GroupSep[0], u'.');
 
-    m_pRegistry->m_pSettings = nullptr;
+    m_pRegistry->Lend(m_pRegistry->m_pSettings, static_cast<qorImpl::CSdkSettings*>(nullptr));
     m_pSettings.reset(new qorImpl::CSdkSettings());
-    m_pRegistry->m_pSettings = m_pSettings.get();
+    m_pRegistry->Lend(m_pRegistry->m_pSettings, m_pSettings.get());
 
     EXPECT_EQ(m_pSettings->GetUnitSystem(), qor::EMetric);
     EXPECT_EQ(m_pSettings->GetDecimalSeparator(), 0);
@@ -139,16 +139,13 @@ TEST_F(SdkSettingsTest, OnlineStateChangesWithoutTheServicesOnlyRefresh)
     JournalOffboard app(&m_Journal);
     m_pSettings->SetAllowConnection(true, qor::Listener<qor::IOffboardListener>(&app));
     // No traffic manager, and no navigation, content store or overlays at all.
-    delete m_pRegistry->m_pNavigationService;
-    m_pRegistry->m_pNavigationService = nullptr;
-    delete m_pRegistry->m_pContentStore;
-    m_pRegistry->m_pContentStore = nullptr;
-    delete m_pRegistry->m_pOverlayService;
-    m_pRegistry->m_pOverlayService = nullptr;
+    m_pRegistry->m_pNavigationService.reset();
+    m_pRegistry->m_pContentStore.reset();
+    m_pRegistry->m_pOverlayService.reset();
     for (int service : {5, 7, 8, 11})
         m_pSettings->OnlineServiceStateChanged(static_cast<pz::TServicesIDs>(service), true);
     EXPECT_EQ(m_Journal, (Journal{"group1:1", "refresh", "refresh", "group3:1", "refresh", "refresh"}));
-    EXPECT_EQ(m_pRegistry->m_pContentStore, nullptr);
+    EXPECT_EQ(m_pRegistry->m_pContentStore.get(), nullptr);
 }
 
 } // namespace

@@ -144,8 +144,7 @@ TEST_F(SdkVoicesTest, SetVoiceByPathAsksThePromptForBundleOrSpeech)
         EXPECT_EQ(log.Matching("SetVoiceByPath(): vc = ").size(), 1u);
     }
 
-    delete m_pRegistry->m_pAudioPrompt;
-    m_pRegistry->m_pAudioPrompt = nullptr;
+    m_pRegistry->m_pAudioPrompt.reset();
     EXPECT_EQ(m_pSettings->SetVoiceByPath(Text("anna.vb"), nullptr), -45);
 }
 
@@ -234,8 +233,8 @@ TEST_F(SdkVoicesTest, RawBundleFallsBackToSpeechWithTheEmptyVoice)
         m_pPrompt->m_bAcceptBundle = true;
     }
     ASSERT_EQ(m_pSettings->SetVoiceByPath(Text("anna.vb"), nullptr), 0);
-    delete m_pRegistry->m_pAudioPrompt;
-    m_pRegistry->m_pAudioPrompt = m_pPrompt = nullptr;
+    m_pRegistry->m_pAudioPrompt.reset();
+    m_pPrompt = nullptr;
     m_Journal.clear();
     m_pSettings->SetRawBundleFileOrTTS(qorImpl::CString("raw.vb", -1), true);
     EXPECT_TRUE(m_Journal.empty());

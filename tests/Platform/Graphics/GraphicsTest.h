@@ -78,6 +78,16 @@ protected:
     {
         std::memcpy(img.GetInfo().pColorTable + 4 * i, e.data(), 4);
     }
+
+    // A memory image (ctBGR, padding 1) whose bytes differ from their neighbours: byte i holds
+    // i x mul + add.
+    static void PatternImage(Img& img, int w, int h, Img::PColorDepth depth, int mul, int add)
+    {
+        ASSERT_TRUE(img.Create(w, h, depth, Img::ctBGR, 1));
+        Img::PLock lock(img);
+        for (int i = 0; i < img.GetStride() * h; ++i)
+            img.GetImage()[i] = (unsigned char)(i * mul + add);
+    }
 };
 
 } // namespace qortest

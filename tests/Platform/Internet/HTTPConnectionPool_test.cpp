@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -43,6 +44,11 @@ public:
         return n;
     }
     static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
+    static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        return p.m_engines.front()->GetHttpEngine();
+    }
 };
 } // namespace pz
 
@@ -52,45 +58,9 @@ using pz::HTTPConnectionPool;
 using pz::HTTPConnectionPoolProbe;
 using pz::SafeHttpEngineObserver;
 using pz::StringA;
+using qortest::Gate;
 
 constexpr uint32_t kNoLimit = HTTPConnectionPool::kNoLimit;
-
-// Holds every request of its path until released.
-class Gate {
-public:
-    void Pass()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        ++m_nArrived;
-        m_Cv.wait(lock, [&] { return m_nTickets > 0 || m_bOpen; });
-        if (!m_bOpen)
-            --m_nTickets;
-    }
-    void Release(int n = 1)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_nTickets += n;
-        m_Cv.notify_all();
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_bOpen = true;
-        m_Cv.notify_all();
-    }
-    int Arrived() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_nArrived;
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    std::condition_variable m_Cv;
-    int m_nArrived = 0;
-    int m_nTickets = 0;
-    bool m_bOpen = false;
-};
 
 // Records what reaches it; the destructor counts itself in deaths.
 class Probe : public pz::HttpEngineObserver {
@@ -164,7 +134,13 @@ public:
         return StringA(m_Moves.count(host) ? m_Moves[host].c_str() : "");
     }
     void RequestHeaderComplete(const char*, uint32, const pz::HttpEngineHeader&) override { ++m_nHeaders; }
-    StringA GetHostName(const char* url) override { return HTTPConnectionPool::GetHostName(url, false, 0); }
+    // Runs under the pool's main lock, as an engine is about to start url.
+    StringA GetHostName(const char* url) override
+    {
+        if (m_OnHostName)
+            m_OnHostName(url);
+        return HTTPConnectionPool::GetHostName(url, false, 0);
+    }
 
     struct Call {
         std::string host;
@@ -178,6 +154,7 @@ public:
         return m_Calls;
     }
     std::map<std::string, std::string> m_Moves; // origin -> origin to re-run on
+    std::function<void(const char*)> m_OnHostName;
     std::atomic<int> m_nHeaders{0};
 
 private:
@@ -639,6 +616,45 @@ TEST_F(HttpPool, OwnedObserversAreDeletedOnce)
     EXPECT_EQ(deaths.load(), 0) << "held by the pool until its request is over";
     gate.Release();
     ASSERT_TRUE(qortest::Eventually([&] { return deaths.load() == 1; }));
+}
+
+// Parked requests that the engine which just finished cannot start (its HTTP engine was taken
+// from outside the pool as it started them) get -21 "Fail request" on that engine's thread; an
+// owned plain observer is deleted after its notice.
+TEST_F(HttpPool, ParkedRequestsThatCannotStartGetFailRequest)
+{
+    HTTPConnectionPool& pool = MakePool(1, kNoLimit, kNoLimit);
+    Gate& gate = Hold("/hold");
+    Gate& squat = Hold("/squat");
+    Probe& running = NewProbe();
+    ASSERT_TRUE(Get(running, "/hold", 0, 1));
+    ASSERT_TRUE(qortest::Eventually([&] { return gate.Arrived() == 1; }));
+    Probe& parked = NewProbe();
+    std::atomic<int> deaths{0};
+    ASSERT_TRUE(Get(parked, "/parked", 0, 2));
+    ASSERT_TRUE(pool.MakeRequest(Url("/parked"), SafeHttpEngineObserver(new Probe(&deaths)), 0, 3, true));
+    ASSERT_EQ(HTTPConnectionPoolProbe::Waiting(pool), 2u);
+
+    pz::HttpEngine& engine = HTTPConnectionPoolProbe::FrontHttpEngine(pool);
+    Probe& squatter = NewProbe();
+    Monitor monitor;
+    monitor.m_OnHostName = [&](const char* url) {
+        if (std::strstr(url, "/parked") && !engine.IsBusy())
+            EXPECT_EQ(engine.GetRequest(Url("/squat"), squatter, 0), 0);
+    };
+    pool.SetRequestMonitor(&monitor);
+    gate.Release();
+    ASSERT_TRUE(qortest::Eventually([&] { return parked.Done() == 1 && deaths.load() == 1; }));
+    EXPECT_EQ(running.Result(), 0);
+    EXPECT_EQ(parked.Result(), pz::eHttpInternalAbort);
+    EXPECT_EQ(parked.Message(), "Fail request");
+    EXPECT_TRUE(pthread_equal(parked.Thread(), running.Thread()));
+    EXPECT_EQ(HTTPConnectionPoolProbe::Waiting(pool), 0u);
+    pool.SetRequestMonitor(nullptr);
+    squat.Open();
+    ASSERT_TRUE(qortest::Eventually([&] { return squatter.Done() == 1; }));
+    EXPECT_EQ(parked.Done(), 1);
+    EXPECT_EQ(deaths.load(), 1);
 }
 
 // Memory that cannot be had for a new engine or a waiting entry makes DoRequest false with

@@ -9,7 +9,6 @@
 #include <Platform/Internet/ResourceUpdater.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -47,6 +46,9 @@ std::string AnswerChunk(const std::string& path, const std::string& digest, cons
     return Le32(uint32_t(path.size())) + path + Le32(uint32_t(digest.size())) + digest + content;
 }
 
+// Set on a thread that builds a report: the updater asks for the required exceptions there.
+thread_local bool t_bBuildsReport = false;
+
 class Listener : public ResourceUpdater::IResourceUpdaterListener {
 public:
     void ResourceUpdateFinish(uint32 count, int32 result) override
@@ -62,6 +64,7 @@ public:
     uint32 GetReqId() const override { return 31; }
     pz::pair<const uint32*, const uint32*> GetRequiredExceptions() const override
     {
+        t_bBuildsReport = true;
         pz::pair<const uint32*, const uint32*> r;
         r.first = m_Exceptions.data();
         r.second = m_Exceptions.data() + m_Exceptions.size();
@@ -87,6 +90,20 @@ private:
     std::vector<std::string> m_Events;
 };
 
+// Counts the ends of the collection threads, which the platform reports on the ending thread as
+// its record goes.
+class UpdaterHost : public qortest::TimerHostHooks {
+public:
+    void UnregisterThread(unsigned long) override
+    {
+        if (t_bBuildsReport)
+            ++m_nCollectionsEnded;
+    }
+    // Plain on purpose: only the updater's wait for its collection thread orders the count before
+    // the test reads it (the thread sanitizer checks that order).
+    int m_nCollectionsEnded = 0;
+};
+
 // A running platform with its resource and data folders in a scratch folder, a host whose
 // external timer this thread drives (it is the API thread), and a loopback server.
 class Updater : public qortest::PlatformTest {
@@ -107,6 +124,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Gate.Open();
         m_pUpdater.reset();
         m_Server.Stop();
         pz::Platform::StopMainTimer();
@@ -188,8 +206,9 @@ protected:
     }
 
     qortest::FileScratch m_Dir;
-    qortest::TimerHostHooks m_Host;
+    UpdaterHost m_Host;
     pz::MultiTimer* m_pTimer = nullptr;
+    qortest::Gate m_Gate; // outlives the server's handlers
     qortest::HttpTestServer m_Server;
     Listener m_Listener;
     std::unique_ptr<ResourceUpdater> m_pUpdater;
@@ -427,44 +446,28 @@ TEST_F(Updater, FailedRequestDropsTheDownloadsAndFinishesWithItsResult)
 
 // The destructor waits for a running collection and cancels a running request with wait: the
 // request's completion comes before the updater is gone, and no notice reaches the listener later.
-// Off until mended: under the sanitizer build, now and then, something still calls into the
-// destroyed updater after its cancelled request completed (a jump through a freed object).
-TEST_F(Updater, DISABLED_DestructorWaitsForTheCollectionAndTheRequest)
+TEST_F(Updater, DestructorWaitsForTheCollectionAndTheRequest)
 {
     for (int i = 0; i < 50; ++i)
         Make("res/Data/Res/f" + std::to_string(i) + ".txt", std::string(4000, char('a' + i % 26)));
-    std::mutex m;
-    std::condition_variable cv;
-    int arrived = 0;
-    bool release = false;
-    m_Server.Handle("/check", [&](const httplib::Request&, httplib::Response& res) {
-        std::unique_lock<std::mutex> lock(m);
-        ++arrived;
-        cv.notify_all();
-        cv.wait(lock, [&] { return release; });
+    // Destroyed during the collection (a request it may still send is answered 404 or cancelled);
+    // its thread is over when the destructor returns.
+    Init({u"Data\\Res"}).TimerEvent();
+    m_pUpdater.reset();
+    EXPECT_EQ(m_Host.m_nCollectionsEnded, 1);
+    // Destroyed during the request, which the server holds; on a path of its own, so that a late
+    // request of the first updater is not taken for it.
+    m_Server.Handle("/held", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
         res.set_content("", "text/plain");
     });
-    // Destroyed during the collection.
+    m_Listener.m_Url = m_Server.Url("/held");
     Init({u"Data\\Res"}).TimerEvent();
-    m_pUpdater.reset();
-    // Destroyed during the request.
-    int before;
-    {
-        std::lock_guard<std::mutex> lock(m);
-        before = arrived;
-    }
-    Init({u"Data\\Res"}).TimerEvent();
-    {
-        std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return arrived > before; }));
-    }
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() > 0; }, 10000));
     EXPECT_EQ(m_pUpdater->GetState(), ResourceUpdater::eRequesting);
     m_pUpdater.reset();
-    {
-        std::lock_guard<std::mutex> lock(m);
-        release = true;
-        cv.notify_all();
-    }
+    EXPECT_EQ(m_Host.m_nCollectionsEnded, 2);
+    m_Gate.Open();
     for (int i = 0; i < 20; ++i)
         m_pTimer->TimerEvent();
     EXPECT_TRUE(m_Listener.Events().empty());

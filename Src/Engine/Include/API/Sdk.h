@@ -14,6 +14,10 @@ class ITime;
 struct FileSystemFile;
 struct FileSystemFolder;
 
+// How much the SDK keeps of what it downloads, by which data root must be writable: 0 the phone
+// root, 1 the memory-card root, others both.
+enum EDataSavePolicy : int { DSP_Phone = 0, DSP_MemoryCard = 1, DSP_Both = 2, DSP_Default = 3 };
+
 class ISdk {
 public:
     virtual ~ISdk() = default;
@@ -53,8 +57,6 @@ protected:
     }
 };
 
-// Which data root must be writable: 0 the phone root, 1 the memory-card root, others both.
-enum EDataSavePolicy : int { DSP_Phone = 0, DSP_MemoryCard = 1, DSP_Both = 2, DSP_Default = 3 };
 // 1 in the foreground (active), 0 in the background.
 enum EBackgroundEvent : int { BE_Background = 0, BE_Foreground = 1 };
 // 1 the card was removed or is about to be.

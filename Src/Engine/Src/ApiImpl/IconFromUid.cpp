@@ -70,12 +70,6 @@ qor::IIcon* CountryFlag(unsigned id, bool testOnly)
 
 } // namespace icon_uid_detail
 
-icon::Service* SDK::GetIconDatabase()
-{
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pIconService : nullptr;
-}
-
 qor::IIcon* SDK::CreateIconFromIconUid(unsigned id, bool testOnly)
 {
     using namespace icon_uid_detail;

@@ -125,20 +125,4 @@ int CRenderingUtils::GetTextSize(const qor::IString& text, int fontSize, qor::Si
     return 0;
 }
 
-CMapView* SDK::GetPrimaryMapView()
-{
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pPrimaryMapView : nullptr;
-}
-
-qor::IRenderingUtils* SDK::RenderingUtils()
-{
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    if (!c)
-        return nullptr;
-    if (!c->m_pRenderingUtils)
-        c->m_pRenderingUtils.reset(new CRenderingUtils());
-    return c->m_pRenderingUtils.get();
-}
-
 } // namespace qorImpl

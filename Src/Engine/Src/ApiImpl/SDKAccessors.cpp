@@ -1,181 +1,266 @@
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <API/LocalizationManager.h>
+#include <API/Sdk.h>
+#include <DBReader/WorldMapDB.h>
+#include <DBTools/CountryData.h>
+#include <DBTools/MapDetails.h>
+#include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/DebugImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
+#include <Engine/ApiImpl/ISOCodeConversionsImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/OperationSchedulerImpl.h>
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
+#include <Engine/ApiImpl/PositionServiceImpl.h>
+#include <Engine/ApiImpl/ProjectionServiceImpl.h>
+#include <Engine/ApiImpl/PushNotificationServiceImpl.h>
+#include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/ApiImpl/SearchServiceImpl.h>
+#include <Engine/ApiImpl/TimezoneServiceImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/ApiImpl/VRPServiceImpl.h>
 #include <Engine/ApiImpl/WeatherServiceImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/SDK/OnlineDataStorage.h>
 #include <Engine/SDK/Prompt.h>
-#include <DBTools/CountryData.h>
-#include <Sphere/MapSchemeResource.h>
-#include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/SDK/SDKInternal.h>
+#include <Engine/SDK/SDKResources.h>
+#include <Icon/IconService.h>
+#include <Platform/Graphics/FontRenderer.h>
+#include <Renderer/FontRenderer.h>
+#include <Sphere/MainController.h>
+#include <Sphere/MapSchemeResource.h>
 
-#include <algorithm>
 #include <new>
 
 namespace qorImpl {
 
+namespace sdk_accessors_detail {
+
+using sdk_internal::TCollection;
+
+// The member's object, or null without a registry.
+template <class M> auto Held(M TCollection::*member) -> decltype(&*(std::declval<TCollection&>().*member))
+{
+    TCollection* c = TCollection::Get();
+    return c ? (c->*member).get() : nullptr;
+}
+
+using sdk_internal::OnDemand;
+
+template <class M> auto MadeOnDemand(M TCollection::*member) -> decltype(OnDemand(std::declval<TCollection&>().*member))
+{
+    TCollection* c = TCollection::Get();
+    return c ? OnDemand(c->*member) : nullptr;
+}
+
+} // namespace sdk_accessors_detail
+
+using sdk_accessors_detail::Held;
+using sdk_accessors_detail::MadeOnDemand;
+using sdk_internal::TCollection;
+
+bool SDK::IsValid()
+{
+    return qor::SDKPtr && TCollection::Get();
+}
+
+qor::ISdk* SDK::GetServicesManager()
+{
+    return IsValid() ? qor::SDKPtr : nullptr;
+}
+
 CDebug* SDK::GetDebug()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pDebug : nullptr;
+    return MadeOnDemand(&TCollection::m_pDebug);
 }
 
 CPositionService* SDK::GetPositionService()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pPositionService : nullptr;
+    return Held(&TCollection::m_pPositionService);
+}
+
+esm::newdp::PositionProvider* SDK::GetDefPositionProvider()
+{
+    CPositionService* service = GetPositionService();
+    return service ? service->GetPositionProvider() : nullptr;
 }
 
 COnlineServicesController* SDK::GetOnlineServices()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    if (!c)
-        return nullptr;
-    // The settings own the SDK's controller; the registry's member serves until they exist.
-    return c->m_pSettings ? c->m_pSettings->GetOnlineServices() : c->m_pOnlineServices;
+    CSdkSettings* settings = GetSettings();
+    return settings ? settings->GetOnlineServices() : nullptr;
 }
 
 qor::ILocalizationManager* SDK::GetLocalization()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pLocalization : nullptr;
+    return Held(&TCollection::m_pLocalization);
 }
 
 qor::ILocalizationManager* SDK::GetTTSLocalization()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pTTSLocalization : nullptr;
+    return Held(&TCollection::m_pTTSLocalization);
+}
+
+qor::ILocalizationManager* SDK::GetSTTLocalization()
+{
+    return Held(&TCollection::m_pSTTLocalization);
 }
 
 pz::TLanguageCode SDK::GetUILanguage()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
+    TCollection* c = TCollection::Get();
     return c ? c->m_UILanguage : pz::TLanguageCode();
 }
 
 CSdkSettings* SDK::GetSettings()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pSettings : nullptr;
+    return Held(&TCollection::m_pSettings);
 }
 
-CMapView* SDK::GetCurrentMapView()
+pz::shared_ptr<CWorldMapDB> SDK::GetMapMgr()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? const_cast<CMapView*>(c->m_pCurrentMapView) : nullptr;
+    TCollection* c = TCollection::Get();
+    return c ? c->m_pWorldMap : pz::shared_ptr<CWorldMapDB>();
 }
 
-void SDK::SetCurrentMapView(const CMapView* view, bool notify)
+icon::Service* SDK::GetIconDatabase()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    if (!c)
-        return;
-    if (notify) {
-        // A copy: a listener may unregister itself while it hears of the change. The listeners
-        // still see the previous view as the current one.
-        const std::vector<ICurrentMapViewChangeListener*> listeners = c->m_CurrentMapViewListeners;
-        for (ICurrentMapViewChangeListener* listener : listeners)
-            listener->OnCurrentViewChange(view, c->m_pCurrentMapView);
-    }
-    c->m_pCurrentMapView = view;
+    return Held(&TCollection::m_pIconService);
 }
 
-void SDK::RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
+icon::DB::Service* SDK::GetIconDatabaseI()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    if (c && listener)
-        c->m_CurrentMapViewListeners.push_back(listener);
+    return GetIconDatabase();
 }
-
-void SDK::UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
-{
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    if (!c)
-        return;
-    // The first registration only: a listener registered twice stays registered once.
-    std::vector<ICurrentMapViewChangeListener*>& all = c->m_CurrentMapViewListeners;
-    const auto found = std::find(all.begin(), all.end(), listener);
-    if (found != all.end())
-        all.erase(found);
-}
-
-namespace sdk_accessors_detail {
-
-// The member, made first when missing; null when it cannot be allocated.
-template <class T> T* OnDemand(T*& member)
-{
-    if (!member)
-        member = new T();
-    return member;
-}
-
-} // namespace sdk_accessors_detail
 
 CContentStore* SDK::GetContentStore(bool create)
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
+    TCollection* c = TCollection::Get();
     if (!c)
         return nullptr;
     if (c->m_pContentStore || !create)
-        return c->m_pContentStore;
-    c->m_pContentStore = new CContentStore();
-    if (c->m_pContentStore && !c->m_pContentStore->Init()) {
-        delete c->m_pContentStore;
-        c->m_pContentStore = nullptr;
-    }
-    return c->m_pContentStore;
+        return c->m_pContentStore.get();
+    CContentStore* made = sdk_internal::MakeService<CContentStore>();
+    if (!made)
+        return nullptr;
+    c->m_pContentStore.reset(made);
+    // Cleared again when it cannot start: the next call tries anew.
+    if (!made->Init())
+        c->m_pContentStore.reset();
+    return c->m_pContentStore.get();
 }
 
 CTraffic* SDK::GetTraffic()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pTraffic : nullptr;
+    return Held(&TCollection::m_pTraffic);
 }
 
 COverlayService* SDK::GetOverlayService()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pOverlayService : nullptr;
+    return Held(&TCollection::m_pOverlayService);
+}
+
+CLandmarkStoreMgr* SDK::GetLandmarkService()
+{
+    return Held(&TCollection::m_pLandmarkStoreMgr);
 }
 
 CNavigationService* SDK::GetNavigationService()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pNavigationService : nullptr;
+    return Held(&TCollection::m_pNavigationService);
 }
 
 Sound::Prompt* SDK::GetAudioPrompt()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pAudioPrompt : nullptr;
+    return Held(&TCollection::m_pAudioPrompt);
 }
 
 COnlineDataStorage* SDK::GetOnlineDataStorage()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pOnlineDataStorage : nullptr;
+    return Held(&TCollection::m_pOnlineDataStorage);
+}
+
+CSearchService* SDK::GetSearchService()
+{
+    return MadeOnDemand(&TCollection::m_pSearchService);
+}
+
+CMapDetails* SDK::GetMapDetails()
+{
+    return MadeOnDemand(&TCollection::m_pMapDetails);
 }
 
 CGenericCategoriesMapping* SDK::GetGenericCategories()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? sdk_accessors_detail::OnDemand(c->m_pGenericCategories) : nullptr;
+    return MadeOnDemand(&TCollection::m_pGenericCategories);
 }
 
 weather::CService* SDK::GetWeather()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? sdk_accessors_detail::OnDemand(c->m_pWeather) : nullptr;
+    return MadeOnDemand(&TCollection::m_pWeather);
 }
 
 weather::CService* SDK::GetExistingWeather()
 {
-    sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-    return c ? c->m_pWeather : nullptr;
+    return Held(&TCollection::m_pWeather);
+}
+
+CPushNotificationService* SDK::GetPushNotificationService()
+{
+    return MadeOnDemand(&TCollection::m_pPushNotifications);
+}
+
+CMapSceneConfiguration* SDK::GetMapSceneConfiguration()
+{
+    return MadeOnDemand(&TCollection::m_pMapSceneConfiguration);
+}
+
+vrp::Service* SDK::GetVRP()
+{
+    return MadeOnDemand(&TCollection::m_pVRP);
+}
+
+ProjectionService* SDK::GetProjectionService()
+{
+    return MadeOnDemand(&TCollection::m_pProjection);
+}
+
+TimezoneService* SDK::GetTimezone()
+{
+    return MadeOnDemand(&TCollection::m_pTimezone);
+}
+
+CISOCodeConversions* SDK::GetIsoConversions()
+{
+    return MadeOnDemand(&TCollection::m_pIsoConversions);
+}
+
+COperationScheduler* SDK::GetOperationScheduler()
+{
+    return MadeOnDemand(&TCollection::m_pOperationScheduler);
+}
+
+pz::FontRenderer* SDK::GetFontRenderer()
+{
+    TCollection* c = TCollection::Get();
+    if (!c)
+        return nullptr;
+    if (c->m_pFontRenderer)
+        return c->m_pFontRenderer.get();
+    pz::FontRenderer* made = sdk_internal::MakeService<pz::FontRenderer>();
+    if (!made)
+        return nullptr;
+    c->m_pFontRenderer.reset(made);
+    if (!renderer::CFontRenderer::InitFontRenderer(*made))
+        c->m_pFontRenderer.reset();
+    return c->m_pFontRenderer.get();
 }
 
 pz::shared_ptr<mapcustomization::CMapSchemeResource> SDK::GetMapScheme()
@@ -188,22 +273,123 @@ pz::shared_ptr<CCountryDataResource> SDK::GetCountryDataResource()
     return CCountryDataResource::GetInstance();
 }
 
+std::pair<pz::shared_ptr<MainController>, bool> SDK::GetSphereRender(bool create)
+{
+    TCollection* c = TCollection::Get();
+    if (!c)
+        return {pz::shared_ptr<MainController>(), false};
+    bool made = false;
+    if (!c->m_pSphereRender && create) {
+        c->m_pSphereRender = MainController::Produce();
+        made = static_cast<bool>(c->m_pSphereRender);
+    }
+    return {c->m_pSphereRender, made};
+}
+
 pz::TLanguageCode SDK::GetMapLanguage()
 {
     CSdkSettings* settings = GetSettings();
     return settings ? settings->GetMapLanguageCode() : pz::TLanguageCode();
 }
 
-} // namespace qorImpl
-
-sdk_internal::TCollection::~TCollection()
+CMapView* SDK::GetCurrentMapView()
 {
-    delete m_pContentStore;
-    delete m_pTraffic;
-    delete m_pOverlayService;
-    delete m_pNavigationService;
-    delete m_pGenericCategories;
-    delete m_pWeather;
-    delete m_pAudioPrompt;
-    delete m_pOnlineDataStorage;
+    TCollection* c = TCollection::Get();
+    return c ? const_cast<CMapView*>(c->m_pCurrentMapView) : nullptr;
 }
+
+CScreen* SDK::GetCurrentScreen()
+{
+    CMapView* view = GetCurrentMapView();
+    return view ? CScreen::GetScreenOf(view) : nullptr;
+}
+
+CMapView* SDK::GetPrimaryMapView()
+{
+    return TCollection::Get() ? CScreen::GetPrimaryMapView() : nullptr;
+}
+
+CScreen* SDK::GetPrimaryScreen()
+{
+    return TCollection::Get() ? CScreen::GetPrimaryScreen() : nullptr;
+}
+
+void SDK::SetCurrentMapView(const CMapView* view, bool notify)
+{
+    TCollection* c = TCollection::Get();
+    if (!c)
+        return;
+    if (notify) {
+        // By index over the live list: a listener that registers another while it hears of the
+        // change may move the list. The listeners still see the previous view as the current one.
+        const pz::vector<ICurrentMapViewChangeListener*>& listeners = c->m_CurrentMapViewListeners;
+        for (size_t i = 0; i < listeners.size(); ++i)
+            listeners[i]->OnCurrentViewChange(view, c->m_pCurrentMapView);
+    }
+    c->m_pCurrentMapView = view;
+}
+
+void SDK::RegisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
+{
+    TCollection* c = TCollection::Get();
+    // No duplicate check; a failed growth leaves the list as it was.
+    if (c && listener)
+        c->m_CurrentMapViewListeners.push_back(listener);
+}
+
+namespace sdk_accessors_detail {
+// Takes the first entry equal to item off the list, keeping the order of the rest.
+template <class T> void EraseFirst(pz::vector<T>& list, const T& item)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == item) {
+            list.erase(list.begin() + i);
+            return;
+        }
+}
+} // namespace sdk_accessors_detail
+
+void SDK::UnregisterCurrentMapViewChangeListener(ICurrentMapViewChangeListener* listener)
+{
+    if (TCollection* c = TCollection::Get())
+        sdk_accessors_detail::EraseFirst(c->m_CurrentMapViewListeners, listener);
+}
+
+pz::vector<CAlarmService*>* SDK::GetAlarmServiceList()
+{
+    TCollection* c = TCollection::Get();
+    return c ? &c->m_AlarmServices : nullptr;
+}
+
+void SDK::DeleteAlarmService(CAlarmService* service)
+{
+    if (TCollection* c = TCollection::Get())
+        sdk_accessors_detail::EraseFirst(c->m_AlarmServices, service);
+    // Also when it was not listed: the caller hands it over to be destroyed.
+    delete service;
+}
+
+void SDK::SetAutoUpdateMode(bool on)
+{
+    if (TCollection* c = TCollection::Get())
+        c->m_bAutoUpdateMode = on;
+}
+
+bool SDK::IsAutoUpdateMode()
+{
+    TCollection* c = TCollection::Get();
+    return c && c->m_bAutoUpdateMode;
+}
+
+bool SDK::IsBackgroundRunning()
+{
+    TCollection* c = TCollection::Get();
+    return c && c->m_ForegroundState == 0;
+}
+
+void* SDK::GetSocial()
+{
+    return nullptr;
+}
+
+} // namespace qorImpl

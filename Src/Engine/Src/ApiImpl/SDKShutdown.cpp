@@ -2,7 +2,7 @@
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/DebugImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
-#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/LocalizationImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
@@ -14,7 +14,7 @@
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
-#include <Engine/MapRes/WorldMapDB.h>
+#include <DBReader/WorldMapDB.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/CrashHandler.h>
@@ -25,7 +25,8 @@
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Engine/SDK/SDKResources.h>
-#include <Engine/Searching/SearchService.h>
+#include <Engine/ApiImpl/SearchServiceImpl.h>
+#include <Engine/Searching/AtomicSearchObj.h>
 #include <EventSource/ExecutionControllerHolder.h>
 #include <DBTools/CountryData.h>
 #include <Icon/IconService.h>
@@ -42,32 +43,6 @@
 namespace qorImpl {
 
 namespace sdk_shutdown_detail {
-
-// For what the start-up took from the platform memory manager.
-template <class T> void PlatformDelete(T*& p)
-{
-    if (!p)
-        return;
-    T* object = p;
-    p = nullptr;
-    object->~T();
-    pz::HeapFree(object);
-}
-
-// For what the accessors made with new.
-template <class T> void Delete(T*& p)
-{
-    T* object = p;
-    p = nullptr;
-    delete object;
-}
-
-template <class T> void PlatformDeleteAs(qor::ILocalizationManager*& p)
-{
-    T* object = static_cast<T*>(p);
-    p = nullptr;
-    PlatformDelete(object);
-}
 
 sdk_internal::CExternalFunctions* Hooks()
 {
@@ -99,35 +74,35 @@ void CSdk::Shutdown()
     if (pz::ThreadsPool* workers = pz::ThreadsPool::Instance())
         workers->Release();
 
-    PlatformDelete(r->m_pIconService);
-    Delete(r->m_pGenericCategories);
-    Delete(r->m_pContentStore);
-    PlatformDelete(r->m_pResourceUpdater);
-    Delete(r->m_pDebug);
-    Delete(r->m_pSearchService);
+    r->m_pIconService.reset();
+    r->m_pGenericCategories.reset();
+    r->m_pContentStore.reset();
+    r->m_pResourceUpdater.reset();
+    r->m_pDebug.reset();
+    r->m_pSearchService.reset();
     IAtomicSearchObj::ReleaseStaticData();
-    PlatformDelete(r->m_pNavigationService);
+    r->m_pNavigationService.reset();
     GPSLogGenerator::Stop();
-    PlatformDelete(r->m_pPositionService);
-    PlatformDelete(r->m_pLandmarkStoreMgr);
-    PlatformDelete(r->m_pOverlayService);
+    r->m_pPositionService.reset();
+    r->m_pLandmarkStoreMgr.reset();
+    r->m_pOverlayService.reset();
     esm::ExecutionControllerHolder::Stop();
-    PlatformDelete(r->m_pTraffic);
+    r->m_pTraffic.reset();
     r->m_pWorldMap.reset();
 
-    // What the registry's destructor does not own: the rest of what the start-up made.
-    PlatformDelete(r->m_pAudioPrompt);
-    PlatformDelete(r->m_pSettings);
-    PlatformDelete(r->m_pStatsServiceStatistics);
+    // The rest of what the start-up made, before the registry's own reverse order frees the others.
+    r->m_pAudioPrompt.reset();
+    r->m_pSettings.reset();
+    r->m_pStatisticsTransferStats.reset();
     if (r->m_pDataAcq) {
         r->m_pDataAcq->m_pAcquisition.reset();
-        PlatformDelete(r->m_pDataAcq);
+        r->m_pDataAcq.reset();
     }
-    PlatformDeleteAs<CLocalization>(r->m_pLocalization);
-    PlatformDeleteAs<CLocalization>(r->m_pTTSLocalization);
-    PlatformDeleteAs<CLocalization>(r->m_pSTTLocalization);
-    PlatformDelete(r->m_pCrashHandler);
-    r->m_pCrashCallback = nullptr;
+    r->m_pLocalization.reset();
+    r->m_pTTSLocalization.reset();
+    r->m_pSTTLocalization.reset();
+    r->m_pCrashHandler.reset();
+    r->m_CrashCallback = nullptr;
 
     if (sdk_internal::TCollection::Get() == r)
         sdk_internal::TCollection::Set(nullptr);
@@ -188,9 +163,9 @@ void CSdk::Release()
 void CSdk::NotifyBackgroundEvent(qor::EBackgroundEvent event)
 {
     sdk_internal::TCollection* r = m_pRegistry;
-    if (!r || r->m_ForegroundState == static_cast<int>(event))
+    if (!r || r->m_ForegroundState == static_cast<uint32_t>(event))
         return;
-    r->m_ForegroundState = static_cast<int>(event);
+    r->m_ForegroundState = static_cast<uint32_t>(event);
     if (event == qor::BE_Foreground) {
         pz::HttpEngine::ResumeBackgroundTasks();
         if (COnlineServicesController* online = SDK::GetOnlineServices())
@@ -205,9 +180,9 @@ void CSdk::NotifyBackgroundEvent(qor::EBackgroundEvent event)
 void CSdk::NotifyMemoryCardEvent(qor::EMmcEvent event)
 {
     sdk_internal::TCollection* r = m_pRegistry;
-    if (!r || r->m_MmcState == static_cast<int>(event))
+    if (!r || r->m_MemoryCardState == static_cast<uint32_t>(event))
         return;
-    r->m_MmcState = static_cast<int>(event);
+    r->m_MemoryCardState = static_cast<uint32_t>(event);
     if (event == qor::MMC_Removed)
         pz::Platform::SuspendActiveFiles();
 }
@@ -242,7 +217,7 @@ void SDK::OnAPITimerEvent()
     sdk_internal::TCollection* r = sdk_internal::TCollection::Get();
     if (!qor::SDKPtr || !r)
         return;
-    if (r->m_bAutoUpdate) {
+    if (r->m_bAutoUpdateMode) {
         if (r->m_ForegroundState != 0)
             CScreen::RenderPendingScreens();
         if (r->m_pPositionService)

@@ -9,7 +9,7 @@
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/DebugImpl.h>
-#include <Engine/ApiImpl/LandmarkStoreImpl.h>
+#include <Engine/ApiImpl/LandmarkStoreMgrImpl.h>
 #include <Engine/ApiImpl/LocalizationImpl.h>
 #include <Engine/ApiImpl/NavigationServiceImpl.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
@@ -20,7 +20,7 @@
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
-#include <Engine/MapRes/WorldMapDB.h>
+#include <DBReader/WorldMapDB.h>
 #include <Engine/SDK/CrashHandler.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/SDK/OnlineDataStorage.h>
@@ -84,7 +84,8 @@ bool MajorVersion(const std::string& text, long& major)
     return true;
 }
 
-// Objects of the start-up come from the platform memory manager, like everything it owns.
+// The registry and the host hooks come from the platform memory manager; the services are
+// made by sdk_internal::MakeService, as the registry frees them.
 template <class T, class... A> T* PlatformNew(A&&... args)
 {
     void* p = pz::MemMgr::Instance()->Malloc(sizeof(T));
@@ -140,8 +141,8 @@ void OnCrashRecorded(bool success)
 {
     if (qor::SDKPtr) {
         sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
-        if (c && c->m_pCrashCallback)
-            c->m_pCrashCallback(success);
+        if (c && c->m_CrashCallback)
+            c->m_CrashCallback(success);
     }
     pz::Platform::DumpPlatformContext();
 }
@@ -151,12 +152,12 @@ pz::shared_ptr<mapcustomization::CMapSchemeResource> LoadMapScheme()
     sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
     if (!c)
         return pz::shared_ptr<mapcustomization::CMapSchemeResource>();
-    if (!c->m_MapScheme) {
+    if (!c->m_pMapScheme) {
         pz::StringW path;
         if (pz::System::GetAppropriateFilePath(u"Data\\Res\\MapScheme.proto", path)) {
-            c->m_MapScheme = mapcustomization::CMapSchemeResource::Instance(path.GetString());
-            if (c->m_MapScheme)
-                c->m_MapScheme->SelectLanguage(c->m_UILanguage);
+            c->m_pMapScheme = mapcustomization::CMapSchemeResource::Instance(path.GetString());
+            if (c->m_pMapScheme)
+                c->m_pMapScheme->SelectLanguage(c->m_UILanguage);
             else
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                     .LogA_("<%s><%s> Cannot load map scheme resource from %s !", "SDK", "GetMapScheme",
@@ -166,7 +167,7 @@ pz::shared_ptr<mapcustomization::CMapSchemeResource> LoadMapScheme()
                 .LogA_("<%s><%s> Cannot find map scheme resource !", "SDK", "GetMapScheme");
         }
     }
-    return c->m_MapScheme;
+    return c->m_pMapScheme;
 }
 
 pz::shared_ptr<CCountryDataResource> LoadCountryData()
@@ -174,13 +175,13 @@ pz::shared_ptr<CCountryDataResource> LoadCountryData()
     sdk_internal::TCollection* c = sdk_internal::TCollection::Get();
     if (!c)
         return pz::shared_ptr<CCountryDataResource>();
-    if (!c->m_CountryData) {
+    if (!c->m_pCountryData) {
         pz::ThreadSyncLock lock(c->m_CountryDataLock);
-        if (!c->m_CountryData) {
+        if (!c->m_pCountryData) {
             pz::StringW path;
             if (pz::System::GetAppropriateFilePath(u"Data\\Res\\Countries.proto", path)) {
-                c->m_CountryData = CCountryDataResource::CreateInstance(path, c->m_UILanguage, true);
-                if (!c->m_CountryData)
+                c->m_pCountryData = CCountryDataResource::CreateInstance(path, c->m_UILanguage, true);
+                if (!c->m_pCountryData)
                     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                         .LogA_("<%s><%s> Country data resource loading failed from %s !", "SDK",
                                "GetCountryDataResource", pz::StringA(path.GetString()).GetString());
@@ -190,7 +191,7 @@ pz::shared_ptr<CCountryDataResource> LoadCountryData()
             }
         }
     }
-    return c->m_CountryData;
+    return c->m_pCountryData;
 }
 
 const void* LiveObject(const void* raw) { return raw; }
@@ -376,33 +377,39 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
         pz::StringW folder;
         pz::System::GetAppResBasePath(folder, pz::System::eResResource, true);
         folder.Append(u"XQcrashlogs/");
-        r.m_pCrashCallback = crashCallback;
+        r.m_CrashCallback = crashCallback;
         pz::Files::CreateAllFolders(folder.GetString());
-        r.m_pCrashHandler = PlatformNew<sdk_internal::CCrashHandler>(pz::StringA(folder.GetString()).GetString(),
-                                                                     &OnCrashRecorded);
-        if (r.m_pCrashHandler)
-            r.m_pCrashHandler->Install();
+        if (sdk_internal::CCrashHandler* handler = sdk_internal::MakeService<sdk_internal::CCrashHandler>(
+                pz::StringA(folder.GetString()).GetString(), &OnCrashRecorded)) {
+            r.m_pCrashHandler.reset(handler);
+            handler->Install();
+        }
     }
 
     // 4. Resource updater.
-    if (!(r.m_pResourceUpdater = PlatformNew<sdk_internal::CResourceUpdater>()))
+    r.m_pResourceUpdater.reset(sdk_internal::MakeService<sdk_internal::CResourceUpdater>());
+    if (!r.m_pResourceUpdater)
         return -14;
 
     // 5. Data acquisition, its uploader and its request type.
-    if (!(r.m_pDataAcq = PlatformNew<sdk_internal::TDataAcq>()))
+    r.m_pDataAcq.reset(sdk_internal::MakeService<sdk_internal::TDataAcq>());
+    if (!r.m_pDataAcq)
         return -14;
-    r.m_pDataAcq->m_pAcquisition = acq::CDataAcquisition::Produce(0x9000000, r.m_pDataAcq, r.m_pDataAcq);
+    r.m_pDataAcq->m_pAcquisition =
+        acq::CDataAcquisition::Produce(0x9000000, r.m_pDataAcq.get(), r.m_pDataAcq.get());
     if (!r.m_pDataAcq->m_pAcquisition)
         return -14;
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->RegisterRequestType(0x9000000);
 
     // 6. The statistics service's own statistics.
-    if (!(r.m_pStatsServiceStatistics = PlatformNew<TOffboardDataTransferStatistics>(16u)))
+    r.m_pStatisticsTransferStats.reset(sdk_internal::MakeService<TOffboardDataTransferStatistics>(16u));
+    if (!r.m_pStatisticsTransferStats)
         return -14;
 
     // 7. SDK settings.
-    if (!(r.m_pSettings = PlatformNew<CSdkSettings>()))
+    r.m_pSettings.reset(sdk_internal::MakeService<CSdkSettings>());
+    if (!r.m_pSettings)
         return -14;
 
     // 8. Icon service over the read-only and the read-write icon databases.
@@ -417,7 +424,8 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
             pz::System::GetAppResBasePath(rwPath, pz::System::eResResource, true);
             rwPath.Append(u"Data\\Res\\RWIcon.db");
         }
-        if (!(r.m_pIconService = PlatformNew<icon::Service>(&SDK::CreateIconFromIconUid)))
+        r.m_pIconService.reset(sdk_internal::MakeService<icon::Service>(&SDK::CreateIconFromIconUid));
+        if (!r.m_pIconService)
             return -14;
         if (r.m_pIconService->Open(roPath.GetString(), false, true) != 0) {
             LogStep(Log::eFatal, "<%s><%s> RO icon resource init failed from %s", pz::StringA(roPath.GetString()).GetString());
@@ -436,12 +444,13 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
 
     // 10. Localizations: speech, speech recognition, interface.
     {
-        CLocalization* speech = PlatformNew<CLocalization>();
-        r.m_pTTSLocalization = speech;
-        CLocalization* recognition = speech && speech->Create(ttsUsed.c_str()) ? PlatformNew<CLocalization>() : nullptr;
-        r.m_pSTTLocalization = recognition;
-        CLocalization* ui = recognition && recognition->Create(ttsUsed.c_str()) ? PlatformNew<CLocalization>() : nullptr;
-        r.m_pLocalization = ui;
+        using sdk_internal::MakeService;
+        CLocalization* speech = MakeService<CLocalization>();
+        r.m_pTTSLocalization.reset(speech);
+        CLocalization* recognition = speech && speech->Create(ttsUsed.c_str()) ? MakeService<CLocalization>() : nullptr;
+        r.m_pSTTLocalization.reset(recognition);
+        CLocalization* ui = recognition && recognition->Create(ttsUsed.c_str()) ? MakeService<CLocalization>() : nullptr;
+        r.m_pLocalization.reset(ui);
         if (!ui || !ui->Create(uiUsed.c_str())) {
             LogStep(Log::eError, "<%s><%s> Localization init failed!");
             return -36;
@@ -454,7 +463,7 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
 
     // 11. Online data storage.
     if (!r.m_pOnlineDataStorage)
-        r.m_pOnlineDataStorage = new (std::nothrow) COnlineDataStorage();
+        r.m_pOnlineDataStorage.reset(sdk_internal::MakeService<COnlineDataStorage>());
     if (!r.m_pOnlineDataStorage || !r.m_pOnlineDataStorage->Init()) {
         LogStep(Log::eError, "<%s><%s> Online storage init failed");
         return -6;
@@ -483,32 +492,36 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
     }
 
     // 15. Traffic (-21 as it always was).
-    if (!(r.m_pTraffic = PlatformNew<CTraffic>()))
+    r.m_pTraffic.reset(sdk_internal::MakeService<CTraffic>());
+    if (!r.m_pTraffic)
         return -21;
 
     // 16. Overlays.
-    if (!(r.m_pOverlayService = PlatformNew<COverlayService>()))
+    r.m_pOverlayService.reset(sdk_internal::MakeService<COverlayService>());
+    if (!r.m_pOverlayService)
         return -14;
 
     // 17. Landmark stores.
-    r.m_pLandmarkStoreMgr = PlatformNew<CLandmarkStoreMgr>();
+    r.m_pLandmarkStoreMgr.reset(sdk_internal::MakeService<CLandmarkStoreMgr>());
     if (!r.m_pLandmarkStoreMgr || !r.m_pLandmarkStoreMgr->Init()) {
         LogStep(Log::eError, "<%s><%s> Landmark service init failed");
         return -6;
     }
 
     // 18. Voice prompt.
-    if (!(r.m_pAudioPrompt = PlatformNew<Sound::Prompt>()))
+    r.m_pAudioPrompt.reset(sdk_internal::MakeService<Sound::Prompt>());
+    if (!r.m_pAudioPrompt)
         return -14;
-    r.m_pAudioPrompt->SetStringsManager(static_cast<CLocalization*>(r.m_pTTSLocalization));
+    r.m_pAudioPrompt->SetStringsManager(static_cast<CLocalization*>(r.m_pTTSLocalization.get()));
 
     // 19. Position service (-6 as it always was).
-    if (!(r.m_pPositionService = PlatformNew<CPositionService>()))
+    r.m_pPositionService.reset(sdk_internal::MakeService<CPositionService>());
+    if (!r.m_pPositionService)
         return -6;
 
     // 20. Routing and navigation.
-    r.m_pNavigationService = PlatformNew<CNavigationService>();
-    if (!r.m_pNavigationService || !r.m_pNavigationService->Initialize(r.m_pPositionService)) {
+    r.m_pNavigationService.reset(sdk_internal::MakeService<CNavigationService>());
+    if (!r.m_pNavigationService || !r.m_pNavigationService->Initialize(r.m_pPositionService.get())) {
         LogStep(Log::eError, "<%s><%s> Navigation service init failed");
         return -14;
     }
@@ -528,7 +541,7 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
     }
 
     // 23. Finish.
-    r.m_DataSavePolicy = static_cast<int>(savePolicy);
+    r.m_DataSavePolicy = savePolicy;
     r.m_pSettings->SetStartupLanguage(uiTag);
     if (CGenericCategoriesMapping* categories = SDK::GetGenericCategories())
         categories->Init();

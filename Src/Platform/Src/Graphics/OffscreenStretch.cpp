@@ -280,52 +280,132 @@ void Offscreen::StretchBlt_Bilinear8(float scaleX, float scaleY, int x, int y, i
     });
 }
 
+namespace offscreen_stretch_detail {
+
+// The 16.16 bilinear rows of 16 bits; keep(j, i) says whether destination pixel (x + j, y + i)
+// is written (the masked stretch tests its mask there).
+template <class Keep>
+void Bilinear16Rows(Offscreen& dst, float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                    int srcX, int srcY, Keep keep)
+{
+    const int32 sw = src.GetWidth(), sh = src.GetHeight();
+    const FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
+    obd::ForRows(dst, x, y, h, [&](byte* db, int32 i) {
+        uint16* d = reinterpret_cast<uint16*>(db);
+        const FixedRow row(ClampFixed(rows.start + rows.step * i, sh), sh);
+        const int32 fy = row.fy;
+        const uint16* r0 = reinterpret_cast<const uint16*>(PixelAt(src, 0, row.y0));
+        const uint16* r1 = reinterpret_cast<const uint16*>(PixelAt(src, 0, row.y1));
+        int64 px = cols.start;
+        for (int32 j = 0; j < w; ++j, px += cols.step) {
+            if (!keep(j, i))
+                continue;
+            const int64 cx = ClampFixed(px, sw);
+            const int32 x0 = int32(cx >> 16), fx = int32(cx & 0xFFFF), x1 = x0 < sw - 1 ? x0 + 1 : x0;
+            d[j] = Bilinear565(r0[x0], r1[x0], r0[x1], r1[x1], fx, fy);
+        }
+    });
+}
+
+// The same on 3- and 4-byte pixels.
+template <class Keep>
+void Bilinear24Rows(Offscreen& dst, float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
+                    int srcX, int srcY, Keep keep)
+{
+    const int32 sw = src.GetWidth(), sh = src.GetHeight();
+    const int32 db = obd::BytesPerPixel(dst), sb = obd::BytesPerPixel(src);
+    const int32 channels = db == 4 && sb == 4 ? 4 : 3;
+    const FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
+    obd::ForRows(dst, x, y, h, [&](byte* d, int32 i) {
+        const FixedRow row(ClampFixed(rows.start + rows.step * i, sh), sh);
+        const int32 fy = row.fy;
+        const byte* r0 = PixelAt(src, 0, row.y0);
+        const byte* r1 = PixelAt(src, 0, row.y1);
+        int64 px = cols.start;
+        for (int32 j = 0; j < w; ++j, px += cols.step, d += db) {
+            if (!keep(j, i))
+                continue;
+            const int64 cx = ClampFixed(px, sw);
+            const int32 x0 = int32(cx >> 16), fx = int32(cx & 0xFFFF), x1 = x0 < sw - 1 ? x0 + 1 : x0;
+            const byte *a = r0 + int64(x0) * sb, *b = r1 + int64(x0) * sb, *c = r0 + int64(x1) * sb,
+                       *e = r1 + int64(x1) * sb;
+            for (int32 k = 0; k < channels; ++k)
+                d[k] = byte(Lerp2(a[k], b[k], c[k], e[k], fx, fy) >> 16);
+            if (db == 4 && sb == 3)
+                d[3] = 255;
+        }
+    });
+}
+
+struct PKeepAll {
+    bool operator()(int32, int32) const { return true; }
+};
+
+// The mask's byte under destination pixel (x + j, y + i) is not 0.
+struct PKeepMasked {
+    const Offscreen& mask;
+    int x, y;
+    bool operator()(int32 j, int32 i) const { return mask.GetImage()[int64(y + i) * mask.GetStride() + x + j] != 0; }
+};
+
+} // namespace offscreen_stretch_detail
+
 void Offscreen::StretchBlt_Bilinear16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
                                       int srcX, int srcY)
 {
     PLock lockDst(*this), lockSrc(src);
-    const int32 sw = src.GetWidth(), sh = src.GetHeight();
-    const ost::FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
-    obd::ForRows(*this, x, y, h, [&](byte* db, int32 i) {
-        uint16* d = reinterpret_cast<uint16*>(db);
-        const ost::FixedRow row(ost::ClampFixed(rows.start + rows.step * i, sh), sh);
-        const int32 fy = row.fy;
-        const uint16* r0 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y0));
-        const uint16* r1 = reinterpret_cast<const uint16*>(ost::PixelAt(src, 0, row.y1));
-        int64 px = cols.start;
-        for (int32 j = 0; j < w; ++j, px += cols.step) {
-            const int64 cx = ost::ClampFixed(px, sw);
-            const int32 x0 = int32(cx >> 16), fx = int32(cx & 0xFFFF), x1 = x0 < sw - 1 ? x0 + 1 : x0;
-            d[j] = ost::Bilinear565(r0[x0], r1[x0], r0[x1], r1[x1], fx, fy);
-        }
-    });
+    ost::Bilinear16Rows(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY, ost::PKeepAll());
 }
 
 void Offscreen::StretchBlt_Bilinear24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src,
                                       int srcX, int srcY)
 {
     PLock lockDst(*this), lockSrc(src);
-    const int32 sw = src.GetWidth(), sh = src.GetHeight();
-    const int32 db = obd::BytesPerPixel(*this), sb = obd::BytesPerPixel(src);
-    const int32 channels = db == 4 && sb == 4 ? 4 : 3;
-    const ost::FixedStep cols(srcX, scaleX), rows(srcY, scaleY);
-    obd::ForRows(*this, x, y, h, [&](byte* d, int32 i) {
-        const ost::FixedRow row(ost::ClampFixed(rows.start + rows.step * i, sh), sh);
-        const int32 fy = row.fy;
-        const byte* r0 = ost::PixelAt(src, 0, row.y0);
-        const byte* r1 = ost::PixelAt(src, 0, row.y1);
-        int64 px = cols.start;
-        for (int32 j = 0; j < w; ++j, px += cols.step, d += db) {
-            const int64 cx = ost::ClampFixed(px, sw);
-            const int32 x0 = int32(cx >> 16), fx = int32(cx & 0xFFFF), x1 = x0 < sw - 1 ? x0 + 1 : x0;
-            const byte *a = r0 + int64(x0) * sb, *b = r1 + int64(x0) * sb, *c = r0 + int64(x1) * sb,
-                       *e = r1 + int64(x1) * sb;
-            for (int32 k = 0; k < channels; ++k)
-                d[k] = byte(ost::Lerp2(a[k], b[k], c[k], e[k], fx, fy) >> 16);
-            if (db == 4 && sb == 3)
-                d[3] = 255;
-        }
-    });
+    ost::Bilinear24Rows(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY, ost::PKeepAll());
+}
+
+bool Offscreen::ElevationBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW, int srcH,
+                             const Offscreen& mask)
+{
+    if (!obd::SameColourTypes(*this, src))
+        return false;
+    if (mask.GetColorDepth() != clrDepth256) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    const float scaleX = float(srcW) / float(w), scaleY = float(srcH) / float(h);
+    if (!AdjustPos(x, y, srcX, srcY, w, h, scaleX, scaleY))
+        return false;
+    const PColorDepth dd = GetColorDepth(), sd = src.GetColorDepth();
+    const bool pair = (dd == clrDepth64k && sd == clrDepth64k) || (ost::IsTrue(dd) && ost::IsTrue(sd));
+    // The mask is read at every destination pixel written: it must cover the clipped rectangle.
+    const bool covered = w <= 0 || h <= 0 ||
+                         (mask.IsValid() && int64(x) + w <= mask.GetWidth() && int64(y) + h <= mask.GetHeight());
+    if (!pair || !src.IsValid() || !covered) {
+        offscreen_detail::InvalidValue(obd::kBlitSrc);
+        return false;
+    }
+    if (w > 0 && h > 0) {
+        if (dd == clrDepth64k)
+            ElevationBlt16(scaleX, scaleY, x, y, w, h, src, srcX, srcY, mask);
+        else
+            ElevationBlt24(scaleX, scaleY, x, y, w, h, src, srcX, srcY, mask);
+    }
+    return true;
+}
+
+void Offscreen::ElevationBlt16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                               int srcY, const Offscreen& mask)
+{
+    PLock lockDst(*this), lockSrc(src), lockMask(mask);
+    ost::Bilinear16Rows(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY, ost::PKeepMasked{mask, x, y});
+}
+
+void Offscreen::ElevationBlt24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                               int srcY, const Offscreen& mask)
+{
+    PLock lockDst(*this), lockSrc(src), lockMask(mask);
+    ost::Bilinear24Rows(*this, scaleX, scaleY, x, y, w, h, src, srcX, srcY, ost::PKeepMasked{mask, x, y});
 }
 
 // ---------------------------------------------------------------------------------------------

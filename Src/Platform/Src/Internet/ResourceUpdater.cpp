@@ -70,6 +70,9 @@ ResourceUpdater::~ResourceUpdater()
     while (m_nState == eCollecting)
         m_StateCond.Wait(m_StateSync);
     m_StateSync.StopSync();
+    // The collection thread goes on a little after it has left state 1 (its platform record is
+    // dropped at its end): it must not outlive the updater.
+    m_Collector.reset();
     if (m_pListener)
         if (HTTPConnectionPool* pool = HTTPConnectionPool::Instance())
             pool->Cancel(m_pListener->GetReqId(), false, 0, true, true);
@@ -169,9 +172,13 @@ void ResourceUpdater::TimerEvent()
         return;
     SetState(eCollecting);
     m_RequestUrl = url;
-    m_Collector = async_call_control::Launch(procedure<void>([this] { CollectLocalResourcesInfo(); }));
-    if (!m_Collector)
+    // Replacing the last collection's thread waits for its end, which is all that is left of it
+    // once the state came back to 0.
+    m_Collector.reset(new AsyncCall(false, procedure<void>([this] { CollectLocalResourcesInfo(); })));
+    if (!m_Collector || !m_Collector->CreateThread(false, 0)) {
+        m_Collector.reset();
         SetState(eIdle);
+    }
 }
 
 shared_ptr<BinMem> ResourceUpdater::BuildReport()

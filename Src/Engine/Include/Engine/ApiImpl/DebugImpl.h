@@ -1,10 +1,11 @@
 #pragma once
 // Stand-ins for the debug service and the crash and exception logger until they land here: the
 // reports are accepted and go nowhere. Their owner replaces the bodies in this file.
+#include <API/Debug.h>
 
 namespace qorImpl {
 
-class CDebug {
+class CDebug : public qor::IDebug {
 public:
     virtual ~CDebug() = default;
     // The memory manager's reports of an allocation at a watched site and of the RAM threshold.

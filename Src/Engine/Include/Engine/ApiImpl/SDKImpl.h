@@ -4,6 +4,9 @@
 // SDK registry exists.
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/LanguageCode.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/String.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <API/Sdk.h>
 
 #include <utility>
@@ -11,6 +14,16 @@
 class COnlineServicesController;
 class COnlineDataStorage;
 class CCountryDataResource;
+class CWorldMapDB;
+class MainController;
+namespace pz {
+class FontRenderer;
+}
+namespace esm {
+namespace newdp {
+class PositionProvider;
+}
+} // namespace esm
 namespace Sound {
 class Prompt;
 }
@@ -19,9 +32,13 @@ class CMapSchemeResource;
 }
 namespace icon {
 class Service;
+namespace DB {
+class Service;
 }
+} // namespace icon
 
 namespace qor {
+class ISdk;
 class IRenderingUtils;
 class ILocalizationManager;
 class IString;
@@ -48,6 +65,48 @@ class CGenericCategoriesMapping;
 namespace weather {
 class CService;
 }
+
+class CLandmarkStoreMgr;
+class CSearchService;
+class CMapDetails;
+class CPushNotificationService;
+class CMapSceneConfiguration;
+class ProjectionService;
+class TimezoneService;
+class CISOCodeConversions;
+class COperationScheduler;
+class CScreen;
+class CAlarmService;
+namespace vrp {
+class Service;
+}
+
+// A loan of one of the SDK's scratch objects: the object's lock is held until the loan ends.
+template <class T> class TLent {
+public:
+    TLent() = default;
+    TLent(T& object, pz::ThreadSync& lock) : m_pObject(&object), m_pLock(&lock) {}
+    TLent(TLent&& other) noexcept : m_pObject(other.m_pObject), m_pLock(other.m_pLock)
+    {
+        other.m_pObject = nullptr;
+        other.m_pLock = nullptr;
+    }
+    TLent(const TLent&) = delete;
+    TLent& operator=(const TLent&) = delete;
+    TLent& operator=(TLent&&) = delete;
+    ~TLent()
+    {
+        if (m_pLock)
+            m_pLock->StopSync();
+    }
+    // Null for an empty loan.
+    T* get() const { return m_pObject; }
+    T* operator->() const { return m_pObject; }
+
+private:
+    T* m_pObject = nullptr;
+    pz::ThreadSync* m_pLock = nullptr;
+};
 
 class SDK {
 public:
@@ -125,6 +184,58 @@ public:
     // The rendering utilities, made on first request; null without an SDK registry.
     static qor::IRenderingUtils* RenderingUtils();
 
+    // True when an SDK exists and has a registry. Every accessor answers null (or its neutral
+    // value) otherwise: the data providers, the upload thread and the memory manager's hooks ask
+    // during start-up and shut-down too.
+    static bool IsValid();
+    static qor::ISdk* GetServicesManager();
+    static pz::shared_ptr<CWorldMapDB> GetMapMgr();
+    static icon::DB::Service* GetIconDatabaseI();
+    static CLandmarkStoreMgr* GetLandmarkService();
+    // The position service's default position provider; null without one.
+    static esm::newdp::PositionProvider* GetDefPositionProvider();
+    static qor::ILocalizationManager* GetSTTLocalization();
+    // Made on demand (null when that cannot be allocated).
+    static CSearchService* GetSearchService();
+    static CMapDetails* GetMapDetails();
+    static CPushNotificationService* GetPushNotificationService();
+    static CMapSceneConfiguration* GetMapSceneConfiguration();
+    static vrp::Service* GetVRP();
+    static ProjectionService* GetProjectionService();
+    static TimezoneService* GetTimezone();
+    static CISOCodeConversions* GetIsoConversions();
+    static COperationScheduler* GetOperationScheduler();
+    // The font renderer, made and initialised on demand; null when that fails (a later call
+    // tries again).
+    static pz::FontRenderer* GetFontRenderer();
+    // The shared sphere render controller and whether this call made it; with create it is made
+    // first when missing.
+    static std::pair<pz::shared_ptr<MainController>, bool> GetSphereRender(bool create);
+    // The screen of the current map view's canvas; null without a current map view.
+    static CScreen* GetCurrentScreen();
+    static CScreen* GetPrimaryScreen();
+    static pz::vector<CAlarmService*>* GetAlarmServiceList();
+    // Takes the first equal entry off the list and destroys service, listed or not.
+    static void DeleteAlarmService(CAlarmService* service);
+    static void SetAutoUpdateMode(bool on);
+    static bool IsAutoUpdateMode();
+    static bool IsBackgroundRunning();
+    // The transfer statistics of the statistics service (group 16), data acquisition (9), the
+    // resource updater (10), content (8) and external services (38).
+    static TOffboardDataTransferStatistics* GetStatisticsTransferStats();
+    static TOffboardDataTransferStatistics* GetDataAcqTransferStats();
+    static TOffboardDataTransferStatistics* GetResUpdaterTransferStats();
+    static pz::shared_ptr<TOffboardDataTransferStatistics> GetContentTransferStats();
+    static pz::shared_ptr<TOffboardDataTransferStatistics> GetExternalTransferStats();
+    // The transfer statistics of service group 31.
+    static pz::shared_ptr<TOffboardDataTransferStatistics> GetTransferStatistics();
+    static void* GetSocial();
+    // The scratch strings set to text, lent with their lock held until the loan ends; the text
+    // is valid only until then. An empty loan without a registry.
+    static TLent<qor::IString> GetApiString(const char* text);
+    static TLent<qor::IString> GetApiString(const char16_t* text);
+    static TLent<const pz::StringA> GetSdkString(const char16_t* text);
+    static TLent<const pz::StringA> GetSdkString(const qor::IString& text);
     // Creation, the tick and the core's release (the SDK object itself is CSdk).
     // The creation behind qor::CreateSDKInstance, once the API version passed.
     static std::pair<qor::ISdk*, int> Produce(unsigned int appVariant, const qor::String& phonePath,

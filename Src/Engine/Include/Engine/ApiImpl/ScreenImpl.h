@@ -17,7 +17,9 @@ public:
     static void RenderPendingScreens() {}
     // Null while no screen exists.
     static CScreen* GetPrimaryScreen() { return nullptr; }
-    static CMapView* GetPrimaryMapView() { return nullptr; }
+    // The first map view made on a screen: none until the screens land, unless one is named.
+    static CMapView* GetPrimaryMapView() { return m_pPrimaryMapView; }
+    static inline CMapView* m_pPrimaryMapView = nullptr;
     virtual double GetIconsScaleFactor() const { return 1.0; }
     virtual const qor::FontModifiers* GetFontModifiers() const { return nullptr; }
     // The screen that shows view through its canvas; null while views have no canvas.

@@ -8,6 +8,8 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
 
+#include <functional>
+
 namespace qor {
 class IString;
 class INetworkProvider;
@@ -49,6 +51,20 @@ public:
     virtual ~IOnlineServicesController() = default;
     // A new controller bound to listener (the SDK settings make the SDK's one this way).
     static pz::shared_ptr<IOnlineServicesController> Instance(IOnlineServiceRestrictionStateListener& listener);
+
+    // A maker that Instance uses in place of the built-in controller while it is set (as the
+    // resources' create callbacks); the host's controller or a test's stands in this way.
+    using TCreateCallback =
+        std::function<pz::shared_ptr<IOnlineServicesController>(IOnlineServiceRestrictionStateListener&)>;
+    static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
+    static void RemoveCreateCallback() { CreateCallback() = nullptr; }
+
+protected:
+    static TCreateCallback& CreateCallback()
+    {
+        static TCreateCallback callback;
+        return callback;
+    }
 };
 
 class COnlineServicesController : public IOnlineServicesController {
@@ -95,6 +111,8 @@ private:
 inline pz::shared_ptr<IOnlineServicesController>
 IOnlineServicesController::Instance(IOnlineServiceRestrictionStateListener& listener)
 {
+    if (const TCreateCallback& create = CreateCallback())
+        return create(listener);
     return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<COnlineServicesController>(listener));
 }
 

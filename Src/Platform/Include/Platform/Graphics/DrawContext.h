@@ -9,6 +9,7 @@
 namespace pz {
 
 class Offscreen;
+class StringA;
 class StringW;
 struct _SimpleDC;
 struct _SimpleSurface;
@@ -75,15 +76,68 @@ public:
     virtual int32 GetPixel(const Vec2<int>& p) = 0;
     virtual bool MoveTo(int x, int y) = 0;
     virtual bool MoveTo(const Vec2<int>& p) = 0;
+    // From the current position.
+    virtual bool Line(int x, int y) = 0;
+    virtual bool Line(const Vec2<int>& p) = 0;
+    virtual bool Line(int x1, int y1, int x2, int y2) = 0;
+    virtual bool Line(const Vec2<int>& a, const Vec2<int>& b) = 0;
+    virtual bool Polyline(const Vec2<int>* points, uint32 n) = 0;
     virtual bool PolyBezier(const Vec2<int>* points, uint32 n) = 0;
+    // Runs of counts[i] points stored one after the other, each its own figure.
+    virtual bool PolyPolyline(const Vec2<int>* points, const uint32* counts, uint32 polylines) = 0;
+    virtual bool Rectangle(int x0, int y0, int x1, int y1) = 0;
+    virtual bool Rectangle(const Vec2<int>& a, const Vec2<int>& b) = 0;
+    virtual bool Rectangle(const Envelope<int>& r) = 0;
+    virtual bool FillRect(int x0, int y0, int x1, int y1) = 0;
+    virtual bool FillRect(const Vec2<int>& a, const Vec2<int>& b) = 0;
+    virtual bool FillRect(const Envelope<int>& r) = 0;
+    // Null: the whole clip.
+    virtual bool FillSolidRect(const Envelope<int>* rect, int32 colour) = 0;
+    virtual bool Ellipse(int x0, int y0, int x1, int y1) = 0;
+    virtual bool Ellipse(const Vec2<int>& a, const Vec2<int>& b) = 0;
+    virtual bool Ellipse(const Envelope<int>& r) = 0;
+    virtual bool Circle(int cx, int cy, int r) = 0;
+    virtual bool Circle(const Vec2<int>& c, int r) = 0;
+    virtual bool RoundRect(int x0, int y0, int x1, int y1, int rx, int ry) = 0;
+    virtual bool RoundRect(const Vec2<int>& a, const Vec2<int>& b, int rx, int ry) = 0;
+    virtual bool RoundRect(const Envelope<int>& r, int rx, int ry) = 0;
     // Closed outlines: the first vertex repeated as the last.
     virtual bool Polygon(const Vec2<int>* pVecs, uint32 nVecs) = 0;
     virtual bool PolyPolygon(const Vec2<int>* pVecs, const uint32* counts, uint32 nPolys) = 0;
+    // The outlines of triangle lists, every edge once; false under 3 points.
+    virtual bool TriangleStrip(const Vec2<int>* p, uint32 n);
+    virtual bool TriangleFan(const Vec2<int>* p, uint32 n);
+    virtual bool GetTextSize(const char* text, uint32 length, Size<int>& size) = 0;
+    virtual bool GetTextSize(const StringA& text, Size<int>& size) = 0;
+    virtual bool GetTextSize(const char16_t* text, uint32 length, Size<int>& size) = 0;
+    virtual bool GetTextSize(const StringW& text, Size<int>& size) = 0;
+    virtual bool GetTextSizeEx(const char* text, uint32 length, int maxWidth, int* fit, int* widths,
+                               Size<int>& size) = 0;
+    virtual bool GetTextSizeEx(const StringA& text, int maxWidth, int* fit, int* widths, Size<int>& size) = 0;
+    virtual bool GetTextSizeEx(const char16_t* text, uint32 length, int maxWidth, int* fit, int* widths,
+                               Size<int>& size) = 0;
+    virtual bool GetTextSizeEx(const StringW& text, int maxWidth, int* fit, int* widths, Size<int>& size) = 0;
+    virtual bool DrawText(int x, int y, const char* text, uint32 length) = 0;
+    virtual bool DrawText(int x, int y, const StringA& text) = 0;
+    virtual bool DrawText(int x, int y, const char16_t* text, uint32 length) = 0;
+    virtual bool DrawText(int x, int y, const StringW& text) = 0;
+    virtual bool DrawText(const char* text, uint32 length, Envelope<int>& rect, uint32 flags) = 0;
+    virtual bool DrawText(const StringA& text, Envelope<int>& rect, uint32 flags) = 0;
+    virtual bool DrawText(const char16_t* text, uint32 length, Envelope<int>& rect, uint32 flags) = 0;
+    virtual bool DrawText(const StringW& text, Envelope<int>& rect, uint32 flags) = 0;
+    virtual bool DrawOffscreen(int x, int y, int w, int h, const Offscreen& src, int sx, int sy, int sw, int sh) = 0;
+    virtual bool DrawOffscreen(const Vec2<int>& pos, const Size<int>& size, const Offscreen& src,
+                               const Vec2<int>& srcPos, const Size<int>& srcSize) = 0;
+    // The first corners are the origins, also when reversed; sizes are absolute.
+    virtual bool DrawOffscreen(const Envelope<int>& dst, const Offscreen& src, const Envelope<int>& srcRect) = 0;
     virtual bool GetClipRect(Envelope<int>& rect) = 0;
     // Null: the whole image.
     virtual bool SetClipRect(const Envelope<int>* rect) = 0;
     virtual bool IntersectClipRect(const Envelope<int>& rect) = 0;
     virtual bool ExcludeClipRect(const Envelope<int>& rect) = 0;
+    // Touching the clip's edge counts as visible.
+    virtual bool IsRectVisible(const Envelope<int>& r) = 0;
+    virtual bool IsPointVisible(const Vec2<int>& p) = 0;
     virtual bool CreatePath() = 0;
     virtual void DestroyPath() = 0;
     virtual bool StrokePath() = 0;
@@ -111,6 +165,8 @@ public:
     virtual void PrepareTextMetrics() {}
 
 protected:
+    bool TriangleOutlines(const Vec2<int>* p, uint32 n, bool fan);
+
     Vec2<int> m_ViewportOrg;
 };
 

@@ -12,11 +12,13 @@
 #include <Platform/Graphics/RGBAColor.h>
 #include <Platform/Graphics/SimpleDC.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/TextureMapping.h>
 
 namespace pz {
 
 class DrawContext;
 class Stream;
+class OrthoMappingi;
 
 class Offscreen : public pzAlloc {
 public:
@@ -507,6 +509,64 @@ public:
     // depths missing, sizes above 16384, an empty rectangle or a method that is no filter.
     bool Resample24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
                     int srcY, PInterpolationMethod method);
+
+public:
+    // ---- Contours, rotation, the globe and the masked stretch ----
+    // The level line of an 8- or 16-bit height field (raw pixel values): output becomes an 8-bit
+    // image of this size, 255 at the ends of every contour segment, else 0. False for other
+    // depths (output all 0) or when output cannot be made.
+    bool DetectContours(uint16 level, Offscreen& output) const;
+
+    // Inverse-mapped rotations about a centre; destination pixels whose source position falls
+    // outside the source keep their values. Errors are type 9.
+    bool RotateBlt(double cx, double cy, double angle, const Offscreen& source, PInterpolationMethod method);
+    void RotateBlt8(double cx, double cy, double angle, const Offscreen& source);
+    void RotateBlt16(double cx, double cy, double angle, const Offscreen& source);
+    void RotateBlt24(double cx, double cy, double angle, const Offscreen& source);
+    void RotateBlt_Interpolate8(double cx, double cy, double angle, const Offscreen& source,
+                                PInterpolationMethod method);
+    void RotateBlt_Interpolate16(double cx, double cy, double angle, const Offscreen& source,
+                                 PInterpolationMethod method);
+    void RotateBlt_Interpolate24(double cx, double cy, double angle, const Offscreen& source,
+                                 PInterpolationMethod method);
+    // A 32-bit source with its alpha over a 16-bit image; nearest gives false without an error.
+    bool AlphaRotateBlt(int32 cx, int32 cy, double angle, const Offscreen& source, PInterpolationMethod method);
+    void AlphaRotateBlt_InterpolateEx16(int32 cx, int32 cy, double angle, const Offscreen& source);
+    // 16 bits, bilinear: a same-size source scaled by (zoomX, zoomY) about the centre and turned.
+    bool StretchRotateBlt(float zoomX, float zoomY, int32 cx, int32 cy, double angle, const Offscreen& source,
+                          PInterpolationMethod method);
+    void StretchRotateBlt_Bilinear16(float zoomX, float zoomY, int32 cx, int32 cy, double angle,
+                                     const Offscreen& source);
+    // The destination rectangle the turned source can cover, cut at this image's right and bottom.
+    void ComputeRotEnvelope(int32& x, int32& y, int32& w, int32& h, const Vec2<double>& centre, const double& sin,
+                            const double& cos, const Offscreen& source) const;
+    // Whole pixels, right and bottom exclusive; the centre in 1/1024 pixel, scales in 1/1024.
+    void ComputeStretchRotEnvelope(Envelope<int>& envelope, const Vec2<int>& centre, const double& sin,
+                                   const double& cos, uint32 kx, uint32 ky) const;
+
+    // The globe: the texture projected orthographically onto the disc of ortho, with a halo ring
+    // of haloWidth pixels fading out around it.
+    struct PSphereBltData16;
+    struct PSphereBltData24;
+    bool SphereBlt(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping,
+                   PInterpolationMethod method, int haloWidth, int haloColor);
+    void SphereBlt16(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping, int haloWidth,
+                     int haloColor, void (*square)(PSphereBltData16&));
+    void SphereBlt24(const Offscreen& src, OrthoMappingi& ortho, TextureMapping<int, int>& texMapping, int haloWidth,
+                     int haloColor, void (*square)(PSphereBltData24&));
+    static void SphereBlt_FullSquare16(PSphereBltData16& d);
+    static void SphereBlt_FullSquare24(PSphereBltData24& d);
+    static void SphereBlt_InterpolateFullSquare16(PSphereBltData16& d);
+    static void SphereBlt_InterpolateFullSquare24(PSphereBltData24& d);
+    static void SphereBlt_PartialSquare16(PSphereBltData16& d);
+    static void SphereBlt_PartialSquare24(PSphereBltData24& d);
+    // The bilinear stretch, writing only where the 8-bit mask (in destination coordinates) is not 0.
+    bool ElevationBlt(int x, int y, int w, int h, const Offscreen& src, int srcX, int srcY, int srcW, int srcH,
+                      const Offscreen& mask);
+    void ElevationBlt16(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                        int srcY, const Offscreen& mask);
+    void ElevationBlt24(float scaleX, float scaleY, int x, int y, int w, int h, const Offscreen& src, int srcX,
+                        int srcY, const Offscreen& mask);
 };
 
 // The TGA reader: the file's pixels in the requested depth (no default for 0).

@@ -286,11 +286,131 @@ public:
     void DrawPatternScanline(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
                              PBrushParam param);
 
-    // The outline of Polygon and PolyPolygon: the line family draws it.
+    // ---- Lines (the pen: psNull draws nothing, psDash dashes thin lines only) ----
+    bool Line(int x, int y) override { return Line(m_CurPos.x, m_CurPos.y, x, y); }
+    bool Line(const Vec2<int>& p) override { return Line(m_CurPos.x, m_CurPos.y, p.x, p.y); }
+    // Never dashed; leaves the current position at (x2, y2) when it draws.
+    bool Line(int x1, int y1, int x2, int y2) override;
+    bool Line(const Vec2<int>& a, const Vec2<int>& b) override { return Line(a.x, a.y, b.x, b.y); }
+    bool Polyline(const Vec2<int>* points, uint32 count) override;
+    bool PolyPolyline(const Vec2<int>* points, const uint32* counts, uint32 polylines) override;
+    // The first t of the segment; only the thick-line engine draws it.
+    virtual bool LineT(const Vec2<int>& from, const Vec2<int>& to, float t);
+    // A closed polygon outline with the pen (the outline must repeat its first point).
+    virtual bool PreparePolyline(const Vec2<int>* pVecs, uint32 nVecs, uint16* pDepths);
+    // The outline of the polygons: a width and a prepared colour, no pen test, no engine.
     virtual bool Polyline(const Vec2<int>* pVecs, uint32 nVecs, uint32 width, int32 prepared, uint16* pDepths);
-    virtual bool PolyPolyline(const Vec2<int>* pVecs, const uint32* counts, uint32 nPolys);
+
+    // ---- Shapes ----
+    // Fill over [x0, x1) x [y0, y1), outline through both columns and rows.
+    bool Rectangle(int x0, int y0, int x1, int y1) override;
+    bool Rectangle(const Vec2<int>& a, const Vec2<int>& b) override { return Rectangle(a.x, a.y, b.x, b.y); }
+    bool Rectangle(const Envelope<int>& r) override { return Rectangle(r.left, r.top, r.right, r.bottom); }
+    // The brush colour over the half-open rectangle, for every style but bsNull.
+    bool FillRect(int x0, int y0, int x1, int y1) override;
+    bool FillRect(const Vec2<int>& a, const Vec2<int>& b) override { return FillRect(a.x, a.y, b.x, b.y); }
+    bool FillRect(const Envelope<int>& r) override { return FillRect(r.left, r.top, r.right, r.bottom); }
+    bool FillSolidRect(const Envelope<int>* rect, int32 colour) override;
+    // 24-gons through Polygon, whatever the size.
+    bool Ellipse(int x0, int y0, int x1, int y1) override;
+    bool Ellipse(const Vec2<int>& a, const Vec2<int>& b) override { return Ellipse(a.x, a.y, b.x, b.y); }
+    bool Ellipse(const Envelope<int>& r) override { return Ellipse(r.left, r.top, r.right, r.bottom); }
+    bool Circle(int cx, int cy, int r) override;
+    bool Circle(const Vec2<int>& c, int r) override { return Circle(c.x, c.y, r); }
+    // Not drawn.
+    bool RoundRect(int, int, int, int, int, int) override { return true; }
+    bool RoundRect(const Vec2<int>& a, const Vec2<int>& b, int rx, int ry) override
+    {
+        return RoundRect(a.x, a.y, b.x, b.y, rx, ry);
+    }
+    bool RoundRect(const Envelope<int>& r, int rx, int ry) override
+    {
+        return RoundRect(r.left, r.top, r.right, r.bottom, rx, ry);
+    }
+    // One-pixel solid runs in the pen colour, both ends included, cut to the clip.
+    bool HLine(int32 x1, int32 x2, int32 y);
+    bool VLine(int32 x, int32 y1, int32 y2);
+
+    // ---- Text: the software context draws none; the outputs are not written ----
+    bool GetTextSize(const char*, uint32, Size<int>&) override { return true; }
+    bool GetTextSize(const StringA& text, Size<int>& size) override;
+    bool GetTextSize(const char16_t*, uint32, Size<int>&) override { return true; }
+    bool GetTextSize(const StringW& text, Size<int>& size) override;
+    bool GetTextSizeEx(const char*, uint32, int, int*, int*, Size<int>&) override { return true; }
+    bool GetTextSizeEx(const StringA& text, int maxWidth, int* fit, int* widths, Size<int>& size) override;
+    bool GetTextSizeEx(const char16_t*, uint32, int, int*, int*, Size<int>&) override { return true; }
+    bool GetTextSizeEx(const StringW& text, int maxWidth, int* fit, int* widths, Size<int>& size) override;
+    bool DrawText(int, int, const char*, uint32) override { return true; }
+    bool DrawText(int x, int y, const StringA& text) override;
+    bool DrawText(int, int, const char16_t*, uint32) override { return true; }
+    bool DrawText(int x, int y, const StringW& text) override;
+    bool DrawText(const char*, uint32, Envelope<int>&, uint32) override { return true; }
+    bool DrawText(const StringA& text, Envelope<int>& rect, uint32 flags) override;
+    bool DrawText(const char16_t*, uint32, Envelope<int>&, uint32) override { return true; }
+    bool DrawText(const StringW& text, Envelope<int>& rect, uint32 flags) override;
+
+    // ---- Images: equal sizes copy, others stretch (bilinear at qEnhanced interpolation) ----
+    bool DrawOffscreen(int x, int y, int w, int h, const Offscreen& src, int sx, int sy, int sw, int sh) override;
+    bool DrawOffscreen(const Vec2<int>& pos, const Size<int>& size, const Offscreen& src, const Vec2<int>& srcPos,
+                       const Size<int>& srcSize) override
+    {
+        return DrawOffscreen(pos.x, pos.y, size.width, size.height, src, srcPos.x, srcPos.y, srcSize.width,
+                             srcSize.height);
+    }
+    bool DrawOffscreen(const Envelope<int>& dst, const Offscreen& src, const Envelope<int>& srcRect) override;
+    bool IsRectVisible(const Envelope<int>& r) override;
+    bool IsPointVisible(const Vec2<int>& p) override;
+
+    // ---- Per-depth line writers (colours prepared; the clip is m_ClipRect) ----
+    // Aliased, both ends drawn; a single point draws nothing.
+    virtual void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour) = 0;
+    // The phase: p > 0 pixels of the dash left, 0 a new dash, -p pixels of the gap left.
+    virtual void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                              int32& phase) = 0;
+    // Unclipped, tested pixel by pixel; the depths do not change the pixels.
+    virtual void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) = 0;
+    virtual void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2,
+                              int32 dash, int32 gap, int32& phase) = 0;
+    // Antialiased over two pixels a step; vertical segments unantialiased.
+    virtual void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) = 0;
+    virtual void ThinDashLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32, int32, int32&) {}
+    // Antialiased without segment clipping; a single point inside the clip is drawn.
+    virtual void Draft_ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) = 0;
+    virtual void ThinLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32, int32) {}
+    virtual void ThinDashLineEx(const Vec2<int>&, const Vec2<int>&, int32, int32, int32, int32, int32, int32&) {}
+    // count pixels downwards from (x, y), unclipped.
+    virtual void VertLine(int x, int y, int count, int colour) = 0;
+    // Spans of 2h + 1 pixels along the aliased stepping; state -1 first, then 1 (stepped along x)
+    // or 0 (along y). clip is the widened clip.
+    virtual void ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                           int32& state) = 0;
+    virtual void ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour,
+                             const Envelope<int>& clip, int32& state) = 0;
+    virtual void Draft_ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour) = 0;
+    // A filled diamond of half-diagonal h (nothing below 3).
+    void ThickLineCap(const Vec2<int>& centre, int h, int colour);
+    void ThickLineSpanH(int xFrom, int xTo, int y, int colour);
+    void ThickLineSpanV(int x, int yFrom, int yTo, int colour);
 
 protected:
+    // The writers LinesOf runs.
+    enum PLineKind { kThin, kThinDash, kThinTested, kThinDashTested, kThinEx, kThinDashEx, kDraft };
+    // Pens of width 1 and more at qEnhanced go to the thick-line engine when the flag is set.
+    bool EngineCondition(uint32 width) const;
+    // m_ClipRect grown by w on every side: thick segments are clipped to it.
+    Envelope<int> WidenedClip(int32 w) const;
+    // The non-engine segments of one figure: its own dash phase, state and end cap.
+    void PolylineSegments(const Vec2<int>* points, uint32 count, uint32 width, int32 colour, uint16* pDepths);
+    void ThickSpans(const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour, const Envelope<int>& clip,
+                    int32& state);
+    template <class Px>
+    void ThickSpansEx(Px& px, const Vec2<int>& from, const Vec2<int>& to, int32 h, int32 colour,
+                      const Envelope<int>& clip, int32& state);
+    // HLine and VLine: a pen run at row (column) at from..to, both ends included, cut to the clip.
+    bool PenRun(bool horizontal, int32 at, int32 from, int32 to);
+    template <class Px>
+    void LinesOf(Px& px, int which, const Vec2<int>& a, const Vec2<int>& b, int32 dash, int32 gap, int32* phase);
+
     vector<PState> m_States;
     Envelope<int> m_ClipRect;
     Envelope<int> m_ClipBox;
@@ -368,6 +488,21 @@ public:
     void DrawScanlineEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
     void Draft_DrawScanlineEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
     void DrawScanlineMaskedEx(const PActiveEdge&, const PActiveEdge&, int, const Envelope<int>&, PBrushParam) override;
+    // Lines: aliased, dashed and vertical; the antialiased members report "false".
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                      int32& phase) override;
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2, int32 dash,
+                      int32 gap, int32& phase) override;
+    void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void Draft_ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void VertLine(int x, int y, int count, int colour) override;
+    void ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                   int32& state) override;
+    void ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                     int32& state) override;
+    void Draft_ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour) override;
     _PThickLineEngine* GetThickLineDraw() override;
 };
 
@@ -398,6 +533,31 @@ public:
                               PBrushParam colour) override;
     void DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
                               PBrushParam colour) override;
+    // Lines: the whole family.
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                      int32& phase) override;
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2, int32 dash,
+                      int32 gap, int32& phase) override;
+    void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void Draft_ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void VertLine(int x, int y, int count, int colour) override;
+    void ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                   int32& state) override;
+    void ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                     int32& state) override;
+    void Draft_ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour) override;
+    void ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                        int32& phase) override;
+    void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) override;
+    void ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2,
+                        int32 dash, int32 gap, int32& phase) override;
+    virtual void VertDashLine(int x, int y, int count, int colour, int dash, int gap, int& phase);
+    // Rows past y1 of the clip are skipped (and counted by the dashes).
+    virtual void VertDashLine(int x, int y, int count, int colour, int depth1, int depth2, int dash, int gap,
+                              int& phase);
+    virtual void VertLine(int x, int y, int count, int colour, int depth1, int depth2);
     _PThickLineEngine* GetThickLineDraw() override { return &m_ThickLineEngine; }
 
     // Occupancy map: marks [left, right) x [top, bottom) of rect within the clip with value.
@@ -439,6 +599,26 @@ public:
                               PBrushParam colour) override;
     void DrawScanlineMaskedEx(const PActiveEdge& left, const PActiveEdge& right, int y, const Envelope<int>& clip,
                               PBrushParam colour) override;
+    // Lines: the whole family of the 16-bit context on 3- and 4-byte pixels.
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                      int32& phase) override;
+    void ThinLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) override;
+    void ThinDashLine(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2, int32 dash,
+                      int32 gap, int32& phase) override;
+    void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void Draft_ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour) override;
+    void VertLine(int x, int y, int count, int colour) override;
+    void ThickLine(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                   int32& state) override;
+    void ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour, const Envelope<int>& clip,
+                     int32& state) override;
+    void Draft_ThickLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 h, int32 colour) override;
+    void ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 dash, int32 gap,
+                        int32& phase) override;
+    void ThinLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2) override;
+    void ThinDashLineEx(const Vec2<int>& a, const Vec2<int>& b, int32 colour, int32 depth1, int32 depth2,
+                        int32 dash, int32 gap, int32& phase) override;
     _PThickLineEngine* GetThickLineDraw() override { return &m_ThickLineEngine; }
 
 protected:

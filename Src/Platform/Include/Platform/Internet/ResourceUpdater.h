@@ -16,6 +16,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/AsyncCall.h>
 #include <Platform/Threads/ThreadSync.h>
@@ -120,7 +121,8 @@ private:
     // (its path was refused).
     StringW m_CurrentName;
     bool m_bSkipChunk = false;
-    shared_ptr<async_call_control> m_Collector;
+    // The collection's thread, owned (not self-releasing) so that the destructor can wait for its end.
+    unique_ptr<AsyncCall> m_Collector;
 };
 
 } // namespace pz

@@ -350,17 +350,4 @@ const byte* SoftDrawContext::PTextureBrush::LockTexels(const Offscreen* texture)
     return texture->GetImage();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The outline seam
-
-bool SoftDrawContext::Polyline(const Vec2<int>*, uint32, uint32, int32, uint16*)
-{
-    return true;
-}
-
-bool SoftDrawContext::PolyPolyline(const Vec2<int>*, const uint32*, uint32)
-{
-    return true;
-}
-
 } // namespace pz

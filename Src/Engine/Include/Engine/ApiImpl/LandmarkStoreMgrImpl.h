@@ -1,11 +1,12 @@
 #pragma once
-// Stand-in for the landmark store manager until landmarks land here: it holds no store. Its
-// owner replaces the bodies in this file.
+// Stand-in for the landmark store manager until it lands here: made at start-up and owned by the
+// SDK. Its owner replaces the body in this file.
 
 namespace qorImpl {
 
 class CLandmarkStoreMgr {
 public:
+    CLandmarkStoreMgr() = default;
     virtual ~CLandmarkStoreMgr() = default;
     // Prepares the stores; false on failure.
     virtual bool Init() { return true; }

@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the push notification service of the notifications layer until it lands here: it
+// is made and owned by the SDK and answers nothing yet. Its owner replaces the body in this file.
+#include <API/PushNotificationService.h>
+
+namespace qorImpl {
+
+class CPushNotificationService : public qor::IPushNotificationService, public qor::ITopicNotificationService {
+public:
+    CPushNotificationService() = default;
+};
+
+} // namespace qorImpl

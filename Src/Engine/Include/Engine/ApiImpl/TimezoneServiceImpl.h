@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the timezone service until it lands here: made on demand and owned by the SDK.
+// Its owner replaces the body in this file.
+
+namespace qorImpl {
+
+class TimezoneService {
+public:
+    TimezoneService() = default;
+    virtual ~TimezoneService() = default;
+};
+
+} // namespace qorImpl
