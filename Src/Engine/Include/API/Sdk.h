@@ -3,6 +3,8 @@
 // so far; the SDK's own operations and the other factories join in their slot order.
 #include <API/Shared.h>
 
+#include <utility>
+
 namespace qor {
 
 class IString;
@@ -25,10 +27,9 @@ class IPolygonGeographicArea;
 class ITilesCollectionGeographicArea;
 class ILandmark;
 
-// How much the SDK keeps of what it downloads.
-enum EDataSavePolicy : int {
-    DSP_Default = 3,
-};
+// How much the SDK keeps of what it downloads, by which data root must be writable: 0 the phone
+// root, 1 the memory-card root, others both.
+enum EDataSavePolicy : int { DSP_Phone = 0, DSP_MemoryCard = 1, DSP_Both = 2, DSP_Default = 3 };
 
 class ISdk {
 public:
@@ -92,5 +93,28 @@ protected:
         return -45;
     }
 };
+
+// 1 in the foreground (active), 0 in the background.
+enum EBackgroundEvent : int { BE_Background = 0, BE_Foreground = 1 };
+// 1 the card was removed or is about to be.
+enum EMmcEvent : int { MMC_Inserted = 0, MMC_Removed = 1 };
+
+class ITimerService;
+class IApiCallLogger;
+class IProgressListener;
+template <class I> class Listener;
+class String;
+
+// Called once a crash record is on disk, with whether it could be written.
+using CrashCallback = void (*)(bool success);
+
+// Makes the one SDK of the process (call it once, on the API thread that will tick it): the SDK
+// and 0, the SDK that exists already and -5, or null and the failure's code.
+std::pair<ISdk*, int> CreateSDKInstance(const String& apiVersion, unsigned int appVariant, const String& phonePath,
+                                        const String& mmcPath, const Listener<ITimerService>& timer,
+                                        EDataSavePolicy savePolicy, const String& language,
+                                        const String& ttsLanguage, bool useExceptions,
+                                        const Listener<IApiCallLogger>& logger,
+                                        const Listener<IProgressListener>& progress, CrashCallback crashCallback);
 
 } // namespace qor

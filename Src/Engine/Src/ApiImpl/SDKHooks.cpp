@@ -148,10 +148,12 @@ void CExternalFunctions::Release() { delete this; }
 
 void CExternalFunctions::onTimer()
 {
-    if (pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr())
-        data->m_MainThreadId = static_cast<uint64>(pthread_self());
-    if (m_pMainTimer)
+    if (m_pMainTimer) {
+        if (pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr())
+            data->m_MainThreadId = static_cast<uint64>(pthread_self());
         m_pMainTimer->TimerEvent();
+    }
+    qorImpl::SDK::OnAPITimerEvent();
 }
 
 void CLogHook::Log(int level, char* text, unsigned int length)

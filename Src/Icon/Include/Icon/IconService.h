@@ -4,6 +4,10 @@
 // bodies in this file.
 #include <Platform/Alloc/MemMgr.h>
 
+namespace qor {
+class IIcon;
+}
+
 namespace icon {
 
 namespace DB {
@@ -12,6 +16,11 @@ public:
     virtual ~Service() = default;
     // 0 when the database holds an icon of that id (kinds 0 and 5), -11 when not, -15 for ids of
     // other kinds.
+    // Opens a database file, the read-only or the read-write one: 0 or a negative code.
+    virtual int Open(const char16_t* path, bool create, bool readOnly)
+    {
+        return (void)create, (void)readOnly, path && *path ? 0 : -15;
+    }
     virtual int HasIcon(int id) const
     {
         const unsigned kind = static_cast<unsigned>(id) >> 27;
@@ -22,6 +31,13 @@ public:
 
 // The SDK's icon service: the read-only and read-write icon databases.
 class Service : public DB::Service, public pzAlloc {
+public:
+    // Makes the icon of an icon id (the caller owns it), or answers whether one could be made.
+    using TIconFromUid = qor::IIcon* (*)(unsigned id, bool testOnly);
+    explicit Service(TIconFromUid iconFromUid = nullptr) : m_IconFromUid(iconFromUid) {}
+
+private:
+    TIconFromUid m_IconFromUid;
 };
 
 } // namespace icon

@@ -8,6 +8,8 @@ class CLandmarkStoreMgr {
 public:
     CLandmarkStoreMgr() = default;
     virtual ~CLandmarkStoreMgr() = default;
+    // Prepares the stores; false on failure.
+    virtual bool Init() { return true; }
 };
 
 } // namespace qorImpl

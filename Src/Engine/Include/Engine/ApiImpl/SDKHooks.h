@@ -45,8 +45,11 @@ public:
     int GetProxyInfo(pz::StringABase& host, unsigned int& port) override;
     void Release() override;
 
-    // The host's tick: this thread becomes the API thread and the main timer runs.
+    // The host's tick: with a registered main timer this thread becomes the API thread and the
+    // main timer runs; then the SDK's per-tick work.
     void onTimer() override;
+    // The main timer that asked for host ticks, or null.
+    pz::MultiTimer* GetRegisteredMainTimer() const { return m_pMainTimer; }
 
     // TLS needs the CA certificate bundle: the resource updater asks for it with every check.
     void SSLNeedCacertBundleResource() override;

@@ -7,6 +7,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Threads/ThreadSync.h>
+#include <API/Sdk.h>
 
 #include <utility>
 
@@ -235,6 +236,29 @@ public:
     static TLent<qor::IString> GetApiString(const char16_t* text);
     static TLent<const pz::StringA> GetSdkString(const char16_t* text);
     static TLent<const pz::StringA> GetSdkString(const qor::IString& text);
+    // Creation, the tick and the core's release (the SDK object itself is CSdk).
+    // The creation behind qor::CreateSDKInstance, once the API version passed.
+    static std::pair<qor::ISdk*, int> Produce(unsigned int appVariant, const qor::String& phonePath,
+                                              const qor::String& mmcPath,
+                                              const qor::Listener<qor::ITimerService>& timer,
+                                              qor::EDataSavePolicy savePolicy, const qor::String& language,
+                                              const qor::String& ttsLanguage, bool useExceptions,
+                                              const qor::Listener<qor::IApiCallLogger>& logger,
+                                              const qor::Listener<qor::IProgressListener>& progress,
+                                              qor::CrashCallback crashCallback);
+    // Platform, log hook, write tests, paths, required resources, host hooks, folders, main
+    // timer; 0 or the failure's code (null paths are not given).
+    static int InitCore(const qor::Listener<qor::IApiCallLogger>& logger,
+                        const qor::Listener<qor::ITimerService>& timer, const char16_t* phonePath, bool testPhone,
+                        const char16_t* mmcPath, bool testMmc, int appVariant);
+    // Undoes InitCore: the platform goes whatever other users it has.
+    static void ReleaseCore();
+    // One host tick on this thread, as the host's timer listener runs it.
+    static void TickTimer();
+    // False while the registered main timer is inside its own tick.
+    static bool CanTickTimer();
+    // The per-tick work: render and position in auto-update mode, then trim, flush and track.
+    static void OnAPITimerEvent();
 };
 
 } // namespace qorImpl

@@ -13,6 +13,8 @@ public:
     virtual pz::shared_ptr<CTrafficManager> GetTrafficOverlay() const { return pz::shared_ptr<CTrafficManager>(); }
     // Tells the traffic manager, when there is one, that the language changed.
     virtual void LanguageChanged() {}
+    // Switches the use of traffic on (1) or off (0); 0 or a negative code.
+    virtual int SetUseTraffic(int use) { return (void)use, 0; }
 };
 
 } // namespace qorImpl

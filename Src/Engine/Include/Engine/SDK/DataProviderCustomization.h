@@ -53,6 +53,9 @@ public:
     // Service 9's URL and "/acq_up"; empty while it is offline, has no URL, or (respectNetwork)
     // the network is not of type 0.
     pz::StringA GetUrl(bool respectNetwork) override;
+
+    // The uploader the start-up produced for this controller.
+    pz::shared_ptr<acq::CDataAcquisition> m_pAcquisition;
 };
 
 } // namespace sdk_internal

@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 class COnlineDataStorage;
 class CCountryDataResource;
@@ -39,9 +40,6 @@ class Service;
 }
 namespace pz {
 class FontRenderer;
-}
-namespace google_breakpad {
-class ExceptionHandler;
 }
 
 namespace qorImpl {
@@ -79,17 +77,18 @@ class CService;
 
 namespace sdk_internal {
 
+class CCrashHandler;
 class CResourceUpdater;
 class TDataAcq;
 
 // A new service: engine classes come from the platform heap through their own operator new (null
 // when it is exhausted), the others from the C++ heap without throwing.
-template <class T> T* MakeService()
+template <class T, class... A> T* MakeService(A&&... args)
 {
     if constexpr (std::is_base_of<pzAlloc, T>::value)
-        return new T();
+        return new T(std::forward<A>(args)...);
     else
-        return new (std::nothrow) T();
+        return new (std::nothrow) T(std::forward<A>(args)...);
 }
 
 // The member's object, made first when missing; null when it cannot be allocated. The object is
@@ -219,9 +218,9 @@ public:
     // In registration order; a listener registered twice is here twice.
     pz::vector<qorImpl::ICurrentMapViewChangeListener*> m_CurrentMapViewListeners;
     std::unique_ptr<pz::FontRenderer> m_pFontRenderer;
-    // Told of a crash (true) before the dump is written.
+    // Told whether the crash record was written, on the crashing thread.
     std::function<void(bool)> m_CrashCallback;
-    std::shared_ptr<google_breakpad::ExceptionHandler> m_pCrashHandler;
+    std::shared_ptr<CCrashHandler> m_pCrashHandler;
 
     // The registry of the running SDK, or null: the SDK object sets it when it has made its
     // registry and clears it before destroying it.

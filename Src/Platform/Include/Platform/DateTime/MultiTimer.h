@@ -39,6 +39,8 @@ public:
     bool IsIdle();
     uint32 GetPeriod() const { return m_nPeriod.load(std::memory_order_acquire); }
     bool IsExternal() const { return m_bExternal; }
+    // True while a tick runs (its re-entry flag); read on the ticking thread.
+    bool IsTicking() const { return m_bTicking; }
 
     // Appends the timer (no duplicate check), sets its period and last firing to now. False when
     // external and stopped or when the list cannot grow.

@@ -1,0 +1,96 @@
+// Creates the SDK on a generated data tree (the files it needs to start), ticks it as a host
+// would, and releases it: the SDK's main job until the QML host exists.
+#include <API/ApiCallLogger.h>
+#include <API/Listener.h>
+#include <API/ProgressListener.h>
+#include <API/Sdk.h>
+#include <API/String.h>
+#include <API/TimerService.h>
+#include <Engine/SDK/SDKObject.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class HostTimer : public qor::ITimerService {
+public:
+    void onRegisterListener(qor::ITimerListener* listener) override { m_pListener = listener; }
+    void onUnregisterListener() override { m_pListener = nullptr; }
+    int onStartTimer(int ms) override
+    {
+        std::printf("host timer started: %d ms\n", ms);
+        return 0;
+    }
+    void onStopTimer() override { std::printf("host timer stopped\n"); }
+    qor::ITimerListener* m_pListener = nullptr;
+};
+
+class Progress : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override { std::printf("start-up began\n"); }
+    void notifyComplete(int result, qor::String) override { std::printf("start-up ended: %d\n", result); }
+};
+
+bool MakeTree(const std::filesystem::path& root)
+{
+    static const char* const kRequired[] = {"Data/Res/Translations.proto", "Data/Res/Icon.db",
+                                            "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
+                                            "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
+                                            "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
+                                            "Data/Res/Weather.proto"};
+    std::error_code ec;
+    for (const char* file : kRequired) {
+        std::filesystem::create_directories((root / file).parent_path(), ec);
+        std::ofstream(root / file) << "placeholder";
+        if (!std::filesystem::exists(root / file))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qorvane-sdk-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()) || !MakeTree(tmpl)) {
+        std::fprintf(stderr, "cannot make the data tree\n");
+        return 1;
+    }
+    HostTimer host;
+    Progress progress;
+    const auto made = qor::CreateSDKInstance(
+        qor::String("qorSDK/1.0"), 0xFFFFFFFFu, qor::String(tmpl.c_str()), qor::String(tmpl.c_str()),
+        qor::Listener<qor::ITimerService>(&host), qor::DSP_MemoryCard, qor::String("eng"), qor::String(""), false,
+        qor::Listener<qor::IApiCallLogger>(), qor::Listener<qor::IProgressListener>(&progress), nullptr);
+    int status = 0;
+    if (made.second != 0 || !made.first) {
+        std::fprintf(stderr, "SDK creation failed: %d\n", made.second);
+        status = 1;
+    } else {
+        int shots = 0;
+        {
+            // On the platform's heap: freed before the SDK takes the platform down.
+            pz::procedure<void> shot([&shots] { ++shots; });
+            for (int i = 0; i < 3; ++i) {
+                pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(shot, &shots),
+                                          pz::Platform::GetMainTimer(false), __FILE__, __LINE__);
+                if (host.m_pListener)
+                    host.m_pListener->onTimer();
+            }
+        }
+        std::printf("three host ticks ran %d posted shots\n", shots);
+        static_cast<qorImpl::CSdk*>(qor::SDKPtr)->Release();
+        std::printf("SDK released: %s\n", qor::SDKPtr ? "no" : "yes");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
+    return status;
+}

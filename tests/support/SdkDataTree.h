@@ -1,0 +1,77 @@
+#pragma once
+// A data root holding the files the SDK needs to start, and a host that records what the SDK
+// asks of its timer and of a progress listener.
+#include "Platform/IO/FileTestUtil.h"
+#include <API/ApiCallLogger.h>
+#include <API/Listener.h>
+#include <API/ProgressListener.h>
+#include <API/Sdk.h>
+#include <API/String.h>
+#include <API/TimerService.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+inline void MakeSdkDataTree(const std::string& root)
+{
+    static const char* const kRequired[] = {"Data/Res/Translations.proto", "Data/Res/Icon.db",
+                                            "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
+                                            "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
+                                            "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
+                                            "Data/Res/Weather.proto"};
+    for (const char* file : kRequired) {
+        const std::filesystem::path path = std::filesystem::path(root) / file;
+        std::filesystem::create_directories(path.parent_path());
+        WriteText(path.string(), "x");
+    }
+}
+
+class RecordingHostTimer : public qor::ITimerService {
+public:
+    void onRegisterListener(qor::ITimerListener* listener) override { m_pListener = listener; }
+    void onUnregisterListener() override { m_pListener = nullptr; }
+    int onStartTimer(int ms) override
+    {
+        m_Starts.push_back(ms);
+        return 0;
+    }
+    void onStopTimer() override { ++m_Stops; }
+
+    qor::ITimerListener* m_pListener = nullptr;
+    std::vector<int> m_Starts;
+    int m_Stops = 0;
+};
+
+class RecordingProgress : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override { m_Events.push_back("start"); }
+    void notifyComplete(int result, qor::String) override { m_Events.push_back("complete " + std::to_string(result)); }
+    std::vector<std::string> m_Events;
+};
+
+// Creation with the Qt host's usual arguments over the given roots.
+struct SdkArgs {
+    std::string version = "qorSDK/1.0";
+    std::string phone;
+    std::string mmc;
+    qor::EDataSavePolicy policy = qor::DSP_MemoryCard;
+    std::string language = "eng";
+    std::string ttsLanguage;
+    qor::ITimerService* timer = nullptr;
+    qor::IProgressListener* progress = nullptr;
+    qor::CrashCallback crash = nullptr;
+
+    std::pair<qor::ISdk*, int> Create() const
+    {
+        return qor::CreateSDKInstance(qor::String(version.c_str()), 0xFFFFFFFFu, qor::String(phone.c_str()),
+                                      qor::String(mmc.c_str()), qor::Listener<qor::ITimerService>(timer), policy,
+                                      qor::String(language.c_str()), qor::String(ttsLanguage.c_str()), false,
+                                      qor::Listener<qor::IApiCallLogger>(), qor::Listener<qor::IProgressListener>(progress),
+                                      crash);
+    }
+};
+
+} // namespace qortest
