@@ -4,7 +4,7 @@
 // normal quality (ThickLine spans and caps; cairo NONE, width 5) on 1024 x 1024 images of 16
 // and 32 bits.
 #include "support/BenchMain.h"
-#include <Platform/Graphics/SoftDrawContext.h>
+#include "support/SoftDrawBench.h"
 
 #include <cairo.h>
 #include <memory>
@@ -37,23 +37,11 @@ std::vector<Vec2<int>> RandomPoints(int n, unsigned seed, int maxStep)
     return pts;
 }
 
-std::unique_ptr<SoftDrawContext> MakeContext(int depth)
-{
-    std::unique_ptr<SoftDrawContext> dc;
-    if (depth == 16)
-        dc.reset(new SoftDrawContext16());
-    else
-        dc.reset(new SoftDrawContext32());
-    dc->Create(kSize, kSize, Offscreen::otMemory);
-    dc->Save();
-    return dc;
-}
-
 enum Kind { kThin, kThinEx, kThick5 };
 
 void Ours(benchmark::State& state, int depth, Kind kind)
 {
-    auto dc = MakeContext(depth);
+    auto dc = qorbench::MakeSoftDrawContext(depth, kSize);
     int32 colour = int32(0xFF2060C0);
     dc->PrepareColor(colour);
     const auto segs = RandomPoints(2 * kSegments, 7, 0);
@@ -77,8 +65,7 @@ void Ours(benchmark::State& state, int depth, Kind kind)
 
 void Cairo(benchmark::State& state, int depth, Kind kind)
 {
-    cairo_surface_t* s =
-        cairo_image_surface_create(depth == 16 ? CAIRO_FORMAT_RGB16_565 : CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_surface_t* s = qorbench::MakeCairoSurface(depth, kSize);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, kind == kThinEx ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_line_width(cr, kind == kThick5 ? 5 : 1);

@@ -2,7 +2,7 @@
 // antialiased (the thick-line engine; cairo strokes with round joins and caps) on 1024 x 1024
 // images of 16 and 32 bits, and filled polygons aliased and antialiased.
 #include "support/BenchMain.h"
-#include <Platform/Graphics/SoftDrawContext.h>
+#include "support/SoftDrawBench.h"
 
 #include <cairo.h>
 #include <cstring>
@@ -51,27 +51,10 @@ std::vector<std::vector<Vec2<int>>> Polygons()
     return out;
 }
 
-std::unique_ptr<SoftDrawContext> MakeContext(int depth)
-{
-    std::unique_ptr<SoftDrawContext> dc;
-    if (depth == 16)
-        dc.reset(new SoftDrawContext16());
-    else
-        dc.reset(new SoftDrawContext32());
-    dc->Create(kSize, kSize, Offscreen::otMemory);
-    dc->Save();
-    return dc;
-}
-
-cairo_surface_t* MakeSurface(int depth)
-{
-    return cairo_image_surface_create(depth == 16 ? CAIRO_FORMAT_RGB16_565 : CAIRO_FORMAT_ARGB32, kSize, kSize);
-}
-
 void PolylineOurs(benchmark::State& state, int depth)
 {
     const auto pts = PolylinePoints();
-    auto dc = MakeContext(depth);
+    auto dc = qorbench::MakeSoftDrawContext(depth, kSize);
     for (auto _ : state) {
         Offscreen::PLock lock(*dc);
         dc->GetThickLineDraw()->Polyline(pts.data(), int(pts.size()), 6, int(0xFF2060C0));
@@ -82,7 +65,7 @@ void PolylineOurs(benchmark::State& state, int depth)
 void PolylineCairo(benchmark::State& state, int depth)
 {
     const auto pts = PolylinePoints();
-    cairo_surface_t* s = MakeSurface(depth);
+    cairo_surface_t* s = qorbench::MakeCairoSurface(depth, kSize);
     cairo_t* cr = cairo_create(s);
     cairo_set_line_width(cr, 6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -103,7 +86,7 @@ void PolylineCairo(benchmark::State& state, int depth)
 void PolygonsOurs(benchmark::State& state, int depth, DrawContext::PQuality q)
 {
     const auto polys = Polygons();
-    auto dc = MakeContext(depth);
+    auto dc = qorbench::MakeSoftDrawContext(depth, kSize);
     dc->SetRenderQuality(q);
     dc->SetPen(DrawContext::psNull, 1, 0, DrawContext::pcsRound, DrawContext::pjsRound);
     dc->SetBrush(DrawContext::bsSolid, int32(0xFF2060C0));
@@ -118,7 +101,7 @@ void PolygonsOurs(benchmark::State& state, int depth, DrawContext::PQuality q)
 void PolygonsCairo(benchmark::State& state, int depth, DrawContext::PQuality q)
 {
     const auto polys = Polygons();
-    cairo_surface_t* s = MakeSurface(depth);
+    cairo_surface_t* s = qorbench::MakeCairoSurface(depth, kSize);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, q == DrawContext::qNormal ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
