@@ -1,0 +1,396 @@
+#include <Engine/ApiImpl/SettingsServiceImpl.h>
+
+#include <API/String.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/FileUtils.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Strings/StrOps.h>
+#include <Platform/Strings/Wildcard.h>
+#include <Platform/Utils/System.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace qorImpl {
+
+namespace settings_service_detail {
+
+// Every live service, for the write at the SDK's shut-down.
+std::mutex& LiveLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<CSettingsService*>& Live()
+{
+    static std::vector<CSettingsService*> services;
+    return services;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The temporary file: the path cut at the last "." of its file name, then ".tmp". A dotted folder
+// ("/home/u/.local/app/settings") must not move the write elsewhere.
+pz::StringW TempPath(const pz::StringW& path)
+{
+    const char16_t* text = path.GetPtr();
+    const int32_t length = static_cast<int32_t>(path.GetLength());
+    int32_t nameStart = 0;
+    int32_t dot = -1;
+    for (int32_t i = 0; i < length; ++i) {
+        if (text[i] == u'/' || text[i] == u'\\') {
+            nameStart = i + 1;
+            dot = -1;
+        } else if (text[i] == u'.' && i >= nameStart) {
+            dot = i;
+        }
+    }
+    pz::StringW temp(text, static_cast<uint32_t>(dot < 0 ? length : dot));
+    temp.Append(u".tmp");
+    return temp;
+}
+
+// The file-name part of a path (after its last "/").
+const char16_t* FilePart(const pz::StringW& path)
+{
+    const char16_t* text = path.GetPtr();
+    const char16_t* name = text;
+    for (const char16_t* p = text; *p; ++p)
+        if (*p == u'/')
+            name = p + 1;
+    return name;
+}
+
+} // namespace settings_service_detail
+
+using namespace settings_service_detail;
+
+CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nullptr), m_Group("[DEFAULT]")
+{
+    const pz::StringW fileName(name ? name->GetData() : u"default.ini");
+    if (pz::Files::IsAbsolutePath(fileName.GetPtr())) {
+        m_Path = fileName;
+    } else {
+        pz::System::GetAppResBasePath(m_Path, pz::System::eResResource, true);
+        pz::StringW found;
+        if (pz::System::GetAppropriateFilePath(u"", fileName.GetPtr(), found))
+            m_Path = found;
+        else
+            pz::Files::MakePath(m_Path, fileName.GetPtr());
+    }
+    pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "SDK")
+        .LogA("<%s><%s> Settings service file path:%s", "SDK", PZ_FUNC_NAME, pz::StringA(m_Path).GetPtr());
+
+    pz::StringA group;
+    if (ReadFile(m_Path.GetPtr(), group)) {
+        pz::StringW custom(u"Custom");
+        custom.Append(FilePart(m_Path));
+        pz::StringW customPath;
+        if (pz::System::GetAppropriateFilePath(u"", custom.GetPtr(), customPath)) {
+            // Its values must reach the main file even when no change follows: it is deleted now.
+            if (ReadFile(customPath.GetPtr(), group))
+                m_bChanged = true;
+            pz::Files::DeleteFile(customPath.GetPtr());
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(LiveLock());
+    Live().push_back(this);
+}
+
+CSettingsService::~CSettingsService()
+{
+    {
+        std::lock_guard<std::mutex> lock(LiveLock());
+        std::vector<CSettingsService*>& live = Live();
+        live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    }
+    Sync();
+}
+
+void CSettingsService::SyncAll()
+{
+    std::lock_guard<std::mutex> lock(LiveLock());
+    for (CSettingsService* service : Live())
+        service->Sync();
+}
+
+bool CSettingsService::ReadFile(const char16_t* path, pz::StringA& group)
+{
+    pz::BinFile file;
+    if (!file.Open(path, pz::BinFile::eRead)) {
+        // Missing is the normal first run; present but unreadable deserves a word.
+        if (pz::Files::GetFileLength(path) >= 0)
+            pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+                .LogA("<%s><%s> Cannot read settings file %s", "SDK", PZ_FUNC_NAME, pz::StringA(path).GetPtr());
+        return false;
+    }
+    const long size = file.GetSize();
+    std::vector<char> data(size > 0 ? static_cast<size_t>(size) : 0);
+    const unsigned long got = data.empty() ? 0 : file.Read(data.data(), static_cast<unsigned long>(data.size()));
+    if (got < data.size())
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Cannot read settings file %s", "SDK", PZ_FUNC_NAME, pz::StringA(path).GetPtr());
+    ParseText(data.data(), got, m_Table, group);
+    return true;
+}
+
+void CSettingsService::ParseText(const char* data, size_t size, TTable& table, pz::StringA& group)
+{
+    const char* p = data;
+    const char* end = data + size;
+    TGroup* current = nullptr;
+    while (p < end) {
+        while (p < end && IsLineEnd(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* lineEnd = p;
+        while (lineEnd < end && !IsLineEnd(*lineEnd))
+            ++lineEnd;
+        const char* b = p;
+        const char* e = lineEnd;
+        p = lineEnd;
+        // The text holds no NUL: what follows one in a line is dropped.
+        if (const void* nul = std::memchr(b, 0, static_cast<size_t>(e - b)))
+            e = static_cast<const char*>(nul);
+        while (b < e && IsBlank(*b))
+            ++b;
+        while (e > b && IsBlank(e[-1]))
+            --e;
+        if (b < e && *b == '[') {
+            // Kept even without entries, so that a hand-written header survives the next write.
+            group.SetString(b, static_cast<uint32_t>(e - b));
+            current = &table[group];
+            continue;
+        }
+        if (!current)
+            current = &table[group];
+        const char* eq = static_cast<const char*>(std::memchr(b, '=', static_cast<size_t>(e - b)));
+        pz::StringA key(b, static_cast<uint32_t>((eq ? eq : e) - b));
+        key.ToUpper();
+        pz::StringA value = eq ? pz::StringA(eq + 1, static_cast<uint32_t>(e - eq - 1))
+                               : pz::StringA(b, static_cast<uint32_t>(e - b));
+        (*current)[key] = value;
+    }
+}
+
+void CSettingsService::FormatText(const TTable& table, pz::StringA& out)
+{
+    out.Empty();
+    bool first = true;
+    for (const auto& group : table) {
+        if (!first)
+            out.Append("\r\n", 2);
+        first = false;
+        // The unnamed group's "header" is an empty line, which reads back as nothing.
+        out.Append(group.first.GetPtr(), static_cast<int32_t>(group.first.GetLength()));
+        out.Append("\r\n", 2);
+        for (const auto& entry : group.second) {
+            out.Append(entry.first.GetPtr(), static_cast<int32_t>(entry.first.GetLength()));
+            out.Append("=", 1);
+            out.Append(entry.second.GetPtr(), static_cast<int32_t>(entry.second.GetLength()));
+            out.Append("\r\n", 2);
+        }
+    }
+}
+
+void CSettingsService::Sync()
+{
+    if (!m_bChanged)
+        return;
+    const pz::StringW temp = TempPath(m_Path);
+    pz::BinFile file;
+    if (!file.Open(temp.GetPtr(), pz::BinFile::eReadWriteNew)) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Cannot open temp settings file for writing!", "SDK", PZ_FUNC_NAME);
+        return;
+    }
+    pz::StringA text;
+    FormatText(m_Table, text);
+    bool written = file.Write(text.GetPtr(), text.GetLength()) == text.GetLength() && file.Flush();
+    // On disk before the move: a crash mid-write then leaves the old file or the new one whole.
+    if (written) {
+        FILE* sys = file.GetSysFile();
+        written = sys && fsync(fileno(sys)) == 0;
+    }
+    file.Close();
+    if (!written) {
+        // A cut-off copy must never replace the good file; the change stays pending.
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Cannot write temp settings file!", "SDK", PZ_FUNC_NAME);
+        pz::Files::DeleteFile(temp.GetPtr());
+        return;
+    }
+    if (!pz::Files::MoveFile(temp.GetPtr(), m_Path.GetPtr(), true)) {
+        // Kept pending, so that the next write or the destruction tries again.
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Cannot replace settings file!", "SDK", PZ_FUNC_NAME);
+        return;
+    }
+    m_bChanged = false;
+}
+
+void CSettingsService::TimerEvent()
+{
+    Sync();
+    Stop();
+}
+
+void CSettingsService::Name(qor::IString& path) const { path.Assign(m_Path.GetPtr(), -1); }
+
+void CSettingsService::BeginGroup(const qor::IString& name)
+{
+    m_Group.SetString("[");
+    const pz::StringA upper = ToUtf8String(name, true);
+    m_Group.Append(upper.GetPtr(), static_cast<int32_t>(upper.GetLength()));
+    m_Group.Append("]", 1);
+}
+
+void CSettingsService::EndGroup() { m_Group.SetString("[DEFAULT]"); }
+
+void CSettingsService::GetGroup(qor::IString& name) const
+{
+    const uint32_t length = m_Group.GetLength();
+    if (length < 2) {
+        name.Assign("", 0);
+        return;
+    }
+    name.Assign(m_Group.GetPtr() + 1, static_cast<int>(length - 2));
+}
+
+pz::StringA CSettingsService::ToUtf8String(const qor::IString& text, bool upper)
+{
+    pz::StringA out(text.GetData());
+    if (upper)
+        out.ToUpper();
+    return out;
+}
+
+CSettingsService::TGroup& CSettingsService::CurrentGroup() { return m_Table[m_Group]; }
+
+const pz::StringA* CSettingsService::Find(const qor::IString& key)
+{
+    TGroup& group = CurrentGroup();
+    auto it = group.find(ToUtf8String(key, true));
+    return it == group.end() ? nullptr : &it->second;
+}
+
+void CSettingsService::Touch()
+{
+    Restart(1000, false, false);
+    m_bChanged = true;
+}
+
+void CSettingsService::Store(const qor::IString& key, const pz::StringA& text)
+{
+    Touch();
+    CurrentGroup()[ToUtf8String(key, true)] = text;
+}
+
+void CSettingsService::SetValue(const qor::IString& key, const qor::IString& value)
+{
+    Store(key, ToUtf8String(value, false));
+}
+
+void CSettingsService::SetValue(const qor::IString& key, bool value) { Store(key, value ? "true" : "false"); }
+
+void CSettingsService::SetValue(const qor::IString& key, int value)
+{
+    pz::StringA text;
+    text.Format_("%i", value);
+    Store(key, text);
+}
+
+void CSettingsService::SetValue(const qor::IString& key, double value)
+{
+    pz::StringA text;
+    text.Format_("%.6f", value);
+    Store(key, text);
+}
+
+void CSettingsService::SetValue(const qor::IString& key, int64_t value)
+{
+    pz::StringA text;
+    text.Format_("%lu", static_cast<unsigned long>(value));
+    Store(key, text);
+}
+
+qor::IString& CSettingsService::GetValue(const qor::IString& key, const qor::IString& def, qor::IString& out)
+{
+    if (const pz::StringA* text = Find(key))
+        out.Assign(text->GetPtr(), static_cast<int>(text->GetLength()));
+    else if (&out != &def)
+        out.Assign(def);
+    return out;
+}
+
+bool CSettingsService::GetValue(const qor::IString& key, bool def)
+{
+    const pz::StringA* text = Find(key);
+    if (!text)
+        return def;
+    return text->Compare("false") != 0 && text->Compare("0") != 0;
+}
+
+int CSettingsService::GetValue(const qor::IString& key, int def)
+{
+    const pz::StringA* text = Find(key);
+    if (!text)
+        return def;
+    return static_cast<int>(static_cast<uint32_t>(std::strtol(text->GetPtr(), nullptr, 10)));
+}
+
+double CSettingsService::GetValue(const qor::IString& key, double def)
+{
+    const pz::StringA* text = Find(key);
+    return text ? pz::AtoF(text->GetPtr()) : def;
+}
+
+int64_t CSettingsService::GetValue(const qor::IString& key, int64_t def)
+{
+    const pz::StringA* text = Find(key);
+    return text ? text->ToLargeInt() : def;
+}
+
+int CSettingsService::Remove(const qor::IString& pattern)
+{
+    TGroup& group = CurrentGroup();
+    const pz::StringA upper = ToUtf8String(pattern, true);
+    bool removed = false;
+    for (auto it = group.begin(); it != group.end();) {
+        if (pz::str_match_pattern(it->first.GetPtr(), it->first.GetLength(), upper.GetPtr())) {
+            it = group.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    // A removal must reach the file even when no SetValue follows.
+    if (removed)
+        Touch();
+    return 0;
+}
+
+void CSettingsService::ClearSettings()
+{
+    if (m_Table.empty())
+        return;
+    m_Table.clear();
+    Touch();
+}
+
+void CSettingsService::Release()
+{
+    if (SDK::IsValid())
+        delete this;
+}
+
+} // namespace qorImpl
