@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/SDKHooks.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
+#include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <DBReader/WorldMapDB.h>
@@ -64,6 +65,8 @@ CSdk::~CSdk()
 void CSdk::Shutdown()
 {
     using namespace sdk_shutdown_detail;
+    // Settings services outlive the SDK (their Release does nothing then): their changes go now.
+    CSettingsService::SyncAll();
     pz::Platform::StopMainTimer();
     sdk_internal::TCollection* r = m_pRegistry;
     if (!r)

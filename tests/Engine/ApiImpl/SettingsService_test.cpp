@@ -1,0 +1,543 @@
+#include "Platform/IO/FileTestUtil.h"
+#include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
+#include "support/FakeSdk.h"
+#include "support/FakeSdkServices.h"
+#include "support/SdkDataTree.h"
+#include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/SettingsServiceImpl.h>
+#include <Engine/SDK/SDKObject.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/System.h>
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The temporary file must reach the disk before it replaces the settings file: the test binary
+// stands in for the C library's fsync, records which file was synced and what the settings file
+// held at that moment, and can make the sync fail.
+namespace settings_test_sync {
+struct TRecord {
+    std::string path;
+    std::string target;
+};
+std::vector<TRecord> g_Synced;
+std::string g_Target;
+bool g_Fail = false;
+} // namespace settings_test_sync
+
+extern "C" int fsync(int fd)
+{
+    using namespace settings_test_sync;
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    g_Synced.push_back({n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(),
+                        g_Target.empty() ? std::string() : qortest::ReadText(g_Target)});
+    if (g_Fail) {
+        errno = EIO;
+        return -1;
+    }
+    using TSync = int (*)(int);
+    static TSync real = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using qorImpl::CSettingsService;
+using qortest::ReadText;
+using qortest::U16;
+using qortest::WriteText;
+
+qorImpl::CString S(const char* utf8)
+{
+    qorImpl::CString s;
+    s.Assign(utf8, -1);
+    return s;
+}
+
+std::string U8(const qor::IString& s) { return qortest::U8(s.GetData()); }
+
+int64_t g_SettingsNow = 0;
+int64_t SettingsTestClock() { return g_SettingsNow; }
+
+struct TServiceDeleter {
+    void operator()(CSettingsService* s) const { delete s; }
+};
+using TService = std::unique_ptr<CSettingsService, TServiceDeleter>;
+
+// A running platform on a clock the test moves, with a read-only resource folder "res" and the
+// writable data folder "data" in a scratch folder.
+class SettingsServiceTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        g_SettingsNow = 1000000000;
+        pz::MultiTimer::SetNowFunc(&SettingsTestClock);
+        ApiThreadTest::SetUp();
+        ASSERT_FALSE(m_Dir.path().empty());
+        fs::create_directories(P("res"));
+        fs::create_directories(P("data"));
+        ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(U16(P("res")).c_str(), false,
+                                                                             U16(P("data")).c_str(), true));
+        settings_test_sync::g_Synced.clear();
+        settings_test_sync::g_Target.clear();
+        settings_test_sync::g_Fail = false;
+    }
+    void TearDown() override
+    {
+        ApiThreadTest::TearDown();
+        pz::MultiTimer::SetNowFunc(nullptr);
+    }
+    std::string P(const std::string& rel) const { return m_Dir / rel; }
+    // A service on a name (relative or absolute); null: the default name.
+    TService Open(const char* name = nullptr)
+    {
+        if (!name)
+            return TService(new CSettingsService(nullptr));
+        const qorImpl::CString text = S(name);
+        return TService(new CSettingsService(&text));
+    }
+    TService OpenWith(const std::string& path, const std::string& bytes)
+    {
+        WriteText(path, bytes);
+        return Open(path.c_str());
+    }
+    // Moves the clock on and gives one host tick.
+    void Advance(int ms)
+    {
+        g_SettingsNow += static_cast<int64_t>(ms) * 1000;
+        Tick();
+    }
+
+    qortest::FileScratch m_Dir;
+};
+
+class SettingsFileFormat : public qortest::PlatformTest {
+};
+
+// What the writer makes of a file read in: header rules, key case, line ends and order.
+TEST_F(SettingsFileFormat, ReadThenWrittenBack)
+{
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"spaces around = stay in key and value", "key = value\n", "\r\nKEY = value\r\n"},
+        {"a hand-written header keeps its case", "[net]\nhost=a\n", "[net]\r\nHOST=a\r\n"},
+        {"no = : the line is key and value", "abc", "\r\nABC=abc\r\n"},
+        {"byte-order mark spoils the first header", "\xEF\xBB\xBF[DEFAULT]\nk=v\n",
+         "\r\nK=v\r\n\xEF\xBB\xBF[DEFAULT]=\xEF\xBB\xBF[DEFAULT]\r\n"}, // bytes compare unsigned
+        {"comment marks are entries", ";c=1\n#d\n", "\r\n#D=#d\r\n;C=1\r\n"},
+        {"LF", "[A]\nk=1\n\n[B]\nj=2\n", "[A]\r\nK=1\r\n\r\n[B]\r\nJ=2\r\n"},
+        {"CR", "[A]\rk=1\r\r[B]\rj=2", "[A]\r\nK=1\r\n\r\n[B]\r\nJ=2\r\n"},
+        {"CR LF", "[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n", "[A]\r\nK=1\r\n\r\n[B]\r\nJ=2\r\n"},
+        {"groups and keys in byte order", "[b]\nz=1\ny=2\n[a]\nx=3\n[B]\nw=4",
+         "[B]\r\nW=4\r\n\r\n[a]\r\nX=3\r\n\r\n[b]\r\nY=2\r\nZ=1\r\n"},
+        {"entries before a header come first", "x=1\n[Z]\nq=1\n", "\r\nX=1\r\n\r\n[Z]\r\nQ=1\r\n"},
+        {"lines trimmed of blanks", "  \t[g] \n\t k=v \t\n", "[g]\r\nK=v\r\n"},
+        {"text after the bracket is the name", "[g] tail\nk=v", "[g] tail\r\nK=v\r\n"},
+        {"the later of two equal keys", "k=1\nK=2", "\r\nK=2\r\n"},
+        {"only the first = splits", "k=a=b", "\r\nK=a=b\r\n"},
+        {"non-ASCII bytes keep their case", "gr\xC3\xBC\xC3\x9F" "e=x", "\r\nGR\xC3\xBC\xC3\x9F" "E=x\r\n"},
+        {"a header alone", "[g]", "[g]\r\n"},
+        {"an empty file", "", ""},
+    };
+    for (const auto& c : cases) {
+        CSettingsService::TTable table;
+        pz::StringA group;
+        CSettingsService::ParseText(c.in.data(), c.in.size(), table, group);
+        pz::StringA out;
+        CSettingsService::FormatText(table, out);
+        EXPECT_EQ(std::string(out.GetPtr()), c.out) << c.name;
+        // What was written reads back into the same table.
+        CSettingsService::TTable again;
+        pz::StringA group2;
+        CSettingsService::ParseText(out.GetPtr(), out.GetLength(), again, group2);
+        pz::StringA out2;
+        CSettingsService::FormatText(again, out2);
+        EXPECT_EQ(std::string(out2.GetPtr()), c.out) << c.name;
+    }
+}
+
+TEST_F(SettingsServiceTest, FiveLinesForTwoValuesInTwoGroups)
+{
+    TService s = Open();
+    s->SetValue(S("volume"), 7);
+    s->BeginGroup(S("net"));
+    s->SetValue(S("Host"), S("local"));
+    s->Sync();
+    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nVOLUME=7\r\n\r\n[NET]\r\nHOST=local\r\n");
+    qorImpl::CString group;
+    s->GetGroup(group);
+    EXPECT_EQ(U8(group), "NET");
+    s->EndGroup();
+    s->GetGroup(group);
+    EXPECT_EQ(U8(group), "DEFAULT");
+}
+
+TEST_F(SettingsServiceTest, LookupsFollowTheStoredCase)
+{
+    TService s = OpenWith(P("data/default.ini"), "[DEFAULT]\r\nkey = value\r\nabc\r\n[net]\r\nhost=a\r\n");
+    qorImpl::CString out;
+    EXPECT_EQ(U8(s->GetValue(S("key"), S("none"), out)), "none");
+    EXPECT_EQ(U8(s->GetValue(S("Key "), S("none"), out)), " value");
+    EXPECT_EQ(U8(s->GetValue(S("ABC"), S("none"), out)), "abc");
+    s->BeginGroup(S("net"));
+    EXPECT_EQ(U8(s->GetValue(S("host"), S("none"), out)), "none");
+    s->SetValue(S("host"), S("b"));
+    s->Sync();
+    EXPECT_EQ(ReadText(P("data/default.ini")),
+              "[DEFAULT]\r\nABC=abc\r\nKEY = value\r\n\r\n[NET]\r\nHOST=b\r\n\r\n[net]\r\nHOST=a\r\n");
+}
+
+TEST_F(SettingsServiceTest, StoredTextReadThroughEachGetter)
+{
+    const struct {
+        const char* text;
+        bool b;
+        int i;
+        int64_t l;
+        double d;
+    } cases[] = {
+        {"FALSE", true, 0, 0, 0.0},
+        {"no", true, 0, 0, 0.0},
+        {"", true, 0, 0, 0.0},
+        {"false", false, 0, 0, 0.0},
+        {"0", false, 0, 0, 0.0},
+        {"+5", true, 5, 0, 5.0},
+        {" 5", true, 5, 0, 5.0},
+        {"-1", true, -1, -1, -1.0},
+        {"18446744073709551615", true, -1, -1, 18446744073709551615.0},
+        {"4294967297", true, 1, 4294967297LL, 4294967297.0},
+        {"12abc", true, 12, 0, 12.0},
+        {"1.5", true, 1, 0, 1.5},
+    };
+    std::string file = "[DEFAULT]\r\n";
+    for (size_t k = 0; k < std::size(cases); ++k)
+        file += "K" + std::to_string(k) + "=" + cases[k].text + "\r\n";
+    TService s = OpenWith(P("data/default.ini"), file);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        const qorImpl::CString key = S(("k" + std::to_string(k)).c_str());
+        EXPECT_EQ(s->GetValue(key, !c.b), c.b) << c.text;
+        EXPECT_EQ(s->GetValue(key, 99), c.i) << c.text;
+        EXPECT_EQ(s->GetValue(key, int64_t(99)), c.l) << c.text;
+        EXPECT_DOUBLE_EQ(s->GetValue(key, 99.0), c.d) << c.text;
+    }
+    const qorImpl::CString missing = S("missing");
+    EXPECT_EQ(s->GetValue(missing, true), true);
+    EXPECT_EQ(s->GetValue(missing, 42), 42);
+    EXPECT_EQ(s->GetValue(missing, int64_t(-42)), -42);
+    EXPECT_DOUBLE_EQ(s->GetValue(missing, 2.5), 2.5);
+}
+
+TEST_F(SettingsServiceTest, ValuesWrittenInTheirTextForms)
+{
+    TService s = Open();
+    s->SetValue(S("b1"), true);
+    s->SetValue(S("b2"), false);
+    s->SetValue(S("i"), -7);
+    s->SetValue(S("l1"), int64_t(-1));
+    s->SetValue(S("l2"), int64_t(9000000000LL));
+    s->SetValue(S("d1"), 1.5);
+    s->SetValue(S("d2"), -0.25);
+    s->SetValue(S("s"), S("Gr\xC3\xBC\xC3\x9F" "e = x"));
+    s->Sync();
+    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nB1=true\r\nB2=false\r\nD1=1.500000\r\nD2=-0.250000\r\n"
+                                               "I=-7\r\nL1=18446744073709551615\r\nL2=9000000000\r\n"
+                                               "S=Gr\xC3\xBC\xC3\x9F" "e = x\r\n");
+    // Read back by a new service from the file.
+    s.reset();
+    s = Open();
+    qorImpl::CString out;
+    EXPECT_EQ(s->GetValue(S("l1"), int64_t(0)), -1);
+    EXPECT_EQ(s->GetValue(S("b2"), true), false);
+    EXPECT_DOUBLE_EQ(s->GetValue(S("d2"), 0.0), -0.25);
+    EXPECT_EQ(U8(s->GetValue(S("S"), S(""), out)), "Gr\xC3\xBC\xC3\x9F" "e = x");
+}
+
+TEST_F(SettingsServiceTest, RelativeNamesFoundInTheBaseFoldersOrMadeInTheWritableOne)
+{
+    WriteText(P("res/found.ini"), "[DEFAULT]\r\nA=1\r\n");
+    const struct {
+        const char* name;
+        std::string path;
+        int a;
+    } cases[] = {
+        {"found.ini", P("res/found.ini"), 1},
+        {"new.ini", P("data/new.ini"), 0},
+        {nullptr, P("data/default.ini"), 0},
+    };
+    for (const auto& c : cases) {
+        TService s = Open(c.name);
+        qorImpl::CString path;
+        s->Name(path);
+        EXPECT_EQ(U8(path), c.path) << c.path;
+        EXPECT_EQ(s->GetValue(S("a"), 0), c.a) << c.path;
+    }
+    const std::string absolute = P("elsewhere.ini");
+    TService s = Open(absolute.c_str());
+    qorImpl::CString path;
+    s->Name(path);
+    EXPECT_EQ(U8(path), absolute);
+}
+
+TEST_F(SettingsServiceTest, OverrideMergedOnlyNextToAnExistingFileThenDeletedAndKept)
+{
+    {
+        // No main file: the override is neither read nor deleted.
+        WriteText(P("data/Customdefault.ini"), "[DEFAULT]\r\nA=9\r\n");
+        TService s = Open();
+        EXPECT_EQ(s->GetValue(S("a"), 0), 0);
+        s.reset();
+        EXPECT_TRUE(qortest::Exists(P("data/Customdefault.ini")));
+        EXPECT_FALSE(qortest::Exists(P("data/default.ini")));
+    }
+    WriteText(P("data/default.ini"), "[DEFAULT]\r\nA=1\r\nB=2\r\n[NET]\r\nH=x\r\n");
+    WriteText(P("data/Customdefault.ini"), "T=tail\r\n[DEFAULT]\r\nA=9\r\n");
+    {
+        TService s = Open();
+        EXPECT_FALSE(qortest::Exists(P("data/Customdefault.ini")));
+        EXPECT_EQ(s->GetValue(S("a"), 0), 9);
+        EXPECT_EQ(s->GetValue(S("b"), 0), 2);
+        s->BeginGroup(S("net"));
+        qorImpl::CString out;
+        // Entries before the override's first header join the main file's last group.
+        EXPECT_EQ(U8(s->GetValue(S("t"), S(""), out)), "tail");
+    }
+    // No change followed, and still the merged values reached the main file.
+    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nA=9\r\nB=2\r\n\r\n[NET]\r\nH=x\r\nT=tail\r\n");
+}
+
+// Each case blocks the expected temporary path with a folder: the write must then fail there, log,
+// keep the change, and succeed once the folder is gone.
+TEST_F(SettingsServiceTest, TemporaryFileBesideTheSettingsFile)
+{
+    const struct {
+        std::string path;
+        std::string temp;
+    } cases[] = {
+        {P("data/default.ini"), P("data/default.tmp")},
+        {P("data/a.b.ini"), P("data/a.b.tmp")},
+        {P("data/settings"), P("data/settings.tmp")},
+        {P(".local/app/settings"), P(".local/app/settings.tmp")},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(fs::path(c.path).parent_path());
+        fs::create_directories(c.temp);
+        TService s = Open(c.path.c_str());
+        qortest::ScopedCaptureLog log;
+        s->SetValue(S("k"), 1);
+        s->Sync();
+        EXPECT_EQ(log.Matching("Cannot open temp settings file for writing!").size(), 1u) << c.path;
+        EXPECT_TRUE(s->IsChanged()) << c.path;
+        EXPECT_FALSE(qortest::Exists(c.path)) << c.path;
+        fs::remove(c.temp);
+        s->Sync();
+        EXPECT_FALSE(s->IsChanged()) << c.path;
+        EXPECT_EQ(ReadText(c.path), "[DEFAULT]\r\nK=1\r\n") << c.path;
+        EXPECT_FALSE(qortest::Exists(c.temp)) << c.path;
+    }
+}
+
+TEST_F(SettingsServiceTest, ABurstOfChangesIsWrittenOnceASecondAfterTheLast)
+{
+    TService s = Open();
+    const std::string file = P("data/default.ini");
+    for (int k = 0; k < 30; ++k) {
+        s->SetValue(S(("k" + std::to_string(k)).c_str()), k);
+        Advance(30);
+    }
+    EXPECT_FALSE(qortest::Exists(file));
+    Advance(968); // 998 ms after the last change
+    EXPECT_FALSE(qortest::Exists(file));
+    Advance(2);
+    ASSERT_TRUE(qortest::Exists(file));
+    EXPECT_NE(ReadText(file).find("K29=29\r\n"), std::string::npos);
+    EXPECT_FALSE(s->IsChanged());
+    // The timer stopped: nothing writes again without a change.
+    fs::remove(file);
+    for (int k = 0; k < 5; ++k)
+        Advance(1000);
+    EXPECT_FALSE(qortest::Exists(file));
+}
+
+TEST_F(SettingsServiceTest, LookupsInAMissingGroupShowItsHeaderAtTheNextWrite)
+{
+    const std::string file = P("data/default.ini");
+    {
+        TService s = Open();
+        s->BeginGroup(S("empty"));
+        EXPECT_EQ(s->GetValue(S("k"), 3), 3);
+        EXPECT_FALSE(s->IsChanged());
+    }
+    EXPECT_FALSE(qortest::Exists(file));
+    TService s = Open();
+    s->BeginGroup(S("empty"));
+    EXPECT_EQ(s->GetValue(S("k"), 3), 3);
+    s->EndGroup();
+    s->SetValue(S("a"), 1);
+    s->Sync();
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nA=1\r\n\r\n[EMPTY]\r\n");
+}
+
+TEST_F(SettingsServiceTest, RemovalsReachTheFileWithoutALaterChange)
+{
+    const std::string file = P("data/default.ini");
+    // LF line ends: any rewrite shows as CR LF.
+    const std::string original = "[DEFAULT]\nA=1\nAB=2\nB=3\nXAY=4\n[G]\nA=5\n";
+    const struct {
+        const char* pattern;
+        std::string after;
+    } cases[] = {
+        {"a*", "[DEFAULT]\r\nB=3\r\nXAY=4\r\n\r\n[G]\r\nA=5\r\n"},
+        {"*A*", "[DEFAULT]\r\nB=3\r\n\r\n[G]\r\nA=5\r\n"},
+        {"*", "[DEFAULT]\r\n\r\n[G]\r\nA=5\r\n"},
+        {"ab", "[DEFAULT]\r\nA=1\r\nB=3\r\nXAY=4\r\n\r\n[G]\r\nA=5\r\n"},
+        {"c*", original},
+    };
+    for (const auto& c : cases) {
+        TService s = OpenWith(file, original);
+        EXPECT_EQ(s->Remove(S(c.pattern)), 0) << c.pattern;
+        EXPECT_EQ(s->IsChanged(), c.after != original) << c.pattern;
+        Advance(1000);
+        EXPECT_EQ(ReadText(file), c.after) << c.pattern;
+    }
+    {
+        TService s = OpenWith(file, original);
+        s->ClearSettings();
+        Advance(1000);
+        EXPECT_EQ(ReadText(file), "");
+    }
+    // Clearing an empty table is no change.
+    TService s = OpenWith(file, "");
+    s->ClearSettings();
+    EXPECT_FALSE(s->IsChanged());
+}
+
+TEST_F(SettingsServiceTest, AFailedMoveKeepsTheChangeForTheNextWrite)
+{
+    // A folder holding a file cannot be replaced by the temporary file.
+    const std::string file = P("data/default.ini");
+    fs::create_directories(file);
+    WriteText(file + "/keep", "x");
+    TService s = Open();
+    qortest::ScopedCaptureLog log;
+    s->SetValue(S("k"), 1);
+    s->Sync();
+    EXPECT_EQ(log.Matching("Cannot replace settings file!").size(), 1u);
+    EXPECT_TRUE(s->IsChanged());
+    EXPECT_EQ(ReadText(P("data/default.tmp")), "[DEFAULT]\r\nK=1\r\n");
+    fs::remove_all(file);
+    s.reset();
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=1\r\n");
+}
+
+TEST_F(SettingsServiceTest, TheTemporaryFileIsOnDiskBeforeItReplacesTheOldOne)
+{
+    const std::string file = P("data/default.ini");
+    TService s = OpenWith(file, "[DEFAULT]\r\nK=0\r\n");
+    settings_test_sync::g_Target = file;
+    s->SetValue(S("k"), 1);
+    s->Sync();
+    ASSERT_EQ(settings_test_sync::g_Synced.size(), 1u);
+    EXPECT_EQ(settings_test_sync::g_Synced[0].path, P("data/default.tmp"));
+    EXPECT_EQ(settings_test_sync::g_Synced[0].target, "[DEFAULT]\r\nK=0\r\n");
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=1\r\n");
+
+    // A failed sync never replaces the old file; the change stays pending.
+    settings_test_sync::g_Fail = true;
+    qortest::ScopedCaptureLog log;
+    s->SetValue(S("k"), 2);
+    s->Sync();
+    EXPECT_EQ(log.Matching("Cannot write temp settings file!").size(), 1u);
+    EXPECT_TRUE(s->IsChanged());
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=1\r\n");
+    EXPECT_FALSE(qortest::Exists(P("data/default.tmp")));
+    settings_test_sync::g_Fail = false;
+    s.reset();
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=2\r\n");
+}
+
+TEST_F(SettingsServiceTest, AnUnreadableFileGivesTheDefaultsAndAWarning)
+{
+    // As root every mode bit is ignored: a folder of that name cannot be read as a file either.
+    fs::create_directories(P("data/default.ini"));
+    qortest::ScopedCaptureLog log;
+    TService s = Open();
+    EXPECT_EQ(s->GetValue(S("k"), 5), 5);
+    const auto warnings = log.Matching("Cannot read settings file");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, pz::Log::eWarning);
+    // A missing file is the first run: no word about it.
+    log.Clear();
+    TService fresh = Open("fresh.ini");
+    EXPECT_TRUE(log.Matching("Cannot read settings file").empty());
+}
+
+TEST_F(SettingsServiceTest, LiveServicesWriteTheirChangesWhenAskedAllAtOnce)
+{
+    TService a = Open("a.ini");
+    TService b = Open("b.ini");
+    TService c = Open("c.ini");
+    a->SetValue(S("k"), 1);
+    c->SetValue(S("k"), 3);
+    b.reset();
+    CSettingsService::SyncAll();
+    EXPECT_EQ(ReadText(P("data/a.ini")), "[DEFAULT]\r\nK=1\r\n");
+    EXPECT_EQ(ReadText(P("data/c.ini")), "[DEFAULT]\r\nK=3\r\n");
+    EXPECT_FALSE(a->IsChanged());
+    EXPECT_FALSE(c->IsChanged());
+}
+
+TEST_F(SettingsServiceTest, ReleaseWritesAndFreesWhileTheSdkExists)
+{
+    qortest::ScopedFakeSdk sdk;
+    qortest::ScopedRegistry registry;
+    CSettingsService* s = Open().release();
+    s->SetValue(S("k"), 1);
+    s->Release();
+    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nK=1\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// The real SDK, started and released: its shut-down writes what live services still hold.
+TEST(SettingsServiceShutdown, PendingChangesReachTheFileBeforeTheSdkGoes)
+{
+    ASSERT_EQ(qor::SDKPtr, nullptr);
+    qortest::FileScratch dir;
+    qortest::MakeSdkDataTree(dir / "phone");
+    qortest::SdkArgs args;
+    args.phone = dir / "phone";
+    args.mmc = dir / "phone";
+    ASSERT_EQ(args.Create().second, 0);
+    const std::string file = dir / "app.ini";
+    const qorImpl::CString name = S(file.c_str());
+    CSettingsService* s = new CSettingsService(&name);
+    s->SetValue(S("k"), 1);
+    static_cast<qorImpl::CSdk*>(qor::SDKPtr)->Release();
+    ASSERT_EQ(qor::SDKPtr, nullptr);
+    EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=1\r\n");
+    EXPECT_FALSE(s->IsChanged());
+    // Without an SDK the release leaves the object alone; the test frees it.
+    s->Release();
+    delete s;
+    if (pz::Platform::GetPlatformDataPtr())
+        pz::Platform::Uninitialize(false);
+}
+
+} // namespace
