@@ -157,16 +157,16 @@ TEST_F(SettingsFileFormat, ReadThenWrittenBack)
         CSettingsService::TTable table;
         pz::StringA group;
         CSettingsService::ParseText(c.in.data(), c.in.size(), table, group);
-        pz::StringA out;
+        std::string out;
         CSettingsService::FormatText(table, out);
-        EXPECT_EQ(std::string(out.GetPtr()), c.out) << c.name;
+        EXPECT_EQ(out, c.out) << c.name;
         // What was written reads back into the same table.
         CSettingsService::TTable again;
         pz::StringA group2;
-        CSettingsService::ParseText(out.GetPtr(), out.GetLength(), again, group2);
-        pz::StringA out2;
+        CSettingsService::ParseText(out.data(), out.size(), again, group2);
+        std::string out2;
         CSettingsService::FormatText(again, out2);
-        EXPECT_EQ(std::string(out2.GetPtr()), c.out) << c.name;
+        EXPECT_EQ(out2, c.out) << c.name;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <Engine/ApiImpl/StringFormatterImpl.h>
 #include "QTreeTools/QTreeFuzzInput.h"
 #include <Engine/ApiImpl/TimeImpl.h>
+#include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <cstdio>
@@ -979,6 +980,26 @@ void ApiValueSeeds()
     Seed("StoreLocations", "reply", std::string(reinterpret_cast<const char*>(wire.GetBuffer()), size_t(wire.GetSize())));
 }
 
+// ---- Settings files: hand-written forms and one written by the service's own writer ----
+void SettingsFileSeeds()
+{
+    const char* const texts[] = {"[DEFAULT]\r\nVOLUME=7\r\n\r\n[NET]\r\nHOST=local\r\n",
+                                 "key = value\nabc\n;c=1\n#d\n[net]\nhost=a",
+                                 "\xEF\xBB\xBF[DEFAULT]\rk=v\r\r[b]\rz=18446744073709551615",
+                                 "x=1\n[Z]\nq=+5\n[Z] tail\n\t k= 5 \t\n=\n[\n"};
+    for (int n = 0; n < 4; ++n)
+        Seed("SettingsFile", "text" + std::to_string(n), std::string(1, char(n * 9)) + texts[n]);
+    qorImpl::CSettingsService::TTable table;
+    pz::StringA group;
+    const std::string in = "[G]\nA=1\nB=2.500000\nC=true\n[H]\nS=Gr\xC3\xBC\xC3\x9F" "e";
+    qorImpl::CSettingsService::ParseText(in.data(), in.size(), table, group);
+    std::string out;
+    qorImpl::CSettingsService::FormatText(table, out);
+    if (out.empty())
+        Fail("settings file writer");
+    Seed("SettingsFile", "written", std::string(1, '\x08') + out);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1016,5 +1037,6 @@ int main(int argc, char** argv)
     FontSeeds();
     GeographicAreaSeeds();
     ApiValueSeeds();
+    SettingsFileSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

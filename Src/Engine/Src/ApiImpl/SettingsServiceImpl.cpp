@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -178,26 +180,26 @@ void CSettingsService::ParseText(const char* data, size_t size, TTable& table, p
         key.ToUpper();
         pz::StringA value = eq ? pz::StringA(eq + 1, static_cast<uint32_t>(e - eq - 1))
                                : pz::StringA(b, static_cast<uint32_t>(e - b));
-        (*current)[key] = value;
+        current->insert_or_assign(std::move(key), std::move(value));
     }
 }
 
-void CSettingsService::FormatText(const TTable& table, pz::StringA& out)
+void CSettingsService::FormatText(const TTable& table, std::string& out)
 {
-    out.Empty();
+    out.clear();
     bool first = true;
     for (const auto& group : table) {
         if (!first)
-            out.Append("\r\n", 2);
+            out += "\r\n";
         first = false;
         // The unnamed group's "header" is an empty line, which reads back as nothing.
-        out.Append(group.first.GetPtr(), static_cast<int32_t>(group.first.GetLength()));
-        out.Append("\r\n", 2);
+        out.append(group.first.GetPtr(), group.first.GetLength());
+        out += "\r\n";
         for (const auto& entry : group.second) {
-            out.Append(entry.first.GetPtr(), static_cast<int32_t>(entry.first.GetLength()));
-            out.Append("=", 1);
-            out.Append(entry.second.GetPtr(), static_cast<int32_t>(entry.second.GetLength()));
-            out.Append("\r\n", 2);
+            out.append(entry.first.GetPtr(), entry.first.GetLength());
+            out += '=';
+            out.append(entry.second.GetPtr(), entry.second.GetLength());
+            out += "\r\n";
         }
     }
 }
@@ -213,9 +215,9 @@ void CSettingsService::Sync()
             .LogA("<%s><%s> Cannot open temp settings file for writing!", "SDK", PZ_FUNC_NAME);
         return;
     }
-    pz::StringA text;
+    std::string text;
     FormatText(m_Table, text);
-    bool written = file.Write(text.GetPtr(), text.GetLength()) == text.GetLength() && file.Flush();
+    bool written = file.Write(text.data(), static_cast<unsigned long>(text.size())) == text.size() && file.Flush();
     // On disk before the move: a crash mid-write then leaves the old file or the new one whole.
     if (written) {
         FILE* sys = file.GetSysFile();
@@ -289,10 +291,10 @@ void CSettingsService::Touch()
     m_bChanged = true;
 }
 
-void CSettingsService::Store(const qor::IString& key, const pz::StringA& text)
+void CSettingsService::Store(const qor::IString& key, pz::StringA text)
 {
     Touch();
-    CurrentGroup()[ToUtf8String(key, true)] = text;
+    CurrentGroup().insert_or_assign(ToUtf8String(key, true), std::move(text));
 }
 
 void CSettingsService::SetValue(const qor::IString& key, const qor::IString& value)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace qorImpl {
 
@@ -69,7 +70,7 @@ public:
     // Reads INI text into table, continuing in group (which ends as the last group read).
     static void ParseText(const char* data, size_t size, TTable& table, pz::StringA& group);
     // The file form of the table: groups and keys in byte order, CR LF line ends.
-    static void FormatText(const TTable& table, pz::StringA& out);
+    static void FormatText(const TTable& table, std::string& out);
 
     bool IsChanged() const { return m_bChanged; }
 
@@ -78,7 +79,7 @@ private:
     TGroup& CurrentGroup();
     // The stored text of the key in the current group; null when missing.
     const pz::StringA* Find(const qor::IString& key);
-    void Store(const qor::IString& key, const pz::StringA& text);
+    void Store(const qor::IString& key, pz::StringA text);
     // Marks the table changed and (re)starts the one-second write delay.
     void Touch();
     // Reads a whole file into the table; false when it cannot be opened or read.
