@@ -277,6 +277,8 @@ TEST_F(SettingsServiceTest, RelativeNamesFoundInTheBaseFoldersOrMadeInTheWritabl
     } cases[] = {
         {"found.ini", P("res/found.ini"), 1},
         {"new.ini", P("data/new.ini"), 0},
+        // The folder search reads names as patterns; only the very name counts.
+        {"f*.ini", P("data/f*.ini"), 0},
         {nullptr, P("data/default.ini"), 0},
     };
     for (const auto& c : cases) {
@@ -306,8 +308,22 @@ TEST_F(SettingsServiceTest, OverrideMergedOnlyNextToAnExistingFileThenDeletedAnd
     }
     WriteText(P("data/default.ini"), "[DEFAULT]\r\nA=1\r\nB=2\r\n[NET]\r\nH=x\r\n");
     WriteText(P("data/Customdefault.ini"), "T=tail\r\n[DEFAULT]\r\nA=9\r\n");
+    const std::string merged = "[DEFAULT]\r\nA=9\r\nB=2\r\n\r\n[NET]\r\nH=x\r\nT=tail\r\n";
+    {
+        // While the merged values cannot be written, the override stays for the next start.
+        fs::create_directories(P("data/default.tmp"));
+        TService s = Open();
+        EXPECT_TRUE(qortest::Exists(P("data/Customdefault.ini")));
+        EXPECT_TRUE(s->IsChanged());
+        EXPECT_EQ(s->GetValue(S("a"), 0), 9);
+    }
+    fs::remove(P("data/default.tmp"));
+    EXPECT_TRUE(qortest::Exists(P("data/Customdefault.ini")));
+    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nA=1\r\nB=2\r\n[NET]\r\nH=x\r\n");
     {
         TService s = Open();
+        // In the main file before the override goes: a crash now loses nothing.
+        EXPECT_EQ(ReadText(P("data/default.ini")), merged);
         EXPECT_FALSE(qortest::Exists(P("data/Customdefault.ini")));
         EXPECT_EQ(s->GetValue(S("a"), 0), 9);
         EXPECT_EQ(s->GetValue(S("b"), 0), 2);
@@ -316,8 +332,7 @@ TEST_F(SettingsServiceTest, OverrideMergedOnlyNextToAnExistingFileThenDeletedAnd
         // Entries before the override's first header join the main file's last group.
         EXPECT_EQ(U8(s->GetValue(S("t"), S(""), out)), "tail");
     }
-    // No change followed, and still the merged values reached the main file.
-    EXPECT_EQ(ReadText(P("data/default.ini")), "[DEFAULT]\r\nA=9\r\nB=2\r\n\r\n[NET]\r\nH=x\r\nT=tail\r\n");
+    EXPECT_EQ(ReadText(P("data/default.ini")), merged);
 }
 
 // Each case blocks the expected temporary path with a folder: the write must then fail there, log,
@@ -526,16 +541,21 @@ TEST(SettingsServiceShutdown, PendingChangesReachTheFileBeforeTheSdkGoes)
     args.mmc = dir / "phone";
     ASSERT_EQ(args.Create().second, 0);
     const std::string file = dir / "app.ini";
-    const qorImpl::CString name = S(file.c_str());
-    CSettingsService* s = new CSettingsService(&name);
-    s->SetValue(S("k"), 1);
+    // Outlives the SDK on purpose; blocks of the platform heap freed after the platform's end
+    // are left alone, so it is kept reachable rather than deleted.
+    static CSettingsService* s = nullptr;
+    {
+        const qorImpl::CString name = S(file.c_str());
+        s = new CSettingsService(&name);
+        s->SetValue(S("k"), 1);
+    }
     static_cast<qorImpl::CSdk*>(qor::SDKPtr)->Release();
     ASSERT_EQ(qor::SDKPtr, nullptr);
     EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=1\r\n");
     EXPECT_FALSE(s->IsChanged());
-    // Without an SDK the release leaves the object alone; the test frees it.
+    // Without an SDK the release leaves the object alone.
     s->Release();
-    delete s;
+    EXPECT_FALSE(s->IsChanged());
     if (pz::Platform::GetPlatformDataPtr())
         pz::Platform::Uninitialize(false);
 }

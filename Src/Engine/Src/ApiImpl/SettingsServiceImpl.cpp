@@ -70,6 +70,17 @@ const char16_t* FilePart(const pz::StringW& path)
     return name;
 }
 
+// The file of exactly that name in the application folders. The folder search takes the name as
+// a wildcard pattern: "a*.ini" must not open "abc.ini".
+bool FindAppFile(const pz::StringW& name, pz::StringW& found)
+{
+    if (!pz::System::GetAppropriateFilePath(u"", name.GetPtr(), found))
+        return false;
+    const uint32_t length = found.GetLength(), nameLength = name.GetLength();
+    return length > nameLength && found.GetPtr()[length - nameLength - 1] == u'/' &&
+           std::char_traits<char16_t>::compare(found.GetPtr() + length - nameLength, name.GetPtr(), nameLength) == 0;
+}
+
 } // namespace settings_service_detail
 
 using namespace settings_service_detail;
@@ -82,7 +93,7 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
     } else {
         pz::System::GetAppResBasePath(m_Path, pz::System::eResResource, true);
         pz::StringW found;
-        if (pz::System::GetAppropriateFilePath(u"", fileName.GetPtr(), found))
+        if (FindAppFile(fileName, found))
             m_Path = found;
         else
             pz::Files::MakePath(m_Path, fileName.GetPtr());
@@ -95,11 +106,16 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
         pz::StringW custom(u"Custom");
         custom.Append(FilePart(m_Path));
         pz::StringW customPath;
-        if (pz::System::GetAppropriateFilePath(u"", custom.GetPtr(), customPath)) {
-            // Its values must reach the main file even when no change follows: it is deleted now.
-            if (ReadFile(customPath.GetPtr(), group))
+        if (FindAppFile(custom, customPath)) {
+            // One-shot: its values go into the main file at once, and only then is it deleted, so
+            // that neither a change-free run nor a crash loses them. A failed write keeps it for
+            // the next start (its values win again then).
+            if (ReadFile(customPath.GetPtr(), group)) {
                 m_bChanged = true;
-            pz::Files::DeleteFile(customPath.GetPtr());
+                Sync();
+            }
+            if (!m_bChanged)
+                pz::Files::DeleteFile(customPath.GetPtr());
         }
     }
 
