@@ -295,6 +295,29 @@ TEST_F(SettingsServiceTest, RelativeNamesFoundInTheBaseFoldersOrMadeInTheWritabl
     EXPECT_EQ(U8(path), absolute);
 }
 
+TEST_F(SettingsServiceTest, WithoutAWritableFolderANewNameGetsNoFile)
+{
+    ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(U16(P("res")).c_str(), false,
+                                                                         U16(P("data")).c_str(), false));
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_Dir.path());
+    {
+        TService s = Open("nowhere.ini");
+        qorImpl::CString path;
+        s->Name(path);
+        EXPECT_EQ(U8(path), "");
+        qortest::ScopedCaptureLog log;
+        s->SetValue(S("k"), 1);
+        s->Sync();
+        EXPECT_EQ(log.Matching("Cannot open temp settings file for writing!").size(), 1u);
+        EXPECT_TRUE(s->IsChanged());
+    }
+    fs::current_path(cwd);
+    EXPECT_FALSE(qortest::Exists(P("nowhere.ini")));
+    EXPECT_FALSE(qortest::Exists(P("nowhere.tmp")));
+    EXPECT_FALSE(qortest::Exists(P(".tmp")));
+}
+
 TEST_F(SettingsServiceTest, OverrideMergedOnlyNextToAnExistingFileThenDeletedAndKept)
 {
     {
@@ -499,6 +522,27 @@ TEST_F(SettingsServiceTest, AnUnreadableFileGivesTheDefaultsAndAWarning)
     log.Clear();
     TService fresh = Open("fresh.ini");
     EXPECT_TRUE(log.Matching("Cannot read settings file").empty());
+}
+
+TEST_F(SettingsServiceTest, RefusedAllocationsAnywhereLeaveAWorkingOrAbsentService)
+{
+    WriteText(P("data/default.ini"), "[DEFAULT]\r\nA=1\r\n[G]\r\nB=2\r\n");
+    WriteText(P("data/Customdefault.ini"), "[G]\r\nC=3\r\n");
+    const qorImpl::CString a = S("a"), b = S("b"), g = S("g");
+    for (uint64 k = 1; k <= 60; ++k) {
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            TService s(new CSettingsService(nullptr));
+            if (s) {
+                s->SetValue(a, 5);
+                s->BeginGroup(g);
+                (void)s->GetValue(b, 0);
+                s->Sync();
+            }
+        }
+    }
+    TService s = Open();
+    EXPECT_EQ(s->GetValue(S("a"), 0), 5);
 }
 
 TEST_F(SettingsServiceTest, LiveServicesWriteTheirChangesWhenAskedAllAtOnce)

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <unistd.h>
@@ -95,7 +97,7 @@ CSettingsService::CSettingsService(const qor::IString* name) : pz::EmulTimer(nul
         pz::StringW found;
         if (FindAppFile(fileName, found))
             m_Path = found;
-        else
+        else if (!m_Path.IsEmpty()) // no writable folder: no file, rather than one in the current folder
             pz::Files::MakePath(m_Path, fileName.GetPtr());
     }
     pz::LogHelper(pz::Log::eDebug, __FILE__, __LINE__, "SDK")
@@ -151,12 +153,14 @@ bool CSettingsService::ReadFile(const char16_t* path, pz::StringA& group)
         return false;
     }
     const long size = file.GetSize();
-    std::vector<char> data(size > 0 ? static_cast<size_t>(size) : 0);
-    const unsigned long got = data.empty() ? 0 : file.Read(data.data(), static_cast<unsigned long>(data.size()));
-    if (got < data.size())
+    const size_t want = size > 0 ? static_cast<size_t>(size) : 0;
+    // No room for a huge file is an unreadable file, not an exception out of the constructor.
+    std::unique_ptr<char[]> data(want ? new (std::nothrow) char[want] : nullptr);
+    const unsigned long got = data ? file.Read(data.get(), static_cast<unsigned long>(want)) : 0;
+    if (got < want)
         pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
             .LogA("<%s><%s> Cannot read settings file %s", "SDK", PZ_FUNC_NAME, pz::StringA(path).GetPtr());
-    ParseText(data.data(), got, m_Table, group);
+    ParseText(data.get(), got, m_Table, group);
     return true;
 }
 
@@ -226,7 +230,8 @@ void CSettingsService::Sync()
         return;
     const pz::StringW temp = TempPath(m_Path);
     pz::BinFile file;
-    if (!file.Open(temp.GetPtr(), pz::BinFile::eReadWriteNew)) {
+    // Without a path (no writable folder) nothing is written, and the change stays pending.
+    if (m_Path.IsEmpty() || !file.Open(temp.GetPtr(), pz::BinFile::eReadWriteNew)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "SDK")
             .LogA("<%s><%s> Cannot open temp settings file for writing!", "SDK", PZ_FUNC_NAME);
         return;
