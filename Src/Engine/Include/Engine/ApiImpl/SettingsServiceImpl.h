@@ -72,6 +72,7 @@ public:
     // The file form of the table: groups and keys in byte order, CR LF line ends.
     static void FormatText(const TTable& table, std::string& out);
 
+    // True while a change waits for its write.
     bool IsChanged() const { return m_bChanged; }
 
 private:
