@@ -12,17 +12,20 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 // The temporary file must reach the disk before it replaces the settings file: the test binary
 // stands in for the C library's fsync, records which file was synced and what the settings file
-// held at that moment, and can make the sync fail.
+// held at that moment, and can make the sync fail. Only the thread that armed it is watched: the
+// SDK's and the libraries' own threads sync through untouched.
 namespace settings_test_sync {
 struct TRecord {
     std::string path;
@@ -31,11 +34,18 @@ struct TRecord {
 std::vector<TRecord> g_Synced;
 std::string g_Target;
 bool g_Fail = false;
+std::atomic<std::thread::id> g_Owner{};
+
+void Arm() { g_Owner.store(std::this_thread::get_id()); }
 } // namespace settings_test_sync
 
 extern "C" int fsync(int fd)
 {
     using namespace settings_test_sync;
+    using TSync = int (*)(int);
+    static TSync real = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_Owner.load() != std::this_thread::get_id())
+        return real ? real(fd) : 0;
     char buffer[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
@@ -45,8 +55,6 @@ extern "C" int fsync(int fd)
         errno = EIO;
         return -1;
     }
-    using TSync = int (*)(int);
-    static TSync real = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
     return real ? real(fd) : 0;
 }
 
@@ -92,6 +100,7 @@ protected:
         settings_test_sync::g_Synced.clear();
         settings_test_sync::g_Target.clear();
         settings_test_sync::g_Fail = false;
+        settings_test_sync::Arm();
     }
     void TearDown() override
     {
