@@ -1,8 +1,10 @@
 #pragma once
 // The map details service of the SDK; its queries land with the map details.
+#include <API/MapDetails.h>
+
 namespace qorImpl {
 
-class CMapDetails {
+class CMapDetails : public qor::IMapDetails {
 public:
     CMapDetails() = default;
 };

@@ -1,8 +1,17 @@
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 
+#include <new>
+
 int qor::ProduceWith(ISdk& sdk, IContentStoreItem*& out)
 {
     (void)sdk;
     out = new qorImpl::CContentStoreItem();
     return out ? 0 : -14;
+}
+
+qorImpl::CContentStore* qorImpl::CContentStore::Produce()
+{
+    if (const TCreateCallback& create = CreateCallback())
+        return create();
+    return new (std::nothrow) CContentStore();
 }

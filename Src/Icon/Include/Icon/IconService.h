@@ -2,11 +2,9 @@
 // Stand-in for the icon service and its icon databases until they land here: the one question the
 // SDK asks of them so far. No database is opened yet, so it holds no icon; its owner replaces the
 // bodies in this file.
+#include <API/Image.h>
+#include <Icon/IconImpl.h>
 #include <Platform/Alloc/MemMgr.h>
-
-namespace qor {
-class IIcon;
-}
 
 namespace icon {
 
@@ -30,11 +28,30 @@ public:
 } // namespace DB
 
 // The SDK's icon service: the read-only and read-write icon databases.
-class Service : public DB::Service, public pzAlloc {
+class Service : public DB::Service, public qor::IIconDatabase, public pzAlloc {
 public:
     // Makes the icon of an icon id (the caller owns it), or answers whether one could be made.
     using TIconFromUid = qor::IIcon* (*)(unsigned id, bool testOnly);
     explicit Service(TIconFromUid iconFromUid = nullptr) : m_IconFromUid(iconFromUid) {}
+
+    // The id 0x7FFFFFFF is an icon of its own, never looked up; with a maker of icon ids that
+    // maker answers, else the databases.
+    int GetIconById(qor::IIcon*& out, unsigned id) const override
+    {
+        out = nullptr;
+        if (id != 0x7FFFFFFFu) {
+            if (m_IconFromUid) {
+                out = m_IconFromUid(id, false);
+                return out ? 0 : -11;
+            }
+            if (id == 0xFFFFFFFFu)
+                return -11;
+            if (const int has = HasIcon(static_cast<int>(id)))
+                return has;
+        }
+        out = new IconImpl(id);
+        return out ? 0 : -14;
+    }
 
 private:
     TIconFromUid m_IconFromUid;

@@ -2,10 +2,13 @@
 // Stand-in for the content store until it lands here: its catalog is empty and nothing is
 // downloaded, so it lists no local content and has nothing to pause, resume or translate. Its
 // owner replaces the bodies in this file.
+#include <API/ContentStore.h>
 #include <API/ContentStoreItem.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LanguageImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
+
+#include <functional>
 
 namespace qorImpl {
 
@@ -45,8 +48,16 @@ private:
 // The lists of local content the store fills.
 using TContentStoreItemList = CObjListImpl<qor::IContentStoreItem, CContentStoreItem, qor::ContentStoreItem>;
 
-class CContentStore {
+class CContentStore : public qor::IContentStore {
 public:
+    // A maker that Produce uses in place of the built-in store while it is set (as the resources'
+    // create callbacks); the host's store or a test's stands in this way.
+    using TCreateCallback = std::function<CContentStore*()>;
+    static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
+    static void RemoveCreateCallback() { CreateCallback() = nullptr; }
+    // A new store, not yet initialised; null without memory.
+    static CContentStore* Produce();
+
     virtual ~CContentStore() = default;
     // Prepares the store; false on failure.
     virtual bool Init() { return true; }
@@ -60,6 +71,13 @@ public:
     }
     // Translates the names of every completed item again.
     virtual void Retranslate() {}
+
+protected:
+    static TCreateCallback& CreateCallback()
+    {
+        static TCreateCallback callback;
+        return callback;
+    }
 };
 
 } // namespace qorImpl

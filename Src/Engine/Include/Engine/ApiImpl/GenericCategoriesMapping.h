@@ -1,9 +1,11 @@
 #pragma once
 // Stand-in for the generic POI category mapping until landmarks land here: no category is mapped.
 // Its owner replaces the bodies in this file.
+#include <API/GenericCategoriesMapping.h>
+
 namespace qorImpl {
 
-class CGenericCategoriesMapping {
+class CGenericCategoriesMapping : public qor::IGenericCategoriesMapping {
 public:
     virtual ~CGenericCategoriesMapping() = default;
     // Builds the mapping (its names in the current language); false on failure.

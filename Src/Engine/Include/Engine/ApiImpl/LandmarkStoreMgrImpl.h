@@ -1,10 +1,11 @@
 #pragma once
 // Stand-in for the landmark store manager until it lands here: made at start-up and owned by the
 // SDK. Its owner replaces the body in this file.
+#include <API/LandmarkStoreManager.h>
 
 namespace qorImpl {
 
-class CLandmarkStoreMgr {
+class CLandmarkStoreMgr : public qor::ILandmarkStoreManager {
 public:
     CLandmarkStoreMgr() = default;
     virtual ~CLandmarkStoreMgr() = default;

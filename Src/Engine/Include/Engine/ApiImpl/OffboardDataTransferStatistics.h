@@ -2,11 +2,12 @@
 // Stand-in for the transfer statistics of the statistics service until they land here: one object
 // per service group, handed to the connection pool as a request's statistics hook. It counts
 // nothing yet; its owner replaces the bodies in this file.
+#include <API/TransferStatistics.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
 namespace qorImpl {
 
-class TOffboardDataTransferStatistics : public pz::HTTPConnectionPool::ITransfer {
+class TOffboardDataTransferStatistics : public pz::HTTPConnectionPool::ITransfer, public qor::ITransferStatistics {
 public:
     explicit TOffboardDataTransferStatistics(unsigned int serviceGroup) : m_nServiceGroup(serviceGroup) {}
 

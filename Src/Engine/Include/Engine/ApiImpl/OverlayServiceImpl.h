@@ -1,9 +1,11 @@
 #pragma once
 // Stand-in for the overlay service until overlays land here: there are no overlay collections or
 // managers to tell anything. Its owner replaces the bodies in this file.
+#include <API/OverlayService.h>
+
 namespace qorImpl {
 
-class COverlayService {
+class COverlayService : public qor::IOverlayService {
 public:
     virtual ~COverlayService() = default;
     // Tells every overlay collection that the language changed.

@@ -1,12 +1,13 @@
 #pragma once
 // Stand-in for the API's traffic object until traffic lands here: there is no traffic manager.
 // Its owner replaces the bodies in this file.
+#include <API/Traffic.h>
 #include <Engine/MapOverlay/TrafficManager.h>
 #include <Platform/STL/shared_ptr.h>
 
 namespace qorImpl {
 
-class CTraffic {
+class CTraffic : public qor::ITraffic {
 public:
     virtual ~CTraffic() = default;
     // The traffic manager; empty when there is none.

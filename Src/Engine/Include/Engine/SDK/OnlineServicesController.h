@@ -3,6 +3,7 @@
 // reach them. Until the online services themselves are built this stands in for them: nothing is
 // online, no service has a URL, queries answer empty, false or 0 and notices do nothing. Only the
 // application's offboard listener is kept, since the relay around it is already the engine's.
+#include <API/HttpDetails.h>
 #include <API/OffboardListener.h>
 #include <Engine/ApiImpl/SafeOffboardListener.h>
 #include <Platform/STL/shared_ptr.h>
@@ -67,7 +68,7 @@ protected:
     }
 };
 
-class COnlineServicesController : public IOnlineServicesController {
+class COnlineServicesController : public IOnlineServicesController, public qor::IHttpDetails {
 public:
     explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener) : m_pListener(&listener) {}
 
@@ -76,7 +77,8 @@ public:
     virtual bool IsConnected() const { return false; }
     virtual int GetNetworkType() const { return 0; }
     virtual pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
-    pz::StringA GetOffboardDetails() const { return pz::StringA(); }
+    // The controller itself, as the details of the SDK's HTTP requests.
+    qor::IHttpDetails* GetOffboardDetails() { return this; }
     virtual pz::StringA GetAppAuthorization() const { return pz::StringA(); }
     virtual bool IsSslDisabled() const { return false; }
     virtual pz::StringA GetPublicIp() const { return pz::StringA(); }

@@ -49,6 +49,40 @@ public:
 
     sdk_internal::TCollection* GetRegistry() const { return m_pRegistry; }
 
+    // The registry's services through their interfaces; null without a registry or a service.
+    qor::IContentStore* ContentStore() override;
+    qor::ITraffic* Traffic() override;
+    qor::ILandmarkStoreManager* LandmarkStoreManager() override;
+    qor::IOverlayService* OverlayService() override;
+    qor::ISocialOverlay* SocialOverlay() override;
+    qor::ISdkSettings* SdkSettings() override;
+    qor::IIconDatabase* IconDatabase() override;
+    qor::IMapDetails* MapDetails() override;
+    qor::IGenericCategoriesMapping* GenericCategoryMapping() override;
+    qor::IStringFormatter* StringFormatter() override;
+    qor::IFileSystem* FileSystem() override;
+    qor::IRenderingUtils* RenderingUtils() override;
+    qor::IOperationScheduler* OperationScheduler() override;
+    qor::IMapSceneConfiguration* MapSceneConfiguration() override;
+    qor::vrp::IService* VRP() override;
+    qor::ITimezoneService* Timezone() override;
+    qor::IProjectionService* Projection() override;
+    qor::weather::IService* Weather() override;
+    qor::IISOCodeConversions* IsoConversions() override;
+    qor::IScene* DefScene(bool create) override;
+    void* Feature(int key) override;
+    qor::ITransferStatistics* TransferStatistics() override;
+    uint32_t GetCapabilities() override;
+    qor::ILogin* Login() override;
+    qor::IFlutterChannel* FlutterChannel() override;
+    // The registry's policy; the default one without a registry.
+    qor::EDataSavePolicy GetDataSavePolicy() override;
+    void SetDataSavePolicy(qor::EDataSavePolicy policy) override;
+    qor::SdkVersion GetSdkVersion() override;
+    uint32_t GetAppVariant() override;
+    void DumpOSExceptionInfo(qor::EOSExceptionType type, const qor::IString& info) override;
+    const char16_t* GetErrDetails(int code, bool speech) override;
+
 private:
     pz::deque<TCleanup> m_Cleanups;
     bool m_bCleanupsFailed = false;
