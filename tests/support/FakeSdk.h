@@ -18,6 +18,7 @@
 #include <API/Image.h>
 #include <Icon/IconImpl.h>
 #include "support/FakeMarker.h"
+#include "support/FakeHandleObjects.h"
 
 #include <string>
 #include <vector>
@@ -112,6 +113,45 @@ public:
     }
     int Produce(qor::IList<qor::IGeographicArea>*& out) override { return Made(out, new qorImpl::TGeographicAreaList()); }
     int Produce(qor::ILandmark*& out) override { return Made(out, new FakeLandmark()); }
+
+    // Scenes, views, recorders, positions and traffic events.
+    int Produce(qor::IScene*& out, bool) override { return Made(out, new FakeScene(&m_Scenes)); }
+    // The default scene made on first need through the scene handle, as the SDK does.
+    qor::IScene* DefScene(bool create) override
+    {
+        ++m_DefSceneAsked;
+        if (!m_pDefScene && create)
+            m_pDefScene = qor::MapScene::produce(false);
+        return m_pDefScene ? m_pDefScene->get() : nullptr;
+    }
+    int Produce(qor::IMapView*& out, const qor::Listener<qor::IMapViewListener>&, int kind) override
+    {
+        return kind == 1 ? Made(out, new FakeMapView()) : Missing(out);
+    }
+    int Produce(qor::IRecorder*& out, std::shared_ptr<qor::RecorderConfiguration> config) override
+    {
+        return Made(out, new FakeRecorder(std::move(config)));
+    }
+    int Produce(qor::ILogMetadata*& out, const qor::String& path) override
+    {
+        return Made(out, new FakeLogMetadata(path->ConvertToString(0, -1)));
+    }
+    int Produce(qor::IRecordsFolder*& out, const qor::String&) override { return Made(out, new FakeRecordsFolder()); }
+    int Produce(qor::IPositionService*& out) override
+    {
+        ++m_Produced;
+        out = m_bFail ? nullptr : &m_PositionService;
+        return m_bFail ? m_Result : 0;
+    }
+    int Produce(qor::IRouteTrafficEvent*& out) override { return Made(out, new FakeRouteTrafficEvent()); }
+    int Produce(qor::IMarkerCollection*& out, int type, const qor::IString* name) override
+    {
+        return Made(out, new FakeMarkerCollection(type, name ? name->ConvertToString(0, -1) : ""));
+    }
+    SceneScript m_Scenes;
+    int m_DefSceneAsked = 0;
+    std::shared_ptr<qor::MapScene> m_pDefScene;
+    FakeApiPositionService m_PositionService;
 
 private:
     template <class I, class C> int Made(I*& out, C* made)

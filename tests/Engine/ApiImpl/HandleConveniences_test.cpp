@@ -6,6 +6,12 @@
 #include <API/Time.h>
 #include <API/DataBuffer.h>
 #include <API/Image.h>
+#include <API/MapSceneObject.h>
+#include <API/PositionService.h>
+#include <API/Recorder.h>
+#include <API/RecorderBookmarks.h>
+#include <API/LogMetadata.h>
+#include <API/TrafficEvent.h>
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -87,6 +93,20 @@ public:
     virtual ~FakeService() = default;
 };
 
+// A handle of an exclusive object: its fake lives exactly as long as the handle.
+template <class Fake, class Make> std::function<void()> Exclusive(Make make)
+{
+    return [make] {
+        const int live = Fake::Live();
+        {
+            auto handle = make();
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(Fake::Live(), live + 1);
+        }
+        EXPECT_EQ(Fake::Live(), live) << "freed by its own Release";
+    };
+}
+
 // Every handle kind's end: shared objects lose the handle's reference, exclusive objects go by
 // their own Release, services stay.
 TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
@@ -125,6 +145,41 @@ TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
              FakeService service;
              { qor::ApiObject<FakeService, false> handle(&service, qor::AdoptTag{}); }
              // Reaching here without a free of the stack object is the check.
+         }},
+        {"MapScene", Exclusive<qortest::FakeScene>([] { return qor::MapScene::produce(false); })},
+        {"Recorder", Exclusive<qortest::FakeRecorder>([] { return qor::Recorder::produce(nullptr); })},
+        {"LogMetadata", Exclusive<qortest::FakeLogMetadata>([] { return qor::LogMetadata::produce(String("a")); })},
+        {"RecorderBookmarks", Exclusive<qortest::FakeRecordsFolder>([] {
+             return std::make_shared<qor::RecorderBookmarks>(new qortest::FakeRecordsFolder(), qor::AdoptTag{});
+         })},
+        {"MapView", Exclusive<qortest::FakeMapView>([] {
+             return std::make_shared<qor::MapView>(new qortest::FakeMapView(), qor::AdoptTag{});
+         })},
+        {"MapSceneObject",
+         [] {
+             const int scenes = qortest::FakeScene::Live();
+             {
+                 auto tracker = qor::MapSceneObject::producePositionTracker(qortest::OpaqueDataSource(),
+                                                                            qor::MapScene::produce(false));
+                 ASSERT_NE(tracker.first, nullptr);
+                 EXPECT_EQ(qortest::FakeSceneObject::Live(), 1);
+                 EXPECT_EQ(qortest::FakeScene::Live(), scenes + 1) << "held by the tracker";
+             }
+             EXPECT_EQ(qortest::FakeSceneObject::Live(), 0);
+             EXPECT_EQ(qortest::FakeScene::Live(), scenes) << "and dropped with it";
+         }},
+        {"PositionService",
+         [] {
+             { qor::PositionService handle; }
+             qor::PositionService again;
+             EXPECT_EQ(again.setDataSource(nullptr), 0) << "the SDK's service lives on";
+         }},
+        {"RouteTrafficEvent",
+         [] {
+             qortest::FakeRouteTrafficEvent source;
+             const int live = qortest::FakeRouteTrafficEvent::Live();
+             { const qor::RouteTrafficEvent copy(source); }
+             EXPECT_EQ(qortest::FakeRouteTrafficEvent::Live(), live) << "its one reference released";
          }},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "support/FakeSdkFixture.h"
+#include <API/MapViewListener.h>
 #include <API/MarkerCollectionRenderSettings.h>
 
 #include <gtest/gtest.h>
@@ -142,4 +143,60 @@ TEST_F(RenderSettingsTest, FromSingleMarkerSettingsGroupsNothing)
     EXPECT_TRUE(s.auxiliaryImage1.isDefault());
 }
 
+// Lent objects stay the lender's; the fresh objects made for null ones go with the data.
+TEST_F(RenderSettingsTest, CustomRenderDataFreesOnlyWhatItMade)
+{
+    using qortest::FakeMarker;
+    using qortest::FakeMarkerCollection;
+    FakeMarker marker;
+    FakeMarkerCollection collection(2, "roads");
+    const int markers = FakeMarker::Live();
+    const int collections = FakeMarkerCollection::Live();
+    {
+        const qor::MarkerCustomRenderData lent(&marker, &collection, 7, 1LL << 40);
+        EXPECT_EQ(lent.marker.getConst(), &marker);
+        EXPECT_EQ(lent.collection.getConst(), &collection);
+        EXPECT_EQ(lent.value32, 7);
+        EXPECT_EQ(lent.value64, 1LL << 40);
+
+        const qor::MarkerCustomRenderData copy(lent);
+        EXPECT_NE(copy.marker.getConst(), &marker) << "a copy holds copies";
+        EXPECT_EQ(static_cast<const FakeMarkerCollection*>(copy.collection.getConst())->m_Name, "roads");
+        EXPECT_EQ(FakeMarker::Live(), markers + 1);
+        EXPECT_EQ(FakeMarkerCollection::Live(), collections + 1);
+
+        const qor::MarkerCustomRenderData fresh(nullptr, nullptr);
+        const auto* made = static_cast<const FakeMarkerCollection*>(fresh.collection.getConst());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_Type, 0) << "an unnamed point collection";
+        EXPECT_EQ(made->m_Name, "");
+        EXPECT_NE(fresh.marker.getConst(), nullptr);
+        EXPECT_EQ(FakeMarker::Live(), markers + 2);
+        EXPECT_EQ(FakeMarkerCollection::Live(), collections + 2);
+    }
+    EXPECT_EQ(FakeMarker::Live(), markers);
+    EXPECT_EQ(FakeMarkerCollection::Live(), collections);
+}
+
+TEST_F(RenderSettingsTest, MarkerRenderIsDeclinedUnlessTheListenerDraws)
+{
+    class Quiet : public qor::IMapViewListener {
+    } quiet;
+    class Drawing : public qor::IMapViewListener {
+    public:
+        bool onMarkerRender(const qor::MarkerCustomRenderData& data) override
+        {
+            m_pDrawn = data.marker.getConst();
+            return true;
+        }
+        const qor::IMarker* m_pDrawn = nullptr;
+    } drawing;
+    qortest::FakeMarker marker;
+    const qor::MarkerCustomRenderData data(&marker, nullptr);
+    EXPECT_FALSE(static_cast<qor::IMapViewListener&>(quiet).onMarkerRender(data));
+    EXPECT_TRUE(static_cast<qor::IMapViewListener&>(drawing).onMarkerRender(data));
+    EXPECT_EQ(drawing.m_pDrawn, &marker);
+}
+
 } // namespace
+

@@ -1,5 +1,7 @@
 #include "support/FakeSdkFixture.h"
+#include <Engine/ApiImpl/MarkerCollectionSerializer.h>
 #include <Engine/ApiImpl/StructValueLists.h>
+#include <Timezone/SolutionDecoder.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructEncoder.h>
 
@@ -153,4 +155,168 @@ TEST_F(StructValueListsTest, StringArraysAppendOrSkip)
     EXPECT_EQ(skipped.items[0]->ConvertToString(0, -1), "kept");
 }
 
+struct Zone {
+    const char* id;
+    int utcOffset;
+    std::vector<std::pair<int, int>> dst;
+};
+
+// The timezone table: zones under field 1, each with its transitions under field 3.
+pz::BinMem EncodeZones(const std::vector<Zone>& zones)
+{
+    StructEncoder enc{pz::shared_ptr<pz::Stream>()};
+    StructEncoder zone{pz::shared_ptr<pz::Stream>()};
+    zone.m_parent = &enc;
+    zone.m_field = 1;
+    StructEncoder dst{pz::shared_ptr<pz::Stream>()};
+    dst.m_parent = &zone;
+    dst.m_field = 3;
+    bool ok = enc.begin();
+    for (const Zone& z : zones) {
+        ok = ok && zone.begin() && zone.encode<pz::StringA>(1, pz::StringA(z.id)) && zone.encode<int>(2, z.utcOffset);
+        for (const auto& t : z.dst)
+            ok = ok && dst.begin() && dst.encode<int>(1, t.first) && dst.encode<int>(2, t.second) && dst.end();
+        ok = ok && zone.end();
+    }
+    EXPECT_TRUE(ok && enc.end());
+    enc.commit();
+    return pz::BinMem(enc.GetMem());
+}
+
+TEST_F(StructValueListsTest, TimezonesKeepTheirTransitionsInOrder)
+{
+    const std::vector<Zone> written = {
+        {"Europe/Berlin", 3600, {{1711846800, 3600}, {1729990800, 0}}},
+        {"Asia/Kolkata", 19800, {}},
+        {"America/St_Johns", -12600, {{-5, -1}}},
+    };
+    pz::BinMem wire = EncodeZones(written);
+    tarnwick::timezone::SolutionDecoder decoder;
+    wire.SeekEnd();
+    ASSERT_EQ(decoder.Decode(wire), pz::eDone) << "reads from the start whatever the position";
+    ASSERT_EQ(decoder.m_timezones.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        const tarnwick::timezone::TimezoneInfo& got = decoder.m_timezones[i];
+        EXPECT_STREQ(got.id.GetPtr(), written[i].id);
+        EXPECT_EQ(got.utcOffset, written[i].utcOffset);
+        ASSERT_EQ(got.dstTransitions.size(), written[i].dst.size());
+        for (size_t k = 0; k < written[i].dst.size(); ++k) {
+            EXPECT_EQ(got.dstTransitions[k].x, written[i].dst[k].first);
+            EXPECT_EQ(got.dstTransitions[k].y, written[i].dst[k].second);
+        }
+    }
+}
+
+// Counts what the marker item functions are given; skipEvery leaves every marker record out.
+class CountingDeserializer : public qorImpl::TDeserializer {
+public:
+    using qorImpl::TDeserializer::TDeserializer;
+    int m_Begun = 0, m_Mapped = 0, m_Ended = 0;
+    std::vector<const qor::IMarker*> m_Markers;
+    bool m_bSkipEvery = false;
+
+protected:
+    bool BeginMarker(qor::IMarker& marker, bool& skip) override
+    {
+        ++m_Begun;
+        m_Markers.push_back(&marker);
+        skip = m_bSkipEvery;
+        return true;
+    }
+    bool MapMarker(StructDecoder&, qor::IMarker&) override { return ++m_Mapped, true; }
+    bool EndMarker(qor::IMarker&) override { return ++m_Ended, true; }
+};
+
+pz::BinMem EncodeCollection(int type, const char* name, int markers)
+{
+    StructEncoder enc{pz::shared_ptr<pz::Stream>()};
+    StructEncoder marker{pz::shared_ptr<pz::Stream>()};
+    marker.m_parent = &enc;
+    marker.m_field = 3;
+    bool ok = enc.begin() && enc.encode<int>(1, type) && enc.encode<pz::StringA>(2, pz::StringA(name));
+    for (int i = 0; i < markers; ++i)
+        ok = ok && marker.begin() && marker.encode<pz::StringA>(1, pz::StringA("m")) && marker.end();
+    EXPECT_TRUE(ok && enc.end());
+    enc.commit();
+    return pz::BinMem(enc.GetMem());
+}
+
+pz::BinMem Bytes(const std::vector<unsigned char>& bytes)
+{
+    pz::BinMem mem;
+    mem.Write(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    return mem;
+}
+
+TEST_F(StructValueListsTest, MarkerCollectionRecordGivesKindNameAndMarkers)
+{
+    struct Case {
+        const char* what;
+        pz::BinMem wire;
+        int type;
+        std::u16string name;
+        int markers;
+    };
+    Case cases[] = {
+        {"empty unnamed point collection", Bytes({0x03, 0x08, 0x00, 0x04}), 0, u"", 0},
+        // A point collection "A" with one unnamed marker of one part (latitude 1, longitude 2).
+        {"the file format's example",
+         Bytes({0x03, 0x08, 0x00, 0x12, 0x01, 0x41, 0x1A, 0x10, 0x12, 0x0E, 0x0A, 0x0C, 0x01,
+                0x00, 0x00, 0x00, 0x00, 0xA8, 0x61, 0x00, 0x00, 0xD4, 0x30, 0x00, 0x04}),
+         0, u"A", 1},
+        {"polygons with a name beyond ASCII", EncodeCollection(2, "Gr\xC3\xBCn \xE2\x82\xAC", 3), 2, u"Grün €", 3},
+        {"polylines", EncodeCollection(1, "", 2), 1, u"", 2},
+    };
+    const int live = FakeMarker::Live();
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto core = pz::make_shared<qorImpl::CMarkerCollectionCore>();
+        core->SetType(7);
+        {
+            CountingDeserializer reader(core);
+            ASSERT_EQ(Decode(reader, c.wire), pz::eDone);
+            EXPECT_EQ(core->GetType(), c.type);
+            EXPECT_EQ(std::u16string(core->GetName().GetString()), c.name);
+            EXPECT_EQ(reader.m_Begun, c.markers);
+            EXPECT_EQ(reader.m_Mapped, c.markers);
+            EXPECT_EQ(reader.m_Ended, c.markers);
+            for (const qor::IMarker* m : reader.m_Markers)
+                EXPECT_EQ(m, reader.GetCurrentMarker()) << "each record read into the current marker";
+            EXPECT_EQ(FakeMarker::Live(), live + 1);
+        }
+        EXPECT_EQ(FakeMarker::Live(), live) << "the reader frees its current marker";
+    }
+}
+
+TEST_F(StructValueListsTest, EachCollectionMessageStartsANewMarker)
+{
+    auto core = pz::make_shared<qorImpl::CMarkerCollectionCore>();
+    const int live = FakeMarker::Live();
+    CountingDeserializer reader(core);
+    pz::BinMem first = EncodeCollection(1, "first", 1);
+    ASSERT_EQ(Decode(reader, first), pz::eDone);
+    const qor::IMarker* before = reader.GetCurrentMarker();
+    pz::BinMem second = EncodeCollection(2, "second", 1);
+    ASSERT_EQ(Decode(reader, second), pz::eDone);
+    EXPECT_NE(reader.GetCurrentMarker(), before);
+    EXPECT_EQ(FakeMarker::Live(), live + 1) << "the previous current marker deleted";
+    EXPECT_EQ(std::u16string(core->GetName().GetString()), u"second");
+
+    // Marker records left out by the item functions read nothing; the collection's own fields stay.
+    reader.m_bSkipEvery = true;
+    pz::BinMem skipped = EncodeCollection(0, "skipped", 2);
+    ASSERT_EQ(Decode(reader, skipped), pz::eDone);
+    EXPECT_EQ(reader.m_Mapped, 2) << "only the two records read before";
+    EXPECT_EQ(core->GetType(), 0);
+
+    // Without a marker the message cannot be read.
+    Sdk().m_bFail = true;
+    Sdk().m_Result = -14;
+    pz::BinMem refused = EncodeCollection(1, "x", 1);
+    EXPECT_EQ(Decode(reader, refused), pz::eFailed);
+    Sdk().m_bFail = false;
+}
+
 } // namespace
+

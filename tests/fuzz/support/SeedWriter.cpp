@@ -998,6 +998,37 @@ void SettingsFileSeeds()
     if (out.empty())
         Fail("settings file writer");
     Seed("SettingsFile", "written", std::string(1, '\x08') + out);
+// ---- Timezone tables and marker collection messages from the codec's encoder ----
+void StructValueListSeeds()
+{
+    pz::StructEncoder enc{pz::shared_ptr<pz::Stream>()};
+    pz::StructEncoder zone{pz::shared_ptr<pz::Stream>()};
+    zone.m_parent = &enc;
+    zone.m_field = 1;
+    pz::StructEncoder dst{pz::shared_ptr<pz::Stream>()};
+    dst.m_parent = &zone;
+    dst.m_field = 3;
+    bool ok = enc.begin() && zone.begin() && zone.encode<pz::StringA>(1, pz::StringA("Europe/Berlin")) &&
+              zone.encode<int>(2, 3600) && dst.begin() && dst.encode<int>(1, 1711846800) && dst.encode<int>(2, 3600) &&
+              dst.end() && zone.end() && enc.end() && enc.commit();
+    if (!ok)
+        Fail("timezone table");
+    const pz::BinMem& table = enc.GetMem();
+    Seed("StructValueLists", "timezones",
+         std::string(1, '\0') + std::string(reinterpret_cast<const char*>(table.GetBuffer()), size_t(table.GetSize())));
+
+    pz::StructEncoder coll{pz::shared_ptr<pz::Stream>()};
+    pz::StructEncoder marker{pz::shared_ptr<pz::Stream>()};
+    marker.m_parent = &coll;
+    marker.m_field = 3;
+    ok = coll.begin() && coll.encode<int>(1, 2) && coll.encode<pz::StringA>(2, pz::StringA("Parks"));
+    for (int i = 0; i < 2; ++i)
+        ok = ok && marker.begin() && marker.encode<pz::StringA>(1, pz::StringA("park")) && marker.end();
+    if (!ok || !coll.end() || !coll.commit())
+        Fail("marker collection message");
+    const pz::BinMem& message = coll.GetMem();
+    Seed("StructValueLists", "markers",
+         std::string(1, '\1') + std::string(reinterpret_cast<const char*>(message.GetBuffer()), size_t(message.GetSize())));
 }
 
 int main(int argc, char** argv)
@@ -1038,5 +1069,6 @@ int main(int argc, char** argv)
     GeographicAreaSeeds();
     ApiValueSeeds();
     SettingsFileSeeds();
+    StructValueListSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

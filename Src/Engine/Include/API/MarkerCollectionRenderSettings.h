@@ -1,12 +1,14 @@
 #pragma once
 // How a map view draws a marker collection (images, polyline and polygon colours and widths,
 // labels, grouping of dense points), and the smaller settings of one marker. Plain values: copies
-// share their images as image handles do.
+// share their images as image handles do. Also what a listener gets to draw a marker itself.
 #include <API/Image.h>
 #include <API/Marker.h>
+#include <API/MarkerCollection.h>
 #include <API/Rgba.h>
 #include <API/String.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace qor {
@@ -82,6 +84,21 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
     // Stored and copied only.
     Image auxiliaryImage1;
     Image auxiliaryImage2;
+};
+
+// A marker the application draws itself, its collection, and two values of the collection's data
+// provider. Lent objects stay the lender's; a null one is replaced by a fresh object, freed here.
+struct MarkerCustomRenderData {
+    MarkerCustomRenderData(const IMarker* marker, const IMarkerCollection* collection, int32_t value32 = 0,
+                           int64_t value64 = 0)
+        : marker(marker), collection(collection), value32(value32), value64(value64)
+    {
+    }
+
+    ApiRef<Marker> marker;
+    ApiRef<MarkerCollection> collection;
+    int32_t value32;
+    int64_t value64;
 };
 
 } // namespace qor

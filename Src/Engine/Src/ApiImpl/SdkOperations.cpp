@@ -75,20 +75,8 @@ constexpr TFeature kFeatures[] = {
 };
 
 // A new scene handle over the SDK's new scene, its object pointing back at it; empty when no scene
-// can be made. The handle conveniences' MapScene::produce(false) makes them the same way.
-std::shared_ptr<qor::MapScene> NewSceneHandle()
-{
-    qor::ISdk* sdk = qor::SDKPtr;
-    if (!sdk)
-        return nullptr;
-    qor::IScene* scene = nullptr;
-    qor::RecordResult(sdk->Produce(scene, true));
-    if (!scene)
-        return nullptr;
-    auto handle = std::make_shared<qor::MapScene>(scene, qor::AdoptTag());
-    scene->SetApiHandle(handle);
-    return handle;
-}
+// can be made.
+std::shared_ptr<qor::MapScene> NewSceneHandle() { return qor::MapScene::produce(false); }
 
 } // namespace sdk_operations_detail
 

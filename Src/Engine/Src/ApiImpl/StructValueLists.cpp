@@ -1,5 +1,6 @@
 #include <Engine/ApiImpl/StructValueLists.h>
 #include <API/Coordinates.h>
+#include <Timezone/SolutionDecoder.h>
 
 namespace qorImpl {
 
@@ -52,5 +53,7 @@ namespace pz {
 template class _CBStructArrayDecoder<qorImpl::TStringVector>;
 template class _CBStructArrayDecoder<qorImpl::TStoreLocations>;
 template class _CBStructDecoder<qor::MarkerRenderSettings>;
+template class _CBStructArrayDecoder<pz::vector<tarnwick::timezone::TimezoneInfo>>;
+template class _CBMainStructDecoderRef<tarnwick::timezone::SolutionDecoder>;
 
 } // namespace pz

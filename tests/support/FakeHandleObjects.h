@@ -1,0 +1,158 @@
+#pragma once
+// Fakes of the API objects behind the shared-pointer handles, the services and the route traffic
+// events, for the API tests until their owners exist. Each counts its live instances (leaks and
+// double frees show) and writes what it is asked into the fields the tests read.
+#include <API/Canvas.h>
+#include <API/LogMetadata.h>
+#include <API/MapSceneObject.h>
+#include <API/MarkerCollection.h>
+#include <API/PositionService.h>
+#include <API/Recorder.h>
+#include <API/RecorderBookmarks.h>
+#include <API/TrafficEvent.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qortest {
+
+// A data source for code that only passes it on: never read (data sources come with positioning).
+inline std::shared_ptr<qor::sense::IDataSource> OpaqueDataSource()
+{
+    auto owner = std::make_shared<int>(0);
+    return std::shared_ptr<qor::sense::IDataSource>(owner, reinterpret_cast<qor::sense::IDataSource*>(owner.get()));
+}
+
+template <class T> struct LiveCount {
+    LiveCount() { ++Live(); }
+    LiveCount(const LiveCount&) { ++Live(); }
+    ~LiveCount() { --Live(); }
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+};
+
+class FakeSceneObject : public qor::IMapSceneObject, public LiveCount<FakeSceneObject> {
+public:
+    void Release() override { delete this; }
+};
+
+// What the scenes a FakeSdk makes answer.
+struct SceneScript {
+    bool makeTracker = true;
+    int trackerResult = 0;
+    int trackersAsked = 0;
+    std::shared_ptr<qor::sense::IDataSource> lastSource;
+    qor::IMapSceneObject* defaultTracker = nullptr;
+};
+
+class FakeScene : public qor::IScene, public LiveCount<FakeScene> {
+public:
+    explicit FakeScene(SceneScript* script) : m_pScript(script) {}
+    std::pair<qor::IMapSceneObject*, int> CreatePositionTracker(const qor::IList<qor::SceneObjectData>* data,
+                                                                std::shared_ptr<qor::sense::IDataSource> source) override
+    {
+        ++m_pScript->trackersAsked;
+        m_pScript->lastSource = source;
+        m_bDefaultLook = data == nullptr;
+        return {m_pScript->makeTracker ? new FakeSceneObject() : nullptr, m_pScript->trackerResult};
+    }
+    qor::IMapSceneObject* GetDefaultPositionTracker() override { return m_pScript->defaultTracker; }
+    void Release() override { delete this; }
+    bool m_bDefaultLook = false;
+
+private:
+    SceneScript* m_pScript;
+};
+
+class FakeMapView : public qor::IMapView, public LiveCount<FakeMapView> {
+public:
+    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration) override
+    {
+        m_Asked.push_back({center, zoomLevel, duration});
+        if (m_SetResult >= 0)
+            m_Level = zoomLevel;
+        return m_SetResult;
+    }
+    int GetZoomLevel() const override { return m_Level; }
+    void Release() override { delete this; }
+
+    struct Ask {
+        qor::XyType<int> center;
+        int level, duration;
+    };
+    std::vector<Ask> m_Asked;
+    int m_Level = 0;
+    int m_SetResult = 0;
+};
+
+class FakeRecorder : public qor::IRecorder, public LiveCount<FakeRecorder> {
+public:
+    explicit FakeRecorder(std::shared_ptr<qor::RecorderConfiguration> config) : m_pConfig(std::move(config)) {}
+    void Release() override { delete this; }
+    std::shared_ptr<qor::RecorderConfiguration> m_pConfig;
+};
+
+class FakeLogMetadata : public qor::ILogMetadata, public LiveCount<FakeLogMetadata> {
+public:
+    explicit FakeLogMetadata(std::string path) : m_Path(std::move(path)) {}
+    void Release() override { delete this; }
+    std::string m_Path;
+};
+
+// A recording's duration is ten seconds per character of its path.
+class FakeRecordsFolder : public qor::IRecordsFolder, public LiveCount<FakeRecordsFolder> {
+public:
+    void Release() override { delete this; }
+    uint64_t GetLogDurationInSeconds(const qor::IString& path) const override
+    {
+        return 10u * static_cast<uint64_t>(path.GetLength());
+    }
+};
+
+class FakeApiPositionService : public qor::IPositionService {
+public:
+    int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override
+    {
+        m_Sources.push_back(std::move(source));
+        return m_Result;
+    }
+    std::vector<std::shared_ptr<qor::sense::IDataSource>> m_Sources;
+    int m_Result = 0;
+};
+
+class FakeRouteTrafficEvent : public qor::IRouteTrafficEvent, public LiveCount<FakeRouteTrafficEvent> {
+public:
+    void Assign(const qor::ITrafficEvent& other) override
+    {
+        m_Delay = static_cast<const FakeRouteTrafficEvent&>(other).m_Delay;
+    }
+    void Assign(const qor::IRouteTrafficEvent& other) override
+    {
+        Assign(static_cast<const qor::ITrafficEvent&>(other));
+        m_Distance = static_cast<const FakeRouteTrafficEvent&>(other).m_Distance;
+    }
+    int m_Delay = 0;
+    int m_Distance = 0;
+};
+
+class FakeMarkerCollection : public qor::IMarkerCollection, public LiveCount<FakeMarkerCollection> {
+public:
+    FakeMarkerCollection(int type, std::string name) : m_Type(type), m_Name(std::move(name)) {}
+    int Assign(const qor::IMarkerCollection& other) override
+    {
+        const auto& o = static_cast<const FakeMarkerCollection&>(other);
+        m_Type = o.m_Type;
+        m_Name = o.m_Name;
+        return 0;
+    }
+    void Release() override { delete this; }
+    int m_Type;
+    std::string m_Name;
+};
+
+} // namespace qortest
