@@ -174,10 +174,11 @@ TEST_F(GeographicAreaTest, ConvertEveryPair)
             qor::IGeographicArea* targets[] = {&c, &r, &p, &t};
             const std::string before = Bytes(*streams[to]);
             EXPECT_EQ(expected[from][to], sources[from]->Convert(*targets[to])) << from << " -> " << to;
-            if (expected[from][to] != 0)
+            if (expected[from][to] != 0) {
                 EXPECT_EQ(before, Bytes(*streams[to])) << from << " -> " << to;
-            else if (from == to)
+            } else if (from == to) {
                 EXPECT_TRUE(targets[to]->Equals(*sources[from])) << from;
+            }
         }
     }
 

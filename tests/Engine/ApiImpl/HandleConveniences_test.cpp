@@ -58,8 +58,9 @@ TEST_F(HandleConveniencesTest, FindExtraInfoTakesTheValueAfterALeadingKey)
         const qor::Landmark landmark(new FakeLandmark(c.items), qor::AdoptTag{});
         const String got = landmark.findExtraInfo(String(c.key));
         EXPECT_EQ(Utf8(got), c.expected) << Utf8(String(c.key)) << " among " << c.items.size();
-        if (!*c.expected)
+        if (!*c.expected) {
             EXPECT_TRUE(got.isDefault());
+        }
     }
 }
 

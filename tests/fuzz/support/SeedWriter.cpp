@@ -998,6 +998,8 @@ void SettingsFileSeeds()
     if (out.empty())
         Fail("settings file writer");
     Seed("SettingsFile", "written", std::string(1, '\x08') + out);
+}
+
 // ---- Timezone tables and marker collection messages from the codec's encoder ----
 void StructValueListSeeds()
 {

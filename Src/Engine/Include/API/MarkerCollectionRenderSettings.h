@@ -48,7 +48,7 @@ struct MarkerCollectionRenderSettings : public MarkerRenderSettings {
                                    const Image& lowDensityPointsGroupImage, int lowDensityPointsGroupMaxCount,
                                    const Image& mediumDensityPointsGroupImage, int mediumDensityPointsGroupMaxCount,
                                    const Image& highDensityPointsGroupImage)
-        : MarkerRenderSettings{image}, pointsGroupingZoomLevel(pointsGroupingZoomLevel),
+        : MarkerRenderSettings{image, {}, {}, {}, {}}, pointsGroupingZoomLevel(pointsGroupingZoomLevel),
           lowDensityPointsGroupImage(lowDensityPointsGroupImage),
           lowDensityPointsGroupMaxCount(lowDensityPointsGroupMaxCount),
           mediumDensityPointsGroupImage(mediumDensityPointsGroupImage),

@@ -48,7 +48,7 @@ class IBasicShapesRenderer;
 class ICanvasBufferRenderer;
 class IPermissionsHelper;
 class IRecorder;
-class RecorderConfiguration;
+struct RecorderConfiguration;
 class ILogMetadata;
 class IRecordsFolder;
 class ISearchService;
