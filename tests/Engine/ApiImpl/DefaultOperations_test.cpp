@@ -193,8 +193,12 @@ TEST(InterfaceDefaults, IconsAreValidAndEqualByUid)
 }
 
 class PlainCanvas : public qor::ICanvas {
+    void Release() override {}
 };
 class PlainMapView : public qor::IMapView {
+    void Release() override {}
+    int SetZoomLevel(const qor::XyType<int>&, int, int) override { return 0; }
+    int GetZoomLevel() const override { return 0; }
 };
 
 TEST(InterfaceDefaults, OnlyAMapViewIsAMapView)

@@ -139,6 +139,8 @@ public:
         m_default->AddRef();
         return m_default;
     }
+    // The default instance as it stands, without a reference and without making one.
+    static const I* peek_default() { return m_default; }
     // Gives up the default's own reference; handles that hold it keep it alive.
     static void reset_default()
     {

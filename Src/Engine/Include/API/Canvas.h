@@ -1,6 +1,9 @@
 #pragma once
 // A drawing surface of a screen and its listener; a map view is the canvas that shows the map.
-// Only the operations with defaults are here so far; the screen layer adds the rest.
+// Only the operations with defaults and those the handle conveniences call are here so far; the
+// screen layer adds the rest in their slot order.
+#include <API/ApiObject.h>
+#include <API/ApiObjectRef.h>
 #include <API/Geometry.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
@@ -10,6 +13,7 @@ namespace qor {
 class IOpenGLContext;
 class IMapSceneObject;
 class IMapView;
+class Canvas;
 
 enum EAnimation : int;
 enum ETrackingPositionMode : int;
@@ -55,13 +59,14 @@ public:
     }
 };
 
-class ICanvas {
+class ICanvas : public ApiObjectRef<Canvas> {
 public:
     virtual ~ICanvas() = default;
     // A plain canvas is no map view.
     virtual IMapView* GetMapView() { return nullptr; }
     virtual const IMapView* GetMapView() const { return nullptr; }
     virtual int GetMapViewVer() const { return 0; }
+    virtual void Release() = 0;
 };
 
 // The position adjustment a tracking view applies to each position it follows.
@@ -78,6 +83,11 @@ public:
     {
         return (void)center, (void)angle, (void)animation, (void)listener, (void)duration, 0;
     }
+    // Zooms about the screen point center ((0, 0): the view's centre) to a level of 0..98; 0 or a
+    // negative result.
+    virtual int SetZoomLevel(const XyType<int>& center, int zoomLevel, int duration) = 0;
+    // The current level of 0..98.
+    virtual int GetZoomLevel() const = 0;
     virtual int StartTrackingPosition(EAnimation animation, Listener<IProgressListener> listener,
                                       ETrackingPositionMode mode, int zoomLevel, IMapSceneObject* tracker,
                                       PositionAdjustFn adjust)
@@ -99,6 +109,19 @@ public:
     virtual void SetMapHeadingAngle(double angle, int duration) { (void)angle, (void)duration; }
     virtual EMapViewPerspective GetMapPerspective() { return static_cast<EMapViewPerspective>(0); }
     virtual void SetMapPerspective(EMapViewPerspective perspective, int duration) { (void)perspective, (void)duration; }
+};
+
+class Canvas : public ApiObject<ICanvas, false>, public std::enable_shared_from_this<Canvas> {
+public:
+    Canvas(ICanvas* adopted, AdoptTag tag) : ApiObject<ICanvas, false>(adopted, tag) {}
+};
+
+class MapView : public Canvas {
+public:
+    using Canvas::Canvas;
+    // Zooms the view; the level in force before the call, or the view's negative result (-11
+    // when the handle holds no map view).
+    int setZoomLevel(int zoomLevel, int duration, XyType<int> center);
 };
 
 } // namespace qor

@@ -1,12 +1,10 @@
 #pragma once
 // Stand-in for the position service of the positioning API until it lands here: no provider, no
 // position, every call succeeds doing nothing. Its owner replaces the bodies in this file.
+#include <API/PositionService.h>
+
 #include <cstdint>
 #include <memory>
-
-namespace qor::sense {
-class IDataSource;
-}
 
 namespace esm::newdp {
 
@@ -30,7 +28,7 @@ public:
 
 namespace qorImpl {
 
-class CPositionService {
+class CPositionService : public qor::IPositionService {
 public:
     virtual ~CPositionService() = default;
     // Publishes the latest improved position; called at every tick.
@@ -38,7 +36,7 @@ public:
     // Null while there is no default provider.
     virtual esm::newdp::PositionProvider* GetPositionProvider() const { return nullptr; }
     // 0; -5 when source is already the current one.
-    virtual int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) { return (void)source, 0; }
+    int SetDataSource(std::shared_ptr<qor::sense::IDataSource> source) override { return (void)source, 0; }
 };
 
 } // namespace qorImpl

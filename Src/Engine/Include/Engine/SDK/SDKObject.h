@@ -43,9 +43,9 @@ public:
     void RegisterAPICleanup(TCleanup cleanup) override;
     const char* GetErrDetailsA(int code, bool speech) override;
     // Releases the whole SDK: services, clean-ups, the object, qor::SDKPtr, the core.
-    void Release();
-    void NotifyBackgroundEvent(qor::EBackgroundEvent event);
-    void NotifyMemoryCardEvent(qor::EMmcEvent event);
+    void Release() override;
+    void NotifyBackgroundEvent(qor::EBackgroundEvent event) override;
+    void NotifyMemoryCardEvent(qor::EMmcEvent event) override;
 
     sdk_internal::TCollection* GetRegistry() const { return m_pRegistry; }
 

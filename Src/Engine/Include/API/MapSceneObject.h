@@ -1,0 +1,41 @@
+#pragma once
+// An object placed in a scene (a 3D model, or a position tracker). Only what the handle
+// conveniences call is declared here; the object's other operations join with the screen and
+// scene layer, in their slot order.
+#include <API/MapScene.h>
+
+#include <memory>
+#include <utility>
+
+namespace qor {
+
+class MapSceneObject;
+
+class IMapSceneObject : public ApiObjectRef<MapSceneObject> {
+public:
+    virtual void Release() = 0;
+};
+
+// A scene object's handle keeps its scene alive.
+class MapSceneObject : public ApiObject<IMapSceneObject, false>, public std::enable_shared_from_this<MapSceneObject> {
+public:
+    using TProduced = std::pair<std::shared_ptr<MapSceneObject>, int>;
+
+    // The default scene's tracker of the position service's position; empty and -11 when there is
+    // none.
+    static TProduced getDefPositionTracker();
+    // A tracker of source in scene (none: the default scene, else a new one): -15 for no source,
+    // -14 when no scene exists, else the scene's result (empty when it made no object).
+    static TProduced producePositionTracker(std::shared_ptr<sense::IDataSource> source,
+                                            std::shared_ptr<MapScene> scene);
+
+    MapSceneObject(IMapSceneObject* adopted, AdoptTag tag, std::shared_ptr<MapScene> scene)
+        : ApiObject<IMapSceneObject, false>(adopted, tag), m_pScene(std::move(scene))
+    {
+    }
+
+private:
+    std::shared_ptr<MapScene> m_pScene;
+};
+
+} // namespace qor
