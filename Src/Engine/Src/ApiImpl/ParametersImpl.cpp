@@ -84,10 +84,13 @@ CParameter::CParameter(const qor::IString& key, const qor::IString& value, const
 CParameter::CParameter(const qor::IString& key, const qor::IList<qor::IParameter>& list, const qor::IString* name)
     : m_Key(key)
 {
+    SetName(name);
+    // Short of memory the parameter holds no list (its maker refuses it).
     TParameterList* copy = new TParameterList();
+    if (!copy)
+        return;
     copy->Assign(list);
     m_Value = ListValue(copy);
-    SetName(name);
 }
 
 CParameter::CParameter(const pz::StringA& key, pz::Variant value, const char* const& name)
@@ -99,6 +102,8 @@ CParameter::CParameter(const pz::StringA& key, pz::Variant value, const char* co
 CParameter::CParameter(const pz::StringA& key, TParameterList&& list) : m_Key(key.GetPtr(), -1)
 {
     TParameterList* taken = new TParameterList();
+    if (!taken)
+        return;
     std::swap(taken->ToStd(), list.ToStd());
     m_Value = ListValue(taken);
 }

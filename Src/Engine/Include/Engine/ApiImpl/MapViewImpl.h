@@ -3,25 +3,36 @@
 // views, the notices the SDK sends to all of them, the zoom request and the current-view listener.
 // The views' drawing, camera and styles come with their owner, who replaces the bodies in this
 // file; the notices reach each view through its virtual hooks.
+#include <API/Canvas.h>
 #include <API/Geometry.h>
+#include <Engine/ApiImpl/ProducerSeam.h>
 #include <Renderer/IFontRenderer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+namespace qor {
+class IMapViewListener;
+}
+
 namespace qorImpl {
 
-class CMapView {
+class CLandmarkStoreMgr;
+
+class CMapView : public qor::IMapView {
 public:
     CMapView() { Views().push_back(this); }
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
-    virtual ~CMapView()
+    ~CMapView() override
     {
         std::vector<CMapView*>& views = Views();
         views.erase(std::remove(views.begin(), views.end(), this), views.end());
     }
+
+    // The handle's last act frees the view.
+    void Release() override { delete this; }
 
     // Posts a redraw request to every active map view.
     static void RefreshAllActiveViews()
@@ -80,6 +91,27 @@ private:
         return views;
     }
     int m_RequestedZoomLevel = 0;
+
+public:
+    // A new initialised view bound to the store manager and listener, and 0; null and -14 when it
+    // cannot be made. Until views draw, only a maker set on the seam makes one.
+    using TProduceSeam = TProducerSeam<CMapView, int(CMapView*& out, CLandmarkStoreMgr* manager,
+                                                    const qor::Listener<qor::IMapViewListener>& listener)>;
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+    {
+        return TProduceSeam::Produce(out, manager, listener);
+    }
+};
+
+// The second kind of map view; made like the first.
+class CMapViewV2 : public CMapView {
+public:
+    using TProduceSeam = TProducerSeam<CMapViewV2, int(CMapView*& out, CLandmarkStoreMgr* manager,
+                                                      const qor::Listener<qor::IMapViewListener>& listener)>;
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+    {
+        return TProduceSeam::Produce(out, manager, listener);
+    }
 };
 
 // Told when the current map view changes; map views register themselves.
