@@ -514,4 +514,605 @@ TEST_F(SdkFactoriesTest, ServicesAreTheSdksOwnObjectsOrMinus14WithoutThem)
     EXPECT_EQ(search, nullptr);
 }
 
+
+// A maker behind a seam for the test's scope.
+template <class Seam> class ScopedMaker {
+public:
+    explicit ScopedMaker(typename Seam::TMaker maker) { Seam::SetMaker(std::move(maker)); }
+    ~ScopedMaker() { Seam::RemoveMaker(); }
+};
+
+// A stand-in address for objects of interfaces not defined yet; never dereferenced.
+template <class T> T* Token(int n)
+{
+    alignas(16) static unsigned char storage[8][16];
+    return reinterpret_cast<T*>(storage[n]);
+}
+
+TEST_F(SdkFactoriesTest, MapViewKindsOneAndTwoAreMadeByTheirOwnProducerWithTheStoreManager)
+{
+    qorImpl::CLandmarkStoreMgr manager;
+    Registry().Lend(Registry().m_pLandmarkStoreMgr, &manager);
+    std::vector<std::string> heard;
+    auto maker = [&heard, &manager](const char* which, qorImpl::CMapView* view, int result) {
+        return [&heard, &manager, which, view, result](qorImpl::CMapView*& out, qorImpl::CLandmarkStoreMgr* m,
+                                                      const qor::Listener<qor::IMapViewListener>& listener) {
+            EXPECT_EQ(m, &manager);
+            EXPECT_EQ(listener.getRawPointer(), Token<qor::IMapViewListener>(0));
+            heard.push_back(which);
+            out = view;
+            return result;
+        };
+    };
+    auto* first = new qorImpl::CMapView();
+    auto* second = new qorImpl::CMapViewV2();
+    ScopedMaker<qorImpl::CMapView::TProduceSeam> one(maker("1", first, 0));
+    ScopedMaker<qorImpl::CMapViewV2::TProduceSeam> two(maker("2", second, 0));
+    const qor::Listener<qor::IMapViewListener> listener(Token<qor::IMapViewListener>(0));
+
+    qor::IMapView* view = nullptr;
+    ASSERT_EQ(Sdk().Produce(view, listener, 1), 0);
+    EXPECT_EQ(view, static_cast<qor::IMapView*>(first));
+    ASSERT_EQ(Sdk().Produce(view, listener, 2), 0);
+    EXPECT_EQ(view, static_cast<qor::IMapView*>(second));
+    EXPECT_NE(dynamic_cast<qorImpl::CMapViewV2*>(view), nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"1", "2"}));
+
+    for (int kind : {3, 0, -1}) {
+        view = Before<qor::IMapView>();
+        EXPECT_EQ(Sdk().Produce(view, listener, kind), -45) << kind;
+        EXPECT_EQ(view, nullptr) << kind;
+    }
+    EXPECT_EQ(heard.size(), 2u) << "no producer asked for another kind";
+
+    ScopedMaker<qorImpl::CMapView::TProduceSeam> failing(maker("1", nullptr, -14));
+    view = Before<qor::IMapView>();
+    EXPECT_EQ(Sdk().Produce(view, listener, 1), -14);
+    EXPECT_EQ(view, nullptr);
+    first->Release();
+    second->Release();
+}
+
+class ScreenWithRenderer : public qorImpl::CScreen {
+public:
+    renderer::IRenderer* GetRenderer() const override { return Token<renderer::IRenderer>(1); }
+};
+class CanvasOn : public qorImpl::CCanvas {
+public:
+    explicit CanvasOn(qorImpl::CScreen* screen) : m_pScreen(screen) {}
+    qorImpl::CScreen* GetScreen() const override { return m_pScreen; }
+
+private:
+    qorImpl::CScreen* m_pScreen;
+};
+// A canvas of the application's own, not the engine's.
+class ForeignCanvas : public qor::ICanvas {
+public:
+    void Release() override { delete this; }
+};
+
+TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
+{
+    ScreenWithRenderer screen;
+    const auto handle = [](qor::ICanvas* canvas) {
+        return std::make_shared<qor::Canvas>(canvas, qor::AdoptTag{});
+    };
+    const struct {
+        const char* name;
+        std::shared_ptr<qor::Canvas> canvas;
+        renderer::IRenderer* renderer;
+    } cases[] = {
+        {"on a screen", handle(new CanvasOn(&screen)), Token<renderer::IRenderer>(1)},
+        {"on no screen", handle(new CanvasOn(nullptr)), nullptr},
+        {"not the engine's", handle(new ForeignCanvas()), nullptr},
+        {"no canvas", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<renderer::IRenderer*> renderers;
+        auto record = [&](std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* renderer) {
+            EXPECT_EQ(canvas, c.canvas);
+            if (c.canvas)
+                EXPECT_GE(canvas.use_count(), 2) << "the producer holds its own copy";
+            renderers.push_back(renderer);
+        };
+        ScopedMaker<qorImpl::CBufferRenderer::TProduceSeam> buffer(
+            [&](qor::ICanvasBufferRenderer*& out, std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* r) {
+                record(std::move(canvas), r);
+                out = Token<qor::ICanvasBufferRenderer>(2);
+                return 0;
+            });
+        ScopedMaker<qorImpl::CBasicShapesRenderer::TProduceSeam> shapes(
+            [&](qor::IBasicShapesRenderer*& out, std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* r) {
+                record(std::move(canvas), r);
+                out = nullptr;
+                return -14;
+            });
+        qor::ICanvasBufferRenderer* bufferOut = nullptr;
+        qor::IBasicShapesRenderer* shapesOut = Before<qor::IBasicShapesRenderer>();
+        EXPECT_EQ(Sdk().Produce(bufferOut, c.canvas), 0);
+        EXPECT_EQ(bufferOut, Token<qor::ICanvasBufferRenderer>(2));
+        EXPECT_EQ(Sdk().Produce(shapesOut, c.canvas), -14) << "the producer's result is handed on";
+        EXPECT_EQ(shapesOut, nullptr);
+        EXPECT_EQ(renderers, (std::vector<renderer::IRenderer*>{c.renderer, c.renderer}));
+    }
+}
+
+using TSource = std::shared_ptr<qor::sense::IDataSource>;
+// A source the test can tell apart and see released: it shares its anchor's count.
+TSource SourceToken(const std::shared_ptr<int>& anchor, int n)
+{
+    return TSource(anchor, Token<qor::sense::IDataSource>(n));
+}
+
+TEST_F(SdkFactoriesTest, DataSourcesReplaceTheSharedOutAndHandOnTheProducersResult)
+{
+    const auto anchor = std::make_shared<int>(0);
+    const qor::String path("recording.log");
+    const qor::Route& route = Unread<qor::Route>();
+    std::vector<std::string> heard;
+    using qorImpl::SenseDataSource;
+    ScopedMaker<SenseDataSource::TLiveSeam> live([&](TSource& out) {
+        heard.push_back("live");
+        out = SourceToken(anchor, 1);
+        return 0;
+    });
+    ScopedMaker<SenseDataSource::TDummySeam> dummy([&](TSource& out) {
+        heard.push_back("dummy");
+        out = SourceToken(anchor, 2);
+        return 0;
+    });
+    ScopedMaker<SenseDataSource::TLogSeam> log([&](TSource& out, const qor::String& p) {
+        heard.push_back("log " + std::string(p->ConvertToString(0, -1).c_str()));
+        out = SourceToken(anchor, 3);
+        return -11;
+    });
+    ScopedMaker<SenseDataSource::TSimulationSeam> simulation([&](TSource& out, const qor::Route& r) {
+        EXPECT_EQ(&r, &route);
+        heard.push_back("simulation");
+        out = nullptr;
+        return -14;
+    });
+    ScopedMaker<SenseDataSource::TExternalSeam> external([&](TSource& out, TSource source) {
+        heard.push_back(source == SourceToken(anchor, 5) ? "external of 5" : "external of another");
+        out = SourceToken(anchor, 6);
+        return 0;
+    });
+
+    const struct {
+        const char* name;
+        std::function<int(qor::sense::IDataSource*&, TSource&)> call;
+        int result;
+        qor::sense::IDataSource* source;
+        const char* heard;
+    } cases[] = {
+        {"live", [&](auto& out, auto& shared) { return Sdk().Produce(out, shared, true); }, 0,
+         Token<qor::sense::IDataSource>(1), "live"},
+        {"dummy", [&](auto& out, auto& shared) { return Sdk().Produce(out, shared, false); }, 0,
+         Token<qor::sense::IDataSource>(2), "dummy"},
+        {"log", [&](auto& out, auto& shared) { return Sdk().Produce(out, path, shared); }, -11,
+         Token<qor::sense::IDataSource>(3), "log recording.log"},
+        {"simulation", [&](auto& out, auto& shared) { return Sdk().Produce(out, route, shared); }, -14, nullptr,
+         "simulation"},
+        {"external", [&](auto& out, auto& shared) { return Sdk().Produce(out, SourceToken(anchor, 5), shared); }, 0,
+         Token<qor::sense::IDataSource>(6), "external of 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        const auto held = std::make_shared<int>(0);
+        TSource shared = SourceToken(held, 7);
+        qor::sense::IDataSource* out = Before<qor::sense::IDataSource>();
+        EXPECT_EQ(c.call(out, shared), c.result);
+        EXPECT_EQ(shared.get(), c.source);
+        EXPECT_EQ(out, c.source);
+        EXPECT_EQ(held.use_count(), 1) << "what the shared pointer held before is released";
+        EXPECT_EQ(heard, std::vector<std::string>{c.heard});
+    }
+}
+
+TEST_F(SdkFactoriesTest, DataSourceOfTypesWrapsAnApplicationFedSourceOfACopyOfTheList)
+{
+    const auto anchor = std::make_shared<int>(0);
+    qorImpl::CListImpl<qor::sense::EDataType, qor::sense::EDataType> types;
+    types.AppendItem(static_cast<qor::sense::EDataType>(1));
+    types.AppendItem(static_cast<qor::sense::EDataType>(12));
+    ScopedMaker<qorImpl::ExternalDataSource::TProduceSeam> fed(
+        [&](TSource& out, const qor::List<qor::sense::EDataType>& copy) {
+            EXPECT_NE(copy.getConst(), &types) << "a copy, not the caller's list";
+            EXPECT_EQ(copy->ToStd(), types.ToStd());
+            out = SourceToken(anchor, 5);
+            return 0;
+        });
+    ScopedMaker<qorImpl::SenseDataSource::TExternalSeam> wrap([&](TSource& out, TSource source) {
+        EXPECT_EQ(source, SourceToken(anchor, 5));
+        out = SourceToken(anchor, 6);
+        return 0;
+    });
+    TSource shared;
+    qor::sense::IDataSource* out = nullptr;
+    EXPECT_EQ(Sdk().Produce(out, types, shared), 0);
+    EXPECT_EQ(out, Token<qor::sense::IDataSource>(6));
+    EXPECT_EQ(shared.get(), out);
+}
+
+TEST_F(SdkFactoriesTest, SensorRecordsGoOnlyIntoTheSharedOut)
+{
+    const auto anchor = std::make_shared<int>(0);
+    std::vector<double> position;
+    std::string sentence;
+    int camera = 0;
+    int made = 0;
+    // The maker's answer: 0 with a record, 0 with none, or a failure.
+    int makerResult = 0;
+    bool makerMakes = true;
+    auto give = [&](auto& out, int n) {
+        using P = typename std::decay_t<decltype(out)>::element_type;
+        ++made;
+        out = makerMakes ? std::shared_ptr<P>(anchor, Token<P>(n)) : nullptr;
+        return makerResult;
+    };
+    ScopedMaker<ExternalPosition::TMakeSeam> p([&](std::shared_ptr<qor::sense::IPosition>& out, int64_t time,
+                                                   double lat, double lon, double alt, double course, double speed,
+                                                   double sa, double ha, double va, double ca) {
+        position = {static_cast<double>(time), lat, lon, alt, course, speed, sa, ha, va, ca};
+        return give(out, 1);
+    });
+    ScopedMaker<NmeaSentenceParser::TParseSeam> nmea(
+        [&](std::shared_ptr<qor::sense::IPosition>& out, const qor::String& text) {
+            sentence = text->ConvertToString(0, -1).c_str();
+            return give(out, 2);
+        });
+    ScopedMaker<ExternalAcceleration::TMakeSeam> a(
+        [&](std::shared_ptr<qor::sense::IAcceleration>& out, int64_t, double, double, double,
+            qor::sense::EUnitOfMeasurement) { return give(out, 3); });
+    ScopedMaker<ExternalRotationRate::TMakeSeam> r(
+        [&](std::shared_ptr<qor::sense::IRotationRate>& out, int64_t, double, double, double) {
+            return give(out, 4);
+        });
+    ScopedMaker<ExternalCamera::TMakeSeam> c([&](std::shared_ptr<qor::sense::ICamera>& out, int64_t,
+                                                 const qor::sense::CameraConfiguration&, void* buffer,
+                                                 qor::sense::EDirectBufferType) {
+        camera = buffer == Token<void>(5) ? 5 : -1;
+        return give(out, 5);
+    });
+
+    const struct {
+        bool makes;
+        int result;
+        int expected;
+    } answers[] = {{true, 0, 0}, {false, 0, -14}, {false, -15, -15}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.expected);
+        makerMakes = answer.makes;
+        makerResult = answer.result;
+        made = 0;
+        const auto held = std::make_shared<int>(0);
+        auto check = [&](auto* out, auto& shared, int result, int n) {
+            using P = std::remove_pointer_t<decltype(out)>;
+            EXPECT_EQ(result, answer.expected) << n;
+            EXPECT_EQ(out, Before<P>()) << n << ": the plain out is not written";
+            EXPECT_EQ(shared.get(), answer.makes ? Token<P>(n) : nullptr) << n;
+        };
+        {
+            std::shared_ptr<qor::sense::IPosition> shared(held, Token<qor::sense::IPosition>(7));
+            qor::sense::IPosition* out = Before<qor::sense::IPosition>();
+            check(out, shared, Sdk().Produce(out, 1, 2., 3., 4., 5., 6., 7., 8., 9., 10., shared), 1);
+            EXPECT_EQ(position, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+            shared.reset(Token<qor::sense::IPosition>(7), [](auto*) {});
+            check(out, shared, Sdk().Produce(out, qor::String("$GPRMC,1"), shared), 2);
+            EXPECT_EQ(sentence, "$GPRMC,1");
+        }
+        {
+            std::shared_ptr<qor::sense::IAcceleration> shared(held, Token<qor::sense::IAcceleration>(7));
+            qor::sense::IAcceleration* out = Before<qor::sense::IAcceleration>();
+            check(out, shared,
+                  Sdk().Produce(out, 1, 0., 0., 0., static_cast<qor::sense::EUnitOfMeasurement>(0), shared), 3);
+        }
+        {
+            std::shared_ptr<qor::sense::IRotationRate> shared(held, Token<qor::sense::IRotationRate>(7));
+            qor::sense::IRotationRate* out = Before<qor::sense::IRotationRate>();
+            check(out, shared, Sdk().Produce(out, 1, 0., 0., 0., shared), 4);
+        }
+        {
+            std::shared_ptr<qor::sense::ICamera> shared(held, Token<qor::sense::ICamera>(7));
+            qor::sense::ICamera* out = Before<qor::sense::ICamera>();
+            check(out, shared,
+                  Sdk().Produce(out, 1, Unread<qor::sense::CameraConfiguration>(), Token<void>(5),
+                                static_cast<qor::sense::EDirectBufferType>(0), shared),
+                  5);
+            EXPECT_EQ(camera, 5);
+        }
+        EXPECT_EQ(made, 5);
+        EXPECT_EQ(held.use_count(), 1) << "every record replaced what the shared pointer held";
+    }
+}
+
+// Counts its destructions.
+class CountedIcon : public icon::IconImpl {
+public:
+    CountedIcon(unsigned id, int* gone) : icon::IconImpl(id), m_pGone(gone) {}
+    ~CountedIcon() override { ++*m_pGone; }
+
+private:
+    int* m_pGone;
+};
+
+TEST_F(SdkFactoriesTest, IconsFromBytesOrAFileComeInAContainer)
+{
+    int gone = 0;
+    std::optional<qortest::ScopedHeapFaults> faults;
+    bool refuseContainer = false;
+    std::vector<int> formats;
+    ScopedMaker<icon::StreamIconImpl::TBytesSeam> bytes(
+        [&](qor::IIcon*& out, qor::EImageFileFormat format, const unsigned char* data, unsigned size) {
+            formats.push_back(static_cast<int>(format));
+            if (std::string(reinterpret_cast<const char*>(data), size) != "PNG!")
+                return -15;
+            out = new CountedIcon(77, &gone);
+            if (refuseContainer)
+                faults.emplace(qortest::ScopedHeapFaults::Kth(1));
+            return 0;
+        });
+    std::string opened;
+    ScopedMaker<icon::StreamIconImpl::TFileSeam> file([&](qor::IIcon*& out, const char16_t* path) {
+        opened = qorImpl::CString(path, -1).ConvertToString(0, -1).c_str();
+        out = new CountedIcon(78, &gone);
+        return 0;
+    });
+
+    qor::IIcon* out = Before<qor::IIcon>();
+    EXPECT_EQ(Sdk().Produce(out, qorImpl::CDataBuffer("GIF?", 4), 3), -15) << "the producer's error";
+    EXPECT_EQ(out, Before<qor::IIcon>()) << "and out untouched";
+
+    ASSERT_EQ(Sdk().Produce(out, qorImpl::CDataBuffer("PNG!", 4), 2), 0);
+    auto* container = dynamic_cast<icon::CIconContainer*>(out);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetUid(), 77);
+    EXPECT_EQ(formats, (std::vector<int>{3, 2}));
+    out->Release();
+    EXPECT_EQ(gone, 1) << "the container holds the icon's only reference";
+
+    ASSERT_EQ(Sdk().Produce(out, qorImpl::CString("icons/a.png", -1)), 0);
+    EXPECT_EQ(opened, "icons/a.png");
+    EXPECT_EQ(out->GetUid(), 78);
+    out->Release();
+    EXPECT_EQ(gone, 2);
+
+    refuseContainer = true;
+    out = Before<qor::IIcon>();
+    EXPECT_EQ(Sdk().Produce(out, qorImpl::CDataBuffer("PNG!", 4), 2), -14);
+    EXPECT_EQ(faults->Refused(), 1u);
+    faults.reset();
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(gone, 3) << "the stream icon is released";
+}
+
+class QuietListener : public qor::IProgressListener {
+public:
+    void notifyStart(bool) override {}
+    void notifyComplete(int, qor::String) override {}
+};
+
+TEST_F(SdkFactoriesTest, PathsFromATrackReportOnlyToAListenerThatIsThere)
+{
+    QuietListener plain;
+    auto alive = std::make_shared<QuietListener>();
+    auto gone = std::make_shared<QuietListener>();
+    const qor::Listener<qor::IProgressListener> expired(gone);
+    gone.reset();
+    const struct {
+        const char* name;
+        qor::Listener<qor::IProgressListener> listener;
+        const char* form;
+    } cases[] = {
+        {"none", qor::Listener<qor::IProgressListener>(), "sync"},
+        {"plain pointer", qor::Listener<qor::IProgressListener>(&plain), "task"},
+        {"weak, alive", qor::Listener<qor::IProgressListener>(alive), "task"},
+        {"weak, gone", expired, "sync"},
+    };
+    const qorImpl::CDataBuffer track("<gpx/>", 6);
+    for (int result : {0, -1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(result));
+            std::string form;
+            qorImpl::CPath* made = nullptr;
+            auto make = [&](qorImpl::CPath*& path, const qor::IDataBuffer& data, int format) {
+                EXPECT_EQ(&data, static_cast<const qor::IDataBuffer*>(&track));
+                EXPECT_EQ(format, 4);
+                path = made = result == 0 ? new qorImpl::CPath() : nullptr;
+                return result;
+            };
+            ScopedMaker<qorImpl::CPath::TTrackSeam> sync([&](qorImpl::CPath*& path, const qor::IDataBuffer& data,
+                                                             int format) {
+                form = "sync";
+                return make(path, data, format);
+            });
+            ScopedMaker<qorImpl::CPath::TTrackTaskSeam> task(
+                [&](qorImpl::CPath*& path, const qor::IDataBuffer& data, int format,
+                    const qor::Listener<qor::IProgressListener>& listener) {
+                    form = "task";
+                    EXPECT_EQ(listener.getRawPointer(), c.listener.getRawPointer());
+                    return make(path, data, format);
+                });
+            qor::IPath* out = Before<qor::IPath>();
+            EXPECT_EQ(Sdk().Produce(out, track, 4, c.listener), result);
+            EXPECT_EQ(form, c.form);
+            if (result != 0) {
+                EXPECT_EQ(out, Before<qor::IPath>()) << "a failure leaves out untouched";
+                continue;
+            }
+            EXPECT_EQ(out, static_cast<qor::IPath*>(made));
+            out->Release();
+        }
+    }
+}
+
+TEST_F(SdkFactoriesTest, AlarmServicesAreListedAndHandedOutEvenWhenTheListCannotGrow)
+{
+    qor::IAlarmService* listed = nullptr;
+    ASSERT_EQ(Sdk().Produce(listed), 0);
+    pz::vector<qorImpl::CAlarmService*>& list = *SDK::GetAlarmServiceList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(static_cast<qor::IAlarmService*>(list[0]), listed);
+
+    // The first request is the service, the second the list's growth.
+    qor::IAlarmService* unlisted = nullptr;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
+        EXPECT_EQ(Sdk().Produce(unlisted), 0);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    ASSERT_NE(unlisted, nullptr);
+    EXPECT_EQ(list.size(), 1u);
+    SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(unlisted));
+    SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(listed));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST_F(SdkFactoriesTest, RouteBookmarksAreHandedOutOnlyOnceTheirDatabaseOpened)
+{
+    int answer = 0;
+    std::vector<std::string> opened;
+    const qorImpl::CRoutesBookmarks* initialised = nullptr;
+    ScopedMaker<qorImpl::CRoutesBookmarks::TInitSeam> open(
+        [&](qorImpl::CRoutesBookmarks& bookmarks, const qor::IString& folder, const qor::IString& name) {
+            initialised = &bookmarks;
+            opened = {folder.ConvertToString(0, -1).c_str(), name.ConvertToString(0, -1).c_str()};
+            return answer;
+        });
+    const qorImpl::CString folder("Data/Routes", -1), name("bookmarks", -1);
+
+    qor::IRouteBookmarks* out = nullptr;
+    ASSERT_EQ(Sdk().Produce(out, folder, name), 0);
+    EXPECT_EQ(out, static_cast<const qor::IRouteBookmarks*>(initialised));
+    EXPECT_EQ(opened, (std::vector<std::string>{"Data/Routes", "bookmarks"}));
+    out->Release();
+
+    answer = -6;
+    const long before = Mem()->GetCurrentAllocSize();
+    out = Before<qor::IRouteBookmarks>();
+    EXPECT_EQ(Sdk().Produce(out, folder, name), -6) << "Init's result";
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before) << "the bookmarks that failed to open are destroyed";
+
+    opened.clear();
+    out = Before<qor::IRouteBookmarks>();
+    {
+        qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
+        EXPECT_EQ(Sdk().Produce(out, folder, name), -14);
+    }
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(opened.empty()) << "nothing to open";
+}
+
+TEST_F(SdkFactoriesTest, ParametersStoreTheirValueUnderItsVariantTag)
+{
+    const qorImpl::CString key("speed", -1), label("Speed", -1), text(u"gr\u00fc\u00df", -1);
+    qorImpl::TParameterList items;
+    items.AppendItem(qorImpl::CParameter(key, true));
+    items.AppendItem(qorImpl::CParameter(key, 2.5));
+    const struct {
+        const char* name;
+        std::function<int(qor::IParameter*&)> make;
+        int tag;
+    } cases[] = {
+        {"default", [&](auto& out) { return Sdk().Produce(out); }, 0},
+        {"long", [&](auto& out) { return Sdk().Produce(out, key, -3L, &label); }, 0},
+        {"double", [&](auto& out) { return Sdk().Produce(out, key, 2.5, &label); }, 1},
+        {"bool", [&](auto& out) { return Sdk().Produce(out, key, true, &label); }, 2},
+        {"text", [&](auto& out) { return Sdk().Produce(out, key, text, &label); }, 3},
+        {"list", [&](auto& out) { return Sdk().Produce(out, key, items, &label); }, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::IParameter* out = nullptr;
+        ASSERT_EQ(c.make(out), 0);
+        const auto* parameter = dynamic_cast<const qorImpl::CParameter*>(out);
+        ASSERT_NE(parameter, nullptr);
+        const pz::Variant& value = parameter->GetValue();
+        EXPECT_EQ(static_cast<int>(value.GetType()), c.tag);
+        const bool keyed = std::string(c.name) != "default";
+        EXPECT_EQ(out->GetKey().ConvertToString(0, -1), keyed ? "speed" : "");
+        EXPECT_EQ(out->GetName().ConvertToString(0, -1), keyed ? "Speed" : "");
+        out->Release();
+    }
+
+    qor::IParameter* out = nullptr;
+    ASSERT_EQ(Sdk().Produce(out, key, text, nullptr), 0);
+    const auto* parameter = static_cast<const qorImpl::CParameter*>(out);
+    EXPECT_EQ(std::string(parameter->GetValue().get<pz::StringA>().GetPtr()), "gr\xc3\xbc\xc3\x9f") << "UTF-8";
+    EXPECT_EQ(out->GetName().ConvertToString(0, -1), "speed") << "no name: the key stands for it";
+    out->Release();
+
+    ASSERT_EQ(Sdk().Produce(out, key, -3L, nullptr), 0);
+    EXPECT_EQ(out->GetValueAsLargeInteger(), -3);
+    out->Release();
+    ASSERT_EQ(Sdk().Produce(out, key, items, nullptr), 0);
+    qor::IList<qor::IParameter>* list = nullptr;
+    ASSERT_EQ(out->GetValueAsList(list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list, static_cast<qor::IList<qor::IParameter>*>(&items)) << "a list of its own";
+    EXPECT_EQ(list->GetCount(), 2);
+    list->Release();
+    out->Release();
+}
+
+// Whichever request is refused, the factory never crashes and never hands out a list parameter
+// without its list.
+TEST_F(SdkFactoriesTest, AListParameterShortOfMemoryIsRefusedOrWhole)
+{
+    const qorImpl::CString key("k", -1);
+    qorImpl::TParameterList items;
+    items.AppendItem(qorImpl::CParameter(key, 1.0));
+    items.AppendItem(qorImpl::CParameter(key, 2.0));
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_LT(k, 100u);
+        qor::IParameter* out = Before<qor::IParameter>();
+        int result;
+        uint64 refused;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            result = Sdk().Produce(out, key, items, nullptr);
+            refused = faults.Refused();
+        }
+        if (result == 0) {
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(out->GetType(), qor::EValueType::V_List);
+            EXPECT_EQ(out->GetValueAsLargeInteger(), 2);
+            out->Release();
+        } else {
+            EXPECT_EQ(result, -14);
+            EXPECT_EQ(out, nullptr);
+        }
+        if (refused == 0)
+            break;
+    }
+}
+
+TEST_F(SdkFactoriesTest, StringsCountTheirLengthInTheirOwnUnits)
+{
+    const struct {
+        const char* name;
+        std::function<int(qor::IString*&)> make;
+        std::u16string text;
+    } cases[] = {
+        {"UTF-8 to the end", [&](auto& out) { return Sdk().Produce(out, "gr\xc3\xbc\xc3\x9f", -1); }, u"gr\u00fc\u00df"},
+        {"UTF-8 bytes", [&](auto& out) { return Sdk().Produce(out, "abcdef", 3); }, u"abc"},
+        {"UTF-16 to the end", [&](auto& out) { return Sdk().Produce(out, u"ab\U0001F600", -1); }, u"ab\U0001F600"},
+        {"UTF-16 units", [&](auto& out) { return Sdk().Produce(out, u"abc", 2); }, u"ab"},
+        {"UTF-32 to the end", [&](auto& out) { return Sdk().Produce(out, U"a\U0001F600b", -1); }, u"a\U0001F600b"},
+        {"UTF-32 code points", [&](auto& out) { return Sdk().Produce(out, U"a\U0001F600b", 2); }, u"a\U0001F600"},
+        {"empty", [&](auto& out) { return Sdk().Produce(out); }, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::IString* out = nullptr;
+        ASSERT_EQ(c.make(out), 0);
+        EXPECT_EQ(std::u16string(out->GetData(), static_cast<size_t>(out->GetLength())), c.text);
+        out->Release();
+    }
+}
+
 } // namespace

@@ -85,12 +85,19 @@ CParameter::CParameter(const qor::IString& key, const qor::IList<qor::IParameter
     : m_Key(key)
 {
     SetName(name);
-    // Short of memory the parameter holds no list (its maker refuses it).
+    // Short of memory for the list or one of its items the parameter holds no list (its maker
+    // refuses it).
     TParameterList* copy = new TParameterList();
     if (!copy)
         return;
-    copy->Assign(list);
+    if (copy->Assign(list) != 0) {
+        delete copy;
+        return;
+    }
     m_Value = ListValue(copy);
+    // The list went with a shared block that could not be had.
+    if (!List())
+        m_Value = pz::Variant();
 }
 
 CParameter::CParameter(const pz::StringA& key, pz::Variant value, const char* const& name)

@@ -97,9 +97,8 @@ int CSdk::Produce(qor::IParameter*& out, const qor::IString& key, const qor::ILi
                   const qor::IString* name)
 {
     CParameter* made = new CParameter(key, value, name);
-    // Short of memory for the list copy, or for one of its items, it holds no list or a shorter
-    // one: refused like the parameter itself.
-    if (made && (made->GetType() != qor::EValueType::V_List || made->GetValueAsLargeInteger() != value.GetCount())) {
+    // Short of memory for the list copy it holds no list: refused like the parameter itself.
+    if (made && made->GetType() != qor::EValueType::V_List) {
         delete made;
         made = nullptr;
     }
