@@ -1,5 +1,6 @@
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/SdkDataTree.h"
 #include <API/ContentStoreItem.h>
 #include <API/DataBuffer.h>
 #include <API/FileSystem.h>
@@ -888,17 +889,11 @@ TEST_F(SdkFactoriesTest, IconsFromBytesOrAFileComeInAContainer)
     EXPECT_EQ(gone, 3) << "the stream icon is released";
 }
 
-class QuietListener : public qor::IProgressListener {
-public:
-    void notifyStart(bool) override {}
-    void notifyComplete(int, qor::String) override {}
-};
-
 TEST_F(SdkFactoriesTest, PathsFromATrackReportOnlyToAListenerThatIsThere)
 {
-    QuietListener plain;
-    auto alive = std::make_shared<QuietListener>();
-    auto gone = std::make_shared<QuietListener>();
+    qortest::RecordingProgress plain;
+    auto alive = std::make_shared<qortest::RecordingProgress>();
+    auto gone = std::make_shared<qortest::RecordingProgress>();
     const qor::Listener<qor::IProgressListener> expired(gone);
     gone.reset();
     const struct {
