@@ -1110,4 +1110,46 @@ TEST_F(SdkFactoriesTest, StringsCountTheirLengthInTheirOwnUnits)
     }
 }
 
+// The factories through the SDK pointer of a really started SDK: its own services, and the
+// objects the API's handles are made of.
+TEST(SdkFactoriesStarted, TheRunningSdkHandsOutItsServicesAndNewObjects)
+{
+    ASSERT_EQ(qor::SDKPtr, nullptr);
+    qortest::FileScratch dir;
+    qortest::MakeSdkDataTree(dir / "phone");
+    qortest::SdkArgs args;
+    args.phone = dir / "phone";
+    args.mmc = dir / "phone";
+    ASSERT_EQ(args.Create().second, 0);
+    qor::ISdk& sdk = *qor::SDKPtr;
+
+    qor::INavigationService* navigation = nullptr;
+    qor::IRoutingService* routing = nullptr;
+    qor::IPositionService* first = nullptr;
+    qor::IPositionService* second = nullptr;
+    ASSERT_EQ(sdk.Produce(navigation), 0);
+    ASSERT_EQ(sdk.Produce(routing), 0);
+    ASSERT_EQ(sdk.Produce(first), 0);
+    ASSERT_EQ(sdk.Produce(second), 0);
+    EXPECT_EQ(navigation, static_cast<qor::INavigationService*>(SDK::GetNavigationService()));
+    EXPECT_EQ(routing, static_cast<qor::IRoutingService*>(SDK::GetNavigationService()));
+    EXPECT_EQ(first, static_cast<qor::IPositionService*>(SDK::GetPositionService()));
+    EXPECT_EQ(second, first);
+
+    qor::IAlarmService* alarm = nullptr;
+    ASSERT_EQ(sdk.Produce(alarm), 0);
+    ASSERT_EQ(SDK::GetAlarmServiceList()->size(), 1u);
+    SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(alarm));
+
+    {
+        const qor::List<int> numbers;
+        const qor::String text("made by the SDK");
+        EXPECT_EQ(text->ConvertToString(0, -1), "made by the SDK");
+        using TIntList = qorImpl::CListImpl<int, int>;
+        EXPECT_NE(dynamic_cast<const TIntList*>(numbers.getConst()), nullptr);
+    }
+    static_cast<CSdk*>(qor::SDKPtr)->Release();
+    EXPECT_EQ(qor::SDKPtr, nullptr);
+}
+
 } // namespace
