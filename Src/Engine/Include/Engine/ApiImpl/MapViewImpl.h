@@ -56,7 +56,7 @@ public:
 
     // The zoom level in 0..98: the view's level (0..20) scaled while it is valid, else the last
     // level requested.
-    int GetZoomLevel() const
+    int GetZoomLevel() const override
     {
         if (!IsValid())
             return m_RequestedZoomLevel;
@@ -64,7 +64,7 @@ public:
     }
     // -12 for a level outside 0..98; else the level is kept (a view not yet valid runs it later)
     // and 0. The view zooms around center, (0, 0) meaning its own centre.
-    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration)
+    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration) override
     {
         if (zoomLevel < 0 || zoomLevel > 98)
             return -12;
