@@ -140,5 +140,14 @@ public:
 template <> struct ApiHandle<IGeographicArea> {
     using type = GeographicArea;
 };
+template <> struct ApiHandle<ICircleGeographicArea> {
+    using type = CircleGeographicArea;
+};
+template <> struct ApiHandle<IRectangleGeographicArea> {
+    using type = RectangleGeographicArea;
+};
+template <> struct ApiHandle<IPolygonGeographicArea> {
+    using type = PolygonGeographicArea;
+};
 
 } // namespace qor

@@ -13,6 +13,12 @@ namespace qor {
 template <class T> struct ApiHandle {
     using type = T;
 };
+template <class T> class IList;
+template <class T, class> class List;
+// A list of lists keeps list handles.
+template <class T> struct ApiHandle<IList<T>> {
+    using type = List<T, void>;
+};
 
 // The list interface of T: a handle's interface, or the plain value itself.
 template <class T, class = void> struct ApiInterface {

@@ -84,10 +84,20 @@ CParameter::CParameter(const qor::IString& key, const qor::IString& value, const
 CParameter::CParameter(const qor::IString& key, const qor::IList<qor::IParameter>& list, const qor::IString* name)
     : m_Key(key)
 {
-    TParameterList* copy = new TParameterList();
-    copy->Assign(list);
-    m_Value = ListValue(copy);
     SetName(name);
+    // Short of memory for the list or one of its items the parameter holds no list (its maker
+    // refuses it).
+    TParameterList* copy = new TParameterList();
+    if (!copy)
+        return;
+    if (copy->Assign(list) != 0) {
+        delete copy;
+        return;
+    }
+    m_Value = ListValue(copy);
+    // The list went with a shared block that could not be had.
+    if (!List())
+        m_Value = pz::Variant();
 }
 
 CParameter::CParameter(const pz::StringA& key, pz::Variant value, const char* const& name)
@@ -99,6 +109,8 @@ CParameter::CParameter(const pz::StringA& key, pz::Variant value, const char* co
 CParameter::CParameter(const pz::StringA& key, TParameterList&& list) : m_Key(key.GetPtr(), -1)
 {
     TParameterList* taken = new TParameterList();
+    if (!taken)
+        return;
     std::swap(taken->ToStd(), list.ToStd());
     m_Value = ListValue(taken);
 }

@@ -114,28 +114,6 @@ void CSdk::Shutdown()
     pz::HeapFree(r);
 }
 
-namespace sdk_shutdown_detail {
-int Made(qor::IString*& out, qor::IString* made)
-{
-    out = made;
-    return made ? 0 : -14;
-}
-} // namespace sdk_shutdown_detail
-
-int CSdk::Produce(qor::IString*& out) { return sdk_shutdown_detail::Made(out, new CString()); }
-int CSdk::Produce(qor::IString*& out, const char* text, int length)
-{
-    return sdk_shutdown_detail::Made(out, new CString(text, length));
-}
-int CSdk::Produce(qor::IString*& out, const char16_t* text, int length)
-{
-    return sdk_shutdown_detail::Made(out, new CString(text, length));
-}
-int CSdk::Produce(qor::IString*& out, const char32_t* text, int length)
-{
-    return sdk_shutdown_detail::Made(out, new CString(text, length));
-}
-
 void CSdk::Release(qor::IShared* object)
 {
     if (object)

@@ -3,25 +3,36 @@
 // views, the notices the SDK sends to all of them, the zoom request and the current-view listener.
 // The views' drawing, camera and styles come with their owner, who replaces the bodies in this
 // file; the notices reach each view through its virtual hooks.
+#include <API/Canvas.h>
 #include <API/Geometry.h>
+#include <Engine/ApiImpl/ProducerSeam.h>
 #include <Renderer/IFontRenderer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+namespace qor {
+class IMapViewListener;
+}
+
 namespace qorImpl {
 
-class CMapView {
+class CLandmarkStoreMgr;
+
+class CMapView : public qor::IMapView {
 public:
     CMapView() { Views().push_back(this); }
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
-    virtual ~CMapView()
+    ~CMapView() override
     {
         std::vector<CMapView*>& views = Views();
         views.erase(std::remove(views.begin(), views.end(), this), views.end());
     }
+
+    // The handle's last act frees the view.
+    void Release() override { delete this; }
 
     // Posts a redraw request to every active map view.
     static void RefreshAllActiveViews()
@@ -45,7 +56,7 @@ public:
 
     // The zoom level in 0..98: the view's level (0..20) scaled while it is valid, else the last
     // level requested.
-    int GetZoomLevel() const
+    int GetZoomLevel() const override
     {
         if (!IsValid())
             return m_RequestedZoomLevel;
@@ -53,7 +64,7 @@ public:
     }
     // -12 for a level outside 0..98; else the level is kept (a view not yet valid runs it later)
     // and 0. The view zooms around center, (0, 0) meaning its own centre.
-    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration)
+    int SetZoomLevel(const qor::XyType<int>& center, int zoomLevel, int duration) override
     {
         if (zoomLevel < 0 || zoomLevel > 98)
             return -12;
@@ -80,6 +91,27 @@ private:
         return views;
     }
     int m_RequestedZoomLevel = 0;
+
+public:
+    // A new initialised view bound to the store manager and listener, and 0; null and -14 when it
+    // cannot be made. Until views draw, only a maker set on the seam makes one.
+    using TProduceSeam = TProducerSeam<CMapView, int(CMapView*& out, CLandmarkStoreMgr* manager,
+                                                    const qor::Listener<qor::IMapViewListener>& listener)>;
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+    {
+        return TProduceSeam::Produce(out, manager, listener);
+    }
+};
+
+// The second kind of map view; made like the first.
+class CMapViewV2 : public CMapView {
+public:
+    using TProduceSeam = TProducerSeam<CMapViewV2, int(CMapView*& out, CLandmarkStoreMgr* manager,
+                                                      const qor::Listener<qor::IMapViewListener>& listener)>;
+    static int Produce(CMapView*& out, CLandmarkStoreMgr* manager, qor::Listener<qor::IMapViewListener> listener)
+    {
+        return TProduceSeam::Produce(out, manager, listener);
+    }
 };
 
 // Told when the current map view changes; map views register themselves.

@@ -1,15 +1,16 @@
 #pragma once
 // Stand-in for the routing-and-navigation service until navigation lands here: there are no
 // routes to search again or waypoints to draw. Its owner replaces the bodies in this file.
+#include <API/NavigationService.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 
 namespace qorImpl {
 
 class CPositionService;
 
-class CNavigationService {
+class CNavigationService : public qor::INavigationService, public qor::IRoutingService {
 public:
-    virtual ~CNavigationService() = default;
+    ~CNavigationService() override = default;
     // Connects to the position service; false on failure.
     virtual bool Initialize(CPositionService* positions) { return (void)positions, true; }
     // Better-route search of every listed route again, and the online part in online mode.

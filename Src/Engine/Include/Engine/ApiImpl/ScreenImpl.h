@@ -1,9 +1,14 @@
 #pragma once
 // Stand-in for the screens of the screen and scene layer until they land here: no screen exists,
 // so there is nothing to render. Their owner replaces the bodies in this file.
+#include <API/Canvas.h>
 
 namespace qor {
 struct FontModifiers;
+}
+
+namespace renderer {
+class IRenderer;
 }
 
 namespace qorImpl {
@@ -24,6 +29,16 @@ public:
     virtual const qor::FontModifiers* GetFontModifiers() const { return nullptr; }
     // The screen that shows view through its canvas; null while views have no canvas.
     static CScreen* GetScreenOf(const CMapView* view) { return (void)view, nullptr; }
+    // The GL renderer the screen draws with.
+    virtual renderer::IRenderer* GetRenderer() const { return nullptr; }
+};
+
+// A drawing surface on a screen; until screens land no canvas is attached to one.
+class CCanvas : public qor::ICanvas {
+public:
+    void Release() override { delete this; }
+    // The screen the canvas is attached to, or null.
+    virtual CScreen* GetScreen() const { return nullptr; }
 };
 
 } // namespace qorImpl

@@ -1,0 +1,21 @@
+// The SDK's factories of landmarks, their categories, addresses and contacts. The landmarks
+// subsystem is not built yet: nothing is made (null and -45) until it lands here.
+#include "SdkFactories.h"
+
+#include <Engine/SDK/SDKObject.h>
+
+namespace qorImpl {
+
+using sdk_factories::Nothing;
+
+int CSdk::Produce(qor::IAddressInfo*& out) { return Nothing(out); }
+int CSdk::Produce(qor::ILandmark*& out) { return Nothing(out); }
+int CSdk::Produce(qor::ILandmarkPosition*& out) { return Nothing(out); }
+int CSdk::Produce(qor::ILandmarkCategory*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IEntranceLocations*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::ILandmarkCategory>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::ILandmark>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::ILandmarkPosition>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IContactInfo*& out) { return Nothing(out); }
+
+} // namespace qorImpl

@@ -1,0 +1,37 @@
+// The SDK's factories of markers and paths. Markers and plain paths are not built yet (null and
+// -45); a path from a track file image goes to the track importer, which reports to the listener
+// when there is one.
+#include "SdkFactories.h"
+
+#include <API/Listener.h>
+#include <API/ProgressListener.h>
+#include <Engine/ApiImpl/PathImpl.h>
+#include <Engine/SDK/SDKObject.h>
+
+namespace qorImpl {
+
+using sdk_factories::Nothing;
+
+int CSdk::Produce(qor::IPath*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IPath*& out, const qor::IList<qor::ICoordinates>&, const qor::IList<int>*) { return Nothing(out); }
+
+int CSdk::Produce(qor::IPath*& out, const qor::IDataBuffer& data, int format,
+                  qor::Listener<qor::IProgressListener> listener)
+{
+    CPath* path = nullptr;
+    // Present: a plain pointer, or a weakly held listener still alive.
+    const int result = listener.isEmpty() ? CPath::CreateFromTrack(data, format, path)
+                                          : CPath::CreateFromTrack(data, format, listener, path);
+    if (result == 0)
+        out = path;
+    return result;
+}
+
+int CSdk::Produce(qor::IList<qor::PathMatch>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMarker*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IMarker>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMarkerMatch*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IMarkerMatch>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMarkerCollection*& out, int, const qor::IString*) { return Nothing(out); }
+
+} // namespace qorImpl

@@ -1,0 +1,29 @@
+// The SDK's factories of navigation: the routing-and-navigation service (one object through both
+// interfaces) and alarm services. Navigation instructions are not built yet (null and -45).
+#include "SdkFactories.h"
+
+#include <Engine/ApiImpl/AlarmServiceImpl.h>
+#include <Engine/ApiImpl/NavigationServiceImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/SDKObject.h>
+
+namespace qorImpl {
+
+using sdk_factories::Made;
+
+int CSdk::Produce(qor::INavigationService*& out) { return Made(out, SDK::GetNavigationService()); }
+int CSdk::Produce(qor::IRoutingService*& out) { return Made(out, SDK::GetNavigationService()); }
+int CSdk::Produce(qor::INavigationInstruction*& out) { return sdk_factories::Nothing(out); }
+
+int CSdk::Produce(qor::IAlarmService*& out)
+{
+    CAlarmService* service = new CAlarmService();
+    // Navigation reaches every alarm service through the list; one the list cannot hold still
+    // works for the application.
+    if (service)
+        if (pz::vector<CAlarmService*>* services = SDK::GetAlarmServiceList())
+            services->push_back(service);
+    return Made(out, service);
+}
+
+} // namespace qorImpl

@@ -1,0 +1,40 @@
+// The SDK's factories of the route API: routes, their preferences, segments, instructions,
+// terrain sections and bookmarks. Routes are not built yet (null and -45); bookmarks open
+// their database before they are handed out.
+#include "SdkFactories.h"
+
+#include <Engine/ApiImpl/RouteBookmarksImpl.h>
+#include <Engine/SDK/SDKObject.h>
+
+namespace qorImpl {
+
+using sdk_factories::Nothing;
+
+int CSdk::Produce(qor::IList<qor::IRoute>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRoute*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRoutePreferences*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IRouteSegment>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRouteSegment*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::IRouteInstruction>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IRouteInstruction*& out) { return Nothing(out); }
+
+int CSdk::Produce(qor::IRouteBookmarks*& out, const qor::IString& folder, const qor::IString& name)
+{
+    CRoutesBookmarks* bookmarks = new CRoutesBookmarks();
+    if (!bookmarks)
+        return Nothing(out, -14);
+    if (const int result = bookmarks->Init(folder, name)) {
+        bookmarks->Release();
+        return Nothing(out, result);
+    }
+    out = bookmarks;
+    return 0;
+}
+
+int CSdk::Produce(qor::IList<qor::ClimbSection>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::SurfaceSection>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::RoadTypeSection>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::SteepSection>*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IList<qor::TimeDistanceCoordinate>*& out) { return Nothing(out); }
+
+} // namespace qorImpl
