@@ -613,8 +613,9 @@ TEST_F(SdkFactoriesTest, CanvasRenderersDrawWithTheRendererOfTheCanvasScreen)
         std::vector<renderer::IRenderer*> renderers;
         auto record = [&](std::shared_ptr<qor::Canvas> canvas, renderer::IRenderer* renderer) {
             EXPECT_EQ(canvas, c.canvas);
-            if (c.canvas)
+            if (c.canvas) {
                 EXPECT_GE(canvas.use_count(), 2) << "the producer holds its own copy";
+            }
             renderers.push_back(renderer);
         };
         ScopedMaker<qorImpl::CBufferRenderer::TProduceSeam> buffer(
