@@ -17,13 +17,10 @@
 
 namespace {
 
-// Tells when its request ends, and with what.
-class Ending : public pz::HttpEngineObserver {
+// When a request ended, and with what.
+class RequestEnd {
 public:
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
-    void HttpRequestCompleted(int32) override {}
-    void HttpRequestCompleted(int32 result, const char*) override
+    void Set(int32 result)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_nResult = result;
@@ -53,6 +50,19 @@ private:
     int32 m_nResult = 1;
 };
 
+// Owned by the pool, which deletes it once the request ended (while the platform lives).
+class Ending : public pz::HttpEngineObserver {
+public:
+    explicit Ending(RequestEnd& end) : m_End(end) {}
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
+    void HttpRequestCompleted(int32) override {}
+    void HttpRequestCompleted(int32 result, const char*) override { m_End.Set(result); }
+
+private:
+    RequestEnd& m_End;
+};
+
 TEST(SdkShutdown, RequestsAndWorkersAreOverBeforeAnyServiceGoes)
 {
     qortest::HttpTestServer server;
@@ -65,7 +75,7 @@ TEST(SdkShutdown, RequestsAndWorkersAreOverBeforeAnyServiceGoes)
     args.mmc = args.phone;
     ASSERT_EQ(args.Create().second, 0);
 
-    Ending request;
+    RequestEnd request;
     std::atomic<bool> workerOver{false};
     std::atomic<bool> workerWaits{false};
     qortest::FarewellBook book;
@@ -74,7 +84,7 @@ TEST(SdkShutdown, RequestsAndWorkersAreOverBeforeAnyServiceGoes)
     qortest::InstallRecordedServices(*sdk->GetRegistry(), book);
 
     ASSERT_TRUE(pz::HTTPConnectionPool::Instance()->MakeRequest(
-        pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&request), 0, 0));
+        pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(new Ending(request)), 0, 0, true));
     ASSERT_TRUE(qortest::Eventually([&] { return server.RequestCount() == 1; }));
     {
         // The worker ends only when the request does.
