@@ -359,6 +359,9 @@ TEST_F(SdkStartupTest, AFailingStepEndsTheStartUpWithItsCodeAndLeavesNothing)
         {"statistics", [](Trail& t, Progress&) { t.Refuse<TOffboardDataTransferStatistics>("statistics", 16u); }, -14,
          nullptr, 0, "statistics"},
         {"settings", [](Trail& t, Progress&) { t.Refuse<CSdkSettings>("settings"); }, -14, nullptr, 0, "settings"},
+        // Icon.db is a required resource: only a search short of memory misses it.
+        {"icon resource", [](Trail& t, Progress&) { t.PassThenTrap<CSdkSettings>("settings"); }, -11,
+         "<SDK><Startup> Cannot find icon resource", F, "settings"},
         {"icon service", [](Trail& t, Progress&) { t.Refuse<icon::Service>("icons"); }, -14, nullptr, 0, "icons"},
         {"read-only icons", [](Trail& t, Progress&) { t.Fake<icon::Service, IconsThatFail>("icons", true); }, -36,
          "<SDK><Startup> RO icon resource init failed from ", F, "icons"},
