@@ -10,7 +10,9 @@
 #include <API/TimerService.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -47,9 +49,33 @@ public:
 
 class RecordingProgress : public qor::IProgressListener {
 public:
-    void notifyStart(bool) override { m_Events.push_back("start"); }
+    void notifyStart(bool) override
+    {
+        m_Events.push_back("start");
+        if (m_OnStart)
+            m_OnStart();
+    }
     void notifyComplete(int result, qor::String) override { m_Events.push_back("complete " + std::to_string(result)); }
     std::vector<std::string> m_Events;
+    // Run when the start is told.
+    std::function<void()> m_OnStart;
+};
+
+// Keeps every log line the SDK hands its host, with its level.
+class RecordingLogger : public qor::IApiCallLogger {
+public:
+    void onLog(int level, char* text, unsigned int length) override { m_Lines.push_back({level, std::string(text, length)}); }
+    int onGetLogLevel() const override { return 0; }
+    bool onUseSystemLogging() const override { return false; }
+    // Whether a line at that level holds the text.
+    bool Has(int level, const std::string& text) const
+    {
+        for (const auto& line : m_Lines)
+            if (line.first == level && line.second.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::pair<int, std::string>> m_Lines;
 };
 
 // Creation with the Qt host's usual arguments over the given roots.
@@ -63,14 +89,17 @@ struct SdkArgs {
     qor::ITimerService* timer = nullptr;
     qor::IProgressListener* progress = nullptr;
     qor::CrashCallback crash = nullptr;
+    qor::IApiCallLogger* logger = nullptr;
+    // A flavour other than 0xFF makes the platform report its leaks when it stops.
+    unsigned int appVariant = 0xFFFFFFFFu;
 
     std::pair<qor::ISdk*, int> Create() const
     {
-        return qor::CreateSDKInstance(qor::String(version.c_str()), 0xFFFFFFFFu, qor::String(phone.c_str()),
+        return qor::CreateSDKInstance(qor::String(version.c_str()), appVariant, qor::String(phone.c_str()),
                                       qor::String(mmc.c_str()), qor::Listener<qor::ITimerService>(timer), policy,
                                       qor::String(language.c_str()), qor::String(ttsLanguage.c_str()), false,
-                                      qor::Listener<qor::IApiCallLogger>(), qor::Listener<qor::IProgressListener>(progress),
-                                      crash);
+                                      qor::Listener<qor::IApiCallLogger>(logger),
+                                      qor::Listener<qor::IProgressListener>(progress), crash);
     }
 };
 

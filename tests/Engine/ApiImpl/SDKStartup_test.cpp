@@ -1,13 +1,25 @@
+#include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
+#include "support/SdkServiceRecord.h"
 #include <API/Error.h>
+#include <Engine/ApiImpl/LocalizationImpl.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/SDK/DataProviderCustomization.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/Prompt.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
 
 #include <pthread.h>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include <filesystem>
@@ -137,7 +149,7 @@ TEST_F(SdkStartupTest, FoldersUnderEachWritableRootAndNoTestFileLeft)
     const char* const folders[] = {"Data",           "Data/AudioRes", "Data/Maps",           "Data/Res",
                                    "Data/Acq",       "Data/Update",   "Data/Temporary",      "Data/Temporary/Tiles",
                                    "Data/Landmarks", "Data/SceneRes", "Data/Tracks"};
-    for (const std::string root : {m_Args.phone, m_Args.mmc}) {
+    for (const std::string& root : {m_Args.phone, m_Args.mmc}) {
         for (const char* folder : folders)
             EXPECT_TRUE(fs::is_directory(fs::path(root) / folder)) << root << " " << folder;
         EXPECT_FALSE(fs::exists(fs::path(root) / "Data/Tiles")) << root;
@@ -188,15 +200,260 @@ TEST_F(SdkStartupTest, AMissingResourceFailsBeforeTheListenerHears)
     EXPECT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr);
 }
 
-// Allocations of a creation refused in turn, spread over the whole creation (each refused run is
-// slow): each failure is clean and the next create works.
+namespace startup_steps {
+
+using qortest::RecordingLogger;
+
+// The platform's report when it stops, with a flavour that asks for it (see SdkArgs).
+constexpr char kNoLeak[] = "<MEMORY REPORT> TOTAL leaks : 0 bytes";
+constexpr unsigned int kReportingVariant = 0x01020304u;
+
+// Refuses the heap's next requests from the moment it is armed until it goes.
+struct HeapTrap {
+    void Arm()
+    {
+        // Twice: with the host hooks in, the memory manager tries a refused request again.
+        pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(1);
+        plan.count = 2;
+        m_Faults.emplace(plan);
+    }
+    uint64 Refused() const { return m_Faults ? m_Faults->Refused() : 0; }
+    std::optional<qortest::ScopedHeapFaults> m_Faults;
+};
+
+// The services each creation made through MakeService, by step, in the order they were asked for.
+struct Trail {
+    std::vector<std::string> made;
+    std::vector<std::function<void()>> undo;
+    HeapTrap trap;
+
+    template <class T, class Made> void Set(const char* step, Made made)
+    {
+        sdk_internal::SetServiceCreateCallback<T>([this, step, made]() -> T* {
+            this->made.push_back(step);
+            return made();
+        });
+        undo.push_back([] { sdk_internal::RemoveServiceCreateCallback<T>(); });
+    }
+    // The service itself, as MakeService makes it.
+    template <class T, class... A> void Pass(const char* step, A... args)
+    {
+        Set<T>(step, [args...]() -> T* {
+            if constexpr (std::is_base_of<pzAlloc, T>::value)
+                return new T(args...);
+            else
+                return new (std::nothrow) T(args...);
+        });
+    }
+    // Made as the service itself, then the next heap request is refused.
+    template <class T, class... A> void PassThenTrap(const char* step, A... args)
+    {
+        Set<T>(step, [this, args...]() -> T* {
+            T* made = new T(args...);
+            trap.Arm();
+            return made;
+        });
+    }
+    // Its allocation refused: by the heap for engine classes, which come from it; the others
+    // come from the C++ heap, where a refusal gives null.
+    template <class T, class... A> void Refuse(const char* step, A... args)
+    {
+        Set<T>(step, [args...]() -> T* {
+            if constexpr (std::is_base_of<pzAlloc, T>::value) {
+                HeapTrap now;
+                now.Arm();
+                return new T(args...);
+            } else {
+                return nullptr;
+            }
+        });
+    }
+    template <class T, class Stand, class... A> void Fake(const char* step, A... args)
+    {
+        Set<T>(step, [args...]() -> T* { return new Stand(args...); });
+    }
+    // Every service of a start-up step made through MakeService, passed through.
+    void PassAll()
+    {
+        using namespace qorImpl;
+        Pass<sdk_internal::CResourceUpdater>("resource updater");
+        Pass<sdk_internal::TDataAcq>("data acquisition");
+        Pass<TOffboardDataTransferStatistics>("statistics", 16u);
+        Pass<CSdkSettings>("settings");
+        Pass<icon::Service>("icons", &SDK::CreateIconFromIconUid);
+        Pass<CLocalization>("localization");
+        Pass<COnlineDataStorage>("online storage");
+        Pass<CContentStore>("content store");
+        Pass<CTraffic>("traffic");
+        Pass<COverlayService>("overlays");
+        Pass<CLandmarkStoreMgr>("landmarks");
+        Pass<Sound::Prompt>("prompt");
+        Pass<CPositionService>("position");
+        Pass<CNavigationService>("navigation");
+    }
+    ~Trail()
+    {
+        for (auto& u : undo)
+            u();
+        CSDKHttpEngine::RemoveInitializeCallback();
+        CWorldMapDB::RemoveCreateCallback();
+    }
+};
+
+struct StorageThatFails : COnlineDataStorage {
+    bool Init() override { return false; }
+};
+struct ContentStoreThatFails : qorImpl::CContentStore {
+    bool Init() override { return false; }
+};
+struct LandmarksThatFail : qorImpl::CLandmarkStoreMgr {
+    bool Init() override { return false; }
+};
+struct NavigationThatFails : qorImpl::CNavigationService {
+    bool Initialize(qorImpl::CPositionService*) override { return false; }
+};
+struct TrafficThatFails : qorImpl::CTraffic {
+    int SetUseTraffic(int) override { return -3; }
+};
+struct LocalizationWithoutResource : qorImpl::CLocalization {
+    bool GetResPath(pz::StringW&) override { return false; }
+};
+// Refuses to open the read-only or the read-write database with -9.
+struct IconsThatFail : icon::Service {
+    explicit IconsThatFail(bool readOnly) : m_bReadOnly(readOnly) {}
+    int Open(const char16_t*, bool, bool readOnly) override { return readOnly == m_bReadOnly ? -9 : 0; }
+    bool m_bReadOnly;
+};
+
+struct Row {
+    const char* what;
+    std::function<void(Trail&, qortest::RecordingProgress&)> fail;
+    int code;
+    // The step's message and its level; none for a refused allocation.
+    const char* message;
+    int level;
+    // The last service asked for before the start-up ended.
+    const char* last;
+};
+
+} // namespace startup_steps
+
+// Each step that can fail, failed through its seam: the step's code and message, no SDK, the core
+// released, nothing left on the heap, the listener told of the start and that code, and the next
+// create starts.
+TEST_F(SdkStartupTest, AFailingStepEndsTheStartUpWithItsCodeAndLeavesNothing)
+{
+    using namespace startup_steps;
+    using namespace qorImpl;
+    using Progress = qortest::RecordingProgress;
+    constexpr int E = pz::Log::eError;
+    constexpr int F = pz::Log::eFatal;
+    const Row rows[] = {
+        {"registry", [](Trail& t, Progress& p) { p.m_OnStart = [&t] { t.trap.Arm(); }; }, -14, nullptr, 0, ""},
+        {"resource updater", [](Trail& t, Progress&) { t.Refuse<sdk_internal::CResourceUpdater>("resource updater"); },
+         -14, nullptr, 0, "resource updater"},
+        {"data acquisition", [](Trail& t, Progress&) { t.Refuse<sdk_internal::TDataAcq>("data acquisition"); }, -14,
+         nullptr, 0, "data acquisition"},
+        {"uploader", [](Trail& t, Progress&) { t.PassThenTrap<sdk_internal::TDataAcq>("data acquisition"); }, -14,
+         nullptr, 0, "data acquisition"},
+        {"statistics", [](Trail& t, Progress&) { t.Refuse<TOffboardDataTransferStatistics>("statistics", 16u); }, -14,
+         nullptr, 0, "statistics"},
+        {"settings", [](Trail& t, Progress&) { t.Refuse<CSdkSettings>("settings"); }, -14, nullptr, 0, "settings"},
+        // Icon.db is a required resource: only a search short of memory misses it.
+        {"icon resource", [](Trail& t, Progress&) { t.PassThenTrap<CSdkSettings>("settings"); }, -11,
+         "<SDK><Startup> Cannot find icon resource", F, "settings"},
+        {"icon service", [](Trail& t, Progress&) { t.Refuse<icon::Service>("icons"); }, -14, nullptr, 0, "icons"},
+        {"read-only icons", [](Trail& t, Progress&) { t.Fake<icon::Service, IconsThatFail>("icons", true); }, -36,
+         "<SDK><Startup> RO icon resource init failed from ", F, "icons"},
+        {"read-write icons", [](Trail& t, Progress&) { t.Fake<icon::Service, IconsThatFail>("icons", false); }, -9,
+         "<SDK><Startup> RW icon resource init failed from ", F, "icons"},
+        {"localization", [](Trail& t, Progress&) { t.Refuse<CLocalization>("localization"); }, -36,
+         "<SDK><Startup> Localization init failed!", E, "localization"},
+        {"translations", [](Trail& t, Progress&) { t.Fake<CLocalization, LocalizationWithoutResource>("localization"); },
+         -36, "<SDK><Startup> Localization init failed!", E, "localization"},
+        {"online storage", [](Trail& t, Progress&) { t.Refuse<COnlineDataStorage>("online storage"); }, -6,
+         "<SDK><Startup> Online storage init failed", E, "online storage"},
+        {"online storage init", [](Trail& t, Progress&) { t.Fake<COnlineDataStorage, StorageThatFails>("online storage"); },
+         -6, "<SDK><Startup> Online storage init failed", E, "online storage"},
+        {"http", [](Trail&, Progress&) { CSDKHttpEngine::SetInitializeCallback([] { return false; }); }, -21,
+         "<SDK><Startup> SDK Http init failed", E, "online storage"},
+        {"world map",
+         [](Trail&, Progress&) {
+             CWorldMapDB::SetCreateCallback([] { return CWorldMapDB::TOpened(pz::shared_ptr<CWorldMapDB>(), -10); });
+         },
+         -10, "<SDK><Startup> World map init failed!", E, "online storage"},
+        {"content store", [](Trail& t, Progress&) { t.Refuse<CContentStore>("content store"); }, -14,
+         "<SDK><Startup> Content manager init failed!", E, "content store"},
+        {"content store init", [](Trail& t, Progress&) { t.Fake<CContentStore, ContentStoreThatFails>("content store"); },
+         -14, "<SDK><Startup> Content manager init failed!", E, "content store"},
+        {"traffic", [](Trail& t, Progress&) { t.Refuse<CTraffic>("traffic"); }, -21, nullptr, 0, "traffic"},
+        {"overlays", [](Trail& t, Progress&) { t.Refuse<COverlayService>("overlays"); }, -14, nullptr, 0, "overlays"},
+        {"landmarks", [](Trail& t, Progress&) { t.Refuse<CLandmarkStoreMgr>("landmarks"); }, -6,
+         "<SDK><Startup> Landmark service init failed", E, "landmarks"},
+        {"landmarks init", [](Trail& t, Progress&) { t.Fake<CLandmarkStoreMgr, LandmarksThatFail>("landmarks"); }, -6,
+         "<SDK><Startup> Landmark service init failed", E, "landmarks"},
+        {"prompt", [](Trail& t, Progress&) { t.Refuse<Sound::Prompt>("prompt"); }, -14, nullptr, 0, "prompt"},
+        {"position", [](Trail& t, Progress&) { t.Refuse<CPositionService>("position"); }, -6, nullptr, 0, "position"},
+        {"navigation", [](Trail& t, Progress&) { t.Refuse<CNavigationService>("navigation"); }, -14,
+         "<SDK><Startup> Navigation service init failed", E, "navigation"},
+        {"navigation init", [](Trail& t, Progress&) { t.Fake<CNavigationService, NavigationThatFails>("navigation"); },
+         -14, "<SDK><Startup> Navigation service init failed", E, "navigation"},
+        {"traffic use", [](Trail& t, Progress&) { t.Fake<CTraffic, TrafficThatFails>("traffic"); }, -3,
+         "<SDK><Startup> Traffic init failed", E, "navigation"},
+        {"transfer statistics", [](Trail& t, Progress&) { t.PassThenTrap<CNavigationService>("navigation"); }, -14,
+         nullptr, 0, "navigation"},
+    };
+    for (const Row& row : rows) {
+        RecordingLogger logger;
+        Progress progress;
+        SdkArgs args = m_Args;
+        args.logger = &logger;
+        args.progress = &progress;
+        args.appVariant = kReportingVariant;
+        std::pair<qor::ISdk*, int> made;
+        std::vector<std::string> trail;
+        {
+            Trail t;
+            t.PassAll();
+            row.fail(t, progress);
+            made = args.Create();
+            trail = t.made;
+            if (t.trap.m_Faults) {
+                EXPECT_EQ(t.trap.Refused(), 2u) << row.what;
+            }
+        }
+        EXPECT_EQ(made, std::make_pair(static_cast<qor::ISdk*>(nullptr), row.code)) << row.what;
+        EXPECT_EQ(qor::SDKPtr, nullptr) << row.what;
+        EXPECT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr) << row.what << ": the core is released";
+        EXPECT_EQ(trail.empty() ? "" : trail.back(), std::string(row.last)) << row.what;
+        EXPECT_EQ(progress.m_Events, (std::vector<std::string>{"start", "complete " + std::to_string(row.code)}))
+            << row.what;
+        if (row.message) {
+            EXPECT_TRUE(logger.Has(row.level, row.message)) << row.what;
+        } else {
+            EXPECT_FALSE(logger.Has(E, "<SDK><Startup>") || logger.Has(F, "<SDK><Startup>")) << row.what;
+        }
+        EXPECT_TRUE(logger.Has(E, kNoLeak)) << row.what;
+
+        ASSERT_EQ(m_Args.Create().second, 0) << "after " << row.what;
+        ReleaseSdk();
+    }
+}
+
+// Every allocation of a creation refused in turn: each failure is clean, has a code that
+// creation gives, leaves no heap behind, and the next create works.
 TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
 {
+    static const std::set<int> kCodes = {-6, -8, -11, -14, -15, -21, -36};
     int failures = 0;
-    for (uint64 k = 1, next = 2; k < 10000000; std::swap(k, next), next += k) {
+    uint64 k = 1;
+    for (;; ++k) {
+        startup_steps::RecordingLogger logger;
         qortest::RecordingProgress progress;
         SdkArgs args = m_Args;
         args.progress = &progress;
+        args.logger = &logger;
+        args.appVariant = startup_steps::kReportingVariant;
         std::pair<qor::ISdk*, int> made;
         uint64 refused = 0;
         {
@@ -217,21 +474,29 @@ TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
         ++failures;
         EXPECT_EQ(made.first, nullptr) << k;
         EXPECT_EQ(qor::SDKPtr, nullptr) << k;
+        EXPECT_TRUE(kCodes.count(made.second)) << k << " gave " << made.second;
         if (pz::Platform::GetPlatformDataPtr()) {
             // The platform start failed: reported by every create until a full stop.
             EXPECT_EQ(made.second, -14) << k;
             EXPECT_EQ(args.Create().second, -14) << k;
             pz::Platform::Uninitialize(false);
-        } else if (!progress.m_Events.empty()) {
-            EXPECT_EQ(progress.m_Events, (std::vector<std::string>{"start", "complete " + std::to_string(made.second)}))
-                << k;
+        } else {
+            // The write tests run before the host's logger is in.
+            if (made.second != -8) {
+                EXPECT_TRUE(logger.Has(pz::Log::eError, startup_steps::kNoLeak)) << k << " (" << made.second << ")";
+            }
+            if (!progress.m_Events.empty()) {
+                EXPECT_EQ(progress.m_Events,
+                          (std::vector<std::string>{"start", "complete " + std::to_string(made.second)}))
+                    << k;
+            }
         }
-        const auto again = args.Create();
+        const auto again = m_Args.Create();
         ASSERT_EQ(again.second, 0) << "after refusing allocation " << k << " (" << made.second << ")";
         ReleaseSdk();
         ASSERT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr) << k;
     }
-    EXPECT_GT(failures, 5);
+    EXPECT_GT(failures, 100) << "over " << k << " allocations";
 }
 
 TEST_F(SdkStartupTest, ReleaseRunsTheCleanUpsOnceInOrderAfterTheServices)
@@ -253,6 +518,53 @@ TEST_F(SdkStartupTest, ReleaseRunsTheCleanUpsOnceInOrderAfterTheServices)
     EXPECT_EQ(seen[1], "second");
     EXPECT_EQ(seen[198], "first");
     EXPECT_EQ(seen[199], "second");
+}
+
+// Shut-down stops the main timer first, then frees the services one by one in its order.
+TEST_F(SdkStartupTest, ShutDownFreesTheServicesInItsOrderOnceTheTimerStopped)
+{
+    qortest::RecordingHostTimer host;
+    m_Args.timer = &host;
+    ASSERT_EQ(m_Args.Create().second, 0);
+    ASSERT_EQ(host.m_Starts.size(), 1u) << "the main timer runs on the host's";
+    qortest::FarewellBook book;
+    book.look = [&host] { return host.m_Stops == 1; };
+    auto* sdk = static_cast<qorImpl::CSdk*>(qor::SDKPtr);
+    qortest::InstallRecordedServices(*sdk->GetRegistry(), book);
+    sdk->Release();
+    EXPECT_EQ(book.Names(), qortest::ShutdownOrder());
+    for (const qortest::Farewell& f : book.gone)
+        EXPECT_TRUE(f.seen) << f.name << " went while the timer ran";
+}
+
+// A start-up that finds a registry shuts it down in order; the SDK goes on with a new one, on a
+// main timer and workers that run again.
+TEST_F(SdkStartupTest, AStartUpOverARegistryShutsItDownInOrder)
+{
+    qortest::RecordingHostTimer host;
+    m_Args.timer = &host;
+    ASSERT_EQ(m_Args.Create().second, 0);
+    qortest::FarewellBook book;
+    auto* sdk = static_cast<qorImpl::CSdk*>(qor::SDKPtr);
+    qortest::InstallRecordedServices(*sdk->GetRegistry(), book);
+
+    ASSERT_EQ(sdk->Startup(u"eng", u"eng", qor::DSP_Both, nullptr), 0);
+    EXPECT_EQ(book.Names(), qortest::ShutdownOrder());
+    ASSERT_NE(sdk->GetRegistry(), nullptr);
+    EXPECT_EQ(sdk_internal::TCollection::Get(), sdk->GetRegistry());
+    EXPECT_EQ(sdk->GetRegistry()->m_DataSavePolicy, qor::DSP_Both);
+    EXPECT_EQ(host.m_Stops, 1);
+    EXPECT_EQ(host.m_Starts.size(), 2u);
+    {
+        bool ran = false;
+        pz::procedure<void> work([&ran] { ran = true; });
+        pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+        EXPECT_TRUE(workers->Wait(workers->Execute(work), -1));
+        EXPECT_TRUE(ran) << "no worker ran it";
+    }
+    const size_t gone = book.gone.size();
+    ReleaseSdk();
+    EXPECT_EQ(book.gone.size(), gone) << "freed twice";
 }
 
 TEST_F(SdkStartupTest, ATickInsideATickFiresNoTimerAndTheTickerIsTheApiThread)

@@ -323,10 +323,10 @@ TEST_F(SdkOperationsTest, AFailedInitialisationIsClearedAndTriedAgain)
     const std::vector<RetryCase> cases = {
         {"content store",
          [&stores](std::function<bool()> init) {
-             qorImpl::CContentStore::SetCreateCallback(
+             sdk_internal::SetServiceCreateCallback<qorImpl::CContentStore>(
                  [init, &stores]() -> qorImpl::CContentStore* { return new ScriptedStore(init, &stores); });
          },
-         [] { qorImpl::CContentStore::RemoveCreateCallback(); },
+         [] { sdk_internal::RemoveServiceCreateCallback<qorImpl::CContentStore>(); },
          []() -> const void* { return SDK::GetContentStore(true); },
          [this]() -> const void* { return m_pRegistry->m_pContentStore.get(); }},
         {"font renderer",

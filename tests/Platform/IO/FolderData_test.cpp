@@ -63,6 +63,25 @@ TEST_F(FolderListing, PathGetsOneTrailingSlash)
     EXPECT_EQ(U8(FolderData::New(nullptr)->path.GetString()), "/");
 }
 
+// Short of memory a folder is refused, never turned into the root: a recursive listing of the
+// root follows /proc's links without end.
+TEST_F(FolderListing, AFolderShortOfMemoryIsRefusedNotTheRoot)
+{
+    const std::u16string folder = P(std::string(200, 'n'));
+    uint64 refused = 1;
+    for (uint64 k = 1; refused; ++k) {
+        pz::shared_ptr<FolderData> made;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            made = FolderData::New(folder.c_str());
+            refused = faults.Refused();
+        }
+        if (made) {
+            EXPECT_EQ(U8(made->path.GetString()), U8(folder.c_str()) + "/") << k;
+        }
+    }
+}
+
 TEST_F(FolderListing, EmptyOrMissingFolderListsNothing)
 {
     for (const char* rel : {"", "missing"}) {

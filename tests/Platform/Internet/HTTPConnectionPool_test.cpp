@@ -289,6 +289,44 @@ TEST_F(HttpPoolUrls, SafeObserverIsValidWhilePlainOrAlive)
     }
 }
 
+// A pool that goes short of memory still deletes every engine it made (two here, one of them
+// used twice): the heap grows by what a pool deleted in plenty leaves, no more.
+TEST_F(HttpPool, APoolGoingShortOfMemoryLeavesNoEngine)
+{
+    int cycle = 0;
+    // The heap's growth over one pool whose delete meets the fault plan (none for k = 0).
+    const auto growth = [&](uint64 k, uint64& refused) {
+        const long before = Mem()->GetCurrentAllocSize();
+        HTTPConnectionPool* pool = new HTTPConnectionPool(5);
+        pool->SetMaxConnections(2, kNoLimit, kNoLimit);
+        const std::string held = "/held" + std::to_string(cycle++);
+        Gate& gate = Hold(held);
+        Probe first, second;
+        EXPECT_TRUE(pool->MakeRequest(Url(held), SafeHttpEngineObserver(&first), 0, 1));
+        EXPECT_TRUE(qortest::Eventually([&] { return gate.Arrived() == 1; }));
+        EXPECT_TRUE(pool->MakeRequest(Url("/fast"), SafeHttpEngineObserver(&second), 0, 2));
+        EXPECT_TRUE(qortest::Eventually([&] { return second.Done() == 1; }));
+        gate.Open();
+        EXPECT_TRUE(qortest::Eventually([&] { return first.Done() == 1; }));
+        {
+            // Twice: the memory manager tries a refused request once more.
+            pz::MemMgr::PFaultPlan plan = k ? qortest::ScopedHeapFaults::Kth(k) : qortest::ScopedHeapFaults::AtLeast(~0ul);
+            plan.count = 2;
+            qortest::ScopedHeapFaults faults(plan);
+            delete pool;
+            refused = faults.Refused();
+        }
+        return Mem()->GetCurrentAllocSize() - before;
+    };
+    uint64 none = 0;
+    growth(0, none);
+    uint64 refused = 1;
+    for (uint64 k = 1; refused; ++k) {
+        const long plenty = growth(0, none);
+        EXPECT_EQ(growth(k, refused), plenty) << k;
+    }
+}
+
 // With (5, 2, 20) a third request of one type waits though an engine is idle, and starts when
 // one of the two ends; type 0 is limited like any other.
 TEST_F(HttpPool, ThirdRequestOfATypeWaitsThoughAnEngineIsIdle)
@@ -639,8 +677,9 @@ TEST_F(HttpPool, ParkedRequestsThatCannotStartGetFailRequest)
     Probe& squatter = NewProbe();
     Monitor monitor;
     monitor.m_OnHostName = [&](const char* url) {
-        if (std::strstr(url, "/parked") && !engine.IsBusy())
+        if (std::strstr(url, "/parked") && !engine.IsBusy()) {
             EXPECT_EQ(engine.GetRequest(Url("/squat"), squatter, 0), 0);
+        }
     };
     pool.SetRequestMonitor(&monitor);
     gate.Release();

@@ -8,10 +8,3 @@ int qor::ProduceWith(ISdk& sdk, IContentStoreItem*& out)
     out = new qorImpl::CContentStoreItem();
     return out ? 0 : -14;
 }
-
-qorImpl::CContentStore* qorImpl::CContentStore::Produce()
-{
-    if (const TCreateCallback& create = CreateCallback())
-        return create();
-    return new (std::nothrow) CContentStore();
-}

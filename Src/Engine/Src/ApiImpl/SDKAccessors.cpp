@@ -147,7 +147,7 @@ CContentStore* SDK::GetContentStore(bool create)
         return nullptr;
     if (c->m_pContentStore || !create)
         return c->m_pContentStore.get();
-    CContentStore* made = CContentStore::Produce();
+    CContentStore* made = sdk_internal::MakeService<CContentStore>();
     if (!made)
         return nullptr;
     c->m_pContentStore.reset(made);

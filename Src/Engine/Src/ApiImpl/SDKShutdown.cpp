@@ -1,4 +1,6 @@
+#include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/CString.h>
+#include <Engine/ApiImpl/MapSceneConfigurationImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/DebugImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
@@ -37,6 +39,7 @@
 #include <Platform/Internet/HttpEngine.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
+#include <Sphere/MainController.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include <pthread.h>
@@ -71,7 +74,8 @@ void CSdk::Shutdown()
     sdk_internal::TCollection* r = m_pRegistry;
     if (!r)
         return;
-    // No request or worker may still run when the services their work refers to go.
+    // The cancels come right after the timer, before the first service goes: no request or
+    // worker may still run when the services its work refers to are freed.
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->Cancel(0, true, 0, true, true);
     if (pz::ThreadsPool* workers = pz::ThreadsPool::Instance())
@@ -80,11 +84,19 @@ void CSdk::Shutdown()
     r->m_pIconService.reset();
     r->m_pGenericCategories.reset();
     r->m_pContentStore.reset();
+    r->m_pMapSceneConfiguration.reset();
+    r->m_pSphereRender.reset();
     r->m_pResourceUpdater.reset();
     r->m_pDebug.reset();
     r->m_pSearchService.reset();
     IAtomicSearchObj::ReleaseStaticData();
     r->m_pNavigationService.reset();
+    // The alarm services still listed, which navigation reached, in the order they were made.
+    while (!r->m_AlarmServices.empty()) {
+        CAlarmService* alarm = r->m_AlarmServices.front();
+        r->m_AlarmServices.erase(r->m_AlarmServices.begin());
+        delete alarm;
+    }
     GPSLogGenerator::Stop();
     r->m_pPositionService.reset();
     r->m_pLandmarkStoreMgr.reset();

@@ -37,6 +37,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Strings/IsoCodes.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/Exception.h>
@@ -360,11 +361,15 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
         }
     }
 
-    // 2. Registry.
+    // 2. Registry. One already there goes through the ordered shut-down; the main timer and
+    // the workers that it stopped serve the new one again.
     if (m_pRegistry) {
-        sdk_internal::TCollection::Set(nullptr);
-        m_pRegistry->~TCollection();
-        pz::HeapFree(m_pRegistry);
+        pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+        const uint32 count = workers ? workers->GetThreadsCount() : 0;
+        Shutdown();
+        if (workers && count)
+            workers->Create(count, pz::Thread::ePriorityNormal);
+        pz::Platform::GetMainTimer(true);
     }
     m_pRegistry = PlatformNew<sdk_internal::TCollection>();
     if (!m_pRegistry)

@@ -142,8 +142,12 @@ void CSdkSettings::SetMapLanguage(qor::EMapLanguage mode)
 
 void CSdkSettings::SetStartupLanguage(const pz::TLanguageCode& code)
 {
+    // Short of memory there is no name to give: the language is kept without one.
     const std::unique_ptr<CString> name(CLanguage::GetLanguageName(code));
-    m_LanguageName.Assign(*name);
+    if (name)
+        m_LanguageName.Assign(*name);
+    else
+        m_LanguageName.Assign(u"", 0);
     m_MapLanguageCode = code;
 }
 

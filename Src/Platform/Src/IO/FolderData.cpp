@@ -206,7 +206,10 @@ using namespace folderdata_detail;
 
 FolderData::FolderData(const wchar* folderPath) : path(folderPath ? folderPath : u"")
 {
-    Files::AppendSeparator(path);
+    // A copy refused for want of memory stays empty, so that New refuses it: with the separator
+    // it would name the file system's root, and a recursive listing would walk all of it.
+    if (!path.IsEmpty() || !folderPath || !*folderPath)
+        Files::AppendSeparator(path);
     folderCursor = folders.end();
     fileCursor = files.end();
 }

@@ -105,19 +105,26 @@ HTTPConnectionPool::~HTTPConnectionPool()
     m_bClosing = true;
     m_Sync.StopSync();
     Cancel(0, true, 0, true, true);
-    vector<HTTPConnectionPoolEngine*> engines;
     m_Sync.StartSync();
-    for (HTTPConnectionPoolEngine* e : m_engines)
-        engines.push_back(e);
-    for (HTTPConnectionPoolEngine* e : m_Retired)
-        engines.push_back(e);
-    m_engines.clear();
-    m_Retired.clear();
     m_Waiting.clear();
     m_Sync.StopSync();
-    // Outside the lock: an engine's thread may still be on its way through ConnectionFinished.
-    for (HTTPConnectionPoolEngine* e : engines)
+    // Taken off one at a time and deleted outside the lock (an engine's thread may still be on
+    // its way through ConnectionFinished): nothing is allocated, so none is lost short of memory.
+    for (;;) {
+        HTTPConnectionPoolEngine* e = nullptr;
+        m_Sync.StartSync();
+        if (!m_engines.empty()) {
+            e = m_engines.front();
+            m_engines.pop_front();
+        } else if (!m_Retired.empty()) {
+            e = m_Retired.back();
+            m_Retired.pop_back();
+        }
+        m_Sync.StopSync();
+        if (!e)
+            break;
         delete e;
+    }
 }
 
 void HTTPConnectionPool::SetMaxConnections(uint32 engines, uint32 activePerType, uint32 waiting)

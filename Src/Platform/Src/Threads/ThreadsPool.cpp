@@ -192,6 +192,12 @@ uint32 ThreadsPool::Create(uint32 count, Thread::PPriorities priority)
     return static_cast<uint32>(m_Threads.size());
 }
 
+uint32 ThreadsPool::GetThreadsCount() const
+{
+    ThreadSyncLock hold(m_Sync);
+    return static_cast<uint32>(m_Threads.size());
+}
+
 bool ThreadsPool::IsValid() const
 {
     ThreadSyncLock hold(m_Sync);

@@ -50,14 +50,6 @@ using TContentStoreItemList = CObjListImpl<qor::IContentStoreItem, CContentStore
 
 class CContentStore : public qor::IContentStore {
 public:
-    // A maker that Produce uses in place of the built-in store while it is set (as the resources'
-    // create callbacks); the host's store or a test's stands in this way.
-    using TCreateCallback = std::function<CContentStore*()>;
-    static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
-    static void RemoveCreateCallback() { CreateCallback() = nullptr; }
-    // A new store, not yet initialised; null without memory.
-    static CContentStore* Produce();
-
     virtual ~CContentStore() = default;
     // Prepares the store; false on failure.
     virtual bool Init() { return true; }
@@ -71,13 +63,6 @@ public:
     }
     // Translates the names of every completed item again.
     virtual void Retranslate() {}
-
-protected:
-    static TCreateCallback& CreateCallback()
-    {
-        static TCreateCallback callback;
-        return callback;
-    }
 };
 
 } // namespace qorImpl

@@ -121,5 +121,19 @@ IOnlineServicesController::Instance(IOnlineServiceRestrictionStateListener& list
 class CSDKHttpEngine {
 public:
     // Prepares the SDK's HTTP requests; false on failure.
-    static bool Initialize() { return true; }
+    static bool Initialize()
+    {
+        const std::function<bool()>& initialize = InitializeCallback();
+        return initialize ? initialize() : true;
+    }
+    // What Initialize answers while it is set (as the controller's create callback).
+    static void SetInitializeCallback(const std::function<bool()>& callback) { InitializeCallback() = callback; }
+    static void RemoveInitializeCallback() { InitializeCallback() = nullptr; }
+
+private:
+    static std::function<bool()>& InitializeCallback()
+    {
+        static std::function<bool()> callback;
+        return callback;
+    }
 };

@@ -81,10 +81,26 @@ class CCrashHandler;
 class CResourceUpdater;
 class TDataAcq;
 
+// A maker that MakeService uses in place of new while it is set (as the resources' create
+// callbacks): tests stand a service of their own in, or refuse one with null. It is called
+// without the arguments of the call it replaces.
+template <class T> std::function<T*()>& ServiceCreateCallback()
+{
+    static std::function<T*()> callback;
+    return callback;
+}
+template <class T> void SetServiceCreateCallback(std::function<T*()> callback)
+{
+    ServiceCreateCallback<T>() = std::move(callback);
+}
+template <class T> void RemoveServiceCreateCallback() { ServiceCreateCallback<T>() = nullptr; }
+
 // A new service: engine classes come from the platform heap through their own operator new (null
 // when it is exhausted), the others from the C++ heap without throwing.
 template <class T, class... A> T* MakeService(A&&... args)
 {
+    if (const std::function<T*()>& make = ServiceCreateCallback<T>())
+        return make();
     if constexpr (std::is_base_of<pzAlloc, T>::value)
         return new T(std::forward<A>(args)...);
     else

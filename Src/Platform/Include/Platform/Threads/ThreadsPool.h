@@ -97,6 +97,8 @@ public:
     int32 GetThreadInfo(shared_ptr<TSession> session, unsigned long& threadHandle, uint32& busyMs) const;
     // Queued sessions, running ones not counted.
     uint32 GetPendingSessionsCount() const;
+    // Workers the pool has now (0 after Release).
+    uint32 GetThreadsCount() const;
     // Terminates worker index stuck in a session and starts it again. Waiters of that session
     // return true; the session stays abandoned. False when there is nothing to restart or the
     // new thread does not start.
