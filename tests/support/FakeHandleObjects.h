@@ -9,7 +9,9 @@
 #include <API/PositionService.h>
 #include <API/Recorder.h>
 #include <API/RecorderBookmarks.h>
+#include <API/Route.h>
 #include <API/TrafficEvent.h>
+#include <Icon/IconImpl.h>
 
 #include <memory>
 #include <string>
@@ -153,6 +155,24 @@ public:
     void Release() override { delete this; }
     int m_Type;
     std::string m_Name;
+};
+
+// A route is its number: copies carry it.
+class FakeRoute : public qor::IRoute, public LiveCount<FakeRoute> {
+public:
+    explicit FakeRoute(int id = 0) : m_Id(id) {}
+    int Assign(const qor::IRoute& other) override
+    {
+        m_Id = static_cast<const FakeRoute&>(other).m_Id;
+        return 0;
+    }
+    int m_Id;
+};
+
+// The icon an icon list appends when asked for an empty item: no icon (uid -1).
+class FakeListIcon : public icon::IconImpl {
+public:
+    FakeListIcon() : IconImpl(0xFFFFFFFFu) {}
 };
 
 } // namespace qortest

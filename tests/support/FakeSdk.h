@@ -153,6 +153,13 @@ public:
     std::shared_ptr<qor::MapScene> m_pDefScene;
     FakeApiPositionService m_PositionService;
 
+    // Routes and icon lists, for the records that hold them.
+    int Produce(qor::IRoute*& out) override { return Made(out, new FakeRoute()); }
+    int Produce(qor::IList<qor::IIcon>*& out) override
+    {
+        return Made(out, new qorImpl::CObjListImpl<qor::IIcon, FakeListIcon, qor::Image>());
+    }
+
 private:
     template <class I, class C> int Made(I*& out, C* made)
     {

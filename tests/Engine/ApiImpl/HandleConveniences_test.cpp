@@ -12,6 +12,7 @@
 #include <API/RecorderBookmarks.h>
 #include <API/LogMetadata.h>
 #include <API/TrafficEvent.h>
+#include <API/RouteCollection.h>
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -182,6 +183,21 @@ TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
              { const qor::RouteTrafficEvent copy(source); }
              EXPECT_EQ(qortest::FakeRouteTrafficEvent::Live(), live) << "its one reference released";
          }},
+        {"MapViewRoute",
+         [] {
+             const qor::Route route(new qortest::FakeRoute(7), qor::AdoptTag{});
+             const String label("via A");
+             qor::List<qor::Image> icons;
+             ASSERT_NE(icons.get(), nullptr) << "a list of its own, off the default";
+             const qor::IShared* members[] = {route.getConst(), label.getConst(), icons.getConst()};
+             {
+                 const qor::MapViewRoute record{route, label, icons};
+                 for (const qor::IShared* member : members)
+                     EXPECT_EQ(member->GetRefCount(), 2);
+             }
+             for (const qor::IShared* member : members)
+                 EXPECT_EQ(member->GetRefCount(), 1) << "each member released its reference";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,6 +208,52 @@ TEST_F(HandleConveniencesTest, DestructionRuleOfEachHandleKind)
     qor::DataBuffer buffer;
     EXPECT_NE(time.getConst(), nullptr);
     EXPECT_NE(buffer.getConst(), nullptr);
+}
+
+// A copied record shares each member with its source; a moved one takes them and leaves the source
+// on the defaults. Assignment releases what the target held.
+TEST_F(HandleConveniencesTest, MapViewRouteCopiesAndMovesMemberByMember)
+{
+    using Record = qor::MapViewRoute;
+    auto make = [](int id, const char* label) {
+        Record record{qor::Route(new qortest::FakeRoute(id), qor::AdoptTag{}), String(label), {}};
+        record.labelIcons.push_back(qor::Image());
+        return record;
+    };
+    struct Case {
+        const char* what;
+        bool moves;
+        std::function<void(Record& source, std::unique_ptr<Record>& target)> run;
+    };
+    const Case cases[] = {
+        {"copy construction", false, [](Record& s, std::unique_ptr<Record>& t) { t = std::make_unique<Record>(s); }},
+        {"copy assignment", false, [](Record& s, std::unique_ptr<Record>& t) { *t = s; }},
+        {"move construction", true,
+         [](Record& s, std::unique_ptr<Record>& t) { t = std::make_unique<Record>(std::move(s)); }},
+        {"move assignment", true, [](Record& s, std::unique_ptr<Record>& t) { *t = std::move(s); }},
+    };
+    const Record defaults; // the default instances exist before the counts are taken
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record source = make(7, "via A");
+        auto target = std::make_unique<Record>(make(8, "via B"));
+        const qor::IShared* members[] = {source.route.getConst(), source.label.getConst(),
+                                         source.labelIcons.getConst()};
+        const int routes = qortest::FakeRoute::Live();
+
+        c.run(source, target);
+
+        EXPECT_EQ(qortest::FakeRoute::Live(), routes - 1) << "the target's old route is released";
+        const qor::IShared* held[] = {target->route.getConst(), target->label.getConst(),
+                                      target->labelIcons.getConst()};
+        const qor::ApiObjectBase* left[] = {&source.route, &source.label, &source.labelIcons};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(held[i], members[i]) << "member " << i;
+            EXPECT_EQ(members[i]->GetRefCount(), c.moves ? 1 : 2) << "member " << i;
+            EXPECT_EQ(left[i]->isDefault(), c.moves) << "member " << i;
+        }
+        EXPECT_EQ(target->labelIcons->GetCount(), 1);
+    }
 }
 
 TEST_F(HandleConveniencesTest, MarkerCopiesGoThroughAssign)
