@@ -239,14 +239,16 @@ TEST_F(HttpEngineTest, StrictTimeoutEndsATransferThatKeepsReceiving)
 {
     HttpTestServer server;
     ASSERT_TRUE(server.Start());
-    server.Trickle("/trickle", 40, 200, "piece");
+    // Two seconds leave room for a slow start (sanitizers, a loaded machine) before the first
+    // piece; the whole body would take twelve.
+    server.Trickle("/trickle", 60, 200, "piece");
     pz::HttpEngine engine;
-    engine.SetNetworkOperationTimeout(1);
+    engine.SetNetworkOperationTimeout(2);
     engine.SetStrictTimeout(true);
     RecordingObserver obs;
     EXPECT_EQ(Get(engine, server.Url("/trickle"), obs), -29);
     EXPECT_FALSE(obs.Body().empty()) << "data was flowing";
-    EXPECT_LT(obs.Body().size(), 40u * 5);
+    EXPECT_LT(obs.Body().size(), 60u * 5);
 }
 
 TEST_F(HttpEngineTest, ListenerErrorAbortsTheTransferWithItsResult)
