@@ -74,10 +74,6 @@ constexpr TFeature kFeatures[] = {
     {20210205, &TopicNotificationsFeature},
 };
 
-// A new scene handle over the SDK's new scene, its object pointing back at it; empty when no scene
-// can be made.
-std::shared_ptr<qor::MapScene> NewSceneHandle() { return qor::MapScene::produce(false); }
-
 } // namespace sdk_operations_detail
 
 using sdk_internal::TCollection;
@@ -107,8 +103,9 @@ qor::IScene* CSdk::DefScene(bool create)
     TCollection* c = TCollection::Get();
     if (!c)
         return nullptr;
+    // A new scene through its handle, which the scene's object points back at.
     if (!c->m_pDefScene && create)
-        c->m_pDefScene = sdk_operations_detail::NewSceneHandle();
+        c->m_pDefScene = qor::MapScene::produce(false);
     return c->m_pDefScene ? c->m_pDefScene->get() : nullptr;
 }
 

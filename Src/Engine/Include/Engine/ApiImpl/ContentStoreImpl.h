@@ -8,8 +8,6 @@
 #include <Engine/ApiImpl/LanguageImpl.h>
 #include <Engine/ApiImpl/ListImpl.h>
 
-#include <functional>
-
 namespace qorImpl {
 
 // An item of the store: until the catalog lands it only carries what it was assigned.
