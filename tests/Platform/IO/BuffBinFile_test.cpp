@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -356,6 +357,47 @@ TEST_F(BuffBinFileTest, CloseOfASuspendedStreamWritesBack)
     file.Close();
     EXPECT_EQ(ReadText(P("f")), "hello you");
     EXPECT_FALSE(file.IsOpen());
+}
+
+// The platform suspends a stream from its own thread while the stream's writer holds a lent
+// window that it has not filled yet. The suspension writes the window back before the fill; the
+// fill must still reach the file once the stream is back.
+class BuffBinFileLending : public qortest::AppFoldersTest {};
+
+TEST_F(BuffBinFileLending, FillAfterASuspensionReachesTheFile)
+{
+    struct Case {
+        const char* name;
+        long at;
+        unsigned long asked;
+    };
+    // Over bytes the file has, and past its end (the lend grows the stream).
+    for (Case c : {Case{"inside", 3000, 200}, Case{"past the end", 10000, 0}}) {
+        const std::string bytes = Pattern(10000);
+        WriteText(P("data/f"), bytes);
+        BuffBinFile file;
+        ASSERT_TRUE(file.Open(W("data/f").c_str(), BinFile::eReadWrite)) << c.name;
+        ASSERT_TRUE(file.Seek(c.at, BinFile::eSeekStart));
+        unsigned char* out = nullptr;
+        const unsigned long n = file.GetWriteBuff(&out, c.asked);
+        ASSERT_GT(n, 0u) << c.name;
+        bool suspended = false;
+        std::thread([&] { suspended = pz::Platform::SuspendActiveFiles(); }).join();
+        ASSERT_TRUE(suspended);
+        ASSERT_TRUE(file.IsSuspended()) << c.name;
+        std::memset(out, 'F', n);
+        ASSERT_TRUE(file.ResumeFile(nullptr)) << c.name;
+        EXPECT_FALSE(file.IsSuspended());
+        file.Close();
+        std::string want = bytes;
+        want.resize(std::max(want.size(), static_cast<size_t>(c.at) + n));
+        want.replace(static_cast<size_t>(c.at), n, std::string(n, 'F'));
+        const std::string disk = ReadText(P("data/f"));
+        ASSERT_EQ(disk.size(), want.size()) << c.name;
+        EXPECT_EQ(std::mismatch(disk.begin(), disk.end(), want.begin()).first - disk.begin(),
+                  static_cast<long>(want.size()))
+            << c.name << ": first byte that differs";
+    }
 }
 
 TEST_F(BuffBinFileTest, MovedStreamKeepsItsWindow)

@@ -63,6 +63,7 @@ void BuffBinFile::ExchangeWindow(BuffBinFile& other)
     std::swap(m_nPos, other.m_nPos);
     std::swap(m_pWindow, other.m_pWindow);
     std::swap(m_bDirty, other.m_bDirty);
+    std::swap(m_bWriteLent, other.m_bWriteLent);
 }
 
 void BuffBinFile::Init()
@@ -70,7 +71,7 @@ void BuffBinFile::Init()
     TOpGuard guard(*this);
     m_nSize = m_nWinStart = m_nWinEnd = m_nPos = 0;
     m_nCapacity = 0;
-    m_bDirty = false;
+    m_bDirty = m_bWriteLent = false;
 }
 
 bool BuffBinFile::MakeWindow()
@@ -96,7 +97,7 @@ bool BuffBinFile::StartWindow()
         return false;
     }
     m_nWinStart = m_nWinEnd = m_nPos = 0;
-    m_bDirty = false;
+    m_bDirty = m_bWriteLent = false;
     return true;
 }
 
@@ -198,6 +199,7 @@ bool BuffBinFile::WriteBackWindow()
 bool BuffBinFile::FlushWindow()
 {
     TOpGuard guard(*this);
+    m_bWriteLent = false;
     if (!m_bDirty || !m_pWindow)
         return true;
     if (IsSuspended())
@@ -216,15 +218,17 @@ bool BuffBinFile::SuspendFile()
 {
     TOpGuard guard(*this);
     // Accepted bytes must survive the handle going away; should the write fail, the window stays
-    // dirty and goes to the file when it is back.
-    if (!IsSuspended() && m_bDirty && m_pFile)
-        WriteBackWindow();
+    // dirty and goes to the file when it is back. So does a window lent for writing: its writer
+    // may fill it only now (the platform suspends from another thread, between two operations).
+    if (!IsSuspended() && m_bDirty && m_pFile && WriteBackWindow())
+        m_bDirty = m_bWriteLent;
     return BinFile::SuspendFile();
 }
 
 bool BuffBinFile::PrepareReadWrite(unsigned long& n, bool forRead, bool& direct)
 {
     TOpGuard guard(*this);
+    m_bWriteLent = false;
     if (!m_pWindow)
         return false;
     const long P = m_nPos;
@@ -383,7 +387,7 @@ unsigned long BuffBinFile::GetWriteBuff(unsigned char** out, unsigned long n)
     // Seeking past the window's content extends it over the lent bytes.
     if (!m_pWindow->Seek(static_cast<long>(n), eSeekCurrent))
         return 0;
-    m_bDirty = true;
+    m_bDirty = m_bWriteLent = true;
     m_nPos += static_cast<long>(n);
     *out = m_pWindow->GetBuffer() + offset;
     return n;
@@ -410,6 +414,7 @@ bool BuffBinFile::IsEOF() const
 bool BuffBinFile::Seek(long offset, PSeekPos origin)
 {
     TOpGuard guard(*this);
+    m_bWriteLent = false;
     if (!m_pWindow)
         return false;
     long target;
@@ -435,6 +440,7 @@ bool BuffBinFile::Seek(long offset, PSeekPos origin)
 bool BuffBinFile::SetSize(long size)
 {
     TOpGuard guard(*this);
+    m_bWriteLent = false;
     if (!m_pWindow || size < 0)
         return false;
     // Only ever cuts: a window content shorter than the new size is left as it is.
@@ -451,6 +457,7 @@ bool BuffBinFile::Reserve(long n)
 {
     TOpGuard guard(*this);
     using buffbinfile_detail::kZeroChunk;
+    m_bWriteLent = false;
     if (!m_pWindow)
         return false;
     // Reopen first: a reopening would replace the window while the capacity is borrowed below.

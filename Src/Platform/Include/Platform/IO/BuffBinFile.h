@@ -101,6 +101,10 @@ private:
     long m_nPos = 0;
     BinMem* m_pWindow = nullptr;
     bool m_bDirty = false;
+    // The last operation lent window bytes for writing: the writer may still fill them, so a
+    // suspension that writes the window back leaves it dirty, and the fill reaches the file when
+    // the stream is back. Every other operation ends the lend.
+    bool m_bWriteLent = false;
 };
 
 } // namespace pz
