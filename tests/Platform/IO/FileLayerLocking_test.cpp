@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -58,6 +59,7 @@ public:
               while (!m_Stop.load()) {
                   if (!Platform::SuspendActiveFiles())
                       m_Failed.store(true);
+                  m_Rounds.fetch_add(1);
                   std::this_thread::yield();
               }
           })
@@ -71,10 +73,12 @@ public:
             m_Thread.join();
     }
     bool Failed() const { return m_Failed.load(); }
+    int Rounds() const { return m_Rounds.load(); }
 
 private:
     std::atomic<bool> m_Stop{false};
     std::atomic<bool> m_Failed{false};
+    std::atomic<int> m_Rounds{0};
     std::thread m_Thread;
 };
 
@@ -394,6 +398,40 @@ TEST_F(FileLayerLocking, SuspensionFromAnotherThreadLosesNoPositionNorByte)
     EXPECT_EQ(std::mismatch(written.begin(), written.end(), data.begin(), data.end()).first - written.begin(),
               static_cast<long>(std::min(written.size(), data.size())))
         << "first byte that differs";
+    EXPECT_EQ(ListedCount(), 0u);
+}
+
+// An owner gives its open stream another path while the platform, on its own thread, walks the
+// list and reads the path of every listed stream (this one lies outside the data path, so it is
+// read on every round and never suspended). The path's storage is replaced under the reader
+// unless both sides hold the list's lock; ThreadSanitizer shows the race.
+TEST_F(FileLayerLocking, ResumeFileOnANewPathWhileThePlatformReadsThePaths)
+{
+    ASSERT_EQ(::mkdir(P("other").c_str(), 0700), 0);
+    const std::string data = Pattern(4096, 3);
+    qortest::WriteText(P("other/a"), data);
+    qortest::WriteText(P("other/b"), data);
+    const std::u16string a = W("other/a"), b = W("other/b");
+    BinFile file;
+    ASSERT_TRUE(file.Open(a.c_str(), BinFile::eRead));
+    int renames = 0;
+    {
+        Suspender suspender;
+        // Until the platform has walked the list often meanwhile; the deadline only bounds a hang.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((renames < 200 || suspender.Rounds() < 200) && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_TRUE(file.ResumeFile(renames % 2 ? a.c_str() : b.c_str()));
+            ++renames;
+        }
+        suspender.Stop();
+        EXPECT_FALSE(suspender.Failed());
+        EXPECT_GE(suspender.Rounds(), 200);
+    }
+    EXPECT_EQ(std::u16string(file.GetPath()), renames % 2 ? b : a);
+    std::string got(data.size(), 0);
+    EXPECT_EQ(file.Read(&got[0], got.size()), data.size());
+    EXPECT_TRUE(got == data);
+    file.Close();
     EXPECT_EQ(ListedCount(), 0u);
 }
 

@@ -6,6 +6,8 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/Thread.h>
+#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Utils/ActiveFiles.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 #include <Platform/Utils/auto_thread_buff_ptr.h>
@@ -64,6 +66,20 @@ bool EndsWithSlash(const char16_t* path)
     while (*end)
         ++end;
     return end[-1] == u'/';
+}
+
+// The stream may be listed, and the platform reads the paths of listed streams holding the list's
+// lock (not the stream's, which it only tries): the path of a listed stream changes under it too.
+void SetListedPath(StringW& path, StringW&& newPath)
+{
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    PActiveFiles* list = data ? data->m_pActiveFiles : nullptr;
+    if (!list) {
+        path = std::move(newPath);
+        return;
+    }
+    ThreadSyncLock lock(list->m_Sync);
+    path = std::move(newPath);
 }
 
 // A stream's thread waits at most this long (rounds x step) for the platform it kept out.
@@ -251,7 +267,7 @@ bool BinFile::ResumeFile(const char16_t* newPath)
     TOpGuard guard(*this);
     if (newPath) {
         StringW copy(newPath); // newPath may be our own path
-        m_Path = std::move(copy);
+        binfile_detail::SetListedPath(m_Path, std::move(copy));
     }
     return Resume();
 }

@@ -117,7 +117,7 @@ public:
 
     // The path of the last Open (kept after Close); never null. Not behind the stream's lock: the
     // platform reads it holding the list's lock, and the path changes only while the stream is out
-    // of the list (Open) or in the platform's own hands (a move).
+    // of the list (Open) or under the list's lock (ResumeFile).
     const char16_t* GetPath() const { return m_Path.GetString(); }
     int GetOpenMode() const
     {
