@@ -18,6 +18,20 @@ using qortest::U16;
 
 namespace {
 
+// AddressSanitizer and ThreadSanitizer answer mlock themselves, with success and without asking
+// the kernel; the on-fault pinning (the mlock2 system call) reaches the kernel under them too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMlockReachesKernel = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kMlockReachesKernel = false;
+#else
+constexpr bool kMlockReachesKernel = true;
+#endif
+#else
+constexpr bool kMlockReachesKernel = true;
+#endif
+
 // Reaches the open file behind a map file, to see where the view sits in the mapping.
 struct MapFileProbe : MapFile {
     using MapFile::m_File;
@@ -378,13 +392,16 @@ TEST_F(MapFileTest, PinningAndItsFailureLog)
         EXPECT_TRUE(m.Lock(0, 4096, immediate));
         EXPECT_TRUE(m.Unlock(0, 4096));
     }
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "AddressSanitizer turns mlock into a no-op that always succeeds";
-#endif
     qortest::ScopedCaptureLog log;
     // Beyond any user address: the kernel refuses, and the refusal is logged.
-    EXPECT_FALSE(m.Lock(1UL << 62, 4096, true));
-    EXPECT_EQ(log.Matching("<Platform><MapFile::PMapFileImpl::Lock> Error locking size 4096: ").size(), 1u);
+    size_t refusals = 0;
+    for (bool immediate : {true, false}) {
+        if (immediate && !kMlockReachesKernel)
+            continue;
+        EXPECT_FALSE(m.Lock(1UL << 62, 4096, immediate)) << "immediate " << immediate;
+        ++refusals;
+    }
+    EXPECT_EQ(log.Matching("<Platform><MapFile::PMapFileImpl::Lock> Error locking size 4096: ").size(), refusals);
 }
 
 TEST_F(MapFileTest, RegistryHandles)
