@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace CountryData_test {
+
+namespace {
 
 class CountryDataTest : public qortest::PlatformTest {
 };
@@ -53,4 +56,7 @@ TEST_F(CountryDataTest, SharedInstanceComesFromTheCreateCallback)
     EXPECT_EQ(calls, 2);
 }
 
+} // namespace
+
+} // namespace CountryData_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <cmath>
 
 namespace {
+namespace WGS84Utils_test {
+
+namespace {
 
 using V = pz::Vec2<int>;
 constexpr int kDegree = 3200000;
@@ -121,4 +124,7 @@ TEST(WGS84Utils, RectangleAroundACentre)
     EXPECT_NEAR(2000.0 / (111229 * 0.5735) * kDegree, double(d.right) - d.left, 30.0);
 }
 
+} // namespace
+
+} // namespace WGS84Utils_test
 } // namespace

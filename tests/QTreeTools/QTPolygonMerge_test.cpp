@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace QTPolygonMerge_test {
+
+namespace {
 
 using namespace qttools;
 using qortest::TRing;
@@ -275,4 +278,7 @@ TEST_F(MergeResults, ResultsThatCannotMergeGiveNothingAndAnError)
     }
 }
 
+} // namespace
+
+} // namespace QTPolygonMerge_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace QTPolygonTilerResult_test {
+
+namespace {
 
 using namespace qttools;
 using Pt = pz::Vec2<int>;
@@ -185,4 +188,7 @@ TEST_F(TilerResult, NeighboursDifferByOneColumnAndPiecesMeasureTheirArea)
     EXPECT_EQ(50.0, tile.Area());
 }
 
+} // namespace
+
+} // namespace QTPolygonTilerResult_test
 } // namespace

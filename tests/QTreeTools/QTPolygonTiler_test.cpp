@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace QTPolygonTiler_test {
+
+namespace {
 
 using namespace qttools;
 using qortest::Rect;
@@ -323,4 +326,7 @@ TEST_F(PolygonTiler, RefusedMemoryGivesNoResult)
     EXPECT_TRUE(tiler.TilePolygon(ring));
 }
 
+} // namespace
+
+} // namespace QTPolygonTiler_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace QTPolygonUtils_test {
+
+namespace {
 
 using qttools::CQTPolygonClipper;
 using qttools::CQTPolygonUtils;
@@ -156,4 +159,7 @@ TEST_F(PolygonUtils, ClipperRefusesToRunOnBuffersItCouldNotGrow)
     EXPECT_GT(clipper.ClipPolygon(big, env, Env(-2000000, -2000000, 0, 2000000, false)).second, 0);
 }
 
+} // namespace
+
+} // namespace QTPolygonUtils_test
 } // namespace

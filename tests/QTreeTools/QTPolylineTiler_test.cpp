@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace QTPolylineTiler_test {
+
+namespace {
 
 using qttools::CQTOps;
 using qttools::CQTPolylineTiler;
@@ -328,4 +331,7 @@ TEST_F(PolylineTiler, RandomPolylinesChainThroughNeighbouringTiles)
     }
 }
 
+} // namespace
+
+} // namespace QTPolylineTiler_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace QTServerPolygonTiler_test {
+
+namespace {
 
 using namespace qttools;
 using qortest::Rect;
@@ -285,4 +288,7 @@ TEST_F(ServerTiler, OpenRingIsRefused)
     EXPECT_TRUE(tiler.AddPolygon(TRing(), 1));
 }
 
+} // namespace
+
+} // namespace QTServerPolygonTiler_test
 } // namespace

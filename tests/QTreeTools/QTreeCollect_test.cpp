@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace QTreeCollect_test {
+
+namespace {
 
 using qttools::CQTDef;
 using qttools::CQTOps;
@@ -73,4 +76,7 @@ TEST(CollectQtreeTiles, EachTileOnceAndEveryTileThatTouches)
     }
 }
 
+} // namespace
+
+} // namespace QTreeCollect_test
 } // namespace

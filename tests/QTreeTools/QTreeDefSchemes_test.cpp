@@ -11,6 +11,9 @@
 #include <random>
 
 namespace {
+namespace QTreeDefSchemes_test {
+
+namespace {
 
 using qttools::CQTOps_Slippy;
 using qttools::CQTOps_WGS2x1;
@@ -133,4 +136,7 @@ TEST(SchemeGrids, SlippyRangesMatchLibosmiumTiles)
     }
 }
 
+} // namespace
+
+} // namespace QTreeDefSchemes_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <random>
 
 namespace {
+namespace QTreeDef_test {
+
+namespace {
 
 using qttools::CQTDef;
 using qttools::CQTOps;
@@ -238,4 +241,7 @@ TEST_F(QTreeGridIds, OperationsNeverTouchTheHeap)
     EXPECT_EQ(faults.Refused(), 0u);
 }
 
+} // namespace
+
+} // namespace QTreeDef_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <random>
 
 namespace {
+namespace QTreeIdOps_test {
+
+namespace {
 
 using qttools::CQTOps;
 using qttools::TTileIdOps;
@@ -124,4 +127,7 @@ TEST_F(TileId64Log, DeeperParentLevelIsLogged)
     EXPECT_EQ(log.Matching("nL >= nLevel").size(), 1u);
 }
 
+} // namespace
+
+} // namespace QTreeIdOps_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace QTreeZonesDef_test {
+
+namespace {
 
 using qttools::CQTreeZonesDef;
 using qttools::TTileIdOps;
@@ -129,4 +132,7 @@ TEST_F(StorageZonesBands, LevelsThatMakeNoBandAreRefused)
     EXPECT_EQ(Zones64(2, 17, 1, 1, 1, 1, 0, 0).GetBand(0).m_nTileCount, 1431655765u);
 }
 
+} // namespace
+
+} // namespace QTreeZonesDef_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace ApiError_test {
+
+namespace {
 
 using Err = qor::TypedApiError<int>;
 
@@ -107,4 +110,7 @@ TEST_F(ApiErrorTest, WithSdkTextsComeFromTheSdk)
     EXPECT_STREQ(qor::error::ApiException<-7>().what(), "details -7");
 }
 
+} // namespace
+
+} // namespace ApiError_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace ApiObject_test {
+
 namespace apiprobe {
 
 // A copyable, non-shared kind of object whose Assign can be made to throw.
@@ -299,4 +302,7 @@ TEST_F(ApiHandleTest, ProduceResultsAreRecordedNeverThrown)
     qor::TypedApiError<int>::useExceptions = false;
 }
 
+} // namespace
+
+} // namespace ApiObject_test
 } // namespace

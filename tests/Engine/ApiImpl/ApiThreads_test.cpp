@@ -365,6 +365,9 @@ TEST_F(SettingsThreadsTest, RoadMapSupportReadyReachesTheApplicationOnTheApiThre
 #include <Engine/SDK/DataProviderCustomization.h>
 
 namespace {
+namespace ApiThreads_test {
+
+namespace {
 
 class DataProviderThreadsTest : public qortest::PlatformTest {
 };
@@ -385,4 +388,7 @@ TEST_F(DataProviderThreadsTest, EightProviderThreadsAskingForTheCustomizationGet
     }
 }
 
+} // namespace
+
+} // namespace ApiThreads_test
 } // namespace

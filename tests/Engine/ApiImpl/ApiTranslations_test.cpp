@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace ApiTranslations_test {
+
+namespace {
 
 using namespace qorTranslations;
 
@@ -96,4 +99,7 @@ TEST_F(ApiTranslationsTest, RouteErrorTextsFollowTheCurrentLocalization)
     next.reset();
 }
 
+} // namespace
+
+} // namespace ApiTranslations_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace CString_test {
+
+namespace {
 
 using qorImpl::CString;
 using Text4 = qorImpl::CText<4>;
@@ -276,4 +279,7 @@ TEST_F(EngineStringTest, FormatGrowsTheHeapString)
     EXPECT_EQ(Units(copy), u"7%");
 }
 
+} // namespace
+
+} // namespace CString_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace Coordinates_test {
+
+namespace {
 
 using qorImpl::CCoordinates;
 using CoordinatesList = qorImpl::CObjListImpl<qor::ICoordinates, CCoordinates, qor::Coordinates>;
@@ -217,4 +220,7 @@ TEST_F(CoordinatesTest, HandleFromValues)
     EXPECT_FALSE(qor::Coordinates()->HasCoordinates());
 }
 
+} // namespace
+
+} // namespace Coordinates_test
 } // namespace

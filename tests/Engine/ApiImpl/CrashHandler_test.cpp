@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 namespace {
+namespace CrashHandler_test {
+
+namespace {
 
 using sdk_internal::CCrashHandler;
 
@@ -109,4 +112,7 @@ TEST(CrashHandler, OneInstalledAtATimeAndTheOldActionsComeBack)
     pz::Platform::Uninitialize(false);
 }
 
+} // namespace
+
+} // namespace CrashHandler_test
 } // namespace

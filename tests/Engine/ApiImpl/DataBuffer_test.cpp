@@ -8,6 +8,9 @@
 #include <string>
 
 namespace {
+namespace DataBuffer_test {
+
+namespace {
 
 using qorImpl::CDataBuffer;
 using qorImpl::CString;
@@ -152,4 +155,7 @@ TEST_F(DataBufferTest, ProduceFromGivesAHandleOnTheBlock)
     }
 }
 
+} // namespace
+
+} // namespace DataBuffer_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace DataProviderCustomization_test {
+
+namespace {
 
 using sdk_internal::CDataProviderCustomization;
 
@@ -213,4 +216,7 @@ TEST_F(DataAcqTest, StoreUnderTheDataRoot)
     EXPECT_EQ(acq.GetServiceGroup(), 9u);
 }
 
+} // namespace
+
+} // namespace DataProviderCustomization_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace DefaultOperations_test {
+
 // Implementers that give only the required operations: everything else is the interfaces' own.
 namespace {
 
@@ -307,4 +310,7 @@ TEST(InterfaceDefaults, ForwardsAndNeutralAnswersOfListeners)
     EXPECT_EQ(path->CompareCaseSensitive("untouched"), 0);
 }
 
+} // namespace
+
+} // namespace DefaultOperations_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace ErrorDetails_test {
+
+namespace {
 
 using qorImpl::SDK;
 
@@ -128,4 +131,7 @@ TEST(ErrorDetails, ExceptionDumpsTakeAnyTextWithoutAPlatform)
     EXPECT_EQ(SDK::GetSystemIoErrorCode(), -6);
 }
 
+} // namespace
+
+} // namespace ErrorDetails_test
 } // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace FileSystem_test {
+
+namespace {
 
 std::string Text(const qor::IString& s) { return qortest::U8(s.GetData()); }
 qorImpl::CString Str(const char16_t* s) { return qorImpl::CString(s, -1); }
@@ -206,4 +209,7 @@ TEST_F(FileSystemTest, TheSdkKeepsOneInstance)
     EXPECT_EQ(qorImpl::SDK::FileSystem(), fs);
 }
 
+} // namespace
+
+} // namespace FileSystem_test
 } // namespace

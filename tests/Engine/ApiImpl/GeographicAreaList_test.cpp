@@ -8,6 +8,9 @@
 #include <memory>
 
 namespace {
+namespace GeographicAreaList_test {
+
+namespace {
 
 using namespace qorImpl;
 
@@ -103,4 +106,7 @@ TEST_F(GeographicAreaListTest, ProducedThroughTheSdk)
     EXPECT_EQ(1, handle->GetCount());
 }
 
+} // namespace
+
+} // namespace GeographicAreaList_test
 } // namespace

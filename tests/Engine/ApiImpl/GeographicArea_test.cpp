@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace GeographicArea_test {
+
+namespace {
 
 using namespace qorImpl;
 using CoordinatesList = CObjListImpl<qor::ICoordinates, CCoordinates, qor::Coordinates>;
@@ -375,4 +378,7 @@ TEST_F(GeographicAreaTest, KindHandles)
     EXPECT_FALSE(qor::GeographicArea().isDefault());
 }
 
+} // namespace
+
+} // namespace GeographicArea_test
 } // namespace

@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace HandleConveniences_test {
+
+namespace {
 
 using qor::String;
 
@@ -272,4 +275,7 @@ TEST_F(HandleConveniencesTest, MarkerCopiesGoThroughAssign)
     EXPECT_EQ(none.get(), nullptr) << "a failed produce leaves the handle null";
 }
 
+} // namespace
+
+} // namespace HandleConveniences_test
 } // namespace

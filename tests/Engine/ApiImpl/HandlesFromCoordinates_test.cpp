@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace HandlesFromCoordinates_test {
+
+namespace {
 
 class HandlesFromCoordinatesTest : public qortest::FakeSdkTest {
 protected:
@@ -104,4 +107,7 @@ TEST_F(HandlesFromCoordinatesTest, MarkerWithoutAnObjectStaysEmpty)
     Sdk().m_Result = 0;
 }
 
+} // namespace
+
+} // namespace HandlesFromCoordinates_test
 } // namespace

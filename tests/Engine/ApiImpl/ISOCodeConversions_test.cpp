@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace ISOCodeConversions_test {
+
+namespace {
 
 using qorImpl::CISOCodeConversions;
 using qorImpl::CString;
@@ -80,4 +83,7 @@ TEST_F(IsoConversionsTest, TypeCountsOnlyAsciiLetters)
         EXPECT_EQ(iso.GetType(CString(c.first, -1)), c.second) << CString(c.first, -1).ConvertToString(0, -1);
 }
 
+} // namespace
+
+} // namespace ISOCodeConversions_test
 } // namespace

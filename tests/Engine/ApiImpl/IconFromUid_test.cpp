@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace IconFromUid_test {
+
+namespace {
 
 using Journal = std::vector<std::string>;
 
@@ -172,4 +175,7 @@ TEST_F(IconFromUidTest, MissingServicesMakeNoIcon)
             EXPECT_EQ(qorImpl::SDK::CreateIconFromIconUid(id, testOnly), nullptr) << std::hex << id << " " << testOnly;
 }
 
+} // namespace
+
+} // namespace IconFromUid_test
 } // namespace

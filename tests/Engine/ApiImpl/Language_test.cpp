@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace Language_test {
+
+namespace {
 
 using qortest::Utf8;
 
@@ -74,4 +77,7 @@ TEST_F(LanguageTest, AssignCopiesTheValueButNotTheTextForms)
     EXPECT_FALSE(copy.IsRightToLeft());
 }
 
+} // namespace
+
+} // namespace Language_test
 } // namespace

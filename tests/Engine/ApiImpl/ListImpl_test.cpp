@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace ListImpl_test {
+
+namespace {
 
 using Journal = std::vector<std::string>;
 
@@ -208,4 +211,7 @@ TEST_F(ListHandleTest, PushBackWritesOnlyItsOwnList)
     EXPECT_EQ(*numbers->GetItem(0), 5);
 }
 
+} // namespace
+
+} // namespace ListImpl_test
 } // namespace

@@ -4,6 +4,9 @@
 #include <memory>
 
 namespace {
+namespace Listener_test {
+
+namespace {
 
 struct IBaseListener {
     virtual ~IBaseListener() = default;
@@ -86,4 +89,7 @@ TEST(ListenerHandle, ConversionToBaseInterfaceCarriesWhatLives)
     EXPECT_TRUE(qor::Listener<IBaseListener>(fromDead).isEmpty());
 }
 
+} // namespace
+
+} // namespace Listener_test
 } // namespace

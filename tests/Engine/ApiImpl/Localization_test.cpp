@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace Localization_test {
+
+namespace {
 
 using qorImpl::CLocalization;
 using qorImpl::CString;
@@ -160,4 +163,7 @@ TEST_F(LocalizationFilesTest, ResourceIsFoundUnderEitherFolder)
     }
 }
 
+} // namespace
+
+} // namespace Localization_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace MapView_test {
+
+namespace {
 
 using Heard = std::vector<std::string>;
 
@@ -109,4 +112,7 @@ TEST_F(MapViewTest, CurrentViewListenersHearTheChangeInRegistrationOrder)
     EXPECT_EQ(qorImpl::SDK::GetCurrentMapView(), nullptr);
 }
 
+} // namespace
+
+} // namespace MapView_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <memory>
 
 namespace {
+namespace MarkerCollectionRenderSettings_test {
+
+namespace {
 
 using qor::Image;
 using qor::MarkerCollectionRenderSettings;
@@ -198,5 +201,8 @@ TEST_F(RenderSettingsTest, MarkerRenderIsDeclinedUnlessTheListenerDraws)
     EXPECT_EQ(drawing.m_pDrawn, &marker);
 }
 
+} // namespace
+
+} // namespace MarkerCollectionRenderSettings_test
 } // namespace
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace OperationScheduler_test {
+
+namespace {
 
 using Journal = std::vector<std::string>;
 using Progress = qor::Listener<qor::IProgressListener>;
@@ -151,4 +154,7 @@ TEST_F(SerialSchedulerTest, SchedulerGoneTakesItsPendingRunsWithIt)
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
+} // namespace
+
+} // namespace OperationScheduler_test
 } // namespace

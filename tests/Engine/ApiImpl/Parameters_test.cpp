@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace Parameters_test {
+
+namespace {
 
 using qor::EValueType;
 using qorImpl::CParameter;
@@ -326,4 +329,7 @@ TEST_F(ParametersTest, FailedProduceStopsTheConversion)
     EXPECT_FALSE(CParameter::VariantMapToParameterList(*doc.GetMap(), out));
 }
 
+} // namespace
+
+} // namespace Parameters_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <memory>
 
 namespace {
+namespace RecorderHandles_test {
+
+namespace {
 
 using qortest::FakeLogMetadata;
 using qortest::FakeRecorder;
@@ -67,4 +70,7 @@ TEST_F(RecorderHandlesTest, LogDurationFromTheFolder)
     EXPECT_EQ(empty.getLogDurationInSeconds(qor::String("abcd")), 0u);
 }
 
+} // namespace
+
+} // namespace RecorderHandles_test
 } // namespace

@@ -15,6 +15,7 @@
 #include <cmath>
 
 namespace qortest {
+namespace RenderingUtils_test {
 
 namespace {
 
@@ -262,4 +263,5 @@ TEST_F(RenderingUtils, AFailedDrawIsAFailure)
     EXPECT_EQ(bitmap.m_Ends, 1);
 }
 
+} // namespace RenderingUtils_test
 } // namespace qortest

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace SDKHooks_test {
+
+namespace {
 
 using sdk_internal::CExternalFunctions;
 using sdk_internal::CLogHook;
@@ -273,4 +276,7 @@ TEST(SDKLogHook, LinesReachALiveLoggerAndAGoneOneSilencesTheLog)
     EXPECT_EQ(defaults.GetLogLevel(), 1);
 }
 
+} // namespace
+
+} // namespace SDKHooks_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace SDKRegistryThreads_test {
+
+namespace {
 
 using qorImpl::SDK;
 
@@ -73,4 +76,7 @@ TEST_F(SDKRegistryThreads, TheDebugServiceAndTheCategoryMappingAreMadeOnceUnderR
     }
 }
 
+} // namespace
+
+} // namespace SDKRegistryThreads_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace SDKRegistry_test {
+
+namespace {
 
 using qorImpl::SDK;
 
@@ -240,4 +243,7 @@ TEST_F(SDKRegistryTest, ScratchStringsHoldTheTextWhileLent)
     EXPECT_STREQ(SDK::GetSdkString(text)->GetString(), "Ünter");
 }
 
+} // namespace
+
+} // namespace SDKRegistry_test
 } // namespace

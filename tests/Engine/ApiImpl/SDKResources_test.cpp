@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace SDKResources_test {
+
+namespace {
 
 using qortest::U16;
 
@@ -230,4 +233,7 @@ TEST_F(SdkResourcesTest, BuiltInContentItems)
     pz::TAppVariant::SetAppVariant(kept);
 }
 
+} // namespace
+
+} // namespace SDKResources_test
 } // namespace

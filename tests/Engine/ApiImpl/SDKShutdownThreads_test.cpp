@@ -16,6 +16,9 @@
 #include <mutex>
 
 namespace {
+namespace SDKShutdownThreads_test {
+
+namespace {
 
 // When a request ended, and with what.
 class RequestEnd {
@@ -106,4 +109,7 @@ TEST(SdkShutdown, RequestsAndWorkersAreOverBeforeAnyServiceGoes)
     server.Stop();
 }
 
+} // namespace
+
+} // namespace SDKShutdownThreads_test
 } // namespace

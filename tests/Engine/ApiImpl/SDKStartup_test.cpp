@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace SDKStartup_test {
+
+namespace {
 
 namespace fs = std::filesystem;
 using qortest::SdkArgs;
@@ -630,4 +633,7 @@ TEST_F(SdkStartupTest, HostNoticesActOncePerChange)
     EXPECT_EQ(qor::SDKPtr, nullptr);
 }
 
+} // namespace
+
+} // namespace SDKStartup_test
 } // namespace

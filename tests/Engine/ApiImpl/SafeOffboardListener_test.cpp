@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace SafeOffboardListener_test {
+
+namespace {
 
 using Journal = std::vector<std::string>;
 using Relay = qorImpl::OffboardListener;
@@ -158,4 +161,7 @@ TEST_F(OffboardRelayTest, ControllerHandsOutTheRelayOfTheListenerSet)
     EXPECT_EQ(journal, (Journal{"updated"}));
 }
 
+} // namespace
+
+} // namespace SafeOffboardListener_test
 } // namespace

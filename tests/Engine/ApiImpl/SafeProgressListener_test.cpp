@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace SafeProgressListener_test {
+
+namespace {
 
 using qorImpl::SafeProgressListener;
 using Journal = std::vector<std::string>;
@@ -203,4 +206,7 @@ TEST_F(ProgressNotifierTest, FunctionalListenerCallsWhatIsSet)
     EXPECT_EQ(journal, (Journal{"p100", "done4!"}));
 }
 
+} // namespace
+
+} // namespace SafeProgressListener_test
 } // namespace

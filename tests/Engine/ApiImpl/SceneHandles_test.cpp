@@ -5,6 +5,9 @@
 #include <memory>
 
 namespace {
+namespace SceneHandles_test {
+
+namespace {
 
 using qor::MapScene;
 using qor::MapSceneObject;
@@ -138,4 +141,7 @@ TEST_F(SceneHandlesTest, DefaultTrackerIsItsOwnHandle)
     script.defaultTracker = nullptr;
 }
 
+} // namespace
+
+} // namespace SceneHandles_test
 } // namespace

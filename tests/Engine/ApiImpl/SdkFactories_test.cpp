@@ -56,6 +56,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace SdkFactories_test {
+
+namespace {
 
 using qorImpl::CSdk;
 using qorImpl::SDK;
@@ -1153,4 +1156,7 @@ TEST(SdkFactoriesStarted, TheRunningSdkHandsOutItsServicesAndNewObjects)
     EXPECT_EQ(qor::SDKPtr, nullptr);
 }
 
+} // namespace
+
+} // namespace SdkFactories_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace SdkLanguages_test {
+
+namespace {
 
 using qortest::CodeText;
 using qortest::Journal;
@@ -163,4 +166,7 @@ TEST_F(SdkLanguagesTest, LanguageChangeMakesNoContentStoreOrWeatherForIt)
                                   "categoriesInit", "trafficParams", "overlays", "waypoints", "viewsLanguage"}));
 }
 
+} // namespace
+
+} // namespace SdkLanguages_test
 } // namespace

@@ -51,6 +51,9 @@
 #include <vector>
 
 namespace {
+namespace SdkOperations_test {
+
+namespace {
 
 using qorImpl::SDK;
 
@@ -421,4 +424,7 @@ TEST_F(SdkOperationsTest, TheIconDatabaseAnswersIconIds)
     }
 }
 
+} // namespace
+
+} // namespace SdkOperations_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace SdkSettings_test {
+
+namespace {
 
 using qortest::Journal;
 
@@ -148,4 +151,7 @@ TEST_F(SdkSettingsTest, OnlineStateChangesWithoutTheServicesOnlyRefresh)
     EXPECT_EQ(m_pRegistry->m_pContentStore.get(), nullptr);
 }
 
+} // namespace
+
+} // namespace SdkSettings_test
 } // namespace

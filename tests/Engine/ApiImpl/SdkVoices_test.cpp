@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace {
+namespace SdkVoices_test {
+
+namespace {
 
 using qortest::FakeContentItem;
 using qortest::Journal;
@@ -241,4 +244,7 @@ TEST_F(SdkVoicesTest, RawBundleFallsBackToSpeechWithTheEmptyVoice)
     EXPECT_EQ(CurrentVoice().name, "Anna");
 }
 
+} // namespace
+
+} // namespace SdkVoices_test
 } // namespace

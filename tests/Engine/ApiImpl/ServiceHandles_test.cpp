@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace ServiceHandles_test {
+
+namespace {
 
 using qortest::FakeMapView;
 
@@ -86,4 +89,7 @@ TEST_F(ServiceHandlesTest, SetDataSourceGivesTheServiceResult)
     EXPECT_EQ(none.setDataSource(source), -14);
 }
 
+} // namespace
+
+} // namespace ServiceHandles_test
 } // namespace

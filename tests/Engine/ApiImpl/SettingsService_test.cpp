@@ -59,6 +59,9 @@ extern "C" int fsync(int fd)
 }
 
 namespace {
+namespace SettingsService_test {
+
+namespace {
 
 namespace fs = std::filesystem;
 using qorImpl::CSettingsService;
@@ -614,3 +617,7 @@ TEST(SettingsServiceShutdown, PendingChangesReachTheFileBeforeTheSdkGoes)
 }
 
 } // namespace
+
+} // namespace SettingsService_test
+} // namespace
+

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace StdString_test {
+
+namespace {
 
 using qor::StdString;
 
@@ -125,4 +128,7 @@ TEST(StdString, DeletesItselfOnLastRelease)
     s->Release(); // freed here; a leak shows under the sanitizer build
 }
 
+} // namespace
+
+} // namespace StdString_test
 } // namespace

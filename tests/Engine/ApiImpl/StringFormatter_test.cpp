@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace StringFormatter_test {
+
+namespace {
 
 using qorImpl::CString;
 
@@ -135,4 +138,7 @@ TEST_F(StringFormatterTest, MalformedEscapeLeavesTheOutputAsItWas)
     }
 }
 
+} // namespace
+
+} // namespace StringFormatter_test
 } // namespace

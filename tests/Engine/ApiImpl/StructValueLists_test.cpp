@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace StructValueLists_test {
+
+namespace {
 
 using pz::StructDecoder;
 using pz::StructEncoder;
@@ -318,5 +321,8 @@ TEST_F(StructValueListsTest, EachCollectionMessageStartsANewMarker)
     Sdk().m_bFail = false;
 }
 
+} // namespace
+
+} // namespace StructValueLists_test
 } // namespace
 

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace Time_test {
+
+namespace {
 
 using qorImpl::CChronometer;
 using qorImpl::CString;
@@ -232,4 +235,7 @@ TEST_F(TimeValueTest, ChronometerIntervals)
     EXPECT_EQ(c.GetIntervalsCount(), 128);
 }
 
+} // namespace
+
+} // namespace Time_test
 } // namespace

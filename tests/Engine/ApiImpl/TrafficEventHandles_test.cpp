@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace TrafficEventHandles_test {
+
+namespace {
 
 using qortest::FakeRouteTrafficEvent;
 
@@ -66,4 +69,7 @@ TEST_F(TrafficEventHandlesTest, FailedCopyHoldsTheDefault)
     qor::SDKPtr = sdk;
 }
 
+} // namespace
+
+} // namespace TrafficEventHandles_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace BlockAlloc_test {
+
+namespace {
 
 using pz::BlockAllocMgr;
 using Arena = pz::BlockAllocMgr::PAllocator;
@@ -1026,4 +1029,7 @@ TEST_F(BlockAllocTest, ArenasOfManyThreadsShareOneManager)
     EXPECT_EQ(m->GetAllocSize(), 0u);
 }
 
+} // namespace
+
+} // namespace BlockAlloc_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace MemMgrFailure_test {
+
+namespace {
 
 using qortest::LogLine;
 using qortest::PlatformTest;
@@ -284,4 +287,7 @@ TEST_F(MemMgrFailure, ExhaustedHeapDoesNotRecurseThroughTheReport)
     }
 }
 
+} // namespace
+
+} // namespace MemMgrFailure_test
 } // namespace

@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+namespace MemMgr_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedCaptureLog;
@@ -645,4 +648,7 @@ TEST_F(MemMgrTest, ConcurrentUseBalancesCurrentAndNeverLowersTheMaximum)
     EXPECT_LE(m.GetMaxLocalAllocSize(), sum);
 }
 
+} // namespace
+
+} // namespace MemMgr_test
 } // namespace

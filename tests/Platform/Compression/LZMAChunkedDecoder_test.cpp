@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace LZMAChunkedDecoder_test {
+
 using pz::LZMAChunkedDecoder;
 
 namespace {
@@ -301,4 +304,7 @@ TEST_F(ChunkedDecoder, ResetFromFinishedAndFailedAllocation)
     EXPECT_TRUE(m_Listener.out == data);
 }
 
+} // namespace
+
+} // namespace LZMAChunkedDecoder_test
 } // namespace

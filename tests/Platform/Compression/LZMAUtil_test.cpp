@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+namespace {
+namespace LZMAUtil_test {
+
 using namespace pz::lzma_util;
 using lzmatest::Bytes;
 
@@ -253,4 +256,7 @@ TEST_F(LzmaStream, ChunkCarriesLzmaStreamWhenSmaller)
     EXPECT_TRUE(Bytes(back) == data);
 }
 
+} // namespace
+
+} // namespace LZMAUtil_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <zlib.h>
 
 namespace {
+namespace ZCompressor_test {
+
+namespace {
 
 using pz::Zip;
 
@@ -184,4 +187,7 @@ TEST_F(Compressor, RefusesWithoutInitOrRoom)
     }
 }
 
+} // namespace
+
+} // namespace ZCompressor_test
 } // namespace

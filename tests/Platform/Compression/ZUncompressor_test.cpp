@@ -11,6 +11,9 @@
 #include <zlib.h>
 
 namespace {
+namespace ZUncompressor_test {
+
+namespace {
 
 std::string Bytes(const pz::BinMem& m)
 {
@@ -161,4 +164,7 @@ TEST_F(Uncompressor, BufferFormReportsConsumedAndProduced)
     EXPECT_FALSE(bad.Uncompress(garbage.data(), gIn, &all[0], gOut));
 }
 
+} // namespace
+
+} // namespace ZUncompressor_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace ZipArchive_test {
+
+namespace {
 
 using pz::Zip;
 using qortest::Exists;
@@ -474,4 +477,7 @@ TEST_F(ZipArchiveTest, BufferGrowsWithTheDataNotTheDeclaredSize)
     }
 }
 
+} // namespace
+
+} // namespace ZipArchive_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <zlib.h>
 
 namespace {
+namespace Zip_test {
+
+namespace {
 
 using pz::Zip;
 
@@ -535,4 +538,7 @@ TEST_F(ZipTest, CallbackResultCodes)
     EXPECT_EQ(Zip::Inflate(nullptr, false), -1);
 }
 
+} // namespace
+
+} // namespace Zip_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace BitSet_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedHeapFaults;
@@ -248,4 +251,7 @@ TEST_F(BitSetTest, CopyWithoutMemoryIsAnEmptySetAndReportsTheFailure)
     EXPECT_EQ(Members(b), (std::vector<int32>{3, 90}));
 }
 
+} // namespace
+
+} // namespace BitSet_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace Cache_test {
+
+namespace {
 
 using qortest::PlatformTest;
 
@@ -274,4 +277,7 @@ TEST_F(CacheTest, ChainCacheReportsFailedGrowth)
     EXPECT_TRUE(pool.increase(100));
 }
 
+} // namespace
+
+} // namespace Cache_test
 } // namespace

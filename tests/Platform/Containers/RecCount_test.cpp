@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace RecCount_test {
+
+namespace {
 
 class RecCount : public qortest::PlatformTest {};
 
@@ -37,4 +40,7 @@ TEST_F(RecCount, ReadsTheCountColumn)
     EXPECT_EQ(n, 42);
 }
 
+} // namespace
+
+} // namespace RecCount_test
 } // namespace

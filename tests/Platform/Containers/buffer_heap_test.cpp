@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 namespace {
+namespace buffer_heap_test {
+
+namespace {
 
 // Gives a block of the dead heap back to the C heap, so that leak checkers stay quiet.
 void FreeRaw(const void* p)
@@ -54,4 +57,7 @@ TEST(BufferHeap, NothingIsAllocatedWithoutAPlatform)
     EXPECT_TRUE(s.IsEmpty());
 }
 
+} // namespace
+
+} // namespace buffer_heap_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/Platform.h>
 
+namespace {
+namespace dbdatabase_test {
+
 using namespace qortest;
 
 namespace {
@@ -216,4 +219,7 @@ TEST_F(DbDatabase, WorkingCopyIsPublishedOnlyByAFlush)
     EXPECT_NE(ReadText(real), before);
 }
 
+} // namespace
+
+} // namespace dbdatabase_test
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace {
+namespace dbnode_test {
+
 using namespace qortest;
 
 namespace {
@@ -174,4 +177,7 @@ TEST_F(DbNode, DamagedRecordChainsFailWithoutLooping)
     }
 }
 
+} // namespace
+
+} // namespace dbnode_test
 } // namespace

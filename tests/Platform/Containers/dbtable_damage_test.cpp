@@ -7,6 +7,9 @@
 #include <climits>
 #include <memory>
 
+namespace {
+namespace dbtable_damage_test {
+
 using namespace qortest;
 
 namespace {
@@ -215,4 +218,7 @@ TEST_F(DbTableDamage, NodesSharingChildrenStopEveryWalk)
     EXPECT_LT(copy.GetSize(), 186 * 2 * depth);
 }
 
+} // namespace
+
+} // namespace dbtable_damage_test
 } // namespace

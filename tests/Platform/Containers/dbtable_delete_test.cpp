@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace {
+namespace dbtable_delete_test {
+
 using namespace qortest;
 
 namespace {
@@ -228,4 +231,7 @@ TEST_F(DbTableDelete, PackPutsLeavesFirstAndKeepsEveryRecord)
     EXPECT_EQ(DbMem(s->db).GetSize(), size);
 }
 
+} // namespace
+
+} // namespace dbtable_delete_test
 } // namespace

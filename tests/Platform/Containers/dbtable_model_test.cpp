@@ -7,6 +7,9 @@
 #include <memory>
 #include <random>
 
+namespace {
+namespace dbtable_model_test {
+
 using namespace qortest;
 
 namespace {
@@ -130,4 +133,7 @@ TEST_F(DbTableModel, AgreesWithMultimapOnAFileReopenedFromDisk)
     RunModel(store, kDbModelFileOps);
 }
 
+} // namespace
+
+} // namespace dbtable_model_test
 } // namespace

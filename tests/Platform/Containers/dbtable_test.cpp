@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+namespace dbtable_test {
+
 using namespace qortest;
 
 namespace {
@@ -463,4 +466,7 @@ TEST_F(DbTable, RefusedAllocationsLeaveAValidTree)
     EXPECT_GE(refusedRuns, 3);
 }
 
+} // namespace
+
+} // namespace dbtable_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <string>
 
 namespace {
+namespace fifo_buffer_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedHeapFaults;
@@ -144,4 +147,7 @@ TEST_F(FifoBufferTest, FailedAppendLeavesTheBufferEmpty)
     EXPECT_EQ(Data(f), "xy");
 }
 
+} // namespace
+
+} // namespace fifo_buffer_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 namespace {
+namespace mbuffer_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedHeapFaults;
@@ -129,4 +132,7 @@ TEST_F(MBufferTest, CopiesAreDeepAndAFailedCopyIsEmpty)
     EXPECT_EQ(a._count, 0u);
 }
 
+} // namespace
+
+} // namespace mbuffer_test
 } // namespace

@@ -4,6 +4,9 @@
 #include "support/PlatformFixture.h"
 
 namespace {
+namespace obuffer_test {
+
+namespace {
 
 using qortest::Counted;
 using qortest::PlatformTest;
@@ -110,4 +113,7 @@ TEST_F(OBufferTest, MBufferElementsAreSetFromTheirSourcesAndRelocatedBitwise)
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
 }
 
+} // namespace
+
+} // namespace obuffer_test
 } // namespace

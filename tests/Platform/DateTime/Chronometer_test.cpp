@@ -8,6 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+namespace {
+namespace Chronometer_test {
+
 using pz::Chronometer;
 
 namespace {
@@ -156,4 +159,7 @@ TEST(BenchmarkerName, LongNamesEndInDots)
     EXPECT_STREQ(none.GetString(), "");
 }
 
+} // namespace
+
+} // namespace Chronometer_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace EmulTimer_test {
+
+namespace {
 
 // Installs its own multi-timer as the main timer, so that null multi-timers resolve to it.
 class EmulTimerTest : public qortest::PlatformTest {
@@ -345,4 +348,7 @@ TEST_F(EmulTimerTest, CancellingWhileTheTickFiresEndsEachShotOnce)
     EXPECT_TRUE(m_pMt->IsIdle());
 }
 
+} // namespace
+
+} // namespace EmulTimer_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace MultiTimer_test {
+
+namespace {
 
 int64 g_MultiTimerTestNow = 0;
 int64 MultiTimerTestClock() { return g_MultiTimerTestNow; }
@@ -392,4 +395,7 @@ TEST_F(MultiTimerTest, ShotStoppingOrCancellingDropsTheShotsAfterIt)
     }
 }
 
+} // namespace
+
+} // namespace MultiTimer_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace TimeText_test {
+
 using pz::Time;
 using qortest::Fields;
 using qortest::FieldsOf;
@@ -253,3 +256,6 @@ TEST_F(TimeFieldText, FromStrRejectsAndKeepsWhatItRead)
     Time::PDateTime dt;
     EXPECT_FALSE(Time::Time_FromStr(nullptr, dt, false));
 }
+
+} // namespace TimeText_test
+} // namespace

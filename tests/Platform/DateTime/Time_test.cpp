@@ -3,6 +3,9 @@
 #include <cmath>
 #include <sys/time.h>
 
+namespace {
+namespace Time_test {
+
 using pz::Time;
 using qortest::Fields;
 using qortest::FieldsOf;
@@ -201,3 +204,6 @@ TEST(TimeCheckDiff, LocalFormComparesWithTheLocalClock)
     EXPECT_TRUE(local.CheckDiffAndResetToLocalTime(1000000));
     EXPECT_LT(local.GetTime(), NowUs() - 4LL * 3600 * 1000000);
 }
+
+} // namespace Time_test
+} // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace Timer_test {
+
+namespace {
 
 class TimerObservers : public qortest::PlatformTest {};
 class SysTimerTest : public qortest::PlatformTest {};
@@ -275,4 +278,7 @@ TEST_F(ThreadTimerTest, DestroyingARunningTimerStopsIt)
     EXPECT_EQ(ticks.Ticks(), after);
 }
 
+} // namespace
+
+} // namespace Timer_test
 } // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 
 namespace qortest {
+namespace CVGElements_test {
 namespace {
 
 using W = CvgWriter;
@@ -403,4 +404,5 @@ TEST_F(CVGElements, TableHandsOutElementsByCode)
 }
 
 } // namespace
+} // namespace CVGElements_test
 } // namespace qortest

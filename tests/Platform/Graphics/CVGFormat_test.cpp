@@ -8,6 +8,7 @@
 #include <string>
 
 namespace qortest {
+namespace CVGFormat_test {
 namespace {
 
 using W = CvgWriter;
@@ -244,4 +245,5 @@ TEST_F(CVGZlibBody, OutsideSizesAreChecked)
 }
 
 } // namespace
+} // namespace CVGFormat_test
 } // namespace qortest

@@ -6,6 +6,7 @@
 #include <thread>
 
 namespace qortest {
+namespace CVGLoadLocking_test {
 namespace {
 
 using W = CvgWriter;
@@ -57,4 +58,5 @@ TEST_F(CVGLoadLocking, ConcurrentLoadsGiveTheirOwnPixels)
 }
 
 } // namespace
+} // namespace CVGLoadLocking_test
 } // namespace qortest

@@ -5,6 +5,7 @@
 #include <memory>
 
 namespace qortest {
+namespace CVGPath_test {
 namespace {
 
 using W = CvgWriter;
@@ -237,4 +238,5 @@ TEST_F(CVGPath, InitResetsTheBoxOnly)
 }
 
 } // namespace
+} // namespace CVGPath_test
 } // namespace qortest

@@ -10,6 +10,7 @@
 #include <functional>
 
 namespace qortest {
+namespace CVGPixels_test {
 namespace {
 
 using W = CvgWriter;
@@ -252,4 +253,5 @@ TEST_F(CVGPixels, RotatedScaledIconsMatchCairo)
 }
 
 } // namespace
+} // namespace CVGPixels_test
 } // namespace qortest

@@ -13,6 +13,7 @@
 #include <string>
 
 namespace qortest {
+namespace CVGRenderer_test {
 namespace {
 
 using W = CvgWriter;
@@ -437,4 +438,5 @@ TEST_F(CVGCollections, FilesCountsReplacementAndExtraction)
 }
 
 } // namespace
+} // namespace CVGRenderer_test
 } // namespace qortest

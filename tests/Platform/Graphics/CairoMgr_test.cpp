@@ -3,6 +3,7 @@
 #include "CVGTest.h"
 
 namespace qortest {
+namespace CairoMgr_test {
 namespace {
 
 using Cairo = pz::CCairoMgr;
@@ -153,9 +154,11 @@ TEST_F(CairoMgr, SurfacesOutsideTheSixteenBitSizesAreRefused)
 }
 
 } // namespace
+} // namespace CairoMgr_test
 } // namespace qortest
 
 namespace qortest {
+namespace CairoMgr_test {
 namespace {
 
 TEST_F(CairoMgr, ArcsAndPensBeyondTheDeviceRangeAreRefused)
@@ -182,4 +185,5 @@ TEST_F(CairoMgr, ArcsAndPensBeyondTheDeviceRangeAreRefused)
 }
 
 } // namespace
+} // namespace CairoMgr_test
 } // namespace qortest

@@ -9,6 +9,7 @@
 #include <thread>
 
 namespace qortest {
+namespace FontLocking_test {
 
 using FontLocking = GraphicsTest;
 
@@ -45,4 +46,5 @@ TEST_F(FontLocking, RenderersComeAndGoWhileParsersAreLent)
     EXPECT_FALSE(pz::FontRenderer::GetBidiParserSingleton());
 }
 
+} // namespace FontLocking_test
 } // namespace qortest

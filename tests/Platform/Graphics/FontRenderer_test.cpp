@@ -5,6 +5,7 @@
 #include <Platform/Strings/BidiParser.h>
 
 namespace qortest {
+namespace FontRenderer_test {
 
 using FR = pz::FontRenderer;
 
@@ -124,15 +125,17 @@ TEST_F(FontFiles, CreateFontRangesMatchesTheFacesAndKeepsSlotsInPlace)
             const bool present = FT_Get_Char_Index(face, c) != 0;
             const int index = r.CharToIndex(int(c), FR::PFontStyle(slot));
             ASSERT_EQ(index != -1, present) << "slot " << slot << " U+" << std::hex << c;
-            if (present)
+            if (present) {
                 ASSERT_EQ(index, slotsSeen++) << "slot " << slot << " U+" << std::hex << c;
+            }
         }
         EXPECT_EQ(r.m_GlyphSlots[slot], slotsSeen) << slot;
         const auto& runs = r.m_CharRanges[slot];
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_LT(runs[i].nFirst, runs[i].nEnd);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(runs[i].nFirst, runs[i - 1].nEnd) << "runs sorted and apart";
+            }
         }
     }
     EXPECT_NE(r.CharToIndex(0x1000, FR::fsMyanmar), -1);
@@ -255,4 +258,5 @@ TEST_F(FontFiles, RenderersShareOneParserPool)
     EXPECT_FALSE(FR::GetBidiParserSingleton());
 }
 
+} // namespace FontRenderer_test
 } // namespace qortest

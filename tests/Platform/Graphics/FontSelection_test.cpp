@@ -3,6 +3,7 @@
 #include "FontTest.h"
 
 namespace qortest {
+namespace FontSelection_test {
 
 using FR = pz::FontRenderer;
 
@@ -165,4 +166,5 @@ TEST_F(FontSelection, RestoreGuardPutsFontsAndPixelSizeBack)
     }
 }
 
+} // namespace FontSelection_test
 } // namespace qortest

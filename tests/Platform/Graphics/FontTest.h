@@ -5,6 +5,7 @@
 // with (FreeType's own coverage at HarfBuzz or FreeType pen positions, blended plainly).
 #include "GraphicsTest.h"
 #include "Platform/Graphics/FontFixtureFiles.h"
+#include "Platform/IO/FileTestUtil.h"
 #include "support/ImageCompare.h"
 
 #include <Platform/Graphics/FontRenderer.h>
@@ -29,8 +30,6 @@ inline std::string LogMessage(const LogLine& line)
     const std::size_t at = text.rfind(" [ ");
     return at == std::string::npos ? text : text.substr(0, at);
 }
-
-inline std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A fresh temporary folder (with a trailing '/'), removed at the end of the test.
 class ScopedFolder {

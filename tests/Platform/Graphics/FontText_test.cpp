@@ -5,6 +5,7 @@
 #include <cmath>
 
 namespace qortest {
+namespace FontText_test {
 
 using FR = pz::FontRenderer;
 using FontText = FontTest;
@@ -117,10 +118,12 @@ TEST_F(FontText, SixteenBitImagesGetTheSameGlyphs)
             const bool narrowInk = b.At(xx, yy)[0] != 0xF8 || b.At(xx, yy)[1] != 0xFC;
             inked += wideInk;
             // A coverage too faint to change 5 bits leaves the 16-bit pixel white.
-            if (narrowInk)
+            if (narrowInk) {
                 EXPECT_TRUE(wideInk) << xx << "," << yy;
-            if (a.At(xx, yy)[0] < 200)
+            }
+            if (a.At(xx, yy)[0] < 200) {
                 EXPECT_TRUE(narrowInk) << xx << "," << yy;
+            }
         }
     EXPECT_GT(inked, 100);
 }
@@ -353,4 +356,5 @@ TEST_F(FontText, BlendsWriteTheirExactBytes)
     }
 }
 
+} // namespace FontText_test
 } // namespace qortest

@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace qortest {
+namespace ImageCompare_test {
 
 TEST(ImageCompare, ToleranceIsPerChannelAndInclusive)
 {
@@ -91,4 +92,5 @@ TEST(ImageCompare, PixelLayouts)
     }
 }
 
+} // namespace ImageCompare_test
 } // namespace qortest

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+namespace OffscreenBMP_test {
+
 using namespace qortest;
 
 namespace {
@@ -292,4 +295,7 @@ TEST_F(BmpTest, SaveRefusals)
     EXPECT_EQ(Rows(back), Rows(img));
 }
 
+} // namespace
+
+} // namespace OffscreenBMP_test
 } // namespace

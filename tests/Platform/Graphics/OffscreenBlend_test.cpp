@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenBlend_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -267,4 +270,7 @@ TEST_F(OffscreenBlend, PaletteImagesStoreTheNearestIndex)
     EXPECT_EQ(Rows(wide)[0], (Bytes{1, 2, 0, 2}));
 }
 
+} // namespace
+
+} // namespace OffscreenBlend_test
 } // namespace

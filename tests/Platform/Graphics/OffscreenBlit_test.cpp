@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenBlit_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -61,8 +64,9 @@ TEST_F(OffscreenBlit, DepthPairs)
         ClearError();
         EXPECT_EQ(dst.BitBlt(0, 0, 2, 2, src, 0, 0, Img::ropCopy), c.ok);
         EXPECT_EQ(LastError(), c.ok ? Exception::eNoError : Exception::eInvalidValue);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(Rows(dst), before);
+        }
     }
 }
 
@@ -233,4 +237,7 @@ TEST_F(OffscreenBlit, SystemImagesLockedAndNothingAllocated)
     EXPECT_TRUE(qortest::AssertionLines(log).empty());
 }
 
+} // namespace
+
+} // namespace OffscreenBlit_test
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+namespace {
+namespace OffscreenColors_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -189,4 +192,7 @@ TEST_F(OffscreenColors, Scrolling)
     }
 }
 
+} // namespace
+
+} // namespace OffscreenColors_test
 } // namespace

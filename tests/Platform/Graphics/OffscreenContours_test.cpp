@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenContours_test {
+
 using namespace pz;
 
 namespace {
@@ -69,4 +72,7 @@ TEST_F(OffscreenContours, OtherDepthsFailAndThinImagesHaveNoCells)
     }
 }
 
+} // namespace
+
+} // namespace OffscreenContours_test
 } // namespace

@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenConvert_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -320,4 +323,7 @@ TEST_F(OffscreenConvert, ShortTablesReadAsBlack)
     EXPECT_EQ(Rows(dst), (Grid{{128, 128, 128, 0, 0, 0, 0, 0, 0}}));
 }
 
+} // namespace
+
+} // namespace OffscreenConvert_test
 } // namespace

@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenElevation_test {
+
 using namespace pz;
 
 namespace {
@@ -57,4 +60,7 @@ TEST_F(OffscreenElevation, BadMasksAndPairsAreErrorNine)
     EXPECT_EQ(Rows(dst), before);
 }
 
+} // namespace
+
+} // namespace OffscreenElevation_test
 } // namespace

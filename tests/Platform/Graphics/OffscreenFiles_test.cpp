@@ -17,6 +17,9 @@
 #include <functional>
 #include <memory>
 
+namespace {
+namespace OffscreenFiles_test {
+
 using namespace qortest;
 
 namespace {
@@ -506,4 +509,7 @@ for name, img in (('rgb', im), ('pal', p.convert('RGB'))):
     EXPECT_EQ(Rows(alpha)[2][4 * 4 + 3], 77);
 }
 
+} // namespace
+
+} // namespace OffscreenFiles_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <functional>
 
+namespace {
+namespace OffscreenOps_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -358,4 +361,7 @@ TEST_F(OffscreenOps, AdjustPosClipsToTheImage)
     }
 }
 
+} // namespace
+
+} // namespace OffscreenOps_test
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace {
+namespace OffscreenPalette_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -189,4 +192,7 @@ TEST_F(OffscreenPalette, HsvBothWays)
     EXPECT_EQ(Img::Hsv2Rgb({90.0f, 0.5f, 200.0f}), 0xFF64C896u); // sector 1: (150, 200, 100)
 }
 
+} // namespace
+
+} // namespace OffscreenPalette_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <functional>
 
+namespace {
+namespace OffscreenRotate_test {
+
 using namespace pz;
 
 namespace {
@@ -28,8 +31,9 @@ TEST_F(OffscreenRotate, AngleZeroReproducesTheSourceAndKeepsTheAlphaBytes)
             for (int x = 0; x < 8; ++x)
                 for (int k = 0; k < std::min(bpp, 3); ++k)
                     EXPECT_EQ(At(dst, x, y)[k], At(src, x, y)[k]) << depth << " at " << x << "," << y;
-        if (depth == Img::clrDepthRGBA)
+        if (depth == Img::clrDepthRGBA) {
             EXPECT_EQ(At(dst, 3, 3)[3], 0x5A);
+        }
     }
 }
 
@@ -146,4 +150,7 @@ TEST_F(OffscreenRotate, StretchRotateAtScaleOneCopiesTheSource)
     EXPECT_EQ(std::memcmp(At(dst, 5, 2), At(src, 4, 2), 2), 0) << "two pixels right: one in the source";
 }
 
+} // namespace
+
+} // namespace OffscreenRotate_test
 } // namespace

@@ -1,6 +1,9 @@
 #include "GraphicsTest.h"
 #include <Platform/Math/OrthoMappingi.h>
 
+namespace {
+namespace OffscreenSphere_test {
+
 using namespace pz;
 
 namespace {
@@ -136,4 +139,7 @@ TEST_F(OffscreenSphere, BadArgumentsAreErrorNineAndDrawNothing)
     EXPECT_EQ(Rows(dst), before);
 }
 
+} // namespace
+
+} // namespace OffscreenSphere_test
 } // namespace

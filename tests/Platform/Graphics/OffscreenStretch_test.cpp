@@ -1,5 +1,8 @@
 #include "GraphicsTest.h"
 
+namespace {
+namespace OffscreenStretch_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -77,8 +80,9 @@ TEST_F(OffscreenStretch, DepthsMethodsAndEmptyRectangles)
         ClearError();
         EXPECT_EQ(dst.StretchBlt(0, 0, c.w, 2, src, 0, 0, 3, 3, c.method), c.result);
         EXPECT_EQ(LastError(), c.error);
-        if (!c.result)
+        if (!c.result) {
             EXPECT_EQ(Rows(dst), before);
+        }
     }
     Img a, b;
     FilledImage(a, 2, 2, Img::clrDepthRGB, Img::ctRGB, 0);
@@ -223,4 +227,7 @@ TEST_F(OffscreenStretch, AlphaBlendStretchBlt)
                                        "Screen.GetColorDepth() == clrDepthRGBA"});
 }
 
+} // namespace
+
+} // namespace OffscreenStretch_test
 } // namespace

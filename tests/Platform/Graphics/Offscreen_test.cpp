@@ -3,6 +3,9 @@
 #include <array>
 #include <functional>
 
+namespace {
+namespace Offscreen_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -632,4 +635,7 @@ TEST_F(OffscreenTest, DrawIsNotSupported)
     EXPECT_EQ(img.CreateSysPalette(), nullptr);
 }
 
+} // namespace
+
+} // namespace Offscreen_test
 } // namespace

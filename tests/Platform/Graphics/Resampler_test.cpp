@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+namespace Resampler_test {
+
 using namespace pz;
 
 namespace {
@@ -207,9 +210,13 @@ TEST_F(ResamplerTest, SharedListsAndFailures)
     for (uint64 k = 1; k <= 8; ++k) {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
         R r(6, 4, 3, 2, R::boundary_clamp, 0, 1, R::filter_bell, nullptr, nullptr, 1, 1, 0, 0);
-        if (faults.Refused() > 0)
+        if (faults.Refused() > 0) {
             EXPECT_EQ(r.status(), R::state_no_memory) << k;
+        }
     }
 }
 
+} // namespace
+
+} // namespace Resampler_test
 } // namespace

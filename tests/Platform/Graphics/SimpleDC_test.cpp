@@ -3,6 +3,9 @@
 
 #include <array>
 
+namespace {
+namespace SimpleDC_test {
+
 using namespace pz;
 using qortest::Bytes;
 
@@ -188,4 +191,7 @@ TEST_F(SimpleSurface, UnsupportedPairCopiesNothing)
     }
 }
 
+} // namespace
+
+} // namespace SimpleDC_test
 } // namespace

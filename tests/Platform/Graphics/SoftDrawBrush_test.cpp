@@ -1,5 +1,8 @@
 #include "DrawTest.h"
 
+namespace {
+namespace SoftDrawBrush_test {
+
 using namespace pz;
 using qortest::PixelSet;
 
@@ -158,4 +161,7 @@ TEST_F(SoftDrawBrush, TextureWithoutPixelsDrawsNothing)
     EXPECT_TRUE(Changed(*dc).empty());
 }
 
+} // namespace
+
+} // namespace SoftDrawBrush_test
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+namespace {
+namespace SoftDrawContext_test {
+
 using namespace pz;
 using qortest::PixelSet;
 
@@ -277,4 +280,7 @@ TEST_F(SoftDrawContextPixels, OccupancyMapFindsTheFirstMark)
     EXPECT_FALSE(map->AddRectangle(&away, 9));
 }
 
+} // namespace
+
+} // namespace SoftDrawContext_test
 } // namespace

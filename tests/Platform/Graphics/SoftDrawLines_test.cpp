@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace SoftDrawLines_test {
+
 using namespace pz;
 using qortest::PixelSet;
 using PLock = pz::Offscreen::PLock;
@@ -425,4 +428,7 @@ TEST_F(SoftDrawLines, UnclippedWalkMatchesTheFullStepping)
     }
 }
 
+} // namespace
+
+} // namespace SoftDrawLines_test
 } // namespace

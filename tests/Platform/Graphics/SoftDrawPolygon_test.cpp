@@ -3,6 +3,9 @@
 #include <random>
 #include <vector>
 
+namespace {
+namespace SoftDrawPolygon_test {
+
 using namespace pz;
 using qortest::PixelSet;
 
@@ -309,4 +312,7 @@ TEST_F(SoftDrawPolygon, PatternFillsEdgeSpansAtEnhancedQuality)
         EXPECT_EQ(Word(*dc, p.first, p.second), 0u);
 }
 
+} // namespace
+
+} // namespace SoftDrawPolygon_test
 } // namespace

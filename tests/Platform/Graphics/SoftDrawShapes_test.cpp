@@ -2,6 +2,9 @@
 
 #include <Platform/Strings/DString.h>
 
+namespace {
+namespace SoftDrawShapes_test {
+
 using namespace pz;
 using qortest::PixelSet;
 using PLock = pz::Offscreen::PLock;
@@ -174,4 +177,7 @@ TEST_F(SoftDrawShapes, TextOperationsWriteNothing)
     EXPECT_TRUE(Changed(*dc).empty());
 }
 
+} // namespace
+
+} // namespace SoftDrawShapes_test
 } // namespace

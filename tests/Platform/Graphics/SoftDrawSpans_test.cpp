@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace {
+namespace SoftDrawSpans_test {
+
 using namespace pz;
 using qortest::PixelSet;
 
@@ -209,4 +212,7 @@ TEST_F(SoftDrawSpans, EightBitScanlinesAreStubs)
     EXPECT_EQ(Changed(*full), Rect(0, 1, 7, 2));
 }
 
+} // namespace
+
+} // namespace SoftDrawSpans_test
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <thread>
 
+namespace {
+namespace ThickLineLocking_test {
+
 using namespace pz;
 
 namespace {
@@ -38,4 +41,7 @@ TEST_F(ThickLineLocking, TwoThreadsDrawTheirOwnFigures)
     }
 }
 
+} // namespace
+
+} // namespace ThickLineLocking_test
 } // namespace

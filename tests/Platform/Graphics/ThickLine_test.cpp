@@ -4,6 +4,9 @@
 #include <random>
 #include <vector>
 
+namespace {
+namespace ThickLine_test {
+
 using namespace pz;
 using qortest::CoverageMap;
 using qortest::PixelSet;
@@ -363,4 +366,7 @@ TEST_F(ThickLine, WorkingBufferOfTheStartingThreadIsLeftAlone)
     EXPECT_TRUE(std::all_of(b, b + size, [](byte v) { return v == 0x3C; }));
 }
 
+} // namespace
+
+} // namespace ThickLine_test
 } // namespace

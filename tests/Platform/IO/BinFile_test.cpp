@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace BinFile_test {
+
+namespace {
 
 using pz::BinFile;
 using pz::Exception;
@@ -394,4 +397,7 @@ TEST_F(BinFileTest, GetSizeKeepsThePositionAndCopyToCopies)
     EXPECT_EQ(ReadText(P("b")), "23456789");
 }
 
+} // namespace
+
+} // namespace BinFile_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+namespace BinMapFile_test {
+
 using namespace pz;
 using qortest::U16;
 
@@ -304,4 +307,7 @@ TEST_F(BinMapFileTest, OpenFailures)
     EXPECT_EQ(s.Write("x", 1), 0u);
 }
 
+} // namespace
+
+} // namespace BinMapFile_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace BitStream_test {
+
+namespace {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -414,4 +417,7 @@ TEST_F(BitStreamTest, SetStreamKeepsTheBitState)
     EXPECT_EQ(second.Content(), Bytes{0x03});
 }
 
+} // namespace
+
+} // namespace BitStream_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <thread>
 
 namespace {
+namespace BuffBinFile_test {
+
+namespace {
 
 using pz::BinFile;
 using pz::BuffBinFile;
@@ -436,4 +439,7 @@ TEST_F(BuffBinFileTest, TypedAndStringRoundTrip)
     EXPECT_EQ(ReadText(P("f")).size(), 4u + 4u + 3u + 8u);
 }
 
+} // namespace
+
+} // namespace BuffBinFile_test
 } // namespace

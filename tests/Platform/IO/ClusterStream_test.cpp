@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace ClusterStream_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::ClusterStream;
@@ -646,4 +649,7 @@ TEST_F(ClusterStreamTest, ShrinkingRewriteThatFailsLeavesNoCrossLinkedChains)
     }
 }
 
+} // namespace
+
+} // namespace ClusterStream_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace ContentHeader_test {
+
+namespace {
 
 using namespace pz::Products;
 
@@ -167,4 +170,7 @@ TEST_F(ContentHeaderTest, BadInputFails)
     EXPECT_FALSE(SaveContentHeader(fixed, TContentHeader())) << "only 10 of 64 bytes fit";
 }
 
+} // namespace
+
+} // namespace ContentHeader_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+namespace FileArchives_test {
+
+namespace {
 
 using pz::Files;
 using qortest::Exists;
@@ -156,4 +159,7 @@ TEST_F(FileArchives, RemovalRetryIsBounded)
     EXPECT_TRUE(Exists(m_Tmp / "stuck.gz"));
 }
 
+} // namespace
+
+} // namespace FileArchives_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <sys/resource.h>
 
 namespace {
+namespace FileBundleBuilder_test {
+
+namespace {
 
 template <class T> T At(const std::string& bytes, size_t pos)
 {
@@ -259,4 +262,7 @@ TEST_F(FileBundleBuilderTest, StreamingWriterDeclaresItsCount)
     EXPECT_EQ(log.Matching("BUNDLE_MEMBERS_MISSING").size(), 1u);
 }
 
+} // namespace
+
+} // namespace FileBundleBuilder_test
 } // namespace

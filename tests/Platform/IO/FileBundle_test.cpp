@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace FileBundle_test {
+
+namespace {
 
 struct Member {
     std::string name;
@@ -351,4 +354,7 @@ TEST_F(FileBundleTest, SuspendReopensAReplacedFile)
     EXPECT_FALSE(bundle.IsOpen());
 }
 
+} // namespace
+
+} // namespace FileBundle_test
 } // namespace

@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+namespace FileLayerLocking_test {
+
+namespace {
 
 using pz::BinFile;
 using pz::BuffBinFile;
@@ -493,4 +496,7 @@ TEST_F(FileLayerLocking, MoveAndCloseFromAnotherThread)
     EXPECT_EQ(ListedCount(), 0u);
 }
 
+} // namespace
+
+} // namespace FileLayerLocking_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace FilePaths_test {
+
+namespace {
 
 using pz::Files;
 using pz::StringW;
@@ -343,4 +346,7 @@ TEST_F(FilePaths, GetCurrentPathEndsWithSeparator)
     EXPECT_EQ(S(root), "/") << "no second '/' at the root";
 }
 
+} // namespace
+
+} // namespace FilePaths_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+namespace FileStreamLogger_test {
+
 using pz::shared_ptr;
 using pz::StreamLogger;
 using qortest::FileScratch;
@@ -264,4 +267,7 @@ TEST_F(StreamLoggerTest, TruncatedOrUndecodableLogFailsTheReplay)
     }
 }
 
+} // namespace
+
+} // namespace FileStreamLogger_test
 } // namespace

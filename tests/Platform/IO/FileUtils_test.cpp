@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+namespace FileUtils_test {
+
+namespace {
 
 using pz::Files;
 using qortest::Exists;
@@ -309,4 +312,7 @@ TEST_F(FileOps, CreateSymlink)
     EXPECT_FALSE(Files::CreateSymlink(P("target").c_str(), P("link").c_str())) << "the link exists";
 }
 
+} // namespace
+
+} // namespace FileUtils_test
 } // namespace

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 namespace {
+namespace File_test {
+
+namespace {
 
 using qortest::Exists;
 using qortest::FileScratch;
@@ -485,4 +488,7 @@ TEST_F(FileLayer, SysHandlerWritesInTheStreamsMode)
     pz::fclose(resource);
 }
 
+} // namespace
+
+} // namespace File_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace FilterStream_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::FilterStream;
@@ -597,4 +600,7 @@ TEST_F(FilterStreamTest, ReopenWithASmallerBufferUsesThatSize)
     EXPECT_EQ(h2.m_Reads, (std::vector<unsigned long>{100, 100, 100, 0, 0}));
 }
 
+} // namespace
+
+} // namespace FilterStream_test
 } // namespace

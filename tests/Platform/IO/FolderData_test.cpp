@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace FolderData_test {
+
+namespace {
 
 using pz::FolderData;
 using qortest::FileScratch;
@@ -375,4 +378,7 @@ TEST_F(FolderLookup, FindFolderByDirListsBothTrees)
     EXPECT_TRUE(result->files.empty());
 }
 
+} // namespace
+
+} // namespace FolderData_test
 } // namespace

@@ -20,6 +20,9 @@
 #include <unistd.h>
 
 namespace {
+namespace FolderOps_test {
+
+namespace {
 
 using pz::Exception;
 using pz::Files;
@@ -368,4 +371,7 @@ TEST_F(FolderOps, FileSystemInfoLogsAMissingPath)
               1u);
 }
 
+} // namespace
+
+} // namespace FolderOps_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace Log_test {
+
+namespace {
 
 using pz::Log;
 using pz::Platform;
@@ -616,4 +619,7 @@ TEST(LogWithoutPlatform, HelperDropsTheMessage)
     EXPECT_TRUE(qt.messages().empty());
 }
 
+} // namespace
+
+} // namespace Log_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+namespace MapFile_test {
+
 using namespace pz;
 using qortest::U16;
 
@@ -420,4 +423,7 @@ TEST_F(MapFileTest, RegistryHandles)
     EXPECT_TRUE(MapFile::PSharedMapFileData::singleton.expired());
 }
 
+} // namespace
+
+} // namespace MapFile_test
 } // namespace

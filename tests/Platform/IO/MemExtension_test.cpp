@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+namespace MemExtension_test {
+
 using namespace pz;
 using qortest::U16;
 
@@ -114,4 +117,7 @@ TEST_F(MemExtensionTest, BadNameGivesNull)
     EXPECT_FALSE(qortest::Exists("/tmp/qor-mx.m47"));
 }
 
+} // namespace
+
+} // namespace MemExtension_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace MemStream_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::Stream;
@@ -306,4 +309,7 @@ TEST_F(MemStream, Base64RoundTrip)
     EXPECT_EQ(back.GetSize(), 0);
 }
 
+} // namespace
+
+} // namespace MemStream_test
 } // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace MultiFileReadCache_test {
+
+namespace {
 
 using pz::BinFile;
 using pz::Exception;
@@ -421,4 +424,7 @@ TEST_F(MultiFileReadCacheTest, CacheThatCannotHoldAChunkReadsNothing)
     }
 }
 
+} // namespace
+
+} // namespace MultiFileReadCache_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace Stream_test {
+
+namespace {
 
 // A stream that supplies only the raw operations, so every default of the interface is what runs.
 // Its growth leaves 0xEE in new bytes, so a gap that is not written shows up.
@@ -426,4 +429,7 @@ TEST_F(StreamKinds, ReserveAndWriteAppendsDataThenZeros)
     }
 }
 
+} // namespace
+
+} // namespace Stream_test
 } // namespace

@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+namespace StreamsCache_test {
+
+namespace {
 
 using qortest::Exists;
 using qortest::ReadText;
@@ -775,4 +778,7 @@ TYPED_TEST(StreamsCacheTest, SecondOpenerIsRefused)
     EXPECT_EQ(this->Get(next, 1), Bytes(64, 1));
 }
 
+} // namespace
+
+} // namespace StreamsCache_test
 } // namespace

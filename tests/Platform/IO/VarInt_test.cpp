@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace VarInt_test {
+
+namespace {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -255,4 +258,7 @@ TEST(ZigZag, MapsInTheValuesOwnWidth)
         EXPECT_EQ(pz::ZigZagDecode<short>(pz::ZigZagEncode(v)), v);
 }
 
+} // namespace
+
+} // namespace VarInt_test
 } // namespace

@@ -53,6 +53,9 @@ public:
 } // namespace pz
 
 namespace {
+namespace HTTPConnectionPool_test {
+
+namespace {
 
 using pz::HTTPConnectionPool;
 using pz::HTTPConnectionPoolProbe;
@@ -932,3 +935,7 @@ TEST(HttpPoolPlatform, HundredStartsAndStopsWithRequestsInFlight)
 }
 
 } // namespace
+
+} // namespace HTTPConnectionPool_test
+} // namespace
+

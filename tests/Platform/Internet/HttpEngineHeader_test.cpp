@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace HttpEngineHeader_test {
+
+namespace {
 
 class HttpEngineHeaderTest : public qortest::PlatformTest {};
 
@@ -202,4 +205,7 @@ TEST_F(HttpEngineHeaderTest, PartialReceiveCompletesOnceTheBlockEnds)
     EXPECT_EQ(h.GetStatusCode(), 204);
 }
 
+} // namespace
+
+} // namespace HttpEngineHeader_test
 } // namespace

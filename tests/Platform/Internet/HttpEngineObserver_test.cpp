@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace HttpEngineObserver_test {
+
+namespace {
 
 // Base-128 var-int bytes of v.
 std::string VarInt(uint64 v)
@@ -456,4 +459,7 @@ TEST_F(HttpEngineObserverTest, DefaultOptionsAndAnswers)
     EXPECT_TRUE(both.m_bFinish && both.m_bRetry);
 }
 
+} // namespace
+
+} // namespace HttpEngineObserver_test
 } // namespace

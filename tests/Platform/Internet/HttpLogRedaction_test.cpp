@@ -4,6 +4,9 @@
 #include <string>
 
 namespace {
+namespace HttpLogRedaction_test {
+
+namespace {
 
 class HttpLogRedaction : public qortest::PlatformTest {};
 
@@ -53,4 +56,7 @@ TEST_F(HttpLogRedaction, SecretFieldsAndQueriesInHeaderText)
     EXPECT_STREQ(pz::HttpLogRedactHeaders("X-A: 1\r\nCookie: z", 8).GetString(), "X-A: 1\r\n");
 }
 
+} // namespace
+
+} // namespace HttpLogRedaction_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace ResourceUpdater_test {
+
+namespace {
 
 using pz::ResourceUpdater;
 using qortest::Exists;
@@ -496,3 +499,6 @@ TEST_F(Updater, AnInitShortOfMemoryNeverTakesTheDataRoot)
         ASSERT_EQ(ReadText(P("res/Data/Res/keep.txt")), "kept") << "after refusing allocation " << k << " ok " << ok;
     }
 }
+
+} // namespace ResourceUpdater_test
+} // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace UrlEncoding_test {
+
+namespace {
 
 // The input in a heap block of exactly its size, so that a read past its end trips ASan.
 std::unique_ptr<char[]> Exact(const std::string& s)
@@ -150,4 +153,7 @@ TEST(ReturnSameValue, GivesItsArgumentBack)
     EXPECT_EQ(pz::ReturnSameValue(value), value);
 }
 
+} // namespace
+
+} // namespace UrlEncoding_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace UrlString_test {
+
+namespace {
 
 class UrlString : public qortest::PlatformTest {};
 
@@ -69,4 +72,7 @@ TEST_F(UrlString, EncodeStopsWhereTheStringCannotGrow)
         EXPECT_EQ(got.substr(i, 3), "%20");
 }
 
+} // namespace
+
+} // namespace UrlString_test
 } // namespace

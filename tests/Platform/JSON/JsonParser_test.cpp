@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace JsonParser_test {
+
 using pz::JsonParser;
 using pz::StringA;
 using pz::StringW;
@@ -417,4 +420,7 @@ TEST_F(JsonParserTest, ChunksAndStreamsGiveTheSameResult)
     }
 }
 
+} // namespace
+
+} // namespace JsonParser_test
 } // namespace

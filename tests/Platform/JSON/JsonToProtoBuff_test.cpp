@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace JsonToProtoBuff_test {
+
 using pz::JsonToProtoBuff;
 using pz::StringA;
 using qortest::Bytes;
@@ -365,4 +368,7 @@ TEST_F(JsonToProtoBuffTest, ForwardingListenerRecordsRefusedEnds)
     }
 }
 
+} // namespace
+
+} // namespace JsonToProtoBuff_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace JsonToVariant_test {
+
+namespace {
 
 using pz::JsonToVariant;
 using pz::StringA;
@@ -203,4 +206,7 @@ TEST_F(JsonToVariantTest, AbandonedDocumentsFreeEverything)
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
 }
 
+} // namespace
+
+} // namespace JsonToVariant_test
 } // namespace

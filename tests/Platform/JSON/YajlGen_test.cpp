@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace YajlGen_test {
+
+namespace {
 
 using pz::Variant;
 using qortest::ListOf;
@@ -336,4 +339,7 @@ TEST_F(YajlGenTest, RefusedAllocationFailsTheTreeAndLeaksNothing)
     }
 }
 
+} // namespace
+
+} // namespace YajlGen_test
 } // namespace

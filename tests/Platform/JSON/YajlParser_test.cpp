@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace YajlParser_test {
+
 using pz::StringA;
 using pz::YajlParser;
 using qortest::JsonEventLog;
@@ -368,4 +371,7 @@ TEST_F(YajlParserTest, NullListenerIsReported)
     EXPECT_EQ(lines[0], "pz::YajlParser::YajlParser|pListener != nullptr");
 }
 
+} // namespace
+
+} // namespace YajlParser_test
 } // namespace

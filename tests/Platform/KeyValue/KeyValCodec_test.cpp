@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace KeyValCodec_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::KeyValDecoder;
@@ -265,4 +268,7 @@ TEST_F(KeyValTest, EncoderRefusesWhatNoReaderTakes)
     EXPECT_FALSE(small.Encode(StringA("UPLOADED"), Variant(true)));
 }
 
+} // namespace
+
+} // namespace KeyValCodec_test
 } // namespace

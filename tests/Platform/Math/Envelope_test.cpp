@@ -1,4 +1,5 @@
 #include <Platform/Math/Envelope.h>
+#include "support/MathPrinters.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 
@@ -11,24 +12,8 @@
 #include <string>
 #include <type_traits>
 
-namespace pz {
-// Readable failures: coordinates as numbers (Fixed as its value).
-template <class T> double Shown(T v)
-{
-    if constexpr (std::is_same<T, Fixed<int, 16>>::value)
-        return v.ToDouble();
-    else
-        return double(v);
-}
-template <class T> void PrintTo(const Envelope<T>& e, std::ostream* os)
-{
-    *os << "(" << Shown(e.left) << ", " << Shown(e.top) << ", " << Shown(e.right) << ", " << Shown(e.bottom) << ")";
-}
-template <class T> void PrintTo(const Vec2<T>& v, std::ostream* os)
-{
-    *os << "(" << Shown(v.x) << ", " << Shown(v.y) << ")";
-}
-} // namespace pz
+namespace {
+namespace Envelope_test {
 
 namespace {
 
@@ -797,3 +782,7 @@ TEST(EnvelopeFloat, ExactComparisonsAndSignedZeros)
 }
 
 } // namespace
+
+} // namespace Envelope_test
+} // namespace
+

@@ -6,6 +6,9 @@
 #include <limits>
 
 namespace {
+namespace Fixed_test {
+
+namespace {
 
 using Fix = pz::Fixed<int, 16>;
 
@@ -172,4 +175,7 @@ TEST(FixedConversion, ToDoubleIsExactAndIntegersScale)
     EXPECT_EQ(Fix(32768).Raw(), kMin) << "an integer out of range wraps";
 }
 
+} // namespace
+
+} // namespace Fixed_test
 } // namespace

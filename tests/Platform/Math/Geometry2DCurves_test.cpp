@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DCurves_test {
+
+namespace {
 
 using pz::Envelope;
 using pz::Geometry2D;
@@ -691,4 +694,7 @@ TYPED_TEST(CurvesTyped, InsideAndOnTheEllipse)
     EXPECT_TRUE(G2::PointOnEllipse(R.data(), P<T>(20, 5), T(0)));
 }
 
+} // namespace
+
+} // namespace Geometry2DCurves_test
 } // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DGeneralize_test {
+
+namespace {
 
 using pz::Geometry2D;
 using pz::Vec2;
@@ -434,4 +437,7 @@ TEST_F(GeneralizeInt, ArbitraryRingsGiveAscendingIndicesInRange)
     }
 }
 
+} // namespace
+
+} // namespace Geometry2DGeneralize_test
 } // namespace

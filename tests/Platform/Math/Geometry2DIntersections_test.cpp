@@ -1,4 +1,5 @@
 #include <Platform/Math/Geometry2D.h>
+#include "support/MathPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,8 @@
 #include <ostream>
 #include <random>
 
-namespace pz {
-template <class T> void PrintTo(const Vec2<T>& v, std::ostream* os)
-{
-    *os << std::setprecision(17) << "(" << v.x << ", " << v.y << ")";
-}
-} // namespace pz
+namespace {
+namespace Geometry2DIntersections_test {
 
 namespace {
 
@@ -797,3 +794,7 @@ TEST(Geometry2DInt, ExtremeCoordinatesNeverTrap)
 }
 
 } // namespace
+
+} // namespace Geometry2DIntersections_test
+} // namespace
+

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DPolygonClip_test {
+
+namespace {
 
 using pz::Envelope;
 using pz::Geometry2D;
@@ -520,4 +523,7 @@ TYPED_TEST(PolygonClipConvex, RingThatWouldNotFitGivesZeroAndAsserts)
               qortest::AssertionLines(log));
 }
 
+} // namespace
+
+} // namespace Geometry2DPolygonClip_test
 } // namespace

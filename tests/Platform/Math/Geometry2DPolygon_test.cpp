@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DPolygon_test {
+
+namespace {
 
 using pz::Geometry2D;
 using pz::Vec2;
@@ -366,4 +369,7 @@ TEST(PolygonMeasuresPeer, AreaAndContainmentMatchBoostGeometry)
     EXPECT_GT(inside, 1000);
 }
 
+} // namespace
+
+} // namespace Geometry2DPolygon_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DPolyline_test {
+
+namespace {
 
 using pz::Geometry2D;
 using pz::Vec2;
@@ -360,4 +363,7 @@ TEST(Geometry2DPolylineInt, WideToleranceDoesNotWrap)
     EXPECT_TRUE(Geometry2D<int>::PointOnPolyline(v, 2, Vec2<int>(-2000000000, 5), INT_MAX));
 }
 
+} // namespace
+
+} // namespace Geometry2DPolyline_test
 } // namespace

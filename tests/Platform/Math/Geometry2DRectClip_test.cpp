@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DRectClip_test {
+
+namespace {
 
 using pz::Envelope;
 using pz::Geometry2D;
@@ -471,4 +474,7 @@ TEST_F(RectClipInt, ExtremeCoordinates)
     }
 }
 
+} // namespace
+
+} // namespace Geometry2DRectClip_test
 } // namespace

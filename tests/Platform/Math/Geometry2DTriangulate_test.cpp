@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace Geometry2DTriangulate_test {
+
+namespace {
 
 using pz::Geometry2D;
 using pz::Vec2;
@@ -299,4 +302,7 @@ TEST_F(TriangulateInt, StarPolygonsAreCutCompletely)
     }
 }
 
+} // namespace
+
+} // namespace Geometry2DTriangulate_test
 } // namespace

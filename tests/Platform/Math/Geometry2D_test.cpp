@@ -13,6 +13,9 @@
 #include <random>
 
 namespace {
+namespace Geometry2D_test {
+
+namespace {
 
 using pz::Geometry2D;
 using pz::Vec2;
@@ -516,4 +519,7 @@ TYPED_TEST(Geometry2DDegenerateFloat, PointOffsetOfDegenerateSegmentAsserts)
     EXPECT_TRUE(log.lines().empty());
 }
 
+} // namespace
+
+} // namespace Geometry2D_test
 } // namespace

@@ -1,4 +1,5 @@
 #include <Platform/Math/Geometry3D.h>
+#include "support/MathPrinters.h"
 #include "support/AssertionLines.h"
 #include "support/PlatformFixture.h"
 
@@ -11,12 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-namespace pz {
-template <class T> void PrintTo(const Vec3<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-} // namespace pz
+namespace {
+namespace Geometry3D_test {
 
 namespace {
 
@@ -690,3 +687,7 @@ TEST(Geometry3DInt, ExtremeCoordinatesWrapWithoutTrapping)
 }
 
 } // namespace
+
+} // namespace Geometry3D_test
+} // namespace
+

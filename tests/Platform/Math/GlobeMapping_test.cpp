@@ -11,6 +11,9 @@
 #include <string>
 
 namespace {
+namespace GlobeMapping_test {
+
+namespace {
 
 using pz::OrthoMappingi;
 using pz::Vec2;
@@ -592,4 +595,7 @@ TEST(GlobeExtremes, LargeDiscs)
     }
 }
 
+} // namespace
+
+} // namespace GlobeMapping_test
 } // namespace

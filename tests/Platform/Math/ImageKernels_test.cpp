@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace ImageKernels_test {
+
+namespace {
 
 // An image buffer of exactly the size its dimensions declare: (height - 1) rows of stride
 // elements and a last row of width, so that any read or write past it reaches ASan.
@@ -482,4 +485,7 @@ TEST_F(KernelsStrides, ShortStrideAssertsAndWritesNothing)
     EXPECT_EQ(log.Matching("pz::dilate_3x3_c").size(), 1u);
 }
 
+} // namespace
+
+} // namespace ImageKernels_test
 } // namespace

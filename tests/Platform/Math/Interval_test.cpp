@@ -1,4 +1,5 @@
 #include <Platform/Math/Interval.h>
+#include "support/MathPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,8 @@
 #include <string>
 #include <type_traits>
 
-namespace pz {
-template <class T> void PrintTo(const Interval<T>& i, std::ostream* os)
-{
-    *os << "(" << +i.low << ", " << +i.high << ")";
-}
-} // namespace pz
+namespace {
+namespace Interval_test {
 
 namespace {
 
@@ -285,3 +282,7 @@ TEST(IntervalInt, OverflowWrapsWithoutTrapping)
 }
 
 } // namespace
+
+} // namespace Interval_test
+} // namespace
+

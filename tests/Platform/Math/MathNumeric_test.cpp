@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace MathNumeric_test {
+
+namespace {
 
 using pz::Math;
 using pz::Vec3;
@@ -187,4 +190,7 @@ TEST_F(MathAverages, NullSeriesIsReported)
     EXPECT_EQ(log.Matching("<RUNTIME ASSERTION>").size(), 2u);
 }
 
+} // namespace
+
+} // namespace MathNumeric_test
 } // namespace

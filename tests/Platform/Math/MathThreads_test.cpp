@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace MathThreads_test {
+
+namespace {
 
 using Md = pz::Math<double>;
 
@@ -94,4 +97,7 @@ TEST(MathThreads, LatitudeCosineStaysWithItsLatitude)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+} // namespace
+
+} // namespace MathThreads_test
 } // namespace

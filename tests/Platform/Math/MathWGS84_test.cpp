@@ -7,6 +7,9 @@
 #include <random>
 
 namespace {
+namespace MathWGS84_test {
+
+namespace {
 
 using pz::Math;
 using pz::Vec2;
@@ -271,4 +274,7 @@ TEST(MathWGS84, NearlyAntipodalNeverAnswersUnsettled)
     EXPECT_GT(answered, 1500);
 }
 
+} // namespace
+
+} // namespace MathWGS84_test
 } // namespace

@@ -27,6 +27,9 @@ extern "C" int rand() noexcept
 }
 
 namespace {
+namespace Math_test {
+
+namespace {
 
 using pz::Math;
 
@@ -190,3 +193,7 @@ TEST_F(MathRandom, SymmetricRandomSpansMinusOneToOne)
 }
 
 } // namespace
+
+} // namespace Math_test
+} // namespace
+

@@ -1,4 +1,5 @@
 #include <Platform/Math/Matrices/Matrix3.h>
+#include "support/MathPrinters.h"
 #include "support/AssertionLines.h"
 #include "support/PlatformFixture.h"
 
@@ -13,17 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace pz {
-template <class T> void PrintTo(const Vec3<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-template <class T> void PrintTo(const Mat3<T>& a, std::ostream* os)
-{
-    *os << "[" << a.m[0] << " " << a.m[1] << " " << a.m[2] << " | " << a.m[3] << " " << a.m[4] << " " << a.m[5]
-        << " | " << a.m[6] << " " << a.m[7] << " " << a.m[8] << "]";
-}
-} // namespace pz
+namespace {
+namespace Matrix3_test {
 
 namespace {
 
@@ -404,3 +396,7 @@ TEST(Mat3Peer, ProductsAndInverseMatchGlm)
 }
 
 } // namespace
+
+} // namespace Matrix3_test
+} // namespace
+

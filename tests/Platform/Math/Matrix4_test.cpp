@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+namespace Matrix4_test {
+
+namespace {
 
 using pz::Mat3;
 using pz::Mat4;
@@ -390,4 +393,7 @@ TEST(Mat4Int, PointWithZeroFourthCoordinateGivesZero)
     EXPECT_EQ(neg * Vec3<int>(INT_MIN, 6, -4), Vec3<int>(INT_MIN, -6, 4));
 }
 
+} // namespace
+
+} // namespace Matrix4_test
 } // namespace

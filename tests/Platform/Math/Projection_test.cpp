@@ -10,6 +10,9 @@
 #include <random>
 
 namespace {
+namespace Projection_test {
+
+namespace {
 
 using pz::Mat4;
 using pz::Vec3;
@@ -172,4 +175,7 @@ TEST(Projection, AgreesWithGlm)
     }
 }
 
+} // namespace
+
+} // namespace Projection_test
 } // namespace

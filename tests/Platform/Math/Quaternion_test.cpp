@@ -11,6 +11,9 @@
 #include <random>
 
 namespace {
+namespace Quaternion_test {
+
+namespace {
 
 using pz::Mat3;
 using pz::Mat4;
@@ -452,4 +455,7 @@ TEST_F(QuatInt, TruncatedFractions)
     EXPECT_TRUE(Same(Quat<int>::Inverse(Quat<int>(0, 0, 0, -1)), Quat<int>(0, 0, 0, -1)));
 }
 
+} // namespace
+
+} // namespace Quaternion_test
 } // namespace

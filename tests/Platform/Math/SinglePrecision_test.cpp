@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace SinglePrecision_test {
+
+namespace {
 
 constexpr float kMax = 3.4028235e38f;
 constexpr float kPi = 3.1415927f;
@@ -583,4 +586,7 @@ TEST_F(CephesArrays, MissingArrayAssertsAndWritesNothing)
     EXPECT_EQ(log.Matching("<RUNTIME ASSERTION><vcosf_c> in && out ( ").size(), 1u);
 }
 
+} // namespace
+
+} // namespace SinglePrecision_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <random>
 
 namespace {
+namespace SolarPosition_test {
+
+namespace {
 
 constexpr double kSentinel = 12345.0;
 
@@ -476,4 +479,7 @@ TEST(SpaEquationOfTime, StaysWithinItsRangeThroughTheYear)
     EXPECT_NEAR(march.eot, -7.2, 0.4);
 }
 
+} // namespace
+
+} // namespace SolarPosition_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <random>
 
 namespace {
+namespace SunPosition_test {
+
+namespace {
 
 using pz::SunPositionHelper;
 using pz::Time;
@@ -379,4 +382,7 @@ TEST(SunRiseSetAndNight, WithoutRiseOrSetTheZenithDecides)
     EXPECT_EQ(rise.GetTime(), Utc(2000, 1, 1).GetTime());
 }
 
+} // namespace
+
+} // namespace SunPosition_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace TrigTables_test {
+
+namespace {
 
 using pz::CTrigEmulator;
 using qortest::ScopedHeapFaults;
@@ -451,4 +454,7 @@ TEST_F(TrigTableMissing, AnswerZero)
     EXPECT_NEAR(empty->atan(1.0, true), kPi / 4, 1e-3);
 }
 
+} // namespace
+
+} // namespace TrigTables_test
 } // namespace

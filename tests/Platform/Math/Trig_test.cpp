@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace Trig_test {
+
+namespace {
 
 using pz::Trig;
 using pz::Trigi;
@@ -392,4 +395,7 @@ TEST(Trigi, NoTrapAtTheExtremes)
     }
 }
 
+} // namespace
+
+} // namespace Trig_test
 } // namespace

@@ -1,4 +1,5 @@
 #include <Platform/Math/Vectors/Vector2.h>
+#include "support/MathPrinters.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 
@@ -9,15 +10,8 @@
 #include <ostream>
 #include <type_traits>
 
-namespace pz {
-template <class T> void PrintTo(const Vec2<T>& v, std::ostream* os)
-{
-    if constexpr (std::is_same<T, Fixed<int, 16>>::value)
-        *os << "(" << v.x.ToDouble() << ", " << v.y.ToDouble() << ")";
-    else
-        *os << "(" << +v.x << ", " << +v.y << ")";
-}
-} // namespace pz
+namespace {
+namespace Vector2_test {
 
 namespace {
 
@@ -703,3 +697,7 @@ TEST(Vec2Fixed, LengthRoundsToTheNearestStep)
 }
 
 } // namespace
+
+} // namespace Vector2_test
+} // namespace
+

@@ -1,4 +1,5 @@
 #include <Platform/Math/Vectors/Vector4.h>
+#include "support/MathPrinters.h"
 #include "support/AssertionLines.h"
 #include "support/PlatformFixture.h"
 
@@ -10,16 +11,8 @@
 #include <ostream>
 #include <string>
 
-namespace pz {
-template <class T> void PrintTo(const Vec3<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
-}
-template <class T> void PrintTo(const Vec4<T>& v, std::ostream* os)
-{
-    *os << "(" << v.x << ", " << v.y << ", " << v.z << ", " << v.w << ")";
-}
-} // namespace pz
+namespace {
+namespace Vector34_test {
 
 namespace {
 
@@ -480,3 +473,7 @@ TEST_F(VecFloat, NaNAndSignedZero)
 }
 
 } // namespace
+
+} // namespace Vector34_test
+} // namespace
+

@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 namespace {
+namespace SQLDatabase_test {
+
+namespace {
 
 class SqlDatabase : public qortest::SqlTest {
 protected:
@@ -257,4 +260,7 @@ TEST_F(SqlDatabase, PragmaTexts)
                                                        "PRAGMA journal_mode = PERSIST;", "PRAGMA synchronous = ON;"}));
 }
 
+} // namespace
+
+} // namespace SQLDatabase_test
 } // namespace

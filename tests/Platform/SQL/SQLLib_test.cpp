@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 namespace {
+namespace SQLLib_test {
+
+namespace {
 
 class SqlLib : public qortest::SqlTest {};
 
@@ -60,4 +63,7 @@ TEST_F(SqlLib, DestroyReportsMemoryStillHeld)
     EXPECT_TRUE(db->Execute("CREATE TABLE t(a); INSERT INTO t VALUES(1);"));
 }
 
+} // namespace
+
+} // namespace SQLLib_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace SQLLocking_test {
+
+namespace {
 
 class SqlLocking : public qortest::SqlTest {};
 
@@ -57,4 +60,7 @@ TEST_F(SqlLocking, ThreadsShareThePool)
     EXPECT_EQ(Mem()->GetCurrentAllocSize() - mem0, sqlite3_memory_used() - lite0) << "the total follows SQLite";
 }
 
+} // namespace
+
+} // namespace SQLLocking_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace SQLMemAllocTracker_test {
+
+namespace {
 
 using pz::_SqlAlloc;
 
@@ -153,4 +156,7 @@ TEST_F(SqlAllocTracker, RefusedHeapLeavesBlocksIntact)
     _SqlAlloc.Free(q);
 }
 
+} // namespace
+
+} // namespace SQLMemAllocTracker_test
 } // namespace

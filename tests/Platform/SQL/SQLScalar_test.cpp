@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 namespace {
+namespace SQLScalar_test {
+
+namespace {
 
 class SqlScalar : public qortest::SqlTest {
 protected:
@@ -138,4 +141,7 @@ TEST_F(SqlScalar, ExecCallbackPassesRowsAndAborts)
     EXPECT_EQ(calls, 1);
 }
 
+} // namespace
+
+} // namespace SQLScalar_test
 } // namespace

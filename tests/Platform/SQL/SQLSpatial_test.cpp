@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace SQLSpatial_test {
+
+namespace {
 
 using pz::SQLCol;
 using pz::SQLTable;
@@ -232,4 +235,7 @@ TEST_F(SpatialPropertyTest, PlanGoesThroughTheRTree)
             }
 }
 
+} // namespace
+
+} // namespace SQLSpatial_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <thread>
 
 namespace {
+namespace SQLStatement_test {
+
+namespace {
 
 using St = pz::SQLStatement;
 
@@ -213,4 +216,7 @@ TEST_F(SqlStatement, BusyIsRetriedThenFails)
     EXPECT_EQ(Text("SELECT group_concat(a) FROM t"), "1,3");
 }
 
+} // namespace
+
+} // namespace SQLStatement_test
 } // namespace

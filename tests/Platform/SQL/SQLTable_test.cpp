@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace SQLTable_test {
+
+namespace {
 
 using pz::SQLCol;
 using pz::SQLTable;
@@ -516,4 +519,7 @@ TEST_F(SQLTableTest, DumpWritesHeaderRuleAndCells)
               "     7 |      |\r\n");
 }
 
+} // namespace
+
+} // namespace SQLTable_test
 } // namespace

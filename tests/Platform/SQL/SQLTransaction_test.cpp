@@ -5,6 +5,9 @@
 #include <sqlite3.h>
 
 namespace {
+namespace SQLTransaction_test {
+
+namespace {
 
 using Tr = pz::SQLTransaction;
 
@@ -131,4 +134,7 @@ TEST_F(SqlTransaction, StatementTexts)
     ASSERT_TRUE(m_pDB->Execute("COMMIT;"));
 }
 
+} // namespace
+
+} // namespace SQLTransaction_test
 } // namespace

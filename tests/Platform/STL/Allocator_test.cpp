@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace {
+namespace Allocator_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedHeapFaults;
@@ -138,4 +141,7 @@ TEST(AllocatorOrphan, HeapReleaseAfterShutDownLeavesTheBlock)
     std::free(static_cast<unsigned char*>(p) - pz::MemMgr::kHeaderSize);
 }
 
+} // namespace
+
+} // namespace Allocator_test
 } // namespace

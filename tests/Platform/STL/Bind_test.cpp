@@ -8,6 +8,9 @@
 #include <string>
 
 namespace {
+namespace Bind_test {
+
+namespace {
 
 using pz::_binder_null_obj;
 using pz::_binder_null_type;
@@ -322,4 +325,7 @@ TEST_F(Bind, EmptyCallAsserts)
     EXPECT_EQ(log.Matching("<RUNTIME ASSERTION>").size(), 2u);
 }
 
+} // namespace
+
+} // namespace Bind_test
 } // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace BitSet_test {
+
+namespace {
 
 TEST(FixedBitSet, CountFollowsChangesAndOutsideIsRefused)
 {
@@ -27,4 +30,7 @@ TEST(FixedBitSet, CountFollowsChangesAndOutsideIsRefused)
     EXPECT_FALSE(s.test(32));
 }
 
+} // namespace
+
+} // namespace BitSet_test
 } // namespace

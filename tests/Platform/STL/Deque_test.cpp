@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace Deque_test {
+
+namespace {
 
 using qortest::Counted;
 using qortest::ScopedHeapFaults;
@@ -890,4 +893,7 @@ TEST_F(DequeTest, AStaleFlagDoesNotFailALaterInsertThatNeedsNoMemory)
     EXPECT_FALSE(d.is_alloc_failed());
 }
 
+} // namespace
+
+} // namespace Deque_test
 } // namespace

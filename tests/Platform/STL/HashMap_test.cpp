@@ -4,6 +4,9 @@
 #include <vector>
 
 namespace {
+namespace HashMap_test {
+
+namespace {
 
 using qortest::PlatformTest;
 
@@ -228,4 +231,7 @@ TEST(StrongHash2, BytesFoldedByThirtyOneModuloTwoToThe32)
     EXPECT_EQ(pz::StrongHash2("abcdefghij", 10), 3660649637u);
 }
 
+} // namespace
+
+} // namespace HashMap_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace List_test {
+
+namespace {
 
 using qortest::Counted;
 using qortest::PlatformTest;
@@ -233,4 +236,7 @@ TEST_F(ListTest, MoveToFrontOrBackRelinksWithoutCopying)
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
 }
 
+} // namespace
+
+} // namespace List_test
 } // namespace

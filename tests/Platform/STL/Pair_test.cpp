@@ -4,6 +4,9 @@
 #include <string>
 
 namespace {
+namespace Pair_test {
+
+namespace {
 
 using qortest::Counted;
 
@@ -57,4 +60,7 @@ TEST(Pair, ComparesByFirstThenSecond)
     EXPECT_EQ(p, P(1, "x"));
 }
 
+} // namespace
+
+} // namespace Pair_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <Platform/STL/stl_allocator_block.h>
 #include <Platform/STL/unique_ptr.h>
 
+namespace {
+namespace SharedPtr_test {
+
 using qortest::Counted;
 
 namespace {
@@ -290,3 +293,6 @@ TEST_F(SharedPtr, SharedAllocatorCopiesShareOneArenaAndItsFlag)
     pz::Platform::GetBlockAllocMgr()->Truncate();
     EXPECT_EQ(Held(), 0);
 }
+
+} // namespace SharedPtr_test
+} // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace Sort_test {
+
+namespace {
 
 struct CountingLess {
     long* calls;
@@ -165,4 +168,7 @@ TEST(Moves, MoveBackwardHandlesOverlapAndReturnsTheStart)
     EXPECT_EQ(a[2], 7);
 }
 
+} // namespace
+
+} // namespace Sort_test
 } // namespace

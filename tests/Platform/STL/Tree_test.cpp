@@ -8,6 +8,9 @@
 #include <set>
 
 namespace {
+namespace Tree_test {
+
+namespace {
 
 using qortest::ScopedHeapFaults;
 using Base = pz::_Rb_tree_node_base;
@@ -347,4 +350,7 @@ TEST_F(TreeTest, MoveTakesTheHeaderAndLeavesTheSourceHeaderless)
     EXPECT_EQ(a.count(2), 1u);
 }
 
+} // namespace
+
+} // namespace Tree_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace Vector_test {
+
+namespace {
 
 using qortest::Counted;
 using qortest::Counts;
@@ -736,4 +739,7 @@ TEST_F(VectorGrowth, ArenaVectorGrowsLikeAHeapOne)
     EXPECT_EQ(arena.GetTotalAllocSize(), used) << "an arena frees nothing per block";
 }
 
+} // namespace
+
+} // namespace Vector_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace CBVarInt_test {
+
+namespace {
 
 using qortest::Bytes;
 using qortest::Content;
@@ -217,4 +220,7 @@ TYPED_TEST(CBVarIntRead, DecodeIntStopsAfterTheLongestEncoding)
     EXPECT_EQ(wide, ~0ul);
 }
 
+} // namespace
+
+} // namespace CBVarInt_test
 } // namespace

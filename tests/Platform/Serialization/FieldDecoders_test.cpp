@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace FieldDecoders_test {
+
 using pz::_CBFieldDecoder;
 using pz::_CBFieldDecoderArray;
 using pz::_CBFieldDecoderArrayPtr;
@@ -559,4 +562,7 @@ TEST_F(FieldDecodersTest, RecordOfEveryRegistrationForm)
     }
 }
 
+} // namespace
+
+} // namespace FieldDecoders_test
 } // namespace

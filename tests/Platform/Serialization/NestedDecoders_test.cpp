@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+namespace {
+namespace NestedDecoders_test {
+
 using pz::DecStat;
 using pz::StructDecoder;
 
@@ -388,4 +391,7 @@ TEST_F(NestedDecodersTest, InputCannotNestBeyondTheLevelLimit)
     }
 }
 
+} // namespace
+
+} // namespace NestedDecoders_test
 } // namespace

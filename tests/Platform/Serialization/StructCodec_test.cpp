@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace {
+namespace StructCodec_test {
+
 using pz::BinMem;
 using pz::shared_ptr;
 using pz::StructDecoder;
@@ -186,4 +189,7 @@ TEST_F(StructCodecTest, HugeByteCountTakesOnlyTheBytesThatCame)
     EXPECT_TRUE(dec->in_struct());
 }
 
+} // namespace
+
+} // namespace StructCodec_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace StructDecoder_test {
+
 using pz::BinMem;
 using pz::DecStat;
 using pz::StructDecoder;
@@ -505,4 +508,7 @@ TEST_F(StructDecoderTest, DumpCallbackSeesBeginFieldsAndEnd)
     EXPECT_EQ(seen, "0:0:0 1:1:0 1:2:5 2:0:0 ");
 }
 
+} // namespace
+
+} // namespace StructDecoder_test
 } // namespace

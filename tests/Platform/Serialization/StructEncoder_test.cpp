@@ -9,6 +9,9 @@
 #include <climits>
 #include <vector>
 
+namespace {
+namespace StructEncoder_test {
+
 using pz::BinMem;
 using pz::shared_ptr;
 using pz::StringA;
@@ -331,4 +334,7 @@ TEST_F(StructEncoderTest, NullNarrowTextIsRefusedNotRead)
     EXPECT_NE(asserts[0].find("v != nullptr"), std::string::npos);
 }
 
+} // namespace
+
+} // namespace StructEncoder_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace StructRoundTrip_test {
+
 using pz::StructDecoder;
 using pz::StructEncoder;
 
@@ -266,4 +269,7 @@ TEST_F(StructRoundTripTest, RandomRecordsCutAtRandomPoints)
     }
 }
 
+} // namespace
+
+} // namespace StructRoundTrip_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <cstring>
 
 namespace {
+namespace Base64Forms_test {
+
+namespace {
 
 class Base64Containers : public qortest::PlatformTest {};
 
@@ -51,4 +54,7 @@ TEST_F(Base64Containers, DecodeFromStringIntoStringAndNewStream)
     EXPECT_STREQ(back.GetString(), "AP8AYQ==");
 }
 
+} // namespace
+
+} // namespace Base64Forms_test
 } // namespace

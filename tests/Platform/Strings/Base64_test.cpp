@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace Base64_test {
+
+namespace {
 
 std::string Encode(const std::string& bytes)
 {
@@ -185,4 +188,7 @@ TEST_F(Base64Forms, StreamDecodeOfLongWrappedText)
     EXPECT_EQ(bad.GetSize(), 0) << "a rejected text writes nothing";
 }
 
+} // namespace
+
+} // namespace Base64_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <unicode/uclean.h>
 
 namespace {
+namespace BidiParser_test {
+
+namespace {
 
 using namespace pz;
 
@@ -224,4 +227,7 @@ TEST_F(Bidi, EllipsisDirectionMark)
     }
 }
 
+} // namespace
+
+} // namespace BidiParser_test
 } // namespace

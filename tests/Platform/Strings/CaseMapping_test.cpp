@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace CaseMapping_test {
+
+namespace {
 
 // The system ICU (libicuuc, installed with libicu-dev) is looked up as the platform start-up does.
 class IcuCaseMapping : public ::testing::Test {
@@ -63,4 +66,7 @@ TEST(IcuCaseMappingLifetime, InitIsRepeatableAndExitFallsBackToTheCLibrary)
     pz::_ExitIcuCaseMapping();
 }
 
+} // namespace
+
+} // namespace CaseMapping_test
 } // namespace

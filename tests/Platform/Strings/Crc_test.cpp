@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace Crc_test {
+
+namespace {
 
 const uint8* Bytes(const char* s) { return reinterpret_cast<const uint8*>(s); }
 
@@ -81,4 +84,7 @@ TEST_F(Crc32Stream, FileStreamReadInPiecesKeepsPosition)
     }
 }
 
+} // namespace
+
+} // namespace Crc_test
 } // namespace

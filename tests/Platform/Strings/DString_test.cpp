@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace DString_test {
+
+namespace {
 
 using namespace pz;
 
@@ -525,4 +528,7 @@ TEST_F(DString, NullViewAssertsAndStaysEmpty)
     EXPECT_EQ(Platform::PPlatformData::pGlobalEmptyStringA[0], 0);
 }
 
+} // namespace
+
+} // namespace DString_test
 } // namespace

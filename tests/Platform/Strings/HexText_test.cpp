@@ -4,6 +4,9 @@
 #include <string>
 
 namespace {
+namespace HexText_test {
+
+namespace {
 
 struct HexCase {
     const char* hex;
@@ -81,4 +84,7 @@ TEST(HexText, DecimalParsersDifferOnNonDigits)
     EXPECT_EQ(pz::AToInt(""), 0);
 }
 
+} // namespace
+
+} // namespace HexText_test
 } // namespace

@@ -9,6 +9,9 @@
 #include "support/PlatformFixture.h"
 #include <string>
 
+namespace {
+namespace IsoCodes_test {
+
 using pz::IsoCountry;
 using pz::IsoLang;
 using pz::IsoLangCountry;
@@ -235,3 +238,6 @@ TEST_P(IsoTag2to3, StrictAndLenient)
 
 INSTANTIATE_TEST_SUITE_P(Tags, IsoTag3to2, ::testing::ValuesIn(kIso3Tags));
 INSTANTIATE_TEST_SUITE_P(Tags, IsoTag2to3, ::testing::ValuesIn(kIso2Tags));
+
+} // namespace IsoCodes_test
+} // namespace

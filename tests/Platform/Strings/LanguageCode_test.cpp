@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+namespace {
+namespace LanguageCode_test {
+
 using pz::LanguageCodeUtil;
 using pz::TLanguageCode;
 
@@ -388,3 +391,6 @@ TEST_F(LanguageCode, CalculateMatchCost)
     EXPECT_EQ(LanguageCodeUtil::CalculateMatchCost(eng, false, "e1g", false), 0);
     EXPECT_EQ(log.Matching("Broken iso: e1g").size(), 1u);
 }
+
+} // namespace LanguageCode_test
+} // namespace

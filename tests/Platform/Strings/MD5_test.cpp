@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace MD5_test {
+
+namespace {
 
 std::string Hex(pz::MD5& md5)
 {
@@ -214,4 +217,7 @@ TEST_F(MD5File, StdioConstructorAndMissingFiles)
     EXPECT_EQ(raw.GetString()[16], 0);
 }
 
+} // namespace
+
+} // namespace MD5_test
 } // namespace

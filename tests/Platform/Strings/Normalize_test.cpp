@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace Normalize_test {
+
+namespace {
 
 struct WideCase {
     std::u16string in;
@@ -75,4 +78,7 @@ TEST_F(NormalizeNull, AssertsAndLeavesNothingTouched)
     EXPECT_EQ(log.Matching("pszString != nullptr").size(), 1u);
 }
 
+} // namespace
+
+} // namespace Normalize_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace RegExp_test {
+
+namespace {
 
 class RegExpTest : public qortest::PlatformTest {
 protected:
@@ -341,4 +344,7 @@ TEST(RegExpLife, ProduceFailsWithoutHeap)
     EXPECT_EQ(pz::RegExp::Produce(), nullptr);
 }
 
+} // namespace
+
+} // namespace RegExp_test
 } // namespace

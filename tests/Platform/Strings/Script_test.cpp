@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace Script_test {
+
+namespace {
 
 struct Row {
     const char* code;
@@ -243,4 +246,7 @@ TEST_F(ScriptNullText, AssertsAndReturnsNeutral)
     pz::wcs_setraw_csstring(nullptr);
 }
 
+} // namespace
+
+} // namespace Script_test
 } // namespace

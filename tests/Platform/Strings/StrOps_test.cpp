@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 namespace {
+namespace StrOps_test {
+
+namespace {
 
 using U16 = std::u16string;
 
@@ -517,4 +520,7 @@ TEST_F(CommaLocale, ConversionsKeepThePoint)
     EXPECT_DOUBLE_EQ(pz::AtoF("1.5E+3"), 1500);
 }
 
+} // namespace
+
+} // namespace StrOps_test
 } // namespace

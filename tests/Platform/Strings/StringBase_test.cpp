@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace StringBase_test {
+
+namespace {
 
 using namespace pz;
 
@@ -303,4 +306,7 @@ TEST(StringWithoutPlatform, HeapStringsStayEmpty)
     EXPECT_STREQ(t.GetString(), "abc");
 }
 
+} // namespace
+
+} // namespace StringBase_test
 } // namespace

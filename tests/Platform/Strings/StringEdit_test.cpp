@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace StringEdit_test {
+
+namespace {
 
 using namespace pz;
 
@@ -143,4 +146,7 @@ TEST_F(StringEdit, WideTwins)
     EXPECT_EQ(std::u16string(cut.GetString()), u"c");
 }
 
+} // namespace
+
+} // namespace StringEdit_test
 } // namespace

@@ -16,6 +16,9 @@
 #endif
 
 namespace {
+namespace StringFormatLocal_test {
+
+namespace {
 
 using namespace pz;
 
@@ -256,4 +259,7 @@ TEST_F(FormatArgs, FormatStringMakesANewString)
     EXPECT_STREQ(StringA::FormatString("plain").GetString(), "plain");
 }
 
+} // namespace
+
+} // namespace StringFormatLocal_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+namespace StringFormat_test {
+
+namespace {
 
 using namespace pz;
 
@@ -344,4 +347,7 @@ TEST_F(StringFormatting, ByteSizesTruncateToThreeFigures)
     EXPECT_FALSE(small.FormatFromByteSize(1536, false));
 }
 
+} // namespace
+
+} // namespace StringFormat_test
 } // namespace

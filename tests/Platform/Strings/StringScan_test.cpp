@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace StringScan_test {
+
+namespace {
 
 using namespace pz;
 
@@ -169,4 +172,7 @@ TEST(WideTime, FormatsAndCutsToTheSize)
     EXPECT_EQ(std::u16string(dst), u"03:");
 }
 
+} // namespace
+
+} // namespace StringScan_test
 } // namespace

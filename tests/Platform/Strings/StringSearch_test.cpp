@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace StringSearch_test {
+
+namespace {
 
 using namespace pz;
 
@@ -236,4 +239,7 @@ TEST_F(StringSearch, ParsersNeverWriteIntoTheBuffer)
     EXPECT_EQ(wide.ToInt(0, 1), 3);
 }
 
+} // namespace
+
+} // namespace StringSearch_test
 } // namespace

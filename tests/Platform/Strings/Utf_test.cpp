@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace Utf_test {
+
+namespace {
 
 std::u16string U16(const char16_t* s, int n) { return std::u16string(s, s + n); }
 
@@ -269,4 +272,7 @@ TEST(UtfWtoF, ParsesWideDecimal)
     EXPECT_DOUBLE_EQ(pz::wtof(nullptr), 0.0);
 }
 
+} // namespace
+
+} // namespace Utf_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace WcTable_test {
+
+namespace {
 
 const uint16 kSpace = 0x20;
 
@@ -148,4 +151,7 @@ TEST(WcTable, EveryDecimalDigitBlockMapsToAsciiDigits)
             EXPECT_EQ(pz::_wcTable[zero + d], '0' + d) << std::hex << zero + d;
 }
 
+} // namespace
+
+} // namespace WcTable_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <string>
 
 namespace {
+namespace Wildcard_test {
+
+namespace {
 
 struct MatchCase {
     const char* text;
@@ -66,4 +69,7 @@ TEST(WildcardLength, ManyStarsOnLongTextStayFast)
     EXPECT_TRUE(pz::str_match_pattern<char>(text.c_str(), 20000, "*a*a*a*a*a"));
 }
 
+} // namespace
+
+} // namespace Wildcard_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <memory>
 
 namespace {
+namespace AsyncCall_test {
+
+namespace {
 
 class AsyncCallTest : public qortest::PlatformTest {};
 
@@ -105,4 +108,7 @@ TEST_F(AsyncCallTest, ControlStaysWhileCreatorHoldsIt)
     EXPECT_TRUE(watch.expired());
 }
 
+} // namespace
+
+} // namespace AsyncCall_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace ReadWriteSync_test {
+
+namespace {
 
 using qortest::Eventually;
 
@@ -252,4 +255,7 @@ TEST_P(ReadWriteMixed, ExclusionHolds)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReadWriteMixed, ::testing::Bool(), ModeName);
 
+} // namespace
+
+} // namespace ReadWriteSync_test
 } // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace Semaphore_test {
+
+namespace {
 
 using qortest::Eventually;
 
@@ -237,4 +240,7 @@ TEST_F(SemaphoreErrors, PostBeyondMaximumIsRecorded)
     EXPECT_TRUE(sem.Wait(true));
 }
 
+} // namespace
+
+} // namespace Semaphore_test
 } // namespace

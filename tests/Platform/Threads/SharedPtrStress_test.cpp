@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace SharedPtrStress_test {
+
+namespace {
 
 struct Payload {
     explicit Payload(std::atomic<int>* gone) : m_pGone(gone) {}
@@ -62,3 +65,6 @@ TEST_F(SharedPtrStress, ConcurrentCopiesAndReleasesDestroyOnce)
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
 }
+
+} // namespace SharedPtrStress_test
+} // namespace

@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace {
+namespace SpinThreadSync_test {
+
+namespace {
 
 TEST(SpinThreadSyncHold, TryIsNotRecursiveAndStateIsVisibleToAll)
 {
@@ -52,4 +55,7 @@ TEST(SpinThreadSyncHold, ExcludesConcurrentHolders)
     EXPECT_FALSE(spin.IsSyncStart());
 }
 
+} // namespace
+
+} // namespace SpinThreadSync_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace SyncVar_test {
+
+namespace {
 
 using qortest::Eventually;
 
@@ -95,4 +98,7 @@ TEST(SyncVarTimedWait, RunsOutOnlyWhileThePredicateFails)
     setter.join();
 }
 
+} // namespace
+
+} // namespace SyncVar_test
 } // namespace

@@ -4,6 +4,9 @@
 #include <thread>
 
 namespace {
+namespace ThreadSafeSection_test {
+
+namespace {
 
 // Two sections with a lock each; index 2 has none.
 class TwoSections : public pz::ThreadSafeSection<pz::ThreadSync> {
@@ -58,4 +61,7 @@ TEST(ThreadSafeSectionGuard, SectionWithoutLockHoldsNothing)
     EXPECT_FALSE(noSection.IsLocked());
 }
 
+} // namespace
+
+} // namespace ThreadSafeSection_test
 } // namespace

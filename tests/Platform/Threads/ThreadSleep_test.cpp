@@ -8,6 +8,9 @@
 #include <thread>
 
 namespace {
+namespace ThreadSleep_test {
+
+namespace {
 
 using namespace std::chrono_literals;
 
@@ -39,4 +42,7 @@ TEST(ThreadSleep, InterruptedSleepResumesForTheRest)
     EXPECT_GE(took, 299ms);
 }
 
+} // namespace
+
+} // namespace ThreadSleep_test
 } // namespace

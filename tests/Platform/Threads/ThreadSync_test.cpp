@@ -7,6 +7,9 @@
 #include <thread>
 
 namespace {
+namespace ThreadSync_test {
+
+namespace {
 
 using qortest::TakenElsewhere;
 
@@ -77,4 +80,7 @@ TEST_F(ThreadSyncErrors, ReleaseWithoutHoldIsRecorded)
     EXPECT_TRUE(TakenElsewhere(sync));
 }
 
+} // namespace
+
+} // namespace ThreadSync_test
 } // namespace

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace {
+namespace Thread_test {
+
+namespace {
 
 class ThreadLifecycle : public qortest::PlatformTest {};
 
@@ -289,4 +292,7 @@ TEST_F(ThreadLifecycle, IterationVisitsTheProcessThreads)
     t.StopThread();
 }
 
+} // namespace
+
+} // namespace Thread_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace ThreadsPool_test {
+
+namespace {
 
 using Session = pz::shared_ptr<pz::ThreadsPool::TSession>;
 
@@ -295,4 +298,7 @@ TEST_F(ThreadsPoolTest, RestartThreadFreesStuckWorker)
     EXPECT_TRUE(ran.load());
 }
 
+} // namespace
+
+} // namespace ThreadsPool_test
 } // namespace

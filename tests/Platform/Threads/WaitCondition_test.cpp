@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace WaitCondition_test {
+
+namespace {
 
 using qortest::Eventually;
 using qortest::TakenElsewhere;
@@ -366,4 +369,7 @@ TEST(WaitConditionHandOff, NoWaiterMissesItsTurn)
     EXPECT_FALSE(stalled) << "a waiter stayed blocked while its turn had come";
 }
 
+} // namespace
+
+} // namespace WaitCondition_test
 } // namespace

@@ -3,6 +3,9 @@
 #include <string>
 
 namespace {
+namespace AppVariant_test {
+
+namespace {
 
 // Restores the process-wide word after each test.
 class AppVariant : public ::testing::Test {
@@ -49,4 +52,7 @@ TEST_F(AppVariant, MakeAppVariantPlacesEachField)
     EXPECT_EQ(pz::TAppVariant::MakeAppVariant(0xABC, 0xDE, 0xF, 0x12), 0xDE12ABCFu);
 }
 
+} // namespace
+
+} // namespace AppVariant_test
 } // namespace

@@ -6,6 +6,9 @@
 #include <cstring>
 
 namespace {
+namespace BlobData_test {
+
+namespace {
 
 using pz::BlobData;
 
@@ -103,4 +106,7 @@ TEST_F(BlobDataTest, AttachTakesOwnership)
     EXPECT_EQ(failing.GetData(), nullptr);
 }
 
+} // namespace
+
+} // namespace BlobData_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace BuffSystem_test {
+
+namespace {
 
 using pz::BuffSystem;
 
@@ -198,4 +201,7 @@ TEST_F(BuffSystemTest, LockedPoolServesThreadsWithoutSharingABuffer)
     EXPECT_LE(pool.GetBuffCount(), 4u) << "at most one buffer per thread at a time";
 }
 
+} // namespace
+
+} // namespace BuffSystem_test
 } // namespace

@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace ByteUtils_test {
+
+namespace {
 
 TEST(ByteUtils, MemSwapReversesEachGroup)
 {
@@ -108,4 +111,7 @@ TEST(ReadMemByteArr, BoundedFormStopsAtTheEndOfItsInput)
     EXPECT_EQ(v32, 300u);
 }
 
+} // namespace
+
+} // namespace ByteUtils_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <thread>
 
 namespace {
+namespace Exception_test {
+
+namespace {
 
 using pz::Exception;
 
@@ -234,4 +237,7 @@ TEST_F(ExceptionRecord, GetPackedErrRefusesTextOutsideTheAlphabet)
     EXPECT_EQ(padded->GetBuffer()[1], 0xFF);
 }
 
+} // namespace
+
+} // namespace Exception_test
 } // namespace

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+namespace Icon_test {
+
 using namespace pz;
 
 namespace {
@@ -182,4 +185,7 @@ TEST_F(IconTest, VectorImagesFillTheTarget)
     }
 }
 
+} // namespace
+
+} // namespace Icon_test
 } // namespace

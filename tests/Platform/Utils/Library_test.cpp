@@ -3,6 +3,9 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+namespace {
+namespace Library_test {
+
 using pz::Library;
 using pz::shared_ptr;
 using pz::System;
@@ -78,4 +81,7 @@ TEST_F(LibraryTest, EntryPointKeepsLibraryLoadedMissingSymbolIsNull)
     EXPECT_DOUBLE_EQ(cosFn(0.0), 1.0);
 }
 
+} // namespace
+
+} // namespace Library_test
 } // namespace

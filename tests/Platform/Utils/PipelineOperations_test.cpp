@@ -3,6 +3,9 @@
 #include <vector>
 
 namespace {
+namespace PipelineOperations_test {
+
+namespace {
 
 using qortest::PlatformTest;
 using qortest::ScopedHeapFaults;
@@ -124,4 +127,7 @@ TEST_F(PipelineFlags, SaveWithoutRoomPushesNothing)
     EXPECT_FALSE(r.IsFlagSet(0x8)) << "the older word comes back";
 }
 
+} // namespace
+
+} // namespace PipelineOperations_test
 } // namespace

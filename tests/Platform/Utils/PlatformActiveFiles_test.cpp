@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace PlatformActiveFiles_test {
+
+namespace {
 
 using pz::BinFile;
 using pz::Exception;
@@ -187,4 +190,7 @@ TEST_F(ActiveFiles, ReplacementContinuesOnTheNewFile)
     EXPECT_EQ(std::string(got, 3), "new");
 }
 
+} // namespace
+
+} // namespace PlatformActiveFiles_test
 } // namespace

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace PlatformStartUp_test {
+
+namespace {
 
 using pz::Platform;
 
@@ -293,4 +296,7 @@ TEST_F(PlatformTimers, ContextDumpListsEveryThreadsLastError)
     EXPECT_EQ(others, 1);
 }
 
+} // namespace
+
+} // namespace PlatformStartUp_test
 } // namespace

@@ -10,6 +10,9 @@
 #include <thread>
 
 namespace {
+namespace PlatformThreadData_test {
+
+namespace {
 
 // The platform's worker pool: its threads are the engine threads a fresh platform has.
 constexpr unsigned kPoolWorkers = 5;
@@ -477,4 +480,7 @@ TEST(AutoThreadBuffWithoutPlatform, GivesNothing)
     EXPECT_EQ(Platform::GetLastErrorData(), nullptr);
 }
 
+} // namespace
+
+} // namespace PlatformThreadData_test
 } // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace Platform_test {
+
+namespace {
 
 using pz::Platform;
 
@@ -325,4 +328,7 @@ TEST(PlatformShutDown, AnotherThreadStopsAndDeletesTheMainRecord)
     Platform::Uninitialize(false);
 }
 
+} // namespace
+
+} // namespace Platform_test
 } // namespace

@@ -26,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+namespace System_test {
+
+namespace {
 
 using pz::Exception;
 using pz::Platform;
@@ -755,4 +758,7 @@ TEST_F(SystemProcess, HostNames)
     EXPECT_EQ(N(out), std::filesystem::current_path().string());
 }
 
+} // namespace
+
+} // namespace System_test
 } // namespace

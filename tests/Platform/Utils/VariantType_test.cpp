@@ -9,6 +9,9 @@
 #include <string>
 
 namespace {
+namespace VariantType_test {
+
+namespace {
 
 using pz::Variant;
 using qortest::ListOf;
@@ -366,4 +369,7 @@ TEST_F(VariantTest, AllocationFailureLeavesEmptyContainersWithTheFlag)
     }
 }
 
+} // namespace
+
+} // namespace VariantType_test
 } // namespace

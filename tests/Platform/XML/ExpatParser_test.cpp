@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace {
+namespace ExpatParser_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::ExpatParser;
@@ -346,4 +349,7 @@ TEST(ExpatAttrsList, MoveNextStopsAtTheEnd)
     EXPECT_FALSE(single.MoveNext());
 }
 
+} // namespace
+
+} // namespace ExpatParser_test
 } // namespace

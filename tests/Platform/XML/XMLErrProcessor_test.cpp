@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace XMLErrProcessor_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::FilterStream;
@@ -134,4 +137,7 @@ TEST_F(XMLErrFilterTest, FailedWriteFailsTheFilter)
     EXPECT_FALSE(processor.ProcessChar('b', fixed));
 }
 
+} // namespace
+
+} // namespace XMLErrProcessor_test
 } // namespace

@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace {
+namespace XMLParser_test {
+
+namespace {
 
 using pz::BinMem;
 using pz::StringA;
@@ -247,4 +250,7 @@ TEST_F(XMLParserTest, CallbackThatReplacesTheTreeMidParse)
     EXPECT_EQ(bEnds, 2);
 }
 
+} // namespace
+
+} // namespace XMLParser_test
 } // namespace

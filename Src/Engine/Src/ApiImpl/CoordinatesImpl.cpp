@@ -12,7 +12,6 @@
 
 namespace coordinates_detail {
 
-constexpr double kStreamScale = 10000000.0;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
@@ -164,22 +163,22 @@ bool CCoordinates::LoadFrom(pz::Stream& stream)
     int value = 0;
     if (!stream.Read(value))
         return false;
-    m_Latitude = value / kStreamScale;
+    m_Latitude = value / kCoordinateStreamScale;
     if (!stream.Read(value))
         return false;
-    m_Longitude = value / kStreamScale;
+    m_Longitude = value / kCoordinateStreamScale;
     if (!stream.Read(value))
         return false;
-    m_Altitude = value / kStreamScale;
+    m_Altitude = value / kCoordinateStreamScale;
     return true;
 }
 
 bool CCoordinates::SaveTo(pz::Stream& stream) const
 {
     // An altitude beyond the field's +-214.7483647 m (and the no-position angles) saturate.
-    return stream.Write(RoundToInt32(m_Latitude * kStreamScale)) &&
-           stream.Write(RoundToInt32(m_Longitude * kStreamScale)) &&
-           stream.Write(RoundToInt32(m_Altitude * kStreamScale));
+    return stream.Write(RoundToInt32(m_Latitude * kCoordinateStreamScale)) &&
+           stream.Write(RoundToInt32(m_Longitude * kCoordinateStreamScale)) &&
+           stream.Write(RoundToInt32(m_Altitude * kCoordinateStreamScale));
 }
 
 } // namespace qorImpl

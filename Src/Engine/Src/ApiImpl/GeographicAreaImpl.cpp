@@ -14,7 +14,6 @@
 
 namespace geo_area_detail {
 
-constexpr double kStreamScale = 10000000.0;
 constexpr int kTileLevel = 12;
 
 using qorImpl::RoundToInt32;
@@ -511,7 +510,7 @@ bool CPolygonGeographicArea::LoadFrom(pz::Stream& stream)
         int lon, lat;
         if (!stream.Read(lon) || !stream.Read(lat))
             return false;
-        vertex = pz::Vec2<double>(lon / kStreamScale, lat / kStreamScale);
+        vertex = pz::Vec2<double>(lon / kCoordinateStreamScale, lat / kCoordinateStreamScale);
         return true;
     });
 }
@@ -521,7 +520,7 @@ bool CPolygonGeographicArea::SaveTo(pz::Stream& stream) const
     if (!pz::WriteVarInt_Unsigned(stream, static_cast<uint32>(m_Vertices.size())))
         return false;
     for (const pz::Vec2<double>& v : m_Vertices)
-        if (!stream.Write(RoundToInt32(v.x * kStreamScale)) || !stream.Write(RoundToInt32(v.y * kStreamScale)))
+        if (!stream.Write(RoundToInt32(v.x * kCoordinateStreamScale)) || !stream.Write(RoundToInt32(v.y * kCoordinateStreamScale)))
             return false;
     return true;
 }

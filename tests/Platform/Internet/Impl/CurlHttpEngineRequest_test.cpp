@@ -4,6 +4,9 @@
 #include <Platform/IO/BinFile.h>
 
 namespace {
+namespace CurlHttpEngineRequest_test {
+
+namespace {
 
 using qortest::A;
 using qortest::HttpTestServer;
@@ -149,4 +152,7 @@ TEST_F(HttpEngineRequest, MirtaBodyReachesThePipelineUnchangedByLibcurl)
     EXPECT_EQ(obs.Body(), "plain-part");
 }
 
+} // namespace
+
+} // namespace CurlHttpEngineRequest_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <Platform/Utils/System.h>
 
 namespace {
+namespace CurlHttpEngineTls_test {
+
+namespace {
 
 using qortest::A;
 using qortest::HttpTestServer;
@@ -292,4 +295,7 @@ TEST_F(HttpEngineTls, SecretsStayOutOfLogsTracesAndTheRedirectLine)
         EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
 }
 
+} // namespace
+
+} // namespace CurlHttpEngineTls_test
 } // namespace

@@ -5,6 +5,9 @@
 #include <regex>
 
 namespace {
+namespace CurlHttpEngine_test {
+
+namespace {
 
 using qortest::A;
 using qortest::Eventually;
@@ -294,4 +297,7 @@ TEST_F(HttpEngineTest, DestroyingABusyEngineCancelsAndWaits)
     EXPECT_EQ(obs.Result(), -3);
 }
 
+} // namespace
+
+} // namespace CurlHttpEngine_test
 } // namespace

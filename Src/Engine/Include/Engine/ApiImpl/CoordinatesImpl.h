@@ -13,6 +13,8 @@ namespace qorImpl {
 constexpr double kUnitsPerDegree = 3200000.0;
 // The latitude and longitude of a position that is not set.
 constexpr double kNoPosition = 2147483647.0;
+// Streams carry degrees as whole 1e-7 steps.
+constexpr double kCoordinateStreamScale = 10000000.0;
 
 // Rounded half away from zero into 32 bits, held at the limits; NaN gives 0.
 int RoundToInt32(double v);
