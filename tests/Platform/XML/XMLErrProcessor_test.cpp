@@ -118,6 +118,7 @@ TEST_F(XMLErrFilterTest, CDataAndCommentsKeepTheirContent)
         {"CDATA", "<![CDATA[a & b < c &#65 &lt]]>&", "<![CDATA[a & b < c &#65 &lt]]>&amp;"},
         {"comment", "<!-- x & y &#x4G -->&", "<!-- x & y &#x4G -->&amp;"},
         {"text around", "&<![CDATA[&]]>&<!--&-->&", "&amp;<![CDATA[&]]>&amp;<!--&-->&amp;"},
+        {"between tags", "<a><![CDATA[x]y&]]></a><b/><!--a-b&--><c>&", "<a><![CDATA[x]y&]]></a><b/><!--a-b&--><c>&amp;"},
         {"opening broken by an ampersand", "<!-&-->&", "<!-&amp;-->&amp;"},
         {"CDATA ends only at ]]>", "<![CDATA[]]&] ]>-->&]]>&", "<![CDATA[]]&] ]>-->&]]>&amp;"},
         {"comment ends only at -->", "<!--- - ]]>&--->&", "<!--- - ]]>&--->&amp;"},

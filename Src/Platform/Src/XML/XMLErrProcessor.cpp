@@ -36,6 +36,10 @@ struct TRunTables {
     }
 };
 constexpr TRunTables kRuns;
+// By section, the byte that begins the marker it waits for, and the one that must follow it
+// ("<!" opens both sections; "]>" and "->" end them when a mark precedes).
+constexpr unsigned char kMarkerFirst[3] = {'<', ']', '-'};
+constexpr unsigned char kMarkerSecond[3] = {'!', '>', '>'};
 
 constexpr char kCDataOpen[] = "<![CDATA[";
 constexpr uint32 kCDataOpenLength = sizeof(kCDataOpen) - 1;
@@ -141,11 +145,21 @@ bool XMLErrProcessor::ProcessBlock(const unsigned char* data, unsigned long n, B
     while (i < n) {
         if (m_nState == eText && MarkersIdle()) {
             // Runs of plain text are copied in one write: nearly all of a document is such a run.
-            // None of their bytes can begin a marker, so they leave the section as it is.
+            // None of their bytes can begin a marker, so they leave the section as it is. The
+            // first byte of a marker belongs to the run when the byte after it is plain and
+            // cannot continue the marker ("<a", "]x"): every tag would end a run otherwise.
             const bool* run = kRuns.run[m_nSection];
+            const unsigned char first = kMarkerFirst[m_nSection], second = kMarkerSecond[m_nSection];
             unsigned long end = i;
-            while (end < n && run[data[end]])
-                ++end;
+            for (;;) {
+                while (end < n && run[data[end]])
+                    ++end;
+                if (end + 1 < n && data[end] == first && run[data[end + 1]] && data[end + 1] != second) {
+                    end += 2;
+                    continue;
+                }
+                break;
+            }
             if (!Put(out, data + i, end - i))
                 return false;
             i = end;
