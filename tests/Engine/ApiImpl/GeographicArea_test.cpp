@@ -92,6 +92,47 @@ TEST_F(GeographicAreaTest, CircleRadiusZeroAndNegative)
     EXPECT_EQ(0, zero.GetRadius());
 }
 
+TEST_F(GeographicAreaTest, CircleBoxesStayOnTheGlobe)
+{
+    const struct {
+        const char* name;
+        double lat, lon;
+        int radius;
+        double edgeLat, edgeLon; // the clamped corner's latitude or longitude (0: none)
+    } cases[] = {
+        {"over the north pole", 89.99, 10, 5000, 90, 0},
+        {"at the south pole", -90, 10, 1000, -90, 0},
+        {"across 180 east", 10, 179.99, 5000, 0, 180},
+        {"across 180 west", -10, -179.99, 5000, 0, -180},
+        {"over a pole and across 180", 89.99, 179.99, 50000, 90, 180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CCircleGeographicArea circle(CCoordinates(c.lat, c.lon, 0), c.radius);
+        CRectangleGeographicArea box;
+        circle.GetBoundingBox(box);
+        EXPECT_TRUE(box.TopLeft().HasCoordinates());
+        EXPECT_TRUE(box.BottomRight().HasCoordinates());
+        if (c.edgeLat != 0) {
+            EXPECT_EQ((c.edgeLat > 0 ? box.TopLeft() : box.BottomRight()).GetLatitude(), c.edgeLat);
+        }
+        if (c.edgeLon != 0) {
+            EXPECT_EQ((c.edgeLon > 0 ? box.BottomRight() : box.TopLeft()).GetLongitude(), c.edgeLon);
+        }
+        // The other sides still reach the radius.
+        EXPECT_LT(box.BottomRight().GetLatitude(), box.TopLeft().GetLatitude());
+        EXPECT_LT(box.TopLeft().GetLongitude(), box.BottomRight().GetLongitude());
+        EXPECT_TRUE(circle.Equals(circle));
+        EXPECT_TRUE(CCircleGeographicArea(circle).Equals(circle));
+        CRectangleGeographicArea converted;
+        ASSERT_EQ(0, circle.Convert(converted));
+        EXPECT_TRUE(converted.Equals(box));
+    }
+    // A circle without a centre has no box on the globe, and equals nothing.
+    const CCircleGeographicArea none;
+    EXPECT_FALSE(none.Equals(CCircleGeographicArea()));
+}
+
 TEST_F(GeographicAreaTest, TileCollectionIgnoresOtherLevels)
 {
     const CCoordinates p(48.5, 11.5, 0);

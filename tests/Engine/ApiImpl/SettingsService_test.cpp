@@ -4,6 +4,7 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/SdkDataTree.h"
+#include <API/Error.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <Engine/SDK/SDKObject.h>
@@ -277,6 +278,64 @@ TEST_F(SettingsServiceTest, ValuesWrittenInTheirTextForms)
     EXPECT_EQ(s->GetValue(S("b2"), true), false);
     EXPECT_DOUBLE_EQ(s->GetValue(S("d2"), 0.0), -0.25);
     EXPECT_EQ(U8(s->GetValue(S("S"), S(""), out)), "Gr\xC3\xBC\xC3\x9F" "e = x");
+}
+
+// The format has no escapes: what it cannot hold would come back as other entries or groups.
+TEST_F(SettingsServiceTest, EntriesTheFileCannotHoldAreRefusedAndTheFileKeepsWhatItHad)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"value with LF", "k", "a\n[net]\nk=v"},
+        {"value with CR", "k", "a\r[net]"},
+        {"value ending in CR LF", "k", "a\r\n"},
+        {"key with LF", "a\n[net]\nk", "v"},
+        {"key with CR", "a\rb", "v"},
+        {"key with =", "k=v", "v"},
+        {"key opening a group", "[net]", "v"},
+        {"key opening a group after blanks", " \t[net]k", "v"},
+    };
+    const std::string file = P("data/default.ini");
+    const std::string before = "[DEFAULT]\r\nK=old\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, before);
+        {
+            TService s = Open();
+            qor::TypedApiError<int>::apiError = 0;
+            qortest::ScopedCaptureLog log;
+            s->SetValue(S(c.key), S(c.value));
+            EXPECT_EQ(qor::TypedApiError<int>::apiError, -15);
+            const auto warnings = log.Matching("Settings entry refused");
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].level, pz::Log::eWarning);
+            EXPECT_FALSE(s->IsChanged());
+            qorImpl::CString out;
+            EXPECT_EQ(U8(s->GetValue(S("k"), S("none"), out)), "old");
+            // The typed forms go the same way for the key.
+            qor::TypedApiError<int>::apiError = 0;
+            s->SetValue(S(c.key), 5);
+            EXPECT_EQ(qor::TypedApiError<int>::apiError, std::string(c.key) == "k" ? 0 : -15);
+            s->Sync();
+            if (std::string(c.key) == "k")
+                EXPECT_EQ(ReadText(file), "[DEFAULT]\r\nK=5\r\n");
+            else
+                EXPECT_EQ(ReadText(file), before);
+        }
+    }
+    // "=" and "[" inside a value, and "[" inside a key, read back as they were.
+    WriteText(file, before);
+    {
+        TService s = Open();
+        s->SetValue(S("k"), S("a [net] k=v"));
+        s->SetValue(S("a[b]"), S("[x]"));
+    }
+    TService s = Open();
+    qorImpl::CString out;
+    EXPECT_EQ(U8(s->GetValue(S("k"), S("none"), out)), "a [net] k=v");
+    EXPECT_EQ(U8(s->GetValue(S("a[b]"), S("none"), out)), "[x]");
 }
 
 TEST_F(SettingsServiceTest, RelativeNamesFoundInTheBaseFoldersOrMadeInTheWritableOne)

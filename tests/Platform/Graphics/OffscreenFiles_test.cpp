@@ -321,6 +321,70 @@ TEST_F(ImageFilesTest, TgaFailuresAfterTheHeaderRecordError33)
     EXPECT_FALSE(LoadTga(img, MakeTga(huge), Img::clrDepthRGBA));
 }
 
+// A run-length packet is at least a header byte and one pixel and carries at most 128 pixels: a
+// file too short for the pixels it declares is refused before its image is made.
+TEST_F(ImageFilesTest, TgaRunLengthSizeBoundedByWhatItsPacketsCarry)
+{
+    // n packets each running 128 copies of one pixel of pixelBytes bytes.
+    auto runs = [](size_t n, size_t pixelBytes) {
+        FileBytes data;
+        for (size_t i = 0; i < n; ++i) {
+            data.push_back(0xFF);
+            data.insert(data.end(), pixelBytes, uint8_t(i));
+        }
+        return data;
+    };
+    TgaSpec bound; // 256 x 3 at 32 bits: six packets of five bytes
+    bound.imageType = 10;
+    bound.width = 256;
+    bound.height = 3;
+    bound.bits = 32;
+    bound.data = runs(6, 4);
+    TgaSpec mapped; // 128 x 2 indexes after a map of one entry: two packets of two bytes
+    mapped.imageType = 9;
+    mapped.mapType = 1;
+    mapped.mapLength = 1;
+    mapped.mapEntryBits = 24;
+    mapped.map = {1, 2, 3};
+    mapped.bits = 8;
+    mapped.width = 128;
+    mapped.height = 2;
+    mapped.data = runs(2, 1);
+    TgaSpec large; // a 20,000-byte file declaring 1600 x 1600 at 32 bits
+    large.imageType = 10;
+    large.width = 1600;
+    large.height = 1600;
+    large.bits = 32;
+    large.data = runs(3996, 4);
+    large.data.resize(20000 - 18, 0);
+    const struct {
+        const char* name;
+        TgaSpec spec;
+        size_t cut;
+        bool loads;
+    } cases[] = {
+        {"true colour at the bound", bound, 0, true},
+        {"true colour a byte short", bound, 1, false},
+        {"indexes at the bound", mapped, 0, true},
+        {"indexes a byte short", mapped, 1, false},
+        {"far too short", large, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileBytes file = MakeTga(c.spec);
+        file.resize(file.size() - c.cut);
+        ClearError();
+        Img img;
+        EXPECT_EQ(LoadTga(img, file, Img::clrDepthRGBA), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(img.GetWidth(), c.spec.width);
+            continue;
+        }
+        EXPECT_EQ(LastError(), pz::Exception::eResultCode);
+        EXPECT_EQ(img.GetImage(), nullptr) << "no image made for pixels the file cannot hold";
+    }
+}
+
 TEST_F(ImageFilesTest, TgaIndexesBeyondTheMapReadBlack)
 {
     TgaSpec s;

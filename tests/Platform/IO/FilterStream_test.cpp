@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,64 @@ TEST_F(FilterStreamTest, ReadThroughNopFilterMakesOneHostReadPerBlock)
     char c;
     EXPECT_EQ(fs.Read(&c, 1), 0u);
     EXPECT_TRUE(fs.IsEOF());
+}
+
+// Holds back the last byte of each block until the next one, and gives it with the last pass.
+FilterStream::TFilter HoldingFilter(CallLog* log)
+{
+    struct State {
+        BinMem out;
+        std::string held;
+    };
+    auto state = std::make_shared<State>();
+    return FilterStream::TFilter([state, log](BinMem& in, FilterStream::TFilterOp op) -> BinMem* {
+        log->calls.push_back({static_cast<unsigned long>(in.GetSize()), in.GetBuffer(), static_cast<int>(op)});
+        std::string bytes = state->held + std::string(reinterpret_cast<const char*>(in.GetBuffer()),
+                                                      static_cast<size_t>(in.GetSize()));
+        state->held.clear();
+        if (op == FilterStream::eFilterData && !bytes.empty()) {
+            state->held = bytes.substr(bytes.size() - 1);
+            bytes.pop_back();
+        }
+        state->out.SetSize(0);
+        state->out.Write(bytes.data(), static_cast<unsigned long>(bytes.size()));
+        state->out.SeekStart();
+        return &state->out;
+    });
+}
+
+TEST_F(FilterStreamTest, ReadModeEndsWithOneLastPassForWhatFiltersHoldBack)
+{
+    const std::string data = Pattern(5);
+    {
+        RecordingHost host(data);
+        CallLog log;
+        FilterStream fs;
+        ASSERT_TRUE(fs.Open(&host, Filters({HoldingFilter(&log)}), 2));
+        char buf[3];
+        ASSERT_EQ(fs.Read(buf, 3), 3u);
+        EXPECT_FALSE(fs.IsEOF());
+        EXPECT_EQ(fs.Read(buf, 3), 2u) << "the held byte comes with the last pass";
+        EXPECT_TRUE(std::string(buf, 2) == data.substr(3));
+        EXPECT_TRUE(fs.IsEOF());
+        EXPECT_EQ(fs.Read(buf, 3), 0u);
+        ASSERT_EQ(log.calls.size(), 4u) << "one last pass, not one per read at the end";
+        EXPECT_EQ(log.calls[3].size, 0u);
+        EXPECT_EQ(log.calls[3].op, FilterStream::eFilterLast);
+    }
+    // The same through GetReadBuff and Skip, and again after a reopen.
+    RecordingHost host(data);
+    CallLog log;
+    FilterStream fs;
+    for (int round = 0; round < 2; ++round) {
+        host.SeekStart();
+        ASSERT_TRUE(fs.Open(&host, Filters({HoldingFilter(&log)}), 8));
+        ASSERT_TRUE(fs.Skip(4));
+        unsigned char* p = nullptr;
+        ASSERT_EQ(fs.GetReadBuff(&p, 0), 1u) << "round " << round;
+        EXPECT_EQ(static_cast<char>(*p), data[4]);
+        fs.Close();
+    }
 }
 
 TEST_F(FilterStreamTest, NoFiltersPassesBytesUnchangedBothWays)
@@ -347,16 +406,19 @@ TEST_F(FilterStreamTest, EncoderStartsANewStreamAfterTheLastBlock)
     EXPECT_TRUE(Inflate(h2.Bytes(), -15) == b);
 }
 
-TEST_F(FilterStreamTest, DecoderRefusesEveryCodeButData)
+TEST_F(FilterStreamTest, DecoderRefusesFlushAndUnknownCodes)
 {
     FilterStream::TFilter dec = FilterStream::CreateZipDecodeFilter(false);
     ASSERT_TRUE(static_cast<bool>(dec));
     BinMem in;
-    EXPECT_EQ(dec(in, FilterStream::eFilterLast), nullptr);
     EXPECT_EQ(dec(in, FilterStream::eFilterFlush), nullptr);
     EXPECT_EQ(dec(in, static_cast<FilterStream::TFilterOp>(-1)), nullptr);
     EXPECT_EQ(dec(in, static_cast<FilterStream::TFilterOp>(3)), nullptr);
     BinMem* out = dec(in, FilterStream::eFilterData);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetSize(), 0);
+    // A reader's end of input: the last block is inflated like any other.
+    out = dec(in, FilterStream::eFilterLast);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->GetSize(), 0);
 }
@@ -384,7 +446,7 @@ TEST_F(FilterStreamTest, DecodeFilterInWriteModeFailsFlush)
     EXPECT_FALSE(fs.Flush());
     EXPECT_EQ(host.GetSize(), 0) << "nothing reaches the host";
     fs.Close();
-    EXPECT_EQ(host.GetSize(), 0) << "the final pass is refused too and writes nothing";
+    EXPECT_EQ(host.GetSize(), 0) << "the final pass fails too: these bytes are no compressed data";
 }
 
 TEST_F(FilterStreamTest, DecodingCorruptDataFails)

@@ -160,6 +160,49 @@ TEST_F(SqlDatabase, SafeAndFastStore)
     EXPECT_EQ(One(*db, "PRAGMA synchronous"), "1");
 }
 
+TEST_F(SqlDatabase, SafeStoreFailsWhileSQLiteKeepsTheFastJournal)
+{
+    pz::shared_ptr<pz::SQLDatabase> db = Open("kept.db");
+    ASSERT_TRUE(db->Execute("CREATE TABLE t(a)"));
+    ASSERT_TRUE(db->SetSafeDataStore(false));
+    {
+        // A statement that has written and still hands out its rows keeps the journal, though
+        // outside a transaction the synchronous pragma goes through.
+        pz::shared_ptr<pz::SQLStatement> insert = db->CreateStatement("INSERT INTO t VALUES(2) RETURNING a");
+        ASSERT_TRUE(insert);
+        bool safe = true;
+        std::string journal;
+        ASSERT_TRUE(insert->Execute(pz::SQLStatement::TRowCallback([&](pz::SQLStatement&) {
+            safe = db->SetSafeDataStore(true);
+            journal = One(*db, "PRAGMA journal_mode");
+            return true;
+        })));
+        EXPECT_FALSE(safe);
+        EXPECT_EQ(journal, "memory");
+    }
+    {
+        // A write transaction keeps its journal mode too (there the synchronous pragma fails as
+        // well).
+        pz::shared_ptr<pz::SQLTransaction> tr = db->CreateTransaction(false, pz::SQLTransaction::eDeferred);
+        ASSERT_TRUE(tr && tr->Begin());
+        ASSERT_TRUE(db->Execute("INSERT INTO t VALUES(1)"));
+        EXPECT_FALSE(db->SetSafeDataStore(true));
+        EXPECT_EQ(One(*db, "PRAGMA journal_mode"), "memory");
+        EXPECT_EQ(One(*db, "PRAGMA synchronous"), "0");
+        ASSERT_TRUE(tr->End());
+    }
+    EXPECT_TRUE(db->SetSafeDataStore(true));
+    EXPECT_EQ(One(*db, "PRAGMA journal_mode"), "persist");
+    EXPECT_EQ(One(*db, "PRAGMA synchronous"), "1");
+
+    // A database in memory keeps its journal in memory and has no file to keep safe.
+    pz::shared_ptr<pz::SQLDatabase> memory = pz::SQLDatabase::GetDB(u":memory:");
+    ASSERT_TRUE(memory);
+    EXPECT_TRUE(memory->SetSafeDataStore(true));
+    EXPECT_EQ(One(*memory, "PRAGMA journal_mode"), "memory");
+    EXPECT_EQ(One(*memory, "PRAGMA synchronous"), "1");
+}
+
 TEST_F(SqlDatabase, DeleteDBRemovesFileAndJournal)
 {
     {

@@ -1,9 +1,11 @@
 #include <Platform/IO/FilterStream.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/XML/ExpatParser.h>
 #include <Platform/XML/XMLErrProcessor.h>
 #include "support/PlatformFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 namespace XMLErrProcessor_test {
@@ -12,6 +14,12 @@ namespace {
 
 using pz::BinMem;
 using pz::FilterStream;
+
+struct Row {
+    const char* name;
+    std::string in;
+    std::string out;
+};
 
 class XMLErrFilterTest : public qortest::PlatformTest {
 protected:
@@ -36,12 +44,13 @@ protected:
         }
         return out;
     }
-};
-
-struct Row {
-    const char* name;
-    std::string in;
-    std::string out;
+    // The row's output, read whole and in blocks of every size that cuts it.
+    static void ExpectAtEveryCut(const Row& r)
+    {
+        EXPECT_EQ(Filtered(r.in), r.out) << r.name;
+        for (unsigned long block = 1; block < r.in.size(); ++block)
+            EXPECT_EQ(Filtered(r.in, block), r.out) << r.name << ", block " << block;
+    }
 };
 
 TEST_F(XMLErrFilterTest, RepairsReferencesAndBytes)
@@ -88,10 +97,75 @@ TEST_F(XMLErrFilterTest, RepairsReferencesAndBytes)
         EXPECT_EQ(Filtered(r.in), r.out) << r.name;
 }
 
-TEST_F(XMLErrFilterTest, HeldBytesAtTheEndAreNotWritten)
+TEST_F(XMLErrFilterTest, WhatTheEndCutsOffIsWrittenRepaired)
 {
-    EXPECT_EQ(Filtered("ab&am"), "ab");
-    EXPECT_EQ(Filtered("ab\xF0\x9F"), "ab");
+    const Row rows[] = {
+        {"entity begun", "ab&am", "ab&amp;am"},
+        {"ampersand alone", "x&", "x&amp;"},
+        {"decimal", "&#65", "&#65;"},
+        {"hexadecimal", "&#x4", "&#x4;"},
+        {"lead byte", "ab\xC3", "ab\xC3\x83"},
+        {"three of four bytes", "\xF0\x9F\x98", "\xC3\xB0"}, // 9F and 98 are C1 controls
+        {"two of three bytes", "\xE2\xA9", "\xC3\xA2\xC2\xA9"},
+    };
+    for (const Row& r : rows) {
+        ExpectAtEveryCut(r);
+        // The end writes what a byte that continues nothing would have forced out.
+        EXPECT_EQ(Filtered(r.in + " "), r.out + " ") << r.name;
+    }
+}
+
+TEST_F(XMLErrFilterTest, CDataAndCommentsKeepTheirContent)
+{
+    const Row rows[] = {
+        {"CDATA", "<![CDATA[a & b < c &#65 &lt]]>&", "<![CDATA[a & b < c &#65 &lt]]>&amp;"},
+        {"comment", "<!-- x & y &#x4G -->&", "<!-- x & y &#x4G -->&amp;"},
+        {"text around", "&<![CDATA[&]]>&<!--&-->&", "&amp;<![CDATA[&]]>&amp;<!--&-->&amp;"},
+        {"between tags", "<a><![CDATA[x]y&]]></a><b/><!--a-b&--><c>&", "<a><![CDATA[x]y&]]></a><b/><!--a-b&--><c>&amp;"},
+        {"opening broken by an ampersand", "<!-&-->&", "<!-&amp;-->&amp;"},
+        {"CDATA ends only at ]]>", "<![CDATA[]]&] ]>-->&]]>&", "<![CDATA[]]&] ]>-->&]]>&amp;"},
+        {"comment ends only at -->", "<!--- - ]]>&--->&", "<!--- - ]]>&--->&amp;"},
+        {"three brackets end CDATA", "<![CDATA[a]]]>&", "<![CDATA[a]]]>&amp;"},
+        {"an opening inside a comment is text", "<!--<![CDATA[-->&", "<!--<![CDATA[-->&amp;"},
+        // Bytes are repaired inside as well, and what the parser will see decides the markers.
+        {"Latin-1 inside", "<![CDATA[\xE9&]]>", "<![CDATA[\xC3\xA9&]]>"},
+        {"dropped byte inside the end", "<![CDATA[&]]\x01>&", "<![CDATA[&]]>&amp;"},
+        {"Latin-1 inside the end", "<![CDATA[]]\xE9>&]]>&", "<![CDATA[]]\xC3\xA9>&]]>&amp;"},
+    };
+    for (const Row& r : rows)
+        ExpectAtEveryCut(r);
+}
+
+// Collects the text and the comments that expat reports.
+class TextListener : public pz::ExpatParser::IXMLListener {
+public:
+    void OnRestart() override {}
+    void OnFinish() override {}
+    void OnStartElement(const char*, const pz::ExpatParser::TAttrsList&) override {}
+    void OnEndElement(const char*) override {}
+    void OnCharacterData(const char* data, int len) override { text.append(data, static_cast<size_t>(len)); }
+    void OnComment(const char* data) override { comments.push_back(data); }
+
+    std::string text;
+    std::vector<std::string> comments;
+};
+
+TEST_F(XMLErrFilterTest, CDataParsesToItsOwnText)
+{
+    const std::string doc = "<r><![CDATA[a & b < c]]><!-- x & y --></r>";
+    BinMem host(const_cast<char*>(doc.data()), static_cast<unsigned long>(doc.size()), false);
+    FilterStream in;
+    FilterStream::TFilters filters;
+    filters.push_back(pz::XMLErrProcessor::CreateXMLErrFilter());
+    ASSERT_TRUE(in.Open(&host, filters, static_cast<unsigned long>(pz::ExpatParser::GetParseBufferSize())));
+    TextListener listener;
+    pz::ExpatParser parser(&listener);
+    ASSERT_TRUE(parser.Create(nullptr, nullptr));
+    parser.EnableCharacterDataHandler(true);
+    parser.EnableCommentHandler(true);
+    EXPECT_TRUE(parser.Parse(in)) << parser.GetErrorString();
+    EXPECT_EQ(listener.text, "a & b < c");
+    EXPECT_EQ(listener.comments, std::vector<std::string>{" x & y "});
 }
 
 TEST_F(XMLErrFilterTest, StateCarriesAcrossBlocks)
@@ -106,24 +180,43 @@ TEST_F(XMLErrFilterTest, StateCarriesAcrossBlocks)
         EXPECT_EQ(Filtered(mixed, block), whole) << "block " << block;
 }
 
-TEST_F(XMLErrFilterTest, FilterTakesDataBlocksOnly)
+TEST_F(XMLErrFilterTest, FilterTakesDataAndLastBlocks)
 {
+    auto text = [](const BinMem* out) {
+        return std::string(reinterpret_cast<const char*>(out->GetBuffer()), static_cast<size_t>(out->GetSize()));
+    };
     FilterStream::TFilter filter = pz::XMLErrProcessor::CreateXMLErrFilter();
     BinMem block;
     block.Write("x&y");
-    EXPECT_EQ(filter(block, FilterStream::eFilterLast), nullptr);
     EXPECT_EQ(filter(block, FilterStream::eFilterFlush), nullptr);
+    EXPECT_EQ(filter(block, static_cast<FilterStream::TFilterOp>(3)), nullptr);
     BinMem* out = filter(block, FilterStream::eFilterData);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->Tell(), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->GetBuffer()), static_cast<size_t>(out->GetSize())),
-              "x&amp;y");
-    // A reference cut at the block's end is held back for the next block.
+    EXPECT_EQ(text(out), "x&amp;y");
+    // A reference cut at the block's end is held back for the next block...
     BinMem tail;
-    tail.Write("&a");
+    tail.Write("<![CDATA[&a");
     out = filter(tail, FilterStream::eFilterData);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->GetSize(), 0);
+    EXPECT_EQ(text(out), "<![CDATA[&a");
+    BinMem cut;
+    cut.Write("]]>&a");
+    out = filter(cut, FilterStream::eFilterData);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(text(out), "]]>");
+    // ... and written by the last one, after which the filter starts afresh.
+    BinMem last;
+    last.Write("m");
+    out = filter(last, FilterStream::eFilterLast);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->Tell(), 0);
+    EXPECT_EQ(text(out), "&amp;am");
+    BinMem next;
+    next.Write("&#1");
+    out = filter(next, FilterStream::eFilterLast);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(text(out), "&#1;");
 }
 
 TEST_F(XMLErrFilterTest, FailedWriteFailsTheFilter)

@@ -384,7 +384,7 @@ void HttpSeeds()
 }
 
 // Small GPX and KML files as readers meet them: clean, with a Latin-1 name and bare ampersands,
-// wrapped in extensions, with a nested folder, and cut short.
+// wrapped in extensions, with a nested folder, with CDATA and comments, and cut short.
 const char* const kGpxTrack =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"q\">"
     "<trk><name>Ride &amp; run</name><trkseg>"
@@ -401,6 +401,9 @@ const char* const kKml =
     "<Folder><Placemark><LineString><coordinates>1,2 3,4</coordinates></LineString></Placemark></Folder>"
     "<Placemark><name>c</name><Point><coordinates>0,0</coordinates></Point></Placemark></Folder>"
     "</Document></kml>";
+const char* const kKmlDescribed =
+    "<kml><!-- exported: A & B --><Placemark><name>Tom & Jerry</name>"
+    "<description><![CDATA[<b>Fish & chips</b> &nbsp; &#169]]></description></Placemark></kml>";
 
 void XmlDocuments()
 {
@@ -409,6 +412,8 @@ void XmlDocuments()
         {"gpx-mixed", kGpxMixed},
         {"kml", kKml},
         {"gpx-cut", std::string(kGpxTrack).substr(0, 150)},
+        {"kml-cdata", kKmlDescribed},
+        {"gpx-cut-in-reference", "<gpx><wpt><name>Caf\xC3\xA9 &#23"},
     };
     for (const auto& d : docs) {
         Seed("XMLParser", d.first, d.second);

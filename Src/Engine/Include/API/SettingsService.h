@@ -23,6 +23,9 @@ public:
     // The current group's name without its brackets.
     virtual void GetGroup(IString& name) const = 0;
 
+    // Stores the value under the key in the current group. The file has no escapes: a key or a
+    // value with a line break, or a key with "=" or opening with "[", is refused (a warning, the
+    // last API result -15) and nothing changes.
     virtual void SetValue(const IString& key, const IString& value) = 0;
     virtual void SetValue(const IString& key, bool value) = 0;
     virtual void SetValue(const IString& key, int value) = 0;

@@ -113,6 +113,19 @@ pz::Envelope<int> AroundCentre(const qorImpl::CCoordinates& centre, int halfWidt
     return out;
 }
 
+// The envelope held to the globe, latitude within +-90 and longitude within +-180 degrees (map
+// units): a box reaching over a pole or across 180 degrees has corners that are no coordinates.
+pz::Envelope<int> OnTheGlobe(pz::Envelope<int> e)
+{
+    constexpr int kLat = static_cast<int>(90 * qorImpl::kUnitsPerDegree);
+    constexpr int kLon = static_cast<int>(180 * qorImpl::kUnitsPerDegree);
+    e.left = std::clamp(e.left, -kLon, kLon);
+    e.right = std::clamp(e.right, -kLon, kLon);
+    e.top = std::clamp(e.top, -kLat, kLat);
+    e.bottom = std::clamp(e.bottom, -kLat, kLat);
+    return e;
+}
+
 // Copies source into a target of the same kind through that kind's Assign.
 template <class K> int CopyInto(const K& source, qor::IGeographicArea& target)
 {
@@ -178,7 +191,10 @@ bool CCircleGeographicArea::ContainsCoordinates(const qor::ICoordinates& point) 
 void CCircleGeographicArea::GetBoundingBox(qor::IRectangleGeographicArea& out) const
 {
     const int r = RoundToInt32(m_Radius * 2.0);
-    qorTranslations::pz2qor(out, AroundCentre(m_Centre, r, r));
+    const pz::Envelope<int> box = AroundCentre(m_Centre, r, r);
+    // On the globe, so that a circle over a pole or across 180 degrees equals itself; a centre
+    // without a position keeps a box without one.
+    qorTranslations::pz2qor(out, m_Centre.HasCoordinates() ? OnTheGlobe(box) : box);
 }
 
 bool CCircleGeographicArea::Equals(const qor::IGeographicArea& other) const

@@ -1,5 +1,6 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 
+#include <API/Error.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Platform/IO/BinFile.h>
@@ -312,10 +313,41 @@ void CSettingsService::Touch()
     m_bChanged = true;
 }
 
+bool CSettingsService::IsStorable(const pz::StringA& key, const pz::StringA& value)
+{
+    const char* k = key.GetPtr();
+    const uint32_t keyLength = key.GetLength();
+    // The reading trims blanks before it looks for a header's "[".
+    uint32_t first = 0;
+    while (first < keyLength && (k[first] == ' ' || k[first] == '\t'))
+        ++first;
+    if (first < keyLength && k[first] == '[')
+        return false;
+    for (uint32_t i = 0; i < keyLength; ++i)
+        if (k[i] == '=' || IsLineEnd(k[i]))
+            return false;
+    const char* v = value.GetPtr();
+    for (uint32_t i = 0, n = value.GetLength(); i < n; ++i)
+        if (IsLineEnd(v[i]))
+            return false;
+    return true;
+}
+
 void CSettingsService::Store(const qor::IString& key, pz::StringA text)
 {
+    pz::StringA name = ToUtf8String(key, true);
+    // The file has no escapes: such an entry would come back as other entries, or as entries of
+    // another group. It is refused and the table (and so the file) keeps what it had.
+    if (!IsStorable(name, text)) {
+        pz::LogHelper(pz::Log::eWarning, __FILE__, __LINE__, "SDK")
+            .LogA("<%s><%s> Settings entry refused: a line break, or an \"=\" or a leading \"[\" in its key, has no form "
+                  "in the file",
+                  "SDK", PZ_FUNC_NAME);
+        qor::RecordResult(-15);
+        return;
+    }
     Touch();
-    CurrentGroup().insert_or_assign(ToUtf8String(key, true), std::move(text));
+    CurrentGroup().insert_or_assign(std::move(name), std::move(text));
 }
 
 void CSettingsService::SetValue(const qor::IString& key, const qor::IString& value)

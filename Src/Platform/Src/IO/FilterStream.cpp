@@ -25,7 +25,10 @@ bool FitsLength(unsigned long n) { return n <= 0xFFFFFFFFul; }
 
 } // namespace filterstream_detail
 
-FilterStream::FilterStream() : m_pHost(nullptr), m_Buffer(1), m_pOutput(nullptr), m_bReading(true), m_bUsed(false) {}
+FilterStream::FilterStream()
+    : m_pHost(nullptr), m_Buffer(1), m_pOutput(nullptr), m_bReading(true), m_bUsed(false), m_bEnded(false)
+{
+}
 
 FilterStream::~FilterStream() { Close(); }
 
@@ -46,6 +49,7 @@ bool FilterStream::Open(Stream* host, const TFilters& filters, unsigned long buf
     m_pHost = host;
     m_pOutput = nullptr;
     m_bUsed = false;
+    m_bEnded = false;
     return true;
 }
 
@@ -63,6 +67,7 @@ void FilterStream::Close()
     m_pHost = nullptr;
     m_pOutput = nullptr;
     m_bUsed = false;
+    m_bEnded = false;
 }
 
 BinMem* FilterStream::RunPipeline(BinMem& input, TFilterOp op, bool* emptyStage)
@@ -100,7 +105,7 @@ int FilterStream::Refill()
         const unsigned long got = window ? m_pHost->Read(window, block) : 0;
         if (got == 0 || got > block) {
             m_Buffer.SetSize(0);
-            return 0;
+            return End();
         }
         m_Buffer.SetSize(static_cast<long>(got));
         m_Buffer.SeekStart();
@@ -112,6 +117,23 @@ int FilterStream::Refill()
             return 1;
         // The filters held everything back (a decompressor waiting for more): read on.
     }
+}
+
+int FilterStream::End()
+{
+    if (m_bEnded || m_Filters.empty()) {
+        m_bEnded = true;
+        return 0;
+    }
+    // Once, as Close does for a writer: the filters give what they still hold back (a reference
+    // or a character cut off by the end of the input) instead of dropping it.
+    m_bEnded = true;
+    m_Buffer.SeekStart();
+    BinMem* out = RunPipeline(m_Buffer, eFilterLast, nullptr);
+    m_pOutput = out;
+    if (!out)
+        return -1;
+    return out->Tell() < out->GetSize() ? 1 : 0;
 }
 
 unsigned long FilterStream::Read(void* dst, unsigned long n)
@@ -294,7 +316,9 @@ bool FilterStream::SeekEnd() { return false; }
 
 bool FilterStream::IsEOF() const
 {
-    return m_pHost && m_pHost->IsEOF() && m_pOutput && m_pOutput->Tell() >= m_pOutput->GetSize();
+    // Filters may still give bytes at the end of the host's data, until its last pass has run.
+    return m_pHost && m_pHost->IsEOF() && m_pOutput && m_pOutput->Tell() >= m_pOutput->GetSize() &&
+           (m_bEnded || m_Filters.empty());
 }
 
 bool FilterStream::CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n)
@@ -394,8 +418,9 @@ FilterStream::TFilter FilterStream::CreateZipDecodeFilter(bool gzip)
     if (!state || !state->decompressor.Init(gzip))
         return TFilter();
     return TFilter([state](BinMem& input, TFilterOp op) -> BinMem* {
-        // Inflating cannot finish or flush a form of its own: only data blocks are accepted.
-        if (op != eFilterData)
+        // Inflating has no form of its own to finish or flush: the last block (a reader's end of
+        // input) is inflated as any other, a flush is refused.
+        if (op != eFilterData && op != eFilterLast)
             return nullptr;
         const unsigned long size = static_cast<unsigned long>(input.GetSize());
         if (!filterstream_detail::FitsLength(size))

@@ -261,7 +261,16 @@ bool SQLDatabase::RunV(const char* format, TRows* rows, va_list args)
 
 bool SQLDatabase::SetSafeDataStore(bool safe)
 {
-    if (!Execute(safe ? "PRAGMA journal_mode = PERSIST;" : "PRAGMA journal_mode = MEMORY;"))
+    // The pragma answers with the mode SQLite keeps: while a write is under way (a transaction, a
+    // statement still handing out its rows) it keeps the old one without an error, and a fast
+    // store would then pass for a safe one.
+    TRows mode;
+    if (!ExecuteV(safe ? "PRAGMA journal_mode = PERSIST;" : "PRAGMA journal_mode = MEMORY;", &mode))
+        return false;
+    // A database in memory has no file to keep safe: its journal stays in memory.
+    const char* file = m_pDB ? sqlite3_db_filename(m_pDB, "main") : nullptr;
+    const bool onDisk = file && *file;
+    if (safe && onDisk && (mode.empty() || mode.front().empty() || mode.front().front().CompareNoCase("persist") != 0))
         return false;
     return Execute(safe ? "PRAGMA synchronous = ON;" : "PRAGMA synchronous = OFF;");
 }

@@ -1,6 +1,6 @@
 // Stored records from outside into coordinates and the four geographic areas: whatever loads must
-// answer every query, save again and load back to an equal area; a damaged count must fail
-// before anything is reserved.
+// answer every query, save again and load back to an equal area (a circle centred on the globe
+// equal to itself, too); a damaged count must fail before anything is reserved.
 //
 // Input: [kind 0-4: coordinates, circle, rectangle, polygon, tile collection] record bytes.
 #include <Engine/ApiImpl/CoordinatesImpl.h>
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -33,6 +34,11 @@ void FuzzQueries(const qor::IGeographicArea& area, const CCoordinates& probe)
 
 template <class A> void FuzzRoundTrip(A& loaded)
 {
+    // A circle whose centre is on the globe keeps its box there, so it equals itself.
+    if constexpr (std::is_same_v<A, CCircleGeographicArea>) {
+        if (loaded.GetCentre().HasCoordinates() && !loaded.Equals(loaded))
+            std::abort();
+    }
     pz::BinMem out;
     if (!loaded.SaveTo(out))
         std::abort();

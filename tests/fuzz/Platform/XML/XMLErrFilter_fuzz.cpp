@@ -1,7 +1,10 @@
 // Any bytes through the XML error filter into the event parser. The first byte chooses the
 // filter's block size; the rest is the document. What the filter gives must be the same for any
-// block size, well-formed UTF-8 without the characters XML refuses, and with every "&" opening a
-// reference; the parse of it must end, whatever its outcome.
+// block size, well-formed UTF-8 without the characters XML refuses, and with every "&" outside
+// CDATA sections and comments opening a reference. Nothing it holds at the end of the input may
+// be lost: the end writes what a following space would have forced out. A CDATA section or a
+// comment appended to the document passes unchanged. The parse of it must end, whatever its
+// outcome.
 #include <Platform/IO/FilterStream.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/XML/ExpatParser.h>
@@ -38,9 +41,9 @@ public:
     int finishes = 0;
 };
 
-std::string Filtered(const uint8_t* data, size_t size, unsigned long blockSize)
+std::string Filtered(const void* data, size_t size, unsigned long blockSize)
 {
-    BinMem host(const_cast<uint8_t*>(data), static_cast<unsigned long>(size), false);
+    BinMem host(static_cast<unsigned char*>(const_cast<void*>(data)), static_cast<unsigned long>(size), false);
     FilterStream in;
     FilterStream::TFilters filters;
     filters.push_back(XMLErrProcessor::CreateXMLErrFilter());
@@ -58,12 +61,24 @@ std::string Filtered(const uint8_t* data, size_t size, unsigned long blockSize)
     }
 }
 
+std::string Filtered(const std::string& doc, unsigned long blockSize)
+{
+    return Filtered(doc.data(), doc.size(), blockSize);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // Well-formed UTF-8 of XML characters only: no C0 controls but tab, line feed and carriage
-// return, no C1 controls, no surrogates, no U+FFFE or U+FFFF.
+// return, no C1 controls, no surrogates, no U+FFFE or U+FFFF. Outside CDATA sections and
+// comments every "&" opens a reference.
 void CheckText(const std::string& s)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
+    const char* end = nullptr; // the end marker of the section the text is in
     for (size_t i = 0; i < n;) {
         const unsigned c = p[i];
         if (c < 0x80) {
@@ -71,7 +86,21 @@ void CheckText(const std::string& s)
                 std::abort();
             if (c == 0x7F)
                 std::abort();
-            if (c == '&') {
+            if (end) {
+                if (s.compare(i, std::strlen(end), end) == 0) {
+                    i += std::strlen(end);
+                    end = nullptr;
+                    continue;
+                }
+            } else if (s.compare(i, 9, "<![CDATA[") == 0) {
+                end = "]]>";
+                i += 9;
+                continue;
+            } else if (s.compare(i, 4, "<!--") == 0) {
+                end = "-->";
+                i += 4;
+                continue;
+            } else if (c == '&') {
                 static const char* const kOpen[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#"};
                 bool known = false;
                 for (const char* o : kOpen)
@@ -110,10 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
 
-    const std::string whole = Filtered(data, size, static_cast<unsigned long>(ExpatParser::GetParseBufferSize()));
+    const unsigned long parseBlock = static_cast<unsigned long>(ExpatParser::GetParseBufferSize());
+    const std::string doc(reinterpret_cast<const char*>(data), size);
+    const std::string whole = Filtered(doc, parseBlock);
     CheckText(whole);
-    if (Filtered(data, size, blockSize) != whole)
+    if (Filtered(doc, blockSize) != whole)
         std::abort();
+    // A reference or a character cut off by the end is written as a byte after it would force.
+    if (Filtered(doc + " ", parseBlock) != whole + " ")
+        std::abort();
+    // Content of the document's own bytes, with "&", "<", references and markers' pieces but no
+    // ">", so that it cannot end the section it is put in, whatever the document left open.
+    static const char kAlphabet[] = "a&b<#x;1 ]-![\"'\t\n\rA";
+    std::string content;
+    for (size_t i = 0; i < size && i < 64; ++i)
+        content += kAlphabet[data[i] % (sizeof(kAlphabet) - 1)];
+    for (const std::string& section : {"<![CDATA[" + content + "]]>", "<!--" + content + "-->"}) {
+        if (!EndsWith(Filtered(doc + section, blockSize), section))
+            std::abort();
+    }
 
     QuietListener listener;
     ExpatParser parser(&listener);

@@ -27,6 +27,8 @@ public:
 
     qor::EGeographicAreaType Type() const override { return qor::EGAT_Circle; }
     bool ContainsCoordinates(const qor::ICoordinates& point) const override;
+    // Centre +- radius, held to the globe (latitude +-90, longitude +-180) when the centre has a
+    // position.
     void GetBoundingBox(qor::IRectangleGeographicArea& out) const override;
     void GetCenterPoint(qor::ICoordinates& out) const override { out.Assign(m_Centre); }
     bool Equals(const qor::IGeographicArea& other) const override;

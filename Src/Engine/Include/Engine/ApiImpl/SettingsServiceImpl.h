@@ -71,6 +71,9 @@ public:
     static void ParseText(const char* data, size_t size, TTable& table, pz::StringA& group);
     // The file form of the table: groups and keys in byte order, CR LF line ends.
     static void FormatText(const TTable& table, std::string& out);
+    // Whether the entry reads back from the file as itself: no CR or LF in the key or the value,
+    // no "=" in the key, and no "[" opening it (after blanks), which would read as a header.
+    static bool IsStorable(const pz::StringA& key, const pz::StringA& value);
 
     // True while a change waits for its write.
     bool IsChanged() const { return m_bChanged; }
@@ -80,6 +83,8 @@ private:
     TGroup& CurrentGroup();
     // The stored text of the key in the current group; null when missing.
     const pz::StringA* Find(const qor::IString& key);
+    // Stores the text under the upper-cased key; an entry the file cannot hold is refused with a
+    // warning and the invalid-input result (-15), the table unchanged.
     void Store(const qor::IString& key, pz::StringA text);
     // Marks the table changed and (re)starts the one-second write delay.
     void Touch();

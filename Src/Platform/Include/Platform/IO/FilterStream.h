@@ -3,7 +3,8 @@
 // the host's bytes before the caller sees them, write mode filters the caller's bytes before they
 // reach the host. Each filter takes a memory stream and returns a memory stream it keeps alive
 // itself, so filters chain without knowing about each other. Positions are the host's: the
-// filtered data cannot be sought in.
+// filtered data cannot be sought in. Both modes end with a last pass (eFilterLast): a writer's
+// at Close, a reader's, over no bytes, when the host's data ends.
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_vector.h>
@@ -61,7 +62,8 @@ public:
     bool SeekEnd() override;
     // Read mode: passes over n filtered bytes; false at the end of the data or on a filter failure.
     bool Skip(long n) override;
-    // Read mode: filtered bytes, fewer at the end of the host's data; kFailed when a filter fails.
+    // Read mode: filtered bytes, fewer at the end of the host's data (which includes what the
+    // filters give in their last pass); kFailed when a filter fails.
     unsigned long Read(void* dst, unsigned long n) override;
     // Write mode: the bytes taken; kFailed when a filter fails, the host's count on a short write.
     unsigned long Write(const void* src, unsigned long n) override;
@@ -76,7 +78,8 @@ public:
     bool CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
     bool CopyFrom(Stream& src, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
     bool IsOpen() const override { return m_pHost != nullptr; }
-    // The host is at its end and the filtered bytes served so far are all taken.
+    // The host is at its end, the filters' last pass has run (with filters) and the filtered
+    // bytes are all taken.
     bool IsEOF() const override;
     int GetType() const override { return eFilterStream; }
 
@@ -93,7 +96,7 @@ public:
     // compressor cannot be prepared. After the last block the compressor starts a new stream.
     static TFilter CreateZipEncodeFilter(unsigned int level, bool gzip);
     // Inflate of raw deflate, or with gzip of zlib or gzip data told apart by the data. Accepts
-    // data blocks only (the last-block and flush codes fail); empty when it cannot be prepared.
+    // data and last blocks (the flush code fails); empty when it cannot be prepared.
     static TFilter CreateZipDecodeFilter(bool gzip);
 
 private:
@@ -102,6 +105,8 @@ private:
     // Read mode: reads host blocks until the filters give bytes. 1: bytes ready, 0: the host's
     // data ended, -1: a filter failed.
     int Refill();
+    // Read mode, the host's data ended: the filters' last pass, once. Refill's results.
+    int End();
     // Write mode: filters input and writes the result to the host. 1: done, 0: short host write
     // (written holds the host's count), -1: a filter failed.
     int PassOut(BinMem& input, unsigned long* written);
@@ -115,6 +120,8 @@ private:
     bool m_bReading;
     // Something was read from or written through the stream since Open.
     bool m_bUsed;
+    // Read mode: the last pass has run.
+    bool m_bEnded;
 };
 
 } // namespace pz

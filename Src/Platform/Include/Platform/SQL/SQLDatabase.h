@@ -69,6 +69,8 @@ public:
     bool ExecuteV(const char* format, TRows* rows, ...) __attribute__((format(printf, 2, 4)));
 
     // Safe: journal PERSIST, synchronous ON. Fast (bulk writes): journal MEMORY, synchronous OFF.
+    // Safe is false when a database with a file keeps another journal mode (a write under way);
+    // one in memory keeps its journal there and is safe as it is.
     bool SetSafeDataStore(bool safe);
 
     // Registers a deterministic scalar function on this connection. userData is handed over: on

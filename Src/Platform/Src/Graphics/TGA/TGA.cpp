@@ -138,14 +138,19 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
     const int32 bits = h.nBits;
     // Depths the converters read: indexes of 1, 4 or 8 bits, true colour of 16 (5-5-5 here), 24, 32.
     const bool bitsOk = mapped ? (bits == 8) : (bits == 15 || bits == 16 || bits == 24 || bits == 32);
-    const int64 rowBytes = int64(h.nWidth) * ((bits + 7) / 8);
-    // A run-length packet of two bytes or more gives at most 128 pixels: no image larger than the
-    // file can hold is made.
+    const int32 pixelBytes = (bits + 7) / 8;
+    const int64 rowBytes = int64(h.nWidth) * pixelBytes;
+    // No image larger than the file can hold is made. A run-length packet is a header byte and at
+    // least one pixel, and gives at most 128 pixels; the packets follow the header, the
+    // identification and the colour map.
     const int64 fileSize = file.GetSize();
     const int64 pixels = int64(h.nWidth) * h.nHeight;
     const bool runLength = h.nImageType >= 9;
+    const uint32 entryBytes = h.nMapEntryBits ? (h.nMapEntryBits - 1u) / 8 + 1 : 0;
+    const int64 dataStart = 18 + int64(h.nIdLength) + int64(entryBytes) * h.nMapLength;
+    const int64 packets = fileSize > dataStart ? (fileSize - dataStart) / (1 + pixelBytes) : 0;
     if (h.nWidth == 0 || h.nHeight == 0 || rowBytes * h.nHeight > (int64(1) << 31) ||
-        (runLength ? pixels > 128 * fileSize : rowBytes * h.nHeight > fileSize)) {
+        (runLength ? pixels > 128 * packets : rowBytes * h.nHeight > fileSize)) {
         td::Failed();
         return false;
     }
@@ -162,7 +167,6 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
         return false;
     }
     Offscreen::PLock lock(image);
-    const int32 pixelBytes = (bits + 7) / 8;
     offscreen_detail::PHeapBlock row{std::size_t(rowBytes)};
     if (!row.Get()) {
         td::Failed();
@@ -171,7 +175,6 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
 
     // Every index of the pixel depth has an entry; the ones past the stored map read as black.
     byte table[256 * 4] = {};
-    const uint32 entryBytes = h.nMapEntryBits ? (h.nMapEntryBits - 1u) / 8 + 1 : 0;
     if (mapped) {
         if (h.nMapEntryBits != 15 && h.nMapEntryBits != 16 && h.nMapEntryBits != 24 && h.nMapEntryBits != 32) {
             PZ_ASSERT(false);
@@ -194,7 +197,7 @@ bool LoadTGA(const char16_t* path, Offscreen& image, Offscreen::PTypes type, Off
         }
     }
     // A true-colour file may carry a map too: the pixels follow it.
-    if (!file.Seek(long(18 + h.nIdLength + entryBytes * h.nMapLength), Stream::eSeekStart)) {
+    if (!file.Seek(long(dataStart), Stream::eSeekStart)) {
         td::Failed();
         return false;
     }
