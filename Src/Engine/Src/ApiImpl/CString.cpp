@@ -58,10 +58,15 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char* utf8, int le
         return 0;
     }
     const uint32 n = CStringBytes(utf8, length);
-    if constexpr (kFixed)
+    if constexpr (kFixed) {
         AssignConverted(pz::StringW(utf8, n));
-    else
+    } else {
+        // The converting setter empties a text whose room it cannot have (a unit per byte at
+        // most): taken first, a refusal leaves the text as it was and answers no memory.
+        if (!TStore::SetMaxSize(n))
+            return -14;
         TStore::SetString(utf8, n);
+    }
     return 0;
 }
 
@@ -71,8 +76,9 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, in
         TStore::Empty();
         return 0;
     }
-    // A fixed text keeps its first units.
-    TStore::SetString(text, CStringCount(text, length));
+    // A fixed text keeps its first units; a heap string that cannot grow keeps its text.
+    if (!TStore::SetString(text, CStringCount(text, length)) && !kFixed)
+        return -14;
     return 0;
 }
 
@@ -89,6 +95,9 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char32_t* text, in
         converted.SetString(points, n);
         AssignConverted(converted);
     } else {
+        // Room first, as for UTF-8: two units per code point at most.
+        if (2ull * n >= UINT32_MAX || !TStore::SetMaxSize(2 * n))
+            return -14;
         TStore::SetString(points, n);
     }
     return 0;

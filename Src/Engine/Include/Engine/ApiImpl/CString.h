@@ -17,6 +17,8 @@ public:
     TStringImpl(const TStringImpl& other) : qor::IString(other), TStore(other) {}
     TStringImpl& operator=(const TStringImpl&) = delete;
 
+    // 0; -14 when a heap string cannot have the room for the text, which then stays as it was
+    // (a fixed text keeps what fits and answers 0).
     int Assign(const qor::IString& other) override;
     int Assign(const char* utf8, int length) override;
     int Assign(const char16_t* text, int length) override;
