@@ -53,8 +53,8 @@ TEST_F(EngineStringTest, AssignsFromEveryEncodingOnBothClasses)
     EXPECT_EQ(Units(copy), u"from std");
 }
 
-// A heap string that cannot grow for a text answers no memory and keeps the text it had, from
-// every encoding (the converting setters alone would have emptied it).
+// A string without room for a text answers no memory and keeps the text it had, from every
+// encoding (the converting setters alone would have emptied it).
 TEST_F(EngineStringTest, AssignWithoutRoomAnswersNoMemoryAndKeepsTheText)
 {
     const std::string longUtf8(40, 'x');
@@ -82,6 +82,17 @@ TEST_F(EngineStringTest, AssignWithoutRoomAnswersNoMemoryAndKeepsTheText)
         EXPECT_EQ(c.assign(s), 0);
         EXPECT_EQ(s.GetLength(), 40);
     }
+
+    // The fixed text converts UTF-8 and UTF-32 through a heap string; UTF-16 needs none.
+    Text4 t(u"ab", -1);
+    {
+        qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
+        EXPECT_EQ(t.Assign("xy", -1), -14);
+        EXPECT_EQ(t.Assign(U"xy", -1), -14);
+        EXPECT_EQ(Units(t), u"ab");
+        EXPECT_EQ(t.Assign(u"xy", -1), 0);
+    }
+    EXPECT_EQ(Units(t), u"xy");
 }
 
 TEST_F(EngineStringTest, FixedTextKeepsThreeUnitsAndRefusesGrowth)

@@ -42,6 +42,12 @@ bool CStringHolds(const char16_t* text, int index)
     return pz::wcslen(text) > static_cast<unsigned long>(index);
 }
 
+// Room for units code units in a heap string.
+bool CStringRoom(pz::StringWBase& s, uint64 units)
+{
+    return units < UINT32_MAX && s.SetMaxSize(static_cast<uint32>(units));
+}
+
 } // namespace
 
 template <class TStore> int TStringImpl<TStore>::Assign(const qor::IString& other)
@@ -57,17 +63,9 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char* utf8, int le
         TStore::Empty();
         return 0;
     }
+    // A unit per byte at most.
     const uint32 n = CStringBytes(utf8, length);
-    if constexpr (kFixed) {
-        AssignConverted(pz::StringW(utf8, n));
-    } else {
-        // The converting setter empties a text whose room it cannot have (a unit per byte at
-        // most): taken first, a refusal leaves the text as it was and answers no memory.
-        if (!TStore::SetMaxSize(n))
-            return -14;
-        TStore::SetString(utf8, n);
-    }
-    return 0;
+    return AssignConverting(utf8, n, n);
 }
 
 template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, int length)
@@ -88,17 +86,27 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char32_t* text, in
         TStore::Empty();
         return 0;
     }
+    // Two units per code point at most.
     const uint32 n = CStringCount(text, length);
-    const uint32* points = reinterpret_cast<const uint32*>(text);
+    return AssignConverting(reinterpret_cast<const uint32*>(text), n, 2ull * n);
+}
+
+template <class TStore>
+template <class C>
+int TStringImpl<TStore>::AssignConverting(const C* text, uint32 n, uint64 room)
+{
+    // The converting setters empty a heap string whose room they cannot have: taken first, a
+    // refusal leaves the text as it was. A fixed text converts through a heap string of its own.
     if constexpr (kFixed) {
-        pz::StringW converted;
-        converted.SetString(points, n);
-        AssignConverted(converted);
-    } else {
-        // Room first, as for UTF-8: two units per code point at most.
-        if (2ull * n >= UINT32_MAX || !TStore::SetMaxSize(2 * n))
+        pz::StringW scratch;
+        if (!CStringRoom(scratch, room))
             return -14;
-        TStore::SetString(points, n);
+        scratch.SetString(text, n);
+        AssignConverted(scratch);
+    } else {
+        if (!CStringRoom(*this, room))
+            return -14;
+        TStore::SetString(text, n);
     }
     return 0;
 }
