@@ -4,6 +4,7 @@
 #include <API/List.h>
 #include <API/StdString.h>
 #include <API/String.h>
+#include <Engine/ApiImpl/CString.h>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -148,6 +149,46 @@ TEST_F(ApiHandleTest, GetCopiesSharedObjectBeforeChange)
     empty.get()->AppendString(u"x", -1);
     EXPECT_FALSE(empty.isDefault());
     EXPECT_EQ(qor::String()->GetLength(), 0);
+}
+
+// A string copy that cannot take the text is no copy: the handle that asked keeps what it held,
+// and the last result is -14, also when the default has to be made in its place only now.
+TEST_F(ApiHandleTest, StringCopiesWithoutRoomForTheTextAnswerMinus14)
+{
+    ScopedFakeSdk sdk;
+    const std::u16string text(200, u'a');
+    const std::string utf8(200, 'b');
+    qor::String a(text.c_str());
+    qor::String b = a;
+    const qorImpl::CString borrowed(text.c_str(), -1);
+    qor::String::reset_default();
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256));
+        qor::TypedApiError<int>::apiError = 0;
+        EXPECT_EQ(b.get(), nullptr);
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+
+        qor::TypedApiError<int>::apiError = 0;
+        b.assign(utf8.c_str());
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+        EXPECT_EQ(b.getConst(), a.getConst());
+
+        qor::TypedApiError<int>::apiError = 0;
+        const qor::ApiRef<qor::String> lent(&borrowed);
+        const qor::String copy(lent);
+        EXPECT_TRUE(copy.isDefault());
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+
+        // The sole owner assigns in place: refused, it keeps its text.
+        qor::String own(u"own");
+        qor::TypedApiError<int>::apiError = 0;
+        own.assign(utf8.c_str());
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+        EXPECT_EQ(Text(own), u"own");
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(Text(a), text);
+    EXPECT_EQ(a->GetRefCount(), 2);
 }
 
 TEST_F(ApiHandleTest, MovedFromShareableHoldsDefaultNonShareableNull)

@@ -56,6 +56,48 @@ TEST_F(EngineStringTest, AssignsFromEveryEncodingOnBothClasses)
     EXPECT_EQ(Units(copy), u"from std");
 }
 
+// A string without room for a text answers no memory and keeps the text it had, from every
+// encoding (the converting setters alone would have emptied it).
+TEST_F(EngineStringTest, AssignWithoutRoomAnswersNoMemoryAndKeepsTheText)
+{
+    const std::string longUtf8(40, 'x');
+    const std::u16string longUtf16(40, u'y');
+    const std::u32string longUtf32(40, U'z');
+    const CString longString(longUtf16.c_str(), -1);
+    const struct {
+        const char* name;
+        std::function<int(qor::IString&)> assign;
+    } cases[] = {
+        {"UTF-8", [&](qor::IString& s) { return s.Assign(longUtf8.c_str(), -1); }},
+        {"UTF-16", [&](qor::IString& s) { return s.Assign(longUtf16.c_str(), -1); }},
+        {"UTF-32", [&](qor::IString& s) { return s.Assign(longUtf32.c_str(), -1); }},
+        {"string", [&](qor::IString& s) { return s.Assign(longString); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString s("ab", -1);
+        {
+            qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
+            EXPECT_EQ(c.assign(s), -14);
+            EXPECT_GT(faults.Refused(), 0u);
+        }
+        EXPECT_EQ(Units(s), u"ab");
+        EXPECT_EQ(c.assign(s), 0);
+        EXPECT_EQ(s.GetLength(), 40);
+    }
+
+    // The fixed text converts UTF-8 and UTF-32 through a heap string; UTF-16 needs none.
+    Text4 t(u"ab", -1);
+    {
+        qortest::ScopedHeapFaults faults(pz::MemMgr::PFaultPlan{});
+        EXPECT_EQ(t.Assign("xy", -1), -14);
+        EXPECT_EQ(t.Assign(U"xy", -1), -14);
+        EXPECT_EQ(Units(t), u"ab");
+        EXPECT_EQ(t.Assign(u"xy", -1), 0);
+    }
+    EXPECT_EQ(Units(t), u"xy");
+}
+
 TEST_F(EngineStringTest, FixedTextKeepsThreeUnitsAndRefusesGrowth)
 {
     Text4 t;

@@ -211,6 +211,34 @@ TEST_F(ListHandleTest, PushBackWritesOnlyItsOwnList)
     EXPECT_EQ(*numbers->GetItem(0), 5);
 }
 
+// A list whose copy cannot hold its strings' texts is refused with -14, never handed out short;
+// an item that cannot be copied takes the default's place and its append answers -14.
+TEST_F(ListHandleTest, ListCopiesWithoutRoomForTheirStringsAnswerMinus14)
+{
+    qortest::ScopedFakeSdk sdk;
+    const std::u16string text(200, u'a');
+    qor::List<qor::String> names;
+    names.push_back(qor::String(text.c_str()));
+    qor::List<qor::String> copy = names;
+    qortest::CStringList list;
+    const qorImpl::CString item(text.c_str(), -1);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256));
+        qor::TypedApiError<int>::apiError = 0;
+        EXPECT_EQ(copy.get(), nullptr);
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+        EXPECT_EQ(list.Assign(*names), -14);
+        EXPECT_EQ(list.AppendItem(item), -14);
+    }
+    EXPECT_EQ(copy.getConst(), names.getConst());
+    EXPECT_EQ(std::u16string(names->GetItem(0)->GetData()), text);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.ToStd()[1].isDefault());
+    EXPECT_EQ(list.AppendItem(item), 0);
+    EXPECT_EQ(std::u16string(list.GetItem(2)->GetData()), text);
+    qor::TypedApiError<int>::apiError = 0;
+}
+
 } // namespace
 
 } // namespace ListImpl_test

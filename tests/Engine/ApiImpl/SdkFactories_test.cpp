@@ -479,6 +479,51 @@ TEST_F(SdkFactoriesTest, NewAndListRowsShortOfMemoryGiveMinus14AndNull)
     EXPECT_TRUE(SDK::GetAlarmServiceList()->empty());
 }
 
+// Whichever request of a string or list row is refused, the row answers -14 and null: none hands
+// out an object that is missing what it could not store (a string's text).
+TEST_F(SdkFactoriesTest, StringAndListRowsReportEveryRefusedRequest)
+{
+    for (const Row& row : Table()) {
+        if ((row.kind != Kind::List && row.name.rfind("IString", 0) != 0) || row.result != 0)
+            continue;
+        SCOPED_TRACE(row.name);
+        for (uint64 k = 1;; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_LT(k, 100u);
+            Outcome o;
+            uint64 refused;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                o = row.call(Sdk());
+                refused = faults.Refused();
+            }
+            if (refused == 0) {
+                EXPECT_EQ(o.result, 0);
+                if (o.free)
+                    o.free();
+                break;
+            }
+            EXPECT_EQ(o.result, -14);
+            EXPECT_EQ(static_cast<int>(o.out), static_cast<int>(Out::Null));
+            if (o.free)
+                o.free();
+        }
+    }
+
+    // A string handle made from a text without room holds the default, made only now, and -14
+    // stays the last result.
+    const std::u16string text(200, u'a');
+    qor::String::reset_default();
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256));
+        const qor::String s(text.c_str());
+        EXPECT_TRUE(s.isDefault());
+        EXPECT_EQ(s->GetLength(), 0);
+        EXPECT_EQ(qor::TypedApiError<int>::apiError, -14);
+    }
+    qor::TypedApiError<int>::apiError = 0;
+}
+
 TEST_F(SdkFactoriesTest, ServicesAreTheSdksOwnObjectsOrMinus14WithoutThem)
 {
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 namespace StdString_test {
@@ -88,34 +89,68 @@ TEST(StdString, EditsLeaveTheExpectedText)
     }
 }
 
+// The text of the standard exception op raises, or "nothing thrown".
+template <class F> std::string ThrownText(F&& op)
+{
+    try {
+        op();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "nothing thrown";
+}
+
 TEST(StdString, ConversionsAndTheirStandardExceptions)
 {
     EXPECT_EQ(Std(u"abc").ConvertToString32(1, 2), U"bc");
     EXPECT_EQ(Std(u"a\U0001F600").ConvertToString(0, -1), "a\xF0\x9F\x98\x80");
     EXPECT_EQ(Std(u"abc").ConvertToString(3, -1), "");
 
-    auto message = [](auto&& op) -> std::string {
-        try {
-            op();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "nothing thrown";
-    };
     EXPECT_THROW(Std(u"x").ConvertToInt(0, -1), std::invalid_argument);
-    EXPECT_EQ(message([] { Std(u"x").ConvertToInt(0, -1); }), "stoi");
+    EXPECT_EQ(ThrownText([] { Std(u"x").ConvertToInt(0, -1); }), "stoi");
     EXPECT_THROW(Std(u"99999999999").ConvertToInt(0, -1), std::out_of_range);
-    EXPECT_EQ(message([] { Std(u"99999999999").ConvertToInt(0, -1); }), "stoi");
-    EXPECT_EQ(message([] { Std(u"").ConvertToFloat(0, -1); }), "stod");
+    EXPECT_EQ(ThrownText([] { Std(u"99999999999").ConvertToInt(0, -1); }), "stoi");
+    EXPECT_EQ(ThrownText([] { Std(u"").ConvertToFloat(0, -1); }), "stod");
 
     StdString s = Std(u"keep");
     EXPECT_THROW(s.Assign("a\xFF", -1), std::range_error);
-    EXPECT_EQ(message([&] { s.AppendString("\xFF", -1); }), "wstring_convert::from_bytes");
+    EXPECT_EQ(ThrownText([&] { s.AppendString("\xFF", -1); }), "wstring_convert::from_bytes");
     EXPECT_EQ(static_cast<const std::u16string&>(s), u"keep");
     const char16_t lone[] = {0xD800, u'a', 0};
-    EXPECT_EQ(message([&] { Std(lone).ConvertToString(0, -1); }), "wstring_convert::to_bytes");
+    EXPECT_EQ(ThrownText([&] { Std(lone).ConvertToString(0, -1); }), "wstring_convert::to_bytes");
     EXPECT_THROW(s.Remove(5, 1), std::out_of_range);
     EXPECT_THROW(s.InsertString(u"x", 9), std::out_of_range);
+}
+
+// The standard converter stops quietly before a sequence the end of its input cuts off; such input
+// is as invalid as any other, wherever the bad unit or byte stands.
+TEST(StdString, UnpairedSurrogatesAndCutUtf8RaiseWhereverTheyStand)
+{
+    const std::u16string toBytes[] = {
+        {0xD800}, {u'a', 0xD800}, {u'a', 0xD83D, u'b', 0xD800}, {0xDC00}, {u'a', 0xDC00}, {0xDE00, 0xD83D},
+    };
+    for (const std::u16string& units : toBytes) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(units.begin(), units.end())));
+        const StdString text(units.data(), static_cast<int>(units.size()));
+        EXPECT_EQ(ThrownText([&] { text.ConvertToString(0, -1); }), "wstring_convert::to_bytes");
+    }
+
+    const char* const fromBytes[] = {"\xC3", "a\xC3", "a\xE2\x82", "\xF0\x9F\x98"};
+    for (const char* bytes : fromBytes) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+        StdString s = Std(u"keep");
+        EXPECT_EQ(ThrownText([&] { s.Assign(bytes, -1); }), "wstring_convert::from_bytes");
+        EXPECT_EQ(ThrownText([&] { s.AppendString(bytes, -1); }), "wstring_convert::from_bytes");
+        EXPECT_EQ(ThrownText([&] { s.PrependString(bytes, -1); }), "wstring_convert::from_bytes");
+        EXPECT_EQ(ThrownText([&] { StdString made(bytes, -1); }), "wstring_convert::from_bytes");
+        EXPECT_EQ(static_cast<const std::u16string&>(s), u"keep");
+    }
+
+    // A range that cuts a pair leaves its high half unpaired; whole sequences still convert.
+    EXPECT_EQ(ThrownText([] { Std(u"a\U0001F600").ConvertToString(0, 2); }), "wstring_convert::to_bytes");
+    StdString whole = Std(u"");
+    whole.Assign("\xC3\xA9\xF0\x9F\x98\x80", -1);
+    EXPECT_EQ(static_cast<const std::u16string&>(whole), u"\u00E9\U0001F600");
 }
 
 TEST(StdString, DeletesItselfOnLastRelease)

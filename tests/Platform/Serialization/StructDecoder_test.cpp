@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -254,6 +255,41 @@ TEST_F(StructDecoderTest, ResetDropsACutKey)
     BinMem next = Over(good);
     EXPECT_EQ(dec->decode(next), eDone);
     EXPECT_EQ(rec.x, 5u);
+}
+
+// The accumulator is an unsigned long field decoder over its own value, and the skipper one of
+// them: both keep a 64-bit var-int cut anywhere, the skipper then the bytes still to pass over.
+TEST_F(StructDecoderTest, AccumulatorAndSkipperReadSixtyFourBitsAcrossPieces)
+{
+    static_assert(std::is_base_of<pz::_CBFieldDecoder<unsigned long>, pz::_CBSizeDecoder>::value, "");
+    static_assert(std::is_base_of<pz::_CBSizeDecoder, pz::_CBSkipDecoder>::value, "");
+
+    // 2^40 + 5 as a var-int, one byte per stream, through the field decoder interface.
+    const Bytes big = {0x85, 0x80, 0x80, 0x80, 0x80, 0x20};
+    pz::_CBSizeDecoder size;
+    pz::_CBFieldDecoder<unsigned long>& asField = size;
+    for (size_t i = 0; i < big.size(); ++i) {
+        const Bytes one = {big[i]};
+        BinMem in = Over(one);
+        EXPECT_EQ(asField.decode(in, pz::eVarInt), i + 1 < big.size() ? eNeedMore : eDone) << i;
+        EXPECT_EQ(size.reading(), i + 1 < big.size()) << i;
+    }
+    EXPECT_EQ(size.value(), (1ull << 40) + 5);
+    BinMem none = Over(big);
+    EXPECT_EQ(asField.decode(none, pz::eFixed32), eFailed);
+
+    // A length-delimited value of 5 bytes whose count and bytes come in pieces.
+    pz::_CBSkipDecoder skip;
+    const Bytes head = {0x05, 'a', 'b'};
+    BinMem first = Over(head);
+    EXPECT_EQ(skip.decode(first, pz::eLengthDelimited), eNeedMore);
+    EXPECT_EQ(skip.value(), 3u);
+    EXPECT_FALSE(skip.idle());
+    const Bytes tail = {'c', 'd', 'e', 0x08};
+    BinMem second = Over(tail);
+    EXPECT_EQ(skip.decode(second, pz::eLengthDelimited), eDone);
+    EXPECT_EQ(second.Tell(), 3);
+    EXPECT_TRUE(skip.idle());
 }
 
 TEST_F(StructDecoderTest, SkippedMainRecordStoresNothing)

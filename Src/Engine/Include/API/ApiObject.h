@@ -26,15 +26,30 @@ template <class I> struct StandaloneObjects {
     static I* MakeCopy(const I&) { return nullptr; }
 };
 
+// Assign's result: 0 from the interfaces whose Assign answers nothing.
+template <class I> int ApiAssign(I& target, const I& source)
+{
+    if constexpr (std::is_void<decltype(target.Assign(source))>::value) {
+        target.Assign(source);
+        return 0;
+    } else {
+        return target.Assign(source);
+    }
+}
+
 // A new object with the content of source: the SDK's empty object of I, then Assign; the produce
-// result is recorded (never thrown) and a failed produce skips Assign.
+// result is recorded (never thrown) and a failed produce skips Assign. An object that could not
+// take the content (a string or list without room for it) is no copy: it is released, null is
+// returned and Assign's result is the one recorded.
 template <class I> I* ApiFactory(const I& source)
 {
     if (ISdk* sdk = SDKPtr) {
         I* out = nullptr;
         const int result = RecordResult(ProduceWith(*sdk, out));
-        if (result >= 0 && out)
-            out->Assign(source);
+        if (result >= 0 && out && RecordResult(ApiAssign(*out, source)) < 0) {
+            out->Release();
+            out = nullptr;
+        }
         return out;
     }
     return StandaloneObjects<I>::MakeCopy(source);
@@ -154,8 +169,18 @@ public:
     ApiObject(I* adopted, AdoptTag) : m_ptr(adopted) {}
 
 protected:
-    // What a factory made, or the default when it made nothing.
-    static I* OrDefault(I* made) { return made ? made : get_default(); }
+    // What a factory made, or the default when it made nothing; the factory's failure stays the
+    // last result, even when the default is made only now.
+    static I* OrDefault(I* made)
+    {
+        if (made)
+            return made;
+        const int failed = TypedApiError<int>::apiError;
+        I* fallback = get_default();
+        if (failed < 0)
+            TypedApiError<int>::apiError = failed;
+        return fallback;
+    }
 
     I* m_ptr;
 

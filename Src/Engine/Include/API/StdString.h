@@ -51,6 +51,7 @@ public:
     int ConvertToInt(int start, int count) const override;
     int64_t ConvertToLargeInt(int start, int count) const override;
     double ConvertToFloat(int start, int count) const override;
+    // The range as UTF-8; an unpaired surrogate anywhere in it raises std::range_error.
     std::string ConvertToString(int start, int count) const override;
     std::u16string ConvertToString16(int start, int count) const override;
     std::u32string ConvertToString32(int start, int count) const override;

@@ -42,6 +42,12 @@ bool CStringHolds(const char16_t* text, int index)
     return pz::wcslen(text) > static_cast<unsigned long>(index);
 }
 
+// Room for units code units in a heap string.
+bool CStringRoom(pz::StringWBase& s, uint64 units)
+{
+    return units < UINT32_MAX && s.SetMaxSize(static_cast<uint32>(units));
+}
+
 } // namespace
 
 template <class TStore> int TStringImpl<TStore>::Assign(const qor::IString& other)
@@ -57,12 +63,9 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char* utf8, int le
         TStore::Empty();
         return 0;
     }
+    // A unit per byte at most.
     const uint32 n = CStringBytes(utf8, length);
-    if constexpr (kFixed)
-        AssignConverted(pz::StringW(utf8, n));
-    else
-        TStore::SetString(utf8, n);
-    return 0;
+    return AssignConverting(utf8, n, n);
 }
 
 template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, int length)
@@ -71,8 +74,9 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char16_t* text, in
         TStore::Empty();
         return 0;
     }
-    // A fixed text keeps its first units.
-    TStore::SetString(text, CStringCount(text, length));
+    // A fixed text keeps its first units; a heap string that cannot grow keeps its text.
+    if (!TStore::SetString(text, CStringCount(text, length)) && !kFixed)
+        return -14;
     return 0;
 }
 
@@ -82,14 +86,27 @@ template <class TStore> int TStringImpl<TStore>::Assign(const char32_t* text, in
         TStore::Empty();
         return 0;
     }
+    // Two units per code point at most.
     const uint32 n = CStringCount(text, length);
-    const uint32* points = reinterpret_cast<const uint32*>(text);
+    return AssignConverting(reinterpret_cast<const uint32*>(text), n, 2ull * n);
+}
+
+template <class TStore>
+template <class C>
+int TStringImpl<TStore>::AssignConverting(const C* text, uint32 n, uint64 room)
+{
+    // The converting setters empty a heap string whose room they cannot have: taken first, a
+    // refusal leaves the text as it was. A fixed text converts through a heap string of its own.
     if constexpr (kFixed) {
-        pz::StringW converted;
-        converted.SetString(points, n);
-        AssignConverted(converted);
+        pz::StringW scratch;
+        if (!CStringRoom(scratch, room))
+            return -14;
+        scratch.SetString(text, n);
+        AssignConverted(scratch);
     } else {
-        TStore::SetString(points, n);
+        if (!CStringRoom(*this, room))
+            return -14;
+        TStore::SetString(text, n);
     }
     return 0;
 }

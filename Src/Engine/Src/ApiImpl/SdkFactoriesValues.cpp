@@ -17,17 +17,30 @@ namespace qorImpl {
 
 using sdk_factories::Made;
 
+namespace {
+// A string whose text has no room is refused like one that cannot be allocated.
+template <class C> int ValuesMadeString(qor::IString*& out, const C* text, int length)
+{
+    CString* made = new CString();
+    if (made && made->Assign(text, length) < 0) {
+        delete made;
+        made = nullptr;
+    }
+    return Made(out, made);
+}
+} // namespace
+
 int CSdk::Produce(qor::ICoordinates*& out) { return Made(out, new CCoordinates()); }
 int CSdk::Produce(qor::ITime*& out) { return Made(out, new CTime()); }
 int CSdk::Produce(qor::IString*& out) { return Made(out, new CString()); }
-int CSdk::Produce(qor::IString*& out, const char* text, int length) { return Made(out, new CString(text, length)); }
+int CSdk::Produce(qor::IString*& out, const char* text, int length) { return ValuesMadeString(out, text, length); }
 int CSdk::Produce(qor::IString*& out, const char16_t* text, int length)
 {
-    return Made(out, new CString(text, length));
+    return ValuesMadeString(out, text, length);
 }
 int CSdk::Produce(qor::IString*& out, const char32_t* text, int length)
 {
-    return Made(out, new CString(text, length));
+    return ValuesMadeString(out, text, length);
 }
 
 int CSdk::Produce(qor::ICircleGeographicArea*& out) { return Made(out, new CCircleGeographicArea()); }

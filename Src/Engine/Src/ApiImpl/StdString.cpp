@@ -5,6 +5,7 @@
 #include <climits>
 #include <codecvt>
 #include <locale>
+#include <stdexcept>
 
 // The standard converters are deprecated but still the library's own Unicode conversions, whose
 // exceptions are this string's failure reports.
@@ -18,10 +19,26 @@ namespace {
 using StdUtf8Converter = std::wstring_convert<std::codecvt_utf8_utf16<char16_t, 0x10FFFF>, char16_t>;
 using StdUtf16LeConverter = std::wstring_convert<std::codecvt_utf16<char32_t, 0x10FFFF, std::little_endian>, char32_t>;
 
+// The converter stops without an error before a sequence cut off by the end of its input (UTF-8
+// cut inside a character, a high surrogate last), waiting for the rest: what it did not convert
+// is invalid input all the same.
 std::u16string StdFromUtf8(const char* utf8, int length)
 {
     const size_t n = length < 0 ? std::char_traits<char>::length(utf8) : static_cast<size_t>(length);
-    return StdUtf8Converter().from_bytes(utf8, utf8 + n);
+    StdUtf8Converter convert;
+    std::u16string units = convert.from_bytes(utf8, utf8 + n);
+    if (convert.converted() != n)
+        throw std::range_error("wstring_convert::from_bytes");
+    return units;
+}
+
+std::string StdToUtf8(const std::u16string& units)
+{
+    StdUtf8Converter convert;
+    std::string bytes = convert.to_bytes(units);
+    if (convert.converted() != units.size())
+        throw std::range_error("wstring_convert::to_bytes");
+    return bytes;
 }
 
 size_t StdUnitCount(const char16_t* text, int length)
@@ -278,23 +295,23 @@ std::u16string StdString::Range(int start, int count) const
 
 int StdString::ConvertToInt(int start, int count) const
 {
-    return std::stoi(StdUtf8Converter().to_bytes(Range(start, count)));
+    return std::stoi(StdToUtf8(Range(start, count)));
 }
 
 int64_t StdString::ConvertToLargeInt(int start, int count) const
 {
-    return std::stoll(StdUtf8Converter().to_bytes(Range(start, count)));
+    return std::stoll(StdToUtf8(Range(start, count)));
 }
 
 double StdString::ConvertToFloat(int start, int count) const
 {
-    return std::stod(StdUtf8Converter().to_bytes(Range(start, count)));
+    return std::stod(StdToUtf8(Range(start, count)));
 }
 
 std::string StdString::ConvertToString(int start, int count) const
 {
     const std::u16string range = Range(start, count);
-    return range.empty() ? std::string() : StdUtf8Converter().to_bytes(range);
+    return range.empty() ? std::string() : StdToUtf8(range);
 }
 
 std::u16string StdString::ConvertToString16(int start, int count) const

@@ -17,8 +17,7 @@ DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
         case eVarInt:
         case eLengthDelimited:
             m_phase = 0;
-            m_groups = 0;
-            m_value = 0;
+            restart_value();
             break;
         case eFixed64:
             m_phase = 1;
@@ -35,14 +34,13 @@ DecStat _CBSkipDecoder::decode(Stream& in, _CBFieldType wireType)
         m_idle = false;
     }
     if (m_phase == 0) {
-        const DecStat st = _CBDecodeInt(in, m_value, m_groups);
+        const DecStat st = read(in);
         if (st == eNeedMore)
             return st;
         if (st == eFailed) {
             reset();
             return st;
         }
-        m_groups = 0;
         if (m_type == eVarInt) {
             reset();
             return eDone;
@@ -163,8 +161,7 @@ void StructDecoder::restart()
 {
     m_state = Start;
     m_current = nullptr;
-    m_acc = 0;
-    m_accGroups = 0;
+    m_acc.clear();
     m_remaining = 0;
     m_skipper.reset();
 }
@@ -182,7 +179,7 @@ void StructDecoder::reset()
 
 bool StructDecoder::in_struct() const
 {
-    return m_state == Fields || m_state == Skipping || (m_state == Start && m_accGroups != 0);
+    return m_state == Fields || m_state == Skipping || (m_state == Start && m_acc.reading());
 }
 
 DecStat StructDecoder::decode(Stream& in, _CBFieldType wireType)
@@ -231,19 +228,18 @@ DecStat StructDecoder::decode(Stream& in)
         m_current = nullptr;
     }
     if (m_state == Start) {
-        const DecStat st = _CBDecodeInt(in, m_acc, m_accGroups);
+        const DecStat st = m_acc.read(in);
         if (st == eNeedMore)
             return st;
-        m_accGroups = 0;
         if (st == eFailed)
             return fail();
         if (m_bMain) {
-            if (m_acc != 0x03)
+            if (m_acc.value() != 0x03)
                 return fail();
         } else {
-            if (m_acc > static_cast<uint64>(INT64_MAX))
+            if (m_acc.value() > static_cast<uint64>(INT64_MAX))
                 return fail();
-            m_remaining = static_cast<int64>(m_acc);
+            m_remaining = static_cast<int64>(m_acc.value());
         }
         bool skip = false;
         if (!begin_struct(skip))
@@ -308,7 +304,7 @@ DecStat StructDecoder::decode_fields(Stream& in)
                 }
             }
         }
-        const DecStat st = _CBDecodeInt(in, m_acc, m_accGroups);
+        const DecStat st = m_acc.read(in);
         const int64 pos = in.Tell();
         if (st == eFailed)
             return fail();
@@ -318,8 +314,8 @@ DecStat StructDecoder::decode_fields(Stream& in)
             m_remaining = end - pos;
             return m_remaining > 0 ? st : fail();
         }
-        m_accGroups = 0;
-        const _CBFieldType type = static_cast<_CBFieldType>(m_acc & 7);
+        const uint64 key = m_acc.value();
+        const _CBFieldType type = static_cast<_CBFieldType>(key & 7);
         if (type == eEndGroup) {
             if (!m_bMain)
                 return fail();
@@ -335,7 +331,7 @@ DecStat StructDecoder::decode_fields(Stream& in)
         if (!m_bMain && pos >= end)
             return fail();
         m_currentType = type;
-        m_current = m_state == Skipping ? &m_skipper : field_decoder(static_cast<uint32>(m_acc >> 3));
+        m_current = m_state == Skipping ? &m_skipper : field_decoder(static_cast<uint32>(key >> 3));
     }
 }
 
@@ -343,27 +339,26 @@ DecStat StructDecoder::dump(Stream& in, TDumpFunc callback)
 {
     if (m_state == Failed)
         return eFailed;
-    const DecStat st = _CBDecodeInt(in, m_acc, m_accGroups);
+    const DecStat st = m_acc.read(in);
     if (st == eNeedMore)
         return st;
-    m_accGroups = 0;
-    if (st == eFailed || m_acc != 0x03 || !callback(in, 0, eVarInt, eDumpBegin))
+    if (st == eFailed || m_acc.value() != 0x03 || !callback(in, 0, eVarInt, eDumpBegin))
         return fail();
     // Every round consumes at least one key byte, so the walk ends with the input.
     for (;;) {
-        if (_CBDecodeInt(in, m_acc, m_accGroups) != eDone) {
-            m_accGroups = 0;
+        if (m_acc.read(in) != eDone) {
+            m_acc.clear();
             return fail();
         }
-        m_accGroups = 0;
-        const _CBFieldType type = static_cast<_CBFieldType>(m_acc & 7);
+        const uint64 key = m_acc.value();
+        const _CBFieldType type = static_cast<_CBFieldType>(key & 7);
         if (type == eEndGroup) {
             if (!callback(in, 0, eVarInt, eDumpEnd))
                 return fail();
             m_state = Finished;
             return eDone;
         }
-        if (!callback(in, static_cast<uint32>(m_acc >> 3), type, eDumpField))
+        if (!callback(in, static_cast<uint32>(key >> 3), type, eDumpField))
             return fail();
     }
 }

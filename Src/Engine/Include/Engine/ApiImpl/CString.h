@@ -17,6 +17,8 @@ public:
     TStringImpl(const TStringImpl& other) : qor::IString(other), TStore(other) {}
     TStringImpl& operator=(const TStringImpl&) = delete;
 
+    // 0; -14 when there is no room for the text (a heap string's, or a fixed text's conversion),
+    // which then stays as it was. A fixed text keeps what fits and answers 0.
     int Assign(const qor::IString& other) override;
     int Assign(const char* utf8, int length) override;
     int Assign(const char16_t* text, int length) override;
@@ -69,6 +71,9 @@ protected:
     char16_t* GrowFor(uint32 length, uint32 extra);
     // A fixed text takes the first units of a converted text.
     void AssignConverted(const pz::StringW& converted);
+    // Assigns n UTF-8 bytes or UTF-32 code points, converted in room code units: 0, or -14
+    // without the room (the text unchanged).
+    template <class C> int AssignConverting(const C* text, uint32 n, uint64 room);
 };
 
 class CString : public TStringImpl<pz::StringW> {

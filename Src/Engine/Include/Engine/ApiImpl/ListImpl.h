@@ -17,6 +17,13 @@ inline bool ListIndexInside(int index, size_t count)
     return static_cast<size_t>(static_cast<unsigned>(index)) < count;
 }
 
+// What a refused copy answers: the failure its factory recorded, no memory when it recorded none.
+inline int ListRefusedResult()
+{
+    const int recorded = qor::TypedApiError<int>::apiError;
+    return recorded < 0 ? recorded : -14;
+}
+
 // Where an insertion before index lands: index itself, or the end for any index not below count.
 inline size_t ListInsertPosition(int index, size_t count)
 {
@@ -209,16 +216,19 @@ public:
     std::vector<H>& ToStd() override { return m_items; }
     const std::vector<H>& ToStd() const override { return m_items; }
 
-    // Inserts a new copy of item (the default instance when none can be made) before index, or
-    // appends for any index not below the count.
+    // Inserts a new copy of item before index, or appends for any index not below the count. When
+    // the SDK can make no copy (no room for it), the default instance takes the place and the
+    // result is the failure the factory recorded, so that a list copied short of memory is not
+    // taken for whole.
     int AddItemImpl(const I& item, int index)
     {
         I* copy = qor::ApiFactory<I>(item);
+        const int result = copy || !qor::SDKPtr ? 0 : ListRefusedResult();
         H handle = copy ? H(copy, qor::AdoptTag{}) : H();
         const size_t at = ListInsertPosition(index, m_items.size());
         auto added = m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(handle));
         Added(added->getConst());
-        return 0;
+        return result;
     }
 
 private:

@@ -3,7 +3,8 @@
 // that the registering code owns, resumably, so the value may arrive split anywhere (down to one
 // byte per call). All progress lives in the decoder; no input byte is kept. A decoder re-arms itself
 // when its value completes, so a field seen twice in one record reads the second value from a
-// clean state (the last one wins; arrays append both runs).
+// clean state (the last one wins; arrays append both runs). The integer decoders, which the struct
+// decoder reads its own keys with, are in CBFieldDecoder.h.
 //
 // Every var-int and length prefix goes through the bounded _CBDecodeInt. Blobs and byte runs grow
 // only as their bytes arrive: a declared length alone never decides how much memory is taken.
@@ -115,45 +116,6 @@ template <class Len> struct _CBFieldProgress {
         rearm();
         return eDone;
     }
-};
-
-// Integers and bool: a var-int, taken modulo 2^width (assembled in 32 bits for targets of 32 bits
-// or fewer, in 64 bits else) and zig-zag mapped in the target's width for signed targets. The
-// target is written once the var-int is complete, never with a partial value.
-template <class T> class _CBFieldDecoder : public _CBFieldDecoderBase {
-    static_assert(std::is_integral<T>::value, "no field decoder for this type");
-
-public:
-    static constexpr _CBFieldType kWireType = eVarInt;
-    explicit _CBFieldDecoder(T& target) : m_target(target) {}
-    DecStat decode(Stream& in, _CBFieldType wireType) override
-    {
-        if (wireType != eVarInt)
-            return eFailed;
-        const DecStat st = _CBDecodeInt(in, m_raw, m_groups);
-        if (st != eNeedMore)
-            m_groups = 0;
-        if (st == eDone)
-            m_target = Convert(m_raw);
-        return st;
-    }
-
-private:
-    using Raw = std::conditional_t<(sizeof(T) > 4), uint64, uint32>;
-    using Unsigned = std::make_unsigned_t<std::conditional_t<std::is_same<T, bool>::value, unsigned char, T>>;
-    static T Convert(Raw raw)
-    {
-        if constexpr (std::is_same<T, bool>::value)
-            return raw != 0; // the writer sends only 0 and 1
-        else if constexpr (std::is_signed<T>::value)
-            return ZigZagDecode<T>(static_cast<Unsigned>(raw));
-        else
-            return static_cast<T>(raw);
-    }
-
-    T& m_target;
-    Raw m_raw = 0;
-    unsigned int m_groups = 0;
 };
 
 // float and double: the 4 or 8 little-endian bytes copied unchanged into the target as they arrive.

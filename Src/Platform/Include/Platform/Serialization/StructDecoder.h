@@ -21,6 +21,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_allocator.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/Serialization/CBFieldDecoder.h>
 #include <Platform/Serialization/CBVarInt.h>
 #include <Platform/Serialization/DecStat.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -32,60 +33,67 @@ namespace pz {
 
 class StringA;
 
-// One field's decoder: decode is called at the start of the field's value, or after eNeedMore at
-// the next unread byte, always with the wire type of the field's key; partial state stays in
-// members, never as stream positions (each call may see another stream object).
-class _CBFieldDecoderBase : public pzAlloc {
-public:
-    virtual ~_CBFieldDecoderBase();
-    virtual DecStat decode(Stream& in, _CBFieldType wireType) = 0;
-    // Once, right after decode reported eDone.
-    virtual void finished() {}
-};
-
-// Bytes the input still holds after its position.
-inline uint64 _CBInputLeft(Stream& in)
-{
-    const long size = in.GetSize();
-    const long pos = in.Tell();
-    return size > pos && pos >= 0 ? static_cast<uint64>(size - pos) : 0;
-}
-
 // The field decoders (FieldDecoders.h) and the nested struct decoders, constructed by the
 // registrations below.
-template <class T> class _CBFieldDecoder;
 template <class From, class To> class _CBFieldDecoderCast;
 template <class Container, class ElementDecoder> class _CBFieldDecoderArray;
 template <class T, class ElementDecoder> class _CBFieldDecoderArrayPtr;
 template <class T> class _CBStructDecoder;
 template <class Container> class _CBStructArrayDecoder;
 
-// Passes over one value of wire type 0, 1, 2 or 5; refuses the others, changing nothing.
-class _CBSkipDecoder : public _CBFieldDecoderBase {
+// The struct decoder's accumulator: a key or byte count read as a 64-bit var-int into the
+// decoder's own value, resumably (the count of its bytes read survives eNeedMore). As the value is
+// nobody else's, the var-int is assembled in it in place.
+class _CBSizeDecoder : public _CBFieldDecoder<unsigned long> {
+public:
+    // The base's target is m_value itself (bound here, initialised before any use).
+    _CBSizeDecoder() : _CBFieldDecoder<unsigned long>(m_value) {}
+    _CBSizeDecoder(const _CBSizeDecoder&) = delete;
+    _CBSizeDecoder& operator=(const _CBSizeDecoder&) = delete;
+
+    // One step of the var-int without the virtual call and the wire type test: the struct decoder
+    // reads every key through it.
+    DecStat read(Stream& in) { return step_in_place(in, m_value); }
+    DecStat decode(Stream& in, _CBFieldType wireType) override { return wireType == eVarInt ? read(in) : eFailed; }
+    // The last value read (or set).
+    uint64 value() const { return m_value; }
+    // True while a var-int has been started but not finished.
+    bool reading() const { return groups() != 0; }
+    // No var-int in progress and the value 0.
+    void clear()
+    {
+        restart_value();
+        m_value = 0;
+    }
+
+protected:
+    unsigned long m_value = 0;
+};
+
+// Passes over one value of wire type 0, 1, 2 or 5; refuses the others, changing nothing. Its
+// inherited value is the var-int being read, then the bytes still to pass over.
+class _CBSkipDecoder : public _CBSizeDecoder {
 public:
     DecStat decode(Stream& in, _CBFieldType wireType) override;
     // Back to idle; the next decode starts a new value.
     void reset()
     {
-        m_idle = true;
+        clear();
         m_phase = 0;
-        m_groups = 0;
-        m_value = 0;
+        m_idle = true;
     }
     // Makes the next decode pass over n bytes.
     void pass_over(uint64 n)
     {
-        m_idle = false;
-        m_phase = 1;
-        m_groups = 0;
+        restart_value();
         m_value = n;
+        m_phase = 1;
+        m_idle = false;
         m_type = eLengthDelimited;
     }
     bool idle() const { return m_idle; }
 
 private:
-    uint64 m_value = 0; // the var-int being read, then the bytes still to pass over
-    unsigned int m_groups = 0;
     int m_phase = 0; // 0 reading a var-int, 1 passing over bytes
     bool m_idle = true;
     _CBFieldType m_type = eVarInt;
@@ -287,8 +295,7 @@ private:
     BlockAllocMgr::PAllocator* m_pBlockAlloc = nullptr;
     bool m_bMain;
     int64 m_remaining = 0; // bytes of the nested struct not yet read
-    uint64 m_acc = 0;      // the key or byte count being read
-    unsigned int m_accGroups = 0;
+    _CBSizeDecoder m_acc; // the key or byte count being read
     _CBFieldDecoderBase* m_current = nullptr;
     _CBFieldType m_currentType = eVarInt;
     _CBSkipDecoder m_skipper;
