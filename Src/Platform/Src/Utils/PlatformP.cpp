@@ -6,6 +6,7 @@
 #include <Platform/Graphics/ThickLine.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngine.h>
 #include <Platform/Math/VCMS.h>
 #include <Platform/SQL/SQLLib.h>
 #include <Platform/Strings/PcreSetup.h>
@@ -166,8 +167,10 @@ void Platform::Uninitialize(bool counted)
     if (!data)
         return;
 
-    // The HTTP engines' transfer threads use the host hooks: they end before the hooks go.
+    // The HTTP engines' transfer threads use the host hooks: they end before the hooks go, and
+    // so do those of engines deleted on their own thread, which free themselves.
     Destroy(data->m_pHttpPool);
+    HttpEngine::WaitReleasedEngines();
 
     // Threads that end later skip the collections once the pointers are cleared; the platform's
     // own threads still run here, so the pointers change only under the collections' lock.
