@@ -320,6 +320,41 @@ TEST_F(HooksThreadsTest, EightThreadsAskingForTheCurlShareGetOneObject)
     }
 }
 
+// Each tick of the host records its thread as the API thread while workers ask whether they run
+// on it.
+TEST_F(HooksThreadsTest, WorkersAskForTheApiThreadWhileTheTickRecordsIt)
+{
+    constexpr int kTicks = 2000;
+    constexpr int kAsks = 2000;
+    sdk_internal::CExternalFunctions hooks {qor::Listener<qor::ITimerService>()};
+    pz::MultiTimer* timer = pz::Platform::GetMainTimer(false);
+    // Kept although no service ticks: the test's host thread does.
+    hooks.StartExternalTimer(5, timer);
+    ASSERT_EQ(hooks.GetRegisteredMainTimer(), timer);
+
+    int tickerIsApi = 0;
+    std::thread host([&] {
+        for (int i = 0; i < kTicks; ++i) {
+            hooks.onTimer();
+            tickerIsApi += qorImpl::IsApiThread() ? 1 : 0;
+        }
+    });
+    std::vector<int> workerIsApi(4, 0);
+    std::vector<std::thread> workers;
+    for (int& seen : workerIsApi)
+        workers.emplace_back([&seen] {
+            for (int i = 0; i < kAsks; ++i)
+                seen += qorImpl::IsApiThread() ? 1 : 0;
+        });
+    for (std::thread& t : workers)
+        t.join();
+    host.join();
+    hooks.StopExternalTimer(timer);
+    EXPECT_EQ(tickerIsApi, kTicks);
+    for (int seen : workerIsApi)
+        EXPECT_EQ(seen, 0);
+}
+
 } // namespace
 
 #include "support/FakeSettingsServices.h"

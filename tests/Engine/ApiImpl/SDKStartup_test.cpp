@@ -605,7 +605,7 @@ TEST_F(SdkStartupTest, ATickInsideATickFiresNoTimerAndTheTickerIsTheApiThread)
     EXPECT_EQ(inner, 0) << "the nested tick ran a timer";
     EXPECT_EQ(later, 1);
     const bool registered = !host.m_Starts.empty();
-    EXPECT_EQ(pz::Platform::GetPlatformData()->m_MainThreadId == ticker, registered);
+    EXPECT_EQ(pz::Platform::GetPlatformData()->m_MainThreadId.load() == ticker, registered);
     EXPECT_TRUE(qorImpl::SDK::CanTickTimer());
     // Before the host goes: the release tells it to forget the listener.
     ReleaseSdk();

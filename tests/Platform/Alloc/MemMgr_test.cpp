@@ -498,6 +498,18 @@ TEST(MemMgrOrphans, ReleasesAfterShutdownLeaveTheBlocksAlone)
         std::free(static_cast<unsigned char*>(p) - pz::MemMgr::kHeaderSize);
 }
 
+TEST(MemMgrInstance, NullWithoutARunningPlatform)
+{
+    ASSERT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr);
+    EXPECT_EQ(pz::MemMgr::Instance(), nullptr) << "before the start-up";
+    ASSERT_TRUE(pz::Platform::Initialize(false));
+    pz::MemMgr* running = pz::MemMgr::Instance();
+    EXPECT_NE(running, nullptr);
+    EXPECT_EQ(running, pz::Platform::GetPlatformData()->m_pMemMgr);
+    pz::Platform::Uninitialize(false);
+    EXPECT_EQ(pz::MemMgr::Instance(), nullptr) << "after the shut-down";
+}
+
 // A class whose constructor leaves a trace; large enough that a fault plan can single it out.
 struct Built : pzAlloc {
     static int s_nBuilt;

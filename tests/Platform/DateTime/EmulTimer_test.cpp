@@ -273,7 +273,7 @@ struct EtShotToken {
 // poster was answered true: after Stop nothing may be pending. Every shot ends exactly once.
 TEST_F(EmulTimerTest, ShotsPostedAcrossStopStartAndRestartAreRefusedOrKept)
 {
-    pz::Platform::GetPlatformData()->m_MainThreadId = static_cast<uint64>(pthread_self());
+    pz::Platform::GetPlatformData()->m_MainThreadId.store(static_cast<uint64>(pthread_self()));
     // Each worker stops after so many shots taken, so that a Stop that keeps taking shots while
     // it drops them still ends.
     constexpr int kWorkers = 4, kCycles = 1000, kTakenPerWorker = 5000;

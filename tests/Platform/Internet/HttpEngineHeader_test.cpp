@@ -205,6 +205,52 @@ TEST_F(HttpEngineHeaderTest, PartialReceiveCompletesOnceTheBlockEnds)
     EXPECT_EQ(h.GetStatusCode(), 204);
 }
 
+// Status, reason and every field, in name order: what a listener can read of a header.
+std::string Summary(const pz::HttpEngineHeader& h)
+{
+    std::string out = std::to_string(h.GetStatusCode()) + " " + h.GetStatusStr().GetString();
+    for (uint32 i = 0; i < h.GetCount(); ++i)
+        out += std::string("|") + h.GetParamName(i).GetString() + "=" + h.GetParamValue(i).GetString();
+    return out;
+}
+
+TEST_F(HttpEngineHeaderTest, PartialReceiveOfEveryCutGivesWhatTheWholeTextGives)
+{
+    // A redirect's fields must not survive into the response after it: a "Chunked" left over
+    // would have the body read as chunks.
+    const std::string kTexts[] = {
+        "HTTP/1.1 302 Found\r\nX-Q47-ENCODING: Chunked\r\nLocation: http://127.0.0.1/next\r\n\r\n"
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n",
+        "HTTP/1.1 100 Continue\r\nX-Q47-SESSION: early\r\n\r\n"
+        "HTTP/1.1 404 Not Found\r\nX-Q47-OFFSET: 7\r\n\r\n",
+    };
+    qortest::ScopedCaptureLog log; // the redirect lines of every parse
+    for (const std::string& text : kTexts) {
+        const pz::HttpEngineHeader whole(pz::StringA(text.c_str()), false);
+        const std::string want = Summary(whole);
+        EXPECT_TRUE(whole.GetEncoding().IsEmpty());
+        EXPECT_FALSE(Has(whole, "LOCATION"));
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            const std::string head = text.substr(0, cut);
+            pz::HttpEngineHeader h;
+            h.BeginPartialReceive();
+            pz::HttpEngineHeader prefix;
+            const bool complete = prefix.SetData(pz::StringA(head.c_str()), false, true);
+            EXPECT_EQ(h.PartialReceive(pz::StringA(head.c_str())), complete);
+            EXPECT_EQ(Summary(h), Summary(prefix));
+            EXPECT_TRUE(h.PartialReceive(pz::StringA(text.substr(cut).c_str())));
+            EXPECT_EQ(Summary(h), want);
+        }
+        pz::HttpEngineHeader bytes;
+        bytes.BeginPartialReceive();
+        for (char c : text)
+            bytes.PartialReceive(pz::StringA(std::string(1, c).c_str()));
+        EXPECT_EQ(Summary(bytes), want) << "fed one byte at a time";
+        log.Clear();
+    }
+}
+
 } // namespace
 
 } // namespace HttpEngineHeader_test

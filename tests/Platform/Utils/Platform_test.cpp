@@ -1,12 +1,17 @@
+#include <Platform/IO/Log.h>
 #include <Platform/Utils/ExternalFunctions.h>
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/PlatformThreadData.h>
 #include "support/CaptureLog.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +92,7 @@ TEST(PlatformRecord, NullBeforeStartUpAndAfterShutDown)
     EXPECT_NE(data->m_pLog, nullptr);
     EXPECT_NE(data->m_pAttachedThreads, nullptr);
     EXPECT_NE(data->m_pEngineThreads, nullptr);
-    EXPECT_EQ(data->m_MainThreadId, static_cast<uint64>(pthread_self()));
+    EXPECT_EQ(data->m_MainThreadId.load(), static_cast<uint64>(pthread_self()));
     Platform::Uninitialize(false);
     EXPECT_EQ(Platform::GetPlatformDataPtr(), nullptr);
     EXPECT_EQ(Platform::GetExtFunct(), nullptr);
@@ -326,6 +331,116 @@ TEST(PlatformShutDown, AnotherThreadStopsAndDeletesTheMainRecord)
     EXPECT_EQ(Platform::GetThreadDataPtr(false), Platform::PThreadsCollection::m_mainThreadData);
     EXPECT_EQ(Platform::GetThreadDataPtr(false)->m_nWorkBuffSize, 524288u);
     Platform::Uninitialize(false);
+}
+
+// The thread that starts the platform, and so owns the main record: held until the shut-down (on
+// another thread) releases the host's hooks, then ending (DestroyThreadData) while it goes on.
+class MainThreadEndingDuringShutDown {
+public:
+    ~MainThreadEndingDuringShutDown()
+    {
+        Go();
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    // Returns once the platform runs.
+    bool Start()
+    {
+        m_Thread = std::thread([this] {
+            const bool started = Platform::Initialize(false);
+            Set(m_bStarted, started);
+            if (!started)
+                return;
+            {
+                std::unique_lock<std::mutex> hold(m_Lock);
+                m_Cv.wait(hold, [this] { return m_bGo; });
+            }
+            Platform::DestroyThreadData();
+            m_bEnded.store(true, std::memory_order_relaxed);
+            Set(m_bGone, true);
+        });
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Cv.wait(hold, [this] { return m_bStarted.has_value(); });
+        return *m_bStarted;
+    }
+    void Go() { Set(m_bGo, true); }
+    // Relaxed: a shut-down that waits on it stays unsynchronised with what the thread did.
+    bool Ended() const { return m_bEnded.load(std::memory_order_relaxed); }
+    // Waits for the end in a way that orders it before what the caller does next.
+    void AwaitGone()
+    {
+        std::unique_lock<std::mutex> hold(m_Lock);
+        m_Cv.wait(hold, [this] { return m_bGone; });
+    }
+
+private:
+    template <class T> void Set(T& flag, bool value)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        flag = value;
+        m_Cv.notify_all();
+    }
+    std::thread m_Thread;
+    std::mutex m_Lock;
+    std::condition_variable m_Cv;
+    std::optional<bool> m_bStarted;
+    bool m_bGo = false;
+    bool m_bGone = false;
+    std::atomic<bool> m_bEnded {false};
+};
+
+// Lets the main thread go when the shut-down releases the hooks, and holds the shut-down there
+// until that thread has ended: the pool's workers end right after, each reading the main record.
+class LetGoAtRelease : public BaseHooks {
+public:
+    explicit LetGoAtRelease(MainThreadEndingDuringShutDown& thread) : m_Thread(thread) {}
+    void Release() override
+    {
+        m_Thread.Go();
+        EXPECT_TRUE(qortest::Eventually([this] { return m_Thread.Ended(); }));
+    }
+
+private:
+    MainThreadEndingDuringShutDown& m_Thread;
+};
+
+// Orders the thread's end before the last steps of the shut-down, which take the heap away.
+class AwaitEndAtLeakLine : public pz::LogInterface {
+public:
+    AwaitEndAtLeakLine(MainThreadEndingDuringShutDown& thread, std::string& leakLine)
+        : m_Thread(thread), m_LeakLine(leakLine)
+    {
+    }
+    void Log(int, char* text, unsigned length) override
+    {
+        const std::string line(text, length);
+        if (line.find("<MEMORY REPORT>") == std::string::npos)
+            return;
+        m_LeakLine = line;
+        m_Thread.AwaitGone();
+    }
+    int GetLogLevel() const override { return 0; }
+    bool UseSystemLog() const override { return false; }
+
+private:
+    MainThreadEndingDuringShutDown& m_Thread;
+    std::string& m_LeakLine;
+};
+
+TEST(PlatformShutDown, MainThreadEndingWhileAnotherThreadStopsTheRecordGoesOnce)
+{
+    MainThreadEndingDuringShutDown main;
+    ASSERT_TRUE(main.Start());
+    LetGoAtRelease hooks(main);
+    Platform::RegisterExtFunct(&hooks);
+    std::string leakLine;
+    Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new AwaitEndAtLeakLine(main, leakLine));
+
+    Platform::Uninitialize(false);
+    EXPECT_EQ(Platform::GetPlatformDataPtr(), nullptr);
+    EXPECT_EQ(Platform::PThreadsCollection::m_mainThreadData, nullptr);
+    EXPECT_NE(leakLine.find("<MEMORY REPORT> TOTAL leaks : 0 bytes"), std::string::npos)
+        << leakLine << ": the main record's working buffer goes with it, once";
 }
 
 } // namespace

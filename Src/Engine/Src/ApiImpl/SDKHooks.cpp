@@ -150,7 +150,7 @@ void CExternalFunctions::onTimer()
 {
     if (m_pMainTimer) {
         if (pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr())
-            data->m_MainThreadId = static_cast<uint64>(pthread_self());
+            data->m_MainThreadId.store(static_cast<uint64>(pthread_self()), std::memory_order_relaxed);
         m_pMainTimer->TimerEvent();
     }
     qorImpl::SDK::OnAPITimerEvent();

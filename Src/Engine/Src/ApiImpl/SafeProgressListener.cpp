@@ -41,7 +41,7 @@ void ProgressStateWritten()
 bool IsApiThread()
 {
     const pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
-    return data && data->m_MainThreadId == static_cast<uint64>(pthread_self());
+    return data && data->m_MainThreadId.load(std::memory_order_relaxed) == static_cast<uint64>(pthread_self());
 }
 
 template <class TListener>

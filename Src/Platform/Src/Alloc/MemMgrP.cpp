@@ -159,7 +159,12 @@ bool MemMgr::Initialize(unsigned long)
 
 MemMgr* MemMgr::Instance()
 {
-    return Platform::GetPlatformData()->m_pMemMgr;
+    // Before the start-up or after the shut-down there is no manager: callers get what a heap
+    // that cannot allocate gives them, null, rather than a read through a missing record.
+    Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
+    MemMgr* manager = data ? data->m_pMemMgr : nullptr;
+    PZ_ASSERT(manager);
+    return manager;
 }
 
 void* MemMgr::Malloc(unsigned long n)

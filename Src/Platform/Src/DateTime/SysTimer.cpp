@@ -23,7 +23,7 @@ bool SysTimer::Restart(uint32 nPeriod, bool flag, bool)
 {
     Platform::PPlatformData* data = Platform::GetPlatformDataPtr();
     // The API thread is the one the host records at each tick of the main timer.
-    if (!data || data->m_MainThreadId != static_cast<uint64>(pthread_self()))
+    if (!data || data->m_MainThreadId.load(std::memory_order_relaxed) != static_cast<uint64>(pthread_self()))
         return false;
     return Start(nPeriod, flag, false);
 }

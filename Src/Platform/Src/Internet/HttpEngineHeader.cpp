@@ -28,6 +28,33 @@ const char* FindBlockEnd(const char* from, const char* end)
     return nullptr;
 }
 
+// The last complete block of [begin, end): its start, with its "\r\n\r\n" in lastEnd; null when
+// there is none. earlier(block, blockEnd) sees every complete block before it, in order.
+template <class TEarlier>
+const char* LastBlock(const char* begin, const char* end, const char*& lastEnd, TEarlier earlier)
+{
+    const char* blockEnd = FindBlockEnd(begin, end);
+    if (!blockEnd)
+        return nullptr;
+    const char* block = begin;
+    while (const char* next = FindBlockEnd(blockEnd + 4, end)) {
+        earlier(block, blockEnd);
+        block = blockEnd + 4;
+        blockEnd = next;
+    }
+    lastEnd = blockEnd;
+    return block;
+}
+
+// Offset of the last complete block of text, or -1 when there is none.
+int64 LastBlockOffset(const StringA& text)
+{
+    const char* begin = text.GetPtr();
+    const char* lastEnd = nullptr;
+    const char* block = LastBlock(begin, begin + text.GetLength(), lastEnd, [](const char*, const char*) {});
+    return block ? block - begin : -1;
+}
+
 // Position of the first "\r\n" in [from, end), or end.
 const char* FindLineEnd(const char* from, const char* end)
 {
@@ -71,23 +98,22 @@ bool HttpEngineHeader::SetData(const StringA& text, bool knownOnly, bool reset)
         InitHeader();
     const char* const begin = text.GetPtr();
     const char* const end = begin + text.GetLength();
-    const char* blockEnd = FindBlockEnd(begin, end);
-    if (!blockEnd || end - begin < 4 || strncasecmp(begin, "HTTP", 4) != 0) {
+    // Every complete block before the last belongs to a redirect or an interim response. The
+    // lines name this function, not the lambda that writes them.
+    const char* const pretty = __PRETTY_FUNCTION__;
+    const char* const function = __FUNCTION__;
+    const char* blockEnd = nullptr;
+    const char* block = nullptr;
+    if (end - begin >= 4 && strncasecmp(begin, "HTTP", 4) == 0)
+        block = LastBlock(begin, end, blockEnd, [&](const char* earlier, const char* earlierEnd) {
+            const StringA shown = HttpLogRedactHeaders(earlier, static_cast<uint32>(earlierEnd + 4 - earlier));
+            LogHelper(Log::eError, __FILE__, __LINE__, "E")
+                .LogA_("<%s><%s> Http redirect header: %s", "Platform", ConvertFuncName(pretty, function),
+                       shown.GetString());
+        });
+    if (!block) {
         m_nStatusCode = -1;
         return false;
-    }
-
-    // Every complete block before the last belongs to a redirect or an interim response.
-    const char* block = begin;
-    for (;;) {
-        const char* next = FindBlockEnd(blockEnd + 4, end);
-        if (!next)
-            break;
-        const StringA shown = HttpLogRedactHeaders(block, static_cast<uint32>(blockEnd + 4 - block));
-        LogHelper(Log::eError, __FILE__, __LINE__, "E")
-            .LogA_("<%s><%s> Http redirect header: %s", "Platform", PZ_FUNC_NAME, shown.GetString());
-        block = blockEnd + 4;
-        blockEnd = next;
     }
     const char* const fieldsEnd = blockEnd + 2; // the last line's "\r\n" stays in the block
 
@@ -180,7 +206,12 @@ void HttpEngineHeader::BeginPartialReceive()
 
 bool HttpEngineHeader::PartialReceive(const StringA& piece)
 {
+    // A piece that completes another block (the response after a redirect or an interim one)
+    // brings a new status line: the fields of the block before must not carry over into it.
+    const int64 lastBlock = http_header_detail::LastBlockOffset(m_PartialText);
     m_PartialText += piece.GetString();
+    if (http_header_detail::LastBlockOffset(m_PartialText) != lastBlock)
+        InitHeader();
     return SetData(m_PartialText, false, false);
 }
 

@@ -6,6 +6,7 @@
 #include <Platform/Graphics/ThickLine.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngine.h>
 #include <Platform/Math/VCMS.h>
 #include <Platform/SQL/SQLLib.h>
 #include <Platform/Strings/PcreSetup.h>
@@ -91,7 +92,7 @@ bool Platform::Initialize(bool counted)
         return false;
     }
     m_bTLSKeyValid = true;
-    data->m_MainThreadId = static_cast<uint64>(pthread_self());
+    data->m_MainThreadId.store(static_cast<uint64>(pthread_self()), std::memory_order_relaxed);
     m_pPlatformData = data;
 
     // From here a failure leaves the record published until Uninitialize(false).
@@ -166,8 +167,10 @@ void Platform::Uninitialize(bool counted)
     if (!data)
         return;
 
-    // The HTTP engines' transfer threads use the host hooks: they end before the hooks go.
+    // The HTTP engines' transfer threads use the host hooks: they end before the hooks go, and
+    // so do those of engines deleted on their own thread, which free themselves.
     Destroy(data->m_pHttpPool);
+    HttpEngine::WaitReleasedEngines();
 
     // Threads that end later skip the collections once the pointers are cleared; the platform's
     // own threads still run here, so the pointers change only under the collections' lock.
@@ -205,10 +208,15 @@ void Platform::Uninitialize(bool counted)
     Destroy(data->m_pBlockAllocMgr);
 
     PThreadData* self = GetThreadDataPtr(false);
-    if (PThreadsCollection::m_mainThreadData && PThreadsCollection::m_mainThreadData != self) {
-        delete PThreadsCollection::m_mainThreadData;
+    // Taken under the lock: a thread that ends meanwhile compares its record with it.
+    LockThreadCollections();
+    PThreadData* main = PThreadsCollection::m_mainThreadData;
+    if (main == self)
+        main = nullptr; // the caller's own goes with DestroyThreadData below
+    else
         PThreadsCollection::m_mainThreadData = nullptr;
-    }
+    UnlockThreadCollections();
+    delete main;
     if (self && data->m_pMemMgr) {
         data->m_pMemMgr->Free(self->m_pWorkBuff);
         self->m_pWorkBuff = nullptr;
@@ -318,12 +326,13 @@ void Platform::DumpPlatformContext()
     PPlatformData* data = m_pPlatformData;
     if (!data)
         return;
+    LockThreadCollections();
     if (PThreadData* main = PThreadsCollection::m_mainThreadData) {
         StringA text = main->m_LastError.ToString();
         LogHelper(Log::eError, kPlatformSrc, 1151, "E")
             .LogA_("<%s><%s> SDK create thread last error: %s", "Platform", fn, text.GetPtr());
     }
-    const uint64 mainId = data->m_MainThreadId;
+    const uint64 mainId = data->m_MainThreadId.load(std::memory_order_relaxed);
     auto dump = [&](uint64 id, PThreadData* record) {
         StringA text = record->m_LastError.ToString();
         if (id == mainId)
@@ -334,7 +343,6 @@ void Platform::DumpPlatformContext()
                 .LogA_("<%s><%s> Thread %p last error: %s", "Platform", fn, reinterpret_cast<void*>(id),
                        text.GetPtr());
     };
-    LockThreadCollections();
     if (data->m_pAttachedThreads)
         data->m_pAttachedThreads->ForEach(dump);
     if (data->m_pEngineThreads)

@@ -92,13 +92,13 @@ bool Platform::CreateThreadData(PPlatformData* data, bool isMain, bool attached)
         delete record;
         return false;
     }
-    if (isMain)
-        PThreadsCollection::m_mainThreadData = record;
-    else
+    if (!isMain)
         System::InitRandomGenerator(0);
 
     uint64 self = static_cast<uint64>(pthread_self());
     LockThreadCollections();
+    if (isMain)
+        PThreadsCollection::m_mainThreadData = record;
     if (data && data->m_pExtFunct)
         data->m_pExtFunct->RegisterThread(self);
     if (data && attached) {
@@ -130,9 +130,10 @@ void Platform::DestroyThreadData()
         if (data->m_pEngineThreads)
             data->m_pEngineThreads->Remove(self);
     }
-    UnlockThreadCollections();
+    // Under the lock: a shut-down on another thread takes the main record away meanwhile.
     if (PThreadsCollection::m_mainThreadData == record)
         PThreadsCollection::m_mainThreadData = nullptr;
+    UnlockThreadCollections();
 
     record->m_pCurrFiber.reset();
     delete record; // frees the working buffer too

@@ -297,6 +297,37 @@ TEST_F(HttpEngineTest, DestroyingABusyEngineCancelsAndWaits)
     EXPECT_EQ(obs.Result(), -3);
 }
 
+TEST_F(HttpEngineTest, DeletedFromItsOwnFinishedIsFreedWhenTheTransferReturns)
+{
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/a", 200, "A");
+    {
+        // What outlives a first request (the host's reference to the share) is not the engine's.
+        pz::HttpEngine first;
+        RecordingObserver obs;
+        ASSERT_EQ(Get(first, server.Url("/a"), obs), 0);
+    }
+    const long before = Mem()->GetCurrentAllocSize();
+    {
+        pz::HttpEngine* engine = new pz::HttpEngine;
+        ASSERT_NE(engine, nullptr);
+        RecordingObserver obs;
+        obs.m_bFinish = true;
+        std::atomic<bool> deleted {false};
+        obs.m_OnFinished = [&] {
+            delete engine;
+            deleted = true;
+        };
+        ASSERT_EQ(engine->GetRequest(A(server.Url("/a")), obs, 0), 0);
+        EXPECT_TRUE(Eventually([&] { return deleted.load(); }, 20000)) << "the delete waits for its own thread";
+        pz::HttpEngine::WaitReleasedEngines();
+        EXPECT_EQ(obs.Events(),
+            (std::vector<std::string> {"header 200", "data", "status 200", "statistics 0", "completed 0", "finished 0"}));
+    }
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before) << "the engine and its share are freed";
+}
+
 } // namespace
 
 } // namespace CurlHttpEngine_test

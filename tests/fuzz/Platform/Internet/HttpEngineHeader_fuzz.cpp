@@ -1,5 +1,6 @@
 // Response header text from outside: parsed whole (every field or the known ones only) and fed in
-// pieces through PartialReceive (byte 0 gives the piece size), which must agree on the outcome.
+// pieces through PartialReceive (byte 0 gives the piece size), which must agree on the outcome and
+// on every field.
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Strings/DString.h>
 
@@ -35,6 +36,18 @@ void CheckFields(const HttpEngineHeader& h)
     (void)h.GetFinalContentLength();
 }
 
+// Every field of a and b alike, name and value.
+bool SameFields(const HttpEngineHeader& a, const HttpEngineHeader& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (uint32 i = 0; i < a.GetCount(); ++i)
+        if (a.GetParamName(i).Compare(b.GetParamName(i).GetString()) != 0 ||
+            a.GetParamValue(i).Compare(b.GetParamValue(i).GetString()) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         done = parts.PartialReceive(StringA(text + at, static_cast<uint32>(n)));
     }
     if (len && (done != ok || parts.GetStatusCode() != all.GetStatusCode() ||
-                parts.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0))
-        std::abort();
+                parts.GetStatusStr().Compare(all.GetStatusStr().GetString()) != 0 || !SameFields(parts, all)))
+        std::abort(); // a block's fields never carry over into the next one
     CheckFields(parts);
     return 0;
 }

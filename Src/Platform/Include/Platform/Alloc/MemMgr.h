@@ -51,7 +51,7 @@ public:
     virtual ~MemMgr();
 
     bool Initialize(unsigned long size);
-    // The running platform's manager (the platform must be initialised).
+    // The running platform's manager; without a running platform an assertion and null.
     static MemMgr* Instance();
 
     // All return null after the failure path (trim, host retries, fatal log line); never throw.

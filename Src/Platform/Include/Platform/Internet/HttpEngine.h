@@ -27,8 +27,9 @@ public:
 
     // The argument has no effect on this platform.
     explicit HttpEngine(bool background = false);
-    // Cancels a running request (-3), waits for its release and ends the transfer thread. Not
-    // to be called on the transfer thread.
+    // Cancels a running request (-3), waits for its release and ends the transfer thread. On the
+    // transfer thread itself (from a callback) it waits for nothing: the thread is detached, a
+    // running request goes on to its end (cancelled), and the thread then frees the rest.
     virtual ~HttpEngine();
     HttpEngine(const HttpEngine&) = delete;
     HttpEngine& operator=(const HttpEngine&) = delete;
@@ -64,6 +65,9 @@ public:
 
     static void SetDefaultNetworkConnectionTimeout(int32 seconds);
     static void SetDefaultNetworkOperationTimeout(int32 seconds);
+    // Blocks until every engine deleted on its own transfer thread has been freed by it; the
+    // platform's shut-down calls it before the heap and libcurl go.
+    static void WaitReleasedEngines();
     static bool HasTransferStatistics() { return true; }
     static void ResumeBackgroundTasks() { }
     static void CleanBackgroundDownloadsTmpDir() { }

@@ -41,8 +41,8 @@ public:
     virtual StringA GetEncoding() const;
     // Starts feeding a header in pieces: InitHeader() and an empty partial text.
     virtual void BeginPartialReceive();
-    // Appends piece and re-parses all text so far without clearing the fields; true once a
-    // complete header is present.
+    // Appends piece and re-parses all text so far; true once a complete header is present. The
+    // fields are kept while the same block is parsed again, and start empty with each new block.
     virtual bool PartialReceive(const StringA& piece);
     virtual uint32 GetCount() const;
     // Name and value of the i-th field in byte-wise name order; empty when i >= GetCount().

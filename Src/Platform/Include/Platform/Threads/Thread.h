@@ -85,6 +85,9 @@ public:
 protected:
     // True when no thread of this object is alive.
     bool IsFinished();
+    // For the thread itself: its end releases the object (Release), as for one made self-releasing.
+    // For an object whose owner let go of it while its thread still had work to finish.
+    void ReleaseAtEnd() { m_bAutoRelease = true; }
 
 private:
     struct PStartRecord;

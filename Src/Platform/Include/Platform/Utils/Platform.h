@@ -5,6 +5,7 @@
 #include <Platform/Types.h>
 #include <Platform/Alloc/BlockAlloc.h>
 #include <Platform/STL/shared_ptr.h>
+#include <atomic>
 #include <pthread.h>
 
 namespace pz {
@@ -33,7 +34,9 @@ public:
         MemMgr* m_pMemMgr = nullptr;               // taken from the C heap
         System* m_pSystem = nullptr;
         Log* m_pLog = nullptr;
-        uint64 m_MainThreadId = 0;                 // the API thread
+        // The API thread: the host records its ticking thread here on every main-timer tick
+        // while workers compare their own id with it. Only the value matters (relaxed).
+        std::atomic<uint64> m_MainThreadId{0};
         _PThickLineCoreData* m_pThickLineCore = nullptr;
         CCVGRenderer* m_pCVGRenderer = nullptr;
         ExternalFunctions* m_pExtFunct = nullptr;  // not owned

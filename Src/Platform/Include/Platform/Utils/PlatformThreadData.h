@@ -49,7 +49,8 @@ public:
     unsigned Count();
     bool IsAllocFailed() const { return m_bAllocFailed; }
 
-    // The main thread's record, which is in neither collection.
+    // The main thread's record, which is in neither collection; read and changed under the
+    // platform's collections lock (Platform::LockThreadCollections).
     static PThreadData* m_mainThreadData;
 
 private:

@@ -35,6 +35,35 @@ constexpr uint32 kMaxIpText = 36;
 // The test seam's folder; empty: the system's.
 char g_CertFolderOverride[512] = {};
 
+// Engines deleted on their own transfer thread whose thread has not freed them yet: until then
+// they use the heap, libcurl and the host's hooks, so the shut-down waits for them.
+class PReleasedEngines {
+public:
+    void Enter()
+    {
+        ThreadSyncLock lock(m_Sync);
+        ++m_nCount;
+    }
+    void Leave()
+    {
+        ThreadSyncLock lock(m_Sync);
+        if (--m_nCount == 0)
+            m_Gone.SignalAll();
+    }
+    void WaitNone()
+    {
+        ThreadSyncLock lock(m_Sync);
+        while (m_nCount != 0)
+            m_Gone.Wait(m_Sync);
+    }
+
+private:
+    ThreadSync m_Sync;
+    WaitCondition m_Gone;
+    uint32 m_nCount = 0;
+};
+PReleasedEngines g_ReleasedEngines;
+
 // Log lines of the engine, with the caller's source position.
 #define CURL_LOG(level, ...) LogHelper(Log::level, __FILE__, __LINE__, "CurlHttp").LogA_(__VA_ARGS__)
 
@@ -422,7 +451,7 @@ int32 HttpEnginePrivate::Cancel(bool wait, int32 code)
     m_nEngineResult.store(code);
     SetCancelled();
     // On the transfer thread itself the request cannot be released while it waits.
-    if (wait && !pthread_equal(pthread_self(), m_TransferThread.load())) {
+    if (wait && !IsTransferThread()) {
         m_ObserverSync.StartSync();
         while (m_pObserver)
             m_ObserverCond.Wait(m_ObserverSync);
@@ -451,7 +480,26 @@ void HttpEnginePrivate::Execute()
         if (!observer)
             return;
         RunRequest(*observer);
+        if (m_bReleaseWhenDone)
+            return;
     }
+}
+
+void HttpEnginePrivate::ReleaseWhenTransferReturns()
+{
+    if (IsBusy())
+        Cancel(false, -3);
+    m_bReleaseWhenDone = true;
+    curlhttp_detail::g_ReleasedEngines.Enter();
+    ReleaseAtEnd();
+    CloseThread();
+}
+
+void HttpEnginePrivate::Release()
+{
+    delete this;
+    // After the delete: once the count drops, the shut-down takes the heap away.
+    curlhttp_detail::g_ReleasedEngines.Leave();
 }
 
 shared_ptr<CurlShareData> HttpEnginePrivate::GetCurlSharePtr(const shared_ptr<CurlShareData>& old)
@@ -872,7 +920,20 @@ int HttpEnginePrivate::DebugCallback(CURL*, curl_infotype type, char* data, size
 
 HttpEngine::HttpEngine(bool) : m_pPrivate(new HttpEnginePrivate) { }
 
-HttpEngine::~HttpEngine() { delete m_pPrivate; }
+HttpEngine::~HttpEngine()
+{
+    // Deleted from one of its own callbacks: waiting there for the transfer thread to end would
+    // wait for ever.
+    if (m_pPrivate && m_pPrivate->IsTransferThread())
+        m_pPrivate->ReleaseWhenTransferReturns();
+    else
+        delete m_pPrivate;
+}
+
+void HttpEngine::WaitReleasedEngines()
+{
+    curlhttp_detail::g_ReleasedEngines.WaitNone();
+}
 
 namespace curlhttp_detail {
 // Common start of the request kinds: register, store the request, wake the thread.

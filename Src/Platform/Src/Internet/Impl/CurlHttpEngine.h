@@ -70,8 +70,15 @@ public:
     void Signal();
     int32 Cancel(bool wait, int32 code);
     bool IsBusy() const;
+    // True on the engine's transfer thread, where its callbacks run.
+    bool IsTransferThread() const { return pthread_equal(pthread_self(), m_TransferThread.load()) != 0; }
+    // On the transfer thread, when the owner deletes the engine from a callback: the thread is
+    // detached, a running request goes on to its end (cancelled), and then the thread frees this.
+    void ReleaseWhenTransferReturns();
 
     void Execute() override;
+    // The end of a thread whose engine was let go: frees it, and only then counts it gone.
+    void Release() override;
 
     // Written by the starting thread before the signal, read by the transfer thread after it.
     StringA m_Url;
@@ -111,6 +118,8 @@ private:
     std::atomic<int32> m_nEngineResult {0};
     Semaphore m_RequestSignal;
     bool m_bThreadStarted = false;
+    // Set and read by the transfer thread only: the engine was deleted from one of its callbacks.
+    bool m_bReleaseWhenDone = false;
     std::atomic<pthread_t> m_TransferThread {0};
     Time m_LastActivity;
     StringA m_HeaderText;
