@@ -110,7 +110,12 @@ TEST_F(LanePatternsTest, DamagedSectionsAreRefused)
     };
     for (const Case& c : cases) {
         qortest::ScopedCaptureLog log;
-        EXPECT_FALSE(Load(c.bytes)) << c.name;
+        {
+            // No table is sized by a count the section cannot hold.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(4096));
+            EXPECT_FALSE(Load(c.bytes)) << c.name;
+            EXPECT_EQ(faults.Refused(), 0u) << c.name;
+        }
         EXPECT_EQ(log.Matching(c.error).size(), 1u) << c.name;
         EXPECT_EQ(log.Matching("<DBReader><").size(), 1u) << c.name;
         char* bytes = nullptr;

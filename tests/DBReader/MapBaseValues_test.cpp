@@ -300,6 +300,18 @@ TEST_F(BaseValuesTest, TypeTablesGoldenBytes)
     CMapBaseValues values;
     values.ReadPoiTypes(shortTable);
     EXPECT_EQ(values.GetPoiCategoriesCount(), 2u);
+
+    // Room is reserved for what the stream can hold, not for what the length claims.
+    pz::BinMem hugeTable;
+    const Bytes huge = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x01, 0x02};
+    hugeTable.Write(huge.data(), (unsigned long)huge.size());
+    hugeTable.SeekStart();
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(4096));
+        values.ReadRoadTypes(hugeTable);
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(values.GetLinkTypesCount(), 2u);
 }
 
 TEST_F(BaseValuesTest, TypeGettersPastTheEndAnswerZero)
@@ -430,7 +442,11 @@ TEST_F(BaseValuesTest, SignSchemes)
     pz::BinMem hugeStream;
     hugeStream.Write(huge.data(), (unsigned long)huge.size());
     hugeStream.SeekStart();
-    EXPECT_FALSE(v.ReadSignPatterns(hugeStream));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_FALSE(v.ReadSignPatterns(hugeStream));
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
 }
 
 } // namespace MapBaseValues_test
