@@ -178,6 +178,49 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
     EXPECT_TRUE(m_pReader->Create(path.c_str(), nullptr));
 }
 
+// A sound file whose objects cannot be had is kept whatever allocation is refused, and each
+// section's handler names itself when its own object is the one refused.
+TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
+{
+    struct Case {
+        uint8_t id;
+        Bytes payload;
+        const char* error;
+    } cases[] = {
+        {1, {1}, "Error reading map language table"},
+        {2, {1}, "Error reading admin country records"},
+        {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},
+        {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
+        {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
+        {8, {1, 2}, "Error reading location huffman"},
+        {9, {1}, "Error reading tile ISO"},
+        {11, mapwriter::EncodeBuildings({1}, {2}), "Error initializing buildings indexes decoder"},
+        {12, {1}, "Error reading data provider exceptions"},
+    };
+    for (const Case& c : cases) {
+        CWorldMapWriter map;
+        map.Section(0, BaseValues()).Section(c.id, c.payload);
+        const std::u16string path = Write(map);
+        // Each allocation of Create refused in turn, until one run has nothing left to refuse.
+        bool named = false, created = false, refused = true;
+        for (uint64 k = 1; k < 400 && refused; ++k) {
+            qortest::ScopedFakeStorage storage;
+            pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);
+            qortest::ScopedCaptureLog log;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                created = reader->Create(path.c_str(), nullptr);
+                refused = faults.Refused() > 0;
+            }
+            const std::vector<std::string> errors = ReaderErrors(log);
+            named = named || std::find(errors.begin(), errors.end(), c.error) != errors.end();
+            ASSERT_TRUE(qortest::WorldMapFolder::Exists(path)) << int(c.id) << " fault " << k;
+        }
+        EXPECT_TRUE(created) << int(c.id);
+        EXPECT_TRUE(named) << int(c.id);
+    }
+}
+
 TEST_F(ReaderTest, CreateFailsWithoutStorage)
 {
     qortest::ScopedFakeStorage storage(true, true);

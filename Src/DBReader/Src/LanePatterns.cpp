@@ -60,6 +60,7 @@ void CLanePatterns::Reset()
 bool CLanePatterns::Load(uint8* data, uint32 length)
 {
     Reset();
+    m_bAllocFailed = false;
     if (length == 0 || length == 10)
         return true;
     // Three counts take 12 bytes; every pattern's terminator gives back more than the closing
@@ -70,8 +71,10 @@ bool CLanePatterns::Load(uint8* data, uint32 length)
     }
     m_nStorageSize = length - 10;
     m_Storage = static_cast<uint8*>(Alloc(m_nStorageSize));
-    if (!m_Storage)
+    if (!m_Storage) {
+        m_bAllocFailed = true;
         return false;
+    }
     m_pSectionEnd = data + length;
     uint8* cursor = data;
     uint8* out = m_Storage;
@@ -112,8 +115,10 @@ bool CLanePatterns::LoadLinkPatterns(uint8*& cursor, uint8*& out)
     if (count > uint64(end - cursor))
         return false;
     uint8** table = static_cast<uint8**>(Alloc((uint64(count) + 1) * sizeof(uint8*)));
-    if (!table)
+    if (!table) {
+        m_bAllocFailed = true;
         return false;
+    }
     for (uint32 k = 0; k < count; ++k) {
         const uint8* stop = static_cast<const uint8*>(std::memchr(cursor, 0, size_t(end - cursor)));
         if (!stop || stop - cursor > storageEnd - out) {
@@ -149,8 +154,10 @@ bool CLanePatterns::LoadValueTable(uint8*& cursor, uint8*& out, uint16**& table,
     if (n > uint64(end - cursor) / 2)
         return false;
     uint16** made = static_cast<uint16**>(Alloc((uint64(n) + 1) * sizeof(uint16*)));
-    if (!made)
+    if (!made) {
+        m_bAllocFailed = true;
         return false;
+    }
     out = AlignEven(out);
     for (uint32 k = 0; k < n; ++k) {
         made[k] = reinterpret_cast<uint16*>(out);

@@ -127,6 +127,8 @@ bool CDBReader::ReadLanePatternsSection(pz::shared_ptr<pz::BinMem> stream)
         return true;
     m_pLanePatterns = Make<CLanePatterns>();
     if (!m_pLanePatterns || !m_pLanePatterns->Load(stream->GetBuffer(), uint32(stream->GetSize()))) {
+        if (m_pLanePatterns && m_pLanePatterns->IsAllocFailed())
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error reading lane patterns");
         return false;
     }
@@ -136,6 +138,8 @@ bool CDBReader::ReadLanePatternsSection(pz::shared_ptr<pz::BinMem> stream)
 bool CDBReader::ReadSignPatternsSection(pz::shared_ptr<pz::BinMem> stream)
 {
     if (!m_pMapBaseValues || !m_pMapBaseValues->ReadSignPatterns(*stream)) {
+        if (m_pMapBaseValues && m_pMapBaseValues->SIGN_COLOR_SCHEMES.is_alloc_failed())
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error reading sign color patterns");
         return false;
     }

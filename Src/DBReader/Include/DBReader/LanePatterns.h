@@ -30,6 +30,8 @@ public:
     bool LoadFigurePatterns(uint8*& cursor, uint8*& out);
     bool LoadConnectPatterns(uint8*& cursor, uint8*& out);
     void Reset();
+    // After a failed Load: whether memory was short (the section itself may be sound).
+    bool IsAllocFailed() const { return m_bAllocFailed; }
 
     // Pattern id (1-based): its length in bytes or values, with the output at its first one. Id 0,
     // an id above the count and a table that was not made give 0 and leave the output unchanged.
@@ -51,6 +53,7 @@ private:
     uint32 m_nConnectCount = 0;
     // The end of the section being loaded.
     const uint8* m_pSectionEnd = nullptr;
+    bool m_bAllocFailed = false;
 };
 
 } // namespace DBReader
