@@ -528,14 +528,42 @@ TEST_F(ReaderTest, ScratchBuffersGrowAndKeepTheirContent)
     EXPECT_GE(m_pReader->GetBuffSystem().AllocSize(buffer.m_pBuffer), 65536u + 16384u);
 }
 
+// Records the tile requests of a slot.
+class RequestRecorder : public DBReader::ITileAccess {
+public:
+    bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+    const DBReader::TTileData* GetTile(uint32, bool& found, DBReader::TDBAccessSlot) override
+    {
+        found = false;
+        return nullptr;
+    }
+    bool RequestTiles(const pz::vector<uint32>& tileIds, DBReader::TDBAccessSlot slot) override
+    {
+        m_Requests.push_back({slot, tileIds.size()});
+        return true;
+    }
+    std::vector<std::pair<DBReader::TDBAccessSlot, size_t>> m_Requests;
+};
+
 TEST_F(ReaderTest, CustomizationAndTileRequests)
 {
-    const DBReader::TReaderCustomization custom = m_pReader->GetCustomRead(DBReader::eDBAccessSearch);
+    DBReader::TReaderCustomization custom = m_pReader->GetCustomRead(DBReader::eDBAccessSearch);
     EXPECT_EQ(custom.slot, DBReader::eDBAccessSearch);
     EXPECT_EQ(custom.allocator, nullptr);
     EXPECT_EQ(custom.tileAccess, nullptr);
-    EXPECT_FALSE(m_pReader->CacheTiles(pz::vector<uint32>(), custom));
+    pz::vector<uint32> tiles;
+    tiles.push_back(0x80u);
+    tiles.push_back(0x81u);
+    EXPECT_FALSE(m_pReader->CacheTiles(tiles, custom));
+    RequestRecorder access;
+    custom.tileAccess = &access;
+    EXPECT_TRUE(m_pReader->CacheTiles(tiles, custom));
+    ASSERT_EQ(access.m_Requests.size(), 1u);
+    EXPECT_EQ(access.m_Requests[0].first, DBReader::eDBAccessSearch);
+    EXPECT_EQ(access.m_Requests[0].second, 2u);
     EXPECT_TRUE(m_pReader->IsClientSide());
+    // Opening needs the base values of a created reader.
+    EXPECT_FALSE(m_pReader->Open(u"/tmp"));
 }
 
 } // namespace MapDBReader_test
