@@ -26,6 +26,7 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
+#include <MapWriter/WorldMapWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1038,6 +1039,65 @@ void StructValueListSeeds()
          std::string(1, '\1') + std::string(reinterpret_cast<const char*>(message.GetBuffer()), size_t(message.GetSize())));
 }
 
+// World map headers and their sections, written by the map writer.
+std::string Text(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void DBReaderSeeds()
+{
+    mapwriter::TBaseValuesDesc plain;
+    plain.versionLow = 7;
+    plain.versionHigh = 187;
+    plain.provider = 2;
+    plain.linkMaxPoints = 500;
+    plain.addrMatchA = plain.addrMatchB = 65535;
+    mapwriter::TDataTypeRecord strings;
+    strings.type = 5;
+    strings.levelMask = (1u << 12) | (1u << 9) | (1u << 5);
+    strings.params = {{0, 7}};
+    plain.dataTypes = {strings};
+    mapwriter::TBaseValuesDesc full = plain;
+    full.provider = 12;
+    full.versionHigh = 409;
+    full.hasExtIdentity = true;
+    full.wideAddrMatch = true;
+    full.hasElevation = true;
+    full.hasTypeTables = true;
+    full.roadTypes = {1, 2, 300};
+    full.areaTypes = {4};
+    full.poiEntries = {4, 5, 8};
+    full.hasSearchDevelopments = true;
+    const std::vector<uint8_t> lanes = mapwriter::EncodeLanePatterns({"ab", "c"}, {{2, 0}}, {{1, 2, 3}});
+    const std::vector<uint8_t> signs = mapwriter::EncodeSignPatterns({{1, 2, 3, 4, 5, 6, 7, 8, 9}});
+    const std::vector<uint8_t> extended = mapwriter::EncodeExtendedValues({{0, 1}, {11, 16}, {12, 1ull << 40}});
+
+    Seed("MapBaseValues", "plain", std::string(1, '\0') + Text(mapwriter::EncodeBaseValues(plain)));
+    Seed("MapBaseValues", "full", std::string(1, '\0') + Text(mapwriter::EncodeBaseValues(full)));
+    Seed("MapBaseValues", "signs", std::string(1, '\1') + Text(signs));
+    Seed("MapBaseValues", "extended", std::string(1, '\2') + Text(extended));
+    Seed("LanePatterns", "lanes", Text(lanes));
+    Seed("LanePatterns", "lanes-only", Text(mapwriter::EncodeLanePatterns({"abc"}, {}, {})));
+
+    mapwriter::CWorldMapWriter map;
+    map.Section(0, mapwriter::EncodeBaseValues(plain))
+        .Section(5, lanes)
+        .Section(6, signs)
+        .Section(14, extended)
+        .Section(4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5))
+        .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
+        .Section(11, mapwriter::EncodeBuildings({1, 2}, {3}))
+        .Section(10, std::vector<uint8_t>(32, 0))
+        .Section(2, {1})
+        .Section(1, {1})
+        .Section(3, {1});
+    Seed("WorldMapHeader", "plain", Text(map.Bytes()));
+    mapwriter::CWorldMapWriter fullMap;
+    fullMap.Section(0, {}).Section(0, mapwriter::EncodeBaseValues(full)).Section(7, {1, 0, 2, 0}).Section(9, {5});
+    Seed("WorldMapHeader", "full", Text(fullMap.Bytes()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1077,5 +1137,6 @@ int main(int argc, char** argv)
     ApiValueSeeds();
     SettingsFileSeeds();
     StructValueListSeeds();
+    DBReaderSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

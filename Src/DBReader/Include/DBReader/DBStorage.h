@@ -1,0 +1,109 @@
+#pragma once
+// The storage under the map database reader: it knows where the bytes of a tile record lie (region
+// maps, the world map file, the online tile disk cache) and reads them. IDBStorage is what the
+// reader reads through, IDBStorageUpdate receives downloaded tiles, IDBStorageListener is told when
+// written tiles become visible, zones go and tiles are discarded.
+//
+// The storage client lands with its own change; until then Produce makes a storage only through
+// the maker set with SetCreateCallback, and answers null otherwise.
+#include <DBReader/DBReaderTypes.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Types.h>
+
+#include <functional>
+
+namespace pz {
+class BinFile;
+class StringW;
+} // namespace pz
+
+namespace qttools {
+template <class T> class CQTreeZonesDef;
+}
+
+namespace DBReader {
+
+class CQTMapHeader;
+class CMapBaseValues;
+class CInstalledMapsList;
+class IDBStorageUpdate;
+class IDBStorageListener;
+
+class IDBStorage {
+public:
+    virtual ~IDBStorage() = default;
+    // The storage lock (recursive): every read of tile data holds it.
+    virtual void LockStorage() = 0;
+    virtual void UnlockStorage() = 0;
+    // Registers the file handler of the world map's tile data section.
+    virtual bool RegisterWMHeaderSection(CQTMapHeader& header) = 0;
+    virtual bool Open(const char16_t* folder, CMapBaseValues* values) = 0;
+    virtual bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) = 0;
+    // Bytes copied.
+    virtual uint32 ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool mainCache) = 0;
+    virtual pz::BinFile* GetStream(uint32 zone, uint32 tileIndex, uint32& offset) = 0;
+    virtual pz::BinMem GetDirectData(uint32) { return pz::BinMem(); }
+    virtual bool IsTileCached(uint32 tile) = 0;
+    virtual void GetTileRegions(uint32 tile, pz::vector<uint32>& regions) = 0;
+    virtual TDataLocation GetLastReadLocation() const = 0;
+    virtual TDataLocation GetTileLocation(uint32 tile) = 0;
+    virtual uint32 GetExtendedZoneId() const = 0;
+    virtual const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const = 0;
+    virtual CInstalledMapsList* GetMapList() = 0;
+    virtual void GetOnlineStorageFileName(uint32 zone, pz::StringW& name) const = 0;
+    virtual const char16_t* GetOnlineStorageFileType() const = 0;
+    virtual IDBStorageUpdate* GetStorageUpd() = 0;
+    virtual int64 GetStorageTotalSize() const = 0;
+    virtual uint32 GetMapIdForPath(const char16_t*) const { return 0; }
+    virtual bool IsEmptyOnlineCache() const = 0;
+    virtual void ReportCorruptTileData(uint32 tile) = 0;
+    virtual bool MarkDBSectionCritical(uint64, uint64, bool) = 0;
+    virtual void WaitDBCriticalSectionsReady() const = 0;
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+    virtual bool IsSuspended() const = 0;
+    // Destroys the object.
+    virtual void Release() = 0;
+
+    // A new storage telling the listener of its tile events; null when none can be made.
+    static IDBStorage* Produce(IDBStorageListener* listener);
+    // A maker that Produce uses while it is set (until the storage client exists).
+    using TCreateCallback = std::function<IDBStorage*(IDBStorageListener*)>;
+    static void SetCreateCallback(const TCreateCallback& callback);
+    static void RemoveCreateCallback();
+};
+
+// Receives downloaded tiles (no destructor slot: never deleted through this interface).
+class IDBStorageUpdate {
+public:
+    virtual int32 NewTileStart(uint32 tile, uint32 size, bool update) = 0;
+    virtual bool NewTileData(uint32 tile, uint32 offset, uint8* data, uint32& size, bool update, int32 tileStart) = 0;
+    virtual void NewTileCancel(uint32 tile, bool update) = 0;
+    virtual void PublishChanges() = 0;
+    virtual bool DeleteStorageDataMap(uint32 mapId) = 0;
+    virtual bool DeleteStorageData() = 0;
+    virtual bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) = 0;
+
+protected:
+    ~IDBStorageUpdate() = default;
+};
+
+// Implemented by whoever downloads tiles (the online map cache).
+class IDBStorageListener {
+public:
+    virtual ~IDBStorageListener() = default;
+    // A written tile is now readable.
+    virtual void NewTileFinished(uint32 tile, bool update, uint32 size) = 0;
+    // A started tile was given up.
+    virtual void NewTileCancelled(uint32 tile, bool update) = 0;
+    // A write failed since the last notification pass.
+    virtual void OutOfSpace() = 0;
+    // Asked before a clean-up deletes a zone file.
+    virtual bool CanDeleteZone(uint32 zone) = 0;
+    virtual void ZoneDeleted(uint32 zone) = 0;
+    // A tile reported corrupt was dropped from the disk cache.
+    virtual void TileDiscarded(uint32 tile) = 0;
+};
+
+} // namespace DBReader

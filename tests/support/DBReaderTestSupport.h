@@ -1,0 +1,145 @@
+#pragma once
+// What the map database reader's tests share: a storage that records what the reader asks of it
+// (installed through the storage's create callback for the scope), world map files in a
+// temporary folder, and base values that a reader accepts.
+#include <DBReader/DBStorage.h>
+#include <DBReader/Storage/Header/QTMapHeader.h>
+#include <MapWriter/WorldMapWriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// Counts the calls of the reader; optionally keeps the world map's tile data section.
+class FakeDBStorage : public DBReader::IDBStorage, public DBReader::IDBStorageUpdate {
+public:
+    struct TCounts {
+        int locks = 0;
+        int unlocks = 0;
+        int opens = 0;
+        int releases = 0;
+        int resizes = 0;
+        int tileSections = 0; // calls of the section 10 handler
+    };
+    // counts outlives the storage: the reader releases it.
+    explicit FakeDBStorage(TCounts* counts, bool handleTiles) : m_pCounts(counts), m_bHandleTiles(handleTiles) {}
+
+    void LockStorage() override { ++m_pCounts->locks; }
+    void UnlockStorage() override { ++m_pCounts->unlocks; }
+    bool RegisterWMHeaderSection(DBReader::CQTMapHeader& header) override
+    {
+        if (!m_bHandleTiles)
+            return true;
+        TCounts* counts = m_pCounts;
+        return header.RegisterSectionListener(DBReader::CQTMapHeader::eSectionWorldMapTiles,
+                                              DBReader::CQTMapHeader::TFileHandler([counts](pz::shared_ptr<pz::BinFile>) {
+                                                  ++counts->tileSections;
+                                                  return true;
+                                              }));
+    }
+    bool Open(const char16_t*, DBReader::CMapBaseValues*) override
+    {
+        ++m_pCounts->opens;
+        return true;
+    }
+    bool ResizeFileCaches(uint32, uint32) override
+    {
+        ++m_pCounts->resizes;
+        return true;
+    }
+    uint32 ReadData(uint32, uint32, uint32, uint8*, uint32, bool) override { return 0; }
+    pz::BinFile* GetStream(uint32, uint32, uint32&) override { return nullptr; }
+    bool IsTileCached(uint32) override { return false; }
+    void GetTileRegions(uint32, pz::vector<uint32>&) override {}
+    DBReader::TDataLocation GetLastReadLocation() const override { return DBReader::eLocationNone; }
+    DBReader::TDataLocation GetTileLocation(uint32) override { return DBReader::eLocationNone; }
+    uint32 GetExtendedZoneId() const override { return 0x100000; }
+    const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return nullptr; }
+    DBReader::CInstalledMapsList* GetMapList() override { return nullptr; }
+    void GetOnlineStorageFileName(uint32, pz::StringW&) const override {}
+    const char16_t* GetOnlineStorageFileType() const override { return u"dat1"; }
+    DBReader::IDBStorageUpdate* GetStorageUpd() override { return this; }
+    int64 GetStorageTotalSize() const override { return 0; }
+    bool IsEmptyOnlineCache() const override { return true; }
+    void ReportCorruptTileData(uint32) override {}
+    bool MarkDBSectionCritical(uint64, uint64, bool) override { return true; }
+    void WaitDBCriticalSectionsReady() const override {}
+    void Suspend() override {}
+    void Resume() override {}
+    bool IsSuspended() const override { return false; }
+    void Release() override
+    {
+        ++m_pCounts->releases;
+        delete this;
+    }
+
+    int32 NewTileStart(uint32, uint32, bool) override { return -1; }
+    bool NewTileData(uint32, uint32, uint8*, uint32&, bool, int32) override { return false; }
+    void NewTileCancel(uint32, bool) override {}
+    void PublishChanges() override {}
+    bool DeleteStorageDataMap(uint32) override { return false; }
+    bool DeleteStorageData() override { return false; }
+    bool CleanUpOnlineStorage(const char16_t*, bool&) override { return false; }
+
+private:
+    TCounts* m_pCounts;
+    bool m_bHandleTiles;
+};
+
+// Makes the reader's storage a FakeDBStorage for the scope (none with noStorage).
+class ScopedFakeStorage {
+public:
+    explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false)
+    {
+        FakeDBStorage::TCounts* counts = &m_Counts;
+        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage](DBReader::IDBStorageListener*) {
+            return noStorage ? nullptr : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles));
+        });
+    }
+    ~ScopedFakeStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }
+    const FakeDBStorage::TCounts& Counts() const { return m_Counts; }
+
+private:
+    FakeDBStorage::TCounts m_Counts;
+};
+
+// World map files in a temporary folder of the test's own.
+class WorldMapFolder {
+public:
+    bool IsValid() const { return m_Dir.isValid(); }
+    // Writes the bytes as name; the path as the reader takes it.
+    std::u16string Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        const QString path = QDir(m_Dir.path()).filePath(QString::fromStdString(name));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path.toStdU16String();
+    }
+    static bool Exists(const std::u16string& path) { return QFile::exists(QString::fromStdU16String(path)); }
+    std::string Path(const std::string& name) const { return QDir(m_Dir.path()).filePath(QString::fromStdString(name)).toStdString(); }
+
+private:
+    QTemporaryDir m_Dir;
+};
+
+// Base values of a provider-2 map at version (7, 187): the grid of the whole domain at detailed
+// level 12, no optional block but what the version asks for (none).
+inline mapwriter::TBaseValuesDesc PlainBaseValues()
+{
+    mapwriter::TBaseValuesDesc d;
+    d.versionLow = 7;
+    d.versionHigh = 187;
+    d.provider = 2;
+    d.linkMaxPoints = 500;
+    d.addrMatchA = 65535 + 10;
+    d.addrMatchB = 65535 + 20;
+    return d;
+}
+
+} // namespace qortest
