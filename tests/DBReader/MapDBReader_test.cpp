@@ -221,6 +221,19 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
     }
 }
 
+// The storage's tile data handler fails on its own troubles (open, memory), not on the bytes.
+TEST_F(ReaderTest, FailingTileDataHandlerKeepsTheFile)
+{
+    qortest::ScopedFakeStorage storage(true, false, true);
+    CWorldMapWriter map;
+    map.Section(0, BaseValues()).Section(10, Bytes(64, 0));
+    const std::u16string path = Write(map);
+    qortest::ScopedCaptureLog quiet;
+    EXPECT_FALSE(m_pReader->Create(path.c_str(), nullptr));
+    EXPECT_EQ(storage.Counts().tileSections, 1);
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
+}
+
 TEST_F(ReaderTest, CreateFailsWithoutStorage)
 {
     qortest::ScopedFakeStorage storage(true, true);

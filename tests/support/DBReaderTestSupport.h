@@ -27,7 +27,10 @@ public:
         int tileSections = 0; // calls of the section 10 handler
     };
     // counts outlives the storage: the reader releases it.
-    explicit FakeDBStorage(TCounts* counts, bool handleTiles) : m_pCounts(counts), m_bHandleTiles(handleTiles) {}
+    explicit FakeDBStorage(TCounts* counts, bool handleTiles, bool failTiles = false)
+        : m_pCounts(counts), m_bHandleTiles(handleTiles), m_bFailTiles(failTiles)
+    {
+    }
 
     void LockStorage() override { ++m_pCounts->locks; }
     void UnlockStorage() override { ++m_pCounts->unlocks; }
@@ -36,10 +39,11 @@ public:
         if (!m_bHandleTiles)
             return true;
         TCounts* counts = m_pCounts;
+        const bool fail = m_bFailTiles;
         return header.RegisterSectionListener(DBReader::CQTMapHeader::eSectionWorldMapTiles,
-                                              DBReader::CQTMapHeader::TFileHandler([counts](pz::shared_ptr<pz::BinFile>) {
+                                              DBReader::CQTMapHeader::TFileHandler([counts, fail](pz::shared_ptr<pz::BinFile>) {
                                                   ++counts->tileSections;
-                                                  return true;
+                                                  return !fail;
                                               }));
     }
     bool Open(const char16_t*, DBReader::CMapBaseValues*) override
@@ -89,16 +93,19 @@ public:
 private:
     TCounts* m_pCounts;
     bool m_bHandleTiles;
+    bool m_bFailTiles;
 };
 
-// Makes the reader's storage a FakeDBStorage for the scope (none with noStorage).
+// Makes the reader's storage a FakeDBStorage for the scope (none with noStorage; with failTiles
+// its tile data handler fails, as on a transient open or memory failure).
 class ScopedFakeStorage {
 public:
-    explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false)
+    explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false, bool failTiles = false)
     {
         FakeDBStorage::TCounts* counts = &m_Counts;
-        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage](DBReader::IDBStorageListener*) {
-            return noStorage ? nullptr : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles));
+        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage, failTiles](DBReader::IDBStorageListener*) {
+            return noStorage ? nullptr
+                             : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles, failTiles));
         });
     }
     ~ScopedFakeStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }

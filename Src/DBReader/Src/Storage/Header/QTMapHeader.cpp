@@ -74,10 +74,9 @@ bool CQTMapHeader::Initialize(const char16_t* path)
 
         auto fileHandler = m_FileHandlers.find(section);
         if (fileHandler != m_FileHandlers.end()) {
-            if (!fileHandler->second(file)) {
-                m_bFormatError = true;
+            // Not a format error: the storage's failures (open, memory) say nothing of the bytes.
+            if (!fileHandler->second(file))
                 return false;
-            }
             // A handler that moved the position must not shift the rest of the stream.
             if (!file->Seek(long(payload), pz::Stream::eSeekStart))
                 return false;
