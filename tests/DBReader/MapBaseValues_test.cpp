@@ -158,7 +158,8 @@ TEST_F(BaseValuesTest, CapabilitiesFollowTheProvidersVersionLimits)
         EXPECT_FALSE(has(cap, 6, 999, 12)) << cap;
         EXPECT_EQ(has(cap, 0xFFFF, 0xFFFF, 2), cap == 1 || cap == 2) << cap;
         EXPECT_FALSE(has(cap, 7, 186, 2)) << cap;
-        for (uint16 provider : {0, 1, 3, 11, 13, 14, 15, 16, 0xFFFF})
+        // Every provider but 2 and 12 lacks every capability, whatever its version.
+        for (uint16 provider : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 0xFFFF})
             EXPECT_FALSE(has(cap, 0xFFFF, 0xFFFF, provider)) << cap << " provider " << provider;
     }
     EXPECT_TRUE(has(12, 7, 409, 12));

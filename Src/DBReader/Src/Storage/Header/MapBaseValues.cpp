@@ -21,50 +21,42 @@ constexpr TVerLimit kNever = {0xFFFFFFFFu, 0xFFFFFFFFu};
 constexpr uint32 kProviders = 15;
 using TVerLimits = TVerLimit[kProviders];
 
-// Tables with entries for providers 2 and 12 only; every other provider never has the capability.
-struct TLimitTable {
-    TVerLimit provider2;
-    TVerLimit provider12;
-};
-
-constexpr TLimitTable kAvoidUnpavedRoads_VerLimit = {{7, 187}, {7, 300}};
-constexpr TLimitTable kAvoidCarpools_VerLimit = {{7, 187}, kNever};
-constexpr TLimitTable kElvInfoAndRutFlags_VerLimit = {kNever, {7, 311}};
-constexpr TLimitTable kSearchDevelopments_VerLimit = {kNever, {7, 334}};
-constexpr TLimitTable k64BitSearchOffsets_VerLimit = {kNever, {7, 336}};
-constexpr TLimitTable kOrderedAdminIndex_VerLimit = {kNever, {7, 339}};
-constexpr TLimitTable kAlternativeAdminData_VerLimit = {kNever, {7, 341}};
-constexpr TLimitTable kSplitIndexData_VerLimit = {kNever, {7, 381}};
-constexpr TLimitTable kUpperLevelData_VerLimit = {kNever, {7, 384}};
-constexpr TLimitTable kSpeedsAndExtraInfo_VerLimit = {kNever, {7, 386}};
-constexpr TLimitTable kTrimmedHeader_VerLimit = {kNever, {7, 404}};
-constexpr TLimitTable kHighPrecisionBuildings_VerLimit = {kNever, {7, 409}};
+// One entry per provider; only providers 2 and 12 ever have a capability so far.
+#define QOR_VER_LIMITS(p2, p12)                                                                    \
+    {                                                                                              \
+        kNever, kNever, p2, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, \
+            p12, kNever, kNever                                                                    \
+    }
+constexpr TVerLimits kAvoidUnpavedRoads_VerLimit = QOR_VER_LIMITS(TVerLimit({7, 187}), TVerLimit({7, 300}));
+constexpr TVerLimits kAvoidCarpools_VerLimit = QOR_VER_LIMITS(TVerLimit({7, 187}), kNever);
+constexpr TVerLimits kElvInfoAndRutFlags_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 311}));
+constexpr TVerLimits kSearchDevelopments_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 334}));
+constexpr TVerLimits k64BitSearchOffsets_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 336}));
+constexpr TVerLimits kOrderedAdminIndex_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 339}));
+constexpr TVerLimits kAlternativeAdminData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 341}));
+constexpr TVerLimits kSplitIndexData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 381}));
+constexpr TVerLimits kUpperLevelData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 384}));
+constexpr TVerLimits kSpeedsAndExtraInfo_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 386}));
+constexpr TVerLimits kTrimmedHeader_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 404}));
+constexpr TVerLimits kHighPrecisionBuildings_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 409}));
+#undef QOR_VER_LIMITS
 
 // Indexed by capability 1..12.
-constexpr const TLimitTable* kCapabilityLimits[] = {
+constexpr const TVerLimit* kCapabilityLimits[] = {
     nullptr,
-    &kAvoidUnpavedRoads_VerLimit,
-    &kAvoidCarpools_VerLimit,
-    &kElvInfoAndRutFlags_VerLimit,
-    &kSearchDevelopments_VerLimit,
-    &k64BitSearchOffsets_VerLimit,
-    &kOrderedAdminIndex_VerLimit,
-    &kAlternativeAdminData_VerLimit,
-    &kSplitIndexData_VerLimit,
-    &kUpperLevelData_VerLimit,
-    &kSpeedsAndExtraInfo_VerLimit,
-    &kTrimmedHeader_VerLimit,
-    &kHighPrecisionBuildings_VerLimit,
+    kAvoidUnpavedRoads_VerLimit,
+    kAvoidCarpools_VerLimit,
+    kElvInfoAndRutFlags_VerLimit,
+    kSearchDevelopments_VerLimit,
+    k64BitSearchOffsets_VerLimit,
+    kOrderedAdminIndex_VerLimit,
+    kAlternativeAdminData_VerLimit,
+    kSplitIndexData_VerLimit,
+    kUpperLevelData_VerLimit,
+    kSpeedsAndExtraInfo_VerLimit,
+    kTrimmedHeader_VerLimit,
+    kHighPrecisionBuildings_VerLimit,
 };
-
-TVerLimit LimitOf(const TLimitTable& table, uint16 provider)
-{
-    if (provider == 2)
-        return table.provider2;
-    if (provider == 12)
-        return table.provider12;
-    return kNever;
-}
 
 // An unsigned base-128 number of up to the width of T; false when the stream ends first or the
 // number runs longer than T can hold.
@@ -517,7 +509,7 @@ bool CMapBaseValues::CheckExtendedMapCapability(TExtendedMapCapabilities capabil
 {
     if (provider >= kProviders || capability < 1 || capability > EMC_HighPrecisionBuildings)
         return false;
-    const TVerLimit limit = LimitOf(*kCapabilityLimits[capability], provider);
+    const TVerLimit limit = kCapabilityLimits[capability][provider];
     return (version & 0xFFFFu) >= limit.low && (version >> 16) >= limit.high;
 }
 
