@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <string>
@@ -45,6 +50,34 @@ std::vector<std::string> ReaderErrors(const qortest::ScopedCaptureLog& log)
     }
     return out;
 }
+
+// No descriptor is free for the scope, so every open fails as in a process that ran out of them.
+// Unlike permissions this holds for root too.
+class ScopedNoFreeDescriptors {
+public:
+    ScopedNoFreeDescriptors()
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_Saved) != 0)
+            return;
+        const int lowest = open("/dev/null", O_RDONLY);
+        if (lowest < 0)
+            return;
+        close(lowest);
+        rlimit tight = m_Saved;
+        tight.rlim_cur = rlim_t(lowest);
+        m_bSet = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+    }
+    ~ScopedNoFreeDescriptors()
+    {
+        if (m_bSet)
+            setrlimit(RLIMIT_NOFILE, &m_Saved);
+    }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_Saved{};
+    bool m_bSet = false;
+};
 
 Bytes BaseValues(mapwriter::TBaseValuesDesc d = qortest::PlainBaseValues())
 {
@@ -161,7 +194,7 @@ TEST_F(ReaderTest, LoneEmptyBaseValuesSectionReadsButCreateFails)
     EXPECT_FALSE(qortest::WorldMapFolder::Exists(path));
 }
 
-// A sound file that meets a memory shortage while it is read stays, to be read again later.
+// A sound file that meets a memory shortage or cannot be opened for now stays, to be read again later.
 TEST_F(ReaderTest, TransientFailuresKeepTheFile)
 {
     qortest::ScopedFakeStorage storage;
@@ -174,7 +207,20 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
         EXPECT_GT(faults.Refused(), 0u);
     }
     EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
-    EXPECT_FALSE(m_pReader->Create(u"/nonexistent/WM_1.map", nullptr));
+    {
+        qortest::ScopedCaptureLog log;
+        bool created;
+        {
+            ScopedNoFreeDescriptors noFiles;
+            ASSERT_TRUE(noFiles.IsSet());
+            created = m_pReader->Create(path.c_str(), nullptr);
+        }
+        EXPECT_FALSE(created);
+        EXPECT_EQ(ReaderErrors(log), std::vector<std::string>({"Error opening world map header",
+                                                               "Corrupted world map header file: " +
+                                                                   QString::fromStdU16String(path).toStdString()}));
+    }
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
     EXPECT_TRUE(m_pReader->Create(path.c_str(), nullptr));
 }
 
