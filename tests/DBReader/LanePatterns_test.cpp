@@ -100,13 +100,13 @@ TEST_F(LanePatternsTest, DamagedSectionsAreRefused)
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {"one trailing byte", trailing, "> Corrupt lane patterns section"},
-        {"unterminated lane pattern", unterminated, "> Lane patterns parsing error"},
-        {"short figure pattern", figureCut, "> Direction patterns parsing error"},
-        {"short connection pattern", connectionsCut, "> Connection patterns parsing error"},
-        {"huge lane count", hugeLanes, "> Lane patterns parsing error"},
-        {"huge figure count", hugeFigures, "> Direction patterns parsing error"},
-        {"shorter than its counts", {1, 0, 0}, "> Lane patterns parsing error"},
+        {"one trailing byte", trailing, "Corrupt lane patterns section"},
+        {"unterminated lane pattern", unterminated, "Lane patterns parsing error"},
+        {"short figure pattern", figureCut, "Direction patterns parsing error"},
+        {"short connection pattern", connectionsCut, "Connection patterns parsing error"},
+        {"huge lane count", hugeLanes, "Lane patterns parsing error"},
+        {"huge figure count", hugeFigures, "Direction patterns parsing error"},
+        {"shorter than its counts", {1, 0, 0}, "Lane patterns parsing error"},
     };
     for (const Case& c : cases) {
         qortest::ScopedCaptureLog log;
@@ -116,8 +116,7 @@ TEST_F(LanePatternsTest, DamagedSectionsAreRefused)
             EXPECT_FALSE(Load(c.bytes)) << c.name;
             EXPECT_EQ(faults.Refused(), 0u) << c.name;
         }
-        EXPECT_EQ(log.Matching(c.error).size(), 1u) << c.name;
-        EXPECT_EQ(log.Matching("<DBReader><").size(), 1u) << c.name;
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error}) << c.name;
         char* bytes = nullptr;
         EXPECT_EQ(m_Patterns.GetLanePattern(1, bytes), 0) << c.name;
     }

@@ -328,10 +328,9 @@ TEST_F(BaseValuesTest, TypeGettersPastTheEndAnswerZero)
     EXPECT_EQ(Values().GetAreaTypeId(1), 0);
     EXPECT_EQ(Values().GetPoiCategoryId(500), 0);
     const std::vector<std::string> lines = qortest::AssertionLines(log);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("linkTypeIndex < m_LinksInMap.size()"), std::string::npos);
-    EXPECT_NE(lines[1].find("areaTypeIndex < m_AreasInMap.size()"), std::string::npos);
-    EXPECT_NE(lines[2].find("poiCategoryIndex < m_PoisInMap.size()"), std::string::npos);
+    EXPECT_EQ(lines, std::vector<std::string>({"DBReader::CMapBaseValues::GetLinkTypeId|linkTypeIndex < m_LinksInMap.size()",
+                                               "DBReader::CMapBaseValues::GetAreaTypeId|areaTypeIndex < m_AreasInMap.size()",
+                                               "DBReader::CMapBaseValues::GetPoiCategoryId|poiCategoryIndex < m_PoisInMap.size()"}));
 }
 
 TEST_F(BaseValuesTest, StorageLevelsOfAMask)
@@ -432,8 +431,8 @@ TEST_F(BaseValuesTest, SignSchemes)
     trailing.SeekStart();
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(v.ReadSignPatterns(trailing));
-    EXPECT_EQ(log.Matching("<DBReader><").size(), 1u);
-    EXPECT_EQ(log.Matching("> Loading sign color patterns: Inconsistent data recognized").size(), 1u);
+    EXPECT_EQ(qortest::ReaderErrors(log),
+              std::vector<std::string>{"Loading sign color patterns: Inconsistent data recognized"});
     const std::vector<std::string> lines = qortest::AssertionLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(lines[0].find('|') + 1), "false");

@@ -30,27 +30,6 @@ using DBReader::IUpdateListener;
 using mapwriter::CWorldMapWriter;
 using Bytes = std::vector<uint8_t>;
 
-// The error lines of the reader, each as the text after its two leading fields.
-std::vector<std::string> ReaderErrors(const qortest::ScopedCaptureLog& log)
-{
-    std::vector<std::string> out;
-    for (const qortest::LogLine& line : log.lines()) {
-        const size_t at = line.text.find("<DBReader><");
-        if (at == std::string::npos || line.level != pz::Log::eError)
-            continue;
-        const size_t text = line.text.find("> ", at + 11);
-        if (text == std::string::npos) {
-            out.push_back(line.text);
-            continue;
-        }
-        // Without the " [ file:line ]" the log puts after every message.
-        const size_t where = line.text.rfind(" [ ");
-        out.push_back(line.text.substr(text + 2, where == std::string::npos || where < text ? std::string::npos
-                                                                                           : where - text - 2));
-    }
-    return out;
-}
-
 // No descriptor is free for the scope, so every open fails as in a process that ran out of them.
 // Unlike permissions this holds for root too.
 class ScopedNoFreeDescriptors {
@@ -176,7 +155,7 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
         EXPECT_FALSE(reader->Create(path.c_str(), nullptr)) << c.name;
         std::vector<std::string> expected = c.errors;
         expected.push_back("Corrupted world map header file: " + QString::fromStdU16String(path).toStdString());
-        EXPECT_EQ(ReaderErrors(log), expected) << c.name;
+        EXPECT_EQ(qortest::ReaderErrors(log), expected) << c.name;
         EXPECT_FALSE(qortest::WorldMapFolder::Exists(path)) << c.name;
     }
 }
@@ -216,7 +195,7 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
             created = m_pReader->Create(path.c_str(), nullptr);
         }
         EXPECT_FALSE(created);
-        EXPECT_EQ(ReaderErrors(log), std::vector<std::string>({"Error opening world map header",
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>({"Error opening world map header",
                                                                "Corrupted world map header file: " +
                                                                    QString::fromStdU16String(path).toStdString()}));
     }
@@ -258,7 +237,7 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
                 created = reader->Create(path.c_str(), nullptr);
                 refused = faults.Refused() > 0;
             }
-            const std::vector<std::string> errors = ReaderErrors(log);
+            const std::vector<std::string> errors = qortest::ReaderErrors(log);
             named = named || std::find(errors.begin(), errors.end(), c.error) != errors.end();
             ASSERT_TRUE(qortest::WorldMapFolder::Exists(path)) << int(c.id) << " fault " << k;
         }
@@ -420,7 +399,7 @@ TEST_F(ReaderTest, ExtractMapVersionGoldenBytes)
 
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(CDBReader::ExtractMapVersionFromHeader(u"/nonexistent/WM_1.map", version));
-    EXPECT_EQ(ReaderErrors(log), std::vector<std::string>{"Error opening world map header (map version extraction)"});
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Error opening world map header (map version extraction)"});
 }
 
 TEST_F(ReaderTest, ConnectionCodes)
@@ -437,7 +416,7 @@ TEST_F(ReaderTest, ConnectionCodes)
     CDBReader::GetConLinks(8, first, second);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(ReaderErrors(log), std::vector<std::string>{"Connection scheme is not valid 8"});
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Connection scheme is not valid 8"});
 }
 
 class Listener : public IUpdateListener {

@@ -1,10 +1,12 @@
 #pragma once
 // What the map database reader's tests share: a storage that records what the reader asks of it
 // (installed through the storage's create callback for the scope), world map files in a
-// temporary folder, and base values that a reader accepts.
+// temporary folder, base values that a reader accepts, and the reader's error lines.
 #include <DBReader/DBStorage.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
 #include <MapWriter/WorldMapWriter.h>
+
+#include "support/CaptureLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,27 @@ public:
 private:
     FakeDBStorage::TCounts m_Counts;
 };
+
+// The error lines of the reader, each as the text after its two leading fields.
+inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log)
+{
+    std::vector<std::string> out;
+    for (const LogLine& line : log.lines()) {
+        const size_t at = line.text.find("<DBReader><");
+        if (at == std::string::npos || line.level != pz::Log::eError)
+            continue;
+        const size_t text = line.text.find("> ", at + 11);
+        if (text == std::string::npos) {
+            out.push_back(line.text);
+            continue;
+        }
+        // Without the " [ file:line ]" the log puts after every message.
+        const size_t where = line.text.rfind(" [ ");
+        out.push_back(line.text.substr(text + 2, where == std::string::npos || where < text ? std::string::npos
+                                                                                           : where - text - 2));
+    }
+    return out;
+}
 
 // World map files in a temporary folder of the test's own.
 class WorldMapFolder {
