@@ -356,6 +356,51 @@ TEST_F(BaseValuesTest, StorageLevelsOfAMask)
     EXPECT_EQ(levels.size(), 11u);
 }
 
+// A level map short of an entry would send tiles to the wrong storage level: Read fails instead,
+// and says that memory, not the bytes, was at fault.
+TEST_F(BaseValuesTest, RefusedLevelMapEntryFailsRead)
+{
+    TBaseValuesDesc d = qortest::PlainBaseValues();
+    TDataTypeRecord first, second;
+    first.type = 0;
+    first.levelMask = (1u << 12) | (1u << 5);
+    second.type = 1;
+    second.levelMask = (1u << 12) | (1u << 9) | (1u << 2);
+    d.dataTypes = {first, second};
+    const Bytes bytes = mapwriter::EncodeBaseValues(d);
+    using TLevels = std::vector<std::pair<uint32, uint32>>;
+    auto levels = [this](uint32 type) {
+        TLevels out;
+        for (const auto& entry : *Values().GetLevelMap(type))
+            out.emplace_back(entry.first, entry.second);
+        return out;
+    };
+    ASSERT_TRUE(Read(bytes));
+    const TLevels whole[] = {levels(0), levels(1), levels(15)};
+    ASSERT_FALSE(whole[2].empty());
+    bool failed = false, refused = true;
+    for (uint64 k = 1; k < 200 && refused; ++k) {
+        m_pValues.reset(new CMapBaseValues());
+        bool read;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            read = Read(bytes);
+            refused = faults.Refused() > 0;
+        }
+        if (!read) {
+            EXPECT_TRUE(Values().IsAllocFailed()) << "fault " << k;
+            failed = true;
+            continue;
+        }
+        EXPECT_FALSE(Values().IsAllocFailed()) << "fault " << k;
+        EXPECT_EQ(levels(0), whole[0]) << "fault " << k;
+        EXPECT_EQ(levels(1), whole[1]) << "fault " << k;
+        EXPECT_EQ(levels(15), whole[2]) << "fault " << k;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(refused);
+}
+
 TEST_F(BaseValuesTest, ResourceTilesOfStoredAndUnstoredLevels)
 {
     qortest::ScopedFakeStorage storage;

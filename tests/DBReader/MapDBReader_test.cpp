@@ -207,11 +207,17 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
 // section's handler names itself when its own object is the one refused.
 TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
 {
+    mapwriter::TBaseValuesDesc levels = qortest::PlainBaseValues();
+    mapwriter::TDataTypeRecord record;
+    record.type = 0;
+    record.levelMask = (1u << 12) | (1u << 5);
+    levels.dataTypes = {record};
     struct Case {
         uint8_t id;
         Bytes payload;
         const char* error;
     } cases[] = {
+        {0, BaseValues(levels), "Error reading MBV"},
         {1, {1}, "Error reading map language table"},
         {2, {1}, "Error reading admin country records"},
         {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},

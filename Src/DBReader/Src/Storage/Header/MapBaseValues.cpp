@@ -201,6 +201,7 @@ void CMapBaseValues::ApplyParam(uint8 dataType, uint8 paramIndex, uint32 value)
 
 bool CMapBaseValues::Read(pz::Stream& s)
 {
+    m_bAllocFailed = false;
     // 1. identity
     uint16 low = 0, high = 0;
     if (!s.Read(low) || !s.Read(high) || !s.Read(MAP_PROVIDER) || !s.Read(MAP_ID_WORD) || !s.Read(MAP_ID_BYTE))
@@ -328,6 +329,10 @@ bool CMapBaseValues::Read(pz::Stream& s)
     for (uint32 mask : combined)
         if (mask != 0)
             AddDrawResDependency(mask, DRAW_RES_DEPENDENCY_ALL);
+    // A short level map would send tiles to the wrong storage level: refused, and noted as no
+    // fault of the file.
+    if (m_bAllocFailed)
+        return false;
 
     // 11. type tables, when the stream holds more
     if (s.GetSize() > s.Tell()) {
@@ -466,10 +471,13 @@ void CMapBaseValues::AddDrawResDependency(uint32 levelMask, pz::map<uint32, uint
         const uint32 storage = k;
         for (uint32 level = runTop; level > storage; --level) {
             auto found = levelMap.find(level);
-            if (found == levelMap.end())
-                levelMap.insert(pz::pair<const uint32, uint32>(level, storage));
-            else if (found->second < storage)
+            if (found == levelMap.end()) {
+                // Each allocation rewrites the map's flag: a refusal is kept before the next insert.
+                if (!levelMap.insert(pz::pair<const uint32, uint32>(level, storage)).second)
+                    m_bAllocFailed = true;
+            } else if (found->second < storage) {
                 found->second = storage;
+            }
         }
     }
 }
