@@ -55,6 +55,24 @@ TEST_F(LanePatternsTest, GoldenSectionBothWays)
     EXPECT_EQ(values[1], 0);
 }
 
+// Two lane patterns of two bytes and of one byte, no figures, no connections; typed from the format.
+TEST_F(LanePatternsTest, LanesOnlyGoldenSectionBothWays)
+{
+    const Bytes golden = {0x02, 0x00, 0x00, 0x00, 'a', 'b', 0x00, 'c', 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, {}, {}), golden);
+    ASSERT_TRUE(Load(golden));
+    char* bytes = nullptr;
+    ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2);
+    EXPECT_EQ(std::string(bytes, 2), "ab");
+    ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1);
+    EXPECT_EQ(bytes[0], 'c');
+    uint16* values = nullptr;
+    EXPECT_EQ(m_Patterns.GetLaneFigPattern(1, values), 0);
+    EXPECT_EQ(m_Patterns.GetLaneConPattern(1, values), 0);
+    EXPECT_EQ(values, nullptr);
+}
+
 TEST_F(LanePatternsTest, IdsOutsideTheTablesLeaveTheOutputAlone)
 {
     ASSERT_TRUE(Load(mapwriter::EncodeLanePatterns({"ab", "c"}, {{2, 0}}, {{7, 8, 9}})));

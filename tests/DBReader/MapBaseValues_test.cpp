@@ -187,6 +187,20 @@ TEST_F(BaseValuesTest, RouteAndUnifiedPointLimitsGoldenRecord)
     record.params = {{3, 0x00200010}};
     EXPECT_EQ(mapwriter::EncodeDataTypeRecord(record), golden);
 
+    // The record read as it stands, in place of the empty record list of a plain stream.
+    TBaseValuesDesc framed = qortest::PlainBaseValues();
+    Bytes stream = mapwriter::EncodeBaseValues(framed);
+    const size_t countAt = 9; // after version, provider, id word and id byte
+    ASSERT_EQ(stream[countAt], 0);
+    stream[countAt] = 1;
+    stream.insert(stream.begin() + long(countAt + 1), golden.begin(), golden.end());
+    ASSERT_TRUE(Read(stream));
+    EXPECT_EQ(Values().LINK_MAX_ROUTE_POINTS, 16);
+    EXPECT_EQ(Values().UF_MAX_POINTS, 32);
+    EXPECT_EQ(Values().DATA_TYPES[1].PARAM_A, 1u);
+    EXPECT_EQ(Values().DATA_TYPES[1].PARAM_B, 2u);
+    EXPECT_EQ(Values().DATA_TYPES[1].LEVEL_MASK, 0x1000);
+
     TBaseValuesDesc d = qortest::PlainBaseValues();
     d.dataTypes = {record};
     ASSERT_TRUE(Read(d));
@@ -276,6 +290,15 @@ TEST_F(BaseValuesTest, TypeTablesGoldenBytes)
 {
     const Bytes poiGolden = {0x03, 0x04, 0x05, 0x08};
     EXPECT_EQ(mapwriter::EncodeTypeTable({4, 5, 8}), poiGolden);
+    {
+        pz::BinMem literal(const_cast<uint8_t*>(poiGolden.data()), (unsigned long)poiGolden.size(), false);
+        CMapBaseValues& v = Values();
+        v.ReadPoiTypes(literal);
+        ASSERT_EQ(v.GetPoiCategoriesCount(), 2u);
+        EXPECT_EQ(v.GetPoiCategoryId(0), 2);
+        EXPECT_EQ(v.GetPoiCategoryId(1), 4);
+        EXPECT_EQ(v.POI_CATEGORY_COUNT, 5);
+    }
 
     TBaseValuesDesc d = qortest::PlainBaseValues();
     d.hasTypeTables = true;
