@@ -40,37 +40,33 @@ protected:
     CLanePatterns m_Patterns;
 };
 
-TEST_F(LanePatternsTest, GoldenSectionBothWays)
+// Lane patterns "ab" and "c", with and without figures, typed from the format; no connections.
+TEST_F(LanePatternsTest, GoldenSectionsBothWays)
 {
-    EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, {{2, 0}}, {}), kGolden);
-    ASSERT_TRUE(Load(kGolden));
-    char* bytes = nullptr;
-    ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2);
-    EXPECT_EQ(std::string(bytes, 2), "ab");
-    ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1);
-    EXPECT_EQ(bytes[0], 'c');
-    uint16* values = nullptr;
-    ASSERT_EQ(m_Patterns.GetLaneFigPattern(1, values), 2);
-    EXPECT_EQ(values[0], 2);
-    EXPECT_EQ(values[1], 0);
-}
-
-// Two lane patterns of two bytes and of one byte, no figures, no connections; typed from the format.
-TEST_F(LanePatternsTest, LanesOnlyGoldenSectionBothWays)
-{
-    const Bytes golden = {0x02, 0x00, 0x00, 0x00, 'a', 'b', 0x00, 'c', 0x00,
-                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, {}, {}), golden);
-    ASSERT_TRUE(Load(golden));
-    char* bytes = nullptr;
-    ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2);
-    EXPECT_EQ(std::string(bytes, 2), "ab");
-    ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1);
-    EXPECT_EQ(bytes[0], 'c');
-    uint16* values = nullptr;
-    EXPECT_EQ(m_Patterns.GetLaneFigPattern(1, values), 0);
-    EXPECT_EQ(m_Patterns.GetLaneConPattern(1, values), 0);
-    EXPECT_EQ(values, nullptr);
+    const Bytes lanesOnly = {0x02, 0x00, 0x00, 0x00, 'a', 'b', 0x00, 'c', 0x00,
+                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        Bytes golden;
+        std::vector<std::vector<uint16>> figures;
+    } cases[] = {{"with a figure pattern", kGolden, {{2, 0}}}, {"lanes only", lanesOnly, {}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, c.figures, {}), c.golden) << c.name;
+        ASSERT_TRUE(Load(c.golden)) << c.name;
+        char* bytes = nullptr;
+        ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2) << c.name;
+        EXPECT_EQ(std::string(bytes, 2), "ab") << c.name;
+        ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1) << c.name;
+        EXPECT_EQ(bytes[0], 'c') << c.name;
+        uint16* values = nullptr;
+        ASSERT_EQ(m_Patterns.GetLaneFigPattern(1, values), uint16(c.figures.empty() ? 0 : 2)) << c.name;
+        if (!c.figures.empty()) {
+            EXPECT_EQ(std::vector<uint16>(values, values + 2), c.figures[0]) << c.name;
+        }
+        values = nullptr;
+        EXPECT_EQ(m_Patterns.GetLaneConPattern(1, values), 0) << c.name;
+        EXPECT_EQ(values, nullptr) << c.name;
+    }
 }
 
 TEST_F(LanePatternsTest, IdsOutsideTheTablesLeaveTheOutputAlone)
