@@ -337,8 +337,9 @@ TEST_F(ReaderTest, BuildingsSectionMakesBothTables)
     EXPECT_TRUE(m_pReader->HasBuildingsDecoders());
 }
 
-// The handlers are registered in a fixed order and the first refused registration stops the
-// rest: every memory shortage leaves a prefix of that order registered.
+// The handlers are registered in a fixed order, the storage's tile data handler last, and the
+// first refused registration stops the rest: every memory shortage leaves a prefix of that order
+// registered.
 TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
 {
     const std::vector<int> order = {0, 2, 1, 3, 9, 5, 6, 8, 7, 4, 11, 12, 13, 14};
@@ -348,18 +349,23 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
         map.Section(uint8_t(id), Bytes(16, 0));
         files[size_t(id)] = Write(map, "s" + std::to_string(id) + ".map");
     }
+    CWorldMapWriter plain;
+    plain.Section(0, BaseValues());
+    const std::u16string plainPath = Write(plain, "plain.map");
+    qortest::ScopedFakeStorage storage;
     std::vector<bool> lengthsSeen(order.size() + 1, false);
+    bool registered = false;
     qortest::ScopedCaptureLog quiet;
     for (uint64 k = 1; k < 400; ++k) {
         pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);
+        // Created once so that the reader has its storage.
+        ASSERT_TRUE(reader->Create(plainPath.c_str(), nullptr));
         CQTMapHeader header;
-        bool registered;
         {
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
             registered = reader->RegisterWMHeaderSection(header);
         }
-        // Without a storage the last step fails too; what matters is which ids got the reader's handler.
-        EXPECT_FALSE(registered);
+        // A probe gets a section only where no handler was registered before it.
         std::vector<int> probed;
         for (int id = 0; id < 15; ++id)
             ASSERT_TRUE(header.RegisterSectionListener(CQTMapHeader::TSection(id),
@@ -367,6 +373,12 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
                                                            probed.push_back(id);
                                                            return true;
                                                        })));
+        bool tilesProbed = false;
+        ASSERT_TRUE(header.RegisterSectionListener(CQTMapHeader::eSectionWorldMapTiles,
+                                                   CQTMapHeader::TFileHandler([&tilesProbed](pz::shared_ptr<pz::BinFile>) {
+                                                       tilesProbed = true;
+                                                       return true;
+                                                   })));
         for (int id = 0; id < 15; ++id)
             header.Initialize(files[size_t(id)].c_str());
         std::vector<int> taken;
@@ -374,10 +386,16 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
             if (std::find(probed.begin(), probed.end(), id) == probed.end())
                 taken.push_back(id);
         ASSERT_EQ(taken, std::vector<int>(order.begin(), order.begin() + long(taken.size()))) << "fault " << k;
+        const bool tilesTaken = !tilesProbed;
+        if (tilesTaken) {
+            ASSERT_EQ(taken.size(), order.size()) << "fault " << k;
+        }
+        EXPECT_EQ(registered, tilesTaken) << "fault " << k;
         lengthsSeen[taken.size()] = true;
-        if (taken.size() == order.size())
+        if (registered)
             break;
     }
+    EXPECT_TRUE(registered);
     for (size_t n = 0; n < lengthsSeen.size(); ++n)
         EXPECT_TRUE(lengthsSeen[n]) << n << " handlers registered";
 }
