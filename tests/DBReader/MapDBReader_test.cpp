@@ -222,6 +222,8 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
         {2, {1}, "Error reading admin country records"},
         {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},
         {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
+        // Enough schemes that their room is a request of its own on the heap.
+        {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
         {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
         {8, {1, 2}, "Error reading location huffman"},
         {9, {1}, "Error reading tile ISO"},
