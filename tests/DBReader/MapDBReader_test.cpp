@@ -254,6 +254,24 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
     }
 }
 
+// A world map of 4 GiB or more cannot be described by the format's 32-bit sizes: refused, but
+// not taken for broken bytes (a sparse file, so no disk is used).
+TEST_F(ReaderTest, WorldMapOfFourGigabytesIsRefusedAndKept)
+{
+    qortest::ScopedFakeStorage storage;
+    const std::u16string path = Write(CWorldMapWriter());
+    {
+        QFile file(QString::fromStdU16String(path));
+        ASSERT_TRUE(file.resize(qint64(1) << 32));
+    }
+    CQTMapHeader header;
+    EXPECT_FALSE(header.Initialize(path.c_str()));
+    EXPECT_FALSE(header.IsFormatError());
+    qortest::ScopedCaptureLog quiet;
+    EXPECT_FALSE(m_pReader->Create(path.c_str(), nullptr));
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
+}
+
 // The storage's tile data handler fails on its own troubles (open, memory), not on the bytes.
 TEST_F(ReaderTest, FailingTileDataHandlerKeepsTheFile)
 {

@@ -41,7 +41,9 @@ bool CQTMapHeader::Initialize(const char16_t* path)
         return false;
     }
     const long size = file->GetSize();
-    if (size < 0)
+    // Sizes are 32-bit in this format: a larger file is refused as it stands, not cut to a
+    // stream that looks broken (which would get a sound file deleted).
+    if (size < 0 || uint64(size) > 0xFFFFFFFFu)
         return false;
     m_nFileSize = uint32(size);
 
