@@ -40,19 +40,33 @@ protected:
     CLanePatterns m_Patterns;
 };
 
-TEST_F(LanePatternsTest, GoldenSectionBothWays)
+// Lane patterns "ab" and "c", with and without figures, typed from the format; no connections.
+TEST_F(LanePatternsTest, GoldenSectionsBothWays)
 {
-    EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, {{2, 0}}, {}), kGolden);
-    ASSERT_TRUE(Load(kGolden));
-    char* bytes = nullptr;
-    ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2);
-    EXPECT_EQ(std::string(bytes, 2), "ab");
-    ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1);
-    EXPECT_EQ(bytes[0], 'c');
-    uint16* values = nullptr;
-    ASSERT_EQ(m_Patterns.GetLaneFigPattern(1, values), 2);
-    EXPECT_EQ(values[0], 2);
-    EXPECT_EQ(values[1], 0);
+    const Bytes lanesOnly = {0x02, 0x00, 0x00, 0x00, 'a', 'b', 0x00, 'c', 0x00,
+                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        const char* name;
+        Bytes golden;
+        std::vector<std::vector<uint16>> figures;
+    } cases[] = {{"with a figure pattern", kGolden, {{2, 0}}}, {"lanes only", lanesOnly, {}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mapwriter::EncodeLanePatterns({"ab", "c"}, c.figures, {}), c.golden) << c.name;
+        ASSERT_TRUE(Load(c.golden)) << c.name;
+        char* bytes = nullptr;
+        ASSERT_EQ(m_Patterns.GetLanePattern(1, bytes), 2) << c.name;
+        EXPECT_EQ(std::string(bytes, 2), "ab") << c.name;
+        ASSERT_EQ(m_Patterns.GetLanePattern(2, bytes), 1) << c.name;
+        EXPECT_EQ(bytes[0], 'c') << c.name;
+        uint16* values = nullptr;
+        ASSERT_EQ(m_Patterns.GetLaneFigPattern(1, values), uint16(c.figures.empty() ? 0 : 2)) << c.name;
+        if (!c.figures.empty()) {
+            EXPECT_EQ(std::vector<uint16>(values, values + 2), c.figures[0]) << c.name;
+        }
+        values = nullptr;
+        EXPECT_EQ(m_Patterns.GetLaneConPattern(1, values), 0) << c.name;
+        EXPECT_EQ(values, nullptr) << c.name;
+    }
 }
 
 TEST_F(LanePatternsTest, IdsOutsideTheTablesLeaveTheOutputAlone)
@@ -100,13 +114,13 @@ TEST_F(LanePatternsTest, DamagedSectionsAreRefused)
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {"one trailing byte", trailing, "> Corrupt lane patterns section"},
-        {"unterminated lane pattern", unterminated, "> Lane patterns parsing error"},
-        {"short figure pattern", figureCut, "> Direction patterns parsing error"},
-        {"short connection pattern", connectionsCut, "> Connection patterns parsing error"},
-        {"huge lane count", hugeLanes, "> Lane patterns parsing error"},
-        {"huge figure count", hugeFigures, "> Direction patterns parsing error"},
-        {"shorter than its counts", {1, 0, 0}, "> Lane patterns parsing error"},
+        {"one trailing byte", trailing, "Corrupt lane patterns section"},
+        {"unterminated lane pattern", unterminated, "Lane patterns parsing error"},
+        {"short figure pattern", figureCut, "Direction patterns parsing error"},
+        {"short connection pattern", connectionsCut, "Connection patterns parsing error"},
+        {"huge lane count", hugeLanes, "Lane patterns parsing error"},
+        {"huge figure count", hugeFigures, "Direction patterns parsing error"},
+        {"shorter than its counts", {1, 0, 0}, "Lane patterns parsing error"},
     };
     for (const Case& c : cases) {
         qortest::ScopedCaptureLog log;
@@ -116,8 +130,7 @@ TEST_F(LanePatternsTest, DamagedSectionsAreRefused)
             EXPECT_FALSE(Load(c.bytes)) << c.name;
             EXPECT_EQ(faults.Refused(), 0u) << c.name;
         }
-        EXPECT_EQ(log.Matching(c.error).size(), 1u) << c.name;
-        EXPECT_EQ(log.Matching("<DBReader><").size(), 1u) << c.name;
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error}) << c.name;
         char* bytes = nullptr;
         EXPECT_EQ(m_Patterns.GetLanePattern(1, bytes), 0) << c.name;
     }

@@ -158,7 +158,8 @@ TEST_F(BaseValuesTest, CapabilitiesFollowTheProvidersVersionLimits)
         EXPECT_FALSE(has(cap, 6, 999, 12)) << cap;
         EXPECT_EQ(has(cap, 0xFFFF, 0xFFFF, 2), cap == 1 || cap == 2) << cap;
         EXPECT_FALSE(has(cap, 7, 186, 2)) << cap;
-        for (uint16 provider : {0, 1, 3, 11, 13, 14, 15, 16, 0xFFFF})
+        // Every provider but 2 and 12 lacks every capability, whatever its version.
+        for (uint16 provider : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 0xFFFF})
             EXPECT_FALSE(has(cap, 0xFFFF, 0xFFFF, provider)) << cap << " provider " << provider;
     }
     EXPECT_TRUE(has(12, 7, 409, 12));
@@ -185,6 +186,20 @@ TEST_F(BaseValuesTest, RouteAndUnifiedPointLimitsGoldenRecord)
     record.levelMask = 0x1000;
     record.params = {{3, 0x00200010}};
     EXPECT_EQ(mapwriter::EncodeDataTypeRecord(record), golden);
+
+    // The record read as it stands, in place of the empty record list of a plain stream.
+    TBaseValuesDesc framed = qortest::PlainBaseValues();
+    Bytes stream = mapwriter::EncodeBaseValues(framed);
+    const size_t countAt = 9; // after version, provider, id word and id byte
+    ASSERT_EQ(stream[countAt], 0);
+    stream[countAt] = 1;
+    stream.insert(stream.begin() + long(countAt + 1), golden.begin(), golden.end());
+    ASSERT_TRUE(Read(stream));
+    EXPECT_EQ(Values().LINK_MAX_ROUTE_POINTS, 16);
+    EXPECT_EQ(Values().UF_MAX_POINTS, 32);
+    EXPECT_EQ(Values().DATA_TYPES[1].PARAM_A, 1u);
+    EXPECT_EQ(Values().DATA_TYPES[1].PARAM_B, 2u);
+    EXPECT_EQ(Values().DATA_TYPES[1].LEVEL_MASK, 0x1000);
 
     TBaseValuesDesc d = qortest::PlainBaseValues();
     d.dataTypes = {record};
@@ -275,6 +290,15 @@ TEST_F(BaseValuesTest, TypeTablesGoldenBytes)
 {
     const Bytes poiGolden = {0x03, 0x04, 0x05, 0x08};
     EXPECT_EQ(mapwriter::EncodeTypeTable({4, 5, 8}), poiGolden);
+    {
+        pz::BinMem literal(const_cast<uint8_t*>(poiGolden.data()), (unsigned long)poiGolden.size(), false);
+        CMapBaseValues& v = Values();
+        v.ReadPoiTypes(literal);
+        ASSERT_EQ(v.GetPoiCategoriesCount(), 2u);
+        EXPECT_EQ(v.GetPoiCategoryId(0), 2);
+        EXPECT_EQ(v.GetPoiCategoryId(1), 4);
+        EXPECT_EQ(v.POI_CATEGORY_COUNT, 5);
+    }
 
     TBaseValuesDesc d = qortest::PlainBaseValues();
     d.hasTypeTables = true;
@@ -327,10 +351,9 @@ TEST_F(BaseValuesTest, TypeGettersPastTheEndAnswerZero)
     EXPECT_EQ(Values().GetAreaTypeId(1), 0);
     EXPECT_EQ(Values().GetPoiCategoryId(500), 0);
     const std::vector<std::string> lines = qortest::AssertionLines(log);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("linkTypeIndex < m_LinksInMap.size()"), std::string::npos);
-    EXPECT_NE(lines[1].find("areaTypeIndex < m_AreasInMap.size()"), std::string::npos);
-    EXPECT_NE(lines[2].find("poiCategoryIndex < m_PoisInMap.size()"), std::string::npos);
+    EXPECT_EQ(lines, std::vector<std::string>({"DBReader::CMapBaseValues::GetLinkTypeId|linkTypeIndex < m_LinksInMap.size()",
+                                               "DBReader::CMapBaseValues::GetAreaTypeId|areaTypeIndex < m_AreasInMap.size()",
+                                               "DBReader::CMapBaseValues::GetPoiCategoryId|poiCategoryIndex < m_PoisInMap.size()"}));
 }
 
 TEST_F(BaseValuesTest, StorageLevelsOfAMask)
@@ -354,6 +377,51 @@ TEST_F(BaseValuesTest, StorageLevelsOfAMask)
     EXPECT_EQ(levels.find(2)->second, 0u);
     v.AddDrawResDependency(0, levels);
     EXPECT_EQ(levels.size(), 11u);
+}
+
+// A level map short of an entry would send tiles to the wrong storage level: Read fails instead,
+// and says that memory, not the bytes, was at fault.
+TEST_F(BaseValuesTest, RefusedLevelMapEntryFailsRead)
+{
+    TBaseValuesDesc d = qortest::PlainBaseValues();
+    TDataTypeRecord first, second;
+    first.type = 0;
+    first.levelMask = (1u << 12) | (1u << 5);
+    second.type = 1;
+    second.levelMask = (1u << 12) | (1u << 9) | (1u << 2);
+    d.dataTypes = {first, second};
+    const Bytes bytes = mapwriter::EncodeBaseValues(d);
+    using TLevels = std::vector<std::pair<uint32, uint32>>;
+    auto levels = [this](uint32 type) {
+        TLevels out;
+        for (const auto& entry : *Values().GetLevelMap(type))
+            out.emplace_back(entry.first, entry.second);
+        return out;
+    };
+    ASSERT_TRUE(Read(bytes));
+    const TLevels whole[] = {levels(0), levels(1), levels(15)};
+    ASSERT_FALSE(whole[2].empty());
+    bool failed = false, refused = true;
+    for (uint64 k = 1; k < 200 && refused; ++k) {
+        m_pValues.reset(new CMapBaseValues());
+        bool read;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            read = Read(bytes);
+            refused = faults.Refused() > 0;
+        }
+        if (!read) {
+            EXPECT_TRUE(Values().IsAllocFailed()) << "fault " << k;
+            failed = true;
+            continue;
+        }
+        EXPECT_FALSE(Values().IsAllocFailed()) << "fault " << k;
+        EXPECT_EQ(levels(0), whole[0]) << "fault " << k;
+        EXPECT_EQ(levels(1), whole[1]) << "fault " << k;
+        EXPECT_EQ(levels(15), whole[2]) << "fault " << k;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(refused);
 }
 
 TEST_F(BaseValuesTest, ResourceTilesOfStoredAndUnstoredLevels)
@@ -431,8 +499,8 @@ TEST_F(BaseValuesTest, SignSchemes)
     trailing.SeekStart();
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(v.ReadSignPatterns(trailing));
-    EXPECT_EQ(log.Matching("<DBReader><").size(), 1u);
-    EXPECT_EQ(log.Matching("> Loading sign color patterns: Inconsistent data recognized").size(), 1u);
+    EXPECT_EQ(qortest::ReaderErrors(log),
+              std::vector<std::string>{"Loading sign color patterns: Inconsistent data recognized"});
     const std::vector<std::string> lines = qortest::AssertionLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(lines[0].find('|') + 1), "false");

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <string>
@@ -25,26 +30,33 @@ using DBReader::IUpdateListener;
 using mapwriter::CWorldMapWriter;
 using Bytes = std::vector<uint8_t>;
 
-// The error lines of the reader, each as the text after its two leading fields.
-std::vector<std::string> ReaderErrors(const qortest::ScopedCaptureLog& log)
-{
-    std::vector<std::string> out;
-    for (const qortest::LogLine& line : log.lines()) {
-        const size_t at = line.text.find("<DBReader><");
-        if (at == std::string::npos || line.level != pz::Log::eError)
-            continue;
-        const size_t text = line.text.find("> ", at + 11);
-        if (text == std::string::npos) {
-            out.push_back(line.text);
-            continue;
-        }
-        // Without the " [ file:line ]" the log puts after every message.
-        const size_t where = line.text.rfind(" [ ");
-        out.push_back(line.text.substr(text + 2, where == std::string::npos || where < text ? std::string::npos
-                                                                                           : where - text - 2));
+// No descriptor is free for the scope, so every open fails as in a process that ran out of them.
+// Unlike permissions this holds for root too.
+class ScopedNoFreeDescriptors {
+public:
+    ScopedNoFreeDescriptors()
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_Saved) != 0)
+            return;
+        const int lowest = open("/dev/null", O_RDONLY);
+        if (lowest < 0)
+            return;
+        close(lowest);
+        rlimit tight = m_Saved;
+        tight.rlim_cur = rlim_t(lowest);
+        m_bSet = setrlimit(RLIMIT_NOFILE, &tight) == 0;
     }
-    return out;
-}
+    ~ScopedNoFreeDescriptors()
+    {
+        if (m_bSet)
+            setrlimit(RLIMIT_NOFILE, &m_Saved);
+    }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_Saved{};
+    bool m_bSet = false;
+};
 
 Bytes BaseValues(mapwriter::TBaseValuesDesc d = qortest::PlainBaseValues())
 {
@@ -143,7 +155,7 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
         EXPECT_FALSE(reader->Create(path.c_str(), nullptr)) << c.name;
         std::vector<std::string> expected = c.errors;
         expected.push_back("Corrupted world map header file: " + QString::fromStdU16String(path).toStdString());
-        EXPECT_EQ(ReaderErrors(log), expected) << c.name;
+        EXPECT_EQ(qortest::ReaderErrors(log), expected) << c.name;
         EXPECT_FALSE(qortest::WorldMapFolder::Exists(path)) << c.name;
     }
 }
@@ -161,7 +173,7 @@ TEST_F(ReaderTest, LoneEmptyBaseValuesSectionReadsButCreateFails)
     EXPECT_FALSE(qortest::WorldMapFolder::Exists(path));
 }
 
-// A sound file that meets a memory shortage while it is read stays, to be read again later.
+// A sound file that meets a memory shortage or cannot be opened for now stays, to be read again later.
 TEST_F(ReaderTest, TransientFailuresKeepTheFile)
 {
     qortest::ScopedFakeStorage storage;
@@ -174,7 +186,20 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
         EXPECT_GT(faults.Refused(), 0u);
     }
     EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
-    EXPECT_FALSE(m_pReader->Create(u"/nonexistent/WM_1.map", nullptr));
+    {
+        qortest::ScopedCaptureLog log;
+        bool created;
+        {
+            ScopedNoFreeDescriptors noFiles;
+            ASSERT_TRUE(noFiles.IsSet());
+            created = m_pReader->Create(path.c_str(), nullptr);
+        }
+        EXPECT_FALSE(created);
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>({"Error opening world map header",
+                                                               "Corrupted world map header file: " +
+                                                                   QString::fromStdU16String(path).toStdString()}));
+    }
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
     EXPECT_TRUE(m_pReader->Create(path.c_str(), nullptr));
 }
 
@@ -182,15 +207,23 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
 // section's handler names itself when its own object is the one refused.
 TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
 {
+    mapwriter::TBaseValuesDesc levels = qortest::PlainBaseValues();
+    mapwriter::TDataTypeRecord record;
+    record.type = 0;
+    record.levelMask = (1u << 12) | (1u << 5);
+    levels.dataTypes = {record};
     struct Case {
         uint8_t id;
         Bytes payload;
         const char* error;
     } cases[] = {
+        {0, BaseValues(levels), "Error reading MBV"},
         {1, {1}, "Error reading map language table"},
         {2, {1}, "Error reading admin country records"},
         {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},
         {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
+        // Enough schemes that their room is a request of its own on the heap.
+        {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
         {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
         {8, {1, 2}, "Error reading location huffman"},
         {9, {1}, "Error reading tile ISO"},
@@ -212,13 +245,44 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
                 created = reader->Create(path.c_str(), nullptr);
                 refused = faults.Refused() > 0;
             }
-            const std::vector<std::string> errors = ReaderErrors(log);
+            const std::vector<std::string> errors = qortest::ReaderErrors(log);
             named = named || std::find(errors.begin(), errors.end(), c.error) != errors.end();
             ASSERT_TRUE(qortest::WorldMapFolder::Exists(path)) << int(c.id) << " fault " << k;
         }
         EXPECT_TRUE(created) << int(c.id);
         EXPECT_TRUE(named) << int(c.id);
     }
+}
+
+// A world map of 4 GiB or more cannot be described by the format's 32-bit sizes: refused, but
+// not taken for broken bytes (a sparse file, so no disk is used).
+TEST_F(ReaderTest, WorldMapOfFourGigabytesIsRefusedAndKept)
+{
+    qortest::ScopedFakeStorage storage;
+    const std::u16string path = Write(CWorldMapWriter());
+    {
+        QFile file(QString::fromStdU16String(path));
+        ASSERT_TRUE(file.resize(qint64(1) << 32));
+    }
+    CQTMapHeader header;
+    EXPECT_FALSE(header.Initialize(path.c_str()));
+    EXPECT_FALSE(header.IsFormatError());
+    qortest::ScopedCaptureLog quiet;
+    EXPECT_FALSE(m_pReader->Create(path.c_str(), nullptr));
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
+}
+
+// The storage's tile data handler fails on its own troubles (open, memory), not on the bytes.
+TEST_F(ReaderTest, FailingTileDataHandlerKeepsTheFile)
+{
+    qortest::ScopedFakeStorage storage(true, false, true);
+    CWorldMapWriter map;
+    map.Section(0, BaseValues()).Section(10, Bytes(64, 0));
+    const std::u16string path = Write(map);
+    qortest::ScopedCaptureLog quiet;
+    EXPECT_FALSE(m_pReader->Create(path.c_str(), nullptr));
+    EXPECT_EQ(storage.Counts().tileSections, 1);
+    EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
 }
 
 TEST_F(ReaderTest, CreateFailsWithoutStorage)
@@ -293,8 +357,9 @@ TEST_F(ReaderTest, BuildingsSectionMakesBothTables)
     EXPECT_TRUE(m_pReader->HasBuildingsDecoders());
 }
 
-// The handlers are registered in a fixed order and the first refused registration stops the
-// rest: every memory shortage leaves a prefix of that order registered.
+// The handlers are registered in a fixed order, the storage's tile data handler last, and the
+// first refused registration stops the rest: every memory shortage leaves a prefix of that order
+// registered.
 TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
 {
     const std::vector<int> order = {0, 2, 1, 3, 9, 5, 6, 8, 7, 4, 11, 12, 13, 14};
@@ -304,18 +369,23 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
         map.Section(uint8_t(id), Bytes(16, 0));
         files[size_t(id)] = Write(map, "s" + std::to_string(id) + ".map");
     }
+    CWorldMapWriter plain;
+    plain.Section(0, BaseValues());
+    const std::u16string plainPath = Write(plain, "plain.map");
+    qortest::ScopedFakeStorage storage;
     std::vector<bool> lengthsSeen(order.size() + 1, false);
+    bool registered = false;
     qortest::ScopedCaptureLog quiet;
     for (uint64 k = 1; k < 400; ++k) {
         pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);
+        // Created once so that the reader has its storage.
+        ASSERT_TRUE(reader->Create(plainPath.c_str(), nullptr));
         CQTMapHeader header;
-        bool registered;
         {
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
             registered = reader->RegisterWMHeaderSection(header);
         }
-        // Without a storage the last step fails too; what matters is which ids got the reader's handler.
-        EXPECT_FALSE(registered);
+        // A probe gets a section only where no handler was registered before it.
         std::vector<int> probed;
         for (int id = 0; id < 15; ++id)
             ASSERT_TRUE(header.RegisterSectionListener(CQTMapHeader::TSection(id),
@@ -323,6 +393,12 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
                                                            probed.push_back(id);
                                                            return true;
                                                        })));
+        bool tilesProbed = false;
+        ASSERT_TRUE(header.RegisterSectionListener(CQTMapHeader::eSectionWorldMapTiles,
+                                                   CQTMapHeader::TFileHandler([&tilesProbed](pz::shared_ptr<pz::BinFile>) {
+                                                       tilesProbed = true;
+                                                       return true;
+                                                   })));
         for (int id = 0; id < 15; ++id)
             header.Initialize(files[size_t(id)].c_str());
         std::vector<int> taken;
@@ -330,10 +406,16 @@ TEST_F(ReaderTest, HandlersRegisterInOrderAndStopAtTheFirstFailure)
             if (std::find(probed.begin(), probed.end(), id) == probed.end())
                 taken.push_back(id);
         ASSERT_EQ(taken, std::vector<int>(order.begin(), order.begin() + long(taken.size()))) << "fault " << k;
+        const bool tilesTaken = !tilesProbed;
+        if (tilesTaken) {
+            ASSERT_EQ(taken.size(), order.size()) << "fault " << k;
+        }
+        EXPECT_EQ(registered, tilesTaken) << "fault " << k;
         lengthsSeen[taken.size()] = true;
-        if (taken.size() == order.size())
+        if (registered)
             break;
     }
+    EXPECT_TRUE(registered);
     for (size_t n = 0; n < lengthsSeen.size(); ++n)
         EXPECT_TRUE(lengthsSeen[n]) << n << " handlers registered";
 }
@@ -361,7 +443,7 @@ TEST_F(ReaderTest, ExtractMapVersionGoldenBytes)
 
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(CDBReader::ExtractMapVersionFromHeader(u"/nonexistent/WM_1.map", version));
-    EXPECT_EQ(ReaderErrors(log), std::vector<std::string>{"Error opening world map header (map version extraction)"});
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Error opening world map header (map version extraction)"});
 }
 
 TEST_F(ReaderTest, ConnectionCodes)
@@ -378,7 +460,7 @@ TEST_F(ReaderTest, ConnectionCodes)
     CDBReader::GetConLinks(8, first, second);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    EXPECT_EQ(ReaderErrors(log), std::vector<std::string>{"Connection scheme is not valid 8"});
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Connection scheme is not valid 8"});
 }
 
 class Listener : public IUpdateListener {

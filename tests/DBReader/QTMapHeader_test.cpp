@@ -175,7 +175,7 @@ TEST_F(SectionStream, MissingFileIsLoggedAndNoFormatError)
     CQTMapHeader header;
     EXPECT_FALSE(header.Initialize(u"/nonexistent/folder/WM_1.map"));
     EXPECT_FALSE(header.IsFormatError());
-    EXPECT_EQ(log.Matching("> Error opening world map header").size(), 1u);
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Error opening world map header"});
 }
 
 TEST_F(SectionStream, EmptyFileReads)

@@ -1,10 +1,12 @@
 #pragma once
 // What the map database reader's tests share: a storage that records what the reader asks of it
 // (installed through the storage's create callback for the scope), world map files in a
-// temporary folder, and base values that a reader accepts.
+// temporary folder, base values that a reader accepts, and the reader's error lines.
 #include <DBReader/DBStorage.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
 #include <MapWriter/WorldMapWriter.h>
+
+#include "support/CaptureLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,10 @@ public:
         int tileSections = 0; // calls of the section 10 handler
     };
     // counts outlives the storage: the reader releases it.
-    explicit FakeDBStorage(TCounts* counts, bool handleTiles) : m_pCounts(counts), m_bHandleTiles(handleTiles) {}
+    explicit FakeDBStorage(TCounts* counts, bool handleTiles, bool failTiles = false)
+        : m_pCounts(counts), m_bHandleTiles(handleTiles), m_bFailTiles(failTiles)
+    {
+    }
 
     void LockStorage() override { ++m_pCounts->locks; }
     void UnlockStorage() override { ++m_pCounts->unlocks; }
@@ -36,10 +41,11 @@ public:
         if (!m_bHandleTiles)
             return true;
         TCounts* counts = m_pCounts;
+        const bool fail = m_bFailTiles;
         return header.RegisterSectionListener(DBReader::CQTMapHeader::eSectionWorldMapTiles,
-                                              DBReader::CQTMapHeader::TFileHandler([counts](pz::shared_ptr<pz::BinFile>) {
+                                              DBReader::CQTMapHeader::TFileHandler([counts, fail](pz::shared_ptr<pz::BinFile>) {
                                                   ++counts->tileSections;
-                                                  return true;
+                                                  return !fail;
                                               }));
     }
     bool Open(const char16_t*, DBReader::CMapBaseValues*) override
@@ -89,16 +95,19 @@ public:
 private:
     TCounts* m_pCounts;
     bool m_bHandleTiles;
+    bool m_bFailTiles;
 };
 
-// Makes the reader's storage a FakeDBStorage for the scope (none with noStorage).
+// Makes the reader's storage a FakeDBStorage for the scope (none with noStorage; with failTiles
+// its tile data handler fails, as on a transient open or memory failure).
 class ScopedFakeStorage {
 public:
-    explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false)
+    explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false, bool failTiles = false)
     {
         FakeDBStorage::TCounts* counts = &m_Counts;
-        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage](DBReader::IDBStorageListener*) {
-            return noStorage ? nullptr : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles));
+        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage, failTiles](DBReader::IDBStorageListener*) {
+            return noStorage ? nullptr
+                             : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles, failTiles));
         });
     }
     ~ScopedFakeStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }
@@ -107,6 +116,27 @@ public:
 private:
     FakeDBStorage::TCounts m_Counts;
 };
+
+// The error lines of the reader, each as the text after its two leading fields.
+inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log)
+{
+    std::vector<std::string> out;
+    for (const LogLine& line : log.lines()) {
+        const size_t at = line.text.find("<DBReader><");
+        if (at == std::string::npos || line.level != pz::Log::eError)
+            continue;
+        const size_t text = line.text.find("> ", at + 11);
+        if (text == std::string::npos) {
+            out.push_back(line.text);
+            continue;
+        }
+        // Without the " [ file:line ]" the log puts after every message.
+        const size_t where = line.text.rfind(" [ ");
+        out.push_back(line.text.substr(text + 2, where == std::string::npos || where < text ? std::string::npos
+                                                                                           : where - text - 2));
+    }
+    return out;
+}
 
 // World map files in a temporary folder of the test's own.
 class WorldMapFolder {

@@ -74,7 +74,12 @@ bool CDBReader::ReadBaseValuesSection(pz::shared_ptr<pz::BinMem> stream)
 {
     return ReplaceSectionObject(
         m_pMapBaseValues, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading MBV", [] { return new CMapBaseValues(); },
-        [&stream](CMapBaseValues& v) { return v.Read(*stream); });
+        [this, &stream](CMapBaseValues& v) {
+            const bool read = v.Read(*stream);
+            if (!read && v.IsAllocFailed())
+                m_bHeaderAllocFailed = true;
+            return read;
+        });
 }
 
 bool CDBReader::ReadLanguagesSection(pz::shared_ptr<pz::BinMem> stream)

@@ -21,50 +21,42 @@ constexpr TVerLimit kNever = {0xFFFFFFFFu, 0xFFFFFFFFu};
 constexpr uint32 kProviders = 15;
 using TVerLimits = TVerLimit[kProviders];
 
-// Tables with entries for providers 2 and 12 only; every other provider never has the capability.
-struct TLimitTable {
-    TVerLimit provider2;
-    TVerLimit provider12;
-};
-
-constexpr TLimitTable kAvoidUnpavedRoads_VerLimit = {{7, 187}, {7, 300}};
-constexpr TLimitTable kAvoidCarpools_VerLimit = {{7, 187}, kNever};
-constexpr TLimitTable kElvInfoAndRutFlags_VerLimit = {kNever, {7, 311}};
-constexpr TLimitTable kSearchDevelopments_VerLimit = {kNever, {7, 334}};
-constexpr TLimitTable k64BitSearchOffsets_VerLimit = {kNever, {7, 336}};
-constexpr TLimitTable kOrderedAdminIndex_VerLimit = {kNever, {7, 339}};
-constexpr TLimitTable kAlternativeAdminData_VerLimit = {kNever, {7, 341}};
-constexpr TLimitTable kSplitIndexData_VerLimit = {kNever, {7, 381}};
-constexpr TLimitTable kUpperLevelData_VerLimit = {kNever, {7, 384}};
-constexpr TLimitTable kSpeedsAndExtraInfo_VerLimit = {kNever, {7, 386}};
-constexpr TLimitTable kTrimmedHeader_VerLimit = {kNever, {7, 404}};
-constexpr TLimitTable kHighPrecisionBuildings_VerLimit = {kNever, {7, 409}};
+// One entry per provider; only providers 2 and 12 ever have a capability so far.
+#define QOR_VER_LIMITS(p2, p12)                                                                    \
+    {                                                                                              \
+        kNever, kNever, p2, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, \
+            p12, kNever, kNever                                                                    \
+    }
+constexpr TVerLimits kAvoidUnpavedRoads_VerLimit = QOR_VER_LIMITS(TVerLimit({7, 187}), TVerLimit({7, 300}));
+constexpr TVerLimits kAvoidCarpools_VerLimit = QOR_VER_LIMITS(TVerLimit({7, 187}), kNever);
+constexpr TVerLimits kElvInfoAndRutFlags_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 311}));
+constexpr TVerLimits kSearchDevelopments_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 334}));
+constexpr TVerLimits k64BitSearchOffsets_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 336}));
+constexpr TVerLimits kOrderedAdminIndex_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 339}));
+constexpr TVerLimits kAlternativeAdminData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 341}));
+constexpr TVerLimits kSplitIndexData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 381}));
+constexpr TVerLimits kUpperLevelData_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 384}));
+constexpr TVerLimits kSpeedsAndExtraInfo_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 386}));
+constexpr TVerLimits kTrimmedHeader_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 404}));
+constexpr TVerLimits kHighPrecisionBuildings_VerLimit = QOR_VER_LIMITS(kNever, TVerLimit({7, 409}));
+#undef QOR_VER_LIMITS
 
 // Indexed by capability 1..12.
-constexpr const TLimitTable* kCapabilityLimits[] = {
+constexpr const TVerLimit* kCapabilityLimits[] = {
     nullptr,
-    &kAvoidUnpavedRoads_VerLimit,
-    &kAvoidCarpools_VerLimit,
-    &kElvInfoAndRutFlags_VerLimit,
-    &kSearchDevelopments_VerLimit,
-    &k64BitSearchOffsets_VerLimit,
-    &kOrderedAdminIndex_VerLimit,
-    &kAlternativeAdminData_VerLimit,
-    &kSplitIndexData_VerLimit,
-    &kUpperLevelData_VerLimit,
-    &kSpeedsAndExtraInfo_VerLimit,
-    &kTrimmedHeader_VerLimit,
-    &kHighPrecisionBuildings_VerLimit,
+    kAvoidUnpavedRoads_VerLimit,
+    kAvoidCarpools_VerLimit,
+    kElvInfoAndRutFlags_VerLimit,
+    kSearchDevelopments_VerLimit,
+    k64BitSearchOffsets_VerLimit,
+    kOrderedAdminIndex_VerLimit,
+    kAlternativeAdminData_VerLimit,
+    kSplitIndexData_VerLimit,
+    kUpperLevelData_VerLimit,
+    kSpeedsAndExtraInfo_VerLimit,
+    kTrimmedHeader_VerLimit,
+    kHighPrecisionBuildings_VerLimit,
 };
-
-TVerLimit LimitOf(const TLimitTable& table, uint16 provider)
-{
-    if (provider == 2)
-        return table.provider2;
-    if (provider == 12)
-        return table.provider12;
-    return kNever;
-}
 
 // An unsigned base-128 number of up to the width of T; false when the stream ends first or the
 // number runs longer than T can hold.
@@ -209,6 +201,7 @@ void CMapBaseValues::ApplyParam(uint8 dataType, uint8 paramIndex, uint32 value)
 
 bool CMapBaseValues::Read(pz::Stream& s)
 {
+    m_bAllocFailed = false;
     // 1. identity
     uint16 low = 0, high = 0;
     if (!s.Read(low) || !s.Read(high) || !s.Read(MAP_PROVIDER) || !s.Read(MAP_ID_WORD) || !s.Read(MAP_ID_BYTE))
@@ -336,6 +329,10 @@ bool CMapBaseValues::Read(pz::Stream& s)
     for (uint32 mask : combined)
         if (mask != 0)
             AddDrawResDependency(mask, DRAW_RES_DEPENDENCY_ALL);
+    // A short level map would send tiles to the wrong storage level: refused, and noted as no
+    // fault of the file.
+    if (m_bAllocFailed)
+        return false;
 
     // 11. type tables, when the stream holds more
     if (s.GetSize() > s.Tell()) {
@@ -474,10 +471,13 @@ void CMapBaseValues::AddDrawResDependency(uint32 levelMask, pz::map<uint32, uint
         const uint32 storage = k;
         for (uint32 level = runTop; level > storage; --level) {
             auto found = levelMap.find(level);
-            if (found == levelMap.end())
-                levelMap.insert(pz::pair<const uint32, uint32>(level, storage));
-            else if (found->second < storage)
+            if (found == levelMap.end()) {
+                // Each allocation rewrites the map's flag: a refusal is kept before the next insert.
+                if (!levelMap.insert(pz::pair<const uint32, uint32>(level, storage)).second)
+                    m_bAllocFailed = true;
+            } else if (found->second < storage) {
                 found->second = storage;
+            }
         }
     }
 }
@@ -517,7 +517,7 @@ bool CMapBaseValues::CheckExtendedMapCapability(TExtendedMapCapabilities capabil
 {
     if (provider >= kProviders || capability < 1 || capability > EMC_HighPrecisionBuildings)
         return false;
-    const TVerLimit limit = LimitOf(*kCapabilityLimits[capability], provider);
+    const TVerLimit limit = kCapabilityLimits[capability][provider];
     return (version & 0xFFFFu) >= limit.low && (version >> 16) >= limit.high;
 }
 

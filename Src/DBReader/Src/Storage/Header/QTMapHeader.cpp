@@ -41,7 +41,9 @@ bool CQTMapHeader::Initialize(const char16_t* path)
         return false;
     }
     const long size = file->GetSize();
-    if (size < 0)
+    // Sizes are 32-bit in this format: a larger file is refused as it stands, not cut to a
+    // stream that looks broken (which would get a sound file deleted).
+    if (size < 0 || uint64(size) > 0xFFFFFFFFu)
         return false;
     m_nFileSize = uint32(size);
 
@@ -74,10 +76,9 @@ bool CQTMapHeader::Initialize(const char16_t* path)
 
         auto fileHandler = m_FileHandlers.find(section);
         if (fileHandler != m_FileHandlers.end()) {
-            if (!fileHandler->second(file)) {
-                m_bFormatError = true;
+            // Not a format error: the storage's failures (open, memory) say nothing of the bytes.
+            if (!fileHandler->second(file))
                 return false;
-            }
             // A handler that moved the position must not shift the rest of the stream.
             if (!file->Seek(long(payload), pz::Stream::eSeekStart))
                 return false;

@@ -58,8 +58,11 @@ public:
     // Every field to its default; the type tables, colour schemes and level maps are kept.
     void Reset();
     // Header section 0. False when a field the stream must hold is missing, or when the levels
-    // it gives cannot be used (detailed level above 12, no root columns, zone level above 6).
+    // it gives cannot be used (detailed level above 12, no root columns, zone level above 6), or
+    // when a level map entry could not be allocated (then IsAllocFailed).
     bool Read(pz::Stream& stream);
+    // After a failed Read: whether memory ran out, as opposed to the bytes being wrong.
+    bool IsAllocFailed() const { return m_bAllocFailed; }
     // Header section 14: key/value pairs.
     bool ReadExtended(pz::Stream& stream);
     // Header section 6; false (logged, asserted) when bytes are left after the schemes.
@@ -69,7 +72,8 @@ public:
     void ReadRoadTypes(pz::Stream& stream);
     void ReadAreaTypes(pz::Stream& stream);
     void ReadPoiTypes(pz::Stream& stream);
-    // Adds the storage levels of a level mask to a level map (tile level -> storage level).
+    // Adds the storage levels of a level mask to a level map (tile level -> storage level); a
+    // refused entry sets IsAllocFailed.
     void AddDrawResDependency(uint32 levelMask, pz::map<uint32, uint32>& levelMap);
     // The tile that stores the type's data for the tile; the tile itself when its level is stored
     // (or the id has no marker).
@@ -160,6 +164,7 @@ public:
     pz::vector<uint16> m_PoisInMap;
 
 private:
+    bool m_bAllocFailed = false;
     // Reads a type table's entries into table; answers the largest low byte seen plus one.
     uint8 ReadTypeTable(pz::Stream& stream, pz::vector<uint16>& table, uint8 count);
 };

@@ -50,7 +50,8 @@ public:
     // True when every section was handled and the stream ended exactly at the end of the file.
     bool Initialize(const char16_t* path);
     // After a failed Initialize: whether the bytes of the file broke the format (a section past
-    // the end, a handler refusing its payload), as opposed to an open, read or memory failure.
+    // the end, a memory handler refusing its payload), as opposed to an open, read or memory failure
+    // or a failing file handler.
     bool IsFormatError() const { return m_bFormatError; }
 
 private:
