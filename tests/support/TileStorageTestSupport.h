@@ -66,6 +66,8 @@ public:
     }
     // Runs inside every read, with the lock held.
     std::function<void()> m_OnRead;
+    // Whether the calling thread holds the storage lock.
+    static bool IsLockedHere() { return t_nDepth > 0; }
 
     void LockStorage() override
     {
