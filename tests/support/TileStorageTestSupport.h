@@ -66,6 +66,8 @@ public:
     }
     // Runs inside every read, with the lock held.
     std::function<void()> m_OnRead;
+    // Off for long runs (benchmarks), whose reads would pile up.
+    bool m_bKeepReads = true;
     // Whether the calling thread holds the storage lock.
     static bool IsLockedHere() { return t_nDepth > 0; }
 
@@ -82,7 +84,8 @@ public:
     uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-        m_Reads.push_back({zone, index, offset, size, t_nDepth > 0});
+        if (m_bKeepReads)
+            m_Reads.push_back({zone, index, offset, size, t_nDepth > 0});
         if (m_OnRead)
             m_OnRead();
         m_Last = DBReader::eLocationNone;
