@@ -26,6 +26,7 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
+#include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
 #include <cstdio>
@@ -1098,6 +1099,33 @@ void DBReaderSeeds()
     Seed("WorldMapHeader", "full", Text(fullMap.Bytes()));
 }
 
+// Tile record headers in both forms and whole records for the chunked refill.
+void TileRecordSeeds()
+{
+    const mapwriter::TTileHeaderDesc headers[] = {
+        {0x80000001u, 0, {}, 0, 0},
+        {0x80000001u, 0x41, {10, 0, 0, 0, 0, 0, 20}, 3, 0},
+        {0x80000001u, 0x51, {10, 0, 0, 0, 5, 0, 20}, 3, 0x40},
+        {0x0AAAAAAAu, 0x7F, {1, 200, 3, 40000, 5, 6, 0xFFFFFF}, 255, 123456},
+        {0x80000001u, 0x181, {10}, 0, 0},
+    };
+    int i = 0;
+    for (const mapwriter::TTileHeaderDesc& h : headers) {
+        Seed("TileHeader", "region" + std::to_string(i), std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(h, false)));
+        Seed("TileHeader", "cache" + std::to_string(i), std::string(1, '\1') + Text(mapwriter::EncodeTileHeader(h, true)));
+        ++i;
+    }
+    mapwriter::TTileRecordDesc record;
+    record.id = (2u << 16) | 0x80000000u | 1u; // column 1, row 2 of level 12, the target's tile
+    record.sectionFlags = 0x6B;
+    record.recordsOffset = 2;
+    for (int s = 0; s < 7; ++s)
+        record.sections[s] = std::vector<uint8_t>(size_t(9 + 5 * s), uint8_t(0x31 * (s + 1)));
+    const std::string bytes = Text(mapwriter::EncodeTileRecord(record, false));
+    for (char type = 0; type < 5; ++type)
+        Seed("ChunkedRefill", "type" + std::to_string(int(type)), std::string({type, 3, 0, 20}) + bytes);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1138,5 +1166,6 @@ int main(int argc, char** argv)
     SettingsFileSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
+    TileRecordSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

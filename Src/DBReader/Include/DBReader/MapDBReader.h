@@ -5,12 +5,14 @@
 // when the map set changes. One reader per process is registered as the process-wide reader,
 // which is held weakly and never keeps a reader alive.
 #include <DBReader/DBReaderTypes.h>
+#include <DBReader/TileData.h>
 #include <DBReader/UpdateListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
@@ -99,6 +101,46 @@ public:
     // reads run on many threads at once, and each caller asks about its own read.
     bool IsTileFound() const;
     void SetTileFound(bool found);
+
+    // Tile records. Decodes a record header from at most size bytes; cacheForm selects the form of
+    // the buildings fields and names the origin when the id is not tile.m_uiID (logged). False for
+    // a short or mismatched header, or one whose sections would lie past 4 GiB. Sizes and offsets
+    // of absent sections are left as they were; with flags 0 nothing but the flags is touched.
+    static bool ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm, bool speedsAndExtraInfo);
+    bool ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm);
+    // Writes the cache form of a decoded header; false at the first failed write.
+    static bool WriteTileHeader(TTileData& tile, pz::Stream& out);
+    // Fills tile (zeroed first: id, level and envelope set) from the record's first 128 bytes.
+    // &tile with found false when no storage holds the tile; null when its header is invalid.
+    TTileData* GetTile(uint32 tileId, TTileData& tile, bool& found, const TReaderCustomization& customization);
+    // Copies up to size bytes of the addressed data into buffer, under the storage lock: the byte
+    // count, 0 when the tile or data is not available, -1 when no tile header could be had or the
+    // type is not readable. location (when given) gets where the bytes came from, or
+    // eLocationNone when nothing was read; it is left alone when the call returns before reading.
+    int32 ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
+                      const TReaderCustomization& customization, TDataLocation* location);
+    // The storage zone of a tile and, through idInZone, its index there; 0 (index ~0) without a
+    // storage zone quadtree.
+    uint32 GetZoneId(uint32 tileId, uint32* idInZone) const;
+    // The grid ids of the tiles of level that meet the envelope, row by row, each row west to east;
+    // with requestMissing and a tile access object, the ones it does not hold are requested.
+    bool CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::vector<uint32>& tileIds,
+                                const TReaderCustomization& customization, bool requestMissing, uint32 level);
+    // The same tiles handed to visit(tileId, tileCount); false as soon as visit says false.
+    bool CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::function<bool, uint32, uint32> visit, uint32 level);
+    // Every tile of a zone in index order until visit says false; its last answer, true for a
+    // zone without tiles.
+    bool CollectZoneTiles(uint32 zoneId, pz::function<bool, uint32> visit);
+
+    // Chunked reading: loads the next 8 bytes of the data at offset into accumulator and moves
+    // offset on by 8. A short count (the end of the data) succeeds and leaves the accumulator's
+    // other bytes as they were; nothing read fails, logged.
+    bool ReadMapByte(uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
+                     const TReaderCustomization& customization);
+    // The refill of a chunked read: ReadMapByte over the caller's offset and accumulator, which
+    // must outlive it. Empty when it cannot be allocated.
+    pz::procedure<bool> MakeMapByteRefill(uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
+                                          const TReaderCustomization& customization);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);

@@ -74,6 +74,8 @@ public:
     }
 
     const TBand& GetBand(uint32 band) const { return m_Bands[band & 3u]; }
+    // The tiles in one zone of the band that a level falls in (what GetTileId numbers).
+    uint32 GetZoneTileCount(uint32 level) const { return ChooseBand(level).m_nTileCount; }
     // The size of the biggest zone, for sizing a store's tables.
     uint32 GetMaxTileCount() const { return m_nMaxTileCount; }
 

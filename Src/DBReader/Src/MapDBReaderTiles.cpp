@@ -1,0 +1,350 @@
+// Tile records: the header codec, GetTile, ReadMapData and the walks over tile ids.
+#include <DBReader/DBStorage.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+
+#include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeZonesDef.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/IO/VarInt.h>
+
+namespace DBReader {
+
+namespace {
+
+// Reads the fields of a header from a byte range; every read fails once the range is used up.
+class THeaderCursor {
+public:
+    THeaderCursor(const uint8* data, uint32 size) : m_pData(data), m_nSize(data ? size : 0) {}
+
+    bool U8(uint32& v)
+    {
+        if (m_nPos >= m_nSize)
+            return false;
+        v = m_pData[m_nPos++];
+        return true;
+    }
+    bool U32(uint32& v)
+    {
+        if (m_nSize - m_nPos < 4)
+            return false;
+        const uint8* p = m_pData + m_nPos;
+        v = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+        m_nPos += 4;
+        return true;
+    }
+    // A number longer than 32 bits can hold is no header of ours.
+    bool VarInt(uint32& v)
+    {
+        v = 0;
+        unsigned int groups = 0;
+        while (m_nPos < m_nSize) {
+            const pz::VarIntStep step = pz::VarIntAddGroup(v, m_pData[m_nPos++], groups);
+            if (step == pz::eVarIntLast)
+                return true;
+            if (step == pz::eVarIntTooLong)
+                return false;
+        }
+        return false;
+    }
+    uint32 Consumed() const { return m_nPos; }
+
+private:
+    const uint8* m_pData;
+    uint32 m_nSize;
+    uint32 m_nPos = 0;
+};
+
+// The section sizes that are plain varints, in header order (the buildings and the detailed links
+// have fields of their own).
+const TTileSection kLeadingSections[] = {eTileSectionNames, eTileSectionAreas, eTileSectionUpperLinks, eTileSectionNodes};
+
+// A tile record header is never longer, and is always read from the record's first bytes.
+constexpr uint32 kMaxTileHeader = 128;
+
+const qttools::CQTDef& GridOf(const CMapBaseValues* values)
+{
+    return values ? static_cast<const qttools::CQTDef&>(*values) : qttools::CQTOps::m_QTDefs;
+}
+
+// The columns and rows (both ends included) of the tiles of a level that meet the envelope;
+// false when there is none.
+struct TTileRange {
+    uint32 x0, x1, y0, y1;
+    uint32 Count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+bool TilesInEnvelope(const qttools::CQTDef& grid, const pz::Envelope<int>& envelope, uint32 level, TTileRange& range)
+{
+    if (level > qttools::TTileIdOps::MaxLevel)
+        return false;
+    const pz::Envelope<int> map = grid.GetMapRect();
+    pz::Envelope<int> clip = envelope;
+    if (!clip.SetIntersection(map) || clip.right <= clip.left || clip.bottom <= clip.top)
+        return false;
+    const uint32 side = grid.GetTileSide(level);
+    range.x0 = (uint32(clip.left) - uint32(map.left)) / side;
+    range.x1 = (uint32(clip.right) - uint32(map.left) - 1) / side;
+    range.y0 = (uint32(clip.top) - uint32(map.top)) / side;
+    range.y1 = (uint32(clip.bottom) - uint32(map.top) - 1) / side;
+    return true;
+}
+
+uint32 TileIdAt(uint32 x, uint32 y, uint32 level)
+{
+    return (y << (level + 4)) | (0x80000000u >> (24 - 2 * level)) | x;
+}
+
+} // namespace
+
+bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm, bool)
+{
+    THeaderCursor in(data, size);
+    uint32 id;
+    if (!in.U32(id))
+        return false;
+    if (id != tile.m_uiID) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> Invalid grid index TileData.m_uiID(%u) != nTileGridId(%u) ( from %s )", "DBReader",
+                  PZ_FUNC_NAME, tile.m_uiID, id, cacheForm ? "online cache" : "cmap region");
+        return false;
+    }
+    tile.m_Flags = 0;
+    if (!in.VarInt(tile.m_Flags))
+        return false;
+    if (tile.m_Flags == 0)
+        return true;
+
+    uint32* sizes = tile.m_SectionSize;
+    uint32* offsets = tile.m_SectionOffset;
+    for (TTileSection s : kLeadingSections) {
+        if (tile.HasSection(s)) {
+            sizes[s] = 0;
+            if (!in.VarInt(sizes[s]))
+                return false;
+        }
+    }
+    if (tile.HasSection(eTileSectionBuildings)) {
+        const bool read = cacheForm ? in.U32(offsets[eTileSectionBuildings]) && in.U32(sizes[eTileSectionBuildings])
+                                    : in.VarInt(sizes[eTileSectionBuildings]);
+        if (!read)
+            return false;
+    }
+    if (tile.HasSection(eTileSectionAdmin) && !in.VarInt(sizes[eTileSectionAdmin]))
+        return false;
+    if (tile.HasSection(eTileSectionLinks) && !(in.U8(tile.m_RecordsOffset) && in.VarInt(sizes[eTileSectionLinks])))
+        return false;
+
+    // Summed in 64 bits: a record whose sections would start past 4 GiB is broken, and wrapped
+    // offsets would point back into the header.
+    uint64 at[eTileSectionCount];
+    at[eTileSectionNames] = in.Consumed();
+    at[eTileSectionAreas] = at[eTileSectionNames] + sizes[eTileSectionNames];
+    at[eTileSectionUpperLinks] = at[eTileSectionAreas] + sizes[eTileSectionAreas];
+    at[eTileSectionNodes] = at[eTileSectionUpperLinks] + sizes[eTileSectionUpperLinks];
+    uint64 end = at[eTileSectionNodes] + sizes[eTileSectionNodes];
+    at[eTileSectionBuildings] = cacheForm ? offsets[eTileSectionBuildings] : end;
+    if (!cacheForm)
+        end += sizes[eTileSectionBuildings];
+    at[eTileSectionAdmin] = end;
+    at[eTileSectionLinks] = end + sizes[eTileSectionAdmin];
+    for (uint64 offset : at)
+        if (offset > 0xFFFFFFFFu)
+            return false;
+    for (uint32 s = 0; s < eTileSectionCount; ++s)
+        offsets[s] = uint32(at[s]);
+    return true;
+}
+
+bool CDBReader::ReadTileHeader(TTileData& tile, const uint8* data, uint32 size, bool cacheForm)
+{
+    const bool extra = m_pMapBaseValues && m_pMapBaseValues->CheckExtendedMapCapability(EMC_SpeedsAndExtraInfo);
+    return ReadTileHeader(tile, data, size, cacheForm, extra);
+}
+
+bool CDBReader::WriteTileHeader(TTileData& tile, pz::Stream& out)
+{
+    if (!out.Write(tile.m_uiID) || !pz::WriteVarInt_Unsigned(out, tile.m_Flags))
+        return false;
+    for (TTileSection s : kLeadingSections)
+        if (tile.HasSection(s) && !pz::WriteVarInt_Unsigned(out, tile.m_SectionSize[s]))
+            return false;
+    if (tile.HasSection(eTileSectionBuildings) &&
+        !(out.Write(tile.m_SectionOffset[eTileSectionBuildings]) && out.Write(tile.m_SectionSize[eTileSectionBuildings])))
+        return false;
+    if (tile.HasSection(eTileSectionAdmin) && !pz::WriteVarInt_Unsigned(out, tile.m_SectionSize[eTileSectionAdmin]))
+        return false;
+    if (tile.HasSection(eTileSectionLinks) &&
+        !(out.Write(uint8(tile.m_RecordsOffset)) && pz::WriteVarInt_Unsigned(out, tile.m_SectionSize[eTileSectionLinks])))
+        return false;
+    return true;
+}
+
+TTileData* CDBReader::GetTile(uint32 tileId, TTileData& tile, bool& found, const TReaderCustomization& customization)
+{
+    tile = TTileData();
+    tile.m_uiID = tileId;
+    tile.m_Level = uint8(qttools::TTileIdOps::GetLevel(tileId));
+    GridOf(m_pMapBaseValues).GetTileEnvelope(tileId, tile.m_Envelope);
+
+    uint8 header[kMaxTileHeader];
+    TDataLocation location = eLocationNone;
+    const int32 read = ReadMapData(tileId, 0, header, kMaxTileHeader, eMapDataWholeTile, customization, &location);
+    if (read < 1) {
+        found = false;
+        return &tile;
+    }
+    found = true;
+    return ReadTileHeader(tile, header, uint32(read), location == eLocationOnlineCache) ? &tile : nullptr;
+}
+
+int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
+                             const TReaderCustomization& customization, TDataLocation* location)
+{
+    CStorageSync sync(this);
+    TTileSection section = eTileSectionNames;
+    switch (type) {
+    case eMapDataWholeTile:
+        break;
+    case eMapDataLinks:
+        section = eTileSectionLinks;
+        break;
+    case eMapDataNodes:
+        section = eTileSectionNodes;
+        break;
+    case eMapDataStrings:
+        section = eTileSectionNames;
+        break;
+    case eMapDataAdmin:
+        section = eTileSectionAdmin;
+        break;
+    default:
+        // Unified routing data (2) and the search location tables (6-8, 16-21) are read by their
+        // managers' own branches; until those exist they are not readable here.
+        PZ_ASSERT(false);
+        return -1;
+    }
+    if (type == eMapDataLinks && m_pMapBaseValues &&
+        qttools::TTileIdOps::GetLevel(tileId) == uint32(m_pMapBaseValues->MAP_DETAILED_LEVEL) - m_pMapBaseValues->UF_LEVEL_SHIFT) {
+        // Detailed links at the unified routing level are unified routing data: not readable yet.
+        PZ_ASSERT(false);
+        return -1;
+    }
+    if (!m_pStorage)
+        return 0;
+    if (type != eMapDataWholeTile) {
+        bool found = false;
+        const TTileData* header;
+        TTileData own;
+        if (customization.tileAccess) {
+            // The tile access object may read through this reader or wait for the map cache.
+            sync.Pause();
+            header = customization.tileAccess->GetTile(tileId, found, customization.slot);
+            sync.Resume();
+        } else {
+            header = GetTile(tileId, own, found, customization);
+        }
+        if (!header)
+            return -1;
+        if (!found)
+            return 0;
+        offset += header->m_SectionOffset[section];
+    }
+    uint32 index;
+    const uint32 zone = GetZoneId(tileId, &index);
+    const uint32 count = m_pStorage->ReadData(zone, index, offset, buffer, size, true);
+    if (location)
+        *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
+    return int32(count);
+}
+
+uint32 CDBReader::GetZoneId(uint32 tileId, uint32* idInZone) const
+{
+    const qttools::CQTreeZonesDef<unsigned int>* zones = m_pStorage ? m_pStorage->GetQTZone() : nullptr;
+    if (!zones) {
+        if (idInZone)
+            *idInZone = ~0u;
+        return 0;
+    }
+    return zones->GetZoneId(tileId, idInZone);
+}
+
+bool CDBReader::CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::vector<uint32>& tileIds,
+                                       const TReaderCustomization& customization, bool requestMissing, uint32 level)
+{
+    tileIds.clear();
+    TTileRange range;
+    if (!TilesInEnvelope(GridOf(m_pMapBaseValues), envelope, level, range))
+        return true;
+    tileIds.reserve(range.Count());
+    ITileAccess* access = requestMissing ? customization.tileAccess : nullptr;
+    pz::vector<uint32> missing;
+    for (uint32 y = range.y0; y <= range.y1; ++y) {
+        for (uint32 x = range.x0; x <= range.x1; ++x) {
+            const uint32 id = TileIdAt(x, y, level);
+            tileIds.push_back(id);
+            if (access) {
+                bool found = false;
+                access->GetTile(id, found, customization.slot);
+                if (!found)
+                    missing.push_back(id);
+            }
+        }
+    }
+    if (!missing.empty())
+        access->RequestTiles(missing, customization.slot);
+    return true;
+}
+
+bool CDBReader::CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::function<bool, uint32, uint32> visit, uint32 level)
+{
+    TTileRange range;
+    if (!TilesInEnvelope(GridOf(m_pMapBaseValues), envelope, level, range))
+        return true;
+    const uint32 count = range.Count();
+    for (uint32 y = range.y0; y <= range.y1; ++y)
+        for (uint32 x = range.x0; x <= range.x1; ++x)
+            if (!visit(TileIdAt(x, y, level), count))
+                return false;
+    return true;
+}
+
+bool CDBReader::CollectZoneTiles(uint32 zoneId, pz::function<bool, uint32> visit)
+{
+    const qttools::CQTreeZonesDef<unsigned int>* zones = m_pStorage ? m_pStorage->GetQTZone() : nullptr;
+    if (!zones)
+        return true;
+    const uint32 count = zones->GetZoneTileCount(zones->GetLevel(zoneId));
+    bool goOn = true;
+    for (uint32 i = 0; i < count && goOn; ++i)
+        goOn = visit(zones->GetTileId(zoneId, i));
+    return goOn;
+}
+
+void AdjustTileGridID(uint8 mode, uint8 dx, uint8 dy, uint32& tileId)
+{
+    int32 stepX, stepY;
+    if (mode == 1) {
+        stepX = (dx & 1) ? 1 : (dx & 2) ? -1 : 0;
+        stepY = (dy & 1) ? 1 : (dy & 2) ? -1 : 0;
+    } else if (mode == 2) {
+        stepX = (dx & 1) ? -int32((dx >> 1) & 7) : int32((dx >> 1) & 7);
+        stepY = (dy & 1) ? -int32((dy >> 1) & 7) : int32((dy >> 1) & 7);
+    } else {
+        return;
+    }
+    const uint32 level = qttools::TTileIdOps::GetLevel(tileId);
+    if (level == qttools::TTileIdOps::InvalidLevel)
+        return;
+    // The column takes bits 0..L+3, the row the bits from L+4 up to below the marker: a step off
+    // either field must not borrow from or carry into its neighbour.
+    const uint32 marker = qttools::TTileIdOps::Marker(level);
+    const uint32 xMask = (1u << (level + 4)) - 1u;
+    const uint32 yMask = (marker - 1u) >> (level + 4);
+    const uint32 x = (tileId & xMask) + uint32(stepX);
+    const uint32 y = ((tileId & (marker - 1u)) >> (level + 4)) + uint32(stepY);
+    tileId = marker | (x & xMask) | ((y & yMask) << (level + 4));
+}
+
+} // namespace DBReader

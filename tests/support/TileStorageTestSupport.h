@@ -1,0 +1,159 @@
+#pragma once
+// Tile records served from memory to the map database reader: a storage that finds a record by
+// the zone and index the reader asks for (through a small zone quadtree of its own), remembers
+// each read and whether the storage lock was held for it, and a reader over it.
+#include <DBReader/DBStorage.h>
+#include <DBReader/MapDBReader.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <QTreeTools/QTreeZonesDef.h>
+
+#include "support/DBReaderTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace qortest {
+
+// Zones of 32-bit tile grid ids in four bands: levels 8..12 under level-8 roots, 5..7, 2..4 and
+// 0..1.
+class TestTileZones : public qttools::CQTreeZonesDef<unsigned int> {
+public:
+    TestTileZones()
+    {
+        SetBand(0, 8, 12);
+        SetBand(1, 5, 7);
+        SetBand(2, 2, 4);
+        SetBand(3, 0, 1);
+    }
+    unsigned int BuildID(uint32 column, uint32 row, uint32 level) const override
+    {
+        return qttools::TTileIdOps::BuildID(column, row, level);
+    }
+    void UnbuildID(unsigned int id, uint32& column, uint32& row, uint32& level) const override
+    {
+        qttools::TTileIdOps::UnbuildID(id, column, row, level);
+    }
+    uint32 GetLevel(unsigned int id) const override { return qttools::TTileIdOps::GetLevel(id); }
+};
+
+// Records by tile id, each with the location its reads report.
+class FakeTileStorage : public FakeDBStorage {
+public:
+    struct TRead {
+        uint32 zone, index, offset, size;
+        bool locked; // the reading thread held the storage lock
+    };
+    explicit FakeTileStorage(TCounts* counts) : FakeDBStorage(counts, false) {}
+
+    void Put(uint32 tileId, std::vector<uint8_t> bytes, DBReader::TDataLocation location = DBReader::eLocationRegionMap)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Tiles[tileId] = {std::move(bytes), location};
+    }
+    std::vector<TRead> Reads() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        return m_Reads;
+    }
+    void ClearReads()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Reads.clear();
+    }
+    // Runs inside every read, with the lock held.
+    std::function<void()> m_OnRead;
+    // Off for long runs (benchmarks), whose reads would pile up.
+    bool m_bKeepReads = true;
+    // Whether the calling thread holds the storage lock.
+    static bool IsLockedHere() { return t_nDepth > 0; }
+
+    void LockStorage() override
+    {
+        m_Mutex.lock();
+        ++t_nDepth;
+    }
+    void UnlockStorage() override
+    {
+        --t_nDepth;
+        m_Mutex.unlock();
+    }
+    uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        if (m_bKeepReads)
+            m_Reads.push_back({zone, index, offset, size, t_nDepth > 0});
+        if (m_OnRead)
+            m_OnRead();
+        m_Last = DBReader::eLocationNone;
+        const auto tile = m_Tiles.find(m_Zones.GetTileId(zone, index));
+        if (tile == m_Tiles.end() || offset >= tile->second.bytes.size())
+            return 0;
+        const uint32 n = std::min<uint32>(size, uint32(tile->second.bytes.size() - offset));
+        std::memcpy(buffer, tile->second.bytes.data() + offset, n);
+        m_Last = tile->second.location;
+        return n;
+    }
+    DBReader::TDataLocation GetLastReadLocation() const override { return m_Last; }
+    const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
+
+private:
+    struct TTile {
+        std::vector<uint8_t> bytes;
+        DBReader::TDataLocation location;
+    };
+    static inline thread_local int t_nDepth = 0;
+    mutable std::recursive_mutex m_Mutex;
+    TestTileZones m_Zones;
+    std::map<uint32, TTile> m_Tiles;
+    std::vector<TRead> m_Reads;
+    DBReader::TDataLocation m_Last = DBReader::eLocationNone;
+};
+
+// A reader over a FakeTileStorage, created from a world map file with the given base values.
+class TileReader {
+public:
+    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues())
+    {
+        FakeDBStorage::TCounts* counts = &m_Counts;
+        FakeTileStorage** made = &m_pStorage;
+        DBReader::IDBStorage::SetCreateCallback([counts, made](DBReader::IDBStorageListener*) {
+            *made = new FakeTileStorage(counts);
+            return static_cast<DBReader::IDBStorage*>(*made);
+        });
+        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
+        mapwriter::CWorldMapWriter map;
+        map.Section(0, mapwriter::EncodeBaseValues(values));
+        const std::u16string path = m_Folder.Write("WM_1.map", map.Bytes());
+        m_bCreated = m_pReader && m_pReader->Create(path.c_str(), nullptr);
+        DBReader::IDBStorage::RemoveCreateCallback();
+    }
+    ~TileReader() { m_pReader.reset(); }
+    bool IsValid() const { return m_bCreated && m_pStorage; }
+    DBReader::CDBReader& Reader() { return *m_pReader; }
+    FakeTileStorage& Storage() { return *m_pStorage; }
+    const FakeDBStorage::TCounts& Counts() const { return m_Counts; }
+
+private:
+    FakeDBStorage::TCounts m_Counts;
+    WorldMapFolder m_Folder;
+    FakeTileStorage* m_pStorage = nullptr;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    bool m_bCreated = false;
+};
+
+// Base values whose unified routing level is 10 (two levels above the detailed level 12).
+inline mapwriter::TBaseValuesDesc UnifiedAtTenBaseValues()
+{
+    mapwriter::TBaseValuesDesc d = PlainBaseValues();
+    mapwriter::TDataTypeRecord unified;
+    unified.type = 2;
+    unified.params = {{0, 2u << 2}};
+    d.dataTypes = {unified};
+    return d;
+}
+
+} // namespace qortest
