@@ -289,12 +289,16 @@ TEST_F(InstalledMaps, UnopenableFileIsKeptForTheNextReload)
     Write("a.cmap", Region(1));
     Write("b.cmap", Region(2));
     qortest::ScopedCaptureLog log;
+    // Taken before the scope: the sanitizers' check of the fixture's type needs descriptors.
+    CInstalledMapsList& list = m_List;
+    bool reloaded = false;
     {
         // One descriptor: the listing's, then the first file's, which it keeps.
         qortest::ScopedNoFreeDescriptors one(1);
         ASSERT_TRUE(one.IsSet());
-        ASSERT_TRUE(m_List.Reload(kWorld));
+        reloaded = list.Reload(kWorld);
     }
+    ASSERT_TRUE(reloaded);
     EXPECT_LE(m_List.GetRegionCount(), 1u);
     EXPECT_TRUE(log.Matching("Corrupted").empty());
     EXPECT_EQ(log.Matching("Cannot read cmap").size(), 2u - m_List.GetRegionCount());
@@ -302,6 +306,22 @@ TEST_F(InstalledMaps, UnopenableFileIsKeptForTheNextReload)
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("b.cmap")));
     ASSERT_TRUE(m_List.Reload(kWorld));
     EXPECT_EQ(m_List.GetRegionCount(), 2u);
+}
+
+// So is a directory that finds no memory: the file is sound.
+TEST_F(InstalledMaps, DirectoryWithoutMemoryIsKept)
+{
+    std::vector<mapwriter::TRegionSection> sections(400, mapwriter::TRegionSection{9, {}});
+    const std::string path = Write("wide.cmap", Region(1, 7, 2, sections));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(2000));
+        ASSERT_TRUE(m_List.Reload(kWorld));
+        EXPECT_GE(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(m_List.GetRegionCount(), 0u);
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(path));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    EXPECT_EQ(m_List.GetRegionCount(), 1u);
 }
 
 TEST_F(InstalledMaps, DeleteAndFindRegions)

@@ -137,11 +137,13 @@ bool CInstalledMapsList::ReloadRegionList(uint32 worldVersion)
             region->m_File.Close();
             pz::Files::DeleteFile(path);
         } else {
+            // The open or read failure stays the thread's last error.
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
                 .LogA("<%s><%s> Cannot read cmap %s, kept for the next reload", "DBReader", PZ_FUNC_NAME, name);
         }
         region->m_File.Close();
-        PZ_SET_LAST_ERROR(pz::Exception::eInvalidValue, 0, __FILE__, nullptr);
+        if (result.m_eResult != eUnreadable)
+            PZ_SET_LAST_ERROR(pz::Exception::eInvalidValue, 0, __FILE__, nullptr);
         delete region;
     }
     return true;
@@ -162,9 +164,10 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     // Signature, fields, completeness and the appended header.
     pz::Products::TContentHeader header;
     if (!pz::Products::LoadContentHeader(file, header)) {
-        const unsigned long first = size < long(sizeof header) ? 0 : pz::Products::kContentHeaderSize;
-        const bool appendedInFile = header.contentSize > 0 && header.contentSize <= size - 64;
-        if (!CanRead(file, 0, size < 64 ? 0 : first) ||
+        // Broken unless a header that the file holds whole could not be read.
+        const long headerSize = long(pz::Products::kContentHeaderSize);
+        const bool appendedInFile = header.contentSize > 0 && header.contentSize <= size - headerSize;
+        if ((size >= headerSize && !CanRead(file, 0, pz::Products::kContentHeaderSize)) ||
             (appendedInFile && !CanRead(file, long(header.contentSize), pz::Products::kContentHeaderSize)))
             return unreadable;
         return broken;
