@@ -362,6 +362,9 @@ TEST_F(InstalledMaps, DeleteAndFindRegions)
 // and the files stay.
 TEST_F(InstalledMaps, AtMost1023RegionsAreLoaded)
 {
+    // The loaded regions keep their files open.
+    if (!pz::System::SetMinOpenedFileCount(1200))
+        GTEST_SKIP() << "fewer than 1200 descriptors";
     const Bytes bytes = mapwriter::EncodeRegionMap(Region(9));
     for (int i = 0; i < 1024; ++i)
         Write("m" + std::to_string(i) + ".cmap", bytes);
