@@ -8,13 +8,9 @@
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/ScopedDescriptorLimit.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -30,33 +26,7 @@ using DBReader::IUpdateListener;
 using mapwriter::CWorldMapWriter;
 using Bytes = std::vector<uint8_t>;
 
-// No descriptor is free for the scope, so every open fails as in a process that ran out of them.
-// Unlike permissions this holds for root too.
-class ScopedNoFreeDescriptors {
-public:
-    ScopedNoFreeDescriptors()
-    {
-        if (getrlimit(RLIMIT_NOFILE, &m_Saved) != 0)
-            return;
-        const int lowest = open("/dev/null", O_RDONLY);
-        if (lowest < 0)
-            return;
-        close(lowest);
-        rlimit tight = m_Saved;
-        tight.rlim_cur = rlim_t(lowest);
-        m_bSet = setrlimit(RLIMIT_NOFILE, &tight) == 0;
-    }
-    ~ScopedNoFreeDescriptors()
-    {
-        if (m_bSet)
-            setrlimit(RLIMIT_NOFILE, &m_Saved);
-    }
-    bool IsSet() const { return m_bSet; }
-
-private:
-    rlimit m_Saved{};
-    bool m_bSet = false;
-};
+using qortest::ScopedNoFreeDescriptors;
 
 Bytes BaseValues(mapwriter::TBaseValuesDesc d = qortest::PlainBaseValues())
 {

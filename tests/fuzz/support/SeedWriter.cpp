@@ -28,6 +28,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/WorldMapWriter.h>
+#include <MapWriter/RegionMapWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1126,6 +1127,35 @@ void TileRecordSeeds()
         Seed("ChunkedRefill", "type" + std::to_string(int(type)), std::string({type, 3, 0, 20}) + bytes);
 }
 
+// Region map files of version 7.2 (the targets' world version) and the zone directories of section 1.
+void RegionMapSeeds()
+{
+    const std::vector<uint8_t> zones = mapwriter::EncodeZoneDirectory({{0x80, {0xEE}}, {0x200, {0xCC, 0xDD}}});
+    mapwriter::TRegionMapDesc map;
+    map.header.contentId = 0x102;
+    map.header.versionHigh = 7;
+    map.header.versionLow = 2;
+    map.sections = {{1, zones}, {9, {0xAA, 0xBB}}, {2, {5, 0}}, {3, {0}}, {4, {0, 0}}};
+    map.x1 = 300, map.y2 = 200, map.x2 = 100, map.y1 = 400;
+    Seed("RegionMap", "sections", Text(mapwriter::EncodeRegionMap(map)));
+    mapwriter::TRegionMapDesc older = map;
+    older.header.versionLow = 1;
+    Seed("RegionMap", "older", Text(mapwriter::EncodeRegionMap(older)));
+    // A first part of version 6.1 completed by an appended part of version 7.2.
+    mapwriter::TRegionMapDesc first = map;
+    first.header.versionHigh = 6;
+    mapwriter::TContentHeaderDesc second;
+    second.flags = 1;
+    second.versionHigh = 7;
+    second.versionLow = 2;
+    second.contentSize = 80;
+    first.tail = mapwriter::EncodeContentHeader(second);
+    first.tail.resize(80, 0x11);
+    Seed("RegionMap", "appended", Text(mapwriter::EncodeRegionMap(first)));
+    Seed("ZoneDirectory", "two", Text(zones));
+    Seed("ZoneDirectory", "empty", Text(mapwriter::EncodeZoneDirectory({})));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1167,5 +1197,6 @@ int main(int argc, char** argv)
     StructValueListSeeds();
     DBReaderSeeds();
     TileRecordSeeds();
+    RegionMapSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -20,18 +20,7 @@ using qorImpl::RoundToInt32;
 
 bool ReadVarUInt32(pz::Stream& stream, uint32& v)
 {
-    v = 0;
-    unsigned int groups = 0;
-    for (;;) {
-        unsigned char byte;
-        if (!stream.Read(byte))
-            return false;
-        const pz::VarIntStep step = pz::VarIntAddGroup(v, byte, groups);
-        if (step == pz::eVarIntTooLong)
-            return false;
-        if (step == pz::eVarIntLast)
-            return true;
-    }
+    return pz::ReadVarInt_Unsigned(stream, v);
 }
 
 // Whether count records of at least minBytes each can still be in the stream (a stream of

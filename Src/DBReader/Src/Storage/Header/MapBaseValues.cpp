@@ -62,18 +62,7 @@ constexpr const TVerLimit* kCapabilityLimits[] = {
 // number runs longer than T can hold.
 template <class T> bool ReadVarUnsigned(pz::Stream& stream, T& value)
 {
-    value = 0;
-    unsigned int groups = 0;
-    for (;;) {
-        unsigned char byte;
-        if (!stream.Read(byte))
-            return false;
-        const pz::VarIntStep step = pz::VarIntAddGroup(value, byte, groups);
-        if (step == pz::eVarIntLast)
-            return true;
-        if (step == pz::eVarIntTooLong)
-            return false;
-    }
+    return pz::ReadVarInt_Unsigned(stream, value);
 }
 
 // Bytes the stream still holds after its position.

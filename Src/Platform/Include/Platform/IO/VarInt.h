@@ -94,6 +94,24 @@ template <class S, class T> bool WriteVarInt_Unsigned(S& stream, T v)
     return stream.Write(static_cast<unsigned char>(u));
 }
 
+// An unsigned base-128 var-int of up to the width of T into v; false when the stream ends first or
+// the value runs longer than T can hold.
+template <class S, class T> bool ReadVarInt_Unsigned(S& stream, T& v)
+{
+    v = 0;
+    unsigned int groups = 0;
+    for (;;) {
+        unsigned char byte;
+        if (!stream.Read(byte))
+            return false;
+        const VarIntStep step = VarIntAddGroup(v, byte, groups);
+        if (step == eVarIntTooLong)
+            return false;
+        if (step == eVarIntLast)
+            return true;
+    }
+}
+
 // A zig-zag mapped base-128 var-int into v; false when the stream ends first or the value runs
 // past five bytes.
 template <class S> bool ReadVarInt_Signed(S& stream, int& v)
