@@ -1,6 +1,7 @@
 // The country sections from outside bytes: the first byte picks the country records (0), the
-// countries of the tiles over five fixed records (1, with bit 7 for a trimmed header) or the
-// provider exceptions (2); the rest is the section. A load must stay inside the section, and every
+// countries of the tiles over five fixed records (1, with bit 7 for a trimmed header), the
+// provider exceptions (2) or a region file's country list over those records (3); the rest is the
+// section. A load must stay inside the section, and every
 // list handed out afterwards must end inside the loaded buffers.
 #include <DBReader/Countries.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
@@ -61,12 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sum = sum + countries.GetCountryId("DEU") + (countries.GetCountryISOTextByZone(1) ? 1 : 0);
         }
         break;
-    case 1: {
+    case 1:
+    case 3: {
         std::vector<uint8_t> records = mapwriter::EncodeCountries(
             {{"AUT", 0, 0, {}}, {"BEL", 1, 2, {}}, {"CHE", 0, 0, {}}, {"DEU", 0, 0, {}}, {"ESP", 0, 0, {}}});
         pz::BinMem recordStream(records.data(), (unsigned long)records.size(), false);
         if (!countries.Load(recordStream, &language))
             std::abort();
+        if ((data[0] & 0x7F) == 3) {
+            // The list from the second byte on, as long as the first says, in bytes.
+            pz::list<uint16> listed;
+            const uint32 length = section.empty() ? 0 : section[0];
+            if (!countries.RefreshRegion(stream, 1, length, listed))
+                std::abort();
+            for (uint16 position : listed)
+                if (position >= countries.GetCount() || !countries.IsOnboard(position + 1u))
+                    std::abort();
+            break;
+        }
         DBReader::CMapBaseValues values;
         values.MAP_DETAILED_LEVEL = 12;
         values.MAP_ZONE_LEVEL = 4;

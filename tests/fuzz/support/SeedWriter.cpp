@@ -1115,6 +1115,8 @@ void CountrySeeds()
     Seed("Countries", "tiles", std::string(1, '\1') + Text(tiles));
     const std::vector<uint8_t> trimmed = mapwriter::EncodeTileCountries({{4}, {2, 1}}, {{{0, 0}, {5, 1}}});
     Seed("Countries", "tiles-trimmed", std::string(1, '\x81') + Text(trimmed));
+    Seed("Countries", "region-list",
+         std::string(1, '\3') + std::string(1, '\x08') + Text(mapwriter::EncodeRegionCountries({4, 0, 2, 9})));
     Seed("Countries", "providers",
          std::string(1, '\2') + Text(mapwriter::EncodeProviderExceptions({{"DEU", 5}, {"DEU", 7}, {"AUT", 15}})));
 
