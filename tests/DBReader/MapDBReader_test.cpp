@@ -3,6 +3,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
+#include <MapWriter/CountryWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
 #include "support/CaptureLog.h"
@@ -148,7 +149,10 @@ TEST_F(ReaderTest, TransientFailuresKeepTheFile)
 {
     qortest::ScopedFakeStorage storage;
     CWorldMapWriter map;
-    map.Section(0, BaseValues()).Section(9, Bytes(4u << 20, 7));
+    // A sound tile countries section (no pattern, nine empty levels) held in 4 MiB.
+    Bytes tileCountries = mapwriter::EncodeTileCountries({}, std::vector<std::vector<mapwriter::TIsoUnitDesc>>(9));
+    tileCountries.resize(4u << 20, 0);
+    map.Section(0, BaseValues()).Section(9, tileCountries);
     const std::u16string path = Write(map);
     {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
@@ -189,16 +193,18 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
     } cases[] = {
         {0, BaseValues(levels), "Error reading MBV"},
         {1, {1}, "Error reading map language table"},
-        {2, {1}, "Error reading admin country records"},
+        {2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 5, 7, {mapwriter::TCountrySubRecord()}}}),
+         "Error reading admin country records"},
         {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},
         {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
         // Enough schemes that their room is a request of its own on the heap.
         {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
         {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
         {8, {1, 2}, "Error reading location huffman"},
-        {9, {1}, "Error reading tile ISO"},
+        {9, mapwriter::EncodeTileCountries({{0}, {0}}, {{{0, 1}, {4, 0}}, {}, {}, {}, {}, {}, {}, {}, {}}),
+         "Error reading tile ISO"},
         {11, mapwriter::EncodeBuildings({1}, {2}), "Error initializing buildings indexes decoder"},
-        {12, {1}, "Error reading data provider exceptions"},
+        {12, mapwriter::EncodeProviderExceptions({{"DEU", 5}, {"AUT", 3}}), "Error reading data provider exceptions"},
     };
     for (const Case& c : cases) {
         CWorldMapWriter map;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,9 @@ public:
         int resizes = 0;
         int tileSections = 0; // calls of the section 10 handler
     };
-    // counts outlives the storage: the reader releases it.
-    explicit FakeDBStorage(TCounts* counts, bool handleTiles, bool failTiles = false)
-        : m_pCounts(counts), m_bHandleTiles(handleTiles), m_bFailTiles(failTiles)
+    // The counts are shared: a reader may release its storage after the scope that made it.
+    explicit FakeDBStorage(std::shared_ptr<TCounts> counts, bool handleTiles, bool failTiles = false)
+        : m_pCounts(std::move(counts)), m_bHandleTiles(handleTiles), m_bFailTiles(failTiles)
     {
     }
 
@@ -40,7 +41,7 @@ public:
     {
         if (!m_bHandleTiles)
             return true;
-        TCounts* counts = m_pCounts;
+        std::shared_ptr<TCounts> counts = m_pCounts;
         const bool fail = m_bFailTiles;
         return header.RegisterSectionListener(DBReader::CQTMapHeader::eSectionWorldMapTiles,
                                               DBReader::CQTMapHeader::TFileHandler([counts, fail](pz::shared_ptr<pz::BinFile>) {
@@ -93,7 +94,7 @@ public:
     bool CleanUpOnlineStorage(const char16_t*, bool&) override { return false; }
 
 private:
-    TCounts* m_pCounts;
+    std::shared_ptr<TCounts> m_pCounts;
     bool m_bHandleTiles;
     bool m_bFailTiles;
 };
@@ -104,17 +105,17 @@ class ScopedFakeStorage {
 public:
     explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false, bool failTiles = false)
     {
-        FakeDBStorage::TCounts* counts = &m_Counts;
+        std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage, failTiles](DBReader::IDBStorageListener*) {
             return noStorage ? nullptr
                              : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles, failTiles));
         });
     }
     ~ScopedFakeStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }
-    const FakeDBStorage::TCounts& Counts() const { return m_Counts; }
+    const FakeDBStorage::TCounts& Counts() const { return *m_pCounts; }
 
 private:
-    FakeDBStorage::TCounts m_Counts;
+    std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
 };
 
 // The error lines of the reader, each as the text after its two leading fields.

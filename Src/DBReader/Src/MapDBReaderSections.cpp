@@ -94,7 +94,7 @@ bool CDBReader::ReadAdminCountriesSection(pz::shared_ptr<pz::BinMem> stream)
 {
     return ReplaceSectionObject(
         m_pCountryMgr, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading admin country records", [] { return new TCountryAdmMgr(); },
-        [this, &stream](TCountryAdmMgr& v) { return v.Load(*stream, m_pLanguageUtils); });
+        [this, &stream](TCountryAdmMgr& v) { return NoteAllocFailure(v, v.Load(*stream, m_pLanguageUtils)); });
 }
 
 bool CDBReader::ReadOtmSection(pz::shared_ptr<pz::BinMem> stream)
@@ -182,7 +182,7 @@ bool CDBReader::ReadTileCountriesSection(pz::shared_ptr<pz::BinMem> stream)
 {
     return ReplaceSectionObject(
         m_pTileISOMgr, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading tile ISO", [] { return new TTileISOMgr(); },
-        [this, &stream](TTileISOMgr& v) { return v.Load(*stream, m_pMapBaseValues, this); });
+        [this, &stream](TTileISOMgr& v) { return NoteAllocFailure(v, v.Load(*stream, m_pMapBaseValues, this)); });
 }
 
 bool CDBReader::ReadBuildingsSection(pz::shared_ptr<pz::BinMem> stream)
@@ -214,7 +214,7 @@ bool CDBReader::ReadDataProviderExcSection(pz::shared_ptr<pz::BinMem> stream)
 {
     return ReplaceSectionObject(
         m_pDataProviderExc, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading data provider exceptions", [] { return new TDataProviderExc(); },
-        [this, &stream](TDataProviderExc& v) { return v.Load(*stream, this); });
+        [this, &stream](TDataProviderExc& v) { return NoteAllocFailure(v, v.Load(*stream, this)); });
 }
 
 bool CDBReader::ReadAbbreviationsSection(pz::shared_ptr<pz::BinMem> stream)

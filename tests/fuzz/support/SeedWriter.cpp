@@ -27,6 +27,8 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
 #include <MapWriter/TileRecordWriter.h>
+#include <MapWriter/CountryWriter.h>
+#include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
 
@@ -1156,6 +1158,48 @@ void RegionMapSeeds()
     Seed("ZoneDirectory", "empty", Text(mapwriter::EncodeZoneDirectory({})));
 }
 
+// Country sections and location index heads, written by the map writer.
+void CountrySeeds()
+{
+    mapwriter::TCountrySubRecord sub;
+    sub.a = 200;
+    const std::vector<uint8_t> countries =
+        mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 5, 0x0102, {sub, sub}}, {"FRA", 3, 7, {}}});
+    Seed("Countries", "records", std::string(1, '\0') + Text(countries));
+    std::vector<std::vector<mapwriter::TIsoUnitDesc>> levels(9);
+    levels[0] = {{0x00010002, 0}, {0x00010010, 1}};
+    levels[3] = {{0, 1}};
+    const std::vector<uint8_t> tiles = mapwriter::EncodeTileCountries({{3, 0, 5}, {1}}, levels);
+    Seed("Countries", "tiles", std::string(1, '\1') + Text(tiles));
+    const std::vector<uint8_t> trimmed = mapwriter::EncodeTileCountries({{4}, {2, 1}}, {{{0, 0}, {5, 1}}});
+    Seed("Countries", "tiles-trimmed", std::string(1, '\x81') + Text(trimmed));
+    Seed("Countries", "region-list",
+         std::string(1, '\3') + std::string(1, '\x08') + Text(mapwriter::EncodeRegionCountries({4, 0, 2, 9})));
+    Seed("Countries", "providers",
+         std::string(1, '\2') + Text(mapwriter::EncodeProviderExceptions({{"DEU", 5}, {"DEU", 7}, {"AUT", 15}})));
+
+    mapwriter::TLocHeadV1Desc v1;
+    v1.block6Size = 16;
+    v1.block7Size = 32;
+    v1.block8Size = 48;
+    Seed("LocationHeaders", "v1", std::string(1, '\0') + Text(mapwriter::EncodeLocHeadV1(v1)));
+    mapwriter::TLocHeadDesc parted;
+    for (uint32_t i = 1; i <= 12; ++i) {
+        parted.block1.push_back(i);
+        parted.block2.push_back(2 * i);
+        parted.block3.push_back(3);
+        parted.block4.push_back(4);
+        parted.values.push_back(i);
+        parted.block6.push_back(6);
+        parted.block7.push_back(7);
+    }
+    parted.block8Size = 80;
+    Seed("LocationHeaders", "v2", std::string(1, '\1') + Text(mapwriter::EncodeLocHeadV2(parted, false)));
+    Seed("LocationHeaders", "v2-wide", std::string(1, '\x81') + Text(mapwriter::EncodeLocHeadV2(parted, true)));
+    Seed("LocationHeaders", "v3", std::string(1, '\2') + Text(mapwriter::EncodeLocHeadV3(parted, false)));
+    Seed("LocationHeaders", "v3-wide", std::string(1, '\x82') + Text(mapwriter::EncodeLocHeadV3(parted, true)));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1198,5 +1242,6 @@ int main(int argc, char** argv)
     DBReaderSeeds();
     TileRecordSeeds();
     RegionMapSeeds();
+    CountrySeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -37,6 +37,7 @@ class IDBStorageListener;
 class CLanePatterns;
 struct TStringBuffs;
 class TLocHeadMgr;
+struct TLocationHead;
 class CQTMapHeader;
 class CDBReaderSharedData;
 
@@ -156,6 +157,32 @@ public:
     bool HasBuildingsDecoders() const { return m_pBuildingsPointsDecoder != nullptr && m_pBuildingsIndexesDecoder != nullptr; }
     const CStringReader* GetStringReader() const { return m_pStringReader; }
     const TCountryAdmMgr* GetCountryManager() const { return m_pCountryMgr; }
+    TCountryAdmMgr* GetCountryManager() { return m_pCountryMgr; }
+    TLocHeadMgr* GetLocHeadMgr() { return m_pLocHeadMgr; }
+
+    // Countries of the map; ids are 1-based, positions 0-based. Without the section the answers
+    // are those of an unknown country: 0, null, 0xFFFFFFFF or false.
+    uint32 GetCountryCount() const;
+    void GetOnboardCountries(pz::deque<uint32>& out) const;
+    uint32 GetCountryIdByISO(uint32 packedIso) const;
+    uint32 GetCountryIdByISOText(const char* text) const;
+    uint32 GetCountryISOById(uint32 id) const;
+    const char* GetCountryISOTextById(uint32 id) const;
+    const char* GetCountryISOTextByZoneId(uint32 zoneId) const;
+    uint8 GetCountryCapabilities(uint32 id) const;
+    // Capabilities are 0 for a country that is not onboard.
+    bool GetCountry(uint32 position, uint8& capabilities, uint32& zoneId, char*& isoText, uint32& subRecordCount);
+    // The tile's country ids / packed codes, ending with 0; null for a tile without countries.
+    const uint8* GetTileCountryIds(uint32 tileId) const;
+    const uint32* GetTileCountryISOs(uint32 tileId) const;
+    // Whether one of the tile's countries is onboard.
+    bool IsTileInOnboardCountries(uint32 tileId) const;
+    // The provider of the country's exception, else the map's own.
+    uint32 GetCountryDataProvider(uint32 packedIso) const;
+
+    // The location heads of the installed regions; null at or past the count.
+    uint32 LocHeaders() const;
+    const TLocationHead* LocHeader(uint32 index) const;
     const CHuffman* GetLocationHuffman() const { return m_pLocationHuffman; }
 
 private:
@@ -179,6 +206,13 @@ private:
     {
         delete p;
         p = nullptr;
+    }
+    // A loader that failed for want of memory is noted as such (no fault of the file).
+    template <class T> bool NoteAllocFailure(const T& loaded, bool read)
+    {
+        if (!read && loaded.IsAllocFailed())
+            m_bHeaderAllocFailed = true;
+        return read;
     }
     // A memory shortage in a handler is no fault of the file: noted so that Create keeps it.
     template <class T, class... A> T* Make(A&&... args)

@@ -3,6 +3,7 @@
 #include <Platform/IO/Log.h>
 
 #include "../../ReaderLog.h"
+#include "../../StreamReads.h"
 #include <Platform/IO/VarInt.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -57,20 +58,6 @@ constexpr const TVerLimit* kCapabilityLimits[] = {
     kTrimmedHeader_VerLimit,
     kHighPrecisionBuildings_VerLimit,
 };
-
-// An unsigned base-128 number of up to the width of T; false when the stream ends first or the
-// number runs longer than T can hold.
-template <class T> bool ReadVarUnsigned(pz::Stream& stream, T& value)
-{
-    return pz::ReadVarInt_Unsigned(stream, value);
-}
-
-// Bytes the stream still holds after its position.
-uint64 BytesLeft(const pz::Stream& stream)
-{
-    const long size = stream.GetSize(), at = stream.Tell();
-    return size > at && at >= 0 ? uint64(size - at) : 0;
-}
 
 } // namespace
 
