@@ -47,7 +47,7 @@ public:
         uint32 zone, index, offset, size;
         bool locked; // the reading thread held the storage lock
     };
-    explicit FakeTileStorage(TCounts* counts) : FakeDBStorage(counts, false) {}
+    explicit FakeTileStorage(std::shared_ptr<TCounts> counts) : FakeDBStorage(std::move(counts), false) {}
 
     void Put(uint32 tileId, std::vector<uint8_t> bytes, DBReader::TDataLocation location = DBReader::eLocationRegionMap)
     {
@@ -118,7 +118,7 @@ class TileReader {
 public:
     explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues())
     {
-        FakeDBStorage::TCounts* counts = &m_Counts;
+        std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         FakeTileStorage** made = &m_pStorage;
         DBReader::IDBStorage::SetCreateCallback([counts, made](DBReader::IDBStorageListener*) {
             *made = new FakeTileStorage(counts);
@@ -135,10 +135,10 @@ public:
     bool IsValid() const { return m_bCreated && m_pStorage; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
     FakeTileStorage& Storage() { return *m_pStorage; }
-    const FakeDBStorage::TCounts& Counts() const { return m_Counts; }
+    const FakeDBStorage::TCounts& Counts() const { return *m_pCounts; }
 
 private:
-    FakeDBStorage::TCounts m_Counts;
+    std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
     WorldMapFolder m_Folder;
     FakeTileStorage* m_pStorage = nullptr;
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
