@@ -119,6 +119,9 @@ bool CDBReader::ReadLinksDecoderSection(pz::shared_ptr<pz::BinMem> stream)
     Drop(m_pLinksDecoder);
     m_pLinksDecoder = Make<CLinksDecoder>();
     if (!m_pLinksDecoder || !m_pLinksDecoder->Init(a, b, c, d, e)) {
+        // Parameters that Init accepts fail only for want of the class table's memory.
+        if (a >= 2 && b >= 2)
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error initializing links decoder!");
         return false;
     }
