@@ -4,6 +4,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
+#include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
 #include "support/CaptureLog.h"
@@ -230,9 +231,10 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
         // Enough schemes that their room is a request of its own on the heap.
         {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
         {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
-        {8, {1, 2}, "Error reading location huffman"},
+        {8, mapwriter::EncodeHuffman(1, 2, {1, 2, 7, 9}), "Error reading location huffman"},
         {9, {1}, "Error reading tile ISO"},
-        {11, mapwriter::EncodeBuildings({1}, {2}), "Error initializing buildings indexes decoder"},
+        {11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {1}), mapwriter::EncodeHuffman(1, 2, {1, 2, 7, 9})),
+         "Error initializing buildings indexes decoder"},
         {12, {1}, "Error reading data provider exceptions"},
     };
     for (const Case& c : cases) {
@@ -309,7 +311,7 @@ TEST_F(ReaderTest, SecondCreateReplacesDecodersAndKeepsAbsentManagers)
         .Section(5, mapwriter::EncodeLanePatterns({"ab"}, {}, {}))
         .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
         .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
-        .Section(8, {1, 2});
+        .Section(8, mapwriter::EncodeHuffman(0, 1, {5}));
     ASSERT_TRUE(m_pReader->Create(Write(first, "a.map").c_str(), nullptr));
     const DBReader::CLanePatterns* lanes = m_pReader->GetLanePatterns();
     ASSERT_NE(lanes, nullptr);
@@ -357,7 +359,7 @@ TEST_F(ReaderTest, BuildingsSectionMakesBothTables)
 {
     qortest::ScopedFakeStorage storage;
     CWorldMapWriter map;
-    map.Section(0, BaseValues()).Section(11, mapwriter::EncodeBuildings({1, 2, 3}, {4, 5}));
+    map.Section(0, BaseValues()).Section(11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {3}), mapwriter::EncodeHuffman(1, 2, {1, 2, 4, 5})));
     ASSERT_TRUE(m_pReader->Create(Write(map).c_str(), nullptr));
     EXPECT_TRUE(m_pReader->HasBuildingsDecoders());
 }
