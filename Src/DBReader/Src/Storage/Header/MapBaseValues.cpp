@@ -3,6 +3,7 @@
 #include <Platform/IO/Log.h>
 
 #include "../../ReaderLog.h"
+#include "../../StreamBytes.h"
 #include <Platform/IO/VarInt.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -74,13 +75,6 @@ template <class T> bool ReadVarUnsigned(pz::Stream& stream, T& value)
         if (step == pz::eVarIntTooLong)
             return false;
     }
-}
-
-// Bytes the stream still holds after its position.
-uint64 BytesLeft(const pz::Stream& stream)
-{
-    const long size = stream.GetSize(), at = stream.Tell();
-    return size > at && at >= 0 ? uint64(size - at) : 0;
 }
 
 } // namespace
