@@ -6,6 +6,7 @@
 #include <Platform/Types.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qortest {
