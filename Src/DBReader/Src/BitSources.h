@@ -30,7 +30,14 @@ public:
         m_rPos += n;
         return true;
     }
-    bool Bit(uint32& bit) { return Take(1, bit); }
+    bool Bit(uint32& bit)
+    {
+        if (m_rPos >= m_uiLimit)
+            return false;
+        bit = (m_pRecord[m_rPos >> 3] >> (m_rPos & 7)) & 1;
+        ++m_rPos;
+        return true;
+    }
 
     // The run of ones from the position; the position moves past the run and its closing zero.
     // A run that reaches the limit fails there (the limit bounds it, so maxOnes is not needed).
@@ -107,7 +114,15 @@ public:
         value = uint32(out);
         return true;
     }
-    bool Bit(uint32& bit) { return Take(1, bit); }
+    bool Bit(uint32& bit)
+    {
+        const uint32 at = m_rCounter & 63;
+        if (at == 0 && !m_rRefill())
+            return false;
+        bit = uint32(m_rAcc >> at) & 1;
+        ++m_rCounter;
+        return true;
+    }
 
     // The run of ones and its closing zero; a run of more than maxOnes ones fails without
     // waiting for its end, which only a refill that stops could bound.
