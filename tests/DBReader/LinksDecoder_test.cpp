@@ -182,6 +182,29 @@ TEST_F(LinksDecoderTest, TargetTypesCheckAndMapTheValue)
     }
 }
 
+// 0 -> 0, 1 -> 0 (a negative zero), 2 -> 1, 3 -> -1, 4 -> 2, 5 -> -2: not the zigzag code.
+TEST_F(LinksDecoderTest, SignInBitZeroMapping)
+{
+    const CLinksDecoder& d = Decoder(2, 3);
+    const struct {
+        uint32 code;
+        int value;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, -1}, {4, 2}, {5, -2}};
+    for (const auto& c : cases) {
+        if (c.code != 1) {
+            EXPECT_EQ(mapwriter::SignInBit0(c.value), c.code) << c.value;
+        }
+        CBitWriter w;
+        w.ByteGroups(c.code);
+        Bytes bytes = w.Bytes();
+        uint8* record = bytes.data();
+        uint32 pos = 0;
+        int value = 99;
+        ASSERT_TRUE(d.DecodeValueNG(value, record, pos, 8, true));
+        EXPECT_EQ(value, c.value) << c.code;
+    }
+}
+
 // Byte groups at any bit position: 59 04 is 300, 02 is 1, 03 00 is 1 in two groups.
 TEST_F(LinksDecoderTest, ByteGroupsGoldenAndLimits)
 {
