@@ -20,13 +20,11 @@ public:
     // A raw field of n bits (0..32).
     CBitWriter& Bits(uint32_t value, uint32_t n);
     CBitWriter& Bit(bool one) { return Bits(one ? 1 : 0, 1); }
-    // Selector bit, then len0 or len1 bits; false in ok when the value does not fit the width.
+    // Selector bit, then len0 or len1 bits; a value wider than its field clears Ok().
     CBitWriter& VarBits(uint32_t value, bool selector, const TLinkCodeParams& params);
-    // Prefix of j ones and a zero, then the p + j bit suffix; the smallest class that holds the
-    // value. Values beyond the last class clear ok.
+    // Prefix of j ones and a zero, then the p + j bit suffix, in the smallest class that holds
+    // the value; a value beyond the last class clears Ok().
     CBitWriter& ClassCode(uint32_t value, const TLinkCodeParams& params);
-    // A class code with an explicit prefix length, valid or not (damaged records).
-    CBitWriter& ClassCodeIn(uint32_t prefixOnes, uint32_t suffix, uint32_t suffixWidth);
     // 8-bit groups, bit 0 the continuation flag, 7 payload bits each, least significant first.
     CBitWriter& ByteGroups(uint32_t value);
     // Pads with zero bits to the next byte.
@@ -38,6 +36,8 @@ public:
     bool Ok() const { return m_bOk; }
 
 private:
+    CBitWriter& ClassCodeIn(uint32_t prefixOnes, uint32_t suffix, uint32_t suffixWidth);
+
     std::vector<uint8_t> m_Bytes;
     uint32_t m_uiBits = 0;
     bool m_bOk = true;
