@@ -1,9 +1,11 @@
 #include <DBReader/DBStorage.h>
 #include <DBReader/LanePatterns.h>
+#include <DBReader/LinksDecoder.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
 #include <MapWriter/CountryWriter.h>
+#include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
 #include "support/CaptureLog.h"
@@ -63,7 +65,7 @@ TEST_F(ReaderTest, CreateReadsTheHeaderAndKeepsTheFile)
     CWorldMapWriter map;
     map.Section(0, BaseValues())
         .Section(5, mapwriter::EncodeLanePatterns({"ab"}, {}, {}))
-        .Section(4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5))
+        .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
         .Section(10, Bytes(64, 0))
         .Section(14, mapwriter::EncodeExtendedValues({{11, 16}}));
     const std::u16string path = Write(map);
@@ -72,7 +74,9 @@ TEST_F(ReaderTest, CreateReadsTheHeaderAndKeepsTheFile)
     EXPECT_EQ(m_pReader->GetMapVer(), 187u << 16 | 7u);
     ASSERT_NE(m_pReader->MapBaseValues(), nullptr);
     EXPECT_EQ(m_pReader->MapBaseValues()->BUILDING_COORD_STEP, 16);
-    EXPECT_TRUE(m_pReader->HasLinksDecoder());
+    ASSERT_TRUE(m_pReader->HasLinksDecoder());
+    EXPECT_EQ(m_pReader->GetLinksDecoder()->GetLinkDrawTypeLen(), 5);
+    EXPECT_EQ(m_pReader->GetLinksDecoder()->GetTableSize(), 4u);
     EXPECT_NE(m_pReader->GetLanePatterns(), nullptr);
     EXPECT_EQ(storage.Counts().tileSections, 1);
     EXPECT_TRUE(qortest::WorldMapFolder::Exists(path));
@@ -95,7 +99,7 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
         CWorldMapWriter map;
         std::vector<std::string> errors;
     };
-    std::vector<Case> cases(9);
+    std::vector<Case> cases(10);
     cases[0] = {"extended values before base values", {}, {"MBV not initialized!"}};
     cases[0].map.Section(14, mapwriter::EncodeExtendedValues({{1, 2}})).Section(0, BaseValues());
     cases[1] = {"short base values", {}, {"Error reading MBV"}};
@@ -118,6 +122,8 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
     cases[7].map.Section(0, BaseValues()).Section(4, {1, 0, 2, 0});
     cases[8] = {"short areas decoder parameters", {}, {}};
     cases[8].map.Section(0, BaseValues()).Section(7, {1, 0, 2});
+    cases[9] = {"links decoder base width below 2", {}, {"Error initializing links decoder!"}};
+    cases[9].map.Section(0, BaseValues()).Section(4, mapwriter::EncodeLinksDecoderParams(1, 5, 8, 16, 5));
     for (Case& c : cases) {
         qortest::ScopedFakeStorage storage;
         pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);
@@ -195,15 +201,16 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
         {1, {1}, "Error reading map language table"},
         {2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 5, 7, {mapwriter::TCountrySubRecord()}}}),
          "Error reading admin country records"},
-        {4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5), "Error initializing links decoder!"},
+        {4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5), "Error initializing links decoder!"},
         {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
         // Enough schemes that their room is a request of its own on the heap.
         {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
         {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
-        {8, {1, 2}, "Error reading location huffman"},
+        {8, mapwriter::EncodeHuffman(1, 2, {1, 2, 7, 9}), "Error reading location huffman"},
         {9, mapwriter::EncodeTileCountries({{0}, {0}}, {{{0, 1}, {4, 0}}, {}, {}, {}, {}, {}, {}, {}, {}}),
          "Error reading tile ISO"},
-        {11, mapwriter::EncodeBuildings({1}, {2}), "Error initializing buildings indexes decoder"},
+        {11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {1}), mapwriter::EncodeHuffman(1, 2, {1, 2, 7, 9})),
+         "Error initializing buildings indexes decoder"},
         {12, mapwriter::EncodeProviderExceptions({{"DEU", 5}, {"AUT", 3}}), "Error reading data provider exceptions"},
     };
     for (const Case& c : cases) {
@@ -278,9 +285,9 @@ TEST_F(ReaderTest, SecondCreateReplacesDecodersAndKeepsAbsentManagers)
     CWorldMapWriter first;
     first.Section(0, BaseValues())
         .Section(5, mapwriter::EncodeLanePatterns({"ab"}, {}, {}))
-        .Section(4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5))
+        .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
         .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
-        .Section(8, {1, 2});
+        .Section(8, mapwriter::EncodeHuffman(0, 1, {5}));
     ASSERT_TRUE(m_pReader->Create(Write(first, "a.map").c_str(), nullptr));
     const DBReader::CLanePatterns* lanes = m_pReader->GetLanePatterns();
     ASSERT_NE(lanes, nullptr);
@@ -328,7 +335,7 @@ TEST_F(ReaderTest, BuildingsSectionMakesBothTables)
 {
     qortest::ScopedFakeStorage storage;
     CWorldMapWriter map;
-    map.Section(0, BaseValues()).Section(11, mapwriter::EncodeBuildings({1, 2, 3}, {4, 5}));
+    map.Section(0, BaseValues()).Section(11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {3}), mapwriter::EncodeHuffman(1, 2, {1, 2, 4, 5})));
     ASSERT_TRUE(m_pReader->Create(Write(map).c_str(), nullptr));
     EXPECT_TRUE(m_pReader->HasBuildingsDecoders());
 }

@@ -119,6 +119,9 @@ bool CDBReader::ReadLinksDecoderSection(pz::shared_ptr<pz::BinMem> stream)
     Drop(m_pLinksDecoder);
     m_pLinksDecoder = Make<CLinksDecoder>();
     if (!m_pLinksDecoder || !m_pLinksDecoder->Init(a, b, c, d, e)) {
+        // Parameters that Init accepts fail only for want of the class table's memory.
+        if (a >= 2 && b >= 2)
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error initializing links decoder!");
         return false;
     }
@@ -175,7 +178,12 @@ bool CDBReader::ReadLocationHuffmanSection(pz::shared_ptr<pz::BinMem> stream)
 {
     return ReplaceSectionObject(
         m_pLocationHuffman, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading location huffman", [] { return new CHuffman(); },
-        [&stream](CHuffman& v) { return v.Load(stream->GetBuffer(), uint32(stream->GetSize())); });
+        [this, &stream](CHuffman& v) {
+            const bool loaded = v.Load(stream->GetBuffer(), uint32(stream->GetSize()));
+            if (!loaded && v.IsAllocFailed())
+                m_bHeaderAllocFailed = true;
+            return loaded;
+        });
 }
 
 bool CDBReader::ReadTileCountriesSection(pz::shared_ptr<pz::BinMem> stream)
@@ -199,11 +207,15 @@ bool CDBReader::ReadBuildingsSection(pz::shared_ptr<pz::BinMem> stream)
     const bool placed = stream->Read(second) && second >= 4 && second <= length;
     m_pBuildingsPointsDecoder = placed ? Make<CHuffman>() : nullptr;
     if (!m_pBuildingsPointsDecoder || !m_pBuildingsPointsDecoder->Load(data + 4, second - 4)) {
+        if (m_pBuildingsPointsDecoder && m_pBuildingsPointsDecoder->IsAllocFailed())
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error initializing buildings points decoder");
         return false;
     }
     m_pBuildingsIndexesDecoder = Make<CHuffman>();
     if (!m_pBuildingsIndexesDecoder || !m_pBuildingsIndexesDecoder->Load(data + second, length - second)) {
+        if (m_pBuildingsIndexesDecoder && m_pBuildingsIndexesDecoder->IsAllocFailed())
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error initializing buildings indexes decoder");
         return false;
     }

@@ -29,6 +29,9 @@
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/BitWriter.h>
+#include <MapWriter/HuffmanWriter.h>
+#include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
 
@@ -1089,9 +1092,10 @@ void DBReaderSeeds()
         .Section(5, lanes)
         .Section(6, signs)
         .Section(14, extended)
-        .Section(4, mapwriter::EncodeLinksDecoderParams(1, 2, 3, 4, 5))
+        .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
         .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
-        .Section(11, mapwriter::EncodeBuildings({1, 2}, {3}))
+        .Section(8, mapwriter::EncodeHuffman(0, 1, {4}))
+        .Section(11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {3}), mapwriter::EncodeHuffman(1, 2, {1, 2, 5, 6})))
         .Section(10, std::vector<uint8_t>(32, 0))
         .Section(2, {1})
         .Section(1, {1})
@@ -1200,6 +1204,38 @@ void CountrySeeds()
     Seed("LocationHeaders", "v3-wide", std::string(1, '\x82') + Text(mapwriter::EncodeLocHeadV3(parted, true)));
 }
 
+// The bit-coded link records, the prefix-code tables and the OTM dictionaries with their texts.
+void DBReaderCodeSeeds()
+{
+    const mapwriter::TLinkCodeParams params{2, 3, 8, 16};
+    mapwriter::CBitWriter record;
+    record.ClassCode(5, params).ClassCode(27, params).ByteGroups(300).ByteGroups(1).VarBits(200, false, params);
+    mapwriter::WritePoints(record, {{10, 200}, {13, 198}, {16, 196}, {20, 190}}, false, true, params);
+    const std::string links = Text({2, 0, 3, 0, 8, 16, 5}) + Text(record.Bytes());
+    Seed("LinksDecoder", "p2c3", links);
+    mapwriter::CBitWriter wide;
+    wide.ClassCode(70000, mapwriter::TLinkCodeParams{16, 3, 31, 32}).ByteGroups(0xFFFFFFFF);
+    Seed("LinksDecoder", "p16c3", Text({16, 0, 3, 0, 31, 32, 0}) + Text(wide.Bytes()));
+
+    const std::vector<uint8_t> deep = mapwriter::EncodeHuffman(2, 3, {2, 1, 2, 3, 'A', 'B', 'C'});
+    Seed("Huffman", "three-leaves", std::string(1, char((deep.size() + 3) / 4)) + Text(deep) + Text({0x5A, 0xC3}));
+    Seed("Huffman", "one-leaf", std::string(1, '\2') + Text(mapwriter::EncodeHuffman(0, 1, {7})) + Text({0, 0}) + "x");
+
+    const std::vector<std::u16string> names = {u"Hauptstraße", u"Hauptplatz", u"Bahnhofstraße", u"Rue de la Paix"};
+    const mapwriter::TOtmDictionaryDesc model = mapwriter::BuildOtmDictionary(names, true, 2);
+    const mapwriter::TOtmDictionaryDesc trivial = mapwriter::TrivialOtmDictionary();
+    const std::vector<uint8_t> section = mapwriter::EncodeOtmSection(model, trivial);
+    mapwriter::CBitWriter texts;
+    for (const std::u16string& n : names)
+        if (!mapwriter::EncodeOtmText(texts, model, false, n))
+            Fail("OTM text");
+    if (!mapwriter::EncodeOtmText(texts, trivial, true, u"Zürich"))
+        Fail("OTM text");
+    mapwriter::CMapBytes length;
+    length.U32(uint32_t(section.size()));
+    Seed("OtmDecoder", "names", Text(length.Bytes()) + Text(section) + Text(texts.Bytes()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1243,5 +1279,6 @@ int main(int argc, char** argv)
     TileRecordSeeds();
     RegionMapSeeds();
     CountrySeeds();
+    DBReaderCodeSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

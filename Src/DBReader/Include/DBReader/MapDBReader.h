@@ -153,6 +153,8 @@ public:
     pz::BuffSystem& GetBuffSystem() { return m_BuffSystem; }
     const CLanePatterns* GetLanePatterns() const { return m_pLanePatterns; }
     bool HasLinksDecoder() const { return m_pLinksDecoder != nullptr; }
+    // The bit decoder of link records; null for a map whose link records are byte-coded.
+    const CLinksDecoder* GetLinksDecoder() const { return m_pLinksDecoder; }
     bool HasAreasDecoder() const { return m_pAreasDecoder != nullptr; }
     bool HasBuildingsDecoders() const { return m_pBuildingsPointsDecoder != nullptr && m_pBuildingsIndexesDecoder != nullptr; }
     const CStringReader* GetStringReader() const { return m_pStringReader; }
