@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -333,6 +334,37 @@ TEST_F(LinksDecoderTest, PointsArePredictedAlongTheLine)
             EXPECT_EQ(out[2].y, 196);
         }
     }
+
+    // Golden, both selectors 0: 0, 10 in 8 bits | 0, 200 in 8 bits | 6 (+3) as 10 010 | 5 (-2) as
+    // 10 001 | 0 as 0 00, twice (point 2 on the line). Count 2 ends after the first four bytes.
+    const Bytes golden = {0x14, 0x20, 0xA7, 0x02, 0x00};
+    CBitWriter flat;
+    mapwriter::WritePoints(flat, {{10, 200}, {13, 198}, {16, 196}}, false, false, params);
+    EXPECT_EQ(flat.Bytes(), golden);
+    EXPECT_EQ(flat.BitCount(), 34u);
+    const struct {
+        uint16 count;
+        uint32 bytes, end;
+    } goldenCases[] = {{2, 4, 28}, {3, 5, 34}};
+    for (const auto& c : goldenCases) {
+        // A buffer of its own, just the bytes the count needs.
+        std::unique_ptr<uint8[]> own(new uint8[c.bytes]);
+        std::copy(golden.begin(), golden.begin() + c.bytes, own.get());
+        pz::Vec2<int> out[3] = {{-7, -7}, {-7, -7}, {-7, -7}};
+        pz::Vec2<int>* points = out;
+        uint16 count = c.count;
+        uint8* record = own.get();
+        uint32 pos = 0;
+        ASSERT_TRUE(d.DecodePointsData(points, count, record, pos, c.bytes * 8)) << c.count;
+        EXPECT_EQ(pos, c.end) << c.count;
+        const int expected[3][2] = {{10, 200}, {13, 198}, {16, 196}};
+        for (uint16 i = 0; i < 3; ++i) {
+            const bool decoded = i < c.count;
+            EXPECT_EQ(out[i].x, decoded ? expected[i][0] : -7) << c.count << " point " << i;
+            EXPECT_EQ(out[i].y, decoded ? expected[i][1] : -7) << c.count << " point " << i;
+        }
+    }
+
     // A count below 2 has no room for the two points that open every sequence.
     for (uint16 count : {uint16(0), uint16(1)}) {
         pz::Vec2<int> out[2] = {{-7, -7}, {-7, -7}};
