@@ -183,6 +183,43 @@ TEST_F(LinksDecoderTest, TargetTypesCheckAndMapTheValue)
     }
 }
 
+// Class 30 of p = 2 starts at 2^32 - 4: a suffix above 3 reaches past 32 bits and fails, in
+// every target, instead of wrapping to a small value (4 would give 0).
+TEST_F(LinksDecoderTest, ClassValuesPastThirtyTwoBitsFail)
+{
+    const CLinksDecoder& d = Decoder(2, 31);
+    const struct {
+        uint32 suffix;
+        bool ok;
+    } cases[] = {{0, true}, {3, true}, {4, false}, {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        CBitWriter w;
+        w.Bits(0x3FFFFFFF, 30).Bit(false).Bits(c.suffix, 32);
+        for (bool chunked : {false, true}) {
+            Bytes bytes = w.Bytes();
+            uint8* record = bytes.data();
+            uint32 pos = 0, counter = 0, value = 0;
+            uint8 narrow = 0;
+            if (chunked) {
+                EXPECT_EQ(Chunked(bytes, [&](uint64& a, pz::procedure<bool>& r, uint32& n) { return d.DecodeValue(value, a, r, n); },
+                                  counter),
+                          c.ok)
+                    << c.suffix << " chunked";
+                EXPECT_FALSE(Chunked(bytes, [&](uint64& a, pz::procedure<bool>& r, uint32& n) { return d.DecodeValue(narrow, a, r, n); },
+                                     counter))
+                    << c.suffix << " chunked";
+            } else {
+                EXPECT_EQ(d.DecodeValue(value, record, pos, w.BitCount()), c.ok) << c.suffix;
+                pos = 0;
+                EXPECT_FALSE(d.DecodeValue(narrow, record, pos, w.BitCount())) << c.suffix;
+            }
+            if (c.ok) {
+                EXPECT_EQ(value, 0xFFFFFFFCu + c.suffix) << c.suffix;
+            }
+        }
+    }
+}
+
 // 0 -> 0, 1 -> 0 (a negative zero), 2 -> 1, 3 -> -1, 4 -> 2, 5 -> -2: not the zigzag code.
 TEST_F(LinksDecoderTest, SignInBitZeroMapping)
 {
@@ -223,6 +260,9 @@ TEST_F(LinksDecoderTest, ByteGroupsGoldenAndLimits)
                  {{0x03, 0x00}, true, 1, 16},
                  // Five groups carry every 32-bit value; a sixth is refused.
                  {{0xFF, 0xFF, 0xFF, 0xFF, 0x1E}, true, 0xFFFFFFFF, 40},
+                 // Payload past bit 31 in the fifth group does not fit.
+                 {{0xFF, 0xFF, 0xFF, 0xFF, 0x7E}, false, 0, 0},
+                 {{0x01, 0x01, 0x01, 0x01, 0x20}, false, 0, 0},
                  {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, false, 0, 0}};
     for (const auto& c : cases) {
         Bytes bytes = c.bytes;
