@@ -285,9 +285,14 @@ TEST_F(OtmTest, SectionMustEndAfterTheSecondDictionary)
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(decoder.LoadSection(stream, "ReadOtm")) << c.name;
         EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error}) << c.name;
-        const std::vector<std::string> asserts = qortest::AssertionLines(log);
-        ASSERT_EQ(asserts.size(), 1u) << c.name;
-        EXPECT_EQ(asserts[0].substr(asserts[0].find('|')), "|false") << c.name;
+        // Both the line and the assertion carry the section reader's name.
+        std::vector<std::string> lines;
+        for (const qortest::LogLine& line : log.lines())
+            if (line.text.find("<DBReader><") != std::string::npos)
+                lines.push_back(line.text.substr(line.text.find("<DBReader><")));
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind(std::string("<DBReader><ReadOtm> ") + c.error, 0), 0u) << lines[0];
+        EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>{"ReadOtm|false"}) << c.name;
     }
     Bytes bytes = good;
     pz::BinMem stream(bytes.data(), long(bytes.size()), false);

@@ -92,7 +92,8 @@ bool COtmDecoder::LoadSection(pz::Stream& stream, const char* function)
     if (!error)
         return true;
     LogReaderError(function, error);
-    PZ_ASSERT(false);
+    // Reported under the section reader's name, as its log line is.
+    pz::System::Assert(false, "false", function, __FILE__, __LINE__);
     return false;
 }
 
