@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -182,6 +183,43 @@ TEST_F(LinksDecoderTest, TargetTypesCheckAndMapTheValue)
     }
 }
 
+// Class 30 of p = 2 starts at 2^32 - 4: a suffix above 3 reaches past 32 bits and fails, in
+// every target, instead of wrapping to a small value (4 would give 0).
+TEST_F(LinksDecoderTest, ClassValuesPastThirtyTwoBitsFail)
+{
+    const CLinksDecoder& d = Decoder(2, 31);
+    const struct {
+        uint32 suffix;
+        bool ok;
+    } cases[] = {{0, true}, {3, true}, {4, false}, {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        CBitWriter w;
+        w.Bits(0x3FFFFFFF, 30).Bit(false).Bits(c.suffix, 32);
+        for (bool chunked : {false, true}) {
+            Bytes bytes = w.Bytes();
+            uint8* record = bytes.data();
+            uint32 pos = 0, counter = 0, value = 0;
+            uint8 narrow = 0;
+            if (chunked) {
+                EXPECT_EQ(Chunked(bytes, [&](uint64& a, pz::procedure<bool>& r, uint32& n) { return d.DecodeValue(value, a, r, n); },
+                                  counter),
+                          c.ok)
+                    << c.suffix << " chunked";
+                EXPECT_FALSE(Chunked(bytes, [&](uint64& a, pz::procedure<bool>& r, uint32& n) { return d.DecodeValue(narrow, a, r, n); },
+                                     counter))
+                    << c.suffix << " chunked";
+            } else {
+                EXPECT_EQ(d.DecodeValue(value, record, pos, w.BitCount()), c.ok) << c.suffix;
+                pos = 0;
+                EXPECT_FALSE(d.DecodeValue(narrow, record, pos, w.BitCount())) << c.suffix;
+            }
+            if (c.ok) {
+                EXPECT_EQ(value, 0xFFFFFFFCu + c.suffix) << c.suffix;
+            }
+        }
+    }
+}
+
 // 0 -> 0, 1 -> 0 (a negative zero), 2 -> 1, 3 -> -1, 4 -> 2, 5 -> -2: not the zigzag code.
 TEST_F(LinksDecoderTest, SignInBitZeroMapping)
 {
@@ -222,6 +260,9 @@ TEST_F(LinksDecoderTest, ByteGroupsGoldenAndLimits)
                  {{0x03, 0x00}, true, 1, 16},
                  // Five groups carry every 32-bit value; a sixth is refused.
                  {{0xFF, 0xFF, 0xFF, 0xFF, 0x1E}, true, 0xFFFFFFFF, 40},
+                 // Payload past bit 31 in the fifth group does not fit.
+                 {{0xFF, 0xFF, 0xFF, 0xFF, 0x7E}, false, 0, 0},
+                 {{0x01, 0x01, 0x01, 0x01, 0x20}, false, 0, 0},
                  {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}, false, 0, 0}};
     for (const auto& c : cases) {
         Bytes bytes = c.bytes;
@@ -333,6 +374,37 @@ TEST_F(LinksDecoderTest, PointsArePredictedAlongTheLine)
             EXPECT_EQ(out[2].y, 196);
         }
     }
+
+    // Golden, both selectors 0: 0, 10 in 8 bits | 0, 200 in 8 bits | 6 (+3) as 10 010 | 5 (-2) as
+    // 10 001 | 0 as 0 00, twice (point 2 on the line). Count 2 ends after the first four bytes.
+    const Bytes golden = {0x14, 0x20, 0xA7, 0x02, 0x00};
+    CBitWriter flat;
+    mapwriter::WritePoints(flat, {{10, 200}, {13, 198}, {16, 196}}, false, false, params);
+    EXPECT_EQ(flat.Bytes(), golden);
+    EXPECT_EQ(flat.BitCount(), 34u);
+    const struct {
+        uint16 count;
+        uint32 bytes, end;
+    } goldenCases[] = {{2, 4, 28}, {3, 5, 34}};
+    for (const auto& c : goldenCases) {
+        // A buffer of its own, just the bytes the count needs.
+        std::unique_ptr<uint8[]> own(new uint8[c.bytes]);
+        std::copy(golden.begin(), golden.begin() + c.bytes, own.get());
+        pz::Vec2<int> out[3] = {{-7, -7}, {-7, -7}, {-7, -7}};
+        pz::Vec2<int>* points = out;
+        uint16 count = c.count;
+        uint8* record = own.get();
+        uint32 pos = 0;
+        ASSERT_TRUE(d.DecodePointsData(points, count, record, pos, c.bytes * 8)) << c.count;
+        EXPECT_EQ(pos, c.end) << c.count;
+        const int expected[3][2] = {{10, 200}, {13, 198}, {16, 196}};
+        for (uint16 i = 0; i < 3; ++i) {
+            const bool decoded = i < c.count;
+            EXPECT_EQ(out[i].x, decoded ? expected[i][0] : -7) << c.count << " point " << i;
+            EXPECT_EQ(out[i].y, decoded ? expected[i][1] : -7) << c.count << " point " << i;
+        }
+    }
+
     // A count below 2 has no room for the two points that open every sequence.
     for (uint16 count : {uint16(0), uint16(1)}) {
         pz::Vec2<int> out[2] = {{-7, -7}, {-7, -7}};

@@ -38,6 +38,21 @@ Bytes Concat(Bytes a, const Bytes& b)
     return a;
 }
 
+// One dictionary as stored, with whatever count, keys and trees the case needs (valid or not).
+Bytes RawDictionary(uint32 count, const std::vector<uint32>& keys, const std::vector<TOtmContext>& contexts)
+{
+    mapwriter::CMapBytes out;
+    out.U32(count);
+    for (uint32 k : keys)
+        out.U32(k);
+    for (const TOtmContext& c : contexts) {
+        out.U16(c.h);
+        for (uint16_t v : c.tree)
+            out.U16(v);
+    }
+    return out.Bytes();
+}
+
 // A tree of two symbols (bit 0, bit 1), or of one.
 TOtmContext Two(uint16_t zero, uint16_t one) { return TOtmContext{2, {2, 3, zero, one}}; }
 TOtmContext One(uint16_t symbol) { return TOtmContext{1, {symbol}}; }
@@ -270,9 +285,14 @@ TEST_F(OtmTest, SectionMustEndAfterTheSecondDictionary)
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(decoder.LoadSection(stream, "ReadOtm")) << c.name;
         EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error}) << c.name;
-        const std::vector<std::string> asserts = qortest::AssertionLines(log);
-        ASSERT_EQ(asserts.size(), 1u) << c.name;
-        EXPECT_EQ(asserts[0].substr(asserts[0].find('|')), "|false") << c.name;
+        // Both the line and the assertion carry the section reader's name.
+        std::vector<std::string> lines;
+        for (const qortest::LogLine& line : log.lines())
+            if (line.text.find("<DBReader><") != std::string::npos)
+                lines.push_back(line.text.substr(line.text.find("<DBReader><")));
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind(std::string("<DBReader><ReadOtm> ") + c.error, 0), 0u) << lines[0];
+        EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>{"ReadOtm|false"}) << c.name;
     }
     Bytes bytes = good;
     pz::BinMem stream(bytes.data(), long(bytes.size()), false);
@@ -285,18 +305,7 @@ TEST_F(OtmTest, SectionMustEndAfterTheSecondDictionary)
 // before anything is reserved for them.
 TEST_F(OtmTest, LoadRefusesTreesItCannotWalk)
 {
-    auto dictionary = [](uint32 count, std::vector<uint32> keys, std::vector<TOtmContext> contexts) {
-        mapwriter::CMapBytes out;
-        out.U32(count);
-        for (uint32 k : keys)
-            out.U32(k);
-        for (const TOtmContext& c : contexts) {
-            out.U16(c.h);
-            for (uint16_t v : c.tree)
-                out.U16(v);
-        }
-        return out.Bytes();
-    };
+    auto dictionary = RawDictionary;
     const struct {
         const char* name;
         Bytes bytes;
@@ -314,6 +323,37 @@ TEST_F(OtmTest, LoadRefusesTreesItCannotWalk)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64 * 1024));
         EXPECT_FALSE(d.LoadFromHeader(stream)) << c.name;
         EXPECT_EQ(faults.Refused(), 0u) << c.name;
+    }
+}
+
+// A refused context is not kept: the good ones before it stay usable, and the walk never meets
+// the bad one (ASan sees any read of its tree).
+TEST_F(OtmTest, RefusedContextIsNotKept)
+{
+    const TOtmContext good = Two(u'a', kEnd);
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"no symbols", RawDictionary(2, {0, 1}, {good, TOtmContext{0, {}}})},
+        {"link past the tree", RawDictionary(2, {0, 1}, {good, TOtmContext{2, {2, 4, kEsc, kEnd}}})},
+        {"tree cut short", RawDictionary(2, {0, 1}, {good, TOtmContext{2, {2, 3, kEsc}}})},
+        {"symbol count cut off", RawDictionary(2, {0, 1}, {good})},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = c.bytes;
+        pz::BinMem stream(bytes.data(), long(bytes.size()), false);
+        COtmDictionary d;
+        EXPECT_FALSE(d.LoadFromHeader(stream)) << c.name;
+        ASSERT_EQ(d.GetContexts().size(), 1u) << c.name;
+        const uint8 ones[2] = {0xFF, 0xFF};
+        char16_t symbol = 0;
+        uint32 pos = 0;
+        EXPECT_FALSE(d.DecodeSymbol(1, ones, pos, 16, symbol)) << c.name;
+        pos = 0;
+        EXPECT_TRUE(d.DecodeSymbol(0, ones, pos, 16, symbol)) << c.name;
+        EXPECT_EQ(symbol, kEnd) << c.name;
+        EXPECT_EQ(pos, 1u) << c.name;
     }
 }
 

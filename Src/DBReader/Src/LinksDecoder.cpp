@@ -20,11 +20,12 @@ inline int SignInBit0(uint32 v)
 
 template <class TBits> bool DecodeGroups(TBits& bits, uint32& value)
 {
-    // Five groups carry 35 bits; a sixth would only shift payload out of a 32-bit value.
+    // Five groups carry 35 bits: payload past bit 31 in the fifth, or a sixth group, would be
+    // shifted out of a 32-bit value and leave a plausible small one.
     value = 0;
     for (uint32 shift = 0; shift < 35; shift += 7) {
         uint32 group = 0;
-        if (!bits.Take(8, group))
+        if (!bits.Take(8, group) || (shift == 28 && (group >> 1) > 0x0F))
             return false;
         value |= (group >> 1) << shift;
         if ((group & 1) == 0)
@@ -101,7 +102,11 @@ template <class TBits> bool CLinksDecoder::DecodeClass(TBits& bits, uint32& valu
     uint32 suffix = 0;
     if (!bits.Take(m_pClassTable[(ones + 1) * 4 + eSuffixWidth], suffix))
         return false;
-    value = suffix + m_pClassTable[ones * 4 + eFirstValue];
+    // The last classes reach past 32 bits; a sum that wrapped would pass the narrow targets' checks.
+    const uint64 sum = uint64(suffix) + m_pClassTable[ones * 4 + eFirstValue];
+    if (sum > 0xFFFFFFFFu)
+        return false;
+    value = uint32(sum);
     return true;
 }
 

@@ -38,10 +38,9 @@ bool COtmDictionary::LoadFromHeader(pz::Stream& stream)
         m_Keys.push_back(key);
     }
     for (uint32 i = 0; i < count; ++i) {
-        m_Contexts.push_back(TContext());
-        if (m_Contexts.is_alloc_failed())
-            return false;
-        TContext& context = m_Contexts.back();
+        // A context is kept only once it has passed every check: the walk trusts what is stored,
+        // and a failed load leaves the dictionary in use by whoever keeps it.
+        TContext context;
         if (!stream.Read(context.h) || context.h == 0)
             return false;
         // 3h - 2 in 32 bits: in 16 bits it would wrap for large h and leave the tree short of
@@ -62,6 +61,9 @@ bool COtmDictionary::LoadFromHeader(pz::Stream& stream)
             if (to >= values || (to < links && (to & 1) != 0))
                 return false;
         }
+        m_Contexts.push_back(std::move(context));
+        if (m_Contexts.is_alloc_failed())
+            return false;
     }
     return true;
 }
@@ -90,7 +92,8 @@ bool COtmDecoder::LoadSection(pz::Stream& stream, const char* function)
     if (!error)
         return true;
     LogReaderError(function, error);
-    PZ_ASSERT(false);
+    // Reported under the section reader's name, as its log line is.
+    pz::System::Assert(false, "false", function, __FILE__, __LINE__);
     return false;
 }
 
@@ -133,8 +136,12 @@ template <class TBits> int COtmDictionary::Walk(uint32 context, TBits& bits, cha
     if (context >= m_Contexts.size())
         return eOtmNoBits;
     const TContext& c = m_Contexts[context];
+    // The load keeps only walkable trees; these two checks per symbol keep the walk inside the
+    // tree should a context ever be stored without them.
+    if (c.h == 0 || c.tree.size() < 3 * uint32(c.h) - 2)
+        return eOtmNoBits;
     // A single symbol costs no bit.
-    const uint32 links = c.h > 1 ? 2 * uint32(c.h) - 2 : 0;
+    const uint32 links = 2 * uint32(c.h) - 2;
     uint32 at = 0;
     while (at < links) {
         uint32 bit = 0;
@@ -142,6 +149,8 @@ template <class TBits> int COtmDictionary::Walk(uint32 context, TBits& bits, cha
             return eOtmNoBits;
         at = c.tree[at + bit];
     }
+    if (at >= c.tree.size())
+        return eOtmNoBits;
     symbol = char16_t(c.tree[at]);
     return symbol == kEscape ? eOtmEscape : eOtmSymbol;
 }

@@ -83,7 +83,7 @@ public:
     bool LoadFromHeader(pz::Stream& stream);
     // The whole section: loads both dictionaries and requires the stream to end right after
     // them; a failure logs its line under function (the section reader's name) and reports the
-    // failed assertion "false".
+    // failed assertion "false" under the same name.
     bool LoadSection(pz::Stream& stream, const char* function);
 
     // The dictionary bit, then that dictionary's text (the arguments as COtmDictionary's).
