@@ -324,6 +324,36 @@ TEST_F(InstalledMaps, DirectoryWithoutMemoryIsKept)
     EXPECT_EQ(m_List.GetRegionCount(), 1u);
 }
 
+// A reload whose room for the list was refused must not spoil the next one, which needs no new
+// room: every region it loads stays in the list, alive.
+TEST_F(InstalledMaps, ReloadAfterARefusedListKeepsItsRegions)
+{
+    const Bytes bytes = mapwriter::EncodeRegionMap(Region(6));
+    Write("m0.cmap", bytes);
+    Write("m1.cmap", bytes);
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 2u);
+
+    constexpr int kMany = 600;
+    for (int i = 2; i < kMany; ++i)
+        Write("m" + std::to_string(i) + ".cmap", bytes);
+    {
+        // Only the list's room for all the files is that large.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(kMany * sizeof(TRegion*)));
+        EXPECT_FALSE(m_List.Reload(kWorld));
+        EXPECT_GE(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(m_List.GetRegionCount(), 0u);
+
+    for (int i = 1; i < kMany; ++i)
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(m_Root.MapPath("m" + std::to_string(i) + ".cmap"))));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 1u);
+    EXPECT_TRUE(m_List.GetRegion(0)->m_File.IsOpen());
+    EXPECT_EQ(FileName(m_List.GetRegion(0)), "m0.cmap");
+    EXPECT_EQ(m_List.GetRegionById(6), m_List.GetRegion(0));
+}
+
 TEST_F(InstalledMaps, DeleteAndFindRegions)
 {
     for (uint32 id : {11u, 22u, 33u})

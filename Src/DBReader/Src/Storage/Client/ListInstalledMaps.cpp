@@ -121,8 +121,11 @@ bool CInstalledMapsList::ReloadRegionList(uint32 worldVersion)
         }
         const TLoadResult result = LoadRegionData(region, path, worldVersion);
         if (result.m_eResult == eLoaded) {
+            // Judged by the size: the vector's flag tells only of its last allocation, which an
+            // earlier reload may have failed while this push needed none.
+            const std::size_t before = m_Regions.size();
             m_Regions.push_back(region);
-            if (m_Regions.is_alloc_failed())
+            if (m_Regions.size() == before)
                 delete region;
             continue;
         }
