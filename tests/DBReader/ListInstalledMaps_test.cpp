@@ -165,6 +165,67 @@ TEST_F(InstalledMaps, ZoneDirectoryEdges)
     EXPECT_FALSE(m_List.GetRegZoneOffsets(m_List.GetRegionById(2), zones));
 }
 
+// The zone bodies are not read to find the directory: 1 MiB of them fits no allocation here.
+TEST_F(InstalledMaps, ZoneOffsetsReadOnlyTheDirectory)
+{
+    const Bytes big(1u << 20, 0x5A);
+    Write("big.cmap", Region(1, 7, 2, {{1, mapwriter::EncodeZoneDirectory({{0x80, big}, {0x200, {0x01}}})}}));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 1u);
+    const TRegion* r = m_List.GetRegion(0);
+    pz::vector<CInstalledMapsList::TRegZoneOffset> zones;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64u << 10));
+        ASSERT_TRUE(m_List.GetRegZoneOffsets(m_List.GetRegion(0), zones));
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    ASSERT_EQ(zones.size(), 2u);
+    // Count 1 byte, pairs (0x80: 2 + 3 bytes) and (0x200: 2 + 1 bytes).
+    const uint32 bodies = r->m_ZonesOffset + 1 + 5 + 3;
+    EXPECT_EQ(zones[0].m_ZoneId, 0x80u);
+    EXPECT_EQ(zones[0].m_Offset, bodies);
+    EXPECT_EQ(zones[1].m_ZoneId, 0x200u);
+    EXPECT_EQ(zones[1].m_Offset, bodies + big.size());
+    EXPECT_EQ(zones[1].m_Offset + 1, r->m_ZonesOffset + r->m_ZonesSize);
+}
+
+// A zone size from the directory that runs past the end of section 1 is refused, also when it
+// would wrap the 32-bit offsets; sizes that end exactly at the section's end are fine.
+TEST_F(InstalledMaps, ZoneSizesMustStayInsideTheSection)
+{
+    struct TCase {
+        const char* name;
+        Bytes section;
+        bool ok;
+    };
+    auto directory = [](std::vector<uint32> sizes, std::size_t bodies) {
+        mapwriter::CMapBytes b;
+        b.VarUInt(uint32(sizes.size()));
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            b.VarUInt(uint32(0x80 + i)).VarUInt(sizes[i]);
+        Bytes out = b.Bytes();
+        out.resize(out.size() + bodies, 0);
+        return out;
+    };
+    // Each section is its directory followed by that many bytes of bodies.
+    const std::vector<TCase> cases = {
+        {"beyond.cmap", directory({1000}, 5), false},
+        {"byone.cmap", directory({7}, 6), false},
+        {"exact.cmap", directory({6}, 6), true},
+        {"second.cmap", directory({3, 4}, 6), false},
+        {"wraps.cmap", directory({0xFFFFFFFFu, 2}, 3), false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        Write(cases[i].name, Region(uint32(100 + i), 7, 2, {{1, cases[i].section}, {2, {0x05, 0x00}}}));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        pz::vector<CInstalledMapsList::TRegZoneOffset> zones;
+        EXPECT_EQ(m_List.GetRegZoneOffsets(m_List.GetRegionById(uint32(100 + i)), zones), cases[i].ok);
+    }
+}
+
 // Files that break a format rule: each is logged, deleted and recorded as error type 9.
 TEST_F(InstalledMaps, BrokenFilesAreDeleted)
 {

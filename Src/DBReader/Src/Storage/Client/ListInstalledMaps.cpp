@@ -19,6 +19,8 @@ constexpr uint32 kRegionContentType = 3;
 // Marker, length, envelope: a directory without entries.
 constexpr uint32 kEmptyDirectory = 21;
 constexpr uint32 kEntrySize = 5;
+// The longest varint of 32 bits.
+constexpr uint32 kMaxVarIntSize = 5;
 
 // The file name after the last '/'.
 const char16_t* FileNameOf(const char16_t* path)
@@ -61,6 +63,15 @@ void WriteBackHeader(const char16_t* path, const pz::Products::TContentHeader& h
     }
     if (readOnly)
         pz::Files::SetFileReadOnly(path, true);
+}
+
+// Bytes [from, from + n) of the region's section 1, n > 0, as a stream at its start; false when
+// they cannot all be had.
+bool ReadZoneBytes(CInstalledMapsList::TRegion& region, uint32 from, uint32 n, pz::BinMem& into)
+{
+    pz::BinFile& file = region.m_File;
+    return file.Seek(long(uint64(region.m_ZonesOffset) + from), pz::Stream::eSeekStart) && into.Open(n, false) &&
+           file.Read(into.GetBuffer(), n) == n && into.SeekStart();
 }
 
 // Closes the region's file, deletes it and logs the path at the level.
@@ -293,30 +304,37 @@ uint32 CInstalledMapsList::GetRegionId(const char16_t* fileName) const
 
 bool CInstalledMapsList::GetRegZoneOffsets(TRegion* region, pz::vector<TRegZoneOffset>& out) const
 {
-    if (!region || !region->m_File.Seek(long(region->m_ZonesOffset), pz::Stream::eSeekStart))
+    if (!region || region->m_ZonesSize == 0)
         return false;
-    // The directory is read from memory in one piece: at most the section's bytes.
-    pz::BinMem section;
-    if (region->m_ZonesSize == 0 || !section.Open(region->m_ZonesSize, false))
-        return false;
-    const unsigned long got = region->m_File.Read(section.GetBuffer(), region->m_ZonesSize);
-    if (!section.SetSize(long(got)) || !section.SeekStart())
-        return false;
+    // Only the directory is read, never the zone bodies behind it (most of the file): the count,
+    // then at most two varints of 5 bytes per pair, and never past the section.
+    pz::BinMem bytes;
+    const uint32 head = region->m_ZonesSize < kMaxVarIntSize ? region->m_ZonesSize : kMaxVarIntSize;
     uint32 count = 0;
-    if (!pz::ReadVarInt_Unsigned(section, count))
+    if (!ReadZoneBytes(*region, 0, head, bytes) || !pz::ReadVarInt_Unsigned(bytes, count))
         return false;
+    const uint32 countSize = uint32(bytes.Tell());
+    const uint32 left = region->m_ZonesSize - countSize;
     // Every pair takes two bytes at least.
-    if (uint64(count) * 2 > uint64(section.GetSize() - section.Tell()))
+    if (uint64(count) * 2 > left)
+        return false;
+    const uint64 longest = uint64(count) * 2 * kMaxVarIntSize;
+    const uint32 pairsSize = longest < left ? uint32(longest) : left;
+    if (count != 0 && !ReadZoneBytes(*region, countSize, pairsSize, bytes))
         return false;
     out.resize(count);
     if (out.size() != count)
         return false;
     for (TRegZoneOffset& zone : out)
-        if (!pz::ReadVarInt_Unsigned(section, zone.m_ZoneId) || !pz::ReadVarInt_Unsigned(section, zone.m_Offset))
+        if (!pz::ReadVarInt_Unsigned(bytes, zone.m_ZoneId) || !pz::ReadVarInt_Unsigned(bytes, zone.m_Offset))
             return false;
-    uint64 at = uint64(region->m_ZonesOffset) + uint64(section.Tell());
+    // Each zone must end inside the section, which lies inside the file.
+    const uint64 end = uint64(region->m_ZonesOffset) + region->m_ZonesSize;
+    uint64 at = uint64(region->m_ZonesOffset) + countSize + (count != 0 ? uint64(bytes.Tell()) : 0);
     for (TRegZoneOffset& zone : out) {
         const uint32 zoneSize = zone.m_Offset;
+        if (zoneSize > end - at)
+            return false;
         zone.m_Offset = uint32(at);
         at += zoneSize;
     }
