@@ -14,6 +14,9 @@
 
 #include <QString>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -329,18 +332,64 @@ TEST_F(InstalledMaps, OtherVersionIsMarkedKeptAndListed)
     EXPECT_TRUE(m_List.GetUnsupportedVerMaps(false).empty());
 }
 
-TEST_F(InstalledMaps, SameVersionClearsTheMarkAlsoWhenReadOnly)
+// Counts the changes of a file's attributes (its mode among them) from now on: a write alone makes
+// none, so a count shows that the mode was changed, also for root, whom the mode never stops.
+class AttributeChanges {
+public:
+    explicit AttributeChanges(const std::string& path) : m_Fd(::inotify_init1(IN_NONBLOCK))
+    {
+        if (m_Fd >= 0)
+            m_Watch = ::inotify_add_watch(m_Fd, path.c_str(), IN_ATTRIB);
+    }
+    ~AttributeChanges()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    bool IsSet() const { return m_Watch >= 0; }
+    // The changes queued so far (the kernel merges repeated ones); the queue fills at the change
+    // itself, so nothing is waited for.
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_Fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(buffer + at)->len)
+                m_nCount += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_ATTRIB) != 0;
+        return m_nCount;
+    }
+
+private:
+    int m_Fd;
+    int m_Watch = -1;
+    int m_nCount = 0;
+};
+
+// The header write-back of a read-only file makes it writable for the write and read-only again
+// after it, whoever runs it: the mode bits are read, as root may write any file.
+TEST_F(InstalledMaps, WriteBackKeepsAReadOnlyFileReadOnly)
 {
-    TRegionMapDesc d = Region(4);
-    d.header.flags = 0x40000;
-    const std::string path = Write("marked.cmap", d);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    TRegionMapDesc marked = Region(4);
+    marked.header.flags = 0x40000;
+    const std::string same = Write("marked.cmap", marked);
+    const std::string older = Write("older.cmap", Region(3, 7, 1));
+    for (const std::string& path : {same, older})
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    AttributeChanges sameChanges(same), olderChanges(older);
+    ASSERT_TRUE(sameChanges.IsSet() && olderChanges.IsSet());
     ASSERT_TRUE(m_List.Reload(kWorld));
+    // The mode was changed for the write, and it is read-only again (below).
+    EXPECT_GT(sameChanges.Count(), 0);
+    EXPECT_GT(olderChanges.Count(), 0);
     ASSERT_EQ(m_List.GetRegionCount(), 1u);
     EXPECT_TRUE(m_List.GetRegion(0)->m_File.IsOpen());
+    EXPECT_EQ(m_List.GetRegion(0)->m_RegionId, 4u);
     // Bit 17 is worked out by every load and written with the header.
-    EXPECT_EQ(FlagsOnDisk(path), 0x20000);
-    EXPECT_EQ(qortest::AppMapsRoot::ModeBits(path), 0444u);
+    EXPECT_EQ(FlagsOnDisk(same), 0x20000);
+    EXPECT_EQ(FlagsOnDisk(older), 0x40000 | 0x20000);
+    for (const std::string& path : {same, older}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(qortest::AppMapsRoot::ModeBits(path), 0444u);
+    }
 }
 
 // A file that cannot be opened (no descriptor left) is a passing trouble: kept, and loaded by the

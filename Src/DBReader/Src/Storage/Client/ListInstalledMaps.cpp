@@ -9,6 +9,8 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Utils/System.h>
 
+#include <sys/stat.h>
+
 namespace DBReader {
 
 namespace {
@@ -49,11 +51,20 @@ bool CanRead(pz::BinFile& file, long from, unsigned long n)
     return n <= sizeof probe && file.Seek(from, pz::Stream::eSeekStart) && file.Read(probe, n) == n;
 }
 
+// Read-only as the owner-write bit says, the bit that SetFileReadOnly toggles: asking whether
+// this process may write would answer yes to root for every file, and the mode would be lost.
+bool OwnerCannotWrite(const char16_t* path)
+{
+    const pz::StringA narrow(path);
+    struct stat st;
+    return ::stat(narrow.GetString(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 // Puts the header back at the start of the file; a read-only file is made writable for the write
 // and read-only again after it. A failed write changes nothing and does not stop the load.
 void WriteBackHeader(const char16_t* path, const pz::Products::TContentHeader& header)
 {
-    const bool readOnly = pz::Files::IsFileReadOnly(path);
+    const bool readOnly = OwnerCannotWrite(path);
     if (readOnly)
         pz::Files::SetFileReadOnly(path, false);
     pz::BinFile out;
