@@ -392,6 +392,30 @@ TEST_F(InstalledMaps, WriteBackKeepsAReadOnlyFileReadOnly)
     }
 }
 
+// The offsets of a region are 32-bit: a file of 4 GiB or more (sparse here) would be read at
+// wrapped ones. It breaks no rule of the format, so it is kept, unloaded.
+TEST_F(InstalledMaps, FileOf4GiBOrMoreIsKeptUnloaded)
+{
+    // Section 4 ends past 4 GiB, so section 2 would start at a wrapped offset.
+    constexpr uint64 kSize = (uint64(1) << 32) + 100;
+    constexpr uint32 kBodies = 64 + 21 + 2 * 5;
+    TRegionMapDesc d = Region(12, 7, 2, {{4, {}}, {2, {}}});
+    d.header.contentSize = int64_t(kSize);
+    Bytes bytes = mapwriter::EncodeRegionMap(d);
+    const Bytes sizes = mapwriter::CMapBytes().U8(4).U32(0xFFFFFFFFu).U8(2).U32(uint32(kSize - kBodies - 0xFFFFFFFFu)).Bytes();
+    std::copy(sizes.begin(), sizes.end(), bytes.begin() + 69);
+    const std::string path = Write("huge.cmap", bytes);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kSize)), 0);
+
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    EXPECT_EQ(m_List.GetRegionCount(), 0u);
+    EXPECT_EQ(qortest::ReaderErrors(log), (std::vector<std::string>{"Region " + path + " is 4 GiB or larger, not loaded",
+                                                                     "Cannot read cmap huge.cmap, kept for the next reload"}));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(path));
+    EXPECT_TRUE(m_List.GetUnsupportedVerMaps(false).empty());
+}
+
 // A file that cannot be opened (no descriptor left) is a passing trouble: kept, and loaded by the
 // next reload.
 TEST_F(InstalledMaps, UnopenableFileIsKeptForTheNextReload)

@@ -199,6 +199,14 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     }
     if (!(header.flags & pz::Products::kContentComplete) || header.contentType != kRegionContentType)
         return broken;
+    // Section offsets and the size are kept in 32 bits: a larger file would be read at wrapped
+    // offsets. It breaks no rule of the format, so it stays on disk, unloaded.
+    if (uint64(size) > UINT32_MAX) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> Region %s is 4 GiB or larger, not loaded", "DBReader", PZ_FUNC_NAME, path);
+        PZ_SET_LAST_ERROR(pz::Exception::eFileAccess, 0, __FILE__, nullptr);
+        return unreadable;
+    }
     region->m_RegionId = header.itemId;
 
     // Directory: marker, D, the entries and the envelope, all inside the file.
@@ -264,7 +272,7 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     if (!file.SeekEnd())
         return unreadable;
     const long end = file.Tell();
-    if (end == -1)
+    if (end == -1 || uint64(end) > UINT32_MAX)
         return unreadable;
     region->m_FileSize = uint32(end);
 

@@ -43,7 +43,7 @@ public:
         uint32 m_Offset = 0; // absolute file offset of the zone body
     };
     // What one load gave. eUnreadable: the file could not be opened or read (no descriptor, an
-    // I/O error, no memory); it is kept and tried again at the next reload. eBroken: it breaks
+    // I/O error, no memory, 4 GiB or more); it is kept and tried again at the next reload. eBroken: it breaks
     // the format and is deleted. eOtherVersion: m_nFileVersion is the file's version.
     enum ELoad { eLoaded, eOtherVersion, eBroken, eUnreadable };
     struct TLoadResult {
