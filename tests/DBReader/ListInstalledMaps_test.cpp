@@ -414,6 +414,7 @@ TEST_F(InstalledMaps, FileOf4GiBOrMoreIsKeptUnloaded)
                                                                      "Cannot read cmap huge.cmap, kept for the next reload"}));
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(path));
     EXPECT_TRUE(m_List.GetUnsupportedVerMaps(false).empty());
+    EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eFileAccess);
 }
 
 // A file that cannot be opened (no descriptor left) is a passing trouble: kept, and loaded by the
@@ -436,6 +437,8 @@ TEST_F(InstalledMaps, UnopenableFileIsKeptForTheNextReload)
     EXPECT_LE(m_List.GetRegionCount(), 1u);
     EXPECT_TRUE(log.Matching("Corrupted").empty());
     EXPECT_EQ(log.Matching("Cannot read cmap").size(), 2u - m_List.GetRegionCount());
+    // The failed open stays the last error: type 9 (an invalid value) tells of broken files only.
+    EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eFileOpenClose);
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("a.cmap")));
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("b.cmap")));
     ASSERT_TRUE(m_List.Reload(kWorld));

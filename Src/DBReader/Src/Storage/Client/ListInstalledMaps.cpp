@@ -162,7 +162,8 @@ bool CInstalledMapsList::ReloadRegionList(uint32 worldVersion)
             region->m_File.Close();
             pz::Files::DeleteFile(path);
         } else {
-            // The open or read failure stays the thread's last error.
+            // The open or read failure stays the thread's last error: type 9 (an invalid value)
+            // is for files whose bytes are wrong, and this one is kept as sound.
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
                 .LogA("<%s><%s> Cannot read cmap %s, kept for the next reload", "DBReader", PZ_FUNC_NAME, name);
         }
