@@ -14,6 +14,9 @@
 
 #include <QString>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -165,6 +168,67 @@ TEST_F(InstalledMaps, ZoneDirectoryEdges)
     EXPECT_FALSE(m_List.GetRegZoneOffsets(m_List.GetRegionById(2), zones));
 }
 
+// The zone bodies are not read to find the directory: 1 MiB of them fits no allocation here.
+TEST_F(InstalledMaps, ZoneOffsetsReadOnlyTheDirectory)
+{
+    const Bytes big(1u << 20, 0x5A);
+    Write("big.cmap", Region(1, 7, 2, {{1, mapwriter::EncodeZoneDirectory({{0x80, big}, {0x200, {0x01}}})}}));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 1u);
+    const TRegion* r = m_List.GetRegion(0);
+    pz::vector<CInstalledMapsList::TRegZoneOffset> zones;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64u << 10));
+        ASSERT_TRUE(m_List.GetRegZoneOffsets(m_List.GetRegion(0), zones));
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    ASSERT_EQ(zones.size(), 2u);
+    // Count 1 byte, pairs (0x80: 2 + 3 bytes) and (0x200: 2 + 1 bytes).
+    const uint32 bodies = r->m_ZonesOffset + 1 + 5 + 3;
+    EXPECT_EQ(zones[0].m_ZoneId, 0x80u);
+    EXPECT_EQ(zones[0].m_Offset, bodies);
+    EXPECT_EQ(zones[1].m_ZoneId, 0x200u);
+    EXPECT_EQ(zones[1].m_Offset, bodies + big.size());
+    EXPECT_EQ(zones[1].m_Offset + 1, r->m_ZonesOffset + r->m_ZonesSize);
+}
+
+// A zone size from the directory that runs past the end of section 1 is refused, also when it
+// would wrap the 32-bit offsets; sizes that end exactly at the section's end are fine.
+TEST_F(InstalledMaps, ZoneSizesMustStayInsideTheSection)
+{
+    struct TCase {
+        const char* name;
+        Bytes section;
+        bool ok;
+    };
+    auto directory = [](std::vector<uint32> sizes, std::size_t bodies) {
+        mapwriter::CMapBytes b;
+        b.VarUInt(uint32(sizes.size()));
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            b.VarUInt(uint32(0x80 + i)).VarUInt(sizes[i]);
+        Bytes out = b.Bytes();
+        out.resize(out.size() + bodies, 0);
+        return out;
+    };
+    // Each section is its directory followed by that many bytes of bodies.
+    const std::vector<TCase> cases = {
+        {"beyond.cmap", directory({1000}, 5), false},
+        {"byone.cmap", directory({7}, 6), false},
+        {"exact.cmap", directory({6}, 6), true},
+        {"second.cmap", directory({3, 4}, 6), false},
+        {"wraps.cmap", directory({0xFFFFFFFFu, 2}, 3), false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        Write(cases[i].name, Region(uint32(100 + i), 7, 2, {{1, cases[i].section}, {2, {0x05, 0x00}}}));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        pz::vector<CInstalledMapsList::TRegZoneOffset> zones;
+        EXPECT_EQ(m_List.GetRegZoneOffsets(m_List.GetRegionById(uint32(100 + i)), zones), cases[i].ok);
+    }
+}
+
 // Files that break a format rule: each is logged, deleted and recorded as error type 9.
 TEST_F(InstalledMaps, BrokenFilesAreDeleted)
 {
@@ -268,18 +332,89 @@ TEST_F(InstalledMaps, OtherVersionIsMarkedKeptAndListed)
     EXPECT_TRUE(m_List.GetUnsupportedVerMaps(false).empty());
 }
 
-TEST_F(InstalledMaps, SameVersionClearsTheMarkAlsoWhenReadOnly)
+// Counts the changes of a file's attributes (its mode among them) from now on: a write alone makes
+// none, so a count shows that the mode was changed, also for root, whom the mode never stops.
+class AttributeChanges {
+public:
+    explicit AttributeChanges(const std::string& path) : m_Fd(::inotify_init1(IN_NONBLOCK))
+    {
+        if (m_Fd >= 0)
+            m_Watch = ::inotify_add_watch(m_Fd, path.c_str(), IN_ATTRIB);
+    }
+    ~AttributeChanges()
+    {
+        if (m_Fd >= 0)
+            ::close(m_Fd);
+    }
+    bool IsSet() const { return m_Watch >= 0; }
+    // The changes queued so far (the kernel merges repeated ones); the queue fills at the change
+    // itself, so nothing is waited for.
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_Fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(buffer + at)->len)
+                m_nCount += (reinterpret_cast<inotify_event*>(buffer + at)->mask & IN_ATTRIB) != 0;
+        return m_nCount;
+    }
+
+private:
+    int m_Fd;
+    int m_Watch = -1;
+    int m_nCount = 0;
+};
+
+// The header write-back of a read-only file makes it writable for the write and read-only again
+// after it, whoever runs it: the mode bits are read, as root may write any file.
+TEST_F(InstalledMaps, WriteBackKeepsAReadOnlyFileReadOnly)
 {
-    TRegionMapDesc d = Region(4);
-    d.header.flags = 0x40000;
-    const std::string path = Write("marked.cmap", d);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    TRegionMapDesc marked = Region(4);
+    marked.header.flags = 0x40000;
+    const std::string same = Write("marked.cmap", marked);
+    const std::string older = Write("older.cmap", Region(3, 7, 1));
+    for (const std::string& path : {same, older})
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    AttributeChanges sameChanges(same), olderChanges(older);
+    ASSERT_TRUE(sameChanges.IsSet() && olderChanges.IsSet());
     ASSERT_TRUE(m_List.Reload(kWorld));
+    // The mode was changed for the write, and it is read-only again (below).
+    EXPECT_GT(sameChanges.Count(), 0);
+    EXPECT_GT(olderChanges.Count(), 0);
     ASSERT_EQ(m_List.GetRegionCount(), 1u);
     EXPECT_TRUE(m_List.GetRegion(0)->m_File.IsOpen());
+    EXPECT_EQ(m_List.GetRegion(0)->m_RegionId, 4u);
     // Bit 17 is worked out by every load and written with the header.
-    EXPECT_EQ(FlagsOnDisk(path), 0x20000);
-    EXPECT_EQ(qortest::AppMapsRoot::ModeBits(path), 0444u);
+    EXPECT_EQ(FlagsOnDisk(same), 0x20000);
+    EXPECT_EQ(FlagsOnDisk(older), 0x40000 | 0x20000);
+    for (const std::string& path : {same, older}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(qortest::AppMapsRoot::ModeBits(path), 0444u);
+    }
+}
+
+// The offsets of a region are 32-bit: a file of 4 GiB or more (sparse here) would be read at
+// wrapped ones. It breaks no rule of the format, so it is kept, unloaded.
+TEST_F(InstalledMaps, FileOf4GiBOrMoreIsKeptUnloaded)
+{
+    // Section 4 ends past 4 GiB, so section 2 would start at a wrapped offset.
+    constexpr uint64 kSize = (uint64(1) << 32) + 100;
+    constexpr uint32 kBodies = 64 + 21 + 2 * 5;
+    TRegionMapDesc d = Region(12, 7, 2, {{4, {}}, {2, {}}});
+    d.header.contentSize = int64_t(kSize);
+    Bytes bytes = mapwriter::EncodeRegionMap(d);
+    const Bytes sizes = mapwriter::CMapBytes().U8(4).U32(0xFFFFFFFFu).U8(2).U32(uint32(kSize - kBodies - 0xFFFFFFFFu)).Bytes();
+    std::copy(sizes.begin(), sizes.end(), bytes.begin() + 69);
+    const std::string path = Write("huge.cmap", bytes);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(kSize)), 0);
+
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    EXPECT_EQ(m_List.GetRegionCount(), 0u);
+    EXPECT_EQ(qortest::ReaderErrors(log), (std::vector<std::string>{"Region " + path + " is 4 GiB or larger, not loaded",
+                                                                     "Cannot read cmap huge.cmap, kept for the next reload"}));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(path));
+    EXPECT_TRUE(m_List.GetUnsupportedVerMaps(false).empty());
+    EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eFileAccess);
 }
 
 // A file that cannot be opened (no descriptor left) is a passing trouble: kept, and loaded by the
@@ -302,6 +437,8 @@ TEST_F(InstalledMaps, UnopenableFileIsKeptForTheNextReload)
     EXPECT_LE(m_List.GetRegionCount(), 1u);
     EXPECT_TRUE(log.Matching("Corrupted").empty());
     EXPECT_EQ(log.Matching("Cannot read cmap").size(), 2u - m_List.GetRegionCount());
+    // The failed open stays the last error: type 9 (an invalid value) tells of broken files only.
+    EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eFileOpenClose);
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("a.cmap")));
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("b.cmap")));
     ASSERT_TRUE(m_List.Reload(kWorld));
@@ -322,6 +459,36 @@ TEST_F(InstalledMaps, DirectoryWithoutMemoryIsKept)
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(path));
     ASSERT_TRUE(m_List.Reload(kWorld));
     EXPECT_EQ(m_List.GetRegionCount(), 1u);
+}
+
+// A reload whose room for the list was refused must not spoil the next one, which needs no new
+// room: every region it loads stays in the list, alive.
+TEST_F(InstalledMaps, ReloadAfterARefusedListKeepsItsRegions)
+{
+    const Bytes bytes = mapwriter::EncodeRegionMap(Region(6));
+    Write("m0.cmap", bytes);
+    Write("m1.cmap", bytes);
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 2u);
+
+    constexpr int kMany = 600;
+    for (int i = 2; i < kMany; ++i)
+        Write("m" + std::to_string(i) + ".cmap", bytes);
+    {
+        // Only the list's room for all the files is that large.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(kMany * sizeof(TRegion*)));
+        EXPECT_FALSE(m_List.Reload(kWorld));
+        EXPECT_GE(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(m_List.GetRegionCount(), 0u);
+
+    for (int i = 1; i < kMany; ++i)
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(m_Root.MapPath("m" + std::to_string(i) + ".cmap"))));
+    ASSERT_TRUE(m_List.Reload(kWorld));
+    ASSERT_EQ(m_List.GetRegionCount(), 1u);
+    EXPECT_TRUE(m_List.GetRegion(0)->m_File.IsOpen());
+    EXPECT_EQ(FileName(m_List.GetRegion(0)), "m0.cmap");
+    EXPECT_EQ(m_List.GetRegionById(6), m_List.GetRegion(0));
 }
 
 TEST_F(InstalledMaps, DeleteAndFindRegions)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -135,6 +136,30 @@ TEST_F(ZoneCacheTest, CreateSizesTheTable)
     }
     EXPECT_EQ(QString::fromStdU16String(m_Cache->m_Path.GetString()).toStdString(), m_Root.ZonePath(""));
     EXPECT_FALSE(m_Cache->m_bCreate);
+}
+
+// Sizing a table that holds zones closes the cache first: every zone's data is freed and the
+// observer's records closed, whether the table is then freed or made anew.
+TEST_F(ZoneCacheTest, CreateOverZonesClosesTheCache)
+{
+    for (const uint32 count : {0u, 20u}) {
+        SCOPED_TRACE(count);
+        Touch("WM_7_128.dat1");
+        Touch("WM_7_129.dat1");
+        ASSERT_TRUE(m_Cache->Create(m_Root.ZoneFolder().c_str(), 10, false));
+        ASSERT_TRUE(m_Cache->Open());
+        ASSERT_EQ(Cached(), (std::set<uint32>{128, 129}));
+        m_Observer->calls.clear();
+        ASSERT_TRUE(m_Cache->Create(m_Root.ZoneFolder().c_str(), count, false));
+        std::vector<std::string> calls = m_Observer->calls;
+        std::sort(calls.begin(), calls.end() - (calls.empty() ? 0 : 1));
+        EXPECT_EQ(calls, (std::vector<std::string>{"free 128", "free 129", "close"}));
+        EXPECT_FALSE(m_Cache->m_bOpen);
+        EXPECT_TRUE(Cached().empty());
+        EXPECT_EQ(m_Cache->m_Cache.SlotCount(), count == 0 ? 0u : 20u);
+        // The files stay for the next open.
+        EXPECT_TRUE(qortest::AppMapsRoot::Exists(Zone("WM_7_128.dat1")));
+    }
 }
 
 // The folder keeps only this map's zone files that the table takes; an external zone with a file

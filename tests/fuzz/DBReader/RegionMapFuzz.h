@@ -44,9 +44,15 @@ inline void CheckRegions(DBReader::CInstalledMapsList& list)
         pz::vector<DBReader::CInstalledMapsList::TRegZoneOffset> zones;
         if (!list.GetRegZoneOffsets(r, zones))
             continue;
-        // The first zone starts inside the section, after at least its count byte.
-        if (!zones.empty() && (zones[0].m_Offset <= r->m_ZonesOffset || zones[0].m_Offset > r->m_ZonesOffset + r->m_ZonesSize))
-            std::abort();
+        // Every zone starts inside the section, after at least its count byte, and no earlier
+        // than the zone before it.
+        const uint64 end = uint64(r->m_ZonesOffset) + r->m_ZonesSize;
+        uint64 previous = uint64(r->m_ZonesOffset) + 1;
+        for (const DBReader::CInstalledMapsList::TRegZoneOffset& zone : zones) {
+            if (zone.m_Offset < previous || zone.m_Offset > end)
+                std::abort();
+            previous = zone.m_Offset;
+        }
     }
 }
 

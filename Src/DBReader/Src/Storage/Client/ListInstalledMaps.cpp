@@ -9,6 +9,8 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Utils/System.h>
 
+#include <sys/stat.h>
+
 namespace DBReader {
 
 namespace {
@@ -19,6 +21,8 @@ constexpr uint32 kRegionContentType = 3;
 // Marker, length, envelope: a directory without entries.
 constexpr uint32 kEmptyDirectory = 21;
 constexpr uint32 kEntrySize = 5;
+// The longest varint of 32 bits.
+constexpr uint32 kMaxVarIntSize = 5;
 
 // The file name after the last '/'.
 const char16_t* FileNameOf(const char16_t* path)
@@ -47,11 +51,20 @@ bool CanRead(pz::BinFile& file, long from, unsigned long n)
     return n <= sizeof probe && file.Seek(from, pz::Stream::eSeekStart) && file.Read(probe, n) == n;
 }
 
+// Read-only as the owner-write bit says, the bit that SetFileReadOnly toggles: asking whether
+// this process may write would answer yes to root for every file, and the mode would be lost.
+bool OwnerCannotWrite(const char16_t* path)
+{
+    const pz::StringA narrow(path);
+    struct stat st;
+    return ::stat(narrow.GetString(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 // Puts the header back at the start of the file; a read-only file is made writable for the write
 // and read-only again after it. A failed write changes nothing and does not stop the load.
 void WriteBackHeader(const char16_t* path, const pz::Products::TContentHeader& header)
 {
-    const bool readOnly = pz::Files::IsFileReadOnly(path);
+    const bool readOnly = OwnerCannotWrite(path);
     if (readOnly)
         pz::Files::SetFileReadOnly(path, false);
     pz::BinFile out;
@@ -61,6 +74,15 @@ void WriteBackHeader(const char16_t* path, const pz::Products::TContentHeader& h
     }
     if (readOnly)
         pz::Files::SetFileReadOnly(path, true);
+}
+
+// Bytes [from, from + n) of the region's section 1, n > 0, as a stream at its start; false when
+// they cannot all be had.
+bool ReadZoneBytes(CInstalledMapsList::TRegion& region, uint32 from, uint32 n, pz::BinMem& into)
+{
+    pz::BinFile& file = region.m_File;
+    return file.Seek(long(uint64(region.m_ZonesOffset) + from), pz::Stream::eSeekStart) && into.Open(n, false) &&
+           file.Read(into.GetBuffer(), n) == n && into.SeekStart();
 }
 
 // Closes the region's file, deletes it and logs the path at the level.
@@ -121,8 +143,11 @@ bool CInstalledMapsList::ReloadRegionList(uint32 worldVersion)
         }
         const TLoadResult result = LoadRegionData(region, path, worldVersion);
         if (result.m_eResult == eLoaded) {
+            // Judged by the size: the vector's flag tells only of its last allocation, which an
+            // earlier reload may have failed while this push needed none.
+            const std::size_t before = m_Regions.size();
             m_Regions.push_back(region);
-            if (m_Regions.is_alloc_failed())
+            if (m_Regions.size() == before)
                 delete region;
             continue;
         }
@@ -137,7 +162,8 @@ bool CInstalledMapsList::ReloadRegionList(uint32 worldVersion)
             region->m_File.Close();
             pz::Files::DeleteFile(path);
         } else {
-            // The open or read failure stays the thread's last error.
+            // The open or read failure stays the thread's last error: type 9 (an invalid value)
+            // is for files whose bytes are wrong, and this one is kept as sound.
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
                 .LogA("<%s><%s> Cannot read cmap %s, kept for the next reload", "DBReader", PZ_FUNC_NAME, name);
         }
@@ -174,6 +200,14 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     }
     if (!(header.flags & pz::Products::kContentComplete) || header.contentType != kRegionContentType)
         return broken;
+    // Section offsets and the size are kept in 32 bits: a larger file would be read at wrapped
+    // offsets. It breaks no rule of the format, so it stays on disk, unloaded.
+    if (uint64(size) > UINT32_MAX) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> Region %s is 4 GiB or larger, not loaded", "DBReader", PZ_FUNC_NAME, path);
+        PZ_SET_LAST_ERROR(pz::Exception::eFileAccess, 0, __FILE__, nullptr);
+        return unreadable;
+    }
     region->m_RegionId = header.itemId;
 
     // Directory: marker, D, the entries and the envelope, all inside the file.
@@ -239,7 +273,7 @@ CInstalledMapsList::TLoadResult CInstalledMapsList::LoadRegionData(TRegion* regi
     if (!file.SeekEnd())
         return unreadable;
     const long end = file.Tell();
-    if (end == -1)
+    if (end == -1 || uint64(end) > UINT32_MAX)
         return unreadable;
     region->m_FileSize = uint32(end);
 
@@ -290,30 +324,37 @@ uint32 CInstalledMapsList::GetRegionId(const char16_t* fileName) const
 
 bool CInstalledMapsList::GetRegZoneOffsets(TRegion* region, pz::vector<TRegZoneOffset>& out) const
 {
-    if (!region || !region->m_File.Seek(long(region->m_ZonesOffset), pz::Stream::eSeekStart))
+    if (!region || region->m_ZonesSize == 0)
         return false;
-    // The directory is read from memory in one piece: at most the section's bytes.
-    pz::BinMem section;
-    if (region->m_ZonesSize == 0 || !section.Open(region->m_ZonesSize, false))
-        return false;
-    const unsigned long got = region->m_File.Read(section.GetBuffer(), region->m_ZonesSize);
-    if (!section.SetSize(long(got)) || !section.SeekStart())
-        return false;
+    // Only the directory is read, never the zone bodies behind it (most of the file): the count,
+    // then at most two varints of 5 bytes per pair, and never past the section.
+    pz::BinMem bytes;
+    const uint32 head = region->m_ZonesSize < kMaxVarIntSize ? region->m_ZonesSize : kMaxVarIntSize;
     uint32 count = 0;
-    if (!pz::ReadVarInt_Unsigned(section, count))
+    if (!ReadZoneBytes(*region, 0, head, bytes) || !pz::ReadVarInt_Unsigned(bytes, count))
         return false;
+    const uint32 countSize = uint32(bytes.Tell());
+    const uint32 left = region->m_ZonesSize - countSize;
     // Every pair takes two bytes at least.
-    if (uint64(count) * 2 > uint64(section.GetSize() - section.Tell()))
+    if (uint64(count) * 2 > left)
+        return false;
+    const uint64 longest = uint64(count) * 2 * kMaxVarIntSize;
+    const uint32 pairsSize = longest < left ? uint32(longest) : left;
+    if (count != 0 && !ReadZoneBytes(*region, countSize, pairsSize, bytes))
         return false;
     out.resize(count);
     if (out.size() != count)
         return false;
     for (TRegZoneOffset& zone : out)
-        if (!pz::ReadVarInt_Unsigned(section, zone.m_ZoneId) || !pz::ReadVarInt_Unsigned(section, zone.m_Offset))
+        if (!pz::ReadVarInt_Unsigned(bytes, zone.m_ZoneId) || !pz::ReadVarInt_Unsigned(bytes, zone.m_Offset))
             return false;
-    uint64 at = uint64(region->m_ZonesOffset) + uint64(section.Tell());
+    // Each zone must end inside the section, which lies inside the file.
+    const uint64 end = uint64(region->m_ZonesOffset) + region->m_ZonesSize;
+    uint64 at = uint64(region->m_ZonesOffset) + countSize + (count != 0 ? uint64(bytes.Tell()) : 0);
     for (TRegZoneOffset& zone : out) {
         const uint32 zoneSize = zone.m_Offset;
+        if (zoneSize > end - at)
+            return false;
         zone.m_Offset = uint32(at);
         at += zoneSize;
     }

@@ -43,8 +43,9 @@ public:
         uint32 m_Offset = 0; // absolute file offset of the zone body
     };
     // What one load gave. eUnreadable: the file could not be opened or read (no descriptor, an
-    // I/O error, no memory); it is kept and tried again at the next reload. eBroken: it breaks
-    // the format and is deleted. eOtherVersion: m_nFileVersion is the file's version.
+    // I/O error, no memory, 4 GiB or more); it is kept and tried again at the next reload.
+    // eBroken: it breaks the format and is deleted. eOtherVersion: m_nFileVersion is the file's
+    // version.
     enum ELoad { eLoaded, eOtherVersion, eBroken, eUnreadable };
     struct TLoadResult {
         ELoad m_eResult = eBroken;
@@ -71,7 +72,8 @@ public:
     // The id of the first region whose file name (not path) is fileName; 0 for none or null.
     uint32 GetRegionId(const char16_t* fileName) const;
     // The zone directory of section 1 with each size turned into the zone's absolute offset; false
-    // on a short read, a count the section cannot hold, or no memory.
+    // on a short read, a count the section cannot hold, a zone running past the section, or no
+    // memory. Only the directory is read.
     bool GetRegZoneOffsets(TRegion* region, pz::vector<TRegZoneOffset>& out) const;
     // Closes and deletes the first region of that id; later indexes move down. False for none.
     bool DeleteRegion(uint32 regionId);

@@ -119,10 +119,13 @@ public:
     TZoneCache& operator=(const TZoneCache&) = delete;
 
     // Sizes the table for count zones (0 frees it) and sets the folder, with a trailing "/", and
-    // whether GetZone creates missing zones. False, with folder and flag unchanged, when the table
-    // cannot be had.
+    // whether GetZone creates missing zones; an open cache or one holding zones is closed first.
+    // False, with folder and flag unchanged, when the table cannot be had.
     bool Create(const char16_t* path, uint32 count, bool create)
     {
+        // Resizing drops the slots as they are: their data and the observer's records go first.
+        if (m_bOpen || HoldsZones())
+            Close(true);
         if (!m_Cache.resize(count, true, kLoadFactor, true))
             return false;
         m_Path = path ? path : u"";
@@ -206,6 +209,14 @@ public:
     bool m_bOpen = false;
 
 private:
+    bool HoldsZones() const
+    {
+        for (const auto& slot : m_Cache.m_Chunks)
+            if (slot.m_Slot >= 0)
+                return true;
+        return false;
+    }
+
     void ScanFolder()
     {
         pz::shared_ptr<pz::FolderData> listing = pz::FolderData::New(m_Path.GetString());
