@@ -323,15 +323,21 @@ TEST_F(ReaderOpenTest, LocationTypesWithoutTheirMapOrHead)
     EXPECT_EQ(location, DBReader::eLocationNone);
     EXPECT_EQ(m_Storage.Counts().regionReads.size(), reads);
 
-    // A region whose head cannot be read fails the open and has no head to read by.
+    // A region whose head cannot be read fails the open and has no head to read by; the heads
+    // of the regions before it in the list stay.
     WriteRegion("a.cmap", 1, {3}, Bytes(head.begin(), head.begin() + 40));
+    WriteRegion("b.cmap", 2, {0}, LocationSection(head, 150, 2));
     EXPECT_FALSE(m_pReader->Open(u"Zones"));
-    ASSERT_EQ(Maps().GetRegionCount(), 1u);
-    EXPECT_EQ(m_pReader->LocHeaders(), 0u);
+    ASSERT_EQ(Maps().GetRegionCount(), 2u);
+    const uint32 broken = IndexOf(1);
+    EXPECT_EQ(m_pReader->LocHeaders(), broken);
     location = kUnset;
-    EXPECT_EQ(m_pReader->ReadMapData(0, 0, buffer, 4, TMapDataTypes(7), kPlain, &location), -1);
+    EXPECT_EQ(m_pReader->ReadMapData(broken, 0, buffer, 4, TMapDataTypes(7), kPlain, &location), -1);
     EXPECT_EQ(location, kUnset);
     EXPECT_EQ(m_Storage.Counts().regionReads.size(), reads);
+    if (broken == 1) {
+        EXPECT_EQ(m_pReader->ReadMapData(0, 0, buffer, 4, TMapDataTypes(7), kPlain, &location), 4);
+    }
     EXPECT_TRUE(qortest::AssertionLines(log).empty());
     EXPECT_EQ(m_Storage.Counts().locks, m_Storage.Counts().unlocks);
 }
