@@ -1,5 +1,6 @@
 #include <DBReader/Countries.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -216,7 +217,7 @@ TEST_F(CountriesTest, RegionsMakeTheirCountriesOnboard)
         {"offset past the file", 1000, 8, {}},
     };
     for (const Case& c : cases) {
-        m_Countries->Refresh(nullptr);
+        m_Countries->ClearOnboard();
         pz::list<uint16> countries;
         countries.push_back(9);
         ASSERT_TRUE(m_Countries->RefreshRegion(stream, c.offset, c.size, countries)) << c.name;
@@ -232,7 +233,8 @@ TEST_F(CountriesTest, RegionsMakeTheirCountriesOnboard)
     m_Countries->GetOnboardCountries(onboard, &m_Language);
     EXPECT_EQ(std::vector<uint32>(onboard.begin(), onboard.end()), (std::vector<uint32>{Pack("AUT"), Pack("FRA")}));
     // No region left: none is onboard.
-    m_Countries->Refresh(nullptr);
+    DBReader::CInstalledMapsList noRegions;
+    ASSERT_TRUE(m_Countries->Refresh(noRegions));
     onboard.clear();
     m_Countries->GetOnboardCountries(onboard, &m_Language);
     EXPECT_TRUE(onboard.empty());

@@ -1,10 +1,12 @@
 #include <DBReader/LocationHeaders.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <Platform/IO/MemStream.h>
 
 #include "support/DBReaderTestSupport.h"
+#include "support/LocationHeadSamples.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,35 +50,6 @@ const Bytes kHeadV3 = {1,    0, 0, 0,                                         //
                        0x21, 0, 0, 0, 0x22, 0, 0, 0, 0x23, 0, 0, 0, 0x24, 0, 0, 0, 0x25, 0, 0, 0, //
                        0x26, 0, 0, 0, 0x27, 0, 0, 0, 0x28, 0, 0, 0, 0x29, 0, 0, 0, //
                        0xE1, 0xE2};
-
-mapwriter::TLocHeadDesc HeadDesc(bool version3)
-{
-    mapwriter::TLocHeadDesc d;
-    if (version3) {
-        d.block1 = {10};
-        d.block2 = {1};
-        d.block3 = {2};
-        d.block4 = {3};
-        d.values = {7};
-        d.block6 = {4};
-        d.block7 = {5};
-    } else {
-        d.block1 = {10, 20};
-        d.block2 = {1, 2};
-        d.values = {7, 8};
-        d.block6 = {3, 4};
-        d.block7 = {5, 6};
-    }
-    d.block5Size = 9;
-    d.block5Value = 11;
-    d.block8Size = 12;
-    d.tailValue = 13;
-    for (uint32_t i = 0; i < 9; ++i)
-        d.tailValues[i] = 0x21 + i;
-    d.tailByte1 = 0xE1;
-    d.tailByte2 = 0xE2;
-    return d;
-}
 
 // The head the bytes give under the reading function; false when it refuses them.
 bool Read(const Bytes& bytes, const std::function<bool(pz::Stream&, TLocationHead&)>& read, TLocationHead& head)
@@ -141,11 +114,11 @@ TEST_F(LocationHeadsTest, VersionOneGoldenBothWays)
 
 TEST_F(LocationHeadsTest, VersionTwoGoldenBothWays)
 {
-    EXPECT_EQ(mapwriter::EncodeLocHeadV2(HeadDesc(false), false), kHeadV2);
+    EXPECT_EQ(mapwriter::EncodeLocHeadV2(qortest::SampleLocHead(false), false), kHeadV2);
     // With 64-bit offsets only the block 8 size widens: the head is 4 bytes longer.
     Bytes wide = kHeadV2;
     wide.insert(wide.begin() + 64, {0, 0, 0, 0}); // after the low half of the block 8 size
-    EXPECT_EQ(mapwriter::EncodeLocHeadV2(HeadDesc(false), true), wide);
+    EXPECT_EQ(mapwriter::EncodeLocHeadV2(qortest::SampleLocHead(false), true), wide);
     struct Case {
         const char* name;
         const Bytes& bytes;
@@ -175,7 +148,7 @@ TEST_F(LocationHeadsTest, VersionTwoGoldenBothWays)
 
 TEST_F(LocationHeadsTest, VersionThreeGoldenBothWays)
 {
-    EXPECT_EQ(mapwriter::EncodeLocHeadV3(HeadDesc(true), false), kHeadV3);
+    EXPECT_EQ(mapwriter::EncodeLocHeadV3(qortest::SampleLocHead(true), false), kHeadV3);
     TLocationHead h;
     ASSERT_TRUE(Read(kHeadV3, Version(3), h));
     EXPECT_EQ(h.m_PartCount, 1u);
@@ -189,7 +162,7 @@ TEST_F(LocationHeadsTest, VersionThreeGoldenBothWays)
     EXPECT_EQ(h.m_TailByte2, 0xE2u);
     // 64-bit offsets widen the block 8 size and move every block 4 bytes on.
     TLocationHead wide;
-    ASSERT_TRUE(Read(mapwriter::EncodeLocHeadV3(HeadDesc(true), true), Version(3, true), wide));
+    ASSERT_TRUE(Read(mapwriter::EncodeLocHeadV3(qortest::SampleLocHead(true), true), Version(3, true), wide));
     EXPECT_EQ(wide.m_Block1.m_Start, 98u);
     EXPECT_EQ(wide.m_Block8Size, 12u);
     EXPECT_EQ(wide.m_TailByte2, 0xE2u);
@@ -250,7 +223,7 @@ TEST_F(LocationHeadsTest, PartCounts)
 // A head cut anywhere is refused, whichever version.
 TEST_F(LocationHeadsTest, ShortHeadsAreRefused)
 {
-    Bytes wideV2 = mapwriter::EncodeLocHeadV2(HeadDesc(false), true);
+    Bytes wideV2 = mapwriter::EncodeLocHeadV2(qortest::SampleLocHead(false), true);
     struct Case {
         const char* name;
         const Bytes& bytes;
@@ -299,9 +272,10 @@ TEST_F(LocationHeadsTest, ManagerAppendsAHeadPerRegion)
     EXPECT_EQ(heads.GetHead(2), nullptr);
     EXPECT_EQ(heads.GetHead(0xFFFFFFFFu), nullptr);
     // A load over the installed maps starts afresh; only versions 1 to 3 exist.
-    EXPECT_TRUE(heads.Load(nullptr, 3, false));
+    DBReader::CInstalledMapsList noRegions;
+    EXPECT_TRUE(heads.Load(noRegions, 3, false));
     EXPECT_EQ(heads.GetCount(), 0u);
-    EXPECT_FALSE(heads.Load(nullptr, 4, false));
+    EXPECT_FALSE(heads.Load(noRegions, 4, false));
 }
 
 TEST_F(LocationHeadsTest, ReaderHandsOutNoHeadPastItsCount)

@@ -243,9 +243,8 @@ TEST_F(TileAccessTest, ReadMapDataWithoutATileOrHeader)
     EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
 }
 
-// Types that are parameters only, unknown, or read by managers that are not part of the reader
-// yet (unified routing data, search location tables, detailed links at the unified level) fail
-// as a programming error.
+// Types that are parameters only, unknown, or read by a manager that is not part of the reader
+// yet (unified routing data, detailed links at the unified level) fail as a programming error.
 TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
 {
     Storage().Put(kTile, mapwriter::EncodeTileRecord(FullRecord(), false));
@@ -256,7 +255,7 @@ TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
         uint32 tile;
     };
     std::vector<Case> cases;
-    for (uint32 type : {0u, 2u, 4u, 6u, 7u, 8u, 9u, 10u, 12u, 13u, 14u, 16u, 17u, 18u, 19u, 20u, 21u, 22u})
+    for (uint32 type : {0u, 2u, 4u, 9u, 10u, 12u, 13u, 14u, 22u})
         cases.push_back({type, kTile});
     cases.push_back({DBReader::eMapDataLinks, unifiedTile});
     for (const Case& c : cases) {

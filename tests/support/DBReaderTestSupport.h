@@ -3,6 +3,8 @@
 // (installed through the storage's create callback for the scope), world map files in a
 // temporary folder, base values that a reader accepts, and the reader's error lines.
 #include <DBReader/DBStorage.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
 #include <MapWriter/WorldMapWriter.h>
 
@@ -12,13 +14,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace qortest {
 
-// Counts the calls of the reader; optionally keeps the world map's tile data section.
+// Counts the calls of the reader; optionally keeps the world map's tile data section. Its
+// installed maps list stays empty unless the controls have Open reload it (the platform's maps
+// folder, as the storage client does); region data is then read from those files by location code.
 class FakeDBStorage : public DBReader::IDBStorage, public DBReader::IDBStorageUpdate {
 public:
     struct TCounts {
@@ -28,10 +33,24 @@ public:
         int releases = 0;
         int resizes = 0;
         int tileSections = 0; // calls of the section 10 handler
+        uint32 resizeMain = 0, resizeAux = 0; // the last resize asked for
+        struct TRead {
+            uint32 zone, index, offset, size;
+        };
+        std::vector<TRead> regionReads; // reads with the extended zone id
+    };
+    // What the storage does, changeable while a reader holds it.
+    struct TControls {
+        bool reloadMaps = false;
+        bool failOpen = false;
+        bool failResize = false;
+        std::function<void()> afterOpen; // runs at the end of a successful Open
     };
     // The counts are shared: a reader may release its storage after the scope that made it.
-    explicit FakeDBStorage(std::shared_ptr<TCounts> counts, bool handleTiles, bool failTiles = false)
-        : m_pCounts(std::move(counts)), m_bHandleTiles(handleTiles), m_bFailTiles(failTiles)
+    explicit FakeDBStorage(std::shared_ptr<TCounts> counts, bool handleTiles, bool failTiles = false,
+                           std::shared_ptr<TControls> controls = std::make_shared<TControls>())
+        : m_pCounts(std::move(counts)), m_pControls(std::move(controls)), m_bHandleTiles(handleTiles),
+          m_bFailTiles(failTiles)
     {
     }
 
@@ -49,25 +68,45 @@ public:
                                                   return !fail;
                                               }));
     }
-    bool Open(const char16_t*, DBReader::CMapBaseValues*) override
+    bool Open(const char16_t*, DBReader::CMapBaseValues* values) override
     {
         ++m_pCounts->opens;
+        if (m_pControls->failOpen || (m_pControls->reloadMaps && !(values && m_MapList.Reload(values->MAP_VERSION))))
+            return false;
+        if (m_pControls->afterOpen)
+            m_pControls->afterOpen();
         return true;
     }
-    bool ResizeFileCaches(uint32, uint32) override
+    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) override
     {
         ++m_pCounts->resizes;
-        return true;
+        m_pCounts->resizeMain = mainChunks;
+        m_pCounts->resizeAux = auxChunks;
+        return !m_pControls->failResize;
     }
-    uint32 ReadData(uint32, uint32, uint32, uint8*, uint32, bool) override { return 0; }
+    // With the extended zone id: bytes of the installed region at index tileIndex, offset absolute.
+    uint32 ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool) override
+    {
+        m_Last = DBReader::eLocationNone;
+        if (zone != GetExtendedZoneId())
+            return 0;
+        m_pCounts->regionReads.push_back({zone, tileIndex, offset, size});
+        DBReader::CInstalledMapsList::TRegion* region = m_MapList.GetRegion(tileIndex);
+        if (!region || long(offset) >= region->m_File.GetSize() || !region->m_File.Seek(long(offset), pz::Stream::eSeekStart))
+            return 0;
+        const uint32 count = uint32(region->m_File.Read(buffer, size));
+        if (count != 0)
+            m_Last = DBReader::eLocationRegionMap;
+        return count;
+    }
     pz::BinFile* GetStream(uint32, uint32, uint32&) override { return nullptr; }
     bool IsTileCached(uint32) override { return false; }
     void GetTileRegions(uint32, pz::vector<uint32>&) override {}
-    DBReader::TDataLocation GetLastReadLocation() const override { return DBReader::eLocationNone; }
+    DBReader::TDataLocation GetLastReadLocation() const override { return m_Last; }
     DBReader::TDataLocation GetTileLocation(uint32) override { return DBReader::eLocationNone; }
     uint32 GetExtendedZoneId() const override { return 0x100000; }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return nullptr; }
-    DBReader::CInstalledMapsList* GetMapList() override { return nullptr; }
+    DBReader::CInstalledMapsList* GetMapList() override { return &m_MapList; }
     void GetOnlineStorageFileName(uint32, pz::StringW&) const override {}
     const char16_t* GetOnlineStorageFileType() const override { return u"dat1"; }
     DBReader::IDBStorageUpdate* GetStorageUpd() override { return this; }
@@ -95,8 +134,11 @@ public:
 
 private:
     std::shared_ptr<TCounts> m_pCounts;
+    std::shared_ptr<TControls> m_pControls;
     bool m_bHandleTiles;
     bool m_bFailTiles;
+    DBReader::CInstalledMapsList m_MapList;
+    DBReader::TDataLocation m_Last = DBReader::eLocationNone;
 };
 
 // Makes the reader's storage a FakeDBStorage for the scope (none with noStorage; with failTiles
@@ -106,16 +148,21 @@ public:
     explicit ScopedFakeStorage(bool handleTiles = true, bool noStorage = false, bool failTiles = false)
     {
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
-        DBReader::IDBStorage::SetCreateCallback([counts, handleTiles, noStorage, failTiles](DBReader::IDBStorageListener*) {
-            return noStorage ? nullptr
-                             : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles, failTiles));
-        });
+        std::shared_ptr<FakeDBStorage::TControls> controls = m_pControls;
+        DBReader::IDBStorage::SetCreateCallback(
+            [counts, controls, handleTiles, noStorage, failTiles](DBReader::IDBStorageListener*) {
+                return noStorage ? nullptr
+                                 : static_cast<DBReader::IDBStorage*>(new FakeDBStorage(counts, handleTiles, failTiles, controls));
+            });
     }
     ~ScopedFakeStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }
     const FakeDBStorage::TCounts& Counts() const { return *m_pCounts; }
+    // Shared with every storage made in the scope, also after it was made.
+    FakeDBStorage::TControls& Controls() { return *m_pControls; }
 
 private:
     std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
+    std::shared_ptr<FakeDBStorage::TControls> m_pControls = std::make_shared<FakeDBStorage::TControls>();
 };
 
 // The error lines of the reader, each as the text after its two leading fields.

@@ -1,6 +1,7 @@
 #include <DBReader/Countries.h>
 
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -60,10 +61,15 @@ bool TCountryAdmMgr::Load(pz::Stream& stream, ILanguageUtils* languageUtils)
     return true;
 }
 
-bool TCountryAdmMgr::Refresh(CInstalledMapsList*)
+bool TCountryAdmMgr::Refresh(CInstalledMapsList& maps)
 {
-    // The regions of the installed list are refreshed one by one once the list is at hand.
+    // A region that went must not leave its countries onboard: flags are only ever set below.
     ClearOnboard();
+    for (uint32 i = 0; i < maps.GetRegionCount(); ++i) {
+        CInstalledMapsList::TRegion* region = maps.GetRegion(i);
+        if (!RefreshRegion(region->m_File, region->m_CountriesOffset, region->m_CountriesSize, region->m_Countries))
+            return false;
+    }
     return true;
 }
 

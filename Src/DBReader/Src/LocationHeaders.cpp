@@ -1,5 +1,7 @@
 #include <DBReader/LocationHeaders.h>
 
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
+
 #include <cstring>
 
 namespace DBReader {
@@ -201,6 +203,11 @@ bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64)
     return true;
 }
 
+bool IsLocationDataType(uint32 type)
+{
+    return (type >= 6 && type <= 8) || (type >= 16 && type <= 21);
+}
+
 bool GetLocationDataStart(const TLocationHead& head, uint32 type, uint64& start)
 {
     switch (type) {
@@ -236,11 +243,17 @@ bool GetLocationDataStart(const TLocationHead& head, uint32 type, uint64& start)
     }
 }
 
-bool TLocHeadMgr::Load(CInstalledMapsList*, uint32 version, bool)
+bool TLocHeadMgr::Load(CInstalledMapsList& maps, uint32 version, bool offsets64)
 {
-    // The regions of the installed list are read one by one once the list is at hand.
     m_Heads.clear();
-    return version >= 1 && version <= 3;
+    if (version < 1 || version > 3)
+        return false;
+    for (uint32 i = 0; i < maps.GetRegionCount(); ++i) {
+        CInstalledMapsList::TRegion* region = maps.GetRegion(i);
+        if (!LoadHead(region->m_File, region->m_LocOffset, version, offsets64, region->m_Envelope, region->m_Countries))
+            return false;
+    }
+    return true;
 }
 
 bool TLocHeadMgr::LoadHead(pz::Stream& file, uint32 locOffset, uint32 version, bool offsets64,

@@ -8,6 +8,7 @@
 #include <DBReader/LinksDecoder.h>
 #include <DBReader/LocationHeaders.h>
 #include <DBReader/StringReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/UnifiedTiles.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DBReader/Storage/Header/QTMapHeader.h>
@@ -76,16 +77,20 @@ bool CDBReader::Create(const char16_t* worldMapPath, IDBStorageListener* listene
 
 bool CDBReader::Open(const char16_t* storagePath)
 {
+    // Each step that fails leaves what the earlier ones loaded.
     if (!m_pStorage || !m_pMapBaseValues || !m_pStorage->Open(storagePath, m_pMapBaseValues))
+        return false;
+    CInstalledMapsList* maps = m_pStorage->GetMapList();
+    if (!maps)
         return false;
     const CMapBaseValues& values = *m_pMapBaseValues;
     const uint32 version = values.CheckExtendedMapCapability(EMC_SplitIndexData)       ? 3
                            : values.CheckExtendedMapCapability(EMC_SearchDevelopments) ? 2
                                                                                        : 1;
-    if (m_pCountryMgr && !m_pCountryMgr->Refresh(m_pStorage->GetMapList()))
+    // The heads copy the regions' country lists, which the refresh fills.
+    if (m_pCountryMgr && !m_pCountryMgr->Refresh(*maps))
         return false;
-    if (!m_pLocHeadMgr ||
-        !m_pLocHeadMgr->Load(m_pStorage->GetMapList(), version, values.CheckExtendedMapCapability(EMC_64BitSearchOffsets)))
+    if (!m_pLocHeadMgr || !m_pLocHeadMgr->Load(*maps, version, values.CheckExtendedMapCapability(EMC_64BitSearchOffsets)))
         return false;
     if (!ResizeFileCaches(50, 10, true, {eDBAccessDefault, nullptr, nullptr}))
         return false;

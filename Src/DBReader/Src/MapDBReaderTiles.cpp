@@ -1,6 +1,8 @@
 // Tile records: the header codec, GetTile, ReadMapData and the walks over tile ids.
 #include <DBReader/DBStorage.h>
+#include <DBReader/LocationHeaders.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
 #include <QTreeTools/QTreeDef.h>
@@ -203,6 +205,8 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
                              const TReaderCustomization& customization, TDataLocation* location)
 {
     CStorageSync sync(this);
+    if (IsLocationDataType(type))
+        return ReadLocationData(tileId, offset, buffer, size, type, location);
     TTileSection section = eTileSectionNames;
     switch (type) {
     case eMapDataWholeTile:
@@ -220,8 +224,8 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
         section = eTileSectionAdmin;
         break;
     default:
-        // Unified routing data (2) and the search location tables (6-8, 16-21) are read by their
-        // managers' own branches; until those exist they are not readable here.
+        // Unified routing data (2) is read by its manager's own branch; until that exists it is
+        // not readable here.
         PZ_ASSERT(false);
         return -1;
     }
@@ -254,6 +258,25 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
     uint32 index;
     const uint32 zone = GetZoneId(tileId, &index);
     const uint32 count = m_pStorage->ReadData(zone, index, offset, buffer, size, true);
+    if (location)
+        *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
+    return int32(count);
+}
+
+int32 CDBReader::ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
+                                  TDataLocation* location)
+{
+    CInstalledMapsList* maps = m_pStorage ? m_pStorage->GetMapList() : nullptr;
+    const CInstalledMapsList::TRegion* region = maps ? maps->GetRegion(mapIndex) : nullptr;
+    const TLocationHead* head = LocHeader(mapIndex);
+    uint64 start = 0;
+    if (!region || !head || !GetLocationDataStart(*head, type, start))
+        return -1;
+    // The start comes from the file: a position past 4 GiB is in no region file, so nothing is
+    // read there (cut to 32 bits it would read other data).
+    const uint64 at = uint64(region->m_LocOffset) + start + offset;
+    const uint32 count =
+        at > 0xFFFFFFFFu ? 0 : m_pStorage->ReadData(m_pStorage->GetExtendedZoneId(), mapIndex, uint32(at), buffer, size, true);
     if (location)
         *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
     return int32(count);

@@ -38,9 +38,10 @@ public:
     // After a failed Load: whether memory ran out, as opposed to the bytes being wrong.
     bool IsAllocFailed() const { return m_bAllocFailed; }
 
-    // Over the installed maps: no country stays onboard but those the regions list. The regions
-    // themselves are visited with RefreshRegion, one by one in list order.
-    bool Refresh(CInstalledMapsList* maps);
+    // Over the installed maps: every flag is cleared, then each region's list is read anew in list
+    // order (RefreshRegion), so that no country stays onboard but those the regions list. False
+    // only when a region's list cannot grow.
+    bool Refresh(CInstalledMapsList& maps);
     // Forgets every onboard flag: a country whose region went must not stay onboard.
     void ClearOnboard();
     // One region's section 2 (u16 positions, size / 2 of them at offset in file): countries is

@@ -74,14 +74,17 @@ bool ReadLocOffsets_2(pz::Stream& stream, TLocationHead& head, bool offsets64);
 // or more than 60 parts.
 bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64);
 
-// Where location data of a type starts in section 4 (types 6-8 and 16-21); false for any other.
+// Whether a data type addresses location data (6-8 and 16-21).
+bool IsLocationDataType(uint32 type);
+// Where location data of a type starts in section 4; false for a type that is not location data.
 bool GetLocationDataStart(const TLocationHead& head, uint32 type, uint64& start);
 
 class TLocHeadMgr : public pzAlloc {
 public:
-    // Over the installed maps: the old heads go, and a head is read per region with LoadHead in
-    // list order.
-    bool Load(CInstalledMapsList* maps, uint32 version, bool offsets64);
+    // Over the installed maps: the old heads go, then a head is read per region with LoadHead in
+    // list order (after the country refresh, whose lists the heads copy). False for a version
+    // other than 1 to 3, or at the first region whose head fails; the heads read so far stay.
+    bool Load(CInstalledMapsList& maps, uint32 version, bool offsets64);
     void Clear() { m_Heads.clear(); }
     // Reads the head of version 1, 2 or 3 at locOffset of a region file and appends it, with the
     // region's envelope and a copy of its countries. False, appending nothing, when the head

@@ -115,7 +115,8 @@ public:
     // &tile with found false when no storage holds the tile; null when its header is invalid.
     TTileData* GetTile(uint32 tileId, TTileData& tile, bool& found, const TReaderCustomization& customization);
     // Copies up to size bytes of the addressed data into buffer, under the storage lock: the byte
-    // count, 0 when the tile or data is not available, -1 when no tile header could be had or the
+    // count, 0 when the tile or data is not available, -1 when no tile header could be had, the
+    // installed map of a location type (tileId is then its index) has no region or head, or the
     // type is not readable. location (when given) gets where the bytes came from, or
     // eLocationNone when nothing was read; it is left alone when the call returns before reading.
     int32 ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
@@ -203,6 +204,10 @@ private:
     bool ReadDataProviderExcSection(pz::shared_ptr<pz::BinMem> stream);
     bool ReadAbbreviationsSection(pz::shared_ptr<pz::BinMem> stream);
     bool ReadExtendedValuesSection(pz::shared_ptr<pz::BinMem> stream);
+    // ReadMapData's branch for the location data of the installed map at mapIndex; the storage
+    // lock is held.
+    int32 ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
+                           TDataLocation* location);
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
     {

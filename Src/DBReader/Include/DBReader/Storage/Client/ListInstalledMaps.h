@@ -8,6 +8,7 @@
 #include <Platform/IO/BinFile.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
@@ -35,7 +36,7 @@ public:
         uint32 m_CountriesOffset = 0; // section 2: country list
         uint32 m_CountriesSize = 0;
         // Country positions of section 2, filled by the country tables.
-        pz::vector<uint16> m_Countries;
+        pz::list<uint16> m_Countries;
         pz::Envelope<int> m_Envelope;
     };
     struct TRegZoneOffset {
