@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,15 +76,17 @@ TRouteMapOptions SmallCodes()
     return o;
 }
 
+// A decoded header of the tile: id and envelope.
+TTileData Tile(uint32 id = kTile)
+{
+    TTileData tile = TTileData();
+    tile.m_uiID = id;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope(id, tile.m_Envelope);
+    return tile;
+}
+
 class LinkRouteTest : public qortest::PlatformTest {
 protected:
-    TTileData Tile(uint32 id = kTile)
-    {
-        TTileData tile = TTileData();
-        tile.m_uiID = id;
-        qttools::CQTOps::m_QTDefs.GetTileEnvelope(id, tile.m_Envelope);
-        return tile;
-    }
     // Parses bytes in the pointer form of the map.
     bool Parse(LinkRouteMap& map, Bytes bytes, TLinkRoutingData* out, uint32& pos, uint16 mask = 0, uint8 group = 0,
                uint32 tileId = kTile)
@@ -665,6 +668,156 @@ TEST_F(LinkRouteTest, HolderOfAReaderThatNoOwnerHoldsStaysUnbound)
     DBReader::TLinkRoutingDataEx holder(&reader);
     EXPECT_FALSE(holder.Reader());
     EXPECT_EQ(holder.pElvSamples, nullptr);
+}
+
+
+// ---- ReadLinkRoute ----
+
+class ReadLinkRouteTest : public qortest::PlatformTest {
+protected:
+    // Two records in kTile: PlainRoute at offset 0, a second one after it.
+    void Build(bool bitForm)
+    {
+        m_pMap.reset(new LinkRouteMap(Form(bitForm)));
+        ASSERT_TRUE(m_pMap->IsValid());
+        mapwriter::TLinkRouteDesc second = qortest::PlainRoute();
+        second.length = 777;
+        second.connections = {9, 1, 2, 3};
+        m_First = m_pMap->Encode(qortest::PlainRoute());
+        m_Records = m_First;
+        const Bytes more = m_pMap->Encode(second);
+        m_Records.insert(m_Records.end(), more.begin(), more.end());
+        m_pMap->PutTile(kTile, m_Records);
+        m_nInUse = Reader().GetBuffSystem().GetAllocBuffCount();
+    }
+    CDBReader& Reader() { return m_pMap->Reader(); }
+    std::vector<uint32> Reported() { return m_pMap->Storage().Reported(); }
+    bool Read(uint32 offset, TLinkRoutingData* out, uint8* buffer = nullptr, uint32 tileId = kTile,
+              const TReaderCustomization& customization = kPlain)
+    {
+        const bool read = Reader().ReadLinkRoute(tileId, offset, buffer, out, 0x100, customization, 0);
+        EXPECT_EQ(Reader().GetBuffSystem().GetAllocBuffCount(), m_nInUse) << "the scratch buffer is given back";
+        return read;
+    }
+    std::unique_ptr<LinkRouteMap> m_pMap;
+    Bytes m_First, m_Records;
+    uint32 m_nInUse = 0;
+};
+
+TEST_F(ReadLinkRouteTest, ReadsFromTheTileAndFromTheCallersBuffer)
+{
+    for (bool bitForm : {true, false}) {
+        SCOPED_TRACE(bitForm ? "bits" : "bytes");
+        Build(bitForm);
+        const uint32 second = uint32(m_First.size());
+        auto read = qortest::FilledRouting(), copied = qortest::FilledRouting();
+        ASSERT_TRUE(Read(second, read.get()));
+        EXPECT_TRUE(Reader().IsTileFound());
+        EXPECT_EQ(read->unLength, 777u);
+        EXPECT_EQ(read->unRecordOffset, second);
+        EXPECT_EQ(read->arrConnections[1].unOffset, 10u);
+        EXPECT_EQ(read->ptStart.x, Tile().m_Envelope.left + int(0x80 * ((double(Tile().m_Envelope.right) - Tile().m_Envelope.left) / 255.0)));
+        ASSERT_TRUE(Read(second, copied.get(), m_Records.data()));
+        EXPECT_EQ(std::memcmp(read.get(), copied.get(), sizeof(TLinkRoutingData)), 0);
+        ASSERT_TRUE(Read(0, read.get()));
+        EXPECT_EQ(read->unLength, 100u);
+        EXPECT_TRUE(Reported().empty());
+    }
+}
+
+TEST_F(ReadLinkRouteTest, AnAbsentTileIsNoFailure)
+{
+    Build(true);
+    auto out = qortest::FilledRouting();
+    const auto before = qortest::FilledRouting();
+    ASSERT_TRUE(Read(0, out.get()));
+    ASSERT_TRUE(Reader().IsTileFound());
+    EXPECT_TRUE(Read(0, out.get(), nullptr, TTileIdOps::BuildID(1, 2, 12)));
+    EXPECT_FALSE(Reader().IsTileFound());
+    // The absent tile left the structure as the read before it made it.
+    auto again = qortest::FilledRouting();
+    ASSERT_TRUE(Read(0, again.get()));
+    EXPECT_TRUE(Read(0, again.get(), nullptr, TTileIdOps::BuildID(1, 2, 12)));
+    EXPECT_EQ(std::memcmp(out.get(), again.get(), sizeof(TLinkRoutingData)), 0);
+    auto untouched = qortest::FilledRouting();
+    EXPECT_TRUE(Read(0, untouched.get(), nullptr, TTileIdOps::BuildID(1, 2, 12)));
+    EXPECT_EQ(std::memcmp(untouched.get(), before.get(), sizeof(TLinkRoutingData)), 0);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(ReadLinkRouteTest, AnAbsentTileOfTheTileAccessIsNoFailure)
+{
+    Build(true);
+    struct Absent : DBReader::ITileAccess {
+        bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+        const TTileData* GetTile(uint32, bool& found, DBReader::TDBAccessSlot) override
+        {
+            found = false;
+            return &m_Tile;
+        }
+        bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
+        TTileData m_Tile = TTileData();
+    } access;
+    m_pMap->Storage().ClearReads();
+    auto out = qortest::FilledRouting();
+    EXPECT_TRUE(Read(0, out.get(), nullptr, kTile, {DBReader::eDBAccessRouting, nullptr, &access}));
+    EXPECT_FALSE(Reader().IsTileFound());
+    EXPECT_TRUE(m_pMap->Storage().Reads().empty());
+}
+
+TEST_F(ReadLinkRouteTest, RefusedReadsAndTheirReports)
+{
+    Build(true);
+    const uint32 noLinks = TTileIdOps::BuildID(10, 10, 12), leadOnly = TTileIdOps::BuildID(11, 10, 12),
+                 cutTile = TTileIdOps::BuildID(12, 10, 12), badRecord = TTileIdOps::BuildID(13, 10, 12);
+    mapwriter::TTileRecordDesc names;
+    names.id = noLinks;
+    names.sectionFlags = 0x01;
+    names.sections[0] = {1, 2, 3};
+    m_pMap->Storage().Put(noLinks, mapwriter::EncodeTileRecord(names, false));
+    m_pMap->PutTile(leadOnly, {});
+    // The header claims the records, the stored bytes end before them.
+    Bytes cut = LinkRouteMap::TileBytes(cutTile, m_Records, 3);
+    cut.resize(cut.size() - m_Records.size());
+    m_pMap->Storage().Put(cutTile, cut);
+    m_pMap->PutTile(badRecord, Bytes(m_First.begin(), m_First.begin() + 3));
+
+    struct Case {
+        const char* name;
+        uint32 tile, offset;
+        bool nullOut;
+        bool reported;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"no detailed links section", noLinks, 0, false, true, {}},
+        {"no output", kTile, 0, true, true, {}},
+        {"no records after the leading block", leadOnly, 0, false, true, {}},
+        {"an offset past the records", kTile, uint32(m_Records.size()), false, false, {}},
+        {"an offset far past the records", kTile, 0xFFFFFFF0u, false, false, {}},
+        {"nothing to read", cutTile, 0, false, true,
+         {"ReadLinkDraw: failed to read record from offset 3, tile " + std::to_string(cutTile)}},
+        {"a record that does not decode", badRecord, 0, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t reportsBefore = Reported().size();
+        auto out = qortest::FilledRouting();
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Read(c.offset, c.nullOut ? nullptr : out.get(), nullptr, c.tile));
+        EXPECT_TRUE(Reader().IsTileFound());
+        const std::vector<uint32> reports = Reported();
+        EXPECT_EQ(reports.size(), reportsBefore + (c.reported ? 1 : 0));
+        if (c.reported && !reports.empty()) {
+            EXPECT_EQ(reports.back(), c.tile);
+        }
+        std::vector<std::string> errors = qortest::ReaderErrors(log);
+        if (c.errors.empty())
+            errors.erase(std::remove_if(errors.begin(), errors.end(),
+                                        [](const std::string& e) { return e.find("ReadLinkDraw") == std::string::npos; }),
+                         errors.end());
+        EXPECT_EQ(errors, c.errors);
+    }
 }
 
 } // namespace MapDBReader_LinkRoute_test
