@@ -44,6 +44,12 @@ private:
 
 class LinkRouteThreads : public qortest::PlatformTest {
 protected:
+    // The reader goes before the platform does.
+    void TearDown() override
+    {
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();

@@ -675,6 +675,12 @@ TEST_F(LinkRouteTest, HolderOfAReaderThatNoOwnerHoldsStaysUnbound)
 
 class ReadLinkRouteTest : public qortest::PlatformTest {
 protected:
+    // The reader goes before the platform does.
+    void TearDown() override
+    {
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
     // Two records in kTile: PlainRoute at offset 0, a second one after it.
     void Build(bool bitForm)
     {
