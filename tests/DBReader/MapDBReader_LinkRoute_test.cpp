@@ -155,6 +155,46 @@ TEST_F(LinkRouteTest, GoldenRecordsBothWays)
     }
 }
 
+TEST_F(LinkRouteTest, CommonsCarryTheHeaderForTheBlocksAfter)
+{
+    struct Case {
+        uint8 kind, attrByte, classByte, crossFlags;
+        uint16 w1, w2;
+    };
+    const Case cases[] = {{0, 0, 0, 0, 0, 0}, {2, 0x84, 0xE7, 3, 0x1203, 0xBEEF}, {3, 0x04, 0x1F, 1, 0x0001, 0}};
+    for (bool bitForm : {true, false}) {
+        LinkRouteMap map(Form(bitForm));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << int(c.kind) << (bitForm ? " bits" : " bytes"));
+            mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+            d.kind = c.kind;
+            d.attrByte = c.attrByte;
+            d.classByte = c.classByte;
+            d.crossFlags = c.crossFlags;
+            d.w1 = c.w1;
+            d.w2 = c.w2;
+            d.connections = {1 << 7, 1 << 7, 1 << 7, 1 << 7};
+            m_Bytes = map.Encode(d);
+            for (bool keep : {true, false}) {
+                TLinkCommons commons;
+                const TTileData tile = Tile();
+                uint32 pos = 0;
+                auto out = qortest::FilledRouting();
+                ASSERT_TRUE(map.Reader().ParseLinkRut(m_Bytes.data(), pos, keep ? out.get() : nullptr, commons, tile, 0,
+                                                      uint32(m_Bytes.size())));
+                EXPECT_EQ(commons.nbAttrByte, c.attrByte);
+                EXPECT_EQ(commons.bReversed, c.attrByte >> 7);
+                EXPECT_EQ(commons.unAttrWord1, c.w1);
+                EXPECT_EQ(commons.unAttrWord2, (c.attrByte & 4) ? c.w2 : 0);
+                EXPECT_EQ(commons.nbLinkDrawType, c.classByte & 31);
+                EXPECT_EQ(commons.nbRoadClass, c.classByte >> 5);
+                EXPECT_EQ(commons.nbCrossTileFlags, c.crossFlags);
+                EXPECT_EQ(commons.bMaster, (c.kind >> 1) & 1);
+            }
+        }
+    }
+}
+
 TEST_F(LinkRouteTest, PointsOnlyWithTheReadMask)
 {
     LinkRouteMap map;
@@ -769,6 +809,32 @@ TEST_F(ReadLinkRouteTest, AnAbsentTileOfTheTileAccessIsNoFailure)
     EXPECT_TRUE(Read(0, out.get(), nullptr, kTile, {DBReader::eDBAccessRouting, nullptr, &access}));
     EXPECT_FALSE(Reader().IsTileFound());
     EXPECT_TRUE(m_pMap->Storage().Reads().empty());
+}
+
+TEST_F(ReadLinkRouteTest, TheTileAccessGivesTheTile)
+{
+    Build(false);
+    struct Access : DBReader::ITileAccess {
+        explicit Access(CDBReader& reader) : m_Reader(reader) {}
+        bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+        const TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+        {
+            ++m_nCalls;
+            m_Slot = slot;
+            return m_Reader.GetTile(tileId, m_Tile, found, {slot, nullptr, nullptr});
+        }
+        bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
+        CDBReader& m_Reader;
+        TTileData m_Tile = TTileData();
+        int m_nCalls = 0;
+        DBReader::TDBAccessSlot m_Slot = DBReader::eDBAccessDefault;
+    } access(Reader());
+    auto out = qortest::FilledRouting();
+    ASSERT_TRUE(Read(uint32(m_First.size()), out.get(), m_Records.data(), kTile, {DBReader::eDBAccessSearch, nullptr, &access}));
+    EXPECT_TRUE(Reader().IsTileFound());
+    EXPECT_EQ(out->unLength, 777u);
+    EXPECT_EQ(access.m_nCalls, 1);
+    EXPECT_EQ(access.m_Slot, DBReader::eDBAccessSearch);
 }
 
 TEST_F(ReadLinkRouteTest, RefusedReadsAndTheirReports)

@@ -1,5 +1,6 @@
 #pragma once
-// Maps for the link routing record tests: a reader over in-memory tiles whose base values set the
+// Maps for the link routing record tests: a reader over in-memory tiles of a provider-0 map (or,
+// for the speed groups, a recent provider-12 one) whose base values set the
 // speed group count, the unified selector and the predefined attribute words, in bit form (with a
 // links decoder section of the given code parameters) or byte form, and tiles whose detailed
 // links section holds the given records after a leading block.
@@ -48,6 +49,8 @@ inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
     d.dataTypes.push_back(links);
     std::memcpy(d.headerTriples, o.headerTriples, sizeof d.headerTriples);
     d.linkMaxShapePoints = o.linkMaxShapePoints;
+    // Provider 0 has none of the optional map features.
+    d.provider = 0;
     if (o.speedsAndExtraInfo) {
         d.provider = 12;
         d.versionLow = 7;
