@@ -645,6 +645,16 @@ TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
         EXPECT_EQ(out->arrCondSpeeds[0].unTimeEnd, 570);
         EXPECT_EQ(out->arrCondSpeeds[group].nbSpeed, group == 0 ? 30 : 20);
         EXPECT_EQ(out->arrConnections[3].nbTurnCost, 8);
+
+        qortest::ChunkSource source(bytes);
+        uint64 accumulator = 0;
+        pz::procedure<bool> refill = source.Refill(accumulator);
+        uint32 counter = 0;
+        auto chunked = qortest::FilledRouting();
+        chunked->nbConnStartCount = chunked->nbConnEndCount = 2;
+        ASSERT_TRUE(map.Reader().ParseLinkCost(accumulator, refill, *chunked, commons, tile, counter, group));
+        EXPECT_EQ(counter, pos);
+        EXPECT_EQ(std::memcmp(out.get(), chunked.get(), sizeof(TLinkRoutingData)), 0);
     }
 }
 
