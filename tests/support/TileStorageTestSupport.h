@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -98,6 +99,17 @@ public:
         return n;
     }
     DBReader::TDataLocation GetLastReadLocation() const override { return m_Last; }
+    void ReportCorruptTileData(uint32 tileId) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Reported.push_back(tileId);
+    }
+    // The tiles reported corrupt, in order.
+    std::vector<uint32> Reported() const
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        return m_Reported;
+    }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
 
 private:
@@ -110,13 +122,16 @@ private:
     TestTileZones m_Zones;
     std::map<uint32, TTile> m_Tiles;
     std::vector<TRead> m_Reads;
+    std::vector<uint32> m_Reported;
     DBReader::TDataLocation m_Last = DBReader::eLocationNone;
 };
 
-// A reader over a FakeTileStorage, created from a world map file with the given base values.
+// A reader over a FakeTileStorage, created from a world map file with the given base values and
+// any further header sections (id, payload).
 class TileReader {
 public:
-    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues())
+    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues(),
+                        const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sections = {})
     {
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         FakeTileStorage** made = &m_pStorage;
@@ -127,6 +142,8 @@ public:
         m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
         mapwriter::CWorldMapWriter map;
         map.Section(0, mapwriter::EncodeBaseValues(values));
+        for (const auto& section : sections)
+            map.Section(section.first, section.second);
         const std::u16string path = m_Folder.Write("WM_1.map", map.Bytes());
         m_bCreated = m_pReader && m_pReader->Create(path.c_str(), nullptr);
         DBReader::IDBStorage::RemoveCreateCallback();

@@ -30,6 +30,7 @@
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/BitWriter.h>
+#include <MapWriter/LinkRouteWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -1236,6 +1237,52 @@ void DBReaderCodeSeeds()
     Seed("OtmDecoder", "names", Text(length.Bytes()) + Text(section) + Text(texts.Bytes()));
 }
 
+// Link routing records in both forms, as the target's maps code them (p 4, c 12 in bit form).
+void LinkRouteSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TLinkRouteDesc plain;
+    plain.length = 100;
+    plain.connections = {5, 3, 7, 2};
+    plain.cost.speed = 50;
+    plain.cost.costsA = {1, 2};
+    plain.cost.costsB = {3, 4};
+    plain.cost.x1 = 0x80;
+    plain.cost.y1 = 0x40;
+    mapwriter::TLinkRouteDesc full = plain;
+    full.longHeader = true;
+    full.countA = 3;
+    full.countB = 16;
+    full.kind = 3;
+    full.attrByte = 4;
+    full.w1 = 0x8807;
+    full.w2 = 0xFFFF;
+    full.hasUfRef = true;
+    full.ufRef = 0x123456;
+    full.crossFlags = 3;
+    full.connections.assign(19, 0x56);
+    full.hasCdm = true;
+    full.cdm.resize(2);
+    full.cdm[0].flags = 0x0140;
+    full.cdm[0].value1 = 0x25;
+    full.cdm[0].value2 = 0xA4B;
+    full.cdm[0].dateTimes.resize(2);
+    full.cdm[0].dateTimes[0].presence = 0xFF;
+    full.cdm[1].flags = 0x0200;
+    full.cost.hasReverse = true;
+    full.cost.reverse = 30;
+    full.cost.costsA = {1, 2, 3};
+    full.cost.costsB.assign(16, 5);
+    for (char form = 0; form < 2; ++form) {
+        const mapwriter::TLinkCodeParams* p = form ? &params : nullptr;
+        const std::string name = form ? "bits-" : "bytes-";
+        Seed("LinkRoute", name + "plain", std::string(1, char(form | 8)) + Text(mapwriter::EncodeLinkRoute(plain, p)));
+        Seed("LinkRoute", name + "full", std::string(1, char(form | 2)) + Text(mapwriter::EncodeLinkRoute(full, p)));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1280,5 +1327,6 @@ int main(int argc, char** argv)
     RegionMapSeeds();
     CountrySeeds();
     DBReaderCodeSeeds();
+    LinkRouteSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -40,6 +40,12 @@ class TLocHeadMgr;
 struct TLocationHead;
 class CQTMapHeader;
 class CDBReaderSharedData;
+struct TLinkRoutingData;
+struct TLinkCommons;
+struct TLinkCdmRecord;
+struct TLinkConditionalSpeeds;
+struct TLinkAllData;
+struct TUFHeaderRec;
 
 class CDBReader : public pz::enable_shared_from_this<CDBReader>, public pzAlloc {
 public:
@@ -143,6 +149,57 @@ public:
     // must outlive it. Empty when it cannot be allocated.
     pz::procedure<bool> MakeMapByteRefill(uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
                                           const TReaderCustomization& customization);
+
+    // Drops the tile from the storage's disk cache, so that it is fetched again; nothing without
+    // a storage.
+    void ReportCorruptedTileData(uint32 tileId);
+
+    // Link routing records (MapDBReader_LinkRoute.cpp, _LinkCdm.cpp, _LinkSpeeds.cpp). The pointer
+    // forms take the record's readable bytes from record (or cursor) last, and fail at its end;
+    // in bit form pos is a bit position, in byte form a byte position or the cursor moves.
+    //
+    // The routing record at offset among the tile's link records, from buffer (the caller's copy
+    // of that area) or read here. True also when the tile is not available: IsTileFound() then
+    // says false and out is untouched. A record that does not decode reports the tile corrupted.
+    bool ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
+                       const TReaderCustomization& customization, uint8 groupIndex);
+    // One routing record; a null out walks it without storing.
+    bool ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons, const TTileData& tile,
+                      uint8 groupIndex, uint32 recordBytes);
+    bool ParseLinkRut(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkRoutingData* out,
+                      TLinkCommons& commons, const TTileData& tile, uint8 groupIndex);
+    // The cost section; area is the TTileData of a detailed record or the TUFHeaderRec of a
+    // unified one (always byte coded, the cursor advanced).
+    bool ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, const void* area, bool unified,
+                       uint32& pos, uint8 groupIndex, uint32 recordBytes);
+    bool ParseLinkCost(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData& out, TLinkCommons& commons,
+                       const TTileData& tile, uint32& pos, uint8 groupIndex);
+    // One CDM record into out.arrCdm[out.nCdmCount], unresolved; the caller advances the count.
+    bool ParseLinkCdm(uint8*& record, TLinkRoutingData& out, uint8 crossTileFlags, uint32& pos, uint32 recordBytes);
+    bool ParseLinkCdm(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData& out, uint8 crossTileFlags,
+                      uint32& pos);
+    // The routing (w1, w2) and drawing (w1, w2, w3) attribute flags; either output may be null.
+    static void ComposeAttr(uint16 w1, uint16 w2, uint16 w3, uint16 w4, uint32* drawAttributes, uint32* routingAttributes);
+    // The speed-group block: the pair of groupIndex, unchanged for an index at or past the count.
+    bool ParseLinkSpeeds(uint8*& cursor, uint32& pos, const bool& byteCoded, uint8& speed, uint8& speedReverse,
+                         uint8 groupIndex, uint32 recordBytes);
+    bool ParseLinkSpeeds(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, uint8& speed, uint8& speedReverse,
+                         uint8 groupIndex);
+    bool ParseConditionalLinkSpeed(uint8*& record, uint32& pos, TLinkConditionalSpeeds& entry, uint32 recordBytes);
+    bool ParseConditionalLinkSpeed(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkConditionalSpeeds& entry);
+    // The conditional-speed groups; a group of more than 30 entries fails.
+    bool ParseConditionalLinkSpeeds(uint8*& record, uint32& pos, TLinkRoutingData& out, uint8 groupIndex, uint32 recordBytes);
+    bool ParseConditionalLinkSpeeds(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkRoutingData& out,
+                                    uint8 groupIndex);
+    bool ParseConditionalLinkSpeeds(uint8*& record, uint32& pos, TLinkAllData& out, uint8 groupIndex, uint32 recordBytes);
+    bool ParseConditionalLinkSpeeds(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkAllData& out,
+                                    uint8 groupIndex);
+    // Unified byte coding; the cursor advances. False past recordBytes or for a group above 30.
+    bool ParseConditionalLinkSpeeds_Uf(uint8*& cursor, TLinkRoutingData& out, uint8 groupIndex, uint32 recordBytes);
+    // The terrain profile after the cost section of maps with elevation data.
+    bool ReadTerrainProfile(TLinkRoutingData* out, uint8*& record, uint32& bitPos, bool bNoBuffer, uint32 recordBytes);
+    bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
+                            bool bNoBuffer);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);

@@ -1,0 +1,207 @@
+// Link routing records: the reader entry, the record and cost section parsers' public forms, the
+// attribute composition and the holder of the elevation sample buffer.
+#include <DBReader/DBStorage.h>
+
+#include "LinkRouteParse.h"
+
+namespace DBReader {
+
+void CDBReader::ReportCorruptedTileData(uint32 tileId)
+{
+    if (m_pStorage)
+        m_pStorage->ReportCorruptTileData(tileId);
+}
+
+bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
+                              const TReaderCustomization& customization, uint8 groupIndex)
+{
+    TBufferPtr scratch(this);
+    TTileData local;
+    bool found = false;
+    const TTileData* tile = customization.tileAccess ? customization.tileAccess->GetTile(tileId, found, customization.slot)
+                                                     : GetTile(tileId, local, found, customization);
+    if (!tile || !found) {
+        SetTileFound(false);
+        return true;
+    }
+    SetTileFound(true);
+    if (!tile->HasSection(eTileSectionLinks) || !out || !m_pMapBaseValues) {
+        ReportCorruptedTileData(tileId);
+        return false;
+    }
+    const uint32 size = tile->m_SectionSize[eTileSectionLinks], recordsAt = tile->m_RecordsOffset;
+    if (size <= recordsAt) {
+        ReportCorruptedTileData(tileId);
+        return false;
+    }
+    const uint32 area = size - recordsAt;
+    if (offset >= area)
+        return false;
+
+    out->unUFLinkRef = 0xFFFFFFFF;
+    out->unRecordOffset = offset;
+    out->nCdmCount = 0;
+    TLinkCommons commons;
+    commons.unRecordOffset = offset;
+    commons.unReadMask = readMask;
+    commons.bNoBuffer = buffer == nullptr;
+
+    uint8* record = buffer;
+    uint32 pos = offset, bytes = area;
+    if (!buffer) {
+        const uint32 want = m_pMapBaseValues->LINK_MAX_ROUTE_POINTS;
+        if (!scratch.Allocate(want))
+            return false;
+        const int32 read = ReadMapData(tileId, recordsAt + offset, scratch.Get(), want, eMapDataLinks, customization, nullptr);
+        if (read < 1) {
+            QOR_LINK_LOG("<%s><%s> ReadLinkDraw: failed to read record from offset %i, tile %u", "DBReader", PZ_FUNC_NAME,
+                         int(recordsAt + offset), tileId);
+            ReportCorruptedTileData(tileId);
+            return false;
+        }
+        record = scratch.Get();
+        pos = 0;
+        // The bytes read may run on into what follows the link records.
+        bytes = uint32(read) < area - offset ? uint32(read) : area - offset;
+    }
+    if (m_pLinksDecoder)
+        pos *= 8;
+    if (ParseLinkRut(record, pos, out, commons, *tile, groupIndex, bytes))
+        return true;
+    ReportCorruptedTileData(tileId);
+    return false;
+}
+
+bool CDBReader::ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons,
+                             const TTileData& tile, uint8 groupIndex, uint32 recordBytes)
+{
+    if (!m_pMapBaseValues || !record)
+        return false;
+    if (m_pLinksDecoder) {
+        linkrec::CBitRecordIn in(*m_pLinksDecoder, record, pos, recordBytes);
+        return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex);
+    }
+    if (pos > recordBytes)
+        return false;
+    linkrec::CByteRecordIn in(record + pos, recordBytes - pos);
+    if (!linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex))
+        return false;
+    pos += in.Consumed();
+    return true;
+}
+
+bool CDBReader::ParseLinkRut(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkRoutingData* out,
+                             TLinkCommons& commons, const TTileData& tile, uint8 groupIndex)
+{
+    if (!m_pMapBaseValues || !m_pLinksDecoder)
+        return false;
+    linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
+    return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex);
+}
+
+bool CDBReader::ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, const void* area,
+                              bool unified, uint32& pos, uint8 groupIndex, uint32 recordBytes)
+{
+    if (!m_pMapBaseValues || !cursor || !area)
+        return false;
+    const TTileData* tile = unified ? nullptr : static_cast<const TTileData*>(area);
+    const TUFHeaderRec* header = unified ? static_cast<const TUFHeaderRec*>(area) : nullptr;
+    if (m_pLinksDecoder && !unified) {
+        linkrec::CBitRecordIn in(*m_pLinksDecoder, cursor, pos, recordBytes);
+        return linkrec::ReadCost(*this, in, out, commons, tile, nullptr, groupIndex, true);
+    }
+    linkrec::CByteRecordIn in(cursor, recordBytes);
+    if (!linkrec::ReadCost(*this, in, out, commons, tile, header, groupIndex, true))
+        return false;
+    cursor += in.Consumed();
+    return true;
+}
+
+bool CDBReader::ParseLinkCost(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData& out,
+                              TLinkCommons& commons, const TTileData& tile, uint32& pos, uint8 groupIndex)
+{
+    if (!m_pMapBaseValues || !m_pLinksDecoder)
+        return false;
+    linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
+    return linkrec::ReadCost(*this, in, out, commons, &tile, nullptr, groupIndex, true);
+}
+
+void CDBReader::ComposeAttr(uint16 w1, uint16 w2, uint16 w3, uint16, uint32* drawAttributes, uint32* routingAttributes)
+{
+    const auto bits = [](uint32 word, uint32 from, uint32 count, uint32 to) {
+        return ((word >> from) & ((1u << count) - 1)) << to;
+    };
+    if (routingAttributes)
+        *routingAttributes = bits(w1, 0, 13, 0) | bits(w2, 0, 2, 16) | bits(w2, 2, 2, 19) | bits(w2, 5, 3, 21) |
+                             bits(w2, 11, 1, 25) | bits(w2, 9, 2, 26) | bits(w2, 12, 2, 28) | bits(w2, 4, 1, 30) |
+                             bits(w2, 14, 1, 31);
+    if (drawAttributes)
+        *drawAttributes = bits(w3, 0, 6, 0) | bits(w3, 7, 5, 6) | bits(w1, 0, 1, 11) | bits(w1, 1, 1, 12) |
+                          bits(w1, 12, 1, 13) | bits(w1, 13, 1, 14) | bits(w3, 14, 1, 15) | bits(w2, 0, 2, 16) |
+                          bits(w3, 15, 1, 18);
+}
+
+// ---- TLinkRoutingDataEx ----
+
+TLinkRoutingDataEx::TLinkRoutingDataEx(CDBReader* reader)
+{
+    Clear();
+    Set(reader);
+}
+
+TLinkRoutingDataEx::TLinkRoutingDataEx(pz::shared_ptr<CDBReader> reader)
+{
+    Clear();
+    Set(std::move(reader));
+}
+
+TLinkRoutingDataEx::~TLinkRoutingDataEx()
+{
+    Reset();
+}
+
+void TLinkRoutingDataEx::Clear()
+{
+    nbCondSpeedCount = 0;
+    ptStart = ptEnd = pz::Vec2<int>(0, 0);
+    pElvSamples = nullptr;
+    unElvSampleCount = 0;
+}
+
+bool TLinkRoutingDataEx::Set(CDBReader* reader)
+{
+    // A reader that no owner holds any more gives an empty pointer: the holder stays unbound.
+    return Set(reader ? reader->shared_from_this() : pz::shared_ptr<CDBReader>());
+}
+
+bool TLinkRoutingDataEx::Set(pz::shared_ptr<CDBReader> reader)
+{
+    // The buffer belongs to the pool of the reader it came from: given back there before the
+    // holder moves on, not into the new reader's pool, and not left to dangle when it goes.
+    if (reader.get() != m_pReader.get()) {
+        Reset();
+        m_pReader = std::move(reader);
+    }
+    if (!m_pReader)
+        return true;
+    if (!pElvSamples) {
+        const CMapBaseValues* values = m_pReader->MapBaseValues();
+        if (!values)
+            return false;
+        pElvSamples = static_cast<float*>(m_pReader->GetBuffSystem().AllocBuffer(uint64(4) * values->LINK_MAX_SHAPE_POINTS).m_pData);
+    }
+    return pElvSamples != nullptr;
+}
+
+void TLinkRoutingDataEx::Reset()
+{
+    if (!m_pReader)
+        return;
+    if (pElvSamples)
+        m_pReader->GetBuffSystem().Free(pElvSamples);
+    pElvSamples = nullptr;
+    unElvSampleCount = 0;
+    m_pReader.reset();
+}
+
+} // namespace DBReader

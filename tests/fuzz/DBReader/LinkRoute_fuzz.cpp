@@ -1,0 +1,90 @@
+// Link routing records from outside bytes. Byte 0: bit 0 the bit form (else the byte form), bits
+// 1-2 the speed group asked for, bit 3 the read mask's points bit; the rest is the record. The
+// pointer form must stay inside the record and, with a null output, walk to the same position;
+// in bit form, wherever the pointer form succeeds the chunked form over the same bytes must give
+// the same record after the same bits. The record is then read through ReadLinkRoute as a tile's.
+#include <DBReader/LinkCommons.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/ChunkedBits.h"
+#include "support/LinkRouteTestSupport.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+std::unique_ptr<DBReader::TLinkRoutingData> Filled()
+{
+    return qortest::FilledRouting(0x5A);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::unique_ptr<qortest::LinkRouteMap> maps[2] = {
+        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{false})),
+        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{}))};
+    if (size < 1)
+        return 0;
+    const bool bitForm = data[0] & 1;
+    qortest::LinkRouteMap& map = *maps[bitForm ? 1 : 0];
+    if (!map.IsValid())
+        return 0;
+    const uint8 group = (data[0] >> 1) & 3;
+    const uint16 mask = (data[0] & 8) ? 0x100 : 0;
+    // An exact copy, so that the sanitizer sees any read past the record.
+    std::vector<uint8_t> record(data + 1, data + size);
+    uint8* start = record.empty() ? nullptr : record.data();
+    const uint32 bytes = uint32(record.size());
+    const uint32 tileId = qttools::TTileIdOps::BuildID(1, 2, 12);
+    DBReader::TTileData tile = DBReader::TTileData();
+    tile.m_uiID = tileId;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope(tileId, tile.m_Envelope);
+
+    DBReader::CDBReader& reader = map.Reader();
+    auto pointer = Filled();
+    DBReader::TLinkCommons commons;
+    commons.unReadMask = mask;
+    uint32 pos = 0;
+    const bool parsed = start && reader.ParseLinkRut(start, pos, pointer.get(), commons, tile, group, bytes);
+    Check(!parsed || pos <= (bitForm ? bytes * 8 : bytes));
+    if (parsed) {
+        DBReader::TLinkCommons walkCommons;
+        walkCommons.unReadMask = mask;
+        uint32 walked = 0;
+        Check(reader.ParseLinkRut(start, walked, nullptr, walkCommons, tile, group, bytes) && walked == pos);
+        Check(pointer->nbConnStartCount + pointer->nbConnEndCount <= DBReader::kLinkMaxConnections);
+        Check(pointer->nCdmCount >= 0 && uint32(pointer->nCdmCount) <= DBReader::kLinkMaxCdm);
+    }
+    if (bitForm && parsed) {
+        qortest::ChunkSource source(record);
+        uint64 accumulator = 0;
+        pz::procedure<bool> refill = source.Refill(accumulator);
+        uint32 counter = 0;
+        auto chunked = Filled();
+        DBReader::TLinkCommons chunkCommons;
+        chunkCommons.unReadMask = mask;
+        Check(reader.ParseLinkRut(accumulator, refill, counter, chunked.get(), chunkCommons, tile, group));
+        Check(counter == pos);
+        Check(std::memcmp(pointer.get(), chunked.get(), sizeof(DBReader::TLinkRoutingData)) == 0);
+    }
+
+    map.PutTile(tileId, record, 1);
+    auto read = Filled();
+    const bool found = reader.ReadLinkRoute(tileId, 0, nullptr, read.get(), mask, {DBReader::eDBAccessShared, nullptr, nullptr}, group);
+    Check(!found || !reader.IsTileFound() || read->nbConnStartCount + read->nbConnEndCount <= DBReader::kLinkMaxConnections);
+    return 0;
+}
