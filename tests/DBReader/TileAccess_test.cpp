@@ -243,6 +243,33 @@ TEST_F(TileAccessTest, ReadMapDataWithoutATileOrHeader)
     EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
 }
 
+// A section offset near 4 GiB plus the caller's offset passes 2^32: nothing is there, and the
+// sum must not wrap back into the header.
+TEST_F(TileAccessTest, ReadMapDataPastFourGiBReadsNothing)
+{
+    mapwriter::TTileHeaderDesc header;
+    header.id = kTile;
+    header.flags = 0x09;
+    header.sizes[0] = 0xFFFFFFF0u;
+    header.sizes[3] = 4; // the sections after it start at 0xFFFFFFFF
+    Bytes bytes = mapwriter::EncodeTileHeader(header, false);
+    ASSERT_EQ(bytes.size(), 11u) << "the nodes start at 0xFFFFFFFB";
+    bytes.resize(40, 'x');
+    Storage().Put(kTile, bytes);
+    Storage().ClearReads();
+    uint8 buffer[4] = {'?', '?', '?', '?'};
+    TDataLocation location = kUnset;
+    EXPECT_EQ(Reader().ReadMapData(kTile, 10, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
+    EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, '?'));
+    EXPECT_EQ(location, kUnset);
+    ASSERT_EQ(Storage().Reads().size(), 1u) << "only the header is read";
+    EXPECT_EQ(Storage().Reads()[0].offset, 0u);
+    // The last byte before 2^32 is still asked for.
+    EXPECT_EQ(Reader().ReadMapData(kTile, 4, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
+    EXPECT_EQ(Storage().Reads().back().offset, 0xFFFFFFFFu);
+    EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
+}
+
 // Types that are parameters only, unknown, or read by managers that are not part of the reader
 // yet (unified routing data, search location tables, detailed links at the unified level) fail
 // as a programming error.

@@ -249,7 +249,12 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
             return -1;
         if (!found)
             return 0;
-        offset += header->m_SectionOffset[section];
+        // Summed in 64 bits: the caller's offset comes from file data too, and a sum that wrapped
+        // would read the header or another section as this one.
+        const uint64 at = uint64(offset) + header->m_SectionOffset[section];
+        if (at > 0xFFFFFFFFu)
+            return 0;
+        offset = TOffset(at);
     }
     uint32 index;
     const uint32 zone = GetZoneId(tileId, &index);
