@@ -353,9 +353,38 @@ TEST_F(TileAccessTest, CollectionGoesRowByRowInsideTheMap)
             grid.push_back(TTileIdOps::BuildID(column, row, 0));
     EXPECT_EQ(Collected(Reader(), pz::Envelope<int>(-2000000000, -2000000000, 2000000000, 2000000000, false), 0), grid);
 
-    // An envelope that misses the map, or has no area, meets no tile.
+    // An envelope that misses the map meets no tile.
     EXPECT_TRUE(Collected(Reader(), pz::Envelope<int>(-700000000, 0, -650000000, 10, false), 5).empty());
-    EXPECT_TRUE(Collected(Reader(), pz::Envelope<int>(10, 10, 10, 2000, false), 5).empty());
+}
+
+// A point or a line lies in the tile that holds it; on a tile boundary, or on the map's left or
+// top edge, it has no width or height inside any tile.
+TEST_F(TileAccessTest, CollectionOfEnvelopesWithoutArea)
+{
+    const pz::Envelope<int> tile = EnvelopeOf(7, 9, 5);
+    const pz::Envelope<int> map = qttools::CQTOps::m_QTDefs.GetMapRect();
+    const int midX = tile.left + (tile.right - tile.left) / 2, midY = tile.top + (tile.bottom - tile.top) / 2;
+    const uint32 id = TTileIdOps::BuildID(7, 9, 5);
+    const struct {
+        const char* name;
+        pz::Envelope<int> envelope;
+        std::vector<uint32> ids;
+    } cases[] = {
+        {"a point inside a tile", pz::Envelope<int>(midX, midY, midX, midY, false), {id}},
+        {"a line down a tile", pz::Envelope<int>(midX, tile.top, midX, tile.bottom, false), {id}},
+        {"a line across a tile", pz::Envelope<int>(tile.left, midY, tile.right, midY, false), {id}},
+        {"a line on a column boundary", pz::Envelope<int>(tile.left, tile.top, tile.left, tile.bottom, false), {}},
+        {"a line on a row boundary", pz::Envelope<int>(tile.left, tile.top, tile.right, tile.top, false), {}},
+        {"a line on the map's left edge", pz::Envelope<int>(map.left, tile.top, map.left, tile.bottom, false), {}},
+        {"a line on the map's top edge", pz::Envelope<int>(tile.left, map.top, tile.right, map.top, false), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Collected(Reader(), c.envelope, 5), c.ids);
+        uint32 visited = 0;
+        EXPECT_TRUE(Reader().CollectTilesInEnvelope(c.envelope, [&](uint32, uint32) { return ++visited < 10; }, 5));
+        EXPECT_EQ(visited, c.ids.size());
+    }
 }
 
 // The same tiles as the grid's own walk, in the same order, for envelopes anywhere in the map.
