@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::unique_ptr<qortest::TileReader> tiles(new qortest::TileReader(qortest::UnifiedAtTenBaseValues()));
     if (!tiles->IsValid() || size < 4)
         return 0;
+    // Every refill of a section read reads the header too: kept over a long run, that log fills memory.
+    tiles->Storage().m_bKeepReads = false;
     const uint32 tileId = qttools::TTileIdOps::BuildID(1, 2, 12);
     const DBReader::TMapDataTypes type = kTypes[data[0] % 5];
     const DBReader::TOffset start = uint32(data[1]) | uint32(data[2]) << 8;
