@@ -473,6 +473,26 @@ TEST_F(TileAccessTest, ZoneTilesInIndexOrder)
     EXPECT_EQ(seen.size(), 3u);
 }
 
+// Only a zone's root id names a zone: a tile below its zone's root and an id without a marker
+// have no tiles to hand out.
+TEST_F(TileAccessTest, ZoneTilesOfAnIdThatIsNoZone)
+{
+    const struct {
+        const char* name;
+        uint32 id;
+    } cases[] = {
+        {"a level-12 tile", kTile},
+        {"a level-9 tile under a level-8 root", TTileIdOps::BuildID(3, 4, 9)},
+        {"no marker", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> seen;
+        EXPECT_TRUE(Reader().CollectZoneTiles(c.id, [&](uint32 id) { return seen.push_back(id), true; }));
+        EXPECT_EQ(seen, std::vector<uint32>());
+    }
+}
+
 class TileZones : public qortest::PlatformTest {};
 
 // A reader whose storage has no zone quadtree has no zones: every walk is empty and succeeds.

@@ -328,7 +328,8 @@ bool CDBReader::CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::fu
 bool CDBReader::CollectZoneTiles(uint32 zoneId, pz::function<bool, uint32> visit)
 {
     const qttools::CQTreeZonesDef<unsigned int>* zones = m_pStorage ? m_pStorage->GetQTZone() : nullptr;
-    if (!zones)
+    // An id that is no zone's root, or has no marker, has no tiles: every index would give 0.
+    if (!zones || zones->GetTileId(zoneId, 0) == 0)
         return true;
     const uint32 count = zones->GetZoneTileCount(zones->GetLevel(zoneId));
     bool goOn = true;
