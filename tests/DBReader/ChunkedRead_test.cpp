@@ -112,15 +112,26 @@ TEST_F(ChunkedReadTest, AShortChunkKeepsTheRestOfTheAccumulator)
 TEST_F(ChunkedReadTest, AFailedRefillLogsAndLeavesTheOffset)
 {
     PutNames(Counting(4));
+    // A tile whose record carries another tile's header: the section read gets no header (-1).
+    const uint32 misnamed = kTile + 4;
+    mapwriter::TTileRecordDesc other;
+    other.id = misnamed + 1;
+    other.sectionFlags = 0x01;
+    other.sections[0] = Counting(16);
+    m_pTiles->Storage().Put(misnamed, mapwriter::EncodeTileRecord(other, false));
+    const std::string mismatch = "Invalid grid index TileData.m_uiID(" + std::to_string(misnamed) + ") != nTileGridId(" +
+                                 std::to_string(misnamed + 1) + ") ( from cmap region )";
     const struct {
         const char* name;
         uint32 tile;
         DBReader::TOffset offset;
         DBReader::TMapDataTypes type;
+        std::vector<std::string> before; // what the read logs before the refill's own line
     } cases[] = {
-        {"past the end of the record", kTile, 500, DBReader::eMapDataWholeTile},
-        {"an absent tile", kTile + 2, 0, DBReader::eMapDataStrings},
-        {"a tile without a header", kTile + 2, 8, DBReader::eMapDataWholeTile},
+        {"past the end of the record", kTile, 500, DBReader::eMapDataWholeTile, {}},
+        {"an absent tile", kTile + 2, 0, DBReader::eMapDataStrings, {}},
+        {"an absent tile, whole record", kTile + 2, 8, DBReader::eMapDataWholeTile, {}},
+        {"a tile with another tile's header", misnamed, 0, DBReader::eMapDataStrings, {mismatch}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,9 +141,9 @@ TEST_F(ChunkedReadTest, AFailedRefillLogsAndLeavesTheOffset)
         EXPECT_FALSE(Reader().ReadMapByte(c.tile, offset, accumulator, c.type, kPlain));
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(accumulator, 42u);
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  std::vector<std::string>({"Fail reading byte from (" + std::to_string(c.offset) + ") in tile (" +
-                                            std::to_string(c.tile) + ")!"}));
+        std::vector<std::string> lines = c.before;
+        lines.push_back("Fail reading byte from (" + std::to_string(c.offset) + ") in tile (" + std::to_string(c.tile) + ")!");
+        EXPECT_EQ(qortest::ReaderErrors(log), lines);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -27,27 +28,39 @@ const uint32 kTile = qttools::TTileIdOps::BuildID(300, 400, 12);
 // never see that thread finish.
 class OtherThreadTileAccess : public DBReader::ITileAccess {
 public:
-    explicit OtherThreadTileAccess(CDBReader& reader) : m_Reader(reader) {}
+    explicit OtherThreadTileAccess(std::shared_ptr<qortest::TileReader> tiles) : m_pTiles(std::move(tiles)) {}
     bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
     const TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
     {
-        std::packaged_task<bool()> lookUp([&] { return m_Reader.GetTile(tileId, m_Tile, found, {slot, nullptr, nullptr}) != nullptr; });
-        std::future<bool> done = lookUp.get_future();
+        // All that the look-up touches is its own, the reader included: a thread left behind by a
+        // hang finishes on live objects once the reader gives the lock back.
+        struct TLookUp {
+            std::shared_ptr<qortest::TileReader> tiles;
+            TTileData tile{};
+            bool found = false;
+            bool decoded = false;
+        };
+        const std::shared_ptr<TLookUp> state = std::make_shared<TLookUp>();
+        state->tiles = m_pTiles;
+        std::packaged_task<void()> lookUp([state, tileId, slot] {
+            state->decoded = state->tiles->Reader().GetTile(tileId, state->tile, state->found, {slot, nullptr, nullptr}) != nullptr;
+        });
+        std::future<void> done = lookUp.get_future();
         std::thread other(std::move(lookUp));
         // The deadline only bounds a hang; a sound reader answers at once.
         m_bFinishedInTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         if (!m_bFinishedInTime) {
-            // Let the read go on after this call gives the lock back, so that the thread ends.
             other.detach();
-            found = false;
             return nullptr;
         }
         other.join();
-        return done.get() ? &m_Tile : nullptr;
+        found = state->found;
+        m_Tile = state->tile;
+        return state->decoded ? &m_Tile : nullptr;
     }
     bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
 
-    CDBReader& m_Reader;
+    std::shared_ptr<qortest::TileReader> m_pTiles;
     TTileData m_Tile{};
     bool m_bFinishedInTime = false;
 };
@@ -56,21 +69,21 @@ class TileAccessThreads : public qortest::PlatformTest {};
 
 TEST_F(TileAccessThreads, TheStorageLockIsFreeWhileTheTileAccessLooksUp)
 {
-    qortest::TileReader tiles;
-    ASSERT_TRUE(tiles.IsValid());
+    const std::shared_ptr<qortest::TileReader> tiles = std::make_shared<qortest::TileReader>();
+    ASSERT_TRUE(tiles->IsValid());
     mapwriter::TTileRecordDesc record;
     record.id = kTile;
     record.sectionFlags = 0x08;
     record.sections[3] = {'n', 'o', 'd', 'e', 's'};
-    tiles.Storage().Put(kTile, mapwriter::EncodeTileRecord(record, false));
+    tiles->Storage().Put(kTile, mapwriter::EncodeTileRecord(record, false));
 
-    OtherThreadTileAccess access(tiles.Reader());
+    OtherThreadTileAccess access(tiles);
     const TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, &access};
     uint8 buffer[5] = {};
-    EXPECT_EQ(tiles.Reader().ReadMapData(kTile, 0, buffer, 5, DBReader::eMapDataNodes, custom, nullptr), 5);
+    EXPECT_EQ(tiles->Reader().ReadMapData(kTile, 0, buffer, 5, DBReader::eMapDataNodes, custom, nullptr), 5);
     EXPECT_TRUE(access.m_bFinishedInTime);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), record.sections[3]);
-    for (const qortest::FakeTileStorage::TRead& read : tiles.Storage().Reads())
+    for (const qortest::FakeTileStorage::TRead& read : tiles->Storage().Reads())
         EXPECT_TRUE(read.locked);
 }
 

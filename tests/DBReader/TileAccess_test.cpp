@@ -243,6 +243,33 @@ TEST_F(TileAccessTest, ReadMapDataWithoutATileOrHeader)
     EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
 }
 
+// A section offset near 4 GiB plus the caller's offset passes 2^32: nothing is there, and the
+// sum must not wrap back into the header.
+TEST_F(TileAccessTest, ReadMapDataPastFourGiBReadsNothing)
+{
+    mapwriter::TTileHeaderDesc header;
+    header.id = kTile;
+    header.flags = 0x09;
+    header.sizes[0] = 0xFFFFFFF0u;
+    header.sizes[3] = 4; // the sections after it start at 0xFFFFFFFF
+    Bytes bytes = mapwriter::EncodeTileHeader(header, false);
+    ASSERT_EQ(bytes.size(), 11u) << "the nodes start at 0xFFFFFFFB";
+    bytes.resize(40, 'x');
+    Storage().Put(kTile, bytes);
+    Storage().ClearReads();
+    uint8 buffer[4] = {'?', '?', '?', '?'};
+    TDataLocation location = kUnset;
+    EXPECT_EQ(Reader().ReadMapData(kTile, 10, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
+    EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, '?'));
+    EXPECT_EQ(location, kUnset);
+    ASSERT_EQ(Storage().Reads().size(), 1u) << "only the header is read";
+    EXPECT_EQ(Storage().Reads()[0].offset, 0u);
+    // The last byte before 2^32 is still asked for.
+    EXPECT_EQ(Reader().ReadMapData(kTile, 4, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
+    EXPECT_EQ(Storage().Reads().back().offset, 0xFFFFFFFFu);
+    EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
+}
+
 // Types that are parameters only, unknown, or read by a manager that is not part of the reader
 // yet (unified routing data, detailed links at the unified level) fail as a programming error.
 TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
@@ -325,9 +352,38 @@ TEST_F(TileAccessTest, CollectionGoesRowByRowInsideTheMap)
             grid.push_back(TTileIdOps::BuildID(column, row, 0));
     EXPECT_EQ(Collected(Reader(), pz::Envelope<int>(-2000000000, -2000000000, 2000000000, 2000000000, false), 0), grid);
 
-    // An envelope that misses the map, or has no area, meets no tile.
+    // An envelope that misses the map meets no tile.
     EXPECT_TRUE(Collected(Reader(), pz::Envelope<int>(-700000000, 0, -650000000, 10, false), 5).empty());
-    EXPECT_TRUE(Collected(Reader(), pz::Envelope<int>(10, 10, 10, 2000, false), 5).empty());
+}
+
+// A point or a line lies in the tile that holds it; on a tile boundary, or on the map's left or
+// top edge, it has no width or height inside any tile.
+TEST_F(TileAccessTest, CollectionOfEnvelopesWithoutArea)
+{
+    const pz::Envelope<int> tile = EnvelopeOf(7, 9, 5);
+    const pz::Envelope<int> map = qttools::CQTOps::m_QTDefs.GetMapRect();
+    const int midX = tile.left + (tile.right - tile.left) / 2, midY = tile.top + (tile.bottom - tile.top) / 2;
+    const uint32 id = TTileIdOps::BuildID(7, 9, 5);
+    const struct {
+        const char* name;
+        pz::Envelope<int> envelope;
+        std::vector<uint32> ids;
+    } cases[] = {
+        {"a point inside a tile", pz::Envelope<int>(midX, midY, midX, midY, false), {id}},
+        {"a line down a tile", pz::Envelope<int>(midX, tile.top, midX, tile.bottom, false), {id}},
+        {"a line across a tile", pz::Envelope<int>(tile.left, midY, tile.right, midY, false), {id}},
+        {"a line on a column boundary", pz::Envelope<int>(tile.left, tile.top, tile.left, tile.bottom, false), {}},
+        {"a line on a row boundary", pz::Envelope<int>(tile.left, tile.top, tile.right, tile.top, false), {}},
+        {"a line on the map's left edge", pz::Envelope<int>(map.left, tile.top, map.left, tile.bottom, false), {}},
+        {"a line on the map's top edge", pz::Envelope<int>(tile.left, map.top, tile.right, map.top, false), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Collected(Reader(), c.envelope, 5), c.ids);
+        uint32 visited = 0;
+        EXPECT_TRUE(Reader().CollectTilesInEnvelope(c.envelope, [&](uint32, uint32) { return ++visited < 10; }, 5));
+        EXPECT_EQ(visited, c.ids.size());
+    }
 }
 
 // The same tiles as the grid's own walk, in the same order, for envelopes anywhere in the map.
@@ -414,6 +470,26 @@ TEST_F(TileAccessTest, ZoneTilesInIndexOrder)
     answers = 3;
     EXPECT_FALSE(Reader().CollectZoneTiles(zone, visit));
     EXPECT_EQ(seen.size(), 3u);
+}
+
+// Only a zone's root id names a zone: a tile below its zone's root and an id without a marker
+// have no tiles to hand out.
+TEST_F(TileAccessTest, ZoneTilesOfAnIdThatIsNoZone)
+{
+    const struct {
+        const char* name;
+        uint32 id;
+    } cases[] = {
+        {"a level-12 tile", kTile},
+        {"a level-9 tile under a level-8 root", TTileIdOps::BuildID(3, 4, 9)},
+        {"no marker", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32> seen;
+        EXPECT_TRUE(Reader().CollectZoneTiles(c.id, [&](uint32 id) { return seen.push_back(id), true; }));
+        EXPECT_EQ(seen, std::vector<uint32>());
+    }
 }
 
 class TileZones : public qortest::PlatformTest {};

@@ -77,20 +77,30 @@ struct TTileRange {
     uint32 Count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
 };
 
+// The cells from (low - origin) / side to (high - origin - 1) / side, unsigned. A point or a line
+// lies in the cell that holds it; false only when there is no cell: the far end on the map's edge
+// (where the rule would wrap to about 2^32 / side cells) or on a cell boundary before the near end.
+bool CellsBetween(int low, int high, int origin, uint32 side, uint32& first, uint32& last)
+{
+    const uint32 far = uint32(high) - uint32(origin);
+    if (far == 0)
+        return false;
+    first = (uint32(low) - uint32(origin)) / side;
+    last = (far - 1) / side;
+    return last >= first;
+}
+
 bool TilesInEnvelope(const qttools::CQTDef& grid, const pz::Envelope<int>& envelope, uint32 level, TTileRange& range)
 {
     if (level > qttools::TTileIdOps::MaxLevel)
         return false;
     const pz::Envelope<int> map = grid.GetMapRect();
     pz::Envelope<int> clip = envelope;
-    if (!clip.SetIntersection(map) || clip.right <= clip.left || clip.bottom <= clip.top)
+    if (!clip.SetIntersection(map))
         return false;
     const uint32 side = grid.GetTileSide(level);
-    range.x0 = (uint32(clip.left) - uint32(map.left)) / side;
-    range.x1 = (uint32(clip.right) - uint32(map.left) - 1) / side;
-    range.y0 = (uint32(clip.top) - uint32(map.top)) / side;
-    range.y1 = (uint32(clip.bottom) - uint32(map.top) - 1) / side;
-    return true;
+    return CellsBetween(clip.left, clip.right, map.left, side, range.x0, range.x1) &&
+           CellsBetween(clip.top, clip.bottom, map.top, side, range.y0, range.y1);
 }
 
 uint32 TileIdAt(uint32 x, uint32 y, uint32 level)
@@ -253,7 +263,12 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
             return -1;
         if (!found)
             return 0;
-        offset += header->m_SectionOffset[section];
+        // Summed in 64 bits: the caller's offset comes from file data too, and a sum that wrapped
+        // would read the header or another section as this one.
+        const uint64 at = uint64(offset) + header->m_SectionOffset[section];
+        if (at > 0xFFFFFFFFu)
+            return 0;
+        offset = TOffset(at);
     }
     uint32 index;
     const uint32 zone = GetZoneId(tileId, &index);
@@ -336,7 +351,8 @@ bool CDBReader::CollectTilesInEnvelope(const pz::Envelope<int>& envelope, pz::fu
 bool CDBReader::CollectZoneTiles(uint32 zoneId, pz::function<bool, uint32> visit)
 {
     const qttools::CQTreeZonesDef<unsigned int>* zones = m_pStorage ? m_pStorage->GetQTZone() : nullptr;
-    if (!zones)
+    // An id that is no zone's root, or has no marker, has no tiles: every index would give 0.
+    if (!zones || zones->GetTileId(zoneId, 0) == 0)
         return true;
     const uint32 count = zones->GetZoneTileCount(zones->GetLevel(zoneId));
     bool goOn = true;

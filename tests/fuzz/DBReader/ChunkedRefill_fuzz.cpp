@@ -29,9 +29,12 @@ const DBReader::TMapDataTypes kTypes[] = {DBReader::eMapDataWholeTile, DBReader:
 // the rest: the tile record, stored as a region file's.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<qortest::TileReader> tiles(new qortest::TileReader());
+    // Unified routing two levels up, so that the level-12 tile's detailed links are a section read.
+    static std::unique_ptr<qortest::TileReader> tiles(new qortest::TileReader(qortest::UnifiedAtTenBaseValues()));
     if (!tiles->IsValid() || size < 4)
         return 0;
+    // Every refill of a section read reads the header too: kept over a long run, that log fills memory.
+    tiles->Storage().m_bKeepReads = false;
     const uint32 tileId = qttools::TTileIdOps::BuildID(1, 2, 12);
     const DBReader::TMapDataTypes type = kTypes[data[0] % 5];
     const DBReader::TOffset start = uint32(data[1]) | uint32(data[2]) << 8;
@@ -58,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32 taken = 0;
     for (; taken < bits; ++taken) {
         bool bit = false;
-        if (!DBReader::ReadChunkedBit(read.m_Accumulator, read.m_Refill, read.m_BitCounter, bit))
-            break;
-        Check(base != ~uint64(0));
+        const bool ok = DBReader::ReadChunkedBit(read.m_Accumulator, read.m_Refill, read.m_BitCounter, bit);
         const uint64 at = base + start + taken / 8;
+        // A refill succeeds exactly when its chunk starts inside the record: a sum past 4 GiB
+        // must not wrap back into it.
+        if (taken % 64 == 0)
+            Check(ok == (base != ~uint64(0) && at < record.size()));
+        if (!ok)
+            break;
         // Bits beyond a short last chunk are the previous chunk's: only bytes of the record count.
         if (at < record.size())
             Check(bit == bool((record[size_t(at)] >> (taken % 8)) & 1u));

@@ -1132,6 +1132,13 @@ void TileRecordSeeds()
     const std::string bytes = Text(mapwriter::EncodeTileRecord(record, false));
     for (char type = 0; type < 5; ++type)
         Seed("ChunkedRefill", "type" + std::to_string(int(type)), std::string({type, 3, 0, 20}) + bytes);
+    // Nodes at 0xFFFFFFFB: a start of 10 passes 4 GiB, where the record has no bytes.
+    mapwriter::TTileHeaderDesc high;
+    high.id = record.id;
+    high.flags = 0x09;
+    high.sizes[0] = 0xFFFFFFF0u;
+    high.sizes[3] = 4;
+    Seed("ChunkedRefill", "past4GiB", std::string({2, 10, 0, 8}) + Text(mapwriter::EncodeTileHeader(high, false)) + std::string(40, 'x'));
 }
 
 // Region map files of version 7.2 (the targets' world version) and the zone directories of section 1.
