@@ -28,6 +28,7 @@ public:
         int releases = 0;
         int resizes = 0;
         int tileSections = 0; // calls of the section 10 handler
+        std::vector<uint32> corruptReports; // the tiles reported as corrupted, in order
     };
     // The counts are shared: a reader may release its storage after the scope that made it.
     explicit FakeDBStorage(std::shared_ptr<TCounts> counts, bool handleTiles, bool failTiles = false)
@@ -73,7 +74,7 @@ public:
     DBReader::IDBStorageUpdate* GetStorageUpd() override { return this; }
     int64 GetStorageTotalSize() const override { return 0; }
     bool IsEmptyOnlineCache() const override { return true; }
-    void ReportCorruptTileData(uint32) override {}
+    void ReportCorruptTileData(uint32 tile) override { m_pCounts->corruptReports.push_back(tile); }
     bool MarkDBSectionCritical(uint64, uint64, bool) override { return true; }
     void WaitDBCriticalSectionsReady() const override {}
     void Suspend() override {}

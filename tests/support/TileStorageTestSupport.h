@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace qortest {
@@ -116,7 +117,11 @@ private:
 // A reader over a FakeTileStorage, created from a world map file with the given base values.
 class TileReader {
 public:
-    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues())
+    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues()) : TileReader(values, {}, nullptr) {}
+    // With further header sections (id, payload) after the base values, and the reader's
+    // language utilities (not owned).
+    TileReader(const mapwriter::TBaseValuesDesc& values,
+               const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sections, DBReader::ILanguageUtils* utils)
     {
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         FakeTileStorage** made = &m_pStorage;
@@ -124,9 +129,11 @@ public:
             *made = new FakeTileStorage(counts);
             return static_cast<DBReader::IDBStorage*>(*made);
         });
-        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
+        m_pReader = pz::make_shared<DBReader::CDBReader>(utils);
         mapwriter::CWorldMapWriter map;
         map.Section(0, mapwriter::EncodeBaseValues(values));
+        for (const auto& section : sections)
+            map.Section(section.first, section.second);
         const std::u16string path = m_Folder.Write("WM_1.map", map.Bytes());
         m_bCreated = m_pReader && m_pReader->Create(path.c_str(), nullptr);
         DBReader::IDBStorage::RemoveCreateCallback();
