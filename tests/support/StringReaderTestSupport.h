@@ -3,12 +3,15 @@
 // (stored in an order other than by name), the trivial OTM dictionaries, language utilities
 // with a settable map language and country ids, and the string data of one tile.
 #include <DBReader/DBReaderTypes.h>
+#include <DBReader/StringReader.h>
+#include <Platform/IO/MemStream.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/FakeLanguageUtils.h"
+#include "support/PlatformFixture.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <map>
@@ -94,6 +97,27 @@ inline mapwriter::TStringRecordDesc TestRecord(const std::vector<std::pair<uint3
     r.texts = texts;
     return r;
 }
+
+// A string reader of its own, filled from one section by one of its loaders.
+class StringSectionTest : public PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_pStrings.reset();
+        PlatformTest::TearDown();
+    }
+    bool LoadSection(const std::vector<uint8_t>& section, bool (DBReader::CStringReader::*load)(pz::Stream&))
+    {
+        m_Section = section;
+        m_pStrings.reset(new DBReader::CStringReader(&m_Utils));
+        pz::BinMem stream(m_Section.empty() ? nullptr : m_Section.data(), (unsigned long)m_Section.size(), false);
+        return (m_pStrings.get()->*load)(stream);
+    }
+
+    FakeMapLanguageUtils m_Utils;
+    std::unique_ptr<DBReader::CStringReader> m_pStrings;
+    std::vector<uint8_t> m_Section;
+};
 
 // A reader over the test map with the string data of one tile, whose records are added one
 // by one (each at the offset Add answers).
