@@ -234,6 +234,14 @@ TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
     }
     // Within the limits the same shapes read.
     EXPECT_EQ(Read(Add(TestRecord({{eEng, 0}}, {std::u16string(24, u'x')}))), std::u16string(24, u'x'));
+    // Whatever bytes follow in memory, a record is decoded from the largest size at most.
+    const Bytes longRecord = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), cases[3].record);
+    ASSERT_GT(longRecord.size(), 162u);
+    std::vector<char16_t> out(Strings().GetMaxStringSize() / 2);
+    char16_t* text = out.data();
+    EXPECT_FALSE(Strings().DecompressString(reinterpret_cast<const char*>(longRecord.data()), 0,
+                                            RawLanguageCode("rus", "RUS", "Cyrl"), &text, nullptr, nullptr, false, 0,
+                                            uint32(longRecord.size())));
 }
 
 TEST_F(StringReaderTest, ReadBufferHoldsTheLargestRecordWhateverTheOtherValues)
