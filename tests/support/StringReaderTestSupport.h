@@ -125,12 +125,14 @@ class StringTileReader {
 public:
     static uint32 Tile() { return qttools::TTileIdOps::BuildID(77, 88, 12); }
 
+    // The texts are coded with dictionary (the trivial one when null), as dictionary 0 and 1.
     explicit StringTileReader(const mapwriter::TLanguagesSectionDesc& languages = TestLanguagesSection(),
-                              const std::vector<uint8_t>* abbreviations = nullptr)
+                              const std::vector<uint8_t>* abbreviations = nullptr,
+                              const mapwriter::TOtmDictionaryDesc* dictionary = nullptr)
+        : m_Dictionary(dictionary ? *dictionary : mapwriter::TrivialOtmDictionary())
     {
-        const mapwriter::TOtmDictionaryDesc trivial = mapwriter::TrivialOtmDictionary();
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
-            {1, mapwriter::EncodeLanguagesSection(languages)}, {3, mapwriter::EncodeOtmSection(trivial, trivial)}};
+            {1, mapwriter::EncodeLanguagesSection(languages)}, {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
         if (abbreviations)
             sections.push_back({13, *abbreviations});
         m_pTiles.reset(new TileReader(PlainBaseValues(), sections, &m_Utils));
@@ -151,7 +153,7 @@ public:
     }
     uint32 Add(const mapwriter::TStringRecordDesc& record)
     {
-        return Add(mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), record));
+        return Add(mapwriter::StringRecordBytes(m_Dictionary, record));
     }
 
 private:
@@ -164,6 +166,7 @@ private:
         m_pTiles->Storage().Put(Tile(), mapwriter::EncodeTileRecord(tile, false));
     }
 
+    mapwriter::TOtmDictionaryDesc m_Dictionary;
     FakeMapLanguageUtils m_Utils;
     std::unique_ptr<TileReader> m_pTiles;
     std::vector<uint8_t> m_Names;
