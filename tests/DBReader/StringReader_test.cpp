@@ -459,6 +459,16 @@ TEST_F(StringReaderTest, AutomaticLanguage)
         EXPECT_EQ(id, c.languageId) << c.name;
         EXPECT_EQ(same, c.sameLanguage) << c.name;
     }
+    // A case-sensitive raw text (marked by U+0007 and closed by one more unit) is matched and
+    // returned without its marks.
+    const uint32 raw = Add(TestRecord({{eEng, 0}, {eRus, 1}}, {u"Other", u"\u0007McDonald Sq\u0007"}));
+    SetMapLanguage(eng);
+    bool matched = false;
+    int32 id = 0;
+    EXPECT_EQ(std::u16string(Reader().ReadStringAutoLang(raw, StringTileReader::Tile(), u"mcdonald", 0, matched, id, kShared,
+                                                         DBReader::eMapDataStrings, nullptr)),
+              u"McDonald Sq");
+    EXPECT_EQ(id, int32(eRus) + 1);
 }
 
 // The query scores: whole name 6, a word at the start 5, the start of a word 4, inside a word 2.
@@ -621,6 +631,30 @@ TEST_F(StringReaderTest, BuffersBySlotAndThread)
     }
     Reader().ReleaseStringReaderBuffs();
     EXPECT_EQ(std::u16string(read(kShared)), u"name");
+}
+
+// Once the buffers exist, reading names takes no memory.
+TEST_F(StringReaderTest, WarmReadsTakeNoMemory)
+{
+    TStringRecordDesc record = TestRecord({{eEng, 0}, {eDeu, 1}}, {u"Ring", u"Ringstr."});
+    record.spokenForms = true;
+    record.entries[0].spoken = u"ring";
+    const uint32 at = Add(record);
+    m_pMap->Storage().m_bKeepReads = false;
+    const uint32 tile = StringTileReader::Tile();
+    std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes());
+    auto readAll = [&] {
+        uint32 count = 0;
+        std::u16string out = Read(at) + u"|";
+        out += NameAndTag(Reader().ReadStringAndPhoneme(at, tile, 255, kShared, DBReader::eMapDataStrings)).second + u"|";
+        out += Split(Reader().ReadStringAllLanguages(at, tile, count, mask.data(), kShared, DBReader::eMapDataStrings), 1)[1];
+        return out;
+    };
+    const std::u16string warm = readAll();
+    EXPECT_EQ(warm, u"Ring|P[eng-GBR-Latn](ring)|Ringstr.");
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+    EXPECT_EQ(readAll(), warm);
+    EXPECT_EQ(faults.Refused(), 0u);
 }
 
 } // namespace StringReader_test
