@@ -6,6 +6,7 @@
 #include <DBReader/Storage/Header/QTMapHeader.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/HuffmanWriter.h>
+#include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
 #include "support/CaptureLog.h"
@@ -198,7 +199,8 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
         const char* error;
     } cases[] = {
         {0, BaseValues(levels), "Error reading MBV"},
-        {1, {1}, "Error reading map language table"},
+        {1, mapwriter::EncodeLanguagesSection({0, 2, 8, 8, 0, {{"eng", "GBR", "Latn", 0, false, u"English", u"Englisch"}}, false, {}}),
+         "Error reading map language table"},
         {2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 5, 7, {mapwriter::TCountrySubRecord()}}}),
          "Error reading admin country records"},
         {4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5), "Error initializing links decoder!"},

@@ -103,6 +103,7 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
         m_Reported.push_back(tileId);
+        FakeDBStorage::ReportCorruptTileData(tileId);
     }
     // The tiles reported corrupt, in order.
     std::vector<uint32> Reported() const
@@ -130,8 +131,11 @@ private:
 // any further header sections (id, payload).
 class TileReader {
 public:
-    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues(),
-                        const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sections = {})
+    explicit TileReader(const mapwriter::TBaseValuesDesc& values = PlainBaseValues()) : TileReader(values, {}, nullptr) {}
+    // With further header sections (id, payload) after the base values, and the reader's
+    // language utilities (not owned).
+    TileReader(const mapwriter::TBaseValuesDesc& values,
+               const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& sections, DBReader::ILanguageUtils* utils = nullptr)
     {
         std::shared_ptr<FakeDBStorage::TCounts> counts = m_pCounts;
         FakeTileStorage** made = &m_pStorage;
@@ -139,7 +143,7 @@ public:
             *made = new FakeTileStorage(counts);
             return static_cast<DBReader::IDBStorage*>(*made);
         });
-        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
+        m_pReader = pz::make_shared<DBReader::CDBReader>(utils);
         mapwriter::CWorldMapWriter map;
         map.Section(0, mapwriter::EncodeBaseValues(values));
         for (const auto& section : sections)

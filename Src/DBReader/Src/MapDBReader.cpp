@@ -118,7 +118,7 @@ void CDBReader::Destroy()
     Drop(m_pTileISOMgr);
     Drop(m_pDataProviderExc);
     Drop(m_pLanePatterns);
-    Drop(m_pStringBuffs);
+    ReleaseStringReaderBuffs();
     Drop(m_pAreasDecoder);
     Drop(m_pLinksDecoder);
     Drop(m_pBuildingsPointsDecoder);

@@ -87,7 +87,7 @@ bool CDBReader::ReadLanguagesSection(pz::shared_ptr<pz::BinMem> stream)
     return ReplaceSectionObject(
         m_pStringReader, m_bHeaderAllocFailed, PZ_FUNC_NAME, "Error reading map language table",
         [this] { return new CStringReader(m_pLanguageUtils); },
-        [&stream](CStringReader& v) { return v.ReadLanguages(*stream); });
+        [this, &stream](CStringReader& v) { return NoteAllocFailure(v, v.ReadLanguages(*stream)); });
 }
 
 bool CDBReader::ReadAdminCountriesSection(pz::shared_ptr<pz::BinMem> stream)

@@ -3,7 +3,9 @@
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include <gtest/gtest.h>
+
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -219,6 +221,15 @@ TEST_F(LanguageCode, NegativeScriptIsKept)
     TLanguageCode zho = Make("zho", "", "Cyrl", 0);
     zho.m_Script = -zho.m_Script;
     EXPECT_EQ(Str(zho.NormalizeLanguage(TLanguageCode::eNormalizeDefault)), "cmn-CHN-Cyrl-0");
+    // A stored word with only the sign bit (map data read from outside) has no negation: it
+    // stays as it is instead of overflowing.
+    TLanguageCode odd = Make("deu", "DEU", "", 0);
+    odd.m_Script = std::numeric_limits<int32>::min();
+    EXPECT_EQ(odd.NormalizeLanguage(TLanguageCode::eNormalizeMapData).m_Script, std::numeric_limits<int32>::min());
+    TLanguageCode chinese = Make("zho", "", "", 0);
+    chinese.m_Script = std::numeric_limits<int32>::min();
+    chinese.NormalizeLanguage(TLanguageCode::eNormalizeMapData);
+    EXPECT_FALSE(Str(chinese).empty());
 }
 
 TEST_F(LanguageCode, EnglishWithUnknownVariantAsserts)

@@ -35,6 +35,7 @@
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/StringRecordWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1290,6 +1291,47 @@ void LinkRouteSeeds()
     }
 }
 
+// The languages and abbreviations sections and string records of the names' map.
+void StringSeeds()
+{
+    mapwriter::TLanguagesSectionDesc d;
+    d.largestEntryCount = 4;
+    d.maxStringLength = 16;
+    d.packedSize = 40;
+    d.languages = {{"eng", "GBR", "Latn", 0, false, u"English", u"Englisch"},
+                   {"deu", "DEU", "Latn", 0, true, u"Deutsch", u"German"},
+                   {"eng", "ZZZ", "Latn", 0, false, u"World", u"Welt"}};
+    const std::vector<uint8_t> languages = mapwriter::EncodeLanguagesSection(d);
+    Seed("MapLanguages", "three", Text(languages));
+    d.languages.resize(1);
+    Seed("MapLanguages", "one", Text(mapwriter::EncodeLanguagesSection(d)));
+
+    // Language bits 2, count bits 2 (largest entry count 4).
+    const mapwriter::TOtmDictionaryDesc trivial = mapwriter::TrivialOtmDictionary();
+    mapwriter::TStringRecordDesc single;
+    single.languageBits = 2;
+    single.countBits = 2;
+    single.entries = {{1, 0, false, u""}};
+    single.texts = {u"Main"};
+    mapwriter::TStringRecordDesc multi = single;
+    multi.multilingual = true;
+    multi.withCount = true;
+    multi.spokenForms = true;
+    multi.entries = {{1, 0, false, u"mein"}, {2, 1, true, u"haupt"}, {3, 0, false, u""}};
+    multi.texts = {u"Main St", u"Hauptstr"};
+    const std::string lengthBytes = Text({uint8_t(languages.size()), uint8_t(languages.size() >> 8)});
+    for (uint8_t mode = 0; mode < 4; ++mode) {
+        const std::string head = std::string(1, char(mode | 4)) + lengthBytes;
+        Seed("StringDecoder", "single" + std::to_string(mode), head + Text(languages) + Text(mapwriter::StringRecordBytes(trivial, single)));
+        Seed("StringDecoder", "multi" + std::to_string(mode), head + Text(languages) + Text(mapwriter::StringRecordBytes(trivial, multi)));
+    }
+
+    Seed("StringAbbreviations", "pairs",
+         Text(mapwriter::EncodeAbbreviations({{1, "St", "Street"}, {1, "Av", "Avenue"}, {2, "Dr", "Drive"}}, true,
+                                             {{0, "and", "&"}, {0, "und", "u"}})));
+    Seed("StringAbbreviations", "empty", Text({0}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1335,5 +1377,6 @@ int main(int argc, char** argv)
     CountrySeeds();
     DBReaderCodeSeeds();
     LinkRouteSeeds();
+    StringSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -240,6 +240,46 @@ public:
     // The provider of the country's exception, else the map's own.
     uint32 GetCountryDataProvider(uint32 packedIso) const;
 
+    // Names. offset: the record's byte offset in the tile's data of type (5 for names). Results
+    // point into the reader's buffer of the caller's slot (slots 0, 1) or thread (the others),
+    // valid until the next string read there; a failure gives an empty text.
+    // language: 0 the map language, k = 2 .. L + 1 the map's stored language k - 2.
+    const char16_t* ReadString(uint32 offset, uint32 tileId, bool, const TReaderCustomization& customization,
+                               uint32 language, TMapDataTypes type);
+    const char16_t* ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
+                                         uint32 language, TMapDataTypes type);
+    // Over an open chunked read positioned on the record; the caller holds the strings lock.
+    const char16_t* ReadString_ChunkRead(uint64& accumulator, pz::procedure<bool>& refill,
+                                         const TReaderCustomization& customization, uint32 language, TMapDataTypes type);
+    // One name of two languages: the one when they are equal or one holds the other, else format
+    // (two "%s") applied to both.
+    const char16_t* ReadString_2Langs(uint32 offset, uint32 tileId, bool, const pz::TLanguageCode languages[2],
+                                      const char16_t* format, const TReaderCustomization& customization);
+    // Every entry back to back, each terminated; count: entries - 1; mask:
+    // GetMaxStringLangMaskBytes() bytes, the last one entry 0's language. Zeroed on a failure.
+    const char16_t* ReadStringAllLanguages(uint32 offset, uint32 tileId, uint32& count, uint8* mask,
+                                           const TReaderCustomization& customization, TMapDataTypes type);
+    // The entry that best matches the query (null or empty: the best map language); language id
+    // a language argument of ReadString (0 without a match). Null when no mask can be had.
+    const char16_t* ReadStringAutoLang(uint32 offset, uint32 tileId, const char16_t* query, int32 scriptHint,
+                                       bool& matched, int32& languageId, const TReaderCustomization& customization,
+                                       TMapDataTypes type, bool* sameLanguage);
+    // The name in the map language, its terminator, then its tag "P[lll-rrr-ssss](spoken)" or
+    // "S[lll-rrr-ssss]". country: its low 16 bits name the country of a region "ZZZ", 255 none.
+    const char16_t* ReadStringAndPhoneme(uint32 offset, uint32 tileId, uint32 country,
+                                         const TReaderCustomization& customization, TMapDataTypes type);
+    // The result buffer of a slot or thread, with room for units names (0: every entry of the
+    // largest record); grown when a request needs more. Null without memory or string reader.
+    char16_t* GetStringBuffer(TDBAccessSlot slot, uint32 units);
+    void ReleaseStringReaderBuffs();
+    uint32 GetMaxStringSize() const;
+    uint8 GetMaxStringLangMaskBytes() const;
+    uint8 GetBestMapLangId(int scriptHint, uint8* mask);
+    uint8 GetBestMapLangId(const pz::TLanguageCode& wanted, uint8* mask);
+    bool AreAbbrevPairs(const pz::StringW& a, const pz::StringW& b) const;
+    bool IsAbbrevWord(const pz::StringW& w) const;
+    bool IsConjunctionWord(const pz::StringW& w) const;
+
     // The location heads of the installed regions; null at or past the count.
     uint32 LocHeaders() const;
     const TLocationHead* LocHeader(uint32 index) const;
@@ -265,6 +305,20 @@ private:
     // lock is held.
     int32 ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
                            TDataLocation* location);
+    // The string record at offset into the string reader's read buffer (bytes read); false,
+    // logged under function and the tile reported, when nothing could be read.
+    bool ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCustomization& customization, TMapDataTypes type,
+                          const char* function, uint32& bytes);
+    // The code a ReadString language argument stands for.
+    pz::TLanguageCode WantedLanguage(uint32 language) const;
+    void ReportStringTile(uint32 tileId);
+    // One name in the wanted language (with its tag when asked) into the slot's buffer; a failure
+    // is logged as operation's under function.
+    const char16_t* DecodeName(uint32 offset, uint32 tileId, const TReaderCustomization& customization, uint32 language,
+                               TMapDataTypes type, bool withTag, uint32 country, const char* function,
+                               const char* operation);
+    // GetStringBuffer with the buffer's room in bytes.
+    char16_t* GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes);
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
     {

@@ -475,7 +475,8 @@ TLanguageCode& TLanguageCode::NormalizeLanguage(ENormalizeVariant variant)
             if (!script)
                 script = languagecode::kLatn;
         }
-        m_Script = m_Script < 0 ? -m_Script : script;
+        // Negated in unsigned arithmetic: a stored word of 0x80000000 must not overflow.
+        m_Script = m_Script < 0 ? int32(0u - uint32(m_Script)) : script;
         m_Region = explicitRegion ? explicitRegion : (rowRegion ? rowRegion : languagecode::kZZZ);
         if (rowVariant)
             m_Variant = rowVariant;
@@ -493,7 +494,7 @@ TLanguageCode& TLanguageCode::NormalizeLanguage(ENormalizeVariant variant)
 void TLanguageCode::NormalizeChinese(int32 region, int32 script)
 {
     m_Language = languagecode::kCmn;
-    const int32 given = script < 0 ? -script : script;
+    const int32 given = script < 0 ? int32(0u - uint32(script)) : script;
     if (!given) {
         if (languagecode::RegionIsNone(region)) {
             m_Region = languagecode::kCHN;
@@ -600,7 +601,7 @@ void TLanguageCode::ToString(char* out) const
     }
     if (m_Script) {
         *out++ = '-';
-        put(m_Script < 0 ? -m_Script : m_Script, 4);
+        put(m_Script < 0 ? int32(0u - uint32(m_Script)) : m_Script, 4);
         *out++ = '-';
         *out++ = m_Variant == languagecode::kVariant2 ? '2' : (m_Variant == languagecode::kVariant1 ? '1' : '0');
     }

@@ -1,0 +1,426 @@
+// The string reader's section loading and its record decoders (pointer and chunked forms).
+#include <DBReader/StringReader.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/Strings/StrOps.h>
+#include <Platform/Utils/System.h>
+
+#include "BitSources.h"
+#include "ReaderLog.h"
+
+#include <cstring>
+#include "StringCodes.h"
+
+namespace DBReader {
+
+namespace {
+
+
+template <class T> void Release(T*& p)
+{
+    pz::HeapFree(p);
+    p = nullptr;
+}
+
+void LogLanguageIndex(const char* function, uint32 language)
+{
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+        .LogA("<%s><%s> Invalid language index : unLang( %d )", "DBReader", function, int(language));
+}
+
+bool TestBit(const uint8* mask, uint32 bit)
+{
+    return (mask[bit >> 3] >> (bit & 7)) & 1;
+}
+void SetBit(uint8* mask, uint32 bit)
+{
+    mask[bit >> 3] |= uint8(1u << (bit & 7));
+}
+
+// The letters of a packed code word, first letter lowest.
+void Letters(int32 word, uint32 count, char* out)
+{
+    for (uint32 i = 0; i < count; ++i)
+        out[i] = char(uint32(word) >> (8 * i) & 0xFF);
+    out[count] = 0;
+}
+
+} // namespace
+
+// What the header and the language fields of a record say.
+struct CStringReader::THeader {
+    uint32 n = 1;            // entries
+    bool spoken = false;     // entry 0 has a spoken form, further ones say so themselves
+    bool hasReference = false; // entry 0's language is a record of the map
+    uint8 first = 0;         // entry 0's language (0 when out of range)
+    bool firstLatin = false;
+    int bestScore = 0;
+    uint32 best = 0;         // the chosen entry
+    uint8 bestRecord = 0;    // its language record
+    int32 marker = -1;       // the entry whose spoken form the tag carries; -1 none
+};
+
+CStringReader::CStringReader(ILanguageUtils* languageUtils) : m_pLangUtils(languageUtils)
+{
+    PZ_ASSERT(m_pLangUtils != nullptr);
+}
+
+CStringReader::~CStringReader()
+{
+    Release(m_pBuffer);
+    Release(m_pOffBuffer);
+    Release(m_LangMask);
+    Release(m_pStrIdx);
+    Release(m_pDecodedMask);
+    Release(m_pStrPos);
+    Release(m_pSpokenMask);
+}
+
+bool CStringReader::ReadLanguages(pz::Stream& stream)
+{
+    uint32 first = 0, packed = 0, reserved = 0;
+    uint16 count = 0, largest = 0, maxLen = 0;
+    if (!stream.Read(first) || !stream.Read(count) || !stream.Read(largest) || !stream.Read(maxLen) ||
+        !stream.Read(packed) || !stream.Read(reserved))
+        return false;
+    m_usLangCount = count;
+    m_usMaxStrLen = maxLen;
+    m_uPackedSizeField = packed;
+    m_uReservedField = reserved;
+
+    Release(m_pStrIdx);
+    Release(m_pStrPos);
+    Release(m_LangMask);
+    Release(m_pDecodedMask);
+    Release(m_pSpokenMask);
+    // A map without languages still gets the work areas of one, so that no pointer is null.
+    const uint32 slots = count ? count : 1;
+    m_pStrIdx = static_cast<uint16*>(strcodes::Alloc(uint64(slots) * 2));
+    m_pStrPos = static_cast<int32*>(strcodes::Alloc(uint64(slots) * 4));
+    m_ucMaskBytes = uint8(count / 8 + 2);
+    m_LangMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
+    m_pDecodedMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
+    m_pSpokenMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
+    m_bAllocFailed = false;
+    if (!m_LangMask) {
+        m_bAllocFailed = true;
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> CStringReader failed allocating m_LangMask[%i]", "DBReader", PZ_FUNC_NAME, int(m_ucMaskBytes));
+        return false;
+    }
+    if (!m_pStrIdx || !m_pStrPos || !m_pDecodedMask || !m_pSpokenMask) {
+        m_bAllocFailed = true;
+        return false;
+    }
+
+    if (!m_Languages.Load(stream, count, largest)) {
+        m_bAllocFailed = m_Languages.IsAllocFailed();
+        return false;
+    }
+    m_pLanguageRecords = m_Languages.GetRecords();
+    m_usMaxPackedSize = uint16(2 * (packed & 0xFFFF));
+    const uint64 allBytes = (uint64(maxLen) + 1) * (uint64(count) + 1) * 2;
+    if (allBytes > 0x7FFFFFFFu)
+        return false;
+    m_uAllLangBufSize = uint32(allBytes);
+
+    // Room for one record whatever the other values say: a record is always read whole.
+    Release(m_pBuffer);
+    Release(m_pOffBuffer);
+    const uint32 bufferBytes =
+        m_uAllLangBufSize + 1 > uint32(m_usMaxPackedSize) + 2 ? m_uAllLangBufSize + 1 : uint32(m_usMaxPackedSize) + 2;
+    m_pBuffer = static_cast<uint8*>(strcodes::Alloc(bufferBytes));
+    if (!m_pBuffer) {
+        m_bAllocFailed = true;
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> CStringReader failed allocating m_pBuffer[%i]", "DBReader", PZ_FUNC_NAME, int(m_uAllLangBufSize));
+        return false;
+    }
+    m_uBufferBytes = bufferBytes;
+    return true;
+}
+
+bool CStringReader::ReadOtm(pz::Stream& stream)
+{
+    return m_Otm.LoadSection(stream, PZ_FUNC_NAME);
+}
+
+uint32 CStringReader::GetResultBytes(uint32 units) const
+{
+    if (units == 0)
+        return m_uAllLangBufSize;
+    // Two units: a name, its tag, its spoken form, ")" and a terminator; or two names and what a
+    // dual name's format adds (as much as a tag).
+    return GetMaxStringSize() * units + (units >= 2 ? (kSpokenTagUnits + 1) * 2 : 0);
+}
+
+int32 CStringReader::GetLanguageId(uint8 i) const
+{
+    return m_pLanguageRecords && i <= m_usLangCount ? m_pLanguageRecords[i].m_Code.m_Language : -1;
+}
+
+const pz::TLanguageCode* CStringReader::Record(uint32 index) const
+{
+    return m_pLanguageRecords && index <= m_usLangCount ? &m_pLanguageRecords[index].m_Code : nullptr;
+}
+
+uint32 CStringReader::AddLangAndRegToPhoneme(const char* language, const char* region, const char* script, char16_t* out,
+                                             bool plain)
+{
+    uint32 at = 0;
+    out[at++] = plain ? u'S' : u'P';
+    out[at++] = u'[';
+    for (uint32 i = 0; i < 3; ++i)
+        out[at++] = char16_t(uint8(language[i]));
+    out[at++] = u'-';
+    for (uint32 i = 0; i < 3; ++i)
+        out[at++] = char16_t(uint8(region[i]));
+    out[at++] = u'-';
+    for (uint32 i = 0; i < 4; ++i)
+        out[at++] = char16_t(uint8(script[i]));
+    out[at++] = u']';
+    if (!plain)
+        out[at++] = u'(';
+    return at;
+}
+
+template <class TBits>
+bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THeader& h, bool fillMask)
+{
+    const uint32 languageBits = m_Languages.GetLanguageIndexBits();
+    const uint32 limit = uint32(m_usLangCount) + 2;
+    uint32 multi = 0, counted = 0, extra = 0, spoken = 0, first = 0;
+    if (!bits.Bit(multi) || (multi && !bits.Bit(counted)) ||
+        (counted && !bits.Take(m_Languages.GetEntryCountBits(), extra)) || !bits.Bit(spoken) ||
+        !bits.Take(languageBits, first))
+        return false;
+    h.n = !multi ? 1 : !counted ? 2 : extra + 2;
+    // More entries than the map has languages would outrun the per-record tables.
+    if (h.n > m_usLangCount)
+        return false;
+    h.spoken = spoken != 0;
+    const uint32 l1 = first + 1;
+    h.hasReference = l1 < limit && l1 <= 0xFF;
+    const pz::TLanguageCode* reference = h.hasReference ? Record(l1 - 1) : nullptr;
+    if (reference) {
+        h.first = uint8(l1);
+        h.bestScore = wanted.MatchCostISO(*reference, *reference);
+        h.firstLatin = reference->m_Script == strcodes::kLatn;
+        h.bestRecord = uint8(l1 - 1);
+    }
+    if (fillMask)
+        m_LangMask[m_ucMaskBytes - 1] = h.first;
+    h.marker = h.spoken ? 0 : -1;
+    m_pStrIdx[0] = 0;
+    std::memset(m_pSpokenMask, 0, m_ucMaskBytes);
+    if (h.spoken)
+        SetBit(m_pSpokenMask, 0);
+
+    for (uint32 k = 1; k < h.n; ++k) {
+        uint32 value = 0, index = 0;
+        if (!bits.Take(languageBits, value) || !bits.Take(languageBits, index))
+            return false;
+        const uint32 l = value + 1;
+        if (l >= limit || l > 0xFF || (l - 1) / 8 >= uint32(m_ucMaskBytes) - 1) {
+            LogLanguageIndex(PZ_FUNC_NAME, l);
+            return false;
+        }
+        if (index >= h.n)
+            return false;
+        m_pStrIdx[k] = uint16(index);
+        if (fillMask)
+            SetBit(m_LangMask, l - 1);
+        const pz::TLanguageCode& code = *Record(l - 1);
+        // Without a reference language no entry outscores entry 0.
+        int s = reference ? wanted.MatchCostISO(code, *reference) : 0;
+        if (s <= 2 && h.firstLatin)
+            s = 0;
+        if (h.n == 2 && code.m_Variant == 0 && h.bestScore == 2)
+            h.bestScore = 0;
+        if (s > h.bestScore) {
+            h.bestScore = s;
+            h.best = k;
+            h.bestRecord = uint8(l - 1);
+            h.marker = -1;
+        }
+        if (h.spoken) {
+            uint32 has = 0;
+            if (!bits.Bit(has))
+                return false;
+            if (has) {
+                SetBit(m_pSpokenMask, k);
+                if (h.best == k)
+                    h.marker = int32(k);
+            }
+        }
+    }
+    return true;
+}
+
+bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::TLanguageCode& wanted, char16_t** out,
+                                     char** offOut, uint8* entriesOut, bool withTag, uint16 country, uint32 dataBytes)
+{
+    if (!m_pBuffer || !data)
+        return false;
+    const bool allEntries = entriesOut != nullptr;
+    const uint32 offBytes = (m_uAllLangBufSize + 2 > uint32(m_usMaxPackedSize) + 2 ? m_uAllLangBufSize + 2
+                                                                                  : uint32(m_usMaxPackedSize) + 2) +
+                            15;
+    if ((allEntries || !out) && !m_pOffBuffer) {
+        m_pOffBuffer = static_cast<char16_t*>(strcodes::Alloc(offBytes));
+        if (!m_pOffBuffer) {
+            LogReaderError(PZ_FUNC_NAME, "Failed to allocate m_pOffBuffer!");
+            return false;
+        }
+    }
+    char16_t* area = m_pOffBuffer;
+    char16_t** target = out ? out : &area;
+    if (!out && offOut)
+        *offOut = reinterpret_cast<char*>(m_pOffBuffer);
+    std::memset(m_LangMask, 0, m_ucMaskBytes);
+    std::memset(m_pDecodedMask, 0, m_ucMaskBytes);
+    if (allEntries) {
+        *target = m_pOffBuffer;
+        *entriesOut = 0;
+        withTag = false;
+    }
+    char16_t* start = *target;
+    start[0] = 0;
+
+    const uint8* record = reinterpret_cast<const uint8*>(data) + offset;
+    const uint32 maxBytes = uint32(m_usMaxPackedSize) + 2;
+    const uint32 bitLimit = (dataBytes < maxBytes ? dataBytes : maxBytes) * 8;
+    uint32 p = 0;
+    bits::CRecordBits source(record, p, bitLimit);
+    THeader h;
+    if (!ReadHeader(source, wanted, h, true)) {
+        start[0] = 0;
+        return false;
+    }
+    if (allEntries)
+        *entriesOut = uint8(h.n - 1);
+
+    const uint32 nameUnits = uint32(m_usMaxStrLen) + 1;
+    const uint32 areaUnits = offBytes / 2;
+    char16_t* pos = start;
+    for (uint32 i = 0; i < h.n; ++i) {
+        uint32 capacity = nameUnits;
+        if (allEntries) {
+            // Each entry is followed by one more unit that closes the list.
+            const uint32 used = uint32(pos - start);
+            if (used + 2 > areaUnits)
+                return false;
+            if (capacity > areaUnits - used - 1)
+                capacity = areaUnits - used - 1;
+        }
+        const uint32 index = m_pStrIdx[i];
+        bool decoded;
+        if (TestBit(m_pDecodedMask, index)) {
+            uint32 again = uint32(m_pStrPos[index]);
+            decoded = m_Otm.DecodeString(record, pos, again, bitLimit, capacity);
+        } else {
+            SetBit(m_pDecodedMask, index);
+            m_pStrPos[index] = int32(p);
+            decoded = m_Otm.DecodeString(record, pos, p, bitLimit, capacity);
+        }
+        if (!decoded) {
+            start[0] = 0;
+            return false;
+        }
+        if (allEntries) {
+            pos += pz::wcslen(pos) + 1;
+            *pos = 0;
+            continue;
+        }
+        if (i != h.best) {
+            start[0] = 0;
+            continue;
+        }
+        if (!withTag)
+            return true;
+        pos += pz::wcslen(pos) + 1;
+        break;
+    }
+    if (allEntries)
+        return true;
+
+    // The tag: the chosen entry's language, region and script, and its spoken form.
+    const pz::TLanguageCode& code = *Record(h.bestRecord);
+    char language[4], region[4], script[5];
+    Letters(code.m_Language, 3, language);
+    Letters(code.m_Region, 3, region);
+    Letters(code.m_Script, 4, script);
+    if (country != 255 && code.m_Region == strcodes::kZZZ) {
+        char iso[4] = {0, 0, 0, 0};
+        if (m_pLangUtils && m_pLangUtils->GetCountryISOStr(iso, country))
+            std::memcpy(region, iso, 3);
+    }
+    if (!h.spoken || h.marker < 0) {
+        pos += AddLangAndRegToPhoneme(language, region, script, pos, true);
+        *pos = 0;
+        return true;
+    }
+    char16_t* form = pos + AddLangAndRegToPhoneme(language, region, script, pos, false);
+    // The spoken forms follow every text: the texts after the chosen one are passed over first.
+    for (uint32 i = h.best + 1; i < h.n; ++i) {
+        const uint32 index = m_pStrIdx[i];
+        if (TestBit(m_pDecodedMask, index))
+            continue;
+        SetBit(m_pDecodedMask, index);
+        if (!m_Otm.DecodeString(record, form, p, bitLimit, nameUnits)) {
+            start[0] = 0;
+            return false;
+        }
+    }
+    for (uint32 e = 0; e <= uint32(h.marker); ++e) {
+        if (!TestBit(m_pSpokenMask, e))
+            continue;
+        if (!m_Otm.DecodeString(record, form, p, bitLimit, nameUnits)) {
+            start[0] = 0;
+            return false;
+        }
+    }
+    const uint32 length = pz::wcslen(form);
+    form[length] = u')';
+    form[length + 1] = 0;
+    return true;
+}
+
+bool CStringReader::DecompressString(uint64& accumulator, uint32& bitCounter, pz::procedure<bool>& refill,
+                                     const pz::TLanguageCode& wanted, char16_t*& out)
+{
+    if (!out) {
+        LogReaderError(PZ_FUNC_NAME, "String decompress buffer not valid!");
+        return false;
+    }
+    out[0] = 0;
+    if (!m_pDecodedMask)
+        return false;
+    std::memset(m_pDecodedMask, 0, m_ucMaskBytes);
+    // No record is longer than the largest one of the map, whichever form reads it.
+    const uint32 start = bitCounter;
+    bits::CChunkBits source(accumulator, refill, bitCounter);
+    THeader h;
+    if (!ReadHeader(source, wanted, h, false))
+        return false;
+    const uint32 target = m_pStrIdx[h.best];
+    const uint32 bitLimit = (uint32(m_usMaxPackedSize) + 2) * 8;
+    uint32 texts = 0;
+    for (uint32 i = 0; i < h.n; ++i) {
+        const uint32 index = m_pStrIdx[i];
+        if (TestBit(m_pDecodedMask, index))
+            continue;
+        SetBit(m_pDecodedMask, index);
+        if (!m_Otm.DecodeString(accumulator, bitCounter, refill, out, uint32(m_usMaxStrLen) + 1) ||
+            bitCounter - start > bitLimit) {
+            out[0] = 0;
+            return false;
+        }
+        if (texts++ == target)
+            return true;
+    }
+    out[0] = 0;
+    return false;
+}
+
+} // namespace DBReader
