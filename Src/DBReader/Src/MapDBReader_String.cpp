@@ -167,12 +167,6 @@ void CDBReader::ReleaseStringReaderBuffs()
     m_pStringBuffs = nullptr;
 }
 
-void CDBReader::ReportStringTile(uint32 tileId)
-{
-    if (m_pStorage)
-        m_pStorage->ReportCorruptTileData(tileId);
-}
-
 bool CDBReader::ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
                                  TMapDataTypes type, const char* function, uint32& bytes)
 {
@@ -181,7 +175,7 @@ bool CDBReader::ReadStringRecord(uint32 offset, uint32 tileId, const TReaderCust
     if (read <= 0) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
             .LogA("<%s><%s> Fail read string from (%d) in tile (%u)!", "DBReader", function, int(offset), tileId);
-        ReportStringTile(tileId);
+        ReportCorruptedTileData(tileId);
         return false;
     }
     bytes = uint32(read);
@@ -215,7 +209,7 @@ const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReade
     if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0, wanted,
                                            &buffer, nullptr, nullptr, withTag, uint16(country & 0xFFFF), bytes)) {
         LogDecodeFailure(function, operation, offset, tileId);
-        ReportStringTile(tileId);
+        ReportCorruptedTileData(tileId);
         buffer[0] = 0;
     }
     return buffer;
@@ -283,7 +277,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
         if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
                                                languages[i], &texts[i], nullptr, nullptr, false, 0, bytes)) {
             LogDecodeFailure(PZ_FUNC_NAME, "ReadString", offset, tileId);
-            ReportStringTile(tileId);
+            ReportCorruptedTileData(tileId);
             buffer[0] = 0;
             texts[i][0] = 0;
         }
@@ -326,7 +320,7 @@ const char16_t* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, 
     if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0, wanted,
                                            &area, nullptr, &entries, false, 0, bytes)) {
         LogDecodeFailure(PZ_FUNC_NAME, "ReadStringAllLanguages", offset, tileId);
-        ReportStringTile(tileId);
+        ReportCorruptedTileData(tileId);
         buffer[0] = 0;
         return buffer;
     }

@@ -311,7 +311,6 @@ private:
                           const char* function, uint32& bytes);
     // The code a ReadString language argument stands for.
     pz::TLanguageCode WantedLanguage(uint32 language) const;
-    void ReportStringTile(uint32 tileId);
     // One name in the wanted language (with its tag when asked) into the slot's buffer; a failure
     // is logged as operation's under function.
     const char16_t* DecodeName(uint32 offset, uint32 tileId, const TReaderCustomization& customization, uint32 language,
