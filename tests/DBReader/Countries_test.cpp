@@ -297,7 +297,6 @@ TEST_F(CountriesTest, DamagedTileCountriesAreRefused)
         {"a level missing", cut},
         // Counts no section can hold: refused before any buffer is sized by them.
         {"huge pattern count", {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x02, 0x00}},
-        {"huge id total", {0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x02, 0x00}},
         {"huge unit count", {0x01, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}},
     };
     for (const Case& c : cases) {
@@ -305,6 +304,16 @@ TEST_F(CountriesTest, DamagedTileCountriesAreRefused)
         EXPECT_FALSE(LoadTiles(c.bytes)) << c.name;
         EXPECT_EQ(faults.Refused(), 0u) << c.name;
         EXPECT_FALSE(m_Tiles->IsAllocFailed()) << c.name;
+    }
+    // The id total only sizes the buffers: a sound pattern behind a huge one loads, and the
+    // buffers are sized by what the section holds.
+    {
+        // One pattern (id 1) used by a unit at the detailed level's first tile; eight empty levels.
+        const Bytes hugeIdTotal = {0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x02, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(4096));
+        EXPECT_TRUE(LoadTiles(hugeIdTotal));
+        EXPECT_EQ(faults.Refused(), 0u);
+        EXPECT_EQ(List(m_Tiles->GetTileCountryIds(Tile(0, 0, 12)), 2), (std::vector<uint32>{1, 0}));
     }
     // Ids need the country records: without them only id 0 is known.
     m_Countries.reset();
