@@ -305,6 +305,18 @@ TEST_F(CountriesTest, DamagedTileCountriesAreRefused)
         EXPECT_EQ(faults.Refused(), 0u) << c.name;
         EXPECT_FALSE(m_Tiles->IsAllocFailed()) << c.name;
     }
+    // Ids are kept as bytes: with 300 countries, id 300 is refused rather than read as 44.
+    {
+        std::vector<mapwriter::TCountryDesc> many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back(Country(std::string{char('A' + i / 26 / 26), char('A' + i / 26 % 26), char('A' + i % 26)}.c_str()));
+        ASSERT_TRUE(LoadCountries(mapwriter::EncodeCountries(many)));
+        EXPECT_FALSE(LoadTiles(mapwriter::EncodeTileCountries({{300}}, {{{0, 0}}, {}, {}, {}, {}, {}, {}, {}, {}})));
+        EXPECT_FALSE(m_Tiles->IsAllocFailed());
+        ASSERT_TRUE(LoadTiles(mapwriter::EncodeTileCountries({{255}}, {{{0, 0}}, {}, {}, {}, {}, {}, {}, {}, {}})));
+        EXPECT_EQ(List(m_Tiles->GetTileCountryIds(Tile(0, 0, 12)), 2), (std::vector<uint32>{255, 0}));
+        LoadFiveCountries();
+    }
     // The id total only sizes the buffers: a sound pattern behind a huge one loads, and the
     // buffers are sized by what the section holds.
     {

@@ -219,7 +219,8 @@ bool TTileISOMgr::Load(pz::BinMem& stream, const CMapBaseValues* values, const T
             if (!ReadVarUnsigned(stream, v))
                 return false;
             const uint32 id = v >> 1;
-            if (id > countryCount)
+            // The id list is of bytes: a larger id would name another country.
+            if (id > countryCount || id > 0xFF)
                 return false;
             if (!Append(m_IdBuffer, uint8(id)) || !Append(m_IsoBuffer, id ? countries->GetCountryISO(id) : 0xFFFFFFFFu))
                 return Refused();
