@@ -49,16 +49,19 @@ std::vector<mapwriter::TCountryDesc> CountriesDesc()
 }
 
 // Two patterns, the first read as ids 3, 0, 5 and the second as id 1; the detailed level has units
-// at (row 1, column 2) with pattern 0 and (row 1, column 16) with pattern 1; the eight coarser
-// levels down to the zone level are empty.
-const Bytes kTileCountries = {0x02, 0x04, 0x07, 0x01, 0x0A, 0x02,             //
-                              0x02, 0x82, 0x80, 0x04, 0x00, 0x0E, 0x01, //
-                              0, 0, 0, 0, 0, 0, 0, 0};
+// at (row 1, column 2) with pattern 0 and (row 1, column 16) with pattern 1; level 9 has one unit
+// at (row 2, column 5) with pattern 1; the other coarser levels down to the zone level are empty.
+const Bytes kTileCountries = {0x02, 0x04, 0x07, 0x01, 0x0A, 0x02,       // patterns
+                              0x02, 0x82, 0x80, 0x04, 0x00, 0x0E, 0x01, // level 12
+                              0,    0,                                  // levels 11, 10
+                              0x01, 0x85, 0x80, 0x08, 0x01,             // level 9
+                              0,    0,    0,    0,    0};               // levels 8..4
 
 Levels TileCountriesLevels()
 {
     Levels levels(9);
     levels[0] = {{0x00010002, 0}, {0x00010010, 1}};
+    levels[3] = {{0x00020005, 1}};
     return levels;
 }
 
@@ -260,6 +263,11 @@ TEST_F(CountriesTest, TileCountriesGoldenBothWays)
         {"past the last unit", Tile(0, 2, 12), second, {Pack("AUT"), 0}},
         {"below the first unit", Tile(1, 1, 12), {}, {}},
         {"an empty level", Tile(2, 1, 11), {}, {}},
+        // Level 9 is index 3, and its tiles split into row and column by their own level.
+        {"a coarser level's unit", Tile(5, 2, 9), second, {Pack("AUT"), 0}},
+        {"after it on its level", Tile(9, 2, 9), second, {Pack("AUT"), 0}},
+        {"before it on its level", Tile(4, 2, 9), {}, {}},
+        {"the same row and column a level coarser", Tile(5, 2, 8), {}, {}},
         {"a level that is not stored", Tile(0, 0, 3), {}, {}},
         {"no tile id", 5, {}, {}},
     };
