@@ -49,16 +49,19 @@ std::vector<mapwriter::TCountryDesc> CountriesDesc()
 }
 
 // Two patterns, the first read as ids 3, 0, 5 and the second as id 1; the detailed level has units
-// at (row 1, column 2) with pattern 0 and (row 1, column 16) with pattern 1; the eight coarser
-// levels down to the zone level are empty.
-const Bytes kTileCountries = {0x02, 0x04, 0x07, 0x01, 0x0A, 0x02,             //
-                              0x02, 0x82, 0x80, 0x04, 0x00, 0x0E, 0x01, //
-                              0, 0, 0, 0, 0, 0, 0, 0};
+// at (row 1, column 2) with pattern 0 and (row 1, column 16) with pattern 1; level 9 has one unit
+// at (row 2, column 5) with pattern 1; the other coarser levels down to the zone level are empty.
+const Bytes kTileCountries = {0x02, 0x04, 0x07, 0x01, 0x0A, 0x02,       // patterns
+                              0x02, 0x82, 0x80, 0x04, 0x00, 0x0E, 0x01, // level 12
+                              0,    0,                                  // levels 11, 10
+                              0x01, 0x85, 0x80, 0x08, 0x01,             // level 9
+                              0,    0,    0,    0,    0};               // levels 8..4
 
 Levels TileCountriesLevels()
 {
     Levels levels(9);
     levels[0] = {{0x00010002, 0}, {0x00010010, 1}};
+    levels[3] = {{0x00020005, 1}};
     return levels;
 }
 
@@ -260,6 +263,11 @@ TEST_F(CountriesTest, TileCountriesGoldenBothWays)
         {"past the last unit", Tile(0, 2, 12), second, {Pack("AUT"), 0}},
         {"below the first unit", Tile(1, 1, 12), {}, {}},
         {"an empty level", Tile(2, 1, 11), {}, {}},
+        // Level 9 is index 3, and its tiles split into row and column by their own level.
+        {"a coarser level's unit", Tile(5, 2, 9), second, {Pack("AUT"), 0}},
+        {"after it on its level", Tile(9, 2, 9), second, {Pack("AUT"), 0}},
+        {"before it on its level", Tile(4, 2, 9), {}, {}},
+        {"the same row and column a level coarser", Tile(5, 2, 8), {}, {}},
         {"a level that is not stored", Tile(0, 0, 3), {}, {}},
         {"no tile id", 5, {}, {}},
     };
@@ -297,7 +305,6 @@ TEST_F(CountriesTest, DamagedTileCountriesAreRefused)
         {"a level missing", cut},
         // Counts no section can hold: refused before any buffer is sized by them.
         {"huge pattern count", {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x02, 0x00}},
-        {"huge id total", {0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x02, 0x00}},
         {"huge unit count", {0x01, 0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}},
     };
     for (const Case& c : cases) {
@@ -305,6 +312,28 @@ TEST_F(CountriesTest, DamagedTileCountriesAreRefused)
         EXPECT_FALSE(LoadTiles(c.bytes)) << c.name;
         EXPECT_EQ(faults.Refused(), 0u) << c.name;
         EXPECT_FALSE(m_Tiles->IsAllocFailed()) << c.name;
+    }
+    // Ids are kept as bytes: with 300 countries, id 300 is refused rather than read as 44.
+    {
+        std::vector<mapwriter::TCountryDesc> many;
+        for (int i = 0; i < 300; ++i)
+            many.push_back(Country(std::string{char('A' + i / 26 / 26), char('A' + i / 26 % 26), char('A' + i % 26)}.c_str()));
+        ASSERT_TRUE(LoadCountries(mapwriter::EncodeCountries(many)));
+        EXPECT_FALSE(LoadTiles(mapwriter::EncodeTileCountries({{300}}, {{{0, 0}}, {}, {}, {}, {}, {}, {}, {}, {}})));
+        EXPECT_FALSE(m_Tiles->IsAllocFailed());
+        ASSERT_TRUE(LoadTiles(mapwriter::EncodeTileCountries({{255}}, {{{0, 0}}, {}, {}, {}, {}, {}, {}, {}, {}})));
+        EXPECT_EQ(List(m_Tiles->GetTileCountryIds(Tile(0, 0, 12)), 2), (std::vector<uint32>{255, 0}));
+        LoadFiveCountries();
+    }
+    // The id total only sizes the buffers: a sound pattern behind a huge one loads, and the
+    // buffers are sized by what the section holds.
+    {
+        // One pattern (id 1) used by a unit at the detailed level's first tile; eight empty levels.
+        const Bytes hugeIdTotal = {0x01, 0xFF, 0xFF, 0xFF, 0x7F, 0x02, 0x01, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(4096));
+        EXPECT_TRUE(LoadTiles(hugeIdTotal));
+        EXPECT_EQ(faults.Refused(), 0u);
+        EXPECT_EQ(List(m_Tiles->GetTileCountryIds(Tile(0, 0, 12)), 2), (std::vector<uint32>{1, 0}));
     }
     // Ids need the country records: without them only id 0 is known.
     m_Countries.reset();

@@ -51,6 +51,17 @@ const Bytes kHeadV3 = {1,    0, 0, 0,                                         //
                        0x26, 0, 0, 0, 0x27, 0, 0, 0, 0x28, 0, 0, 0, 0x29, 0, 0, 0, //
                        0xE1, 0xE2};
 
+// The same head with 64-bit offsets, as real maps have it: only the block 8 size widens, to a u64.
+const Bytes kHeadV3Wide = {1,    0, 0, 0,                                        // n
+                           10,   0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,    // blocks 1..4
+                           7,    0, 0, 0, 4, 0, 0, 0,                            // value, block 6
+                           5,    0, 0, 0, 0, 0, 0, 0,                            // block 7
+                           9,    0, 0, 0, 11, 0, 0, 0,                           // block 5
+                           12,   0, 0, 0, 0, 0, 0, 0, 13, 0, 0, 0,               // block 8, tail
+                           0x21, 0, 0, 0, 0x22, 0, 0, 0, 0x23, 0, 0, 0, 0x24, 0, 0, 0, 0x25, 0, 0, 0, //
+                           0x26, 0, 0, 0, 0x27, 0, 0, 0, 0x28, 0, 0, 0, 0x29, 0, 0, 0, //
+                           0xE1, 0xE2};
+
 // The head the bytes give under the reading function; false when it refuses them.
 bool Read(const Bytes& bytes, const std::function<bool(pz::Stream&, TLocationHead&)>& read, TLocationHead& head)
 {
@@ -149,25 +160,38 @@ TEST_F(LocationHeadsTest, VersionTwoGoldenBothWays)
 TEST_F(LocationHeadsTest, VersionThreeGoldenBothWays)
 {
     EXPECT_EQ(mapwriter::EncodeLocHeadV3(qortest::SampleLocHead(true), false), kHeadV3);
-    TLocationHead h;
-    ASSERT_TRUE(Read(kHeadV3, Version(3), h));
-    EXPECT_EQ(h.m_PartCount, 1u);
-    // Blocks on disk: 1, 2, 3, 4, 6, 7, 5, 8 after the 94 bytes of the head.
-    EXPECT_EQ(Blocks(h), (std::vector<uint64>{94, 10, 104, 1, 105, 2, 107, 3, 119, 9, 110, 4, 114, 5, 128, 12}));
-    EXPECT_EQ(h.m_Block8End, 140u);
-    EXPECT_EQ(Offsets(h.m_Block1, 3), (std::vector<uint64>{0, 10, 10}));
-    EXPECT_EQ(h.m_Block1.m_PartOffsets[59], 10u);
-    EXPECT_EQ(h.m_PartValues[0], 7u);
-    EXPECT_EQ(h.m_TailByte1, 0xE1u);
-    EXPECT_EQ(h.m_TailByte2, 0xE2u);
-    // 64-bit offsets widen the block 8 size and move every block 4 bytes on.
-    TLocationHead wide;
-    ASSERT_TRUE(Read(mapwriter::EncodeLocHeadV3(qortest::SampleLocHead(true), true), Version(3, true), wide));
-    EXPECT_EQ(wide.m_Block1.m_Start, 98u);
-    EXPECT_EQ(wide.m_Block8Size, 12u);
-    EXPECT_EQ(wide.m_TailByte2, 0xE2u);
+    EXPECT_EQ(mapwriter::EncodeLocHeadV3(qortest::SampleLocHead(true), true), kHeadV3Wide);
+    // The blocks start where the head's bytes end: 90 bytes, 94 with the wide block 8 size.
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        bool offsets64;
+        uint64 length;
+    } cases[] = {{"narrow", kHeadV3, false, 90}, {"64-bit offsets", kHeadV3Wide, true, 94}};
+    for (const Case& c : cases) {
+        TLocationHead h;
+        ASSERT_TRUE(Read(c.bytes, Version(3, c.offsets64), h)) << c.name;
+        const uint64 l = c.length;
+        EXPECT_EQ(l, c.bytes.size()) << c.name;
+        EXPECT_EQ(h.m_PartCount, 1u) << c.name;
+        // Blocks on disk: 1, 2, 3, 4, 6, 7, 5, 8.
+        EXPECT_EQ(Blocks(h), (std::vector<uint64>{l, 10, l + 10, 1, l + 11, 2, l + 13, 3, l + 25, 9, l + 16, 4,
+                                                  l + 20, 5, l + 34, 12}))
+            << c.name;
+        EXPECT_EQ(h.m_Block8End, uint32(l + 46)) << c.name;
+        EXPECT_EQ(Offsets(h.m_Block1, 3), (std::vector<uint64>{0, 10, 10})) << c.name;
+        EXPECT_EQ(h.m_Block1.m_PartOffsets[59], 10u) << c.name;
+        EXPECT_EQ(h.m_PartValues[0], 7u) << c.name;
+        EXPECT_EQ(h.m_Block5Value, 11u) << c.name;
+        EXPECT_EQ(h.m_TailValue, 13u) << c.name;
+        EXPECT_EQ(h.m_TailValues[8], 0x29u) << c.name;
+        EXPECT_EQ(h.m_TailByte1, 0xE1u) << c.name;
+        EXPECT_EQ(h.m_TailByte2, 0xE2u) << c.name;
+    }
 
-    // Where each location data type starts.
+    // Where each location data type starts, in the wide head of a real map.
+    TLocationHead h;
+    ASSERT_TRUE(Read(kHeadV3Wide, Version(3, true), h));
     const std::vector<std::pair<uint32, uint64>> starts = {{6, 128},  {7, 110},  {8, 114},  {16, 140}, {17, 94},
                                                            {18, 104}, {19, 105}, {20, 107}, {21, 119}};
     for (const auto& s : starts) {
@@ -231,7 +255,8 @@ TEST_F(LocationHeadsTest, ShortHeadsAreRefused)
     } cases[] = {{"version 1", kHeadV1, Version(1)},
                  {"version 2", kHeadV2, Version(2)},
                  {"version 2, 64-bit offsets", wideV2, Version(2, true)},
-                 {"version 3", kHeadV3, Version(3)}};
+                 {"version 3", kHeadV3, Version(3)},
+                 {"version 3, 64-bit offsets", kHeadV3Wide, Version(3, true)}};
     for (const Case& c : cases) {
         for (size_t n = 0; n < c.bytes.size(); ++n) {
             TLocationHead h;
@@ -262,7 +287,7 @@ TEST_F(LocationHeadsTest, ManagerAppendsAHeadPerRegion)
     const TLocationHead* first = heads.GetHead(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_Index, 0u);
-    EXPECT_EQ(first->m_Block8End, 140u);
+    EXPECT_EQ(first->m_Block8End, 136u);
     EXPECT_EQ(first->m_Envelope.right, 30);
     EXPECT_EQ(std::vector<uint16>(first->m_Countries.begin(), first->m_Countries.end()), (std::vector<uint16>{4, 1}));
     ASSERT_NE(heads.GetHead(1), nullptr);

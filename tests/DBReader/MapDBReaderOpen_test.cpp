@@ -182,7 +182,7 @@ TEST_F(ReaderOpenTest, OpenReadsEachRegionsHeadAfterItsCountries)
         {kVersion1, 1, 52, 52, 57, 52, 63, 70},
         {kVersion2, 2, 104, 137, 144, 155, 164, 176},
         {kVersion2Wide, 2, 108, 141, 148, 159, 168, 180},
-        {kVersion3, 1, 98, 114, 118, 123, 132, 144},
+        {kVersion3, 1, 94, 110, 114, 119, 128, 140},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind.name);
@@ -265,15 +265,15 @@ TEST_F(ReaderOpenTest, LocationTypesReadTheirBlockOfTheNamedMap)
 {
     Create(kVersion3);
     const Bytes head = HeadOf(kVersion3);
-    // 144 bytes up to the end of block 8 (the blocks start at the head length, 98), then 6 bytes
+    // 140 bytes up to the end of block 8 (the blocks start at the head length, 94), then 6 bytes
     // of data after it.
-    WriteRegion("a.cmap", 1, {3, 1}, LocationSection(head, 150, 1));
-    WriteRegion("b.cmap", 2, {0}, LocationSection(head, 150, 2));
+    WriteRegion("a.cmap", 1, {3, 1}, LocationSection(head, 146, 1));
+    WriteRegion("b.cmap", 2, {0}, LocationSection(head, 146, 2));
     ASSERT_TRUE(m_pReader->Open(u"Zones"));
     const struct {
         uint32 type;
         uint32 start;
-    } cases[] = {{6, 132}, {7, 114}, {8, 118}, {16, 144}, {17, 98}, {18, 108}, {19, 109}, {20, 111}, {21, 123}};
+    } cases[] = {{6, 128}, {7, 110}, {8, 114}, {16, 140}, {17, 94}, {18, 104}, {19, 105}, {20, 107}, {21, 119}};
     for (uint32 id : {1u, 2u}) {
         const uint32 index = IndexOf(id);
         const CInstalledMapsList::TRegion* region = Maps().GetRegion(index);

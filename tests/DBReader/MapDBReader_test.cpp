@@ -100,7 +100,7 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
         CWorldMapWriter map;
         std::vector<std::string> errors;
     };
-    std::vector<Case> cases(10);
+    std::vector<Case> cases(13);
     cases[0] = {"extended values before base values", {}, {"MBV not initialized!"}};
     cases[0].map.Section(14, mapwriter::EncodeExtendedValues({{1, 2}})).Section(0, BaseValues());
     cases[1] = {"short base values", {}, {"Error reading MBV"}};
@@ -125,6 +125,21 @@ TEST_F(ReaderTest, DamagedHeadersLogTheirSectionAndAreDeleted)
     cases[8].map.Section(0, BaseValues()).Section(7, {1, 0, 2});
     cases[9] = {"links decoder base width below 2", {}, {"Error initializing links decoder!"}};
     cases[9].map.Section(0, BaseValues()).Section(4, mapwriter::EncodeLinksDecoderParams(1, 5, 8, 16, 5));
+    // Bad bytes, not a lack of memory: these must not be kept as a transient failure.
+    const std::vector<mapwriter::TCountryDesc> countries = {{"AUT", 0, 0, {}}, {"DEU", 5, 7, {}}};
+    Bytes countriesCut = mapwriter::EncodeCountries(countries);
+    countriesCut.resize(2);
+    cases[10] = {"country records cut after the count", {}, {"Error reading admin country records"}};
+    cases[10].map.Section(0, BaseValues()).Section(2, countriesCut);
+    cases[11] = {"tile countries before the country records", {}, {"Error reading tile ISO"}};
+    cases[11]
+        .map.Section(0, BaseValues())
+        .Section(9, mapwriter::EncodeTileCountries({{1}}, std::vector<std::vector<mapwriter::TIsoUnitDesc>>(9)))
+        .Section(2, mapwriter::EncodeCountries(countries));
+    Bytes exceptionsCut = mapwriter::EncodeProviderExceptions({{"DEU", 5}});
+    exceptionsCut.resize(3);
+    cases[12] = {"provider exceptions cut inside an entry", {}, {"Error reading data provider exceptions"}};
+    cases[12].map.Section(0, BaseValues()).Section(12, exceptionsCut);
     for (Case& c : cases) {
         qortest::ScopedFakeStorage storage;
         pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);

@@ -199,11 +199,12 @@ bool TTileISOMgr::Load(pz::BinMem& stream, const CMapBaseValues* values, const T
     uint32 patternCount = 0, idTotal = 0;
     if (!ReadVarUnsigned(stream, patternCount) || !ReadVarUnsigned(stream, idTotal))
         return false;
-    // Each id takes a byte at least, and so does each pattern: larger counts are not in the section.
+    // Each pattern takes a byte at least: a larger count cannot be in the section. The id total
+    // only sizes the buffers, so it is held to what the section can hold and never fails the load.
     const uint64 left = BytesLeft(stream);
-    if (patternCount > left || idTotal > left)
+    if (patternCount > left)
         return false;
-    const size_t room = size_t(idTotal) + patternCount;
+    const size_t room = size_t(idTotal < left ? idTotal : left) + patternCount;
     m_IdBuffer.reserve(room);
     m_IsoBuffer.reserve(room);
     m_Patterns.reserve(patternCount);
@@ -218,7 +219,8 @@ bool TTileISOMgr::Load(pz::BinMem& stream, const CMapBaseValues* values, const T
             if (!ReadVarUnsigned(stream, v))
                 return false;
             const uint32 id = v >> 1;
-            if (id > countryCount)
+            // The id list is of bytes: a larger id would name another country.
+            if (id > countryCount || id > 0xFF)
                 return false;
             if (!Append(m_IdBuffer, uint8(id)) || !Append(m_IsoBuffer, id ? countries->GetCountryISO(id) : 0xFFFFFFFFu))
                 return Refused();

@@ -12,11 +12,16 @@ constexpr uint32 kV1HeadLength = 52;
 // A version-2 head stores the first nine parts only; later ones count in the sizes.
 constexpr uint32 kV2StoredParts = 9;
 
-// The head length of versions 2 and 3: the fixed fields, n parts of bytesPerPart, and the block 8
-// size, 4 bytes wider with 64-bit offsets.
-uint64 HeadLength(uint32 parts, uint32 bytesPerPart, uint32 fixed, bool offsets64)
+// The fields of a version-2 or version-3 head after block 7's parts: block 5 size and value, the
+// block 8 size as a u32, the tail value and 9 tail values.
+constexpr uint32 kTailFieldBytes = 4 + 4 + 4 + 4 + 9 * 4;
+
+// The bytes a version-2 or version-3 head holds, where block 1 starts: the part count, n parts of
+// bytesPerPart, the tail fields (the block 8 size 4 bytes wider with 64-bit offsets) and the
+// bytes that end the head.
+uint64 HeadLength(uint32 parts, uint32 bytesPerPart, uint32 endBytes, bool offsets64)
 {
-    return uint64(parts) * bytesPerPart + fixed + (offsets64 ? 4 : 0);
+    return 4 + uint64(parts) * bytesPerPart + kTailFieldBytes + (offsets64 ? 4 : 0) + endBytes;
 }
 
 // Part i starts where part i - 1 ends; entries from `from` up to limit continue that with size 0.
@@ -167,7 +172,7 @@ bool ReadLocOffsets_2(pz::Stream& stream, TLocationHead& head, bool offsets64)
     if (!stream.Read(n) || n > kLocMaxParts)
         return false;
     head.m_PartCount = n;
-    uint64 h = HeadLength(n, 24, 56, offsets64);
+    uint64 h = HeadLength(n, 24, 0, offsets64);
     EmptyBlock(head.m_Block3, h, kV2StoredParts);
     EmptyBlock(head.m_Block4, h, kV2StoredParts);
     return ReadParted<TLocBlock, uint32>(stream, head.m_Block1, n, kV2StoredParts, h) &&
@@ -187,7 +192,8 @@ bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64)
     if (!stream.Read(n) || n > kLocMaxParts)
         return false;
     head.m_PartCount = n;
-    uint64 h = HeadLength(n, 32, 62, offsets64);
+    // The two tail bytes end the head.
+    uint64 h = HeadLength(n, 32, 2, offsets64);
     uint8 tail1 = 0, tail2 = 0;
     if (!ReadParted<TLocBlock, uint32>(stream, head.m_Block1, n, kLocMaxParts, h) ||
         !ReadParted<TLocBlock, uint32>(stream, head.m_Block2, n, kLocMaxParts, h) ||

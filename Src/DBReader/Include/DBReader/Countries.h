@@ -92,8 +92,8 @@ public:
     };
 
     // Section 9 over the records of section 2 (loaded first); values give the levels. False on a
-    // short read, an id above the country count, a pattern index past the patterns, counts the
-    // section cannot hold or a failed allocation.
+    // short read, an id above the country count or above 255, a pattern index past the patterns,
+    // counts the section cannot hold or a failed allocation.
     bool Load(pz::BinMem& stream, const CMapBaseValues* values, CDBReader* reader);
     bool Load(pz::BinMem& stream, const CMapBaseValues* values, const TCountryAdmMgr* countries);
     // After a failed Load: whether memory ran out, as opposed to the bytes being wrong.

@@ -70,7 +70,7 @@ bool ReadLocOffsets_1(pz::Stream& stream, TLocationHead& head);
 // Version 2 (24n + 56 bytes, 4 more with 64-bit offsets): parts 0..8 stored, later ones counted.
 // False on a short read or more than 60 parts.
 bool ReadLocOffsets_2(pz::Stream& stream, TLocationHead& head, bool offsets64);
-// Version 3 (32n + 62 bytes, 4 more with 64-bit offsets): all parts stored. False on a short read
+// Version 3 (32n + 58 bytes, 4 more with 64-bit offsets): all parts stored. False on a short read
 // or more than 60 parts.
 bool ReadLocOffsets_3(pz::Stream& stream, TLocationHead& head, bool offsets64);
 
