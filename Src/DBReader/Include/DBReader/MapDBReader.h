@@ -74,8 +74,9 @@ public:
 
     // The tile access object's RequestTiles; false without one.
     bool CacheTiles(const pz::vector<uint32>& tileIds, const TReaderCustomization& customization);
-    // 50 main and 10 auxiliary chunks are what Open asks for.
-    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool, const TReaderCustomization& customization);
+    // 50 main and 10 auxiliary chunks are what Open asks for. With a tile access, false without
+    // resizing anything when its InitTileAccess(large, slot) refuses.
+    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool large, const TReaderCustomization& customization);
 
     // Adds the listener unless listed already (front or back); an allocation failure sets the
     // list's flag and adds nothing.
