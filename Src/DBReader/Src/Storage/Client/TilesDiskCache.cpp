@@ -491,6 +491,45 @@ pz::BinFile* TTilesDiskCache::GetTileDataInfo(uint32 zone, uint32 tileIndex, uin
     return stream;
 }
 
+bool TTilesDiskCache::ParseZoneIndex(const uint8* data, uint32 got, uint32 tileCount, uint32 indexOffset, uint32 location,
+                                     TZoneData::TLocation* table, bool& complete)
+{
+    const uint32 bitBytes = tileCount ? ((tileCount - 1) >> 3) + 1 : 0;
+    if (!data || got < bitBytes) {
+        SetDiskCacheError(pz::Exception::eFileRead, 4);
+        return false;
+    }
+    TIndexCursor sizes(data + bitBytes, got - bitBytes);
+    complete = true;
+    for (uint32 i = 0; i < tileCount; ++i) {
+        if (data[i >> 3] & (1u << (i & 7))) {
+            uint32 size = 0;
+            if (!pz::ReadVarInt_Unsigned(sizes, size)) {
+                SetDiskCacheError(pz::Exception::eFileRead, 4);
+                return false;
+            }
+            // The size waits in the offset until the second pass.
+            table[i] = {size, location};
+        } else if (table[i].m_uiOffset == 0) {
+            complete = false;
+        }
+    }
+    uint64 base = uint64(indexOffset) + bitBytes + sizes.Tell();
+    for (uint32 i = 0; i < tileCount; ++i) {
+        if (!(data[i >> 3] & (1u << (i & 7))))
+            continue;
+        // Bit 31 is a mark of the writer's, not part of the size.
+        const uint32 size = table[i].m_uiOffset & 0x7FFFFFFFu;
+        if (base > 0xFFFFFFFFu) {
+            SetDiskCacheError(pz::Exception::eFileRead, 4);
+            return false;
+        }
+        table[i].m_uiOffset = uint32(base);
+        base += size;
+    }
+    return true;
+}
+
 bool TTilesDiskCache::ApplySource(const TZoneDataLocation_& source, TZoneData& slot, uint32 tileCount, bool& complete)
 {
     uint8* buffer = m_IndexBuffer.GetBuffer();
@@ -502,40 +541,7 @@ bool TTilesDiskCache::ApplySource(const TZoneDataLocation_& source, TZoneData& s
         SetDiskCacheError(pz::Exception::eFileRead, 3);
         return false;
     }
-    const uint32 bitBytes = ((tileCount - 1) >> 3) + 1;
-    if (got < bitBytes) {
-        SetDiskCacheError(pz::Exception::eFileRead, 4);
-        return false;
-    }
-    TIndexCursor sizes(buffer + bitBytes, got - bitBytes);
-    TZoneData::TLocation* table = slot.m_pTable;
-    complete = true;
-    for (uint32 i = 0; i < tileCount; ++i) {
-        if (buffer[i >> 3] & (1u << (i & 7))) {
-            uint32 size = 0;
-            if (!pz::ReadVarInt_Unsigned(sizes, size)) {
-                SetDiskCacheError(pz::Exception::eFileRead, 4);
-                return false;
-            }
-            // The size waits in the offset until the second pass.
-            table[i] = {size, source.m_uiLocation};
-        } else if (table[i].m_uiOffset == 0) {
-            complete = false;
-        }
-    }
-    uint64 base = uint64(source.m_uiOffset) + bitBytes + sizes.Tell();
-    for (uint32 i = 0; i < tileCount; ++i) {
-        if (!(buffer[i >> 3] & (1u << (i & 7))))
-            continue;
-        const uint32 size = table[i].m_uiOffset & 0x7FFFFFFFu;
-        if (base > 0xFFFFFFFFu) {
-            SetDiskCacheError(pz::Exception::eFileRead, 4);
-            return false;
-        }
-        table[i].m_uiOffset = uint32(base);
-        base += size;
-    }
-    return true;
+    return ParseZoneIndex(buffer, got, tileCount, source.m_uiOffset, source.m_uiLocation, slot.m_pTable, complete);
 }
 
 bool TTilesDiskCache::ApplyZoneFile(const uint32& zone, TZoneData& slot, uint32 tileCount)

@@ -126,6 +126,13 @@ public:
     // Both read caches forget the ranges and the zone's table is rebuilt at its next read.
     void RefreshZoneData(uint32 zone, uint32 offset1, uint32 size1, uint32 offset2, uint32 size2);
 
+    // Applies one zone index of got bytes read at indexOffset of the file of location to the
+    // table's first tileCount entries: a present tile's entry becomes (its record's position,
+    // location); complete tells whether every entry now has a position. False, with error (5, 4),
+    // when the presence bits or a size lie past the bytes read.
+    static bool ParseZoneIndex(const uint8* data, uint32 got, uint32 tileCount, uint32 indexOffset, uint32 location,
+                               TZoneData::TLocation* table, bool& complete);
+
     uint32 GetLastReadLocation() const { return m_uiLastReadLocation; }
     uint32 GetMapVersion() const { return m_uiMapVersion; }
     uint32 GetUnitSize() const { return m_uiUnitSize; }
