@@ -28,33 +28,9 @@ using DBReader::TTilesDiskCache;
 using Bytes = std::vector<uint8_t>;
 
 const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
-// The level-0 zone of column 0, row 0: 21 tiles, a table of 84 bytes.
-constexpr uint32 kZone = 128;
-constexpr uint32 kZoneTiles = 21;
-
-class DiskCacheWriteTest : public qortest::ApiThreadTest {
+class DiskCacheWriteTest : public qortest::StorageClientTest {
 protected:
-    void SetUp() override
-    {
-        qortest::ApiThreadTest::SetUp();
-        TTilesDiskCache::SetStorageUnitSize(0);
-        ASSERT_TRUE(m_Tree.Install());
-    }
-    void TearDown() override
-    {
-        m_Tree.Close();
-        TTilesDiskCache::SetStorageUnitSize(0);
-        qortest::ApiThreadTest::TearDown();
-    }
     DBReader::IDBStorageUpdate& Update() { return *m_Tree.Client().GetStorageUpd(); }
-    uint32 Tile(uint32 index) const { return m_Zones.GetTileId(kZone, index); }
-    Bytes ReadTile(uint32 tile, uint32 offset, uint32 n, DBReader::TDataLocation* location = nullptr)
-    {
-        Bytes out(n);
-        const int32 got = m_Tree.Reader().ReadMapData(tile, offset, out.data(), n, DBReader::eMapDataWholeTile, kPlain, location);
-        out.resize(got > 0 ? size_t(got) : 0);
-        return out;
-    }
     uint32 TableValue(uint32 index) const
     {
         const Bytes file = m_Tree.ReadZoneFile(kZone);
@@ -76,11 +52,6 @@ protected:
         uint32 rest = uint32(record.size()) - size;
         return Update().NewTileData(tile, uint32(start) + size, data.data() + size, rest, false, start);
     }
-    pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
-
-    DBReader::CQTreeZones m_Zones = qortest::StorageZones();
-    qortest::StorageMapTree m_Tree;
-    qortest::RecordingStorageListener m_Listener;
 };
 
 // The unit rules at the machine's unit (512) and at 4096: a new zone's file is its zero table

@@ -30,46 +30,18 @@ namespace TilesDiskCache_test {
 using DBReader::TDataLocation;
 using DBReader::TTilesDiskCache;
 using mapwriter::TZoneTile;
-using Bytes = std::vector<uint8_t>;
 
 const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
-// The level-0 zone of column 0, row 0: 21 tiles (levels 0..2), the root last.
-constexpr uint32 kZone = 128;
-constexpr uint32 kZoneTiles = 21;
 constexpr uint32 kUnit = 512;
 
-class DiskCacheReadTest : public qortest::ApiThreadTest {
+class DiskCacheReadTest : public qortest::StorageClientTest {
 protected:
-    void SetUp() override
-    {
-        qortest::ApiThreadTest::SetUp();
-        TTilesDiskCache::SetStorageUnitSize(0);
-        ASSERT_TRUE(m_Tree.Install());
-    }
-    void TearDown() override
-    {
-        m_Tree.Close();
-        qortest::ApiThreadTest::TearDown();
-    }
-    uint32 Tile(uint32 index, uint32 zone = kZone) const { return m_Zones.GetTileId(zone, index); }
-    // The whole record as the reader reads it, and where from.
-    Bytes ReadTile(uint32 tile, uint32 n, TDataLocation* location = nullptr)
-    {
-        Bytes out(n);
-        const int32 got = m_Tree.Reader().ReadMapData(tile, 0, out.data(), n, DBReader::eMapDataWholeTile, kPlain, location);
-        out.resize(got > 0 ? size_t(got) : 0);
-        return out;
-    }
+    Bytes ReadTile(uint32 tile, uint32 n, TDataLocation* location = nullptr) { return StorageClientTest::ReadTile(tile, 0, n, location); }
     Bytes Record(uint32 tile, char letter, bool cacheForm = false) const { return qortest::LetterRecord(tile, letter, cacheForm); }
     Bytes Index(const std::vector<TZoneTile>& tiles, uint32 count = kZoneTiles) const
     {
         return mapwriter::EncodeZoneIndex(count, tiles);
     }
-    pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
-
-    DBReader::CQTreeZones m_Zones = qortest::StorageZones();
-    qortest::StorageMapTree m_Tree;
-    qortest::RecordingStorageListener m_Listener;
 };
 
 // World map first, then the regions from the highest index down: the last source read wins a

@@ -14,8 +14,11 @@
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 
+#include "support/ApiThreadFixture.h"
 #include "support/AppMapsRoot.h"
 #include "support/DBReaderTestSupport.h"
+
+#include <Platform/Utils/Exception.h>
 
 #include <QString>
 
@@ -150,5 +153,42 @@ inline std::vector<uint8_t> LetterRecord(uint32 tile, char letter, bool cacheFor
             record.sections[s] = std::vector<uint8_t>(size_t(8 + s), uint8_t(letter));
     return mapwriter::EncodeTileRecord(record, cacheForm);
 }
+
+// A map tree of the test's own over the running platform, at the machine's storage unit; the
+// test thread is the API thread and ticks the main timer.
+class StorageClientTest : public ApiThreadTest {
+protected:
+    using Bytes = std::vector<uint8_t>;
+    static constexpr uint32 kZone = 128; // level 0, column 0, row 0: 21 tiles, the root last
+    static constexpr uint32 kZoneTiles = 21;
+
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        DBReader::TTilesDiskCache::SetStorageUnitSize(0);
+        ASSERT_TRUE(m_Tree.Install());
+    }
+    void TearDown() override
+    {
+        m_Tree.Close();
+        DBReader::TTilesDiskCache::SetStorageUnitSize(0);
+        ApiThreadTest::TearDown();
+    }
+    uint32 Tile(uint32 index, uint32 zone = kZone) const { return m_Zones.GetTileId(zone, index); }
+    // Up to n bytes of the record from offset as the reader reads them, and where from.
+    Bytes ReadTile(uint32 tile, uint32 offset, uint32 n, DBReader::TDataLocation* location = nullptr)
+    {
+        Bytes out(n);
+        const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
+        const int32 got = m_Tree.Reader().ReadMapData(tile, offset, out.data(), n, DBReader::eMapDataWholeTile, plain, location);
+        out.resize(got > 0 ? size_t(got) : 0);
+        return out;
+    }
+    pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
+
+    DBReader::CQTreeZones m_Zones = StorageZones();
+    StorageMapTree m_Tree;
+    RecordingStorageListener m_Listener;
+};
 
 } // namespace qortest
