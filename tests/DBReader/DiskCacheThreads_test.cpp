@@ -18,17 +18,7 @@ namespace DiskCacheThreads_test {
 
 using Bytes = std::vector<uint8_t>;
 
-class DiskCacheThreads : public qortest::StorageClientTest {
-protected:
-    uint32 TableValue(uint32 index) const
-    {
-        const Bytes file = m_Tree.ReadZoneFile(kZone);
-        if (file.size() < 4 * (index + 1))
-            return 0xFFFFFFFFu;
-        const uint8_t* p = file.data() + 4 * index;
-        return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
-    }
-};
+class DiskCacheThreads : public qortest::StorageClientTest {};
 
 // Readers, a writer and the notification passes at once: a reader sees a tile whole or not at
 // all, and every commit is told once, in order.

@@ -31,14 +31,6 @@ const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullpt
 class DiskCacheWriteTest : public qortest::StorageClientTest {
 protected:
     DBReader::IDBStorageUpdate& Update() { return *m_Tree.Client().GetStorageUpd(); }
-    uint32 TableValue(uint32 index) const
-    {
-        const Bytes file = m_Tree.ReadZoneFile(kZone);
-        if (file.size() < 4 * (index + 1))
-            return 0xFFFFFFFFu;
-        const uint8_t* p = file.data() + 4 * index;
-        return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
-    }
     // Writes a whole record as the downloader does: whole units, then the rest as the commit.
     bool Download(uint32 tile, const Bytes& record, int32& start)
     {

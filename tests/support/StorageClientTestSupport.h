@@ -185,6 +185,15 @@ protected:
         return out;
     }
     pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
+    // Entry index of kZone's zone file table as stored (all bits set when the file is shorter).
+    uint32 TableValue(uint32 index) const
+    {
+        const Bytes file = m_Tree.ReadZoneFile(kZone);
+        if (file.size() < 4 * (index + 1))
+            return 0xFFFFFFFFu;
+        const uint8_t* p = file.data() + 4 * index;
+        return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+    }
 
     DBReader::CQTreeZones m_Zones = StorageZones();
     StorageMapTree m_Tree;
