@@ -3,7 +3,8 @@
 // zone section, region maps in the maps folder, zone files in the zone folder), a reader created
 // over it with the storage client and a listener that records what the storage tells it.
 //
-// The map is of version 7 (zone files "WM_7_<zone>.dat1"), detailed level 12, zone level 3:
+// The map is of version 7 (zone files "WM_7_<zone>.dat1"), detailed level 12, zone level 3,
+// unified routing level 10:
 // band A zones have 5461 tiles (levels 6..12), band B 21 (levels 3..5), band D 21 (levels 0..2).
 #include <DBReader/DBStorage.h>
 #include <DBReader/MapDBReader.h>
@@ -39,6 +40,11 @@ inline mapwriter::TBaseValuesDesc StorageBaseValues()
     d.versionHigh = 0;
     d.detailedLevel = 12;
     d.zoneLevel = 3;
+    // The unified routing level at 10, so that the detailed links of level 12 are readable.
+    mapwriter::TDataTypeRecord unified;
+    unified.type = 2;
+    unified.params = {{0, 2u << 2}};
+    d.dataTypes = {unified};
     return d;
 }
 
