@@ -22,25 +22,13 @@ using Bytes = std::vector<uint8_t>;
 const uint32 kTile = TTileIdOps::BuildID(1234, 2345, 12);
 const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
 
-// Every section present, each filled with its own letter so that a read shows where it landed.
-mapwriter::TTileRecordDesc FullRecord()
-{
-    mapwriter::TTileRecordDesc record;
-    record.id = kTile;
-    record.sectionFlags = 0x7F;
-    record.recordsOffset = 2;
-    for (int s = 0; s < 7; ++s)
-        record.sections[s] = Bytes(size_t(10 + 3 * s), uint8_t('a' + s));
-    return record;
-}
-
 class TileAccessFiles : public qortest::StorageClientTest {};
 
 // The tile record tables of the reader, over the three kinds of file through the storage client:
 // the header decodes in the form of its file, and each type reads its own section.
 TEST_F(TileAccessFiles, RecordsOfEveryKindOfFile)
 {
-    const mapwriter::TTileRecordDesc record = FullRecord();
+    const mapwriter::TTileRecordDesc record = qortest::LetterRecordDesc(kTile, 'a', 0x7F);
     uint32 index = 0;
     const uint32 zone = m_Zones.GetZoneId(kTile, &index);
     const uint32 tiles = m_Zones.GetZoneTileCount(12);

@@ -148,16 +148,22 @@ private:
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
 };
 
-// A region-form record of the tile whose sections are filled with the letter.
-inline std::vector<uint8_t> LetterRecord(uint32 tile, char letter, bool cacheForm = false, uint32 sectionFlags = 0x09)
+// A record of the tile whose section s (flag 1 << s) holds 8 + s bytes of letter + s, so that a
+// read shows which file and which section it came from.
+inline mapwriter::TTileRecordDesc LetterRecordDesc(uint32 tile, char letter, uint32 sectionFlags = 0x09)
 {
     mapwriter::TTileRecordDesc record;
     record.id = tile;
     record.sectionFlags = sectionFlags;
+    record.recordsOffset = 2;
     for (int s = 0; s < 7; ++s)
         if (sectionFlags & (1u << s))
-            record.sections[s] = std::vector<uint8_t>(size_t(8 + s), uint8_t(letter));
-    return mapwriter::EncodeTileRecord(record, cacheForm);
+            record.sections[s] = std::vector<uint8_t>(size_t(8 + s), uint8_t(letter + s));
+    return record;
+}
+inline std::vector<uint8_t> LetterRecord(uint32 tile, char letter, bool cacheForm = false, uint32 sectionFlags = 0x09)
+{
+    return mapwriter::EncodeTileRecord(LetterRecordDesc(tile, letter, sectionFlags), cacheForm);
 }
 
 // A map tree of the test's own over the running platform, at the machine's storage unit; the

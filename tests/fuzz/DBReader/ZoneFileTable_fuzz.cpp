@@ -13,17 +13,13 @@
 
 #include <sys/stat.h>
 
+#include "DiskCacheFuzz.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 // A reader of map version 7 (detailed level 12, zone level 3) over a zone folder of its own.
 struct TTree {
@@ -82,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint8 buffer[600];
         DBReader::TDataLocation location = DBReader::eLocationNone;
         const int32 got = tree.reader->ReadMapData(tile, 0, buffer, sizeof buffer, DBReader::eMapDataWholeTile, plain, &location);
-        Check(got >= 0 && uint64(got) <= size);
-        Check(got == 0 || location == DBReader::eLocationOnlineCache);
+        diskcachefuzz::Check(got >= 0 && uint64(got) <= size);
+        diskcachefuzz::Check(got == 0 || location == DBReader::eLocationOnlineCache);
         DBReader::TTileData header;
         bool found = false;
         tree.reader->GetTile(tile, header, found, plain);

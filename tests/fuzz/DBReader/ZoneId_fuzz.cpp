@@ -2,18 +2,10 @@
 // names a zone of the map version ends in a zone file's name.
 #include <DBReader/Storage/Client/TilesDiskCache.h>
 
+#include "DiskCacheFuzz.h"
+
 #include <cstdint>
 #include <string>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 // Bytes 0-3: the map version (little-endian); the rest the path, UTF-16 little-endian.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!DBReader::TTilesDiskCache::ParseZoneFileName(path.c_str(), version, zone))
         return 0;
     const size_t slash = path.rfind(u'/');
-    Check(slash != std::u16string::npos);
+    diskcachefuzz::Check(slash != std::u16string::npos);
     // "??_<version>_<zone>.dat1" at least: three characters, two numbers of a digit or more.
     const std::u16string name = path.substr(slash + 1);
-    Check(name.size() >= 3 + 2 + 1 + 5);
+    diskcachefuzz::Check(name.size() >= 3 + 2 + 1 + 5);
     uint64 value = 0;
     size_t i = 3;
     for (; i < name.size() && name[i] >= u'0' && name[i] <= u'9'; ++i)
         value = value * 10 + uint32(name[i] - u'0');
-    Check(i > 3 && value == version && name[i] == u'_');
+    diskcachefuzz::Check(i > 3 && value == version && name[i] == u'_');
     return 0;
 }

@@ -3,18 +3,10 @@
 // inside the records that follow, in tile order.
 #include <DBReader/Storage/Client/TilesDiskCache.h>
 
+#include "DiskCacheFuzz.h"
+
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 // Bytes 0-1: the zone's tile count (1..5461, the largest zone); byte 2 bit 0: the table holds
 // an earlier source's entries already; the rest is the index as read.
@@ -37,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32 i = 0; i < tileCount; ++i) {
         const bool present = index[i >> 3] & (1u << (i & 7));
         if (!present) {
-            Check(table[i].m_uiOffset == (earlier ? 7u : 0u));
+            diskcachefuzz::Check(table[i].m_uiOffset == (earlier ? 7u : 0u));
             all = all && earlier;
             continue;
         }
-        Check(table[i].m_uiLocation == 3);
-        Check(table[i].m_uiOffset >= at + bitBytes && table[i].m_uiOffset <= at + index.size() + 0xFFFFFFFFull);
-        Check(table[i].m_uiOffset >= last);
+        diskcachefuzz::Check(table[i].m_uiLocation == 3);
+        diskcachefuzz::Check(table[i].m_uiOffset >= at + bitBytes && table[i].m_uiOffset <= at + index.size() + 0xFFFFFFFFull);
+        diskcachefuzz::Check(table[i].m_uiOffset >= last);
         last = table[i].m_uiOffset;
     }
-    Check(complete == all);
+    diskcachefuzz::Check(complete == all);
     return 0;
 }
