@@ -4,7 +4,7 @@
 #include <MapWriter/ZoneFileWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
-#include "support/StorageClientTestSupport.h"
+#include "support/StorageClientFixture.h"
 
 #include <gtest/gtest.h>
 

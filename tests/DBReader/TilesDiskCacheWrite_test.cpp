@@ -8,7 +8,7 @@
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/ScopedDescriptorLimit.h"
-#include "support/StorageClientTestSupport.h"
+#include "support/StorageClientFixture.h"
 
 #include <Platform/IO/MemStream.h>
 #include <Platform/Utils/Exception.h>
