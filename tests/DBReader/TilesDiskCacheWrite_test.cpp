@@ -181,11 +181,18 @@ TEST_F(DiskCacheWriteTest, ExistingZoneFileThatCannotBeOpenedIsKept)
     const mapwriter::TZoneFile file = mapwriter::EncodeZoneFile(kZoneTiles, 512, {{2, qortest::LetterRecord(Tile(2), 'K', true)}});
     ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, file.bytes));
     ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    // Only the start runs without descriptors (the checks may need one).
+    DBReader::IDBStorageUpdate& update = Update();
+    const uint32 tile = Tile(5);
+    int32 start = 0;
+    bool limited = false;
     {
         qortest::ScopedNoFreeDescriptors none;
-        ASSERT_TRUE(none.IsSet());
-        EXPECT_EQ(Update().NewTileStart(Tile(5), 100, false), -1);
+        limited = none.IsSet();
+        start = update.NewTileStart(tile, 100, false);
     }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(start, -1);
     EXPECT_EQ(LastError().m_Type, pz::Exception::eFileAccess);
     EXPECT_EQ(LastError().m_SysErr, 2);
     EXPECT_FALSE(m_Tree.Disk().IsOutOfSpace()) << "no shortage of space";
