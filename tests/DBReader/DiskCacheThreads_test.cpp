@@ -119,5 +119,38 @@ TEST_F(DiskCacheThreads, DiscardWaitsForACommitInProgress)
     EXPECT_EQ(m_Listener.Take(), std::vector<std::string>{"discarded " + std::to_string(Tile(1))});
 }
 
+// A caller that holds the storage lock does not wait for the write lock (a commit holding it
+// waits for the storage lock): the tile is left for its next report, and discarded once the
+// write lock is free.
+TEST_F(DiskCacheThreads, DiscardUnderTheStorageLockDoesNotWaitForAWriter)
+{
+    const mapwriter::TZoneFile file = mapwriter::EncodeZoneFile(kZoneTiles, 512, {{1, qortest::LetterRecord(Tile(1), 'Z', true)}});
+    ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, file.bytes));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    pz::ThreadSync& writeLock = *m_Tree.Disk().GetSync(DBReader::TTilesDiskCache::eWriteLock);
+    std::atomic<bool> held{false}, release{false};
+    std::thread writer([&] {
+        writeLock.StartSync(true);
+        held = true;
+        // Bounds a hang only: the test lets go at once.
+        qortest::Eventually([&] { return release.load(); });
+        writeLock.StopSync();
+    });
+    ASSERT_TRUE(qortest::Eventually([&] { return held.load(); }));
+    m_Tree.Client().LockStorage();
+    m_Tree.Client().ReportCorruptTileData(Tile(1));
+    release = true;
+    m_Tree.Client().UnlockStorage();
+    writer.join();
+    EXPECT_TRUE(m_Listener.Take().empty());
+    EXPECT_EQ(TableValue(1), file.positions[0]);
+
+    m_Tree.Client().LockStorage();
+    m_Tree.Client().ReportCorruptTileData(Tile(1));
+    m_Tree.Client().UnlockStorage();
+    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>{"discarded " + std::to_string(Tile(1))});
+    EXPECT_EQ(TableValue(1), 0u);
+}
+
 } // namespace DiskCacheThreads_test
 } // namespace

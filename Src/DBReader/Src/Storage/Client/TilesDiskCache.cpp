@@ -173,8 +173,8 @@ bool TTilesDiskCache::Init(const char16_t* folder, uint32 capacity, uint32 detai
     {
         pz::ThreadSafeSection<pz::ThreadSync>::PSync notify(this, eNotifyLock);
         m_Updates.reserve(10);
+        m_bOutOfSpace = false;
     }
-    m_bOutOfSpace = false;
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "DBReader")
         .LogA("<%s><%s> Online map cache memory size: %d", "DBReader", PZ_FUNC_NAME, int(GetUsedMemSize()));
     return true;

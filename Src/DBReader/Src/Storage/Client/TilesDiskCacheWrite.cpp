@@ -128,11 +128,11 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
                 }
                 bool made = file.Open(name.GetString(), pz::BinFile::eReadWriteNew);
                 if (!made) {
-                    m_bOutOfSpace = true;
+                    SetOutOfSpace();
                     SetDiskCacheError(pz::Exception::eFileAccess, 2);
                 } else if (file.Write(zeros, area) != area) {
                     made = false;
-                    m_bOutOfSpace = true;
+                    SetOutOfSpace();
                     SetDiskCacheError(pz::Exception::eFileAccess, 3);
                 }
                 pzDeleteArray(zeros);
@@ -161,7 +161,7 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
             const bool written = file.Write(bytes, block) == block;
             pzDeleteArray(bytes);
             if (!written) {
-                m_bOutOfSpace = true;
+                SetOutOfSpace();
                 SetDiskCacheError(pz::Exception::eFileAccess, 6);
                 break;
             }
@@ -170,7 +170,7 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
         }
         const uint64 reserve = RoundUp(size, unit);
         if (uint64(pos) + reserve > kMaxZoneFile || !file.Reserve(long(reserve))) {
-            m_bOutOfSpace = true;
+            SetOutOfSpace();
             SetDiskCacheError(pz::Exception::eFileAccess, 4);
             break;
         }
@@ -290,7 +290,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
         .LogA("<%s><%s> NewTileData failed: err %d", "DBReader", PZ_FUNC_NAME, value);
     if (value != 0)
-        m_bOutOfSpace = true;
+        SetOutOfSpace();
     return false;
 }
 
@@ -309,6 +309,19 @@ void TTilesDiskCache::NewTileCancel(uint32 tile, bool update)
     cancelled.m_uiRecordOffset = update ? 1 : 0;
     cancelled.m_bCancelled = true;
     Queue(cancelled);
+}
+
+// Set by writers, cleared by the notification pass on another thread.
+void TTilesDiskCache::SetOutOfSpace()
+{
+    TLock notify(this, eNotifyLock);
+    m_bOutOfSpace = true;
+}
+
+bool TTilesDiskCache::IsOutOfSpace() const
+{
+    TLock notify(this, eNotifyLock);
+    return m_bOutOfSpace;
 }
 
 void TTilesDiskCache::Queue(const TUpdZone& update)
@@ -339,11 +352,14 @@ void TTilesDiskCache::NotifyUpdatedZones()
             else
                 listener->NewTileFinished(update.m_uiTile, update.m_uiRecordOffset != 0, update.m_uiSize);
         }
-    if (m_bOutOfSpace) {
-        if (listener)
-            listener->OutOfSpace();
+    bool outOfSpace = false;
+    {
+        TLock notify(this, eNotifyLock);
+        outOfSpace = m_bOutOfSpace;
         m_bOutOfSpace = false;
     }
+    if (outOfSpace && listener)
+        listener->OutOfSpace();
 }
 
 void TTilesDiskCache::RefreshZoneData(uint32 zone, uint32 offset1, uint32 size1, uint32 offset2, uint32 size2)
@@ -377,8 +393,11 @@ void TTilesDiskCache::DiscardTile(uint32 tile)
     if (index == ~0u)
         return;
     // The write lock first: a commit that read the zone's table before this clears an entry
-    // would write the entry back.
-    TLock write(this, eWriteLock);
+    // would write the entry back. A caller already holding the storage lock must not wait for it
+    // (a commit holds it and waits for the storage lock): the tile is then left for its next report.
+    TLock write(this, eWriteLock, !m_Client.m_Sync.IsHeldByCaller());
+    if (!write.IsLocked())
+        return;
     m_Client.LockStorage();
     bool discarded = false;
     TZoneInfoPtr* ref = FindZone(zone, true);

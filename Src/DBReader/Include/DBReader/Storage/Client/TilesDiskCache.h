@@ -136,7 +136,8 @@ public:
     uint32 GetLastReadLocation() const { return m_uiLastReadLocation; }
     uint32 GetMapVersion() const { return m_uiMapVersion; }
     uint32 GetUnitSize() const { return m_uiUnitSize; }
-    bool IsOutOfSpace() const { return m_bOutOfSpace; }
+    // A write failed since the last notification pass.
+    bool IsOutOfSpace() const;
     uint32 GetWriterCount(uint32 zone) const;
     // The storage unit the next Init takes instead of the system's (0: the system's again), so
     // that the unit rules can be seen at other sizes than the machine's.
@@ -154,6 +155,7 @@ private:
     void ReleaseSlot(TZoneInfo* record);
     void ForgetMemo(uint32 zone);
     void Queue(const TUpdZone& update);
+    void SetOutOfSpace();
     // Closes and removes a failed write's zone entry; a file left shorter than its table goes.
     void DropWriter(uint32 zone);
     uint32 TableArea(uint32 zone) const;
