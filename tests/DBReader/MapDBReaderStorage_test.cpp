@@ -1,4 +1,5 @@
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/ZoneFileWriter.h>
 
 #include "support/StorageClientFixture.h"
@@ -35,6 +36,13 @@ TEST_F(ReaderStorageOps, TileWritesThroughTheReader)
     EXPECT_TRUE(reader.IsTileCached(Tile(7)));
     EXPECT_EQ(reader.GetTileLocation(Tile(7)), DBReader::eLocationOnlineCache);
     EXPECT_EQ(reader.GetTileLocation(Tile(8)), DBReader::eLocationNone);
+    // By position: the centre of the tile at its level (2).
+    pz::Envelope<int> envelope;
+    reader.MapBaseValues()->GetTileEnvelope(Tile(7), envelope);
+    const pz::Vec2<int> centre((envelope.left + envelope.right) / 2, (envelope.top + envelope.bottom) / 2);
+    EXPECT_TRUE(reader.IsTileCached(centre, 2));
+    EXPECT_EQ(reader.GetTileLocation(centre, 2), DBReader::eLocationOnlineCache);
+    EXPECT_EQ(reader.GetTileLocation(centre, 1), DBReader::eLocationNone);
     reader.AddTileDataFinished();
     Tick();
     EXPECT_EQ(m_Listener.Take(), std::vector<std::string>({"finished " + std::to_string(Tile(7)) + " new " + std::to_string(record.size()),

@@ -2,11 +2,26 @@
 // a tile lives, clean-up and the storage's files.
 #include <DBReader/DBStorage.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+
+#include <QTreeTools/QTreeDef.h>
 
 #include <Platform/IO/FileUtils.h>
 #include <Platform/Strings/DString.h>
 
 namespace DBReader {
+
+namespace {
+
+// The open map's grid, or the default one before a map is read.
+uint32 TileIdAt(const CMapBaseValues* values, const pz::Vec2<int>& pos, int level)
+{
+    const qttools::CQTDef& grid = values ? static_cast<const qttools::CQTDef&>(*values) : qttools::CQTOps::m_QTDefs;
+    return grid.GetTileId(pos, level);
+}
+
+} // namespace
 
 int32 CDBReader::AddTileDataStart(uint32 tileId, uint32 size, bool update)
 {
@@ -38,6 +53,28 @@ bool CDBReader::IsTileCached(uint32 tileId)
 TDataLocation CDBReader::GetTileLocation(uint32 tileId)
 {
     return m_pStorage ? m_pStorage->GetTileLocation(tileId) : eLocationNone;
+}
+
+bool CDBReader::IsTileCached(const pz::Vec2<int>& pos, int level)
+{
+    return IsTileCached(TileIdAt(m_pMapBaseValues, pos, level));
+}
+
+TDataLocation CDBReader::GetTileLocation(const pz::Vec2<int>& pos, int level)
+{
+    return GetTileLocation(TileIdAt(m_pMapBaseValues, pos, level));
+}
+
+void CDBReader::StartStorageLogging()
+{
+    if (m_pStorage && m_pStorage->GetMapList())
+        m_pStorage->GetMapList()->StartStorageLogging();
+}
+
+void CDBReader::StopStorageLogging()
+{
+    if (m_pStorage && m_pStorage->GetMapList())
+        m_pStorage->GetMapList()->StopStorageLogging();
 }
 
 bool CDBReader::IsTileReady(uint32 tileId, const TReaderCustomization& customization)

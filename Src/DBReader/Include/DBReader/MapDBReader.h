@@ -89,6 +89,11 @@ public:
     void CancelTileData(uint32 tileId, bool update);
     bool IsTileCached(uint32 tileId);
     TDataLocation GetTileLocation(uint32 tileId);
+    // The same for the tile of the map's grid that holds pos at level.
+    bool IsTileCached(const pz::Vec2<int>& pos, int level);
+    TDataLocation GetTileLocation(const pz::Vec2<int>& pos, int level);
+    void StartStorageLogging();
+    void StopStorageLogging();
     // Whether the tile access has the tile's header at hand; false without one.
     bool IsTileReady(uint32 tileId, const TReaderCustomization& customization);
     bool CleanUpZone(const char16_t* path, bool& isCacheFile);
