@@ -6,6 +6,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/ScopedDescriptorLimit.h"
 #include "support/StorageClientFixture.h"
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -341,6 +346,103 @@ TEST_F(DiskCacheWriteTest, DeleteStorageDataRemovesRegionsAndZoneFiles)
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Tree.Root().MapPath("a.cmap")));
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(kZone)));
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Tree.Root().ZonePath("other.bin")));
+}
+
+// Files may not grow past limit bytes for the scope (writes past it fail as on a full disk).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t limit)
+    {
+        m_OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &m_Saved) != 0)
+            return;
+        rlimit tight = m_Saved;
+        tight.rlim_cur = limit;
+        m_bSet = setrlimit(RLIMIT_FSIZE, &tight) == 0;
+    }
+    ~ScopedFileSizeLimit()
+    {
+        if (m_bSet)
+            setrlimit(RLIMIT_FSIZE, &m_Saved);
+        std::signal(SIGXFSZ, m_OldHandler);
+    }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    rlimit m_Saved{};
+    bool m_bSet = false;
+    void (*m_OldHandler)(int) = nullptr;
+};
+
+// A full disk: a table area that cannot be written (7, 3) leaves no zone file behind; a
+// reservation that cannot be made (7, 4) keeps the file with its tiles; both set out of space,
+// which the next pass reports after the queued notices.
+TEST_F(DiskCacheWriteTest, FullDiskFailsTheStartAndIsReported)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    DBReader::IDBStorageUpdate& update = Update();
+    const uint32 zoneA = m_Zones.BuildID(3, 2, 6);
+    const uint32 tileA = m_Zones.GetTileId(zoneA, 0);
+    const uint32 small = Tile(0);
+    int32 table = 0, reserve = 0;
+    bool limited = false;
+    {
+        // Band A's table area is 21844 bytes rounded up to 22016; zone 128's is 512.
+        ScopedFileSizeLimit limit(16384);
+        limited = limit.IsSet();
+        table = update.NewTileStart(tileA, 100, false);
+        reserve = update.NewTileStart(small, 1u << 20, false);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(table, -1);
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(zoneA))) << "shorter than its table area";
+    EXPECT_EQ(reserve, -1);
+    EXPECT_EQ(LastError().m_Type, pz::Exception::eFileAccess);
+    EXPECT_EQ(LastError().m_SysErr, 4);
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(kZone))) << "its table area is whole";
+    EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 0u);
+    EXPECT_TRUE(m_Tree.Disk().IsOutOfSpace());
+    update.NewTileCancel(small, false);
+    update.PublishChanges();
+    Tick();
+    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>({"cancelled " + std::to_string(small) + " new", "out of space"}));
+    EXPECT_FALSE(m_Tree.Disk().IsOutOfSpace());
+}
+
+// No memory for a table area (1, 1), an empty record block (1, 5) or the commit's table copy
+// (1, 5): the start or the commit fails, nothing is referenced.
+TEST_F(DiskCacheWriteTest, MemoryShortagesFailTheWrite)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    DBReader::IDBStorageUpdate& update = Update();
+    const uint32 zoneA = m_Zones.BuildID(3, 2, 6);
+    const uint32 deep = m_Zones.GetTileId(zoneA, 5000);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(22016));
+        EXPECT_EQ(update.NewTileStart(deep, 100, false), -1);
+        EXPECT_EQ(LastError().m_Type, pz::Exception::eAllocMemory);
+        EXPECT_EQ(LastError().m_SysErr, 1);
+    }
+    const int32 start = update.NewTileStart(deep, 100, false);
+    ASSERT_EQ(start, 22016);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(4 * 5001));
+        Bytes record = qortest::LetterRecord(deep, 'M', true);
+        uint32 size = uint32(record.size());
+        EXPECT_FALSE(update.NewTileData(deep, uint32(start), record.data(), size, false, start));
+        EXPECT_EQ(LastError().m_Type, pz::Exception::eAllocMemory);
+        EXPECT_EQ(LastError().m_SysErr, 5);
+    }
+    EXPECT_EQ(m_Tree.Client().GetTileLocation(deep), DBReader::eLocationNone);
+    // Zone 128 gets its file first, so that only the record block is asked for.
+    ASSERT_GT(update.NewTileStart(Tile(1), 10, false), 0);
+    update.NewTileCancel(Tile(1), false);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(512));
+        EXPECT_EQ(update.NewTileStart(Tile(0), 0, false), -1);
+        EXPECT_EQ(LastError().m_Type, pz::Exception::eAllocMemory);
+        EXPECT_EQ(LastError().m_SysErr, 5);
+    }
 }
 
 } // namespace TilesDiskCacheWrite_test
