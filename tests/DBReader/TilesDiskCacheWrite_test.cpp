@@ -445,5 +445,23 @@ TEST_F(DiskCacheWriteTest, MemoryShortagesFailTheWrite)
     }
 }
 
+// A zone table full of the map files' zones cannot take a newly written zone: the tile is
+// written and committed, but not readable until an open that has room.
+TEST_F(DiskCacheWriteTest, NewZoneInAFullTableStaysUnreadable)
+{
+    // 500 zones make a table of 503 slots (719 buckets).
+    for (uint32 x = 0; x < 503; ++x)
+        m_Tree.AddWorldZone(m_Zones.BuildID(x, 0, 6), {});
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    ASSERT_EQ(m_Tree.Disk().m_Cache.SlotCount(), 503u);
+    qortest::ScopedCaptureLog log;
+    int32 start = -1;
+    ASSERT_TRUE(Download(Tile(3), qortest::LetterRecord(Tile(3), 'F', true), start));
+    EXPECT_EQ(TableValue(3), uint32(start));
+    const std::vector<std::string> errors = qortest::ReaderErrors(log);
+    EXPECT_EQ(errors, std::vector<std::string>{"Online data cache full !"});
+    EXPECT_EQ(m_Tree.Client().GetTileLocation(Tile(3)), DBReader::eLocationNone);
+}
+
 } // namespace TilesDiskCacheWrite_test
 } // namespace
