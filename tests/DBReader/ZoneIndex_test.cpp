@@ -43,6 +43,15 @@ TEST_F(ZoneIndexFormat, GoldenIndexBothWays)
     EXPECT_TRUE(complete);
     EXPECT_EQ(table[0].m_uiOffset, 7u);
     EXPECT_EQ(table[1].m_uiOffset, 9u);
+
+    // A size claimed longer than its record moves every later record by the difference.
+    mapwriter::TZoneTile claimed = {0, {0xAA}};
+    claimed.claimedSize = 5;
+    const Bytes damaged = {0x03, 0x05, 0x01, 0xAA, 0xBB};
+    EXPECT_EQ(mapwriter::EncodeZoneIndex(2, {claimed, {1, {0xBB}}}), damaged);
+    ASSERT_TRUE(TTilesDiskCache::ParseZoneIndex(damaged.data(), uint32(damaged.size()), 2, 0, 7, table.data(), complete));
+    EXPECT_EQ(table[0].m_uiOffset, 3u);
+    EXPECT_EQ(table[1].m_uiOffset, 8u);
 }
 
 // The presence bits and sizes must lie in the bytes read: (5, 4) otherwise; an earlier source's
