@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -256,6 +257,22 @@ TEST_F(DiskCacheReadTest, FailedLoadIsRetried)
     EXPECT_TRUE(ReadTile(kZone, 26).empty());
     ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, bytes));
     EXPECT_EQ(ReadTile(kZone, 26), Record(kZone, 'Z', true));
+}
+
+// The installed list cannot be listed (its first allocation refused): the open fails, logged.
+TEST_F(DiskCacheReadTest, OpenFailsWithoutTheInstalledList)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    qortest::ScopedCaptureLog log;
+    bool opened = true;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        opened = m_Tree.Client().Open(nullptr, m_Tree.Reader().MapBaseValues());
+    }
+    EXPECT_FALSE(opened);
+    const std::vector<std::string> errors = qortest::ReaderErrors(log);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Loading of the installed map names failed!"), errors.end());
+    EXPECT_TRUE(m_Tree.Client().Open(nullptr, m_Tree.Reader().MapBaseValues()));
 }
 
 // A zone table that cannot take every zone of the map files fails the open.
