@@ -375,38 +375,95 @@ private:
 };
 
 // A full disk: a table area that cannot be written (7, 3) leaves no zone file behind; a
-// reservation that cannot be made (7, 4) keeps the file with its tiles; both set out of space,
-// which the next pass reports after the queued notices.
-TEST_F(DiskCacheWriteTest, FullDiskFailsTheStartAndIsReported)
+// reservation that cannot be made (7, 4) keeps the file with its tiles; a piece that cannot be
+// written fails (6, 1 or 2) and stays unreferenced. All set out of space, which the next pass
+// reports after the queued notices.
+TEST_F(DiskCacheWriteTest, FullDiskFailsTheWriteAndIsReported)
 {
     ASSERT_TRUE(m_Tree.Open(&m_Listener));
     DBReader::IDBStorageUpdate& update = Update();
     const uint32 zoneA = m_Zones.BuildID(3, 2, 6);
     const uint32 tileA = m_Zones.GetTileId(zoneA, 0);
-    const uint32 small = Tile(0);
-    int32 table = 0, reserve = 0;
+    struct {
+        int32 result = 0;
+        int value = 0;
+    } table, reserve;
     bool limited = false;
     {
         // Band A's table area is 21844 bytes rounded up to 22016; zone 128's is 512.
         ScopedFileSizeLimit limit(16384);
         limited = limit.IsSet();
-        table = update.NewTileStart(tileA, 100, false);
-        reserve = update.NewTileStart(small, 1u << 20, false);
+        table.result = update.NewTileStart(tileA, 100, false);
+        table.value = LastError().m_SysErr;
+        reserve.result = update.NewTileStart(Tile(0), 1u << 20, false);
+        reserve.value = LastError().m_SysErr;
     }
     ASSERT_TRUE(limited);
-    EXPECT_EQ(table, -1);
+    EXPECT_EQ(table.result, -1);
+    EXPECT_EQ(table.value, 3);
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(zoneA))) << "shorter than its table area";
-    EXPECT_EQ(reserve, -1);
+    EXPECT_EQ(reserve.result, -1);
+    EXPECT_EQ(reserve.value, 4);
     EXPECT_EQ(LastError().m_Type, pz::Exception::eFileAccess);
-    EXPECT_EQ(LastError().m_SysErr, 4);
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(kZone))) << "its table area is whole";
     EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 0u);
     EXPECT_TRUE(m_Tree.Disk().IsOutOfSpace());
-    update.NewTileCancel(small, false);
+    update.NewTileCancel(Tile(0), false);
     update.PublishChanges();
     Tick();
-    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>({"cancelled " + std::to_string(small) + " new", "out of space"}));
+    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>({"cancelled " + std::to_string(Tile(0)) + " new", "out of space"}));
     EXPECT_FALSE(m_Tree.Disk().IsOutOfSpace());
+
+    // A tile whose reserved space the disk did not take (it waited in the file's buffer): its
+    // piece fails, and so does anything after it.
+    const int32 start = update.NewTileStart(Tile(2), 600, false);
+    ASSERT_GT(start, 0);
+    Bytes data(600, 'P');
+    uint32 piece = 600;
+    bool pieceWritten = true;
+    pz::Exception error;
+    {
+        ScopedFileSizeLimit limit{rlim_t(start)};
+        pieceWritten = update.NewTileData(Tile(2), uint32(start), data.data(), piece, false, -1);
+        error = LastError();
+    }
+    EXPECT_FALSE(pieceWritten);
+    EXPECT_EQ(error.m_Type, pz::Exception::eFileWrite);
+    EXPECT_TRUE(error.m_SysErr == 1 || error.m_SysErr == 2) << error.m_SysErr;
+    EXPECT_EQ(TableValue(2), 0u);
+    EXPECT_EQ(m_Tree.Client().GetTileLocation(Tile(2)), DBReader::eLocationNone);
+    EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 0u);
+    EXPECT_TRUE(m_Tree.Disk().IsOutOfSpace());
+}
+
+// An empty record waits in the file's buffer after its start; the commit's flush is where the
+// disk refuses it, and the commit fails (6, 2) instead of referencing bytes the file lacks.
+TEST_F(DiskCacheWriteTest, CommitFailsWhenItsBytesDoNotReachTheDisk)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    DBReader::IDBStorageUpdate& update = Update();
+    ASSERT_EQ(update.NewTileStart(Tile(0), 100, false), 512);
+    update.NewTileCancel(Tile(0), false);
+    const rlim_t size = rlim_t(m_Tree.ReadZoneFile(kZone).size());
+    ASSERT_EQ(size, 1024u);
+    int32 start = 0;
+    bool committed = true;
+    pz::Exception error;
+    {
+        ScopedFileSizeLimit limit{size};
+        start = update.NewTileStart(Tile(1), 0, false);
+        uint32 none = 0;
+        committed = update.NewTileData(Tile(1), uint32(start), nullptr, none, false, start);
+        error = LastError();
+    }
+    EXPECT_EQ(start, 1024);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(error.m_Type, pz::Exception::eFileWrite);
+    EXPECT_EQ(error.m_SysErr, 2);
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(kZone)));
+    EXPECT_EQ(m_Tree.ReadZoneFile(kZone).size(), 1024u);
+    EXPECT_EQ(TableValue(1), 0u);
+    EXPECT_EQ(m_Tree.Client().GetTileLocation(Tile(1)), DBReader::eLocationNone);
 }
 
 // No memory for a table area (1, 1), an empty record block (1, 5) or the commit's table copy

@@ -64,9 +64,11 @@ void TTilesDiskCache::DropWriter(uint32 zone)
         return;
     pz::BinFile& file = it->second.m_File;
     if (file.IsOpen()) {
-        const long size = file.GetSize();
+        // Measured on the disk once closed: after a failed write the stream's own figure may not
+        // be what the file holds, and a whole zone file must never go for it.
         const pz::StringW path(file.GetPath());
         file.Close();
+        const int64 size = pz::Files::GetFileLength(path.GetString());
         if (size >= 0 && uint64(size) < TableArea(zone))
             pz::Files::DeleteFile(path.GetString());
     }
@@ -215,7 +217,12 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
         if (tileStart == -1)
             return true;
 
-        file.Flush();
+        // The pieces reach the disk only now: a table that referenced bytes the disk did not take
+        // would serve a torn record.
+        if (!file.Flush()) {
+            SetDiskCacheError(pz::Exception::eFileWrite, 2);
+            break;
+        }
         const uint64 end = uint64(offset) + size;
         const uint32 total = end > uint64(uint32(tileStart)) ? uint32(end - uint32(tileStart)) : 0;
         if (update) {
@@ -227,7 +234,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
             }
             m_Client.LockStorage();
             storageHeld = true;
-            if (!CDBStorage_Client::UpdateLmkInfo(file, tile, uint32(tileStart) - rec, total)) {
+            if (!CDBStorage_Client::UpdateLmkInfo(file, tile, uint32(tileStart) - rec, total) || !file.Flush()) {
                 SetDiskCacheError(pz::Exception::eFileWrite, 4);
                 break;
             }
@@ -262,7 +269,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
             table[index * 4 + uint32(i)] = uint8(uint32(tileStart) >> (8 * i));
         m_Client.LockStorage();
         storageHeld = true;
-        const bool written = file.SeekStart() && file.Write(table, bytes) == bytes;
+        const bool written = file.SeekStart() && file.Write(table, bytes) == bytes && file.Flush();
         pzDeleteArray(table);
         if (!written) {
             SetDiskCacheError(pz::Exception::eFileWrite, 7);
