@@ -1,5 +1,6 @@
 #include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Client/MultiFileCache.h>
+#include <DBReader/Storage/Client/StorageClient.h>
 #include <DBReader/Storage/Client/TilesDiskCache.h>
 #include <MapWriter/RegionMapWriter.h>
 
@@ -22,6 +23,7 @@
 namespace {
 namespace MultiFileCache_test {
 
+using DBReader::CDBStorage_Client;
 using DBReader::CInstalledMapsList;
 using DBReader::TMultiFileCache;
 using DBReader::TTilesDiskCache;
@@ -36,21 +38,21 @@ protected:
     {
         qortest::PlatformTest::SetUp();
         ASSERT_TRUE(m_Root.Install());
-        m_pMaps = std::make_unique<CInstalledMapsList>();
-        m_pDisk = std::make_unique<TTilesDiskCache>(*m_pMaps);
+        m_pClient = std::make_unique<CDBStorage_Client>(nullptr);
+        m_pMaps = &m_pClient->m_MapList;
+        m_pDisk = &m_pClient->m_DiskCache;
         ASSERT_TRUE(m_pDisk->m_QTZone.Init(12, 3));
     }
     void TearDown() override
     {
         m_pCache.reset();
-        m_pDisk.reset();
-        m_pMaps.reset();
+        m_pClient.reset();
         m_pWorld.reset();
         qortest::PlatformTest::TearDown();
     }
     template <class C = TMultiFileCache> C& MakeCache()
     {
-        auto cache = std::make_unique<C>(m_pDisk.get());
+        auto cache = std::make_unique<C>(m_pDisk);
         cache->m_nChunkSize = kChunk;
         EXPECT_TRUE(cache->m_Cache.resize(8, true, kChunk, 0.5f));
         C& out = *cache;
@@ -65,8 +67,9 @@ protected:
     }
 
     qortest::AppMapsRoot m_Root;
-    std::unique_ptr<CInstalledMapsList> m_pMaps;
-    std::unique_ptr<TTilesDiskCache> m_pDisk;
+    std::unique_ptr<CDBStorage_Client> m_pClient;
+    CInstalledMapsList* m_pMaps = nullptr;
+    TTilesDiskCache* m_pDisk = nullptr;
     std::unique_ptr<TMultiFileCache> m_pCache;
     pz::shared_ptr<pz::BinFile> m_pWorld;
 };
@@ -117,7 +120,7 @@ TEST_F(MultiFileCacheTest, ExtendedZoneNamesFilesByLocation)
     EXPECT_TRUE(Read(kExtendedZone, 1, 0, 4).empty());
     EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"GetDBFileInfo() - invalid file id: 1"});
     EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>{"DBReader::TTilesDiskCache::GetDBFileInfo|false"});
-    // Zones of the disk cache have no file until it lands.
+    // A zone the disk cache does not know has no file.
     EXPECT_TRUE(Read(0x80, 0, 0, 4).empty());
 }
 

@@ -1,4 +1,5 @@
 #include <DBReader/DBStorage.h>
+#include <DBReader/Storage/Client/StorageClient.h>
 
 namespace DBReader {
 
@@ -15,7 +16,9 @@ IDBStorage::TCreateCallback& CreateCallback()
 IDBStorage* IDBStorage::Produce(IDBStorageListener* listener)
 {
     const TCreateCallback& create = CreateCallback();
-    return create ? create(listener) : nullptr;
+    if (create)
+        return create(listener);
+    return new CDBStorage_Client(listener);
 }
 
 void IDBStorage::SetCreateCallback(const TCreateCallback& callback)

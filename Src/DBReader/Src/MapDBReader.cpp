@@ -142,9 +142,15 @@ bool CDBReader::CacheTiles(const pz::vector<uint32>& tileIds, const TReaderCusto
     return customization.tileAccess ? customization.tileAccess->RequestTiles(tileIds, customization.slot) : false;
 }
 
-bool CDBReader::ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool, const TReaderCustomization&)
+bool CDBReader::ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool enable, const TReaderCustomization& customization)
 {
-    return m_pStorage && m_pStorage->ResizeFileCaches(mainChunks, auxChunks);
+    if (!m_pStorage)
+        return false;
+    // The tile access's header cache and the chunk caches change together, under the lock.
+    CStorageSync sync(this);
+    if (customization.tileAccess && !customization.tileAccess->InitTileAccess(enable, customization.slot))
+        return false;
+    return m_pStorage->ResizeFileCaches(mainChunks, auxChunks);
 }
 
 void CDBReader::RegisterUpdateListener(IUpdateListener* listener, bool atFront)

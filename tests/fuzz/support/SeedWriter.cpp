@@ -36,6 +36,7 @@
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/StringRecordWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1332,6 +1333,28 @@ void StringSeeds()
     Seed("StringAbbreviations", "empty", Text({0}));
 }
 
+// Zone indexes (tile count, a prefilled table flag, the index), zone files of zone 128 (21 tiles,
+// unit 512) and zone file paths (map version, UTF-16 path).
+void DiskCacheSeeds()
+{
+    const auto u16 = [](uint32 n) { return std::string({char(n & 0xFF), char(n >> 8)}); };
+    const std::vector<uint8_t> record = {0x00, 0x08, 0x00, 0x00, 0x01, 0x03, 'a', 'b', 'c'};
+    const std::vector<uint8_t> index = mapwriter::EncodeZoneIndex(21, {{0, record}, {5, record}, {20, {1, 2}}});
+    Seed("ZoneIndex", "three", u16(20) + std::string(1, '\0') + Text(index));
+    Seed("ZoneIndex", "prefilled", u16(20) + std::string(1, '\1') + Text(index));
+    mapwriter::TZoneTile marked = {3, record};
+    marked.highBits = 0x80000000u;
+    Seed("ZoneIndex", "bit31", u16(340) + std::string(1, '\0') + Text(mapwriter::EncodeZoneIndex(341, {marked, {9, record}})));
+    Seed("ZoneFileTable", "two", Text(mapwriter::EncodeZoneFile(21, 512, {{0, record}, {20, record}}).bytes));
+    Seed("ZoneFileTable", "empty", Text(mapwriter::EncodeZoneFile(21, 512, {}).bytes));
+    for (const char* path : {"T/WM_7_128.dat1", "/data/Zones/WM_7_0.DAT1", "T/WM_7_.dat1"}) {
+        std::string bytes = {7, 0, 0, 0};
+        for (const char* p = path; *p; ++p)
+            bytes += std::string({*p, 0});
+        Seed("ZoneId", std::to_string(bytes.size()), bytes);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1372,6 +1395,7 @@ int main(int argc, char** argv)
     SettingsFileSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
+    DiskCacheSeeds();
     TileRecordSeeds();
     RegionMapSeeds();
     CountrySeeds();

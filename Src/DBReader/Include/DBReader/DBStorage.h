@@ -4,8 +4,8 @@
 // reader reads through, IDBStorageUpdate receives downloaded tiles, IDBStorageListener is told when
 // written tiles become visible, zones go and tiles are discarded.
 //
-// The storage client lands with its own change; until then Produce makes a storage only through
-// the maker set with SetCreateCallback, and answers null otherwise.
+// Produce makes the storage client (CDBStorage_Client), or what the maker set with
+// SetCreateCallback makes while one is set.
 #include <DBReader/DBReaderTypes.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/stl_vector.h>
@@ -68,7 +68,7 @@ public:
 
     // A new storage telling the listener of its tile events; null when none can be made.
     static IDBStorage* Produce(IDBStorageListener* listener);
-    // A maker that Produce uses while it is set (until the storage client exists).
+    // A maker that Produce uses instead of the storage client while it is set.
     using TCreateCallback = std::function<IDBStorage*(IDBStorageListener*)>;
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();

@@ -81,8 +81,42 @@ public:
 
     // The tile access object's RequestTiles; false without one.
     bool CacheTiles(const pz::vector<uint32>& tileIds, const TReaderCustomization& customization);
-    // 50 main and 10 auxiliary chunks are what Open asks for.
-    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool, const TReaderCustomization& customization);
+    // 50 main and 10 auxiliary chunks are what Open asks for. With a tile access, false without
+    // resizing anything when its InitTileAccess(large, slot) refuses.
+    bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks, bool large, const TReaderCustomization& customization);
+
+    // The storage's operations (MapDBReaderStorage.cpp). The online map cache writes a
+    // downloaded tile with AddTileDataStart (its file position, -1 on failure), AddTileData
+    // pieces (tileStart -1: whole storage units only, size cut down) and the commit (tileStart =
+    // the start's answer), or CancelTileData; AddTileDataFinished has the notifications delivered
+    // on the main timer. Without a storage: -1, false, nothing, eLocationNone, 0.
+    int32 AddTileDataStart(uint32 tileId, uint32 size, bool update);
+    bool AddTileData(uint32 tileId, uint32 offset, uint8* data, uint32& size, bool update, int32 tileStart);
+    void AddTileDataFinished();
+    void CancelTileData(uint32 tileId, bool update);
+    bool IsTileCached(uint32 tileId);
+    TDataLocation GetTileLocation(uint32 tileId);
+    // The same for the tile of the map's grid that holds pos at level.
+    bool IsTileCached(const pz::Vec2<int>& pos, int level);
+    TDataLocation GetTileLocation(const pz::Vec2<int>& pos, int level);
+    void StartStorageLogging();
+    void StopStorageLogging();
+    // Whether the tile access has the tile's header at hand; false without one.
+    bool IsTileReady(uint32 tileId, const TReaderCustomization& customization);
+    bool CleanUpZone(const char16_t* path, bool& isCacheFile);
+    bool CleanupStorage(const char16_t* path, bool& isCacheFile) { return CleanUpZone(path, isCacheFile); }
+    // Deletes every installed region and zone file; the owner opens the reader again.
+    bool ResetDBStorage();
+    void GetOnlineStorageFileName(uint32 zone, pz::StringW& name) const;
+    const char16_t* GetStorageFileType() const;
+    void SuspendStorageIO(bool suspend);
+    bool IsIOSuspended() const;
+    int64 GetStorageTotalDiskSpace() const;
+    // The installed region whose file has the path's file name; 0 for none.
+    uint32 GetMapIdFromPath(const char16_t* path) const;
+    void WaitDBCriticalSectionsReady() const;
+    // A decoder found the tile's record broken: a tile of the disk cache is dropped.
+    void ReportCorruptedTileData(uint32 tileId);
 
     // Adds the listener unless listed already (front or back); an allocation failure sets the
     // list's flag and adds nothing.

@@ -1,0 +1,211 @@
+#include <DBReader/Storage/Client/StorageClient.h>
+
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DBReader/Storage/Header/QTMapHeader.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
+
+namespace DBReader {
+
+namespace {
+
+// A record header is read from at most this many bytes.
+constexpr uint32 kMaxStoredHeader = 128;
+
+} // namespace
+
+CDBStorage_Client::CDBStorage_Client(IDBStorageListener* listener)
+    : m_DiskCache(*this), m_MainCache(&m_DiskCache), m_AuxCache(&m_DiskCache), m_pListener(listener)
+{
+}
+
+CDBStorage_Client::~CDBStorage_Client() = default;
+
+void CDBStorage_Client::Release()
+{
+    delete this;
+}
+
+bool CDBStorage_Client::RegisterWMHeaderSection(CQTMapHeader& header)
+{
+    TTilesDiskCache* cache = &m_DiskCache;
+    return header.RegisterSectionListener(
+        CQTMapHeader::eSectionWorldMapTiles,
+        CQTMapHeader::TFileHandler([cache](pz::shared_ptr<pz::BinFile> file) { return cache->InitWM(file); }));
+}
+
+bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
+{
+    if (!values)
+        return false;
+    pz::ThreadSyncLock lock(m_Sync);
+    if (!m_MapList.Reload(values->MAP_VERSION)) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
+            .LogA("<%s><%s> Loading of the installed map names failed!", "DBReader", PZ_FUNC_NAME);
+        return false;
+    }
+    int levelA = 0, levelB = 0;
+    CQTreeZones::GetLevelConfig(values->MAP_DETAILED_LEVEL, values->MAP_ZONE_LEVEL, levelA, levelB);
+    // A zone level the zones cannot have would index past the per-level counts.
+    if (levelB > 6)
+        return false;
+    const uint32 capacity = values->LEVEL_ZONE_COUNT[0] + values->LEVEL_ZONE_COUNT[levelB] +
+                            values->LEVEL_ZONE_COUNT[levelA] + 500;
+    if (!m_DiskCache.Init(folder, capacity, values->MAP_DETAILED_LEVEL, values->MAP_ZONE_LEVEL, values->MAP_VERSION))
+        return false;
+    m_MainCache.m_Cache.clear();
+    m_AuxCache.m_Cache.clear();
+    return true;
+}
+
+bool CDBStorage_Client::ResizeFileCaches(uint32 mainChunks, uint32 auxChunks)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    bool result = true;
+    m_MainCache.m_nHitCount = m_MainCache.m_nLoadCount = 0;
+    if (mainChunks > 0) {
+        m_MainCache.m_nChunkSize = kChunkSize;
+        result = m_MainCache.m_Cache.resize(mainChunks > 3 ? mainChunks : 3, true, kChunkSize, 0.5f);
+    } else {
+        m_MainCache.m_Cache.resize(0, true, kChunkSize, 0.5f);
+    }
+    if (result) {
+        m_AuxCache.m_nHitCount = m_AuxCache.m_nLoadCount = 0;
+        if (auxChunks > 0) {
+            m_AuxCache.m_nChunkSize = kChunkSize;
+            result = m_AuxCache.m_Cache.resize(auxChunks > 3 ? auxChunks : 3, true, kChunkSize, 0.5f);
+        } else {
+            m_AuxCache.m_Cache.resize(0, true, 1, 0.8f);
+        }
+    }
+    const auto kb = [](const TMultiFileCache& cache) {
+        return double(cache.m_Cache.m_Index.slot_count() * 16 + cache.m_Cache.m_Chunks.size()) / 1024.0;
+    };
+    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "DBReader")
+        .LogA("<%s><%s> Main cache size: %.2f KB, Aux cache size: %.2f KB", "DBReader", PZ_FUNC_NAME, kb(m_MainCache),
+              kb(m_AuxCache));
+    return result;
+}
+
+uint32 CDBStorage_Client::ReadData(uint32 zone, uint32 tileIndex, uint32 offset, uint8* buffer, uint32 size, bool mainCache)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    return (mainCache ? m_MainCache : m_AuxCache).Read(zone, tileIndex, offset, buffer, size);
+}
+
+pz::BinFile* CDBStorage_Client::GetStream(uint32 zone, uint32 tileIndex, uint32& offset)
+{
+    uint32 location = 0, fileSize = 0;
+    return m_DiskCache.GetTileDataInfo(zone, tileIndex, offset, location, fileSize);
+}
+
+bool CDBStorage_Client::IsTileCached(uint32 tile)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    uint32 index = 0;
+    const uint32 zone = m_DiskCache.m_QTZone.GetZoneId(tile, &index);
+    return index != ~0u && m_DiskCache.GetDataOffset(zone, index, nullptr) != -1;
+}
+
+TDataLocation CDBStorage_Client::CategoryOf(uint32 location)
+{
+    if (location == TTilesDiskCache::kZoneFileLocation)
+        return eLocationOnlineCache;
+    if (location == TTilesDiskCache::kWorldMapLocation)
+        return eLocationWorldMap;
+    return eLocationRegionMap;
+}
+
+TDataLocation CDBStorage_Client::GetLastReadLocation() const
+{
+    return CategoryOf(m_DiskCache.GetLastReadLocation());
+}
+
+TDataLocation CDBStorage_Client::GetTileLocation(uint32 tile)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    if (!IsTileCached(tile))
+        return eLocationNone;
+    return GetLastReadLocation();
+}
+
+void CDBStorage_Client::GetTileRegions(uint32 tile, pz::vector<uint32>& regions)
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    const CQTreeZones& zones = m_DiskCache.m_QTZone;
+    uint32 column = 0, row = 0, level = 0;
+    zones.UnbuildID(tile, column, row, level);
+    const uint32 bandB = zones.GetBand(1).m_nZoneLevel;
+    const uint32 zoneLevel = level >= 6 ? 6 : level >= bandB ? bandB : 0;
+    if (level < zoneLevel || level > qttools::TTileIdOps::MaxLevel)
+        return;
+    const uint32 d = level - zoneLevel;
+    const uint32 zone = zones.BuildID(column >> d, row >> d, zoneLevel);
+    for (uint32 r = 0; r < m_MapList.GetRegionCount(); ++r) {
+        CInstalledMapsList::TRegion* region = m_MapList.GetRegion(r);
+        pz::vector<CInstalledMapsList::TRegZoneOffset> offsets;
+        if (!m_MapList.GetRegZoneOffsets(region, offsets))
+            continue;
+        for (const CInstalledMapsList::TRegZoneOffset& each : offsets)
+            if (each.m_ZoneId == zone)
+                regions.push_back(region->m_RegionId);
+    }
+}
+
+void CDBStorage_Client::GetOnlineStorageFileName(uint32 zone, pz::StringW& name) const
+{
+    m_DiskCache.GetFileName(zone, name);
+}
+
+int64 CDBStorage_Client::GetStorageTotalSize() const
+{
+    // Unsigned: a region above 2 GiB counts as what it is.
+    uint64 total = 0;
+    for (uint32 r = 0; r < m_MapList.GetRegionCount(); ++r)
+        total += m_MapList.GetRegion(r)->m_FileSize;
+    return int64(total);
+}
+
+bool CDBStorage_Client::DeleteStorageData()
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    m_MapList.DeleteAllRegions();
+    return m_DiskCache.ClearMapData();
+}
+
+bool CDBStorage_Client::UpdateLmkInfo(pz::Stream& stream, uint32 tile, uint32 relOffset, uint32 size)
+{
+    uint8 bytes[kMaxStoredHeader];
+    const unsigned long got = stream.Read(bytes, kMaxStoredHeader);
+    if (got == 0)
+        return false;
+    TTileData header = TTileData();
+    header.m_uiID = tile;
+    if (!CDBReader::ReadTileHeader(header, bytes, uint32(got), true, false))
+        return false;
+    // Without the section nothing would reference the new data: no success for that.
+    if (!header.HasSection(eTileSectionBuildings))
+        return false;
+    // The first section starts where the header ends.
+    const uint32 length = header.m_SectionOffset[eTileSectionNames];
+    header.m_SectionOffset[eTileSectionBuildings] = relOffset;
+    header.m_SectionSize[eTileSectionBuildings] = size;
+    uint8 encoded[kMaxStoredHeader];
+    pz::BinMem out(encoded, kMaxStoredHeader, true);
+    if (!CDBReader::WriteTileHeader(header, out) || uint32(out.Tell()) != length)
+        return false;
+    const long at = stream.Tell();
+    return at >= long(got) && stream.Seek(at - long(got), pz::Stream::eSeekStart) && stream.Write(encoded, length) == length;
+}
+
+void CDBStorage_Client::UpdateFileCaches(uint32 zone, uint32 offset, uint32 size)
+{
+    const uint64 end = uint64(offset) + size;
+    const uint32 to = end > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(end);
+    m_MainCache.Invalidate(zone, TTilesDiskCache::kZoneFileLocation, offset, to);
+    m_AuxCache.Invalidate(zone, TTilesDiskCache::kZoneFileLocation, offset, to);
+}
+
+} // namespace DBReader
