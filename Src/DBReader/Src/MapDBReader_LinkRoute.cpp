@@ -6,12 +6,6 @@
 
 namespace DBReader {
 
-void CDBReader::ReportCorruptedTileData(uint32 tileId)
-{
-    if (m_pStorage)
-        m_pStorage->ReportCorruptTileData(tileId);
-}
-
 bool CDBReader::ReadLinkRoute(uint32 tileId, uint32 offset, uint8* buffer, TLinkRoutingData* out, uint16 readMask,
                               const TReaderCustomization& customization, uint8 groupIndex)
 {

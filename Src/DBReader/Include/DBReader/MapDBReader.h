@@ -184,10 +184,6 @@ public:
     pz::procedure<bool> MakeMapByteRefill(uint32 tileId, TOffset& offset, uint64& accumulator, TMapDataTypes type,
                                           const TReaderCustomization& customization);
 
-    // Drops the tile from the storage's disk cache, so that it is fetched again; nothing without
-    // a storage.
-    void ReportCorruptedTileData(uint32 tileId);
-
     // Link routing records (MapDBReader_LinkRoute.cpp, _LinkCdm.cpp, _LinkSpeeds.cpp). The pointer
     // forms take the record's readable bytes from record (or cursor) last, and fail at its end;
     // in bit form pos is a bit position, in byte form a byte position or the cursor moves.
