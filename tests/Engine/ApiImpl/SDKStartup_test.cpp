@@ -58,6 +58,7 @@ protected:
     }
     qortest::FileScratch m_Dir;
     SdkArgs m_Args;
+    qortest::ScopedMapListStorage m_MapStorage;
 };
 
 TEST_F(SdkStartupTest, VersionsWithTheSameMajorAreAccepted)
@@ -494,6 +495,9 @@ TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
                     << k;
             }
         }
+        // A refusal is no fault of the maps: none is deleted.
+        for (const char* map : {"Data/Res/WM_1_0.map", "Data/Maps/Region1.cmap", "Data/Maps/Region2.cmap"})
+            ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(m_Dir / "phone") / map)) << map << " after " << k;
         const auto again = m_Args.Create();
         ASSERT_EQ(again.second, 0) << "after refusing allocation " << k << " (" << made.second << ")";
         ReleaseSdk();
