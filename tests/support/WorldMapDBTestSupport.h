@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,8 +229,13 @@ public:
         }
         m_Journal.push_back(line);
     }
-    void onWorldwideRoadMapVersionUpdated() override { m_Journal.push_back("version updated"); }
+    void onWorldwideRoadMapVersionUpdated() override
+    {
+        m_Journal.push_back("version updated" + (m_State ? m_State() : std::string()));
+    }
     WorldJournal& m_Journal;
+    // What the test looks at when the version update is heard, appended to its line.
+    std::function<std::string()> m_State;
 };
 
 // The application root with its folders installed as the application's paths.

@@ -457,13 +457,18 @@ TEST_F(WorldMapDBTest, AWorldMapUpdateEndsInItsOrder)
     mapwriter::TBaseValuesDesc next = qortest::PlainBaseValues();
     next.versionHigh = qortest::kWorldHigh + 1;
     m_Root.WriteWorldMap("WM_0_1.map", mapwriter::CWorldMapWriter().Section(0, mapwriter::EncodeBaseValues(next)).Bytes(), 5);
+    // Told after the old file went and the restrictions were lifted.
+    m_App.m_State = [this, previous]() {
+        return std::string(qortest::AppMapsRoot::Exists(previous) ? " old kept" : " old gone") +
+               (m_pOnline->GetServiceRestriction(pz::eMapService) ? " restricted" : " free");
+    };
     end();
     EXPECT_EQ(OpenedName(), "WM_0_1.map");
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(previous));
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Root.MapPath("a.cmap")));
     for (pz::TServicesIDs s : {pz::eMapService, pz::eRouting, pz::eTraffic})
         EXPECT_EQ(m_pOnline->GetServiceRestriction(s), 0) << s;
-    EXPECT_EQ(m_Journal, (WorldJournal{"flush 1", "flush 2", "kind 4", "traffic overlay", "version updated",
+    EXPECT_EQ(m_Journal, (WorldJournal{"flush 1", "flush 2", "kind 4", "traffic overlay", "version updated old gone free",
                                        "traffic reload"}));
     Tick();
     EXPECT_EQ(m_Journal.size(), 8u);
