@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,16 @@ using SearchUtils::CountryNameTranslationsTokensCache;
 
 class TokensCacheTest : public qortest::PlatformTest {
 protected:
+    // The cache's entries live on the platform's heap: they go before the platform does.
+    void TearDown() override
+    {
+        m_pCache.reset();
+        PlatformTest::TearDown();
+    }
     qortest::CountryTokensResource m_Resource{{{"DEU", {"Deutschland", "deutschland germany"}},
                                                {"AUT", {"Oesterreich", "oesterreich austria"}}}};
-    CountryNameTranslationsTokensCache m_Cache;
+    std::unique_ptr<CountryNameTranslationsTokensCache> m_pCache = std::make_unique<CountryNameTranslationsTokensCache>();
+    CountryNameTranslationsTokensCache& m_Cache = *m_pCache;
 };
 
 TEST_F(TokensCacheTest, CountriesAreKeptOnceInLoadingOrder)

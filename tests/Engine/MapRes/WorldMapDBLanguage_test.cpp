@@ -43,7 +43,8 @@ protected:
         PlatformTest::SetUp();
         ASSERT_TRUE(m_Root.Install());
         m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
-        m_pLocalization = new qortest::FakeLocalization("ui");
+        m_pOwnedLocalization = std::make_unique<qortest::FakeLocalization>("ui");
+        m_pLocalization = m_pOwnedLocalization.get();
         m_pRegistry->Lend(m_pRegistry->m_pLocalization, m_pLocalization);
         m_pDb = pz::make_shared<CWorldMapDB>();
         const std::string path = m_Root.WriteWorldMap("WM_1_0.map", qortest::WorldMapBytes());
@@ -62,6 +63,7 @@ protected:
         m_pScheme = pz::shared_ptr<mapcustomization::CMapSchemeResource>();
         m_pDb.reset();
         m_pRegistry.reset();
+        m_pOwnedLocalization.reset();
         PlatformTest::TearDown();
     }
     // The database through the reader's own pointer to its language utilities.
@@ -70,6 +72,7 @@ protected:
     qortest::WorldMapRoot m_Root;
     qortest::ScopedMapListStorage m_Storage;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    std::unique_ptr<qortest::FakeLocalization> m_pOwnedLocalization;
     qortest::FakeLocalization* m_pLocalization = nullptr;
     // Made on the platform's heap in SetUp.
     pz::shared_ptr<CCountryDataResource> m_pCountries;

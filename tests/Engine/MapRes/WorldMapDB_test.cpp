@@ -37,9 +37,12 @@ public:
         m_pOnline = m_pRegistry->UseOnlineServices();
         ASSERT_NE(m_pOnline, nullptr);
         m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
-        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, new qortest::ZoneFolderStorage(m_Root.ZoneFolder()));
-        m_pRegistry->Lend(m_pRegistry->m_pContentStore, new qortest::JournalContentStore(m_Journal));
-        m_pRegistry->Lend(m_pRegistry->m_pTraffic, new qortest::JournalTraffic(m_Journal));
+        m_pOnlineStorage = std::make_unique<qortest::ZoneFolderStorage>(m_Root.ZoneFolder());
+        m_pContentStore = std::make_unique<qortest::JournalContentStore>(m_Journal);
+        m_pTraffic = std::make_unique<qortest::JournalTraffic>(m_Journal);
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pOnlineStorage.get());
+        m_pRegistry->Lend(m_pRegistry->m_pContentStore, m_pContentStore.get());
+        m_pRegistry->Lend(m_pRegistry->m_pTraffic, m_pTraffic.get());
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
         m_pController->RegisterDataProvider(&m_MapProvider);
@@ -58,8 +61,11 @@ public:
             m_pController->UnregisterDataProvider(&m_OtherProvider);
         }
         m_pController.reset();
-        // The services were made by new; the registry frees them.
+        // The registry gives the lent services back; they go with it, before the platform.
         m_pRegistry.reset();
+        m_pOnlineStorage.reset();
+        m_pContentStore.reset();
+        m_pTraffic.reset();
         m_pSdk.reset();
         ApiThreadTest::TearDown();
     }
@@ -80,6 +86,9 @@ public:
     qortest::JournalProvider m_OtherProvider{m_Journal, 2};
     std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
+    std::unique_ptr<COnlineDataStorage> m_pOnlineStorage;
+    std::unique_ptr<qorImpl::CContentStore> m_pContentStore;
+    std::unique_ptr<qorImpl::CTraffic> m_pTraffic;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
     qortest::JournalUpdateListener m_Listener{m_Journal, &m_Storage.State()};
@@ -259,8 +268,7 @@ TEST_F(WorldMapDBTest, InititializeRegistersTheDatabaseEvenWhenTheMapFails)
 TEST_F(WorldMapDBTest, EachOpenSendsItsKind)
 {
     OpenWorldMap();
-    const char16_t* folder = m_Root.ZoneFolder().c_str();
-    const std::u16string kept(folder);
+    const std::u16string kept = m_Root.ZoneFolder();
     EXPECT_TRUE(m_pDb->Open(kept.c_str(), false));
     EXPECT_TRUE(m_pDb->Open(nullptr, false));
     EXPECT_TRUE(m_pDb->Open(kept.c_str(), true));
