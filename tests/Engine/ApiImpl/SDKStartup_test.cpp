@@ -61,6 +61,24 @@ protected:
     qortest::ScopedMapListStorage m_MapStorage;
 };
 
+// The world map step opens the tree's world map over its two region maps, and the database is
+// the process-wide reader until the SDK goes.
+TEST_F(SdkStartupTest, TheWorldMapDatabaseIsOpenAndTheProcessWideReader)
+{
+    ASSERT_EQ(m_Args.Create().second, 0);
+    {
+        // Let go before the SDK takes the platform down.
+        const pz::shared_ptr<CWorldMapDB> world = qorImpl::SDK::GetMapMgr();
+        ASSERT_TRUE(world);
+        EXPECT_TRUE(world->IsOpen());
+        EXPECT_EQ(qortest::FileNameOf(qortest::Utf8(world->GetWorldMapPath().GetString())), "WM_1_0.map");
+        ASSERT_NE(world->GetStorage()->GetMapList(), nullptr);
+        EXPECT_EQ(world->GetStorage()->GetMapList()->GetRegionCount(), 2u);
+        EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), static_cast<DBReader::CDBReader*>(world.get()));
+    }
+    ReleaseSdk();
+}
+
 TEST_F(SdkStartupTest, VersionsWithTheSameMajorAreAccepted)
 {
     const struct {
