@@ -7,6 +7,8 @@
 #include <API/String.h>
 #include <API/TimerService.h>
 #include <Engine/SDK/SDKObject.h>
+#include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/WorldMapWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
@@ -50,6 +52,32 @@ bool MakeTree(const std::filesystem::path& root)
         std::filesystem::create_directories((root / file).parent_path(), ec);
         std::ofstream(root / file) << "placeholder";
         if (!std::filesystem::exists(root / file))
+            return false;
+    }
+    // A world map of version 7.187 (base values only) and two region maps of that version.
+    mapwriter::TBaseValuesDesc values;
+    values.versionLow = 7;
+    values.versionHigh = 187;
+    values.provider = 2;
+    values.linkMaxPoints = 500;
+    values.addrMatchA = 65535 + 10;
+    values.addrMatchB = 65535 + 20;
+    if (!mapwriter::CWorldMapWriter().Section(0, mapwriter::EncodeBaseValues(values)).WriteFile((root / "Data/Res/WM_1_0.map").string()))
+        return false;
+    std::filesystem::create_directories(root / "Data/Maps", ec);
+    for (uint32_t id : {1u, 2u}) {
+        mapwriter::TRegionMapDesc region;
+        region.header.contentId = id;
+        region.header.versionHigh = 187;
+        region.header.versionLow = 7;
+        region.x1 = 100;
+        region.y2 = 400;
+        region.x2 = 300;
+        region.y1 = 200;
+        const std::vector<uint8_t> bytes = mapwriter::EncodeRegionMap(region);
+        std::ofstream out(root / "Data/Maps" / ("Region" + std::to_string(id) + ".cmap"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out)
             return false;
     }
     return true;

@@ -1,8 +1,11 @@
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include <DBTools/CountryData.h>
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 namespace CountryData_test {
@@ -19,9 +22,10 @@ TEST_F(CountryDataTest, IsoCodeKeepsTextAndPackedFormTogether)
         const char* text;
         unsigned kept;
     } fromPacked[] = {
-        {0x554544, "DEU", 0x554544},
-        {0x41554544, "DEU", 0x554544}, // a fourth byte is no letter of the code
-        {0x550044, "D", 0x44},         // the letters end at the first zero byte
+        {0x554544, "DEU", 0x554544},     // D in the low byte
+        {0x41554544, "DEU", 0x41554544}, // the packed form is kept; the fourth byte is no letter
+        {0x550044, "D", 0x550044},       // the text ends at the first zero byte
+        {0xFFFFFFFFu, "ZZZ", 0x5A5A5A},  // an unknown country id
         {0, "", 0},
     };
     for (const auto& c : fromPacked) {
@@ -32,10 +36,28 @@ TEST_F(CountryDataTest, IsoCodeKeepsTextAndPackedFormTogether)
     EXPECT_EQ(TFixedSizeIso<3>("AUT").GetPacked(), 0x545541u);
     EXPECT_EQ(TFixedSizeIso<2>("AT").GetPacked(), 0x5441u);
     for (const char* wrong : {"AT", "AUTS", "", static_cast<const char*>(nullptr)}) {
+        qortest::ScopedCaptureLog log;
         const TFixedSizeIso<3> code(wrong);
         EXPECT_EQ(code.GetPacked(), 0u) << (wrong ? wrong : "null");
         EXPECT_EQ(std::string(code.GetText()), "");
+        const std::vector<std::string> asserted = qortest::AssertionLines(log);
+        ASSERT_EQ(asserted.size(), 1u) << (wrong ? wrong : "null");
+        EXPECT_NE(asserted[0].find("SetIsoFromString|false"), std::string::npos) << asserted[0];
     }
+}
+
+TEST_F(CountryDataTest, NameTokensMatchAtTheStartOfAWord)
+{
+    const CountryNameTranslationsTokens tokens(pz::StringA(u8"bundesrepublik deutschland \u00f6sterreich"));
+    const struct {
+        const char16_t* text;
+        bool match;
+    } rows[] = {
+        {u"bundes", true},  {u"deutsch", true}, {u"\u00f6ster", true}, {u"republik", false},
+        {u"land", false},   {u"xyz", false},    {u"deutschland", true}, {u"deutschlandx", false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(tokens.CheckPartialMatch(pz::StringW(r.text)), r.match) << pz::StringA(r.text).GetString();
 }
 
 TEST_F(CountryDataTest, SharedInstanceComesFromTheCreateCallback)

@@ -2,6 +2,7 @@
 // An SDK for the engine's API tests: it makes the engine's strings and lists, frees what it is
 // handed back, keeps the registered clean-ups and counts what it did. ScopedFakeSdk installs one
 // as qor::SDKPtr and, at its end, runs the clean-ups as the SDK's shut-down does.
+#include <API/ExpiredContent.h>
 #include <API/Sdk.h>
 #include <API/String.h>
 #include <Engine/ApiImpl/CString.h>
@@ -74,6 +75,10 @@ public:
 
     int Produce(qor::IDataBuffer*& out) override { return Made(out, new qorImpl::CDataBuffer()); }
     int Produce(qor::ITime*& out) override { return Made(out, new qorImpl::CTime()); }
+    int Produce(qor::IList<qor::ExpiredContent>*& out) override
+    {
+        return Made(out, new qorImpl::CListImpl<qor::ExpiredContent, qor::ExpiredContent>());
+    }
     int Produce(qor::IList<qor::FileSystemFile>*& out) override
     {
         return Made(out, new qorImpl::CListImpl<qor::FileSystemFile, qor::FileSystemFile>());

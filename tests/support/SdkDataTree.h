@@ -1,7 +1,9 @@
 #pragma once
-// A data root holding the files the SDK needs to start, and a host that records what the SDK
-// asks of its timer and of a progress listener.
+// A data root holding the files the SDK needs to start (with a world map and two region maps made
+// by the map writer), and a host that records what the SDK asks of its timer and of a progress
+// listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
+#include "support/WorldMapDBTestSupport.h"
 #include <API/ApiCallLogger.h>
 #include <API/Listener.h>
 #include <API/ProgressListener.h>
@@ -29,6 +31,11 @@ inline void MakeSdkDataTree(const std::string& root)
         std::filesystem::create_directories(path.parent_path());
         WriteText(path.string(), "x");
     }
+    const std::filesystem::path maps = std::filesystem::path(root) / "Data/Maps";
+    std::filesystem::create_directories(maps);
+    AppMapsRoot::WriteFile((std::filesystem::path(root) / "Data/Res/WM_1_0.map").string(), WorldMapBytes());
+    AppMapsRoot::WriteFile((maps / "Region1.cmap").string(), RegionMapBytes(1));
+    AppMapsRoot::WriteFile((maps / "Region2.cmap").string(), RegionMapBytes(2));
 }
 
 class RecordingHostTimer : public qor::ITimerService {

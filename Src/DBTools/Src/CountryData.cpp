@@ -1,6 +1,8 @@
 #include <DBTools/CountryData.h>
 #include <Platform/Threads/ThreadSync.h>
 
+#include <cstring>
+
 namespace countrydata {
 
 // Installed at start-up and removed at shut-down while workers may still ask for the instance.
@@ -51,3 +53,22 @@ CCountryData CCountryDataResource::GetCountryDataByIso3Code(const TFixedSizeIso<
 }
 
 void CCountryDataResource::SelectLanguage(const pz::TLanguageCode& language) { (void)language; }
+
+pz::StringA CCountryDataResource::LoadCountryName(const TFixedSizeIso<3>& code) const
+{
+    (void)code;
+    return pz::StringA();
+}
+
+bool CountryNameTranslationsTokens::CheckPartialMatch(const pz::StringW& text) const
+{
+    const pz::StringA wanted(text.GetString());
+    const char* tokens = m_Tokens.GetString();
+    const size_t length = std::strlen(wanted.GetString());
+    if (length == 0)
+        return true;
+    for (const char* at = std::strstr(tokens, wanted.GetString()); at; at = std::strstr(at + 1, wanted.GetString()))
+        if (at == tokens || at[-1] == ' ')
+            return true;
+    return false;
+}

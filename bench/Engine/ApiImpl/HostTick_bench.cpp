@@ -29,6 +29,7 @@ void TickOurs(benchmark::State& state)
 {
     qortest::FileScratch dir;
     qortest::MakeSdkDataTree(dir.path());
+    qortest::ScopedMapListStorage mapStorage;
     qortest::RecordingHostTimer host;
     qortest::SdkArgs args;
     args.phone = dir.path();

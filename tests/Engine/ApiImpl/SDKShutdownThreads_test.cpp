@@ -73,6 +73,7 @@ TEST(SdkShutdown, RequestsAndWorkersAreOverBeforeAnyServiceGoes)
     server.Silent("/held");
     qortest::FileScratch dir;
     qortest::MakeSdkDataTree(dir / "phone");
+    qortest::ScopedMapListStorage mapStorage;
     qortest::SdkArgs args;
     args.phone = dir / "phone";
     args.mmc = args.phone;

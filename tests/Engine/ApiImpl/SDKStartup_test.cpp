@@ -58,7 +58,26 @@ protected:
     }
     qortest::FileScratch m_Dir;
     SdkArgs m_Args;
+    qortest::ScopedMapListStorage m_MapStorage;
 };
+
+// The world map step opens the tree's world map over its two region maps, and the database is
+// the process-wide reader until the SDK goes.
+TEST_F(SdkStartupTest, TheWorldMapDatabaseIsOpenAndTheProcessWideReader)
+{
+    ASSERT_EQ(m_Args.Create().second, 0);
+    {
+        // Let go before the SDK takes the platform down.
+        const pz::shared_ptr<CWorldMapDB> world = qorImpl::SDK::GetMapMgr();
+        ASSERT_TRUE(world);
+        EXPECT_TRUE(world->IsOpen());
+        EXPECT_EQ(qortest::FileNameOf(qortest::Utf8(world->GetWorldMapPath().GetString())), "WM_1_0.map");
+        ASSERT_NE(world->GetStorage()->GetMapList(), nullptr);
+        EXPECT_EQ(world->GetStorage()->GetMapList()->GetRegionCount(), 2u);
+        EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), static_cast<DBReader::CDBReader*>(world.get()));
+    }
+    ReleaseSdk();
+}
 
 TEST_F(SdkStartupTest, VersionsWithTheSameMajorAreAccepted)
 {
@@ -494,6 +513,9 @@ TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
                     << k;
             }
         }
+        // A refusal is no fault of the maps: none is deleted.
+        for (const char* map : {"Data/Res/WM_1_0.map", "Data/Maps/Region1.cmap", "Data/Maps/Region2.cmap"})
+            ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(m_Dir / "phone") / map)) << map << " after " << k;
         const auto again = m_Args.Create();
         ASSERT_EQ(again.second, 0) << "after refusing allocation " << k << " (" << made.second << ")";
         ReleaseSdk();

@@ -3,6 +3,7 @@
 #include "support/SdkDataTree.h"
 #include <API/ContentStoreItem.h>
 #include <API/DataBuffer.h>
+#include <API/ExpiredContent.h>
 #include <API/FileSystem.h>
 #include <API/GeographicArea.h>
 #include <API/Image.h>
@@ -314,7 +315,7 @@ protected:
             R<IList<qor::RoadTypeSection>>("IList<RoadTypeSection>", List, -45, Null),
             R<IList<qor::SteepSection>>("IList<SteepSection>", List, -45, Null),
             R<IList<qor::StyleLayerInfo>>("IList<StyleLayerInfo>", List, -45, Null),
-            R<IList<qor::ExpiredContent>>("IList<ExpiredContent>", List, -45, Null),
+            R<IList<qor::ExpiredContent>>("IList<ExpiredContent>", List, 0, Obj),
             R<qor::IDataBuffer>("IDataBuffer", New, 0, Obj),
             R<qor::IParameter>("IParameter", New, 0, Obj),
             R<qor::IParameter>("IParameter bool", New, 0, Obj, std::cref(*key), true, key),
@@ -1166,6 +1167,7 @@ TEST(SdkFactoriesStarted, TheRunningSdkHandsOutItsServicesAndNewObjects)
     ASSERT_EQ(qor::SDKPtr, nullptr);
     qortest::FileScratch dir;
     qortest::MakeSdkDataTree(dir / "phone");
+    qortest::ScopedMapListStorage mapStorage;
     qortest::SdkArgs args;
     args.phone = dir / "phone";
     args.mmc = dir / "phone";

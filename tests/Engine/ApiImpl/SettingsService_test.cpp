@@ -651,6 +651,7 @@ TEST(SettingsServiceShutdown, PendingChangesReachTheFileBeforeTheSdkGoes)
     ASSERT_EQ(qor::SDKPtr, nullptr);
     qortest::FileScratch dir;
     qortest::MakeSdkDataTree(dir / "phone");
+    qortest::ScopedMapListStorage mapStorage;
     qortest::SdkArgs args;
     args.phone = dir / "phone";
     args.mmc = dir / "phone";

@@ -1,35 +1,46 @@
 #pragma once
 // An ISO 3166 country code of N letters (2 or 3) held as text and packed, the first letter in
-// the lowest byte; "ZZZ" stands for an unknown country.
+// the lowest byte. The packed 0xFFFFFFFF that the map gives for an unknown country id becomes
+// "ZZZ" (0x005A5A5A), the code of an unknown country.
+#include <Platform/Utils/System.h>
+
 #include <cstring>
 
 template <unsigned N> class TFixedSizeIso {
 public:
     static_assert(N == 2 || N == 3, "two- or three-letter codes");
+    static constexpr unsigned kUnknownId = 0xFFFFFFFFu;
 
-    // The letters up to the first zero byte.
+    // The N low bytes are the letters (the text ends at a zero byte); the packed form is kept
+    // as given, 0xFFFFFFFF aside.
     explicit TFixedSizeIso(unsigned packed = 0)
     {
-        for (unsigned i = 0; i < N && ((packed >> (8 * i)) & 0xFF); ++i) {
-            m_Text[i] = static_cast<char>((packed >> (8 * i)) & 0xFF);
-            m_Packed |= packed & (0xFFu << (8 * i));
+        if (packed == kUnknownId) {
+            SetIsoFromString(N == 3 ? "ZZZ" : "ZZ");
+            return;
         }
+        m_Packed = packed;
+        for (unsigned i = 0; i < N; ++i)
+            m_Text[i] = static_cast<char>((packed >> (8 * i)) & 0xFF);
     }
-    // A text of another length gives the empty code.
-    explicit TFixedSizeIso(const char* text) : TFixedSizeIso(PackText(text)) {}
+    // A text of exactly N bytes; any other is asserted and leaves the code empty.
+    explicit TFixedSizeIso(const char* text) { SetIsoFromString(text); }
+    ~TFixedSizeIso() = default;
 
     const char* GetText() const { return m_Text; }
     unsigned GetPacked() const { return m_Packed; }
 
 private:
-    static unsigned PackText(const char* text)
+    void SetIsoFromString(const char* text)
     {
-        if (!text || std::strlen(text) != N)
-            return 0;
-        unsigned packed = 0;
-        for (unsigned i = 0; i < N; ++i)
-            packed |= static_cast<unsigned>(static_cast<unsigned char>(text[i])) << (8 * i);
-        return packed;
+        if (!text || std::strlen(text) != N) {
+            PZ_ASSERT(false);
+            return;
+        }
+        for (unsigned i = 0; i < N; ++i) {
+            m_Text[i] = text[i];
+            m_Packed |= static_cast<unsigned>(static_cast<unsigned char>(text[i])) << (8 * i);
+        }
     }
 
     char m_Text[N + 1] = {};

@@ -90,4 +90,14 @@ void OffboardListener::OnResourcesReadyToDeploy() const
     Post([](qor::IOffboardListener& l) { l.onResourcesReadyToDeploy(); }, true, __LINE__);
 }
 
+void OffboardListener::OnExpiredContent(int contentType, const qor::List<qor::ExpiredContent>& items) const
+{
+    Post([contentType, items](qor::IOffboardListener& l) { l.onExpiredContent(contentType, items); }, false, __LINE__);
+}
+
+void OffboardListener::OnWorldwideRoadMapVersionUpdated() const
+{
+    Call([](qor::IOffboardListener& l) { l.onWorldwideRoadMapVersionUpdated(); });
+}
+
 } // namespace qorImpl

@@ -61,6 +61,8 @@ public:
     }
     // Translates the names of every completed item again.
     virtual void Retranslate() {}
+    // Every open content catalog refreshes itself from the content service (none is open yet).
+    virtual void RefreshContent() {}
 };
 
 } // namespace qorImpl

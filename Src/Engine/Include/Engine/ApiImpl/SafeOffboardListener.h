@@ -5,6 +5,8 @@
 // at once on the caller's thread; the others go as zero-delay main-timer shots that find the
 // listener again at the next tick on the API thread. No lock: the handle is all it holds.
 #include <API/Listener.h>
+#include <API/ExpiredContent.h>
+#include <API/List.h>
 #include <API/OffboardListener.h>
 
 namespace qorImpl {
@@ -34,6 +36,10 @@ public:
 
     // Always posted: the resource updater reports from its transfer thread.
     void OnResourcesReadyToDeploy() const;
+    // Always posted: the maps are opened while the reader's listeners are being told.
+    void OnExpiredContent(int contentType, const qor::List<qor::ExpiredContent>& items) const;
+    // Synchronous: the world map update has ended.
+    void OnWorldwideRoadMapVersionUpdated() const;
 
 private:
     // Calls on the listener now, on this thread, when one resolves.

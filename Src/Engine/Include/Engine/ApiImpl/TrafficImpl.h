@@ -16,6 +16,9 @@ public:
     virtual void LanguageChanged() {}
     // Switches the use of traffic on (1) or off (0); 0 or a negative code.
     virtual int SetUseTraffic(int use) { return (void)use, 0; }
+    // Creates the traffic overlay over the open map; a failure sets the traffic service's
+    // restriction flag 0x20000. Without a traffic manager there is nothing to create.
+    virtual void InitTrafficOverlay() {}
 };
 
 } // namespace qorImpl

@@ -1,18 +1,29 @@
 #pragma once
 // Stand-ins for the traffic manager and the traffic parameters until traffic lands here: no
-// traffic service is checked, nothing is downloaded and no text depends on the language. Their
-// owner replaces the bodies in this file.
+// traffic service is checked, nothing is downloaded, no text depends on the language and there are
+// no parameters to reload. Their owner replaces the bodies in this file; the clean-up of the
+// traffic storage files is already whole.
 class CTrafficManager {
 public:
     virtual ~CTrafficManager() = default;
     // Online: checks the traffic service URL; offline: cancels the downloads; both drop the data.
     virtual void InitOnlineMode(bool online) { (void)online; }
+    // Deletes every file "Traffic_*.vdb" of the folder: they belong to the map they were made for.
+    static void ClearTrafficStorage(const char16_t* folder);
+};
+
+// The traffic parameters.
+class CTrafficParams {
+public:
+    virtual ~CTrafficParams() = default;
+    // Reads the parameters again (after a world map update).
+    virtual void Reload() {}
 };
 
 // The traffic parameters singleton.
-class CTrafficParamsEx {
+class CTrafficParamsEx : public CTrafficParams {
 public:
-    virtual ~CTrafficParamsEx()
+    ~CTrafficParamsEx() override
     {
         if (Replacement() == this)
             Replacement() = nullptr;

@@ -2,7 +2,8 @@
 // The online services controller and the SDK's HTTP requests, as the SDK object and its settings
 // reach them. Until the online services themselves are built this stands in for them: nothing is
 // online, no service has a URL, queries answer empty, false or 0 and notices do nothing. Only the
-// application's offboard listener is kept, since the relay around it is already the engine's.
+// application's offboard listener and the services' restriction flags are kept, since the relay
+// around the listener is already the engine's and the map reader sets and lifts restrictions.
 #include <API/HttpDetails.h>
 #include <API/OffboardListener.h>
 #include <Engine/ApiImpl/SafeOffboardListener.h>
@@ -10,6 +11,7 @@
 #include <Platform/Strings/DString.h>
 
 #include <functional>
+#include <map>
 
 namespace qor {
 class IString;
@@ -101,6 +103,27 @@ public:
     void SetNetworkProvider(qor::Listener<qor::INetworkProvider>) {}
     qor::Listener<qor::INetworkProvider> GetNetworkProvider() const { return {}; }
 
+    // Restriction flag 2 of the map (1), routing (7) and traffic (5) services, set or cleared in
+    // that order: a world map update restricts them until the new map is open.
+    virtual void SetMapServiceRestrictions(bool set)
+    {
+        for (pz::TServicesIDs service : {pz::eMapService, pz::eRouting, pz::eTraffic})
+            SetServiceRestriction(service, kMapUpdateRestriction, set);
+    }
+    static constexpr int kMapUpdateRestriction = 2;
+    // Sets or clears restriction flags of a service.
+    void SetServiceRestriction(pz::TServicesIDs service, int flags, bool set)
+    {
+        int& kept = m_Restrictions[service];
+        kept = set ? (kept | flags) : (kept & ~flags);
+    }
+    // The restriction flags of a service; 0 for one never restricted.
+    int GetServiceRestriction(pz::TServicesIDs service) const
+    {
+        const auto it = m_Restrictions.find(service);
+        return it == m_Restrictions.end() ? 0 : it->second;
+    }
+
     void SetOffboardListener(qor::Listener<qor::IOffboardListener> listener) { m_offboard = std::move(listener); }
     // The application's listener inside the API-thread relay.
     qorImpl::OffboardListener GetOffboardListener() const { return qorImpl::OffboardListener(m_offboard); }
@@ -108,6 +131,7 @@ public:
 private:
     [[maybe_unused]] IOnlineServiceRestrictionStateListener* m_pListener;
     qor::Listener<qor::IOffboardListener> m_offboard;
+    std::map<int, int> m_Restrictions;
 };
 
 inline pz::shared_ptr<IOnlineServicesController>

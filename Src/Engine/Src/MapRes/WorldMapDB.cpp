@@ -1,0 +1,361 @@
+#include <DBReader/WorldMapDB.h>
+
+#include <API/ExpiredContent.h>
+#include <API/List.h>
+#include <DBReader/DBStorage.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DataProvider/DataProviderController.h>
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapOverlay/TrafficManager.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/IO/FileUtils.h>
+#include <Platform/IO/FolderData.h>
+#include <Platform/IO/Log.h>
+
+#include <algorithm>
+
+namespace worldmapdb_detail {
+
+const char16_t kWorldMapPattern[] = u"Data\\Res\\WM_*.map";
+// The content type of road maps, as the application hears of expired ones.
+constexpr int kRoadMapContent = 3;
+// The data source of the map's own providers.
+constexpr dp::TSourceId kMapSource = 1;
+
+template <class... A> void Log(pz::Log::LogLevel level, const char* function, int line, const char* format, A&&... args)
+{
+    pz::LogHelper(level, __FILE__, line, "SDK").LogA(format, "SDK", function, std::forward<A>(args)...);
+}
+
+// A world map file and the number its name encodes ("WM_<low>_<high>.map", each part 0..65535);
+// a name that does not parse has none.
+struct TWorldMapFile {
+    const pz::FolderData::PFileInfo* file;
+    bool numbered;
+    uint32 number; // high half first, so that plain comparison orders by it
+};
+
+bool ParsePart(const char16_t*& at, uint32& value)
+{
+    value = 0;
+    const char16_t* begin = at;
+    while (*at >= u'0' && *at <= u'9') {
+        value = value * 10 + uint32(*at - u'0');
+        if (value > 0xFFFF)
+            return false;
+        ++at;
+    }
+    return at != begin;
+}
+
+bool ParseWorldMapName(const pz::StringW& path, uint32& number)
+{
+    const char16_t* name = path.GetString();
+    for (const char16_t* p = name; *p; ++p)
+        if (*p == u'/')
+            name = p + 1;
+    const char16_t* at = name;
+    uint32 low = 0;
+    uint32 high = 0;
+    auto skip = [&at](const char16_t* text) {
+        for (; *text; ++text, ++at)
+            if (*at != *text && !(*text >= u'a' && *text <= u'z' && *at == *text - (u'a' - u'A')))
+                return false;
+        return true;
+    };
+    if (!skip(u"wm_") || !ParsePart(at, low) || !skip(u"_") || !ParsePart(at, high) || !skip(u".map") || *at)
+        return false;
+    number = (high << 16) | low;
+    return true;
+}
+
+// Start-up: the newest map by the number its name encodes, then names that do not parse
+// (greatest first), equal ones newest first. An update: the newest file by time, whatever its name.
+pz::vector<const pz::FolderData::PFileInfo*> OrderWorldMaps(const pz::FolderData& listing, bool bUpdate)
+{
+    pz::vector<TWorldMapFile> files;
+    for (const pz::FolderData::PFileInfo& info : listing.files) {
+        TWorldMapFile f{&info, false, 0};
+        f.numbered = ParseWorldMapName(info.path, f.number);
+        files.push_back(f);
+    }
+    auto newer = [](const TWorldMapFile& a, const TWorldMapFile& b) { return b.file->time < a.file->time; };
+    if (bUpdate) {
+        std::stable_sort(files.begin(), files.end(), newer);
+    } else {
+        std::stable_sort(files.begin(), files.end(), [&newer](const TWorldMapFile& a, const TWorldMapFile& b) {
+            if (a.numbered != b.numbered)
+                return a.numbered;
+            if (a.numbered && a.number != b.number)
+                return a.number > b.number;
+            const int32 names = pz::Files::ComparePaths(a.file->path.GetString(), b.file->path.GetString());
+            if (!a.numbered && names != 0)
+                return names > 0;
+            return newer(a, b);
+        });
+    }
+    pz::vector<const pz::FolderData::PFileInfo*> ordered;
+    for (const TWorldMapFile& f : files)
+        ordered.push_back(f.file);
+    return ordered;
+}
+
+// Posted for the next tick of the API thread: the content store may be gone by then.
+void PostContentRefresh()
+{
+    pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(pz::procedure<void>([]() {
+                                  if (qorImpl::CContentStore* store = qorImpl::SDK::GetContentStore(false))
+                                      store->RefreshContent();
+                              }),
+                                                                nullptr),
+                              nullptr, __FILE__, __LINE__);
+}
+
+void ReportExpired(const DBReader::CInstalledMapsList::TUnsupportedMaps& maps)
+{
+    COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
+    if (!online)
+        return;
+    qor::List<qor::ExpiredContent> items;
+    for (const auto& map : maps)
+        items.push_back(qor::ExpiredContent(map.second, qor::String(map.first.GetString())));
+    online->GetOffboardListener().OnExpiredContent(kRoadMapContent, items);
+}
+
+bool SameMaps(const DBReader::CInstalledMapsList::TUnsupportedMaps& a, const DBReader::CInstalledMapsList::TUnsupportedMaps& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].second != b[i].second || !pz::Files::EqualPaths(a[i].first.GetString(), b[i].first.GetString()))
+            return false;
+    return true;
+}
+
+} // namespace worldmapdb_detail
+
+using namespace worldmapdb_detail;
+
+CWorldMapDB::CWorldMapDB() : DBReader::CDBReader(static_cast<DBReader::ILanguageUtils*>(this)) {}
+
+CWorldMapDB::~CWorldMapDB()
+{
+    Close(false);
+}
+
+std::function<CWorldMapDB::TOpened()>& CWorldMapDB::CreateCallback()
+{
+    static std::function<TOpened()> callback;
+    return callback;
+}
+
+void CWorldMapDB::SetCreateCallback(const std::function<TOpened()>& callback) { CreateCallback() = callback; }
+
+void CWorldMapDB::RemoveCreateCallback() { CreateCallback() = nullptr; }
+
+CWorldMapDB::TOpened CWorldMapDB::Inititialize()
+{
+    if (const std::function<TOpened()>& create = CreateCallback())
+        return create();
+    pz::shared_ptr<CWorldMapDB> made = pz::make_shared<CWorldMapDB>();
+    if (!made)
+        return TOpened(made, -14);
+    DBReader::RegisterDBReaderSingleton(made);
+    const int result = made->InitMap(false);
+    return TOpened(made, result);
+}
+
+pz::StringW CWorldMapDB::OnlineStoragePath()
+{
+    COnlineDataStorage* storage = qorImpl::SDK::GetOnlineDataStorage();
+    return pz::StringW(storage && storage->GetStoragePath() ? storage->GetStoragePath() : u"");
+}
+
+int CWorldMapDB::InitMap(bool bUpdate)
+{
+    m_pDataProviderController = dp::CDataProviderController::Produce();
+    // Without the controller nothing could fetch a missing tile or hear of a change: opening the
+    // map anyway would leave a reader that the engine cannot feed.
+    if (!m_pDataProviderController) {
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Data provider controller init failed!");
+        return -14;
+    }
+
+    pz::StringW pattern = pz::Files::ConvertGenericToHostPath(kWorldMapPattern);
+    const pz::StringW folder = pz::Files::RemoveFileName(pattern.GetString());
+    const pz::StringW mask(pattern.GetString() + folder.GetLength());
+    pz::shared_ptr<pz::FolderData> listing;
+    if (!pz::FolderData::FindByDir(listing, folder.GetString(), mask.GetString(), false, false) || !listing ||
+        listing->files.empty()) {
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> World map resource not found!");
+        return -36;
+    }
+
+    dp::cache::CMapCache* mapCache = m_pDataProviderController->GetMapCache();
+    DBReader::IDBStorageListener* listener = mapCache ? static_cast<DBReader::IDBStorageListener*>(mapCache) : nullptr;
+    const pz::FolderData::PFileInfo* created = nullptr;
+    for (const pz::FolderData::PFileInfo* file : OrderWorldMaps(*listing, bUpdate)) {
+        if (Create(file->path.GetString(), listener)) {
+            created = file;
+            break;
+        }
+    }
+    if (!created) {
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Init world map error");
+        return -21;
+    }
+
+    if (!Open(OnlineStoragePath().GetString(), bUpdate)) {
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Map reader init fail!");
+        return -36;
+    }
+    m_WorldMapPath = created->path;
+    if (qorImpl::CTraffic* traffic = qorImpl::SDK::GetTraffic())
+        traffic->InitTrafficOverlay();
+    Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> World map loaded : %s", m_WorldMapPath);
+    return 0;
+}
+
+bool CWorldMapDB::Open(const char16_t* storagePath, bool bReopen)
+{
+    using TMaps = DBReader::CInstalledMapsList::TUnsupportedMaps;
+    auto mapList = [this]() { return GetStorage() ? GetStorage()->GetMapList() : nullptr; };
+    TMaps before;
+    if (bReopen)
+        if (DBReader::CInstalledMapsList* maps = mapList())
+            before = maps->GetUnsupportedVerMaps(false);
+    if (!DBReader::CDBReader::Open(storagePath))
+        return false;
+    if (m_pDataProviderController)
+        m_pDataProviderController->MapDataUpdated();
+
+    TMaps unsupported;
+    if (DBReader::CInstalledMapsList* maps = mapList()) {
+        unsupported = maps->GetUnsupportedVerMaps(bReopen);
+        if (bReopen && !SameMaps(before, unsupported))
+            PostContentRefresh();
+    }
+    if (!unsupported.empty())
+        ReportExpired(unsupported);
+
+    NotifyMapUpdate(bReopen ? DBReader::IUpdateListener::eUpdWorldMapReopened
+                    : storagePath ? DBReader::IUpdateListener::eUpdOpened
+                                  : DBReader::IUpdateListener::eUpdRefreshed);
+    return true;
+}
+
+bool CWorldMapDB::RefreshStorage()
+{
+    const bool opened = Open(nullptr, false);
+    if (!opened)
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> Error refreshing DB reader storage");
+    return opened;
+}
+
+bool CWorldMapDB::Reopen()
+{
+    DBReader::CStorageSync sync(this);
+    return RefreshStorage();
+}
+
+void CWorldMapDB::Close(bool bForUpdate)
+{
+    if (!bForUpdate) {
+        if (IsOpen())
+            NotifyMapUpdate(DBReader::IUpdateListener::eUpdClosing);
+        return;
+    }
+    if (IsOpen())
+        NotifyMapUpdate(DBReader::IUpdateListener::eUpdWorldMapReplacing);
+    // Only the downloaded zone files go: the installed region maps stay until the new world map
+    // is open, which deletes and reports those of another version.
+    const pz::StringW folder = OnlineStoragePath();
+    if (!folder.IsEmpty())
+        pz::Files::DeleteAllFiles(folder.GetString(), u"WM_*.dat*");
+    CTrafficManager::ClearTrafficStorage(folder.GetString());
+}
+
+void CWorldMapDB::BeginWorldMapUpdate() { Close(true); }
+
+void CWorldMapDB::EndWorldMapUpdate()
+{
+    const pz::StringW previous(m_WorldMapPath);
+    if (InitMap(true) != 0)
+        return;
+    if (!pz::Files::EqualPaths(previous.GetString(), m_WorldMapPath.GetString()) && !previous.IsEmpty())
+        pz::Files::DeleteFile(previous.GetString());
+    COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
+    if (online)
+        online->SetMapServiceRestrictions(false);
+    if (online)
+        online->GetOffboardListener().OnWorldwideRoadMapVersionUpdated();
+    CTrafficParamsEx::Instance().Reload();
+}
+
+void CWorldMapDB::GetWorldMapUpdateCallbacks(pz::procedure<void>& begin, pz::procedure<void>& end)
+{
+    begin = pz::procedure<void>([this]() { BeginWorldMapUpdate(); });
+    end = pz::procedure<void>([this]() { EndWorldMapUpdate(); });
+}
+
+void CWorldMapDB::NewMapStorage(unsigned mapId, bool bNoRefresh)
+{
+    if (!bNoRefresh) {
+        NotifyMapUpdate(DBReader::IUpdateListener::eUpdMapAdding);
+        DBReader::CStorageSync sync(this);
+        RefreshStorage();
+    }
+    DBReader::CInstalledMapsList* maps = GetStorage() ? GetStorage()->GetMapList() : nullptr;
+    const DBReader::CInstalledMapsList::TRegion* region = maps ? maps->GetRegionById(mapId) : nullptr;
+    if (region && m_pDataProviderController)
+        m_pDataProviderController->GrabOfflineData(region->m_Envelope);
+}
+
+bool CWorldMapDB::DeleteFromDBStorage(unsigned mapId)
+{
+    NotifyMapUpdate(DBReader::IUpdateListener::eUpdMapDeleting);
+    DBReader::CStorageSync sync(this);
+    DBReader::IDBStorageUpdate* update = GetStorage() ? GetStorage()->GetStorageUpd() : nullptr;
+    const bool deleted = update && update->DeleteStorageDataMap(mapId);
+    if (deleted) {
+        RefreshStorage();
+    } else {
+        sync.Pause();
+        NotifyMapUpdate(DBReader::IUpdateListener::eUpdRefreshed);
+    }
+    return deleted;
+}
+
+void CWorldMapDB::NotifyMapUpdate(TUpdType kind)
+{
+    DBReader::CDBReader::NotifyMapUpdate(kind);
+    if (kind == DBReader::IUpdateListener::eUpdWorldMapReplacing && m_pDataProviderController)
+        m_pDataProviderController->CancelAllRequests(kMapSource);
+}
+
+pz::StringW CWorldMapDB::GetWMResName(unsigned n)
+{
+    if (n == 0)
+        return pz::StringW(kWorldMapPattern);
+    pz::StringW name;
+    name.Format_(u"Data\\Res\\WM_%d_%d.map", int(n & 0xFFFF), int(n >> 16));
+    return name;
+}
+
+void CWorldMapDB::GetPosRegions(const pz::Vec2<int>& pos, pz::vector<unsigned>& regions)
+{
+    if (!GetStorage() || !MapBaseValues())
+        return;
+    GetStorage()->GetTileRegions(MapBaseValues()->GetTileId(pos, -1), regions);
+}
+
+DBReader::TReaderCustomization CWorldMapDB::GetCustomRead(DBReader::TDBAccessSlot slot)
+{
+    dp::cache::CMapCache* mapCache = m_pDataProviderController ? m_pDataProviderController->GetMapCache() : nullptr;
+    return {slot, nullptr, mapCache ? static_cast<DBReader::ITileAccess*>(mapCache) : nullptr};
+}

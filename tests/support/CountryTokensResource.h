@@ -1,0 +1,40 @@
+#pragma once
+// A country data resource that knows a few countries by code, each with its name tokens and
+// name, and counts the look-ups it answers.
+#include <DBTools/CountryData.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace qortest {
+
+class CountryTokensResource : public CCountryDataResource {
+public:
+    // code -> (UTF-8 name, UTF-8 tokens)
+    explicit CountryTokensResource(std::map<std::string, std::pair<std::string, std::string>> countries)
+        : m_Countries(std::move(countries))
+    {
+    }
+    CCountryData GetCountryDataByIso3Code(const TFixedSizeIso<3>& code) const override
+    {
+        ++m_Lookups;
+        const auto it = m_Countries.find(code.GetText());
+        if (it == m_Countries.end())
+            return CCountryData();
+        return CCountryData(code, pz::make_shared<CountryNameTranslationsTokens>(pz::StringA(it->second.second.c_str())));
+    }
+    pz::StringA LoadCountryName(const TFixedSizeIso<3>& code) const override
+    {
+        const auto it = m_Countries.find(code.GetText());
+        return it == m_Countries.end() ? pz::StringA() : pz::StringA(it->second.first.c_str());
+    }
+    int Lookups() const { return m_Lookups; }
+
+private:
+    std::map<std::string, std::pair<std::string, std::string>> m_Countries;
+    mutable std::atomic<int> m_Lookups{0};
+};
+
+} // namespace qortest

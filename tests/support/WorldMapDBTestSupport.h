@@ -1,0 +1,263 @@
+#pragma once
+// What the world map database's tests share: an application root with world map files in
+// "Data/Res", region maps in "Data/Maps" and a zone folder as the online data storage; a storage
+// over the real installed-maps list that notes what the database asks of it; a map cache; a
+// journal that the reader's listeners, the data providers and the SDK's services write into; and
+// an SDK registry holding those services.
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DBReader/WorldMapDB.h>
+#include <DataProvider/DataProviderController.h>
+#include <Engine/ApiImpl/ContentStoreImpl.h>
+#include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapOverlay/TrafficManager.h>
+#include <Engine/SDK/OnlineDataStorage.h>
+#include <MapWriter/CountryWriter.h>
+#include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/WorldMapWriter.h>
+
+#include "support/AppMapsRoot.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/FakeSdkServices.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+using WorldJournal = std::vector<std::string>;
+
+inline std::string Utf8(const char16_t* text) { return QString::fromUtf16(text).toStdString(); }
+inline std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The world map's version as the base values give it, and a region map of that version (or of
+// another one) with the envelope (100, 200)-(300, 400).
+constexpr uint16_t kWorldHigh = 187, kWorldLow = 7;
+inline std::vector<uint8_t> RegionMapBytes(uint32_t id, uint16_t high = kWorldHigh, uint16_t low = kWorldLow)
+{
+    mapwriter::TRegionMapDesc d;
+    d.header.contentId = id;
+    d.header.versionHigh = high;
+    d.header.versionLow = low;
+    d.x1 = 100;
+    d.y2 = 400;
+    d.x2 = 300;
+    d.y1 = 200;
+    return mapwriter::EncodeRegionMap(d);
+}
+// A world map with its base values and one country, DEU (id 1).
+inline std::vector<uint8_t> WorldMapBytes()
+{
+    mapwriter::TCountryDesc deu;
+    deu.iso = "DEU";
+    return mapwriter::CWorldMapWriter()
+        .Section(0, mapwriter::EncodeBaseValues(PlainBaseValues()))
+        .Section(2, mapwriter::EncodeCountries({deu}))
+        .Bytes();
+}
+
+// The storage of the database's tests: the installed-maps list of the maps folder, loaded at each
+// open over the world map's version; the lock depth is what a listener sees.
+class MapListStorage : public FakeDBStorage {
+public:
+    struct TState {
+        int depth = 0;
+        bool failOpen = false;
+        bool failDelete = false;
+        int resets = 0;
+        std::vector<std::string> openFolders;
+        uint32 tileAsked = 0;
+        DBReader::IDBStorageListener* listener = nullptr;
+    };
+    MapListStorage(std::shared_ptr<TCounts> counts, std::shared_ptr<TState> state)
+        : FakeDBStorage(std::move(counts), true), m_pState(std::move(state))
+    {
+    }
+    void LockStorage() override
+    {
+        ++m_pState->depth;
+        FakeDBStorage::LockStorage();
+    }
+    void UnlockStorage() override
+    {
+        --m_pState->depth;
+        FakeDBStorage::UnlockStorage();
+    }
+    bool Open(const char16_t* folder, DBReader::CMapBaseValues* values) override
+    {
+        FakeDBStorage::Open(folder, values);
+        m_pState->openFolders.push_back(folder ? Utf8(folder) : "null");
+        return !m_pState->failOpen && m_List.Reload(values->MAP_VERSION);
+    }
+    DBReader::CInstalledMapsList* GetMapList() override { return &m_List; }
+    void GetTileRegions(uint32 tile, pz::vector<uint32>& regions) override
+    {
+        m_pState->tileAsked = tile;
+        for (uint32 i = 0; i < m_List.GetRegionCount(); ++i)
+            regions.push_back(m_List.GetRegion(i)->m_RegionId);
+    }
+    bool DeleteStorageDataMap(uint32 mapId) override { return !m_pState->failDelete && m_List.DeleteRegion(mapId); }
+    bool DeleteStorageData() override
+    {
+        ++m_pState->resets;
+        m_List.DeleteAllRegions();
+        return true;
+    }
+
+private:
+    std::shared_ptr<TState> m_pState;
+    DBReader::CInstalledMapsList m_List;
+};
+
+// Installs MapListStorage as the storage for the scope (none with noStorage).
+class ScopedMapListStorage {
+public:
+    explicit ScopedMapListStorage(bool noStorage = false)
+    {
+        auto counts = m_pCounts;
+        auto state = m_pState;
+        DBReader::IDBStorage::SetCreateCallback([counts, state, noStorage](DBReader::IDBStorageListener* listener) {
+            state->listener = listener;
+            return noStorage ? nullptr : static_cast<DBReader::IDBStorage*>(new MapListStorage(counts, state));
+        });
+    }
+    ~ScopedMapListStorage() { DBReader::IDBStorage::RemoveCreateCallback(); }
+    MapListStorage::TState& State() { return *m_pState; }
+
+private:
+    std::shared_ptr<FakeDBStorage::TCounts> m_pCounts = std::make_shared<FakeDBStorage::TCounts>();
+    std::shared_ptr<MapListStorage::TState> m_pState = std::make_shared<MapListStorage::TState>();
+};
+
+class JournalMapCache : public dp::cache::CMapCache {
+public:
+    bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
+    const DBReader::TTileData* GetTile(uint32, bool& found, DBReader::TDBAccessSlot) override
+    {
+        found = false;
+        return nullptr;
+    }
+    bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
+    void NewTileFinished(uint32, bool, uint32) override {}
+    void NewTileCancelled(uint32, bool) override {}
+    void OutOfSpace() override {}
+    bool CanDeleteZone(uint32) override { return true; }
+    void ZoneDeleted(uint32) override {}
+    void TileDiscarded(uint32) override {}
+};
+
+// Makes the controller's map cache a JournalMapCache for the scope.
+struct ScopedJournalMapCache {
+    ScopedJournalMapCache()
+    {
+        dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return new JournalMapCache(); });
+    }
+    ~ScopedJournalMapCache() { dp::cache::CMapCache::RemoveCreateCallback(); }
+};
+
+class JournalUpdateListener : public DBReader::IUpdateListener {
+public:
+    JournalUpdateListener(WorldJournal& journal, const MapListStorage::TState* state)
+        : IUpdateListener(false, false), m_Journal(journal), m_pState(state)
+    {
+    }
+    // "kind N", with " locked" while the storage lock is held.
+    void MapUpdated(TUpdType kind) override
+    {
+        m_Journal.push_back("kind " + std::to_string(kind) + (m_pState && m_pState->depth > 0 ? " locked" : ""));
+    }
+
+private:
+    WorldJournal& m_Journal;
+    const MapListStorage::TState* m_pState;
+};
+
+class JournalProvider : public dp::CDataProvider {
+public:
+    JournalProvider(WorldJournal& journal, dp::TSourceId source) : CDataProvider(source, 3), m_Journal(journal) {}
+    void FlushData() override { m_Journal.push_back("flush " + std::to_string(GetSourceId())); }
+    void CancelAllRequests() override { m_Journal.push_back("cancel " + std::to_string(GetSourceId())); }
+    void GrabOfflineData(const pz::Envelope<int>& e) override
+    {
+        m_Journal.push_back("grab " + std::to_string(GetSourceId()) + " " + std::to_string(e.left) + "," + std::to_string(e.top) + "," +
+                            std::to_string(e.right) + "," + std::to_string(e.bottom));
+    }
+
+private:
+    WorldJournal& m_Journal;
+};
+
+class JournalContentStore : public qorImpl::CContentStore {
+public:
+    explicit JournalContentStore(WorldJournal& journal) : m_Journal(journal) {}
+    void RefreshContent() override { m_Journal.push_back("refresh content"); }
+    WorldJournal& m_Journal;
+};
+
+class JournalTraffic : public qorImpl::CTraffic {
+public:
+    explicit JournalTraffic(WorldJournal& journal) : m_Journal(journal) {}
+    void InitTrafficOverlay() override { m_Journal.push_back("traffic overlay"); }
+    WorldJournal& m_Journal;
+};
+
+class ZoneFolderStorage : public COnlineDataStorage {
+public:
+    explicit ZoneFolderStorage(const std::u16string& folder) : m_Folder(folder + u"/") {}
+    const char16_t* GetStoragePath() const override { return m_Folder.c_str(); }
+    std::u16string m_Folder;
+};
+
+class JournalOffboard : public qor::IOffboardListener {
+public:
+    explicit JournalOffboard(WorldJournal& journal) : m_Journal(journal) {}
+    void onConnectionStatusUpdated(bool) override {}
+    void onWorldwideRoadMapSupportDisabled(EReason) override {}
+    void onWorldwideRoadMapSupportStatus(EStatus) override {}
+    void onExpiredContent(int contentType, const qor::List<qor::ExpiredContent>& items) override
+    {
+        std::string line = "expired " + std::to_string(contentType);
+        for (int i = 0; items.getConst() && i < items->GetCount(); ++i) {
+            const qor::ExpiredContent* item = items->GetItem(i);
+            line += " " + std::to_string(item->id) + ":" + FileNameOf(Utf8(item->name->GetData()));
+        }
+        m_Journal.push_back(line);
+    }
+    void onWorldwideRoadMapVersionUpdated() override
+    {
+        m_Journal.push_back("version updated" + (m_State ? m_State() : std::string()));
+    }
+    WorldJournal& m_Journal;
+    // What the test looks at when the version update is heard, appended to its line.
+    std::function<std::string()> m_State;
+};
+
+// The application root with its folders installed as the application's paths.
+class WorldMapRoot : public AppMapsRoot {
+public:
+    WorldMapRoot()
+    {
+        QDir(QString::fromStdString(ResPath(""))).mkpath(".");
+    }
+    // A world map file of the resources, modified secondsAgo seconds ago.
+    std::string WriteWorldMap(const std::string& name, const std::vector<uint8_t>& bytes, int secondsAgo = 100) const
+    {
+        const std::string path = ResPath(name);
+        WriteFile(path, bytes);
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(secondsAgo));
+        return path;
+    }
+    std::string ResPath(const std::string& name) const
+    {
+        return QDir::cleanPath(QString::fromStdString(MapPath("../Res/" + name))).toStdString();
+    }
+};
+
+} // namespace qortest
