@@ -6,6 +6,9 @@
 #include "support/PlatformFixture.h"
 #include "support/WorldMapDBTestSupport.h"
 
+#include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -526,6 +529,41 @@ TEST_F(WorldMapDBTest, PositionRegionsAskTheLevel12Tile)
     EXPECT_EQ(m_Storage.State().tileAsked, m_pDb->MapBaseValues()->GetTileId(pos, 12));
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0], 7u);
+}
+
+// Without a test storage the database opens over the storage client, as the SDK's start-up does.
+TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
+{
+    DBReader::IDBStorage::RemoveCreateCallback();
+    mapwriter::TBaseValuesDesc values;
+    values.versionLow = 7;
+    values.versionHigh = 187;
+    values.provider = 2;
+    values.linkMaxPoints = 500;
+    values.addrMatchA = 65535 + 10;
+    values.addrMatchB = 65535 + 20;
+    m_Root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
+                                           .Section(0, mapwriter::EncodeBaseValues(values))
+                                           .Section(10, mapwriter::EncodeWorldMapZones({}))
+                                           .Bytes());
+    for (uint32_t id : {1u, 2u}) {
+        mapwriter::TRegionMapDesc region;
+        region.header.contentId = id;
+        region.header.versionHigh = 187;
+        region.header.versionLow = 7;
+        region.x1 = 100;
+        region.y2 = 400;
+        region.x2 = 300;
+        region.y1 = 200;
+        region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
+        qortest::AppMapsRoot::WriteFile(m_Root.MapPath("Region" + std::to_string(id) + ".cmap"), mapwriter::EncodeRegionMap(region));
+    }
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(m_pDb->InitMap(false), 0);
+    std::string lines;
+    for (const qortest::LogLine& line : log.lines())
+        lines += line.text + "\n";
+    EXPECT_NE(lines.find("World map loaded"), std::string::npos) << lines;
 }
 
 } // namespace WorldMapDB_test
