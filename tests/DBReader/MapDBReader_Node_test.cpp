@@ -728,5 +728,61 @@ TEST_F(NodesTest, StringTileOfTheNodes)
     EXPECT_FALSE(nodes[0].m_bDetailed);
 }
 
+// The cities of a tile: group 0 alone, in section order, each with the string tile; a second
+// call replaces the first, also with nothing.
+TEST_F(NodesTest, CitiesOfATile)
+{
+    Make(qortest::eNodesSearchExtra);
+    TNodesSectionDesc s;
+    s.nodeLevel = false;
+    s.groups[0] = {Place(1, 1, {21}), Place(2, 2, {22}), Place(3, 3, {23})};
+    s.groups[1] = {Place(4, 4, {24})};
+    TTileData upper = Put(kUpperTile, mapwriter::EncodeNodesSection(s));
+    pz::vector<TDrawNode> cities;
+    ASSERT_TRUE(Reader().LoadTileCities(upper, m_Section.data(), Custom(), cities));
+    ASSERT_EQ(cities.size(), 3u);
+    for (uint32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(cities[i].GetOffset(0), 21 + i);
+        EXPECT_EQ(cities[i].m_uiTileID, kUpperStrings);
+        EXPECT_EQ(cities[i].m_Pos, pz::Vec2<int>(upper.m_Envelope.left + int(i + 1) * 4,
+                                                 upper.m_Envelope.bottom - int(i + 1) * 4));
+    }
+
+    // A node-level tile with pairs on its places replaces them.
+    TNodesSectionDesc d;
+    d.hasFifth = true;
+    TNodeRecordDesc place = Place(9, 9, {30});
+    place.type = 1;
+    place.hasWiki = place.hasExtra = place.hasImportance = place.hasContour = true;
+    place.extra = {{1, 2}, {3, 4}};
+    d.groups[0] = {place};
+    d.groups[1] = {FullPoi()};
+    d.groups[3] = {Place(5, 5, {31})};
+    d.groups[3][0].type = 14;
+    d.groups[3][0].hasImportance = d.groups[3][0].hasContour = true;
+    TTileData detailed = Put(kDetailedTile, mapwriter::EncodeNodesSection(d));
+    ASSERT_TRUE(Reader().LoadTileCities(detailed, m_Section.data(), Custom(), cities));
+    ASSERT_EQ(cities.size(), 1u);
+    EXPECT_EQ(cities[0].GetOffset(0), 30u);
+    EXPECT_EQ(cities[0].m_ExtraInfo.size(), 2u);
+    EXPECT_EQ(cities[0].m_uiTileID, kDetailedTile);
+
+    // An empty group 0 empties the vector, whatever else the section holds.
+    TNodesSectionDesc e;
+    e.hasFifth = true;
+    e.groups[1] = {FullPoi()};
+    TTileData empty = Put(kDetailedTile, mapwriter::EncodeNodesSection(e));
+    EXPECT_TRUE(Reader().LoadTileCities(empty, m_Section.data(), Custom(), cities));
+    EXPECT_TRUE(cities.empty());
+
+    // Without an allocator the first node fails; the rest stay in their default state.
+    const TReaderCustomization bare = {DBReader::eDBAccessShared, nullptr, nullptr};
+    upper = Put(kUpperTile, mapwriter::EncodeNodesSection(s));
+    EXPECT_FALSE(Reader().LoadTileCities(upper, m_Section.data(), bare, cities));
+    ASSERT_EQ(cities.size(), 3u);
+    EXPECT_EQ(cities[2].m_uiModifier, 255);
+    EXPECT_EQ(cities[2].m_uiTileID, 0xFFFFFFFFu);
+}
+
 } // namespace MapDBReader_Node_test
 } // namespace
