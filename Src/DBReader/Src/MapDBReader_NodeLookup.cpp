@@ -41,10 +41,8 @@ bool CopyNode(const TDrawNode& source, TDrawNode& target, const TReaderCustomiza
                        source.m_uiExtraInfoCount, source.m_ExtraInfo);
 }
 
-} // namespace
-
 // A tile is available when the lookup returns one and reports it loaded.
-static const TTileData* AvailableTile(CDBReader& reader, uint32 tileId, TTileData& local,
+const TTileData* AvailableTile(CDBReader& reader, uint32 tileId, TTileData& local,
                                       const TReaderCustomization& custom)
 {
     bool found = false;
@@ -54,14 +52,14 @@ static const TTileData* AvailableTile(CDBReader& reader, uint32 tileId, TTileDat
 }
 
 // The name at the node's first offset; empty without name offsets.
-static pz::StringW NodeName(CDBReader& reader, const TDrawNode& node, const TReaderCustomization& custom)
+pz::StringW NodeName(CDBReader& reader, const TDrawNode& node, const TReaderCustomization& custom)
 {
     if (node.GetOffsetCount() == 0)
         return pz::StringW();
     return pz::StringW(reader.ReadString(node.GetOffset(0), node.m_uiTileID, false, custom, 0, eMapDataStrings));
 }
 
-static bool SameText(const pz::StringW& a, const pz::StringW& b)
+bool SameText(const pz::StringW& a, const pz::StringW& b)
 {
     const char16_t *p = a.GetString(), *q = b.GetString();
     while (*p && *p == *q) {
@@ -73,7 +71,7 @@ static bool SameText(const pz::StringW& a, const pz::StringW& b)
 
 // The tile's nodes section read whole into buffer; the tile copy's section size becomes the
 // bytes that were read, so that a walk stays within them.
-static bool ReadNodesSection(CDBReader& reader, const TTileData& tile, TTileData& copy, TBufferPtr& buffer,
+bool ReadNodesSection(CDBReader& reader, const TTileData& tile, TTileData& copy, TBufferPtr& buffer,
                              const TReaderCustomization& custom)
 {
     copy = tile;
@@ -87,10 +85,12 @@ static bool ReadNodesSection(CDBReader& reader, const TTileData& tile, TTileData
     return true;
 }
 
-static bool HasNodes(const TTileData& tile)
+bool HasNodes(const TTileData& tile)
 {
     return tile.HasSection(eTileSectionNodes) && tile.m_SectionSize[eTileSectionNodes] != 0;
 }
+
+} // namespace
 
 bool CDBReader::LoadDetailedNodeFromUpperNode(const TDrawNode& upper, TDrawNode& detailed,
                                               const TReaderCustomization& custom, bool& tileMissing)
