@@ -254,6 +254,49 @@ TEST_F(NodesTest, FullPointOfInterestGoldenBytesBothWays)
     EXPECT_EQ(cursor, end);
 }
 
+// An upper-level section, H = 6: three nodes of group 0 and no further group (bits 1 and 2 do
+// not announce groups there); each record head type 3, x = y = k, name k, admin value k. And a
+// contour record alone: part counts 2, 1, then deltas (1, -1), (-2, 3), (0, 0).
+TEST_F(NodesTest, UpperSectionAndContourGoldenBytesBothWays)
+{
+    Make(qortest::eNodesSearchExtra);
+    const Bytes golden = {0x06, 0x18, 0x01, 0x01, 0x02, 0x01, 0x18, 0x02, 0x02, 0x04, 0x02, 0x18, 0x03, 0x03, 0x06, 0x03};
+    TNodesSectionDesc s;
+    s.nodeLevel = false;
+    s.groups[0] = {Place(1, 1, {1}, 1), Place(2, 2, {2}, 2), Place(3, 3, {3}, 3)};
+    ASSERT_EQ(mapwriter::EncodeNodesSection(s), golden);
+    const TTileData tile = Put(kUpperTile, golden);
+    bool ok = false;
+    const std::vector<TDrawNode> nodes = LoadAll(tile, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(nodes.size(), 3u);
+    for (uint32 k = 1; k <= 3; ++k) {
+        const TDrawNode& n = nodes[k - 1];
+        EXPECT_FALSE(n.m_bDetailed);
+        EXPECT_EQ(n.m_Pos, pz::Vec2<int>(tile.m_Envelope.left + int(4 * k), tile.m_Envelope.bottom - int(4 * k)));
+        EXPECT_EQ(n.GetOffset(0), k);
+        EXPECT_EQ(qortest::PackedAdminRef(n), 2 * k);
+        EXPECT_EQ(n.m_uiImportance, 0u);
+        EXPECT_EQ(n.GetWikiOffset(), 0xFFFFFFFFu);
+    }
+
+    const Bytes contour = {0x02, 0x01, 0x02, 0x01, 0x03, 0x06, 0x00, 0x00};
+    mapwriter::TNodeContourDesc c;
+    c.partCounts = {2, 1};
+    c.deltas = {{1, -1}, {-2, 3}, {0, 0}};
+    ASSERT_EQ(mapwriter::EncodeContourGeometry(c), contour);
+    const uint8* cursor = contour.data();
+    uint32 ends[2] = {};
+    pz::Vec2<int> points[3];
+    ASSERT_TRUE(Reader().ReadNode_Contour(pz::Vec2<int>(100, 200), 2, 3, ends, points, cursor,
+                                          contour.data() + contour.size()));
+    EXPECT_EQ(ends[0], 2u);
+    EXPECT_EQ(ends[1], 3u);
+    EXPECT_EQ(points[0], pz::Vec2<int>(101, 199));
+    EXPECT_EQ(points[1], pz::Vec2<int>(99, 202));
+    EXPECT_EQ(points[2], pz::Vec2<int>(99, 202));
+}
+
 // Which capability steps a record has: a map without search developments has none, one with
 // them but no pairs has no pairs, and upper tiles have none of them.
 TEST_F(NodesTest, CapabilityStepsByMapAndLevel)
