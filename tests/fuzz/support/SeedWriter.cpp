@@ -37,6 +37,7 @@
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
+#include <MapWriter/NodeWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1293,6 +1294,57 @@ void LinkRouteSeeds()
 }
 
 // The languages and abbreviations sections and string records of the names' map.
+// Nodes sections of the three maps, node-level and upper tiles (byte 0 as MapNodes_fuzz reads it).
+void NodeSeeds()
+{
+    mapwriter::TNodeRecordDesc place;
+    place.type = 3;
+    place.x = 10;
+    place.y = 20;
+    place.hasModifier = true;
+    place.modifier = 1;
+    place.names = mapwriter::NameFields({5, 9, 11});
+    place.admin = 7;
+    mapwriter::TNodeRecordDesc poi = place;
+    poi.type = 11;
+    poi.hasPoiValue = true;
+    poi.poiValue = (100u << 1 | 1u) | (300u << 16);
+    poi.admin = 0x21;
+    poi.hasSecond = true;
+    poi.dx = 11;
+    poi.dy = 6;
+    mapwriter::TNodesSectionDesc upper;
+    upper.nodeLevel = false;
+    upper.groups[0] = {place, place};
+    upper.groups[1] = {place};
+    Seed("MapNodes", "upper", std::string(1, char(0xF4)) + Text(mapwriter::EncodeNodesSection(upper)));
+    mapwriter::TNodesSectionDesc plain;
+    plain.groups[0] = {place};
+    plain.groups[1] = {poi};
+    plain.groups[3] = {place};
+    Seed("MapNodes", "plain", std::string(1, char(0xF0)) + Text(mapwriter::EncodeNodesSection(plain)));
+    for (int kind = 1; kind <= 2; ++kind) {
+        mapwriter::TNodesSectionDesc full = plain;
+        full.hasFifth = true;
+        for (auto& group : full.groups)
+            for (auto& record : group) {
+                record.hasWiki = record.type != 14;
+                record.wiki = 4;
+                record.hasExtra = kind == 2 && record.hasWiki;
+                record.extra = {{1, 2}, {3, 4}};
+                record.hasImportance = record.hasContour = true;
+                record.importance = 500;
+                record.contour.surface1 = 3;
+                record.contour.partCounts = {2, 1};
+                record.contour.deltas = {{5, -5}, {-600000000, 2}, {0, 300000000}};
+            }
+        full.groups[3][0].type = 14;
+        full.groups[3][0].hasWiki = full.groups[3][0].hasExtra = false;
+        Seed("MapNodes", kind == 1 ? "search" : "extra",
+             std::string(1, char(0xA0 | kind)) + Text(mapwriter::EncodeNodesSection(full)));
+    }
+}
+
 void StringSeeds()
 {
     mapwriter::TLanguagesSectionDesc d;
@@ -1402,5 +1454,6 @@ int main(int argc, char** argv)
     DBReaderCodeSeeds();
     LinkRouteSeeds();
     StringSeeds();
+    NodeSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

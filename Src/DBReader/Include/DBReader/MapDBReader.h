@@ -11,6 +11,7 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Math/Envelope.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
@@ -46,6 +47,10 @@ struct TLinkCdmRecord;
 struct TLinkConditionalSpeeds;
 struct TLinkAllData;
 struct TUFHeaderRec;
+struct TDrawNode;
+struct TNode;
+struct TNodeBody;
+class INodesProvider;
 
 class CDBReader : public pz::enable_shared_from_this<CDBReader>, public pzAlloc {
 public:
@@ -230,6 +235,63 @@ public:
     bool ReadTerrainProfile(TLinkRoutingData* out, uint8*& record, uint32& bitPos, bool bNoBuffer, uint32 recordBytes);
     bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
                             bool bNoBuffer);
+
+    // Map nodes (MapDBReader_Node.cpp). Every read of a record stays before end (the end of the
+    // nodes section, or of the bytes read for the record): a record that runs past it fails.
+    //
+    // Every node of every group into the provider: Resize(nodes + 2), then per node GetNextNode,
+    // decode, Finished. A section too short for its records is logged and fails.
+    bool LoadTileNodes(const TTileData& tile, const uint8* nodes, const TReaderCustomization& custom,
+                       INodesProvider& provider);
+    // Every node into one scratch node; callback(node, group bit) for the groups of groupMask
+    // (bits 1, 2, 4, 8), whose false stops the walk and the call with false.
+    bool LoadTileNodes(const TTileData& tile, const uint8* nodes, const TReaderCustomization& custom,
+                       pz::function<bool, TDrawNode&, uint32> callback, uint32 groupMask);
+    // One record at cursor, which moves past it; a null node only skips it. recordOffset (in the
+    // nodes section) and tileId (the tile read) make the contour reference.
+    bool ReadNode(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, uint32 recordOffset,
+                  uint32 tileId, bool detailed, TDrawNode* node, const TReaderCustomization& custom, const uint8* end);
+    // One record of a node-level tile; without skipContour the cursor stops at the contour's first
+    // part count. Steps absent from the record leave their fields as they were.
+    bool ReadNode(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, bool skipContour, TNode& node,
+                  const uint8* end);
+    // Contour geometry: partEnds (partCount cumulative ends) and points (pointCount, wrapped
+    // around the map) when given; false when it runs past end.
+    bool ReadNode_Contour(pz::Vec2<int> origin, uint32 partCount, uint32 pointCount, uint32* partEnds,
+                          pz::Vec2<int>* points, const uint8*& cursor, const uint8* end);
+    // The record's steps: head to second position, wiki, extra information (appended), importance.
+    bool ReadNodeBody(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, bool detailed,
+                      TNodeBody& body, const uint8* end);
+    bool ReadNodeWiki(const uint8*& cursor, uint8 type, uint32& wikiOffset, bool detailed, const uint8* end);
+    bool ReadNode_ExtraInfo(const uint8*& cursor, uint8 type, uint16& count, pz::vector<pz::pair<uint32, uint32>>* pairs,
+                            bool detailed, const uint8* end);
+    bool ReadNodeImportance(const uint8*& cursor, uint32& importance, bool present, const uint8* end);
+    // The counts header; counts that are absent stay as the caller set them.
+    bool ReadNodesCount(const uint8*& cursor, uint32& count0, uint32& count1, uint32& count2, uint32& count3,
+                        uint32& fifth, bool detailed, const uint8* end);
+    // The contour step into the node's header fields, its geometry skipped with skipGeometry.
+    bool SkipNodeContour(const uint8*& cursor, TNode& node, bool skipGeometry, const uint8* end);
+    // The contour step walked without decoding; hasContour tells whether it has parts.
+    bool SkipNodeContour(const uint8*& cursor, const pz::Vec2<int>& origin, bool& hasContour, bool detailed,
+                         const uint8* end);
+    // One group into the provider, as the provider form of LoadTileNodes.
+    bool LoadNodeGroup(uint32 count, INodesProvider& provider, const uint8*& cursor, const uint8* nodes, uint32 tileId,
+                       const pz::Envelope<int>& tileEnvelope, uint32 shift, bool detailed,
+                       const TReaderCustomization& custom, uint32 stringTileId, const uint8* end);
+    // The tile under which the names and administrative records of the tile's features are
+    // stored: its ancestor at the storage level of the strings, or the tile itself.
+    uint32 GetStringTileId(const TTileData& tile) const;
+    // The full record of an upper-level node from the detailed tile of its position. True with
+    // tileMissing when a tile needed is not available; false when not found.
+    bool LoadDetailedNodeFromUpperNode(const TDrawNode& upper, TDrawNode& detailed, const TReaderCustomization& custom,
+                                       bool& tileMissing);
+    // The nearest place (city) or point of interest of that name and modifier in the detailed
+    // tile of position; on equal distance the later one.
+    bool FindDetailedNode(const pz::StringW& name, const pz::Vec2<int>& position, bool city, const uint16& modifier,
+                          TDrawNode& detailed, const TReaderCustomization& custom, bool& tileMissing);
+    // The nodes of group 0 into cities (replacing what it held), packed blocks from custom.
+    bool LoadTileCities(TTileData& tile, const uint8* nodes, const TReaderCustomization& custom,
+                        pz::vector<TDrawNode>& cities);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
