@@ -303,13 +303,14 @@ TEST_F(LinkRouteTest, ConnectionCountsAboveTheArrayAreRefused)
             qortest::ScopedCaptureLog log;
             auto out = qortest::FilledRouting();
             EXPECT_EQ(Parse(map, d, out.get()), c.accepted);
-            const std::vector<std::string> errors = qortest::ReaderErrors(log);
+            const std::vector<std::string> errors = qortest::ReaderErrors(log, true);
             if (c.accepted) {
                 EXPECT_TRUE(errors.empty());
                 EXPECT_EQ(out->nbConnStartCount, c.a);
                 EXPECT_EQ(out->nbConnEndCount, c.b);
             } else {
-                EXPECT_EQ(errors, std::vector<std::string>{"Route connections are exceeding the maximum limit at offset 0, tile " +
+                EXPECT_EQ(errors, std::vector<std::string>{"<DBReader><DBReader::CDBReader::ParseLinkRut> Route connections are "
+                                                           "exceeding the maximum limit at offset 0, tile " +
                                                            std::to_string(kTile)});
             }
         }
@@ -599,7 +600,8 @@ TEST_F(LinkRouteTest, SpeedGroupsNeedTheBitDecoderInDetailedRecords)
     uint32 pos = 0;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(map.Reader().ParseLinkCost(cursor, *out, commons, &tile, false, pos, 0, uint32(bytes.size())));
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Routing roads encoded without bit encoder. Update maps!"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true), std::vector<std::string>{"<DBReader><DBReader::CDBReader::ParseLinkCost> "
+                                                                         "Routing roads encoded without bit encoder. Update maps!"});
 }
 
 TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
