@@ -155,6 +155,121 @@ TEST_F(LinkRouteTest, GoldenRecordsBothWays)
     }
 }
 
+// Byte form with every optional field of the header: long header (A 2, B 1, kind 2, selector 0),
+// attribute byte 0x04 (w2 follows), w1 0x0804 (a CDM list, a unified reference), w2 0xBEEF,
+// class byte 0xE7, reference 0x123456, length 5 (varint 5 << 2), connections 5 3 | 4, one CDM
+// (flags 0x0140, values 0x25 and 0xA4B, one date-time with presence 0xC0: end 1080, start 420),
+// speed 50, the costs 1 2 of group A, point (0x80, 0x40).
+const Bytes kFullRouteBytes = {0x83, 0x80, 0x04, 0x04, 0x08, 0xEF, 0xBE, 0xE7, 0x56, 0x34, 0x12, 0x14, 0x05, 0x03, 0x04, 0x01,
+                               0x40, 0x01, 0x25, 0xCB, 0x14, 0x01, 0xC0, 0x38, 0x04, 0xA4, 0x01, 0x32, 0x21, 0x80, 0x40};
+
+mapwriter::TLinkRouteDesc FullRoute()
+{
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.longHeader = true;
+    d.countA = 2;
+    d.countB = 1;
+    d.kind = 2;
+    d.attrByte = 0x04;
+    d.w1 = 0x0804;
+    d.w2 = 0xBEEF;
+    d.classByte = 0xE7;
+    d.hasUfRef = true;
+    d.ufRef = 0x123456;
+    d.length = 5;
+    d.connections = {5, 3, 4};
+    d.hasCdm = true;
+    d.cdm.resize(1);
+    d.cdm[0].flags = 0x0140;
+    d.cdm[0].value1 = 0x25;
+    d.cdm[0].value2 = 0xA4B;
+    d.cdm[0].dateTimes.resize(1);
+    d.cdm[0].dateTimes[0].presence = 0xC0;
+    d.cdm[0].dateTimes[0].fields[0] = 1080;
+    d.cdm[0].dateTimes[0].fields[1] = 420;
+    d.cost.costsB = {};
+    return d;
+}
+
+TEST_F(LinkRouteTest, GoldenLongHeaderRecordBothWays)
+{
+    TRouteMapOptions o = ByteForm();
+    o.ufSelector = 2;
+    LinkRouteMap map(o);
+    ASSERT_TRUE(map.IsValid());
+    EXPECT_EQ(map.Encode(FullRoute()), kFullRouteBytes);
+
+    auto out = qortest::FilledRouting();
+    TLinkCommons commons;
+    const TTileData tile = Tile();
+    m_Bytes = kFullRouteBytes;
+    uint32 pos = 0;
+    ASSERT_TRUE(map.Reader().ParseLinkRut(m_Bytes.data(), pos, out.get(), commons, tile, 0, uint32(m_Bytes.size())));
+    EXPECT_EQ(pos, 31u);
+    EXPECT_EQ(out->nbConnStartCount, 2);
+    EXPECT_EQ(out->nbConnEndCount, 1);
+    EXPECT_EQ(commons.bMaster, 1);
+    EXPECT_EQ(commons.nbAttrByte, 0x04);
+    EXPECT_EQ(commons.unAttrWord1, 0x0804);
+    EXPECT_EQ(commons.unAttrWord2, 0xBEEF);
+    EXPECT_EQ(out->nbLinkDrawType, 7);
+    EXPECT_EQ(out->nbRoadClass, 7);
+    EXPECT_EQ(out->unAttributes, 0x3EFB0804u);
+    EXPECT_EQ(out->unUFLinkRef, 0x123456u << 2 | 1);
+    EXPECT_EQ(out->unLength, 5u);
+    const uint32 offsets[3] = {5, 8, 4}, costs[3] = {2, 4, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(out->arrConnections[i].unOffset, offsets[i]) << i;
+        EXPECT_EQ(out->arrConnections[i].unTileId, kTile) << i;
+        EXPECT_EQ(out->arrConnections[i].nbRoadClass, 7) << i;
+        EXPECT_EQ(out->arrConnections[i].nbTurnCost, costs[i]) << i;
+    }
+    EXPECT_EQ(out->nbSpeed, 50);
+    EXPECT_EQ(out->nbSpeedReverse, 50);
+    ASSERT_EQ(out->nCdmCount, 1);
+    const DBReader::TLinkCdmRecord& cdm = out->arrCdm[0];
+    EXPECT_EQ(cdm.unFlags, 0x0140);
+    EXPECT_EQ(cdm.unRef1, 0x24u);
+    EXPECT_EQ(cdm.unRef1Tile, kTile);
+    EXPECT_EQ(cdm.unRef2, 4u);
+    EXPECT_EQ(cdm.unRef2Tile, TTileIdOps::BuildID(1232, 2346, 12));
+    ASSERT_EQ(cdm.nbDateTimeCount, 1);
+    const DBReader::TLinkCdmDateTime& dt = cdm.arrDateTime[0];
+    EXPECT_EQ(dt.unTimeEnd, 1080);
+    EXPECT_EQ(dt.unTimeStart, 420);
+    EXPECT_EQ(dt.unRangeStart, 0xFFFF);
+    EXPECT_EQ(dt.unRangeEnd, 0xFFFF);
+    EXPECT_EQ(dt.unRange2Start, 0xFFFF);
+    EXPECT_EQ(dt.unRange2End, 0xFFFF);
+    EXPECT_EQ(dt.nbDayMask, 0xFF);
+    EXPECT_EQ(dt.nbKind, 0xFF);
+}
+
+TEST_F(LinkRouteTest, GoldenLongHeaderBeyondTheConnectionLimit)
+{
+    // H0 0xC1, H1 0x03: count A field 15, count B 0; the extension 50 makes A 65, refused before
+    // anything after the extension is read.
+    const Bytes prefix = {0xC1, 0x03, 0x32};
+    LinkRouteMap map(ByteForm());
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.longHeader = true;
+    d.countA = 65;
+    d.countB = 0;
+    d.connections.assign(65, 1);
+    d.cost.costsA.assign(65, 1);
+    d.cost.costsB = {};
+    const Bytes written = map.Encode(d);
+    ASSERT_GE(written.size(), 3u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 3), prefix);
+
+    qortest::ScopedCaptureLog log;
+    auto out = qortest::FilledRouting();
+    uint32 pos = 0;
+    EXPECT_FALSE(Parse(map, prefix, out.get(), pos));
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Route connections are exceeding the maximum limit at offset 0, "
+                                                                   "tile " + std::to_string(kTile)});
+}
+
 TEST_F(LinkRouteTest, CommonsCarryTheHeaderForTheBlocksAfter)
 {
     struct Case {
