@@ -85,6 +85,20 @@ TTileData Tile(uint32 id = kTile)
     return tile;
 }
 
+mapwriter::TCondSpeedDesc CondSpeed(uint8 speed, uint8 qualifier, uint8 dayMask, uint8 unit, uint32 start, uint32 duration,
+                                    uint32 end)
+{
+    mapwriter::TCondSpeedDesc e;
+    e.speed = speed;
+    e.qualifier = qualifier;
+    e.dayMask = dayMask;
+    e.unit = unit;
+    e.start = start;
+    e.duration = duration;
+    e.end = end;
+    return e;
+}
+
 class LinkRouteTest : public qortest::PlatformTest {
 protected:
     // Parses bytes in the pointer form of the map.
@@ -698,6 +712,65 @@ TEST_F(LinkRouteTest, UnifiedCostSectionWithItsHeaderTile)
     }
 }
 
+TEST_F(LinkRouteTest, UnifiedSpeedGroupsAndConditionalSpeeds)
+{
+    // Mask 0b1001 (group 0 forward 40, group 1 reverse 30), group 0's one conditional speed (45,
+    // days 0x7F, qualifier 1 and quarter hours, start 30, end 38), group 1 empty, the costs 3 | 2,
+    // four 16-bit values.
+    const Bytes golden = {0x09, 0x28, 0x1E, 0x01, 0x2D, 0x7F, 0x05, 0x1E, 0x26, 0x00,
+                          0x23, 0x00, 0x00, 0xFF, 0xFF, 0xE8, 0x03, 0x40, 0x9C};
+    mapwriter::TLinkCostDesc cost;
+    cost.speedBlock = true;
+    cost.speedMask = 0b1001;
+    cost.speedValues = {40, 30};
+    cost.condGroups = {{CondSpeed(45, 1, 0x7F, 1, 30, 0, 38)}, {}};
+    cost.costsA = {3};
+    cost.costsB = {2};
+    cost.y1 = 65535;
+    cost.x2 = 1000;
+    cost.y2 = 40000;
+    EXPECT_EQ(mapwriter::EncodeUnifiedLinkCost(cost), golden);
+
+    const DBReader::TUFHeaderRec header = {TTileIdOps::BuildID(300, 500, 10), 0, 0, 0};
+    // Unified records are byte coded whether or not the map has the bit decoder.
+    for (bool bitForm : {false, true}) {
+        TRouteMapOptions o = Form(bitForm);
+        o.speedsAndExtraInfo = true;
+        o.speedGroups = 2;
+        LinkRouteMap map(o);
+        ASSERT_TRUE(map.IsValid());
+        for (uint8 group : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << int(group) << (bitForm ? " bits" : " bytes"));
+            Bytes bytes = golden;
+            bytes.push_back(0x77);
+            auto out = qortest::FilledRouting();
+            out->nbConnStartCount = out->nbConnEndCount = 1;
+            TLinkCommons commons;
+            uint8* cursor = bytes.data();
+            uint32 pos = 0;
+            qortest::ScopedCaptureLog log;
+            ASSERT_TRUE(map.Reader().ParseLinkCost(cursor, *out, commons, &header, true, pos, group, uint32(bytes.size())));
+            EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+            EXPECT_EQ(cursor, bytes.data() + golden.size());
+            EXPECT_EQ(out->nbSpeed, 40);
+            EXPECT_EQ(out->nbSpeedReverse, group == 0 ? 40 : 30);
+            EXPECT_EQ(out->arrConnections[0].nbTurnCost, 6);
+            EXPECT_EQ(out->arrConnections[1].nbTurnCost, 4);
+            if (group == 1) {
+                EXPECT_EQ(out->nbCondSpeedCount, 0);
+                continue;
+            }
+            ASSERT_EQ(out->nbCondSpeedCount, 1);
+            const DBReader::TLinkConditionalSpeeds& e = out->arrCondSpeeds[0];
+            EXPECT_EQ(e.nbSpeed, 45);
+            EXPECT_EQ(e.nbDayMask, 0x7F);
+            EXPECT_EQ(e.nbQualifier, 1);
+            EXPECT_EQ(e.unTimeStart, 450);
+            EXPECT_EQ(e.unTimeEnd, 570);
+        }
+    }
+}
+
 TEST_F(LinkRouteTest, SpeedGroupsNeedTheBitDecoderInDetailedRecords)
 {
     TRouteMapOptions o = ByteForm();
@@ -730,13 +803,7 @@ TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
     cost.speedBlock = true;
     cost.speedMask = 0b1101; // group 0 forward; group 1 forward and reverse
     cost.speedValues = {80, 60, 40};
-    mapwriter::TCondSpeedDesc slow;
-    slow.speed = 30;
-    slow.qualifier = 2;
-    slow.dayMask = 0x1F;
-    slow.unit = 1;
-    slow.start = 30;
-    slow.duration = 8;
+    const mapwriter::TCondSpeedDesc slow = CondSpeed(30, 2, 0x1F, 1, 30, 8, 0);
     cost.condGroups = {{slow}, {slow, slow}};
     cost.condGroups[1][1].speed = 20;
     cost.costsA = {1, 2};
