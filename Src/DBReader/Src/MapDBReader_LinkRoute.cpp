@@ -79,12 +79,12 @@ bool CDBReader::ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, 
         return false;
     if (m_pLinksDecoder) {
         linkrec::CBitRecordIn in(*m_pLinksDecoder, record, pos, recordBytes);
-        return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, PZ_FUNC_NAME);
+        return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__);
     }
     if (pos > recordBytes)
         return false;
     linkrec::CByteRecordIn in(record + pos, recordBytes - pos);
-    if (!linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, PZ_FUNC_NAME))
+    if (!linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__))
         return false;
     pos += in.Consumed();
     return true;
@@ -96,7 +96,7 @@ bool CDBReader::ParseLinkRut(uint64& accumulator, pz::procedure<bool>& refill, u
     if (!m_pMapBaseValues || !m_pLinksDecoder)
         return false;
     linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
-    return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, PZ_FUNC_NAME);
+    return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__);
 }
 
 bool CDBReader::ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, const void* area,
@@ -108,10 +108,10 @@ bool CDBReader::ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommon
     const TUFHeaderRec* header = unified ? static_cast<const TUFHeaderRec*>(area) : nullptr;
     if (m_pLinksDecoder && !unified) {
         linkrec::CBitRecordIn in(*m_pLinksDecoder, cursor, pos, recordBytes);
-        return linkrec::ReadCost(*this, in, out, commons, tile, nullptr, groupIndex, true, PZ_FUNC_NAME);
+        return linkrec::ReadCost(*this, in, out, commons, tile, nullptr, groupIndex, true, __PRETTY_FUNCTION__);
     }
     linkrec::CByteRecordIn in(cursor, recordBytes);
-    if (!linkrec::ReadCost(*this, in, out, commons, tile, header, groupIndex, true, PZ_FUNC_NAME))
+    if (!linkrec::ReadCost(*this, in, out, commons, tile, header, groupIndex, true, __PRETTY_FUNCTION__))
         return false;
     cursor += in.Consumed();
     return true;
@@ -123,7 +123,7 @@ bool CDBReader::ParseLinkCost(uint64& accumulator, pz::procedure<bool>& refill, 
     if (!m_pMapBaseValues || !m_pLinksDecoder)
         return false;
     linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
-    return linkrec::ReadCost(*this, in, out, commons, &tile, nullptr, groupIndex, true, PZ_FUNC_NAME);
+    return linkrec::ReadCost(*this, in, out, commons, &tile, nullptr, groupIndex, true, __PRETTY_FUNCTION__);
 }
 
 void CDBReader::ComposeAttr(uint16 w1, uint16 w2, uint16 w3, uint16, uint32* drawAttributes, uint32* routingAttributes)
