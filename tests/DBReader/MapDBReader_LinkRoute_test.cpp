@@ -501,6 +501,10 @@ TEST_F(LinkRouteTest, ConnectionDeltasClassesAndNeighbourTiles)
         {"a road class per connection", 1, 0, {42, 25, 8, 0, 9}, {5, 8, 9, 0, 1}, {2, 3, 3, 0, 1}, {kTile, kTile, kTile, kTile, kTile}},
         // 0b0110: column step back, row step on; then a new absolute value.
         {"group B across tiles", 0, 2, {5, 3, 4, 9 << 4 | 6, 4 << 4 | 9}, {5, 8, 12, 9, 4}, {6, 6, 6, 6, 6}, {kTile, kTile, kTile, back, on}},
+        // Class first (v & 7), then the tile code, then the offset: 0x4B5 is class 5, code 0b0110,
+        // offset 9; then class 1, code 0b1001 (column on, row back), offset 4, absolute again.
+        {"a road class per connection across tiles", 1, 2, {42, 25, 8, 9 << 7 | 6 << 3 | 5, 4 << 7 | 9 << 3 | 1},
+         {5, 8, 9, 9, 4}, {2, 3, 3, 5, 1}, {kTile, kTile, kTile, back, on}},
         // Group A across tiles: every value absolute, the row stepping back.
         {"group A across tiles", 0, 1, {1 << 4 | 8, 2 << 4, 5 << 4, 7, 1}, {1, 2, 5, 7, 8}, {6, 6, 6, 6, 6},
          {TTileIdOps::BuildID(1234, 2344, 12), kTile, kTile, kTile, kTile}},
@@ -846,14 +850,17 @@ TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
 
 TEST_F(LinkRouteTest, HolderTakesItsSamplesFromItsReadersPool)
 {
-    LinkRouteMap map;
+    // Samples of more than the pool's smallest buffer (64 KB) show the size asked: a float each.
+    TRouteMapOptions o;
+    o.linkMaxShapePoints = 20000;
+    LinkRouteMap map(o);
     ASSERT_TRUE(map.IsValid());
     pz::BuffSystem& pool = map.Reader().GetBuffSystem();
     const uint32 inUse = pool.GetAllocBuffCount();
     {
         DBReader::TLinkRoutingDataEx holder(&map.Reader());
         ASSERT_NE(holder.pElvSamples, nullptr);
-        EXPECT_GE(pool.AllocSize(holder.pElvSamples), 4u * 100);
+        EXPECT_GE(pool.AllocSize(holder.pElvSamples), 4u * 20000);
         EXPECT_EQ(holder.nbCondSpeedCount, 0);
         EXPECT_EQ(holder.unElvSampleCount, 0);
         EXPECT_EQ(holder.ptStart.x, 0);
