@@ -1,15 +1,18 @@
 // Link routing records read one link at a time in the order a route search settles them (a
-// Dijkstra run with random weights over the links' connections), over 8 tiles of 250 bit-coded
-// links each: ReadLinkRoute with the caller's copy of each tile's link records, and without one
-// after the file caches were sized to 50 and to 1,500 chunks; against protozero decoding an
-// equivalent message per link (the same fields: counts, attribute words, length, connections,
-// speeds and turn costs, the point) into the same structure.
+// Dijkstra run with random weights over the links' connections), over 400 tiles of 250 bit-coded
+// links each (about 1.2 MB, some 150 chunks of 8 KB): ReadLinkRoute with the caller's copy of each
+// tile's link records, and without one, every read served by a chunk cache of 50 chunks (most
+// reads miss and go to the file) or of 1,500 (all hit), over a file of the tiles in the temporary
+// folder; against protozero decoding an equivalent message per link (the same fields: counts,
+// attribute words, length, connections, speeds and turn costs, the point) into the same structure.
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkCommons.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/LinkRouteWriter.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/MultiFileReadCache.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/LinkRouteTestSupport.h"
@@ -19,6 +22,10 @@
 #include <protozero/pbf_builder.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <queue>
 #include <random>
@@ -27,12 +34,12 @@
 
 namespace {
 
-constexpr uint32_t kTiles = 8, kLinksPerTile = 250;
+constexpr uint32_t kTiles = 400, kLinksPerTile = 250, kChunkBytes = 8192;
 const DBReader::TReaderCustomization kPlain = {DBReader::eDBAccessRouting, nullptr, nullptr};
 
 uint32_t TileId(uint32_t t)
 {
-    return qttools::TTileIdOps::BuildID(100 + t, 200, 12);
+    return qttools::TTileIdOps::BuildID(100 + t % 20, 200 + t / 20, 12);
 }
 
 enum class TField : protozero::pbf_tag_type { counts = 1, w1 = 2, w2 = 3, length = 4, connections = 5, speed = 6, costs = 7, point = 8 };
@@ -69,7 +76,8 @@ const TLinks& Links()
             // Links of the same tile, near this one.
             const uint32_t to = tile * kLinksPerTile + (i % kLinksPerTile + 1 + gen() % 20) % kLinksPerTile;
             next[i].push_back(to);
-            d.connections.push_back(to % kLinksPerTile); // as stored: replaced by offsets below
+            // Link indices in the tile stand in for record offsets (the reader does not follow them).
+            d.connections.push_back(to % kLinksPerTile);
         }
         d.cost.speed = uint8_t(30 + gen() % 100);
         d.cost.costsA.assign(d.countA >= 2 ? d.countA : 0, uint8_t(gen() % 16));
@@ -132,28 +140,85 @@ const TLinks& Links()
     return l;
 }
 
-std::unique_ptr<qortest::LinkRouteMap> MakeMap()
-{
-    const TLinks& l = Links();
-    std::unique_ptr<qortest::LinkRouteMap> map(new qortest::LinkRouteMap());
-    if (map->IsValid()) {
-        map->Storage().m_bKeepReads = false;
-        for (uint32_t t = 0; t < kTiles; ++t)
-            map->PutTile(TileId(t), l.areas[t]);
+// The tiles' records back to back in one file, read in chunks through the platform's chunk cache.
+class CTileFileCache : public pz::MultiFileReadCache<unsigned int> {
+public:
+    struct TSpan {
+        uint32_t start, size;
+    };
+    bool Open(const std::string& path, uint32_t chunks)
+    {
+        const std::u16string path16(path.begin(), path.end());
+        m_nChunkSize = kChunkBytes;
+        return m_File.Open(path16.c_str(), pz::BinFile::eRead) && m_Cache.resize(chunks, true, kChunkBytes, 0.5f);
     }
-    return map;
+    pz::BinFile* GetFileData(const unsigned int& tileId, unsigned int, unsigned int& position, unsigned int& keyLocation,
+                             unsigned int& size) override
+    {
+        const auto span = m_Spans.find(tileId);
+        if (span == m_Spans.end())
+            return nullptr;
+        // Chunks are the file's, shared by neighbouring tiles: the readable end is the file's.
+        position += span->second.start;
+        keyLocation = 0;
+        size = m_nFileSize;
+        return &m_File;
+    }
+    int64 GetKey(const unsigned int&, unsigned int, unsigned int chunk) const override { return chunk; }
+    // The read of the storage: the tile's bytes at offset, at most to the tile's end.
+    uint32_t ReadTile(uint32_t tileId, uint32_t offset, uint8_t* buffer, uint32_t size)
+    {
+        const auto span = m_Spans.find(tileId);
+        if (span == m_Spans.end() || offset >= span->second.size)
+            return 0;
+        return Read(tileId, 0, offset, buffer, std::min(size, span->second.size - offset));
+    }
+
+    std::map<uint32_t, TSpan> m_Spans;
+    uint32_t m_nFileSize = 0;
+    pz::BinFile m_File;
+};
+
+// The file of the tiles, written once; its spans by tile id.
+const std::string& TilesFile(std::map<uint32_t, CTileFileCache::TSpan>& spans)
+{
+    static std::string path;
+    static std::map<uint32_t, CTileFileCache::TSpan> kept;
+    if (path.empty()) {
+        const TLinks& l = Links();
+        path = (std::filesystem::temp_directory_path() / "qorvane_bench_link_route.tiles").string();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        uint32_t at = 0;
+        for (uint32_t t = 0; t < kTiles; ++t) {
+            const std::vector<uint8_t> bytes = qortest::LinkRouteMap::TileBytes(TileId(t), l.areas[t], 3);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            kept[TileId(t)] = {at, uint32_t(bytes.size())};
+            at += uint32_t(bytes.size());
+        }
+        if (!out)
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    }
+    spans = kept;
+    return path;
 }
 
 void Ours(benchmark::State& state, bool withBuffer, uint32_t chunks)
 {
     const TLinks& l = Links();
-    const std::unique_ptr<qortest::LinkRouteMap> map = MakeMap();
-    if (!map->IsValid()) {
-        state.SkipWithError("no reader");
+    // The cache outlives the reader that reads through it.
+    CTileFileCache cache;
+    std::unique_ptr<qortest::LinkRouteMap> map(new qortest::LinkRouteMap());
+    const std::string& path = TilesFile(cache.m_Spans);
+    cache.m_nFileSize = uint32_t(std::filesystem::file_size(path));
+    if (!map->IsValid() || !cache.Open(path, chunks)) {
+        state.SkipWithError("no reader or no tiles file");
         return;
     }
+    map->Storage().m_bKeepReads = false;
+    map->Storage().m_ReadThrough = [&cache](uint32 tileId, uint32 offset, uint8* buffer, uint32 size) {
+        return cache.ReadTile(tileId, offset, buffer, size);
+    };
     DBReader::CDBReader& reader = map->Reader();
-    reader.ResizeFileCaches(chunks, 10, false, kPlain);
     std::vector<std::vector<uint8_t>> areas(l.areas, l.areas + kTiles);
     DBReader::TLinkRoutingDataEx out(&reader);
     uint64_t sum = 0;
@@ -167,6 +232,8 @@ void Ours(benchmark::State& state, bool withBuffer, uint32_t chunks)
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(int64_t(state.iterations() * l.order.size()));
+    state.counters["chunk_loads_per_link"] =
+        benchmark::Counter(double(cache.m_nLoadCount) / double(std::max<uint64_t>(1, state.iterations() * l.order.size())));
 }
 
 void Peer(benchmark::State& state)
@@ -226,7 +293,7 @@ void Peer(benchmark::State& state)
 void RegisterAll()
 {
     benchmark::RegisterBenchmark("LinkRouteVsProtozero/peer/buffer", Peer);
-    benchmark::RegisterBenchmark("LinkRouteVsProtozero/dbreader/buffer", Ours, true, 50u);
+    benchmark::RegisterBenchmark("LinkRouteVsProtozero/dbreader/buffer", Ours, true, 1500u);
     benchmark::RegisterBenchmark("LinkRouteVsProtozero/peer/read-50-chunks", Peer);
     benchmark::RegisterBenchmark("LinkRouteVsProtozero/dbreader/read-50-chunks", Ours, false, 50u);
     benchmark::RegisterBenchmark("LinkRouteVsProtozero/peer/read-1500-chunks", Peer);

@@ -162,11 +162,12 @@ TEST_F(LinkCdmTest, LimitsRefuseTheRecord)
         bool accepted;
         std::string error;
     };
+    const std::string kRut = "<DBReader><DBReader::CDBReader::ParseLinkRut> ";
     const Case cases[] = {
-        {"31 date-times", {many}, false, "Number CDM datetime records is exceeding the maximum limit at offset 321"},
+        {"31 date-times", {many}, false, kRut + "Number CDM datetime records is exceeding the maximum limit at offset 321"},
         {"30 date-times", {thirty}, true, ""},
         {"31 records", std::vector<TCdmDesc>(31, Cdm(0, 1)), false,
-         "Number CDM is exceeding the maximum limit at offset 321, tile " + std::to_string(kTile)},
+         kRut + "Number CDM is exceeding the maximum limit at offset 321, tile " + std::to_string(kTile)},
         {"30 records", std::vector<TCdmDesc>(30, Cdm(0, 1)), true, ""},
     };
     for (const Case& c : cases) {
@@ -174,8 +175,22 @@ TEST_F(LinkCdmTest, LimitsRefuseTheRecord)
         auto out = qortest::FilledRouting();
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Parse(map, c.cdm, *out, 0, 321), c.accepted);
-        EXPECT_EQ(qortest::ReaderErrors(log), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(qortest::ReaderErrors(log, true), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     }
+
+    // Read alone, the record names its own parser: flags 0x0100, value 1, 31 date-times.
+    LinkRouteMap bytesMap(qortest::TRouteMapOptions{false});
+    Bytes record = {0x00, 0x01, 0x01, 31};
+    auto out = qortest::FilledRouting();
+    out->nCdmCount = 0;
+    out->unRecordOffset = 77;
+    uint8* cursor = record.data();
+    uint32 pos = 0;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(bytesMap.Reader().ParseLinkCdm(cursor, *out, 0, pos, uint32(record.size())));
+    EXPECT_EQ(qortest::ReaderErrors(log, true),
+              std::vector<std::string>{"<DBReader><DBReader::CDBReader::ParseLinkCdm> Number CDM datetime records is "
+                                       "exceeding the maximum limit at offset 77"});
 }
 
 TEST_F(LinkCdmTest, OneRecordInEachFormUnresolved)

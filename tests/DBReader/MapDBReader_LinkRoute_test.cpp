@@ -85,6 +85,20 @@ TTileData Tile(uint32 id = kTile)
     return tile;
 }
 
+mapwriter::TCondSpeedDesc CondSpeed(uint8 speed, uint8 qualifier, uint8 dayMask, uint8 unit, uint32 start, uint32 duration,
+                                    uint32 end)
+{
+    mapwriter::TCondSpeedDesc e;
+    e.speed = speed;
+    e.qualifier = qualifier;
+    e.dayMask = dayMask;
+    e.unit = unit;
+    e.start = start;
+    e.duration = duration;
+    e.end = end;
+    return e;
+}
+
 class LinkRouteTest : public qortest::PlatformTest {
 protected:
     // Parses bytes in the pointer form of the map.
@@ -153,6 +167,121 @@ TEST_F(LinkRouteTest, GoldenRecordsBothWays)
         EXPECT_EQ(out->ptEnd.x, out->ptStart.x);
         EXPECT_EQ(out->ptEnd.y, out->ptStart.y);
     }
+}
+
+// Byte form with every optional field of the header: long header (A 2, B 1, kind 2, selector 0),
+// attribute byte 0x04 (w2 follows), w1 0x0804 (a CDM list, a unified reference), w2 0xBEEF,
+// class byte 0xE7, reference 0x123456, length 5 (varint 5 << 2), connections 5 3 | 4, one CDM
+// (flags 0x0140, values 0x25 and 0xA4B, one date-time with presence 0xC0: end 1080, start 420),
+// speed 50, the costs 1 2 of group A, point (0x80, 0x40).
+const Bytes kFullRouteBytes = {0x83, 0x80, 0x04, 0x04, 0x08, 0xEF, 0xBE, 0xE7, 0x56, 0x34, 0x12, 0x14, 0x05, 0x03, 0x04, 0x01,
+                               0x40, 0x01, 0x25, 0xCB, 0x14, 0x01, 0xC0, 0x38, 0x04, 0xA4, 0x01, 0x32, 0x21, 0x80, 0x40};
+
+mapwriter::TLinkRouteDesc FullRoute()
+{
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.longHeader = true;
+    d.countA = 2;
+    d.countB = 1;
+    d.kind = 2;
+    d.attrByte = 0x04;
+    d.w1 = 0x0804;
+    d.w2 = 0xBEEF;
+    d.classByte = 0xE7;
+    d.hasUfRef = true;
+    d.ufRef = 0x123456;
+    d.length = 5;
+    d.connections = {5, 3, 4};
+    d.hasCdm = true;
+    d.cdm.resize(1);
+    d.cdm[0].flags = 0x0140;
+    d.cdm[0].value1 = 0x25;
+    d.cdm[0].value2 = 0xA4B;
+    d.cdm[0].dateTimes.resize(1);
+    d.cdm[0].dateTimes[0].presence = 0xC0;
+    d.cdm[0].dateTimes[0].fields[0] = 1080;
+    d.cdm[0].dateTimes[0].fields[1] = 420;
+    d.cost.costsB = {};
+    return d;
+}
+
+TEST_F(LinkRouteTest, GoldenLongHeaderRecordBothWays)
+{
+    TRouteMapOptions o = ByteForm();
+    o.ufSelector = 2;
+    LinkRouteMap map(o);
+    ASSERT_TRUE(map.IsValid());
+    EXPECT_EQ(map.Encode(FullRoute()), kFullRouteBytes);
+
+    auto out = qortest::FilledRouting();
+    TLinkCommons commons;
+    const TTileData tile = Tile();
+    m_Bytes = kFullRouteBytes;
+    uint32 pos = 0;
+    ASSERT_TRUE(map.Reader().ParseLinkRut(m_Bytes.data(), pos, out.get(), commons, tile, 0, uint32(m_Bytes.size())));
+    EXPECT_EQ(pos, 31u);
+    EXPECT_EQ(out->nbConnStartCount, 2);
+    EXPECT_EQ(out->nbConnEndCount, 1);
+    EXPECT_EQ(commons.bMaster, 1);
+    EXPECT_EQ(commons.nbAttrByte, 0x04);
+    EXPECT_EQ(commons.unAttrWord1, 0x0804);
+    EXPECT_EQ(commons.unAttrWord2, 0xBEEF);
+    EXPECT_EQ(out->nbLinkDrawType, 7);
+    EXPECT_EQ(out->nbRoadClass, 7);
+    EXPECT_EQ(out->unAttributes, 0x3EFB0804u);
+    EXPECT_EQ(out->unUFLinkRef, 0x123456u << 2 | 1);
+    EXPECT_EQ(out->unLength, 5u);
+    const uint32 offsets[3] = {5, 8, 4}, costs[3] = {2, 4, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(out->arrConnections[i].unOffset, offsets[i]) << i;
+        EXPECT_EQ(out->arrConnections[i].unTileId, kTile) << i;
+        EXPECT_EQ(out->arrConnections[i].nbRoadClass, 7) << i;
+        EXPECT_EQ(out->arrConnections[i].nbTurnCost, costs[i]) << i;
+    }
+    EXPECT_EQ(out->nbSpeed, 50);
+    EXPECT_EQ(out->nbSpeedReverse, 50);
+    ASSERT_EQ(out->nCdmCount, 1);
+    const DBReader::TLinkCdmRecord& cdm = out->arrCdm[0];
+    EXPECT_EQ(cdm.unFlags, 0x0140);
+    EXPECT_EQ(cdm.unRef1, 0x24u);
+    EXPECT_EQ(cdm.unRef1Tile, kTile);
+    EXPECT_EQ(cdm.unRef2, 4u);
+    EXPECT_EQ(cdm.unRef2Tile, TTileIdOps::BuildID(1232, 2346, 12));
+    ASSERT_EQ(cdm.nbDateTimeCount, 1);
+    const DBReader::TLinkCdmDateTime& dt = cdm.arrDateTime[0];
+    EXPECT_EQ(dt.unTimeEnd, 1080);
+    EXPECT_EQ(dt.unTimeStart, 420);
+    EXPECT_EQ(dt.unRangeStart, 0xFFFF);
+    EXPECT_EQ(dt.unRangeEnd, 0xFFFF);
+    EXPECT_EQ(dt.unRange2Start, 0xFFFF);
+    EXPECT_EQ(dt.unRange2End, 0xFFFF);
+    EXPECT_EQ(dt.nbDayMask, 0xFF);
+    EXPECT_EQ(dt.nbKind, 0xFF);
+}
+
+TEST_F(LinkRouteTest, GoldenLongHeaderBeyondTheConnectionLimit)
+{
+    // H0 0xC1, H1 0x03: count A field 15, count B 0; the extension 50 makes A 65, refused before
+    // anything after the extension is read.
+    const Bytes prefix = {0xC1, 0x03, 0x32};
+    LinkRouteMap map(ByteForm());
+    mapwriter::TLinkRouteDesc d = qortest::PlainRoute();
+    d.longHeader = true;
+    d.countA = 65;
+    d.countB = 0;
+    d.connections.assign(65, 1);
+    d.cost.costsA.assign(65, 1);
+    d.cost.costsB = {};
+    const Bytes written = map.Encode(d);
+    ASSERT_GE(written.size(), 3u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 3), prefix);
+
+    qortest::ScopedCaptureLog log;
+    auto out = qortest::FilledRouting();
+    uint32 pos = 0;
+    EXPECT_FALSE(Parse(map, prefix, out.get(), pos));
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Route connections are exceeding the maximum limit at offset 0, "
+                                                                   "tile " + std::to_string(kTile)});
 }
 
 TEST_F(LinkRouteTest, CommonsCarryTheHeaderForTheBlocksAfter)
@@ -303,13 +432,14 @@ TEST_F(LinkRouteTest, ConnectionCountsAboveTheArrayAreRefused)
             qortest::ScopedCaptureLog log;
             auto out = qortest::FilledRouting();
             EXPECT_EQ(Parse(map, d, out.get()), c.accepted);
-            const std::vector<std::string> errors = qortest::ReaderErrors(log);
+            const std::vector<std::string> errors = qortest::ReaderErrors(log, true);
             if (c.accepted) {
                 EXPECT_TRUE(errors.empty());
                 EXPECT_EQ(out->nbConnStartCount, c.a);
                 EXPECT_EQ(out->nbConnEndCount, c.b);
             } else {
-                EXPECT_EQ(errors, std::vector<std::string>{"Route connections are exceeding the maximum limit at offset 0, tile " +
+                EXPECT_EQ(errors, std::vector<std::string>{"<DBReader><DBReader::CDBReader::ParseLinkRut> Route connections are "
+                                                           "exceeding the maximum limit at offset 0, tile " +
                                                            std::to_string(kTile)});
             }
         }
@@ -371,6 +501,10 @@ TEST_F(LinkRouteTest, ConnectionDeltasClassesAndNeighbourTiles)
         {"a road class per connection", 1, 0, {42, 25, 8, 0, 9}, {5, 8, 9, 0, 1}, {2, 3, 3, 0, 1}, {kTile, kTile, kTile, kTile, kTile}},
         // 0b0110: column step back, row step on; then a new absolute value.
         {"group B across tiles", 0, 2, {5, 3, 4, 9 << 4 | 6, 4 << 4 | 9}, {5, 8, 12, 9, 4}, {6, 6, 6, 6, 6}, {kTile, kTile, kTile, back, on}},
+        // Class first (v & 7), then the tile code, then the offset: 0x4B5 is class 5, code 0b0110,
+        // offset 9; then class 1, code 0b1001 (column on, row back), offset 4, absolute again.
+        {"a road class per connection across tiles", 1, 2, {42, 25, 8, 9 << 7 | 6 << 3 | 5, 4 << 7 | 9 << 3 | 1},
+         {5, 8, 9, 9, 4}, {2, 3, 3, 5, 1}, {kTile, kTile, kTile, back, on}},
         // Group A across tiles: every value absolute, the row stepping back.
         {"group A across tiles", 0, 1, {1 << 4 | 8, 2 << 4, 5 << 4, 7, 1}, {1, 2, 5, 7, 8}, {6, 6, 6, 6, 6},
          {TTileIdOps::BuildID(1234, 2344, 12), kTile, kTile, kTile, kTile}},
@@ -582,6 +716,65 @@ TEST_F(LinkRouteTest, UnifiedCostSectionWithItsHeaderTile)
     }
 }
 
+TEST_F(LinkRouteTest, UnifiedSpeedGroupsAndConditionalSpeeds)
+{
+    // Mask 0b1001 (group 0 forward 40, group 1 reverse 30), group 0's one conditional speed (45,
+    // days 0x7F, qualifier 1 and quarter hours, start 30, end 38), group 1 empty, the costs 3 | 2,
+    // four 16-bit values.
+    const Bytes golden = {0x09, 0x28, 0x1E, 0x01, 0x2D, 0x7F, 0x05, 0x1E, 0x26, 0x00,
+                          0x23, 0x00, 0x00, 0xFF, 0xFF, 0xE8, 0x03, 0x40, 0x9C};
+    mapwriter::TLinkCostDesc cost;
+    cost.speedBlock = true;
+    cost.speedMask = 0b1001;
+    cost.speedValues = {40, 30};
+    cost.condGroups = {{CondSpeed(45, 1, 0x7F, 1, 30, 0, 38)}, {}};
+    cost.costsA = {3};
+    cost.costsB = {2};
+    cost.y1 = 65535;
+    cost.x2 = 1000;
+    cost.y2 = 40000;
+    EXPECT_EQ(mapwriter::EncodeUnifiedLinkCost(cost), golden);
+
+    const DBReader::TUFHeaderRec header = {TTileIdOps::BuildID(300, 500, 10), 0, 0, 0};
+    // Unified records are byte coded whether or not the map has the bit decoder.
+    for (bool bitForm : {false, true}) {
+        TRouteMapOptions o = Form(bitForm);
+        o.speedsAndExtraInfo = true;
+        o.speedGroups = 2;
+        LinkRouteMap map(o);
+        ASSERT_TRUE(map.IsValid());
+        for (uint8 group : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << int(group) << (bitForm ? " bits" : " bytes"));
+            Bytes bytes = golden;
+            bytes.push_back(0x77);
+            auto out = qortest::FilledRouting();
+            out->nbConnStartCount = out->nbConnEndCount = 1;
+            TLinkCommons commons;
+            uint8* cursor = bytes.data();
+            uint32 pos = 0;
+            qortest::ScopedCaptureLog log;
+            ASSERT_TRUE(map.Reader().ParseLinkCost(cursor, *out, commons, &header, true, pos, group, uint32(bytes.size())));
+            EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+            EXPECT_EQ(cursor, bytes.data() + golden.size());
+            EXPECT_EQ(out->nbSpeed, 40);
+            EXPECT_EQ(out->nbSpeedReverse, group == 0 ? 40 : 30);
+            EXPECT_EQ(out->arrConnections[0].nbTurnCost, 6);
+            EXPECT_EQ(out->arrConnections[1].nbTurnCost, 4);
+            if (group == 1) {
+                EXPECT_EQ(out->nbCondSpeedCount, 0);
+                continue;
+            }
+            ASSERT_EQ(out->nbCondSpeedCount, 1);
+            const DBReader::TLinkConditionalSpeeds& e = out->arrCondSpeeds[0];
+            EXPECT_EQ(e.nbSpeed, 45);
+            EXPECT_EQ(e.nbDayMask, 0x7F);
+            EXPECT_EQ(e.nbQualifier, 1);
+            EXPECT_EQ(e.unTimeStart, 450);
+            EXPECT_EQ(e.unTimeEnd, 570);
+        }
+    }
+}
+
 TEST_F(LinkRouteTest, SpeedGroupsNeedTheBitDecoderInDetailedRecords)
 {
     TRouteMapOptions o = ByteForm();
@@ -599,7 +792,8 @@ TEST_F(LinkRouteTest, SpeedGroupsNeedTheBitDecoderInDetailedRecords)
     uint32 pos = 0;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(map.Reader().ParseLinkCost(cursor, *out, commons, &tile, false, pos, 0, uint32(bytes.size())));
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Routing roads encoded without bit encoder. Update maps!"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true), std::vector<std::string>{"<DBReader><DBReader::CDBReader::ParseLinkCost> "
+                                                                         "Routing roads encoded without bit encoder. Update maps!"});
 }
 
 TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
@@ -613,13 +807,7 @@ TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
     cost.speedBlock = true;
     cost.speedMask = 0b1101; // group 0 forward; group 1 forward and reverse
     cost.speedValues = {80, 60, 40};
-    mapwriter::TCondSpeedDesc slow;
-    slow.speed = 30;
-    slow.qualifier = 2;
-    slow.dayMask = 0x1F;
-    slow.unit = 1;
-    slow.start = 30;
-    slow.duration = 8;
+    const mapwriter::TCondSpeedDesc slow = CondSpeed(30, 2, 0x1F, 1, 30, 8, 0);
     cost.condGroups = {{slow}, {slow, slow}};
     cost.condGroups[1][1].speed = 20;
     cost.costsA = {1, 2};
@@ -662,14 +850,17 @@ TEST_F(LinkRouteTest, SpeedGroupsAndConditionalSpeedsInTheCostSection)
 
 TEST_F(LinkRouteTest, HolderTakesItsSamplesFromItsReadersPool)
 {
-    LinkRouteMap map;
+    // Samples of more than the pool's smallest buffer (64 KB) show the size asked: a float each.
+    TRouteMapOptions o;
+    o.linkMaxShapePoints = 20000;
+    LinkRouteMap map(o);
     ASSERT_TRUE(map.IsValid());
     pz::BuffSystem& pool = map.Reader().GetBuffSystem();
     const uint32 inUse = pool.GetAllocBuffCount();
     {
         DBReader::TLinkRoutingDataEx holder(&map.Reader());
         ASSERT_NE(holder.pElvSamples, nullptr);
-        EXPECT_GE(pool.AllocSize(holder.pElvSamples), 4u * 100);
+        EXPECT_GE(pool.AllocSize(holder.pElvSamples), 4u * 20000);
         EXPECT_EQ(holder.nbCondSpeedCount, 0);
         EXPECT_EQ(holder.unElvSampleCount, 0);
         EXPECT_EQ(holder.ptStart.x, 0);

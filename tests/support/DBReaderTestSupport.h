@@ -166,8 +166,9 @@ private:
     std::shared_ptr<FakeDBStorage::TControls> m_pControls = std::make_shared<FakeDBStorage::TControls>();
 };
 
-// The error lines of the reader, each as the text after its two leading fields.
-inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log)
+// The error lines of the reader, each as the text after its two leading fields, or with them
+// ("<DBReader><function> text") when withFunction.
+inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log, bool withFunction = false)
 {
     std::vector<std::string> out;
     for (const LogLine& line : log.lines()) {
@@ -181,8 +182,8 @@ inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log)
         }
         // Without the " [ file:line ]" the log puts after every message.
         const size_t where = line.text.rfind(" [ ");
-        out.push_back(line.text.substr(text + 2, where == std::string::npos || where < text ? std::string::npos
-                                                                                           : where - text - 2));
+        const size_t from = withFunction ? at : text + 2;
+        out.push_back(line.text.substr(from, where == std::string::npos || where < text ? std::string::npos : where - from));
     }
     return out;
 }

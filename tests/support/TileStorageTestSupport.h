@@ -67,8 +67,12 @@ public:
     }
     // Runs inside every read, with the lock held.
     std::function<void()> m_OnRead;
-    // Off for long runs (benchmarks), whose reads would pile up.
+    // Off for long runs (benchmarks, fuzz targets), whose reads and reports would pile up.
     bool m_bKeepReads = true;
+    bool m_bKeepReports = true;
+    // When set, serves every read in place of the records put here (a benchmark's file cache):
+    // given the tile id, the offset in its record, the destination and the size; returns the count.
+    std::function<uint32(uint32, uint32, uint8*, uint32)> m_ReadThrough;
     // Whether the calling thread holds the storage lock.
     static bool IsLockedHere() { return t_nDepth > 0; }
 
@@ -90,6 +94,12 @@ public:
         if (m_OnRead)
             m_OnRead();
         m_Last = DBReader::eLocationNone;
+        if (m_ReadThrough) {
+            const uint32 n = m_ReadThrough(m_Zones.GetTileId(zone, index), offset, buffer, size);
+            if (n != 0)
+                m_Last = DBReader::eLocationRegionMap;
+            return n;
+        }
         const auto tile = m_Tiles.find(m_Zones.GetTileId(zone, index));
         if (tile == m_Tiles.end() || offset >= tile->second.bytes.size())
             return 0;
@@ -102,6 +112,8 @@ public:
     void ReportCorruptTileData(uint32 tileId) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        if (!m_bKeepReports)
+            return;
         m_Reported.push_back(tileId);
         FakeDBStorage::ReportCorruptTileData(tileId);
     }

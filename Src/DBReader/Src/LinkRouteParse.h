@@ -20,6 +20,14 @@ namespace linkrec {
 
 #define QOR_LINK_LOG(...) pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader").LogA(__VA_ARGS__)
 
+// The parsers below are handed the public entry's __PRETTY_FUNCTION__ and shorten it only when
+// they log: shortening costs a copy on every call, and its per-thread result is overwritten by
+// the next name shortened on the thread.
+inline const char* EntryName(const char* prettyFunction)
+{
+    return pz::ConvertFuncName(prettyFunction, prettyFunction);
+}
+
 inline void LogNoBitDecoder(const char* function)
 {
     QOR_LINK_LOG("<%s><%s> Routing roads encoded without bit encoder. Update maps!", "DBReader", function);
@@ -122,8 +130,9 @@ inline uint32 StepTile(uint32 tileId, uint32 dx, uint32 dy)
     return tileId;
 }
 
-// One CDM record; logOffset names the link in the log line.
-template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset)
+// One CDM record; logOffset names the link in the log line, prettyFunction the public parser
+// called.
+template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, const char* prettyFunction)
 {
     if (!in.Small16(rec.unFlags) || !in.Value(rec.unRef1))
         return false;
@@ -138,7 +147,7 @@ template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset)
         return false;
     if (n > kLinkMaxCdmDateTimes) {
         QOR_LINK_LOG("<%s><%s> Number CDM datetime records is exceeding the maximum limit at offset %d", "DBReader",
-                     PZ_FUNC_NAME, int(logOffset));
+                     EntryName(prettyFunction), int(logOffset));
         return false;
     }
     for (uint32 i = 0; i < n; ++i) {
@@ -190,16 +199,16 @@ inline void ResolveCdm(TLinkCdmRecord& rec, uint32 tileId, uint8 crossTileFlags)
 }
 
 // The cost section. keep: the caller stores the record (the representative points are computed
-// only then, and only when the read mask asks for them).
+// only then, and only when the read mask asks for them). prettyFunction: the public parser called.
 template <class In>
 bool ReadCost(CDBReader& reader, In& in, TLinkRoutingData& out, const TLinkCommons& commons, const TTileData* tile,
-              const TUFHeaderRec* unified, uint8 groupIndex, bool keep)
+              const TUFHeaderRec* unified, uint8 groupIndex, bool keep, const char* prettyFunction)
 {
     const CMapBaseValues& values = *reader.MapBaseValues();
     const uint16 w1 = commons.unAttrWord1;
     if (values.CheckExtendedMapCapability(EMC_SpeedsAndExtraInfo)) {
         if (!In::kBits && !unified) {
-            LogNoBitDecoder(PZ_FUNC_NAME);
+            LogNoBitDecoder(EntryName(prettyFunction));
             return false;
         }
         if (!ReadSpeedGroups(in, values.LINK_SPEED_COUNT, out.nbSpeed, out.nbSpeedReverse, groupIndex))
@@ -279,9 +288,11 @@ template <class In> bool ReadTerrain(CDBReader& reader, In& in, TLinkRoutingData
         return false;
 }
 
-// The whole routing record of a detailed link; out null walks it into a scratch record.
+// The whole routing record of a detailed link; out null walks it into a scratch record. The log
+// lines name prettyFunction, the public parser called.
 template <class In>
-bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& commons, const TTileData& tile, uint8 groupIndex)
+bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& commons, const TTileData& tile, uint8 groupIndex,
+               const char* prettyFunction)
 {
     const CMapBaseValues& values = *reader.MapBaseValues();
     TLinkRoutingData scratch;
@@ -317,7 +328,7 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
     // The connections of both groups share one array.
     if (a + b > kLinkMaxConnections) {
         QOR_LINK_LOG("<%s><%s> Route connections are exceeding the maximum limit at offset %d, tile %u", "DBReader",
-                     PZ_FUNC_NAME, int(commons.unRecordOffset), tile.m_uiID);
+                     EntryName(prettyFunction), int(commons.unRecordOffset), tile.m_uiID);
         return false;
     }
     d.nbConnStartCount = uint8(a);
@@ -403,12 +414,12 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
             return false;
         if (n > kLinkMaxCdm) {
             QOR_LINK_LOG("<%s><%s> Number CDM is exceeding the maximum limit at offset %d, tile %u", "DBReader",
-                         PZ_FUNC_NAME, int(commons.unRecordOffset), tile.m_uiID);
+                         EntryName(prettyFunction), int(commons.unRecordOffset), tile.m_uiID);
             return false;
         }
         for (uint32 i = 0; i < n; ++i) {
             TLinkCdmRecord& rec = d.arrCdm[keep ? i : 0];
-            if (!ReadCdm(in, rec, commons.unRecordOffset))
+            if (!ReadCdm(in, rec, commons.unRecordOffset, prettyFunction))
                 return false;
             if (keep) {
                 ResolveCdm(rec, tile.m_uiID, cross);
@@ -417,7 +428,7 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
         }
     }
 
-    if (!ReadCost(reader, in, d, commons, &tile, nullptr, groupIndex, keep))
+    if (!ReadCost(reader, in, d, commons, &tile, nullptr, groupIndex, keep, prettyFunction))
         return false;
     if (values.CheckExtendedMapCapability(EMC_ElvInfoAndRutFlags))
         return ReadTerrain(reader, in, out, commons.bNoBuffer != 0);

@@ -19,10 +19,10 @@ bool CDBReader::ParseLinkCdm(uint8*& record, TLinkRoutingData& out, uint8, uint3
     TLinkCdmRecord& rec = out.arrCdm[out.nCdmCount];
     if (m_pLinksDecoder) {
         linkrec::CBitRecordIn in(*m_pLinksDecoder, record, pos, recordBytes);
-        return linkrec::ReadCdm(in, rec, out.unRecordOffset);
+        return linkrec::ReadCdm(in, rec, out.unRecordOffset, __PRETTY_FUNCTION__);
     }
     linkrec::CByteRecordIn in(record, recordBytes);
-    if (!linkrec::ReadCdm(in, rec, out.unRecordOffset))
+    if (!linkrec::ReadCdm(in, rec, out.unRecordOffset, __PRETTY_FUNCTION__))
         return false;
     record += in.Consumed();
     return true;
@@ -33,7 +33,7 @@ bool CDBReader::ParseLinkCdm(uint64& accumulator, pz::procedure<bool>& refill, T
     if (!m_pLinksDecoder || !HasRoom(out))
         return false;
     linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
-    return linkrec::ReadCdm(in, out.arrCdm[out.nCdmCount], out.unRecordOffset);
+    return linkrec::ReadCdm(in, out.arrCdm[out.nCdmCount], out.unRecordOffset, __PRETTY_FUNCTION__);
 }
 
 } // namespace DBReader

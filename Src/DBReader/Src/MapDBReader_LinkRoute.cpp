@@ -73,12 +73,12 @@ bool CDBReader::ParseLinkRut(uint8* record, uint32& pos, TLinkRoutingData* out, 
         return false;
     if (m_pLinksDecoder) {
         linkrec::CBitRecordIn in(*m_pLinksDecoder, record, pos, recordBytes);
-        return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex);
+        return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__);
     }
     if (pos > recordBytes)
         return false;
     linkrec::CByteRecordIn in(record + pos, recordBytes - pos);
-    if (!linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex))
+    if (!linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__))
         return false;
     pos += in.Consumed();
     return true;
@@ -90,7 +90,7 @@ bool CDBReader::ParseLinkRut(uint64& accumulator, pz::procedure<bool>& refill, u
     if (!m_pMapBaseValues || !m_pLinksDecoder)
         return false;
     linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
-    return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex);
+    return linkrec::ReadRoute(*this, in, out, commons, tile, groupIndex, __PRETTY_FUNCTION__);
 }
 
 bool CDBReader::ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, const void* area,
@@ -102,10 +102,10 @@ bool CDBReader::ParseLinkCost(uint8*& cursor, TLinkRoutingData& out, TLinkCommon
     const TUFHeaderRec* header = unified ? static_cast<const TUFHeaderRec*>(area) : nullptr;
     if (m_pLinksDecoder && !unified) {
         linkrec::CBitRecordIn in(*m_pLinksDecoder, cursor, pos, recordBytes);
-        return linkrec::ReadCost(*this, in, out, commons, tile, nullptr, groupIndex, true);
+        return linkrec::ReadCost(*this, in, out, commons, tile, nullptr, groupIndex, true, __PRETTY_FUNCTION__);
     }
     linkrec::CByteRecordIn in(cursor, recordBytes);
-    if (!linkrec::ReadCost(*this, in, out, commons, tile, header, groupIndex, true))
+    if (!linkrec::ReadCost(*this, in, out, commons, tile, header, groupIndex, true, __PRETTY_FUNCTION__))
         return false;
     cursor += in.Consumed();
     return true;
@@ -117,7 +117,7 @@ bool CDBReader::ParseLinkCost(uint64& accumulator, pz::procedure<bool>& refill, 
     if (!m_pMapBaseValues || !m_pLinksDecoder)
         return false;
     linkrec::CBitChunkIn in(*m_pLinksDecoder, accumulator, refill, pos);
-    return linkrec::ReadCost(*this, in, out, commons, &tile, nullptr, groupIndex, true);
+    return linkrec::ReadCost(*this, in, out, commons, &tile, nullptr, groupIndex, true, __PRETTY_FUNCTION__);
 }
 
 void CDBReader::ComposeAttr(uint16 w1, uint16 w2, uint16 w3, uint16, uint32* drawAttributes, uint32* routingAttributes)

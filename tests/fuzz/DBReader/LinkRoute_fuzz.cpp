@@ -1,8 +1,11 @@
 // Link routing records from outside bytes. Byte 0: bit 0 the bit form (else the byte form), bits
-// 1-2 the speed group asked for, bit 3 the read mask's points bit; the rest is the record. The
-// pointer form must stay inside the record and, with a null output, walk to the same position;
-// in bit form, wherever the pointer form succeeds the chunked form over the same bytes must give
-// the same record after the same bits. The record is then read through ReadLinkRoute as a tile's.
+// 1-2 the speed group asked for, bit 3 the read mask's points bit, bit 4 a bit-form map with three
+// speed groups and conditional speeds; the rest is the record. The pointer form must stay inside
+// the record and, with a null output, walk to the same position; in bit form, wherever the
+// pointer form succeeds the chunked form over the same bytes must give the same record after the
+// same bits. The record is then read through ReadLinkRoute as a tile's. Records of the speed-group
+// map carry a terrain profile, which no reader decodes yet, so they always fail: for them only the
+// writes before the failure are checked, the cost section also read alone.
 #include <DBReader/LinkCommons.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
@@ -30,17 +33,34 @@ std::unique_ptr<DBReader::TLinkRoutingData> Filled()
     return qortest::FilledRouting(0x5A);
 }
 
+qortest::TRouteMapOptions SpeedGroupsMap()
+{
+    qortest::TRouteMapOptions o;
+    o.speedsAndExtraInfo = true;
+    o.speedGroups = 3;
+    return o;
+}
+
+std::unique_ptr<qortest::LinkRouteMap> MakeMap(const qortest::TRouteMapOptions& options)
+{
+    std::unique_ptr<qortest::LinkRouteMap> map(new qortest::LinkRouteMap(options));
+    // Every input reads and most report the tile: kept, they would grow without end.
+    map->Storage().m_bKeepReads = false;
+    map->Storage().m_bKeepReports = false;
+    return map;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<qortest::LinkRouteMap> maps[2] = {
-        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{false})),
-        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{}))};
+    static std::unique_ptr<qortest::LinkRouteMap> maps[3] = {MakeMap(qortest::TRouteMapOptions{false}),
+                                                             MakeMap(qortest::TRouteMapOptions{}), MakeMap(SpeedGroupsMap())};
     if (size < 1)
         return 0;
-    const bool bitForm = data[0] & 1;
-    qortest::LinkRouteMap& map = *maps[bitForm ? 1 : 0];
+    const bool speedGroups = data[0] & 0x10;
+    const bool bitForm = speedGroups || (data[0] & 1);
+    qortest::LinkRouteMap& map = *maps[speedGroups ? 2 : bitForm ? 1 : 0];
     if (!map.IsValid())
         return 0;
     const uint8 group = (data[0] >> 1) & 3;
@@ -61,6 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32 pos = 0;
     const bool parsed = start && reader.ParseLinkRut(start, pos, pointer.get(), commons, tile, group, bytes);
     Check(!parsed || pos <= (bitForm ? bytes * 8 : bytes));
+    if (speedGroups) {
+        // The count is the fill (0x5A) until the parse reaches the group asked for.
+        Check(!parsed && (pointer->nbCondSpeedCount <= DBReader::kLinkMaxCondSpeeds || pointer->nbCondSpeedCount == 0x5A));
+        auto cost = Filled();
+        cost->nbConnStartCount = uint8(group);
+        cost->nbConnEndCount = 2;
+        uint8* cursor = start;
+        uint32 costPos = 0;
+        DBReader::TLinkCommons costCommons;
+        costCommons.unReadMask = mask;
+        if (start && reader.ParseLinkCost(cursor, *cost, costCommons, &tile, false, costPos, group, bytes))
+            Check(costPos <= bytes * 8);
+        Check(cost->nbCondSpeedCount <= DBReader::kLinkMaxCondSpeeds || cost->nbCondSpeedCount == 0x5A);
+    }
     if (parsed) {
         DBReader::TLinkCommons walkCommons;
         walkCommons.unReadMask = mask;

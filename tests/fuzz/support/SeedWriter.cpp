@@ -1291,6 +1291,22 @@ void LinkRouteSeeds()
         Seed("LinkRoute", name + "plain", std::string(1, char(form | 8)) + Text(mapwriter::EncodeLinkRoute(plain, p)));
         Seed("LinkRoute", name + "full", std::string(1, char(form | 2)) + Text(mapwriter::EncodeLinkRoute(full, p)));
     }
+    // The map with three speed groups: the speed-group block and conditional speeds; the cost
+    // section alone too.
+    mapwriter::TLinkRouteDesc speeds = plain;
+    speeds.cost.speedBlock = true;
+    speeds.cost.speedMask = 0b110111;
+    speeds.cost.speedValues = {50, 40, 60, 70, 30};
+    mapwriter::TCondSpeedDesc slow;
+    slow.speed = 30;
+    slow.qualifier = 1;
+    slow.dayMask = 0x1F;
+    slow.unit = 1;
+    slow.start = 30;
+    slow.duration = 8;
+    speeds.cost.condGroups = {{slow}, {}, {slow, slow}};
+    Seed("LinkRoute", "speeds-record", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
+    Seed("LinkRoute", "speeds-cost", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkCost(speeds.cost, &params)));
 }
 
 // The languages and abbreviations sections and string records of the names' map.
