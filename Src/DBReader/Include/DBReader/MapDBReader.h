@@ -21,10 +21,15 @@
 
 #include <utility>
 
+namespace pz {
+class StringWBase;
+}
+
 namespace DBReader {
 
 class CMapBaseValues;
 class CStringReader;
+class IAdminStringParser;
 class CAreasDecoder;
 class CLinksDecoder;
 class CHuffman;
@@ -200,6 +205,24 @@ public:
     bool ReadTerrainProfile(TLinkRoutingData* out, uint8*& record, uint32& bitPos, bool bNoBuffer, uint32 recordBytes);
     bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
                             bool bNoBuffer);
+
+    // Administrative areas (MapDBReader_Admin.cpp). adminRef: bit 0 set, the offset (bits 1..31)
+    // of a record in the tile's administrative data; clear, a country id. flags: the parts asked
+    // for in, the parts produced out. language (may be null): the language of the level names in,
+    // the automatic choice's language out. False for a record that cannot be read or a country
+    // the language utilities do not know; text then holds what was built before.
+    bool LoadAdminArea(uint32 tile, uint32 adminRef, pz::StringWBase& text, uint16& countryId, uint16& flags,
+                       int32* language, const char16_t* referenceText, const TReaderCustomization& customization);
+    // The same text, the names read in chunks and without automatic language choice.
+    bool LoadAdminArea_ChunkRead(uint32 tile, uint32 adminRef, pz::StringWBase& text, uint16& countryId, uint16& flags,
+                                 int32* language, const TReaderCustomization& customization);
+    // The country (level 0) and the requested levels (flag bits 1..4) in all languages to parser.
+    bool LoadAdminArea(uint32 tile, uint32 adminRef, uint16& countryId, uint16 levels, IAdminStringParser& parser,
+                       const TReaderCustomization& customization);
+    // Appends the country's part of an administrative text; only 0x0001 and 0x0020 come back.
+    bool LoadCountryAdmin(pz::StringWBase& text, uint16 countryId, uint16& flags, int32* language);
+    // The country of a reference; 0 when its record cannot be read.
+    uint16 ReadCountryId(uint32 adminRef, uint32 tile, const TReaderCustomization& customization);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
