@@ -80,6 +80,7 @@ public:
     bool IsValid() const { return m_pTiles->IsValid(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }
     FakeTileStorage& Storage() { return m_pTiles->Storage(); }
+    const FakeDBStorage::TCounts& Counts() const { return m_pTiles->Counts(); }
     const mapwriter::TLinkCodeParams* Params() const { return m_Options.bitForm ? &m_Options.params : nullptr; }
 
     // A record in the map's form.

@@ -9,6 +9,7 @@
 #include <DBReader/UpdateListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
@@ -30,6 +31,8 @@ namespace DBReader {
 class CMapBaseValues;
 class CStringReader;
 class IAdminStringParser;
+class ILinksProvider;
+struct TDrawLink;
 class CAreasDecoder;
 class CLinksDecoder;
 class CHuffman;
@@ -205,6 +208,29 @@ public:
     bool ReadTerrainProfile(TLinkRoutingData* out, uint8*& record, uint32& bitPos, bool bNoBuffer, uint32 recordBytes);
     bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
                             bool bNoBuffer);
+
+    // Detailed links for drawing (MapDBReader_Link.cpp). Decodes the tile's detailed-links
+    // section at section (m_SectionSize of the links long) into provider; false when a record does
+    // not decode or the records do not fill the section (the tile is then reported corrupted), or
+    // when Resize fails. Links handed out stay with the provider.
+    bool LoadTileDetailedLinks(const TTileData& tile, const unsigned char* section, const TReaderCustomization& customization,
+                               ILinksProvider& provider);
+    // One record at cursor (recordBytes readable), cursor moved past it. master and pool: the
+    // current master link and where its shared tail starts, both null before the first master.
+    bool ReadDetailedLink(unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope, TDrawLink* link,
+                          unsigned int stringTileId, unsigned short lastCountryId, unsigned int& lastCountryRef,
+                          TDrawLink*& master, pz::Vec2<int>*& pool, const TReaderCustomization& customization,
+                          uint32 recordBytes);
+    // count shape points of a master (link->m_uiNumPoints of them its own) from the customization's
+    // allocator; a null link skips them. Byte form: cursor moves; bit form: bitPos from cursor.
+    bool ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope,
+                             unsigned int count, unsigned char* pool, const TReaderCustomization& customization,
+                             uint32 recordBytes);
+    bool ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope,
+                             unsigned int count, unsigned char* pool, const TReaderCustomization& customization,
+                             unsigned int& bitPos, uint32 recordBytes);
+    // Walks a link's address-point block (bit form only).
+    bool SkipLinkAddressPoints(uint8* record, uint32& bitPos, uint32 recordBytes);
 
     // Administrative areas (MapDBReader_Admin.cpp). adminRef: bit 0 set, the offset (bits 1..31)
     // of a record in the tile's administrative data; clear, a country id. flags: the parts asked
