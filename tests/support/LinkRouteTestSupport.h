@@ -106,6 +106,14 @@ private:
     std::unique_ptr<TileReader> m_pTiles;
 };
 
+// One map per coding for a process's many inputs (fuzz targets): byte form, bit form.
+inline LinkRouteMap& SharedRouteMap(bool bitForm)
+{
+    static std::unique_ptr<LinkRouteMap> maps[2] = {std::unique_ptr<LinkRouteMap>(new LinkRouteMap(TRouteMapOptions{false})),
+                                                   std::unique_ptr<LinkRouteMap>(new LinkRouteMap(TRouteMapOptions{}))};
+    return *maps[bitForm ? 1 : 0];
+}
+
 // A plain record: short header code 0 (two connections at each end), w1 read.
 inline mapwriter::TLinkRouteDesc PlainRoute()
 {

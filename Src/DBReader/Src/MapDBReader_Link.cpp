@@ -46,7 +46,7 @@ public:
 const void* FinishedSlot(const ILinksProvider& provider)
 {
     const void* const* table;
-    std::memcpy(&table, &provider, sizeof table);
+    std::memcpy(&table, static_cast<const void*>(&provider), sizeof table);
     return table[6];
 }
 

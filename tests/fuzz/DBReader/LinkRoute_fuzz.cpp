@@ -34,13 +34,10 @@ std::unique_ptr<DBReader::TLinkRoutingData> Filled()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<qortest::LinkRouteMap> maps[2] = {
-        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{false})),
-        std::unique_ptr<qortest::LinkRouteMap>(new qortest::LinkRouteMap(qortest::TRouteMapOptions{}))};
     if (size < 1)
         return 0;
     const bool bitForm = data[0] & 1;
-    qortest::LinkRouteMap& map = *maps[bitForm ? 1 : 0];
+    qortest::LinkRouteMap& map = qortest::SharedRouteMap(bitForm);
     if (!map.IsValid())
         return 0;
     const uint8 group = (data[0] >> 1) & 3;
