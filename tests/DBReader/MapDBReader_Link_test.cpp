@@ -511,6 +511,40 @@ TEST_P(DetailedLinksTest, ProviderCalls)
     EXPECT_EQ(qortest::ReaderErrors(log).front(), "ProcessStreetPoints: Memory allocation failed!");
 }
 
+// The bit-form point reader on its own: a null link skips the points to where they end.
+TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
+{
+    LinkRouteMap map(TRouteMapOptions{true});
+    ASSERT_TRUE(map.IsValid());
+    mapwriter::CBitWriter bits;
+    bits.Bits(5, 3);
+    mapwriter::WritePoints(bits, kSix, false, true, qortest::RouteCodeParams());
+    const uint32 end = bits.BitCount();
+    bits.Align();
+    Bytes record = bits.Bytes();
+    qortest::ArenaAllocator arena;
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, &arena, nullptr};
+    const pz::Envelope<int> tile(1000, 2000, 3000, 4000, false);
+    unsigned char* cursor = record.data();
+    unsigned int pos = 3;
+    ASSERT_TRUE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 6, nullptr, custom, pos, uint32(record.size())));
+    EXPECT_EQ(pos, end);
+
+    TDrawLink link = TDrawLink();
+    link.m_uiNumPoints = 4;
+    pos = 3;
+    ASSERT_TRUE(map.Reader().ProcessStreetPoints(&link, cursor, tile, 6, nullptr, custom, pos, uint32(record.size())));
+    EXPECT_EQ(pos, end);
+    std::vector<pz::Vec2<int>> got(link.m_pPoints, link.m_pPoints + 6), expected;
+    for (const auto& p : kSix)
+        expected.push_back(pz::Vec2<int>(1000 + p.first, 4000 - p.second));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(link.m_rcEnvelope, pz::Envelope<int>(link.m_pPoints, 4));
+    // A seventh point lies past the record.
+    pos = 3;
+    EXPECT_FALSE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 7, nullptr, custom, pos, uint32(record.size())));
+}
+
 // Maps with speed groups carry a terrain profile, read by a decoder not yet here: their records
 // fail; a byte-coded record cannot hold speed groups at all.
 TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
