@@ -80,6 +80,7 @@ public:
     bool IsValid() const { return m_pTiles->IsValid(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }
     FakeTileStorage& Storage() { return m_pTiles->Storage(); }
+    const FakeDBStorage::TCounts& Counts() const { return m_pTiles->Counts(); }
     const mapwriter::TLinkCodeParams* Params() const { return m_Options.bitForm ? &m_Options.params : nullptr; }
 
     // A record in the map's form.
@@ -104,6 +105,14 @@ private:
     TRouteMapOptions m_Options;
     std::unique_ptr<TileReader> m_pTiles;
 };
+
+// One map per coding for a process's many inputs (fuzz targets): byte form, bit form.
+inline LinkRouteMap& SharedRouteMap(bool bitForm)
+{
+    static std::unique_ptr<LinkRouteMap> maps[2] = {std::unique_ptr<LinkRouteMap>(new LinkRouteMap(TRouteMapOptions{false})),
+                                                   std::unique_ptr<LinkRouteMap>(new LinkRouteMap(TRouteMapOptions{}))};
+    return *maps[bitForm ? 1 : 0];
+}
 
 // A plain record: short header code 0 (two connections at each end), w1 read.
 inline mapwriter::TLinkRouteDesc PlainRoute()

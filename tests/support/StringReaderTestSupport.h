@@ -5,6 +5,7 @@
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/StringReader.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Strings/DString.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/TileRecordWriter.h>
@@ -45,8 +46,18 @@ public:
         out[3] = 0;
         return true;
     }
+    // The name of a country id listed in m_CountryNames; false for any other.
+    bool GetCountryName(pz::StringW& out, uint32 id) const override
+    {
+        const auto found = m_CountryNames.find(id);
+        if (found == m_CountryNames.end())
+            return false;
+        out = found->second.c_str();
+        return true;
+    }
     pz::TLanguageCode m_MapLanguage = RawLanguageCode("eng", "GBR", "Latn");
     std::map<uint32, std::string> m_Countries;
+    std::map<uint32, std::u16string> m_CountryNames;
 };
 
 // Languages 1 .. 7 of the test map (record l - 1), language bits 3, numbers 8 (the empty
@@ -155,14 +166,23 @@ public:
     {
         return Add(mapwriter::StringRecordBytes(m_Dictionary, record));
     }
+    // Appends a record's bytes to the tile's administrative data; its offset.
+    uint32 AddAdmin(const std::vector<uint8_t>& bytes)
+    {
+        const uint32 at = uint32(m_Admin.size());
+        m_Admin.insert(m_Admin.end(), bytes.begin(), bytes.end());
+        Publish();
+        return at;
+    }
 
 private:
     void Publish()
     {
         mapwriter::TTileRecordDesc tile;
         tile.id = Tile();
-        tile.sectionFlags = 0x01;
+        tile.sectionFlags = m_Admin.empty() ? 0x01 : 0x21;
         tile.sections[0] = m_Names;
+        tile.sections[5] = m_Admin;
         m_pTiles->Storage().Put(Tile(), mapwriter::EncodeTileRecord(tile, false));
     }
 
@@ -170,6 +190,7 @@ private:
     FakeMapLanguageUtils m_Utils;
     std::unique_ptr<TileReader> m_pTiles;
     std::vector<uint8_t> m_Names;
+    std::vector<uint8_t> m_Admin;
 };
 
 } // namespace qortest

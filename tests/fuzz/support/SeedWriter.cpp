@@ -31,6 +31,8 @@
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/BitWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -1309,6 +1311,59 @@ void LinkRouteSeeds()
     Seed("LinkRoute", "speeds-cost", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkCost(speeds.cost, &params)));
 }
 
+// Detailed-links sections in both codings (a master with a tail, a slave, a link with lanes and
+// signs) and administrative records of levels and of a country alone.
+void DetailedLinksSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TDetailedLinkDesc master;
+    master.route.length = 100;
+    master.route.connections = {5, 3, 7, 2};
+    master.route.cost.speed = 50;
+    master.route.cost.costsA = {1, 2};
+    master.route.cost.costsB = {3, 4};
+    master.route.kind = 2;
+    master.route.attrByte = 0x20;
+    master.points = {{10, 10}, {20, 12}, {30, 15}, {40, 15}, {50, 20}};
+    master.ownCountStored = true;
+    master.ownCount = 3;
+    master.nameField = 0x10;
+    master.countryField = 2;
+    mapwriter::TDetailedLinkDesc slave = master;
+    slave.route.kind = 0;
+    slave.route.attrByte = 0x80;
+    slave.start = 2;
+    slave.count = 3;
+    mapwriter::TDetailedLinkDesc lanes = master;
+    lanes.route.attrByte = 0x43;
+    lanes.route.w1 = 3;
+    lanes.laneIds[0] = {3, 4};
+    lanes.laneIds[1] = {5, 0};
+    lanes.lanes = {{1, 2}, {3, 4}};
+    lanes.signs = {{0x11, 7, 300}};
+    for (char form = 0; form < 2; ++form) {
+        const mapwriter::TLinkCodeParams* p = form ? &params : nullptr;
+        std::vector<uint8_t> section = mapwriter::EncodeZLevels({{2, false}, {1, true}});
+        for (const mapwriter::TDetailedLinkDesc* d : {&master, &slave, &lanes}) {
+            const std::vector<uint8_t> r = mapwriter::EncodeDetailedLink(*d, p);
+            section.insert(section.end(), r.begin(), r.end());
+        }
+        Seed("DetailedLinks", form ? "bits" : "bytes", std::string(1, form) + Text(section));
+    }
+    mapwriter::TAdminRecordDesc levels;
+    levels.countryId = 3;
+    levels.present[3] = levels.present[1] = levels.present[0] = true;
+    levels.offsets[3] = 0;
+    levels.offsets[1] = 5;
+    levels.offsets[0] = 9;
+    const std::string record = Text(mapwriter::EncodeAdminRecord(levels));
+    Seed("AdminArea", "levels", std::string("\xFF\x02\x01", 3) + record);
+    Seed("AdminArea", "auto", std::string("\x1E\x02\x01", 3) + record);
+    Seed("AdminArea", "country", std::string("\xC1\x00\x2A", 3) + record);
+}
+
 // The languages and abbreviations sections and string records of the names' map.
 // Nodes sections of the three maps, node-level and upper tiles (byte 0 as MapNodes_fuzz reads it).
 void NodeSeeds()
@@ -1471,5 +1526,6 @@ int main(int argc, char** argv)
     LinkRouteSeeds();
     StringSeeds();
     NodeSeeds();
+    DetailedLinksSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

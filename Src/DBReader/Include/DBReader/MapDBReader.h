@@ -9,6 +9,7 @@
 #include <DBReader/UpdateListener.h>
 
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Math/Envelope.h>
@@ -22,10 +23,17 @@
 
 #include <utility>
 
+namespace pz {
+class StringWBase;
+}
+
 namespace DBReader {
 
 class CMapBaseValues;
 class CStringReader;
+class IAdminStringParser;
+class ILinksProvider;
+struct TDrawLink;
 class CAreasDecoder;
 class CLinksDecoder;
 class CHuffman;
@@ -292,6 +300,46 @@ public:
     // The nodes of group 0 into cities (replacing what it held), packed blocks from custom.
     bool LoadTileCities(TTileData& tile, const uint8* nodes, const TReaderCustomization& custom,
                         pz::vector<TDrawNode>& cities);
+    // Detailed links for drawing (MapDBReader_Link.cpp). Decodes the tile's detailed-links
+    // section at section (m_SectionSize of the links long) into provider; false when a record does
+    // not decode or the records do not fill the section (the tile is then reported corrupted), or
+    // when Resize fails. Links handed out stay with the provider.
+    bool LoadTileDetailedLinks(const TTileData& tile, const unsigned char* section, const TReaderCustomization& customization,
+                               ILinksProvider& provider);
+    // One record at cursor (recordBytes readable), cursor moved past it. master and pool: the
+    // current master link and where its shared tail starts, both null before the first master.
+    bool ReadDetailedLink(unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope, TDrawLink* link,
+                          unsigned int stringTileId, unsigned short lastCountryId, unsigned int& lastCountryRef,
+                          TDrawLink*& master, pz::Vec2<int>*& pool, const TReaderCustomization& customization,
+                          uint32 recordBytes);
+    // count shape points of a master (link->m_uiNumPoints of them its own) from the customization's
+    // allocator; a null link skips them. Byte form: cursor moves; bit form: bitPos from cursor.
+    bool ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope,
+                             unsigned int count, unsigned char* pool, const TReaderCustomization& customization,
+                             uint32 recordBytes);
+    bool ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope,
+                             unsigned int count, unsigned char* pool, const TReaderCustomization& customization,
+                             unsigned int& bitPos, uint32 recordBytes);
+    // Walks a link's address-point block (bit form only).
+    bool SkipLinkAddressPoints(uint8* record, uint32& bitPos, uint32 recordBytes);
+
+    // Administrative areas (MapDBReader_Admin.cpp). adminRef: bit 0 set, the offset (bits 1..31)
+    // of a record in the tile's administrative data; clear, a country id. flags: the parts asked
+    // for in, the parts produced out. language (may be null): the language of the level names in,
+    // the automatic choice's language out. False for a record that cannot be read or a country
+    // the language utilities do not know; text then holds what was built before.
+    bool LoadAdminArea(uint32 tile, uint32 adminRef, pz::StringWBase& text, uint16& countryId, uint16& flags,
+                       int32* language, const char16_t* referenceText, const TReaderCustomization& customization);
+    // The same text, the names read in chunks and without automatic language choice.
+    bool LoadAdminArea_ChunkRead(uint32 tile, uint32 adminRef, pz::StringWBase& text, uint16& countryId, uint16& flags,
+                                 int32* language, const TReaderCustomization& customization);
+    // The country (level 0) and the requested levels (flag bits 1..4) in all languages to parser.
+    bool LoadAdminArea(uint32 tile, uint32 adminRef, uint16& countryId, uint16 levels, IAdminStringParser& parser,
+                       const TReaderCustomization& customization);
+    // Appends the country's part of an administrative text; only 0x0001 and 0x0020 come back.
+    bool LoadCountryAdmin(pz::StringWBase& text, uint16 countryId, uint16& flags, int32* language);
+    // The country of a reference; 0 when its record cannot be read.
+    uint16 ReadCountryId(uint32 adminRef, uint32 tile, const TReaderCustomization& customization);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);

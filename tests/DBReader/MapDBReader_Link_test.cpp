@@ -1,0 +1,563 @@
+#include <DBReader/DrawLink.h>
+#include <DBReader/LinksProvider.h>
+#include <DBReader/MapDBReader.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
+#include <QTreeTools/QTreeDef.h>
+
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/DetailedLinksTestSupport.h"
+#include "support/PlatformFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace MapDBReader_Link_test {
+
+using DBReader::TDrawLink;
+using mapwriter::TDetailedLinkDesc;
+using mapwriter::TZLevelGroupDesc;
+using qortest::DetailedLinksTile;
+using qortest::LinkRouteMap;
+using qortest::TRouteMapOptions;
+using qortest::VectorLinksProvider;
+using Bytes = std::vector<uint8_t>;
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+
+// A master of the given points (record order, stored relative to the tile's left and bottom).
+TDetailedLinkDesc Master(const Points& points, uint32 own = 0)
+{
+    TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.points = points;
+    if (own) {
+        d.ownCountStored = true;
+        d.ownCount = own;
+    }
+    return d;
+}
+
+TDetailedLinkDesc Slave(uint32 start, uint32 count, uint8 attr = 0)
+{
+    TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 0;
+    d.route.attrByte = attr;
+    d.masterDistance = 40;
+    d.start = start;
+    d.count = count;
+    return d;
+}
+
+const Points kSix = {{10, 10}, {20, 12}, {30, 15}, {40, 15}, {50, 20}, {60, 30}};
+
+class DetailedLinksTest : public qortest::PlatformTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        Make(TRouteMapOptions{GetParam()});
+    }
+    void TearDown() override
+    {
+        m_pTile.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    void Make(const TRouteMapOptions& options)
+    {
+        m_pTile.reset();
+        m_pMap.reset(new LinkRouteMap(options));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pTile.reset(new DetailedLinksTile(*m_pMap));
+    }
+    bool Bits() const { return GetParam(); }
+    Bytes Encode(const TDetailedLinkDesc& d) const { return mapwriter::EncodeDetailedLink(d, m_pMap->Params()); }
+    // A section of one group holding the records; true when it loads.
+    bool Load(const std::vector<TDetailedLinkDesc>& links, const Bytes& admin = {})
+    {
+        std::vector<Bytes> records;
+        for (const TDetailedLinkDesc& d : links)
+            records.push_back(Encode(d));
+        return LoadSection(qortest::DetailedLinksSection({{uint32(links.size()), false}}, records), admin);
+    }
+    bool LoadSection(const Bytes& section, const Bytes& admin = {})
+    {
+        EXPECT_TRUE(m_pTile->Put(section, admin));
+        return m_pTile->Load(m_Links);
+    }
+    const pz::Envelope<int>& Tile() const { return m_pTile->Data().m_Envelope; }
+    pz::Vec2<int> Placed(std::pair<int32_t, int32_t> p) const { return pz::Vec2<int>(Tile().left + p.first, Tile().bottom - p.second); }
+    std::vector<pz::Vec2<int>> PointsOf(const TDrawLink& l, int from = 0, int count = -1) const
+    {
+        return std::vector<pz::Vec2<int>>(l.m_pPoints + from, l.m_pPoints + from + (count < 0 ? l.m_uiNumPoints : count));
+    }
+    std::vector<pz::Vec2<int>> PlacedAll(const Points& p, size_t from, size_t to) const
+    {
+        std::vector<pz::Vec2<int>> out;
+        for (size_t i = from; i < to; ++i)
+            out.push_back(Placed(p[i]));
+        return out;
+    }
+    const qortest::FakeDBStorage::TCounts& Counts() const { return m_pMap->Counts(); }
+
+    std::unique_ptr<LinkRouteMap> m_pMap;
+    std::unique_ptr<DetailedLinksTile> m_pTile;
+    VectorLinksProvider m_Links;
+};
+
+INSTANTIATE_TEST_SUITE_P(Codings, DetailedLinksTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Bits" : "Bytes"; });
+
+// Typed from the record layout, byte form: short header code 3 (one link at each end), master,
+// name; w1 0x1001 (one-way from-to, tollway), class 5, length 10, connections 1 and 2, speed 50,
+// point 0x10 0x20; master value 0x8000 (bridge), P 0 (two points), (5, 7) then deltas 3 and 4
+// placed (zigzag 6, 8), name 0x80 (offset 0x40), country field 0.
+class DetailedLinksGolden : public qortest::PlatformTest {};
+
+TEST_F(DetailedLinksGolden, ByteRecordBothWays)
+{
+    const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
+                          0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
+    TDetailedLinkDesc d;
+    d.route.connectionCode = 3;
+    d.route.kind = 2;
+    d.route.attrByte = 0x20;
+    d.route.w1 = 0x1001;
+    d.route.classByte = 5;
+    d.route.length = 10;
+    d.route.connections = {1, 2};
+    d.route.cost.speed = 50;
+    d.route.cost.x1 = 0x10;
+    d.route.cost.y1 = 0x20;
+    d.masterValue = 0x8000;
+    d.points = {{5, 7}, {8, 3}};
+    d.nameField = 0x80;
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), golden);
+
+    LinkRouteMap map(TRouteMapOptions{false});
+    ASSERT_TRUE(map.IsValid());
+    DetailedLinksTile tile(map);
+    Bytes section = {0x04};
+    section.insert(section.end(), golden.begin(), golden.end());
+    // The country record of reference 1: country 7.
+    ASSERT_TRUE(tile.Put(section, mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{7})));
+    VectorLinksProvider links;
+    ASSERT_TRUE(tile.Load(links));
+    ASSERT_EQ(links.m_Links.size(), 1u);
+    const TDrawLink& l = links.m_Links[0];
+    const pz::Envelope<int>& e = tile.Data().m_Envelope;
+    EXPECT_EQ(l.m_uiFlags, 0x189u);
+    EXPECT_EQ(l.m_uiOffset, 0u);
+    EXPECT_EQ(l.m_uiTileID, DetailedLinksTile::Tile());
+    EXPECT_EQ(l.m_ucType, 5);
+    EXPECT_EQ(l.m_uiNameOffset, 0x40u);
+    EXPECT_EQ(l.m_uiCountryRef, 1u);
+    EXPECT_EQ(l.m_ucCountryId, 7);
+    EXPECT_EQ(l.m_uiNumPoints, 2);
+    EXPECT_EQ(l.m_uiNumAllPoints, 2);
+    EXPECT_EQ(l.m_ucSlavesCount, 0);
+    EXPECT_EQ(l.m_ucLanesCount, 0);
+    EXPECT_EQ(l.m_uiAddrPointsPos, 0xFFFFFFFFu);
+    EXPECT_EQ(l.m_pPoints[0], pz::Vec2<int>(e.left + 5, e.bottom - 7));
+    EXPECT_EQ(l.m_pPoints[1], pz::Vec2<int>(e.left + 8, e.bottom - 3));
+    EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(e.left + 5, e.bottom - 7, e.left + 8, e.bottom - 3, true));
+}
+
+// The z-level blocks of the examples, both ways; the groups are told after ResetZ and before the
+// links, whose first offset is 0.
+TEST_P(DetailedLinksTest, ZLevelGroups)
+{
+    struct Case {
+        const char* name;
+        std::vector<TZLevelGroupDesc> groups;
+        Bytes golden;
+        std::vector<std::pair<unsigned char, unsigned int>> told;
+    };
+    const Case cases[] = {
+        {"one group", {{2, false}}, {0x08}, {{0, 2}}},
+        {"restart at level 0", {{3, false}, {2, true}}, {0x0D, 0x0A}, {{0, 3}, {0, 2}}},
+        {"running level", {{3, false}, {2, false}}, {0x0D, 0x08}, {{0, 3}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(mapwriter::EncodeZLevels(c.groups), c.golden) << c.name;
+        uint32 total = 0;
+        std::vector<Bytes> records;
+        for (const TZLevelGroupDesc& g : c.groups)
+            total += g.count;
+        for (uint32 i = 0; i < total; ++i)
+            records.push_back(Encode(Master({{i, 1}, {i + 1, 2}})));
+        Bytes section = c.golden;
+        for (const Bytes& r : records)
+            section.insert(section.end(), r.begin(), r.end());
+        m_Links.m_ZLevels = {{9, 9}};
+        ASSERT_TRUE(LoadSection(section)) << c.name;
+        EXPECT_EQ(m_Links.m_ZLevels, c.told) << c.name;
+        EXPECT_EQ(m_Links.m_uiResized, total) << c.name;
+        ASSERT_EQ(m_Links.m_Links.size(), total);
+        uint32 offset = 0;
+        for (uint32 i = 0; i < total; ++i) {
+            EXPECT_EQ(m_Links.m_Links[i].m_uiOffset, offset) << c.name << " link " << i;
+            EXPECT_EQ(m_Links.m_Links[i].m_pPoints[0], Placed({int32_t(i), 1}));
+            offset += uint32(records[i].size());
+        }
+    }
+}
+
+// Header forms: the long header's counts with and without an extension byte, and the attribute
+// word taken from the predefined table.
+TEST_P(DetailedLinksTest, HeaderForms)
+{
+    TRouteMapOptions options{Bits()};
+    options.headerTriples[3 * 8 + 1] = 0x2002; // row 8 (long header), column 2: tunnel, one-way to-from
+    Make(options);
+    struct Case {
+        const char* name;
+        uint32 a, b;
+        uint8 selector;
+        uint16 w1;
+        uint32 flags;
+    };
+    const Case cases[] = {
+        {"A 15 with an extension byte", 17, 2, 0, 0x0001, 0x081},
+        {"A 14 without one", 14, 15, 0, 0x0000, 0x080},
+        {"w1 from the table", 2, 2, 2, 0x2002, 0x086},
+    };
+    std::vector<TDetailedLinkDesc> links;
+    for (const Case& c : cases) {
+        TDetailedLinkDesc d = Master({{1, 1}, {2, 2}});
+        d.route.longHeader = true;
+        d.route.countA = c.a;
+        d.route.countB = c.b;
+        d.route.selector = c.selector;
+        d.route.w1 = c.w1;
+        d.route.connections.assign(c.a + c.b, 1);
+        d.route.cost.costsA.assign((c.w1 & 3) == 1 ? 0 : c.a, 1);
+        d.route.cost.costsB.assign((c.w1 & 3) == 2 ? 0 : c.b, 1);
+        links.push_back(d);
+    }
+    ASSERT_TRUE(Load(links));
+    for (size_t i = 0; i < links.size(); ++i)
+        EXPECT_EQ(m_Links.m_Links[i].m_uiFlags, cases[i].flags) << cases[i].name;
+}
+
+// Where each flag comes from.
+TEST_P(DetailedLinksTest, FlagTable)
+{
+    struct Case {
+        const char* name;
+        uint16 w1, w2;
+        uint8 attr;
+        uint32 masterValue;
+        uint32 flags;
+    };
+    const Case cases[] = {
+        {"one-way from-to", 0x0001, 0, 0, 0, 0x081},
+        {"one-way to-from", 0x0002, 0, 0, 0, 0x082},
+        {"tunnel", 0x2000, 0, 0, 0, 0x084},
+        {"tollway", 0x1000, 0, 0, 0, 0x088},
+        {"bridge", 0, 0, 0, 0x8000, 0x180},
+        {"under construction", 0, 2, 4, 0, 0x280},
+        {"roundabout", 0, 1, 4, 0, 0x480},
+        {"road code", 0, 0, 0x20, 0, 0x0C0},
+    };
+    std::vector<TDetailedLinkDesc> links;
+    for (const Case& c : cases) {
+        TDetailedLinkDesc d = Master({{1, 1}, {2, 2}});
+        d.route.w1 = c.w1;
+        d.route.w2 = c.w2;
+        d.route.attrByte = c.attr;
+        d.masterValue = c.masterValue;
+        d.nameField = 1;
+        if (c.w1 & 1)
+            d.route.cost.costsA.clear();
+        if (c.w1 & 2)
+            d.route.cost.costsB.clear();
+        links.push_back(d);
+    }
+    // Reversed points (0x010 with 0x020) need a stored own count.
+    TDetailedLinkDesc reversed = Master({{1, 1}, {2, 2}}, 2);
+    reversed.route.attrByte = 0x80;
+    links.push_back(reversed);
+    ASSERT_TRUE(Load(links));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(m_Links.m_Links[i].m_uiFlags, cases[i].flags) << cases[i].name;
+    EXPECT_EQ(m_Links.m_Links.back().m_uiFlags, 0x0B0u);
+}
+
+TEST_P(DetailedLinksTest, MasterPointLayouts)
+{
+    // P even with reversed points and no own count: nothing could share them.
+    TDetailedLinkDesc strange = Master(kSix);
+    strange.route.attrByte = 0x80;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Load({strange}));
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Strange link 0:" + std::to_string(DetailedLinksTile::Tile()) +
+                                                                       ". Points are inverted and no slave links exist"});
+        EXPECT_EQ(Counts().corruptReports, std::vector<uint32>{DetailedLinksTile::Tile()});
+    }
+    // P odd, own count 2, reversed: the own points end the array, the tail runs back from before
+    // them to the array start, where the pool points.
+    TDetailedLinkDesc reversed = Master(kSix, 2);
+    reversed.route.attrByte = 0x80;
+    ASSERT_TRUE(Load({reversed, Slave(2, 3)}));
+    const TDrawLink& m = m_Links.m_Links[0];
+    EXPECT_EQ(m.m_uiNumPoints, 2);
+    EXPECT_EQ(m.m_uiNumAllPoints, 6);
+    EXPECT_EQ(m.m_ucSlavesCount, 1);
+    const pz::Vec2<int>* all = m.m_pPoints - 4;
+    std::vector<pz::Vec2<int>> whole(all, all + 6), expected = PlacedAll(kSix, 0, 6);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(whole, expected);
+    EXPECT_EQ(m.m_rcEnvelope, pz::Envelope<int>(m.m_pPoints, 2));
+    // The slave's points 2..4 of the record order.
+    EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
+}
+
+TEST_P(DetailedLinksTest, SlavesTakeTheirMastersPoints)
+{
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(Load({Slave(1, 2), Master(kSix)}));
+        EXPECT_EQ(qortest::ReaderErrors(log),
+                  std::vector<std::string>{"Invalid slave road record: Pos = 40 - could not find master"});
+    }
+    TDetailedLinkDesc master = Master(kSix, 3);
+    master.route.attrByte = 0x20;
+    master.nameField = 0x22;
+    master.countryField = 4;
+    const Bytes admin = mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{0});
+    Bytes withCountry = admin;
+    withCountry.resize(2, 0);
+    withCountry.push_back(9); // reference 5: country 9 at offset 2
+    TDetailedLinkDesc tunnel = Slave(2, 3);
+    tunnel.route.w1 = 0x2000;
+    ASSERT_TRUE(Load({master, tunnel, Slave(4, 2, 0x80), Slave(1, 4)}, withCountry));
+    const TDrawLink& m = m_Links.m_Links[0];
+    EXPECT_EQ(m.m_ucSlavesCount, 3);
+    EXPECT_EQ(m.m_ucCountryId, 9);
+    // s = own count - 1: the master's last own point, then into the tail.
+    const TDrawLink& a = m_Links.m_Links[1];
+    EXPECT_EQ(PointsOf(a), PlacedAll(kSix, 2, 5));
+    EXPECT_EQ(a.m_uiFlags, 0x004u);
+    EXPECT_EQ(a.m_uiNameOffset, 0x11u);
+    EXPECT_EQ(a.m_uiCountryRef, 5u);
+    EXPECT_EQ(a.m_ucCountryId, 9);
+    EXPECT_EQ(a.m_rcEnvelope, pz::Envelope<int>(a.m_pPoints, 3));
+    // Reversed slave: its points in reverse.
+    EXPECT_EQ(PointsOf(m_Links.m_Links[2]), (std::vector<pz::Vec2<int>>{Placed(kSix[5]), Placed(kSix[4])}));
+    EXPECT_EQ(m_Links.m_Links[2].m_uiFlags, 0x030u);
+    // s below the last own point: the first point is still the master's last own one.
+    EXPECT_EQ(PointsOf(m_Links.m_Links[3]),
+              (std::vector<pz::Vec2<int>>{Placed(kSix[2]), Placed(kSix[2]), Placed(kSix[3]), Placed(kSix[4])}));
+}
+
+// A slave whose points run past its master's, or a master that keeps no points to share, fails
+// the load without reading or writing past the arrays.
+TEST_P(DetailedLinksTest, SlavePointsOutsideTheirMasterFail)
+{
+    struct Case {
+        const char* name;
+        TDetailedLinkDesc master, slave;
+    };
+    const Case cases[] = {
+        {"points past the master's", Master(kSix, 3), Slave(3, 4)},
+        {"start past the master's", Master(kSix, 3), Slave(7, 2)},
+        {"master without a tail", Master(kSix), Slave(4, 2)},
+        {"own count above the points", Master(kSix, 7), Slave(1, 2)},
+    };
+    for (const Case& c : cases) {
+        m_pMap->Storage().ClearReads();
+        EXPECT_FALSE(Load({c.master, c.slave})) << c.name;
+    }
+    EXPECT_TRUE(Load({Master(kSix, 3), Slave(3, 3)}));
+}
+
+TEST_P(DetailedLinksTest, NamesAndCountries)
+{
+    const uint32 tile = DetailedLinksTile::Tile();
+    for (uint32 field : {0x2000000u, 0x1FFFFFFu}) {
+        TDetailedLinkDesc d = Master(kSix);
+        d.route.attrByte = 0x20;
+        d.nameField = field;
+        qortest::ScopedCaptureLog log;
+        const bool loaded = Load({d});
+        if (field == 0x2000000u) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(qortest::ReaderErrors(log),
+                      std::vector<std::string>{"LoadDetailedLevelStreets - string offset(16777216) > 0x00FFFFFF !"});
+            continue;
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(m_Links.m_Links[0].m_uiNameOffset, 0xFFFFFFu);
+        EXPECT_EQ(m_Links.m_Links[0].m_uiFlags & 0x040, 0x040u);
+    }
+    // Countries 3 (reference 1) and 4 (reference 3).
+    const Bytes admin = {0x03, 0x04};
+    auto named = [](uint32 country) {
+        TDetailedLinkDesc d = Master(kSix);
+        d.route.attrByte = 0x20;
+        d.nameField = 0x10;
+        d.countryField = country;
+        return d;
+    };
+    auto reads = [&](const std::vector<TDetailedLinkDesc>& links) {
+        EXPECT_TRUE(m_pTile->Put(qortest::DetailedLinksSection({{uint32(links.size()), false}}, [&] {
+            std::vector<Bytes> r;
+            for (const TDetailedLinkDesc& d : links)
+                r.push_back(Encode(d));
+            return r;
+        }()),
+                                 admin));
+        m_pMap->Storage().ClearReads();
+        EXPECT_TRUE(m_pTile->Load(m_Links));
+        return m_pMap->Storage().Reads().size();
+    };
+    const size_t one = reads({named(0)});
+    EXPECT_GT(one, 0u);
+    EXPECT_EQ(reads({named(0), named(0)}), one);
+    EXPECT_EQ(reads({named(0), named(2)}), 2 * one);
+    EXPECT_EQ(m_Links.m_Links[0].m_ucCountryId, 3);
+    EXPECT_EQ(m_Links.m_Links[1].m_ucCountryId, 4);
+    // An unnamed link keeps the country of the link before it, and reads none.
+    EXPECT_EQ(reads({named(0), Master(kSix)}), one);
+    EXPECT_EQ(m_Links.m_Links[1].m_ucCountryId, 3);
+    EXPECT_EQ(m_Links.m_Links[1].m_uiCountryRef, 1u);
+    EXPECT_EQ(m_Links.m_Links[1].m_uiNameOffset, 0xFFFFFFFFu);
+    (void)tile;
+}
+
+// Lane ids are read per direction: the digitising one unless the code is 2, the other unless it
+// is 1, so code 3 carries both; then lanes and signs are walked.
+TEST_P(DetailedLinksTest, LaneIdsLanesAndSigns)
+{
+    std::vector<TDetailedLinkDesc> links;
+    for (uint16 direction = 0; direction < 4; ++direction) {
+        TDetailedLinkDesc d = Master(kSix);
+        d.route.w1 = direction;
+        d.route.attrByte = 0x43;
+        // Turn costs are left out for one-way codes 1 and 2 only.
+        if (direction == 1)
+            d.route.cost.costsA.clear();
+        if (direction == 2)
+            d.route.cost.costsB.clear();
+        d.laneIds[0] = {3, 4};
+        d.laneIds[1] = {5, 0};
+        d.lanes = {{1, 2}, {3, 4}, {5, 6}};
+        d.signs = {{0x11, 7, 300}, {0x10, 0, 2}};
+        links.push_back(d);
+    }
+    links.push_back(Master(kSix));
+    ASSERT_TRUE(Load(links));
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(m_Links.m_Links[i].m_ucLanesCount, 3) << i;
+        EXPECT_EQ(m_Links.m_Links[i].m_uiFlags & 3, i) << i;
+    }
+    EXPECT_EQ(PointsOf(m_Links.m_Links[4]), PlacedAll(kSix, 0, 6));
+}
+
+// Records walk to their ends: a bit record ends on the next byte; a byte record with speed groups
+// or address points fails; records that stop short of the section fail after the last one.
+TEST_P(DetailedLinksTest, RecordEndsAndSectionLength)
+{
+    const Bytes first = Encode(Master(kSix));
+    ASSERT_TRUE(Load({Master(kSix), Master({{1, 1}, {5, 5}})}));
+    EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, first.size());
+
+    Bytes section = qortest::DetailedLinksSection({{1, false}}, {first});
+    section.push_back(0);
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(LoadSection(section));
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Error parsing detailed links for tile : " +
+                                                                       std::to_string(int(DetailedLinksTile::Tile()))});
+        EXPECT_EQ(Counts().corruptReports.back(), DetailedLinksTile::Tile());
+    }
+    // Cut short: the record fails.
+    section.resize(section.size() - 3);
+    EXPECT_FALSE(LoadSection(section));
+
+    TDetailedLinkDesc addressed = Master(kSix);
+    addressed.route.attrByte = 0x10;
+    EXPECT_FALSE(Load({addressed}));
+}
+
+TEST_P(DetailedLinksTest, ProviderCalls)
+{
+    m_Links.m_bFailResize = true;
+    const size_t reports = Counts().corruptReports.size();
+    EXPECT_FALSE(Load({Master(kSix)}));
+    EXPECT_EQ(Counts().corruptReports.size(), reports);
+    m_Links.m_bFailResize = false;
+
+    qortest::FinishingLinksProvider finishing;
+    ASSERT_TRUE(m_pTile->Put(qortest::DetailedLinksSection({{2, false}}, {Encode(Master(kSix, 3)), Encode(Slave(1, 2))})));
+    ASSERT_TRUE(m_pTile->Load(finishing));
+    EXPECT_EQ(finishing.m_Finished, (std::vector<TDrawLink*>{&finishing.m_Links[0], &finishing.m_Links[1]}));
+    EXPECT_EQ(finishing.m_nResets, 1);
+
+    // Without an allocator the points cannot be had.
+    m_pTile->Arena().m_bFail = true;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(m_pTile->Load(m_Links));
+    EXPECT_EQ(qortest::ReaderErrors(log).front(), "ProcessStreetPoints: Memory allocation failed!");
+}
+
+// The bit-form point reader on its own: a null link skips the points to where they end.
+TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
+{
+    LinkRouteMap map(TRouteMapOptions{true});
+    ASSERT_TRUE(map.IsValid());
+    mapwriter::CBitWriter bits;
+    bits.Bits(5, 3);
+    mapwriter::WritePoints(bits, kSix, false, true, qortest::RouteCodeParams());
+    const uint32 end = bits.BitCount();
+    bits.Align();
+    Bytes record = bits.Bytes();
+    qortest::ArenaAllocator arena;
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, &arena, nullptr};
+    const pz::Envelope<int> tile(1000, 2000, 3000, 4000, false);
+    unsigned char* cursor = record.data();
+    unsigned int pos = 3;
+    ASSERT_TRUE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 6, nullptr, custom, pos, uint32(record.size())));
+    EXPECT_EQ(pos, end);
+
+    TDrawLink link = TDrawLink();
+    link.m_uiNumPoints = 4;
+    pos = 3;
+    ASSERT_TRUE(map.Reader().ProcessStreetPoints(&link, cursor, tile, 6, nullptr, custom, pos, uint32(record.size())));
+    EXPECT_EQ(pos, end);
+    std::vector<pz::Vec2<int>> got(link.m_pPoints, link.m_pPoints + 6), expected;
+    for (const auto& p : kSix)
+        expected.push_back(pz::Vec2<int>(1000 + p.first, 4000 - p.second));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(link.m_rcEnvelope, pz::Envelope<int>(link.m_pPoints, 4));
+    // A seventh point lies past the record.
+    pos = 3;
+    EXPECT_FALSE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 7, nullptr, custom, pos, uint32(record.size())));
+}
+
+// Maps with speed groups carry a terrain profile, read by a decoder not yet here: their records
+// fail; a byte-coded record cannot hold speed groups at all.
+TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
+{
+    TRouteMapOptions options{Bits()};
+    options.speedGroups = 1;
+    options.speedsAndExtraInfo = true;
+    Make(options);
+    TDetailedLinkDesc d = Master(kSix);
+    d.route.cost.speedBlock = true;
+    d.route.cost.condGroups.resize(1);
+    EXPECT_FALSE(Load({d}));
+}
+
+} // namespace MapDBReader_Link_test
+} // namespace
