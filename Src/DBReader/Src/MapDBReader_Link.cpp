@@ -187,6 +187,7 @@ struct TLinkState {
     pz::Vec2<int>*& pool;
     const TReaderCustomization& customization;
     uint32 recordBytes;
+    const char* prettyFunction; // the public reader called, named by the log lines
 };
 
 // The master's points of record index r (own points first, then the shared tail).
@@ -439,7 +440,7 @@ template <class In> bool ReadRecord(TLinkState& s, In& in)
     TLinkCommons commons;
     commons.unRecordOffset = s.link->m_uiOffset;
     commons.bNoBuffer = 1;
-    if (!linkrec::ReadRoute(s.reader, in, nullptr, commons, tile, 0))
+    if (!linkrec::ReadRoute(s.reader, in, nullptr, commons, tile, 0, s.prettyFunction))
         return false;
     s.link->m_uiAddrPointsPos = kNoValue;
     s.link->m_ucType = commons.nbLinkDrawType;
@@ -462,7 +463,7 @@ bool CDBReader::ReadDetailedLink(unsigned char*& cursor, const pz::Envelope<int>
         return false;
     TLinkState s{*this,          *m_pMapBaseValues, tileEnvelope, link,          stringTileId,
                  lastCountryId,  lastCountryRef,    master,       pool,          customization,
-                 recordBytes};
+                 recordBytes,    __PRETTY_FUNCTION__};
     if (m_pLinksDecoder) {
         uint32 pos = 0;
         CBitRecordIn in(*m_pLinksDecoder, cursor, pos, recordBytes);
