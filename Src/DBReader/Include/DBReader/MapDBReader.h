@@ -17,8 +17,10 @@
 #include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <Platform/Utils/BuffSystem.h>
 
+#include <atomic>
 #include <utility>
 
 namespace DBReader {
@@ -201,6 +203,23 @@ public:
     bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
                             bool bNoBuffer);
 
+    // Unified routing tiles (UnifiedTiles.cpp). The first query after an Open builds the manager
+    // over the installed regions, once; the cursor queries (next, first, many) only use a built
+    // one. Selectors other than 0 and 1, unknown tiles and a failed load answer not found.
+    bool GetUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header);
+    bool GetUnifiedCmapInx(uint32 selector, uint32 tileId, uint32& regionIndex);
+    uint32 GetUnifiedTileCount(uint32 selector);
+    bool GetNextUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header);
+    // The region index of the first entry of the run at the cursor; 0xFFFFFFFF without one.
+    uint32 GetFirstUnifiedTileOffset(uint32 selector);
+    bool HasManyUnifiedTiles(uint32 selector, uint32 tileId);
+    // The entry at a position of a table: null and 0 at or past the count.
+    const TUFHeaderRec* GetUnifiedTile(uint32 selector, uint32 position);
+    uint32 GetUnifiedTileCompSize(uint32 selector, uint32 position);
+    // Replaces the manager by a freshly loaded one (logged when the load fails, which leaves an
+    // empty one). Not while other threads query it.
+    bool InitUFMgr();
+
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
 
@@ -265,6 +284,10 @@ private:
     // lock is held.
     int32 ReadLocationData(uint32 mapIndex, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
                            TDataLocation* location);
+    // The unified tiles manager, built when there is none.
+    TUFHeaderMgr* UFMgr();
+    bool InitUFMgrLocked();
+    void DropUFMgr();
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
     {
@@ -293,7 +316,9 @@ private:
     CLinksDecoder* m_pLinksDecoder = nullptr;
     CHuffman* m_pBuildingsPointsDecoder = nullptr;
     CHuffman* m_pBuildingsIndexesDecoder = nullptr;
-    TUFHeaderMgr* m_pUFHeaderMgr = nullptr;
+    // Read without a lock by the queries; built and dropped under m_UFMgrSync.
+    std::atomic<TUFHeaderMgr*> m_pUFHeaderMgr{nullptr};
+    pz::ThreadSync m_UFMgrSync;
     TCountryAdmMgr* m_pCountryMgr = nullptr;
     TTileISOMgr* m_pTileISOMgr = nullptr;
     TDataProviderExc* m_pDataProviderExc = nullptr;
