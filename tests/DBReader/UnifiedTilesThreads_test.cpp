@@ -6,14 +6,13 @@
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/StartGate.h"
 #include "support/UnifiedTilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,23 +25,7 @@ using qttools::TTileIdOps;
 
 const uint32 kA = TTileIdOps::BuildID(5, 3, 10), kB = TTileIdOps::BuildID(6, 3, 10), kC = TTileIdOps::BuildID(7, 9, 10);
 
-// The threads start together, so that their first queries overlap.
-class Gate {
-public:
-    explicit Gate(int parties) : m_nWaiting(parties) {}
-    void Arrive()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        if (--m_nWaiting == 0)
-            m_Open.notify_all();
-        m_Open.wait(lock, [&] { return m_nWaiting == 0; });
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Open;
-    int m_nWaiting;
-};
+using qortest::StartGate;
 
 std::vector<uint8_t> Section(const std::vector<uint32_t>& tiles, uint32_t seed)
 {
@@ -75,7 +58,7 @@ protected:
 TEST_F(UnifiedTilesThreads, FirstQueriesBuildOneManager)
 {
     constexpr int kThreads = 8;
-    Gate gate(kThreads);
+    StartGate gate(kThreads);
     std::vector<const TUFHeaderRec*> seen(kThreads, nullptr);
     std::vector<uint32> counts(kThreads, 0);
     std::vector<std::thread> threads;
@@ -100,7 +83,7 @@ TEST_F(UnifiedTilesThreads, CursorWalksDoNotMoveEachOther)
     ASSERT_TRUE(m_pMap->Reader().GetUnifiedTileOffset(0, kA, rec));
     // Runs keep region order: the first entry is region 0's, whose seed is its word 3.
     const uint32 first = 0, firstSeed = m_pMap->IndexOf(1) == 0 ? 1 : 2;
-    Gate gate(2);
+    StartGate gate(2);
     std::atomic<int> faults{0};
     auto walk = [&](uint32 tile) {
         gate.Arrive();
