@@ -38,6 +38,7 @@ public:
             uint32 zone, index, offset, size;
         };
         std::vector<TRead> regionReads; // reads with the extended zone id
+        int corruptReports = 0;
     };
     // What the storage does, changeable while a reader holds it.
     struct TControls {
@@ -112,7 +113,7 @@ public:
     DBReader::IDBStorageUpdate* GetStorageUpd() override { return this; }
     int64 GetStorageTotalSize() const override { return 0; }
     bool IsEmptyOnlineCache() const override { return true; }
-    void ReportCorruptTileData(uint32) override {}
+    void ReportCorruptTileData(uint32) override { ++m_pCounts->corruptReports; }
     bool MarkDBSectionCritical(uint64, uint64, bool) override { return true; }
     void WaitDBCriticalSectionsReady() const override {}
     void Suspend() override {}

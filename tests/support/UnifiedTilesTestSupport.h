@@ -1,6 +1,6 @@
 #pragma once
 // A reader over region files whose section 3 holds unified headers: a world map whose unified
-// routing level is 10 (detailed level 12, shift 2), region files written into the platform's maps
+// routing level is 10 (detailed level 12, shift 2; other base values may be given), region files written into the platform's maps
 // folder, and the reader opened over them through the fake storage. Bytes after a region's
 // sections (its tail) stand for its unified data, read at absolute offsets.
 #include <DBReader/MapDBReader.h>
@@ -24,7 +24,10 @@ namespace qortest {
 
 class UnifiedRegionsMap {
 public:
-    UnifiedRegionsMap() { m_Storage.Controls().reloadMaps = true; }
+    explicit UnifiedRegionsMap(const mapwriter::TBaseValuesDesc& values = UnifiedAtTenBaseValues()) : m_Values(values)
+    {
+        m_Storage.Controls().reloadMaps = true;
+    }
     ~UnifiedRegionsMap() { m_pReader.reset(); }
     bool Install() { return m_Root.Install() && Create(); }
 
@@ -35,8 +38,8 @@ public:
     {
         mapwriter::TRegionMapDesc d;
         d.header.contentId = id;
-        d.header.versionHigh = 187;
-        d.header.versionLow = 7;
+        d.header.versionHigh = m_Values.versionHigh;
+        d.header.versionLow = m_Values.versionLow;
         if (!unified.empty())
             d.sections.push_back({3, unified});
         mapwriter::TLocHeadV1Desc head;
@@ -72,10 +75,11 @@ private:
     {
         m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Language);
         mapwriter::CWorldMapWriter map;
-        map.Section(0, mapwriter::EncodeBaseValues(UnifiedAtTenBaseValues()));
+        map.Section(0, mapwriter::EncodeBaseValues(m_Values));
         return m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
     }
 
+    mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;
     ScopedFakeStorage m_Storage;

@@ -220,6 +220,23 @@ public:
     // empty one). Not while other threads query it.
     bool InitUFMgr();
 
+    // Unified routing records (MapDBReader_LinkUnified.cpp), always byte coded; offsets and
+    // references are unified link offsets ((offset << 2) | selector). The record at recordOffset
+    // of header's tile: the bytes it occupies, or -1 (logged). The read mask is always 0x380, and
+    // no tile is reported corrupted.
+    int32 ReadUFRutData(uint8 selector, uint32 recordOffset, TLinkRoutingData* out, uint16 readMask,
+                        TUFHeaderRec& header, const TReaderCustomization& customization, uint8 groupIndex);
+    // The record at record + pos (commons.nbUFSelector its selector); pos advances past it.
+    bool ParseLinkUfRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons, TUFHeaderRec& header,
+                        uint8 groupIndex, uint32 recordBytes);
+    // The connection values, CDM values and cost section, the counts already in out.
+    bool ParseLinkUfConnect(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, TUFHeaderRec& header,
+                            uint8 groupIndex, uint32 recordBytes);
+    // The detailed link ids of the composed record at offset (room for UF_MAX_COMPOSED_SIZE in
+    // linkIds): their count, or 0xFFFFFFFF (logged); consumed gets the record's bytes.
+    uint32 ReadUFComposedData(uint32 offset, uint32 tileId, uint32 selector, int64* linkIds,
+                              const TReaderCustomization& customization, uint32* consumed);
+
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
 
