@@ -292,9 +292,9 @@ TEST_F(LinkUnifiedTest, CountsAboveTheArraysAreRefused)
 
 mapwriter::TBaseValuesDesc ReadValues()
 {
-    mapwriter::TBaseValuesDesc v = qortest::RouteBaseValues(ByteForm());
-    v.ufMaxComposedSize = 4;
-    return v;
+    TRouteMapOptions o = ByteForm();
+    o.ufMaxComposedSize = 4;
+    return qortest::RouteBaseValues(o);
 }
 
 class UnifiedReadTest : public qortest::PlatformTest {
@@ -319,7 +319,7 @@ protected:
         s.groups[0].records = {{kUnified, 0, 100, 0}};
         // The section's size does not depend on the offset it holds.
         s.groups[0].records[0].recordOffset = m_pMap->WriteRegion("a.cmap", 1, mapwriter::EncodeUnifiedHeaders(s), data);
-        m_pMap->WriteRegion("a.cmap", 1, mapwriter::EncodeUnifiedHeaders(s), data);
+        EXPECT_NE(m_pMap->WriteRegion("a.cmap", 1, mapwriter::EncodeUnifiedHeaders(s), data), 0u);
         EXPECT_TRUE(m_pMap->Open());
         TUFHeaderRec header = {};
         EXPECT_TRUE(Reader().GetUnifiedTileOffset(1, kUnified, header));

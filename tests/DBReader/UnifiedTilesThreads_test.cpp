@@ -42,8 +42,8 @@ protected:
         m_pMap.reset(new qortest::UnifiedRegionsMap());
         ASSERT_TRUE(m_pMap->Install());
         // kB and kC each in both regions.
-        m_pMap->WriteRegion("a.cmap", 1, Section({kA, kB, kC}, 1));
-        m_pMap->WriteRegion("b.cmap", 2, Section({kB, kC}, 2));
+        ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({kA, kB, kC}, 1)), 0u);
+        ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({kB, kC}, 2)), 0u);
         ASSERT_TRUE(m_pMap->Open());
     }
     void TearDown() override

@@ -110,8 +110,8 @@ protected:
 // sorted by tile id and name the region of each entry.
 TEST_F(UnifiedTilesTest, GroupsFillTablesBySelector)
 {
-    m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kC, kA}, 1)}));
-    m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB}, 2), UnifiedGroup({kB}, 3)}));
+    ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kC, kA}, 1)})), 0u);
+    ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB}, 2), UnifiedGroup({kB}, 3)})), 0u);
     ASSERT_TRUE(m_pMap->Open());
     const uint32 a = m_pMap->IndexOf(1), b = m_pMap->IndexOf(2);
 
@@ -124,6 +124,8 @@ TEST_F(UnifiedTilesTest, GroupsFillTablesBySelector)
     EXPECT_EQ(Reader().GetUnifiedTile(1, 0)->m_BaseNumber, 200u); // the first group of b.cmap
 
     TUFHeaderRec rec = {};
+    // No id stands for an empty cache: the first query of any id searches.
+    EXPECT_FALSE(Reader().GetUnifiedTileOffset(0, 0xFFFFFFFFu, rec));
     ASSERT_TRUE(Reader().GetUnifiedTileOffset(0, kB, rec));
     EXPECT_EQ(rec.m_RecordOffset, 3000u); // the second group of b.cmap
     EXPECT_EQ(rec.m_Word3, 3u);
@@ -147,8 +149,8 @@ TEST_F(UnifiedTilesTest, GroupsFillTablesBySelector)
 // A tile held by two regions forms a run that the cursor queries walk.
 TEST_F(UnifiedTilesTest, TileInTwoRegionsIsWalkedByTheCursor)
 {
-    m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA, kB}, 1)}));
-    m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB, kC}, 2)}));
+    ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA, kB}, 1)})), 0u);
+    ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB, kC}, 2)})), 0u);
     ASSERT_TRUE(m_pMap->Open());
     TUFHeaderRec rec = {};
     // Nothing built yet: the cursor queries answer nothing.
@@ -205,8 +207,8 @@ TEST_F(UnifiedTilesTest, BrokenSectionsFailTheLoadOrTheirRegion)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA}, 1)}));
-        m_pMap->WriteRegion("b.cmap", 2, c.section, c.tail);
+        ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA}, 1)})), 0u);
+        ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, c.section, c.tail), 0u);
         ASSERT_TRUE(m_pMap->Open());
         for (std::string& e : c.errors) {
             const size_t at = e.find("%u");
@@ -231,10 +233,10 @@ TEST_F(UnifiedTilesTest, BrokenSectionsFailTheLoadOrTheirRegion)
 // regions installed then.
 TEST_F(UnifiedTilesTest, OpenDropsTheManager)
 {
-    m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA}, 1)}));
+    ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA}, 1)})), 0u);
     ASSERT_TRUE(m_pMap->Open());
     EXPECT_EQ(Reader().GetUnifiedTileCount(0), 1u);
-    m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB}, 2)}));
+    ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kB}, 2)})), 0u);
     EXPECT_EQ(Reader().GetUnifiedTileCount(0), 1u);
     ASSERT_TRUE(m_pMap->Open());
     EXPECT_EQ(Reader().GetUnifiedTileCount(0), 2u);
@@ -261,7 +263,7 @@ TEST_F(UnifiedTilesTest, DetailedIdFromUnifiedTile)
 TEST_F(UnifiedTilesTest, ReadMapDataReadsUnifiedDataOfTheNamedRegion)
 {
     const Bytes tail = {10, 11, 12, 13, 14, 15, 16, 17};
-    m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kB}, 1)}), {1, 2, 3, 4});
+    ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kB}, 1)}), {1, 2, 3, 4}), 0u);
     const uint32 at = m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kC}, 1), UnifiedGroup({kA}, 2)}), tail);
     ASSERT_TRUE(m_pMap->Open());
     const uint32 b = m_pMap->IndexOf(2);

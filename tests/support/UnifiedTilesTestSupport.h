@@ -15,8 +15,6 @@
 #include "support/FakeLanguageUtils.h"
 #include "support/TileStorageTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -32,7 +30,7 @@ public:
     bool Install() { return m_Root.Install() && Create(); }
 
     // A region file with section 3 (when not empty) and a location head; its tail follows the
-    // sections. Returns the absolute offset of the tail.
+    // sections. Returns the absolute offset of the tail, 0 when the file could not be written.
     uint32_t WriteRegion(const std::string& name, uint32_t id, const std::vector<uint8_t>& unified,
                          const std::vector<uint8_t>& tail = {})
     {
@@ -52,21 +50,20 @@ public:
         d.header.contentSize = int64_t(mapwriter::EncodeRegionMap(d).size() + tail.size());
         d.tail = tail;
         const std::vector<uint8_t> bytes = mapwriter::EncodeRegionMap(d);
-        EXPECT_TRUE(AppMapsRoot::WriteFile(m_Root.MapPath(name), bytes));
-        return uint32_t(bytes.size() - tail.size());
+        return AppMapsRoot::WriteFile(m_Root.MapPath(name), bytes) ? uint32_t(bytes.size() - tail.size()) : 0;
     }
     void Remove(const std::string& name) { QFile::remove(QString::fromStdString(m_Root.MapPath(name))); }
     bool Open() { return m_pReader->Open(u"Zones"); }
     DBReader::CDBReader& Reader() { return *m_pReader; }
-    // The list position of the region of that id (the folder's listing decides the order).
+    // The list position of the region of that id (the folder's listing decides the order);
+    // 0xFFFFFFFF for none.
     uint32_t IndexOf(uint32_t regionId)
     {
         DBReader::CInstalledMapsList& maps = *m_pReader->GetStorage()->GetMapList();
         for (uint32_t i = 0; i < maps.GetRegionCount(); ++i)
             if (maps.GetRegion(i)->m_RegionId == regionId)
                 return i;
-        ADD_FAILURE() << "no region " << regionId;
-        return 0;
+        return 0xFFFFFFFFu;
     }
     ScopedFakeStorage& Storage() { return m_Storage; }
 

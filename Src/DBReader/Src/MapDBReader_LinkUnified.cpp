@@ -259,7 +259,18 @@ uint32 CDBReader::ReadUFComposedData(uint32 offset, uint32 tileId, uint32 select
                      int(offset));
         return kFailed;
     }
-    linkrec::CByteRecordIn in(scratch.Get(), uint32(read));
+    return ParseUFComposedData(scratch.Get(), uint32(read), offset, tileId, linkIds, consumed);
+}
+
+uint32 CDBReader::ParseUFComposedData(const uint8* record, uint32 size, uint32 offset, uint32 tileId, int64* linkIds,
+                                      uint32* consumed)
+{
+    constexpr uint32 kFailed = 0xFFFFFFFFu;
+    if (!m_pMapBaseValues || !record || !linkIds)
+        return kFailed;
+    const uint32 n = m_pMapBaseValues->UF_MAX_COMPOSED_SIZE;
+    // At most N x 8 bytes belong to the record.
+    linkrec::CByteRecordIn in(record, uint64(size) > uint64(n) * 8 ? uint32(uint64(n) * 8) : size);
     uint32 count = 0;
     if (!in.VarInt(count) || count > n) {
         QOR_LINK_LOG("<%s><%s> ReadUFComposedData: Record at offset %i failed to be processed !", "DBReader",
@@ -269,7 +280,7 @@ uint32 CDBReader::ReadUFComposedData(uint32 offset, uint32 tileId, uint32 select
     for (uint32 i = 0; i < count; ++i) {
         uint8 dx = 0, dy = 0;
         uint32 o = 0;
-        // The bytes read end at most at N x 8: an entry that would cross them is refused.
+        // An entry that would cross the bytes is refused.
         if (!in.Byte(dx) || !in.Byte(dy) || !in.VarInt(o)) {
             QOR_LINK_LOG("<%s><%s> ReadUFComposedData: Buffer overflow! Record offset(%i)", "DBReader", PZ_FUNC_NAME,
                          int(offset));

@@ -30,8 +30,9 @@ std::atomic<uint64> g_NextGeneration{1};
 // readers) keeps a few of these; the oldest is given to a new manager.
 struct TUFHeaderMgr::TThreadState {
     uint64 generation = 0;
-    // The entry last found per table (its tile id, kNoTile when empty) and the lower bound of the
-    // last search.
+    // The entry last found per table (any tile id is possible: validity is kept apart) and the
+    // lower bound of the last search.
+    bool cached[kTables] = {false, false};
     uint32 cacheTile[kTables] = {kNoTile, kNoTile};
     size_t cachePos[kTables] = {};
     size_t cursor[kTables] = {};
@@ -153,7 +154,7 @@ const TUFHeaderMgr::THeaderElem* TUFHeaderMgr::Find(uint32 table, uint32 tileId,
     if (table >= kTables)
         return nullptr;
     const pz::vector<THeaderElem>& entries = m_Tables[table];
-    if (state.cacheTile[table] == tileId) {
+    if (state.cached[table] && state.cacheTile[table] == tileId) {
         state.cursor[table] = state.cachePos[table];
         return &entries[state.cachePos[table]];
     }
@@ -162,6 +163,7 @@ const TUFHeaderMgr::THeaderElem* TUFHeaderMgr::Find(uint32 table, uint32 tileId,
     state.cursor[table] = size_t(at - entries.begin());
     if (at == entries.end() || at->m_Rec.m_TileId != tileId)
         return nullptr;
+    state.cached[table] = true;
     state.cacheTile[table] = tileId;
     state.cachePos[table] = state.cursor[table];
     return at;
@@ -211,6 +213,7 @@ uint32 TUFHeaderMgr::SearchFirstElem(uint32 table) const
     while (at > 0 && entries[at - 1].m_Rec.m_TileId == tileId)
         --at;
     state.cursor[table] = at;
+    state.cached[table] = true;
     state.cacheTile[table] = tileId;
     state.cachePos[table] = at;
     return entries[at].m_RegionIndex;

@@ -236,6 +236,9 @@ public:
     // linkIds): their count, or 0xFFFFFFFF (logged); consumed gets the record's bytes.
     uint32 ReadUFComposedData(uint32 offset, uint32 tileId, uint32 selector, int64* linkIds,
                               const TReaderCustomization& customization, uint32* consumed);
+    // The same over size bytes of the record read from offset (named in the log lines).
+    uint32 ParseUFComposedData(const uint8* record, uint32 size, uint32 offset, uint32 tileId, int64* linkIds,
+                               uint32* consumed);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
