@@ -395,15 +395,17 @@ TEST_F(UnifiedReadTest, ComposedRecords)
 
     int64 ids[4] = {};
     uint32 consumed = 0;
-    qortest::ScopedCaptureLog log;
-    ASSERT_EQ(Reader().ReadUFComposedData(base, kUnified, 1, ids, kPlain, &consumed), 2u);
-    EXPECT_EQ(consumed, 8u);
-    EXPECT_EQ(uint64(ids[0]), uint64(TTileIdOps::BuildID(21, 14, 12)) << 32 | 7);
-    EXPECT_EQ(uint64(ids[1]), uint64(TTileIdOps::BuildID(23, 12, 12)) << 32 | 300);
-    EXPECT_EQ(m_pMap->Storage().Counts().regionReads.back().size, 32u);
-    EXPECT_EQ(Reader().ReadUFComposedData(base + uint32(empty), kUnified, 1, ids, kPlain, &consumed), 0u);
-    EXPECT_EQ(consumed, 1u);
-    EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+    {
+        qortest::ScopedCaptureLog log;
+        ASSERT_EQ(Reader().ReadUFComposedData(base, kUnified, 1, ids, kPlain, &consumed), 2u);
+        EXPECT_EQ(consumed, 8u);
+        EXPECT_EQ(uint64(ids[0]), uint64(TTileIdOps::BuildID(21, 14, 12)) << 32 | 7);
+        EXPECT_EQ(uint64(ids[1]), uint64(TTileIdOps::BuildID(23, 12, 12)) << 32 | 300);
+        EXPECT_EQ(m_pMap->Storage().Counts().regionReads.back().size, 32u);
+        EXPECT_EQ(Reader().ReadUFComposedData(base + uint32(empty), kUnified, 1, ids, kPlain, &consumed), 0u);
+        EXPECT_EQ(consumed, 1u);
+        EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+    }
 
     const std::string tooManyAt = std::to_string(base + tooMany), cutAt = std::to_string(base + cut);
     const std::string farAt = std::to_string(base + 1000);
@@ -418,9 +420,9 @@ TEST_F(UnifiedReadTest, ComposedRecords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        qortest::ScopedCaptureLog caseLog;
+        qortest::ScopedCaptureLog log;
         EXPECT_EQ(Reader().ReadUFComposedData(c.offset, kUnified, c.selector, ids, kPlain, nullptr), 0xFFFFFFFFu);
-        EXPECT_EQ(qortest::ReaderErrors(caseLog), std::vector<std::string>{c.error});
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error});
     }
 }
 

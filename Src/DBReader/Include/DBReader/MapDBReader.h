@@ -127,6 +127,9 @@ public:
     // installed map of a location type (tileId is then its index) has no region or head, or the
     // type is not readable. location (when given) gets where the bytes came from, or
     // eLocationNone when nothing was read; it is left alone when the call returns before reading.
+    // Unified data (type 2, and type 1 at the unified level) is read from the region that the
+    // unified table of the size's low two bits names (0 for an unknown tile), size >> 2 bytes at
+    // an absolute offset of its file.
     int32 ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
                       const TReaderCustomization& customization, TDataLocation* location);
     // The storage zone of a tile and, through idInZone, its index there; 0 (index ~0) without a

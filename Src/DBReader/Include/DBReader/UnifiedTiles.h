@@ -1,7 +1,7 @@
 #pragma once
 // The unified routing tiles: the headers of every unified tile of every installed region, in two
-// tables sorted by tile id (one per selector), and the turn of a unified tile plus an offset into
-// a detailed link id. A unified tile may be held by several regions: its entries form a run that
+// tables sorted by tile id (one per selector), and the detailed link id at an offset below a
+// unified tile. A unified tile may be held by several regions: its entries form a run that
 // the cursor queries walk.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
