@@ -1,6 +1,6 @@
-// Unified routing and composed records from outside bytes. Byte 0: bits 0-1 the selector, bit 2
-// a map with surface flags (and the speed-group block), bit 3 the composed record in place of the
-// routing record; the rest is the record. Both parsers must stay inside the bytes and the arrays.
+// Unified routing records from outside bytes. Byte 0: bits 0-1 the selector, bit 2 a map with
+// surface flags (and the speed-group block); the rest is the record. The parser must stay inside
+// the bytes and the arrays.
 #include <DBReader/LinkCommons.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
@@ -29,7 +29,6 @@ qortest::TRouteMapOptions Options(bool surfaceFlags)
     o.speedsAndExtraInfo = surfaceFlags;
     o.speedGroups = surfaceFlags ? 2 : 0;
     o.headerTriples[1] = 0x0804;
-    o.ufMaxComposedSize = 8;
     return o;
 }
 
@@ -53,16 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32 bytes = uint32(record.size());
     const uint32 tileId = qttools::TTileIdOps::BuildID(5, 3, 10);
 
-    if (data[0] & 8) {
-        const uint32 n = reader.MapBaseValues()->UF_MAX_COMPOSED_SIZE;
-        std::vector<int64> ids(n < 4096 ? n : 4096);
-        if (ids.size() != n)
-            return 0;
-        uint32 consumed = 0;
-        const uint32 count = reader.ParseUFComposedData(start, bytes, 0, tileId, ids.data(), &consumed);
-        Check(count == 0xFFFFFFFFu || (count <= n && consumed <= bytes));
-        return 0;
-    }
     std::unique_ptr<DBReader::TLinkRoutingData> out = qortest::FilledRouting(0x5A);
     DBReader::TLinkCommons commons;
     commons.unReadMask = 0x380;

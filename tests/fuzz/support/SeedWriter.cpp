@@ -1284,8 +1284,8 @@ void LinkRouteSeeds()
     }
 }
 
-// Unified headers of a region (one and two groups, a tile in both) and unified routing and
-// composed records as the LinkUnified target reads them (byte 0: selector, map, kind).
+// Unified headers of a region (one and two groups, a tile in both), unified routing records as
+// the LinkUnified target reads them (byte 0: selector, map) and composed records.
 void UnifiedSeeds()
 {
     mapwriter::TUFSectionDesc one;
@@ -1337,7 +1337,8 @@ void UnifiedSeeds()
     flagged.route.cost.speedValues = {50, 40};
     flagged.route.cost.condGroups = {{}, {}};
     Seed("LinkUnified", "surface-flags", std::string(1, char(4)) + Text(mapwriter::EncodeUnifiedRoute(flagged)));
-    Seed("LinkUnified", "composed", std::string(1, char(8)) + Text(mapwriter::EncodeUnifiedComposed({{1, 2, 7}, {3, 0, 300}})));
+    Seed("UnifiedComposed", "two", Text(mapwriter::EncodeUnifiedComposed({{1, 2, 7}, {3, 0, 300}})));
+    Seed("UnifiedComposed", "eight", Text(mapwriter::EncodeUnifiedComposed(std::vector<mapwriter::TUFComposedEntry>(8, {3, 3, 0xFFFFFFFF}))));
 }
 
 int main(int argc, char** argv)
