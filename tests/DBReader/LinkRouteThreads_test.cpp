@@ -5,12 +5,11 @@
 
 #include "support/LinkRouteTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/StartGate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,23 +23,7 @@ using qttools::TTileIdOps;
 const TReaderCustomization kPlain = {DBReader::eDBAccessShared, nullptr, nullptr};
 const uint32 kNear = TTileIdOps::BuildID(1234, 2345, 12), kWide = TTileIdOps::BuildID(617, 1172, 11);
 
-// Both threads start together, so that their reads overlap.
-class StartGate {
-public:
-    explicit StartGate(int parties) : m_nWaiting(parties) {}
-    void Arrive()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        if (--m_nWaiting == 0)
-            m_Open.notify_all();
-        m_Open.wait(lock, [&] { return m_nWaiting == 0; });
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Open;
-    int m_nWaiting;
-};
+using qortest::StartGate;
 
 class LinkRouteThreads : public qortest::PlatformTest {
 protected:

@@ -270,8 +270,8 @@ TEST_F(TileAccessTest, ReadMapDataPastFourGiBReadsNothing)
     EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
 }
 
-// Types that are parameters only, unknown, or read by a manager that is not part of the reader
-// yet (unified routing data, detailed links at the unified level) fail as a programming error.
+// Types that are parameters only or unknown fail as a programming error. Unified routing data and
+// detailed links at the unified level go to the unified tables, which know no tile here.
 TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
 {
     Storage().Put(kTile, mapwriter::EncodeTileRecord(FullRecord(), false));
@@ -282,9 +282,8 @@ TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
         uint32 tile;
     };
     std::vector<Case> cases;
-    for (uint32 type : {0u, 2u, 4u, 9u, 10u, 12u, 13u, 14u, 22u})
+    for (uint32 type : {0u, 4u, 9u, 10u, 12u, 13u, 14u, 22u})
         cases.push_back({type, kTile});
-    cases.push_back({DBReader::eMapDataLinks, unifiedTile});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         qortest::ScopedCaptureLog log;
@@ -293,6 +292,16 @@ TEST_F(TileAccessTest, ReadMapDataOfAnUnreadableTypeAsserts)
         EXPECT_EQ(Reader().ReadMapData(c.tile, 0, buffer, 4, TMapDataTypes(c.type), kPlain, &location), -1);
         EXPECT_EQ(location, kUnset);
         EXPECT_EQ(qortest::AssertionLines(log), std::vector<std::string>({"DBReader::CDBReader::ReadMapData|false"}));
+    }
+    for (const Case& c : {Case{DBReader::eMapDataUnified, unifiedTile}, Case{DBReader::eMapDataLinks, unifiedTile}}) {
+        SCOPED_TRACE(c.type);
+        qortest::ScopedCaptureLog log;
+        uint8 buffer[4];
+        TDataLocation location = kUnset;
+        EXPECT_EQ(Reader().ReadMapData(c.tile, 0, buffer, 4 << 2, TMapDataTypes(c.type), kPlain, &location), 0);
+        EXPECT_EQ(location, kUnset);
+        EXPECT_TRUE(qortest::AssertionLines(log).empty());
+        EXPECT_TRUE(qortest::ReaderErrors(log).empty());
     }
     // The same tile's other sections stay readable at the unified level.
     uint8 buffer[4];

@@ -37,6 +37,7 @@ struct TRouteMapOptions {
     uint32_t linkMaxShapePoints = 100;
     // A provider-12 map recent enough for the speed groups (and so the terrain profile too).
     bool speedsAndExtraInfo = false;
+    uint32_t ufMaxComposedSize = 0;
 };
 
 inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
@@ -49,6 +50,7 @@ inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
     d.dataTypes.push_back(links);
     std::memcpy(d.headerTriples, o.headerTriples, sizeof d.headerTriples);
     d.linkMaxShapePoints = o.linkMaxShapePoints;
+    d.ufMaxComposedSize = o.ufMaxComposedSize;
     // Provider 0 has none of the optional map features.
     d.provider = 0;
     if (o.speedsAndExtraInfo) {

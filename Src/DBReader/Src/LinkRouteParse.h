@@ -130,6 +130,62 @@ inline uint32 StepTile(uint32 tileId, uint32 dx, uint32 dy)
     return tileId;
 }
 
+// The n date-time entries of a CDM record (n checked by the caller): a presence byte, then the
+// fields it announces; absent ones are 0xFFFF / 0xFF.
+template <class In> bool ReadDateTimes(In& in, TLinkCdmRecord& rec, uint32 n)
+{
+    for (uint32 i = 0; i < n; ++i) {
+        TLinkCdmDateTime& dt = rec.arrDateTime[i];
+        uint8 p = 0;
+        if (!in.Small(p))
+            return false;
+        uint16* fields[6] = {&dt.unTimeEnd, &dt.unTimeStart, &dt.unRangeStart, &dt.unRangeEnd, &dt.unRange2Start, &dt.unRange2End};
+        for (uint32 f = 0; f < 6; ++f) {
+            *fields[f] = 0xFFFF;
+            if ((p & (0x80u >> f)) && !in.Small16(*fields[f]))
+                return false;
+        }
+        dt.nbDayMask = dt.nbKind = 0xFF;
+        if (((p & 2) && !in.Small(dt.nbDayMask)) || ((p & 1) && !in.Small(dt.nbKind)))
+            return false;
+        rec.nbDateTimeCount = uint8(i + 1);
+    }
+    return true;
+}
+
+// The header byte(s) of a routing record: the connection code (8 for a long header), the counts
+// of both groups, the attribute selector m and the link kind.
+template <class In> bool ReadRouteHeader(In& in, uint8& code, uint32& a, uint32& b, uint8& selector, uint8& kind)
+{
+    uint8 h0 = 0, h1 = 0;
+    code = 8;
+    if (!in.Plain(h0))
+        return false;
+    if ((h0 & 1) == 0) {
+        code = (h0 >> 1) & 7;
+        uint8 first = 0, second = 0;
+        CDBReader::GetConLinks(code, first, second);
+        a = first;
+        b = second;
+        selector = (h0 >> 4) & 3;
+        kind = h0 >> 6;
+        return true;
+    }
+    if (!in.Plain(h1))
+        return false;
+    const uint32 w = uint32(h1) << 8 | h0;
+    b = (w >> 1) & 15;
+    a = (w >> 6) & 15;
+    selector = (w >> 12) & 3;
+    kind = uint8(w >> 14);
+    uint8 ext = 0;
+    if (a == 15 && !(in.Plain(ext) && (a += ext, true)))
+        return false;
+    if (b == 15 && !(in.Plain(ext) && (b += ext, true)))
+        return false;
+    return true;
+}
+
 // One CDM record; logOffset names the link in the log line, prettyFunction the public parser
 // called.
 template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, const char* prettyFunction)
@@ -150,23 +206,7 @@ template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, 
                      EntryName(prettyFunction), int(logOffset));
         return false;
     }
-    for (uint32 i = 0; i < n; ++i) {
-        TLinkCdmDateTime& dt = rec.arrDateTime[i];
-        uint8 p = 0;
-        if (!in.Small(p))
-            return false;
-        uint16* fields[6] = {&dt.unTimeEnd, &dt.unTimeStart, &dt.unRangeStart, &dt.unRangeEnd, &dt.unRange2Start, &dt.unRange2End};
-        for (uint32 f = 0; f < 6; ++f) {
-            *fields[f] = 0xFFFF;
-            if ((p & (0x80u >> f)) && !in.Small16(*fields[f]))
-                return false;
-        }
-        dt.nbDayMask = dt.nbKind = 0xFF;
-        if (((p & 2) && !in.Small(dt.nbDayMask)) || ((p & 1) && !in.Small(dt.nbKind)))
-            return false;
-        rec.nbDateTimeCount = uint8(i + 1);
-    }
-    return true;
+    return ReadDateTimes(in, rec, n);
 }
 
 // The link references of a decoded CDM record, against the link's tile and cross-tile flags.
@@ -299,32 +339,10 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
     const bool keep = out != nullptr;
     TLinkRoutingData& d = keep ? *out : scratch;
 
-    uint8 h0 = 0, h1 = 0, code = 8, selector = 0, kind = 0;
+    uint8 code = 8, selector = 0, kind = 0;
     uint32 a = 0, b = 0;
-    if (!in.Plain(h0))
+    if (!ReadRouteHeader(in, code, a, b, selector, kind))
         return false;
-    if ((h0 & 1) == 0) {
-        code = (h0 >> 1) & 7;
-        uint8 first = 0, second = 0;
-        CDBReader::GetConLinks(code, first, second);
-        a = first;
-        b = second;
-        selector = (h0 >> 4) & 3;
-        kind = h0 >> 6;
-    } else {
-        if (!in.Plain(h1))
-            return false;
-        const uint32 w = uint32(h1) << 8 | h0;
-        b = (w >> 1) & 15;
-        a = (w >> 6) & 15;
-        selector = (w >> 12) & 3;
-        kind = uint8(w >> 14);
-        uint8 ext = 0;
-        if (a == 15 && !(in.Plain(ext) && (a += ext, true)))
-            return false;
-        if (b == 15 && !(in.Plain(ext) && (b += ext, true)))
-            return false;
-    }
     // The connections of both groups share one array.
     if (a + b > kLinkMaxConnections) {
         QOR_LINK_LOG("<%s><%s> Route connections are exceeding the maximum limit at offset %d, tile %u", "DBReader",

@@ -77,6 +77,9 @@ bool CDBReader::Create(const char16_t* worldMapPath, IDBStorageListener* listene
 
 bool CDBReader::Open(const char16_t* storagePath)
 {
+    // The manager's region indexes belong to the map list that this open reloads, also when a
+    // later step fails.
+    DropUFMgr();
     // Each step that fails leaves what the earlier ones loaded.
     if (!m_pStorage || !m_pMapBaseValues || !m_pStorage->Open(storagePath, m_pMapBaseValues))
         return false;
@@ -94,7 +97,6 @@ bool CDBReader::Open(const char16_t* storagePath)
         return false;
     if (!ResizeFileCaches(50, 10, true, {eDBAccessDefault, nullptr, nullptr}))
         return false;
-    Drop(m_pUFHeaderMgr);
     return true;
 }
 
@@ -112,7 +114,7 @@ void CDBReader::Destroy()
     // caller's) must not release it again.
     Close();
     Drop(m_pStringReader);
-    Drop(m_pUFHeaderMgr);
+    DropUFMgr();
     Drop(m_pCountryMgr);
     Drop(m_pMapBaseValues);
     Drop(m_pTileISOMgr);

@@ -233,17 +233,31 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
     case eMapDataAdmin:
         section = eTileSectionAdmin;
         break;
+    case eMapDataUnified:
+        break;
     default:
-        // Unified routing data (2) is read by its manager's own branch; until that exists it is
-        // not readable here.
         PZ_ASSERT(false);
         return -1;
     }
-    if (type == eMapDataLinks && m_pMapBaseValues &&
-        qttools::TTileIdOps::GetLevel(tileId) == uint32(m_pMapBaseValues->MAP_DETAILED_LEVEL) - m_pMapBaseValues->UF_LEVEL_SHIFT) {
-        // Detailed links at the unified routing level are unified routing data: not readable yet.
-        PZ_ASSERT(false);
-        return -1;
+    if (type == eMapDataUnified ||
+        (type == eMapDataLinks && m_pMapBaseValues &&
+         qttools::TTileIdOps::GetLevel(tileId) == uint32(m_pMapBaseValues->MAP_DETAILED_LEVEL) - m_pMapBaseValues->UF_LEVEL_SHIFT)) {
+        // Unified data lives in the region that the selector's table names (the low two bits of
+        // the size), at an absolute offset of its file.
+        if (!m_pStorage)
+            return 0;
+        uint32 region = 0;
+        // The first query builds the manager under its own lock, which then takes the storage
+        // lock: the storage lock is not held meanwhile.
+        sync.Pause();
+        const bool known = GetUnifiedCmapInx(size & 3, tileId, region);
+        sync.Resume();
+        if (!known)
+            return 0;
+        const uint32 count = m_pStorage->ReadData(m_pStorage->GetExtendedZoneId(), region, offset, buffer, size >> 2, true);
+        if (location)
+            *location = count != 0 ? m_pStorage->GetLastReadLocation() : eLocationNone;
+        return int32(count);
     }
     if (!m_pStorage)
         return 0;

@@ -33,6 +33,7 @@
 #include <MapWriter/LinkRouteWriter.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
@@ -1478,6 +1479,63 @@ void DiskCacheSeeds()
     }
 }
 
+// Unified headers of a region (one and two groups, a tile in both), unified routing records as
+// the LinkUnified target reads them (byte 0: selector, map) and composed records.
+void UnifiedSeeds()
+{
+    mapwriter::TUFSectionDesc one;
+    one.groups.resize(1);
+    one.groups[0].records = {{0x100, 0, 1, 0}, {0x200, 40, 2, 0}, {0x200, 80, 3, 0}};
+    Seed("UnifiedHeaders", "one-group", Text(mapwriter::EncodeUnifiedHeaders(one)));
+    mapwriter::TUFSectionDesc two = one;
+    two.groups.push_back(one.groups[0]);
+    two.groups[0].b = 5;
+    Seed("UnifiedHeaders", "two-groups", Text(mapwriter::EncodeUnifiedHeaders(two)) + std::string(5, '\0'));
+
+    mapwriter::TUFRouteDesc plain;
+    plain.leading = 5;
+    plain.route.w1 = 0x0500;
+    plain.route.length = 10;
+    plain.route.connections = {3, 1, 7, 2};
+    plain.route.cost.speed = 50;
+    plain.route.cost.costsA = {1, 2};
+    plain.route.cost.costsB = {3, 4};
+    mapwriter::TUFRouteDesc full = plain;
+    full.route.longHeader = true;
+    full.route.countA = 3;
+    full.route.countB = 1;
+    full.route.kind = 3;
+    full.route.w1 = 0x0804 | 0x8000;
+    full.route.hasUfRef = true;
+    full.route.ufRef = 0x35;
+    full.route.hasCdm = true;
+    full.route.crossFlags = 2;
+    full.route.connections = {1, 2, 3, 0x46};
+    mapwriter::TCdmDesc timed;
+    timed.flags = 0x0140;
+    timed.value1 = 4;
+    timed.value2 = 0x403;
+    timed.dateTimes.resize(1);
+    timed.dateTimes[0].presence = 0xC3;
+    full.route.cdm = {timed, {0x0200, 7, 9, {}}};
+    full.route.cost.hasReverse = true;
+    full.route.cost.reverse = 30;
+    full.route.cost.costsA = {1, 2, 3};
+    full.route.cost.costsB = {4};
+    Seed("LinkUnified", "plain", std::string(1, char(2)) + Text(mapwriter::EncodeUnifiedRoute(plain)));
+    Seed("LinkUnified", "full", std::string(1, char(1)) + Text(mapwriter::EncodeUnifiedRoute(full)));
+    mapwriter::TUFRouteDesc flagged = full;
+    flagged.hasSurfaceFlags = true;
+    flagged.surfaceFlags = 0x180;
+    flagged.route.cost.speedBlock = true;
+    flagged.route.cost.speedMask = 3;
+    flagged.route.cost.speedValues = {50, 40};
+    flagged.route.cost.condGroups = {{}, {}};
+    Seed("LinkUnified", "surface-flags", std::string(1, char(4)) + Text(mapwriter::EncodeUnifiedRoute(flagged)));
+    Seed("UnifiedComposed", "two", Text(mapwriter::EncodeUnifiedComposed({{1, 2, 7}, {3, 0, 300}})));
+    Seed("UnifiedComposed", "eight", Text(mapwriter::EncodeUnifiedComposed(std::vector<mapwriter::TUFComposedEntry>(8, {3, 3, 0xFFFFFFFF}))));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1527,5 +1585,6 @@ int main(int argc, char** argv)
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();
+    UnifiedSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -19,8 +19,10 @@
 #include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ThreadSync.h>
 #include <Platform/Utils/BuffSystem.h>
 
+#include <atomic>
 #include <utility>
 
 namespace pz {
@@ -172,6 +174,9 @@ public:
     // installed map of a location type (tileId is then its index) has no region or head, or the
     // type is not readable. location (when given) gets where the bytes came from, or
     // eLocationNone when nothing was read; it is left alone when the call returns before reading.
+    // Unified data (type 2, and type 1 at the unified level) is read from the region that the
+    // unified table of the size's low two bits names (0 for an unknown tile), size >> 2 bytes at
+    // an absolute offset of its file.
     int32 ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint32 size, TMapDataTypes type,
                       const TReaderCustomization& customization, TDataLocation* location);
     // The storage zone of a tile and, through idInZone, its index there; 0 (index ~0) without a
@@ -340,6 +345,42 @@ public:
     bool LoadCountryAdmin(pz::StringWBase& text, uint16 countryId, uint16& flags, int32* language);
     // The country of a reference; 0 when its record cannot be read.
     uint16 ReadCountryId(uint32 adminRef, uint32 tile, const TReaderCustomization& customization);
+    // Unified routing tiles (UnifiedTiles.cpp). The first query after an Open builds the manager
+    // over the installed regions, once; the cursor queries (next, first, many) only use a built
+    // one. Selectors other than 0 and 1, unknown tiles and a failed load answer not found.
+    bool GetUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header);
+    bool GetUnifiedCmapInx(uint32 selector, uint32 tileId, uint32& regionIndex);
+    uint32 GetUnifiedTileCount(uint32 selector);
+    bool GetNextUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header);
+    // The region index of the first entry of the run at the cursor; 0xFFFFFFFF without one.
+    uint32 GetFirstUnifiedTileOffset(uint32 selector);
+    bool HasManyUnifiedTiles(uint32 selector, uint32 tileId);
+    // The entry at a position of a table: null and 0 at or past the count.
+    const TUFHeaderRec* GetUnifiedTile(uint32 selector, uint32 position);
+    uint32 GetUnifiedTileCompSize(uint32 selector, uint32 position);
+    // Replaces the manager by a freshly loaded one (logged when the load fails, which leaves an
+    // empty one). Not while other threads query it.
+    bool InitUFMgr();
+
+    // Unified routing records (MapDBReader_LinkUnified.cpp), always byte coded; offsets and
+    // references are unified link offsets ((offset << 2) | selector). The record at recordOffset
+    // of header's tile: the bytes it occupies, or -1 (logged). The read mask is always 0x380, and
+    // no tile is reported corrupted.
+    int32 ReadUFRutData(uint8 selector, uint32 recordOffset, TLinkRoutingData* out, uint16 readMask,
+                        TUFHeaderRec& header, const TReaderCustomization& customization, uint8 groupIndex);
+    // The record at record + pos (commons.nbUFSelector its selector); pos advances past it.
+    bool ParseLinkUfRut(uint8* record, uint32& pos, TLinkRoutingData* out, TLinkCommons& commons, TUFHeaderRec& header,
+                        uint8 groupIndex, uint32 recordBytes);
+    // The connection values, CDM values and cost section, the counts already in out.
+    bool ParseLinkUfConnect(uint8*& cursor, TLinkRoutingData& out, TLinkCommons& commons, TUFHeaderRec& header,
+                            uint8 groupIndex, uint32 recordBytes);
+    // The detailed link ids of the composed record at offset (room for UF_MAX_COMPOSED_SIZE in
+    // linkIds): their count, or 0xFFFFFFFF (logged); consumed gets the record's bytes.
+    uint32 ReadUFComposedData(uint32 offset, uint32 tileId, uint32 selector, int64* linkIds,
+                              const TReaderCustomization& customization, uint32* consumed);
+    // The same over size bytes of the record read from offset (named in the log lines).
+    uint32 ParseUFComposedData(const uint8* record, uint32 size, uint32 offset, uint32 tileId, int64* linkIds,
+                               uint32* consumed);
 
     // Reads only the map version (the first four bytes of the first non-empty section).
     static bool ExtractMapVersionFromHeader(const char16_t* path, uint32& version);
@@ -458,6 +499,10 @@ private:
                                const char* operation);
     // GetStringBuffer with the buffer's room in bytes.
     char16_t* GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes);
+    // The unified tiles manager, built when there is none.
+    TUFHeaderMgr* UFMgr();
+    bool InitUFMgrLocked();
+    void DropUFMgr();
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
     {
@@ -486,7 +531,9 @@ private:
     CLinksDecoder* m_pLinksDecoder = nullptr;
     CHuffman* m_pBuildingsPointsDecoder = nullptr;
     CHuffman* m_pBuildingsIndexesDecoder = nullptr;
-    TUFHeaderMgr* m_pUFHeaderMgr = nullptr;
+    // Read without a lock by the queries; built and dropped under m_UFMgrSync.
+    std::atomic<TUFHeaderMgr*> m_pUFHeaderMgr{nullptr};
+    pz::ThreadSync m_UFMgrSync;
     TCountryAdmMgr* m_pCountryMgr = nullptr;
     TTileISOMgr* m_pTileISOMgr = nullptr;
     TDataProviderExc* m_pDataProviderExc = nullptr;

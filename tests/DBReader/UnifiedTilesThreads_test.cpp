@@ -1,0 +1,109 @@
+#include <DBReader/MapDBReader.h>
+#include <DBReader/UnifiedTiles.h>
+#include <MapWriter/UnifiedWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StartGate.h"
+#include "support/UnifiedTilesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace UnifiedTilesThreads_test {
+
+using DBReader::TUFHeaderRec;
+using qortest::UnifiedGroup;
+using qttools::TTileIdOps;
+
+const uint32 kA = TTileIdOps::BuildID(5, 3, 10), kB = TTileIdOps::BuildID(6, 3, 10), kC = TTileIdOps::BuildID(7, 9, 10);
+
+using qortest::StartGate;
+
+std::vector<uint8_t> Section(const std::vector<uint32_t>& tiles, uint32_t seed)
+{
+    mapwriter::TUFSectionDesc d;
+    d.groups = {UnifiedGroup(tiles, seed)};
+    return mapwriter::EncodeUnifiedHeaders(d);
+}
+
+class UnifiedTilesThreads : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pMap.reset(new qortest::UnifiedRegionsMap());
+        ASSERT_TRUE(m_pMap->Install());
+        // kB and kC each in both regions.
+        ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({kA, kB, kC}, 1)), 0u);
+        ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({kB, kC}, 2)), 0u);
+        ASSERT_TRUE(m_pMap->Open());
+    }
+    void TearDown() override
+    {
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::unique_ptr<qortest::UnifiedRegionsMap> m_pMap;
+};
+
+// Racing first queries build one manager: every thread sees the same entries, loaded once.
+TEST_F(UnifiedTilesThreads, FirstQueriesBuildOneManager)
+{
+    constexpr int kThreads = 8;
+    StartGate gate(kThreads);
+    std::vector<const TUFHeaderRec*> seen(kThreads, nullptr);
+    std::vector<uint32> counts(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            gate.Arrive();
+            seen[size_t(t)] = m_pMap->Reader().GetUnifiedTile(0, 0);
+            counts[size_t(t)] = m_pMap->Reader().GetUnifiedTileCount(0);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen[size_t(t)], m_pMap->Reader().GetUnifiedTile(0, 0)) << t;
+        EXPECT_EQ(counts[size_t(t)], 5u) << t;
+    }
+}
+
+// Threads walking the runs of different tiles at once each see their own run.
+TEST_F(UnifiedTilesThreads, CursorWalksDoNotMoveEachOther)
+{
+    TUFHeaderRec rec = {};
+    ASSERT_TRUE(m_pMap->Reader().GetUnifiedTileOffset(0, kA, rec));
+    // Runs keep region order: the first entry is region 0's, whose seed is its word 3.
+    const uint32 first = 0, firstSeed = m_pMap->IndexOf(1) == 0 ? 1 : 2;
+    StartGate gate(2);
+    std::atomic<int> faults{0};
+    auto walk = [&](uint32 tile) {
+        gate.Arrive();
+        DBReader::CDBReader& reader = m_pMap->Reader();
+        for (int i = 0; i < 20000 && faults.load() < 10; ++i) {
+            TUFHeaderRec r = {};
+            const bool ok = reader.GetUnifiedTileOffset(0, tile, r) && r.m_TileId == tile &&
+                            reader.HasManyUnifiedTiles(0, tile) && reader.GetNextUnifiedTileOffset(0, tile, r) &&
+                            r.m_TileId == tile && !reader.GetNextUnifiedTileOffset(0, tile, r) &&
+                            reader.GetFirstUnifiedTileOffset(0) == first && reader.GetUnifiedTileOffset(0, tile, r) &&
+                            r.m_TileId == tile && r.m_Word3 == firstSeed;
+            if (!ok)
+                ++faults;
+        }
+    };
+    std::thread one(walk, kB), other(walk, kC);
+    one.join();
+    other.join();
+    EXPECT_EQ(faults.load(), 0);
+}
+
+} // namespace UnifiedTilesThreads_test
+} // namespace
