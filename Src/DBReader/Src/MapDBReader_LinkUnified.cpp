@@ -75,7 +75,7 @@ bool ReadUfConnect(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TL
         }
     }
 
-    if (!ReadCost(reader, in, d, commons, nullptr, &header, groupIndex, true))
+    if (!ReadCost(reader, in, d, commons, nullptr, &header, groupIndex, true, __PRETTY_FUNCTION__))
         return false;
     d.unTerrainValue1 = d.unSurfaceType = d.unTerrainValue4 = 255;
     return true;
