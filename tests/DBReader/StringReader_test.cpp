@@ -205,6 +205,59 @@ TEST_F(StringReaderTest, LanguageRangeOfTheEntries)
     EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 2);
 }
 
+// A map of 2048 languages: the masks stay within their bytes (the width would wrap at 2032), and
+// language 256, which (language - 1) of an absent language 0 would name, is no record.
+TEST_F(StringReaderTest, ManyLanguagesKeepTheMasksWithinTheirBytes)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection(24, 400);
+    d.largestEntryCount = 20; // entry-count width 5
+    d.languages.clear();
+    for (uint32 i = 0; i < 2048; ++i) {
+        const std::string name = "L" + std::to_string(10000 + i);
+        d.languages.push_back({"deu", "DEU", "Latn", 0, false, std::u16string(name.begin(), name.end()), u"x"});
+    }
+    d.languages[1] = {"eng", "GBR", "Latn", 0, false, u"English", u"x"};
+    d.languages[255] = {"fra", "FRA", "Latn", 0, false, u"Francais", u"x"};
+    Make(d);
+    const uint32 languageBits = 12, countBits = 5;
+    ASSERT_EQ(Reader().GetMaxStringLangMaskBytes(), 33);
+
+    // 20 entries in languages 1 .. 20, each with a text of its own.
+    std::vector<std::pair<uint32, uint32>> entries;
+    std::vector<std::u16string> texts;
+    std::vector<uint8_t> expectedMask(33, 0);
+    for (uint32 k = 0; k < 20; ++k) {
+        entries.push_back({k + 1, k});
+        const std::string text = "t" + std::to_string(k);
+        texts.emplace_back(text.begin(), text.end());
+        if (k > 0)
+            expectedMask[k / 8] |= uint8_t(1u << (k % 8));
+    }
+    expectedMask.back() = 1;
+    const uint32 wide = Add(TestRecord(entries, texts, true, languageBits, countBits));
+    std::vector<uint8_t> mask(33, 0xEE);
+    uint32 count = 0;
+    const char16_t* all = Reader().ReadStringAllLanguages(wide, StringTileReader::Tile(), count, mask.data(), kShared,
+                                                          DBReader::eMapDataStrings);
+    EXPECT_EQ(Split(all, count), texts);
+    EXPECT_EQ(mask, expectedMask);
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 2);
+
+    // Entry 0 without a language (2050 = L + 2), entry 1 eng: the same text. Without a
+    // reference neither scores a language, so entry 0 keeps the match; were record 255 (fra)
+    // taken for entry 0, eng's language score 2 would outrun fra's 1.
+    const uint32 absent = Add(TestRecord({{2050, 0}, {2, 1}}, {u"abc", u"abc"}, true, languageBits, countBits));
+    bool matched = false;
+    int32 id = -1;
+    const char16_t* got = Reader().ReadStringAutoLang(absent, StringTileReader::Tile(), u"abc", 0, matched, id, kShared,
+                                                      DBReader::eMapDataStrings, nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(Strings().GetLanguageScore(255, 255), 0);
+    EXPECT_EQ(Strings().GetLanguageId(255), -1);
+}
+
 // Records that break the limits of the languages section fail instead of outrunning the buffers.
 TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
 {

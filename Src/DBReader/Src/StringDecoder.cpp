@@ -97,7 +97,10 @@ bool CStringReader::ReadLanguages(pz::Stream& stream)
     const uint32 slots = count ? count : 1;
     m_pStrIdx = static_cast<uint16*>(strcodes::Alloc(uint64(slots) * 2));
     m_pStrPos = static_cast<int32*>(strcodes::Alloc(uint64(slots) * 4));
-    m_ucMaskBytes = uint8(count / 8 + 2);
+    // A record holds a language in one byte, so languages past 255 never reach a mask: capping
+    // the count keeps the width within its byte (for any count it would be below 2032) and
+    // the masks within the bits that can be set.
+    m_ucMaskBytes = uint8((count < 0xFF ? count : 0xFF) / 8 + 2);
     m_LangMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
     m_pDecodedMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
     m_pSpokenMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
@@ -156,12 +159,15 @@ uint32 CStringReader::GetResultBytes(uint32 units) const
 
 int32 CStringReader::GetLanguageId(uint8 i) const
 {
-    return m_pLanguageRecords && i <= m_usLangCount ? m_pLanguageRecords[i].m_Code.m_Language : -1;
+    const pz::TLanguageCode* record = Record(i);
+    return record ? record->m_Language : -1;
 }
 
 const pz::TLanguageCode* CStringReader::Record(uint32 index) const
 {
-    return m_pLanguageRecords && index <= m_usLangCount ? &m_pLanguageRecords[index].m_Code : nullptr;
+    // Record 255 would be language 256, which no record can hold: (language - 1) of an absent
+    // language 0 lands there.
+    return m_pLanguageRecords && index <= m_usLangCount && index < 0xFF ? &m_pLanguageRecords[index].m_Code : nullptr;
 }
 
 uint32 CStringReader::AddLangAndRegToPhoneme(const char* language, const char* region, const char* script, char16_t* out,

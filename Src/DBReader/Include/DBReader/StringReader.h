@@ -86,7 +86,8 @@ public:
     static uint32 AddLangAndRegToPhoneme(const char* language, const char* region, const char* script, char16_t* out,
                                          bool plain);
 
-    // The language word of record i (0 .. L, L the empty record); -1 beyond.
+    // The language word of record i (0 .. L, L the empty record); -1 beyond, and from 255 on,
+    // which no record's one-byte language reaches.
     int32 GetLanguageId(uint8 i) const;
     const CMapLanguagesList& GetLanguages() const { return m_Languages; }
     const COtmDecoder& GetOtmDecoder() const { return m_Otm; }
