@@ -41,6 +41,20 @@ std::vector<std::u16string> Split(const char16_t* texts, uint32 count)
     return out;
 }
 
+// The reader's error lines whole, "<DBReader><function> text", without the place in the source.
+std::vector<std::string> WholeErrors(const qortest::ScopedCaptureLog& log)
+{
+    std::vector<std::string> out;
+    for (const qortest::LogLine& line : log.lines()) {
+        const size_t at = line.text.find("<DBReader><");
+        if (at == std::string::npos || line.level != pz::Log::eError)
+            continue;
+        const size_t where = line.text.rfind(" [ ");
+        out.push_back(line.text.substr(at, where == std::string::npos || where < at ? std::string::npos : where - at));
+    }
+    return out;
+}
+
 // The two texts of a tagged or dual result: the name and what follows its terminator.
 std::pair<std::u16string, std::u16string> NameAndTag(const char16_t* text)
 {
@@ -184,9 +198,10 @@ TEST_F(StringReaderTest, LanguageRangeOfTheEntries)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Read(badFurther), u"");
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  (std::vector<std::string>{"Invalid language index : unLang( 4 )",
-                                            "ReadString failed decompressing string from offset(" +
+        // Each line under the function that logs it: the decoder, then the operation.
+        EXPECT_EQ(WholeErrors(log),
+                  (std::vector<std::string>{"<DBReader><DBReader::CStringReader::DecompressString> Invalid language index : unLang( 4 )",
+                                            "<DBReader><DBReader::CDBReader::ReadString> ReadString failed decompressing string from offset(" +
                                                 std::to_string(badFurther) + ") in tile (" + std::to_string(tile) + ")!"}));
         EXPECT_EQ(m_pMap->Counts().corruptReports, std::vector<uint32>{tile});
     }
@@ -424,19 +439,19 @@ TEST_F(StringReaderTest, FailuresReportTheTile)
             qortest::ScopedCaptureLog log;
             m_pMap->Storage().ClearReads();
             EXPECT_EQ(std::u16string(c.read(tile)), u"") << c.name;
-            const std::vector<std::string> errors = qortest::ReaderErrors(log);
+            const std::vector<std::string> errors = WholeErrors(log);
             ASSERT_FALSE(errors.empty()) << c.name;
             // A dual name decodes twice and reports each failure.
             for (const std::string& e : errors)
-                EXPECT_EQ(e, c.message + where) << c.name;
+                EXPECT_EQ(e, "<DBReader><DBReader::CDBReader::" + std::string(c.name) + "> " + c.message + where) << c.name;
         }
         // Nothing to read: the tile is not there.
         qortest::ScopedCaptureLog log;
         const uint32 absent = qttools::TTileIdOps::BuildID(78, 88, 12);
         EXPECT_EQ(std::u16string(c.read(absent)), u"") << c.name;
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  std::vector<std::string>{"Fail read string from (" + std::to_string(bad) + ") in tile (" +
-                                           std::to_string(absent) + ")!"})
+        EXPECT_EQ(WholeErrors(log), std::vector<std::string>{"<DBReader><DBReader::CDBReader::" + std::string(c.name) +
+                                                             "> Fail read string from (" + std::to_string(bad) +
+                                                             ") in tile (" + std::to_string(absent) + ")!"})
             << c.name;
     }
     std::vector<uint32> expected;

@@ -24,6 +24,13 @@ namespace {
 // What a read gives when there is no buffer to put a text into.
 const char16_t kNoText[1] = {0};
 
+// The log names of the operations that hand their name down to the record read and the decode:
+// a name from PZ_FUNC_NAME lives in the thread's one buffer, which the next use overwrites.
+const char kReadStringName[] = "DBReader::CDBReader::ReadString";
+const char kReadString2LangsName[] = "DBReader::CDBReader::ReadString_2Langs";
+const char kReadStringAllLanguagesName[] = "DBReader::CDBReader::ReadStringAllLanguages";
+const char kReadStringAndPhonemeName[] = "DBReader::CDBReader::ReadStringAndPhoneme";
+
 void LogDecodeFailure(const char* function, const char* operation, uint32 offset, uint32 tileId)
 {
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
@@ -218,7 +225,7 @@ const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReade
 const char16_t* CDBReader::ReadString(uint32 offset, uint32 tileId, bool, const TReaderCustomization& customization,
                                       uint32 language, TMapDataTypes type)
 {
-    return DecodeName(offset, tileId, customization, language, type, false, 0, PZ_FUNC_NAME, "ReadString");
+    return DecodeName(offset, tileId, customization, language, type, false, 0, kReadStringName, "ReadString");
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
@@ -263,7 +270,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
         return kNoText;
     buffer[0] = 0;
     uint32 bytes = 0;
-    if (!ReadStringRecord(offset, tileId, customization, eMapDataStrings, PZ_FUNC_NAME, bytes))
+    if (!ReadStringRecord(offset, tileId, customization, eMapDataStrings, kReadString2LangsName, bytes))
         return buffer;
     const uint32 nameBytes = m_pStringReader->GetMaxStringSize();
     TBufferPtr first(this), second(this);
@@ -276,7 +283,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
         texts[i][0] = 0;
         if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
                                                languages[i], &texts[i], nullptr, nullptr, false, 0, bytes)) {
-            LogDecodeFailure(PZ_FUNC_NAME, "ReadString", offset, tileId);
+            LogDecodeFailure(kReadString2LangsName, "ReadString", offset, tileId);
             ReportCorruptedTileData(tileId);
             buffer[0] = 0;
             texts[i][0] = 0;
@@ -312,14 +319,14 @@ const char16_t* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, 
     if (mask)
         std::memset(mask, 0, maskBytes);
     uint32 bytes = 0;
-    if (!ReadStringRecord(offset, tileId, customization, type, PZ_FUNC_NAME, bytes))
+    if (!ReadStringRecord(offset, tileId, customization, type, kReadStringAllLanguagesName, bytes))
         return buffer;
     const pz::TLanguageCode wanted = WantedLanguage(0);
     uint8 entries = 0;
     char16_t* area = nullptr;
     if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0, wanted,
                                            &area, nullptr, &entries, false, 0, bytes)) {
-        LogDecodeFailure(PZ_FUNC_NAME, "ReadStringAllLanguages", offset, tileId);
+        LogDecodeFailure(kReadStringAllLanguagesName, "ReadStringAllLanguages", offset, tileId);
         ReportCorruptedTileData(tileId);
         buffer[0] = 0;
         return buffer;
@@ -445,7 +452,7 @@ const char16_t* CDBReader::ReadStringAutoLang(uint32 offset, uint32 tileId, cons
 const char16_t* CDBReader::ReadStringAndPhoneme(uint32 offset, uint32 tileId, uint32 country,
                                                 const TReaderCustomization& customization, TMapDataTypes type)
 {
-    return DecodeName(offset, tileId, customization, 0, type, true, country, PZ_FUNC_NAME, "ReadStringAndPhoneme");
+    return DecodeName(offset, tileId, customization, 0, type, true, country, kReadStringAndPhonemeName, "ReadStringAndPhoneme");
 }
 
 } // namespace DBReader

@@ -58,6 +58,7 @@ struct CStringReader::THeader {
     uint32 best = 0;         // the chosen entry
     uint8 bestRecord = 0;    // its language record
     int32 marker = -1;       // the entry whose spoken form the tag carries; -1 none
+    uint32 badLanguage = 0;  // a further entry's language out of range, for the decoder's log
 };
 
 CStringReader::CStringReader(ILanguageUtils* languageUtils) : m_pLangUtils(languageUtils)
@@ -145,7 +146,9 @@ bool CStringReader::ReadLanguages(pz::Stream& stream)
 
 bool CStringReader::ReadOtm(pz::Stream& stream)
 {
-    return m_Otm.LoadSection(stream, PZ_FUNC_NAME);
+    // A fixed name: the dictionaries' loading may log under a name of its own first, which would
+    // overwrite the thread's buffer that PZ_FUNC_NAME points into.
+    return m_Otm.LoadSection(stream, "DBReader::CStringReader::ReadOtm");
 }
 
 uint32 CStringReader::GetResultBytes(uint32 units) const
@@ -228,7 +231,7 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
             return false;
         const uint32 l = value + 1;
         if (l >= limit || l > 0xFF || (l - 1) / 8 >= uint32(m_ucMaskBytes) - 1) {
-            LogLanguageIndex(PZ_FUNC_NAME, l);
+            h.badLanguage = l;
             return false;
         }
         if (index >= h.n)
@@ -300,6 +303,8 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
     bits::CRecordBits source(record, p, bitLimit);
     THeader h;
     if (!ReadHeader(source, wanted, h, true)) {
+        if (h.badLanguage)
+            LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         start[0] = 0;
         return false;
     }
@@ -407,8 +412,11 @@ bool CStringReader::DecompressString(uint64& accumulator, uint32& bitCounter, pz
     const uint32 start = bitCounter;
     bits::CChunkBits source(accumulator, refill, bitCounter);
     THeader h;
-    if (!ReadHeader(source, wanted, h, false))
+    if (!ReadHeader(source, wanted, h, false)) {
+        if (h.badLanguage)
+            LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         return false;
+    }
     const uint32 target = m_pStrIdx[h.best];
     const uint32 bitLimit = (uint32(m_usMaxPackedSize) + 2) * 8;
     uint32 texts = 0;
