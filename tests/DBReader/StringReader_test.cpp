@@ -117,6 +117,37 @@ TEST_F(StringReaderTest, SingleRecordGoldenBytesBothWays)
     EXPECT_EQ(Read(at), u"A");
 }
 
+// Typed from the record layout: multilingual 1, count present 1, entries - 2 = 1 (3 bits),
+// spoken forms 1, first language eng - 1 = 0 (3 bits); deu: 1 (3 bits), string index 1
+// (3 bits), has spoken 1; fra: 2, string index 0, has spoken 0; then "X" and "Y" (19 bits each
+// in the trivial dictionary: dictionary 0, escape 0, 16 raw bits, end 1) and the spoken forms
+// "a" (eng) and "b" (deu): 99 bits.
+TEST_F(StringReaderTest, MultilingualRecordGoldenBytesBothWays)
+{
+    const Bytes golden = {0x27, 0x92, 0x02, 0xB0, 0x00, 0x92, 0x05, 0x90, 0x30, 0x80, 0x88, 0x01, 0x04};
+    TStringRecordDesc record = TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 0}}, {u"X", u"Y"});
+    record.spokenForms = true;
+    record.entries[0].hasSpoken = true;
+    record.entries[0].spoken = u"a";
+    record.entries[1].hasSpoken = true;
+    record.entries[1].spoken = u"b";
+    EXPECT_EQ(mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), record), golden);
+
+    const uint32 at = m_pMap->Add(golden);
+    std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes(), 0xEE);
+    uint32 count = 0;
+    const char16_t* all =
+        Reader().ReadStringAllLanguages(at, StringTileReader::Tile(), count, mask.data(), kShared, DBReader::eMapDataStrings);
+    EXPECT_EQ(Split(all, count), (std::vector<std::u16string>{u"X", u"Y", u"X"}));
+    EXPECT_EQ(mask, (std::vector<uint8_t>{0x06, 0x01}));
+    SetMapLanguage(RawLanguageCode("deu", "DEU", "Latn"));
+    EXPECT_EQ(NameAndTag(Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, kShared, DBReader::eMapDataStrings)),
+              std::make_pair(std::u16string(u"Y"), std::u16string(u"P[deu-DEU-Latn](b)")));
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(NameAndTag(Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, kShared, DBReader::eMapDataStrings)),
+              std::make_pair(std::u16string(u"X"), std::u16string(u"P[eng-GBR-Latn](a)")));
+}
+
 // Which entry serves the wanted language (the map language, or a ReadString language).
 TEST_F(StringReaderTest, ChoosesTheEntryOfTheWantedLanguage)
 {
