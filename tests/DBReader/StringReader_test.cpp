@@ -597,6 +597,36 @@ TEST_F(StringReaderTest, AutomaticLanguageScores)
     }
 }
 
+// The language score joins the query score, and a tie goes to the higher match score, else to
+// the earlier entry. Map language eng: deu "abc" scores 6 + 1, eng "abc d" 5 + 2, and eng
+// matches the map language better; rus and jpn score no language and match it alike.
+TEST_F(StringReaderTest, LanguageScoresDecideTheAutomaticChoice)
+{
+    struct Case {
+        const char* name;
+        uint32 first, second; // the entries' languages
+        std::u16string firstText, secondText;
+        int32 languageId;
+    };
+    const Case cases[] = {
+        {"a tie that the match score decides", eDeu, eEng, u"abc", u"abc d", int32(eEng) + 1},
+        {"a tie of equal match scores", eRus, eJpn, u"abc", u"abc", int32(eRus) + 1},
+    };
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(Strings().GetLanguageMatchScore(eRus - 1, eRus - 1), Strings().GetLanguageMatchScore(eRus - 1, eJpn - 1));
+    EXPECT_GT(Strings().GetLanguageMatchScore(eDeu - 1, eEng - 1), Strings().GetLanguageMatchScore(eDeu - 1, eDeu - 1));
+    for (const Case& c : cases) {
+        const uint32 at = Add(TestRecord({{c.first, 0}, {c.second, 1}}, {c.firstText, c.secondText}));
+        bool matched = false;
+        int32 id = 0;
+        const char16_t* got = Reader().ReadStringAutoLang(at, StringTileReader::Tile(), u"abc", 0, matched, id, kShared,
+                                                          DBReader::eMapDataStrings, nullptr);
+        ASSERT_NE(got, nullptr) << c.name;
+        EXPECT_EQ(std::u16string(got), c.languageId == int32(c.first) + 1 ? c.firstText : c.secondText) << c.name;
+        EXPECT_EQ(id, c.languageId) << c.name;
+    }
+}
+
 TEST_F(StringReaderTest, LanguageScoresAndScripts)
 {
     CStringReader& s = Strings();
