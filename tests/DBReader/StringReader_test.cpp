@@ -436,6 +436,31 @@ TEST_F(StringReaderTest, ResultBufferGrowsToTheRequest)
     }
 }
 
+// With one language the two-unit result is the largest; a buffer made for one name already has
+// its room, so that no later request moves it.
+TEST_F(StringReaderTest, ResultBuffersDoNotMoveForALargerRequest)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection();
+    d.languages.resize(1);
+    d.largestEntryCount = 2;
+    Make(d);
+    ASSERT_GT(Strings().GetResultBytes(2), Strings().GetResultBytes(0));
+    const uint32 at = Add(TestRecord({{1, 0}}, {u"name"}, true, 1, 0));
+    for (DBReader::TDBAccessSlot slot : {DBReader::eDBAccessRouting, DBReader::eDBAccessShared}) {
+        const TReaderCustomization custom = {slot, nullptr, nullptr};
+        const char16_t* one = Reader().ReadString(at, StringTileReader::Tile(), false, custom, 0, DBReader::eMapDataStrings);
+        uint32 count = 0;
+        std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes());
+        EXPECT_EQ(Reader().ReadStringAllLanguages(at, StringTileReader::Tile(), count, mask.data(), custom,
+                                                  DBReader::eMapDataStrings),
+                  one)
+            << slot;
+        const char16_t* tagged = Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, custom, DBReader::eMapDataStrings);
+        EXPECT_EQ(tagged, one) << slot;
+        EXPECT_EQ(NameAndTag(tagged), std::make_pair(std::u16string(u"name"), std::u16string(u"S[eng-GBR-Latn]"))) << slot;
+    }
+}
+
 TEST_F(StringReaderTest, FailuresReportTheTile)
 {
     const uint32 tile = StringTileReader::Tile();

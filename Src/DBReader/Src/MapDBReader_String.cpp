@@ -134,9 +134,12 @@ char16_t* CDBReader::GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& b
         if (!m_pStringBuffs)
             return nullptr;
     }
-    // A buffer grows to the largest request made of it: a slot that read one name may ask for
-    // every entry next.
-    const uint32 needed = m_pStringReader->GetResultBytes(units);
+    // A buffer is made at once for the largest request of any kind (a slot that read one name
+    // may ask for every entry next), so that it never moves under the automatic choice, which
+    // works on it outside the lock; it grows only for the string reader of a larger map.
+    uint32 needed = m_pStringReader->GetResultBytes(units);
+    for (uint32 largest : {m_pStringReader->GetResultBytes(0), m_pStringReader->GetResultBytes(2)})
+        needed = largest > needed ? largest : needed;
     TStringBuffs::TBuffer* buffer = nullptr;
     if (slot <= eDBAccessSearch) {
         buffer = &m_pStringBuffs->m_Slots[slot];
