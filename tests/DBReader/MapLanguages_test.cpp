@@ -90,6 +90,24 @@ TEST_F(MapLanguagesTest, WidthsOfTheRecordFields)
     }
 }
 
+// Codes of older map data load in their current form, as only the map-data normalisation gives
+// them: "alb" is "sqi", and "tux" a transliterated "tur".
+TEST_F(MapLanguagesTest, CodesLoadNormalisedForMapData)
+{
+    TLanguagesSectionDesc d;
+    d.languages = {{"tux", "TUR", "Latn", 0, false, u"Turkce", u"Turkish"},
+                   {"alb", "ALB", "Latn", 0, false, u"Shqip", u"Albanian"}};
+    ASSERT_TRUE(Load(mapwriter::EncodeLanguagesSection(d)));
+    const pz::TLanguageCode& tur = List().GetLanguageInfo(0)->m_Code;
+    EXPECT_EQ(tur.m_Language, int32(mapwriter::PackLetters("tur")));
+    EXPECT_NE(tur.m_Variant, 0);
+    EXPECT_EQ(List().GetLanguageInfo(1)->m_Code.m_Language, int32(mapwriter::PackLetters("sqi")));
+    EXPECT_EQ(List().GetLanguageInfo(1)->m_Code.m_Region, int32(mapwriter::PackLetters("ALB")));
+    // Sorted by name: Shqip, Turkce.
+    EXPECT_EQ(List().GetLanguageCode(2).m_Language, int32(mapwriter::PackLetters("sqi")));
+    EXPECT_EQ(List().GetLanguageCode(3).m_Language, int32(mapwriter::PackLetters("tur")));
+}
+
 TEST_F(MapLanguagesTest, SortedByNameNotByStoredOrder)
 {
     TLanguagesSectionDesc d = qortest::TestLanguagesSection();
