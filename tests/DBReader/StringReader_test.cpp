@@ -188,6 +188,22 @@ TEST_F(StringReaderTest, ChoosesTheEntryOfTheWantedLanguage)
     }
 }
 
+// The two-entry rule (and the one-candidate rule of a mask) drops entry 0's score of 2 only
+// for a second language of variant 0: with a variant, jpn's 2 against cmn stays and beats deu.
+TEST_F(StringReaderTest, ASecondLanguageWithAVariantKeepsTheScoreOfTwo)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection();
+    d.languages[eDeu - 1].variant = 512;
+    Make(d);
+    ASSERT_NE(Code(eDeu).m_Variant, 0);
+    SetMapLanguage(RawLanguageCode("cmn", "CHN", "Hans"));
+    EXPECT_EQ(Read(Add(TestRecord({{eJpn, 0}, {eDeu, 1}}, {u"t0", u"t1"}))), u"t0");
+    std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes(), 0);
+    mask.back() = eJpn;
+    mask[0] = 1u << (eDeu - 1);
+    EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 0);
+}
+
 TEST_F(StringReaderTest, TiesKeepTheEarlierEntry)
 {
     // fra is served equally by deu and eng (both Latin, neither its language).
