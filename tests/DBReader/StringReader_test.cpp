@@ -668,6 +668,25 @@ TEST_F(StringReaderTest, LanguageScoresDecideTheAutomaticChoice)
     }
 }
 
+TEST_F(StringReaderTest, AutomaticLanguageWithoutAMaskIsNull)
+{
+    const uint32 at = Add(TestRecord({{eEng, 0}, {eDeu, 1}}, {u"a", u"b"}));
+    qortest::ScopedCaptureLog log;
+    bool matched = true;
+    int32 id = -1;
+    {
+        // The scratch mask is the first request.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(Reader().ReadStringAutoLang(at, StringTileReader::Tile(), u"a", 0, matched, id, kShared,
+                                              DBReader::eMapDataStrings, nullptr),
+                  nullptr);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"CDBReader failed allocating pLangMask"});
+}
+
 TEST_F(StringReaderTest, LanguageScoresAndScripts)
 {
     CStringReader& s = Strings();
