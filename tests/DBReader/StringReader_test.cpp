@@ -327,12 +327,15 @@ TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
         const char* name;
         TStringRecordDesc record;
     };
-    // 9 entries for 7 languages; a string index at the entry count; a name of 25 units (24 the
-    // longest); a record of 30 text units, far beyond 2 x 80 + 2 bytes.
+    // 9 entries for 7 languages; a string index at the entry count or past the next new one; a
+    // name of 25 units (24 the longest); a record of 30 text units, far beyond 2 x 80 + 2 bytes.
     TStringRecordDesc nine = TestRecord({{1, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}, {u"x"});
     const Case cases[] = {
         {"more entries than languages", nine},
         {"a string index at the entry count", TestRecord({{eEng, 0}, {eDeu, 2}}, {u"a", u"b", u"c"})},
+        // Index 2 before 1: the pointer form would take the second text stored, the chunked one
+        // the third.
+        {"a string index past the next new one", TestRecord({{eEng, 0}, {eDeu, 2}, {eRus, 1}}, {u"a", u"b", u"c"})},
         {"a text longer than the longest", TestRecord({{eEng, 0}}, {std::u16string(25, u'x')})},
         {"a record longer than the largest",
          TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}, {eRus, 3}}, std::vector<std::u16string>(4, std::u16string(20, u'y')))},
@@ -350,7 +353,7 @@ TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
     // Within the limits the same shapes read.
     EXPECT_EQ(Read(Add(TestRecord({{eEng, 0}}, {std::u16string(24, u'x')}))), std::u16string(24, u'x'));
     // Whatever bytes follow in memory, a record is decoded from the largest size at most.
-    const Bytes longRecord = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), cases[3].record);
+    const Bytes longRecord = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), cases[4].record);
     ASSERT_GT(longRecord.size(), 162u);
     std::vector<char16_t> out(Strings().GetMaxStringSize() / 2);
     char16_t* text = out.data();

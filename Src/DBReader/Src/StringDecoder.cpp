@@ -225,6 +225,7 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
     if (h.spoken)
         SetBit(m_pSpokenMask, 0);
 
+    uint32 largestIndex = 0;
     for (uint32 k = 1; k < h.n; ++k) {
         uint32 value = 0, index = 0;
         if (!bits.Take(languageBits, value) || !bits.Take(languageBits, index))
@@ -234,8 +235,12 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
             h.badLanguage = l;
             return false;
         }
-        if (index >= h.n)
+        // An index repeats an earlier entry's or is the next new one: the texts are stored in
+        // first-use order, which a skipped index would leave without a meaning.
+        if (index >= h.n || index > largestIndex + 1)
             return false;
+        if (index > largestIndex)
+            largestIndex = index;
         m_pStrIdx[k] = uint16(index);
         if (fillMask)
             SetBit(m_LangMask, l - 1);
