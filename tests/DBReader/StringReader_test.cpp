@@ -117,6 +117,25 @@ TEST_F(StringReaderTest, SingleRecordGoldenBytesBothWays)
     EXPECT_EQ(Read(at), u"A");
 }
 
+// The bytes there count from the data, not from the record at its offset.
+TEST_F(StringReaderTest, DecodeAtAnOffsetKeepsToTheBytesThere)
+{
+    const char data[] = {char(0xFF), char(0x80), char(0x20), char(0x80)}; // a byte, then the record of "A"
+    const pz::TLanguageCode eng = RawLanguageCode("eng", "GBR", "Latn");
+    struct Case {
+        uint32 offset, dataBytes;
+        bool read;
+    };
+    const Case cases[] = {{1, 4, true}, {1, 3, false}, {4, 4, false}, {5, 4, false}};
+    for (const Case& c : cases) {
+        std::vector<char16_t> out(Strings().GetMaxStringSize() / 2, u'?');
+        char16_t* text = out.data();
+        EXPECT_EQ(Strings().DecompressString(data, c.offset, eng, &text, nullptr, nullptr, false, 0, c.dataBytes), c.read)
+            << c.offset << " " << c.dataBytes;
+        EXPECT_EQ(std::u16string(text), c.read ? u"A" : u"") << c.offset << " " << c.dataBytes;
+    }
+}
+
 // Typed from the record layout: multilingual 1, count present 1, entries - 2 = 1 (3 bits),
 // spoken forms 1, first language eng - 1 = 0 (3 bits); deu: 1 (3 bits), string index 1
 // (3 bits), has spoken 1; fra: 2, string index 0, has spoken 0; then "X" and "Y" (19 bits each

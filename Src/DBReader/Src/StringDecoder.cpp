@@ -303,7 +303,9 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
 
     const uint8* record = reinterpret_cast<const uint8*>(data) + offset;
     const uint32 maxBytes = uint32(m_usMaxPackedSize) + 2;
-    const uint32 bitLimit = (dataBytes < maxBytes ? dataBytes : maxBytes) * 8;
+    // dataBytes counts from data, the record starts offset bytes later.
+    const uint32 available = offset < dataBytes ? dataBytes - offset : 0;
+    const uint32 bitLimit = (available < maxBytes ? available : maxBytes) * 8;
     uint32 p = 0;
     bits::CRecordBits source(record, p, bitLimit);
     THeader h;
