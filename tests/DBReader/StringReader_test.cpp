@@ -859,10 +859,10 @@ TEST_F(StringReaderTest, WarmReadsTakeNoMemory)
         std::u16string out = Read(at) + u"|";
         out += NameAndTag(Reader().ReadStringAndPhoneme(at, tile, 255, kShared, DBReader::eMapDataStrings)).second + u"|";
         out += Split(Reader().ReadStringAllLanguages(at, tile, count, mask.data(), kShared, DBReader::eMapDataStrings), 1)[1];
-        return out;
+        return out + u"|" + Reader().ReadString_ChunkRead(at, tile, kShared, 0, DBReader::eMapDataStrings);
     };
     const std::u16string warm = readAll();
-    EXPECT_EQ(warm, u"Ring|P[eng-GBR-Latn](ring)|Ringstr.");
+    EXPECT_EQ(warm, u"Ring|P[eng-GBR-Latn](ring)|Ringstr.|Ring");
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
     EXPECT_EQ(readAll(), warm);
     EXPECT_EQ(faults.Refused(), 0u);

@@ -235,17 +235,25 @@ const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, co
                                                 uint32 language, TMapDataTypes type)
 {
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
-    TOffset at = offset;
-    uint64 accumulator = 0;
-    pz::procedure<bool> refill = MakeMapByteRefill(tileId, at, accumulator, type, customization);
-    if (!refill) {
-        char16_t* buffer = GetStringBuffer(customization.slot, 1);
-        if (!buffer)
-            return kNoText;
-        buffer[0] = 0;
-        return buffer;
+    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    if (!buffer)
+        return kNoText;
+    buffer[0] = 0;
+    TStringBuffs::TChunkSource& source = m_pStringBuffs->m_Chunk;
+    if (!source.m_Refill) {
+        TStringBuffs::TChunkSource* from = &source;
+        source.m_Refill = pz::procedure<bool>([this, from]() {
+            return ReadMapByte(from->m_nTileId, from->m_Offset, from->m_Accumulator, from->m_Type, from->m_Customization);
+        });
+        if (!source.m_Refill)
+            return buffer;
     }
-    return ReadString_ChunkRead(accumulator, refill, customization, language, type);
+    source.m_nTileId = tileId;
+    source.m_Offset = offset;
+    source.m_Accumulator = 0;
+    source.m_Type = type;
+    source.m_Customization = customization;
+    return ReadString_ChunkRead(source.m_Accumulator, source.m_Refill, customization, language, type);
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint64& accumulator, pz::procedure<bool>& refill,

@@ -159,6 +159,17 @@ struct TStringBuffs : public pzAlloc {
     };
     TBuffer m_Slots[2];
     pz::map<pthread_t, TBuffer> m_Threads;
+    // What a chunked name read reads from: its refill is made once and takes the tile, the
+    // offset and the rest from here, so that a warm read takes no memory. Used under the lock.
+    struct TChunkSource {
+        uint32 m_nTileId = 0;
+        uint32 m_Offset = 0;
+        uint64 m_Accumulator = 0;
+        TMapDataTypes m_Type = eMapDataStrings;
+        TReaderCustomization m_Customization = {};
+        pz::procedure<bool> m_Refill;
+    };
+    TChunkSource m_Chunk;
 
     static pz::ThreadSync m_locker;
 };
