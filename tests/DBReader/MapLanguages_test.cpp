@@ -4,6 +4,8 @@
 
 #include <Platform/IO/MemStream.h>
 
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/StringReaderTestSupport.h"
 
@@ -90,6 +92,24 @@ TEST_F(MapLanguagesTest, WidthsOfTheRecordFields)
     }
 }
 
+// Codes of older map data load in their current form, as only the map-data normalisation gives
+// them: "alb" is "sqi", and "tux" a transliterated "tur".
+TEST_F(MapLanguagesTest, CodesLoadNormalisedForMapData)
+{
+    TLanguagesSectionDesc d;
+    d.languages = {{"tux", "TUR", "Latn", 0, false, u"Turkce", u"Turkish"},
+                   {"alb", "ALB", "Latn", 0, false, u"Shqip", u"Albanian"}};
+    ASSERT_TRUE(Load(mapwriter::EncodeLanguagesSection(d)));
+    const pz::TLanguageCode& tur = List().GetLanguageInfo(0)->m_Code;
+    EXPECT_EQ(tur.m_Language, int32(mapwriter::PackLetters("tur")));
+    EXPECT_NE(tur.m_Variant, 0);
+    EXPECT_EQ(List().GetLanguageInfo(1)->m_Code.m_Language, int32(mapwriter::PackLetters("sqi")));
+    EXPECT_EQ(List().GetLanguageInfo(1)->m_Code.m_Region, int32(mapwriter::PackLetters("ALB")));
+    // Sorted by name: Shqip, Turkce.
+    EXPECT_EQ(List().GetLanguageCode(2).m_Language, int32(mapwriter::PackLetters("sqi")));
+    EXPECT_EQ(List().GetLanguageCode(3).m_Language, int32(mapwriter::PackLetters("tur")));
+}
+
 TEST_F(MapLanguagesTest, SortedByNameNotByStoredOrder)
 {
     TLanguagesSectionDesc d = qortest::TestLanguagesSection();
@@ -149,6 +169,54 @@ TEST_F(MapLanguagesTest, RefusedMemoryFailsTheLoad)
         }
     }
     EXPECT_FALSE(refused);
+}
+
+// What each refused work area logs. The test section: 2 mask bytes, an all-entries room of
+// (24 + 1) x (7 + 1) x 2 = 400 bytes, a read buffer of 401 and a decode area of 402 + 15.
+TEST_F(MapLanguagesTest, RefusedWorkAreasLogWhatTheyLacked)
+{
+    const Bytes section = mapwriter::EncodeLanguagesSection(qortest::TestLanguagesSection());
+    struct Case {
+        const char* name;
+        pz::MemMgr::PFaultPlan plan;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The third request, after the string indexes and positions.
+        {"the mask", qortest::ScopedHeapFaults::Kth(3), "CStringReader failed allocating m_LangMask[2]"},
+        {"the read buffer", qortest::ScopedHeapFaults::AtLeast(401), "CStringReader failed allocating m_pBuffer[400]"},
+    };
+    for (const Case& c : cases) {
+        m_pStrings.reset(new CStringReader(&m_Utils));
+        pz::BinMem stream(const_cast<uint8_t*>(section.data()), (unsigned long)section.size(), false);
+        qortest::ScopedCaptureLog log;
+        {
+            qortest::ScopedHeapFaults faults(c.plan);
+            EXPECT_FALSE(m_pStrings->ReadLanguages(stream)) << c.name;
+        }
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.message}) << c.name;
+    }
+
+    ASSERT_TRUE(Load(section));
+    const pz::TLanguageCode wanted = qortest::RawLanguageCode("eng", "GBR", "Latn");
+    const char record[4] = {0, 0, 0, 0};
+    {
+        qortest::ScopedCaptureLog log;
+        char16_t* out = nullptr;
+        uint8 entries = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(417));
+            EXPECT_FALSE(m_pStrings->DecompressString(record, 0, wanted, &out, nullptr, &entries, false, 0, 4));
+        }
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Failed to allocate m_pOffBuffer!"});
+    }
+    qortest::ScopedCaptureLog log;
+    uint64 accumulator = 0;
+    uint32 counter = 0;
+    pz::procedure<bool> refill;
+    char16_t* none = nullptr;
+    EXPECT_FALSE(m_pStrings->DecompressString(accumulator, counter, refill, wanted, none));
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"String decompress buffer not valid!"});
 }
 
 } // namespace MapLanguages_test

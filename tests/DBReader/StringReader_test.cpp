@@ -41,6 +41,20 @@ std::vector<std::u16string> Split(const char16_t* texts, uint32 count)
     return out;
 }
 
+// The reader's error lines whole, "<DBReader><function> text", without the place in the source.
+std::vector<std::string> WholeErrors(const qortest::ScopedCaptureLog& log)
+{
+    std::vector<std::string> out;
+    for (const qortest::LogLine& line : log.lines()) {
+        const size_t at = line.text.find("<DBReader><");
+        if (at == std::string::npos || line.level != pz::Log::eError)
+            continue;
+        const size_t where = line.text.rfind(" [ ");
+        out.push_back(line.text.substr(at, where == std::string::npos || where < at ? std::string::npos : where - at));
+    }
+    return out;
+}
+
 // The two texts of a tagged or dual result: the name and what follows its terminator.
 std::pair<std::u16string, std::u16string> NameAndTag(const char16_t* text)
 {
@@ -103,6 +117,56 @@ TEST_F(StringReaderTest, SingleRecordGoldenBytesBothWays)
     EXPECT_EQ(Read(at), u"A");
 }
 
+// The bytes there count from the data, not from the record at its offset.
+TEST_F(StringReaderTest, DecodeAtAnOffsetKeepsToTheBytesThere)
+{
+    const char data[] = {char(0xFF), char(0x80), char(0x20), char(0x80)}; // a byte, then the record of "A"
+    const pz::TLanguageCode eng = RawLanguageCode("eng", "GBR", "Latn");
+    struct Case {
+        uint32 offset, dataBytes;
+        bool read;
+    };
+    const Case cases[] = {{1, 4, true}, {1, 3, false}, {4, 4, false}, {5, 4, false}};
+    for (const Case& c : cases) {
+        std::vector<char16_t> out(Strings().GetMaxStringSize() / 2, u'?');
+        char16_t* text = out.data();
+        EXPECT_EQ(Strings().DecompressString(data, c.offset, eng, &text, nullptr, nullptr, false, 0, c.dataBytes), c.read)
+            << c.offset << " " << c.dataBytes;
+        EXPECT_EQ(std::u16string(text), c.read ? u"A" : u"") << c.offset << " " << c.dataBytes;
+    }
+}
+
+// Typed from the record layout: multilingual 1, count present 1, entries - 2 = 1 (3 bits),
+// spoken forms 1, first language eng - 1 = 0 (3 bits); deu: 1 (3 bits), string index 1
+// (3 bits), has spoken 1; fra: 2, string index 0, has spoken 0; then "X" and "Y" (19 bits each
+// in the trivial dictionary: dictionary 0, escape 0, 16 raw bits, end 1) and the spoken forms
+// "a" (eng) and "b" (deu): 99 bits.
+TEST_F(StringReaderTest, MultilingualRecordGoldenBytesBothWays)
+{
+    const Bytes golden = {0x27, 0x92, 0x02, 0xB0, 0x00, 0x92, 0x05, 0x90, 0x30, 0x80, 0x88, 0x01, 0x04};
+    TStringRecordDesc record = TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 0}}, {u"X", u"Y"});
+    record.spokenForms = true;
+    record.entries[0].hasSpoken = true;
+    record.entries[0].spoken = u"a";
+    record.entries[1].hasSpoken = true;
+    record.entries[1].spoken = u"b";
+    EXPECT_EQ(mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), record), golden);
+
+    const uint32 at = m_pMap->Add(golden);
+    std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes(), 0xEE);
+    uint32 count = 0;
+    const char16_t* all =
+        Reader().ReadStringAllLanguages(at, StringTileReader::Tile(), count, mask.data(), kShared, DBReader::eMapDataStrings);
+    EXPECT_EQ(Split(all, count), (std::vector<std::u16string>{u"X", u"Y", u"X"}));
+    EXPECT_EQ(mask, (std::vector<uint8_t>{0x06, 0x01}));
+    SetMapLanguage(RawLanguageCode("deu", "DEU", "Latn"));
+    EXPECT_EQ(NameAndTag(Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, kShared, DBReader::eMapDataStrings)),
+              std::make_pair(std::u16string(u"Y"), std::u16string(u"P[deu-DEU-Latn](b)")));
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(NameAndTag(Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, kShared, DBReader::eMapDataStrings)),
+              std::make_pair(std::u16string(u"X"), std::u16string(u"P[eng-GBR-Latn](a)")));
+}
+
 // Which entry serves the wanted language (the map language, or a ReadString language).
 TEST_F(StringReaderTest, ChoosesTheEntryOfTheWantedLanguage)
 {
@@ -141,6 +205,22 @@ TEST_F(StringReaderTest, ChoosesTheEntryOfTheWantedLanguage)
         SetMapLanguage(c.map);
         EXPECT_EQ(Read(at, c.language), c.expected) << c.name;
     }
+}
+
+// The two-entry rule (and the one-candidate rule of a mask) drops entry 0's score of 2 only
+// for a second language of variant 0: with a variant, jpn's 2 against cmn stays and beats deu.
+TEST_F(StringReaderTest, ASecondLanguageWithAVariantKeepsTheScoreOfTwo)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection();
+    d.languages[eDeu - 1].variant = 512;
+    Make(d);
+    ASSERT_NE(Code(eDeu).m_Variant, 0);
+    SetMapLanguage(RawLanguageCode("cmn", "CHN", "Hans"));
+    EXPECT_EQ(Read(Add(TestRecord({{eJpn, 0}, {eDeu, 1}}, {u"t0", u"t1"}))), u"t0");
+    std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes(), 0);
+    mask.back() = eJpn;
+    mask[0] = 1u << (eDeu - 1);
+    EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 0);
 }
 
 TEST_F(StringReaderTest, TiesKeepTheEarlierEntry)
@@ -184,9 +264,10 @@ TEST_F(StringReaderTest, LanguageRangeOfTheEntries)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Read(badFurther), u"");
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  (std::vector<std::string>{"Invalid language index : unLang( 4 )",
-                                            "ReadString failed decompressing string from offset(" +
+        // Each line under the function that logs it: the decoder, then the operation.
+        EXPECT_EQ(WholeErrors(log),
+                  (std::vector<std::string>{"<DBReader><DBReader::CStringReader::DecompressString> Invalid language index : unLang( 4 )",
+                                            "<DBReader><DBReader::CDBReader::ReadString> ReadString failed decompressing string from offset(" +
                                                 std::to_string(badFurther) + ") in tile (" + std::to_string(tile) + ")!"}));
         EXPECT_EQ(m_pMap->Counts().corruptReports, std::vector<uint32>{tile});
     }
@@ -205,6 +286,59 @@ TEST_F(StringReaderTest, LanguageRangeOfTheEntries)
     EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 2);
 }
 
+// A map of 2048 languages: the masks stay within their bytes (the width would wrap at 2032), and
+// language 256, which (language - 1) of an absent language 0 would name, is no record.
+TEST_F(StringReaderTest, ManyLanguagesKeepTheMasksWithinTheirBytes)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection(24, 400);
+    d.largestEntryCount = 20; // entry-count width 5
+    d.languages.clear();
+    for (uint32 i = 0; i < 2048; ++i) {
+        const std::string name = "L" + std::to_string(10000 + i);
+        d.languages.push_back({"deu", "DEU", "Latn", 0, false, std::u16string(name.begin(), name.end()), u"x"});
+    }
+    d.languages[1] = {"eng", "GBR", "Latn", 0, false, u"English", u"x"};
+    d.languages[255] = {"fra", "FRA", "Latn", 0, false, u"Francais", u"x"};
+    Make(d);
+    const uint32 languageBits = 12, countBits = 5;
+    ASSERT_EQ(Reader().GetMaxStringLangMaskBytes(), 33);
+
+    // 20 entries in languages 1 .. 20, each with a text of its own.
+    std::vector<std::pair<uint32, uint32>> entries;
+    std::vector<std::u16string> texts;
+    std::vector<uint8_t> expectedMask(33, 0);
+    for (uint32 k = 0; k < 20; ++k) {
+        entries.push_back({k + 1, k});
+        const std::string text = "t" + std::to_string(k);
+        texts.emplace_back(text.begin(), text.end());
+        if (k > 0)
+            expectedMask[k / 8] |= uint8_t(1u << (k % 8));
+    }
+    expectedMask.back() = 1;
+    const uint32 wide = Add(TestRecord(entries, texts, true, languageBits, countBits));
+    std::vector<uint8_t> mask(33, 0xEE);
+    uint32 count = 0;
+    const char16_t* all = Reader().ReadStringAllLanguages(wide, StringTileReader::Tile(), count, mask.data(), kShared,
+                                                          DBReader::eMapDataStrings);
+    EXPECT_EQ(Split(all, count), texts);
+    EXPECT_EQ(mask, expectedMask);
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(Reader().GetBestMapLangId(0, mask.data()), 2);
+
+    // Entry 0 without a language (2050 = L + 2), entry 1 eng: the same text. Without a
+    // reference neither scores a language, so entry 0 keeps the match; were record 255 (fra)
+    // taken for entry 0, eng's language score 2 would outrun fra's 1.
+    const uint32 absent = Add(TestRecord({{2050, 0}, {2, 1}}, {u"abc", u"abc"}, true, languageBits, countBits));
+    bool matched = false;
+    int32 id = -1;
+    const char16_t* got = Reader().ReadStringAutoLang(absent, StringTileReader::Tile(), u"abc", 0, matched, id, kShared,
+                                                      DBReader::eMapDataStrings, nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(Strings().GetLanguageScore(255, 255), 0);
+    EXPECT_EQ(Strings().GetLanguageId(255), -1);
+}
+
 // Records that break the limits of the languages section fail instead of outrunning the buffers.
 TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
 {
@@ -212,12 +346,15 @@ TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
         const char* name;
         TStringRecordDesc record;
     };
-    // 9 entries for 7 languages; a string index at the entry count; a name of 25 units (24 the
-    // longest); a record of 30 text units, far beyond 2 x 80 + 2 bytes.
+    // 9 entries for 7 languages; a string index at the entry count or past the next new one; a
+    // name of 25 units (24 the longest); a record of 30 text units, far beyond 2 x 80 + 2 bytes.
     TStringRecordDesc nine = TestRecord({{1, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}, {u"x"});
     const Case cases[] = {
         {"more entries than languages", nine},
         {"a string index at the entry count", TestRecord({{eEng, 0}, {eDeu, 2}}, {u"a", u"b", u"c"})},
+        // Index 2 before 1: the pointer form would take the second text stored, the chunked one
+        // the third.
+        {"a string index past the next new one", TestRecord({{eEng, 0}, {eDeu, 2}, {eRus, 1}}, {u"a", u"b", u"c"})},
         {"a text longer than the longest", TestRecord({{eEng, 0}}, {std::u16string(25, u'x')})},
         {"a record longer than the largest",
          TestRecord({{eEng, 0}, {eDeu, 1}, {eFra, 2}, {eRus, 3}}, std::vector<std::u16string>(4, std::u16string(20, u'y')))},
@@ -235,7 +372,7 @@ TEST_F(StringReaderTest, LimitsOfTheLanguagesSectionFailTheDecode)
     // Within the limits the same shapes read.
     EXPECT_EQ(Read(Add(TestRecord({{eEng, 0}}, {std::u16string(24, u'x')}))), std::u16string(24, u'x'));
     // Whatever bytes follow in memory, a record is decoded from the largest size at most.
-    const Bytes longRecord = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), cases[3].record);
+    const Bytes longRecord = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(), cases[4].record);
     ASSERT_GT(longRecord.size(), 162u);
     std::vector<char16_t> out(Strings().GetMaxStringSize() / 2);
     char16_t* text = out.data();
@@ -337,6 +474,31 @@ TEST_F(StringReaderTest, ResultBufferGrowsToTheRequest)
     }
 }
 
+// With one language the two-unit result is the largest; a buffer made for one name already has
+// its room, so that no later request moves it.
+TEST_F(StringReaderTest, ResultBuffersDoNotMoveForALargerRequest)
+{
+    mapwriter::TLanguagesSectionDesc d = TestLanguagesSection();
+    d.languages.resize(1);
+    d.largestEntryCount = 2;
+    Make(d);
+    ASSERT_GT(Strings().GetResultBytes(2), Strings().GetResultBytes(0));
+    const uint32 at = Add(TestRecord({{1, 0}}, {u"name"}, true, 1, 0));
+    for (DBReader::TDBAccessSlot slot : {DBReader::eDBAccessRouting, DBReader::eDBAccessShared}) {
+        const TReaderCustomization custom = {slot, nullptr, nullptr};
+        const char16_t* one = Reader().ReadString(at, StringTileReader::Tile(), false, custom, 0, DBReader::eMapDataStrings);
+        uint32 count = 0;
+        std::vector<uint8_t> mask(Reader().GetMaxStringLangMaskBytes());
+        EXPECT_EQ(Reader().ReadStringAllLanguages(at, StringTileReader::Tile(), count, mask.data(), custom,
+                                                  DBReader::eMapDataStrings),
+                  one)
+            << slot;
+        const char16_t* tagged = Reader().ReadStringAndPhoneme(at, StringTileReader::Tile(), 255, custom, DBReader::eMapDataStrings);
+        EXPECT_EQ(tagged, one) << slot;
+        EXPECT_EQ(NameAndTag(tagged), std::make_pair(std::u16string(u"name"), std::u16string(u"S[eng-GBR-Latn]"))) << slot;
+    }
+}
+
 TEST_F(StringReaderTest, FailuresReportTheTile)
 {
     const uint32 tile = StringTileReader::Tile();
@@ -371,19 +533,19 @@ TEST_F(StringReaderTest, FailuresReportTheTile)
             qortest::ScopedCaptureLog log;
             m_pMap->Storage().ClearReads();
             EXPECT_EQ(std::u16string(c.read(tile)), u"") << c.name;
-            const std::vector<std::string> errors = qortest::ReaderErrors(log);
+            const std::vector<std::string> errors = WholeErrors(log);
             ASSERT_FALSE(errors.empty()) << c.name;
             // A dual name decodes twice and reports each failure.
             for (const std::string& e : errors)
-                EXPECT_EQ(e, c.message + where) << c.name;
+                EXPECT_EQ(e, "<DBReader><DBReader::CDBReader::" + std::string(c.name) + "> " + c.message + where) << c.name;
         }
         // Nothing to read: the tile is not there.
         qortest::ScopedCaptureLog log;
         const uint32 absent = qttools::TTileIdOps::BuildID(78, 88, 12);
         EXPECT_EQ(std::u16string(c.read(absent)), u"") << c.name;
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  std::vector<std::string>{"Fail read string from (" + std::to_string(bad) + ") in tile (" +
-                                           std::to_string(absent) + ")!"})
+        EXPECT_EQ(WholeErrors(log), std::vector<std::string>{"<DBReader><DBReader::CDBReader::" + std::string(c.name) +
+                                                             "> Fail read string from (" + std::to_string(bad) +
+                                                             ") in tile (" + std::to_string(absent) + ")!"})
             << c.name;
     }
     std::vector<uint32> expected;
@@ -496,6 +658,55 @@ TEST_F(StringReaderTest, AutomaticLanguageScores)
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(std::u16string(got), c.expected) << c.name;
     }
+}
+
+// The language score joins the query score, and a tie goes to the higher match score, else to
+// the earlier entry. Map language eng: deu "abc" scores 6 + 1, eng "abc d" 5 + 2, and eng
+// matches the map language better; rus and jpn score no language and match it alike.
+TEST_F(StringReaderTest, LanguageScoresDecideTheAutomaticChoice)
+{
+    struct Case {
+        const char* name;
+        uint32 first, second; // the entries' languages
+        std::u16string firstText, secondText;
+        int32 languageId;
+    };
+    const Case cases[] = {
+        {"a tie that the match score decides", eDeu, eEng, u"abc", u"abc d", int32(eEng) + 1},
+        {"a tie of equal match scores", eRus, eJpn, u"abc", u"abc", int32(eRus) + 1},
+    };
+    SetMapLanguage(RawLanguageCode("eng", "GBR", "Latn"));
+    EXPECT_EQ(Strings().GetLanguageMatchScore(eRus - 1, eRus - 1), Strings().GetLanguageMatchScore(eRus - 1, eJpn - 1));
+    EXPECT_GT(Strings().GetLanguageMatchScore(eDeu - 1, eEng - 1), Strings().GetLanguageMatchScore(eDeu - 1, eDeu - 1));
+    for (const Case& c : cases) {
+        const uint32 at = Add(TestRecord({{c.first, 0}, {c.second, 1}}, {c.firstText, c.secondText}));
+        bool matched = false;
+        int32 id = 0;
+        const char16_t* got = Reader().ReadStringAutoLang(at, StringTileReader::Tile(), u"abc", 0, matched, id, kShared,
+                                                          DBReader::eMapDataStrings, nullptr);
+        ASSERT_NE(got, nullptr) << c.name;
+        EXPECT_EQ(std::u16string(got), c.languageId == int32(c.first) + 1 ? c.firstText : c.secondText) << c.name;
+        EXPECT_EQ(id, c.languageId) << c.name;
+    }
+}
+
+TEST_F(StringReaderTest, AutomaticLanguageWithoutAMaskIsNull)
+{
+    const uint32 at = Add(TestRecord({{eEng, 0}, {eDeu, 1}}, {u"a", u"b"}));
+    qortest::ScopedCaptureLog log;
+    bool matched = true;
+    int32 id = -1;
+    {
+        // The scratch mask is the first request.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(Reader().ReadStringAutoLang(at, StringTileReader::Tile(), u"a", 0, matched, id, kShared,
+                                              DBReader::eMapDataStrings, nullptr),
+                  nullptr);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"CDBReader failed allocating pLangMask"});
 }
 
 TEST_F(StringReaderTest, LanguageScoresAndScripts)
@@ -648,10 +859,10 @@ TEST_F(StringReaderTest, WarmReadsTakeNoMemory)
         std::u16string out = Read(at) + u"|";
         out += NameAndTag(Reader().ReadStringAndPhoneme(at, tile, 255, kShared, DBReader::eMapDataStrings)).second + u"|";
         out += Split(Reader().ReadStringAllLanguages(at, tile, count, mask.data(), kShared, DBReader::eMapDataStrings), 1)[1];
-        return out;
+        return out + u"|" + Reader().ReadString_ChunkRead(at, tile, kShared, 0, DBReader::eMapDataStrings);
     };
     const std::u16string warm = readAll();
-    EXPECT_EQ(warm, u"Ring|P[eng-GBR-Latn](ring)|Ringstr.");
+    EXPECT_EQ(warm, u"Ring|P[eng-GBR-Latn](ring)|Ringstr.|Ring");
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
     EXPECT_EQ(readAll(), warm);
     EXPECT_EQ(faults.Refused(), 0u);

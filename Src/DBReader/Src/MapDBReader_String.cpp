@@ -24,6 +24,13 @@ namespace {
 // What a read gives when there is no buffer to put a text into.
 const char16_t kNoText[1] = {0};
 
+// The log names of the operations that hand their name down to the record read and the decode:
+// a name from PZ_FUNC_NAME lives in the thread's one buffer, which the next use overwrites.
+const char kReadStringName[] = "DBReader::CDBReader::ReadString";
+const char kReadString2LangsName[] = "DBReader::CDBReader::ReadString_2Langs";
+const char kReadStringAllLanguagesName[] = "DBReader::CDBReader::ReadStringAllLanguages";
+const char kReadStringAndPhonemeName[] = "DBReader::CDBReader::ReadStringAndPhoneme";
+
 void LogDecodeFailure(const char* function, const char* operation, uint32 offset, uint32 tileId)
 {
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
@@ -127,9 +134,12 @@ char16_t* CDBReader::GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& b
         if (!m_pStringBuffs)
             return nullptr;
     }
-    // A buffer grows to the largest request made of it: a slot that read one name may ask for
-    // every entry next.
-    const uint32 needed = m_pStringReader->GetResultBytes(units);
+    // A buffer is made at once for the largest request of any kind (a slot that read one name
+    // may ask for every entry next), so that it never moves under the automatic choice, which
+    // works on it outside the lock; it grows only for the string reader of a larger map.
+    uint32 needed = m_pStringReader->GetResultBytes(units);
+    for (uint32 largest : {m_pStringReader->GetResultBytes(0), m_pStringReader->GetResultBytes(2)})
+        needed = largest > needed ? largest : needed;
     TStringBuffs::TBuffer* buffer = nullptr;
     if (slot <= eDBAccessSearch) {
         buffer = &m_pStringBuffs->m_Slots[slot];
@@ -218,24 +228,32 @@ const char16_t* CDBReader::DecodeName(uint32 offset, uint32 tileId, const TReade
 const char16_t* CDBReader::ReadString(uint32 offset, uint32 tileId, bool, const TReaderCustomization& customization,
                                       uint32 language, TMapDataTypes type)
 {
-    return DecodeName(offset, tileId, customization, language, type, false, 0, PZ_FUNC_NAME, "ReadString");
+    return DecodeName(offset, tileId, customization, language, type, false, 0, kReadStringName, "ReadString");
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint32 offset, uint32 tileId, const TReaderCustomization& customization,
                                                 uint32 language, TMapDataTypes type)
 {
     pz::ThreadSyncLock lock(TStringBuffs::m_locker);
-    TOffset at = offset;
-    uint64 accumulator = 0;
-    pz::procedure<bool> refill = MakeMapByteRefill(tileId, at, accumulator, type, customization);
-    if (!refill) {
-        char16_t* buffer = GetStringBuffer(customization.slot, 1);
-        if (!buffer)
-            return kNoText;
-        buffer[0] = 0;
-        return buffer;
+    char16_t* buffer = GetStringBuffer(customization.slot, 1);
+    if (!buffer)
+        return kNoText;
+    buffer[0] = 0;
+    TStringBuffs::TChunkSource& source = m_pStringBuffs->m_Chunk;
+    if (!source.m_Refill) {
+        TStringBuffs::TChunkSource* from = &source;
+        source.m_Refill = pz::procedure<bool>([this, from]() {
+            return ReadMapByte(from->m_nTileId, from->m_Offset, from->m_Accumulator, from->m_Type, from->m_Customization);
+        });
+        if (!source.m_Refill)
+            return buffer;
     }
-    return ReadString_ChunkRead(accumulator, refill, customization, language, type);
+    source.m_nTileId = tileId;
+    source.m_Offset = offset;
+    source.m_Accumulator = 0;
+    source.m_Type = type;
+    source.m_Customization = customization;
+    return ReadString_ChunkRead(source.m_Accumulator, source.m_Refill, customization, language, type);
 }
 
 const char16_t* CDBReader::ReadString_ChunkRead(uint64& accumulator, pz::procedure<bool>& refill,
@@ -263,7 +281,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
         return kNoText;
     buffer[0] = 0;
     uint32 bytes = 0;
-    if (!ReadStringRecord(offset, tileId, customization, eMapDataStrings, PZ_FUNC_NAME, bytes))
+    if (!ReadStringRecord(offset, tileId, customization, eMapDataStrings, kReadString2LangsName, bytes))
         return buffer;
     const uint32 nameBytes = m_pStringReader->GetMaxStringSize();
     TBufferPtr first(this), second(this);
@@ -276,7 +294,7 @@ const char16_t* CDBReader::ReadString_2Langs(uint32 offset, uint32 tileId, bool,
         texts[i][0] = 0;
         if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0,
                                                languages[i], &texts[i], nullptr, nullptr, false, 0, bytes)) {
-            LogDecodeFailure(PZ_FUNC_NAME, "ReadString", offset, tileId);
+            LogDecodeFailure(kReadString2LangsName, "ReadString", offset, tileId);
             ReportCorruptedTileData(tileId);
             buffer[0] = 0;
             texts[i][0] = 0;
@@ -312,14 +330,14 @@ const char16_t* CDBReader::ReadStringAllLanguages(uint32 offset, uint32 tileId, 
     if (mask)
         std::memset(mask, 0, maskBytes);
     uint32 bytes = 0;
-    if (!ReadStringRecord(offset, tileId, customization, type, PZ_FUNC_NAME, bytes))
+    if (!ReadStringRecord(offset, tileId, customization, type, kReadStringAllLanguagesName, bytes))
         return buffer;
     const pz::TLanguageCode wanted = WantedLanguage(0);
     uint8 entries = 0;
     char16_t* area = nullptr;
     if (!m_pStringReader->DecompressString(reinterpret_cast<const char*>(m_pStringReader->GetReadBuffer()), 0, wanted,
                                            &area, nullptr, &entries, false, 0, bytes)) {
-        LogDecodeFailure(PZ_FUNC_NAME, "ReadStringAllLanguages", offset, tileId);
+        LogDecodeFailure(kReadStringAllLanguagesName, "ReadStringAllLanguages", offset, tileId);
         ReportCorruptedTileData(tileId);
         buffer[0] = 0;
         return buffer;
@@ -445,7 +463,7 @@ const char16_t* CDBReader::ReadStringAutoLang(uint32 offset, uint32 tileId, cons
 const char16_t* CDBReader::ReadStringAndPhoneme(uint32 offset, uint32 tileId, uint32 country,
                                                 const TReaderCustomization& customization, TMapDataTypes type)
 {
-    return DecodeName(offset, tileId, customization, 0, type, true, country, PZ_FUNC_NAME, "ReadStringAndPhoneme");
+    return DecodeName(offset, tileId, customization, 0, type, true, country, kReadStringAndPhonemeName, "ReadStringAndPhoneme");
 }
 
 } // namespace DBReader

@@ -58,6 +58,7 @@ struct CStringReader::THeader {
     uint32 best = 0;         // the chosen entry
     uint8 bestRecord = 0;    // its language record
     int32 marker = -1;       // the entry whose spoken form the tag carries; -1 none
+    uint32 badLanguage = 0;  // a further entry's language out of range, for the decoder's log
 };
 
 CStringReader::CStringReader(ILanguageUtils* languageUtils) : m_pLangUtils(languageUtils)
@@ -97,7 +98,10 @@ bool CStringReader::ReadLanguages(pz::Stream& stream)
     const uint32 slots = count ? count : 1;
     m_pStrIdx = static_cast<uint16*>(strcodes::Alloc(uint64(slots) * 2));
     m_pStrPos = static_cast<int32*>(strcodes::Alloc(uint64(slots) * 4));
-    m_ucMaskBytes = uint8(count / 8 + 2);
+    // A record holds a language in one byte, so languages past 255 never reach a mask: capping
+    // the count keeps the width within its byte (for any count it would be below 2032) and
+    // the masks within the bits that can be set.
+    m_ucMaskBytes = uint8((count < 0xFF ? count : 0xFF) / 8 + 2);
     m_LangMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
     m_pDecodedMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
     m_pSpokenMask = static_cast<uint8*>(strcodes::Alloc(m_ucMaskBytes));
@@ -142,7 +146,9 @@ bool CStringReader::ReadLanguages(pz::Stream& stream)
 
 bool CStringReader::ReadOtm(pz::Stream& stream)
 {
-    return m_Otm.LoadSection(stream, PZ_FUNC_NAME);
+    // A fixed name: the dictionaries' loading may log under a name of its own first, which would
+    // overwrite the thread's buffer that PZ_FUNC_NAME points into.
+    return m_Otm.LoadSection(stream, "DBReader::CStringReader::ReadOtm");
 }
 
 uint32 CStringReader::GetResultBytes(uint32 units) const
@@ -156,12 +162,15 @@ uint32 CStringReader::GetResultBytes(uint32 units) const
 
 int32 CStringReader::GetLanguageId(uint8 i) const
 {
-    return m_pLanguageRecords && i <= m_usLangCount ? m_pLanguageRecords[i].m_Code.m_Language : -1;
+    const pz::TLanguageCode* record = Record(i);
+    return record ? record->m_Language : -1;
 }
 
 const pz::TLanguageCode* CStringReader::Record(uint32 index) const
 {
-    return m_pLanguageRecords && index <= m_usLangCount ? &m_pLanguageRecords[index].m_Code : nullptr;
+    // Record 255 would be language 256, which no record can hold: (language - 1) of an absent
+    // language 0 lands there.
+    return m_pLanguageRecords && index <= m_usLangCount && index < 0xFF ? &m_pLanguageRecords[index].m_Code : nullptr;
 }
 
 uint32 CStringReader::AddLangAndRegToPhoneme(const char* language, const char* region, const char* script, char16_t* out,
@@ -216,17 +225,22 @@ bool CStringReader::ReadHeader(TBits& bits, const pz::TLanguageCode& wanted, THe
     if (h.spoken)
         SetBit(m_pSpokenMask, 0);
 
+    uint32 largestIndex = 0;
     for (uint32 k = 1; k < h.n; ++k) {
         uint32 value = 0, index = 0;
         if (!bits.Take(languageBits, value) || !bits.Take(languageBits, index))
             return false;
         const uint32 l = value + 1;
         if (l >= limit || l > 0xFF || (l - 1) / 8 >= uint32(m_ucMaskBytes) - 1) {
-            LogLanguageIndex(PZ_FUNC_NAME, l);
+            h.badLanguage = l;
             return false;
         }
-        if (index >= h.n)
+        // An index repeats an earlier entry's or is the next new one: the texts are stored in
+        // first-use order, which a skipped index would leave without a meaning.
+        if (index >= h.n || index > largestIndex + 1)
             return false;
+        if (index > largestIndex)
+            largestIndex = index;
         m_pStrIdx[k] = uint16(index);
         if (fillMask)
             SetBit(m_LangMask, l - 1);
@@ -289,11 +303,15 @@ bool CStringReader::DecompressString(const char* data, uint32 offset, const pz::
 
     const uint8* record = reinterpret_cast<const uint8*>(data) + offset;
     const uint32 maxBytes = uint32(m_usMaxPackedSize) + 2;
-    const uint32 bitLimit = (dataBytes < maxBytes ? dataBytes : maxBytes) * 8;
+    // dataBytes counts from data, the record starts offset bytes later.
+    const uint32 available = offset < dataBytes ? dataBytes - offset : 0;
+    const uint32 bitLimit = (available < maxBytes ? available : maxBytes) * 8;
     uint32 p = 0;
     bits::CRecordBits source(record, p, bitLimit);
     THeader h;
     if (!ReadHeader(source, wanted, h, true)) {
+        if (h.badLanguage)
+            LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         start[0] = 0;
         return false;
     }
@@ -401,8 +419,11 @@ bool CStringReader::DecompressString(uint64& accumulator, uint32& bitCounter, pz
     const uint32 start = bitCounter;
     bits::CChunkBits source(accumulator, refill, bitCounter);
     THeader h;
-    if (!ReadHeader(source, wanted, h, false))
+    if (!ReadHeader(source, wanted, h, false)) {
+        if (h.badLanguage)
+            LogLanguageIndex(PZ_FUNC_NAME, h.badLanguage);
         return false;
+    }
     const uint32 target = m_pStrIdx[h.best];
     const uint32 bitLimit = (uint32(m_usMaxPackedSize) + 2) * 8;
     uint32 texts = 0;

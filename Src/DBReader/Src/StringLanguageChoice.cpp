@@ -38,10 +38,16 @@ uint8 CStringReader::GetBestMapLanguageIdx(const pz::TLanguageCode& wanted, uint
         return 0;
     int best = wanted.MatchCostISO(*reference, *reference);
     uint8 result = 0;
+    // The mask holds no more bits than its bytes before the last one, and a language fits a byte.
+    uint32 bitsUsed = 8u * (m_ucMaskBytes - 1u);
+    if (bitsUsed > m_usLangCount)
+        bitsUsed = m_usLangCount;
+    if (bitsUsed > 0xFF)
+        bitsUsed = 0xFF;
     uint32 candidates = 0;
-    for (uint32 g = 0; g < m_usLangCount; ++g)
+    for (uint32 g = 0; g < bitsUsed; ++g)
         candidates += (mask[g >> 3] >> (g & 7)) & 1;
-    for (uint32 g = 0; g < m_usLangCount && g < 0xFF; ++g) {
+    for (uint32 g = 0; g < bitsUsed; ++g) {
         if (!((mask[g >> 3] >> (g & 7)) & 1))
             continue;
         const pz::TLanguageCode& code = *Record(g);

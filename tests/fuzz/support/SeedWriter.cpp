@@ -1450,6 +1450,28 @@ void StringSeeds()
         Seed("StringDecoder", "single" + std::to_string(mode), head + Text(languages) + Text(mapwriter::StringRecordBytes(trivial, single)));
         Seed("StringDecoder", "multi" + std::to_string(mode), head + Text(languages) + Text(mapwriter::StringRecordBytes(trivial, multi)));
     }
+    // 2048 languages, past the count whose mask width would not fit a byte, and a record of 20
+    // entries: language bits 12, count bits 5 (largest entry count 20).
+    mapwriter::TLanguagesSectionDesc many = d;
+    many.largestEntryCount = 20;
+    many.maxStringLength = 4;
+    many.packedSize = 200;
+    many.languages.assign(2048, {"deu", "DEU", "Latn", 0, false, u"x", u"y"});
+    const std::vector<uint8_t> manyLanguages = mapwriter::EncodeLanguagesSection(many);
+    mapwriter::TStringRecordDesc wide = multi;
+    wide.languageBits = 12;
+    wide.countBits = 5;
+    wide.spokenForms = false;
+    wide.entries.clear();
+    wide.texts.clear();
+    for (uint32_t k = 0; k < 20; ++k) {
+        wide.entries.push_back({k + 1, k, false, u""});
+        wide.texts.push_back(std::u16string(1, char16_t(u'a' + k)));
+    }
+    const std::string manyLength = Text({uint8_t(manyLanguages.size()), uint8_t(manyLanguages.size() >> 8)});
+    for (uint8_t mode = 0; mode < 4; ++mode)
+        Seed("StringDecoder", "many" + std::to_string(mode),
+             std::string(1, char(mode | 4)) + manyLength + Text(manyLanguages) + Text(mapwriter::StringRecordBytes(trivial, wide)));
 
     Seed("StringAbbreviations", "pairs",
          Text(mapwriter::EncodeAbbreviations({{1, "St", "Street"}, {1, "Av", "Avenue"}, {2, "Dr", "Drive"}}, true,

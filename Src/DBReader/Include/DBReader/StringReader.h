@@ -86,7 +86,8 @@ public:
     static uint32 AddLangAndRegToPhoneme(const char* language, const char* region, const char* script, char16_t* out,
                                          bool plain);
 
-    // The language word of record i (0 .. L, L the empty record); -1 beyond.
+    // The language word of record i (0 .. L, L the empty record); -1 beyond, and from 255 on,
+    // which no record's one-byte language reaches.
     int32 GetLanguageId(uint8 i) const;
     const CMapLanguagesList& GetLanguages() const { return m_Languages; }
     const COtmDecoder& GetOtmDecoder() const { return m_Otm; }
@@ -158,6 +159,17 @@ struct TStringBuffs : public pzAlloc {
     };
     TBuffer m_Slots[2];
     pz::map<pthread_t, TBuffer> m_Threads;
+    // What a chunked name read reads from: its refill is made once and takes the tile, the
+    // offset and the rest from here, so that a warm read takes no memory. Used under the lock.
+    struct TChunkSource {
+        uint32 m_nTileId = 0;
+        uint32 m_Offset = 0;
+        uint64 m_Accumulator = 0;
+        TMapDataTypes m_Type = eMapDataStrings;
+        TReaderCustomization m_Customization = {};
+        pz::procedure<bool> m_Refill;
+    };
+    TChunkSource m_Chunk;
 
     static pz::ThreadSync m_locker;
 };
