@@ -36,6 +36,7 @@ public:
     {
         ApiThreadTest::SetUp();
         ASSERT_TRUE(m_Root.Install());
+        m_Storage.State().journal = &m_Journal;
         m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
         m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
         m_pOnline = m_pRegistry->UseOnlineServices();
@@ -383,8 +384,9 @@ TEST_F(WorldMapDBTest, StorageChangesHoldTheLockOverTheReopen)
          {"grab 1 100,200,300,400", "grab 2 100,200,300,400"}},
         {"new map not installed", [](CWorldMapDB& db) { return db.NewMapStorage(99, true), true; }, true, {}},
         {"deletion", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, true,
-         {"kind 6", "flush 1 ", "flush 2 ", "kind 1 locked"}},
-        {"deletion refused", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, false, {"kind 6", "kind 1"}},
+         {"kind 6", "delete 8 locked", "flush 1 ", "flush 2 ", "kind 1 locked"}},
+        {"deletion refused", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, false,
+         {"kind 6", "delete 8 locked", "kind 1"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -414,7 +416,7 @@ TEST_F(WorldMapDBTest, AFailedRefreshIsLoggedAndToldToNobody)
     } rows[] = {
         {"reopen", [](CWorldMapDB& db) { EXPECT_FALSE(db.Reopen()); }, {}},
         {"new map", [](CWorldMapDB& db) { db.NewMapStorage(7, false); }, {"kind 5", "grab 1 100,200,300,400", "grab 2 100,200,300,400"}},
-        {"deletion", [](CWorldMapDB& db) { EXPECT_TRUE(db.DeleteFromDBStorage(7)); }, {"kind 6"}},
+        {"deletion", [](CWorldMapDB& db) { EXPECT_TRUE(db.DeleteFromDBStorage(7)); }, {"kind 6", "delete 7 locked"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
