@@ -39,6 +39,30 @@ private:
     bool m_bOpen = false;
 };
 
+// The storage's lock, taken with a deadline that bounds a deadlock.
+class StorageLock {
+public:
+    bool Lock()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (!m_Changed.wait_for(lock, kDeadline, [this] { return !m_bHeld; }))
+            return false;
+        m_bHeld = true;
+        return true;
+    }
+    void Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bHeld = false;
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_bHeld = false;
+};
+
 class FlushProvider : public dp::CDataProvider {
 public:
     explicit FlushProvider(std::function<void()> flush) : dp::CDataProvider(1, 3), m_Flush(std::move(flush)) {}
@@ -66,7 +90,7 @@ protected:
 // the controller that map data changed. Neither may wait for the other.
 TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHolderCallsTheController)
 {
-    std::recursive_timed_mutex storage;
+    StorageLock storage;
     Gate storageHeld, walkEntered;
     bool gotStorage = false;
     // The first flush is the walk's: the holder's own walk starts only once that one is in.
@@ -75,18 +99,19 @@ TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHold
         if (flushes++ != 0)
             return;
         walkEntered.Open();
-        gotStorage = storage.try_lock_for(kDeadline);
+        gotStorage = storage.Lock();
         if (gotStorage)
-            storage.unlock();
+            storage.Unlock();
     });
     ASSERT_TRUE(m_pController->RegisterDataProvider(&reader));
 
     std::thread holder([&] {
-        storage.lock();
+        if (!storage.Lock())
+            return;
         storageHeld.Open();
         if (walkEntered.Wait())
             m_pController->MapDataUpdated();
-        storage.unlock();
+        storage.Unlock();
     });
     EXPECT_TRUE(storageHeld.Wait());
     std::thread walk([&] { m_pController->MapDataUpdated(); });
