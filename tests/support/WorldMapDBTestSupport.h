@@ -74,6 +74,8 @@ public:
         std::vector<std::string> openFolders;
         uint32 tileAsked = 0;
         DBReader::IDBStorageListener* listener = nullptr;
+        // Where deletions are noted with the lock depth they ran at, when set.
+        WorldJournal* journal = nullptr;
     };
     MapListStorage(std::shared_ptr<TCounts> counts, std::shared_ptr<TState> state)
         : FakeDBStorage(std::move(counts), true), m_pState(std::move(state))
@@ -102,7 +104,12 @@ public:
         for (uint32 i = 0; i < m_List.GetRegionCount(); ++i)
             regions.push_back(m_List.GetRegion(i)->m_RegionId);
     }
-    bool DeleteStorageDataMap(uint32 mapId) override { return !m_pState->failDelete && m_List.DeleteRegion(mapId); }
+    bool DeleteStorageDataMap(uint32 mapId) override
+    {
+        if (m_pState->journal)
+            m_pState->journal->push_back("delete " + std::to_string(mapId) + (m_pState->depth > 0 ? " locked" : ""));
+        return !m_pState->failDelete && m_List.DeleteRegion(mapId);
+    }
     bool DeleteStorageData() override
     {
         ++m_pState->resets;

@@ -1,6 +1,8 @@
 #include <DataProvider/DataProviderController.h>
 #include <Platform/Threads/ThreadSync.h>
 
+#include <thread>
+
 namespace dp {
 
 namespace controller_detail {
@@ -70,37 +72,80 @@ bool CDataProviderController::RegisterDataProvider(CDataProvider* provider)
     return m_Providers.size() > before;
 }
 
+struct CDataProviderController::TCall {
+    const CDataProvider* provider;
+    std::thread::id thread;
+    TCall* next;
+};
+
+bool CDataProviderController::IsRunningElsewhere(const CDataProvider* provider) const
+{
+    for (const TCall* c = m_pCalls; c; c = c->next)
+        if (c->provider == provider && c->thread != std::this_thread::get_id())
+            return true;
+    return false;
+}
+
 void CDataProviderController::UnregisterDataProvider(CDataProvider* provider)
 {
     pz::ThreadSyncLock lock(m_Sync);
     for (size_t i = 0; i < m_Providers.size(); ++i) {
         if (m_Providers[i] == provider) {
             m_Providers.erase(m_Providers.begin() + i);
-            return;
+            break;
         }
+    }
+    // The caller may free the provider next. A call on this thread (the provider unregistering
+    // itself) is not waited for: it returns to its caller first.
+    while (IsRunningElsewhere(provider))
+        m_CallEnded.Wait(m_Sync);
+}
+
+template <class F> void CDataProviderController::ForEachProvider(F call) const
+{
+    pz::ThreadSyncLock lock(m_Sync);
+    pz::vector<CDataProvider*> providers(m_Providers);
+    if (providers.size() != m_Providers.size()) {
+        // No copy to be had: call them under the lock, as the only way to reach them all.
+        for (CDataProvider* provider : m_Providers)
+            call(provider);
+        return;
+    }
+    for (CDataProvider* provider : providers) {
+        bool registered = false;
+        for (CDataProvider* known : m_Providers)
+            registered = registered || known == provider;
+        if (!registered)
+            continue;
+        TCall running{provider, std::this_thread::get_id(), m_pCalls};
+        m_pCalls = &running;
+        m_Sync.StopSync();
+        call(provider);
+        m_Sync.StartSync();
+        TCall** at = &m_pCalls;
+        while (*at != &running)
+            at = &(*at)->next;
+        *at = running.next;
+        m_CallEnded.SignalAll();
     }
 }
 
 void CDataProviderController::MapDataUpdated() const
 {
-    pz::ThreadSyncLock lock(m_Sync);
-    for (CDataProvider* provider : m_Providers)
-        provider->FlushData();
+    ForEachProvider([](CDataProvider* provider) { provider->FlushData(); });
 }
 
 void CDataProviderController::CancelAllRequests(TSourceId source) const
 {
-    pz::ThreadSyncLock lock(m_Sync);
-    for (CDataProvider* provider : m_Providers)
+    ForEachProvider([source](CDataProvider* provider) {
         if (source == 0 || provider->GetSourceId() == source)
             provider->CancelAllRequests();
+    });
 }
 
 void CDataProviderController::GrabOfflineData(const pz::Envelope<int>& envelope) const
 {
-    pz::ThreadSyncLock lock(m_Sync);
-    for (CDataProvider* provider : m_Providers)
-        provider->GrabOfflineData(envelope);
+    ForEachProvider([&envelope](CDataProvider* provider) { provider->GrabOfflineData(envelope); });
 }
 
 } // namespace dp

@@ -1,10 +1,13 @@
 // The world map database's start-up (InitMap: the world map file chosen and read, the storage
-// opened over 200 installed region maps, each checked by its header and kept open) against
+// client opened over 200 installed region maps, each checked by its header and kept open with its
+// zone directory, country list and location head loaded) against
 // opening 200 SQLite databases and reading each one's version with one query.
 #include "support/BenchMain.h"
 #include "support/WorldMapDBTestSupport.h"
 
 #include <DBReader/WorldMapDB.h>
+#include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
 #include <Platform/Utils/Platform.h>
 
 #include <benchmark/benchmark.h>
@@ -32,10 +35,23 @@ TTree& Tree()
         return *tree;
     tree = std::make_unique<TTree>();
     tree->root.Install();
-    tree->root.WriteWorldMap("WM_1_0.map", qortest::WorldMapBytes());
+    tree->root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
+                                               .Section(0, mapwriter::EncodeBaseValues(qortest::PlainBaseValues()))
+                                               .Section(10, mapwriter::EncodeWorldMapZones({}))
+                                               .Bytes());
     for (int i = 0; i < kRegions; ++i) {
+        mapwriter::TRegionMapDesc region;
+        region.header.contentId = uint32_t(i + 1);
+        region.header.versionHigh = qortest::kWorldHigh;
+        region.header.versionLow = qortest::kWorldLow;
+        region.x1 = 100;
+        region.y2 = 400;
+        region.x2 = 300;
+        region.y1 = 200;
+        // What the storage client reads of each region: zone directory, country list, location head.
+        region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
         qortest::AppMapsRoot::WriteFile(tree->root.MapPath("Region" + std::to_string(i) + ".cmap"),
-                                        qortest::RegionMapBytes(uint32_t(i + 1)));
+                                        mapwriter::EncodeRegionMap(region));
         const std::string db = tree->root.ZonePath("Region" + std::to_string(i) + ".db");
         sqlite3* h = nullptr;
         sqlite3_open(db.c_str(), &h);
@@ -50,7 +66,12 @@ TTree& Tree()
 void Ours(benchmark::State& state)
 {
     TTree& tree = Tree();
-    qortest::ScopedMapListStorage storage;
+    // The storage client itself, as the SDK's start-up produces it, over the zone folder as the
+    // online data storage.
+    DBReader::IDBStorage::RemoveCreateCallback();
+    qortest::ZoneFolderStorage online(tree.root.ZoneFolder());
+    qortest::ScopedRegistry registry;
+    registry.Lend(registry.m_pOnlineDataStorage, &online);
     for (auto _ : state) {
         pz::shared_ptr<CWorldMapDB> db = pz::make_shared<CWorldMapDB>();
         if (!db || db->InitMap(false) != 0) {
@@ -63,7 +84,6 @@ void Ours(benchmark::State& state)
         }
         benchmark::DoNotOptimize(db);
     }
-    (void)tree;
     state.SetItemsProcessed(int64_t(state.iterations()) * kRegions);
 }
 

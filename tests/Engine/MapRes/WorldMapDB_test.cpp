@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     {
         ApiThreadTest::SetUp();
         ASSERT_TRUE(m_Root.Install());
+        m_Storage.State().journal = &m_Journal;
         m_pSdk = std::make_unique<qortest::ScopedFakeSdk>();
         m_pRegistry = std::make_unique<qortest::ScopedRegistry>();
         m_pOnline = m_pRegistry->UseOnlineServices();
@@ -165,6 +167,8 @@ TEST_F(WorldMapDBTest, InitMapResultsAndTheirLines)
         std::function<void(WorldMapDBTest&)> arrange;
         int result;
         const char* line;
+        // Every heap request of at least this many bytes is refused during InitMap (0: none).
+        unsigned long refusedFrom = 0;
     } rows[] = {
         {"no world map file", [](WorldMapDBTest&) {}, -36, "World map resource not found!"},
         {"every file refused",
@@ -175,6 +179,14 @@ TEST_F(WorldMapDBTest, InitMapResultsAndTheirLines)
              t.m_Storage.State().failOpen = true;
          },
          -36, "Map reader init fail!"},
+        // The candidate list of 100 files (16 bytes each) is InitMap's only request that large:
+        // cut short, it would lose the newest map and open an older one.
+        {"the candidate list refused",
+         [](WorldMapDBTest& t) {
+             for (int i = 1; i <= 100; ++i)
+                 t.m_Root.WriteWorldMap("WM_" + std::to_string(i) + "_0.map", qortest::WorldMapBytes());
+         },
+         -14, "World map list allocation failed!", 1600},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -183,13 +195,19 @@ TEST_F(WorldMapDBTest, InitMapResultsAndTheirLines)
         m_Journal.clear();
         r.arrange(*this);
         qortest::ScopedCaptureLog log;
-        EXPECT_EQ(m_pDb->InitMap(false), r.result);
+        {
+            std::optional<qortest::ScopedHeapFaults> faults;
+            if (r.refusedFrom)
+                faults.emplace(qortest::ScopedHeapFaults::AtLeast(r.refusedFrom));
+            EXPECT_EQ(m_pDb->InitMap(false), r.result);
+        }
         EXPECT_EQ(SdkLines(log, pz::Log::eError), std::vector<std::string>{r.line});
         EXPECT_TRUE(m_pDb->GetWorldMapPath().IsEmpty());
         EXPECT_EQ(m_Journal, WorldJournal{}) << "nobody is told";
         m_pDb->UnregisterUpdateListener(&m_Listener);
         m_Storage.State().failOpen = false;
-        std::filesystem::remove(m_Root.ResPath("WM_1_0.map"));
+        for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(m_Root.ResPath("WM_1_0.map")).parent_path()))
+            std::filesystem::remove(file.path());
     }
 }
 
@@ -366,8 +384,9 @@ TEST_F(WorldMapDBTest, StorageChangesHoldTheLockOverTheReopen)
          {"grab 1 100,200,300,400", "grab 2 100,200,300,400"}},
         {"new map not installed", [](CWorldMapDB& db) { return db.NewMapStorage(99, true), true; }, true, {}},
         {"deletion", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, true,
-         {"kind 6", "flush 1 ", "flush 2 ", "kind 1 locked"}},
-        {"deletion refused", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, false, {"kind 6", "kind 1"}},
+         {"kind 6", "delete 8 locked", "flush 1 ", "flush 2 ", "kind 1 locked"}},
+        {"deletion refused", [](CWorldMapDB& db) { return db.DeleteFromDBStorage(8); }, false,
+         {"kind 6", "delete 8 locked", "kind 1"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -397,7 +416,7 @@ TEST_F(WorldMapDBTest, AFailedRefreshIsLoggedAndToldToNobody)
     } rows[] = {
         {"reopen", [](CWorldMapDB& db) { EXPECT_FALSE(db.Reopen()); }, {}},
         {"new map", [](CWorldMapDB& db) { db.NewMapStorage(7, false); }, {"kind 5", "grab 1 100,200,300,400", "grab 2 100,200,300,400"}},
-        {"deletion", [](CWorldMapDB& db) { EXPECT_TRUE(db.DeleteFromDBStorage(7)); }, {"kind 6"}},
+        {"deletion", [](CWorldMapDB& db) { EXPECT_TRUE(db.DeleteFromDBStorage(7)); }, {"kind 6", "delete 7 locked"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

@@ -9,6 +9,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Threads/ThreadSync.h>
+#include <Platform/Threads/WaitCondition.h>
 
 namespace dp {
 
@@ -29,6 +30,8 @@ public:
     cache::CMapCache* GetMapCache() const { return m_pMapCache; }
     // Adds a provider (not owned) unless listed; false when memory is short.
     bool RegisterDataProvider(CDataProvider* provider);
+    // Once this returns the provider is called no more; a call of it running on another thread
+    // is waited for.
     void UnregisterDataProvider(CDataProvider* provider);
     // Every registered provider flushes its data.
     void MapDataUpdated() const;
@@ -38,10 +41,20 @@ public:
     void GrabOfflineData(const pz::Envelope<int>& envelope) const;
 
 private:
+    // A provider call in progress, linked from the caller's stack.
+    struct TCall;
+    // Calls each provider registered now that is still registered when its turn comes, without
+    // the registry's lock: a provider may take locks whose holders call into the registry.
+    template <class F> void ForEachProvider(F call) const;
+    bool IsRunningElsewhere(const CDataProvider* provider) const;
+
     cache::CMapCache* m_pMapCache;
     pz::vector<CDataProvider*> m_Providers;
-    // Guards the registry; providers are called under it.
+    // Guards the registry and the calls list; providers are not called under it.
     mutable pz::ThreadSync m_Sync;
+    mutable TCall* m_pCalls = nullptr;
+    // Signalled whenever a provider call ends.
+    mutable pz::WaitCondition m_CallEnded;
 };
 
 } // namespace dp

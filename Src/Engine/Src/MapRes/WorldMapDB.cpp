@@ -76,14 +76,18 @@ bool ParseWorldMapName(const pz::StringW& path, uint32& number)
 
 // Start-up: the newest map by the number its name encodes, then names that do not parse
 // (greatest first), equal ones newest first. An update: the newest file by time, whatever its name.
-pz::vector<const pz::FolderData::PFileInfo*> OrderWorldMaps(const pz::FolderData& listing, bool bUpdate)
+// False when the heap refused the lists: a shortened list would open an older map, or none.
+bool OrderWorldMaps(const pz::FolderData& listing, bool bUpdate, pz::vector<const pz::FolderData::PFileInfo*>& ordered)
 {
     pz::vector<TWorldMapFile> files;
+    files.reserve(listing.files.size());
     for (const pz::FolderData::PFileInfo& info : listing.files) {
         TWorldMapFile f{&info, false, 0};
         f.numbered = ParseWorldMapName(info.path, f.number);
         files.push_back(f);
     }
+    if (files.size() != listing.files.size())
+        return false;
     auto newer = [](const TWorldMapFile& a, const TWorldMapFile& b) { return b.file->time < a.file->time; };
     if (bUpdate) {
         std::stable_sort(files.begin(), files.end(), newer);
@@ -99,10 +103,11 @@ pz::vector<const pz::FolderData::PFileInfo*> OrderWorldMaps(const pz::FolderData
             return newer(a, b);
         });
     }
-    pz::vector<const pz::FolderData::PFileInfo*> ordered;
+    ordered.clear();
+    ordered.reserve(files.size());
     for (const TWorldMapFile& f : files)
         ordered.push_back(f.file);
-    return ordered;
+    return ordered.size() == files.size();
 }
 
 // Posted for the next tick of the API thread: the content store may be gone by then.
@@ -198,8 +203,13 @@ int CWorldMapDB::InitMap(bool bUpdate)
 
     dp::cache::CMapCache* mapCache = m_pDataProviderController->GetMapCache();
     DBReader::IDBStorageListener* listener = mapCache ? static_cast<DBReader::IDBStorageListener*>(mapCache) : nullptr;
+    pz::vector<const pz::FolderData::PFileInfo*> ordered;
+    if (!OrderWorldMaps(*listing, bUpdate, ordered)) {
+        Log(pz::Log::eError, PZ_FUNC_NAME, __LINE__, "<%s><%s> World map list allocation failed!");
+        return -14;
+    }
     const pz::FolderData::PFileInfo* created = nullptr;
-    for (const pz::FolderData::PFileInfo* file : OrderWorldMaps(*listing, bUpdate)) {
+    for (const pz::FolderData::PFileInfo* file : ordered) {
         if (Create(file->path.GetString(), listener)) {
             created = file;
             break;
