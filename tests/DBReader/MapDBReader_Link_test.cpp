@@ -229,6 +229,8 @@ TEST_P(DetailedLinksTest, HeaderForms)
         {"A 15 with an extension byte", 17, 2, 0, 0x0001, 0x081},
         {"A 14 without one", 14, 15, 0, 0x0000, 0x080},
         {"w1 from the table", 2, 2, 2, 0x2002, 0x086},
+        // The drawing record has no connection limit: more than a routing record holds still draws.
+        {"A 40 and B 30", 40, 30, 0, 0x0000, 0x080},
     };
     std::vector<TDetailedLinkDesc> links;
     for (const Case& c : cases) {
