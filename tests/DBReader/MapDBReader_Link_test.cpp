@@ -122,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Codings, DetailedLinksTest, ::testing::Values(false, tr
 // placed (zigzag 6, 8), name 0x80 (offset 0x40), country field 0.
 class DetailedLinksGolden : public qortest::PlatformTest {};
 
-TEST_F(DetailedLinksGolden, ByteRecordBothWays)
+TDetailedLinkDesc GoldenByteRecord()
 {
-    const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
-                          0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
     TDetailedLinkDesc d;
     d.route.connectionCode = 3;
     d.route.kind = 2;
@@ -140,7 +138,14 @@ TEST_F(DetailedLinksGolden, ByteRecordBothWays)
     d.masterValue = 0x8000;
     d.points = {{5, 7}, {8, 3}};
     d.nameField = 0x80;
-    EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), golden);
+    return d;
+}
+
+TEST_F(DetailedLinksGolden, ByteRecordBothWays)
+{
+    const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
+                          0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(GoldenByteRecord(), nullptr), golden);
 
     LinkRouteMap map(TRouteMapOptions{false});
     ASSERT_TRUE(map.IsValid());
@@ -169,6 +174,48 @@ TEST_F(DetailedLinksGolden, ByteRecordBothWays)
     EXPECT_EQ(l.m_pPoints[0], pz::Vec2<int>(e.left + 5, e.bottom - 7));
     EXPECT_EQ(l.m_pPoints[1], pz::Vec2<int>(e.left + 8, e.bottom - 3));
     EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(e.left + 5, e.bottom - 7, e.left + 8, e.bottom - 3, true));
+}
+
+// The golden record with lane pattern ids (attribute 0x21): pattern 3 with figure 4 for the
+// digitising direction, pattern 5 with figure 0 for the other; a one-way code leaves out the pair
+// of the closed direction, code 3 neither.
+TEST_F(DetailedLinksGolden, LaneIdsPerDirectionBothWays)
+{
+    struct Case {
+        uint8 code;
+        Bytes laneIds;
+    };
+    const Case cases[] = {{1, {0x03, 0x04}}, {2, {0x05, 0x00}}, {3, {0x03, 0x04, 0x05, 0x00}}};
+    LinkRouteMap map(TRouteMapOptions{false});
+    ASSERT_TRUE(map.IsValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        Bytes golden = {0x86, 0x21, c.code, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
+                        0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
+        golden.insert(golden.end(), c.laneIds.begin(), c.laneIds.end());
+        TDetailedLinkDesc d = GoldenByteRecord();
+        d.route.attrByte = 0x21;
+        d.route.w1 = uint16(0x1000 | c.code);
+        d.laneIds[0] = {3, 4};
+        d.laneIds[1] = {5, 0};
+        EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), golden);
+
+        Bytes section = {0x04};
+        section.insert(section.end(), golden.begin(), golden.end());
+        for (const bool whole : {true, false}) {
+            DetailedLinksTile tile(map);
+            ASSERT_TRUE(tile.Put(whole ? section : Bytes(section.begin(), section.end() - 1),
+                                 mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{7})));
+            VectorLinksProvider links;
+            qortest::ScopedCaptureLog log;
+            ASSERT_EQ(tile.Load(links), whole) << whole;
+            if (!whole)
+                continue;
+            ASSERT_EQ(links.m_Links.size(), 1u);
+            EXPECT_EQ(links.m_Links[0].m_uiFlags, 0x188u | c.code);
+            EXPECT_EQ(links.m_Links[0].m_ucCountryId, 7);
+        }
+    }
 }
 
 // The z-level blocks of the examples, both ways; the groups are told after ResetZ and before the
