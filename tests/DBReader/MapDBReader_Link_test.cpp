@@ -560,6 +560,29 @@ TEST_P(DetailedLinksTest, ProviderCalls)
     EXPECT_EQ(qortest::ReaderErrors(log).front(), "ProcessStreetPoints: Memory allocation failed!");
 }
 
+// Link ids count from the end of the z-level block, routing ids from the tile's records offset:
+// a tile whose two differ is corrupt.
+TEST_P(DetailedLinksTest, RecordsOffsetDiffersFromZLevelBlock)
+{
+    const Bytes section = qortest::DetailedLinksSection({{1, false}}, {Encode(Master(kSix))});
+    ASSERT_EQ(section[0], 0x04);
+    for (const int offset : {1, 3}) {
+        SCOPED_TRACE(offset);
+        m_Links = VectorLinksProvider();
+        ASSERT_TRUE(m_pTile->Put(section, {}, offset));
+        const size_t reports = Counts().corruptReports.size();
+        EXPECT_EQ(m_pTile->Load(m_Links), offset == 1);
+        ASSERT_EQ(Counts().corruptReports.size(), reports + (offset == 1 ? 0 : 1));
+    }
+    EXPECT_EQ(Counts().corruptReports.back(), DetailedLinksTile::Tile());
+    // A group of 40 links takes a two-byte block whose first byte carries the group bits.
+    std::vector<Bytes> records(40, Encode(Master(kSix)));
+    ASSERT_TRUE(m_pTile->Put(qortest::DetailedLinksSection({{40, false}}, records)));
+    m_Links = VectorLinksProvider();
+    EXPECT_TRUE(m_pTile->Load(m_Links));
+    EXPECT_EQ(m_Links.m_Links.size(), 40u);
+}
+
 // The bit-form point reader on its own: a null link skips the points to where they end.
 TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
 {
