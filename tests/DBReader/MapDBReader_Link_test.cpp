@@ -371,6 +371,23 @@ TEST_P(DetailedLinksTest, MasterPointLayouts)
     EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
 }
 
+// The byte form's slave of S = k - 2 << 1 | 1 then s - 1 reads as the one-number form does.
+TEST_P(DetailedLinksTest, SlaveLongForm)
+{
+    for (const bool longForm : {false, true}) {
+        SCOPED_TRACE(longForm);
+        TDetailedLinkDesc slave = Slave(2, 3);
+        slave.longForm = longForm;
+        const Bytes record = Encode(slave);
+        if (!Bits()) {
+            EXPECT_EQ(Bytes(record.end() - 2, record.end()), (longForm ? Bytes{0x03, 0x01} : Bytes{0x82, 0x02}));
+        }
+        m_Links = VectorLinksProvider();
+        ASSERT_TRUE(Load({Master(kSix, 3), slave}));
+        EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
+    }
+}
+
 TEST_P(DetailedLinksTest, SlavesTakeTheirMastersPoints)
 {
     {
