@@ -535,6 +535,12 @@ TEST_P(DetailedLinksTest, LaneIdsLanesAndSigns)
 TEST_P(DetailedLinksTest, RecordEndsAndSectionLength)
 {
     const Bytes first = Encode(Master(kSix));
+    if (Bits()) {
+        // A record that ends within a byte: the next starts on the byte after.
+        const uint32 bits = mapwriter::DetailedLinkBitCount(Master(kSix), *m_pMap->Params());
+        ASSERT_NE(bits % 8, 0u);
+        ASSERT_EQ(first.size(), (bits + 7) / 8);
+    }
     ASSERT_TRUE(Load({Master(kSix), Master({{1, 1}, {5, 5}})}));
     EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, first.size());
 
