@@ -580,7 +580,10 @@ TEST_P(DetailedLinksTest, ProviderCalls)
     m_pTile->Arena().m_bFail = true;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_pTile->Load(m_Links));
-    EXPECT_EQ(qortest::ReaderErrors(log).front(), "ProcessStreetPoints: Memory allocation failed!");
+    EXPECT_EQ(qortest::ReaderErrors(log),
+              (std::vector<std::string>{"ProcessStreetPoints: Memory allocation failed!",
+                                        "Points reading for link 0:" +
+                                            std::to_string(DetailedLinksTile::Tile()) + " failed!"}));
 }
 
 // Link ids count from the end of the z-level block, routing ids from the tile's records offset:
