@@ -197,8 +197,12 @@ TEST_F(AdminTest, UnreadableRecordFailsLogged)
     EXPECT_EQ(Reader().ReadCountryId(AdminCountryRef(kCountry), Tile(), kShared), kCountry);
     RecordingParser parser;
     uint16 country = 7;
+    qortest::ScopedCaptureLog parserLog;
     EXPECT_FALSE(Reader().LoadAdminArea(Tile(), ref, country, 0x1E, parser, kShared));
     EXPECT_TRUE(parser.m_Calls.empty());
+    std::snprintf(expected, sizeof expected, "LoadAdminAreaNameAllLanguages: Record at offset %u:%u could not be read!",
+                  ref, Tile());
+    EXPECT_EQ(qortest::ReaderErrors(parserLog), std::vector<std::string>{expected});
 }
 
 // A count other than the number of present levels would give a level an offset never read; an
