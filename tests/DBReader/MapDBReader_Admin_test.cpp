@@ -185,14 +185,16 @@ TEST_F(AdminTest, UnreadableRecordFailsLogged)
 {
     const uint32 ref = AdminRecordRef(500);
     AddLevels({4});
-    qortest::ScopedCaptureLog log;
-    const TText got = Text(ref, 0x00FF);
-    EXPECT_FALSE(got.ok);
-    EXPECT_EQ(got.text, u"");
     char expected[128];
-    // The log drops the line's trailing blank.
-    std::snprintf(expected, sizeof expected, "LoadAdminAreaName: Record at offset %u:%u could not be read!", ref, Tile());
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{expected});
+    {
+        qortest::ScopedCaptureLog log;
+        const TText got = Text(ref, 0x00FF);
+        EXPECT_FALSE(got.ok);
+        EXPECT_EQ(got.text, u"");
+        // The log drops the line's trailing blank.
+        std::snprintf(expected, sizeof expected, "LoadAdminAreaName: Record at offset %u:%u could not be read!", ref, Tile());
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{expected});
+    }
     EXPECT_EQ(Reader().ReadCountryId(ref, Tile(), kShared), 0);
     EXPECT_EQ(Reader().ReadCountryId(AdminCountryRef(kCountry), Tile(), kShared), kCountry);
     RecordingParser parser;
