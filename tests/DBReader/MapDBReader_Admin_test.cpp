@@ -185,20 +185,26 @@ TEST_F(AdminTest, UnreadableRecordFailsLogged)
 {
     const uint32 ref = AdminRecordRef(500);
     AddLevels({4});
-    qortest::ScopedCaptureLog log;
-    const TText got = Text(ref, 0x00FF);
-    EXPECT_FALSE(got.ok);
-    EXPECT_EQ(got.text, u"");
     char expected[128];
-    // The log drops the line's trailing blank.
-    std::snprintf(expected, sizeof expected, "LoadAdminAreaName: Record at offset %u:%u could not be read!", ref, Tile());
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{expected});
+    {
+        qortest::ScopedCaptureLog log;
+        const TText got = Text(ref, 0x00FF);
+        EXPECT_FALSE(got.ok);
+        EXPECT_EQ(got.text, u"");
+        // The log drops the line's trailing blank.
+        std::snprintf(expected, sizeof expected, "LoadAdminAreaName: Record at offset %u:%u could not be read!", ref, Tile());
+        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{expected});
+    }
     EXPECT_EQ(Reader().ReadCountryId(ref, Tile(), kShared), 0);
     EXPECT_EQ(Reader().ReadCountryId(AdminCountryRef(kCountry), Tile(), kShared), kCountry);
     RecordingParser parser;
     uint16 country = 7;
+    qortest::ScopedCaptureLog parserLog;
     EXPECT_FALSE(Reader().LoadAdminArea(Tile(), ref, country, 0x1E, parser, kShared));
     EXPECT_TRUE(parser.m_Calls.empty());
+    std::snprintf(expected, sizeof expected, "LoadAdminAreaNameAllLanguages: Record at offset %u:%u could not be read!",
+                  ref, Tile());
+    EXPECT_EQ(qortest::ReaderErrors(parserLog), std::vector<std::string>{expected});
 }
 
 // A count other than the number of present levels would give a level an offset never read; an

@@ -122,10 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Codings, DetailedLinksTest, ::testing::Values(false, tr
 // placed (zigzag 6, 8), name 0x80 (offset 0x40), country field 0.
 class DetailedLinksGolden : public qortest::PlatformTest {};
 
-TEST_F(DetailedLinksGolden, ByteRecordBothWays)
+TDetailedLinkDesc GoldenByteRecord()
 {
-    const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
-                          0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
     TDetailedLinkDesc d;
     d.route.connectionCode = 3;
     d.route.kind = 2;
@@ -140,7 +138,14 @@ TEST_F(DetailedLinksGolden, ByteRecordBothWays)
     d.masterValue = 0x8000;
     d.points = {{5, 7}, {8, 3}};
     d.nameField = 0x80;
-    EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), golden);
+    return d;
+}
+
+TEST_F(DetailedLinksGolden, ByteRecordBothWays)
+{
+    const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
+                          0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(GoldenByteRecord(), nullptr), golden);
 
     LinkRouteMap map(TRouteMapOptions{false});
     ASSERT_TRUE(map.IsValid());
@@ -169,6 +174,48 @@ TEST_F(DetailedLinksGolden, ByteRecordBothWays)
     EXPECT_EQ(l.m_pPoints[0], pz::Vec2<int>(e.left + 5, e.bottom - 7));
     EXPECT_EQ(l.m_pPoints[1], pz::Vec2<int>(e.left + 8, e.bottom - 3));
     EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(e.left + 5, e.bottom - 7, e.left + 8, e.bottom - 3, true));
+}
+
+// The golden record with lane pattern ids (attribute 0x21): pattern 3 with figure 4 for the
+// digitising direction, pattern 5 with figure 0 for the other; a one-way code leaves out the pair
+// of the closed direction, code 3 neither.
+TEST_F(DetailedLinksGolden, LaneIdsPerDirectionBothWays)
+{
+    struct Case {
+        uint8 code;
+        Bytes laneIds;
+    };
+    const Case cases[] = {{1, {0x03, 0x04}}, {2, {0x05, 0x00}}, {3, {0x03, 0x04, 0x05, 0x00}}};
+    LinkRouteMap map(TRouteMapOptions{false});
+    ASSERT_TRUE(map.IsValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        Bytes golden = {0x86, 0x21, c.code, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
+                        0x80, 0x80, 0x02, 0x00, 0x05, 0x07, 0x06, 0x08, 0x80, 0x01, 0x00};
+        golden.insert(golden.end(), c.laneIds.begin(), c.laneIds.end());
+        TDetailedLinkDesc d = GoldenByteRecord();
+        d.route.attrByte = 0x21;
+        d.route.w1 = uint16(0x1000 | c.code);
+        d.laneIds[0] = {3, 4};
+        d.laneIds[1] = {5, 0};
+        EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), golden);
+
+        Bytes section = {0x04};
+        section.insert(section.end(), golden.begin(), golden.end());
+        for (const bool whole : {true, false}) {
+            DetailedLinksTile tile(map);
+            ASSERT_TRUE(tile.Put(whole ? section : Bytes(section.begin(), section.end() - 1),
+                                 mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{7})));
+            VectorLinksProvider links;
+            qortest::ScopedCaptureLog log;
+            ASSERT_EQ(tile.Load(links), whole) << whole;
+            if (!whole)
+                continue;
+            ASSERT_EQ(links.m_Links.size(), 1u);
+            EXPECT_EQ(links.m_Links[0].m_uiFlags, 0x188u | c.code);
+            EXPECT_EQ(links.m_Links[0].m_ucCountryId, 7);
+        }
+    }
 }
 
 // The z-level blocks of the examples, both ways; the groups are told after ResetZ and before the
@@ -229,6 +276,8 @@ TEST_P(DetailedLinksTest, HeaderForms)
         {"A 15 with an extension byte", 17, 2, 0, 0x0001, 0x081},
         {"A 14 without one", 14, 15, 0, 0x0000, 0x080},
         {"w1 from the table", 2, 2, 2, 0x2002, 0x086},
+        // The drawing record has no connection limit: more than a routing record holds still draws.
+        {"A 40 and B 30", 40, 30, 0, 0x0000, 0x080},
     };
     std::vector<TDetailedLinkDesc> links;
     for (const Case& c : cases) {
@@ -320,6 +369,23 @@ TEST_P(DetailedLinksTest, MasterPointLayouts)
     EXPECT_EQ(m.m_rcEnvelope, pz::Envelope<int>(m.m_pPoints, 2));
     // The slave's points 2..4 of the record order.
     EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
+}
+
+// The byte form's slave of S = k - 2 << 1 | 1 then s - 1 reads as the one-number form does.
+TEST_P(DetailedLinksTest, SlaveLongForm)
+{
+    for (const bool longForm : {false, true}) {
+        SCOPED_TRACE(longForm);
+        TDetailedLinkDesc slave = Slave(2, 3);
+        slave.longForm = longForm;
+        const Bytes record = Encode(slave);
+        if (!Bits()) {
+            EXPECT_EQ(Bytes(record.end() - 2, record.end()), (longForm ? Bytes{0x03, 0x01} : Bytes{0x82, 0x02}));
+        }
+        m_Links = VectorLinksProvider();
+        ASSERT_TRUE(Load({Master(kSix, 3), slave}));
+        EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 2, 5));
+    }
 }
 
 TEST_P(DetailedLinksTest, SlavesTakeTheirMastersPoints)
@@ -469,6 +535,12 @@ TEST_P(DetailedLinksTest, LaneIdsLanesAndSigns)
 TEST_P(DetailedLinksTest, RecordEndsAndSectionLength)
 {
     const Bytes first = Encode(Master(kSix));
+    if (Bits()) {
+        // A record that ends within a byte: the next starts on the byte after.
+        const uint32 bits = mapwriter::DetailedLinkBitCount(Master(kSix), *m_pMap->Params());
+        ASSERT_NE(bits % 8, 0u);
+        ASSERT_EQ(first.size(), (bits + 7) / 8);
+    }
     ASSERT_TRUE(Load({Master(kSix), Master({{1, 1}, {5, 5}})}));
     EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, first.size());
 
@@ -508,7 +580,33 @@ TEST_P(DetailedLinksTest, ProviderCalls)
     m_pTile->Arena().m_bFail = true;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_pTile->Load(m_Links));
-    EXPECT_EQ(qortest::ReaderErrors(log).front(), "ProcessStreetPoints: Memory allocation failed!");
+    EXPECT_EQ(qortest::ReaderErrors(log),
+              (std::vector<std::string>{"ProcessStreetPoints: Memory allocation failed!",
+                                        "Points reading for link 0:" +
+                                            std::to_string(DetailedLinksTile::Tile()) + " failed!"}));
+}
+
+// Link ids count from the end of the z-level block, routing ids from the tile's records offset:
+// a tile whose two differ is corrupt.
+TEST_P(DetailedLinksTest, RecordsOffsetDiffersFromZLevelBlock)
+{
+    const Bytes section = qortest::DetailedLinksSection({{1, false}}, {Encode(Master(kSix))});
+    ASSERT_EQ(section[0], 0x04);
+    for (const int offset : {1, 3}) {
+        SCOPED_TRACE(offset);
+        m_Links = VectorLinksProvider();
+        ASSERT_TRUE(m_pTile->Put(section, {}, offset));
+        const size_t reports = Counts().corruptReports.size();
+        EXPECT_EQ(m_pTile->Load(m_Links), offset == 1);
+        ASSERT_EQ(Counts().corruptReports.size(), reports + (offset == 1 ? 0 : 1));
+    }
+    EXPECT_EQ(Counts().corruptReports.back(), DetailedLinksTile::Tile());
+    // A group of 40 links takes a two-byte block whose first byte carries the group bits.
+    std::vector<Bytes> records(40, Encode(Master(kSix)));
+    ASSERT_TRUE(m_pTile->Put(qortest::DetailedLinksSection({{40, false}}, records)));
+    m_Links = VectorLinksProvider();
+    EXPECT_TRUE(m_pTile->Load(m_Links));
+    EXPECT_EQ(m_Links.m_Links.size(), 40u);
 }
 
 // The bit-form point reader on its own: a null link skips the points to where they end.

@@ -95,24 +95,27 @@ public:
 
     explicit DetailedLinksTile(LinkRouteMap& map) : m_Map(map) {}
 
-    // Stores the tile and decodes its header; false when the reader does not take it.
-    bool Put(const std::vector<uint8_t>& section, const std::vector<uint8_t>& admin = {})
+    // Stores the tile and decodes its header; false when the reader does not take it. The tile
+    // record's records offset is the z-level block's length unless recordsOffset is given.
+    bool Put(const std::vector<uint8_t>& section, const std::vector<uint8_t>& admin = {}, int recordsOffset = -1)
     {
         m_Section = section;
-        // The z-level block of one varint per group: up to the first whose bit 0 is clear.
+        // The z-level block of one varint per group: up to the first whose bit 0 (in its first
+        // byte) is clear.
         size_t end = 0;
-        for (size_t at = 0; at < section.size();) {
+        bool more = true;
+        for (size_t at = 0, first = 0; at < section.size() && more;) {
             const uint8_t b = section[at++];
             if (!(b & 0x80)) {
                 end = at;
-                if (!(b & 1))
-                    break;
+                more = (section[first] & 1) != 0;
+                first = at;
             }
         }
         mapwriter::TTileRecordDesc record;
         record.id = Tile();
         record.sectionFlags = 0x40 | (admin.empty() ? 0 : 0x20);
-        record.recordsOffset = uint8_t(end < 255 ? end : 255);
+        record.recordsOffset = uint8_t(recordsOffset >= 0 ? recordsOffset : end < 255 ? end : 255);
         record.sections[5] = admin;
         record.sections[6] = section;
         m_Map.Storage().Put(Tile(), mapwriter::EncodeTileRecord(record, false));

@@ -69,13 +69,14 @@ inline bool ReadCondSpeedUf(CByteRecordIn& in, TLinkConditionalSpeeds& e)
 }
 
 // The G conditional-speed groups: group groupIndex into (entries, count), the others dropped. A
-// group of more than the array holds refuses the record.
+// group of more than the array holds refuses the record, unless unbounded (a walk that keeps none).
 template <class In, class TEntry>
-bool ReadCondSpeedGroups(In& in, uint32 groups, uint8 groupIndex, TLinkConditionalSpeeds* entries, uint8& count, TEntry entry)
+bool ReadCondSpeedGroups(In& in, uint32 groups, uint8 groupIndex, TLinkConditionalSpeeds* entries, uint8& count, TEntry entry,
+                         bool bounded = true)
 {
     for (uint32 g = 0; g < groups; ++g) {
         uint8 k = 0;
-        if (!in.Small(k) || k > kLinkMaxCondSpeeds)
+        if (!in.Small(k) || (bounded && k > kLinkMaxCondSpeeds))
             return false;
         const bool keep = g == groupIndex;
         if (keep)
@@ -130,12 +131,12 @@ inline uint32 StepTile(uint32 tileId, uint32 dx, uint32 dy)
     return tileId;
 }
 
-// The n date-time entries of a CDM record (n checked by the caller): a presence byte, then the
-// fields it announces; absent ones are 0xFFFF / 0xFF.
-template <class In> bool ReadDateTimes(In& in, TLinkCdmRecord& rec, uint32 n)
+// The n date-time entries of a CDM record (n checked by the caller, or unbounded: all read into the
+// first entry): a presence byte, then the fields it announces; absent ones are 0xFFFF / 0xFF.
+template <class In> bool ReadDateTimes(In& in, TLinkCdmRecord& rec, uint32 n, bool bounded = true)
 {
     for (uint32 i = 0; i < n; ++i) {
-        TLinkCdmDateTime& dt = rec.arrDateTime[i];
+        TLinkCdmDateTime& dt = rec.arrDateTime[bounded ? i : 0];
         uint8 p = 0;
         if (!in.Small(p))
             return false;
@@ -148,7 +149,8 @@ template <class In> bool ReadDateTimes(In& in, TLinkCdmRecord& rec, uint32 n)
         dt.nbDayMask = dt.nbKind = 0xFF;
         if (((p & 2) && !in.Small(dt.nbDayMask)) || ((p & 1) && !in.Small(dt.nbKind)))
             return false;
-        rec.nbDateTimeCount = uint8(i + 1);
+        if (bounded)
+            rec.nbDateTimeCount = uint8(i + 1);
     }
     return true;
 }
@@ -187,8 +189,9 @@ template <class In> bool ReadRouteHeader(In& in, uint8& code, uint32& a, uint32&
 }
 
 // One CDM record; logOffset names the link in the log line, prettyFunction the public parser
-// called.
-template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, const char* prettyFunction)
+// called. Unbounded: a walk that keeps nothing takes any number of date-time entries.
+template <class In>
+bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, const char* prettyFunction, bool bounded = true)
 {
     if (!in.Small16(rec.unFlags) || !in.Value(rec.unRef1))
         return false;
@@ -201,12 +204,12 @@ template <class In> bool ReadCdm(In& in, TLinkCdmRecord& rec, uint32 logOffset, 
     uint8 n = 0;
     if (!in.Small(n))
         return false;
-    if (n > kLinkMaxCdmDateTimes) {
+    if (bounded && n > kLinkMaxCdmDateTimes) {
         QOR_LINK_LOG("<%s><%s> Number CDM datetime records is exceeding the maximum limit at offset %d", "DBReader",
                      EntryName(prettyFunction), int(logOffset));
         return false;
     }
-    return ReadDateTimes(in, rec, n);
+    return ReadDateTimes(in, rec, n, bounded);
 }
 
 // The link references of a decoded CDM record, against the link's tile and cross-tile flags.
@@ -239,10 +242,13 @@ inline void ResolveCdm(TLinkCdmRecord& rec, uint32 tileId, uint8 crossTileFlags)
 }
 
 // The cost section. keep: the caller stores the record (the representative points are computed
-// only then, and only when the read mask asks for them). prettyFunction: the public parser called.
+// only then, and only when the read mask asks for them); without keep nothing is stored, so the
+// array limits do not apply and walkA, walkB give the connection counts. prettyFunction: the
+// public parser called.
 template <class In>
 bool ReadCost(CDBReader& reader, In& in, TLinkRoutingData& out, const TLinkCommons& commons, const TTileData* tile,
-              const TUFHeaderRec* unified, uint8 groupIndex, bool keep, const char* prettyFunction)
+              const TUFHeaderRec* unified, uint8 groupIndex, bool keep, const char* prettyFunction, uint32 walkA = 0,
+              uint32 walkB = 0)
 {
     const CMapBaseValues& values = *reader.MapBaseValues();
     const uint16 w1 = commons.unAttrWord1;
@@ -254,12 +260,14 @@ bool ReadCost(CDBReader& reader, In& in, TLinkRoutingData& out, const TLinkCommo
         if (!ReadSpeedGroups(in, values.LINK_SPEED_COUNT, out.nbSpeed, out.nbSpeedReverse, groupIndex))
             return false;
         if constexpr (In::kBits) {
-            if (!ReadCondSpeedGroups(in, values.LINK_SPEED_COUNT, groupIndex, out.arrCondSpeeds, out.nbCondSpeedCount,
-                                     [](In& i, TLinkConditionalSpeeds& e) { return ReadCondSpeed(i, e); }))
+            if (!ReadCondSpeedGroups(in, values.LINK_SPEED_COUNT, keep ? groupIndex : uint8(0xFF), out.arrCondSpeeds,
+                                     out.nbCondSpeedCount, [](In& i, TLinkConditionalSpeeds& e) { return ReadCondSpeed(i, e); },
+                                     keep))
                 return false;
         } else {
-            if (!ReadCondSpeedGroups(in, values.LINK_SPEED_COUNT, groupIndex, out.arrCondSpeeds, out.nbCondSpeedCount,
-                                     [](In& i, TLinkConditionalSpeeds& e) { return ReadCondSpeedUf(i, e); }))
+            if (!ReadCondSpeedGroups(in, values.LINK_SPEED_COUNT, keep ? groupIndex : uint8(0xFF), out.arrCondSpeeds,
+                                     out.nbCondSpeedCount, [](In& i, TLinkConditionalSpeeds& e) { return ReadCondSpeedUf(i, e); },
+                                     keep))
                 return false;
         }
     } else {
@@ -270,16 +278,16 @@ bool ReadCost(CDBReader& reader, In& in, TLinkRoutingData& out, const TLinkCommo
             return false;
     }
 
-    const uint32 a = out.nbConnStartCount, b = out.nbConnEndCount;
+    const uint32 a = keep ? out.nbConnStartCount : walkA, b = keep ? out.nbConnEndCount : walkB;
     const uint32 direction = w1 & 3;
     const uint32 least = unified ? 1 : 2;
     const bool costsA = a >= least && direction != 1, costsB = b >= least && direction != 2;
-    for (uint32 i = 0; i < a + b && i < kLinkMaxConnections; ++i) {
+    for (uint32 i = 0; i < a + b && (!keep || i < kLinkMaxConnections); ++i) {
         const bool present = i < a ? costsA : costsB;
         uint8 cost = 0;
         if (present && !in.Cost(cost))
             return false;
-        if (present || i == 0 || i == a)
+        if (keep && (present || i == 0 || i == a))
             out.arrConnections[i].nbTurnCost = uint8(2 * cost);
     }
     in.EndCosts();
@@ -343,8 +351,8 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
     uint32 a = 0, b = 0;
     if (!ReadRouteHeader(in, code, a, b, selector, kind))
         return false;
-    // The connections of both groups share one array.
-    if (a + b > kLinkMaxConnections) {
+    // The connections of both groups share one array; a walk that keeps nothing has no such limit.
+    if (keep && a + b > kLinkMaxConnections) {
         QOR_LINK_LOG("<%s><%s> Route connections are exceeding the maximum limit at offset %d, tile %u", "DBReader",
                      EntryName(prettyFunction), int(commons.unRecordOffset), tile.m_uiID);
         return false;
@@ -430,14 +438,14 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
         uint8 n = 0;
         if (!in.Small(n))
             return false;
-        if (n > kLinkMaxCdm) {
+        if (keep && n > kLinkMaxCdm) {
             QOR_LINK_LOG("<%s><%s> Number CDM is exceeding the maximum limit at offset %d, tile %u", "DBReader",
                          EntryName(prettyFunction), int(commons.unRecordOffset), tile.m_uiID);
             return false;
         }
         for (uint32 i = 0; i < n; ++i) {
             TLinkCdmRecord& rec = d.arrCdm[keep ? i : 0];
-            if (!ReadCdm(in, rec, commons.unRecordOffset, prettyFunction))
+            if (!ReadCdm(in, rec, commons.unRecordOffset, prettyFunction, keep))
                 return false;
             if (keep) {
                 ResolveCdm(rec, tile.m_uiID, cross);
@@ -446,7 +454,7 @@ bool ReadRoute(CDBReader& reader, In& in, TLinkRoutingData* out, TLinkCommons& c
         }
     }
 
-    if (!ReadCost(reader, in, d, commons, &tile, nullptr, groupIndex, keep, prettyFunction))
+    if (!ReadCost(reader, in, d, commons, &tile, nullptr, groupIndex, keep, prettyFunction, a, b))
         return false;
     if (values.CheckExtendedMapCapability(EMC_ElvInfoAndRutFlags))
         return ReadTerrain(reader, in, out, commons.bNoBuffer != 0);

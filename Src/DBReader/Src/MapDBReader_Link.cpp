@@ -533,7 +533,7 @@ bool CDBReader::LoadTileDetailedLinks(const TTileData& tile, const unsigned char
     }
     const uint32 headerBytes = header.Consumed();
     // Every record takes at least a byte: a larger count is no count of this section.
-    if (total > length - headerBytes) {
+    if (total > length - headerBytes || headerBytes != tile.m_RecordsOffset) {
         ReportCorruptedTileData(tile.m_uiID);
         return false;
     }

@@ -78,11 +78,8 @@ void WriteSlave(CRouteOut& out, const TDetailedLinkDesc& d)
     out.Wide(d.start - 1);
 }
 
-} // namespace
-
-std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& d, const TLinkCodeParams* params)
+void WriteDetailedLink(CRouteOut& out, const TDetailedLinkDesc& d)
 {
-    CRouteOut out(params);
     WriteLinkRoute(out, d.route);
     if (d.route.kind & 2)
         WriteMaster(out, d);
@@ -115,7 +112,22 @@ std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& d, const TLinkC
             out.Value(sign.target);
         }
     }
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& d, const TLinkCodeParams* params)
+{
+    CRouteOut out(params);
+    WriteDetailedLink(out, d);
     return out.Bytes();
+}
+
+uint32_t DetailedLinkBitCount(const TDetailedLinkDesc& d, const TLinkCodeParams& params)
+{
+    CRouteOut out(&params);
+    WriteDetailedLink(out, d);
+    return out.BitOut().BitCount();
 }
 
 } // namespace mapwriter

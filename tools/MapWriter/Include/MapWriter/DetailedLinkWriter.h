@@ -67,6 +67,8 @@ struct TDetailedLinkDesc {
 };
 // One record; bit form padded to a whole byte.
 std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
+// The bit form's length of one record before the padding.
+uint32_t DetailedLinkBitCount(const TDetailedLinkDesc& link, const TLinkCodeParams& params);
 
 // The byte form's zigzag code of a signed delta.
 uint32_t ZigZag(int32_t v);
