@@ -69,9 +69,9 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Make(qortest::TNodeMapKind kind)
+    void Make(qortest::TNodeMapKind kind, uint32 stringLevels = (1u << 12) | (1u << 9))
     {
-        m_pMap.reset(new NodeTileReader(kind));
+        m_pMap.reset(new NodeTileReader(kind, stringLevels));
         ASSERT_TRUE(m_pMap->IsValid());
     }
     CDBReader& Reader() { return m_pMap->Reader(); }
@@ -769,6 +769,47 @@ TEST_F(NodesTest, StringTileOfTheNodes)
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].m_uiTileID, kUpperStrings);
     EXPECT_FALSE(nodes[0].m_bDetailed);
+}
+
+// A node-level tile whose names live at level 9: every form gives the string tile as the node's
+// tile and the tile read as its contour's.
+TEST_F(NodesTest, StringTileAndContourTileDiffer)
+{
+    Make(qortest::eNodesSearchExtra, 1u << 9);
+    const uint32 strings = kUpperStrings; // the level-9 ancestor of kDetailedTile too
+    ASSERT_NE(strings, kDetailedTile);
+    TNodesSectionDesc s;
+    s.hasFifth = true;
+    TNodeRecordDesc place = FullPoi();
+    place.type = 1;
+    place.hasSecond = false;
+    s.groups[0] = {place};
+    s.groups[1] = {FullPoi()};
+    TTileData tile = Put(kDetailedTile, mapwriter::EncodeNodesSection(s));
+    ASSERT_EQ(Reader().GetStringTileId(tile), strings);
+    const auto check = [&](const TDrawNode& n) {
+        EXPECT_EQ(n.m_uiTileID, strings);
+        uint32 contour = 0, contourTile = 0;
+        n.GetContourInfo(contour, contourTile);
+        EXPECT_EQ(contourTile, kDetailedTile);
+    };
+    const std::vector<TDrawNode> nodes = LoadAll(tile);
+    ASSERT_EQ(nodes.size(), 2u);
+    for (const TDrawNode& n : nodes)
+        check(n);
+    uint32 calls = 0;
+    EXPECT_TRUE(Reader().LoadTileNodes(tile, m_Section.data(), Custom(),
+                                       pz::function<bool, TDrawNode&, uint32>([&](TDrawNode& n, uint32) {
+                                           ++calls;
+                                           check(n);
+                                           return true;
+                                       }),
+                                       0xF));
+    EXPECT_EQ(calls, 2u);
+    pz::vector<TDrawNode> cities;
+    ASSERT_TRUE(Reader().LoadTileCities(tile, m_Section.data(), Custom(), cities));
+    ASSERT_EQ(cities.size(), 1u);
+    check(cities[0]);
 }
 
 // The cities of a tile: group 0 alone, in section order, each with the string tile; a second
