@@ -525,6 +525,16 @@ TEST_F(NodesTest, PackedBlockOfInit)
     EXPECT_EQ(contour, 6u);
     EXPECT_EQ(tile, 7u);
 
+    // A count beyond the pairs given: the block counts the pairs that follow it.
+    const TNodeExtraInfo one = {{9, 300}};
+    ASSERT_TRUE(n.Init(pz::Vec2<int>(), 0, 0, 1, offsets, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, pz::Vec2<int>(),
+                       Custom(), 3, one));
+    EXPECT_EQ(n.m_uiExtraInfoCount, 1u);
+    // admin 0 in 2 bytes, 1000, no wiki, no contour, count 1, (9, 300).
+    const Bytes packed = {0x00, 0x00, 0xE8, 0x07, 0x00, 0x00, 0x01, 0x09, 0xAC, 0x02};
+    EXPECT_EQ(m_Arena.LastSize(), packed.size());
+    EXPECT_EQ(Bytes(n.m_pPacked, n.m_pPacked + packed.size()), packed);
+
     // No allocator, or one without memory: false and no block.
     const TReaderCustomization bare = {DBReader::eDBAccessShared, nullptr, nullptr};
     EXPECT_FALSE(n.Init(pz::Vec2<int>(), 0, 0, 1, offsets, 0, 0, 0, 0, 0, 0, 0, pz::Vec2<int>(), bare, 0, none));
