@@ -587,6 +587,34 @@ TEST_F(NodesTest, ContourGeometry)
     EXPECT_EQ(cursor, bytes.data() + bytes.size());
 }
 
+// A map whose left and top are positive: E's right and bottom lie below its left and top, and a
+// point below left that also exceeds right goes back by W (H), not forward.
+TEST_F(NodesTest, ContourWrapWithAnUnorderedEnvelope)
+{
+    mapwriter::TBaseValuesDesc d = qortest::NodeBaseValues(qortest::eNodesSearch);
+    d.envelope[0] = 100000000;
+    d.envelope[1] = 50000000;
+    m_pMap.reset(new NodeTileReader(d));
+    ASSERT_TRUE(m_pMap->IsValid());
+    // E = (100000000, 50000000, -100000000, -50000000): W = 200000001, H = 100000001.
+    struct TCase {
+        pz::Vec2<int> origin, expected;
+    } cases[] = {
+        {{0, 0}, {-200000001, -100000001}},                 // below left and top, beyond right and bottom
+        {{-150000000, -70000000}, {50000001, 30000001}},    // below left and top only
+        {{150000000, 70000000}, {-50000001, -30000001}},    // beyond right and bottom only
+    };
+    const Bytes bytes = {0x01, 0x00, 0x00}; // one part of one point at the origin
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.origin.x);
+        const uint8* cursor = bytes.data();
+        uint32 ends[1] = {};
+        pz::Vec2<int> points[1];
+        ASSERT_TRUE(Reader().ReadNode_Contour(c.origin, 1, 1, ends, points, cursor, bytes.data() + bytes.size()));
+        EXPECT_EQ(points[0], c.expected);
+    }
+}
+
 // Contour geometry is decoded only within the bytes read for it: a geometry cut short, or counts
 // larger than it, fail without reading past them (the copy is exact, so a read beyond shows).
 TEST_F(NodesTest, ContourGeometryStaysInsideItsBytes)

@@ -81,12 +81,15 @@ inline mapwriter::TBaseValuesDesc NodeBaseValues(TNodeMapKind kind, uint32 strin
 class NodeTileReader {
 public:
     explicit NodeTileReader(TNodeMapKind kind = eNodesPlain, uint32 stringLevels = (1u << 12) | (1u << 9))
-        : m_Dictionary(mapwriter::TrivialOtmDictionary())
+        : NodeTileReader(NodeBaseValues(kind, stringLevels))
+    {
+    }
+    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values) : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
             {1, mapwriter::EncodeLanguagesSection(TestLanguagesSection())},
             {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
-        m_pTiles.reset(new TileReader(NodeBaseValues(kind, stringLevels), sections, &m_Utils));
+        m_pTiles.reset(new TileReader(values, sections, &m_Utils));
     }
     bool IsValid() const { return m_pTiles->IsValid() && m_pTiles->Reader().GetStringReader(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }
