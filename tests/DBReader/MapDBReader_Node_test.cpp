@@ -265,6 +265,12 @@ TEST_F(NodesTest, UpperSectionAndContourGoldenBytesBothWays)
     s.nodeLevel = false;
     s.groups[0] = {Place(1, 1, {1}, 1), Place(2, 2, {2}, 2), Place(3, 3, {3}, 3)};
     ASSERT_EQ(mapwriter::EncodeNodesSection(s), golden);
+    // Groups 2 and 3 have no count at an upper tile, so their records are not written either.
+    TNodesSectionDesc extra = s;
+    extra.groups[2] = {Place(4, 4, {4})};
+    extra.groups[3] = {Place(5, 5, {5})};
+    EXPECT_EQ(mapwriter::EncodeNodesSection(extra), golden);
+    EXPECT_EQ(mapwriter::NodeRecordOffsets(extra), mapwriter::NodeRecordOffsets(s));
     const TTileData tile = Put(kUpperTile, golden);
     bool ok = false;
     const std::vector<TDrawNode> nodes = LoadAll(tile, &ok);
