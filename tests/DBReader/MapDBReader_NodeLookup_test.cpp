@@ -194,6 +194,14 @@ TEST_F(NodeLookupTest, MissingTilesAndTilesWithoutNodes)
     EXPECT_TRUE(m_pMap->Reader().FindDetailedNode(pz::StringW(u"Berlin"), upper.m_Pos, true, 7, detailed, Custom(),
                                                   missing));
     EXPECT_TRUE(missing);
+
+    // A reader without map base values finds nothing, and no tile is missing.
+    DBReader::CDBReader bare(nullptr);
+    EXPECT_FALSE(bare.LoadDetailedNodeFromUpperNode(Upper(3, true), detailed, Custom(), missing));
+    EXPECT_FALSE(missing);
+    missing = true;
+    EXPECT_FALSE(bare.FindDetailedNode(pz::StringW(u"Berlin"), m_Pos, true, 7, detailed, Custom(), missing));
+    EXPECT_FALSE(missing);
 }
 
 // FindDetailedNode keeps the nearest match and, on a tie, the later one.

@@ -69,9 +69,9 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Make(qortest::TNodeMapKind kind)
+    void Make(qortest::TNodeMapKind kind, uint32 stringLevels = (1u << 12) | (1u << 9))
     {
-        m_pMap.reset(new NodeTileReader(kind));
+        m_pMap.reset(new NodeTileReader(kind, stringLevels));
         ASSERT_TRUE(m_pMap->IsValid());
     }
     CDBReader& Reader() { return m_pMap->Reader(); }
@@ -265,6 +265,12 @@ TEST_F(NodesTest, UpperSectionAndContourGoldenBytesBothWays)
     s.nodeLevel = false;
     s.groups[0] = {Place(1, 1, {1}, 1), Place(2, 2, {2}, 2), Place(3, 3, {3}, 3)};
     ASSERT_EQ(mapwriter::EncodeNodesSection(s), golden);
+    // Groups 2 and 3 have no count at an upper tile, so their records are not written either.
+    TNodesSectionDesc extra = s;
+    extra.groups[2] = {Place(4, 4, {4})};
+    extra.groups[3] = {Place(5, 5, {5})};
+    EXPECT_EQ(mapwriter::EncodeNodesSection(extra), golden);
+    EXPECT_EQ(mapwriter::NodeRecordOffsets(extra), mapwriter::NodeRecordOffsets(s));
     const TTileData tile = Put(kUpperTile, golden);
     bool ok = false;
     const std::vector<TDrawNode> nodes = LoadAll(tile, &ok);
@@ -525,6 +531,16 @@ TEST_F(NodesTest, PackedBlockOfInit)
     EXPECT_EQ(contour, 6u);
     EXPECT_EQ(tile, 7u);
 
+    // A count beyond the pairs given: the block counts the pairs that follow it.
+    const TNodeExtraInfo one = {{9, 300}};
+    ASSERT_TRUE(n.Init(pz::Vec2<int>(), 0, 0, 1, offsets, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, pz::Vec2<int>(),
+                       Custom(), 3, one));
+    EXPECT_EQ(n.m_uiExtraInfoCount, 1u);
+    // admin 0 in 2 bytes, 1000, no wiki, no contour, count 1, (9, 300).
+    const Bytes packed = {0x00, 0x00, 0xE8, 0x07, 0x00, 0x00, 0x01, 0x09, 0xAC, 0x02};
+    EXPECT_EQ(m_Arena.LastSize(), packed.size());
+    EXPECT_EQ(Bytes(n.m_pPacked, n.m_pPacked + packed.size()), packed);
+
     // No allocator, or one without memory: false and no block.
     const TReaderCustomization bare = {DBReader::eDBAccessShared, nullptr, nullptr};
     EXPECT_FALSE(n.Init(pz::Vec2<int>(), 0, 0, 1, offsets, 0, 0, 0, 0, 0, 0, 0, pz::Vec2<int>(), bare, 0, none));
@@ -575,6 +591,34 @@ TEST_F(NodesTest, ContourGeometry)
     cursor = bytes.data();
     ASSERT_TRUE(Reader().ReadNode_Contour(pz::Vec2<int>(), 3, 6, nullptr, nullptr, cursor, bytes.data() + bytes.size()));
     EXPECT_EQ(cursor, bytes.data() + bytes.size());
+}
+
+// A map whose left and top are positive: E's right and bottom lie below its left and top, and a
+// point below left that also exceeds right goes back by W (H), not forward.
+TEST_F(NodesTest, ContourWrapWithAnUnorderedEnvelope)
+{
+    mapwriter::TBaseValuesDesc d = qortest::NodeBaseValues(qortest::eNodesSearch);
+    d.envelope[0] = 100000000;
+    d.envelope[1] = 50000000;
+    m_pMap.reset(new NodeTileReader(d));
+    ASSERT_TRUE(m_pMap->IsValid());
+    // E = (100000000, 50000000, -100000000, -50000000): W = 200000001, H = 100000001.
+    struct TCase {
+        pz::Vec2<int> origin, expected;
+    } cases[] = {
+        {{0, 0}, {-200000001, -100000001}},                 // below left and top, beyond right and bottom
+        {{-150000000, -70000000}, {50000001, 30000001}},    // below left and top only
+        {{150000000, 70000000}, {-50000001, -30000001}},    // beyond right and bottom only
+    };
+    const Bytes bytes = {0x01, 0x00, 0x00}; // one part of one point at the origin
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.origin.x);
+        const uint8* cursor = bytes.data();
+        uint32 ends[1] = {};
+        pz::Vec2<int> points[1];
+        ASSERT_TRUE(Reader().ReadNode_Contour(c.origin, 1, 1, ends, points, cursor, bytes.data() + bytes.size()));
+        EXPECT_EQ(points[0], c.expected);
+    }
 }
 
 // Contour geometry is decoded only within the bytes read for it: a geometry cut short, or counts
@@ -769,6 +813,47 @@ TEST_F(NodesTest, StringTileOfTheNodes)
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].m_uiTileID, kUpperStrings);
     EXPECT_FALSE(nodes[0].m_bDetailed);
+}
+
+// A node-level tile whose names live at level 9: every form gives the string tile as the node's
+// tile and the tile read as its contour's.
+TEST_F(NodesTest, StringTileAndContourTileDiffer)
+{
+    Make(qortest::eNodesSearchExtra, 1u << 9);
+    const uint32 strings = kUpperStrings; // the level-9 ancestor of kDetailedTile too
+    ASSERT_NE(strings, kDetailedTile);
+    TNodesSectionDesc s;
+    s.hasFifth = true;
+    TNodeRecordDesc place = FullPoi();
+    place.type = 1;
+    place.hasSecond = false;
+    s.groups[0] = {place};
+    s.groups[1] = {FullPoi()};
+    TTileData tile = Put(kDetailedTile, mapwriter::EncodeNodesSection(s));
+    ASSERT_EQ(Reader().GetStringTileId(tile), strings);
+    const auto check = [&](const TDrawNode& n) {
+        EXPECT_EQ(n.m_uiTileID, strings);
+        uint32 contour = 0, contourTile = 0;
+        n.GetContourInfo(contour, contourTile);
+        EXPECT_EQ(contourTile, kDetailedTile);
+    };
+    const std::vector<TDrawNode> nodes = LoadAll(tile);
+    ASSERT_EQ(nodes.size(), 2u);
+    for (const TDrawNode& n : nodes)
+        check(n);
+    uint32 calls = 0;
+    EXPECT_TRUE(Reader().LoadTileNodes(tile, m_Section.data(), Custom(),
+                                       pz::function<bool, TDrawNode&, uint32>([&](TDrawNode& n, uint32) {
+                                           ++calls;
+                                           check(n);
+                                           return true;
+                                       }),
+                                       0xF));
+    EXPECT_EQ(calls, 2u);
+    pz::vector<TDrawNode> cities;
+    ASSERT_TRUE(Reader().LoadTileCities(tile, m_Section.data(), Custom(), cities));
+    ASSERT_EQ(cities.size(), 1u);
+    check(cities[0]);
 }
 
 // The cities of a tile: group 0 alone, in section order, each with the string tile; a second

@@ -42,7 +42,8 @@ private:
 
 enum TNodeMapKind { eNodesPlain, eNodesSearch, eNodesSearchExtra };
 
-inline mapwriter::TBaseValuesDesc NodeBaseValues(TNodeMapKind kind)
+// Names at levels 12 and 9 unless stringLevels says otherwise.
+inline mapwriter::TBaseValuesDesc NodeBaseValues(TNodeMapKind kind, uint32 stringLevels = (1u << 12) | (1u << 9))
 {
     mapwriter::TBaseValuesDesc d = PlainBaseValues();
     mapwriter::TDataTypeRecord nodes;
@@ -50,7 +51,7 @@ inline mapwriter::TBaseValuesDesc NodeBaseValues(TNodeMapKind kind)
     nodes.levelMask = (1u << 12) | (1u << 10) | (1u << 8);
     mapwriter::TDataTypeRecord strings;
     strings.type = 5;
-    strings.levelMask = (1u << 12) | (1u << 9);
+    strings.levelMask = stringLevels;
     // Records are positioned by type: a nodes record at 3 needs the ones before it.
     std::vector<mapwriter::TDataTypeRecord> types(6);
     for (uint8_t t = 0; t < 6; ++t)
@@ -79,12 +80,16 @@ inline mapwriter::TBaseValuesDesc NodeBaseValues(TNodeMapKind kind)
 
 class NodeTileReader {
 public:
-    explicit NodeTileReader(TNodeMapKind kind = eNodesPlain) : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    explicit NodeTileReader(TNodeMapKind kind = eNodesPlain, uint32 stringLevels = (1u << 12) | (1u << 9))
+        : NodeTileReader(NodeBaseValues(kind, stringLevels))
+    {
+    }
+    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values) : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
             {1, mapwriter::EncodeLanguagesSection(TestLanguagesSection())},
             {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
-        m_pTiles.reset(new TileReader(NodeBaseValues(kind), sections, &m_Utils));
+        m_pTiles.reset(new TileReader(values, sections, &m_Utils));
     }
     bool IsValid() const { return m_pTiles->IsValid() && m_pTiles->Reader().GetStringReader(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }

@@ -42,7 +42,6 @@ bool TDrawNode::Init(const pz::Vec2<int>& pos, uint16 attribute, uint16 modifier
     m_uiChainID = chainId;
     m_uiImportance = importance;
     m_Pos2 = pos2;
-    m_uiExtraInfoCount = extraInfoCount;
     if (&extraInfo != &m_ExtraInfo) {
         m_ExtraInfo.clear();
         m_ExtraInfo.reserve(extraInfo.size());
@@ -62,13 +61,15 @@ bool TDrawNode::Init(const pz::Vec2<int>& pos, uint16 attribute, uint16 modifier
     for (uint32 i = 0; i < count; ++i)
         values[i] = i == 0 ? uint32(pOffsets[0]) : nodevar::Zigzag(int32(uint32(pOffsets[i]) - uint32(pOffsets[0])));
     const uint32 wiki = wikiOffset + 1, contour = contourOffset + 1;
+    // The block's count is the number of pairs that follow it, even when the caller's count is larger.
     const uint32 pairs = extraInfoCount < m_ExtraInfo.size() ? extraInfoCount : uint32(m_ExtraInfo.size());
+    m_uiExtraInfoCount = uint16(pairs);
 
     uint32 size = narrow ? 2 : 4;
     for (uint32 i = 0; i < count; ++i)
         size += nodevar::Length(values[i]);
     size += nodevar::Length(wiki) + nodevar::Length(contour) + (contour ? nodevar::Length(contourTile) : 0);
-    size += nodevar::Length(extraInfoCount);
+    size += nodevar::Length(pairs);
     for (uint32 i = 0; i < pairs; ++i)
         size += nodevar::Length(m_ExtraInfo[i].first) + nodevar::Length(m_ExtraInfo[i].second);
 
@@ -89,7 +90,7 @@ bool TDrawNode::Init(const pz::Vec2<int>& pos, uint16 attribute, uint16 modifier
     p = nodevar::Write(p, contour);
     if (contour)
         p = nodevar::Write(p, contourTile);
-    p = nodevar::Write(p, extraInfoCount);
+    p = nodevar::Write(p, pairs);
     for (uint32 i = 0; i < pairs; ++i) {
         p = nodevar::Write(p, m_ExtraInfo[i].first);
         p = nodevar::Write(p, m_ExtraInfo[i].second);

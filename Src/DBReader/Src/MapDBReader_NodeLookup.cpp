@@ -96,8 +96,10 @@ bool CDBReader::LoadDetailedNodeFromUpperNode(const TDrawNode& upper, TDrawNode&
                                               const TReaderCustomization& custom, bool& tileMissing)
 {
     tileMissing = true;
-    if (!m_pMapBaseValues)
+    if (!m_pMapBaseValues) {
+        tileMissing = false;
         return false;
+    }
     const uint32 top = m_pMapBaseValues->MAP_DETAILED_LEVEL;
     TTileData local = TTileData();
     const TTileData* tile = AvailableTile(*this, m_pMapBaseValues->GetTileId(upper.m_Pos, int(top)), local, custom);
@@ -152,8 +154,10 @@ bool CDBReader::FindDetailedNode(const pz::StringW& name, const pz::Vec2<int>& p
                                  bool& tileMissing)
 {
     tileMissing = true;
-    if (!m_pMapBaseValues)
+    if (!m_pMapBaseValues) {
+        tileMissing = false;
         return false;
+    }
     TTileData local = TTileData();
     const TTileData* tile =
         AvailableTile(*this, m_pMapBaseValues->GetTileId(position, int(m_pMapBaseValues->MAP_DETAILED_LEVEL)), local,

@@ -1365,7 +1365,6 @@ void DetailedLinksSeeds()
     Seed("AdminArea", "country", std::string("\xC1\x00\x2A", 3) + record);
 }
 
-// The languages and abbreviations sections and string records of the names' map.
 // Nodes sections of the three maps, node-level and upper tiles (byte 0 as MapNodes_fuzz reads it).
 void NodeSeeds()
 {
@@ -1417,6 +1416,7 @@ void NodeSeeds()
     }
 }
 
+// The languages and abbreviations sections and string records of the names' map.
 void StringSeeds()
 {
     mapwriter::TLanguagesSectionDesc d;

@@ -34,6 +34,13 @@ std::vector<uint8_t> CountsHeader(const TNodesSectionDesc& s)
     return out.Bytes();
 }
 
+// An upper tile's counts header has room for groups 0 and 1 only: records of the others would
+// contradict it, so they are left out.
+size_t WrittenGroups(const TNodesSectionDesc& s)
+{
+    return s.nodeLevel ? 4 : 2;
+}
+
 } // namespace
 
 std::vector<uint32_t> NameFields(const std::vector<uint32_t>& offsets)
@@ -95,8 +102,8 @@ std::vector<uint8_t> EncodeNodeRecord(const TNodeRecordDesc& r)
 std::vector<uint8_t> EncodeNodesSection(const TNodesSectionDesc& s)
 {
     CMapBytes out(CountsHeader(s));
-    for (const auto& group : s.groups)
-        for (const auto& record : group)
+    for (size_t g = 0; g < WrittenGroups(s); ++g)
+        for (const auto& record : s.groups[g])
             out.Raw(EncodeNodeRecord(record));
     return out.Bytes();
 }
@@ -105,8 +112,8 @@ std::vector<uint32_t> NodeRecordOffsets(const TNodesSectionDesc& s)
 {
     std::vector<uint32_t> offsets;
     uint32_t at = uint32_t(CountsHeader(s).size());
-    for (const auto& group : s.groups)
-        for (const auto& record : group) {
+    for (size_t g = 0; g < WrittenGroups(s); ++g)
+        for (const auto& record : s.groups[g]) {
             offsets.push_back(at);
             at += uint32_t(EncodeNodeRecord(record).size());
         }

@@ -3,7 +3,8 @@
 //
 // Nodes section: counts header H (node-level tile: groups 1-3 present in bits 0-2, group 0's
 // count << 3; upper tile: group 1 present in bit 0, group 0's count << 1), the counts of the
-// groups present, [fifth count], then the records of groups 0..3. Record (all base-128):
+// groups present, [fifth count], then the records of groups 0..3 (0 and 1 at an upper tile).
+// Record (all base-128):
 //   head (type << 3 | poi 4 | attribute 2 | modifier 1) | x | y | [modifier] [attribute] [poi]
 //   names (v >> 1 each, bit 0: another follows; the third whole) | admin value C | [dx dy]
 //   [wiki] [extra count, key value pairs] [importance] [contour parts P [N s1 s2 part counts
