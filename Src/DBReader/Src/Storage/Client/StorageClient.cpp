@@ -40,6 +40,8 @@ bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
 {
     if (!values)
         return false;
+    // The downloader reads the zones, the version and the unit under the write lock alone.
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
     if (!m_MapList.Reload(values->MAP_VERSION)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
@@ -170,6 +172,7 @@ int64 CDBStorage_Client::GetStorageTotalSize() const
 
 bool CDBStorage_Client::DeleteStorageData()
 {
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
     m_MapList.DeleteAllRegions();
     return m_DiskCache.ClearMapData();
