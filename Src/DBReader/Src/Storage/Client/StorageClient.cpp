@@ -178,6 +178,19 @@ bool CDBStorage_Client::DeleteStorageData()
     return m_DiskCache.ClearMapData();
 }
 
+bool CDBStorage_Client::ClearZoneFiles()
+{
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
+    pz::ThreadSyncLock lock(m_Sync);
+    if (m_DiskCache.m_Path.IsEmpty())
+        return false;
+    m_DiskCache.ClearMapData();
+    // The chunks of the deleted files must not be served.
+    m_MainCache.m_Cache.clear();
+    m_AuxCache.m_Cache.clear();
+    return true;
+}
+
 bool CDBStorage_Client::UpdateLmkInfo(pz::Stream& stream, uint32 tile, uint32 relOffset, uint32 size)
 {
     uint8 bytes[kMaxStoredHeader];
