@@ -1,7 +1,8 @@
 // The storage client's tile disk cache beside SQLite (libsqlite3) holding the same tiles as blobs
 // keyed by zone and index (a WITHOUT ROWID table, page cache sized like our chunk cache):
 // - random whole-tile reads (2 KiB records) over 100 zone files of 64 tiles each, through
-//   ReadData with 50 main chunks (400 KiB, most reads miss) and with 1500 (12 MiB, all hit);
+//   ReadData with 50 main chunks (400 KiB, about 3% of the chunks found) and with 1500 (12 MiB:
+//   still fewer than the records' chunks, about two thirds found); "hit%" prints the share;
 // - tile writes (start, one piece of whole units, commit), against one INSERT OR REPLACE each
 //   (WAL journal, synchronous off: neither side waits for the disk).
 // ns per tile.
@@ -139,6 +140,8 @@ void ReadOurs(benchmark::State& state)
         client.UnlockStorage();
         i = (i + 1) % order.size();
     }
+    const double hits = client.m_MainCache.m_nHitCount, loads = client.m_MainCache.m_nLoadCount;
+    state.counters["hit%"] = hits + loads > 0 ? 100.0 * hits / (hits + loads) : 0.0;
     client.ResizeFileCaches(50, 10);
 }
 

@@ -152,5 +152,37 @@ TEST_F(DiskCacheThreads, DiscardUnderTheStorageLockDoesNotWaitForAWriter)
     EXPECT_EQ(TableValue(1), 0u);
 }
 
+// A re-open while a download runs: the zones, version and unit a writer works with do not change
+// under it, and every commit reads back afterwards.
+TEST_F(DiskCacheThreads, ReopenWhileAWriterCommits)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    DBReader::IDBStorageUpdate& update = *m_Tree.Client().GetStorageUpd();
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::thread reopen([&] {
+        while (!done)
+            if (!m_Tree.Client().Open(nullptr, m_Tree.Reader().MapBaseValues()))
+                ++failed;
+    });
+    std::thread writer([&] {
+        for (uint32 i = 0; i < kZoneTiles; ++i) {
+            Bytes record = qortest::LetterRecord(Tile(i), 'O', true);
+            const int32 start = update.NewTileStart(Tile(i), uint32(record.size()), false);
+            uint32 size = uint32(record.size());
+            if (start < 0 || !update.NewTileData(Tile(i), uint32(start), record.data(), size, false, start))
+                ++failed;
+        }
+        done = true;
+    });
+    writer.join();
+    reopen.join();
+    EXPECT_EQ(failed, 0);
+    for (uint32 i = 0; i < kZoneTiles; ++i) {
+        const Bytes expected = qortest::LetterRecord(Tile(i), 'O', true);
+        EXPECT_EQ(ReadTile(Tile(i), 0, uint32(expected.size())), expected) << i;
+    }
+}
+
 } // namespace DiskCacheThreads_test
 } // namespace

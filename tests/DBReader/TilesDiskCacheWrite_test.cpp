@@ -520,5 +520,80 @@ TEST_F(DiskCacheWriteTest, NewZoneInAFullTableStaysUnreadable)
     EXPECT_EQ(m_Tree.Client().GetTileLocation(Tile(3)), DBReader::eLocationNone);
 }
 
+// A zone file cut short before its table was whole (0 bytes: a crash after its creation) gets its
+// zero table back before the record, so the commit cannot overlay the table.
+TEST_F(DiskCacheWriteTest, ShortZoneFileGetsItsTableAreaBeforeTheRecord)
+{
+    ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, {}));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    const Bytes record = qortest::LetterRecord(Tile(0), 'S', true);
+    ASSERT_EQ(Update().NewTileStart(Tile(0), uint32(record.size()), false), 512);
+    const Bytes started = m_Tree.ReadZoneFile(kZone);
+    ASSERT_GE(started.size(), 512u);
+    EXPECT_EQ(Bytes(started.begin(), started.begin() + 512), Bytes(512, 0));
+    Bytes data = record;
+    uint32 size = uint32(data.size());
+    ASSERT_TRUE(Update().NewTileData(Tile(0), 512, data.data(), size, false, 512));
+    EXPECT_EQ(TableValue(0), 512u);
+    EXPECT_EQ(ReadTile(Tile(0), 0, uint32(record.size())), record);
+}
+
+// A failed start on a zone file written at a smaller unit keeps it: it is shorter than today's
+// table area, but its tiles are valid.
+TEST_F(DiskCacheWriteTest, FailedStartKeepsAFileWrittenAtASmallerUnit)
+{
+    const Bytes kept = qortest::LetterRecord(Tile(1), 'V', true);
+    const mapwriter::TZoneFile file =
+        mapwriter::EncodeZoneFile(kZoneTiles, 512, {{0, qortest::LetterRecord(Tile(0), 'U', true)}, {1, kept}});
+    ASSERT_EQ(file.bytes.size(), 1536u);
+    ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, file.bytes));
+    TTilesDiskCache::SetStorageUnitSize(4096);
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    int32 start = 0;
+    bool limited = false;
+    {
+        // A reservation too large for the file's buffer reaches the disk, which refuses it.
+        ScopedFileSizeLimit limit(1536);
+        limited = limit.IsSet();
+        start = Update().NewTileStart(Tile(2), 1u << 20, false);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(m_Tree.ReadZoneFile(kZone), file.bytes);
+    EXPECT_EQ(ReadTile(Tile(1), 0, uint32(kept.size())), kept);
+}
+
+// Clearing the zone files under a download: its commit finds no writer (9, 0), and the tile is
+// reported cancelled instead of written.
+TEST_F(DiskCacheWriteTest, DeleteStorageDataCancelsTheTilesInWriting)
+{
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    Bytes record = qortest::LetterRecord(Tile(3), 'D', true);
+    const int32 start = Update().NewTileStart(Tile(3), uint32(record.size()), false);
+    ASSERT_GT(start, 0);
+    EXPECT_TRUE(Update().DeleteStorageData());
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Tree.ZonePath(kZone)));
+    EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 0u);
+    uint32 size = uint32(record.size());
+    EXPECT_FALSE(Update().NewTileData(Tile(3), uint32(start), record.data(), size, false, start));
+    EXPECT_EQ(LastError().m_Type, pz::Exception::eInvalidValue);
+    EXPECT_EQ(LastError().m_SysErr, 0);
+    Update().PublishChanges();
+    Tick();
+    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>{"cancelled " + std::to_string(Tile(3)) + " new"});
+}
+
+TEST_F(DiskCacheWriteTest, CancelledUpdateIsReportedAsAnUpdate)
+{
+    const mapwriter::TZoneFile file = mapwriter::EncodeZoneFile(kZoneTiles, 512, {{2, qortest::LetterRecord(Tile(2), 'C', true)}});
+    ASSERT_TRUE(m_Tree.WriteZoneFile(kZone, file.bytes));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    ASSERT_GT(Update().NewTileStart(Tile(2), 10, true), 0);
+    Update().NewTileCancel(Tile(2), true);
+    Update().PublishChanges();
+    Tick();
+    EXPECT_EQ(m_Listener.Take(), std::vector<std::string>{"cancelled " + std::to_string(Tile(2)) + " update"});
+}
+
 } // namespace TilesDiskCacheWrite_test
 } // namespace

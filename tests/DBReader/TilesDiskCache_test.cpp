@@ -97,6 +97,23 @@ TEST_F(DiskCacheReadTest, CompleteZoneNeverOpensItsFile)
               std::vector<std::string>{"Error loading zone " + std::to_string(other) + " tile 0 ( Err : 6 )"});
 }
 
+// Once the world map holds every tile, no region is read: an empty index, which fails to load,
+// is never looked at, and the world map's tiles are not overwritten.
+TEST_F(DiskCacheReadTest, CompleteWorldMapZoneStopsTheSources)
+{
+    std::vector<TZoneTile> all;
+    for (uint32 i = 0; i < kZoneTiles; ++i)
+        all.push_back({i, Record(Tile(i), 'W')});
+    m_Tree.AddWorldZone(kZone, Index(all));
+    ASSERT_TRUE(m_Tree.AddRegion("a.cmap", 11, {{kZone, {}}}));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    qortest::ScopedCaptureLog log;
+    TDataLocation location = DBReader::eLocationNone;
+    EXPECT_EQ(ReadTile(Tile(0), uint32(Record(Tile(0), 'W').size()), &location), Record(Tile(0), 'W'));
+    EXPECT_EQ(location, DBReader::eLocationWorldMap);
+    EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+}
+
 // The zone file fills only what no map file holds; GetTileLocation tells the three categories.
 TEST_F(DiskCacheReadTest, ZoneFileFillsOnlyTheEmptyEntries)
 {
@@ -311,6 +328,19 @@ TEST_F(DiskCacheReadTest, OpenSizesTheZoneTableAndReopensTheLastFolder)
     EXPECT_EQ(ReadTile(kZone, 26), Record(kZone, 'Z', true)) << "still the cached chunk";
     ASSERT_TRUE(m_Tree.Client().Open(nullptr, m_Tree.Reader().MapBaseValues()));
     EXPECT_EQ(ReadTile(kZone, 26), other);
+}
+
+// A region rewritten under the same index: a re-open reads its new zone index, not the one the
+// auxiliary cache held, and the tile that moved is read from where it is now.
+TEST_F(DiskCacheReadTest, ReopenReadsARewrittenRegionsZoneIndexAnew)
+{
+    ASSERT_TRUE(m_Tree.AddRegion("a.cmap", 11, {{kZone, Index({{0, Record(Tile(0), 'A')}})}}));
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    ASSERT_EQ(ReadTile(Tile(0), uint32(Record(Tile(0), 'A').size())), Record(Tile(0), 'A'));
+    // A second present tile lengthens the index, which moves the record along.
+    ASSERT_TRUE(m_Tree.AddRegion("a.cmap", 11, {{kZone, Index({{0, Record(Tile(0), 'B')}, {1, Record(Tile(1), 'P')}})}}));
+    ASSERT_TRUE(m_Tree.Client().Open(nullptr, m_Tree.Reader().MapBaseValues()));
+    EXPECT_EQ(ReadTile(Tile(0), uint32(Record(Tile(0), 'B').size())), Record(Tile(0), 'B'));
 }
 
 // Without a folder there is nothing to scan: the open fails rather than work in "/".

@@ -4,10 +4,12 @@
 #include "support/CaptureLog.h"
 #include "support/FakeSdk.h"
 #include "support/PlatformFixture.h"
+#include "support/StorageClientTestSupport.h"
 #include "support/WorldMapDBTestSupport.h"
 
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
+#include <QTreeTools/QTreeZonesDef.h>
 
 #include <gtest/gtest.h>
 
@@ -551,7 +553,9 @@ TEST_F(WorldMapDBTest, PositionRegionsAskTheLevel12Tile)
 }
 
 // Without a test storage the database opens over the storage client, as the SDK's start-up does.
-TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
+// A world map and regions 1 and 2 with the sections the real storage client reads, the client
+// made by the real factory.
+void WriteClientMaps(const qortest::WorldMapRoot& root)
 {
     DBReader::IDBStorage::RemoveCreateCallback();
     mapwriter::TBaseValuesDesc values;
@@ -561,7 +565,7 @@ TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
     values.linkMaxPoints = 500;
     values.addrMatchA = 65535 + 10;
     values.addrMatchB = 65535 + 20;
-    m_Root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
+    root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
                                            .Section(0, mapwriter::EncodeBaseValues(values))
                                            .Section(10, mapwriter::EncodeWorldMapZones({}))
                                            .Bytes());
@@ -575,14 +579,51 @@ TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
         region.x2 = 300;
         region.y1 = 200;
         region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
-        qortest::AppMapsRoot::WriteFile(m_Root.MapPath("Region" + std::to_string(id) + ".cmap"), mapwriter::EncodeRegionMap(region));
+        qortest::AppMapsRoot::WriteFile(root.MapPath("Region" + std::to_string(id) + ".cmap"), mapwriter::EncodeRegionMap(region));
     }
+}
+
+TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
+{
+    WriteClientMaps(m_Root);
     qortest::ScopedCaptureLog log;
     EXPECT_EQ(m_pDb->InitMap(false), 0);
     std::string lines;
     for (const qortest::LogLine& line : log.lines())
         lines += line.text + "\n";
     EXPECT_NE(lines.find("World map loaded"), std::string::npos) << lines;
+}
+
+// Closing for an update over the real client: the zone file that a read has open goes through the
+// storage (its reads emptied), every region stays installed.
+TEST_F(WorldMapDBTest, ClosingForAnUpdateClearsZoneFilesThroughTheStorage)
+{
+    WriteClientMaps(m_Root);
+    ASSERT_EQ(m_pDb->InitMap(false), 0);
+    DBReader::IDBStorage* storage = m_pDb->GetStorage();
+    ASSERT_NE(storage, nullptr);
+    const uint32 zone = 128;
+    const uint32 tile = storage->GetQTZone()->GetTileId(zone, 0);
+    pz::StringW name;
+    storage->GetOnlineStorageFileName(zone, name);
+    const std::string path = QString::fromStdU16String(name.GetString()).toStdString();
+    const std::vector<uint8_t> record = qortest::LetterRecord(tile, 'Z', true);
+    const uint32 count = storage->GetQTZone()->GetZoneTileCount(storage->GetQTZone()->GetLevel(zone));
+    ASSERT_TRUE(qortest::AppMapsRoot::WriteFile(path, mapwriter::EncodeZoneFile(count, 512, {{0, record}}).bytes));
+    ASSERT_TRUE(m_pDb->Reopen());
+    const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
+    std::vector<uint8_t> got(record.size());
+    ASSERT_EQ(m_pDb->ReadMapData(tile, 0, got.data(), uint32(got.size()), DBReader::eMapDataWholeTile, plain, nullptr),
+              int32(record.size()));
+    ASSERT_EQ(got, record);
+
+    m_pDb->Close(true);
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(path));
+    ASSERT_NE(storage->GetMapList(), nullptr);
+    EXPECT_EQ(storage->GetMapList()->GetRegionCount(), 2u);
+    for (uint32_t id : {1u, 2u})
+        EXPECT_TRUE(qortest::AppMapsRoot::Exists(m_Root.MapPath("Region" + std::to_string(id) + ".cmap"))) << id;
+    EXPECT_EQ(m_pDb->ReadMapData(tile, 0, got.data(), uint32(got.size()), DBReader::eMapDataWholeTile, plain, nullptr), 0);
 }
 
 } // namespace WorldMapDB_test

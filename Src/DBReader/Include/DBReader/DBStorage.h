@@ -83,6 +83,9 @@ public:
     virtual void PublishChanges() = 0;
     virtual bool DeleteStorageDataMap(uint32 mapId) = 0;
     virtual bool DeleteStorageData() = 0;
+    // Only the downloaded zone files go, with every read and write on them; the installed regions
+    // stay. False when this storage has no zone files of its own to clear (none open).
+    virtual bool ClearZoneFiles() { return false; }
     virtual bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) = 0;
 
 protected:

@@ -283,9 +283,11 @@ void CWorldMapDB::Close(bool bForUpdate)
     if (IsOpen())
         NotifyMapUpdate(DBReader::IUpdateListener::eUpdWorldMapReplacing);
     // Only the downloaded zone files go: the installed region maps stay until the new world map
-    // is open, which deletes and reports those of another version.
+    // is open, which deletes and reports those of another version. An open storage clears them
+    // itself, so that no read or download is left on a deleted file.
     const pz::StringW folder = OnlineStoragePath();
-    if (!folder.IsEmpty())
+    DBReader::IDBStorageUpdate* update = GetStorage() ? GetStorage()->GetStorageUpd() : nullptr;
+    if ((!update || !update->ClearZoneFiles()) && !folder.IsEmpty())
         pz::Files::DeleteAllFiles(folder.GetString(), u"WM_*.dat*");
     CTrafficManager::ClearTrafficStorage(folder.GetString());
 }

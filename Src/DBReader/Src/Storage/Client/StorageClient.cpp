@@ -40,6 +40,8 @@ bool CDBStorage_Client::Open(const char16_t* folder, CMapBaseValues* values)
 {
     if (!values)
         return false;
+    // The downloader reads the zones, the version and the unit under the write lock alone.
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
     if (!m_MapList.Reload(values->MAP_VERSION)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
@@ -170,9 +172,23 @@ int64 CDBStorage_Client::GetStorageTotalSize() const
 
 bool CDBStorage_Client::DeleteStorageData()
 {
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
     pz::ThreadSyncLock lock(m_Sync);
     m_MapList.DeleteAllRegions();
     return m_DiskCache.ClearMapData();
+}
+
+bool CDBStorage_Client::ClearZoneFiles()
+{
+    pz::ThreadSyncLock write(*m_DiskCache.GetSync(TTilesDiskCache::eWriteLock));
+    pz::ThreadSyncLock lock(m_Sync);
+    if (m_DiskCache.m_Path.IsEmpty())
+        return false;
+    m_DiskCache.ClearMapData();
+    // The chunks of the deleted files must not be served.
+    m_MainCache.m_Cache.clear();
+    m_AuxCache.m_Cache.clear();
+    return true;
 }
 
 bool CDBStorage_Client::UpdateLmkInfo(pz::Stream& stream, uint32 tile, uint32 relOffset, uint32 size)

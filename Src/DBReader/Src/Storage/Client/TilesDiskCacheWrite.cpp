@@ -65,14 +65,29 @@ void TTilesDiskCache::DropWriter(uint32 zone)
     pz::BinFile& file = it->second.m_File;
     if (file.IsOpen()) {
         // Measured on the disk once closed: after a failed write the stream's own figure may not
-        // be what the file holds, and a whole zone file must never go for it.
+        // be what the file holds, and a whole zone file must never go for it. A file that was
+        // there before may hold tiles below today's table area (written at a smaller unit).
         const pz::StringW path(file.GetPath());
         file.Close();
-        const int64 size = pz::Files::GetFileLength(path.GetString());
+        const int64 size = it->second.m_bCreated ? pz::Files::GetFileLength(path.GetString()) : -1;
         if (size >= 0 && uint64(size) < TableArea(zone))
             pz::Files::DeleteFile(path.GetString());
     }
     m_Writers.erase(it);
+}
+
+void TTilesDiskCache::EndWriter(TWriters::iterator it, uint32 tile)
+{
+    pz::vector<TUpdZone>& tiles = it->second.m_Tiles;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].m_uiTile == tile) {
+            tiles.erase(tiles.begin() + long(i));
+            break;
+        }
+    if (--it->second.m_nWriters <= 0)
+        m_Writers.erase(it);
+    else
+        it->second.m_File.Flush();
 }
 
 int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
@@ -113,6 +128,16 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
                     SetDiskCacheError(pz::Exception::eFileAccess, 2);
                     break;
                 }
+                // A file cut short before its table was whole (a crash after its creation) holds
+                // no tile: records written from its end would overlay the table. Flushed at once:
+                // the next seek to the end must not meet a refused buffer.
+                const long length = file.Tell();
+                const uint32 area = TableArea(zone);
+                if (length >= 0 && uint64(length) < area && (!file.Reserve(long(area) - length) || !file.Flush())) {
+                    SetOutOfSpace();
+                    SetDiskCacheError(pz::Exception::eFileAccess, 3);
+                    break;
+                }
             } else if (update) {
                 SetDiskCacheError(pz::Exception::eAllocMemory, 0);
                 break;
@@ -129,6 +154,7 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
                     break;
                 }
                 bool made = file.Open(name.GetString(), pz::BinFile::eReadWriteNew);
+                entry.m_bCreated = made;
                 if (!made) {
                     SetOutOfSpace();
                     SetDiskCacheError(pz::Exception::eFileAccess, 2);
@@ -179,8 +205,15 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
         failed = false;
     } while (false);
 
-    if (!failed)
+    if (!failed) {
+        TUpdZone cancel;
+        cancel.m_uiZone = zone;
+        cancel.m_uiTile = tile;
+        cancel.m_uiRecordOffset = update ? 1 : 0;
+        cancel.m_bCancelled = true;
+        m_Writers.find(zone)->second.m_Tiles.push_back(cancel);
         return int32(pos);
+    }
     DropWriter(zone);
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
         .LogA("<%s><%s> NewTileStart failed: %d ( out of disk space )", "DBReader", PZ_FUNC_NAME, DiskCacheErrorValue());
@@ -189,10 +222,11 @@ int32 TTilesDiskCache::NewTileStart(uint32 tile, uint32 size, bool update)
 
 bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint32& size, bool update, int32 tileStart)
 {
+    // The zones and the unit change at a re-open, which holds the write lock.
+    TLock write(this, eWriteLock);
     uint32 index = 0;
     const uint32 zone = m_QTZone.GetZoneId(tile, &index);
     const uint32 unit = m_uiUnitSize;
-    TLock write(this, eWriteLock);
     bool storageHeld = false;
     do {
         auto it = index == ~0u ? m_Writers.end() : m_Writers.find(zone);
@@ -238,10 +272,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
                 SetDiskCacheError(pz::Exception::eFileWrite, 4);
                 break;
             }
-            if (--entry.m_nWriters <= 0)
-                m_Writers.erase(it);
-            else
-                file.Flush();
+            EndWriter(it, tile);
             RefreshZoneData(zone, uint32(tileStart), total, rec, kEmptyRecordBlock);
             TUpdZone done;
             done.m_uiZone = zone;
@@ -275,10 +306,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
             SetDiskCacheError(pz::Exception::eFileWrite, 7);
             break;
         }
-        if (--entry.m_nWriters <= 0)
-            m_Writers.erase(it);
-        else
-            file.Flush();
+        EndWriter(it, tile);
         RefreshZoneData(zone, uint32(tileStart), total > 0 ? total : kEmptyRecordBlock, 0, 0);
         m_Client.UnlockStorage();
         TUpdZone done;
@@ -303,12 +331,13 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
 
 void TTilesDiskCache::NewTileCancel(uint32 tile, bool update)
 {
-    const uint32 zone = m_QTZone.GetZoneId(tile, nullptr);
+    uint32 zone = 0;
     {
         TLock write(this, eWriteLock);
+        zone = m_QTZone.GetZoneId(tile, nullptr);
         auto it = m_Writers.find(zone);
-        if (it != m_Writers.end() && --it->second.m_nWriters <= 0)
-            m_Writers.erase(it);
+        if (it != m_Writers.end())
+            EndWriter(it, tile);
     }
     TUpdZone cancelled;
     cancelled.m_uiZone = zone;
@@ -395,15 +424,15 @@ void TTilesDiskCache::RefreshZoneData(uint32 zone, uint32 offset1, uint32 size1,
 
 void TTilesDiskCache::DiscardTile(uint32 tile)
 {
-    uint32 index = 0;
-    const uint32 zone = m_QTZone.GetZoneId(tile, &index);
-    if (index == ~0u)
-        return;
     // The write lock first: a commit that read the zone's table before this clears an entry
     // would write the entry back. A caller already holding the storage lock must not wait for it
     // (a commit holds it and waits for the storage lock): the tile is then left for its next report.
     TLock write(this, eWriteLock, !m_Client.m_Sync.IsHeldByCaller());
     if (!write.IsLocked())
+        return;
+    uint32 index = 0;
+    const uint32 zone = m_QTZone.GetZoneId(tile, &index);
+    if (index == ~0u)
         return;
     m_Client.LockStorage();
     bool discarded = false;
@@ -439,13 +468,13 @@ bool TTilesDiskCache::CanCleanUpZone(const uint32& zone, const TZoneInfoPtr& ref
 
 bool TTilesDiskCache::CleanUpStorage(const char16_t* path, bool& isCacheFile)
 {
+    TLock write(this, eWriteLock);
     uint32 zone = 0;
     if (!GetZoneId(path, zone)) {
         isCacheFile = false;
         return false;
     }
     isCacheFile = true;
-    TLock write(this, eWriteLock);
     m_Client.LockStorage();
     TZoneInfoPtr* ref = FindZone(zone, true);
     bool result = false;
@@ -469,7 +498,13 @@ bool TTilesDiskCache::CleanUpStorage(const char16_t* path, bool& isCacheFile)
 
 bool TTilesDiskCache::ClearMapData()
 {
+    TLock write(this, eWriteLock);
     m_Client.LockStorage();
+    // No download may go on into an unlinked file: its commit fails, its tile is reported cancelled.
+    for (auto& writer : m_Writers)
+        for (const TUpdZone& cancel : writer.second.m_Tiles)
+            Queue(cancel);
+    m_Writers.clear();
     m_ReadSlots.CloseFiles();
     pz::shared_ptr<pz::FolderData> listing;
     if (!m_Path.IsEmpty() && pz::FolderData::FindByDir(listing, m_Path.GetString(), u"WM_*.dat*", false, false) && listing)

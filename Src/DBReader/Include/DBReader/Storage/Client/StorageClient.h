@@ -69,6 +69,7 @@ public:
     void PublishChanges() override { m_DiskCache.NewTileFinished(); }
     bool DeleteStorageDataMap(uint32 mapId) override { return m_MapList.DeleteRegion(mapId); }
     bool DeleteStorageData() override;
+    bool ClearZoneFiles() override;
     bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override
     {
         return m_DiskCache.CleanUpStorage(path, isCacheFile);

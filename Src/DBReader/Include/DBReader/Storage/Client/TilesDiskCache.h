@@ -108,7 +108,8 @@ public:
     // Deletes a zone file of this map version; false with isCacheFile false for any other path.
     bool CleanUpStorage(const char16_t* path, bool& isCacheFile);
     bool CanCleanUpZone(const uint32& zone, const TZoneInfoPtr& ref) const;
-    // Deletes every "WM_*.dat*" of the folder; the records stay until the next open.
+    // Deletes every "WM_*.dat*" of the folder; the records stay until the next open. The tiles in
+    // writing are dropped and reported cancelled.
     bool ClearMapData();
     // No zone has a file of its own.
     bool IsEmpty() const;
@@ -159,6 +160,8 @@ private:
     // Closes and removes a failed write's zone entry; a file left shorter than its table goes.
     void DropWriter(uint32 zone);
     uint32 TableArea(uint32 zone) const;
+    // One tile of the entry ended (committed or cancelled); the last closes the file.
+    void EndWriter(TWriters::iterator it, uint32 tile);
 
     struct TMemo {
         uint32 m_uiZone = 0xFFFFFFFFu;

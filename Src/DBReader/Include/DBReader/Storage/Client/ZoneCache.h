@@ -50,11 +50,6 @@ public:
         virtual bool ExistZone(const K& zone) const = 0;
     };
 
-    // A zone with tiles in writing.
-    struct TZoneUpdateData {
-        pz::BinFile m_File; // the zone file, read and write
-        int32 m_nWriters = 0;
-    };
     // A queued notification of a written or cancelled tile.
     struct TUpdZone {
         uint32 m_uiZone = 0;
@@ -63,6 +58,15 @@ public:
         uint32 m_uiRecordOffset = 0;
         uint32 m_uiSize = 0;
         bool m_bCancelled = false;
+    };
+    // A zone with tiles in writing.
+    struct TZoneUpdateData {
+        pz::BinFile m_File; // the zone file, read and write
+        int32 m_nWriters = 0;
+        // This entry made the file: only then may a failed write delete it.
+        bool m_bCreated = false;
+        // The cancel notice of each tile in writing, for when the zone files are cleared under it.
+        pz::vector<TUpdZone> m_Tiles;
     };
 
     class TCache : public pz::data_cache<V, 1, K, pz::_cache_hfnct<K>> {
