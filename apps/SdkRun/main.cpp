@@ -8,9 +8,7 @@
 #include <API/TimerService.h>
 #include <Engine/SDK/SDKObject.h>
 #include <MapWriter/RegionMapWriter.h>
-#include <MapWriter/LocationHeadWriter.h>
-#include <MapWriter/WorldMapWriter.h>
-#include <MapWriter/ZoneFileWriter.h>
+#include <MapWriter/OpenableMaps.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
@@ -56,8 +54,8 @@ bool MakeTree(const std::filesystem::path& root)
         if (!std::filesystem::exists(root / file))
             return false;
     }
-    // A world map of version 7.187 (base values and an empty zone section) and two region maps of
-    // that version (an empty zone directory and country list, a location head).
+    // A world map of version 7.187 and two region maps of that version, as the storage client
+    // opens them.
     mapwriter::TBaseValuesDesc values;
     values.versionLow = 7;
     values.versionHigh = 187;
@@ -65,28 +63,18 @@ bool MakeTree(const std::filesystem::path& root)
     values.linkMaxPoints = 500;
     values.addrMatchA = 65535 + 10;
     values.addrMatchB = 65535 + 20;
-    if (!mapwriter::CWorldMapWriter()
-             .Section(0, mapwriter::EncodeBaseValues(values))
-             .Section(10, mapwriter::EncodeWorldMapZones({}))
-             .WriteFile((root / "Data/Res/WM_1_0.map").string()))
+    const auto write = [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return bool(out);
+    };
+    if (!write(root / "Data/Res/WM_1_0.map", mapwriter::EncodeOpenableWorldMap(values)))
         return false;
     std::filesystem::create_directories(root / "Data/Maps", ec);
-    for (uint32_t id : {1u, 2u}) {
-        mapwriter::TRegionMapDesc region;
-        region.header.contentId = id;
-        region.header.versionHigh = 187;
-        region.header.versionLow = 7;
-        region.x1 = 100;
-        region.y2 = 400;
-        region.x2 = 300;
-        region.y1 = 200;
-        region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
-        const std::vector<uint8_t> bytes = mapwriter::EncodeRegionMap(region);
-        std::ofstream out(root / "Data/Maps" / ("Region" + std::to_string(id) + ".cmap"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!out)
+    for (uint32_t id : {1u, 2u})
+        if (!write(root / "Data/Maps" / ("Region" + std::to_string(id) + ".cmap"),
+                   mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow)))
             return false;
-    }
     return true;
 }
 

@@ -6,8 +6,7 @@
 #include "support/WorldMapDBTestSupport.h"
 
 #include <DBReader/WorldMapDB.h>
-#include <MapWriter/LocationHeadWriter.h>
-#include <MapWriter/ZoneFileWriter.h>
+#include <MapWriter/OpenableMaps.h>
 #include <Platform/Utils/Platform.h>
 
 #include <benchmark/benchmark.h>
@@ -35,23 +34,11 @@ TTree& Tree()
         return *tree;
     tree = std::make_unique<TTree>();
     tree->root.Install();
-    tree->root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
-                                               .Section(0, mapwriter::EncodeBaseValues(qortest::PlainBaseValues()))
-                                               .Section(10, mapwriter::EncodeWorldMapZones({}))
-                                               .Bytes());
+    tree->root.WriteWorldMap("WM_1_0.map", mapwriter::EncodeOpenableWorldMap(qortest::PlainBaseValues()));
     for (int i = 0; i < kRegions; ++i) {
-        mapwriter::TRegionMapDesc region;
-        region.header.contentId = uint32_t(i + 1);
-        region.header.versionHigh = qortest::kWorldHigh;
-        region.header.versionLow = qortest::kWorldLow;
-        region.x1 = 100;
-        region.y2 = 400;
-        region.x2 = 300;
-        region.y1 = 200;
-        // What the storage client reads of each region: zone directory, country list, location head.
-        region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
         qortest::AppMapsRoot::WriteFile(tree->root.MapPath("Region" + std::to_string(i) + ".cmap"),
-                                        mapwriter::EncodeRegionMap(region));
+                                        mapwriter::EncodeOpenableRegionMap(uint32_t(i + 1), qortest::kWorldHigh,
+                                                                           qortest::kWorldLow));
         const std::string db = tree->root.ZonePath("Region" + std::to_string(i) + ".db");
         sqlite3* h = nullptr;
         sqlite3_open(db.c_str(), &h);

@@ -7,7 +7,7 @@
 #include "support/StorageClientTestSupport.h"
 #include "support/WorldMapDBTestSupport.h"
 
-#include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/OpenableMaps.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <QTreeTools/QTreeZonesDef.h>
 
@@ -565,22 +565,10 @@ void WriteClientMaps(const qortest::WorldMapRoot& root)
     values.linkMaxPoints = 500;
     values.addrMatchA = 65535 + 10;
     values.addrMatchB = 65535 + 20;
-    root.WriteWorldMap("WM_1_0.map", mapwriter::CWorldMapWriter()
-                                           .Section(0, mapwriter::EncodeBaseValues(values))
-                                           .Section(10, mapwriter::EncodeWorldMapZones({}))
-                                           .Bytes());
-    for (uint32_t id : {1u, 2u}) {
-        mapwriter::TRegionMapDesc region;
-        region.header.contentId = id;
-        region.header.versionHigh = 187;
-        region.header.versionLow = 7;
-        region.x1 = 100;
-        region.y2 = 400;
-        region.x2 = 300;
-        region.y1 = 200;
-        region.sections = {{1, mapwriter::EncodeZoneDirectory({})}, {2, {}}, {4, mapwriter::EncodeLocHeadV1({})}};
-        qortest::AppMapsRoot::WriteFile(root.MapPath("Region" + std::to_string(id) + ".cmap"), mapwriter::EncodeRegionMap(region));
-    }
+    root.WriteWorldMap("WM_1_0.map", mapwriter::EncodeOpenableWorldMap(values));
+    for (uint32_t id : {1u, 2u})
+        qortest::AppMapsRoot::WriteFile(root.MapPath("Region" + std::to_string(id) + ".cmap"),
+                                        mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow));
 }
 
 TEST_F(WorldMapDBTest, OpensOverTheStorageClient)
