@@ -165,6 +165,13 @@ TEST_F(ThreadLifecycle, AutoReleaseDeletesOnItsOwnThread)
 
 TEST_F(ThreadLifecycle, TerminatedCanBeStoppedDestroyedAndRestarted)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The probe is cancelled asynchronously while it spins on atomics, that is most often inside
+    // ThreadSanitizer's own runtime, which is not async-cancel-safe: now and then the process
+    // hangs on the runtime's lock or aborts in the unwind. The plain and address-sanitizer builds
+    // run this test; the pool's restart test cancels a blocked worker under all three.
+    GTEST_SKIP() << "asynchronous cancellation of a spinning thread is not supported under ThreadSanitizer";
+#endif
     // A thread that ignores its run flag, and one held at its start.
     for (bool suspended : {false, true}) {
         ProbeThread t;
