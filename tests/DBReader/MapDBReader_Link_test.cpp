@@ -1,9 +1,11 @@
 #include <DBReader/DrawLink.h>
+#include <DBReader/LinkRoutingData.h>
 #include <DBReader/LinksProvider.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
@@ -499,6 +501,28 @@ TEST_P(DetailedLinksTest, NamesAndCountries)
     EXPECT_EQ(m_Links.m_Links[1].m_uiCountryRef, 1u);
     EXPECT_EQ(m_Links.m_Links[1].m_uiNameOffset, 0xFFFFFFFFu);
     (void)tile;
+}
+
+// Names and administrative data stored at level 10: a named link's country comes from the
+// ancestor tile of that level, the link's own tile holding none.
+TEST_P(DetailedLinksTest, CountryFromTheStringTile)
+{
+    TRouteMapOptions options{Bits()};
+    options.stringLevels = 1u << 10;
+    Make(options);
+    const uint32 ancestor = qttools::TTileIdOps::BuildParentId(DetailedLinksTile::Tile(), 10);
+    mapwriter::TTileRecordDesc record;
+    record.id = ancestor;
+    record.sectionFlags = 0x20;
+    record.sections[5] = mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{11});
+    m_pMap->Storage().Put(ancestor, mapwriter::EncodeTileRecord(record, false));
+
+    TDetailedLinkDesc named = Master(kSix);
+    named.route.attrByte = 0x20;
+    named.nameField = 0x10;
+    ASSERT_TRUE(Load({named}));
+    EXPECT_EQ(m_Links.m_Links[0].m_uiCountryRef, 1u);
+    EXPECT_EQ(m_Links.m_Links[0].m_ucCountryId, 11);
 }
 
 // Lane ids are read per direction: the digitising one unless the code is 2, the other unless it

@@ -38,6 +38,8 @@ struct TRouteMapOptions {
     // A provider-12 map recent enough for the speed groups (and so the terrain profile too).
     bool speedsAndExtraInfo = false;
     uint32_t ufMaxComposedSize = 0;
+    // Levels holding the strings and administrative data (0: every tile holds its own).
+    uint16_t stringLevels = 0;
 };
 
 inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
@@ -48,6 +50,15 @@ inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
     links.type = 1;
     links.params = {{4, o.speedGroups}};
     d.dataTypes.push_back(links);
+    if (o.stringLevels) {
+        // Level maps are made only for types below the record count: the strings (5) need six.
+        for (uint8_t type : {0, 3, 4, 5}) {
+            mapwriter::TDataTypeRecord r;
+            r.type = type;
+            d.dataTypes.push_back(r);
+        }
+        d.dataTypes.back().levelMask = o.stringLevels;
+    }
     std::memcpy(d.headerTriples, o.headerTriples, sizeof d.headerTriples);
     d.linkMaxShapePoints = o.linkMaxShapePoints;
     d.ufMaxComposedSize = o.ufMaxComposedSize;

@@ -540,7 +540,7 @@ bool CDBReader::LoadTileDetailedLinks(const TTileData& tile, const unsigned char
     if (!provider.Resize(uint32(total)))
         return false;
 
-    const uint32 stringTile = GetResourceTileId(tile.m_uiID, eMapDataStrings);
+    const uint32 stringTile = GetStringTileId(tile);
     const bool finished = OverridesFinished(provider);
     unsigned char* const records = const_cast<unsigned char*>(section) + headerBytes;
     unsigned char* cursor = records;
