@@ -143,6 +143,37 @@ TDetailedLinkDesc GoldenByteRecord()
     return d;
 }
 
+// The drawn fields of a golden record's link; a slave has no point total or slave count.
+struct TGoldenLink {
+    uint32 flags, offset;
+    uint8 type;
+    uint32 nameOffset, countryRef;
+    uint8 countryId;
+    uint16 numPoints;
+    uint8 lanes;
+    bool master;
+    uint16 numAllPoints;
+    uint8 slaves;
+};
+
+void ExpectGoldenLink(const TDrawLink& l, const TGoldenLink& x)
+{
+    EXPECT_EQ(l.m_uiFlags, x.flags);
+    EXPECT_EQ(l.m_uiOffset, x.offset);
+    EXPECT_EQ(l.m_uiTileID, DetailedLinksTile::Tile());
+    EXPECT_EQ(l.m_ucType, x.type);
+    EXPECT_EQ(l.m_uiNameOffset, x.nameOffset);
+    EXPECT_EQ(l.m_uiCountryRef, x.countryRef);
+    EXPECT_EQ(l.m_ucCountryId, x.countryId);
+    EXPECT_EQ(l.m_uiNumPoints, x.numPoints);
+    EXPECT_EQ(l.m_ucLanesCount, x.lanes);
+    EXPECT_EQ(l.m_uiAddrPointsPos, 0xFFFFFFFFu);
+    if (x.master) {
+        EXPECT_EQ(l.m_uiNumAllPoints, x.numAllPoints);
+        EXPECT_EQ(l.m_ucSlavesCount, x.slaves);
+    }
+}
+
 TEST_F(DetailedLinksGolden, ByteRecordBothWays)
 {
     const Bytes golden = {0x86, 0x20, 0x01, 0x10, 0x05, 0x28, 0x01, 0x02, 0x32, 0x10, 0x20,
@@ -161,18 +192,7 @@ TEST_F(DetailedLinksGolden, ByteRecordBothWays)
     ASSERT_EQ(links.m_Links.size(), 1u);
     const TDrawLink& l = links.m_Links[0];
     const pz::Envelope<int>& e = tile.Data().m_Envelope;
-    EXPECT_EQ(l.m_uiFlags, 0x189u);
-    EXPECT_EQ(l.m_uiOffset, 0u);
-    EXPECT_EQ(l.m_uiTileID, DetailedLinksTile::Tile());
-    EXPECT_EQ(l.m_ucType, 5);
-    EXPECT_EQ(l.m_uiNameOffset, 0x40u);
-    EXPECT_EQ(l.m_uiCountryRef, 1u);
-    EXPECT_EQ(l.m_ucCountryId, 7);
-    EXPECT_EQ(l.m_uiNumPoints, 2);
-    EXPECT_EQ(l.m_uiNumAllPoints, 2);
-    EXPECT_EQ(l.m_ucSlavesCount, 0);
-    EXPECT_EQ(l.m_ucLanesCount, 0);
-    EXPECT_EQ(l.m_uiAddrPointsPos, 0xFFFFFFFFu);
+    ExpectGoldenLink(l, {0x189, 0, 5, 0x40, 1, 7, 2, 0, true, 2, 0});
     EXPECT_EQ(l.m_pPoints[0], pz::Vec2<int>(e.left + 5, e.bottom - 7));
     EXPECT_EQ(l.m_pPoints[1], pz::Vec2<int>(e.left + 8, e.bottom - 3));
     EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(e.left + 5, e.bottom - 7, e.left + 8, e.bottom - 3, true));
@@ -218,6 +238,71 @@ TEST_F(DetailedLinksGolden, LaneIdsPerDirectionBothWays)
             EXPECT_EQ(links.m_Links[0].m_ucCountryId, 7);
         }
     }
+}
+
+// Typed from the record layout, bit form with the test map's codes (p = 4, c = 12; selector
+// widths 8 and 16), bits least significant first. Class codes: 0 + 4 bits up to 15, 10 + 5 bits
+// up to 47; byte groups: 8 bits, bit 0 for more.
+//   master (168 bits): header 0x86 (code 3, master); attribute 0x21 (lane ids, name); w1 3 (both
+//     one-way bits); class 5; length 10, flags 0; connections 1, 2; speed 12; point 0x10 0x20;
+//     master value 0; P 5 (four points, own count follows); own count 2 (stored 0); points (5, 7)
+//     as two 8-bit fields, deltas +3 -4, then from the prediction 0 +1 and 0 +5, that is (8, 3),
+//     (11, 0), (14, 2); name 0x22; country 0; lane ids 3 figure 4, 5 figure 0 (code 3: both).
+//   slave (106 bits): header 0x06 (code 3, slave); attribute 0x02 (lanes); w1 0; class 5; length
+//     10; connections 1, 2; speed 12; point 0x10 0x20; master distance 21; s - 1 = 0, k - 2 = 1;
+//     one lane (1, 2).
+TEST_F(DetailedLinksGolden, BitRecordBothWays)
+{
+    const Bytes master = {0x86, 0x45, 0x03, 0x45, 0x11, 0x20, 0xC0, 0x10, 0x20, 0x40, 0x01,
+                          0x05, 0x0E, 0x98, 0x04, 0x04, 0x50, 0x22, 0x60, 0x90, 0x02};
+    const Bytes slave = {0x06, 0x04, 0x40, 0x51, 0x04, 0x08, 0x30, 0x04, 0x88, 0x0A, 0x10, 0x42, 0x80, 0x00};
+    // The byte golden's routing block, speed 12.
+    TDetailedLinkDesc m = GoldenByteRecord();
+    m.route.cost.speed = 12;
+    TDetailedLinkDesc s = m;
+    m.route.attrByte = 0x21;
+    m.route.w1 = 3;
+    m.masterValue = 0;
+    m.points = {{5, 7}, {8, 3}, {11, 0}, {14, 2}};
+    m.ownCountStored = true;
+    m.ownCount = 2;
+    m.nameField = 0x22;
+    m.laneIds[0] = {3, 4};
+    m.laneIds[1] = {5, 0};
+    s.route.kind = 0;
+    s.route.attrByte = 0x02;
+    s.route.w1 = 0;
+    s.masterDistance = 21;
+    s.start = 1;
+    s.count = 3;
+    s.lanes = {{1, 2}};
+    const mapwriter::TLinkCodeParams params = qortest::RouteCodeParams();
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(m, &params), master);
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(s, &params), slave);
+    EXPECT_EQ(mapwriter::DetailedLinkBitCount(s, params), 106u);
+
+    LinkRouteMap map(TRouteMapOptions{true});
+    ASSERT_TRUE(map.IsValid());
+    DetailedLinksTile tile(map);
+    Bytes section = {0x08};
+    section.insert(section.end(), master.begin(), master.end());
+    section.insert(section.end(), slave.begin(), slave.end());
+    // The country record of reference 1: country 7.
+    ASSERT_TRUE(tile.Put(section, mapwriter::EncodeAdminRecord(mapwriter::TAdminRecordDesc{7})));
+    VectorLinksProvider links;
+    ASSERT_TRUE(tile.Load(links));
+    ASSERT_EQ(links.m_Links.size(), 2u);
+    const pz::Envelope<int>& e = tile.Data().m_Envelope;
+    const pz::Vec2<int> placed[] = {{e.left + 5, e.bottom - 7}, {e.left + 8, e.bottom - 3}, {e.left + 11, e.bottom},
+                                    {e.left + 14, e.bottom - 2}};
+    const TDrawLink& a = links.m_Links[0];
+    ExpectGoldenLink(a, {0x083, 0, 5, 0x11, 1, 7, 2, 0, true, 4, 1});
+    EXPECT_EQ(std::vector<pz::Vec2<int>>(a.m_pPoints, a.m_pPoints + 4), std::vector<pz::Vec2<int>>(placed, placed + 4));
+    EXPECT_EQ(a.m_rcEnvelope, pz::Envelope<int>(placed, 2));
+    // The slave: its master's name and country, points 1..3 of the master's record order.
+    const TDrawLink& b = links.m_Links[1];
+    ExpectGoldenLink(b, {0x000, 21, 5, 0x11, 1, 7, 3, 1, false, 0, 0});
+    EXPECT_EQ(std::vector<pz::Vec2<int>>(b.m_pPoints, b.m_pPoints + 3), std::vector<pz::Vec2<int>>(placed + 1, placed + 4));
 }
 
 // The z-level blocks of the examples, both ways; the groups are told after ResetZ and before the
