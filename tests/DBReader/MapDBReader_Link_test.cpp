@@ -384,6 +384,26 @@ TEST_P(DetailedLinksTest, HeaderForms)
         EXPECT_EQ(m_Links.m_Links[i].m_uiFlags, cases[i].flags) << cases[i].name;
 }
 
+// The drawing record walks conditional manoeuvres by their size rules: more entries, and more
+// date-times in one, than a routing record holds still draw.
+TEST_P(DetailedLinksTest, ManoeuvresBeyondTheRoutingLimitsDraw)
+{
+    TDetailedLinkDesc d = Master(kSix);
+    d.route.w1 = 0x0004;
+    d.route.hasCdm = true;
+    d.route.cdm.resize(DBReader::kLinkMaxCdm + 1);
+    d.route.cdm[0].flags = 0x100;
+    d.route.cdm[0].dateTimes.resize(DBReader::kLinkMaxCdmDateTimes + 1);
+    for (mapwriter::TCdmDateTimeDesc& dt : d.route.cdm[0].dateTimes) {
+        dt.presence = 0x82;
+        dt.fields[0] = 600;
+        dt.dayMask = 0x1F;
+    }
+    ASSERT_TRUE(Load({d, Master({{1, 1}, {5, 5}})}));
+    EXPECT_EQ(m_Links.m_Links[0].m_uiFlags, 0x080u);
+    EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll({{1, 1}, {5, 5}}, 0, 2));
+}
+
 // Where each flag comes from.
 TEST_P(DetailedLinksTest, FlagTable)
 {
