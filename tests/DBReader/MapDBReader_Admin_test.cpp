@@ -207,6 +207,28 @@ TEST_F(AdminTest, UnreadableRecordFailsLogged)
     EXPECT_EQ(qortest::ReaderErrors(parserLog), std::vector<std::string>{expected});
 }
 
+// The language masks' buffer refused: no parser call, the line logged.
+TEST_F(AdminTest, ParserFormWithoutMaskBufferFails)
+{
+    const uint32 ref = AddLevels({4});
+    // Every pooled buffer held, so that the masks need a new one.
+    std::vector<std::unique_ptr<DBReader::TBufferPtr>> held;
+    while (Reader().GetBuffSystem().GetFreeBuffCount() > 0) {
+        held.emplace_back(new DBReader::TBufferPtr(&Reader()));
+        ASSERT_TRUE(held.back()->Allocate(1));
+    }
+    RecordingParser parser;
+    uint16 country = 7;
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 16));
+        EXPECT_FALSE(Reader().LoadAdminArea(Tile(), ref, country, 0x1E, parser, kShared));
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_TRUE(parser.m_Calls.empty());
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"CDBReader failed allocating pLangMask"});
+}
+
 // A count other than the number of present levels would give a level an offset never read; an
 // offset cut by the record's end is never read past it.
 TEST_F(AdminTest, BrokenOffsetListFails)

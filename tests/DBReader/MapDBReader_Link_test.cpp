@@ -707,12 +707,25 @@ TEST_P(DetailedLinksTest, ProviderCalls)
 
     // Without an allocator the points cannot be had.
     m_pTile->Arena().m_bFail = true;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(m_pTile->Load(m_Links));
+        EXPECT_EQ(qortest::ReaderErrors(log),
+                  (std::vector<std::string>{"ProcessStreetPoints: Memory allocation failed!",
+                                            "Points reading for link 0:" +
+                                                std::to_string(DetailedLinksTile::Tile()) + " failed!"}));
+    }
+    // The master's points had, the slave's refused.
+    m_pTile->Arena().m_bFail = false;
+    m_pTile->Arena().m_nAllowed = 1;
+    const size_t before = Counts().corruptReports.size();
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_pTile->Load(m_Links));
-    EXPECT_EQ(qortest::ReaderErrors(log),
-              (std::vector<std::string>{"ProcessStreetPoints: Memory allocation failed!",
-                                        "Points reading for link 0:" +
-                                            std::to_string(DetailedLinksTile::Tile()) + " failed!"}));
+    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Memory allocation failed!"});
+    ASSERT_EQ(m_Links.m_Links.size(), 2u);
+    EXPECT_NE(m_Links.m_Links[0].m_pPoints, nullptr);
+    EXPECT_EQ(m_Links.m_Links[1].m_pPoints, nullptr);
+    EXPECT_EQ(Counts().corruptReports.size(), before + 1);
 }
 
 // Link ids count from the end of the z-level block, routing ids from the tile's records offset:

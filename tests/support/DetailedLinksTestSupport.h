@@ -24,13 +24,17 @@ class ArenaAllocator : public DBReader::IAllocator {
 public:
     void* Alloc(uint32 byteCount) override
     {
-        if (m_bFail)
+        if (m_bFail || m_nAllowed == 0)
             return nullptr;
+        if (m_nAllowed > 0)
+            --m_nAllowed;
         m_Blocks.emplace_back(new uint8_t[byteCount ? byteCount : 1]);
         return m_Blocks.back().get();
     }
     void Clear() { m_Blocks.clear(); }
     bool m_bFail = false;
+    // Allocations that succeed before every later one fails; -1: no limit.
+    int m_nAllowed = -1;
 
 private:
     std::vector<std::unique_ptr<uint8_t[]>> m_Blocks;
