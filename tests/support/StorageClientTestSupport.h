@@ -121,16 +121,25 @@ public:
     bool Open(DBReader::IDBStorageListener* listener) { return Create(listener) && OpenReader(); }
     bool Create(DBReader::IDBStorageListener* listener, const mapwriter::TBaseValuesDesc& values = StorageBaseValues())
     {
+        if (!WriteWorldMap(values))
+            return false;
+        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
+        return m_pReader && m_pReader->Create(WorldMapPath().c_str(), listener);
+    }
+    // Only the world map file (base values, the zone section and further sections given), for
+    // a reader of the caller's own.
+    bool WriteWorldMap(const mapwriter::TBaseValuesDesc& values = StorageBaseValues(),
+                       const std::vector<std::pair<uint8_t, Bytes>>& sections = {})
+    {
         mapwriter::CWorldMapWriter map;
         map.Section(0, mapwriter::EncodeBaseValues(values));
         map.Section(10, mapwriter::EncodeWorldMapZones(m_WorldZones));
+        for (const auto& section : sections)
+            map.Section(section.first, section.second);
         m_WorldPath = m_Root.ZonePath("../WM_7.map");
-        if (!map.WriteFile(m_WorldPath))
-            return false;
-        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
-        const std::u16string path = QString::fromStdString(m_WorldPath).toStdU16String();
-        return m_pReader && m_pReader->Create(path.c_str(), listener);
+        return map.WriteFile(m_WorldPath);
     }
+    std::u16string WorldMapPath() const { return QString::fromStdString(m_WorldPath).toStdU16String(); }
     bool OpenReader() { return m_pReader->Open(ZoneFolder().c_str()); }
     void Close() { m_pReader.reset(); }
 

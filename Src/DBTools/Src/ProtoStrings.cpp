@@ -21,6 +21,7 @@ bool CProtoStrings::SetCurrentLanguage(pz::TLanguageCode code)
             .LogA("<%s><%s> Cannot find translations resource!", "DBTools", PZ_FUNC_NAME);
         return false;
     }
+    m_CurrentLanguage = code;
     m_bLoaded = true;
     return true;
 }

@@ -1000,6 +1000,37 @@ void ApiValueSeeds()
     Seed("StoreLocations", "reply", std::string(reinterpret_cast<const char*>(wire.GetBuffer()), size_t(wire.GetSize())));
 }
 
+// ---- The delayed map update's files: remembered decisions and presets as the logic writes and
+// a tester places them, and broken forms ----
+void DelayedMapUpdateSeeds()
+{
+    const struct {
+        const char* name;
+        uint8_t flags, version;
+        std::string delay, preset;
+    } seeds[] = {
+        {"waiting", 1, 2, "1800000090\r\n2", ""},
+        {"due", 1, 2, "1799999990\r\n2", ""},
+        {"other_version", 1, 3, "1800000090\r\n2", ""},
+        {"no_wait", 1, 1, "0\r\n1", ""},
+        {"user_demand", 5, 2, "1800000090\r\n2", ""},
+        {"preset", 2, 0, "", "120\r\n"},
+        {"preset_off", 3, 0, "x\r\n0", "-1"},
+        {"preset_huge", 2, 0, "", "2147483647"},
+        {"one_line", 1, 0, "1800000090", ""},
+        {"signed_time", 3, 0, "-5\r\n0", "+0"},
+    };
+    for (const auto& seed : seeds) {
+        // The split byte that puts the delay file's end where the logic's fuzz target cuts.
+        const size_t body = seed.delay.size() + seed.preset.size();
+        uint8_t split = 0;
+        while (split < 255 && body * split / 255 < seed.delay.size())
+            ++split;
+        Seed("DelayedMapUpdateLogic", seed.name,
+             std::string{char(seed.flags), char(seed.version), char(split)} + seed.delay + seed.preset);
+    }
+}
+
 // ---- Settings files: hand-written forms and one written by the service's own writer ----
 void SettingsFileSeeds()
 {
@@ -1596,6 +1627,7 @@ int main(int argc, char** argv)
     GeographicAreaSeeds();
     ApiValueSeeds();
     SettingsFileSeeds();
+    DelayedMapUpdateSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
     DiskCacheSeeds();

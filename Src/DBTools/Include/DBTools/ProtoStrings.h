@@ -31,6 +31,8 @@ public:
     // Makes the resource language that matches the code best the current one and loads its
     // strings; false when the resource cannot be found or decoded.
     bool SetCurrentLanguage(pz::TLanguageCode code);
+    // The language of the last selection that succeeded.
+    const pz::TLanguageCode& GetCurrentLanguage() const { return m_CurrentLanguage; }
     // The offered languages in resource order; empty until a selection succeeded.
     const TLanguages& GetLanguages() const { return m_Languages; }
 
