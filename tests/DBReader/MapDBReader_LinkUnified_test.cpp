@@ -255,17 +255,18 @@ TEST_F(LinkUnifiedTest, CdmBodiesFirstTheirValuesAfterTheConnections)
 TEST_F(LinkUnifiedTest, CountsAboveTheArraysAreRefused)
 {
     Map();
-    const std::string tile = std::to_string(kUnified);
+    // Named after the public parser.
+    const std::string rut = "<DBReader><DBReader::CDBReader::ParseLinkUfRut> ", tile = std::to_string(kUnified);
     struct Case {
         const char* name;
         uint32 a, b, cdm, dateTimes;
         std::string error;
     } cases[] = {
-        {"A of 65", 65, 0, 0, 0, "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
-        {"40 + 30", 40, 30, 0, 0, "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
-        {"31 CDM records", 2, 2, 31, 0, "Number CDM is exceeding the maximum limit at offset 7, tile " + tile},
+        {"A of 65", 65, 0, 0, 0, rut + "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
+        {"40 + 30", 40, 30, 0, 0, rut + "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
+        {"31 CDM records", 2, 2, 31, 0, rut + "Number CDM is exceeding the maximum limit at offset 7, tile " + tile},
         {"31 date-times", 2, 2, 1, 31,
-         "Number CDM datetime records is exceeding the maximum limit at offset 7, tile " + tile},
+         rut + "Number CDM datetime records is exceeding the maximum limit at offset 7, tile " + tile},
         {"the limits", 30, 30, 30, 30, ""},
     };
     for (const Case& c : cases) {
@@ -284,7 +285,8 @@ TEST_F(LinkUnifiedTest, CountsAboveTheArraysAreRefused)
         qortest::ScopedCaptureLog log;
         auto out = qortest::FilledRouting();
         EXPECT_EQ(Parse(d, out.get()), c.error.empty());
-        EXPECT_EQ(qortest::ReaderErrors(log), c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error});
+        EXPECT_EQ(qortest::ReaderErrors(log, true),
+                  c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error});
     }
 }
 
@@ -356,23 +358,32 @@ TEST_F(UnifiedReadTest, ReadUFRutDataFailuresAreLoggedNotReported)
     Bytes data = kGolden;
     data.resize(8);
     TUFHeaderRec header = Install(data);
-    const std::string at = std::to_string(header.m_RecordOffset);
+    const std::string at = std::to_string(header.m_RecordOffset), rut = "<DBReader><DBReader::CDBReader::ReadUFRutData> ";
+    TUFHeaderRec past4G = header;
+    past4G.m_RecordOffset = 0xFFFFFFF0u;
     struct Case {
         const char* name;
         uint8 selector;
         TUFHeaderRec header;
+        uint32 recordOffset;
+        bool reads;
         std::string error;
     } cases[] = {
-        {"a cut record", 1, header,
-         "Failed to parse UF route record from offset(" + at + "), link id + graph(1) tile(" + std::to_string(kUnified) + ")"},
-        {"a tile of the other table", 0, header, "Failed to read UF route record from offset(" + at + ")"},
+        {"a cut record", 1, header, 0, true,
+         rut + "Failed to parse UF route record from offset(" + at + "), link id + graph(1) tile(" +
+             std::to_string(kUnified) + ")"},
+        {"a tile of the other table", 0, header, 0, false, rut + "Failed to read UF route record from offset(" + at + ")"},
+        // Wrapped to 32 bits the sum would read the file's start.
+        {"an offset past 4 GiB", 1, past4G, 0x20, false, rut + "Failed to read UF route record from offset(-1)"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         qortest::ScopedCaptureLog log;
         auto out = qortest::FilledRouting();
-        EXPECT_EQ(Reader().ReadUFRutData(c.selector, 0, out.get(), 0x100, c.header, kPlain, 0), -1);
-        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error});
+        const size_t reads = m_pMap->Storage().Counts().regionReads.size();
+        EXPECT_EQ(Reader().ReadUFRutData(c.selector, c.recordOffset, out.get(), 0x100, c.header, kPlain, 0), -1);
+        EXPECT_EQ(m_pMap->Storage().Counts().regionReads.size(), reads + (c.reads ? 1 : 0));
+        EXPECT_EQ(qortest::ReaderErrors(log, true), std::vector<std::string>{c.error});
     }
     EXPECT_TRUE(m_pMap->Storage().Counts().corruptReports.empty());
 }
