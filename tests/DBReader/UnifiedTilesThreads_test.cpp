@@ -137,7 +137,7 @@ TEST_F(UnifiedTilesThreads, QueriesBesideRepeatedOpens)
     DBReader::CDBReader& reader = m_pMap->Reader();
     std::atomic<bool> done{false};
     std::atomic<int> faults{0}, rounds{0};
-    std::thread query([&] {
+    std::thread lookups([&] {
         while (!done.load()) {
             bool ok = true;
             for (int i = 0; i < 20; ++i) {
@@ -152,27 +152,36 @@ TEST_F(UnifiedTilesThreads, QueriesBesideRepeatedOpens)
                 ok = ok && (first <= 1 || first == 0xFFFFFFFFu);
                 ok = ok && reader.GetUnifiedCmapInx(0, kC, region) && region <= 1 && reader.GetUnifiedTileCompSize(0, 4) == 0;
             }
-            uint8 buffer[8];
-            ok = ok && reader.ReadMapData(kA, 0, buffer, sizeof(buffer) << 2, DBReader::eMapDataUnified,
-                                          {DBReader::eDBAccessShared, nullptr, nullptr}, nullptr) == int32(sizeof(buffer));
             if (!ok)
                 ++faults;
             ++rounds;
         }
     });
+    // The reads wait for the storage lock, which each open holds.
+    std::thread reads([&] {
+        while (!done.load()) {
+            uint8 buffer[8];
+            if (reader.ReadMapData(kA, 0, buffer, sizeof(buffer) << 2, DBReader::eMapDataUnified,
+                                   {DBReader::eDBAccessShared, nullptr, nullptr}, nullptr) != int32(sizeof(buffer)))
+                ++faults;
+        }
+    });
     int opens = 0;
     bool alternated = true;
-    for (int i = 0; i < 200; ++i) {
-        // Each open comes while the queries run on the manager built after the last one.
+    // Many, as a free meets a lookup in its few instructions only now and then.
+    constexpr int kOpens = 1000;
+    for (int i = 0; i < kOpens; ++i) {
+        // Each open comes while the lookups run on the manager built after the last one.
         const int seen = rounds.load();
         alternated = alternated && qortest::Eventually([&] { return rounds.load() >= seen + 2; });
         DBReader::CStorageSync sync(&reader);
         opens += m_pMap->Open() ? 1 : 0;
     }
     done = true;
-    query.join();
+    lookups.join();
+    reads.join();
     EXPECT_TRUE(alternated);
-    EXPECT_EQ(opens, 200);
+    EXPECT_EQ(opens, kOpens);
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(m_pMap->Storage().Counts().lockTimeouts.load(), 0);
 }

@@ -243,8 +243,17 @@ bool ComputeDetIdFromUnifId(CMapBaseValues* values, int64& linkId, uint32 unifie
 
 pz::shared_ptr<TUFHeaderMgr> CDBReader::UFMgrSnapshot()
 {
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    return m_pUFHeaderMgr;
+    m_UFMgrSync.StartSync();
+    pz::shared_ptr<TUFHeaderMgr> mgr = m_pUFHeaderMgr;
+    m_UFMgrSync.StopSync();
+    return mgr;
+}
+
+void CDBReader::SwapUFMgr(pz::shared_ptr<TUFHeaderMgr>& mgr)
+{
+    m_UFMgrSync.StartSync();
+    mgr.swap(m_pUFHeaderMgr);
+    m_UFMgrSync.StopSync();
 }
 
 pz::shared_ptr<TUFHeaderMgr> CDBReader::UFMgr()
@@ -280,17 +289,15 @@ bool CDBReader::InitUFMgr()
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
             .LogA("<%s><%s> Error reading UF manager", "DBReader", PZ_FUNC_NAME);
     }
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    m_pUFHeaderMgr = mgr;
+    SwapUFMgr(mgr);
     return loaded;
 }
 
 void CDBReader::DropUFMgr()
 {
+    // Freed here, after the lock, unless a query still holds it.
     pz::shared_ptr<TUFHeaderMgr> dropped;
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    dropped.swap(m_pUFHeaderMgr);
-    // dropped goes after the lock, and the manager with it unless a query still holds it.
+    SwapUFMgr(dropped);
 }
 
 bool CDBReader::GetUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header)

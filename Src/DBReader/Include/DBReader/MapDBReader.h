@@ -19,7 +19,7 @@
 #include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
-#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Threads/SpinThreadSync.h>
 #include <Platform/Utils/BuffSystem.h>
 
 #include <utility>
@@ -503,6 +503,9 @@ private:
     pz::shared_ptr<TUFHeaderMgr> UFMgr();
     // The manager as it is, empty when none is built.
     pz::shared_ptr<TUFHeaderMgr> UFMgrSnapshot();
+    // Exchanges mgr and the reader's manager; the one given back is released by the caller,
+    // outside the lock.
+    void SwapUFMgr(pz::shared_ptr<TUFHeaderMgr>& mgr);
     void DropUFMgr();
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
@@ -533,11 +536,11 @@ private:
     CHuffman* m_pBuildingsPointsDecoder = nullptr;
     CHuffman* m_pBuildingsIndexesDecoder = nullptr;
     // Each query works on its own copy, so that a manager that an Open drops lives until the
-    // queries using it end. m_UFMgrSync guards the pointer alone and is taken last: a build holds
-    // the storage lock over the whole load, which orders it against other builds and against the
-    // storage's reload of the map list.
+    // queries using it end. m_UFMgrSync guards the pointer alone, for a copy or a swap, and is
+    // taken last; a build holds the storage lock over the whole load, which orders it against
+    // other builds and against the storage's reload of the map list.
     pz::shared_ptr<TUFHeaderMgr> m_pUFHeaderMgr;
-    pz::ThreadSync m_UFMgrSync;
+    pz::SpinThreadSync m_UFMgrSync;
     TCountryAdmMgr* m_pCountryMgr = nullptr;
     TTileISOMgr* m_pTileISOMgr = nullptr;
     TDataProviderExc* m_pDataProviderExc = nullptr;
