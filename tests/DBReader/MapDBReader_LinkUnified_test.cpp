@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +96,48 @@ protected:
         uint32 pos = 0;
         return Parse(mapwriter::EncodeUnifiedRoute(desc), out, selector, pos);
     }
+    // The fields of a golden record: its head, speed 50, the connections (offset, turn cost) in
+    // the header's tile, no terrain values, and the points (1, 2) and (3, 4) x 256.
+    struct TGolden {
+        uint32 recordOffset;
+        uint8 a, b, roadClass, bit1, bit0;
+        uint32 attributes, ufLinkRef, length;
+        int16 cdmCount;
+        std::vector<std::pair<uint32, uint8>> connections;
+    };
+    void ExpectGolden(const TLinkRoutingData& out, const TGolden& g)
+    {
+        EXPECT_EQ(out.unRecordOffset, g.recordOffset);
+        EXPECT_EQ(out.nbConnStartCount, g.a);
+        EXPECT_EQ(out.nbConnEndCount, g.b);
+        EXPECT_EQ(out.nbRoadClass, g.roadClass);
+        EXPECT_EQ(out.nbUFHeaderBit1, g.bit1);
+        EXPECT_EQ(out.nbUFHeaderBit0, g.bit0);
+        EXPECT_EQ(out.unAttributes, g.attributes);
+        EXPECT_EQ(out.unUFLinkRef, g.ufLinkRef);
+        EXPECT_EQ(out.unLength, g.length);
+        EXPECT_EQ(out.nCdmCount, g.cdmCount);
+        EXPECT_EQ(out.nbSpeed, 50);
+        EXPECT_EQ(out.nbSpeedReverse, 50);
+        ASSERT_EQ(g.connections.size(), size_t(g.a) + g.b);
+        for (size_t i = 0; i < g.connections.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(out.arrConnections[i].unOffset, g.connections[i].first);
+            EXPECT_EQ(out.arrConnections[i].unTileId, kUnified);
+            EXPECT_EQ(out.arrConnections[i].nbRoadClass, g.roadClass);
+            EXPECT_EQ(out.arrConnections[i].nbTurnCost, g.connections[i].second);
+        }
+        EXPECT_EQ(out.unTerrainValue1, 255u);
+        EXPECT_EQ(out.unSurfaceType, 255u);
+        EXPECT_EQ(out.unTerrainValue4, 255u);
+        pz::Envelope<int> e;
+        m_pMap->Reader().MapBaseValues()->GetTileEnvelope(kUnified, e);
+        const double f = (double(e.right) - double(e.left) + 1000.0) / 65535.0;
+        EXPECT_EQ(out.ptStart.x, e.left + int(0x100 * f));
+        EXPECT_EQ(out.ptStart.y, e.top + int(0x200 * f));
+        EXPECT_EQ(out.ptEnd.x, e.left + int(0x300 * f));
+        EXPECT_EQ(out.ptEnd.y, e.top + int(0x400 * f));
+    }
     std::unique_ptr<LinkRouteMap> m_pMap;
     Bytes m_Bytes;
 };
@@ -108,43 +151,80 @@ TEST_F(LinkUnifiedTest, GoldenRecordBothWays)
     uint32 pos = 0;
     ASSERT_TRUE(Parse(kGolden, out.get(), 2, pos, 0x100));
     EXPECT_EQ(pos, kGolden.size());
-    EXPECT_EQ(out->unRecordOffset, 105u);
-    EXPECT_EQ(out->nbConnStartCount, 2);
-    EXPECT_EQ(out->nbConnEndCount, 2);
-    EXPECT_EQ(out->nbRoadClass, 253);
-    EXPECT_EQ(out->unUFLinkRef, 0xFFFFFFFFu);
-    EXPECT_EQ(out->unLength, 10u);
-    EXPECT_EQ(out->unAttributes, 0x01800000u);
-    EXPECT_EQ(out->nbUFHeaderBit1, 0);
-    EXPECT_EQ(out->nbUFHeaderBit0, 0);
-    EXPECT_EQ(out->nCdmCount, 0);
-    EXPECT_EQ(out->nbSpeed, 50);
-    EXPECT_EQ(out->nbSpeedReverse, 50);
-    const uint32 offsets[] = {3, 4, 7, 9};
-    const uint8 costs[] = {2, 4, 6, 8};
-    for (uint32 i = 0; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(out->arrConnections[i].unOffset, offsets[i] << 2 | 2);
-        EXPECT_EQ(out->arrConnections[i].unTileId, kUnified);
-        EXPECT_EQ(out->arrConnections[i].nbRoadClass, 253);
-        EXPECT_EQ(out->arrConnections[i].nbTurnCost, costs[i]);
-    }
-    EXPECT_EQ(out->unTerrainValue1, 255u);
-    EXPECT_EQ(out->unSurfaceType, 255u);
-    EXPECT_EQ(out->unTerrainValue4, 255u);
-    pz::Envelope<int> e;
-    m_pMap->Reader().MapBaseValues()->GetTileEnvelope(kUnified, e);
-    const double f = (double(e.right) - double(e.left) + 1000.0) / 65535.0;
-    EXPECT_EQ(out->ptStart.x, e.left + int(0x100 * f));
-    EXPECT_EQ(out->ptStart.y, e.top + int(0x200 * f));
-    EXPECT_EQ(out->ptEnd.x, e.left + int(0x300 * f));
-    EXPECT_EQ(out->ptEnd.y, e.top + int(0x400 * f));
+    ExpectGolden(*out, {105, 2, 2, 253, 0, 0, 0x01800000, 0xFFFFFFFF, 10, 0,
+                        {{3 << 2 | 2, 2}, {4 << 2 | 2, 4}, {7 << 2 | 2, 6}, {9 << 2 | 2, 8}}});
 
     // Cut anywhere, the record fails.
     for (size_t n = 0; n < kGolden.size(); ++n) {
         uint32 at = 0;
         EXPECT_FALSE(Parse(Bytes(kGolden.begin(), kGolden.begin() + long(n)), out.get(), 2, at)) << n;
     }
+}
+
+// Leading value 7; long header: A = 15 (extension 0), B = 1, m = 0, kind 1; w1 = 0x0804 (a CDM
+// list and a unified reference), r = 0x35, length 10; one CDM body with flags 0x0140 and one
+// date-time holding its first field (600); connections 5, then +1 fourteen times, and 160; the CDM
+// values 0 and 10; speed 50, costs 1..15 and 9, points (1, 2) and (3, 4) x 256.
+const Bytes kGoldenLong = {0x07, 0xC3, 0x43, 0x00, 0x04, 0x08, 0x35, 0x28, 0x01, 0x40, 0x01, 0x01, 0x80, 0x58,
+                           0x02, 0x05, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+                           0x01, 0x01, 0xA0, 0x01, 0x00, 0x0A, 0x32, 0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB, 0xED,
+                           0x9F, 0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04};
+
+mapwriter::TUFRouteDesc GoldenLongDesc()
+{
+    mapwriter::TUFRouteDesc d = GoldenDesc();
+    d.leading = 7;
+    d.route.longHeader = true;
+    d.route.countA = 15;
+    d.route.countB = 1;
+    d.route.kind = 1;
+    d.route.w1 = 0x0804;
+    d.route.hasUfRef = true;
+    d.route.ufRef = 0x35;
+    d.route.hasCdm = true;
+    mapwriter::TCdmDateTimeDesc window;
+    window.presence = 0x80;
+    window.fields[0] = 600;
+    d.route.cdm = {{0x0140, 0, 10, {window}}};
+    d.route.connections = {5};
+    d.route.connections.insert(d.route.connections.end(), 14, 1);
+    d.route.connections.push_back(160);
+    d.route.cost.costsA.clear();
+    for (uint8_t c = 1; c <= 15; ++c)
+        d.route.cost.costsA.push_back(c);
+    d.route.cost.costsB = {9};
+    return d;
+}
+
+TEST_F(LinkUnifiedTest, GoldenLongRecordBothWays)
+{
+    EXPECT_EQ(mapwriter::EncodeUnifiedRoute(GoldenLongDesc()), kGoldenLong);
+    Map();
+    auto out = qortest::FilledRouting();
+    uint32 pos = 0;
+    ASSERT_TRUE(Parse(kGoldenLong, out.get(), 1, pos, 0x100));
+    EXPECT_EQ(pos, kGoldenLong.size());
+    // Connections 5..19, then 160; turn costs twice the stored ones.
+    std::vector<std::pair<uint32, uint8>> connections;
+    for (uint32 i = 0; i < 15; ++i)
+        connections.push_back({(5 + i) << 2 | 1, uint8(2 * (i + 1))});
+    connections.push_back({160 << 2 | 1, 18});
+    ExpectGolden(*out, {107, 15, 1, 254, 0, 1, 0x0804, 3 << 2, 10, 1, connections});
+    EXPECT_EQ(out->nbUFRefLow, 5);
+    ASSERT_EQ(out->nCdmCount, 1);
+    const DBReader::TLinkCdmRecord& cdm = out->arrCdm[0];
+    EXPECT_EQ(cdm.unFlags, 0x0140);
+    ASSERT_EQ(cdm.nbDateTimeCount, 1);
+    const DBReader::TLinkCdmDateTime& dt = cdm.arrDateTime[0];
+    EXPECT_EQ(dt.unTimeEnd, 600);
+    for (uint16 absent : {dt.unTimeStart, dt.unRangeStart, dt.unRangeEnd, dt.unRange2Start, dt.unRange2End})
+        EXPECT_EQ(absent, 0xFFFF);
+    EXPECT_EQ(dt.nbDayMask, 0xFF);
+    EXPECT_EQ(dt.nbKind, 0xFF);
+    EXPECT_EQ(cdm.unRef1, 0xFFFFFFFFu);
+    EXPECT_EQ(cdm.unRef1Tile, kUnified);
+    EXPECT_EQ(cdm.unRef2, (4u << 2) | 1);
+    EXPECT_EQ(cdm.unRef2Tile, kUnified);
 }
 
 // The selector goes into the road class, the connection offsets and the unified reference, whose
@@ -255,17 +335,18 @@ TEST_F(LinkUnifiedTest, CdmBodiesFirstTheirValuesAfterTheConnections)
 TEST_F(LinkUnifiedTest, CountsAboveTheArraysAreRefused)
 {
     Map();
-    const std::string tile = std::to_string(kUnified);
+    // Named after the public parser.
+    const std::string rut = "<DBReader><DBReader::CDBReader::ParseLinkUfRut> ", tile = std::to_string(kUnified);
     struct Case {
         const char* name;
         uint32 a, b, cdm, dateTimes;
         std::string error;
     } cases[] = {
-        {"A of 65", 65, 0, 0, 0, "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
-        {"40 + 30", 40, 30, 0, 0, "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
-        {"31 CDM records", 2, 2, 31, 0, "Number CDM is exceeding the maximum limit at offset 7, tile " + tile},
+        {"A of 65", 65, 0, 0, 0, rut + "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
+        {"40 + 30", 40, 30, 0, 0, rut + "UF route connections are exceeding the maximum limit at offset 7, tile " + tile},
+        {"31 CDM records", 2, 2, 31, 0, rut + "Number CDM is exceeding the maximum limit at offset 7, tile " + tile},
         {"31 date-times", 2, 2, 1, 31,
-         "Number CDM datetime records is exceeding the maximum limit at offset 7, tile " + tile},
+         rut + "Number CDM datetime records is exceeding the maximum limit at offset 7, tile " + tile},
         {"the limits", 30, 30, 30, 30, ""},
     };
     for (const Case& c : cases) {
@@ -284,7 +365,8 @@ TEST_F(LinkUnifiedTest, CountsAboveTheArraysAreRefused)
         qortest::ScopedCaptureLog log;
         auto out = qortest::FilledRouting();
         EXPECT_EQ(Parse(d, out.get()), c.error.empty());
-        EXPECT_EQ(qortest::ReaderErrors(log), c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error});
+        EXPECT_EQ(qortest::ReaderErrors(log, true),
+                  c.error.empty() ? std::vector<std::string>() : std::vector<std::string>{c.error});
     }
 }
 
@@ -356,23 +438,32 @@ TEST_F(UnifiedReadTest, ReadUFRutDataFailuresAreLoggedNotReported)
     Bytes data = kGolden;
     data.resize(8);
     TUFHeaderRec header = Install(data);
-    const std::string at = std::to_string(header.m_RecordOffset);
+    const std::string at = std::to_string(header.m_RecordOffset), rut = "<DBReader><DBReader::CDBReader::ReadUFRutData> ";
+    TUFHeaderRec past4G = header;
+    past4G.m_RecordOffset = 0xFFFFFFF0u;
     struct Case {
         const char* name;
         uint8 selector;
         TUFHeaderRec header;
+        uint32 recordOffset;
+        bool reads;
         std::string error;
     } cases[] = {
-        {"a cut record", 1, header,
-         "Failed to parse UF route record from offset(" + at + "), link id + graph(1) tile(" + std::to_string(kUnified) + ")"},
-        {"a tile of the other table", 0, header, "Failed to read UF route record from offset(" + at + ")"},
+        {"a cut record", 1, header, 0, true,
+         rut + "Failed to parse UF route record from offset(" + at + "), link id + graph(1) tile(" +
+             std::to_string(kUnified) + ")"},
+        {"a tile of the other table", 0, header, 0, false, rut + "Failed to read UF route record from offset(" + at + ")"},
+        // Wrapped to 32 bits the sum would read the file's start.
+        {"an offset past 4 GiB", 1, past4G, 0x20, false, rut + "Failed to read UF route record from offset(-1)"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         qortest::ScopedCaptureLog log;
         auto out = qortest::FilledRouting();
-        EXPECT_EQ(Reader().ReadUFRutData(c.selector, 0, out.get(), 0x100, c.header, kPlain, 0), -1);
-        EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{c.error});
+        const size_t reads = m_pMap->Storage().Counts().regionReads.size();
+        EXPECT_EQ(Reader().ReadUFRutData(c.selector, c.recordOffset, out.get(), 0x100, c.header, kPlain, 0), -1);
+        EXPECT_EQ(m_pMap->Storage().Counts().regionReads.size(), reads + (c.reads ? 1 : 0));
+        EXPECT_EQ(qortest::ReaderErrors(log, true), std::vector<std::string>{c.error});
     }
     EXPECT_TRUE(m_pMap->Storage().Counts().corruptReports.empty());
 }

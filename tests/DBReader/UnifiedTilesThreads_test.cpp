@@ -5,6 +5,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 #include "support/StartGate.h"
 #include "support/UnifiedTilesTestSupport.h"
@@ -40,6 +41,7 @@ protected:
     {
         qortest::PlatformTest::SetUp();
         m_pMap.reset(new qortest::UnifiedRegionsMap());
+        m_pMap->Storage().Controls().realLock = true;
         ASSERT_TRUE(m_pMap->Install());
         // kB and kC each in both regions.
         ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({kA, kB, kC}, 1)), 0u);
@@ -103,6 +105,85 @@ TEST_F(UnifiedTilesThreads, CursorWalksDoNotMoveEachOther)
     one.join();
     other.join();
     EXPECT_EQ(faults.load(), 0);
+}
+
+// A map added or reopened takes the storage lock and opens while another thread's first query
+// builds the manager: both finish, neither holding a lock the other waits for.
+TEST_F(UnifiedTilesThreads, FirstQueryBesideAnOpenUnderTheStorageLock)
+{
+    DBReader::CDBReader& reader = m_pMap->Reader();
+    const qortest::FakeDBStorage::TCounts& counts = m_pMap->Storage().Counts();
+    uint32 count = 0;
+    bool opened = false, waited = false;
+    std::thread query;
+    {
+        DBReader::CStorageSync sync(&reader);
+        query = std::thread([&] { count = reader.GetUnifiedTileCount(0); });
+        waited = qortest::Eventually([&] { return counts.lockWaits.load() > 0; });
+        opened = m_pMap->Open();
+    }
+    query.join();
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(counts.lockTimeouts.load(), 0);
+}
+
+// Queries go on while the maps are reopened again and again (under the storage lock, as the world
+// map database does), each open dropping the manager that they are using: it stays alive until
+// they end (ASan, TSan), and they keep finding the tiles.
+TEST_F(UnifiedTilesThreads, QueriesBesideRepeatedOpens)
+{
+    DBReader::CDBReader& reader = m_pMap->Reader();
+    std::atomic<bool> done{false};
+    std::atomic<int> faults{0}, rounds{0};
+    std::thread lookups([&] {
+        while (!done.load()) {
+            bool ok = true;
+            for (int i = 0; i < 20; ++i) {
+                TUFHeaderRec r = {};
+                uint32 region = 0xFFFFFFFFu;
+                ok = ok && reader.GetUnifiedTileOffset(0, kB, r) && r.m_TileId == kB;
+                // The cursor queries answer not found once an open dropped the manager they walk.
+                reader.HasManyUnifiedTiles(0, kB);
+                r = {};
+                ok = ok && (!reader.GetNextUnifiedTileOffset(0, kB, r) || r.m_TileId == kB);
+                const uint32 first = reader.GetFirstUnifiedTileOffset(0);
+                ok = ok && (first <= 1 || first == 0xFFFFFFFFu);
+                ok = ok && reader.GetUnifiedCmapInx(0, kC, region) && region <= 1 && reader.GetUnifiedTileCompSize(0, 4) == 0;
+            }
+            if (!ok)
+                ++faults;
+            ++rounds;
+        }
+    });
+    // The reads wait for the storage lock, which each open holds.
+    std::thread reads([&] {
+        while (!done.load()) {
+            uint8 buffer[8];
+            if (reader.ReadMapData(kA, 0, buffer, sizeof(buffer) << 2, DBReader::eMapDataUnified,
+                                   {DBReader::eDBAccessShared, nullptr, nullptr}, nullptr) != int32(sizeof(buffer)))
+                ++faults;
+        }
+    });
+    int opens = 0;
+    bool alternated = true;
+    // Many, as a free meets a lookup in its few instructions only now and then.
+    constexpr int kOpens = 1000;
+    for (int i = 0; i < kOpens; ++i) {
+        // Each open comes while the lookups run on the manager built after the last one.
+        const int seen = rounds.load();
+        alternated = alternated && qortest::Eventually([&] { return rounds.load() >= seen + 2; });
+        DBReader::CStorageSync sync(&reader);
+        opens += m_pMap->Open() ? 1 : 0;
+    }
+    done = true;
+    lookups.join();
+    reads.join();
+    EXPECT_TRUE(alternated);
+    EXPECT_EQ(opens, kOpens);
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(m_pMap->Storage().Counts().lockTimeouts.load(), 0);
 }
 
 } // namespace UnifiedTilesThreads_test

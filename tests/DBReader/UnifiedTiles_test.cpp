@@ -249,6 +249,25 @@ TEST_F(UnifiedTilesTest, OpenDropsTheManager)
     EXPECT_EQ(Reader().GetUnifiedTileCount(0), 1u);
 }
 
+// A query inside an Open, before the storage reloads the list, builds a manager over the old
+// list: the Open drops it again, so that the queries after it see the regions installed now.
+TEST_F(UnifiedTilesTest, ManagerOfTheListBeforeTheReloadDoesNotOutliveTheOpen)
+{
+    ASSERT_NE(m_pMap->WriteRegion("a.cmap", 1, Section({UnifiedGroup({kA, kB}, 1)})), 0u);
+    ASSERT_NE(m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kC}, 2)})), 0u);
+    ASSERT_TRUE(m_pMap->Open());
+    m_pMap->Remove("a.cmap");
+    uint32 during = 0;
+    m_pMap->Storage().Controls().beforeReload = [&] { during = Reader().GetUnifiedTileCount(0); };
+    ASSERT_TRUE(m_pMap->Open());
+    m_pMap->Storage().Controls().beforeReload = nullptr;
+    EXPECT_EQ(during, 3u);
+    EXPECT_EQ(Reader().GetUnifiedTileCount(0), 1u);
+    uint32 region = 0xFFFFFFFFu;
+    EXPECT_TRUE(Reader().GetUnifiedCmapInx(0, kC, region));
+    EXPECT_EQ(region, 0u);
+}
+
 TEST_F(UnifiedTilesTest, DetailedIdFromUnifiedTile)
 {
     ASSERT_EQ(Reader().MapBaseValues()->UF_LEVEL_SHIFT, 2);
@@ -260,6 +279,7 @@ TEST_F(UnifiedTilesTest, DetailedIdFromUnifiedTile)
 
 // Unified data is read from the region that the selector's table names, at an absolute offset of
 // its file, the low two bits of the size choosing the table; type 1 at the unified level alike.
+// The lookup and the read share one hold of the storage lock, so that no reopen comes between.
 TEST_F(UnifiedTilesTest, ReadMapDataReadsUnifiedDataOfTheNamedRegion)
 {
     const Bytes tail = {10, 11, 12, 13, 14, 15, 16, 17};
@@ -267,6 +287,8 @@ TEST_F(UnifiedTilesTest, ReadMapDataReadsUnifiedDataOfTheNamedRegion)
     const uint32 at = m_pMap->WriteRegion("b.cmap", 2, Section({UnifiedGroup({kC}, 1), UnifiedGroup({kA}, 2)}), tail);
     ASSERT_TRUE(m_pMap->Open());
     const uint32 b = m_pMap->IndexOf(2);
+    ASSERT_EQ(Reader().GetUnifiedTileCount(0), 2u);
+    const qortest::FakeDBStorage::TCounts& counts = m_pMap->Storage().Counts();
     struct Case {
         const char* name;
         DBReader::TMapDataTypes type;
@@ -281,10 +303,13 @@ TEST_F(UnifiedTilesTest, ReadMapDataReadsUnifiedDataOfTheNamedRegion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t reads = m_pMap->Storage().Counts().regionReads.size();
+        const size_t reads = counts.regionReads.size();
+        const int locks = counts.locks, unlocks = counts.unlocks;
         uint8 buffer[16] = {};
         DBReader::TDataLocation location = DBReader::TDataLocation(77);
         EXPECT_EQ(Reader().ReadMapData(c.tile, c.offset, buffer, c.size, c.type, kPlain, &location), c.result);
+        EXPECT_EQ(counts.locks, locks + 1);
+        EXPECT_EQ(counts.unlocks, unlocks + 1);
         EXPECT_EQ(Bytes(buffer, buffer + (c.result > 0 ? c.result : 0)), c.bytes);
         if (c.result > 0) {
             EXPECT_EQ(location, DBReader::eLocationRegionMap);

@@ -14,9 +14,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qortest {
@@ -39,6 +44,9 @@ public:
         };
         std::vector<TRead> regionReads; // reads with the extended zone id
         std::vector<uint32> corruptReports; // the tiles reported as corrupted, in order
+        // With the real lock: the lockings that found it held by another thread, and those that
+        // gave up waiting for it.
+        std::atomic<int> lockWaits{0}, lockTimeouts{0};
     };
     // What the storage does, changeable while a reader holds it.
     struct TControls {
@@ -46,7 +54,13 @@ public:
         bool failOpen = false;
         bool failResize = false;
         std::function<void()> afterOpen; // runs at the end of a successful Open
+        std::function<void()> beforeReload; // runs in Open before the maps list is reloaded
+        // Set before the reader is made: a real recursive storage lock, which Open holds over its
+        // reload as the storage client does. A locking that waits past kLockDeadline is counted
+        // and goes on without the lock, so that a lock-order fault fails a test, not hangs it.
+        bool realLock = false;
     };
+    static constexpr std::chrono::seconds kLockDeadline{10};
     // The counts are shared: a reader may release its storage after the scope that made it.
     explicit FakeDBStorage(std::shared_ptr<TCounts> counts, bool handleTiles, bool failTiles = false,
                            std::shared_ptr<TControls> controls = std::make_shared<TControls>())
@@ -55,8 +69,24 @@ public:
     {
     }
 
-    void LockStorage() override { ++m_pCounts->locks; }
-    void UnlockStorage() override { ++m_pCounts->unlocks; }
+    void LockStorage() override
+    {
+        if (m_pControls->realLock && !m_Lock.Lock(m_pCounts->lockWaits)) {
+            ++m_pCounts->lockTimeouts;
+            ++t_nGivenUp;
+        }
+        ++m_pCounts->locks;
+    }
+    void UnlockStorage() override
+    {
+        ++m_pCounts->unlocks;
+        if (!m_pControls->realLock)
+            return;
+        if (t_nGivenUp > 0)
+            --t_nGivenUp;
+        else
+            m_Lock.Unlock();
+    }
     bool RegisterWMHeaderSection(DBReader::CQTMapHeader& header) override
     {
         if (!m_bHandleTiles)
@@ -71,12 +101,13 @@ public:
     }
     bool Open(const char16_t*, DBReader::CMapBaseValues* values) override
     {
-        ++m_pCounts->opens;
-        if (m_pControls->failOpen || (m_pControls->reloadMaps && !(values && m_MapList.Reload(values->MAP_VERSION))))
-            return false;
-        if (m_pControls->afterOpen)
-            m_pControls->afterOpen();
-        return true;
+        const bool lock = m_pControls->realLock;
+        if (lock)
+            LockStorage();
+        const bool opened = Reopen(values);
+        if (lock)
+            UnlockStorage();
+        return opened;
     }
     bool ResizeFileCaches(uint32 mainChunks, uint32 auxChunks) override
     {
@@ -134,6 +165,53 @@ public:
     bool CleanUpOnlineStorage(const char16_t*, bool&) override { return false; }
 
 private:
+    bool Reopen(DBReader::CMapBaseValues* values)
+    {
+        ++m_pCounts->opens;
+        if (m_pControls->beforeReload)
+            m_pControls->beforeReload();
+        if (m_pControls->failOpen || (m_pControls->reloadMaps && !(values && m_MapList.Reload(values->MAP_VERSION))))
+            return false;
+        if (m_pControls->afterOpen)
+            m_pControls->afterOpen();
+        return true;
+    }
+
+    // Recursive, its waits bounded by kLockDeadline; a plain mutex and condition, which the
+    // thread sanitizer follows.
+    class CTimedLock {
+    public:
+        // False when it gave up waiting; waits counts the lockings that found it held elsewhere.
+        bool Lock(std::atomic<int>& waits)
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            const std::thread::id self = std::this_thread::get_id();
+            if (m_nDepth > 0 && m_Owner != self) {
+                ++waits;
+                if (!m_Free.wait_for(lock, kLockDeadline, [this] { return m_nDepth == 0; }))
+                    return false;
+            }
+            m_Owner = self;
+            ++m_nDepth;
+            return true;
+        }
+        void Unlock()
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (--m_nDepth == 0)
+                m_Free.notify_all();
+        }
+
+    private:
+        std::mutex m_Mutex;
+        std::condition_variable m_Free;
+        std::thread::id m_Owner;
+        int m_nDepth = 0;
+    };
+
+    // Levels this thread took without the real lock, having given up waiting.
+    static inline thread_local int t_nGivenUp = 0;
+    CTimedLock m_Lock;
     std::shared_ptr<TCounts> m_pCounts;
     std::shared_ptr<TControls> m_pControls;
     bool m_bHandleTiles;

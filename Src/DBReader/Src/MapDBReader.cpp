@@ -83,6 +83,9 @@ bool CDBReader::Open(const char16_t* storagePath)
     // Each step that fails leaves what the earlier ones loaded.
     if (!m_pStorage || !m_pMapBaseValues || !m_pStorage->Open(storagePath, m_pMapBaseValues))
         return false;
+    // A query meanwhile may have built a manager over the old list: builds hold the storage lock,
+    // which the reload takes, so such a manager is in place by now.
+    DropUFMgr();
     CInstalledMapsList* maps = m_pStorage->GetMapList();
     if (!maps)
         return false;

@@ -247,12 +247,8 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
         if (!m_pStorage)
             return 0;
         uint32 region = 0;
-        // The first query builds the manager under its own lock, which then takes the storage
-        // lock: the storage lock is not held meanwhile.
-        sync.Pause();
-        const bool known = GetUnifiedCmapInx(size & 3, tileId, region);
-        sync.Resume();
-        if (!known)
+        // Under the storage lock, so that the region index and the read belong to one map list.
+        if (!GetUnifiedCmapInx(size & 3, tileId, region))
             return 0;
         const uint32 count = m_pStorage->ReadData(m_pStorage->GetExtendedZoneId(), region, offset, buffer, size >> 2, true);
         if (location)

@@ -16,9 +16,10 @@ inline uint32 UfOffset(uint32 v, uint32 selector)
     return v << 2 | (selector & 3);
 }
 
-// The connection values, the CDM values and the cost section of a unified record.
+// The connection values, the CDM values and the cost section of a unified record. prettyFunction:
+// the public parser called.
 bool ReadUfConnect(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLinkCommons& commons,
-                   const TUFHeaderRec& header, uint8 groupIndex)
+                   const TUFHeaderRec& header, uint8 groupIndex, const char* prettyFunction)
 {
     const uint32 sel = commons.nbUFSelector, tile = header.m_TileId, a = d.nbConnStartCount, b = d.nbConnEndCount;
     const uint8 cross = commons.nbCrossTileFlags;
@@ -75,15 +76,15 @@ bool ReadUfConnect(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TL
         }
     }
 
-    if (!ReadCost(reader, in, d, commons, nullptr, &header, groupIndex, true, __PRETTY_FUNCTION__))
+    if (!ReadCost(reader, in, d, commons, nullptr, &header, groupIndex, true, prettyFunction))
         return false;
     d.unTerrainValue1 = d.unSurfaceType = d.unTerrainValue4 = 255;
     return true;
 }
 
-// The whole unified record.
+// The whole unified record; the log lines name prettyFunction, the public parser called.
 bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLinkCommons& commons,
-                 const TUFHeaderRec& header, uint8 groupIndex)
+                 const TUFHeaderRec& header, uint8 groupIndex, const char* prettyFunction)
 {
     const CMapBaseValues& values = *reader.MapBaseValues();
     const uint32 sel = commons.nbUFSelector;
@@ -98,7 +99,7 @@ bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLin
     // Both groups share one array: each count alone and their sum are bounded.
     if (a + b > kLinkMaxConnections) {
         QOR_LINK_LOG("<%s><%s> UF route connections are exceeding the maximum limit at offset %d, tile %u", "DBReader",
-                     PZ_FUNC_NAME, int(commons.unRecordOffset), header.m_TileId);
+                     EntryName(prettyFunction), int(commons.unRecordOffset), header.m_TileId);
         return false;
     }
     d.nbConnStartCount = uint8(a);
@@ -148,7 +149,7 @@ bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLin
             return false;
         if (n > kLinkMaxCdm) {
             QOR_LINK_LOG("<%s><%s> Number CDM is exceeding the maximum limit at offset %d, tile %u", "DBReader",
-                         PZ_FUNC_NAME, int(commons.unRecordOffset), header.m_TileId);
+                         EntryName(prettyFunction), int(commons.unRecordOffset), header.m_TileId);
             return false;
         }
         for (uint32 i = 0; i < n; ++i) {
@@ -162,7 +163,7 @@ bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLin
                     return false;
                 if (k > kLinkMaxCdmDateTimes) {
                     QOR_LINK_LOG("<%s><%s> Number CDM datetime records is exceeding the maximum limit at offset %d, tile %u",
-                                 "DBReader", PZ_FUNC_NAME, int(commons.unRecordOffset), header.m_TileId);
+                                 "DBReader", EntryName(prettyFunction), int(commons.unRecordOffset), header.m_TileId);
                     return false;
                 }
                 if (!ReadDateTimes(in, rec, k))
@@ -171,7 +172,7 @@ bool ReadUfRoute(CDBReader& reader, CByteRecordIn& in, TLinkRoutingData& d, TLin
             d.nCdmCount = int16(i + 1);
         }
     }
-    return ReadUfConnect(reader, in, d, commons, header, groupIndex);
+    return ReadUfConnect(reader, in, d, commons, header, groupIndex, prettyFunction);
 }
 
 } // namespace
@@ -197,9 +198,13 @@ int32 CDBReader::ReadUFRutData(uint8 selector, uint32 recordOffset, TLinkRouting
     const uint32 want = m_pMapBaseValues->UF_MAX_POINTS;
     if (!scratch.Allocate(want))
         return -1;
-    const uint32 at = header.m_RecordOffset + recordOffset;
-    const int32 read = ReadMapData(header.m_TileId, at, scratch.Get(), want << 2 | (selector & 3u), eMapDataLinks,
-                                   customization, nullptr);
+    // Both come from outside (the header from the file): a sum that wrapped would read another
+    // place of the region file as this record. Past 32 bits it is logged as 0xFFFFFFFF.
+    const uint64 sum = uint64(header.m_RecordOffset) + recordOffset;
+    const uint32 at = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(sum);
+    const int32 read = sum > 0xFFFFFFFFu ? 0
+                                         : ReadMapData(header.m_TileId, at, scratch.Get(), want << 2 | (selector & 3u),
+                                                       eMapDataLinks, customization, nullptr);
     if (read < 1) {
         QOR_LINK_LOG("<%s><%s> Failed to read UF route record from offset(%i)", "DBReader", PZ_FUNC_NAME, int(at));
         return -1;
@@ -219,7 +224,7 @@ bool CDBReader::ParseLinkUfRut(uint8* record, uint32& pos, TLinkRoutingData* out
     if (!m_pMapBaseValues || !record || !out || pos > recordBytes)
         return false;
     linkrec::CByteRecordIn in(record + pos, recordBytes - pos);
-    if (!linkrec::ReadUfRoute(*this, in, *out, commons, header, groupIndex))
+    if (!linkrec::ReadUfRoute(*this, in, *out, commons, header, groupIndex, __PRETTY_FUNCTION__))
         return false;
     pos += in.Consumed();
     return true;
@@ -232,7 +237,7 @@ bool CDBReader::ParseLinkUfConnect(uint8*& cursor, TLinkRoutingData& out, TLinkC
         out.nCdmCount < 0 || uint32(out.nCdmCount) > kLinkMaxCdm)
         return false;
     linkrec::CByteRecordIn in(cursor, recordBytes);
-    if (!linkrec::ReadUfConnect(*this, in, out, commons, header, groupIndex))
+    if (!linkrec::ReadUfConnect(*this, in, out, commons, header, groupIndex, __PRETTY_FUNCTION__))
         return false;
     cursor += in.Consumed();
     return true;

@@ -111,27 +111,26 @@ bool TUFHeaderMgr::LoadRegion(pz::BinMem& section, uint32 regionIndex, TGroups& 
 
 bool TUFHeaderMgr::Load(CDBReader* reader, CInstalledMapsList& maps)
 {
+    // Over the whole list: a reload frees the regions being read.
+    CStorageSync sync(reader);
     TGroups groups;
     for (uint32 index = 0; index < maps.GetRegionCount(); ++index) {
         CInstalledMapsList::TRegion* region = maps.GetRegion(index);
         if (!region || region->m_UFSize == 0)
             continue;
         pz::BinMem section;
-        {
-            CStorageSync sync(reader);
-            const long fileSize = region->m_File.GetSize();
-            if (fileSize <= long(region->m_UFOffset) || !region->m_File.Seek(long(region->m_UFOffset), pz::Stream::eSeekStart))
-                continue;
-            // The section size comes from the file: only what the file holds is read.
-            const uint64 held = uint64(fileSize) - region->m_UFOffset;
-            const unsigned long want = (unsigned long)(held < region->m_UFSize ? held : region->m_UFSize);
-            if (!section.Open(want, false))
-                return false;
-            const unsigned long got = region->m_File.Read(section.GetBuffer(), want);
-            if (got == 0)
-                continue;
-            section.SetSize(long(got));
-        }
+        const long fileSize = region->m_File.GetSize();
+        if (fileSize <= long(region->m_UFOffset) || !region->m_File.Seek(long(region->m_UFOffset), pz::Stream::eSeekStart))
+            continue;
+        // The section size comes from the file: only what the file holds is read.
+        const uint64 held = uint64(fileSize) - region->m_UFOffset;
+        const unsigned long want = (unsigned long)(held < region->m_UFSize ? held : region->m_UFSize);
+        if (!section.Open(want, false))
+            return false;
+        const unsigned long got = region->m_File.Read(section.GetBuffer(), want);
+        if (got == 0)
+            continue;
+        section.SetSize(long(got));
         if (!LoadRegion(section, index, groups))
             return false;
     }
@@ -242,31 +241,42 @@ bool ComputeDetIdFromUnifId(CMapBaseValues* values, int64& linkId, uint32 unifie
 
 // The reader's manager.
 
-TUFHeaderMgr* CDBReader::UFMgr()
+pz::shared_ptr<TUFHeaderMgr> CDBReader::UFMgrSnapshot()
 {
-    TUFHeaderMgr* mgr = m_pUFHeaderMgr.load(std::memory_order_acquire);
+    m_UFMgrSync.StartSync();
+    pz::shared_ptr<TUFHeaderMgr> mgr = m_pUFHeaderMgr;
+    m_UFMgrSync.StopSync();
+    return mgr;
+}
+
+void CDBReader::SwapUFMgr(pz::shared_ptr<TUFHeaderMgr>& mgr)
+{
+    m_UFMgrSync.StartSync();
+    mgr.swap(m_pUFHeaderMgr);
+    m_UFMgrSync.StopSync();
+}
+
+pz::shared_ptr<TUFHeaderMgr> CDBReader::UFMgr()
+{
+    pz::shared_ptr<TUFHeaderMgr> mgr = UFMgrSnapshot();
     if (mgr)
         return mgr;
-    // Built once: two first queries racing must not each replace it under the other.
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    mgr = m_pUFHeaderMgr.load(std::memory_order_relaxed);
+    // The storage lock before the manager's, as an Open under the storage lock takes them. Builds
+    // hold it, so two first queries racing build one manager.
+    CStorageSync sync(this);
+    mgr = UFMgrSnapshot();
     if (!mgr) {
-        InitUFMgrLocked();
-        mgr = m_pUFHeaderMgr.load(std::memory_order_relaxed);
+        InitUFMgr();
+        mgr = UFMgrSnapshot();
     }
     return mgr;
 }
 
 bool CDBReader::InitUFMgr()
 {
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    return InitUFMgrLocked();
-}
-
-bool CDBReader::InitUFMgrLocked()
-{
+    CStorageSync sync(this);
     DropUFMgr();
-    TUFHeaderMgr* mgr = new TUFHeaderMgr();
+    pz::shared_ptr<TUFHeaderMgr> mgr = pz::make_shared<TUFHeaderMgr>();
     if (!mgr)
         return false;
     // Without installed maps there is nothing to load.
@@ -279,62 +289,63 @@ bool CDBReader::InitUFMgrLocked()
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
             .LogA("<%s><%s> Error reading UF manager", "DBReader", PZ_FUNC_NAME);
     }
-    m_pUFHeaderMgr.store(mgr, std::memory_order_release);
+    SwapUFMgr(mgr);
     return loaded;
 }
 
 void CDBReader::DropUFMgr()
 {
-    pz::ThreadSyncLock lock(m_UFMgrSync);
-    delete m_pUFHeaderMgr.exchange(nullptr);
+    // Freed here, after the lock, unless a query still holds it.
+    pz::shared_ptr<TUFHeaderMgr> dropped;
+    SwapUFMgr(dropped);
 }
 
 bool CDBReader::GetUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header)
 {
-    TUFHeaderMgr* mgr = UFMgr();
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgr();
     return mgr && mgr->SearchElem(selector, tileId, header);
 }
 
 bool CDBReader::GetUnifiedCmapInx(uint32 selector, uint32 tileId, uint32& regionIndex)
 {
-    TUFHeaderMgr* mgr = UFMgr();
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgr();
     return mgr && mgr->SearchCmap(selector, tileId, regionIndex);
 }
 
 uint32 CDBReader::GetUnifiedTileCount(uint32 selector)
 {
-    TUFHeaderMgr* mgr = UFMgr();
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgr();
     return mgr ? mgr->Count(selector) : 0;
 }
 
 bool CDBReader::GetNextUnifiedTileOffset(uint32 selector, uint32 tileId, TUFHeaderRec& header)
 {
-    TUFHeaderMgr* mgr = m_pUFHeaderMgr.load(std::memory_order_acquire);
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgrSnapshot();
     return mgr && mgr->SearchNextElem(selector, tileId, header);
 }
 
 uint32 CDBReader::GetFirstUnifiedTileOffset(uint32 selector)
 {
-    TUFHeaderMgr* mgr = m_pUFHeaderMgr.load(std::memory_order_acquire);
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgrSnapshot();
     return mgr ? mgr->SearchFirstElem(selector) : 0xFFFFFFFFu;
 }
 
 bool CDBReader::HasManyUnifiedTiles(uint32 selector, uint32 tileId)
 {
-    TUFHeaderMgr* mgr = m_pUFHeaderMgr.load(std::memory_order_acquire);
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgrSnapshot();
     return mgr && mgr->HasManyElems(selector, tileId);
 }
 
 const TUFHeaderRec* CDBReader::GetUnifiedTile(uint32 selector, uint32 position)
 {
-    TUFHeaderMgr* mgr = UFMgr();
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgr();
     const TUFHeaderMgr::THeaderElem* e = mgr ? mgr->At(selector, position) : nullptr;
     return e ? &e->m_Rec : nullptr;
 }
 
 uint32 CDBReader::GetUnifiedTileCompSize(uint32 selector, uint32 position)
 {
-    TUFHeaderMgr* mgr = UFMgr();
+    const pz::shared_ptr<TUFHeaderMgr> mgr = UFMgr();
     const TUFHeaderMgr::THeaderElem* e = mgr ? mgr->At(selector, position) : nullptr;
     return e ? e->m_CompSize : 0;
 }

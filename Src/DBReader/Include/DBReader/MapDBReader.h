@@ -19,10 +19,9 @@
 #include <Platform/STL/stl_list.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
-#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Threads/SpinThreadSync.h>
 #include <Platform/Utils/BuffSystem.h>
 
-#include <atomic>
 #include <utility>
 
 namespace pz {
@@ -355,11 +354,12 @@ public:
     // The region index of the first entry of the run at the cursor; 0xFFFFFFFF without one.
     uint32 GetFirstUnifiedTileOffset(uint32 selector);
     bool HasManyUnifiedTiles(uint32 selector, uint32 tileId);
-    // The entry at a position of a table: null and 0 at or past the count.
+    // The entry at a position of a table: null and 0 at or past the count. The entry belongs to
+    // the manager, which the next Open drops.
     const TUFHeaderRec* GetUnifiedTile(uint32 selector, uint32 position);
     uint32 GetUnifiedTileCompSize(uint32 selector, uint32 position);
     // Replaces the manager by a freshly loaded one (logged when the load fails, which leaves an
-    // empty one). Not while other threads query it.
+    // empty one). Queries running meanwhile finish on the manager they started with.
     bool InitUFMgr();
 
     // Unified routing records (MapDBReader_LinkUnified.cpp), always byte coded; offsets and
@@ -499,9 +499,13 @@ private:
                                const char* operation);
     // GetStringBuffer with the buffer's room in bytes.
     char16_t* GetStringBuffer(TDBAccessSlot slot, uint32 units, uint32& bytes);
-    // The unified tiles manager, built when there is none.
-    TUFHeaderMgr* UFMgr();
-    bool InitUFMgrLocked();
+    // The unified tiles manager, built when there is none (empty when it cannot be made).
+    pz::shared_ptr<TUFHeaderMgr> UFMgr();
+    // The manager as it is, empty when none is built.
+    pz::shared_ptr<TUFHeaderMgr> UFMgrSnapshot();
+    // Exchanges mgr and the reader's manager; the one given back is released by the caller,
+    // outside the lock.
+    void SwapUFMgr(pz::shared_ptr<TUFHeaderMgr>& mgr);
     void DropUFMgr();
     // Deletes the object at p (of its own type) and leaves p null.
     template <class T> static void Drop(T*& p)
@@ -531,9 +535,12 @@ private:
     CLinksDecoder* m_pLinksDecoder = nullptr;
     CHuffman* m_pBuildingsPointsDecoder = nullptr;
     CHuffman* m_pBuildingsIndexesDecoder = nullptr;
-    // Read without a lock by the queries; built and dropped under m_UFMgrSync.
-    std::atomic<TUFHeaderMgr*> m_pUFHeaderMgr{nullptr};
-    pz::ThreadSync m_UFMgrSync;
+    // Each query works on its own copy, so that a manager that an Open drops lives until the
+    // queries using it end. m_UFMgrSync guards the pointer alone, for a copy or a swap, and is
+    // taken last; a build holds the storage lock over the whole load, which orders it against
+    // other builds and against the storage's reload of the map list.
+    pz::shared_ptr<TUFHeaderMgr> m_pUFHeaderMgr;
+    pz::SpinThreadSync m_UFMgrSync;
     TCountryAdmMgr* m_pCountryMgr = nullptr;
     TTileISOMgr* m_pTileISOMgr = nullptr;
     TDataProviderExc* m_pDataProviderExc = nullptr;
