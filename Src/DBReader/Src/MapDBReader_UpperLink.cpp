@@ -12,6 +12,7 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
 #include "LinkRecordSources.h"
+#include "LinkRouteParse.h"
 #include "ProviderFinished.h"
 #include "ReaderLog.h"
 
@@ -26,8 +27,6 @@ namespace {
 using linkrec::CByteRecordIn;
 
 constexpr uint32 kNoValue = 0xFFFFFFFF;
-
-#define LogUpper(...) pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader").LogA(__VA_ARGS__)
 
 // Flag byte bits and the link flags they set.
 constexpr uint8 kNamePresent = 0x01, kTypePresent = 0x10;
@@ -119,8 +118,8 @@ bool ReadRecord(TFields& in, const CMapBaseValues& values, const pz::Envelope<in
         return false;
     const uint64 count = uint64(p) + 2;
     if (count > values.LINK_MAX_SHAPE_POINTS || count > 0xFFFF) {
-        LogUpper("<%s><%s> CDBReader::ReadUpperLink : m_uiNumPoints(%u) > LINK_MAX_SHAPE_POINTS(%u)", "DBReader",
-                 "ReadUpperLink", uint32(count > 0xFFFFFFFFu ? 0xFFFFFFFFu : count), values.LINK_MAX_SHAPE_POINTS);
+        QOR_LINK_LOG("<%s><%s> CDBReader::ReadUpperLink : m_uiNumPoints(%u) > LINK_MAX_SHAPE_POINTS(%u)", "DBReader",
+                     "ReadUpperLink", uint32(count > 0xFFFFFFFFu ? 0xFFFFFFFFu : count), values.LINK_MAX_SHAPE_POINTS);
         return false;
     }
     link.m_uiNumPoints = uint16(count);
@@ -238,7 +237,7 @@ bool CDBReader::LoadTileUpperLinks(const TTileData& tile, const unsigned char* s
             provider.Finished(link);
     }
     if (cursor != end) {
-        LogUpper("<%s><%s> Error parsing upper links for tile : %d", "DBReader", "LoadTileUpperLinks", int(tile.m_uiID));
+        QOR_LINK_LOG("<%s><%s> Error parsing upper links for tile : %d", "DBReader", "LoadTileUpperLinks", int(tile.m_uiID));
         ReportCorruptedTileData(tile.m_uiID);
         return false;
     }
@@ -246,4 +245,3 @@ bool CDBReader::LoadTileUpperLinks(const TTileData& tile, const unsigned char* s
 }
 
 } // namespace DBReader
-#undef LogUpper
