@@ -386,5 +386,38 @@ TEST_F(AddressPointsTest, DetailedLinksCarryTheirBlocks)
     EXPECT_FALSE(m_pMap->Reader().ReadLinkAddressPoints(none, out, m_pMap->Custom()));
 }
 
+// The drawn-link form reads the map's point limit x 12 bytes from the block's byte: a block
+// longer than that cannot be read whole.
+TEST_F(AddressPointsTest, DrawnLinkReadIsBoundByThePointLimit)
+{
+    TAddressPointsDesc block;
+    for (int32_t i = 0; i < 12; ++i)
+        block.points.push_back({i, -i, uint32_t(i) << 1});
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.route.attrByte = 0x10;
+    d.points = {{10, 10}, {20, 12}};
+    d.addressPoints = block;
+    const Bytes section = qortest::DetailedLinksSection({{1, false}}, {mapwriter::EncodeDetailedLink(d, &m_pMap->Params())});
+    mapwriter::CBitWriter only;
+    mapwriter::WriteAddressPoints(only, block, m_pMap->Params());
+    const uint32 start = mapwriter::DetailedLinkBitCount(d, m_pMap->Params()) - only.BitCount();
+    // The bytes from the block's byte to its end, and the limits just short of them and enough.
+    const uint32 need = (start % 8 + only.BitCount() + 7) / 8, enough = (need + 11) / 12;
+    ASSERT_GE(need, 13u);
+    for (const uint16 limit : {uint16(enough - 1), uint16(enough)}) {
+        AddressPointsMap map(true, limit);
+        ASSERT_TRUE(map.IsValid());
+        map.SetLinks(section, 1);
+        qortest::VectorLinksProvider provider;
+        ASSERT_TRUE(map.Reader().LoadTileDetailedLinks(map.Data(), section.data(), map.Custom(), provider));
+        TPoint points[12];
+        TRange ranges[1];
+        TLinkAddressPoints out = Into(points, ranges);
+        EXPECT_EQ(map.Reader().ReadLinkAddressPoints(provider.m_Links[0], out, map.Custom()), limit == enough) << limit;
+    }
+}
+
 } // namespace MapDBReader_AddrPoints_test
 } // namespace
