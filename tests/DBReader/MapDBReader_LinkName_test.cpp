@@ -1,7 +1,9 @@
 #include <DBReader/LinkName.h>
 #include <DBReader/MapDBReader.h>
+#include <MapWriter/LinkNamesWriter.h>
 
 #include "support/PlatformFixture.h"
+#include "support/StringReaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,37 @@ TEST_F(LinkNamesTest, PhoneticTexts)
     // Without ']', or with it only first (k = 0), and for a null text: no phonetic texts.
     for (const char16_t* none : {u"x[abc", u"]abc", static_cast<const char16_t*>(nullptr)})
         EXPECT_EQ(Split(u"Lane,2A7", none), (std::vector<TName>{{u"Lane", u"", 0}, {u"A7", u"", 2}}));
+}
+
+// The writer's names texts, typed from the layout, and the names the reader splits from them
+// after a round through the tile's string data.
+TEST_F(LinkNamesTest, NamesTextsBothWays)
+{
+    struct Case {
+        std::vector<mapwriter::TLinkNameDesc> names;
+        std::u16string golden;
+        std::vector<TName> read;
+    };
+    const Case cases[] = {
+        {{{u"Main Street", 0}, {u"A7", 2}, {u"E45", 3}},
+         u"Main Street,2A7,3E45",
+         {{u"Main Street", u"", 0}, {u"A7", u"", 2}, {u"E45", u"", 3}}},
+        {{{u"Old Road", 0, true}, {u"New Road", 0}}, u"0Old Road,New Road", {{u"New Road", u"", 0}, {u"Old Road", u"", 0}}},
+        // A main name that starts with a digit keeps it behind a 0.
+        {{{u"5th Avenue", 0}, {u"B12", 1}}, u"05th Avenue,1B12", {{u"5th Avenue", u"", 0}, {u"B12", u"", 1}}},
+    };
+    qortest::StringTileReader map;
+    ASSERT_TRUE(map.IsValid());
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
+    for (const Case& c : cases) {
+        const std::u16string text = mapwriter::LinkNamesText(c.names);
+        EXPECT_EQ(text, c.golden);
+        const uint32 offset = map.Add(qortest::TestRecord({{qortest::eEng, 0}}, {text}));
+        const char16_t* stored =
+            map.Reader().ReadString(offset, qortest::StringTileReader::Tile(), false, custom, 0, DBReader::eMapDataStrings);
+        ASSERT_EQ(std::u16string(stored), c.golden);
+        EXPECT_EQ(Split(stored, u""), c.read);
+    }
 }
 
 TEST_F(LinkNamesTest, SortByPriorityAndCopy)
