@@ -35,6 +35,7 @@
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/AddressPointWriter.h>
 #include <MapWriter/UpperLinkWriter.h>
+#include <MapWriter/LinkNamesWriter.h>
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/OtmWriter.h>
@@ -1414,7 +1415,10 @@ void UpperLinkAndAddressSeeds()
     Seed("AddressPoints", "drawn", std::string({char(3 | (at % 8) << 2), char(at / 8)}) +
                                        Text(mapwriter::EncodeDetailedLink(addressed, &params)));
 
-    const std::u16string names[][2] = {{u"Main Street,2A7,3E45", u"x[abc]"}, {u"0Old Road,New Road", u"P[e](l)]"}, {u",,Lane", u""}};
+    const std::u16string names[][2] = {
+        {mapwriter::LinkNamesText({{u"Main Street", 0}, {u"A7", 2}, {u"E45", 3}}), u"x[abc]"},
+        {mapwriter::LinkNamesText({{u"Old Road", 0, true}, {u"New Road", 0}}), u"P[e](l)]"},
+        {u",," + mapwriter::LinkNamesText({{u"Lane", 0}}), u""}};
     for (size_t i = 0; i < std::size(names); ++i) {
         std::string bytes;
         for (const std::u16string& text : names[i]) {
