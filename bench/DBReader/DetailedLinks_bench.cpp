@@ -10,6 +10,8 @@
 
 #include "support/DetailedLinksTestSupport.h"
 
+#include "BumpAllocator.h"
+
 #include <benchmark/benchmark.h>
 #include <osmium/builder/osm_object_builder.hpp>
 #include <osmium/handler.hpp>
@@ -31,23 +33,8 @@ namespace {
 
 constexpr uint32_t kLinks = 500, kPoints = 20;
 
-// One block reused by every load: drawing takes its points from an arena released per tile.
-class BumpAllocator : public DBReader::IAllocator {
-public:
-    void* Alloc(uint32 bytes) override
-    {
-        const size_t at = (m_Used + 15) & ~size_t(15);
-        if (at + bytes > m_Block.size())
-            return nullptr;
-        m_Used = at + bytes;
-        return m_Block.data() + at;
-    }
-    void Reset() { m_Used = 0; }
-
-private:
-    std::vector<uint8_t> m_Block = std::vector<uint8_t>(size_t(kLinks) * kPoints * 8 * 2 + 65536);
-    size_t m_Used = 0;
-};
+// Room for every point of a tile twice over.
+constexpr size_t kArenaBytes = size_t(kLinks) * kPoints * 8 * 2 + 65536;
 
 struct TData {
     std::vector<std::vector<std::pair<int32_t, int32_t>>> shapes;
@@ -158,7 +145,7 @@ void Ours(benchmark::State& state)
         return;
     }
     map.Storage().m_bKeepReads = false;
-    BumpAllocator arena;
+    qorbench::BumpAllocator arena(kArenaBytes);
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, &arena, nullptr};
     qortest::VectorLinksProvider links;
     uint64_t total = 0;

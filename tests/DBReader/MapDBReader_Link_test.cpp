@@ -660,7 +660,8 @@ TEST_P(DetailedLinksTest, LaneIdsLanesAndSigns)
 }
 
 // Records walk to their ends: a bit record ends on the next byte; a byte record with speed groups
-// or address points fails; records that stop short of the section fail after the last one.
+// or address points fails (a bit record walks its address points); records that stop short of the
+// section fail after the last one.
 TEST_P(DetailedLinksTest, RecordEndsAndSectionLength)
 {
     const Bytes first = Encode(Master(kSix));
@@ -688,7 +689,7 @@ TEST_P(DetailedLinksTest, RecordEndsAndSectionLength)
 
     TDetailedLinkDesc addressed = Master(kSix);
     addressed.route.attrByte = 0x10;
-    EXPECT_FALSE(Load({addressed}));
+    EXPECT_EQ(Load({addressed}), Bits());
 }
 
 TEST_P(DetailedLinksTest, ProviderCalls)

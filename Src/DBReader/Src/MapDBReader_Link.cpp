@@ -13,6 +13,7 @@
 
 #include "LinkRecordSources.h"
 #include "LinkRouteParse.h"
+#include "ProviderFinished.h"
 #include "ReaderLog.h"
 
 #include <Platform/IO/Log.h>
@@ -29,32 +30,6 @@ using linkrec::CBitRecordIn;
 using linkrec::CByteRecordIn;
 
 constexpr uint32 kNoValue = 0xFFFFFFFF;
-
-// Whether the provider overrides Finished: its virtual table's Finished slot against the base's,
-// read from a provider that does not override it. Both compilers of the build lay out the table
-// by the Itanium C++ ABI: no virtual destructor, so Finished is the seventh slot.
-class CBaseFinished final : public ILinksProvider {
-public:
-    bool Resize(unsigned int) override { return false; }
-    TDrawLink* GetLink(unsigned int) override { return nullptr; }
-    TDrawLink* GetStartLink() override { return nullptr; }
-    TDrawLink* GetNextLink() override { return nullptr; }
-    void AddZLevel(unsigned char, unsigned int) override {}
-    void ResetZ() override {}
-};
-
-const void* FinishedSlot(const ILinksProvider& provider)
-{
-    const void* const* table;
-    std::memcpy(&table, static_cast<const void*>(&provider), sizeof table);
-    return table[6];
-}
-
-bool OverridesFinished(const ILinksProvider& provider)
-{
-    static const CBaseFinished base;
-    return FinishedSlot(provider) != FinishedSlot(base);
-}
 
 // The two coordinates' arithmetic wraps as 32-bit values: stored deltas are outside input.
 inline int Wrap(int64 v)
@@ -541,7 +516,7 @@ bool CDBReader::LoadTileDetailedLinks(const TTileData& tile, const unsigned char
         return false;
 
     const uint32 stringTile = GetStringTileId(tile);
-    const bool finished = OverridesFinished(provider);
+    const bool finished = linkrec::OverridesFinished(provider);
     unsigned char* const records = const_cast<unsigned char*>(section) + headerBytes;
     unsigned char* cursor = records;
     const unsigned char* const end = section + length;

@@ -33,6 +33,9 @@
 #include <MapWriter/LinkRouteWriter.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/AddressPointWriter.h>
+#include <MapWriter/UpperLinkWriter.h>
+#include <MapWriter/LinkNamesWriter.h>
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/OtmWriter.h>
@@ -1345,11 +1348,9 @@ void LinkRouteSeeds()
 
 // Detailed-links sections in both codings (a master with a tail, a slave, a link with lanes and
 // signs) and administrative records of levels and of a country alone.
-void DetailedLinksSeeds()
+// A master link's routing block, short header code 0.
+mapwriter::TDetailedLinkDesc SeedMaster(uint8_t attrByte)
 {
-    mapwriter::TLinkCodeParams params;
-    params.p = 4;
-    params.c = 12;
     mapwriter::TDetailedLinkDesc master;
     master.route.length = 100;
     master.route.connections = {5, 3, 7, 2};
@@ -1357,7 +1358,16 @@ void DetailedLinksSeeds()
     master.route.cost.costsA = {1, 2};
     master.route.cost.costsB = {3, 4};
     master.route.kind = 2;
-    master.route.attrByte = 0x20;
+    master.route.attrByte = attrByte;
+    return master;
+}
+
+void DetailedLinksSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TDetailedLinkDesc master = SeedMaster(0x20);
     master.points = {{10, 10}, {20, 12}, {30, 15}, {40, 15}, {50, 20}};
     master.ownCountStored = true;
     master.ownCount = 3;
@@ -1394,6 +1404,61 @@ void DetailedLinksSeeds()
     Seed("AdminArea", "levels", std::string("\xFF\x02\x01", 3) + record);
     Seed("AdminArea", "auto", std::string("\x1E\x02\x01", 3) + record);
     Seed("AdminArea", "country", std::string("\xC1\x00\x2A", 3) + record);
+}
+
+// Upper-links sections of both codings, address-point blocks in each reading form, and link
+// names texts (byte 0 as each target reads it).
+void UpperLinkAndAddressSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TUpperLinkDesc typed;
+    typed.flags = 0x51;
+    typed.typeByte = 5 << 1 | 1;
+    typed.country = 7;
+    typed.points = {{3, 2}, {5, 1}, {9, 4}};
+    typed.nameField = 0x21;
+    mapwriter::TUpperLinkDesc plain;
+    plain.flags = 0xC0;
+    plain.points = {{300, 20}, {310, 25}};
+    plain.selectorX = true;
+    for (char form = 0; form < 2; ++form) {
+        const std::string section = Text(mapwriter::EncodeUpperLinksSection({typed, plain}, form ? &params : nullptr));
+        Seed("UpperLinks", form ? "bits" : "bytes", std::string(1, char(form | 2)) + section);
+        Seed("UpperLinks", form ? "bits-detailed" : "bytes-detailed", std::string(1, form) + section);
+    }
+
+    mapwriter::TAddressPointsDesc block;
+    block.points = {{5, -7, 42 << 1}, {-3, 4, 0 << 1 | 1}};
+    block.ranges = {{10, 20, -4, 6, 1, 9, 2, 10}};
+    for (char form = 0; form < 3; ++form)
+        Seed("AddressPoints", "record" + std::to_string(int(form)),
+             std::string(1, char(form | 3 << 2)) + Text(mapwriter::EncodeAddressPoints(block, params, 3)));
+    mapwriter::TDetailedLinkDesc addressed = SeedMaster(0x10);
+    addressed.points = {{10, 10}, {20, 12}};
+    addressed.addressPoints = block;
+    const uint32 bits = mapwriter::DetailedLinkBitCount(addressed, params);
+    mapwriter::CBitWriter only;
+    mapwriter::WriteAddressPoints(only, block, params);
+    const uint32 at = bits - only.BitCount();
+    // The drawn-link form: the block's byte as the record offset, its bit position in byte 0.
+    Seed("AddressPoints", "drawn", std::string({char(3 | (at % 8) << 2), char(at / 8)}) +
+                                       Text(mapwriter::EncodeDetailedLink(addressed, &params)));
+
+    const std::u16string names[][2] = {
+        {mapwriter::LinkNamesText({{u"Main Street", 0}, {u"A7", 2}, {u"E45", 3}}), u"x[abc]"},
+        {mapwriter::LinkNamesText({{u"Old Road", 0, true}, {u"New Road", 0}}), u"P[e](l)]"},
+        {u",," + mapwriter::LinkNamesText({{u"Lane", 0}}), u""}};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        std::string bytes;
+        for (const std::u16string& text : names[i]) {
+            for (const char16_t c : text)
+                bytes += std::string({char(c & 0xFF), char(c >> 8)});
+            bytes += std::string(2, '\0');
+        }
+        Seed("LinkName", "names" + std::to_string(i), bytes);
+    }
 }
 
 // Nodes sections of the three maps, node-level and upper tiles (byte 0 as MapNodes_fuzz reads it).
@@ -1639,6 +1704,7 @@ int main(int argc, char** argv)
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();
+    UpperLinkAndAddressSeeds();
     UnifiedSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -112,6 +112,8 @@ void WriteDetailedLink(CRouteOut& out, const TDetailedLinkDesc& d)
             out.Value(sign.target);
         }
     }
+    if ((attr & 0x10) && out.IsBits())
+        WriteAddressPoints(out.BitOut(), d.addressPoints, *out.Params());
 }
 
 } // namespace

@@ -52,6 +52,8 @@ class CQTMapHeader;
 class CDBReaderSharedData;
 struct TLinkRoutingData;
 struct TLinkCommons;
+struct TLinkName;
+struct TLinkAddressPoints;
 struct TLinkCdmRecord;
 struct TLinkConditionalSpeeds;
 struct TLinkAllData;
@@ -326,6 +328,31 @@ public:
                              unsigned int& bitPos, uint32 recordBytes);
     // Walks a link's address-point block (bit form only).
     bool SkipLinkAddressPoints(uint8* record, uint32& bitPos, uint32 recordBytes);
+    // Address points (MapDBReader_AddrPoints.cpp), bit-coded maps only: false without a links
+    // decoder. The block at bitPos of record (recordBytes readable) into out, positions from
+    // origin and number texts from the string tile; a null out only walks it. False at the first
+    // value that fails or when the block holds more than the caller's arrays (see
+    // TLinkAddressPoints); out then holds what was read so far.
+    bool ReadLinkAddressPoints(unsigned char*& record, unsigned int& bitPos, unsigned int stringTileId,
+                               pz::Vec2<int> origin, TLinkAddressPoints* out, const TReaderCustomization& customization,
+                               uint32 recordBytes);
+    // The block of a drawn link, read from the tile at the position the detailed reader noted.
+    bool ReadLinkAddressPoints(const TDrawLink& link, TLinkAddressPoints& out, const TReaderCustomization& customization);
+
+    // Upper links (MapDBReader_UpperLink.cpp). The tile's upper-links section at section into
+    // provider, as LoadTileDetailedLinks does; false (the tile reported corrupted) when a record
+    // does not decode or the records do not fill the section, or when Resize fails.
+    bool LoadTileUpperLinks(const TTileData& tile, const unsigned char* section, const TReaderCustomization& customization,
+                            ILinksProvider& provider);
+    // One record at cursor (recordBytes readable), cursor moved past it; coordinates stored in
+    // units of 1 << shift. The caller presets m_ucType and m_ucCountryId with the values a record
+    // without them keeps.
+    bool ReadUpperLink(unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope, unsigned int shift, bool master,
+                       TDrawLink* link, const TReaderCustomization& customization, uint32 recordBytes);
+
+    // Splits a link's names text into out (rebuilt), main names first, each with its spoken form
+    // from the phonetic text; null texts count as empty. Always true.
+    static bool ProcessLinkName(const char16_t* names, const char16_t* phonetic, pz::vector<TLinkName>& out);
 
     // Administrative areas (MapDBReader_Admin.cpp). adminRef: bit 0 set, the offset (bits 1..31)
     // of a record in the tile's administrative data; clear, a country id. flags: the parts asked

@@ -7,7 +7,8 @@
 //   z-level block: varint per group: count << 2 | bit 1 restart at z-level 0 | bit 0 more groups
 //   master: value [second value] P [own count] points [name] country [speeds]
 //   slave:  master distance, start and count
-//   then [lane pattern ids] [lanes] [signs]
+//   then [lane pattern ids] [lanes] [signs] [address points]
+#include <MapWriter/AddressPointWriter.h>
 #include <MapWriter/BitWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
 
@@ -64,6 +65,8 @@ struct TDetailedLinkDesc {
     TLaneIdsDesc laneIds[2];
     std::vector<std::pair<uint32_t, uint32_t>> lanes;
     std::vector<TSignDesc> signs;
+    // Attribute byte bit 4, bit form only.
+    TAddressPointsDesc addressPoints;
 };
 // One record; bit form padded to a whole byte.
 std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
