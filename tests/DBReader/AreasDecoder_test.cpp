@@ -240,16 +240,16 @@ TEST_F(PFor, InitAndBufferChecks)
     EXPECT_FALSE(d.Init(0, 8));
     EXPECT_FALSE(d.Init(16, 0));
     EXPECT_FALSE(d.Init(65, 8));
-    Bytes data(4, 0), slots(64, 0);
+    Bytes data(4, 0), exceptionSlots(64, 0);
     // Not initialised: no block size to prepare.
-    EXPECT_FALSE(d.SetBufferToDecode(data.data(), slots.data(), 64, 4));
+    EXPECT_FALSE(d.SetBufferToDecode(data.data(), exceptionSlots.data(), 64, 4));
     EXPECT_EQ(d.DecodeNumber(), ~uint64(0));
     EXPECT_TRUE(d.Init(64, 1));
     ASSERT_TRUE(d.Init(16, 8));
-    EXPECT_FALSE(d.SetBufferToDecode(nullptr, slots.data(), 64, 4));
+    EXPECT_FALSE(d.SetBufferToDecode(nullptr, exceptionSlots.data(), 64, 4));
     EXPECT_FALSE(d.SetBufferToDecode(data.data(), nullptr, 64, 4));
-    EXPECT_FALSE(d.SetBufferToDecode(data.data(), slots.data(), 63, 4));
-    EXPECT_TRUE(d.SetBufferToDecode(data.data(), slots.data(), 64, 4));
+    EXPECT_FALSE(d.SetBufferToDecode(data.data(), exceptionSlots.data(), 63, 4));
+    EXPECT_TRUE(d.SetBufferToDecode(data.data(), exceptionSlots.data(), 64, 4));
     EXPECT_EQ(CAreasDecoder_PFor::GetBitrate(0), 1u);
     EXPECT_EQ(CAreasDecoder_PFor::GetBitrate(7), 3u);
     EXPECT_EQ(CAreasDecoder_PFor::GetBitrate(8), 4u);
@@ -340,18 +340,18 @@ TEST_F(PFor, VarByteNumbersEndOnFailure)
     for (int i = 0; i < 5; ++i)
         six.Value(0xFFFF);
     six.Value(0x0001);
-    Bytes slots(64, 0);
+    Bytes exceptionSlots(64, 0);
     {
         const Bytes bytes = five.Bytes();
         ASSERT_TRUE(m_Decoder.Init(16, 8));
-        ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), slots.data(), 64, uint32(bytes.size())));
+        ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), exceptionSlots.data(), 64, uint32(bytes.size())));
         uint64 v = 0;
         ASSERT_TRUE(m_Decoder.DecodeVarByteNumber(v));
         EXPECT_EQ(v, (uint64(1) << 60) - 1 + (uint64(1) << 60));
     }
     {
         const Bytes bytes = six.Bytes();
-        ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), slots.data(), 64, uint32(bytes.size())));
+        ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), exceptionSlots.data(), 64, uint32(bytes.size())));
         uint64 v = 7;
         EXPECT_FALSE(m_Decoder.DecodeVarByteNumber(v));
         EXPECT_EQ(v, 7u);
@@ -377,9 +377,9 @@ TEST_F(PFor, PointsAreSignMagnitudeDeltas)
     mapwriter::CPForWriter w(16, 8);
     w.SignedVarByte(-3).SignedVarByte(70000).SignedVarByte(0);
     const Bytes bytes = w.Bytes();
-    Bytes slots(64, 0);
+    Bytes exceptionSlots(64, 0);
     ASSERT_TRUE(m_Decoder.Init(16, 8));
-    ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), slots.data(), 64, uint32(bytes.size())));
+    ASSERT_TRUE(m_Decoder.SetBufferToDecode(bytes.data(), exceptionSlots.data(), 64, uint32(bytes.size())));
     pz::Vec2<int> p;
     ASSERT_TRUE(m_Decoder.DecodeDeltaPoint(p, pz::Vec2<int>(10, -10)));
     EXPECT_EQ(p, pz::Vec2<int>(7, 69990));

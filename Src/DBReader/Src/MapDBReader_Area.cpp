@@ -28,7 +28,7 @@ namespace DBReader {
 namespace {
 
 constexpr uint32 kMaxPolylinePoints = 4000;
-// Format 2: the block and value sizes, and the exception slots they need.
+// Format 2: the block and value sizes, and the exception exceptionSlots they need.
 constexpr uint8 kPForMaxBits = 16;
 constexpr uint32 kPForBlockSize = 8;
 constexpr uint32 kPForSlotBytes = kPForBlockSize * 8;
@@ -451,11 +451,11 @@ bool CDBReader::LoadTileAreas_2(const TTileData& tile, const uint8* areas, const
     const uint32 size = tile.m_SectionSize[eTileSectionAreas];
     const uint32 shift = AreaShift(m_pMapBaseValues, tile.m_Level);
     CAreasDecoder_PFor decoder;
-    TBufferPtr slots(this);
-    if (!decoder.Init(kPForMaxBits, kPForBlockSize) || !slots.Allocate(kPForSlotBytes))
+    TBufferPtr exceptionSlots(this);
+    if (!decoder.Init(kPForMaxBits, kPForBlockSize) || !exceptionSlots.Allocate(kPForSlotBytes))
         return false;
     uint64 polygons = 0, polylines = 0;
-    if (!decoder.SetBufferToDecode(areas, slots.Get(), kPForSlotBytes, size) || !decoder.DecodeNumber(polygons) ||
+    if (!decoder.SetBufferToDecode(areas, exceptionSlots.Get(), kPForSlotBytes, size) || !decoder.DecodeNumber(polygons) ||
         !decoder.DecodeNumber(polylines) ||
         (polygons + polylines) * kMinRecordBits2 > uint64(decoder.GetBitLimit()) - decoder.GetBitPos()) {
         LogAreasError(kFunction, tile.m_uiID);
