@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,24 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        ASSERT_TRUE(m_Decoder.Init(2, 3));
+        m_pDecoder.reset(new CAreasDecoder);
+        ASSERT_TRUE(m_pDecoder->Init(2, 3));
     }
-    CAreasDecoder m_Decoder;
+    // The table lives on the platform's heap: given back before the platform stops.
+    void TearDown() override
+    {
+        m_pDecoder.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::unique_ptr<CAreasDecoder> m_pDecoder;
 };
 
 TEST_F(ClassCodes, TableHoldsFirstValuesClassesAndWidths)
 {
-    ASSERT_EQ(m_Decoder.GetEntryCount(), 4u);
+    ASSERT_EQ(m_pDecoder->GetEntryCount(), 4u);
     const std::vector<int32> expected = {0, 0, 0, 0, 4, 0, 1, 2, 12, 1, 2, 3, 28, 3, 3, 4};
-    EXPECT_EQ(std::vector<int32>(m_Decoder.GetClasses(), m_Decoder.GetClasses() + 16), expected);
-    EXPECT_EQ(m_Decoder.MinCodeBits(), 3u);
+    EXPECT_EQ(std::vector<int32>(m_pDecoder->GetClasses(), m_pDecoder->GetClasses() + 16), expected);
+    EXPECT_EQ(m_pDecoder->MinCodeBits(), 3u);
 }
 
 TEST_F(ClassCodes, InitRefusesSmallParametersAndMissingMemory)
@@ -89,7 +97,7 @@ TEST_F(ClassCodes, PrefixesAndSuffixesGoldenBothWays)
         EXPECT_EQ(w.Bytes(), golden) << c.bits;
         const uint8* data = golden.data();
         uint32 pos = 0, v = 99;
-        ASSERT_TRUE(m_Decoder.DecodeValue(v, data, pos, bits)) << c.bits;
+        ASSERT_TRUE(m_pDecoder->DecodeValue(v, data, pos, bits)) << c.bits;
         EXPECT_EQ(v, c.value) << c.bits;
         EXPECT_EQ(pos, bits) << c.bits;
         EXPECT_EQ(data, golden.data());
@@ -101,7 +109,7 @@ TEST_F(ClassCodes, PrefixOfThreeOnesFailsAfterItsZero)
     const Bytes bytes = Bits("1110 0000 0000");
     const uint8* data = bytes.data();
     uint32 pos = 0, v = 7;
-    EXPECT_FALSE(m_Decoder.DecodeValue(v, data, pos, 12));
+    EXPECT_FALSE(m_pDecoder->DecodeValue(v, data, pos, 12));
     EXPECT_EQ(pos, 4u);
     EXPECT_EQ(v, 7u);
 }
@@ -118,7 +126,7 @@ TEST_F(ClassCodes, ReadsStopAtTheEndOfTheStream)
         const Bytes bytes = Bits(c.bits);
         const uint8* data = bytes.data();
         uint32 pos = 0, v = 5;
-        EXPECT_FALSE(m_Decoder.DecodeValue(v, data, pos, c.limit)) << c.bits << " " << c.limit;
+        EXPECT_FALSE(m_pDecoder->DecodeValue(v, data, pos, c.limit)) << c.bits << " " << c.limit;
         EXPECT_LE(pos, c.limit);
         EXPECT_EQ(v, 5u);
     }
@@ -126,12 +134,12 @@ TEST_F(ClassCodes, ReadsStopAtTheEndOfTheStream)
     const uint8* data = one.data();
     uint32 pos = 1, n = 0;
     bool bit = false;
-    EXPECT_FALSE(m_Decoder.GetBit(bit, data, pos, 1));
+    EXPECT_FALSE(m_pDecoder->GetBit(bit, data, pos, 1));
     pos = 0;
-    EXPECT_TRUE(m_Decoder.GetBit(bit, data, pos, 1));
+    EXPECT_TRUE(m_pDecoder->GetBit(bit, data, pos, 1));
     EXPECT_TRUE(bit);
     pos = 0;
-    EXPECT_FALSE(m_Decoder.GetNumber(n, data, pos, 1, 2));
+    EXPECT_FALSE(m_pDecoder->GetNumber(n, data, pos, 1, 2));
     EXPECT_EQ(pos, 0u);
 }
 
@@ -183,7 +191,7 @@ TEST_F(ClassCodes, SignedCodesAreSignMagnitude)
         const uint8* data = bytes.data();
         uint32 pos = 0;
         int32 v = 99;
-        ASSERT_TRUE(m_Decoder.DecodeValue(v, data, pos, 6, true)) << c.bits;
+        ASSERT_TRUE(m_pDecoder->DecodeValue(v, data, pos, 6, true)) << c.bits;
         EXPECT_EQ(v, c.value) << c.bits;
     }
 }
@@ -195,7 +203,7 @@ TEST_F(ClassCodes, FirstPointAccumulatesWithWrapAround)
     const uint8* data = bytes.data();
     uint32 pos = 0, accX = 0xFFFFFFFFu, accY = 5;
     pz::Vec2<int> out(7, 7);
-    ASSERT_TRUE(m_Decoder.DecodeFirstPoint(out, data, pos, 8, accX, accY));
+    ASSERT_TRUE(m_pDecoder->DecodeFirstPoint(out, data, pos, 8, accX, accY));
     EXPECT_EQ(accX, 1u);
     EXPECT_EQ(accY, 4u);
     EXPECT_EQ(out, pz::Vec2<int>(1, 4));
@@ -205,14 +213,14 @@ TEST_F(ClassCodes, FirstPointAccumulatesWithWrapAround)
     data = bad.data();
     pos = 0;
     out = pz::Vec2<int>(7, 7);
-    EXPECT_FALSE(m_Decoder.DecodeFirstPoint(out, data, pos, 8, accX, accY));
+    EXPECT_FALSE(m_pDecoder->DecodeFirstPoint(out, data, pos, 8, accX, accY));
     EXPECT_EQ(out, pz::Vec2<int>(7, 7));
     EXPECT_EQ(accX, 1u);
     EXPECT_EQ(accY, 4u);
     const Bytes half = Bits("0 01 1110 0");
     data = half.data();
     pos = 0;
-    EXPECT_FALSE(m_Decoder.DecodeFirstPoint(out, data, pos, 8, accX, accY));
+    EXPECT_FALSE(m_pDecoder->DecodeFirstPoint(out, data, pos, 8, accX, accY));
     EXPECT_EQ(out, pz::Vec2<int>(2, 7));
     EXPECT_EQ(accX, 2u);
     EXPECT_EQ(accY, 4u);
