@@ -56,7 +56,9 @@ protected:
     // The section on a tile, loaded into a fresh provider.
     bool Load(const Bytes& section, uint32 tileId = kAreasTile)
     {
-        m_Section = section;
+        // A buffer of exactly the section's bytes, so that a sanitizer sees any read past it.
+        Bytes exact(section.begin(), section.end());
+        m_Section.swap(exact);
         m_Tile = m_pMap->Put(tileId, section);
         m_Provider = AreaList();
         return m_pMap->Reader().LoadTileAreas(m_Tile, m_Section.data(), Custom(), m_Provider);
