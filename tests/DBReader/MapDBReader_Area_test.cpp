@@ -154,6 +154,32 @@ TEST_F(AreasTest, Format2GoldenBytesBothWays)
     EXPECT_EQ(m_Provider.m_Calls, (std::vector<std::string>{"Resize 1", "Finished polyline"}));
 }
 
+// Typed from the layout: two blocks of b = B = 3. Block 1: counts 1 "100", 0 "000"; the
+// polygon's fields (named, triangulated) "011" as plain bits; n 1 "100", name 5 "101", x 1 "100",
+// y 2 "010", deltas +2 "001", 0 "000"; block 2: deltas 0 "000", +3 "011", one triangle "100",
+// indices 0, 1, 2 (the first triangle has no sharing mode).
+TEST_F(AreasTest, Format2TriangulatedPolygonGoldenBytesBothWays)
+{
+    Make(qortest::eAreasFormat2);
+    const Bytes golden = {0x22, 0x81, 0xD3, 0x88, 0x10, 0x81, 0x83, 0x08};
+    TAreasSectionDesc desc;
+    TAreaRecordDesc polygon = Record({{1, 2}, {3, 2}, {3, 5}});
+    polygon.hasName = true;
+    polygon.nameId = 5;
+    polygon.triangulated = true;
+    polygon.indices = {0, 1, 2};
+    desc.polygons = {polygon};
+    ASSERT_EQ(mapwriter::EncodeAreasSection2(desc), golden);
+
+    ASSERT_TRUE(Load(golden));
+    ASSERT_EQ(m_Provider.m_Polygons.size(), 1u);
+    const TDrawArea& a = m_Provider.m_Polygons[0];
+    EXPECT_EQ(a.m_uiFlags, DBReader::kAreaFlagHasName);
+    EXPECT_EQ(a.m_uiNameID, 5u);
+    EXPECT_EQ(PointsOf(a), (std::vector<Point>{At(1, 2), At(3, 2), At(3, 5), At(1, 2)}));
+    EXPECT_EQ(IndicesOf(a), (std::vector<uint16>{0, 1, 2}));
+}
+
 // Offsets count in units of 2^(s + 2) from the top-left corner, s the levels below the detailed
 // one; a point beyond an edge lands on it.
 TEST_F(AreasTest, PointsScaleFromTheTopLeftAndClampIntoTheTile)
