@@ -93,6 +93,17 @@ TAreaRecordDesc Record(Points points)
     return r;
 }
 
+// The polygon of both formats' golden sections: (1, 2), (3, 2), (3, 5), named 5, one triangle.
+TAreaRecordDesc NamedTriangle()
+{
+    TAreaRecordDesc polygon = Record({{1, 2}, {3, 2}, {3, 5}});
+    polygon.hasName = true;
+    polygon.nameId = 5;
+    polygon.triangulated = true;
+    polygon.indices = {0, 1, 2};
+    return polygon;
+}
+
 // Typed from the layout (k = 2, three classes): counts 1, 1; a short-form polygon: head
 // (1 << 3 | triangulated) = 10 "10 011", name 5 "10 100", first point (+1, +2) "0 01" "10 000",
 // then (+2, 0) "10 000" "0 00", (0, +3) "0 00" "10 010", one triangle "0 10", indices 0, 1, 2;
@@ -103,11 +114,7 @@ TEST_F(AreasTest, Format1GoldenBytesBothWays)
     Make(qortest::eAreasFormat1);
     const Bytes golden = {0x01, 0x01, 0xB9, 0x30, 0x04, 0x20, 0x09, 0x22, 0x42, 0x04, 0x08};
     TAreasSectionDesc desc;
-    TAreaRecordDesc polygon = Record({{1, 2}, {3, 2}, {3, 5}});
-    polygon.hasName = true;
-    polygon.nameId = 5;
-    polygon.triangulated = true;
-    polygon.indices = {0, 1, 2};
+    const TAreaRecordDesc polygon = NamedTriangle();
     TAreaRecordDesc polyline = Record({{4, 0}, {4, 1}});
     polyline.longForm = true;
     desc.polygons = {polygon};
@@ -163,11 +170,7 @@ TEST_F(AreasTest, Format2TriangulatedPolygonGoldenBytesBothWays)
     Make(qortest::eAreasFormat2);
     const Bytes golden = {0x22, 0x81, 0xD3, 0x88, 0x10, 0x81, 0x83, 0x08};
     TAreasSectionDesc desc;
-    TAreaRecordDesc polygon = Record({{1, 2}, {3, 2}, {3, 5}});
-    polygon.hasName = true;
-    polygon.nameId = 5;
-    polygon.triangulated = true;
-    polygon.indices = {0, 1, 2};
+    const TAreaRecordDesc polygon = NamedTriangle();
     desc.polygons = {polygon};
     ASSERT_EQ(mapwriter::EncodeAreasSection2(desc), golden);
 
