@@ -34,7 +34,8 @@ inline void FillTable(uint32* entry, uint32 p, uint32 c)
 // One code over a bit source (BitSources.h); entries is c + 1. False for a prefix of c or more
 // ones (the position then stands after its closing zero), for bits that are not there and for a
 // value beyond 32 bits.
-template <class TBits> bool Decode(TBits& bits, const uint32* table, uint32 entries, uint32& value)
+template <class TBits>
+__attribute__((always_inline)) inline bool Decode(TBits& bits, const uint32* table, uint32 entries, uint32& value)
 {
     uint32 ones = 0;
     if (entries < 2 || !bits.Ones(ones, entries - 2) || ones + 1 >= entries)
