@@ -244,6 +244,27 @@ TEST_F(AreasTest, PolylineOfMoreThanFourThousandPointsKeepsTheFirstFourThousand)
     }
 }
 
+// A point count, the closing point included, that the area's 16-bit count cannot hold fails the
+// record rather than wrap to a short count.
+TEST_F(AreasTest, PointCountsBeyondSixteenBitsFailTheRecord)
+{
+    for (qortest::TAreaMapKind kind : kFormats) {
+        Make(kind);
+        for (int written : {65534, 65535}) {
+            Points points;
+            for (int i = 0; i < written; ++i)
+                points.push_back({i % 2, 0});
+            TAreasSectionDesc desc;
+            desc.polygons = {Record(points)};
+            const bool fits = written + 1 <= 0xFFFF;
+            EXPECT_EQ(LoadDesc(desc), fits) << Name(kind) << " " << written;
+            if (fits) {
+                EXPECT_EQ(m_Provider.m_Polygons.at(0).m_uiNumPoints, written + 1);
+            }
+        }
+    }
+}
+
 // An area without a type of its own has its predecessor's; each kind starts at 255.
 TEST_F(AreasTest, TypesCarryWithinEachKind)
 {
