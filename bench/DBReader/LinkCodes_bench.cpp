@@ -2,6 +2,7 @@
 // values) against libstreamvbyte decoding the same 10^6 values, in values per second. The values
 // are link-record-like: mostly small, a geometric spread of widths up to 20 bits.
 #include "support/BenchMain.h"
+#include "support/StreamVByteBench.h"
 
 #include <DBReader/LinksDecoder.h>
 #include <MapWriter/BitWriter.h>
@@ -42,8 +43,7 @@ const TData& Data()
         std::fprintf(stderr, "values out of the codes' range\n");
     data.classCodes = classes.Bytes();
     data.byteGroups = groups.Bytes();
-    data.streamVByte.resize(streamvbyte_max_compressedbytes(kCount));
-    data.streamVByte.resize(streamvbyte_encode(data.values.data(), kCount, data.streamVByte.data()));
+    data.streamVByte = qorbench::EncodeStreamVByte(data.values);
     return data;
 }
 
@@ -74,15 +74,7 @@ template <bool kClassCodes> void Ours(benchmark::State& state)
 
 void StreamVByte(benchmark::State& state)
 {
-    const TData& data = Data();
-    std::vector<uint32_t> out(kCount);
-    for (auto _ : state) {
-        streamvbyte_decode(data.streamVByte.data(), out.data(), kCount);
-        benchmark::DoNotOptimize(out.data());
-    }
-    if (out != data.values)
-        state.SkipWithError("streamvbyte round trip differs");
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    qorbench::DecodeStreamVByte(state, Data().streamVByte, Data().values);
 }
 
 void RegisterAll()

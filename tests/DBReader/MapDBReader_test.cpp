@@ -222,7 +222,7 @@ TEST_F(ReaderTest, RefusedAllocationsKeepTheFileAndNameTheSection)
         {5, mapwriter::EncodeLanePatterns({"ab", "c"}, {{1}}, {{2}}), "Error reading lane patterns"},
         // Enough schemes that their room is a request of its own on the heap.
         {6, mapwriter::EncodeSignPatterns(std::vector<Bytes>(200, Bytes(9, 1))), "Error reading sign color patterns"},
-        {7, mapwriter::EncodeAreasDecoderParams(1, 2), "Error initializing areas decoder"},
+        {7, mapwriter::EncodeAreasDecoderParams(2, 3), "Error initializing areas decoder"},
         {8, mapwriter::EncodeHuffman(1, 2, {1, 2, 7, 9}), "Error reading location huffman"},
         {9, mapwriter::EncodeTileCountries({{0}, {0}}, {{{0, 1}, {4, 0}}, {}, {}, {}, {}, {}, {}, {}, {}}),
          "Error reading tile ISO"},
@@ -303,7 +303,7 @@ TEST_F(ReaderTest, SecondCreateReplacesDecodersAndKeepsAbsentManagers)
     first.Section(0, BaseValues())
         .Section(5, mapwriter::EncodeLanePatterns({"ab"}, {}, {}))
         .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
-        .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
+        .Section(7, mapwriter::EncodeAreasDecoderParams(2, 3))
         .Section(8, mapwriter::EncodeHuffman(0, 1, {5}));
     ASSERT_TRUE(m_pReader->Create(Write(first, "a.map").c_str(), nullptr));
     const DBReader::CLanePatterns* lanes = m_pReader->GetLanePatterns();

@@ -1,6 +1,7 @@
 #include <DBReader/LinksDecoder.h>
 
 #include "BitSources.h"
+#include "ClassCodes.h"
 
 #include <Platform/Alloc/MemMgr.h>
 
@@ -8,15 +9,8 @@ namespace DBReader {
 
 namespace {
 
-enum { eFirstValue = 0, ePrefixBits = 1, eClass = 2, eSuffixWidth = 3 };
-
-// Unsigned v as -(v >> 1) when bit 0 is set, else v >> 1: 1 stands for a negative zero, so this
-// is not the two's-complement zigzag.
-inline int SignInBit0(uint32 v)
-{
-    const int half = int(v >> 1);
-    return (v & 1) != 0 ? -half : half;
-}
+using classcode::Narrow;
+using classcode::SignInBit0;
 
 template <class TBits> bool DecodeGroups(TBits& bits, uint32& value)
 {
@@ -32,16 +26,6 @@ template <class TBits> bool DecodeGroups(TBits& bits, uint32& value)
             return true;
     }
     return false;
-}
-
-// The 32-bit read's result in a narrower or signed target (wide is read after the call that
-// filled it).
-template <class T, uint32 kMax> inline bool Narrow(bool read, const uint32& wide, T& value)
-{
-    if (!read || wide > kMax)
-        return false;
-    value = T(wide);
-    return true;
 }
 
 inline bool Signed(bool read, const uint32& wide, int& value, bool bSigned)
@@ -68,7 +52,7 @@ bool CLinksDecoder::Init(uint16 p, uint16 c, uint8 len0, uint8 len1, uint8 drawT
     m_ucLinkDrawTypeLen = drawTypeLen;
     pz::HeapFree(m_pClassTable);
     m_uiTableSize = uint32(c) + 1;
-    m_uiEntryWords = 4;
+    m_uiEntryWords = classcode::eEntryWords;
     pz::MemMgr* mem = pz::MemMgr::Instance();
     m_pClassTable = mem ? static_cast<uint32*>(mem->Malloc((unsigned long)m_uiTableSize * m_uiEntryWords * sizeof(uint32)))
                         : nullptr;
@@ -76,38 +60,13 @@ bool CLinksDecoder::Init(uint16 p, uint16 c, uint8 len0, uint8 len1, uint8 drawT
         m_uiTableSize = 0;
         return false;
     }
-    uint32* entry = m_pClassTable;
-    entry[eFirstValue] = entry[ePrefixBits] = entry[eClass] = entry[eSuffixWidth] = 0;
-    // Widths beyond 32 bits make classes no 32-bit value can be in; their words wrap, and
-    // decoding refuses them by their width.
-    uint32 first = p < 32 ? uint32(1) << p : 0, prefix = 0, width = p;
-    for (uint32 k = 1; k <= c; ++k) {
-        entry += m_uiEntryWords;
-        entry[eFirstValue] = first;
-        entry[ePrefixBits] = prefix;
-        entry[eClass] = k;
-        entry[eSuffixWidth] = width;
-        first += uint64(p) + k < 32 ? uint32(1) << (p + k) : 0;
-        prefix = 2 * prefix + 1;
-        ++width;
-    }
+    classcode::FillTable(m_pClassTable, p, c);
     return true;
 }
 
 template <class TBits> bool CLinksDecoder::DecodeClass(TBits& bits, uint32& value) const
 {
-    uint32 ones = 0;
-    if (m_uiTableSize == 0 || !bits.Ones(ones, m_uiTableSize - 2) || ones + 1 >= m_uiTableSize)
-        return false;
-    uint32 suffix = 0;
-    if (!bits.Take(m_pClassTable[(ones + 1) * 4 + eSuffixWidth], suffix))
-        return false;
-    // The last classes reach past 32 bits; a sum that wrapped would pass the narrow targets' checks.
-    const uint64 sum = uint64(suffix) + m_pClassTable[ones * 4 + eFirstValue];
-    if (sum > 0xFFFFFFFFu)
-        return false;
-    value = uint32(sum);
-    return true;
+    return classcode::Decode(bits, m_pClassTable, m_uiTableSize, value);
 }
 
 template <class TBits> bool CLinksDecoder::DecodeVar(TBits& bits, uint32& value) const

@@ -168,6 +168,9 @@ bool CDBReader::ReadAreasDecoderSection(pz::shared_ptr<pz::BinMem> stream)
     Drop(m_pAreasDecoder);
     m_pAreasDecoder = Make<CAreasDecoder>();
     if (!m_pAreasDecoder || !m_pAreasDecoder->Init(a, b)) {
+        // Parameters that Init accepts fail only for want of the class table's memory.
+        if (a >= 2 && b >= 2)
+            m_bHeaderAllocFailed = true;
         LogReaderError(PZ_FUNC_NAME, "Error initializing areas decoder");
         return false;
     }

@@ -44,6 +44,8 @@
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <MapWriter/NodeWriter.h>
+#include <MapWriter/AreaWriter.h>
+#include <MapWriter/PForWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1134,7 +1136,7 @@ void DBReaderSeeds()
         .Section(6, signs)
         .Section(14, extended)
         .Section(4, mapwriter::EncodeLinksDecoderParams(2, 3, 8, 16, 5))
-        .Section(7, mapwriter::EncodeAreasDecoderParams(1, 2))
+        .Section(7, mapwriter::EncodeAreasDecoderParams(2, 3))
         .Section(8, mapwriter::EncodeHuffman(0, 1, {4}))
         .Section(11, mapwriter::EncodeBuildings(mapwriter::EncodeHuffman(0, 1, {3}), mapwriter::EncodeHuffman(1, 2, {1, 2, 5, 6})))
         .Section(10, std::vector<uint8_t>(32, 0))
@@ -1654,6 +1656,43 @@ void UnifiedSeeds()
     Seed("UnifiedComposed", "eight", Text(mapwriter::EncodeUnifiedComposed(std::vector<mapwriter::TUFComposedEntry>(8, {3, 3, 0xFFFFFFFF}))));
 }
 
+// The area decoders' parameters and streams (as AreasDecoder_fuzz reads them), and areas
+// sections of both formats (byte 0 as MapAreas_fuzz reads it).
+void AreaSeeds()
+{
+    mapwriter::CBitWriter codes;
+    const mapwriter::TLinkCodeParams params{2, 20, 0, 0};
+    for (uint32_t v : {0u, 3u, 4u, 27u, 256u, 70000u})
+        codes.ClassCode(v, params);
+    mapwriter::CPForWriter pfor(16, 8);
+    pfor.Value(3).Plain(5, 3).VarByte(70000).SignedVarByte(-9).Value(40000).Value(1).Value(0).Value(2).Value(9).Value(7);
+    Seed("AreasDecoder", "k2c20-pfor16x8", Text({2, 0, 20, 0, 15, 7}) + Text(codes.Bytes()) + Text(pfor.Bytes()));
+    mapwriter::CPForWriter narrow(5, 3);
+    narrow.Value(1).Value(17).VarByte(300).Value(0);
+    Seed("AreasDecoder", "k3c4-pfor5x3", Text({3, 0, 4, 0, 4, 2}) + Text(narrow.Bytes()));
+
+    mapwriter::TAreasSectionDesc d;
+    mapwriter::TAreaRecordDesc polygon;
+    polygon.hasName = true;
+    polygon.nameId = 5;
+    polygon.hasType = true;
+    polygon.type = 7;
+    polygon.triangulated = true;
+    polygon.points = {{1, 2}, {30, 2}, {30, 50}, {1, 40}};
+    polygon.indices = {0, 1, 2, 0, 2, 3};
+    mapwriter::TAreaRecordDesc tile;
+    tile.triangulated = true;
+    mapwriter::TAreaRecordDesc line;
+    line.points = {{4, 0}, {4, 9}, {700, 12}};
+    d.polygons = {polygon, tile, polygon};
+    d.polylines = {line, line};
+    const mapwriter::TAreaCodeParams areaParams{2, 20};
+    Seed("MapAreas", "format1", std::string(1, char(0)) + Text(mapwriter::EncodeAreasSection1(d, areaParams)));
+    Seed("MapAreas", "format1-upper", std::string(1, char(2)) + Text(mapwriter::EncodeAreasSection1(d, areaParams)));
+    Seed("MapAreas", "format2", std::string(1, char(1)) + Text(mapwriter::EncodeAreasSection2(d)));
+    Seed("MapAreas", "format2-upper", std::string(1, char(3)) + Text(mapwriter::EncodeAreasSection2(d)));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1706,5 +1745,6 @@ int main(int argc, char** argv)
     DetailedLinksSeeds();
     UpperLinkAndAddressSeeds();
     UnifiedSeeds();
+    AreaSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -36,6 +36,9 @@ class IAdminStringParser;
 class ILinksProvider;
 struct TDrawLink;
 class CAreasDecoder;
+class CAreasDecoder_PFor;
+struct TDrawArea;
+class IAreasProvider;
 class CLinksDecoder;
 class CHuffman;
 class TUFHeaderMgr;
@@ -306,6 +309,30 @@ public:
     // The nodes of group 0 into cities (replacing what it held), packed blocks from custom.
     bool LoadTileCities(TTileData& tile, const uint8* nodes, const TReaderCustomization& custom,
                         pz::vector<TDrawNode>& cities);
+    // Map areas (MapDBReader_Area.cpp): the polygons, then the polylines of the tile's areas
+    // section into provider (Resize, then per area GetNextArea, decode, Finished), in format 2 for
+    // maps with the search developments and format 1 (the reader's CAreasDecoder) otherwise.
+    // False without an allocator in custom, when Resize refuses, or when the section does not
+    // decode or is not used up exactly (the tile is then reported corrupted). Areas handed over
+    // stay with the provider.
+    bool LoadTileAreas(const TTileData& tile, const uint8* areas, const TReaderCustomization& custom,
+                       IAreasProvider& provider);
+    bool LoadTileAreas_1(const TTileData& tile, const uint8* areas, const TReaderCustomization& custom,
+                         IAreasProvider& provider);
+    bool LoadTileAreas_2(const TTileData& tile, const uint8* areas, const TReaderCustomization& custom,
+                         IAreasProvider& provider);
+    // One format-2 record from the decoder's stream. shift: the tile's level below the detailed
+    // one (0 at the areas level); points are offsets in units of 2^(shift + 2), clamped into the
+    // tile envelope. False for a null decoder or area, a record that does not decode or whose
+    // arrays cannot be had.
+    bool ReadArea(CAreasDecoder_PFor* decoder, bool polygon, const pz::Envelope<int>& tileEnvelope, uint32 shift,
+                  TDrawArea* area, const TReaderCustomization& custom);
+    // One format-1 record at cursor, which moves to the next record; every read stays before end.
+    // accX, accY: the section's running first-point accumulators of the area's kind.
+    bool ReadPolygonArea_1(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, TDrawArea* area,
+                           const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
+    bool ReadPolylineArea_1(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, TDrawArea* area,
+                            const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
     // Detailed links for drawing (MapDBReader_Link.cpp). Decodes the tile's detailed-links
     // section at section (m_SectionSize of the links long) into provider; false when a record does
     // not decode or the records do not fill the section (the tile is then reported corrupted), or

@@ -9,7 +9,7 @@
 //       { "id": 6, "signSchemes": [[255, 0, 0, 255, 255, 255, 0, 0, 0]] },
 //       { "id": 14, "extended": [[11, 16]] },
 //       { "id": 4, "linksDecoder": [1, 2, 3, 4, 5] },
-//       { "id": 7, "areasDecoder": [1, 2] },
+//       { "id": 7, "areasDecoder": [2, 3] },
 //       { "id": 9, "hex": "00ff" } ] }
 //
 // Base value keys are the fields of TBaseValuesDesc; optional blocks are objects: "extIdentity",
