@@ -16,6 +16,9 @@ namespace DBReader {
 
 namespace linkrec {
 
+// A field the record does not carry.
+constexpr uint32 kNoValue = 0xFFFFFFFF;
+
 // Shared by the two bit forms: the code of each field kind over the decoder's primitives.
 template <class TDerived> class CBitIn {
 public:

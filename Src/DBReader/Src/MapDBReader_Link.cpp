@@ -29,7 +29,7 @@ namespace {
 using linkrec::CBitRecordIn;
 using linkrec::CByteRecordIn;
 
-constexpr uint32 kNoValue = 0xFFFFFFFF;
+using linkrec::kNoValue;
 
 // The two coordinates' arithmetic wraps as 32-bit values: stored deltas are outside input.
 inline int Wrap(int64 v)

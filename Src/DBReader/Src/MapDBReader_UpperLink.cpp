@@ -26,7 +26,7 @@ namespace {
 
 using linkrec::CByteRecordIn;
 
-constexpr uint32 kNoValue = 0xFFFFFFFF;
+using linkrec::kNoValue;
 
 // Flag byte bits and the link flags they set.
 constexpr uint8 kNamePresent = 0x01, kTypePresent = 0x10;
