@@ -58,22 +58,7 @@ public:
     int m_nCancels = 0;
 };
 
-// A map cache that downloads at once with a set result.
-class DownloadingMapCache : public qortest::JournalMapCache {
-public:
-    void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
-                              pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
-    {
-        for (uint64 id : tileIds)
-            s_Asked.push_back(id);
-        callback(dp::eAsyncOpStarted, 0);
-        callback(dp::eAsyncOpFinished, s_Result);
-    }
-    static std::vector<uint64> s_Asked;
-    static int s_Result;
-};
-std::vector<uint64> DownloadingMapCache::s_Asked;
-int DownloadingMapCache::s_Result = 0;
+using qortest::DownloadingMapCache;
 
 class GrabTest : public qortest::ApiThreadTest {
 public:
@@ -229,15 +214,15 @@ TEST_F(GrabTest, MissingTilesResultInTheSharedValueAndOneProcedureNextTick)
 {
     for (int result : {0, -5}) {
         SCOPED_TRACE(result);
-        DownloadingMapCache::s_Asked.clear();
-        DownloadingMapCache::s_Result = result;
+        DownloadingMapCache::Asked().clear();
+        DownloadingMapCache::Result() = result;
         std::vector<std::string> ran;
         CSDKHttpEngine::TOperationObserver observer;
         observer.m_OnSuccess = pz::procedure<void>([&ran]() { ran.push_back("success"); });
         observer.m_OnFailure = pz::procedure<void>([&ran]() { ran.push_back("failure"); });
         observer.m_pResult = pz::make_shared<int32>(99);
         CWorldMapDB::DownloadMissingTiles(pz::vector<uint64>{7, 0x100000008ull}, observer);
-        EXPECT_EQ(DownloadingMapCache::s_Asked, (std::vector<uint64>{7, 0x100000008ull}));
+        EXPECT_EQ(DownloadingMapCache::Asked(), (std::vector<uint64>{7, 0x100000008ull}));
         EXPECT_EQ(*observer.m_pResult, result);
         EXPECT_TRUE(ran.empty());
         Tick();

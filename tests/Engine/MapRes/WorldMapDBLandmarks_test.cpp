@@ -2,6 +2,7 @@
 
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/LandmarkDetails.h>
 #include <Icon/IconImpl.h>
 #include <MapWriter/AdminRecordWriter.h>
