@@ -398,6 +398,42 @@ TEST_F(LandmarksTest, ContourCountsCheckedAndPointsDecodedWithinTheBytesRead)
     }
 }
 
+// An upper-level node is replaced by its detailed node; a detailed tile that is not local gives
+// nothing.
+TEST_F(LandmarksTest, DetailedNodeOfAnUpperOne)
+{
+    const uint32 name = m_pMap->AddName(u"Alpenzoo");
+    const int32 details = int32(m_pMap->AddName(u"Tel:0512"));
+    mapwriter::TNodesSectionDesc section;
+    section.hasFifth = true;
+    mapwriter::TNodeRecordDesc r;
+    r.type = 11;
+    r.x = 30;
+    r.y = 40;
+    r.hasModifier = true;
+    r.modifier = 7;
+    r.names = mapwriter::NameFields({name, uint32(details)});
+    r.hasWiki = r.hasImportance = r.hasContour = true;
+    section.groups[1] = {r};
+    m_pMap->SetNodes(mapwriter::EncodeNodesSection(section));
+    pz::Envelope<int> env;
+    m_pMap->Reader().MapBaseValues()->GetTileEnvelope(LandmarkTileReader::Tile(), env);
+
+    DBReader::TDrawNode upper = m_pMap->Node(11, {int32(name)});
+    upper.m_bDetailed = false;
+    upper.m_uiModifier = 7;
+    upper.m_Pos = pz::Vec2<int>(env.left + 30, env.bottom - 40);
+    qorImpl::CLandmark landmark;
+    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromDetailedNode(upper, landmark));
+    EXPECT_EQ(Utf8(landmark.GetName()), "Alpenzoo");
+    EXPECT_EQ(Contacts(landmark.GetContactInfo()), (Fields{"0 0512 Phone"})) << "the detailed node's details";
+
+    upper.m_Pos = pz::Vec2<int>(env.right + 10, env.bottom - 40); // the neighbour tile, not stored
+    qorImpl::CLandmark missing;
+    EXPECT_FALSE(CWorldMapDB::GetLandmarkFromDetailedNode(upper, missing));
+    EXPECT_TRUE(missing.GetName().IsEmpty());
+}
+
 // Address points: the house number as a number or a string, the street and the postal code in
 // either form of the third name; nothing on a map without the search developments.
 TEST_F(LandmarksTest, AddressPointNamesAndIds)
