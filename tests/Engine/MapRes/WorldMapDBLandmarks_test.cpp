@@ -479,12 +479,25 @@ TEST_F(LandmarksTest, AddressPointNamesAndIds)
 // The six levels in their order, trimmed; the first level that cannot be read ends the sequence.
 TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
 {
-    qorImpl::CAddressInfo full;
-    EXPECT_NE(CWorldMapDB::GetAdminPart(&m_pMap->Reader(), full, AdminWithStateAndCity(), LandmarkTileReader::Tile(), false),
-              0);
-    EXPECT_EQ(Utf8(full.GetField(qor::AF_Country)), "Austria");
-    EXPECT_EQ(Utf8(full.GetField(qor::AF_State)), "Tyrol");
-    EXPECT_EQ(Utf8(full.GetField(qor::AF_City)), "Innsbruck");
+    mapwriter::TAdminRecordDesc levels;
+    levels.countryId = kCountry;
+    const char16_t* names[4] = {u"Tyrol", u" Innsbruck-Land", u"Innsbruck ", u"Igls"};
+    for (int i = 0; i < 4; ++i) {
+        levels.present[i] = true;
+        levels.offsets[i] = m_pMap->AddName(names[i]);
+    }
+    const uint32 all = mapwriter::AdminRecordRef(m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(levels)));
+    for (bool alt : {false, true}) {
+        SCOPED_TRACE(alt);
+        qorImpl::CAddressInfo full;
+        EXPECT_NE(CWorldMapDB::GetAdminPart(&m_pMap->Reader(), full, all, LandmarkTileReader::Tile(), alt), 0);
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_Country)), "Austria");
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_CountryCode)), "AUT");
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_State)), "Tyrol");
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_County)), "Innsbruck-Land");
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_City)), "Innsbruck");
+        EXPECT_EQ(Utf8(full.GetField(qor::AF_Settlement)), "Igls");
+    }
 
     // A level byte that announces more offsets than the data holds: the state cannot be read.
     mapwriter::TAdminRecordDesc broken;
