@@ -159,6 +159,30 @@ public:
     void TileDiscarded(uint32) override {}
 };
 
+// A map cache whose downloads of missing tiles end at once with a set result; the ids asked for
+// are kept (static: the controller owns the cache).
+class DownloadingMapCache : public JournalMapCache {
+public:
+    void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
+                              pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
+    {
+        for (uint64 id : tileIds)
+            Asked().push_back(id);
+        callback(dp::eAsyncOpStarted, 0);
+        callback(dp::eAsyncOpFinished, Result());
+    }
+    static std::vector<uint64>& Asked()
+    {
+        static std::vector<uint64> asked;
+        return asked;
+    }
+    static int& Result()
+    {
+        static int result = 0;
+        return result;
+    }
+};
+
 // Makes the controller's map cache a JournalMapCache for the scope.
 struct ScopedJournalMapCache {
     ScopedJournalMapCache()

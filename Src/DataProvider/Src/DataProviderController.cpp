@@ -148,4 +148,30 @@ void CDataProviderController::GrabOfflineData(const pz::Envelope<int>& envelope)
     ForEachProvider([&envelope](CDataProvider* provider) { provider->GrabOfflineData(envelope); });
 }
 
+bool CDataProviderController::WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
+                                               const pz::function<void, CDataProvider&>& use) const
+{
+    bool found = false;
+    ForEachProvider([&found, &match, &use](CDataProvider* provider) {
+        if (found || !match(*provider))
+            return;
+        found = true;
+        use(*provider);
+    });
+    return found;
+}
+
+bool CDataProviderController::GrabOfflineData(const pz::Envelope<int>& envelope, TSourceId source, TParamId param,
+                                              TAsyncOpCallback callback,
+                                              pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) const
+{
+    bool started = false;
+    WithDataProvider(
+        [source, param](const CDataProvider& provider) {
+            return provider.GetSourceId() == source && provider.GetParamId() == param;
+        },
+        [&](CDataProvider& provider) { started = provider.GrabOfflineData(envelope, callback, transfer); });
+    return started;
+}
+
 } // namespace dp

@@ -1693,6 +1693,41 @@ void AreaSeeds()
     Seed("MapAreas", "format2-upper", std::string(1, char(3)) + Text(mapwriter::EncodeAreasSection2(d)));
 }
 
+// Details texts as UTF-16 (low byte first), and contour records after their offset (u16).
+std::string Utf16Bytes(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(char(c & 0xFF));
+        out.push_back(char(c >> 8));
+    }
+    return out;
+}
+
+void LandmarkSeeds()
+{
+    Seed("LandmarkDetails", "four-kinds", Utf16Bytes(u"Tel:+1 555\rEmail:info\r(12345)\r<7>Main St, North"));
+    Seed("LandmarkDetails", "ext", Utf16Bytes(u"Ext:3:x;4:y;5:z\r\rExt:5:z\rFax:1"));
+    Seed("LandmarkDetails", "near-and-number", Utf16Bytes(u"Near:Mill\rHigh St<12>\rWeb:a.b"));
+
+    mapwriter::TNodesSectionDesc section;
+    section.hasFifth = true;
+    mapwriter::TNodeRecordDesc plain;
+    plain.type = 8;
+    plain.x = 10;
+    plain.y = 20;
+    plain.hasImportance = plain.hasContour = true;
+    mapwriter::TNodeRecordDesc outlined = plain;
+    outlined.contour.partCounts = {2, 1};
+    outlined.contour.deltas = {{1, -1}, {-2, 3}, {5, 5}};
+    section.groups[0] = {plain, outlined};
+    const std::vector<uint32_t> offsets = mapwriter::NodeRecordOffsets(section);
+    const std::string bytes = Text(mapwriter::EncodeNodesSection(section));
+    for (size_t i = 0; i < offsets.size(); ++i)
+        Seed("LandmarkContour", "record" + std::to_string(i),
+             std::string(1, char(offsets[i] & 0xFF)) + std::string(1, char(offsets[i] >> 8)) + bytes);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1746,5 +1781,6 @@ int main(int argc, char** argv)
     UpperLinkAndAddressSeeds();
     UnifiedSeeds();
     AreaSeeds();
+    LandmarkSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -6,8 +6,14 @@
 //
 // Start-up creates it through Inititialize; a create callback may stand in for the whole of it
 // (as the resources' create callbacks). The bodies live with the engine (Src/Engine/Src/MapRes).
+//
+// It also makes landmarks from map objects, grabs the data of the installed regions for offline
+// use, has missing tiles and contours downloaded and finds the points of interest of the alarms.
+#include <API/ProgressListener.h>
 #include <DBReader/MapDBReader.h>
 #include <DBTools/CountryNameTranslationsTokensCache.h>
+#include <Engine/ApiImpl/SafeProgressListener.h>
+#include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
@@ -20,6 +26,17 @@
 namespace dp {
 class CDataProviderController;
 }
+namespace DBReader {
+struct TDrawNode;
+}
+namespace icon {
+class CProtofileIcon;
+}
+namespace qorImpl {
+class CLandmark;
+class CAddressInfo;
+class IAlarmServiceCore;
+} // namespace qorImpl
 
 class CWorldMapDB : public DBReader::CDBReader, public DBReader::ILanguageUtils {
 public:
@@ -96,6 +113,52 @@ public:
     uint32 GetLoadedCountriesCount() const override;
     bool CheckPartialMatch(uint32 index, const pz::StringW& text) const override;
     bool GetCountryIsoCode(pz::StringW& out, uint32 index) const override;
+
+    // Landmarks from map objects (WorldMapDBLandmarks.cpp), read through slot 3 of the
+    // process-wide reader. A point of interest or a place; false (landmark untouched) for a node
+    // without a name.
+    static bool GetLandmarkFromNode(const DBReader::TDrawNode& node, qorImpl::CLandmark& landmark);
+    // The same from the detailed-level node of an upper-level one; false when that is not local.
+    static bool GetLandmarkFromDetailedNode(const DBReader::TDrawNode& node, qorImpl::CLandmark& landmark);
+    // An address point (house number); false, untouched, on a map without the search developments.
+    static bool GetLandmarkFromAddrPoint(const DBReader::TDrawNode& node, qorImpl::CLandmark& landmark);
+    // The offline search's first point of interest for a country or state name.
+    static bool GetLandmarkFromCountryAndStateData(const pz::StringW& name, const pz::Vec2<int>& pos, const bool& flag,
+                                                   qorImpl::CLandmark& landmark);
+    // The online search's details of an upper-level node, into landmark later; false when the
+    // request cannot be sent.
+    static bool RequestLandmarkFromDetailedNode(const DBReader::TDrawNode& node, const unsigned long& tag,
+                                                pz::shared_ptr<qorImpl::CLandmark> landmark,
+                                                CSDKHttpEngine::TOperationObserver observer);
+    static bool RequestLandmarkFromCountryAndStateData(const pz::StringW& name, const pz::Vec2<int>& pos,
+                                                       const bool& flag, const unsigned long& tag,
+                                                       pz::shared_ptr<qorImpl::CLandmark> landmark,
+                                                       CSDKHttpEngine::TOperationObserver observer);
+    // The administrative fields of an address; non-zero when every level was read.
+    static int GetAdminPart(DBReader::CDBReader* reader, qorImpl::CAddressInfo& address, unsigned adminRef,
+                            unsigned tileId, bool bAltMask);
+    // The icon of a node's landmark; empty when the map scheme has none.
+    static icon::CProtofileIcon GetPoiAndCityIcon(const DBReader::TDrawNode& node);
+
+    // Downloads for other parts of the engine (WorldMapDBGrab.cpp). The data of every installed
+    // region, region after region, through the provider of that source and parameter: 0 when
+    // started (the outcome reaches listener), -24 when the online tiles service is not online.
+    int GrabOfflineData(unsigned sourceId, unsigned paramId,
+                        qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> listener);
+    // Cancels the pending requests of the first provider of that source and parameter.
+    void CancelGrabOfflineData(unsigned sourceId, unsigned paramId);
+    // The map cache downloads the tiles; the outcome reaches observer.
+    static void DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHttpEngine::TOperationObserver observer);
+    // Asks the online search for the contours of map objects (parallel input arrays, one entry per
+    // contour): 0 when the request was sent, -10 when not.
+    static int DownloadMissingContours(const uint32& value, const pz::vector<uint32>& ids1, const pz::vector<uint32>& ids2,
+                                       const pz::vector<uint8>& kinds, pz::vector<uint32>& outValues,
+                                       pz::vector<pz::Vec2<int>>& outPoints, uint64 tag,
+                                       CSDKHttpEngine::TOperationObserver observer);
+
+    // The map's points of interest of the watched categories near the position, added to the alarm
+    // service (WorldMapDBAlarms.cpp): false when no map point-of-interest provider exists.
+    static bool SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms);
 
 private:
     static std::function<TOpened()>& CreateCallback();

@@ -1,8 +1,11 @@
 #pragma once
 // A data provider of the map view as the controller reaches it: its data source and parameter
-// ids, and what the controller asks of every provider (flush, cancel, offline grab). Until the
-// providers land here the operations do nothing; each provider overrides what it keeps.
+// ids, and what the controller asks of every provider (flush, cancel, offline grab, tiles). Until
+// the providers land here the operations do nothing; each provider overrides what it keeps.
+#include <DataProvider/Tile.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/STL/shared_ptr.h>
 
 namespace dp {
 
@@ -24,6 +27,21 @@ public:
     virtual void CancelAllRequests() {}
     // Fetches and keeps the data inside the envelope for offline use.
     virtual void GrabOfflineData(const pz::Envelope<int>& envelope) { (void)envelope; }
+    // Starts fetching and keeping the data inside the envelope: callback hears status 0 when the
+    // grab starts and 2 with its result when it ends. False, and no callback, when the provider
+    // cannot grab.
+    virtual bool GrabOfflineData(const pz::Envelope<int>& envelope, TAsyncOpCallback callback,
+                                 pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer)
+    {
+        (void)envelope, (void)callback, (void)transfer;
+        return false;
+    }
+    // Starts or finds the load of a tile; empty when the provider has none.
+    virtual pz::shared_ptr<ITile> LoadTile(uint64 tileId, TTileLoadCallback loaded)
+    {
+        (void)tileId, (void)loaded;
+        return pz::shared_ptr<ITile>();
+    }
 
 private:
     TSourceId m_Source;

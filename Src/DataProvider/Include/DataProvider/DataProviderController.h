@@ -39,6 +39,14 @@ public:
     void CancelAllRequests(TSourceId source) const;
     // Every registered provider fetches and keeps its data inside the envelope.
     void GrabOfflineData(const pz::Envelope<int>& envelope) const;
+    // The offline grab of the first provider of that source and parameter (its GrabOfflineData);
+    // false, and no callback, when no provider matches.
+    bool GrabOfflineData(const pz::Envelope<int>& envelope, TSourceId source, TParamId param, TAsyncOpCallback callback,
+                         pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) const;
+    // Calls use with the first registered provider that match accepts, which stays registered
+    // until use returns; false when none matches.
+    bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
+                          const pz::function<void, CDataProvider&>& use) const;
 
 private:
     // A provider call in progress, linked from the caller's stack.

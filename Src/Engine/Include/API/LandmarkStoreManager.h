@@ -5,6 +5,12 @@
 
 namespace qor {
 
+// The kinds of landmark stores; a store's id carries its kind in bits 27 and up.
+enum ELandmarkStoreType : int {
+    LST_MapPois = 3,   // the read-only store over the map's points of interest
+    LST_MapCities = 4, // the read-only store over the map's places
+};
+
 class ILandmarkStoreManager : public ISdkOwner {
 public:
     virtual ~ILandmarkStoreManager() = default;

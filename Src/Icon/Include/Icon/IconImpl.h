@@ -40,6 +40,8 @@ public:
 // three-letter code as a country flag.
 class CProtofileIcon : public TIconStub {
 public:
+    // No icon.
+    CProtofileIcon() : TIconStub(0xFFFFFFFFu) {}
     CProtofileIcon(const pz::Icon& icon, unsigned char kind, unsigned short main, unsigned short sub)
         : TIconStub(IconUidUtils::MakeCategoryIconUid(kind, main, sub))
     {

@@ -11,6 +11,7 @@ class CLabelInfo {
 public:
     virtual ~CLabelInfo() = default;
     virtual const pz::Icon& GetIcon() const { return m_Icon; }
+    virtual bool HasIcon() const { return m_Icon.IsValid(); }
 
 private:
     pz::Icon m_Icon;
@@ -19,7 +20,7 @@ private:
 class CChainInfo : public CLabelInfo {
 public:
     // Whether the brand has an icon of its own.
-    virtual bool HasIcon() const { return false; }
+    bool HasIcon() const override { return false; }
 };
 
 class CMapScheme : public pzAlloc {

@@ -5,7 +5,11 @@
 // completes this file.
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/DBStorage.h>
+#include <DataProvider/Tile.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
 
 #include <functional>
 
@@ -21,6 +25,17 @@ public:
     using TCreateCallback = std::function<CMapCache*()>;
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
+
+    // Downloads the map tiles of the list that are not cached; callback hears status 2 with the
+    // result. Without a downloader (until the tile caches land) it answers at once with -24, no
+    // connection.
+    virtual void DownloadMissingTiles(pz::vector<uint64> tileIds, TAsyncOpCallback callback,
+                                      pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer)
+    {
+        (void)tileIds, (void)transfer;
+        if (callback)
+            callback(eAsyncOpFinished, -24);
+    }
 };
 
 } // namespace cache

@@ -3,6 +3,7 @@
 // routes to search again or waypoints to draw. Its owner replaces the bodies in this file.
 #include <API/NavigationService.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/Navigation/NavigationSys.h>
 
 namespace qorImpl {
 
@@ -15,6 +16,8 @@ public:
     virtual bool Initialize(CPositionService* positions) { return (void)positions, true; }
     // Better-route search of every listed route again, and the online part in online mode.
     virtual void InitOnlineMode() {}
+    // The navigation system; null until navigation lands here.
+    virtual CNavigationSys* GetNavigationSys() { return nullptr; }
     // Refreshes the drawing of the waypoints of every route in the routes list.
     static void UpdateWaypointsDrawing()
     {

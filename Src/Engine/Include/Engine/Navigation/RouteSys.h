@@ -1,9 +1,27 @@
 #pragma once
-// Stand-in for the route objects until they land here: they keep no static data yet. Its owner
-// replaces the bodies in this file.
+// Stand-in for the route objects until they land here: they keep no static data yet, and a
+// route's alarm helper knows no route. Its owner replaces the bodies in this file.
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Types.h>
+
+// A route's helper for alarms along it.
+class CRouteAlarms {
+public:
+    virtual ~CRouteAlarms() = default;
+    // The distance in metres along the route to point when it lies within radius of the route,
+    // 0xFFFFFFFF otherwise.
+    virtual uint32 IsAlarmPointNearRoute(pz::Vec2<int> point, uint32 radius, uint32* out, uint32, uint32)
+    {
+        (void)point, (void)radius, (void)out;
+        return 0xFFFFFFFF;
+    }
+};
 
 class CRouteSys {
 public:
+    virtual ~CRouteSys() = default;
     // Frees the static data of the route objects.
     static void ReleaseStaticData() {}
+    // The route's alarm helper; null when it cannot be initialised.
+    virtual CRouteAlarms* GetAlarms() const { return nullptr; }
 };

@@ -7,11 +7,21 @@
 #include <API/HttpDetails.h>
 #include <API/OffboardListener.h>
 #include <Engine/ApiImpl/SafeOffboardListener.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Strings/LanguageCode.h>
 
 #include <functional>
 #include <map>
+
+namespace qorImpl {
+class CLandmark;
+class TOffboardDataTransferStatistics;
+} // namespace qorImpl
 
 namespace qor {
 class IString;
@@ -144,6 +154,27 @@ IOnlineServicesController::Instance(IOnlineServiceRestrictionStateListener& list
 
 class CSDKHttpEngine {
 public:
+    // The observer of one operation, copied by value into each request: the caller learns the
+    // result through the shared value (when given) and one of the two procedures.
+    struct TOperationObserver {
+        pz::procedure<void> m_OnSuccess; // result 0
+        pz::procedure<void> m_OnFailure; // any other result
+        pz::shared_ptr<int32> m_pResult;
+        pz::shared_ptr<bool> m_pCancelled;
+
+        // Stores the result, then runs the procedure it selects on the API thread at the next
+        // tick: completions arrive on transfer threads. A missing procedure is skipped.
+        void Complete(int32 result) const
+        {
+            if (m_pResult)
+                *m_pResult = result;
+            const pz::procedure<void> run = result == 0 ? m_OnSuccess : m_OnFailure;
+            if (!run)
+                return;
+            pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(run, nullptr), nullptr, __FILE__, __LINE__);
+        }
+    };
+
     // Prepares the SDK's HTTP requests; false on failure.
     static bool Initialize()
     {
@@ -154,10 +185,79 @@ public:
     static void SetInitializeCallback(const std::function<bool()>& callback) { InitializeCallback() = callback; }
     static void RemoveInitializeCallback() { InitializeCallback() = nullptr; }
 
+    // The requests to the online search and geocoding service. Until the online services are
+    // built none can be queued: each answers false, unless a sender stands in for it (the host's
+    // or a test's, as with Initialize). The reply fills landmark (or the output arrays) and the
+    // completion reaches observer.
+    using TNodeDetailsSender =
+        std::function<bool(const uint32& mapVersion, const pz::Vec2<int>& position, const uint8& type,
+                           const uint16& category, const uint16& subcategory, const uint32& tileId,
+                           const uint32& nameRef, const pz::TLanguageCode& interfaceLanguage,
+                           const pz::TLanguageCode& mapLanguage, pz::shared_ptr<qorImpl::CLandmark> landmark,
+                           uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
+                           TOperationObserver observer)>;
+    using TCountryAndStateSender =
+        std::function<bool(const uint32& mapVersion, const pz::StringW& name, const pz::Vec2<int>& position,
+                           const bool& flag, const pz::TLanguageCode& interfaceLanguage,
+                           const pz::TLanguageCode& mapLanguage, pz::shared_ptr<qorImpl::CLandmark> landmark,
+                           uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
+                           TOperationObserver observer)>;
+    using TContourSender =
+        std::function<bool(const uint32& mapVersion, const pz::vector<uint32>& ids1, const pz::vector<uint32>& ids2,
+                           const pz::vector<uint8>& kinds, pz::vector<uint32>& outParts,
+                           pz::vector<pz::Vec2<int>>& outPoints, uint64 tag,
+                           qorImpl::TOffboardDataTransferStatistics* statistics, TOperationObserver observer)>;
+
+    static bool RequestNodeDetails(const uint32& mapVersion, const pz::Vec2<int>& position, const uint8& type,
+                                   const uint16& category, const uint16& subcategory, const uint32& tileId,
+                                   const uint32& nameRef, const pz::TLanguageCode& interfaceLanguage,
+                                   const pz::TLanguageCode& mapLanguage, pz::shared_ptr<qorImpl::CLandmark> landmark,
+                                   uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
+                                   TOperationObserver observer)
+    {
+        const TNodeDetailsSender& send = Senders().nodeDetails;
+        return send && send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
+                            mapLanguage, landmark, tag, statistics, observer);
+    }
+    static bool RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,
+                                              const pz::Vec2<int>& position, const bool& flag,
+                                              const pz::TLanguageCode& interfaceLanguage,
+                                              const pz::TLanguageCode& mapLanguage,
+                                              pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
+                                              qorImpl::TOffboardDataTransferStatistics* statistics,
+                                              TOperationObserver observer)
+    {
+        const TCountryAndStateSender& send = Senders().countryAndState;
+        return send && send(mapVersion, name, position, flag, interfaceLanguage, mapLanguage, landmark, tag,
+                            statistics, observer);
+    }
+    static bool RequestContour(const uint32& mapVersion, const pz::vector<uint32>& ids1, const pz::vector<uint32>& ids2,
+                               const pz::vector<uint8>& kinds, pz::vector<uint32>& outParts,
+                               pz::vector<pz::Vec2<int>>& outPoints, uint64 tag,
+                               qorImpl::TOffboardDataTransferStatistics* statistics, TOperationObserver observer)
+    {
+        const TContourSender& send = Senders().contour;
+        return send && send(mapVersion, ids1, ids2, kinds, outParts, outPoints, tag, statistics, observer);
+    }
+    static void SetNodeDetailsSender(const TNodeDetailsSender& send) { Senders().nodeDetails = send; }
+    static void SetCountryAndStateSender(const TCountryAndStateSender& send) { Senders().countryAndState = send; }
+    static void SetContourSender(const TContourSender& send) { Senders().contour = send; }
+    static void RemoveSenders() { Senders() = TSenders(); }
+
 private:
     static std::function<bool()>& InitializeCallback()
     {
         static std::function<bool()> callback;
         return callback;
+    }
+    struct TSenders {
+        TNodeDetailsSender nodeDetails;
+        TCountryAndStateSender countryAndState;
+        TContourSender contour;
+    };
+    static TSenders& Senders()
+    {
+        static TSenders senders;
+        return senders;
     }
 };

@@ -1,0 +1,16 @@
+#pragma once
+// Stand-in for the navigation system of the navigation service until navigation lands here:
+// nothing is navigated and the position has no course. Its owner replaces the bodies in this file.
+#include <Engine/Navigation/RouteSys.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/shared_ptr.h>
+
+class CNavigationSys {
+public:
+    virtual ~CNavigationSys() = default;
+    virtual bool IsNavigatingRouteValid() const { return false; }
+    // The navigated route; empty when none.
+    virtual pz::shared_ptr<CRouteSys> GetRoutePtr() { return pz::shared_ptr<CRouteSys>(); }
+    // True when the current position has a course and point lies ahead of it.
+    virtual bool CheckInGPSView(pz::Vec2<int> point) const { return (void)point, false; }
+};

@@ -1,0 +1,26 @@
+#pragma once
+// Stand-in for the routing and navigation parameter store until it lands here: one process-wide
+// store holding only the parameters asked for so far. Its owner completes this file.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/Types.h>
+
+#include <atomic>
+
+class CRoutingParams : public pzAlloc {
+public:
+    // A handle on the process-wide store; empty when memory is short. The values themselves
+    // live outside the platform's heap, which may be restarted while they are kept.
+    static pz::shared_ptr<CRoutingParams> Instance() { return pz::make_shared<CRoutingParams>(); }
+    // The radius in metres within which a point counts as lying along the route for alarms.
+    uint32 GetAlongRouteRadius() const { return AlongRouteRadius().load(std::memory_order_relaxed); }
+    void SetAlongRouteRadius(uint32 metres) { AlongRouteRadius().store(metres, std::memory_order_relaxed); }
+
+private:
+    static std::atomic<uint32>& AlongRouteRadius()
+    {
+        // Until the parameters resource lands: a road's width either side.
+        static std::atomic<uint32> metres{50};
+        return metres;
+    }
+};

@@ -1,0 +1,71 @@
+#pragma once
+// Stand-in for the offline search engine until it lands here: a request, its point-of-interest
+// results and the engine that runs it. Until then no search runs (StartLocationsSearching answers
+// false) unless a maker stands in for the engine (the host's or a test's). Its owner replaces the
+// bodies in this file.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Types.h>
+
+#include <functional>
+
+namespace DBReader {
+class CDBReader;
+enum TDBAccessSlot : uint32;
+} // namespace DBReader
+
+// A search request.
+struct TSearchInput {
+    // 9: the country and state lookup.
+    uint32 m_uiType = 0;
+    pz::StringW m_Text;
+    pz::Vec2<int> m_RefPos;
+    uint16 m_uiFlags = 3;
+};
+
+class CSearchResults {
+public:
+    // One point-of-interest result.
+    struct ItemPOI {
+        pz::StringW m_Name;
+        pz::Vec2<int> m_Pos;
+    };
+};
+
+// Reports of a running search; none is needed for a search run to its end.
+class IProgress;
+
+class CLocationEngine : public pzAlloc {
+public:
+    virtual ~CLocationEngine() = default;
+
+    // A new engine (freed with Delete); null when none can be made.
+    static CLocationEngine* Create()
+    {
+        const TCreateCallback& create = CreateCallback();
+        return create ? create() : new CLocationEngine();
+    }
+    static void Delete(CLocationEngine* engine) { delete engine; }
+    using TCreateCallback = std::function<CLocationEngine*()>;
+    static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
+    static void RemoveCreateCallback() { CreateCallback() = nullptr; }
+
+    virtual bool Init(DBReader::CDBReader* reader, DBReader::TDBAccessSlot slot) { return (void)slot, reader != nullptr; }
+    // Without a progress listener the search runs to its end before the call returns.
+    virtual bool StartLocationsSearching(const TSearchInput& request, IProgress* progress, bool flag)
+    {
+        return (void)request, (void)progress, (void)flag, false;
+    }
+    virtual int GetError() const { return 0; }
+    virtual const pz::vector<CSearchResults::ItemPOI>& GetSearchPoiResults() const { return m_NoResults; }
+
+private:
+    static TCreateCallback& CreateCallback()
+    {
+        static TCreateCallback callback;
+        return callback;
+    }
+    pz::vector<CSearchResults::ItemPOI> m_NoResults;
+};
