@@ -5,6 +5,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
+#include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,8 @@ TEST_F(DataProviderTest, ExpiryAndCleanup)
     dp::TTilePtr held = Loaded(*provider, kWest);
     Loaded(*provider, kEast);
     EXPECT_FALSE(provider->IsTileExpired(kWest)) << "a consumer holds it";
-    EXPECT_TRUE(provider->IsTileExpired(kEast)) << "only the table holds it";
+    // The finished load's job lets its copy of the tile go just after the load's waiters woke.
+    EXPECT_TRUE(qortest::Eventually([&] { return provider->IsTileExpired(kEast); })) << "only the table holds it";
     provider->CleanupExpiredData();
     EXPECT_TRUE(provider->GetCachedTile(kWest));
     EXPECT_FALSE(provider->GetCachedTile(kEast));

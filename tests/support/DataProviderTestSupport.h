@@ -79,6 +79,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_pState->mutex);
         m_pState->removedListeners.push_back(paramId);
+        m_pState->listener.reset();
     }
     bool GetTile(dp::TTileId cacheId, uint32, pz::BinMem& out, bool) const override
     {

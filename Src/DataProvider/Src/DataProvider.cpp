@@ -70,20 +70,22 @@ void CDataProvider::Init(TSourceId source, TParamId param)
     m_sourceId = source & 0xFFu;
     m_paramId = param;
     CDataProviderController* controller = CDataProviderController::GetInstance();
-    if (controller)
-        controller->RegisterDataProvider(shared_from_this());
     const uint32 minLevel = GetFullDataCoverageMinLevel();
     const uint32 version = GetCacheVersion();
     const uint32 pageSize = GetCacheStoragePageSize();
     if (controller)
         m_cache = controller->GetCache(source, param, pageSize, version, minLevel);
-    if (!m_cache)
-        return;
-    m_cache->AddListener(pz::weak_ptr<cache::ICache::IListener>(pz::shared_ptr<cache::ICache::IListener>(shared_from_this())),
-                         m_paramId);
-    // The stamps come with the stamp records: until then no stamp is in force.
-    m_stamps.clear();
-    m_currentStamp = 0;
+    if (m_cache) {
+        m_cache->AddListener(
+            pz::weak_ptr<cache::ICache::IListener>(pz::shared_ptr<cache::ICache::IListener>(shared_from_this())),
+            m_paramId);
+        // The stamps come with the stamp records: until then no stamp is in force.
+        m_stamps.clear();
+        m_currentStamp = 0;
+    }
+    // Registered last: from then on the controller's walks call it on their threads.
+    if (controller)
+        controller->RegisterDataProvider(shared_from_this());
 }
 
 void CDataProvider::AddListener(IListener* listener)
@@ -200,14 +202,16 @@ void CDataProvider::OnTileUpdated(TTileId cacheId)
     m_pendingUpdates.push_back(cacheId);
     if (!first || m_pendingUpdates.empty())
         return;
+    // One shot carries the batch; it holds the provider weakly and is cancelled with it.
     pz::weak_ptr<CDataProvider> weak = weak_from_this();
-    pz::EmulTimer::SingleShot(0,
-                              pz::EmulTimer::TSingleShotProc(pz::procedure<void>([weak]() {
-                                                                 if (pz::shared_ptr<CDataProvider> self = weak.lock())
-                                                                     self->DispatchUpdates();
-                                                             }),
-                                                             this),
-                              nullptr, __FILE__, __LINE__);
+    const pz::procedure<void> dispatch([weak]() {
+        if (pz::shared_ptr<CDataProvider> self = weak.lock())
+            self->DispatchUpdates();
+    });
+    // Without a main timer the batch could never be carried: it is dropped, and the next report
+    // tries again.
+    if (!pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(dispatch, this), nullptr, __FILE__, __LINE__))
+        m_pendingUpdates.clear();
 }
 
 void CDataProvider::DispatchUpdates()
