@@ -1,5 +1,6 @@
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/AssertionLines.h"
@@ -250,6 +251,42 @@ TEST_F(DataProviderTest, CacheForwardsWithAndWithoutACache)
     map->CancelAllRequests();
     EXPECT_EQ(m_MapCache.State().cancels, 1);
     EXPECT_EQ(map->GetReduceLevel(), 12);
+}
+
+// Tiles deeper than the reduce level (12 for the map) are asked of the cache at that level, and
+// never count as cached themselves; the best tile still names what the cache can deliver.
+TEST_F(DataProviderTest, CachedAndExpectedTilesAtTheReduceLevel)
+{
+    using qttools::TTileIdOps64;
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    const dp::TTileId level12 = TTileIdOps64::BuildID64(40, 20, 12);
+    const dp::TTileId level14 = TTileIdOps64::BuildID64(161, 82, 14);
+    const dp::TTileId level10 = TTileIdOps64::BuildID64(10, 5, 10);
+    m_MapCache.State().tiles[level12] = "x";
+    m_MapCache.State().tiles[level10] = "y";
+    m_MapCache.State().expected = {level12};
+    const struct {
+        dp::TTileId id;
+        bool cached;
+        dp::TTileId best;
+        bool expected;
+    } cases[] = {
+        {level12, true, level12, true},
+        {level14, false, level12, true},
+        {TTileIdOps64::BuildID64(41, 20, 12), false, level10, false},
+        {TTileIdOps64::BuildID64(41, 20, 10), false, 0, false},
+    };
+    for (const auto& c : cases) {
+        dp::TTileId best = 99;
+        EXPECT_EQ(provider->IsTileCached(c.id, best), c.cached) << std::hex << c.id;
+        EXPECT_EQ(best, c.best) << std::hex << c.id;
+        EXPECT_EQ(provider->IsTileExpected(c.id), c.expected) << std::hex << c.id;
+    }
+    pz::shared_ptr<RecordingProvider> none = RecordingProvider::Make(6, 1);
+    dp::TTileId best = 99;
+    EXPECT_FALSE(none->IsTileCached(level12, best));
+    EXPECT_EQ(best, 0u);
+    EXPECT_FALSE(none->IsTileExpected(level12));
 }
 
 // Destruction cancels the cache's requests, leaves the cache and the registry.

@@ -5,12 +5,14 @@
 #include <DataProvider/Cache/MapCache.h>
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,8 @@ struct FakeCacheState {
     std::vector<uint32> removedListeners;
     pz::weak_ptr<dp::cache::ICache::IListener> listener;
     bool dataExpected = false;
+    // The ids IsTileExpected answers true for.
+    std::set<uint64> expected;
     std::string fileType;
     std::map<std::u16string, int64> fileSizes;
     std::map<std::u16string, std::pair<uint64, uint64>> trims;
@@ -94,6 +98,22 @@ public:
         out.Write(found->second.data(), static_cast<unsigned long>(found->second.size()));
         out.Seek(1, pz::Stream::eSeekStart);
         return true;
+    }
+    // The id itself, else its nearest ancestor held in the table; 0 when none is.
+    dp::TTileId GetBestLoadableTileId(dp::TTileId cacheId, uint32, uint32&, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        for (uint32 level = qttools::TTileIdOps64::GetLevel64(cacheId) + 1; level-- > 0;) {
+            const dp::TTileId id = qttools::TTileIdOps64::BuildParentId64(cacheId, level);
+            if (m_pState->tiles.count(id))
+                return id;
+        }
+        return 0;
+    }
+    bool IsTileExpected(dp::TTileId id) const override
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        return m_pState->expected.count(id) != 0;
     }
     void CancelAllRequests() override
     {

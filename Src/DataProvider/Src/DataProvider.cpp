@@ -2,7 +2,6 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ExternalInterfaces.h>
 #include <DataProvider/TileStamps.h>
-#include <DBReader/MapDBReader.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/Utils/Platform.h>
 #include <QTreeTools/QTreeDef.h>
@@ -435,44 +434,10 @@ void CDataProvider::SetOfflineDataGrabberPreferences(uint32 level, uint32 maxTil
     m_grabberMaxLevel = level <= 12 ? level : 0;
 }
 
-bool CDataProvider::GrabOfflineData(const pz::Envelope<int>& envelope, TProgress progress, TTransfer transfer)
+bool CDataProvider::GrabOfflineData(const pz::Envelope<int>&, TProgress, TTransfer)
 {
-    if (!m_cache || m_grabberMaxLevel == 0)
-        return false;
-    pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    if (!reader)
-        return false;
-    // The first level from the deepest whose offline tiles stay within the limit.
-    uint32 level = m_grabberMaxLevel;
-    if (m_grabberMaxTiles != 0xFFFFFFFFu) {
-        bool fits = false;
-        for (;; --level) {
-            uint32 count = 0;
-            const uint32 limit = m_grabberMaxTiles;
-            fits = reader->CollectTilesInEnvelope(
-                envelope,
-                pz::function<bool, uint32, uint32>([&](uint32 tile, uint32) {
-                    if (reader->GetTileLocation(tile) == 1)
-                        ++count;
-                    return count <= limit;
-                }),
-                level);
-            if (fits || level == 0)
-                break;
-        }
-        if (!fits || level == 0)
-            return false;
-    }
-    pz::vector<TTileId> ids;
-    reader->CollectTilesInEnvelope(envelope, pz::function<bool, uint32, uint32>([&](uint32 tile, uint32 total) {
-                                       if (ids.capacity() == 0)
-                                           ids.reserve(total);
-                                       if (reader->GetTileLocation(tile) == 1)
-                                           ids.push_back(TTileId(tile));
-                                       return true;
-                                   }),
-                                   level);
-    return m_cache->GrabTiles(ids, progress, transfer);
+    // The choice of the tiles to grab comes with offline grabbing; until then nothing starts.
+    return false;
 }
 
 } // namespace dp

@@ -37,6 +37,8 @@ public:
     bool IsTileCached(TTileId id, uint32& info, uint32* extra) const override;
     bool IsTileZoneCached(TTileId id, TTileId& zone, uint32& info) const override;
     bool CheckTileDataValidity(TTileId id) override;
+    // Both the cache's GetTile and the map reader's.
+    using DBReader::ITileAccess::GetTile;
     bool GetTile(TTileId cacheId, uint32 paramId, pz::BinMem& out, bool block) const override;
     pz::pair<uint64, uint64> TrimCache(const char16_t* path, double ratio, uint32 count) override;
     pz::StringW GetCacheFileType() const override;
