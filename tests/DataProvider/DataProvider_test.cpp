@@ -86,7 +86,8 @@ TEST_F(DataProviderTest, ListenersAreKeptOnceInOrder)
     qortest::JournalListener unknown("x", &m_Journal);
     provider->RemoveListener(&unknown);
     provider->FlushData();
-    EXPECT_EQ(m_Journal, (std::vector<std::string>{"a: clean", "c: clean"}));
+    provider->OnDatasetReady(true);
+    EXPECT_EQ(m_Journal, (std::vector<std::string>{"a: clean", "c: clean", "a: ready 1", "c: ready 1"}));
 }
 
 // A cache update of a discarding provider drops the tile (the next load makes a new one); a
