@@ -1,5 +1,6 @@
 #include <DataProvider/DataProviderController.h>
 
+#include "support/DataProviderTestSupport.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,23 @@ private:
     bool m_bHeld = false;
 };
 
-class FlushProvider : public dp::CDataProvider {
+// Runs a procedure when its provider drops its tiles.
+class FlushListener : public dp::CDataProvider::IListener {
 public:
-    explicit FlushProvider(std::function<void()> flush) : dp::CDataProvider(1, 3), m_Flush(std::move(flush)) {}
-    void FlushData() override { m_Flush(); }
+    explicit FlushListener(std::function<void()> flush) : m_Flush(std::move(flush)) {}
+    void OnNewTileData(dp::TTileId, bool, bool) override {}
+    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
+    void OnDatasetReady(bool) override {}
+    void CheckDataValidity() override {}
+    void CleanAllDataset() override { m_Flush(); }
     std::function<void()> m_Flush;
+};
+
+// Runs a procedure when the controller cancels its requests.
+class CancelProvider : public qortest::RecordingProvider {
+public:
+    void CancelAllRequests() override { m_Cancel(); }
+    std::function<void()> m_Cancel = [] {};
 };
 
 class DataProviderControllerThreadsTest : public qortest::PlatformTest {
@@ -76,18 +89,20 @@ protected:
     {
         PlatformTest::SetUp();
         m_pController = dp::CDataProviderController::Produce();
-        ASSERT_TRUE(m_pController);
+        ASSERT_EQ(dp::CDataProviderController::GetInstance(), m_pController.get());
     }
     void TearDown() override
     {
         m_pController.reset();
         PlatformTest::TearDown();
     }
+    qortest::ScopedFakeMapCache m_MapCache;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
 };
 
 // A provider that reads tiles takes the storage lock while it flushes; the storage's holder tells
-// the controller that map data changed. Neither may wait for the other.
+// the controller that map data changed. Walks are readers of the registry: neither waits for the
+// other.
 TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHolderCallsTheController)
 {
     StorageLock storage;
@@ -95,7 +110,7 @@ TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHold
     bool gotStorage = false;
     // The first flush is the walk's: the holder's own walk starts only once that one is in.
     std::atomic<int> flushes{0};
-    FlushProvider reader([&] {
+    FlushListener reader([&] {
         if (flushes++ != 0)
             return;
         walkEntered.Open();
@@ -103,7 +118,8 @@ TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHold
         if (gotStorage)
             storage.Unlock();
     });
-    ASSERT_TRUE(m_pController->RegisterDataProvider(&reader));
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(1, 3);
+    provider->AddListener(&reader);
 
     std::thread holder([&] {
         if (!storage.Lock())
@@ -117,30 +133,62 @@ TEST_F(DataProviderControllerThreadsTest, AProviderMayWaitForTheStorageWhoseHold
     std::thread walk([&] { m_pController->MapDataUpdated(); });
     walk.join();
     holder.join();
-    EXPECT_TRUE(gotStorage) << "the walk kept the registry locked while its provider waited for the storage";
-    m_pController->UnregisterDataProvider(&reader);
+    EXPECT_TRUE(gotStorage) << "the walk kept the registry from the storage's holder";
 }
 
-// A provider that unregisters itself and a later one while it flushes: the walk goes on without
-// waiting for itself and does not call the one taken out.
-TEST_F(DataProviderControllerThreadsTest, AProviderUnregisteredDuringAWalkIsNotCalled)
+// The last owner lets its provider go while a walk calls it: the walk's reference is the last,
+// and the destructor's unregistration must run after the walk left the lock.
+TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAfterTheLock)
 {
-    std::vector<std::string> calls;
-    FlushProvider first([] {});
-    FlushProvider second([&] { calls.push_back("second"); });
-    FlushProvider third([&] { calls.push_back("third"); });
-    first.m_Flush = [&] {
-        calls.push_back("first");
-        m_pController->UnregisterDataProvider(&first);
-        m_pController->UnregisterDataProvider(&second);
+    Gate inWalk, released;
+    pz::shared_ptr<CancelProvider> provider = pz::make_shared<CancelProvider>();
+    provider->Init(3, 1);
+    pz::weak_ptr<CancelProvider> watch = provider;
+    provider->m_Cancel = [&] {
+        inWalk.Open();
+        released.Wait();
     };
-    for (FlushProvider* p : {&first, &second, &third})
-        ASSERT_TRUE(m_pController->RegisterDataProvider(p));
-    m_pController->MapDataUpdated();
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
-    m_pController->MapDataUpdated();
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third", "third"}));
-    m_pController->UnregisterDataProvider(&third);
+    std::atomic<bool> done{false};
+    std::thread walk([&] {
+        m_pController->CancelAllRequests(3);
+        done = true;
+    });
+    ASSERT_TRUE(inWalk.Wait());
+    provider.reset();
+    EXPECT_FALSE(watch.expired()) << "the walk holds it";
+    released.Open();
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!done) {
+        ADD_FAILURE() << "the walk deadlocked on its own lock";
+        walk.detach();
+        return;
+    }
+    walk.join();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(m_pController->GetDataProvider(3, 1));
+}
+
+// Lookups, registrations and walks from several threads at once, for the thread sanitizer. (A
+// lookup may miss a live provider here: while another walk holds the previous one, the new one
+// registers under index 1, and lookups see index 0 only.)
+TEST_F(DataProviderControllerThreadsTest, RegistrationsAndWalksFromManyThreads)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 50; ++i) {
+                pz::shared_ptr<qortest::RecordingProvider> p = qortest::RecordingProvider::Make(6, uint32(t));
+                m_pController->CancelAllRequests(0);
+                m_pController->CleanupExpiredData();
+                m_pController->GetDataProvider(6, uint32(t));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_FALSE(m_pController->GetDataProvider(6, 0));
 }
 
 } // namespace DataProviderControllerThreads_test

@@ -18,6 +18,7 @@
 
 #include "support/AppMapsRoot.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/DataProviderTestSupport.h"
 #include "support/FakeSdkServices.h"
 
 #include <QDir>
@@ -142,27 +143,14 @@ private:
     std::shared_ptr<MapListStorage::TState> m_pState = std::make_shared<MapListStorage::TState>();
 };
 
-class JournalMapCache : public dp::cache::CMapCache {
-public:
-    bool InitTileAccess(bool, DBReader::TDBAccessSlot) override { return true; }
-    const DBReader::TTileData* GetTile(uint32, bool& found, DBReader::TDBAccessSlot) override
-    {
-        found = false;
-        return nullptr;
-    }
-    bool RequestTiles(const pz::vector<uint32>&, DBReader::TDBAccessSlot) override { return true; }
-    void NewTileFinished(uint32, bool, uint32) override {}
-    void NewTileCancelled(uint32, bool) override {}
-    void OutOfSpace() override {}
-    bool CanDeleteZone(uint32) override { return true; }
-    void ZoneDeleted(uint32) override {}
-    void TileDiscarded(uint32) override {}
-};
+// Makes the controller's map cache a neutral FakeMapCache for the scope.
+using ScopedJournalMapCache = ScopedFakeMapCache;
 
 // A map cache whose downloads of missing tiles end at once with a set result; the ids asked for
 // are kept (static: the controller owns the cache).
-class DownloadingMapCache : public JournalMapCache {
+class DownloadingMapCache : public FakeMapCache {
 public:
+    DownloadingMapCache() : FakeMapCache(std::make_shared<FakeCacheState>()) {}
     void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
     {
@@ -183,15 +171,6 @@ public:
     }
 };
 
-// Makes the controller's map cache a JournalMapCache for the scope.
-struct ScopedJournalMapCache {
-    ScopedJournalMapCache()
-    {
-        dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return new JournalMapCache(); });
-    }
-    ~ScopedJournalMapCache() { dp::cache::CMapCache::RemoveCreateCallback(); }
-};
-
 class JournalUpdateListener : public DBReader::IUpdateListener {
 public:
     JournalUpdateListener(WorldJournal& journal, const MapListStorage::TState* state)
@@ -209,19 +188,47 @@ private:
     const MapListStorage::TState* m_pState;
 };
 
+// A provider that journals what the controller asks of it: "flush S" when it drops its tiles,
+// "cancel S", and "grab S l,t,r,b".
 class JournalProvider : public dp::CDataProvider {
 public:
-    JournalProvider(WorldJournal& journal, dp::TSourceId source) : CDataProvider(source, 3), m_Journal(journal) {}
-    void FlushData() override { m_Journal.push_back("flush " + std::to_string(GetSourceId())); }
+    explicit JournalProvider(WorldJournal& journal) : m_Journal(journal), m_Heard(journal, *this) {}
+    // Initialised under (source, 3) and hearing its own flushes; empty when it cannot be made.
+    static pz::shared_ptr<JournalProvider> Make(WorldJournal& journal, dp::TSourceId source)
+    {
+        pz::shared_ptr<JournalProvider> made = pz::make_shared<JournalProvider>(journal);
+        if (made) {
+            made->Init(source, 3);
+            made->AddListener(&made->m_Heard);
+        }
+        return made;
+    }
     void CancelAllRequests() override { m_Journal.push_back("cancel " + std::to_string(GetSourceId())); }
-    void GrabOfflineData(const pz::Envelope<int>& e) override
+    bool GrabOfflineData(const pz::Envelope<int>& e, TProgress, TTransfer) override
     {
         m_Journal.push_back("grab " + std::to_string(GetSourceId()) + " " + std::to_string(e.left) + "," + std::to_string(e.top) + "," +
                             std::to_string(e.right) + "," + std::to_string(e.bottom));
+        return false;
     }
+    void Process(dp::TTilePtr, const pz::BinMem&) const override {}
+    dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
 
 private:
+    class Heard : public dp::CDataProvider::IListener {
+    public:
+        Heard(WorldJournal& journal, const JournalProvider& provider) : m_Journal(journal), m_Provider(provider) {}
+        void OnNewTileData(dp::TTileId, bool, bool) override {}
+        void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
+        void OnDatasetReady(bool) override {}
+        void CheckDataValidity() override {}
+        void CleanAllDataset() override { m_Journal.push_back("flush " + std::to_string(m_Provider.GetSourceId())); }
+
+    private:
+        WorldJournal& m_Journal;
+        const JournalProvider& m_Provider;
+    };
     WorldJournal& m_Journal;
+    Heard m_Heard;
 };
 
 class JournalContentStore : public qorImpl::CContentStore {

@@ -36,20 +36,26 @@ public:
         for (const DBReader::TDrawNode& n : nodes)
             m_Nodes.push_back(n);
     }
-    void WaitForLoad() const override { ++m_nWaits; }
-    mutable int m_nWaits = 0;
 };
 
-// Hands out the tiles the test made, by id; records every tile asked for.
+// Makes the tiles the test prepared, by id (none for another id); records every tile made.
 class PoiProvider : public dp::CNodeDataProvider {
 public:
-    PoiProvider(dp::TSourceId source, dp::TParamId param) : CNodeDataProvider(source, param) {}
-    pz::shared_ptr<dp::ITile> LoadTile(uint64 tileId, dp::TTileLoadCallback) override
+    static pz::shared_ptr<PoiProvider> Make(dp::TSourceId source, dp::TParamId param)
+    {
+        pz::shared_ptr<PoiProvider> made = pz::make_shared<PoiProvider>();
+        if (made)
+            made->Init(source, param);
+        return made;
+    }
+    dp::TTilePtr CreateTile(dp::TTileId tileId) override
     {
         m_Asked.push_back(tileId);
         const auto found = m_Tiles.find(tileId);
-        return found == m_Tiles.end() ? pz::shared_ptr<dp::ITile>() : found->second;
+        return found == m_Tiles.end() ? dp::TTilePtr() : found->second;
     }
+    // The test's tiles come filled: nothing is read from the cache.
+    void Process(dp::TTilePtr, const pz::BinMem&) const override {}
     std::map<uint64, pz::shared_ptr<dp::ITile>> m_Tiles;
     std::vector<uint64> m_Asked;
 };
@@ -130,7 +136,8 @@ protected:
         TileCache::Result() = 0;
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
-        m_pController->RegisterDataProvider(&m_Provider);
+        m_pProvider = PoiProvider::Make(1, 3);
+        ASSERT_TRUE(m_pProvider);
         m_pMap.reset(new qortest::LandmarkTileReader());
         ASSERT_TRUE(m_pMap->IsValid());
         DBReader::RegisterDBReaderSingleton(m_pMap->Shared());
@@ -145,14 +152,12 @@ protected:
     void TearDown() override
     {
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
-        if (m_pController)
-            m_pController->UnregisterDataProvider(&m_Provider);
+        m_pProvider.reset();
         m_pController.reset();
         dp::cache::CMapCache::RemoveCreateCallback();
         // The domain's block goes too: it is the platform's memory.
         pz::vector<pz::shared_ptr<dp::ITile>>().swap(m_Core.m_Domain);
         m_Core.m_Landmarks.clear();
-        m_Provider.m_Tiles.clear();
         m_pMap.reset();
         m_pRegistry.reset();
         m_pSdk.reset();
@@ -169,7 +174,7 @@ protected:
     }
     void PutTile(uint64 id, const std::vector<DBReader::TDrawNode>& nodes)
     {
-        m_Provider.m_Tiles[id] = pz::make_shared<NodeTile>(id, nodes);
+        m_pProvider->m_Tiles[id] = pz::make_shared<NodeTile>(id, nodes);
     }
     int X(int dx) const { return m_Tile.left + dx; }
 
@@ -177,7 +182,7 @@ protected:
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     Navigation* m_pNavigation = nullptr;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
-    PoiProvider m_Provider{1, 3};
+    pz::shared_ptr<PoiProvider> m_pProvider;
     std::unique_ptr<qortest::LandmarkTileReader> m_pMap;
     int32 m_Name = 0;
     pz::Envelope<int> m_Tile;
@@ -191,24 +196,22 @@ TEST_F(AlarmsTest, UnwatchedStoreOrNoPoiProvider)
         AlarmCore unwatched;
         unwatched.m_Stores.Add(0x08000000);
         EXPECT_TRUE(CWorldMapDB::SearchPOIAlarms(&unwatched));
-        EXPECT_TRUE(m_Provider.m_Asked.empty());
+        EXPECT_TRUE(m_pProvider->m_Asked.empty());
     }
     const struct {
         dp::TSourceId source;
         dp::TParamId param;
         bool found;
     } providers[] = {{1, 3, true}, {1, 8, true}, {1, 5, false}, {2, 3, false}};
-    m_pController->UnregisterDataProvider(&m_Provider);
+    m_pProvider.reset();
     for (const auto& p : providers) {
         SCOPED_TRACE(std::to_string(p.source) + "/" + std::to_string(p.param));
-        PoiProvider provider(p.source, p.param);
-        m_pController->RegisterDataProvider(&provider);
+        const pz::shared_ptr<PoiProvider> provider = PoiProvider::Make(p.source, p.param);
+        ASSERT_TRUE(provider);
         EXPECT_EQ(CWorldMapDB::SearchPOIAlarms(&m_Core), p.found);
-        EXPECT_EQ(provider.m_Asked, p.found ? std::vector<uint64>{Tile()} : std::vector<uint64>{});
-        m_pController->UnregisterDataProvider(&provider);
+        EXPECT_EQ(provider->m_Asked, p.found ? std::vector<uint64>{Tile()} : std::vector<uint64>{});
         m_Core.m_Domain.clear();
     }
-    m_pController->RegisterDataProvider(&m_Provider);
 }
 
 // Not navigating: a watched point of interest ahead and nearer than the alarm distance is added
@@ -263,8 +266,7 @@ TEST_F(AlarmsTest, OnlyTheAppendedTilesAndMissingOnesDownloaded)
     m_Core.m_Distances = {{X(100), 5.0}};
     PutTile(Tile(), {});
     ASSERT_TRUE(CWorldMapDB::SearchPOIAlarms(&m_Core));
-    EXPECT_TRUE(m_Core.m_Added.empty());
-    EXPECT_EQ(before->m_nWaits, 0);
+    EXPECT_TRUE(m_Core.m_Added.empty()) << "the earlier tile's point of interest, 5 m away, is not examined";
     EXPECT_EQ(m_Core.m_Domain.size(), 2u);
     EXPECT_EQ(TileCache::Asked(), std::vector<uint64>{Tile()});
 }

@@ -32,9 +32,7 @@ public:
 // refuses it.
 class GrabProvider : public dp::CDataProvider {
 public:
-    GrabProvider(dp::TSourceId source, dp::TParamId param) : CDataProvider(source, param) {}
-    bool GrabOfflineData(const pz::Envelope<int>& envelope, dp::TAsyncOpCallback callback,
-                         pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
+    bool GrabOfflineData(const pz::Envelope<int>& envelope, TProgress callback, TTransfer) override
     {
         m_Grabs.push_back(std::to_string(envelope.left) + "," + std::to_string(envelope.top));
         if (m_bRefuse)
@@ -49,6 +47,8 @@ public:
         return true;
     }
     void CancelAllRequests() override { ++m_nCancels; }
+    void Process(dp::TTilePtr, const pz::BinMem&) const override {}
+    dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
     std::vector<std::string> m_Grabs;
     std::vector<int> m_Results;
     bool m_bRefuse = false;
@@ -76,8 +76,14 @@ public:
         m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pOnlineStorage.get());
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
-        for (GrabProvider* p : {&m_Other, &m_Grabber, &m_Second})
-            m_pController->RegisterDataProvider(p);
+        // Registered in this order: the grab goes to the first provider of its pair only.
+        for (auto* p : {&m_pOther, &m_pGrabber, &m_pSecond}) {
+            *p = pz::make_shared<GrabProvider>();
+            ASSERT_TRUE(*p);
+        }
+        m_pOther->Init(5, 7);
+        m_pGrabber->Init(5, 6);
+        m_pSecond->Init(5, 6);
         m_pDb = pz::make_shared<CWorldMapDB>();
         ASSERT_TRUE(m_pDb);
     }
@@ -87,9 +93,9 @@ public:
         Tick();
         m_pDb.reset();
         Tick();
-        if (m_pController)
-            for (GrabProvider* p : {&m_Other, &m_Grabber, &m_Second})
-                m_pController->UnregisterDataProvider(p);
+        m_pOther.reset();
+        m_pGrabber.reset();
+        m_pSecond.reset();
         m_pController.reset();
         dp::cache::CMapCache::RemoveCreateCallback();
         m_pRegistry.reset();
@@ -116,8 +122,7 @@ public:
     GrabListener m_App{m_Heard};
     qortest::WorldMapRoot m_Root;
     qortest::ScopedMapListStorage m_Storage;
-    // The grab goes to the first provider of its source and parameter only.
-    GrabProvider m_Other{5, 7}, m_Grabber{5, 6}, m_Second{5, 6};
+    pz::shared_ptr<GrabProvider> m_pOther, m_pGrabber, m_pSecond;
     std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     std::unique_ptr<COnlineDataStorage> m_pOnlineStorage;
@@ -131,23 +136,23 @@ public:
 TEST_F(GrabTest, RegionAfterRegionWithProgressThenCompletion)
 {
     OpenMaps(4);
-    m_Grabber.m_bDeferred = true;
+    m_pGrabber->m_bDeferred = true;
     ASSERT_EQ(Grab(), 0);
-    EXPECT_TRUE(m_Grabber.m_Grabs.empty()) << "the first region starts at the next tick";
+    EXPECT_TRUE(m_pGrabber->m_Grabs.empty()) << "the first region starts at the next tick";
     for (size_t region = 1; region <= 4; ++region) {
         Tick();
-        ASSERT_EQ(m_Grabber.m_Grabs.size(), region);
-        const dp::TAsyncOpCallback pending = m_Grabber.m_Pending;
-        m_Grabber.m_Pending.reset();
+        ASSERT_EQ(m_pGrabber->m_Grabs.size(), region);
+        const dp::TAsyncOpCallback pending = m_pGrabber->m_Pending;
+        m_pGrabber->m_Pending.reset();
         pending(dp::eAsyncOpStarted, 0);
         pending(dp::eAsyncOpFinished, 0);
-        EXPECT_EQ(m_Grabber.m_Grabs.size(), region) << "the next region waits for the API thread";
+        EXPECT_EQ(m_pGrabber->m_Grabs.size(), region) << "the next region waits for the API thread";
     }
     EXPECT_EQ(m_Heard, (WorldJournal{"start+", "p25", "p50", "p75"}));
     Tick();
     EXPECT_EQ(m_Heard, (WorldJournal{"start+", "p25", "p50", "p75", "p100", "done0"}));
-    EXPECT_EQ(m_Grabber.m_Grabs, (std::vector<std::string>(4, "100,200")));
-    EXPECT_TRUE(m_Other.m_Grabs.empty() && m_Second.m_Grabs.empty());
+    EXPECT_EQ(m_pGrabber->m_Grabs, (std::vector<std::string>(4, "100,200")));
+    EXPECT_TRUE(m_pOther->m_Grabs.empty() && m_pSecond->m_Grabs.empty());
     Tick();
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
@@ -168,18 +173,18 @@ TEST_F(GrabTest, EndsEarlyWithoutRegionsOnFailureOrWhenOffline)
         EXPECT_EQ(Grab(), -24);
         Tick();
         EXPECT_TRUE(m_Heard.empty());
-        EXPECT_TRUE(m_Grabber.m_Grabs.empty());
+        EXPECT_TRUE(m_pGrabber->m_Grabs.empty());
     }
 }
 
 TEST_F(GrabTest, AFailingRegionEndsTheGrabWithItsResult)
 {
     OpenMaps(3);
-    m_Grabber.m_Results = {0, -7};
+    m_pGrabber->m_Results = {0, -7};
     ASSERT_EQ(Grab(), 0);
     for (int i = 0; i < 5; ++i)
         Tick();
-    EXPECT_EQ(m_Grabber.m_Grabs.size(), 2u);
+    EXPECT_EQ(m_pGrabber->m_Grabs.size(), 2u);
     EXPECT_EQ(m_Heard, (WorldJournal{"start+", "p33", "done-7"}));
 }
 
@@ -188,7 +193,7 @@ TEST_F(GrabTest, AFailingRegionEndsTheGrabWithItsResult)
 TEST_F(GrabTest, ARefusedRegionCompletesWithNotFound)
 {
     OpenMaps(2);
-    m_Grabber.m_bRefuse = true;
+    m_pGrabber->m_bRefuse = true;
     ASSERT_EQ(Grab(), 0);
     Tick();
     EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
@@ -197,16 +202,16 @@ TEST_F(GrabTest, ARefusedRegionCompletesWithNotFound)
     Tick();
     Tick();
     EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
-    EXPECT_EQ(m_Grabber.m_Grabs.size(), 1u);
+    EXPECT_EQ(m_pGrabber->m_Grabs.size(), 1u);
 }
 
 TEST_F(GrabTest, CancelReachesTheFirstProviderOfSourceAndParameterOnly)
 {
     m_pDb->CancelGrabOfflineData(5, 6);
     m_pDb->CancelGrabOfflineData(9, 9);
-    EXPECT_EQ(m_Grabber.m_nCancels, 1);
-    EXPECT_EQ(m_Second.m_nCancels, 0);
-    EXPECT_EQ(m_Other.m_nCancels, 0);
+    EXPECT_EQ(m_pGrabber->m_nCancels, 1);
+    EXPECT_EQ(m_pSecond->m_nCancels, 0);
+    EXPECT_EQ(m_pOther->m_nCancels, 0);
 }
 
 // The cache's result is in the shared value at once; exactly one procedure runs, at the next tick.

@@ -50,10 +50,14 @@ public:
         m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pOnlineStorage.get());
         m_pRegistry->Lend(m_pRegistry->m_pContentStore, m_pContentStore.get());
         m_pRegistry->Lend(m_pRegistry->m_pTraffic, m_pTraffic.get());
+        // The controller is the instance only with a map cache; the providers register with it.
+        m_pMapCache = std::make_unique<qortest::ScopedJournalMapCache>();
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
-        m_pController->RegisterDataProvider(&m_MapProvider);
-        m_pController->RegisterDataProvider(&m_OtherProvider);
+        ASSERT_EQ(dp::CDataProviderController::GetInstance(), m_pController.get());
+        m_pMapProvider = qortest::JournalProvider::Make(m_Journal, 1);
+        m_pOtherProvider = qortest::JournalProvider::Make(m_Journal, 2);
+        ASSERT_TRUE(m_pMapProvider && m_pOtherProvider);
         m_pDb = pz::make_shared<CWorldMapDB>();
         ASSERT_TRUE(m_pDb);
         m_pDb->RegisterUpdateListener(&m_Listener, false);
@@ -63,11 +67,8 @@ public:
         if (m_pDb)
             m_pDb->UnregisterUpdateListener(&m_Listener);
         m_pDb.reset();
-        if (m_pController) {
-            m_pController->UnregisterDataProvider(&m_MapProvider);
-            m_pController->UnregisterDataProvider(&m_OtherProvider);
-        }
-        m_pController.reset();
+        DropController();
+        m_pMapCache.reset();
         // The registry gives the lent services back; they go with it, before the platform.
         m_pRegistry.reset();
         m_pOnlineStorage.reset();
@@ -75,6 +76,13 @@ public:
         m_pTraffic.reset();
         m_pSdk.reset();
         ApiThreadTest::TearDown();
+    }
+    // The providers leave the registry as they go, then the controller.
+    void DropController()
+    {
+        m_pMapProvider.reset();
+        m_pOtherProvider.reset();
+        m_pController.reset();
     }
     // WM_1_0.map opened at start-up, with the journal emptied after.
     void OpenWorldMap()
@@ -89,8 +97,9 @@ public:
     qortest::WorldMapRoot m_Root;
     qortest::ScopedMapListStorage m_Storage;
     qortest::JournalOffboard m_App{m_Journal};
-    qortest::JournalProvider m_MapProvider{m_Journal, 1};
-    qortest::JournalProvider m_OtherProvider{m_Journal, 2};
+    std::unique_ptr<qortest::ScopedJournalMapCache> m_pMapCache;
+    pz::shared_ptr<qortest::JournalProvider> m_pMapProvider;
+    pz::shared_ptr<qortest::JournalProvider> m_pOtherProvider;
     std::unique_ptr<qortest::ScopedFakeSdk> m_pSdk;
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     std::unique_ptr<COnlineDataStorage> m_pOnlineStorage;
@@ -229,9 +238,7 @@ TEST_F(WorldMapDBTest, ASuccessfulInitMapOpensTheOnlineStorageFolderAndSetsUpTra
 TEST_F(WorldMapDBTest, WithoutADataProviderControllerNothingIsOpened)
 {
     m_Root.WriteWorldMap("WM_1_0.map", qortest::WorldMapBytes());
-    m_pController->UnregisterDataProvider(&m_MapProvider);
-    m_pController->UnregisterDataProvider(&m_OtherProvider);
-    m_pController.reset();
+    DropController();
     qortest::ScopedCaptureLog log;
     int result = 0;
     {
@@ -251,11 +258,8 @@ TEST_F(WorldMapDBTest, TheMapCacheIsTheStorageListenerAndTheTileAccess)
     for (const bool withCache : {false, true}) {
         SCOPED_TRACE(withCache);
         // A controller made anew, with or without a map cache.
-        if (m_pController) {
-            m_pController->UnregisterDataProvider(&m_MapProvider);
-            m_pController->UnregisterDataProvider(&m_OtherProvider);
-            m_pController.reset();
-        }
+        DropController();
+        m_pMapCache.reset();
         m_pDb = pz::make_shared<CWorldMapDB>();
         std::unique_ptr<qortest::ScopedJournalMapCache> cache;
         if (withCache)

@@ -1,51 +1,174 @@
 #pragma once
-// A data provider of the map view as the controller reaches it: its data source and parameter
-// ids, and what the controller asks of every provider (flush, cancel, offline grab, tiles). Until
-// the providers land here the operations do nothing; each provider overrides what it keeps.
+// The base of every tile data provider: the table of the tiles it loaded, loads on the platform
+// worker pool from the provider's cache, the listeners that hear of changed tiles, and the cache
+// reports carried in batches to the API thread. One provider serves one (source, parameter) pair
+// and registers itself with the controller in Init; it is always owned through a shared_ptr.
+//
+// The table and the listeners are used in the engine's serial context only (the API thread's
+// tick or a frame, both under the global engine lock); the cache's reports may come from any
+// thread; loads run on workers and touch the tile and the cache, never the table.
+#include <DataProvider/Cache/ICache.h>
+#include <DataProvider/DataProviderTypes.h>
 #include <DataProvider/Tile.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
+
+namespace icon {
+class CProtofileIcon;
+}
 
 namespace dp {
 
-// The data source of a provider (1: the map); 0 selects every provider in a cancel.
-using TSourceId = unsigned int;
-using TParamId = unsigned int;
-
-class CDataProvider {
+class CDataProvider : public pz::enable_shared_from_this<CDataProvider>,
+                      public cache::ICache::IListener,
+                      public pz::EmulTimer::CancellableSingleShot<CDataProvider> {
 public:
-    CDataProvider(TSourceId source, TParamId param) : m_Source(source), m_Param(param) {}
-    virtual ~CDataProvider() = default;
+    // The tile and whether its data was processed.
+    using LoadFinishCallback = pz::function<void, TTilePtr, bool>;
+    using TProgress = pz::function<void, TAsyncOpStatus, int>;
+    using TTransfer = pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>;
+
+    // How a consumer (a layer stash) hears of tile data; not owned by the provider.
+    class IListener {
+    public:
+        virtual ~IListener() = default;
+        // discarded: the provider dropped the tile (else only marked it for reload); flag: the
+        // caller's of RefreshTile, false for cache updates.
+        virtual void OnNewTileData(TTileId tileId, bool discarded, bool flag) = 0;
+        virtual void OnNewZoneData(const pz::Envelope<int>& envelope, bool discarded, bool flag) = 0;
+        virtual void OnDatasetReady(bool ready) = 0;
+        virtual void CheckDataValidity() = 0;
+        // The provider dropped every tile.
+        virtual void CleanAllDataset() = 0;
+        virtual pz::StringW GetItemStringExpresion(uint32 level)
+        {
+            (void)level;
+            return pz::StringW();
+        }
+        virtual pz::shared_ptr<icon::CProtofileIcon> GetItemStyleIcon(uint32 level)
+        {
+            (void)level;
+            return pz::shared_ptr<icon::CProtofileIcon>();
+        }
+    };
+
+    CDataProvider() = default;
+    // Cancels the cache's requests, leaves the cache and the controller, cancels pending shots.
+    ~CDataProvider() override;
     CDataProvider(const CDataProvider&) = delete;
     CDataProvider& operator=(const CDataProvider&) = delete;
 
-    TSourceId GetSourceId() const { return m_Source; }
-    TParamId GetParamId() const { return m_Param; }
-    // Drops the data decoded so far: the maps changed.
-    virtual void FlushData() {}
-    virtual void CancelAllRequests() {}
-    // Fetches and keeps the data inside the envelope for offline use.
-    virtual void GrabOfflineData(const pz::Envelope<int>& envelope) { (void)envelope; }
-    // Starts fetching and keeping the data inside the envelope: callback hears status 0 when the
-    // grab starts and 2 with its result when it ends. False, and no callback, when the provider
-    // cannot grab.
-    virtual bool GrabOfflineData(const pz::Envelope<int>& envelope, TAsyncOpCallback callback,
-                                 pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer)
-    {
-        (void)envelope, (void)callback, (void)transfer;
-        return false;
-    }
-    // Starts or finds the load of a tile; empty when the provider has none.
-    virtual pz::shared_ptr<ITile> LoadTile(uint64 tileId, TTileLoadCallback loaded)
-    {
-        (void)tileId, (void)loaded;
-        return pz::shared_ptr<ITile>();
-    }
+    // Cache listener side.
+    void OnDatasetReady(bool ready) override;
+    // Any thread: queued, and carried to the API thread with the others of its batch.
+    void OnTileUpdated(TTileId cacheId) override;
+    // Any thread: reported to the host on the API thread.
+    void OutOfStorageSpace() override;
+
+    // Binds the pair, registers with the controller and takes the cache. Overrides call it.
+    virtual void Init(TSourceId source, TParamId param);
+    virtual bool IsTileCached(TTileId id, TTileId& best);
+    // The cache's answer for the id as given (no stamp); false without a cache, value untouched.
+    virtual bool IsTileInLocalCache(TTileId id, uint32& value);
+    virtual bool IsTileExpected(TTileId id);
+    virtual void CheckTileDataValidity(ITile& tile);
+    virtual bool IsTileDataExpired(ITile& tile) const;
+    // The deepest level at which the cache holds data of its own.
+    virtual TTileLevel GetReduceLevel();
+    virtual bool HasTileStamps() const { return static_cast<bool>(m_cache); }
+    // False: no exception, the layer computes as usual.
+    virtual bool ApplyDataProcessExceptions(const ITileObject& item, uint32 kind, void* out);
+    virtual bool IsDataExpected() const;
+    // Drops the tiles nobody but the table holds.
+    virtual void CleanupExpiredData();
+    // Fills the tile from the bytes on a worker thread.
+    virtual void Process(TTilePtr tile, const pz::BinMem& data) const = 0;
+    virtual TTileId MakeCacheTileId(TTileId id) const;
+    virtual TTileId UnMakeCacheTileId(TTileId id);
+    virtual bool DiscardDataOnTileUpdate() const { return true; }
+    // An empty tile of the provider's kind; empty when it cannot be made.
+    virtual TTilePtr CreateTile(TTileId id) = 0;
+    // Loads and processes one tile on the calling thread.
+    virtual void SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded);
+    virtual uint32 GetCacheStoragePageSize() const { return m_sourceId == 3 ? 10240 : 1024; }
+    virtual uint32 GetCacheVersion() const { return 2; }
+    virtual uint32 GetFullDataCoverageMinLevel() const { return 17; }
+    virtual void CancelAllRequests();
+    // False when nothing is started (the progress callback is then never called).
+    virtual bool GrabOfflineData(const pz::Envelope<int>& envelope, TProgress progress, TTransfer transfer);
+
+    TSourceId GetSourceId() const { return m_sourceId; }
+    TParamId GetParamId() const { return m_paramId; }
+
+    // Kept once; the order of addition is the order of the calls.
+    void AddListener(IListener* listener);
+    void RemoveListener(IListener* listener);
+
+    // The tile for the id at once, and whether a load was started (for a new or marked tile).
+    // gotTile hears of the tile before any load starts; loaded hears the load's outcome, at once
+    // for a current tile. (empty, false) when no tile can be made or kept.
+    pz::pair<TTilePtr, bool> LoadTile(TTileId id, LoadFinishCallback loaded, pz::function<void, TTilePtr> gotTile);
+    // Never loads; empty when the table has no tile for the id.
+    TTilePtr GetCachedTile(TTileId id) const;
+    // True for an unknown id and for a tile only the table holds.
+    bool IsTileExpired(TTileId id) const;
+    void RefreshTile(TTileId id, bool flag);
+    // Every tile that meets the envelope, touching edges included.
+    void RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag);
+    void FlushData();
+    bool IsLayerSelected(pz::Envelope<int> envelope, uint32 value);
+    // Only distances up to the envelope's width count; the largest finite double when none does.
+    double GetDistanceToNearestObject(pz::Envelope<int> envelope);
+
+    pz::pair<uint64, uint64> TrimOnlineCache(const char16_t* path, double ratio, uint32 count) const;
+    // Empty without a cache.
+    pz::StringW GetOnlineCacheRegisterType() const;
+    // -1 without a cache.
+    int64 GetOnlineCacheFileSize(const char16_t* path) const;
+
+    // A scratch point array from the controller's pool; null without a controller or when the
+    // pool is exhausted. Give it back with FreePointsArray.
+    pz::vector<pz::Vec2<int>>* AllocPointsArray() const;
+    void FreePointsArray(pz::vector<pz::Vec2<int>>* array) const;
+
+    void SetOfflineDataGrabberPreferences(uint32 level, uint32 maxTiles);
+    bool IsOfflineDataGrabberEnabled() const { return m_grabberMaxLevel != 0; }
+
+protected:
+    // Ancestor of a tile deeper than the reduce level; false (id unchanged) otherwise.
+    bool Reduce(TTileId& id);
+    const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
 
 private:
-    TSourceId m_Source;
-    TParamId m_Param;
+    // The cache reports gathered since the last dispatch, on the API thread.
+    void DispatchUpdates();
+    void PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded);
+    // Erases the tile's entry (discard) or marks its tile for reload; nothing for an unknown id.
+    void DropOrMark(TTileId id, bool discard);
+    static bool Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b);
+
+    TSourceId m_sourceId = 255;
+    TParamId m_paramId = 0;
+    int32 m_bestTileFlags = 1;
+    pz::vector<IListener*> m_listeners;
+    pz::map<TTileId, TTilePtr> m_tiles;
+    pz::ThreadSync m_updateSync;
+    pz::vector<TTileId> m_pendingUpdates;
+    pz::shared_ptr<cache::ICache> m_cache;
+    pz::vector<uint32> m_stamps;
+    uint32 m_currentStamp = 0;
+    uint32 m_grabberMaxLevel = 0;
+    uint32 m_grabberMaxTiles = 0xFFFFFFFFu;
 };
 
 } // namespace dp

@@ -1,68 +1,136 @@
 #pragma once
-// The process-wide data provider controller: the registry of the data providers of the map view
-// and the owner of the map cache. Until the providers land here none registers, so flushing,
-// cancelling and offline grabs reach nobody; it holds the map cache when one can be made.
+// The process-wide registry of the tile data providers. Providers register themselves in Init
+// under their (source, parameter) pair; the registry holds them weakly, so a provider lives as
+// long as its users hold it. The controller creates the provider class of a pair when none is
+// alive, gives each provider its cache, answers per-source constants, fans process-wide requests
+// out to the live providers, owns the data location and lends scratch point arrays.
+//
+// m_sync is a reader-writer lock that does not nest: a walk calls providers under the read lock,
+// so a provider called from a walk must not register or unregister providers.
+#include <DataProvider/Cache/ICache.h>
 #include <DataProvider/Cache/MapCache.h>
 #include <DataProvider/DataProvider.h>
+#include <DataProvider/DataProviderTypes.h>
+#include <DataProvider/Tile.h>
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_map.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
-#include <Platform/Threads/ThreadSync.h>
-#include <Platform/Threads/WaitCondition.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Threads/AtomicInt.h>
+#include <Platform/Threads/ReadWriteSync.h>
+#include <Platform/Utils/BuffSystem.h>
 
 namespace dp {
 
 class CDataProviderController : public pzAlloc {
 public:
-    CDataProviderController();
+    // Where the providers' data lives: service ids and URLs, the cache folder (DataLocation.h).
+    class IDataLocation;
+
+    // The registry key, ordered by source, then param, then index.
+    struct TDataProviderId {
+        uint32 source;
+        uint16 param;
+        // 0 for the first provider of (source, param), 1 for the next ...
+        uint16 index;
+        int64 Key() const { return (int64(source) << 32) + (int64(param) << 16) + index; }
+        bool operator<(const TDataProviderId& o) const { return Key() < o.Key(); }
+    };
+    using TPointsArraysBuffSystem = pz::BuffSystem;
+    using TPoints = pz::vector<pz::Vec2<int>>;
+
+    explicit CDataProviderController(pz::unique_ptr<IDataLocation> location);
+    // Empties the instance, then lets the pool, the counter, the map cache, the registry and the
+    // data location go.
     ~CDataProviderController();
     CDataProviderController(const CDataProviderController&) = delete;
     CDataProviderController& operator=(const CDataProviderController&) = delete;
 
-    // The process-wide controller, made on first use while none lives; empty when memory is
-    // short.
+    // The live instance, else a new controller (also when its Init fails: it then is not the
+    // instance). Empty only when memory is short.
     static pz::shared_ptr<CDataProviderController> Produce();
-    // The living controller, or null.
+    // The instance while it lives, else null; for the duration of one call.
     static CDataProviderController* GetInstance();
+    // False without a map cache or a points pool.
+    bool Init();
+    IDataLocation* GetDataLocation() const { return m_dataLocation.get(); }
+    // The map cache as the map reader sees it; null when there is none.
+    cache::CMapCache* GetMapCache() const { return static_cast<cache::CMapCache*>(m_mapCache.get()); }
 
-    // Null when there is none.
-    cache::CMapCache* GetMapCache() const { return m_pMapCache; }
-    // Adds a provider (not owned) unless listed; false when memory is short.
-    bool RegisterDataProvider(CDataProvider* provider);
-    // Once this returns the provider is called no more; a call of it running on another thread
-    // is waited for.
-    void UnregisterDataProvider(CDataProvider* provider);
-    // Every registered provider flushes its data.
+    // The live provider of the pair (parameters folded), else a new one of the pair's class;
+    // empty when the pair names none.
+    pz::shared_ptr<CDataProvider> GetDataProvider(TSourceId source, TParamId param) const;
+    // From a provider's Init; a provider is registered once, under the smallest free index.
+    void RegisterDataProvider(pz::shared_ptr<CDataProvider> provider) const;
+    // Also purges the entries of dead providers.
+    void UnregisterDataProvider(const CDataProvider* provider) const;
+
+    TTileLevel GetReduceLevel(TSourceId source) const;
+    ITile::EInternalFormat GetInternalFormat(TSourceId source, TParamId param) const;
+    int GetColorFormat(TSourceId source, TParamId param) const;
+    // The map cache for source 1, a new online cache for the online sources; empty otherwise.
+    pz::shared_ptr<cache::ICache> GetCache(TSourceId source, TParamId param, uint32 pageSize, uint32 version,
+                                           uint32 minLevel) const;
+
+    // Every live provider flushes, then the map cache.
     void MapDataUpdated() const;
-    // Cancels the pending tile requests of every provider of that source (0: every provider).
+    // The providers of the source (0: every provider).
     void CancelAllRequests(TSourceId source) const;
-    // Every registered provider fetches and keeps its data inside the envelope.
-    void GrabOfflineData(const pz::Envelope<int>& envelope) const;
-    // The offline grab of the first provider of that source and parameter (its GrabOfflineData);
-    // false, and no callback, when no provider matches.
-    bool GrabOfflineData(const pz::Envelope<int>& envelope, TSourceId source, TParamId param, TAsyncOpCallback callback,
+    // Every live provider drops its expired tiles; the entries of dead ones go.
+    void CleanupExpiredData() const;
+    // False while some provider's cache still waits for requested data.
+    bool GetDataAvailability() const;
+    // The first live provider of exactly that pair grabs; false when there is none.
+    bool GrabOfflineData(const pz::Envelope<int>& envelope, TSourceId source, TParamId param,
+                         pz::function<void, TAsyncOpStatus, int> progress,
                          pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) const;
-    // Calls use with the first registered provider that match accepts, which stays registered
-    // until use returns; false when none matches.
+    // Every live provider grabs; the first start and the last finish are logged.
+    void GrabOfflineData(const pz::Envelope<int>& envelope) const;
+    bool IsOfflineDataGrabberRunning() const;
+    // The distinct non-empty cache file types, in ascending order.
+    pz::deque<pz::StringW> GetOnlineCacheRegisterTypes() const;
+    // The size from the provider whose cache owns the file; -1 when none does.
+    int64 GetOnlineCacheFileSize(const char16_t* path) const;
+    // The first result whose status is not 0; (0, 0) when no cache owns the file.
+    pz::pair<uint64, uint64> TrimOnlineCache(const char16_t* path, double ratio, uint32 count) const;
+
+    // An empty array from the pool; null when the pool is exhausted.
+    TPoints* AllocPointsArray() const;
+    // Destroys the array and gives its block back; null does nothing.
+    void FreePointsArray(TPoints* array) const;
+    // Calls use with the first live provider that match accepts, which stays alive until use
+    // returns; false when none matches.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                           const pz::function<void, CDataProvider&>& use) const;
 
 private:
-    // A provider call in progress, linked from the caller's stack.
-    struct TCall;
-    // Calls each provider registered now that is still registered when its turn comes, without
-    // the registry's lock: a provider may take locks whose holders call into the registry.
-    template <class F> void ForEachProvider(F call) const;
-    bool IsRunningElsewhere(const CDataProvider* provider) const;
+    using TRegistry = pz::map<TDataProviderId, pz::weak_ptr<CDataProvider>>;
+    using TProviderPtr = pz::shared_ptr<CDataProvider>;
+    // Calls visit on every live provider in key order under the read lock until it answers true;
+    // the references taken are dropped after the lock. True when visit stopped the walk.
+    template <class F> bool WalkProviders(F visit) const;
+    // After a walk's call: moves the provider's reference into held, to be dropped after the
+    // lock (when held cannot grow, drops it outside the lock at once). The next entry to visit.
+    TRegistry::iterator NextAfterCall(pz::vector<TProviderPtr>& held, TProviderPtr& provider, TRegistry::iterator it,
+                                      bool writing) const;
+    static TDataProviderId MakeId(TSourceId source, TParamId param, uint16 index);
+    static TParamId FoldParam(TSourceId source, TParamId param);
 
-    cache::CMapCache* m_pMapCache;
-    pz::vector<CDataProvider*> m_Providers;
-    // Guards the registry and the calls list; providers are not called under it.
-    mutable pz::ThreadSync m_Sync;
-    mutable TCall* m_pCalls = nullptr;
-    // Signalled whenever a provider call ends.
-    mutable pz::WaitCondition m_CallEnded;
+    pz::unique_ptr<IDataLocation> m_dataLocation;
+    mutable pz::ReadWriteSync m_sync;
+    mutable TRegistry m_providers;
+    pz::shared_ptr<cache::ICache> m_mapCache;
+    pz::shared_ptr<pz::AtomicIntOps<pz::AtomicInt32>> m_runningGrabbers;
+    pz::shared_ptr<TPointsArraysBuffSystem> m_pointsPool;
+
+    static pz::weak_ptr<CDataProviderController> m_singelton;
 };
 
 } // namespace dp

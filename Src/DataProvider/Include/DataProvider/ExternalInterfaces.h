@@ -1,10 +1,15 @@
 #pragma once
-// Stand-in for the data provider framework's questions to the SDK until the framework lands here:
-// render parameters, online services, and the notice of a new provider. Each Instance() gives the
-// SDK's one answering object (defined by the SDK); the framework's owner completes this file.
+// What the data provider framework asks of the SDK layer: render parameters with the callbacks of
+// the current views, online services (URLs, availability, statistics, storage), and the notice of
+// a layer that a style sets up. Each Instance() gives a view of the SDK's one answering object
+// (defined by the SDK), or empty when there is none; holding it keeps that object alive.
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_map.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 
 namespace pz {
 enum TServicesIDs : int;
@@ -17,30 +22,60 @@ namespace dp {
 
 class IExternalRenderParams {
 public:
+    using TPairCallback = pz::function<bool, uint32, uint32>;
+    using TStateCallback = pz::function<void, uint32, bool>;
+    using TIdCallback = pz::function<bool, uint32>;
+
+    // Releases the callbacks still registered.
     virtual ~IExternalRenderParams() = default;
     // The generic category of a POI category id.
-    virtual unsigned int GetPoiMetaCategId(unsigned int id) = 0;
+    virtual unsigned int GetPoiMetaCategId(unsigned int id) const = 0;
     // Map labels in each place's own language.
-    virtual bool IsNativeLanguage() = 0;
+    virtual bool IsNativeLanguage() const = 0;
     // Null when no screen shows the map.
-    virtual const qor::FontModifiers* GetFontModifiers() = 0;
+    virtual const qor::FontModifiers* GetFontModifiers() const = 0;
     // 1.0 when no screen shows the map.
-    virtual double GetIconScaleFactor() = 0;
+    virtual double GetIconScaleFactor() const = 0;
+
+    // The callbacks of the current view or overlay manager, keyed by its address: added when it
+    // becomes current, removed by address when it stops being current or dies.
+    void AddCallbacks(const void* owner, TPairCallback pair, TStateCallback state, TIdCallback id)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        m_PairCallbacks[owner] = pair;
+        m_StateCallbacks[owner] = state;
+        m_IdCallbacks[owner] = id;
+    }
+    void RemoveCallbacks(const void* owner)
+    {
+        pz::ThreadSyncLock lock(m_CallbacksSync);
+        m_PairCallbacks.erase(owner);
+        m_StateCallbacks.erase(owner);
+        m_IdCallbacks.erase(owner);
+    }
 
     static pz::shared_ptr<IExternalRenderParams> Instance();
+
+protected:
+    pz::ThreadSync m_CallbacksSync;
+    pz::map<const void*, TPairCallback> m_PairCallbacks;
+    pz::map<const void*, TStateCallback> m_StateCallbacks;
+    pz::map<const void*, TIdCallback> m_IdCallbacks;
 };
 
 class IExternalOnlineServicesLocator {
 public:
     virtual ~IExternalOnlineServicesLocator() = default;
-    // Empty when the service has none.
-    virtual pz::StringA GetUrl(pz::TServicesIDs id, bool flag) = 0;
+    // Empty when the service has none; logIfMissing also has the miss logged and the services
+    // list refreshed.
+    virtual pz::StringA GetUrl(pz::TServicesIDs id, bool logIfMissing) const = 0;
     // The statistics a service's requests count into; empty for services without them.
-    virtual pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) = 0;
-    virtual const char16_t* GetOnlineCacheStoragePath() = 0;
+    virtual pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) const = 0;
+    // The folder of the online tile caches; null when the SDK has none.
+    virtual const char16_t* GetOnlineCacheStoragePath() const = 0;
     // The storage is full: the online cache is cleaned up.
     virtual void OutOfStorageSpace() = 0;
-    virtual bool IsServiceAvailable(pz::TServicesIDs id) = 0;
+    virtual bool IsServiceAvailable(pz::TServicesIDs id) const = 0;
 
     static pz::shared_ptr<IExternalOnlineServicesLocator> Instance();
 };
@@ -48,7 +83,8 @@ public:
 class IDataProvidersListListener {
 public:
     virtual ~IDataProvidersListListener() = default;
-    virtual void OnNewDataProvider(unsigned int providerId, unsigned int layerId, const char16_t* name) = 0;
+    // A layer for the pair was set up from a style; name is the style's source name.
+    virtual void OnNewDataProvider(unsigned int source, unsigned int param, const char16_t* name) = 0;
 
     static pz::shared_ptr<IDataProvidersListListener> Instance();
 };

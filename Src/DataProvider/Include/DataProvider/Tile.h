@@ -1,36 +1,57 @@
 #pragma once
-// A tile of a data provider as its users hold it: loaded by the provider's workers, shared by
-// everyone who asked for it. Until the providers land here a tile is loaded when made; each
-// provider's tile kind overrides what it keeps.
+// A tile of a data provider, the items inside it, and the tile that carries several kinds of
+// items. Tiles are held through TTilePtr: the provider's table shares them with its consumers.
+#include <DataProvider/DataProviderTypes.h>
 #include <Platform/Alloc/MemMgr.h>
-#include <Platform/STL/stl_bind.h>
-#include <Platform/Types.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/Threads/ThreadsPool.h>
 
 namespace dp {
 
-// The stages an asynchronous operation reports: 0 started, 2 finished with a result code.
-enum TAsyncOpStatus : int {
-    eAsyncOpStarted = 0,
-    eAsyncOpFinished = 2,
-};
-using TAsyncOpCallback = pz::function<void, TAsyncOpStatus, int>;
-
 class ITile : public pzAlloc {
 public:
-    explicit ITile(uint64 tileId) : m_TileId(tileId) {}
+    // The internal pixel format of raster tiles, assigned per source by the controller.
+    enum EInternalFormat : int32 { eFormatNone = 0, eFormat1 = 1, eFormat2 = 2, eFormat3 = 3 };
+
+    explicit ITile(TTileId id) : m_id(id) {}
     virtual ~ITile() = default;
     ITile(const ITile&) = delete;
     ITile& operator=(const ITile&) = delete;
 
-    // Blocks until the tile is loaded.
-    virtual void WaitForLoad() const {}
-    uint64 GetTileId() const { return m_TileId; }
+    // In map units; the largest finite double when the tile has no item.
+    virtual double GetDistanceToNearestObject(pz::Envelope<int> envelope);
+    virtual bool IsLayerSelected(pz::Envelope<int> envelope, uint32 value);
+    virtual bool IsCombo() const { return false; }
+    virtual bool IsUpdateNeeded() const { return m_updateNeeded; }
+    virtual void MarkUpdateNeeded(bool needed) { m_updateNeeded = needed; }
 
-private:
-    uint64 m_TileId;
+    // Blocks until the last load started for the tile has run; at once when none was started.
+    void WaitForLoad() const;
+    pz::Envelope<int> GetTileEnvelope() const;
+
+    const TTileId m_id;
+    // The worker-pool session of the last load started for the tile.
+    pz::shared_ptr<pz::ThreadsPool::TSession> m_loadSession;
+    bool m_updateNeeded = false;
 };
 
-// What a tile's loader tells when it ends (the tile's id); empty: nobody.
-using TTileLoadCallback = pz::function<void, uint64>;
+using TTilePtr = pz::shared_ptr<ITile>;
+
+// An item inside a tile.
+class ITileObject : public pzAlloc {
+public:
+    virtual ~ITileObject() = default;
+};
+
+// A tile that hands out its own polyline, polygon and symbol sub-tiles (null: none of that kind).
+class IComboTile : public ITile {
+public:
+    using ITile::ITile;
+    bool IsCombo() const override { return true; }
+    virtual ITile* ToPolylineTile() = 0;
+    virtual ITile* ToPolygonTile() = 0;
+    virtual ITile* ToSymbolTile() = 0;
+};
 
 } // namespace dp

@@ -77,37 +77,37 @@ void CDataProviderCustomization::Release()
     m_self = pz::shared_ptr<CDataProviderCustomization>();
 }
 
-unsigned int CDataProviderCustomization::GetPoiMetaCategId(unsigned int id)
+unsigned int CDataProviderCustomization::GetPoiMetaCategId(unsigned int id) const
 {
     qorImpl::CGenericCategoriesMapping* mapping = qorImpl::SDK::GetGenericCategories();
     return mapping ? mapping->GetMappedCategory(static_cast<int>(id)) : 0;
 }
 
-bool CDataProviderCustomization::IsNativeLanguage()
+bool CDataProviderCustomization::IsNativeLanguage() const
 {
     qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
     return settings && settings->GetMapLanguage() == qor::ENativeLanguage;
 }
 
-const qor::FontModifiers* CDataProviderCustomization::GetFontModifiers()
+const qor::FontModifiers* CDataProviderCustomization::GetFontModifiers() const
 {
     qorImpl::CScreen* screen = CurrentScreen();
     return screen ? screen->GetFontModifiers() : nullptr;
 }
 
-double CDataProviderCustomization::GetIconScaleFactor()
+double CDataProviderCustomization::GetIconScaleFactor() const
 {
     qorImpl::CScreen* screen = CurrentScreen();
     return screen ? screen->GetIconsScaleFactor() : 1.0;
 }
 
-pz::StringA CDataProviderCustomization::GetUrl(pz::TServicesIDs id, bool flag)
+pz::StringA CDataProviderCustomization::GetUrl(pz::TServicesIDs id, bool flag) const
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
     return online ? online->GetServiceURL(id, flag) : pz::StringA();
 }
 
-pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> CDataProviderCustomization::GetTransferStats(pz::TServicesIDs id)
+pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> CDataProviderCustomization::GetTransferStats(pz::TServicesIDs id) const
 {
     const int type = ViewTypeOfService(id);
     if (type < 0)
@@ -115,7 +115,7 @@ pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> CDataProviderCustomization::Ge
     return qorImpl::SDK::GetDataTransferStatistics(static_cast<qor::EViewOnlineServiceType>(type));
 }
 
-const char16_t* CDataProviderCustomization::GetOnlineCacheStoragePath()
+const char16_t* CDataProviderCustomization::GetOnlineCacheStoragePath() const
 {
     COnlineDataStorage* storage = qorImpl::SDK::GetOnlineDataStorage();
     return storage ? storage->GetStoragePath() : nullptr;
@@ -127,7 +127,7 @@ void CDataProviderCustomization::OutOfStorageSpace()
         storage->CleanUp();
 }
 
-bool CDataProviderCustomization::IsServiceAvailable(pz::TServicesIDs id)
+bool CDataProviderCustomization::IsServiceAvailable(pz::TServicesIDs id) const
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
     if (!online)

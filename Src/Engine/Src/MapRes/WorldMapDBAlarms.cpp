@@ -66,7 +66,7 @@ bool CWorldMapDB::SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms)
                                              reader->CollectTilesInEnvelope(
                                                  envelope,
                                                  pz::function<bool, uint32, uint32>([&](uint32 tileId, uint32) {
-                                                     pz::shared_ptr<dp::ITile> tile = provider.LoadTile(tileId, nullptr);
+                                                     pz::shared_ptr<dp::ITile> tile = provider.LoadTile(tileId, nullptr, nullptr).first;
                                                      if (tile)
                                                          domain.push_back(tile);
                                                      return true;
@@ -86,7 +86,7 @@ bool CWorldMapDB::SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms)
         tile->WaitForLoad();
         const auto* nodeTile = dynamic_cast<const dp::CNodeDataProvider::CNodeTile*>(tile.get());
         if (!nodeTile || nodeTile->GetNodes().empty()) {
-            missing.push_back(tile->GetTileId());
+            missing.push_back(tile->m_id);
             continue;
         }
         for (const DBReader::TDrawNode& node : nodeTile->GetNodes()) {

@@ -1,11 +1,12 @@
 #pragma once
-// The map cache of the tile caches: the tile access object and storage listener of the engine's
-// map reader, which downloads missing map tiles. Until the tile caches land here none is made:
-// Produce answers null unless a maker is set (as the storage's create callback). Its owner
-// completes this file.
+// The map cache of the tile caches: the cache of map database tiles that the source-1 providers
+// share, and the tile access object and storage listener of the engine's map reader, which
+// downloads missing map tiles. Until the tile caches land here none is made: Produce answers
+// empty unless a maker is set (as the storage's create callback), and a made one answers as an
+// empty cache. Its owner completes this file.
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/DBStorage.h>
-#include <DataProvider/Tile.h>
+#include <DataProvider/Cache/ICache.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/STL/shared_ptr.h>
@@ -16,12 +17,13 @@
 namespace dp {
 namespace cache {
 
-class CMapCache : public DBReader::ITileAccess, public DBReader::IDBStorageListener, public pzAlloc {
+class CMapCache : public ICache, public DBReader::ITileAccess, public DBReader::IDBStorageListener {
 public:
     ~CMapCache() override = default;
 
-    // A new map cache (the caller's); null when none can be made.
-    static CMapCache* Produce();
+    // The new map cache; empty when none can be made.
+    static pz::shared_ptr<CMapCache> Produce();
+    // The maker hands over a new cache, or null.
     using TCreateCallback = std::function<CMapCache*()>;
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
@@ -36,6 +38,28 @@ public:
         if (callback)
             callback(eAsyncOpFinished, -24);
     }
+
+    // Drops the cached tile data after a map database update.
+    virtual void FlushCaches() {}
+
+    void AddListener(pz::weak_ptr<IListener> listener, uint32 paramId) override;
+    void RemoveListener(uint32 paramId) override;
+    TTileId GetBestLoadableTileId(TTileId cacheId, uint32 paramId, uint32& info, int flags) override;
+    bool IsTileLoadable(TTileId id, bool flag, bool requestWhenMissing, uint32& info) override;
+    bool IsTileExpected(TTileId id) const override;
+    bool IsTileCached(TTileId id, uint32& info, uint32* extra) const override;
+    bool IsTileZoneCached(TTileId id, TTileId& zone, uint32& info) const override;
+    bool CheckTileDataValidity(TTileId id) override;
+    // Both the cache's GetTile and the map reader's.
+    using DBReader::ITileAccess::GetTile;
+    bool GetTile(TTileId cacheId, uint32 paramId, pz::BinMem& out, bool block) const override;
+    pz::pair<uint64, uint64> TrimCache(const char16_t* path, double ratio, uint32 count) override;
+    pz::StringW GetCacheFileType() const override;
+    int64 GetCacheFileSize(const char16_t* path) const override;
+    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> progress,
+                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
+    void CancelAllRequests() override;
+    bool IsDataExpected() const override;
 };
 
 } // namespace cache

@@ -23,17 +23,17 @@ public:
     // Lets the instance go (at the SDK's release); a later call makes a new one.
     static void Release();
 
-    unsigned int GetPoiMetaCategId(unsigned int id) override;
-    bool IsNativeLanguage() override;
-    const qor::FontModifiers* GetFontModifiers() override;
-    double GetIconScaleFactor() override;
+    unsigned int GetPoiMetaCategId(unsigned int id) const override;
+    bool IsNativeLanguage() const override;
+    const qor::FontModifiers* GetFontModifiers() const override;
+    double GetIconScaleFactor() const override;
 
-    pz::StringA GetUrl(pz::TServicesIDs id, bool flag) override;
-    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) override;
-    const char16_t* GetOnlineCacheStoragePath() override;
+    pz::StringA GetUrl(pz::TServicesIDs id, bool flag) const override;
+    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) const override;
+    const char16_t* GetOnlineCacheStoragePath() const override;
     void OutOfStorageSpace() override;
     // 38: service 2; below 32: the service itself; others: whether anything is connected.
-    bool IsServiceAvailable(pz::TServicesIDs id) override;
+    bool IsServiceAvailable(pz::TServicesIDs id) const override;
 
     void OnNewDataProvider(unsigned int providerId, unsigned int layerId, const char16_t* name) override;
 

@@ -1,0 +1,443 @@
+#include <DataProvider/DataProvider.h>
+#include <DataProvider/DataProviderController.h>
+#include <DataProvider/ExternalInterfaces.h>
+#include <DataProvider/TileStamps.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/Utils/Platform.h>
+#include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include <pthread.h>
+
+namespace dp {
+
+namespace provider_detail {
+
+// No item within reach.
+constexpr double kNoDistance = 1.7976931348623157e308;
+
+bool OnApiThread()
+{
+    pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
+    return data && data->m_MainThreadId.load(std::memory_order_relaxed) == static_cast<uint64>(pthread_self());
+}
+
+void ReportOutOfStorage()
+{
+    if (pz::shared_ptr<IExternalOnlineServicesLocator> locator = IExternalOnlineServicesLocator::Instance())
+        locator->OutOfStorageSpace();
+}
+
+} // namespace provider_detail
+
+using namespace provider_detail;
+
+double ITile::GetDistanceToNearestObject(pz::Envelope<int>) { return kNoDistance; }
+
+bool ITile::IsLayerSelected(pz::Envelope<int>, uint32) { return false; }
+
+void ITile::WaitForLoad() const
+{
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = m_loadSession;
+    if (!session)
+        return;
+    if (pz::ThreadsPool* pool = pz::ThreadsPool::Instance())
+        pool->Wait(session, -1);
+}
+
+pz::Envelope<int> ITile::GetTileEnvelope() const
+{
+    pz::Envelope<int> envelope;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(m_id, envelope);
+    return envelope;
+}
+
+CDataProvider::~CDataProvider()
+{
+    if (m_cache) {
+        m_cache->CancelAllRequests();
+        m_cache->RemoveListener(m_paramId);
+    }
+    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+        controller->UnregisterDataProvider(this);
+    m_cache.reset();
+    // The pending shots go with the CancellableSingleShot base.
+}
+
+void CDataProvider::Init(TSourceId source, TParamId param)
+{
+    m_sourceId = source & 0xFFu;
+    m_paramId = param;
+    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const uint32 minLevel = GetFullDataCoverageMinLevel();
+    const uint32 version = GetCacheVersion();
+    const uint32 pageSize = GetCacheStoragePageSize();
+    if (controller)
+        m_cache = controller->GetCache(source, param, pageSize, version, minLevel);
+    if (m_cache) {
+        m_cache->AddListener(
+            pz::weak_ptr<cache::ICache::IListener>(pz::shared_ptr<cache::ICache::IListener>(shared_from_this())),
+            m_paramId);
+        // The stamps come with the stamp records: until then no stamp is in force.
+        m_stamps.clear();
+        m_currentStamp = 0;
+    }
+    // Registered last: from then on the controller's walks call it on their threads.
+    if (controller)
+        controller->RegisterDataProvider(shared_from_this());
+}
+
+void CDataProvider::AddListener(IListener* listener)
+{
+    for (IListener* known : m_listeners)
+        if (known == listener)
+            return;
+    m_listeners.push_back(listener);
+}
+
+void CDataProvider::RemoveListener(IListener* listener)
+{
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+        if (*it == listener) {
+            m_listeners.erase(it);
+            return;
+        }
+    }
+}
+
+pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback loaded,
+                                                 pz::function<void, TTilePtr> gotTile)
+{
+    auto found = m_tiles.find(id);
+    if (found != m_tiles.end() && found->second) {
+        TTilePtr tile = found->second;
+        if (!tile->IsUpdateNeeded()) {
+            if (gotTile)
+                gotTile(tile);
+            if (loaded)
+                loaded(tile, true);
+            return pz::pair<TTilePtr, bool>(tile, false);
+        }
+        if (gotTile)
+            gotTile(tile);
+        tile->MarkUpdateNeeded(false);
+        PostLoad(tile, loaded);
+        return pz::pair<TTilePtr, bool>(tile, true);
+    }
+    // A new tile is kept only when it can be made and stored: an entry without a tile would be
+    // read as a current tile later.
+    TTilePtr tile = CreateTile(id);
+    if (!tile) {
+        if (found != m_tiles.end())
+            m_tiles.erase(found);
+        return pz::pair<TTilePtr, bool>(TTilePtr(), false);
+    }
+    if (found == m_tiles.end()) {
+        found = m_tiles.insert(pz::pair<const TTileId, TTilePtr>(id, tile)).first;
+        if (found == m_tiles.end() || !found->second)
+            return pz::pair<TTilePtr, bool>(TTilePtr(), false);
+    } else {
+        found->second = tile;
+    }
+    if (gotTile)
+        gotTile(tile);
+    PostLoad(tile, loaded);
+    return pz::pair<TTilePtr, bool>(tile, true);
+}
+
+void CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
+{
+    pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
+    if (!pool)
+        return;
+    // The load holds the provider weakly: one that is gone when the load runs reports the tile
+    // as not loaded and touches nothing.
+    pz::weak_ptr<CDataProvider> weak = weak_from_this();
+    tile->m_loadSession = pool->Execute(pz::procedure<void>([weak, tile, loaded]() {
+        if (pz::shared_ptr<CDataProvider> self = weak.lock())
+            self->SyncLoadTile(tile, loaded);
+        else if (loaded)
+            loaded(tile, false);
+    }));
+}
+
+void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
+{
+    pz::BinMem stream(-1);
+    if (m_cache) {
+        if (!m_cache->GetTile(MakeCacheTileId(tile->m_id), m_paramId, stream, false)) {
+            if (loaded)
+                loaded(tile, false);
+            return;
+        }
+    }
+    const long at = stream.Tell();
+    const long size = stream.GetSize() - at;
+    pz::BinMem view(size > 0 ? static_cast<void*>(stream.GetBuffer() + at) : nullptr,
+                    size > 0 ? static_cast<unsigned long>(size) : 0, false);
+    Process(tile, view);
+    if (loaded)
+        loaded(tile, true);
+}
+
+TTilePtr CDataProvider::GetCachedTile(TTileId id) const
+{
+    auto found = m_tiles.find(id);
+    return found == m_tiles.end() ? TTilePtr() : found->second;
+}
+
+bool CDataProvider::IsTileExpired(TTileId id) const
+{
+    auto found = m_tiles.find(id);
+    if (found == m_tiles.end())
+        return true;
+    return found->second && found->second.use_count() == 1;
+}
+
+void CDataProvider::OnTileUpdated(TTileId cacheId)
+{
+    pz::ThreadSyncLock lock(m_updateSync);
+    const bool first = m_pendingUpdates.empty();
+    m_pendingUpdates.push_back(cacheId);
+    if (!first || m_pendingUpdates.empty())
+        return;
+    // One shot carries the batch; it holds the provider weakly and is cancelled with it.
+    pz::weak_ptr<CDataProvider> weak = weak_from_this();
+    const pz::procedure<void> dispatch([weak]() {
+        if (pz::shared_ptr<CDataProvider> self = weak.lock())
+            self->DispatchUpdates();
+    });
+    // Without a main timer the batch could never be carried: it is dropped, and the next report
+    // tries again.
+    if (!pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(dispatch, this), nullptr, __FILE__, __LINE__))
+        m_pendingUpdates.clear();
+}
+
+void CDataProvider::DispatchUpdates()
+{
+    pz::vector<TTileId> batch;
+    {
+        pz::ThreadSyncLock lock(m_updateSync);
+        batch.swap(m_pendingUpdates);
+    }
+    const bool discard = DiscardDataOnTileUpdate();
+    for (TTileId cacheId : batch)
+        DropOrMark(UnMakeCacheTileId(cacheId), discard);
+    for (IListener* listener : m_listeners)
+        for (TTileId cacheId : batch)
+            listener->OnNewTileData(UnMakeCacheTileId(cacheId), discard, false);
+}
+
+void CDataProvider::OutOfStorageSpace()
+{
+    if (OnApiThread()) {
+        ReportOutOfStorage();
+        return;
+    }
+    pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(pz::procedure<void>(&ReportOutOfStorage), this), nullptr,
+                              __FILE__, __LINE__);
+}
+
+void CDataProvider::OnDatasetReady(bool ready)
+{
+    for (IListener* listener : m_listeners)
+        listener->OnDatasetReady(ready);
+}
+
+void CDataProvider::RefreshTile(TTileId id, bool flag)
+{
+    const bool discard = DiscardDataOnTileUpdate();
+    id = UnMakeCacheTileId(id);
+    for (IListener* listener : m_listeners)
+        listener->OnNewTileData(id, discard, flag);
+    DropOrMark(id, discard);
+}
+
+void CDataProvider::DropOrMark(TTileId id, bool discard)
+{
+    auto found = m_tiles.find(id);
+    if (found == m_tiles.end())
+        return;
+    if (discard)
+        m_tiles.erase(found);
+    else if (found->second)
+        found->second->MarkUpdateNeeded(true);
+}
+
+bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag)
+{
+    const bool discard = DiscardDataOnTileUpdate();
+    for (IListener* listener : m_listeners)
+        listener->OnNewZoneData(envelope, discard, flag);
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
+            ++it;
+        } else if (discard) {
+            it = m_tiles.erase(it);
+        } else {
+            it->second->MarkUpdateNeeded(true);
+            ++it;
+        }
+    }
+}
+
+void CDataProvider::FlushData()
+{
+    m_tiles.clear();
+    for (IListener* listener : m_listeners)
+        listener->CleanAllDataset();
+}
+
+void CDataProvider::CleanupExpiredData()
+{
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (it->second && it->second.use_count() == 1)
+            it = m_tiles.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool CDataProvider::IsLayerSelected(pz::Envelope<int> envelope, uint32 value)
+{
+    for (auto& entry : m_tiles)
+        if (entry.second && Meets(entry.second->GetTileEnvelope(), envelope) &&
+            entry.second->IsLayerSelected(envelope, value))
+            return true;
+    return false;
+}
+
+double CDataProvider::GetDistanceToNearestObject(pz::Envelope<int> envelope)
+{
+    const double limit = envelope.right >= envelope.left ? double(envelope.right) - double(envelope.left)
+                                                         : double(envelope.left) - double(envelope.right);
+    double result = kNoDistance;
+    for (auto& entry : m_tiles) {
+        if (!entry.second)
+            continue;
+        const double d = entry.second->GetDistanceToNearestObject(envelope);
+        if (d <= limit && d < result)
+            result = d;
+    }
+    return result;
+}
+
+void CDataProvider::CancelAllRequests()
+{
+    if (m_cache)
+        m_cache->CancelAllRequests();
+}
+
+bool CDataProvider::IsDataExpected() const { return m_cache && m_cache->IsDataExpected(); }
+
+bool CDataProvider::IsTileInLocalCache(TTileId id, uint32& value)
+{
+    return m_cache && m_cache->IsTileLoadable(id, false, false, value);
+}
+
+pz::pair<uint64, uint64> CDataProvider::TrimOnlineCache(const char16_t* path, double ratio, uint32 count) const
+{
+    return m_cache ? m_cache->TrimCache(path, ratio, count) : pz::pair<uint64, uint64>(0, 0);
+}
+
+pz::StringW CDataProvider::GetOnlineCacheRegisterType() const
+{
+    return m_cache ? m_cache->GetCacheFileType() : pz::StringW();
+}
+
+int64 CDataProvider::GetOnlineCacheFileSize(const char16_t* path) const
+{
+    return m_cache ? m_cache->GetCacheFileSize(path) : -1;
+}
+
+pz::vector<pz::Vec2<int>>* CDataProvider::AllocPointsArray() const
+{
+    CDataProviderController* controller = CDataProviderController::GetInstance();
+    return controller ? controller->AllocPointsArray() : nullptr;
+}
+
+void CDataProvider::FreePointsArray(pz::vector<pz::Vec2<int>>* array) const
+{
+    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+        controller->FreePointsArray(array);
+}
+
+TTileLevel CDataProvider::GetReduceLevel()
+{
+    CDataProviderController* controller = CDataProviderController::GetInstance();
+    return controller ? controller->GetReduceLevel(m_sourceId) : TTileLevel(12);
+}
+
+bool CDataProvider::ApplyDataProcessExceptions(const ITileObject&, uint32, void*) { return false; }
+
+// No stamp is in force until the stamp records come: ids reach the cache unchanged.
+TTileId CDataProvider::MakeCacheTileId(TTileId id) const
+{
+    return m_currentStamp == 0 ? id : (uint64(m_currentStamp) << 32) | (id & 0xFFFFFFFFu);
+}
+
+TTileId CDataProvider::UnMakeCacheTileId(TTileId id) { return m_currentStamp == 0 ? id : id & 0xFFFFFFFFu; }
+
+bool CDataProvider::Reduce(TTileId& id)
+{
+    const uint32 level = uint32(GetLevel_Id32Stamp32(id)) + uint32(id >> 60);
+    const uint32 reduceLevel = GetReduceLevel();
+    if (reduceLevel >= level)
+        return false;
+    id = qttools::TTileIdOps64::BuildParentId64(id, reduceLevel);
+    return true;
+}
+
+bool CDataProvider::IsTileCached(TTileId id, TTileId& best)
+{
+    best = 0;
+    if (!m_cache)
+        return false;
+    TTileId reduced = id;
+    const bool wasReduced = Reduce(reduced);
+    const TTileId c = MakeCacheTileId(reduced);
+    uint32 scratch = 0;
+    const TTileId b = m_cache->GetBestLoadableTileId(c, m_paramId, scratch, m_bestTileFlags);
+    if (b == 0)
+        return false;
+    best = UnMakeCacheTileId(b);
+    return !wasReduced && b == c;
+}
+
+bool CDataProvider::IsTileExpected(TTileId id)
+{
+    if (!m_cache)
+        return false;
+    Reduce(id);
+    return m_cache->IsTileExpected(MakeCacheTileId(id));
+}
+
+bool CDataProvider::IsTileDataExpired(ITile& tile) const
+{
+    return !m_cache || !m_cache->CheckTileDataValidity(MakeCacheTileId(tile.m_id));
+}
+
+void CDataProvider::CheckTileDataValidity(ITile& tile)
+{
+    if (m_cache)
+        m_cache->CheckTileDataValidity(MakeCacheTileId(tile.m_id));
+}
+
+void CDataProvider::SetOfflineDataGrabberPreferences(uint32 level, uint32 maxTiles)
+{
+    m_grabberMaxTiles = maxTiles;
+    m_grabberMaxLevel = level <= 12 ? level : 0;
+}
+
+bool CDataProvider::GrabOfflineData(const pz::Envelope<int>&, TProgress, TTransfer)
+{
+    // The choice of the tiles to grab comes with offline grabbing; until then nothing starts.
+    return false;
+}
+
+} // namespace dp

@@ -1,0 +1,84 @@
+#include "support/FakeDataProviderSdk.h"
+
+namespace qortest {
+
+namespace {
+
+std::mutex& CurrentSync()
+{
+    static std::mutex sync;
+    return sync;
+}
+
+pz::shared_ptr<FakeLocator>& Current()
+{
+    static pz::shared_ptr<FakeLocator> current;
+    return current;
+}
+
+} // namespace
+
+pz::StringA FakeLocator::GetUrl(pz::TServicesIDs id, bool logIfMissing) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Asked.push_back(std::to_string(static_cast<int>(id)) + (logIfMissing ? "!" : ""));
+    auto found = m_Urls.find(static_cast<int>(id));
+    return found == m_Urls.end() ? pz::StringA() : pz::StringA(found->second.c_str());
+}
+
+pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> FakeLocator::GetTransferStats(pz::TServicesIDs id) const
+{
+    auto found = m_Stats.find(static_cast<int>(id));
+    return found == m_Stats.end() ? pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>() : found->second;
+}
+
+void FakeLocator::OutOfStorageSpace()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_nOutOfStorage;
+}
+
+bool FakeLocator::IsServiceAvailable(pz::TServicesIDs id) const { return m_Available.count(static_cast<int>(id)) != 0; }
+
+std::vector<std::string> FakeLocator::Asked() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Asked;
+}
+
+int FakeLocator::OutOfStorageReports() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_nOutOfStorage;
+}
+
+ScopedFakeLocator::ScopedFakeLocator() : m_pLocator(pz::make_shared<FakeLocator>())
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    Current() = m_pLocator;
+}
+
+ScopedFakeLocator::~ScopedFakeLocator()
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    Current() = pz::shared_ptr<FakeLocator>();
+}
+
+} // namespace qortest
+
+namespace dp {
+
+pz::shared_ptr<IExternalOnlineServicesLocator> IExternalOnlineServicesLocator::Instance()
+{
+    std::lock_guard<std::mutex> lock(qortest::CurrentSync());
+    return qortest::Current();
+}
+
+pz::shared_ptr<IExternalRenderParams> IExternalRenderParams::Instance() { return pz::shared_ptr<IExternalRenderParams>(); }
+
+pz::shared_ptr<IDataProvidersListListener> IDataProvidersListListener::Instance()
+{
+    return pz::shared_ptr<IDataProvidersListListener>();
+}
+
+} // namespace dp

@@ -1,0 +1,59 @@
+#pragma once
+// The SDK side of the data provider framework for its own tests, which do not link the engine:
+// dp::IExternalOnlineServicesLocator::Instance() answers the scope's FakeLocator, and empty outside
+// one; the render parameters and the providers-list listener are always empty.
+#include <DataProvider/ExternalInterfaces.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// Counts nothing: its identity is all a test looks at.
+class NullTransfer : public pz::HTTPConnectionPool::ITransfer {
+public:
+    void NewRequest() override {}
+    void NewRequestData(uint32) override {}
+    void NewResponseData(uint32) override {}
+    void NewRequestInfo(size_t, uint32, size_t, const char*, const char*) override {}
+    void NewResponseInfo(size_t, uint32, size_t, size_t, size_t, const char*, uint32, const char*) override {}
+};
+
+class FakeLocator : public dp::IExternalOnlineServicesLocator {
+public:
+    pz::StringA GetUrl(pz::TServicesIDs id, bool logIfMissing) const override;
+    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> GetTransferStats(pz::TServicesIDs id) const override;
+    const char16_t* GetOnlineCacheStoragePath() const override { return m_StoragePath.c_str(); }
+    void OutOfStorageSpace() override;
+    bool IsServiceAvailable(pz::TServicesIDs id) const override;
+
+    // Asked ids in order, as "id" or "id!" when the miss is to be logged.
+    std::vector<std::string> Asked() const;
+    int OutOfStorageReports() const;
+
+    std::map<int, std::string> m_Urls;
+    std::set<int> m_Available;
+    std::map<int, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>> m_Stats;
+    std::u16string m_StoragePath = u"/online/cache/";
+
+private:
+    mutable std::mutex m_Mutex;
+    mutable std::vector<std::string> m_Asked;
+    int m_nOutOfStorage = 0;
+};
+
+// Instance() answers this locator while the scope lives.
+class ScopedFakeLocator {
+public:
+    ScopedFakeLocator();
+    ~ScopedFakeLocator();
+    FakeLocator& Locator() { return *m_pLocator; }
+
+private:
+    pz::shared_ptr<FakeLocator> m_pLocator;
+};
+
+} // namespace qortest
