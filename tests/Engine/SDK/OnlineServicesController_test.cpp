@@ -1,6 +1,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
@@ -128,8 +129,23 @@ protected:
 
 TEST_F(OnlineServicesTest, EachInstanceIsANewControllerThatStartsOffline)
 {
-    const pz::shared_ptr<IOnlineServicesController> other = IOnlineServicesController::Instance(m_Settings);
-    EXPECT_NE(other.get(), m_Made.get());
+    using Monitor = pz::HTTPConnectionPool::IRequestMonitor;
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    const auto monitorOf = [](const pz::shared_ptr<IOnlineServicesController>& c) {
+        return static_cast<Monitor*>(static_cast<COnlineServicesController*>(c.get()));
+    };
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Monitor(pool), monitorOf(m_Made));
+    {
+        pz::shared_ptr<IOnlineServicesController> older = IOnlineServicesController::Instance(m_Settings);
+        pz::shared_ptr<IOnlineServicesController> newer = IOnlineServicesController::Instance(m_Settings);
+        EXPECT_NE(older.get(), newer.get());
+        EXPECT_NE(older.get(), m_Made.get());
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Monitor(pool), monitorOf(newer)) << "the latest made";
+        older.reset();
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Monitor(pool), monitorOf(newer)) << "a newer one stays";
+        newer.reset();
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Monitor(pool), nullptr) << "the one gone is not called again";
+    }
     // Registered at construction: registering again finds it there.
     EXPECT_FALSE(pz::HTTPConnectionPool::Instance()->RegisterRequestType(0x1F00BAAD));
     EXPECT_FALSE(m_pOnline->GetAllowConnection());

@@ -2,6 +2,7 @@
 // cancellation, the monitor, owned observers, and callbacks never under the main lock.
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/PlatformFixture.h"
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -20,39 +21,6 @@
 #include <thread>
 #include <vector>
 
-namespace pz {
-// Reads what the pool keeps to itself, under its main lock.
-class HTTPConnectionPoolProbe {
-public:
-    static size_t Waiting(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_Waiting.size();
-    }
-    static size_t Engines(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_engines.size();
-    }
-    // Engines busy or still on their way out of a transfer.
-    static size_t Running(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        size_t n = 0;
-        for (HTTPConnectionPoolEngine* e : p.m_engines)
-            n += e->IsBusy() || e->m_bInFlight;
-        return n;
-    }
-    static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
-    static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_engines.front()->GetHttpEngine();
-    }
-    // Threads waiting in RemoveRequestMonitor for monitor calls to end.
-    static int32 MonitorRemovers(HTTPConnectionPool& p) { return p.m_MonitorIdle.GetWaitersCount(); }
-};
-} // namespace pz
 
 namespace {
 namespace HTTPConnectionPool_test {
