@@ -63,7 +63,7 @@ TEST_F(OnlineServicesThreadsTest, ProviderCallsFromForeignThreadsWhileTheApiThre
     std::vector<std::thread> hosts;
     for (int t = 0; t < 3; ++t) {
         hosts.emplace_back([&, t] {
-            const Proxy proxies[] = {Proxy(), Proxy(1, qor::String("a.test"), 80), Proxy(2, qor::String("b.test"), 1080)};
+            const Proxy proxies[] = {Proxy(0, qor::String(""), 0), Proxy(1, qor::String("a.test"), 80), Proxy(2, qor::String("b.test"), 1080)};
             for (int i = 0; i < 200 || !stop.load(); ++i) {
                 const auto type = static_cast<INetworkListener::ENetworkType>((i + t) % 2);
                 if (i % 7 == 3)

@@ -23,6 +23,10 @@ using Probe = COnlineServicesControllerProbe;
 using Proxy = qor::INetworkListener::ProxyDetails;
 using qor::INetworkListener;
 
+// No proxy, its host a text of its own: a default API string made without an SDK would outlive
+// the test as the process's default.
+Proxy NoProxy() { return Proxy(0, qor::String(""), 0); }
+
 int64_t g_OnlineNow = 0;
 int64_t OnlineTestClock() { return g_OnlineNow; }
 
@@ -276,7 +280,7 @@ TEST_F(OnlineServicesTest, AProviderConnectsLaterThroughTheListener)
     ASSERT_EQ(provider.m_pListener, static_cast<INetworkListener*>(m_pOnline));
     qortest::ScopedCaptureLog log;
     // Ignored while not allowed, the proxies too.
-    provider.m_pListener->onConnectFinished(0, INetworkListener::ENT_WiFi, Proxy(3, qor::String("tls.test"), 443), Proxy());
+    provider.m_pListener->onConnectFinished(0, INetworkListener::ENT_WiFi, Proxy(3, qor::String("tls.test"), 443), NoProxy());
     EXPECT_EQ(m_pOnline->GetConnectionState(), 0u);
     pz::StringA host;
     uint32 port = 9;
@@ -285,7 +289,7 @@ TEST_F(OnlineServicesTest, AProviderConnectsLaterThroughTheListener)
 
     m_pOnline->SetAllowConnection(true);
     EXPECT_EQ(m_pOnline->GetConnectionState(), 0u) << "the provider answers later";
-    provider.m_pListener->onConnectFinished(0, static_cast<INetworkListener::ENetworkType>(7), Proxy(), Proxy());
+    provider.m_pListener->onConnectFinished(0, static_cast<INetworkListener::ENetworkType>(7), NoProxy(), NoProxy());
     EXPECT_EQ(Count(log, "> Result 0, network type Mobile"), 1u);
     EXPECT_EQ(m_pOnline->GetConnectionState(), 1u);
     EXPECT_STREQ(m_pOnline->GetPublicIp().GetString(), "198.51.100.7");
@@ -336,18 +340,18 @@ TEST_F(OnlineServicesTest, ANewNetworkWhileConnectedDropsSilentlyAndReconnects)
         Proxy http;
         bool drops;
     } cases[] = {
-        {"same", INetworkListener::ENT_WiFi, base, Proxy(), false},
-        {"network type", INetworkListener::ENT_Mobile, base, Proxy(), true},
-        {"https host case", INetworkListener::ENT_WiFi, Proxy(1, qor::String("Proxy.test"), 3128), Proxy(), true},
-        {"https port", INetworkListener::ENT_WiFi, Proxy(1, qor::String("proxy.test"), 3129), Proxy(), true},
-        {"https type", INetworkListener::ENT_WiFi, Proxy(3, qor::String("proxy.test"), 3128), Proxy(), true},
+        {"same", INetworkListener::ENT_WiFi, base, NoProxy(), false},
+        {"network type", INetworkListener::ENT_Mobile, base, NoProxy(), true},
+        {"https host case", INetworkListener::ENT_WiFi, Proxy(1, qor::String("Proxy.test"), 3128), NoProxy(), true},
+        {"https port", INetworkListener::ENT_WiFi, Proxy(1, qor::String("proxy.test"), 3129), NoProxy(), true},
+        {"https type", INetworkListener::ENT_WiFi, Proxy(3, qor::String("proxy.test"), 3128), NoProxy(), true},
         {"http proxy", INetworkListener::ENT_WiFi, base, Proxy(1, qor::String("proxy.test"), 3128), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_pOnline->SetAllowConnection(false);
         m_pOnline->SetAllowConnection(true);
-        m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, base, Proxy());
+        m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, base, NoProxy());
         Probe::SetConnectedReported(*m_pOnline, true);
         Probe::SetFallbackStep(*m_pOnline, 1);
         Advance(500);
@@ -372,16 +376,16 @@ TEST_F(OnlineServicesTest, AFailedConnectionRunsTheLossOnlyWhileConnected)
     m_pOnline->onNetworkFailed(-23);
     {
         qortest::ScopedCaptureLog log;
-        m_pOnline->onConnectFinished(-5, INetworkListener::ENT_WiFi, Proxy(), Proxy());
+        m_pOnline->onConnectFinished(-5, INetworkListener::ENT_WiFi, NoProxy(), NoProxy());
         EXPECT_EQ(Count(log, "> Result -5, network type WI-FI"), 1u);
         EXPECT_EQ(Count(log, "status = disconnected"), 0u);
         EXPECT_EQ(m_pOnline->GetConnectionState(), 0u);
     }
-    m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, Proxy(), Proxy());
+    m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, NoProxy(), NoProxy());
     Probe::SetConnectedReported(*m_pOnline, true);
     m_App.m_Journal.clear();
     qortest::ScopedCaptureLog log;
-    m_pOnline->onConnectFinished(-5, INetworkListener::ENT_WiFi, Proxy(), Proxy());
+    m_pOnline->onConnectFinished(-5, INetworkListener::ENT_WiFi, NoProxy(), NoProxy());
     EXPECT_EQ(Count(log, "> Reason -23"), 1u);
     EXPECT_EQ(Count(log, "> status = disconnected"), 1u);
     EXPECT_EQ(m_App.m_Journal, Journal{"conn0"});

@@ -57,27 +57,30 @@ pz::StringA Utf8(const qor::String& text)
     return pz::StringA(s->GetData(), static_cast<uint32>(s->GetLength()));
 }
 
-// Case-sensitive equality of two proxies' type, host and port.
-bool SameProxy(const qor::INetworkListener::ProxyDetails& a, const qor::INetworkListener::ProxyDetails& b)
-{
-    return a.type == b.type && a.port == b.port && Utf8(a.host).Compare(Utf8(b.host).GetString()) == 0;
-}
-
-void LogProxy(const char* function, const char* name, const qor::INetworkListener::ProxyDetails& proxy)
+void LogProxy(const char* function, const char* name, int type, const pz::StringA& host, int port)
 {
     pz::LogHelper log(pz::Log::eInfo, __FILE__, __LINE__, "E");
-    if (proxy.type == 0) {
+    if (type == 0)
         log.LogA("<%s><%s> %s PROXY settings : none", "SDK", function, name);
-        return;
-    }
-    const pz::StringA host = Utf8(proxy.host);
-    log.LogA("<%s><%s> %s PROXY settings : %s:%d type: %s", "SDK", function, name, host.GetString(), proxy.port,
-             ProxyTypeName(proxy.type));
+    else
+        log.LogA("<%s><%s> %s PROXY settings : %s:%d type: %s", "SDK", function, name, host.GetString(), port,
+                 ProxyTypeName(type));
 }
 
 } // namespace online_services_detail
 
 using namespace online_services_detail;
+
+COnlineServicesController::TProxy::TProxy(const ProxyDetails& details)
+    : m_type(details.type), m_host(Utf8(details.host)), m_port(details.port)
+{
+}
+
+// Type, host (case-sensitively) and port.
+bool COnlineServicesController::TProxy::operator==(const TProxy& other) const
+{
+    return m_type == other.m_type && m_port == other.m_port && m_host.Compare(other.m_host.GetString()) == 0;
+}
 
 bool IOnlineServicesController::TExternalServiceCredentials::operator==(const TExternalServiceCredentials& other) const
 {
@@ -166,7 +169,7 @@ void COnlineServicesController::SetAllowConnection(bool allow)
     }
     if (!m_networkProvider.IsHeld()) {
         // Without a provider the engine counts as connected on Wi-Fi, without proxies.
-        const ProxyDetails none;
+        const ProxyDetails none(0, qor::String(""), 0);
         onConnectFinished(0, ENT_WiFi, none, none);
         return;
     }
@@ -197,19 +200,21 @@ void COnlineServicesController::onConnectFinished(int result, ENetworkType type,
         return;
     }
     const int32 previousType = m_networkType.load();
+    const TProxy givenHttps(https);
+    const TProxy givenHttp(http);
     TProxy previousHttps;
     TProxy previousHttp;
     {
         pz::ThreadSyncLock lock(m_proxyLock);
         previousHttps = m_httpsProxy;
         previousHttp = m_httpProxy;
-        m_httpsProxy = https;
-        m_httpProxy = http;
+        m_httpsProxy = givenHttps;
+        m_httpProxy = givenHttp;
     }
-    LogProxy(function, "HTTPS", https);
-    LogProxy(function, "HTTP", http);
+    LogProxy(function, "HTTPS", givenHttps.m_type, givenHttps.m_host, givenHttps.m_port);
+    LogProxy(function, "HTTP", givenHttp.m_type, givenHttp.m_host, givenHttp.m_port);
     if (m_connectionState.load() != Disconnected &&
-        (previousType != type || !SameProxy(previousHttps, https) || !SameProxy(previousHttp, http))) {
+        (previousType != type || !(previousHttps == givenHttps) || !(previousHttp == givenHttp))) {
         // Another network: the old connection goes without the application hearing of it.
         const bool reported = m_connectedReported.exchange(false);
         onNetworkFailed(pz::eHttpNetworkFailed);
@@ -273,7 +278,7 @@ int COnlineServicesController::GetProxyInfo(pz::StringABase& host, uint32& port)
     {
         pz::ThreadSyncLock lock(m_proxyLock);
         // The HTTP engine's numbering, not the provider's.
-        switch (m_httpsProxy.type) {
+        switch (m_httpsProxy.m_type) {
         case 2:
             kind = 1;
             break;
@@ -287,8 +292,8 @@ int COnlineServicesController::GetProxyInfo(pz::StringABase& host, uint32& port)
             break;
         }
         if (kind != 0) {
-            proxyHost = Utf8(m_httpsProxy.host);
-            proxyPort = m_httpsProxy.port;
+            proxyHost = m_httpsProxy.m_host;
+            proxyPort = m_httpsProxy.m_port;
         }
     }
     if (kind == 0 || !host.SetString(proxyHost.GetString())) {

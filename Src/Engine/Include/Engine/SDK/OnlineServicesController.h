@@ -295,7 +295,16 @@ public:
 private:
     // Tests stand in for the services list: its token and the connection it reports.
     friend class COnlineServicesControllerProbe;
-    using TProxy = ProxyDetails;
+    // A proxy as the provider last reported it, its host in UTF-8: no API string lives in the
+    // controller, whose default instance belongs to the SDK.
+    struct TProxy {
+        TProxy() = default;
+        explicit TProxy(const ProxyDetails& details);
+        bool operator==(const TProxy& other) const;
+        int m_type = 0;
+        pz::StringA m_host;
+        int m_port = 0;
+    };
 
     void SetConnectionState(uint32 state) { m_connectionState.store(state); }
     // Starts the services-list request when connected.
