@@ -62,24 +62,30 @@ class FakeOnlineServices : public COnlineServicesController {
 
 public:
     FakeOnlineServices() : COnlineServicesController(Nobody()) {}
-    int GetNetworkType() const override { return m_NetworkType; }
+    qor::INetworkListener::ENetworkType GetNetworkType() const override
+    {
+        return static_cast<qor::INetworkListener::ENetworkType>(m_NetworkType);
+    }
     pz::StringA GetAppAuthorization() const override { return pz::StringA("Bearer t0ken"); }
     bool IsSslDisabled() const override { return true; }
-    pz::StringA GetPublicIp() const override { return pz::StringA("10.1.2.3"); }
-    bool GetProxyInfo(pz::StringA& host, int& port) const override
+    pz::StringA GetPublicIp() override { return pz::StringA("10.1.2.3"); }
+    int GetProxyInfo(pz::StringABase& host, uint32& port) const override
     {
         host.SetString("proxy.test");
         port = 3128;
-        return true;
+        return m_ProxyKind;
     }
     int m_NetworkType = 0;
+    int m_ProxyKind = 2;
 
-    bool IsOnline(int serviceId, void*) const override { return m_Online.count(serviceId) != 0; }
+    bool IsOnline(pz::TServicesIDs serviceId, int*) const override { return m_Online.count(serviceId) != 0; }
     bool IsConnected() const override { return m_bConnected; }
-    pz::StringA GetServiceURL(int serviceId, bool) const override
+    pz::shared_ptr<const pz::StringA> GetServiceURL(pz::TServicesIDs serviceId, bool) const override
     {
         auto it = m_Urls.find(serviceId);
-        return it == m_Urls.end() ? pz::StringA() : pz::StringA(it->second.c_str());
+        if (it == m_Urls.end())
+            return pz::shared_ptr<const pz::StringA>();
+        return pz::shared_ptr<const pz::StringA>(pz::make_shared<pz::StringA>(it->second.c_str()));
     }
     std::set<int> m_Online;
     std::map<int, std::string> m_Urls;

@@ -229,6 +229,9 @@ TEST(InterfaceDefaults, OnlyAMapViewIsAMapView)
 }
 
 class MinimalNetwork : public qor::INetworkProvider {
+public:
+    void setListener(qor::INetworkListener*) override {}
+    int connect() override { return 0; }
 };
 
 // The engine's strings live on the platform heap.

@@ -144,10 +144,14 @@ TEST_F(SDKHooksOnlineTest, OnlineSettingsComeFromTheControllerOrAreNeutral)
     EXPECT_EQ(hooks.DefHttpAuthorization().GetLength(), 0u);
     EXPECT_EQ(hooks.GetPublicIp().GetLength(), 0u);
 
-    registry.UseOnlineServices();
-    EXPECT_EQ(hooks.GetProxyInfo(host, port), 2);
-    EXPECT_STREQ(host.GetString(), "proxy.test");
-    EXPECT_EQ(port, 3128u);
+    qortest::FakeOnlineServices& online = *registry.UseOnlineServices();
+    // The controller's kind passes on as it is: 1 SOCKS, 2 HTTP, 3 HTTPS.
+    for (int kind : {1, 2, 3}) {
+        online.m_ProxyKind = kind;
+        EXPECT_EQ(hooks.GetProxyInfo(host, port), kind);
+        EXPECT_STREQ(host.GetString(), "proxy.test");
+        EXPECT_EQ(port, 3128u);
+    }
     EXPECT_TRUE(hooks.IsSslDisabled());
     EXPECT_STREQ(hooks.DefHttpAuthorization().GetString(), "Bearer t0ken");
     EXPECT_STREQ(hooks.GetPublicIp().GetString(), "10.1.2.3");

@@ -150,12 +150,12 @@ TEST_F(OffboardRelayTest, ControllerHandsOutTheRelayOfTheListenerSet)
     const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(settings);
     auto* controller = static_cast<COnlineServicesController*>(made.get());
     ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->GetOffboardListener().IsResourcesUpdateAllowed());
+    EXPECT_FALSE(Relay(controller->GetOffboardListener()).IsResourcesUpdateAllowed());
     Journal journal;
     JournalOffboard app(&journal);
     controller->SetOffboardListener(qor::Listener<Off>(&app));
-    EXPECT_TRUE(controller->GetOffboardListener().IsResourcesUpdateAllowed());
-    controller->GetOffboardListener().OnAPITokenUpdated();
+    EXPECT_TRUE(Relay(controller->GetOffboardListener()).IsResourcesUpdateAllowed());
+    Relay(controller->GetOffboardListener()).OnAPITokenUpdated();
     EXPECT_TRUE(journal.empty());
     Tick();
     EXPECT_EQ(journal, (Journal{"updated"}));

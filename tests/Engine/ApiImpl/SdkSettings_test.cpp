@@ -96,7 +96,7 @@ TEST_F(SdkSettingsTest, ConnectionAndTokenGoToTheController)
     // Refusing the connection still installs the listener.
     JournalOffboard app(&m_Journal);
     m_pSettings->SetAllowConnection(false, qor::Listener<qor::IOffboardListener>(&app));
-    EXPECT_EQ(m_pSettings->GetOnlineServices()->GetOffboardListener().GetListener().getRawPointer(), &app);
+    EXPECT_EQ(m_pSettings->GetOnlineServices()->GetOffboardListener().getRawPointer(), &app);
     EXPECT_FALSE(m_pSettings->GetAllowConnection());
 }
 

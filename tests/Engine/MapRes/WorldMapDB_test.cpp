@@ -24,6 +24,8 @@ namespace WorldMapDB_test {
 
 using qortest::WorldJournal;
 using Kind = DBReader::IUpdateListener;
+// The restriction bit a world map update sets on the map, routing and traffic services.
+constexpr uint32 kMapBit = COnlineServicesController::kMapVersionUnusable;
 
 class RecordedTrafficParams : public CTrafficParamsEx {
 public:
@@ -496,14 +498,14 @@ TEST_F(WorldMapDBTest, AWorldMapUpdateEndsInItsOrder)
     // Told after the old file went and the restrictions were lifted.
     m_App.m_State = [this, previous]() {
         return std::string(qortest::AppMapsRoot::Exists(previous) ? " old kept" : " old gone") +
-               (m_pOnline->GetServiceRestriction(pz::eMapService) ? " restricted" : " free");
+               ((m_pOnline->GetServiceRestrictions(pz::eMapService) & kMapBit) ? " restricted" : " free");
     };
     end();
     EXPECT_EQ(OpenedName(), "WM_0_1.map");
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(previous));
     EXPECT_FALSE(qortest::AppMapsRoot::Exists(m_Root.MapPath("a.cmap")));
     for (pz::TServicesIDs s : {pz::eMapService, pz::eRouting, pz::eTraffic})
-        EXPECT_EQ(m_pOnline->GetServiceRestriction(s), 0) << s;
+        EXPECT_EQ(m_pOnline->GetServiceRestrictions(s) & kMapBit, 0u) << s;
     EXPECT_EQ(m_Journal, (WorldJournal{"flush 1", "flush 2", "kind 4", "traffic overlay", "version updated old gone free",
                                        "traffic reload"}));
     Tick();
@@ -524,7 +526,7 @@ TEST_F(WorldMapDBTest, AFailedUpdateKeepsTheOldFileAndTellsNobody)
     m_pDb->EndWorldMapUpdate();
     EXPECT_TRUE(qortest::AppMapsRoot::Exists(previous));
     EXPECT_EQ(OpenedName(), "WM_1_0.map");
-    EXPECT_EQ(m_pOnline->GetServiceRestriction(pz::eMapService), COnlineServicesController::kMapUpdateRestriction);
+    EXPECT_EQ(m_pOnline->GetServiceRestrictions(pz::eMapService) & kMapBit, kMapBit);
     Tick();
     EXPECT_EQ(m_Journal, WorldJournal{});
 }

@@ -2,6 +2,7 @@
 // cancellation, the monitor, owned observers, and callbacks never under the main lock.
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/PlatformFixture.h"
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -20,37 +21,6 @@
 #include <thread>
 #include <vector>
 
-namespace pz {
-// Reads what the pool keeps to itself, under its main lock.
-class HTTPConnectionPoolProbe {
-public:
-    static size_t Waiting(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_Waiting.size();
-    }
-    static size_t Engines(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_engines.size();
-    }
-    // Engines busy or still on their way out of a transfer.
-    static size_t Running(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        size_t n = 0;
-        for (HTTPConnectionPoolEngine* e : p.m_engines)
-            n += e->IsBusy() || e->m_bInFlight;
-        return n;
-    }
-    static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
-    static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)
-    {
-        ThreadSyncLock lock(p.m_Sync);
-        return p.m_engines.front()->GetHttpEngine();
-    }
-};
-} // namespace pz
 
 namespace {
 namespace HTTPConnectionPool_test {
@@ -136,7 +106,12 @@ public:
         m_Calls.push_back({host, result, status, noElapsed});
         return StringA(m_Moves.count(host) ? m_Moves[host].c_str() : "");
     }
-    void RequestHeaderComplete(const char*, uint32, const pz::HttpEngineHeader&) override { ++m_nHeaders; }
+    void RequestHeaderComplete(const char*, uint32, const pz::HttpEngineHeader&) override
+    {
+        ++m_nHeaders;
+        if (m_OnHeader)
+            m_OnHeader();
+    }
     // Runs under the pool's main lock, as an engine is about to start url.
     StringA GetHostName(const char* url) override
     {
@@ -158,6 +133,7 @@ public:
     }
     std::map<std::string, std::string> m_Moves; // origin -> origin to re-run on
     std::function<void(const char*)> m_OnHostName;
+    std::function<void()> m_OnHeader; // on the transfer thread
     std::atomic<int> m_nHeaders{0};
 
 private:
@@ -587,6 +563,52 @@ TEST_F(HttpPool, MonitorMovesARequestToAnotherOrigin)
     EXPECT_TRUE(calls[0].noElapsed);
     EXPECT_EQ(monitor.m_nHeaders.load(), 2);
     pool.SetRequestMonitor(nullptr);
+}
+
+// Removing a monitor takes it off only while it is the pool's (a newer one stays), and returns
+// only once no call of it is in flight on a transfer thread; from inside its own call it does not
+// wait for that call.
+TEST_F(HttpPool, RemovedMonitorIsOffThePoolOnceItsCallsAreOver)
+{
+    HTTPConnectionPool& pool = MakePool(2, kNoLimit, kNoLimit);
+    Monitor older;
+    Monitor newer;
+    pool.SetRequestMonitor(&older);
+    pool.RemoveRequestMonitor(&newer);
+    Probe& first = NewProbe();
+    ASSERT_TRUE(Get(first, "/fast"));
+    ASSERT_TRUE(qortest::Eventually([&] { return first.Done() == 1; }));
+    EXPECT_EQ(older.Calls().size(), 1u) << "removing another monitor leaves this one";
+
+    Gate held;
+    older.m_OnHeader = [&] { held.Pass(); };
+    Probe& second = NewProbe();
+    ASSERT_TRUE(Get(second, "/fast"));
+    ASSERT_TRUE(qortest::Eventually([&] { return held.Arrived() == 1; }));
+    pool.SetRequestMonitor(&newer);
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        pool.RemoveRequestMonitor(&older);
+        removed = true;
+    });
+    EXPECT_TRUE(qortest::Eventually([&] { return HTTPConnectionPoolProbe::MonitorRemovers(pool) == 1; }))
+        << "the remover waits for the call in flight";
+    EXPECT_FALSE(removed.load());
+    held.Release();
+    remover.join();
+    EXPECT_TRUE(removed.load());
+    ASSERT_TRUE(qortest::Eventually([&] { return second.Done() == 1; }));
+    Probe& third = NewProbe();
+    ASSERT_TRUE(Get(third, "/fast"));
+    ASSERT_TRUE(qortest::Eventually([&] { return third.Done() == 1; }));
+    EXPECT_EQ(older.Calls().size(), 1u);
+    EXPECT_EQ(newer.Calls().size(), 2u) << "the newer monitor stayed";
+
+    newer.m_OnHostName = [&](const char*) { pool.RemoveRequestMonitor(&newer); };
+    Probe& fourth = NewProbe();
+    ASSERT_TRUE(Get(fourth, "/fast"));
+    ASSERT_TRUE(qortest::Eventually([&] { return fourth.Done() == 1; }));
+    EXPECT_EQ(newer.Calls().size(), 2u) << "removed from inside its own call";
 }
 
 // Translated results: 503 without a monitor is -24, logged; a request whose weakly held

@@ -1037,6 +1037,22 @@ void DelayedMapUpdateSeeds()
 }
 
 // ---- Settings files: hand-written forms and one written by the service's own writer ----
+// Tokens of the online services: one of 64 characters and JSON web tokens with an aud claim,
+// a list of them and none, in base64url segments.
+void TokenAudienceSeeds()
+{
+    const char* const tokens[] = {
+        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+        "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJ1MSIsImF1ZCI6InN2Yy5vbmUifQ.c2ln",
+        "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJhdWQiOlsiZmlyc3QiLCJzZWNvbmQiXSwiaWF0IjoxfQ.c2ln",
+        "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJuIjoi-__-Pz4iLCJhdWQiOiJ1cmwtc2FmZSJ9.",
+        "eyJzdWIiOiJub2JvZHkifQ..",
+    };
+    int n = 0;
+    for (const char* token : tokens)
+        Seed("TokenAudience", "token" + std::to_string(n++), token);
+}
+
 void SettingsFileSeeds()
 {
     const char* const texts[] = {"[DEFAULT]\r\nVOLUME=7\r\n\r\n[NET]\r\nHOST=local\r\n",
@@ -1767,6 +1783,7 @@ int main(int argc, char** argv)
     ApiValueSeeds();
     SettingsFileSeeds();
     DelayedMapUpdateSeeds();
+    TokenAudienceSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
     DiskCacheSeeds();

@@ -45,13 +45,15 @@ int ViewTypeOfService(int id)
 pz::StringA OnlineServiceUrl(int service, const char* path, bool respectNetwork)
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
-    if (!online || !online->IsOnline(service, nullptr))
+    if (!online || !online->IsOnline(static_cast<pz::TServicesIDs>(service), nullptr))
         return pz::StringA();
     if (respectNetwork && online->GetNetworkType() != 0)
         return pz::StringA();
-    pz::StringA url = online->GetServiceURL(service, false);
-    if (!url.IsEmpty())
-        url += path;
+    const pz::shared_ptr<const pz::StringA> base = online->GetServiceURL(static_cast<pz::TServicesIDs>(service), false);
+    if (!base || base->IsEmpty())
+        return pz::StringA();
+    pz::StringA url(*base);
+    url += path;
     return url;
 }
 
@@ -104,7 +106,8 @@ double CDataProviderCustomization::GetIconScaleFactor() const
 pz::StringA CDataProviderCustomization::GetUrl(pz::TServicesIDs id, bool flag) const
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
-    return online ? online->GetServiceURL(id, flag) : pz::StringA();
+    const pz::shared_ptr<const pz::StringA> url = online ? online->GetServiceURL(id, flag) : pz::shared_ptr<const pz::StringA>();
+    return url ? pz::StringA(*url) : pz::StringA();
 }
 
 pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> CDataProviderCustomization::GetTransferStats(pz::TServicesIDs id) const
@@ -133,7 +136,7 @@ bool CDataProviderCustomization::IsServiceAvailable(pz::TServicesIDs id) const
     if (!online)
         return false;
     if (id == 38)
-        return online->IsOnline(2, nullptr);
+        return online->IsOnline(static_cast<pz::TServicesIDs>(2), nullptr);
     if (id < 32)
         return online->IsOnline(id, nullptr);
     return online->IsConnected();

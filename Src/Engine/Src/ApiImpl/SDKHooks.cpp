@@ -133,15 +133,13 @@ bool CExternalFunctions::IsExternalTimerAvailable() { return !m_pMainTimer && !m
 int CExternalFunctions::GetProxyInfo(pz::StringABase& host, unsigned int& port)
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
-    pz::StringA proxyHost;
-    int proxyPort = 0;
-    if (!online || !online->GetProxyInfo(proxyHost, proxyPort))
+    if (!online)
         return 0;
-    if (!host.SetString(proxyHost.GetString() ? proxyHost.GetString() : ""))
-        return 0;
-    port = static_cast<unsigned int>(proxyPort);
-    // The controller names no kind of proxy: its proxies are HTTP ones.
-    return 2;
+    // The controller answers the kind in the HTTP engine's numbering.
+    uint32 proxyPort = 0;
+    const int kind = online->GetProxyInfo(host, proxyPort);
+    port = proxyPort;
+    return kind;
 }
 
 void CExternalFunctions::Release() { delete this; }

@@ -105,7 +105,7 @@ void CResourceUpdater::ResourceUpdateFinish(uint32 count, int32 error)
             .LogA("<%s><%s> %d new application resources ready !", "SDK", PZ_FUNC_NAME, static_cast<int>(count));
         // Posted: this runs on the transfer thread, and the application hears on the API thread.
         if (COnlineServicesController* online = qorImpl::SDK::GetOnlineServices())
-            online->GetOffboardListener().OnResourcesReadyToDeploy();
+            qorImpl::OffboardListener(online->GetOffboardListener()).OnResourcesReadyToDeploy();
     } else {
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> No application resource updates ( err %d ) !", "SDK", PZ_FUNC_NAME, static_cast<int>(error));
@@ -129,18 +129,19 @@ void CResourceUpdater::ResourceUpdated(const wchar* path, int32 error)
 const char* CResourceUpdater::GetReqURL() const
 {
     COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
-    if (!online || !online->IsOnline(resource_updater_detail::kResourceService, nullptr) || online->GetNetworkType() != 0)
+    if (!online || !online->IsOnline(static_cast<pz::TServicesIDs>(resource_updater_detail::kResourceService), nullptr) || online->GetNetworkType() != 0)
         return nullptr;
     pz::Time now;
     now.SetUniversalTime();
     if (now.GetTime() - m_LastCheck.GetTime() <= resource_updater_detail::kMinCheckSpacing)
         return nullptr;
-    if (!online->GetOffboardListener().IsResourcesUpdateAllowed())
+    if (!qorImpl::OffboardListener(online->GetOffboardListener()).IsResourcesUpdateAllowed())
         return nullptr;
-    const pz::StringA service = online->GetServiceURL(resource_updater_detail::kResourceService, false);
-    if (service.IsEmpty())
+    const pz::shared_ptr<const pz::StringA> service =
+        online->GetServiceURL(static_cast<pz::TServicesIDs>(resource_updater_detail::kResourceService), false);
+    if (!service || service->IsEmpty())
         return nullptr;
-    m_RequestUrl.Format_("%s%s/%u", service.GetPtr(), "/res_upd", sdk_resources::GetAppResId());
+    m_RequestUrl.Format_("%s%s/%u", service->GetPtr(), "/res_upd", sdk_resources::GetAppResId());
     return m_RequestUrl.GetPtr();
 }
 

@@ -117,7 +117,8 @@ int CSdkSettings::SetNetworkProvider(qor::Listener<qor::INetworkProvider> provid
 
 qor::Listener<qor::INetworkProvider> CSdkSettings::GetNetworkProvider() const
 {
-    return GetOnlineServices()->GetNetworkProvider();
+    // The controller's accessor is not const: the handle it holds is.
+    return m_pOnlineServices->GetNetworkProvider();
 }
 
 int CSdkSettings::SetAppAuthorization(const qor::IString& token)
@@ -162,7 +163,7 @@ void CSdkSettings::OnlineServiceStateChanged(pz::TServicesIDs service, bool onli
 {
     // The service group the application hears about; -1 for services it does not see.
     int group = -1;
-    const OffboardListener relay = GetOnlineServices()->GetOffboardListener();
+    const OffboardListener relay(GetOnlineServices()->GetOffboardListener());
     switch (static_cast<int>(service)) {
     case pz::eMapService:
         if (online) {

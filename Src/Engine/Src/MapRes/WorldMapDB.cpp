@@ -129,7 +129,7 @@ void ReportExpired(const DBReader::CInstalledMapsList::TUnsupportedMaps& maps)
     qor::List<qor::ExpiredContent> items;
     for (const auto& map : maps)
         items.push_back(qor::ExpiredContent(map.second, qor::String(map.first.GetString())));
-    online->GetOffboardListener().OnExpiredContent(kRoadMapContent, items);
+    qorImpl::OffboardListener(online->GetOffboardListener()).OnExpiredContent(kRoadMapContent, items);
 }
 
 bool SameMaps(const DBReader::CInstalledMapsList::TUnsupportedMaps& a, const DBReader::CInstalledMapsList::TUnsupportedMaps& b)
@@ -305,7 +305,7 @@ void CWorldMapDB::EndWorldMapUpdate()
     if (online)
         online->SetMapServiceRestrictions(false);
     if (online)
-        online->GetOffboardListener().OnWorldwideRoadMapVersionUpdated();
+        qorImpl::OffboardListener(online->GetOffboardListener()).OnWorldwideRoadMapVersionUpdated();
     CTrafficParamsEx::Instance().Reload();
 }
 

@@ -10,6 +10,9 @@
 namespace pz {
 
 namespace http_pool_detail {
+// Monitor calls this thread is making: a monitor removed from inside one of its own calls does
+// not wait for that call.
+thread_local int32 t_nMonitorCalls = 0;
 
 // Tells an observer that its request is over; an owned observer that no live weak reference
 // holds is deleted through its plain pointer, once.
@@ -166,6 +169,41 @@ void HTTPConnectionPool::GetMaxConnections(uint32& engines, uint32& activePerTyp
     engines = m_nConnections;
     activePerType = m_nActivePerType;
     waiting = m_nWaiting;
+}
+
+void HTTPConnectionPool::SetRequestMonitor(IRequestMonitor* monitor)
+{
+    ThreadSyncLock lock(m_MonitorSync);
+    m_pMonitor = monitor;
+}
+
+void HTTPConnectionPool::RemoveRequestMonitor(IRequestMonitor* monitor)
+{
+    ThreadSyncLock lock(m_MonitorSync);
+    if (m_pMonitor == monitor)
+        m_pMonitor = nullptr;
+    // Calls of any monitor count: one that began before a newer monitor came may still be in the
+    // old one.
+    while (m_nMonitorCalls > http_pool_detail::t_nMonitorCalls)
+        m_MonitorIdle.Wait(m_MonitorSync);
+}
+
+HTTPConnectionPool::IRequestMonitor* HTTPConnectionPool::BeginMonitorCall()
+{
+    ThreadSyncLock lock(m_MonitorSync);
+    if (!m_pMonitor)
+        return nullptr;
+    ++m_nMonitorCalls;
+    ++http_pool_detail::t_nMonitorCalls;
+    return m_pMonitor;
+}
+
+void HTTPConnectionPool::EndMonitorCall()
+{
+    ThreadSyncLock lock(m_MonitorSync);
+    --http_pool_detail::t_nMonitorCalls;
+    if (--m_nMonitorCalls == 0 || m_MonitorIdle.GetWaitersCount() > 0)
+        m_MonitorIdle.SignalAll();
 }
 
 bool HTTPConnectionPool::RegisterRequestType(uint32 type)
@@ -624,9 +662,12 @@ bool HTTPConnectionPoolEngine::MakeRequest(const StringA& url, HTTPConnectionPoo
     m_nHttpStatus = 0;
     m_bNoElapsedTime = false;
     m_bCancelled = false;
-    HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->GetRequestMonitor();
-    m_Host =
-        monitor ? monitor->GetHostName(url.GetString()) : HTTPConnectionPool::GetHostName(url.GetString(), false, 0);
+    if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->BeginMonitorCall()) {
+        m_Host = monitor->GetHostName(url.GetString());
+        m_pPool->EndMonitorCall();
+    } else {
+        m_Host = HTTPConnectionPool::GetHostName(url.GetString(), false, 0);
+    }
     m_Url = url;
     m_PostData = std::move(postData);
     m_MultiPostData = std::move(multiPostData);
@@ -701,10 +742,11 @@ THttpFinishFlags HTTPConnectionPoolEngine::_HttpRequestCompletedEx(int32 result,
         HttpEngineObserver* o = Forward(hold);
         if (result == 0)
             result = o ? o->TranslateStatusCodeToError(static_cast<int32>(m_nHttpStatus)) : eHttpNoObserver;
-        if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->GetRequestMonitor())
+        if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->BeginMonitorCall()) {
             newHost = monitor->RequestComplete(m_Host.GetString(), result, m_nRequestType, m_nHttpStatus,
                                                m_bNoElapsedTime);
-        else if (result == 0 && m_nHttpStatus == 503)
+            m_pPool->EndMonitorCall();
+        } else if (result == 0 && m_nHttpStatus == 503)
             result = eHttpNoConnection;
         if (!newHost.IsEmpty() && newHost.Compare(m_Host.GetString()) != 0 && o && !m_bCancelled &&
             o->AllowRetry(newHost.GetString(), result)) {
@@ -777,8 +819,10 @@ void HTTPConnectionPoolEngine::HttpHeaderReceived(const HttpEngineHeader& header
         LogHelper(Log::eError, __FILE__, __LINE__, "E")
             .LogA_("<%s><%s> HTTP Service Unavailable detected: headers count %d, status %d", "Platform",
                    PZ_FUNC_NAME, static_cast<int>(count), static_cast<int>(header.GetStatusCode()));
-    if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->GetRequestMonitor())
+    if (HTTPConnectionPool::IRequestMonitor* monitor = m_pPool->BeginMonitorCall()) {
         monitor->RequestHeaderComplete(m_Host.GetString(), m_nRequestType, header);
+        m_pPool->EndMonitorCall();
+    }
     m_bNoElapsedTime = header.GetFieldValue(StringA("X-TW-ELAP_MS")).IsEmpty();
     shared_ptr<HttpEngineObserver> hold;
     if (HttpEngineObserver* o = Forward(hold))

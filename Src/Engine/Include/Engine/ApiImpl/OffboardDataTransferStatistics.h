@@ -25,4 +25,15 @@ private:
     unsigned int m_nServiceGroup;
 };
 
+// The statistics of a group of online services, summed over the services given as a membership
+// word (bit n: service n). A stand-in as well: it counts nothing yet.
+class TOffboardServicesGroupDataTransferStatistics : public qor::ITransferStatistics {
+public:
+    explicit TOffboardServicesGroupDataTransferStatistics(uint32 services) : m_nServices(services) {}
+    uint32 GetServices() const { return m_nServices; }
+
+private:
+    uint32 m_nServices;
+};
+
 } // namespace qorImpl

@@ -1,22 +1,35 @@
 #pragma once
-// The online services controller and the SDK's HTTP requests, as the SDK object and its settings
-// reach them. Until the online services themselves are built this stands in for them: nothing is
-// online, no service has a URL, queries answer empty, false or 0 and notices do nothing. Only the
-// application's offboard listener and the services' restriction flags are kept, since the relay
-// around the listener is already the engine's and the map reader sets and lifts restrictions.
+// The engine's one registry of online services: whether it may and can go online (permission,
+// the host's network provider, network type, proxies), the services list with the services' URLs
+// and restrictions, and the application token that goes into the engine's requests. It is the
+// network provider's listener and the HTTP pool's request monitor at the same time.
+//
+// The services-list exchange, the URLs with their fail-over, the request monitor's mapping and
+// the service-specific data come with their own work; until then those answers are neutral: no
+// service has a URL, a finished request keeps its result and no list is ever applied.
 #include <API/HttpDetails.h>
+#include <API/NetworkListener.h>
+#include <API/NetworkProvider.h>
 #include <API/OffboardListener.h>
+#include <Engine/ApiImpl/NetworkProvider.h>
 #include <Engine/ApiImpl/SafeOffboardListener.h>
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/DateTime/EmulTimer.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngineObserver.h>
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Strings/LanguageCode.h>
+#include <Platform/Threads/ReadWriteSync.h>
+#include <Platform/Threads/ThreadSync.h>
 
+#include <atomic>
 #include <functional>
-#include <map>
 
 namespace qorImpl {
 class CLandmark;
@@ -25,11 +38,16 @@ class TOffboardDataTransferStatistics;
 
 namespace qor {
 class IString;
-class INetworkProvider;
 class ITransferStatistics;
 } // namespace qor
 
+namespace qorImpl {
+class TOffboardServicesGroupDataTransferStatistics;
+} // namespace qorImpl
+
 namespace pz {
+
+class StructDecoder;
 
 // Ids of the online services.
 enum TServicesIDs : int {
@@ -45,14 +63,26 @@ enum TServicesIDs : int {
     eStoreLocator = 16,
     ePushNotifications = 17,
     eFleetOptimisation = 21,
+    eExternalServiceCredentials = 22,
     eForeignDatabaseTiles = 26,
     eGenericApiRequest = 27,
     eProjection = 29,
+    // The services list itself, as the service of its own request type.
+    eServicesList = 31,
+    // External services: the controller does not map their HTTP statuses.
+    eExternalService1 = 34,
+    eExternalService2 = 35,
+    eExternalService3 = 36,
+    eExternalService4 = 37,
+    eExternalService5 = 38,
 };
+
+// Ids of external services as the credentials data carries them; the engine gives them no meaning.
+using TExternalServicesIDs = uint32;
 
 } // namespace pz
 
-class IOnlineServicesController {
+class IOnlineServicesController : public pzAlloc {
 public:
     // How the controller tells its owner that a service went online or offline.
     class IOnlineServiceRestrictionStateListener {
@@ -61,9 +91,77 @@ public:
         virtual void OnlineServiceStateChanged(pz::TServicesIDs service, bool online) = 0;
     };
 
+    // One credential of an external service.
+    struct TExternalServiceCredentials : public pzAlloc {
+        pz::StringA m_strValue1;
+        pz::StringA m_strValue2;
+        // Common to all credentials of the service; empty when set removes the application's ones.
+        pz::StringA m_strServiceValue;
+        bool operator==(const TExternalServiceCredentials& other) const;
+    };
+
     virtual ~IOnlineServicesController() = default;
-    // A new controller bound to listener (the SDK settings make the SDK's one this way).
+
+    // A service's base URL; empty while it has none.
+    virtual pz::shared_ptr<const pz::StringA> GetServiceURL(pz::TServicesIDs id, bool logIfMissing) const = 0;
+    virtual void GetServiceURLs(pz::TServicesIDs id, pz::vector<pz::StringA>& urls) const = 0;
+    virtual bool ExistServiceURL(pz::TServicesIDs id) = 0;
+    virtual pz::shared_ptr<TExternalServiceCredentials> GetExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                                                                      bool refreshIfMissing) const = 0;
+    virtual void SetExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                               const TExternalServiceCredentials& credentials) = 0;
+    virtual void InvalidateExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                                      const TExternalServiceCredentials& credentials) = 0;
+    virtual qor::INetworkListener::ENetworkType GetNetworkType() const = 0;
+    // "Authorization: " followed by the token in use, whatever its source.
+    virtual pz::StringA GetAppAuthorization() const = 0;
+    virtual void SetAllowConnection(bool allow) = 0;
+    virtual bool GetAllowConnection() const = 0;
+    // Null or empty withdraws the application's token (a token of the services list stays).
+    virtual void SetApiToken(const qor::IString* token) = 0;
+    // The application's own token; "" while there is none (a services-list token is not shown).
+    virtual const char* GetApiToken() const = 0;
+    virtual void SetNetworkProvider(qor::Listener<qor::INetworkProvider> provider) = 0;
+    virtual qor::Listener<qor::INetworkProvider> GetNetworkProvider() = 0;
+    virtual void SetOffboardListener(qor::Listener<qor::IOffboardListener> listener) = 0;
+    virtual void SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group, bool allow) = 0;
+    virtual bool GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group,
+                                                              qor::ITransferStatistics** statistics) const = 0;
+    virtual int GetOnlineServiceRestriction(qor::EServiceGroupType group) const = 0;
+    virtual int GetTopicNotificationsServiceRestriction() const = 0;
+    virtual qor::Listener<qor::IOffboardListener> GetOffboardListener() = 0;
+    virtual qor::IHttpDetails* GetOffboardDetails() = 0;
+    virtual qor::Listener<qor::IHttpDetailsListener> GetOffboardDetailsListener() = 0;
+    // False only while disconnected.
+    virtual bool IsConnected() const = 0;
+    // The restriction bits of a service on the current network type, or on the given one.
+    virtual uint32 GetServiceRestrictions(pz::TServicesIDs id) const = 0;
+    virtual uint32 GetServiceRestrictions(pz::TServicesIDs id, qor::INetworkListener::ENetworkType type) const = 0;
+    // Sets or clears bits (in both rows, or in one); true when the service's availability on the
+    // current network type changed.
+    virtual bool SetServiceRestriction(pz::TServicesIDs id, uint32 bits, bool set) = 0;
+    virtual bool SetServiceRestriction(pz::TServicesIDs id, qor::INetworkListener::ENetworkType type, uint32 bits,
+                                       bool set) = 0;
+    virtual void SetDiskSpaceServiceRestriction(bool set) = 0;
+    // Bit 0x2 (map version not usable) on the map, routing and traffic services.
+    virtual void SetMapServiceRestrictions(bool set) = 0;
+    // Asks for a new services list; false while disconnected.
+    virtual bool Refresh(uint32 serviceId) = 0;
+    virtual bool IsOnline(pz::TServicesIDs id, int* reason) const = 0;
+    // The HTTPS proxy for the HTTP engine: 1 SOCKS, 2 HTTP, 3 HTTPS (host and port filled), or 0.
+    virtual int GetProxyInfo(pz::StringABase& host, uint32& port) const = 0;
+    virtual bool IsSslDisabled() const = 0;
+    virtual pz::StringA GetPublicIp() = 0;
+    // The audience of the token in use; empty without a token.
+    virtual pz::StringA GetTokenAud() const = 0;
+    virtual void SetCustomServiceUrl(pz::TServicesIDs id, const char* url) = 0;
+    virtual void SetCustomServicesListUrl(const char* url) = 0;
+    virtual const char* GetDefAnnounceUrl() const = 0;
+
+    // A new controller bound to listener on every call (the SDK settings make the SDK's one).
     static pz::shared_ptr<IOnlineServicesController> Instance(IOnlineServiceRestrictionStateListener& listener);
+    // True for the external services, ids 34 to 38.
+    static bool IsExternalService(uint32 id) { return id >= 34 && id <= 38; }
 
     // A maker that Instance uses in place of the built-in controller while it is set (as the
     // resources' create callbacks); the host's controller or a test's stands in this way.
@@ -80,68 +178,196 @@ protected:
     }
 };
 
-class COnlineServicesController : public IOnlineServicesController, public qor::IHttpDetails {
+class COnlineServicesController : public IOnlineServicesController,
+                                  public pz::HttpEngineObserver,
+                                  public qor::INetworkListener,
+                                  public qor::IHttpDetails,
+                                  public pz::HTTPConnectionPool::IRequestMonitor,
+                                  public pz::EmulTimer::CancellableSingleShot<COnlineServicesController>,
+                                  public pz::enable_shared_from_this<COnlineServicesController> {
 public:
-    explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener) : m_pListener(&listener) {}
+    // Connection states.
+    enum : uint32 {
+        Disconnected = 0,
+        Connected = 1,
+        RequestingServicesList = 2,
+        ServicesListValid = 3,
+    };
+    // Restriction bits of a service.
+    static constexpr uint32 kNoConnection = 0x1;
+    static constexpr uint32 kMapVersionUnusable = 0x2;
+    static constexpr uint32 kBusy = 0x10;
+    // The services list's request type in the HTTP pool: its top byte is the services list's id.
+    static constexpr uint32 kServicesListRequestType = 0x1F00BAAD;
+    static constexpr const char* kDefaultTokenAudience = "xq-pellucor-aud";
 
-    // The answers are virtual so that tests can stand a controller in for them.
-    virtual bool IsOnline(int serviceId, void* details) const { return (void)serviceId, (void)details, false; }
-    virtual bool IsConnected() const { return false; }
-    virtual int GetNetworkType() const { return 0; }
-    virtual pz::StringA GetServiceURL(int serviceId, bool) const { return (void)serviceId, pz::StringA(); }
-    // The controller itself, as the details of the SDK's HTTP requests.
-    qor::IHttpDetails* GetOffboardDetails() { return this; }
-    virtual pz::StringA GetAppAuthorization() const { return pz::StringA(); }
-    virtual bool IsSslDisabled() const { return false; }
-    virtual pz::StringA GetPublicIp() const { return pz::StringA(); }
-    virtual bool GetProxyInfo(pz::StringA& host, int& port) const { return (void)host, (void)port, false; }
-    void Refresh(unsigned int) {}
+    // The endpoints of the online services, settings of the build (a test sets its loopback
+    // server): the default services endpoint (no trailing slash), the fallback relay (with one)
+    // and the development base URL of fleet optimisation, empty unless wanted, since that
+    // endpoint would receive the application token. A controller reads them when it is made.
+    struct TEndpoints {
+        pz::StringA m_servicesUrl;
+        pz::StringA m_relayUrl;
+        pz::StringA m_fleetDevelopmentUrl;
+    };
+    static void SetEndpoints(const TEndpoints& endpoints);
+    static TEndpoints GetEndpoints();
+    static TEndpoints DefaultEndpoints();
 
-    bool GetAllowConnection() const { return false; }
-    void SetAllowConnection(bool) {}
-    int GetOnlineServiceRestriction(qor::EServiceGroupType) const { return 0; }
-    int GetTopicNotificationsServiceRestriction() const { return 16; }
-    void SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, bool) {}
-    bool GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType, qor::ITransferStatistics** statistics) const
-    {
-        if (statistics)
-            *statistics = nullptr;
-        return false;
-    }
-    void SetApiToken(const qor::IString*) {}
-    pz::StringA GetApiToken() const { return pz::StringA(); }
-    void SetNetworkProvider(qor::Listener<qor::INetworkProvider>) {}
-    qor::Listener<qor::INetworkProvider> GetNetworkProvider() const { return {}; }
+    // One service of the services list; its URL entries and data come with the list's reply.
+    struct TService {
+    };
 
-    // Restriction flag 2 of the map (1), routing (7) and traffic (5) services, set or cleared in
-    // that order: a world map update restricts them until the new map is open.
-    virtual void SetMapServiceRestrictions(bool set)
-    {
-        for (pz::TServicesIDs service : {pz::eMapService, pz::eRouting, pz::eTraffic})
-            SetServiceRestriction(service, kMapUpdateRestriction, set);
-    }
-    static constexpr int kMapUpdateRestriction = 2;
-    // Sets or clears restriction flags of a service.
-    void SetServiceRestriction(pz::TServicesIDs service, int flags, bool set)
-    {
-        int& kept = m_Restrictions[service];
-        kept = set ? (kept | flags) : (kept & ~flags);
-    }
-    // The restriction flags of a service; 0 for one never restricted.
-    int GetServiceRestriction(pz::TServicesIDs service) const
-    {
-        const auto it = m_Restrictions.find(service);
-        return it == m_Restrictions.end() ? 0 : it->second;
-    }
+    explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener);
+    ~COnlineServicesController() override;
+    COnlineServicesController(const COnlineServicesController&) = delete;
+    COnlineServicesController& operator=(const COnlineServicesController&) = delete;
 
-    void SetOffboardListener(qor::Listener<qor::IOffboardListener> listener) { m_offboard = std::move(listener); }
-    // The application's listener inside the API-thread relay.
-    qorImpl::OffboardListener GetOffboardListener() const { return qorImpl::OffboardListener(m_offboard); }
+    // ---- IOnlineServicesController ----
+    pz::shared_ptr<const pz::StringA> GetServiceURL(pz::TServicesIDs id, bool logIfMissing) const override;
+    void GetServiceURLs(pz::TServicesIDs id, pz::vector<pz::StringA>& urls) const override;
+    bool ExistServiceURL(pz::TServicesIDs id) override;
+    pz::shared_ptr<TExternalServiceCredentials> GetExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                                                              bool refreshIfMissing) const override;
+    void SetExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                       const TExternalServiceCredentials& credentials) override;
+    void InvalidateExternalServiceCredentials(pz::TExternalServicesIDs id,
+                                              const TExternalServiceCredentials& credentials) override;
+    ENetworkType GetNetworkType() const override;
+    pz::StringA GetAppAuthorization() const override;
+    void SetAllowConnection(bool allow) override;
+    bool GetAllowConnection() const override;
+    void SetApiToken(const qor::IString* token) override;
+    const char* GetApiToken() const override;
+    void SetNetworkProvider(qor::Listener<qor::INetworkProvider> provider) override;
+    qor::Listener<qor::INetworkProvider> GetNetworkProvider() override;
+    void SetOffboardListener(qor::Listener<qor::IOffboardListener> listener) override;
+    void SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group, bool allow) override;
+    bool GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group,
+                                                      qor::ITransferStatistics** statistics) const override;
+    int GetOnlineServiceRestriction(qor::EServiceGroupType group) const override;
+    int GetTopicNotificationsServiceRestriction() const override;
+    qor::Listener<qor::IOffboardListener> GetOffboardListener() override;
+    qor::IHttpDetails* GetOffboardDetails() override;
+    qor::Listener<qor::IHttpDetailsListener> GetOffboardDetailsListener() override;
+    bool IsConnected() const override;
+    uint32 GetServiceRestrictions(pz::TServicesIDs id) const override;
+    uint32 GetServiceRestrictions(pz::TServicesIDs id, ENetworkType type) const override;
+    bool SetServiceRestriction(pz::TServicesIDs id, uint32 bits, bool set) override;
+    bool SetServiceRestriction(pz::TServicesIDs id, ENetworkType type, uint32 bits, bool set) override;
+    void SetDiskSpaceServiceRestriction(bool set) override;
+    void SetMapServiceRestrictions(bool set) override;
+    bool Refresh(uint32 serviceId) override;
+    bool IsOnline(pz::TServicesIDs id, int* reason) const override;
+    int GetProxyInfo(pz::StringABase& host, uint32& port) const override;
+    bool IsSslDisabled() const override;
+    pz::StringA GetPublicIp() override;
+    pz::StringA GetTokenAud() const override;
+    void SetCustomServiceUrl(pz::TServicesIDs id, const char* url) override;
+    void SetCustomServicesListUrl(const char* url) override;
+    const char* GetDefAnnounceUrl() const override;
+
+    // ---- qor::INetworkListener: the provider may call from any thread ----
+    void onConnectFinished(int result, ENetworkType type, const ProxyDetails& https,
+                           const ProxyDetails& http) override;
+    void onNetworkFailed(int reason) override;
+    void onMobileCountryCodeChanged(int code) override;
+
+    // ---- qor::IHttpDetails ----
+    void SetHttpDetailsListener(qor::Listener<qor::IHttpDetailsListener> listener) override;
+
+    // ---- pz::HTTPConnectionPool::IRequestMonitor: on transfer threads ----
+    pz::StringA RequestComplete(const char* host, int32& result, uint32 requestType, uint32 httpStatus,
+                                bool noElapsedTime) override;
+    void RequestHeaderComplete(const char* host, uint32 requestType, const pz::HttpEngineHeader& header) override;
+    pz::StringA GetHostName(const char* url) override;
+
+    // ---- pz::HttpEngineObserver: the services-list request ----
+    void HttpHeaderReceived(const pz::HttpEngineHeader& header) override;
+    int32 HttpDataReceived(const signed char* data, uint32 count) override;
+    void HttpRequestCompleted(int32 result) override;
+    uint32 SentHeaderCount() const override { return 1; }
+    // The If-None-Match line, whatever the index.
+    pz::StringA SentHeader(uint32 index) const override;
+    // The services-list request carries no token.
+    pz::StringA Authorization() const override { return pz::StringA(); }
+    bool Verbose() const override;
+
+    bool Init() { return true; }
+
+    // Schedules a new services list after delayMs; one pending in the process at most.
+    void DelayedRefreshServicesList(uint32 delayMs) const;
+    // The connection state (Disconnected ... ServicesListValid).
+    uint32 GetConnectionState() const { return m_connectionState.load(); }
 
 private:
-    [[maybe_unused]] IOnlineServiceRestrictionStateListener* m_pListener;
-    qor::Listener<qor::IOffboardListener> m_offboard;
-    std::map<int, int> m_Restrictions;
+    // Tests stand in for the services list: its token and the connection it reports.
+    friend class COnlineServicesControllerProbe;
+    // A proxy as the provider last reported it, its host in UTF-8: no API string lives in the
+    // controller, whose default instance belongs to the SDK.
+    struct TProxy {
+        TProxy() = default;
+        explicit TProxy(const ProxyDetails& details);
+        bool operator==(const TProxy& other) const;
+        int m_type = 0;
+        pz::StringA m_host;
+        int m_port = 0;
+    };
+
+    void SetConnectionState(uint32 state) { m_connectionState.store(state); }
+    // Starts the services-list request when connected.
+    void RequestServicesList();
+    // Sets or clears bits in the rows of the mask (bit 0 Wi-Fi, bit 1 mobile); true when the
+    // service's availability on the current network type changed, the listener then told.
+    bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
+    // Clears bit 0x10 (busy) on services 0 to 31.
+    void ClearBusyRestrictions();
+    // The relay of the offboard listener as it is now.
+    qorImpl::OffboardListener OffboardRelay() const;
+
+    // The token's audience, as GetTokenAud caches it.
+    static pz::StringA ComputeTokenAud(const pz::StringA& token);
+
+    std::atomic<uint32> m_connectionState{Disconnected};
+    std::atomic<int32> m_networkType{ENT_Mobile};
+    std::atomic<bool> m_allowConnection{false};
+    std::atomic<bool> m_connectedReported{false};
+    pz::map<pz::TServicesIDs, TService> m_services;
+    pz::map<pz::TExternalServicesIDs, pz::shared_ptr<TExternalServiceCredentials>> m_customCredentials;
+    // Guards the services, the credentials, both custom URL tables, the token fields and the
+    // endpoints; read locks nest.
+    mutable pz::ReadWriteSync m_lock{true};
+    pz::StringA m_customServicesListUrl;
+    pz::map<uint32, pz::StringA> m_customServiceUrls;
+    pz::unique_ptr<pz::StructDecoder> m_servicesListDecoder;
+    uint32 m_servicesListStatus = 0;
+    pz::StringA m_apiToken;
+    mutable pz::StringA m_tokenAudience;
+    int32 m_tokenSource = 0;
+    int32 m_tokenAcceptance = 1;
+    qorImpl::OffboardListener m_offboardListener;
+    qor::Listener<qor::IHttpDetailsListener> m_httpDetailsListener;
+    // The two listener handles are replaced on the API thread and read from any thread.
+    mutable pz::ThreadSync m_listenersLock;
+    qorImpl::NetworkProvider m_networkProvider;
+    mutable pz::ThreadSync m_restrictionsLock;
+    uint32 m_restrictions[2][32];
+    IOnlineServiceRestrictionStateListener& m_restrictionStateListener;
+    qorImpl::TOffboardServicesGroupDataTransferStatistics* m_groupStatistics[4] = {};
+    TProxy m_httpsProxy;
+    TProxy m_httpProxy;
+    mutable pz::ThreadSync m_proxyLock;
+    mutable pz::ThreadSync m_ifNoneMatchLock;
+    pz::StringA m_ifNoneMatch;
+    // Services noted by Refresh: a membership word and a member count.
+    struct TRefreshRequests {
+        uint32 m_members = 0;
+        uint32 m_count = 0;
+    };
+    pz::shared_ptr<TRefreshRequests> m_refreshRequests;
+    std::atomic<uint32> m_fallbackStep{0};
+    // The endpoints read at construction.
+    TEndpoints m_endpoints;
 };
 
 inline pz::shared_ptr<IOnlineServicesController>

@@ -15,6 +15,7 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/String.h>
 #include <Platform/Threads/ThreadSync.h>
+#include <Platform/Threads/WaitCondition.h>
 #include <Platform/Utils/Listener.h>
 #include <atomic>
 #include <pthread.h>
@@ -122,7 +123,10 @@ public:
     void CleanHttpCaches();
     // Whether the type may start another request now; call with the main lock held.
     bool CheckMaxActiveType(uint32 type);
-    void SetRequestMonitor(IRequestMonitor* monitor) { m_pMonitor.store(monitor); }
+    void SetRequestMonitor(IRequestMonitor* monitor);
+    // Takes monitor off the pool if it is still the pool's (a newer one stays), then waits until
+    // no monitor call of another thread is in flight, so that the caller may destroy it.
+    void RemoveRequestMonitor(IRequestMonitor* monitor);
 
     // The url up to the first "/" after "://" (plus skipSlashes more), without the scheme with
     // stripScheme; with (false, 0) the origin.
@@ -137,7 +141,10 @@ private:
     friend class HTTPConnectionPoolProbe; // tests read the engines and the waiting list
     using TEngines = list<HTTPConnectionPoolEngine*>;
 
-    IRequestMonitor* GetRequestMonitor() const { return m_pMonitor.load(); }
+    // The monitor for one call, null when there is none; each non-null answer is matched by one
+    // EndMonitorCall, after which the monitor may be gone.
+    IRequestMonitor* BeginMonitorCall();
+    void EndMonitorCall();
     // A finished engine takes parked requests or moves to the front (or goes when surplus).
     void ConnectionFinished(HTTPConnectionPoolEngine* engine);
     // Starts the oldest parked requests whose type may run on the idle engine, until it is busy.
@@ -158,7 +165,10 @@ private:
     uint32 m_nConnections;
     uint32 m_nActivePerType = kNoLimit;
     uint32 m_nWaiting = kNoLimit;
-    std::atomic<IRequestMonitor*> m_pMonitor{nullptr};
+    ThreadSync m_MonitorSync; // guards the monitor and its calls in flight; taken last
+    WaitCondition m_MonitorIdle;
+    IRequestMonitor* m_pMonitor = nullptr;
+    int32 m_nMonitorCalls = 0;
     // Surplus engines taken out of m_engines by their own transfer thread, destroyed later by
     // another thread (an HTTP engine cannot join its own thread).
     vector<HTTPConnectionPoolEngine*> m_Retired;

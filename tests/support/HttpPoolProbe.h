@@ -1,0 +1,42 @@
+#pragma once
+// Reads what the HTTP pool keeps to itself (its engines, the waiting list, the request monitor),
+// each under the lock that guards it.
+#include <Platform/Internet/HTTPConnectionPool.h>
+
+namespace pz {
+class HTTPConnectionPoolProbe {
+public:
+    static size_t Waiting(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        return p.m_Waiting.size();
+    }
+    static size_t Engines(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        return p.m_engines.size();
+    }
+    // Engines busy or still on their way out of a transfer.
+    static size_t Running(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        size_t n = 0;
+        for (HTTPConnectionPoolEngine* e : p.m_engines)
+            n += e->IsBusy() || e->m_bInFlight;
+        return n;
+    }
+    static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
+    static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        return p.m_engines.front()->GetHttpEngine();
+    }
+    // Threads waiting in RemoveRequestMonitor for monitor calls to end.
+    static int32 MonitorRemovers(HTTPConnectionPool& p) { return p.m_MonitorIdle.GetWaitersCount(); }
+    static HTTPConnectionPool::IRequestMonitor* Monitor(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_MonitorSync);
+        return p.m_pMonitor;
+    }
+};
+} // namespace pz
