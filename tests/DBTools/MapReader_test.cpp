@@ -107,6 +107,20 @@ TEST_F(MapReaderFiles, InitFailsWhenTheWorldMapOrTheStorageDoesNotOpen)
     }
 }
 
+// Route calculation makes a map reader and drops it: the engine's reader stays registered.
+TEST_F(MapReaderFiles, DestroyingAMapReaderLeavesTheProcessWideReader)
+{
+    ASSERT_TRUE(m_Tree.WriteWorldMap());
+    const pz::shared_ptr<DBReader::CDBReader> engine = pz::make_shared<DBReader::CDBReader>(nullptr);
+    DBReader::RegisterDBReaderSingleton(engine);
+    {
+        const pz::shared_ptr<CMapReader> reader = pz::make_shared<CMapReader>();
+        ASSERT_TRUE(reader->Init(m_Tree.WorldMapPath().c_str(), m_Tree.ZoneFolder().c_str(), nullptr));
+    }
+    EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), engine.get());
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+}
+
 // A map reader over records served from memory, whose reads are counted.
 class MapReaderTiles : public qortest::PlatformTest {
 protected:
