@@ -335,6 +335,31 @@ TEST_F(MapReaderTiles, IsoCodesArePackedFirstLetterLowest)
     }
 }
 
+// The decoders hand country ids: the administrative text and the string tags get their codes.
+TEST_F(MapReaderTiles, CountryIdsGiveTheirIsoCodes)
+{
+    ASSERT_TRUE(Open({{2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 0, 0, {}}})}}));
+    CMapReader& reader = *m_pReader;
+    const uint32 deu = reader.GetCountryIdByISOText("DEU");
+    ASSERT_NE(deu, 0u);
+    const struct {
+        const char* name;
+        uint32 id;
+        const char* iso;
+    } cases[] = {{"DEU", deu, "DEU"}, {"AUT", reader.GetCountryIdByISOText("AUT"), "AUT"}, {"id 0", 0, "ZZZ"}, {"unknown id", 99, "ZZZ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char out[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_TRUE(reader.GetCountryISOStr(out, c.id));
+        EXPECT_STREQ(out, c.iso);
+    }
+    pz::StringW text;
+    uint16 flags = 0x0020;
+    EXPECT_TRUE(reader.LoadCountryAdmin(text, uint16(deu), flags, nullptr));
+    EXPECT_EQ(Utf8(text.GetString()), "DEU");
+    EXPECT_EQ(flags, 0x0020u);
+}
+
 TEST_F(MapReaderTiles, CountryNamesAndTokensComeFromTheCountryDataResource)
 {
     ASSERT_TRUE(Open({{2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 0, 0, {}}})}}));
