@@ -222,10 +222,13 @@ TEST_F(MapReaderTiles, AFailedReadKeepsNoEntry)
                   -1);
         // Once the record is there it is read: the failure was not cached.
         Put(tile);
+        const size_t before = Reads();
         const TTileData* header = Access().GetTile(tile, found, DBReader::eDBAccessDefault);
         ASSERT_NE(header, nullptr);
         EXPECT_TRUE(found);
         EXPECT_EQ(header->m_uiID, tile);
+        EXPECT_EQ(header->m_Flags, 0x09u);
+        EXPECT_EQ(Reads() - before, 1u);
     }
 }
 
