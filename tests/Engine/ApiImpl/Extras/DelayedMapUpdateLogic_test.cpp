@@ -180,6 +180,8 @@ TEST_F(DelayedMapUpdate, DecisionsFromTheFilesTheStorageAndTheWindow)
          "Map update blocked : notify after 8 h ( 2027-01-15T16:00:00Z )", "1800028800\r\n42", int(8 * kHourMs), true, true},
         {"publication older than the window", nullptr, nullptr, 49 * 3600, kWindowMs, 500 * kMiB, false, -1, 0,
          "Map update allowed : too old publish, 49 h from 2027-01-13T07:00:00Z VS 48 h", "0\r\n42", -1, true, true},
+        {"publication as old as the window", nullptr, nullptr, 48 * 3600, kWindowMs, 500 * kMiB, false, -1, 0,
+         "Map update allowed : too old publish, 48 h from 2027-01-13T08:00:00Z VS 48 h", "0\r\n42", -1, true, true},
         // A server clock ahead of this one: spread over the window, not all at once.
         {"publication in the future", nullptr, nullptr, -3600, kWindowMs, 500 * kMiB, false, -1, kWindowMs,
          "Map update blocked : notify after 48 h ( 2027-01-17T08:00:00Z )", "1800172800\r\n42", int(kWindowMs), true, true},
