@@ -156,6 +156,8 @@ TEST_F(DelayedMapUpdate, DecisionsFromTheFilesTheStorageAndTheWindow)
          "Map update blocked : still wait 90 sec until 2027-01-15T08:01:30Z", "1800000090\r\n42", -1, false, false},
         {"remembered, due", "1799999990\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, -1, 0,
          "Map update allowed : wait finished", "1799999990\r\n42", -1, false, false},
+        {"remembered, due this second", "1800000000\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, -1, 0,
+         "Map update allowed : wait finished", "1800000000\r\n42", -1, false, false},
         {"remembered for another version", "1800000090\r\n41", nullptr, 3600, kWindowMs, 500 * kMiB, false, 700000, 700000,
          "Map update blocked : notify after 0 h ( 2027-01-15T08:11:40Z )", "1800000700\r\n42", int(47 * kHourMs), true, true},
         {"unreadable remembered file", "soon\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, 0, 0,
