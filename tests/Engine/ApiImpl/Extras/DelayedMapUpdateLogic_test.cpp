@@ -3,6 +3,7 @@
 #include <Engine/ApiImpl/Extras/DelayedMapUpdateLogic.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <Platform/IO/FileUtils.h>
+#include <Platform/Utils/System.h>
 
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -243,6 +247,28 @@ TEST_F(DelayedMapUpdate, TheDumpRecordOfADecision)
                   c.userDemand ? 0u : 3723456u);
         EXPECT_EQ(g_Seen.dumps, std::vector<std::string>{std::string("0|Distributed map update|") + c.record});
     }
+}
+
+// The decision is read from the writable maps folder it is written to: an older copy in the
+// resource folder (which a device cannot delete) is neither read nor touched.
+TEST_F(DelayedMapUpdate, TheDecisionIsReadWhereItIsWritten)
+{
+    const QString resMaps = QString::fromStdU16String(pz::System::GetAppResBasePath(pz::System::eResResource, false)) + "/Data/Maps";
+    ASSERT_TRUE(QDir().mkpath(resMaps));
+    const std::string stale = (resMaps + "/_delay.upd").toStdString();
+    ASSERT_TRUE(Write(stale, "1800000090\r\n41"));
+    QFile file(QString::fromStdString(stale));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(Write(DelayPath(), "1800000090\r\n42"));
+
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(pz::Time((kNow - 3600) * 1000000), kVersion, kWindowMs, kMinStorageMB, false), 90000u);
+    EXPECT_EQ(Messages(log), std::vector<std::string>{"Map update blocked : still wait 90 sec until 2027-01-15T08:01:30Z"});
+    EXPECT_EQ(Read(DelayPath()), "1800000090\r\n42");
+    EXPECT_EQ(Read(stale), "1800000090\r\n41");
+    EXPECT_EQ(g_Seen.draws, 0);
 }
 
 // Without a process-wide reader the storage counts as empty: no wait.
