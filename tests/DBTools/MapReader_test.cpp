@@ -134,8 +134,10 @@ protected:
     bool Open(const Sections& sections = {})
     {
         qortest::FakeTileStorage** made = &m_pStorage;
+        DBReader::IDBStorageListener** listener = &m_pListener;
         const std::shared_ptr<qortest::FakeDBStorage::TCounts> counts = m_pCounts;
-        DBReader::IDBStorage::SetCreateCallback([counts, made](DBReader::IDBStorageListener*) {
+        DBReader::IDBStorage::SetCreateCallback([counts, made, listener](DBReader::IDBStorageListener* given) {
+            *listener = given;
             *made = new qortest::FakeTileStorage(counts);
             return static_cast<DBReader::IDBStorage*>(*made);
         });
@@ -158,8 +160,18 @@ protected:
     std::shared_ptr<qortest::FakeDBStorage::TCounts> m_pCounts = std::make_shared<qortest::FakeDBStorage::TCounts>();
     qortest::WorldMapFolder m_Folder;
     qortest::FakeTileStorage* m_pStorage = nullptr;
+    DBReader::IDBStorageListener* m_pListener = nullptr; // the one the storage was produced with
     pz::shared_ptr<CMapReader> m_pReader;
 };
+
+// Nothing listens to the stand-alone reader's tile events.
+TEST_F(MapReaderTiles, InitProducesTheStorageWithoutAListener)
+{
+    m_pListener = reinterpret_cast<DBReader::IDBStorageListener*>(this);
+    ASSERT_TRUE(Open());
+    EXPECT_NE(m_pStorage, nullptr);
+    EXPECT_EQ(m_pListener, nullptr);
+}
 
 // A lookup of one of the last two headers neither reads nor changes the use order; any other
 // lookup makes its header the most recent, and a miss recycles the least recently used one.
