@@ -293,6 +293,14 @@ TEST_F(MapReaderTiles, InitSizesTheCacheForFiveThousandHeaders)
     for (uint32 n = 0; n < kCount; ++n)
         ASSERT_NE(Access().GetTile(Tile(n), found, DBReader::eDBAccessDefault), nullptr) << n;
     EXPECT_EQ(Reads(), 0u);
+    // And no more: a hundred further tiles push out the least recently used one.
+    for (uint32 n = kCount; n < kCount + 100; ++n) {
+        Put(Tile(n));
+        ASSERT_NE(Access().GetTile(Tile(n), found, DBReader::eDBAccessDefault), nullptr) << n;
+    }
+    const size_t before = Reads();
+    ASSERT_NE(Access().GetTile(Tile(0), found, DBReader::eDBAccessDefault), nullptr);
+    EXPECT_EQ(Reads() - before, 1u);
 }
 
 TEST_F(MapReaderTiles, NothingIsReadOnceTheReaderIsGone)
