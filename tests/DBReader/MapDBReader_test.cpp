@@ -549,6 +549,9 @@ TEST_F(ReaderTest, ProcessWideReaderIsHeldWeakly)
     }
     EXPECT_EQ(m_pReader->GetUpdateListenersCount(), 0u);
     EXPECT_EQ(calls, std::vector<std::string>{"joined:1"});
+    // Another reader's end leaves the registered one in place.
+    { const pz::shared_ptr<DBReader::CDBReader> other = pz::make_shared<DBReader::CDBReader>(nullptr); }
+    EXPECT_EQ(DBReader::GetDBReaderSingleton(), m_pReader);
     m_pReader.reset();
     EXPECT_FALSE(DBReader::GetDBReaderSingleton());
 }

@@ -107,6 +107,20 @@ TEST_F(MapReaderFiles, InitFailsWhenTheWorldMapOrTheStorageDoesNotOpen)
     }
 }
 
+// Route calculation makes a map reader and drops it: the engine's reader stays registered.
+TEST_F(MapReaderFiles, DestroyingAMapReaderLeavesTheProcessWideReader)
+{
+    ASSERT_TRUE(m_Tree.WriteWorldMap());
+    const pz::shared_ptr<DBReader::CDBReader> engine = pz::make_shared<DBReader::CDBReader>(nullptr);
+    DBReader::RegisterDBReaderSingleton(engine);
+    {
+        const pz::shared_ptr<CMapReader> reader = pz::make_shared<CMapReader>();
+        ASSERT_TRUE(reader->Init(m_Tree.WorldMapPath().c_str(), m_Tree.ZoneFolder().c_str(), nullptr));
+    }
+    EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), engine.get());
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+}
+
 // A map reader over records served from memory, whose reads are counted.
 class MapReaderTiles : public qortest::PlatformTest {
 protected:
@@ -120,8 +134,10 @@ protected:
     bool Open(const Sections& sections = {})
     {
         qortest::FakeTileStorage** made = &m_pStorage;
+        DBReader::IDBStorageListener** listener = &m_pListener;
         const std::shared_ptr<qortest::FakeDBStorage::TCounts> counts = m_pCounts;
-        DBReader::IDBStorage::SetCreateCallback([counts, made](DBReader::IDBStorageListener*) {
+        DBReader::IDBStorage::SetCreateCallback([counts, made, listener](DBReader::IDBStorageListener* given) {
+            *listener = given;
             *made = new qortest::FakeTileStorage(counts);
             return static_cast<DBReader::IDBStorage*>(*made);
         });
@@ -144,8 +160,18 @@ protected:
     std::shared_ptr<qortest::FakeDBStorage::TCounts> m_pCounts = std::make_shared<qortest::FakeDBStorage::TCounts>();
     qortest::WorldMapFolder m_Folder;
     qortest::FakeTileStorage* m_pStorage = nullptr;
+    DBReader::IDBStorageListener* m_pListener = nullptr; // the one the storage was produced with
     pz::shared_ptr<CMapReader> m_pReader;
 };
+
+// Nothing listens to the stand-alone reader's tile events.
+TEST_F(MapReaderTiles, InitProducesTheStorageWithoutAListener)
+{
+    m_pListener = reinterpret_cast<DBReader::IDBStorageListener*>(this);
+    ASSERT_TRUE(Open());
+    EXPECT_NE(m_pStorage, nullptr);
+    EXPECT_EQ(m_pListener, nullptr);
+}
 
 // A lookup of one of the last two headers neither reads nor changes the use order; any other
 // lookup makes its header the most recent, and a miss recycles the least recently used one.
@@ -208,10 +234,13 @@ TEST_F(MapReaderTiles, AFailedReadKeepsNoEntry)
                   -1);
         // Once the record is there it is read: the failure was not cached.
         Put(tile);
+        const size_t before = Reads();
         const TTileData* header = Access().GetTile(tile, found, DBReader::eDBAccessDefault);
         ASSERT_NE(header, nullptr);
         EXPECT_TRUE(found);
         EXPECT_EQ(header->m_uiID, tile);
+        EXPECT_EQ(header->m_Flags, 0x09u);
+        EXPECT_EQ(Reads() - before, 1u);
     }
 }
 
@@ -264,6 +293,14 @@ TEST_F(MapReaderTiles, InitSizesTheCacheForFiveThousandHeaders)
     for (uint32 n = 0; n < kCount; ++n)
         ASSERT_NE(Access().GetTile(Tile(n), found, DBReader::eDBAccessDefault), nullptr) << n;
     EXPECT_EQ(Reads(), 0u);
+    // And no more: a hundred further tiles push out the least recently used one.
+    for (uint32 n = kCount; n < kCount + 100; ++n) {
+        Put(Tile(n));
+        ASSERT_NE(Access().GetTile(Tile(n), found, DBReader::eDBAccessDefault), nullptr) << n;
+    }
+    const size_t before = Reads();
+    ASSERT_NE(Access().GetTile(Tile(0), found, DBReader::eDBAccessDefault), nullptr);
+    EXPECT_EQ(Reads() - before, 1u);
 }
 
 TEST_F(MapReaderTiles, NothingIsReadOnceTheReaderIsGone)
@@ -319,6 +356,31 @@ TEST_F(MapReaderTiles, IsoCodesArePackedFirstLetterLowest)
         EXPECT_EQ(packed, 0u);
         EXPECT_EQ(qortest::AssertionLines(log).size(), 1u);
     }
+}
+
+// The decoders hand country ids: the administrative text and the string tags get their codes.
+TEST_F(MapReaderTiles, CountryIdsGiveTheirIsoCodes)
+{
+    ASSERT_TRUE(Open({{2, mapwriter::EncodeCountries({{"AUT", 0, 0, {}}, {"DEU", 0, 0, {}}})}}));
+    CMapReader& reader = *m_pReader;
+    const uint32 deu = reader.GetCountryIdByISOText("DEU");
+    ASSERT_NE(deu, 0u);
+    const struct {
+        const char* name;
+        uint32 id;
+        const char* iso;
+    } cases[] = {{"DEU", deu, "DEU"}, {"AUT", reader.GetCountryIdByISOText("AUT"), "AUT"}, {"id 0", 0, "ZZZ"}, {"unknown id", 99, "ZZZ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char out[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_TRUE(reader.GetCountryISOStr(out, c.id));
+        EXPECT_STREQ(out, c.iso);
+    }
+    pz::StringW text;
+    uint16 flags = 0x0020;
+    EXPECT_TRUE(reader.LoadCountryAdmin(text, uint16(deu), flags, nullptr));
+    EXPECT_EQ(Utf8(text.GetString()), "DEU");
+    EXPECT_EQ(flags, 0x0020u);
 }
 
 TEST_F(MapReaderTiles, CountryNamesAndTokensComeFromTheCountryDataResource)

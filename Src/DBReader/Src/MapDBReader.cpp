@@ -37,7 +37,10 @@ CDBReader::CDBReader(ILanguageUtils* languageUtils) : m_pLanguageUtils(languageU
 CDBReader::~CDBReader()
 {
     Destroy();
-    g_pReaderSingleton.reset();
+    // Only the registered reader's own end empties the reference (its strong count is 0 by now,
+    // so nothing locks): a second reader that goes leaves the engine's reader registered.
+    if (!g_pReaderSingleton.lock())
+        g_pReaderSingleton.reset();
 }
 
 bool CDBReader::Create(const char16_t* worldMapPath, IDBStorageListener* listener)

@@ -73,6 +73,10 @@ pz::TLanguageCode CMapReader::GetInterfaceLanguage() const { return m_InterfaceL
 
 bool CMapReader::GetCountryISOStr(char* out, uint32 countryIso) const
 {
+    // The decoders hand a country id (16 bits); a packed three-letter code has its third letter
+    // in byte 2 (0x410000 at least), so the two forms never meet.
+    if (countryIso <= 0xFFFFu)
+        countryIso = countryIso == 0 ? TFixedSizeIso<3>::kUnknownId : GetCountryISOById(countryIso);
     std::memcpy(out, TFixedSizeIso<3>(countryIso).GetText(), 4);
     return true;
 }

@@ -70,6 +70,7 @@ class CDBReader : public pz::enable_shared_from_this<CDBReader>, public pzAlloc 
 public:
     // languageUtils is not owned.
     explicit CDBReader(ILanguageUtils* languageUtils);
+    // Empties the process-wide reader when it is this one (or none is left).
     virtual ~CDBReader();
     CDBReader(const CDBReader&) = delete;
     CDBReader& operator=(const CDBReader&) = delete;

@@ -39,8 +39,9 @@ public:
 
     pz::TLanguageCode GetMapLanguage() const override;
     pz::TLanguageCode GetInterfaceLanguage() const override;
-    // The three letters of a packed ISO code (first letter in the low byte) and a terminator;
-    // 0xFFFFFFFF writes "ZZZ". Always true.
+    // The three letters of a packed ISO code (first letter in the low byte) or of the country
+    // with that id (up to 0xFFFF) and a terminator; 0xFFFFFFFF, id 0 and an unknown id write
+    // "ZZZ". Always true.
     bool GetCountryISOStr(char* out, uint32 countryIso) const override;
     // The packed code of a three-letter text; any other length is asserted and gives no valid
     // code. Always true.

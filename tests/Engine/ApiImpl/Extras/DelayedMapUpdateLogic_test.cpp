@@ -3,6 +3,7 @@
 #include <Engine/ApiImpl/Extras/DelayedMapUpdateLogic.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <Platform/IO/FileUtils.h>
+#include <Platform/Utils/System.h>
 
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -156,6 +160,8 @@ TEST_F(DelayedMapUpdate, DecisionsFromTheFilesTheStorageAndTheWindow)
          "Map update blocked : still wait 90 sec until 2027-01-15T08:01:30Z", "1800000090\r\n42", -1, false, false},
         {"remembered, due", "1799999990\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, -1, 0,
          "Map update allowed : wait finished", "1799999990\r\n42", -1, false, false},
+        {"remembered, due this second", "1800000000\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, -1, 0,
+         "Map update allowed : wait finished", "1800000000\r\n42", -1, false, false},
         {"remembered for another version", "1800000090\r\n41", nullptr, 3600, kWindowMs, 500 * kMiB, false, 700000, 700000,
          "Map update blocked : notify after 0 h ( 2027-01-15T08:11:40Z )", "1800000700\r\n42", int(47 * kHourMs), true, true},
         {"unreadable remembered file", "soon\r\n42", nullptr, 3600, kWindowMs, 500 * kMiB, false, 0, 0,
@@ -180,6 +186,8 @@ TEST_F(DelayedMapUpdate, DecisionsFromTheFilesTheStorageAndTheWindow)
          "Map update blocked : notify after 8 h ( 2027-01-15T16:00:00Z )", "1800028800\r\n42", int(8 * kHourMs), true, true},
         {"publication older than the window", nullptr, nullptr, 49 * 3600, kWindowMs, 500 * kMiB, false, -1, 0,
          "Map update allowed : too old publish, 49 h from 2027-01-13T07:00:00Z VS 48 h", "0\r\n42", -1, true, true},
+        {"publication as old as the window", nullptr, nullptr, 48 * 3600, kWindowMs, 500 * kMiB, false, -1, 0,
+         "Map update allowed : too old publish, 48 h from 2027-01-13T08:00:00Z VS 48 h", "0\r\n42", -1, true, true},
         // A server clock ahead of this one: spread over the window, not all at once.
         {"publication in the future", nullptr, nullptr, -3600, kWindowMs, 500 * kMiB, false, -1, kWindowMs,
          "Map update blocked : notify after 48 h ( 2027-01-17T08:00:00Z )", "1800172800\r\n42", int(kWindowMs), true, true},
@@ -239,6 +247,28 @@ TEST_F(DelayedMapUpdate, TheDumpRecordOfADecision)
                   c.userDemand ? 0u : 3723456u);
         EXPECT_EQ(g_Seen.dumps, std::vector<std::string>{std::string("0|Distributed map update|") + c.record});
     }
+}
+
+// The decision is read from the writable maps folder it is written to: an older copy in the
+// resource folder (which a device cannot delete) is neither read nor touched.
+TEST_F(DelayedMapUpdate, TheDecisionIsReadWhereItIsWritten)
+{
+    const QString resMaps = QString::fromStdU16String(pz::System::GetAppResBasePath(pz::System::eResResource, false)) + "/Data/Maps";
+    ASSERT_TRUE(QDir().mkpath(resMaps));
+    const std::string stale = (resMaps + "/_delay.upd").toStdString();
+    ASSERT_TRUE(Write(stale, "1800000090\r\n41"));
+    QFile file(QString::fromStdString(stale));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_TRUE(Write(DelayPath(), "1800000090\r\n42"));
+
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(CDelayedMapUpdateLogic::GetDelay(pz::Time((kNow - 3600) * 1000000), kVersion, kWindowMs, kMinStorageMB, false), 90000u);
+    EXPECT_EQ(Messages(log), std::vector<std::string>{"Map update blocked : still wait 90 sec until 2027-01-15T08:01:30Z"});
+    EXPECT_EQ(Read(DelayPath()), "1800000090\r\n42");
+    EXPECT_EQ(Read(stale), "1800000090\r\n41");
+    EXPECT_EQ(g_Seen.draws, 0);
 }
 
 // Without a process-wide reader the storage counts as empty: no wait.

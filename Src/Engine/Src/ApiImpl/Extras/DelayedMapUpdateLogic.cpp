@@ -39,9 +39,9 @@ CDelayedMapUpdateLogic::TClock g_Clock = SystemNow;
 CDelayedMapUpdateLogic::TRandom g_Random = SystemRandom;
 CDelayedMapUpdateLogic::TDump g_Dump = SystemDump;
 
-template <class... A> void Log(const char* function, int line, const char* format, A&&... args)
+template <class... A> void Log(const pz::StringA& function, int line, const char* format, A&&... args)
 {
-    pz::LogHelper(pz::Log::eInfo, __FILE__, line, "SDK").LogA(format, "SDK", function, std::forward<A>(args)...);
+    pz::LogHelper(pz::Log::eInfo, __FILE__, line, "SDK").LogA(format, "SDK", function.GetString(), std::forward<A>(args)...);
 }
 
 pz::StringW Iso(int64 microseconds) { return pz::Time(microseconds).ToStrISO8601(true, false); }
@@ -104,12 +104,35 @@ bool ReadPreset(int64& seconds)
     return ReadLines(listing->GetFile(), &line, 1) == 1 && ParseNumber(line, INT_MIN, INT_MAX, seconds);
 }
 
+// The writable maps folder, where the decision is written and so read back: a stale copy in a
+// read-only resource folder could be neither deleted nor replaced, and read first it would force
+// a fresh draw on every call. False without a writable base path.
+bool DecisionFolder(pz::StringW& folder)
+{
+    folder.SetString(pz::System::GetAppResBasePath(pz::System::eResData, true));
+    if (folder.IsEmpty())
+        return false;
+    pz::Files::MakePath(folder, kMapsFolder);
+    return true;
+}
+
+// The delay files of the decision folder (none: empty or without files).
+pz::shared_ptr<pz::FolderData> ListDecisions()
+{
+    pz::StringW folder;
+    if (!DecisionFolder(folder))
+        return {};
+    pz::shared_ptr<pz::FolderData> found = pz::FolderData::New(folder.GetString());
+    if (found)
+        found->OpenFolderData(kDelayFile, false);
+    return found;
+}
+
 void WriteDecision(int64 seconds, uint32 version)
 {
-    pz::StringW path(pz::System::GetAppResBasePath(pz::System::eResData, true));
-    if (path.IsEmpty())
+    pz::StringW path;
+    if (!DecisionFolder(path))
         return;
-    pz::Files::MakePath(path, kMapsFolder);
     pz::Files::MakePath(path, kDelayFile);
     char text[32];
     std::snprintf(text, sizeof text, "%u\r\n%u", unsigned(seconds), unsigned(version));
@@ -132,12 +155,13 @@ void CDelayedMapUpdateLogic::SetDump(TDump dump) { g_Dump = dump ? dump : System
 uint64 CDelayedMapUpdateLogic::GetDelay(const pz::Time& publishTime, uint32 version, uint32 windowMs,
                                         uint32 minStorageMB, bool userDemand)
 {
-    const char* function = PZ_FUNC_NAME;
+    // A copy: the name's per-thread buffer is reused by the path look-ups below.
+    const pz::StringA function(PZ_FUNC_NAME);
     const int64 now = g_Clock().GetTime();
 
     // A decision remembered for this version stands until the user insists.
-    pz::shared_ptr<pz::FolderData> found;
-    if (pz::FolderData::FindByDir(found, kMapsFolder, kDelayFile, false, false) && found && !found->files.empty()) {
+    const pz::shared_ptr<pz::FolderData> found = ListDecisions();
+    if (found && !found->files.empty()) {
         found->Sort(pz::FolderData::SortNone, pz::FolderData::SortAscending, pz::FolderData::SortByNameDate, false);
         found->MoveFirstFile();
         int64 seconds = 0;
