@@ -13,6 +13,7 @@
 #include <Engine/MapOverlay/TrafficManager.h>
 #include <Engine/SDK/OnlineDataStorage.h>
 #include <MapWriter/CountryWriter.h>
+#include <MapWriter/OpenableMaps.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 
@@ -295,6 +296,16 @@ public:
     std::string ResPath(const std::string& name) const
     {
         return QDir::cleanPath(QString::fromStdString(MapPath("../Res/" + name))).toStdString();
+    }
+    // A world map and regions 1 and 2 ("Region<id>.cmap") with the sections the storage client
+    // reads.
+    void WriteClientMaps() const
+    {
+        const mapwriter::TBaseValuesDesc values = PlainBaseValues();
+        WriteWorldMap("WM_1_0.map", mapwriter::EncodeOpenableWorldMap(values));
+        for (uint32_t id : {1u, 2u})
+            WriteFile(MapPath("Region" + std::to_string(id) + ".cmap"),
+                      mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow));
     }
 };
 

@@ -7,7 +7,6 @@
 #include "support/StorageClientTestSupport.h"
 #include "support/WorldMapDBTestSupport.h"
 
-#include <MapWriter/OpenableMaps.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <QTreeTools/QTreeZonesDef.h>
 
@@ -564,17 +563,7 @@ TEST_F(WorldMapDBTest, PositionRegionsAskTheLevel12Tile)
 void WriteClientMaps(const qortest::WorldMapRoot& root)
 {
     DBReader::IDBStorage::RemoveCreateCallback();
-    mapwriter::TBaseValuesDesc values;
-    values.versionLow = 7;
-    values.versionHigh = 187;
-    values.provider = 2;
-    values.linkMaxPoints = 500;
-    values.addrMatchA = 65535 + 10;
-    values.addrMatchB = 65535 + 20;
-    root.WriteWorldMap("WM_1_0.map", mapwriter::EncodeOpenableWorldMap(values));
-    for (uint32_t id : {1u, 2u})
-        qortest::AppMapsRoot::WriteFile(root.MapPath("Region" + std::to_string(id) + ".cmap"),
-                                        mapwriter::EncodeOpenableRegionMap(id, values.versionHigh, values.versionLow));
+    root.WriteClientMaps();
 }
 
 TEST_F(WorldMapDBTest, OpensOverTheStorageClient)

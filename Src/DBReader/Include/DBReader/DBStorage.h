@@ -16,6 +16,7 @@
 namespace pz {
 class BinFile;
 class StringW;
+class ThreadSync;
 } // namespace pz
 
 namespace qttools {
@@ -87,6 +88,10 @@ public:
     // stay. False when this storage has no zone files of its own to clear (none open).
     virtual bool ClearZoneFiles() { return false; }
     virtual bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) = 0;
+    // The lock (recursive) that writes of downloaded tiles hold and that a commit takes before the
+    // storage lock; null when this storage has none. Whoever re-opens the storage under the
+    // storage lock takes it first.
+    virtual pz::ThreadSync* GetWriteSync() { return nullptr; }
 
 protected:
     ~IDBStorageUpdate() = default;

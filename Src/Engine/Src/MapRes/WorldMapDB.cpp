@@ -16,6 +16,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/FolderData.h>
 #include <Platform/IO/Log.h>
+#include <Platform/Threads/ThreadSync.h>
 
 #include <algorithm>
 
@@ -141,6 +142,38 @@ bool SameMaps(const DBReader::CInstalledMapsList::TUnsupportedMaps& a, const DBR
             return false;
     return true;
 }
+
+// The storage lock over a storage change and its re-open, with the storage's write lock taken
+// before it: the re-open takes the write lock too, and a commit of a downloaded tile takes the
+// two in this order, so that the storage lock alone first could wait on the commit for ever.
+class CStorageChangeSync {
+public:
+    explicit CStorageChangeSync(const DBReader::CDBReader* reader) : m_pWrite(LockWrites(reader)), m_Storage(reader) {}
+    ~CStorageChangeSync() { Release(); }
+    CStorageChangeSync(const CStorageChangeSync&) = delete;
+    CStorageChangeSync& operator=(const CStorageChangeSync&) = delete;
+    void Release()
+    {
+        m_Storage.Pause();
+        if (m_pWrite)
+            m_pWrite->StopSync();
+        m_pWrite = nullptr;
+    }
+
+private:
+    static pz::ThreadSync* LockWrites(const DBReader::CDBReader* reader)
+    {
+        DBReader::IDBStorage* storage = reader->GetStorage();
+        DBReader::IDBStorageUpdate* update = storage ? storage->GetStorageUpd() : nullptr;
+        pz::ThreadSync* writes = update ? update->GetWriteSync() : nullptr;
+        if (writes)
+            writes->StartSync(true);
+        return writes;
+    }
+
+    pz::ThreadSync* m_pWrite;
+    DBReader::CStorageSync m_Storage;
+};
 
 } // namespace worldmapdb_detail
 
@@ -269,7 +302,7 @@ bool CWorldMapDB::RefreshStorage()
 
 bool CWorldMapDB::Reopen()
 {
-    DBReader::CStorageSync sync(this);
+    CStorageChangeSync sync(this);
     return RefreshStorage();
 }
 
@@ -319,7 +352,7 @@ void CWorldMapDB::NewMapStorage(unsigned mapId, bool bNoRefresh)
 {
     if (!bNoRefresh) {
         NotifyMapUpdate(DBReader::IUpdateListener::eUpdMapAdding);
-        DBReader::CStorageSync sync(this);
+        CStorageChangeSync sync(this);
         RefreshStorage();
     }
     DBReader::CInstalledMapsList* maps = GetStorage() ? GetStorage()->GetMapList() : nullptr;
@@ -331,13 +364,13 @@ void CWorldMapDB::NewMapStorage(unsigned mapId, bool bNoRefresh)
 bool CWorldMapDB::DeleteFromDBStorage(unsigned mapId)
 {
     NotifyMapUpdate(DBReader::IUpdateListener::eUpdMapDeleting);
-    DBReader::CStorageSync sync(this);
+    CStorageChangeSync sync(this);
     DBReader::IDBStorageUpdate* update = GetStorage() ? GetStorage()->GetStorageUpd() : nullptr;
     const bool deleted = update && update->DeleteStorageDataMap(mapId);
     if (deleted) {
         RefreshStorage();
     } else {
-        sync.Pause();
+        sync.Release();
         NotifyMapUpdate(DBReader::IUpdateListener::eUpdRefreshed);
     }
     return deleted;

@@ -74,6 +74,7 @@ public:
     {
         return m_DiskCache.CleanUpStorage(path, isCacheFile);
     }
+    pz::ThreadSync* GetWriteSync() override { return m_DiskCache.GetSync(TTilesDiskCache::eWriteLock); }
 
     // Patches the section-0x10 location of the stored record header at the stream's position; false,
     // changing nothing, when the header cannot be read or would not keep its length.
