@@ -125,6 +125,14 @@ TEST_F(StyleStopsTest, ColourChannelsAreEasedOnTheirOwn)
     EXPECT_EQ((out >> 16) & 0xFF, 169u);
     EXPECT_EQ((out >> 8) & 0xFF, 85u);
     EXPECT_EQ(out & 0xFF, 0x10u);
+    // A curve that leaves 0..1 takes a channel outside 0..255: only its low 8 bits are kept. Back-in
+    // at 0.5 is -0.0876975: the rising red channel truncates to -22 (0xEA), the falling blue one to
+    // 277 (0x15).
+    Stops overshoot;
+    overshoot.Add(0, 0x000000FFu).Add(2, 0x00FF0000u);
+    EXPECT_TRUE(IStyleContainer::ComputeColorUINT32ValueFromStops(out, overshoot.get(), kValue, 1,
+                                                                  ICameraView::EasingBackIn));
+    EXPECT_EQ(out, 0x00EA0015u);
 }
 
 TEST_F(StyleStopsTest, Uint32StepsAtTheUpperKey)
