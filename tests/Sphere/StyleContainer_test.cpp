@@ -217,6 +217,17 @@ TEST_F(StyleContainerTest, CopyIsDeepAndHasNoSelfReference)
     bool flag = false;
     EXPECT_TRUE(copiedGrandchild->GetBoolValue(7, flag));
     EXPECT_TRUE(flag);
+    // The copy's empty kinds still take entries; an empty container answers every lookup.
+    copy.InsertKeyValue(8, 3ul);
+    unsigned long big = 0;
+    EXPECT_TRUE(copy.GetUint64Value(8, big));
+    EXPECT_EQ(big, 3ul);
+    CStyleContainer empty;
+    CStyleContainer emptyCopy(empty);
+    EXPECT_TRUE(emptyCopy.GetStyleContainers().find(1) == emptyCopy.GetStyleContainers().end());
+    EXPECT_TRUE(emptyCopy.GetStyleContainers().begin() == emptyCopy.GetStyleContainers().end());
+    emptyCopy.InsertKeyValue(1, 2u);
+    EXPECT_TRUE(emptyCopy.GetUInt32Value(1, u));
     // The source's children are not shared with the copy: held by the test and their parent only.
     EXPECT_EQ(child.use_count(), 2);
     EXPECT_EQ(grandchild.use_count(), 2);

@@ -19,14 +19,24 @@ template <class V> bool Read(const pz::map<long, V>& values, long id, V& out)
     return true;
 }
 
+// A map copied only when it holds entries, so that the copy's empty maps stay without header.
+template <class V> void CopyValues(pz::map<long, V>& to, const pz::map<long, V>& from)
+{
+    if (!from.empty())
+        to = pz::map<long, V>(from);
+}
+
 } // namespace
 
-IStyleContainer::IStyleContainer(const IStyleContainer& other)
-    : m_uint32Values(other.m_uint32Values), m_stringValues(other.m_stringValues),
-      m_doubleValues(other.m_doubleValues), m_stringArrayValues(other.m_stringArrayValues),
-      m_binaryValues(other.m_binaryValues), m_boolValues(other.m_boolValues), m_uint64Values(other.m_uint64Values),
-      m_orderBuffer(other.m_orderBuffer)
+IStyleContainer::IStyleContainer(const IStyleContainer& other) : m_orderBuffer(other.m_orderBuffer)
 {
+    CopyValues(m_uint32Values, other.m_uint32Values);
+    CopyValues(m_stringValues, other.m_stringValues);
+    CopyValues(m_doubleValues, other.m_doubleValues);
+    CopyValues(m_stringArrayValues, other.m_stringArrayValues);
+    CopyValues(m_binaryValues, other.m_binaryValues);
+    CopyValues(m_boolValues, other.m_boolValues);
+    CopyValues(m_uint64Values, other.m_uint64Values);
     // The copy shares no child with its source.
     for (const auto& child : other.m_children) {
         pz::shared_ptr<IStyleContainer> copy;

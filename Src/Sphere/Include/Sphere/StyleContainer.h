@@ -88,6 +88,11 @@ protected:
     // no node can be had.
     template <class V> static V* EntryOf(pz::map<long, V>& values, long id)
     {
+        if (!values.has_header()) {
+            values = pz::map<long, V>();
+            if (!values.has_header())
+                return nullptr;
+        }
         auto pos = values.lower_bound(id);
         if (pos == values.end() || id < pos->first) {
             pos = values.insert(pos, typename pz::map<long, V>::value_type(id, V()));
@@ -100,14 +105,18 @@ protected:
     static bool ComputeFromStops(typename Kind::TValue& out, IStyleContainer* stops, int id, int zoom,
                                  int defaultEasing);
 
-    pz::map<long, unsigned int> m_uint32Values;
-    pz::map<long, pz::StringW> m_stringValues;
-    pz::map<long, double> m_doubleValues;
-    pz::map<long, pz::vector<pz::StringW>> m_stringArrayValues;
-    pz::map<long, pz::BinMem> m_binaryValues;
-    pz::map<long, bool> m_boolValues;
-    pz::map<long, unsigned long> m_uint64Values;
-    TChildren m_children;
+    // The maps start without their header node and get it with their first entry (EntryOf): most
+    // containers of a style use two or three of the eight, and the headers were most of the heap
+    // requests of a decoding run. Every read of a map without header is safe (it is empty); insert
+    // only through EntryOf.
+    pz::map<long, unsigned int> m_uint32Values{true};
+    pz::map<long, pz::StringW> m_stringValues{true};
+    pz::map<long, double> m_doubleValues{true};
+    pz::map<long, pz::vector<pz::StringW>> m_stringArrayValues{true};
+    pz::map<long, pz::BinMem> m_binaryValues{true};
+    pz::map<long, bool> m_boolValues{true};
+    pz::map<long, unsigned long> m_uint64Values{true};
+    TChildren m_children{true};
     pz::vector<int> m_orderBuffer;
 };
 
