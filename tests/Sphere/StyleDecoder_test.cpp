@@ -167,8 +167,10 @@ TEST_F(StyleDecoderTest, EveryKindLandsInItsMap)
     EXPECT_TRUE(root->GetBinMemValue(kBlob, out));
     ASSERT_EQ(out.GetSize(), 3);
     EXPECT_EQ(std::memcmp(out.GetBuffer(), "\x01\x00\x02", 3), 0);
-    // Every occurrence of the string array, in order, with the other fields between them.
+    // Every occurrence of the string array, in order, with the other fields between them; the
+    // reader replaces what out held.
     pz::vector<pz::StringW> tags;
+    tags.push_back(pz::StringW("old"));
     EXPECT_TRUE(root->GetStringArray(kTags, tags));
     ASSERT_EQ(tags.size(), 3u);
     EXPECT_EQ(Utf8(tags[0]) + Utf8(tags[1]) + Utf8(tags[2]), "abc");
