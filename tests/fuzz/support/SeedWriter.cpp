@@ -1744,6 +1744,62 @@ void LandmarkSeeds()
              std::string(1, char(offsets[i] & 0xFF)) + std::string(1, char(offsets[i] >> 8)) + bytes);
 }
 
+// Style structs under the schema of Sphere/StyleFuzzSchema.h: every field kind, repeated texts,
+// layers with stops, the root type nested in itself, a bare struct and a skipped field; the first
+// byte cuts them into pieces of its low 4 bits.
+void StyleSeeds()
+{
+    StructEncoder root{shared_ptr<Stream>()};
+    StructEncoder layer{shared_ptr<Stream>()};
+    StructEncoder stop{shared_ptr<Stream>()};
+    layer.m_parent = &root;
+    stop.m_parent = &layer;
+    BinMem blob;
+    blob.Write("\x00\x01\x02", 3);
+    root.begin();
+    root.encode<unsigned int>(1, 7u);
+    root.encode<StringW>(2, StringW("Stra\xC3\x9F" "e"));
+    root.encode<double>(3, 0.75);
+    root.encode<bool>(4, true);
+    root.encode<StringW>(6, StringW("one"));
+    root.encode<BinMem>(7, blob);
+    root.encode<StringW>(6, StringW("two"));
+    root.encode<unsigned long>(8, 1ul << 40);
+    root.encode<unsigned int>(9, 3u);
+    // Layers that are stops containers: their stops keyed by zoom; the later layer 4 wins.
+    layer.m_field = 5;
+    for (unsigned int id : {4u, 4u, 9u}) {
+        layer.begin();
+        layer.encode<unsigned int>(1, id);
+        layer.encode<unsigned int>(3, 2u);
+        stop.m_field = 2;
+        for (unsigned int zoom : {5u, 10u}) {
+            stop.begin();
+            stop.encode<unsigned int>(1, zoom);
+            stop.encode<unsigned int>(2, 0xFF000000u | zoom);
+            stop.encode<bool>(3, zoom > 5);
+            stop.end();
+        }
+        layer.end();
+    }
+    // The root type inside itself, and a struct of a type without a list.
+    layer.m_field = 10;
+    layer.begin();
+    layer.encode<unsigned int>(1, 2u);
+    layer.encode<StringW>(6, StringW("inner"));
+    layer.end();
+    layer.m_field = 11;
+    layer.begin();
+    layer.encode<unsigned int>(1, 5u);
+    layer.end();
+    root.end();
+    root.commit();
+    const std::string wire = Bytes(root.GetMem());
+    Seed("StyleDecoder", "tree", std::string(1, '\0') + wire);
+    Seed("StyleDecoder", "tree-pieces", std::string(1, '\x07') + wire);
+    Seed("StyleDecoder", "tree-cut", std::string(1, '\0') + wire.substr(0, wire.size() / 2));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1799,5 +1855,6 @@ int main(int argc, char** argv)
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();
+    StyleSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -123,6 +123,7 @@ public:
     // Main decoders over an owner's object; null (empty) when the block allocator or its table
     // cannot be made. create's result is deleted by the caller.
     template <class T> static StructDecoder* create(T& object);
+    template <class T> static StructDecoder* create(shared_ptr<T> object);
     template <class T> static shared_ptr<StructDecoder> createPtr(T& object);
     template <class T> static shared_ptr<StructDecoder> createPtr(shared_ptr<T> object);
 
@@ -368,6 +369,19 @@ private:
 template <class T> StructDecoder* StructDecoder::create(T& object)
 {
     StructDecoder* made = new _CBMainStructDecoderRef<T>(object);
+    if (made && !made->attach_block_alloc()) {
+        delete made;
+        made = nullptr;
+    }
+    return made;
+}
+
+// Holds one reference to the object for the decoder's life; null for an empty object.
+template <class T> StructDecoder* StructDecoder::create(shared_ptr<T> object)
+{
+    if (!object)
+        return nullptr;
+    StructDecoder* made = new _CBMainStructDecoderPtr<T>(object);
     if (made && !made->attach_block_alloc()) {
         delete made;
         made = nullptr;
