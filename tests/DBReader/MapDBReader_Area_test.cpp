@@ -46,9 +46,9 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Make(qortest::TAreaMapKind kind)
+    void Make(qortest::TAreaMapKind kind, uint32 areaLevels = qortest::kAreaLevels)
     {
-        m_pMap.reset(new AreaTileReader(kind));
+        m_pMap.reset(new AreaTileReader(kind, {2, 20}, areaLevels));
         m_Provider = AreaList();
         ASSERT_TRUE(m_pMap->IsValid());
     }
@@ -200,6 +200,26 @@ TEST_F(AreasTest, PointsScaleFromTheTopLeftAndClampIntoTheTile)
             << Name(kind);
         EXPECT_EQ(l.m_Envelope, e) << Name(kind);
         EXPECT_EQ(l.m_uiTileID, kUpperStrings) << Name(kind);
+    }
+}
+
+// The areas level counts in units of 4 even below the detailed level; the levels under it shift
+// by their distance from the detailed level.
+TEST_F(AreasTest, AreasLevelBelowTheDetailedOneIsNotShifted)
+{
+    struct Case {
+        uint32 tileId;
+        int unit;
+    } cases[] = {{kUpperTile, 4}, {qttools::TTileIdOps::BuildID(6, 12, 8), 64}};
+    for (qortest::TAreaMapKind kind : kFormats) {
+        Make(kind, (1u << 10) | (1u << 8));
+        for (const Case& c : cases) {
+            TAreasSectionDesc desc;
+            desc.polylines = {Record({{3, 1}, {5, 2}})};
+            ASSERT_TRUE(LoadDesc(desc, c.tileId)) << Name(kind) << " " << c.unit;
+            EXPECT_EQ(PointsOf(m_Provider.m_Polylines.at(0)), (std::vector<Point>{At(3, 1, c.unit), At(5, 2, c.unit)}))
+                << Name(kind) << " " << c.unit;
+        }
     }
 }
 
