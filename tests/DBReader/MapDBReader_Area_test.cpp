@@ -264,22 +264,37 @@ TEST_F(AreasTest, PolylineOfMoreThanFourThousandPointsKeepsTheFirstFourThousand)
     }
 }
 
-// A point count, the closing point included, that the area's 16-bit count cannot hold fails the
-// record rather than wrap to a short count.
-TEST_F(AreasTest, PointCountsBeyondSixteenBitsFailTheRecord)
+// A polygon point count, the closing point included, that the area's 16-bit count and indices
+// cannot hold fails the record rather than wrap to a short count. A polyline keeps only its first
+// 4000 points anyway, so any point field of the format loads.
+TEST_F(AreasTest, PointCountsBeyondSixteenBits)
 {
+    struct Case {
+        bool polygon;
+        int written;
+        bool ok;
+        int kept;
+    } cases[] = {{true, 65534, true, 65535}, {true, 65535, false, 0}, {false, 65535, true, 4000},
+                 {false, 65536, true, 4000}, {false, 65537, true, 4000}};
     for (qortest::TAreaMapKind kind : kFormats) {
         Make(kind);
-        for (int written : {65534, 65535}) {
+        for (const Case& c : cases) {
             Points points;
-            for (int i = 0; i < written; ++i)
-                points.push_back({i % 2, 0});
+            for (int i = 0; i < c.written; ++i)
+                points.push_back({i % 2, i / 2 % 3});
             TAreasSectionDesc desc;
-            desc.polygons = {Record(points)};
-            const bool fits = written + 1 <= 0xFFFF;
-            EXPECT_EQ(LoadDesc(desc), fits) << Name(kind) << " " << written;
-            if (fits) {
-                EXPECT_EQ(m_Provider.m_Polygons.at(0).m_uiNumPoints, written + 1);
+            if (c.polygon)
+                desc.polygons.push_back(Record(points));
+            else
+                desc.polylines.push_back(Record(points));
+            const size_t reports = Reported().size();
+            const bool loaded = LoadDesc(desc);
+            EXPECT_EQ(loaded, c.ok) << Name(kind) << " " << c.written;
+            EXPECT_EQ(Reported().size(), reports + (c.ok ? 0 : 1)) << Name(kind) << " " << c.written;
+            if (loaded && c.ok) {
+                const TDrawArea& a = m_Provider.Kind(!c.polygon).at(0);
+                ASSERT_EQ(a.m_uiNumPoints, c.kept) << Name(kind) << " " << c.written;
+                EXPECT_EQ(a.m_pPoints[c.kept - 2], At((c.kept - 2) % 2, (c.kept - 2) / 2 % 3)) << Name(kind) << " " << c.written;
             }
         }
     }
