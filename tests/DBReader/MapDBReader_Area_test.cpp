@@ -514,6 +514,8 @@ TEST_F(AreasTest, RefusalsBeforeAnyRecord)
 }
 
 // Format 1 records need the reader's areas decoder; a map without one reads only empty sections.
+// The fault is the map header's, not the tile's: the tile is not reported, to be fetched again
+// only to fail the same way.
 TEST_F(AreasTest, Format1WithoutDecoderReadsNoRecord)
 {
     Make(qortest::eAreasNoDecoder);
@@ -523,7 +525,8 @@ TEST_F(AreasTest, Format1WithoutDecoderReadsNoRecord)
     TAreasSectionDesc desc;
     desc.polylines = {Record({{1, 1}, {2, 2}})};
     EXPECT_FALSE(Load(coded.Encode(desc)));
-    EXPECT_EQ(Reported(), std::vector<uint32>{kAreasTile});
+    EXPECT_TRUE(m_Provider.m_Polylines.empty());
+    EXPECT_TRUE(Reported().empty());
 }
 
 } // namespace MapDBReader_Area_test

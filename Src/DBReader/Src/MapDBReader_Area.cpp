@@ -427,6 +427,10 @@ bool CDBReader::LoadTileAreas_1(const TTileData& tile, const uint8* areas, const
         ReportCorruptedTileData(tile.m_uiID);
         return false;
     }
+    // Records without the map's decoder are the header's fault, not the tile's: reporting the
+    // tile would only fetch it again to fail the same way.
+    if (polygons + polylines > 0 && !m_pAreasDecoder)
+        return false;
     if (!provider.Resize(polygons + polylines))
         return false;
     uint32 accX = 0, accY = 0;
