@@ -2,6 +2,7 @@
 #include <DBReader/DrawArea.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AreaWriter.h>
+#include <MapWriter/PForWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AreaReaderTestSupport.h"
@@ -413,6 +414,29 @@ TEST_F(AreasTest, Format2TriangleIndicesInRange)
         const size_t reports = Reported().size();
         EXPECT_EQ(LoadDesc(desc), c.ok) << c.indices.size() << " " << c.indices.back();
         EXPECT_EQ(Reported().size(), reports + (c.ok ? 0 : 1));
+    }
+}
+
+// A format 2 name id is a var-byte number of up to 64 bits; one beyond 32 bits fails the record,
+// as format 1 refuses a name code beyond 32 bits, rather than be cut to a wrong offset.
+TEST_F(AreasTest, Format2NameIdsBeyondThirtyTwoBitsFailTheRecord)
+{
+    Make(qortest::eAreasFormat2);
+    struct Case {
+        uint64_t name;
+        bool ok;
+    } cases[] = {{0xFFFFFFFFu, true}, {uint64_t(1) << 32, false}};
+    for (const Case& c : cases) {
+        // One named polyline of two points: counts, fields, n, name, first point, one delta.
+        mapwriter::CPForWriter w(16, 8);
+        w.Value(0).Value(1).Plain(4, 3).Value(0).VarByte(c.name).Value(1).Value(2).SignedVarByte(1).SignedVarByte(0);
+        ASSERT_TRUE(w.Ok());
+        const size_t reports = Reported().size();
+        EXPECT_EQ(Load(w.Bytes()), c.ok) << c.name;
+        EXPECT_EQ(Reported().size(), reports + (c.ok ? 0 : 1)) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(m_Provider.m_Polylines.at(0).m_uiNameID, uint32(c.name));
+        }
     }
 }
 

@@ -325,7 +325,8 @@ bool CDBReader::ReadArea(CAreasDecoder_PFor* decoder, bool polygon, const pz::En
     uint16 flags = (fields & 2) ? 0 : kAreaFlagNoTriangulation;
     if (fields & 4) {
         uint64 name = 0;
-        if (!decoder->DecodeVarByteNumber(name))
+        // A name offset beyond 32 bits is a broken record, not one to cut to a wrong name.
+        if (!decoder->DecodeVarByteNumber(name) || name > 0xFFFFFFFFu)
             return false;
         area->m_uiNameID = uint32(name);
         flags |= kAreaFlagHasName;
