@@ -28,7 +28,7 @@ namespace DBReader {
 namespace {
 
 constexpr uint32 kMaxPolylinePoints = 4000;
-// Format 2: the block and value sizes, and the exception exceptionSlots they need.
+// Format 2: the block and value sizes, and the exception slots they need.
 constexpr uint8 kPForMaxBits = 16;
 constexpr uint32 kPForBlockSize = 8;
 constexpr uint32 kPForSlotBytes = kPForBlockSize * 8;
