@@ -408,9 +408,21 @@ TEST_F(PFor, ParsedBytesRoundUp)
 }
 
 // A block header is read only when a value is asked for and the block is used up: plain fields
-// after a block's last value come before the next header.
+// after a block's last value come before the next header. The first header stands at bit 0,
+// ahead of any plain field.
 TEST_F(PFor, PlainFieldsAndBlockHeadersInterleaveInReadOrder)
 {
+    {
+        // Header (b = B = 1), plain 101, then the value 1.
+        ASSERT_TRUE(Start("0000 0000 101 1"));
+        uint32 plain = 0;
+        ASSERT_TRUE(m_Decoder.GetNumber(3, plain));
+        EXPECT_EQ(plain, 5u);
+        EXPECT_EQ(m_Decoder.DecodeNumber(), 1u);
+        mapwriter::CPForWriter w(16, 8);
+        w.Plain(5, 3).Value(1);
+        EXPECT_EQ(w.Bytes(), m_Bytes);
+    }
     // Two values a block: header (b = B = 2), 1, 2, plain 101, header (b = B = 1), 1.
     const std::string bits = "1000 1000 10 01 101 0000 0000 1";
     ASSERT_TRUE(Start(bits, 16, 2));

@@ -2,6 +2,7 @@
 #include <DBReader/DrawArea.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AreaWriter.h>
+#include <MapWriter/PForWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AreaReaderTestSupport.h"
@@ -46,9 +47,9 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    void Make(qortest::TAreaMapKind kind)
+    void Make(qortest::TAreaMapKind kind, uint32 areaLevels = qortest::kAreaLevels)
     {
-        m_pMap.reset(new AreaTileReader(kind));
+        m_pMap.reset(new AreaTileReader(kind, {2, 20}, areaLevels));
         m_Provider = AreaList();
         ASSERT_TRUE(m_pMap->IsValid());
     }
@@ -203,6 +204,26 @@ TEST_F(AreasTest, PointsScaleFromTheTopLeftAndClampIntoTheTile)
     }
 }
 
+// The areas level counts in units of 4 even below the detailed level; the levels under it shift
+// by their distance from the detailed level.
+TEST_F(AreasTest, AreasLevelBelowTheDetailedOneIsNotShifted)
+{
+    struct Case {
+        uint32 tileId;
+        int unit;
+    } cases[] = {{kUpperTile, 4}, {qttools::TTileIdOps::BuildID(6, 12, 8), 64}};
+    for (qortest::TAreaMapKind kind : kFormats) {
+        Make(kind, (1u << 10) | (1u << 8));
+        for (const Case& c : cases) {
+            TAreasSectionDesc desc;
+            desc.polylines = {Record({{3, 1}, {5, 2}})};
+            ASSERT_TRUE(LoadDesc(desc, c.tileId)) << Name(kind) << " " << c.unit;
+            EXPECT_EQ(PointsOf(m_Provider.m_Polylines.at(0)), (std::vector<Point>{At(3, 1, c.unit), At(5, 2, c.unit)}))
+                << Name(kind) << " " << c.unit;
+        }
+    }
+}
+
 // Point field 0: a polygon is the tile, closed, with nothing more read; a polyline has two points.
 TEST_F(AreasTest, PointFieldZero)
 {
@@ -244,22 +265,37 @@ TEST_F(AreasTest, PolylineOfMoreThanFourThousandPointsKeepsTheFirstFourThousand)
     }
 }
 
-// A point count, the closing point included, that the area's 16-bit count cannot hold fails the
-// record rather than wrap to a short count.
-TEST_F(AreasTest, PointCountsBeyondSixteenBitsFailTheRecord)
+// A polygon point count, the closing point included, that the area's 16-bit count and indices
+// cannot hold fails the record rather than wrap to a short count. A polyline keeps only its first
+// 4000 points anyway, so any point field of the format loads.
+TEST_F(AreasTest, PointCountsBeyondSixteenBits)
 {
+    struct Case {
+        bool polygon;
+        int written;
+        bool ok;
+        int kept;
+    } cases[] = {{true, 65534, true, 65535}, {true, 65535, false, 0}, {false, 65535, true, 4000},
+                 {false, 65536, true, 4000}, {false, 65537, true, 4000}};
     for (qortest::TAreaMapKind kind : kFormats) {
         Make(kind);
-        for (int written : {65534, 65535}) {
+        for (const Case& c : cases) {
             Points points;
-            for (int i = 0; i < written; ++i)
-                points.push_back({i % 2, 0});
+            for (int i = 0; i < c.written; ++i)
+                points.push_back({i % 2, i / 2 % 3});
             TAreasSectionDesc desc;
-            desc.polygons = {Record(points)};
-            const bool fits = written + 1 <= 0xFFFF;
-            EXPECT_EQ(LoadDesc(desc), fits) << Name(kind) << " " << written;
-            if (fits) {
-                EXPECT_EQ(m_Provider.m_Polygons.at(0).m_uiNumPoints, written + 1);
+            if (c.polygon)
+                desc.polygons.push_back(Record(points));
+            else
+                desc.polylines.push_back(Record(points));
+            const size_t reports = Reported().size();
+            const bool loaded = LoadDesc(desc);
+            EXPECT_EQ(loaded, c.ok) << Name(kind) << " " << c.written;
+            EXPECT_EQ(Reported().size(), reports + (c.ok ? 0 : 1)) << Name(kind) << " " << c.written;
+            if (loaded && c.ok) {
+                const TDrawArea& a = m_Provider.Kind(!c.polygon).at(0);
+                ASSERT_EQ(a.m_uiNumPoints, c.kept) << Name(kind) << " " << c.written;
+                EXPECT_EQ(a.m_pPoints[c.kept - 2], At((c.kept - 2) % 2, (c.kept - 2) / 2 % 3)) << Name(kind) << " " << c.written;
             }
         }
     }
@@ -381,6 +417,29 @@ TEST_F(AreasTest, Format2TriangleIndicesInRange)
     }
 }
 
+// A format 2 name id is a var-byte number of up to 64 bits; one beyond 32 bits fails the record,
+// as format 1 refuses a name code beyond 32 bits, rather than be cut to a wrong offset.
+TEST_F(AreasTest, Format2NameIdsBeyondThirtyTwoBitsFailTheRecord)
+{
+    Make(qortest::eAreasFormat2);
+    struct Case {
+        uint64_t name;
+        bool ok;
+    } cases[] = {{0xFFFFFFFFu, true}, {uint64_t(1) << 32, false}};
+    for (const Case& c : cases) {
+        // One named polyline of two points: counts, fields, n, name, first point, one delta.
+        mapwriter::CPForWriter w(16, 8);
+        w.Value(0).Value(1).Plain(4, 3).Value(0).VarByte(c.name).Value(1).Value(2).SignedVarByte(1).SignedVarByte(0);
+        ASSERT_TRUE(w.Ok());
+        const size_t reports = Reported().size();
+        EXPECT_EQ(Load(w.Bytes()), c.ok) << c.name;
+        EXPECT_EQ(Reported().size(), reports + (c.ok ? 0 : 1)) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(m_Provider.m_Polylines.at(0).m_uiNameID, uint32(c.name));
+        }
+    }
+}
+
 // Records that end before the section does, or run past its end, fail the load and report the
 // tile; the reads stay inside the section (its bytes are exactly the section).
 TEST_F(AreasTest, SectionMustBeUsedUpExactly)
@@ -479,6 +538,8 @@ TEST_F(AreasTest, RefusalsBeforeAnyRecord)
 }
 
 // Format 1 records need the reader's areas decoder; a map without one reads only empty sections.
+// The fault is the map header's, not the tile's: the tile is not reported, to be fetched again
+// only to fail the same way.
 TEST_F(AreasTest, Format1WithoutDecoderReadsNoRecord)
 {
     Make(qortest::eAreasNoDecoder);
@@ -488,7 +549,8 @@ TEST_F(AreasTest, Format1WithoutDecoderReadsNoRecord)
     TAreasSectionDesc desc;
     desc.polylines = {Record({{1, 1}, {2, 2}})};
     EXPECT_FALSE(Load(coded.Encode(desc)));
-    EXPECT_EQ(Reported(), std::vector<uint32>{kAreasTile});
+    EXPECT_TRUE(m_Provider.m_Polylines.empty());
+    EXPECT_TRUE(Reported().empty());
 }
 
 } // namespace MapDBReader_Area_test

@@ -348,6 +348,30 @@ TEST_F(ReaderTest, AreasDecoderSectionIgnoredWithSearchDevelopments)
     }
 }
 
+// Areas decoder parameters that Init refuses are bad bytes, not a lack of memory: the file is
+// deleted, to be fetched again, and the reader keeps no decoder that cannot decode.
+TEST_F(ReaderTest, RefusedAreasDecoderParametersBreakTheFile)
+{
+    struct Case {
+        uint16_t k, classCount;
+    } cases[] = {{1, 3}, {2, 1}};
+    for (const Case& c : cases) {
+        qortest::ScopedFakeStorage storage;
+        pz::shared_ptr<CDBReader> reader = pz::make_shared<CDBReader>(nullptr);
+        CWorldMapWriter map;
+        map.Section(0, BaseValues()).Section(7, mapwriter::EncodeAreasDecoderParams(c.k, c.classCount));
+        const std::u16string path = Write(map);
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(reader->Create(path.c_str(), nullptr)) << c.k << " " << c.classCount;
+        EXPECT_EQ(qortest::ReaderErrors(log),
+                  std::vector<std::string>({"Error initializing areas decoder",
+                                            "Corrupted world map header file: " + QString::fromStdU16String(path).toStdString()}))
+            << c.k << " " << c.classCount;
+        EXPECT_FALSE(qortest::WorldMapFolder::Exists(path)) << c.k << " " << c.classCount;
+        EXPECT_FALSE(reader->HasAreasDecoder()) << c.k << " " << c.classCount;
+    }
+}
+
 TEST_F(ReaderTest, BuildingsSectionMakesBothTables)
 {
     qortest::ScopedFakeStorage storage;

@@ -1,7 +1,7 @@
 #pragma once
 // Maps with area tiles for the area readers' tests, fuzz targets and benchmarks: a reader over
-// in-memory tiles whose base values store areas at levels 12, 10 and 8 (12 the areas level) and
-// names at 12 and 9, in the two area formats: format 1 with an areas decoder section (k = 2,
+// in-memory tiles whose base values store areas at levels 12, 10 and 8 (the highest the areas
+// level, unless said otherwise) and names at 12 and 9, in the two area formats: format 1 with an areas decoder section (k = 2,
 // 20 classes unless said otherwise), format 2 with the search developments. A provider keeps
 // the decoded areas of each kind and notes the calls.
 #include <DBReader/AreasProvider.h>
@@ -23,23 +23,25 @@ namespace qortest {
 // eAreasNoDecoder: a format-1 map without the areas decoder section.
 enum TAreaMapKind { eAreasFormat1, eAreasFormat2, eAreasNoDecoder };
 
-inline mapwriter::TBaseValuesDesc AreaBaseValues(TAreaMapKind kind)
+constexpr uint32 kAreaLevels = (1u << 12) | (1u << 10) | (1u << 8);
+
+inline mapwriter::TBaseValuesDesc AreaBaseValues(TAreaMapKind kind, uint32 areaLevels = kAreaLevels)
 {
     mapwriter::TBaseValuesDesc d = NodeBaseValues(kind == eAreasFormat2 ? eNodesSearch : eNodesPlain);
     d.dataTypes[4].type = 4;
-    d.dataTypes[4].levelMask = (1u << 12) | (1u << 10) | (1u << 8);
+    d.dataTypes[4].levelMask = areaLevels;
     return d;
 }
 
 class AreaTileReader {
 public:
-    explicit AreaTileReader(TAreaMapKind kind, mapwriter::TAreaCodeParams params = {2, 20})
+    explicit AreaTileReader(TAreaMapKind kind, mapwriter::TAreaCodeParams params = {2, 20}, uint32 areaLevels = kAreaLevels)
         : m_Kind(kind), m_Params(params)
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections;
         if (kind != eAreasNoDecoder)
             sections.push_back({7, mapwriter::EncodeAreasDecoderParams(params.k, params.classCount)});
-        m_pTiles.reset(new TileReader(AreaBaseValues(kind), sections));
+        m_pTiles.reset(new TileReader(AreaBaseValues(kind, areaLevels), sections));
     }
     bool IsValid() const { return m_pTiles->IsValid(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }

@@ -171,6 +171,8 @@ bool CDBReader::ReadAreasDecoderSection(pz::shared_ptr<pz::BinMem> stream)
         // Parameters that Init accepts fail only for want of the class table's memory.
         if (a >= 2 && b >= 2)
             m_bHeaderAllocFailed = true;
+        // A decoder without its table would fail every record as if the tiles were broken.
+        Drop(m_pAreasDecoder);
         LogReaderError(PZ_FUNC_NAME, "Error initializing areas decoder");
         return false;
     }

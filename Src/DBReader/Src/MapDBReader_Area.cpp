@@ -28,7 +28,7 @@ namespace DBReader {
 namespace {
 
 constexpr uint32 kMaxPolylinePoints = 4000;
-// Format 2: the block and value sizes, and the exception exceptionSlots they need.
+// Format 2: the block and value sizes, and the exception slots they need.
 constexpr uint8 kPForMaxBits = 16;
 constexpr uint32 kPForBlockSize = 8;
 constexpr uint32 kPForSlotBytes = kPForBlockSize * 8;
@@ -116,16 +116,24 @@ bool IndexInRange(uint64 index, uint32 count)
     return count <= 255 ? index <= uint64(count) - 1 : index < uint64(count) - 1;
 }
 
-// The point array of a record with point field n; null (logged when memory is short) when the
-// count does not fit the area or the bits left cannot hold the points.
+// The point array of a record with point field n; null (logged when memory is short) when a
+// polygon's count does not fit its 16-bit count and indices, or the bits left cannot hold the
+// points. A polyline of any point field is read whole.
 pz::Vec2<int>* PointsFor(uint64 n, bool polygon, uint64 minPointBits, uint64 bitsLeft, const TReaderCustomization& custom,
                          const char* function, uint32& count)
 {
     const uint64 total = n + 2 + (polygon ? 1 : 0);
-    if (total > 0xFFFF || (n + 2) * minPointBits > bitsLeft)
+    if ((polygon && total > 0xFFFF) || (n + 2) * minPointBits > bitsLeft)
         return nullptr;
     count = uint32(total);
     return AllocCleared<pz::Vec2<int>>(custom, total, function);
+}
+
+// The area's 16-bit point count. Only a polyline goes beyond it, and a polyline keeps no more
+// than its first kMaxPolylinePoints points.
+uint16 StoredPointCount(uint32 count)
+{
+    return count > 0xFFFF ? uint16(kMaxPolylinePoints) : uint16(count);
 }
 
 // ---- Format 1 ----
@@ -219,7 +227,7 @@ bool ReadRecord1(const CAreasDecoder* decoder, const uint8*& cursor, const uint8
     PlacePoints(points, n + 2, env, shift, *area);
     if (polygon)
         points[n + 2] = points[0];
-    area->m_uiNumPoints = uint16(count);
+    area->m_uiNumPoints = StoredPointCount(count);
 
     if (polygon && triangulated) {
         uint32 triangles = 0;
@@ -317,7 +325,8 @@ bool CDBReader::ReadArea(CAreasDecoder_PFor* decoder, bool polygon, const pz::En
     uint16 flags = (fields & 2) ? 0 : kAreaFlagNoTriangulation;
     if (fields & 4) {
         uint64 name = 0;
-        if (!decoder->DecodeVarByteNumber(name))
+        // A name offset beyond 32 bits is a broken record, not one to cut to a wrong name.
+        if (!decoder->DecodeVarByteNumber(name) || name > 0xFFFFFFFFu)
             return false;
         area->m_uiNameID = uint32(name);
         flags |= kAreaFlagHasName;
@@ -344,7 +353,7 @@ bool CDBReader::ReadArea(CAreasDecoder_PFor* decoder, bool polygon, const pz::En
     PlacePoints(points, own, env, shift, *area);
     if (polygon)
         points[own] = points[0];
-    area->m_uiNumPoints = uint16(count);
+    area->m_uiNumPoints = StoredPointCount(count);
 
     if (!polygon || (flags & kAreaFlagNoTriangulation))
         return true;
@@ -419,6 +428,10 @@ bool CDBReader::LoadTileAreas_1(const TTileData& tile, const uint8* areas, const
         ReportCorruptedTileData(tile.m_uiID);
         return false;
     }
+    // Records without the map's decoder are the header's fault, not the tile's: reporting the
+    // tile would only fetch it again to fail the same way.
+    if (polygons + polylines > 0 && !m_pAreasDecoder)
+        return false;
     if (!provider.Resize(polygons + polylines))
         return false;
     uint32 accX = 0, accY = 0;

@@ -94,8 +94,28 @@ std::vector<uint8_t> CPForWriter::Bytes() const
     const uint32_t indexBits = BitLength(m_uiBlockSize - 1);
     const uint32_t widthBits = BitLength(uint64_t(m_uiMaxBits) - 1);
     CBitWriter out;
-    uint32_t inBlock = m_uiBlockSize;
-    uint32_t low = 0;
+    // The header of the block whose first value is item first or later; its low width.
+    auto header = [&](std::size_t first) {
+        std::vector<uint64_t> block;
+        for (std::size_t j = first; j < m_Items.size() && block.size() < m_uiBlockSize; ++j)
+            if (m_Items[j].value)
+                block.push_back(m_Items[j].v);
+        const TBlockWidths w = ChooseWidths(block, indexBits);
+        out.Bits(w.low - 1, widthBits).Bits(w.full - 1, widthBits);
+        if (w.full != w.low) {
+            uint32_t count = 0;
+            for (uint64_t v : block)
+                count += BitLength(v) > w.low ? 1 : 0;
+            out.Bits(count, indexBits);
+            for (std::size_t k = 0; k < block.size(); ++k)
+                if (BitLength(block[k]) > w.low)
+                    out.Bits(uint32_t(k), indexBits).Bits(uint32_t(block[k] >> w.low), w.full - w.low);
+        }
+        return w.low;
+    };
+    // The reader takes the first header at bit 0, ahead of any plain field.
+    uint32_t inBlock = 0;
+    uint32_t low = m_Items.empty() ? 0 : header(0);
     for (std::size_t i = 0; i < m_Items.size(); ++i) {
         const TItem& item = m_Items[i];
         if (!item.value) {
@@ -103,22 +123,7 @@ std::vector<uint8_t> CPForWriter::Bytes() const
             continue;
         }
         if (inBlock == m_uiBlockSize) {
-            std::vector<uint64_t> block;
-            for (std::size_t j = i; j < m_Items.size() && block.size() < m_uiBlockSize; ++j)
-                if (m_Items[j].value)
-                    block.push_back(m_Items[j].v);
-            const TBlockWidths w = ChooseWidths(block, indexBits);
-            low = w.low;
-            out.Bits(w.low - 1, widthBits).Bits(w.full - 1, widthBits);
-            if (w.full != w.low) {
-                uint32_t count = 0;
-                for (uint64_t v : block)
-                    count += BitLength(v) > w.low ? 1 : 0;
-                out.Bits(count, indexBits);
-                for (std::size_t k = 0; k < block.size(); ++k)
-                    if (BitLength(block[k]) > w.low)
-                        out.Bits(uint32_t(k), indexBits).Bits(uint32_t(block[k] >> w.low), w.full - w.low);
-            }
+            low = header(i);
             inBlock = 0;
         }
         out.Bits(uint32_t(item.v & ((uint64_t(1) << low) - 1)), low);

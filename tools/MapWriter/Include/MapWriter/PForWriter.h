@@ -1,7 +1,8 @@
 #pragma once
 // Writes a patched frame-of-reference stream: block values, var-byte numbers over them and plain
-// bit fields, in the order a reader asks for them. A block header goes in front of the first value
-// of each block (after whatever plain fields precede that value):
+// bit fields, in the order a reader asks for them. The first block header opens the stream (the
+// reader takes it at bit 0, ahead of any plain field); each later one goes in front of the first
+// value of its block, after whatever plain fields precede that value:
 //
 //   b - 1 | B - 1 (width bits each) | [B != b: n, n x (index, value >> b in B - b bits)] | values
 //
