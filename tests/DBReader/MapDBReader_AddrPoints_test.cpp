@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,6 +216,34 @@ TEST_F(AddressPointsTest, ReaderAllocatedPoints)
     m_pMap->Arena().m_bFail = true;
     TLinkAddressPoints failing;
     EXPECT_FALSE(Read(block, &failing));
+}
+
+// Reader-allocated points borrow their texts from the allocator's memory: moving, swapping or
+// destroying them leaves it alone, and a point moved out owns a copy.
+TEST_F(AddressPointsTest, ReaderAllocatedPointsMoveAndDestroy)
+{
+    TAddressPointsDesc block;
+    block.points = {{1, 1, 42 << 1}, {2, 2, 7 << 1}};
+    TLinkAddressPoints out;
+    ASSERT_TRUE(Read(block, &out));
+    ASSERT_EQ(out.m_uiPointsCount, 2u);
+    TPoint* points = out.m_pPoints;
+    const char16_t* text = points[0].m_strNumber.GetString();
+    EXPECT_FALSE(points[0].m_strNumber.IsDynamic());
+    {
+        TPoint moved(std::move(points[0]));
+        EXPECT_EQ(Text(moved.m_strNumber), u"42");
+        EXPECT_NE(moved.m_strNumber.GetString(), text);
+        EXPECT_EQ(points[0].m_strNumber.GetString(), text);
+        TPoint assigned;
+        assigned = std::move(points[1]);
+        EXPECT_EQ(assigned.GetNumber(), 7u);
+        std::swap(points[0], points[1]);
+        EXPECT_EQ(points[0].GetNumber(), 7u);
+        EXPECT_EQ(points[1].GetNumber(), 42u);
+    }
+    for (uint32 i = 0; i < out.m_uiPointsCount; ++i)
+        points[i].~TPoint();
 }
 
 // The caller's arrays bound the block: more points or ranges than they hold fail the read
