@@ -3,6 +3,7 @@
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AddressPointWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/UpperLinkWriter.h>
 
 #include "support/AddressPointsTestSupport.h"
 #include "support/DetailedLinksTestSupport.h"
@@ -413,6 +414,45 @@ TEST_F(AddressPointsTest, DetailedLinksCarryTheirBlocks)
     none.m_uiAddrPointsPos = 8;
     TLinkAddressPoints out;
     EXPECT_FALSE(m_pMap->Reader().ReadLinkAddressPoints(none, out, m_pMap->Custom()));
+}
+
+// A drawn link without a block (an upper link, a detailed record without one) has no address
+// points: the read fails without touching storage and a reused output shows none.
+TEST_F(AddressPointsTest, DrawnLinkWithoutABlockClearsTheCounts)
+{
+    const Bytes upper = mapwriter::EncodeUpperLinksSection({mapwriter::TUpperLinkDesc{0, 0, 0, {{3, 2}, {5, 1}}}},
+                                                           &m_pMap->Params());
+    DBReader::TTileData tile = m_pMap->Data();
+    tile.m_SectionSize[DBReader::eTileSectionUpperLinks] = uint32(upper.size());
+    qortest::VectorLinksProvider upperLinks;
+    ASSERT_TRUE(m_pMap->Reader().LoadTileUpperLinks(tile, upper.data(), m_pMap->Custom(), upperLinks));
+
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.route.attrByte = 0x02; // lanes only
+    d.lanes = {{1, 2}};
+    d.points = {{10, 10}, {20, 12}};
+    const Bytes section = qortest::DetailedLinksSection({{1, false}}, {mapwriter::EncodeDetailedLink(d, &m_pMap->Params())});
+    m_pMap->SetLinks(section, 1);
+    qortest::VectorLinksProvider detailed;
+    ASSERT_TRUE(m_pMap->Reader().LoadTileDetailedLinks(m_pMap->Data(), section.data(), m_pMap->Custom(), detailed));
+
+    for (const DBReader::TDrawLink* link : {&upperLinks.m_Links.at(0), &detailed.m_Links.at(0)}) {
+        ASSERT_GT(link->m_uiNumPoints, 0u);
+        ASSERT_EQ(link->m_uiAddrPointsPos, 0xFFFFFFFFu);
+        TPoint points[3];
+        TRange ranges[2];
+        TLinkAddressPoints out = Into(points, ranges);
+        out.m_uiPointsCount = 3;
+        out.m_uiRangesCount = 2;
+        m_pMap->Storage().ClearReads();
+        EXPECT_FALSE(m_pMap->Reader().ReadLinkAddressPoints(*link, out, m_pMap->Custom()));
+        EXPECT_EQ(out.m_uiPointsCount, 0u);
+        EXPECT_EQ(out.m_uiRangesCount, 0u);
+        EXPECT_EQ(out.m_pPoints, points);
+        EXPECT_TRUE(m_pMap->Storage().Reads().empty());
+    }
 }
 
 // The drawn-link form reads the map's point limit x 12 bytes from the block's byte: a block

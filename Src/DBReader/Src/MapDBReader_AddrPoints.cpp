@@ -260,9 +260,13 @@ bool CDBReader::ReadLinkAddressPoints(unsigned char*& record, unsigned int& bitP
 bool CDBReader::ReadLinkAddressPoints(const TDrawLink& link, TLinkAddressPoints& out,
                                       const TReaderCustomization& customization)
 {
-    if (!m_pLinksDecoder || !m_pMapBaseValues || !link.m_pPoints || link.m_uiNumPoints == 0 ||
-        link.m_uiAddrPointsPos == kNoBlock)
+    if (!m_pLinksDecoder || !m_pMapBaseValues || !link.m_pPoints || link.m_uiNumPoints == 0)
         return false;
+    if (link.m_uiAddrPointsPos == kNoBlock) {
+        // No block, no address points: an output reused across links must not show the last one's.
+        out.m_uiPointsCount = out.m_uiRangesCount = 0;
+        return false;
+    }
     const uint64 at = uint64(link.m_uiOffset) + link.m_uiAddrPointsPos / 8;
     const uint32 want = uint32(m_pMapBaseValues->LINK_MAX_POINTS) * kBytesPerPoint;
     TBufferPtr scratch(this);
