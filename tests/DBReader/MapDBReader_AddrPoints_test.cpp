@@ -35,6 +35,19 @@ std::u16string Text(const pz::StringW& s)
     return s.GetString();
 }
 
+// A range read: its two points, then side 1 first and last, side 2 first and last.
+void ExpectRange(const TRange& range, pz::Vec2<int> start, pz::Vec2<int> end, const uint32 (&numbers)[4])
+{
+    EXPECT_EQ(range.m_uiNumPoints, 2u);
+    ASSERT_EQ(range.m_vecPoints.size(), 2u);
+    EXPECT_EQ(range.m_vecPoints[0], start);
+    EXPECT_EQ(range.m_vecPoints[1], end);
+    EXPECT_EQ(range.m_Numbers[1].m_uiFirst, numbers[0]);
+    EXPECT_EQ(range.m_Numbers[1].m_uiLast, numbers[1]);
+    EXPECT_EQ(range.m_Numbers[2].m_uiFirst, numbers[2]);
+    EXPECT_EQ(range.m_Numbers[2].m_uiLast, numbers[3]);
+}
+
 // An output over the caller's arrays (either may be null).
 template <size_t P, size_t R> TLinkAddressPoints Into(TPoint (&points)[P], TRange (&ranges)[R])
 {
@@ -88,6 +101,16 @@ protected:
         return ok;
     }
 
+    // Reads typed bytes from bit 0; pos: where the read stopped.
+    bool ReadBytes(const Bytes& bytes, TLinkAddressPoints& out, unsigned int& pos)
+    {
+        m_Record = bytes;
+        unsigned char* record = m_Record.data();
+        pos = 0;
+        return m_pMap->Reader().ReadLinkAddressPoints(record, pos, AddressPointsMap::Tile(), kOrigin, &out,
+                                                      m_pMap->Custom(), uint32(m_Record.size()));
+    }
+
     std::unique_ptr<AddressPointsMap> m_pMap;
     Bytes m_Record;
 };
@@ -102,20 +125,44 @@ TEST_F(AddressPointsTest, GoldenBlockBothWays)
     const Bytes golden = {0x02, 0x99, 0x91, 0x00};
     EXPECT_EQ(mapwriter::EncodeAddressPoints(block, m_pMap->Params()), golden);
 
-    m_Record = golden;
-    unsigned char* record = m_Record.data();
     unsigned int pos = 0;
     TPoint points[1];
     TLinkAddressPoints out;
     out.m_pPoints = points;
     out.m_uiPointsCapacity = 1;
-    ASSERT_TRUE(m_pMap->Reader().ReadLinkAddressPoints(record, pos, AddressPointsMap::Tile(), kOrigin, &out,
-                                                      m_pMap->Custom(), uint32(m_Record.size())));
+    ASSERT_TRUE(ReadBytes(golden, out, pos));
     EXPECT_EQ(pos, 29u);
     EXPECT_EQ(out.m_uiPointsCount, 1u);
     EXPECT_EQ(points[0].m_pt, pz::Vec2<int>(1002, 1999));
     EXPECT_EQ(points[0].m_uiNumber, 42u);
     EXPECT_EQ(Text(points[0].m_strNumber), u"42");
+}
+
+// A text number and a range, 13 class codes of 5 bits (prefix 0, suffix low bit first): n 1;
+// dx 0, dy 0; H 1 (a text at offset 0); m 1; start dx 1 (mapped 2), dy 0; end dx 0, dy -1
+// (mapped 3), from the start; side 1 first 1, last 9; side 2 first 2, last 10.
+TEST_F(AddressPointsTest, GoldenTextAndRangeBothWays)
+{
+    ASSERT_EQ(m_pMap->AddName(u"3A"), 0u);
+    TAddressPointsDesc block;
+    block.points = {{0, 0, 0 << 1 | 1}};
+    block.ranges = {{1, 0, 0, -1, 1, 9, 2, 10}};
+    const Bytes golden = {0x02, 0x00, 0x21, 0x08, 0x00, 0x46, 0x48, 0x42, 0x01};
+    EXPECT_EQ(mapwriter::EncodeAddressPoints(block, m_pMap->Params()), golden);
+
+    unsigned int pos = 0;
+    TPoint points[1];
+    TRange ranges[1];
+    TLinkAddressPoints out = Into(points, ranges);
+    ASSERT_TRUE(ReadBytes(golden, out, pos));
+    EXPECT_EQ(pos, 65u);
+    ASSERT_EQ(out.m_uiPointsCount, 1u);
+    EXPECT_EQ(points[0].m_pt, kOrigin);
+    EXPECT_EQ(Text(points[0].m_strNumber), u"3A");
+    EXPECT_EQ(points[0].m_strNumber.GetString()[3], u'$');
+    EXPECT_EQ(points[0].m_uiNumber, 0u);
+    ASSERT_EQ(out.m_uiRangesCount, 1u);
+    ExpectRange(ranges[0], pz::Vec2<int>(1001, 2000), pz::Vec2<int>(1001, 1999), {1, 9, 2, 10});
 }
 
 // Points relative to the origin, ranges' ends relative to their starts; numbers as numbers or as
@@ -163,17 +210,8 @@ TEST_F(AddressPointsTest, PointsAndRangesIntoTheCallersArrays)
     }
 
     ASSERT_EQ(out.m_uiRangesCount, 2u);
-    EXPECT_EQ(ranges[0].m_uiNumPoints, 2u);
-    ASSERT_EQ(ranges[0].m_vecPoints.size(), 2u);
-    EXPECT_EQ(ranges[0].m_vecPoints[0], pz::Vec2<int>(1010, 2020));
-    EXPECT_EQ(ranges[0].m_vecPoints[1], pz::Vec2<int>(1006, 2026));
-    EXPECT_EQ(ranges[0].m_Numbers[1].m_uiFirst, 1u);
-    EXPECT_EQ(ranges[0].m_Numbers[1].m_uiLast, 9u);
-    EXPECT_EQ(ranges[0].m_Numbers[2].m_uiFirst, 2u);
-    EXPECT_EQ(ranges[0].m_Numbers[2].m_uiLast, 10u);
-    EXPECT_EQ(ranges[1].m_vecPoints[0], pz::Vec2<int>(999, 1998));
-    EXPECT_EQ(ranges[1].m_vecPoints[1], pz::Vec2<int>(1002, 2002));
-    EXPECT_EQ(ranges[1].m_Numbers[1].m_uiFirst, 11u);
+    ExpectRange(ranges[0], pz::Vec2<int>(1010, 2020), pz::Vec2<int>(1006, 2026), {1, 9, 2, 10});
+    ExpectRange(ranges[1], pz::Vec2<int>(999, 1998), pz::Vec2<int>(1002, 2002), {11, 11, 0, 0});
 
     // A null output walks the block to its end.
     EXPECT_TRUE(Read(block, nullptr, 6));
