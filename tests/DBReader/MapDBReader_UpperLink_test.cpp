@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Codings, UpperLinksTest, ::testing::Values(false, true)
 // Typed from the record layouts. Byte form: F 0x11 (name, type byte), T 0x0B (type 5, country
 // follows), P 0, C 7, (3, 2), deltas 2 and -1 zigzag 4 and 1, N 0x21 (offset 0x10, road code).
 // Bit form (p 4, first-point fields of 8 bits): F 0 and P 0 (5 bits each), selector 0 and 3, selector
-// 0 and 2 (9 bits each), deltas 2 and -1 mapped to 4 and 3 (5 bits each).
+// 0 and 2 (9 bits each), deltas 2 and -1 mapped to 4 and 3 (5 bits each). The byte form's record in
+// bits: F 0x11 and N 0x21 in class 1 (prefix 10, suffix 1 and 17 in 5 bits), T 11, P 0 and C 7 in
+// class 0, the points as above; 57 bits padded to 8 bytes.
 class UpperLinksGolden : public qortest::PlatformTest {};
 
 TEST_F(UpperLinksGolden, BothWays)
@@ -116,6 +118,7 @@ TEST_F(UpperLinksGolden, BothWays)
     const Case cases[] = {
         {false, named, {0x11, 0x0B, 0x00, 0x07, 0x03, 0x02, 0x04, 0x01, 0x21}, 5, 7, 0x040, 0x10},
         {true, Link({{3, 2}, {5, 1}}), {0x00, 0x18, 0x20, 0x80, 0x0C}, 255, 0, 0, 0xFFFFFFFF},
+        {true, named, {0x05, 0x0B, 0x9C, 0x01, 0x02, 0xC8, 0x14, 0x01}, 5, 7, 0x040, 0x10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
