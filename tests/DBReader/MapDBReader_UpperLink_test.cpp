@@ -140,6 +140,7 @@ TEST_F(UpperLinksGolden, BothWays)
         EXPECT_EQ(l.m_uiOffset, 0u);
         EXPECT_EQ(l.m_uiTileID, kTileId);
         EXPECT_EQ(l.m_uiAddrPointsPos, 0xFFFFFFFFu);
+        EXPECT_EQ(l.m_uiCountryRef, 0xFFFFFFFFu);
         // One level above the detailed level: stored units of 2.
         EXPECT_EQ(PointsOf(l), (std::vector<pz::Vec2<int>>{{1006, 4996}, {1010, 4998}}));
         EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(1006, 4996, 1010, 4998, true));
@@ -227,8 +228,9 @@ TEST_P(UpperLinksTest, PointLimit)
     points.push_back({100, 0});
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(Load(std::vector<TUpperLinkDesc>{Link(points)}));
-    EXPECT_EQ(qortest::ReaderErrors(log),
-              std::vector<std::string>{"CDBReader::ReadUpperLink : m_uiNumPoints(101) > LINK_MAX_SHAPE_POINTS(100)"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true),
+              std::vector<std::string>{
+                  "<DBReader><ReadUpperLink> CDBReader::ReadUpperLink : m_uiNumPoints(101) > LINK_MAX_SHAPE_POINTS(100)"});
     EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
 }
 
@@ -267,8 +269,9 @@ TEST_P(UpperLinksTest, SectionLength)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(Load(section));
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  std::vector<std::string>{"Error parsing upper links for tile : " + std::to_string(int(kTileId))});
+        EXPECT_EQ(qortest::ReaderErrors(log, true),
+                  std::vector<std::string>{"<DBReader><LoadTileUpperLinks> Error parsing upper links for tile : " +
+                                           std::to_string(int(kTileId))});
         EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
     }
     // A section that ends within its last record, or within the first: the record stops at the
@@ -298,7 +301,8 @@ TEST_P(UpperLinksTest, PointsWithoutMemory)
     m_Arena.m_bFail = true;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(Load(std::vector<TUpperLinkDesc>{Link({{1, 1}, {2, 2}})}));
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Memory allocation failed!"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true),
+              std::vector<std::string>{"<DBReader><ReadUpperLink> Memory allocation failed!"});
     EXPECT_EQ(m_Links.m_Links[0].m_pPoints, nullptr);
     EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
 }
