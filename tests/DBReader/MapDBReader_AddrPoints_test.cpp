@@ -3,6 +3,7 @@
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/AddressPointWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/UpperLinkWriter.h>
 
 #include "support/AddressPointsTestSupport.h"
 #include "support/DetailedLinksTestSupport.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +33,19 @@ const pz::Vec2<int> kOrigin(1000, 2000);
 std::u16string Text(const pz::StringW& s)
 {
     return s.GetString();
+}
+
+// A range read: its two points, then side 1 first and last, side 2 first and last.
+void ExpectRange(const TRange& range, pz::Vec2<int> start, pz::Vec2<int> end, const uint32 (&numbers)[4])
+{
+    EXPECT_EQ(range.m_uiNumPoints, 2u);
+    ASSERT_EQ(range.m_vecPoints.size(), 2u);
+    EXPECT_EQ(range.m_vecPoints[0], start);
+    EXPECT_EQ(range.m_vecPoints[1], end);
+    EXPECT_EQ(range.m_Numbers[1].m_uiFirst, numbers[0]);
+    EXPECT_EQ(range.m_Numbers[1].m_uiLast, numbers[1]);
+    EXPECT_EQ(range.m_Numbers[2].m_uiFirst, numbers[2]);
+    EXPECT_EQ(range.m_Numbers[2].m_uiLast, numbers[3]);
 }
 
 // An output over the caller's arrays (either may be null).
@@ -86,6 +101,16 @@ protected:
         return ok;
     }
 
+    // Reads typed bytes from bit 0; pos: where the read stopped.
+    bool ReadBytes(const Bytes& bytes, TLinkAddressPoints& out, unsigned int& pos)
+    {
+        m_Record = bytes;
+        unsigned char* record = m_Record.data();
+        pos = 0;
+        return m_pMap->Reader().ReadLinkAddressPoints(record, pos, AddressPointsMap::Tile(), kOrigin, &out,
+                                                      m_pMap->Custom(), uint32(m_Record.size()));
+    }
+
     std::unique_ptr<AddressPointsMap> m_pMap;
     Bytes m_Record;
 };
@@ -100,20 +125,44 @@ TEST_F(AddressPointsTest, GoldenBlockBothWays)
     const Bytes golden = {0x02, 0x99, 0x91, 0x00};
     EXPECT_EQ(mapwriter::EncodeAddressPoints(block, m_pMap->Params()), golden);
 
-    m_Record = golden;
-    unsigned char* record = m_Record.data();
     unsigned int pos = 0;
     TPoint points[1];
     TLinkAddressPoints out;
     out.m_pPoints = points;
     out.m_uiPointsCapacity = 1;
-    ASSERT_TRUE(m_pMap->Reader().ReadLinkAddressPoints(record, pos, AddressPointsMap::Tile(), kOrigin, &out,
-                                                      m_pMap->Custom(), uint32(m_Record.size())));
+    ASSERT_TRUE(ReadBytes(golden, out, pos));
     EXPECT_EQ(pos, 29u);
     EXPECT_EQ(out.m_uiPointsCount, 1u);
     EXPECT_EQ(points[0].m_pt, pz::Vec2<int>(1002, 1999));
     EXPECT_EQ(points[0].m_uiNumber, 42u);
     EXPECT_EQ(Text(points[0].m_strNumber), u"42");
+}
+
+// A text number and a range, 13 class codes of 5 bits (prefix 0, suffix low bit first): n 1;
+// dx 0, dy 0; H 1 (a text at offset 0); m 1; start dx 1 (mapped 2), dy 0; end dx 0, dy -1
+// (mapped 3), from the start; side 1 first 1, last 9; side 2 first 2, last 10.
+TEST_F(AddressPointsTest, GoldenTextAndRangeBothWays)
+{
+    ASSERT_EQ(m_pMap->AddName(u"3A"), 0u);
+    TAddressPointsDesc block;
+    block.points = {{0, 0, 0 << 1 | 1}};
+    block.ranges = {{1, 0, 0, -1, 1, 9, 2, 10}};
+    const Bytes golden = {0x02, 0x00, 0x21, 0x08, 0x00, 0x46, 0x48, 0x42, 0x01};
+    EXPECT_EQ(mapwriter::EncodeAddressPoints(block, m_pMap->Params()), golden);
+
+    unsigned int pos = 0;
+    TPoint points[1];
+    TRange ranges[1];
+    TLinkAddressPoints out = Into(points, ranges);
+    ASSERT_TRUE(ReadBytes(golden, out, pos));
+    EXPECT_EQ(pos, 65u);
+    ASSERT_EQ(out.m_uiPointsCount, 1u);
+    EXPECT_EQ(points[0].m_pt, kOrigin);
+    EXPECT_EQ(Text(points[0].m_strNumber), u"3A");
+    EXPECT_EQ(points[0].m_strNumber.GetString()[3], u'$');
+    EXPECT_EQ(points[0].m_uiNumber, 0u);
+    ASSERT_EQ(out.m_uiRangesCount, 1u);
+    ExpectRange(ranges[0], pz::Vec2<int>(1001, 2000), pz::Vec2<int>(1001, 1999), {1, 9, 2, 10});
 }
 
 // Points relative to the origin, ranges' ends relative to their starts; numbers as numbers or as
@@ -161,17 +210,8 @@ TEST_F(AddressPointsTest, PointsAndRangesIntoTheCallersArrays)
     }
 
     ASSERT_EQ(out.m_uiRangesCount, 2u);
-    EXPECT_EQ(ranges[0].m_uiNumPoints, 2u);
-    ASSERT_EQ(ranges[0].m_vecPoints.size(), 2u);
-    EXPECT_EQ(ranges[0].m_vecPoints[0], pz::Vec2<int>(1010, 2020));
-    EXPECT_EQ(ranges[0].m_vecPoints[1], pz::Vec2<int>(1006, 2026));
-    EXPECT_EQ(ranges[0].m_Numbers[1].m_uiFirst, 1u);
-    EXPECT_EQ(ranges[0].m_Numbers[1].m_uiLast, 9u);
-    EXPECT_EQ(ranges[0].m_Numbers[2].m_uiFirst, 2u);
-    EXPECT_EQ(ranges[0].m_Numbers[2].m_uiLast, 10u);
-    EXPECT_EQ(ranges[1].m_vecPoints[0], pz::Vec2<int>(999, 1998));
-    EXPECT_EQ(ranges[1].m_vecPoints[1], pz::Vec2<int>(1002, 2002));
-    EXPECT_EQ(ranges[1].m_Numbers[1].m_uiFirst, 11u);
+    ExpectRange(ranges[0], pz::Vec2<int>(1010, 2020), pz::Vec2<int>(1006, 2026), {1, 9, 2, 10});
+    ExpectRange(ranges[1], pz::Vec2<int>(999, 1998), pz::Vec2<int>(1002, 2002), {11, 11, 0, 0});
 
     // A null output walks the block to its end.
     EXPECT_TRUE(Read(block, nullptr, 6));
@@ -215,6 +255,34 @@ TEST_F(AddressPointsTest, ReaderAllocatedPoints)
     m_pMap->Arena().m_bFail = true;
     TLinkAddressPoints failing;
     EXPECT_FALSE(Read(block, &failing));
+}
+
+// Reader-allocated points borrow their texts from the allocator's memory: moving, swapping or
+// destroying them leaves it alone, and a point moved out owns a copy.
+TEST_F(AddressPointsTest, ReaderAllocatedPointsMoveAndDestroy)
+{
+    TAddressPointsDesc block;
+    block.points = {{1, 1, 42 << 1}, {2, 2, 7 << 1}};
+    TLinkAddressPoints out;
+    ASSERT_TRUE(Read(block, &out));
+    ASSERT_EQ(out.m_uiPointsCount, 2u);
+    TPoint* points = out.m_pPoints;
+    const char16_t* text = points[0].m_strNumber.GetString();
+    EXPECT_FALSE(points[0].m_strNumber.IsDynamic());
+    {
+        TPoint moved(std::move(points[0]));
+        EXPECT_EQ(Text(moved.m_strNumber), u"42");
+        EXPECT_NE(moved.m_strNumber.GetString(), text);
+        EXPECT_EQ(points[0].m_strNumber.GetString(), text);
+        TPoint assigned;
+        assigned = std::move(points[1]);
+        EXPECT_EQ(assigned.GetNumber(), 7u);
+        std::swap(points[0], points[1]);
+        EXPECT_EQ(points[0].GetNumber(), 7u);
+        EXPECT_EQ(points[1].GetNumber(), 42u);
+    }
+    for (uint32 i = 0; i < out.m_uiPointsCount; ++i)
+        points[i].~TPoint();
 }
 
 // The caller's arrays bound the block: more points or ranges than they hold fail the read
@@ -384,6 +452,45 @@ TEST_F(AddressPointsTest, DetailedLinksCarryTheirBlocks)
     none.m_uiAddrPointsPos = 8;
     TLinkAddressPoints out;
     EXPECT_FALSE(m_pMap->Reader().ReadLinkAddressPoints(none, out, m_pMap->Custom()));
+}
+
+// A drawn link without a block (an upper link, a detailed record without one) has no address
+// points: the read fails without touching storage and a reused output shows none.
+TEST_F(AddressPointsTest, DrawnLinkWithoutABlockClearsTheCounts)
+{
+    const Bytes upper = mapwriter::EncodeUpperLinksSection({mapwriter::TUpperLinkDesc{0, 0, 0, {{3, 2}, {5, 1}}}},
+                                                           &m_pMap->Params());
+    DBReader::TTileData tile = m_pMap->Data();
+    tile.m_SectionSize[DBReader::eTileSectionUpperLinks] = uint32(upper.size());
+    qortest::VectorLinksProvider upperLinks;
+    ASSERT_TRUE(m_pMap->Reader().LoadTileUpperLinks(tile, upper.data(), m_pMap->Custom(), upperLinks));
+
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.route.attrByte = 0x02; // lanes only
+    d.lanes = {{1, 2}};
+    d.points = {{10, 10}, {20, 12}};
+    const Bytes section = qortest::DetailedLinksSection({{1, false}}, {mapwriter::EncodeDetailedLink(d, &m_pMap->Params())});
+    m_pMap->SetLinks(section, 1);
+    qortest::VectorLinksProvider detailed;
+    ASSERT_TRUE(m_pMap->Reader().LoadTileDetailedLinks(m_pMap->Data(), section.data(), m_pMap->Custom(), detailed));
+
+    for (const DBReader::TDrawLink* link : {&upperLinks.m_Links.at(0), &detailed.m_Links.at(0)}) {
+        ASSERT_GT(link->m_uiNumPoints, 0u);
+        ASSERT_EQ(link->m_uiAddrPointsPos, 0xFFFFFFFFu);
+        TPoint points[3];
+        TRange ranges[2];
+        TLinkAddressPoints out = Into(points, ranges);
+        out.m_uiPointsCount = 3;
+        out.m_uiRangesCount = 2;
+        m_pMap->Storage().ClearReads();
+        EXPECT_FALSE(m_pMap->Reader().ReadLinkAddressPoints(*link, out, m_pMap->Custom()));
+        EXPECT_EQ(out.m_uiPointsCount, 0u);
+        EXPECT_EQ(out.m_uiRangesCount, 0u);
+        EXPECT_EQ(out.m_pPoints, points);
+        EXPECT_TRUE(m_pMap->Storage().Reads().empty());
+    }
 }
 
 // The drawn-link form reads the map's point limit x 12 bytes from the block's byte: a block

@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Codings, UpperLinksTest, ::testing::Values(false, true)
 // Typed from the record layouts. Byte form: F 0x11 (name, type byte), T 0x0B (type 5, country
 // follows), P 0, C 7, (3, 2), deltas 2 and -1 zigzag 4 and 1, N 0x21 (offset 0x10, road code).
 // Bit form (p 4, first-point fields of 8 bits): F 0 and P 0 (5 bits each), selector 0 and 3, selector
-// 0 and 2 (9 bits each), deltas 2 and -1 mapped to 4 and 3 (5 bits each).
+// 0 and 2 (9 bits each), deltas 2 and -1 mapped to 4 and 3 (5 bits each). The byte form's record in
+// bits: F 0x11 and N 0x21 in class 1 (prefix 10, suffix 1 and 17 in 5 bits), T 11, P 0 and C 7 in
+// class 0, the points as above; 57 bits padded to 8 bytes.
 class UpperLinksGolden : public qortest::PlatformTest {};
 
 TEST_F(UpperLinksGolden, BothWays)
@@ -116,6 +118,7 @@ TEST_F(UpperLinksGolden, BothWays)
     const Case cases[] = {
         {false, named, {0x11, 0x0B, 0x00, 0x07, 0x03, 0x02, 0x04, 0x01, 0x21}, 5, 7, 0x040, 0x10},
         {true, Link({{3, 2}, {5, 1}}), {0x00, 0x18, 0x20, 0x80, 0x0C}, 255, 0, 0, 0xFFFFFFFF},
+        {true, named, {0x05, 0x0B, 0x9C, 0x01, 0x02, 0xC8, 0x14, 0x01}, 5, 7, 0x040, 0x10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
@@ -137,6 +140,7 @@ TEST_F(UpperLinksGolden, BothWays)
         EXPECT_EQ(l.m_uiOffset, 0u);
         EXPECT_EQ(l.m_uiTileID, kTileId);
         EXPECT_EQ(l.m_uiAddrPointsPos, 0xFFFFFFFFu);
+        EXPECT_EQ(l.m_uiCountryRef, 0xFFFFFFFFu);
         // One level above the detailed level: stored units of 2.
         EXPECT_EQ(PointsOf(l), (std::vector<pz::Vec2<int>>{{1006, 4996}, {1010, 4998}}));
         EXPECT_EQ(l.m_rcEnvelope, pz::Envelope<int>(1006, 4996, 1010, 4998, true));
@@ -224,8 +228,9 @@ TEST_P(UpperLinksTest, PointLimit)
     points.push_back({100, 0});
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(Load(std::vector<TUpperLinkDesc>{Link(points)}));
-    EXPECT_EQ(qortest::ReaderErrors(log),
-              std::vector<std::string>{"CDBReader::ReadUpperLink : m_uiNumPoints(101) > LINK_MAX_SHAPE_POINTS(100)"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true),
+              std::vector<std::string>{
+                  "<DBReader><ReadUpperLink> CDBReader::ReadUpperLink : m_uiNumPoints(101) > LINK_MAX_SHAPE_POINTS(100)"});
     EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
 }
 
@@ -264,8 +269,9 @@ TEST_P(UpperLinksTest, SectionLength)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(Load(section));
-        EXPECT_EQ(qortest::ReaderErrors(log),
-                  std::vector<std::string>{"Error parsing upper links for tile : " + std::to_string(int(kTileId))});
+        EXPECT_EQ(qortest::ReaderErrors(log, true),
+                  std::vector<std::string>{"<DBReader><LoadTileUpperLinks> Error parsing upper links for tile : " +
+                                           std::to_string(int(kTileId))});
         EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
     }
     // A section that ends within its last record, or within the first: the record stops at the
@@ -295,7 +301,8 @@ TEST_P(UpperLinksTest, PointsWithoutMemory)
     m_Arena.m_bFail = true;
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(Load(std::vector<TUpperLinkDesc>{Link({{1, 1}, {2, 2}})}));
-    EXPECT_EQ(qortest::ReaderErrors(log), std::vector<std::string>{"Memory allocation failed!"});
+    EXPECT_EQ(qortest::ReaderErrors(log, true),
+              std::vector<std::string>{"<DBReader><ReadUpperLink> Memory allocation failed!"});
     EXPECT_EQ(m_Links.m_Links[0].m_pPoints, nullptr);
     EXPECT_EQ(Reports(), std::vector<uint32>{kTileId});
 }

@@ -112,18 +112,16 @@ bool SetMarkedText(pz::StringW& out, const char16_t* text, uint32 length, const 
     return true;
 }
 
-// Reader-allocated points belong to the allocator, which is released as a whole and never
-// destroys what it holds: their texts live in its memory too, the point's string a view of them.
+// Reader-allocated points belong to the allocator, which is released as a whole: their texts
+// live in its memory too, borrowed by the point's string, which never frees or hands them on.
 bool SetAllocatedText(pz::StringW& out, const char16_t* text, uint32 length, IAllocator& allocator)
 {
-    static_assert(sizeof(pz::StringWS) == sizeof(pz::StringW), "a view takes the place of the heap string");
     char16_t* copy = static_cast<char16_t*>(allocator.Alloc((length + 1) * uint32(sizeof(char16_t))));
     if (!copy)
         return false;
     std::memcpy(copy, text, length * sizeof(char16_t));
     copy[length] = 0;
-    out.~StringW();
-    ::new (static_cast<void*>(&out)) pz::StringWS(copy, length + 1);
+    out.Borrow(copy, length + 1);
     return true;
 }
 
@@ -262,9 +260,13 @@ bool CDBReader::ReadLinkAddressPoints(unsigned char*& record, unsigned int& bitP
 bool CDBReader::ReadLinkAddressPoints(const TDrawLink& link, TLinkAddressPoints& out,
                                       const TReaderCustomization& customization)
 {
-    if (!m_pLinksDecoder || !m_pMapBaseValues || !link.m_pPoints || link.m_uiNumPoints == 0 ||
-        link.m_uiAddrPointsPos == kNoBlock)
+    if (!m_pLinksDecoder || !m_pMapBaseValues || !link.m_pPoints || link.m_uiNumPoints == 0)
         return false;
+    if (link.m_uiAddrPointsPos == kNoBlock) {
+        // No block, no address points: an output reused across links must not show the last one's.
+        out.m_uiPointsCount = out.m_uiRangesCount = 0;
+        return false;
+    }
     const uint64 at = uint64(link.m_uiOffset) + link.m_uiAddrPointsPos / 8;
     const uint32 want = uint32(m_pMapBaseValues->LINK_MAX_POINTS) * kBytesPerPoint;
     TBufferPtr scratch(this);

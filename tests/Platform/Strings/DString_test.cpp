@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -511,6 +512,59 @@ TEST_F(DString, ViewsLendTheirBuffer)
     StringWS wv3(other, 8);
     wv3 = wv2;
     EXPECT_EQ(std::u16string(other), u"abc");
+}
+
+// A borrowed buffer belongs to its lender: no destruction, move or detach frees it or hands it
+// to a string that would (the heap and the leak check would both see that).
+TEST_F(DString, BorrowedBufferIsNeverFreedOrHandedOn)
+{
+    const std::u16string content{u'4', u'2', 0, u'#', 42, 0};
+    std::u16string lent = content;
+    wchar* buf = &lent[0];
+    {
+        StringW s(u"own block");
+        s.Borrow(buf, 6);
+        EXPECT_EQ(s.GetPtr(), buf);
+        EXPECT_EQ(Header(&s), 0x40000006u);
+        EXPECT_EQ(Text(s), "42");
+
+        StringW moved(static_cast<StringW&&>(s));
+        EXPECT_TRUE(moved.IsDynamic());
+        EXPECT_NE(moved.GetPtr(), buf);
+        EXPECT_EQ(Text(moved), "42");
+        EXPECT_EQ(s.GetPtr(), buf);
+        StringW assigned(u"old");
+        assigned = static_cast<StringW&&>(s);
+        EXPECT_TRUE(assigned.IsDynamic());
+        EXPECT_EQ(Text(assigned), "42");
+
+        // Moved into, it owns the block it takes.
+        StringW into;
+        into.Borrow(buf, 6);
+        into = StringW(u"taken");
+        EXPECT_TRUE(into.IsDynamic());
+        EXPECT_EQ(Text(into), "taken");
+        StringW other(u"other");
+        std::swap(s, other);
+        EXPECT_EQ(Text(s), "other");
+        EXPECT_TRUE(other.IsDynamic());
+        EXPECT_EQ(Text(other), "42");
+
+        StringW detached;
+        detached.Borrow(buf, 6);
+        EXPECT_EQ(detached.Detach(), nullptr);
+        EXPECT_EQ(Header(&detached), 0x80000001u);
+
+        qortest::ScopedCaptureLog log;
+        StringW none(u"x");
+        none.Borrow(nullptr, 4);
+        EXPECT_EQ(log.Matching("pszStr != nullptr").size(), 1u);
+        EXPECT_EQ(Header(&none), 0x80000001u);
+
+        StringW last;
+        last.Borrow(buf, 6);
+    }
+    EXPECT_EQ(lent, content);
 }
 
 TEST_F(DString, NullViewAssertsAndStaysEmpty)

@@ -22,7 +22,8 @@ struct TLinkAddressPoints {
         pz::Vec2<int> m_pt;
         // The house number as text. Read into a caller's array, the text's terminator is followed
         // by a marker: '#' and the number as two UTF-16 units (low first) for a numeric house
-        // number, '$' for one given as text.
+        // number, '$' for one given as text. Reader-allocated points borrow the text from the
+        // allocator's memory (see pz::StringW::Borrow).
         pz::StringW m_strNumber;
         pz::StringW m_strReserved; // left empty by the reader
         uint32 m_uiNumber = 0;     // the numeric house number; 0 for one given as text

@@ -364,7 +364,8 @@ public:
     bool ReadLinkAddressPoints(unsigned char*& record, unsigned int& bitPos, unsigned int stringTileId,
                                pz::Vec2<int> origin, TLinkAddressPoints* out, const TReaderCustomization& customization,
                                uint32 recordBytes);
-    // The block of a drawn link, read from the tile at the position the detailed reader noted.
+    // The block of a drawn link, read from the tile at the position the detailed reader noted;
+    // false with both counts of out 0 for a link without one.
     bool ReadLinkAddressPoints(const TDrawLink& link, TLinkAddressPoints& out, const TReaderCustomization& customization);
 
     // Upper links (MapDBReader_UpperLink.cpp). The tile's upper-links section at section into

@@ -71,6 +71,12 @@ StringW::StringW(char ch) : StringW()
 
 StringW::StringW(StringW&& other) noexcept : StringWBase(STRING_DYNAMIC)
 {
+    if (!other.IsDynamic()) {
+        // A borrowed buffer stays with its lender.
+        Init();
+        SetString(other.GetPtr());
+        return;
+    }
     m_nHeader = other.m_nHeader;
     m_pString = other.m_pString;
     other.m_pString = _StringCore<wchar>::EmptyBuf();
@@ -85,7 +91,7 @@ StringW::StringW(int32 nCount, wchar ch) : StringW()
 
 StringW::~StringW()
 {
-    if (m_pString && m_pString != _StringCore<wchar>::EmptyBuf())
+    if (IsDynamic() && m_pString && m_pString != _StringCore<wchar>::EmptyBuf())
         HeapFree(m_pString);
     m_pString = nullptr;
 }
@@ -99,24 +105,46 @@ StringW& StringW::operator=(const StringW& other)
 
 StringW& StringW::operator=(StringW&& other) noexcept
 {
-    if (this != &other) {
-        wchar* mine = Detach();
-        if (mine)
-            HeapFree(mine);
-        SetCapacity(other.GetCapacity());
-        m_pString = other.m_pString;
-        other.m_pString = _StringCore<wchar>::EmptyBuf();
-        other.SetCapacity(1);
+    if (this == &other)
+        return *this;
+    if (!other.IsDynamic()) {
+        // A borrowed buffer stays with its lender: its text is copied to a block of this string.
+        if (!IsDynamic())
+            Detach();
+        SetString(other.GetPtr());
+        return *this;
     }
+    wchar* mine = Detach();
+    if (mine)
+        HeapFree(mine);
+    SetCapacity(other.GetCapacity());
+    m_pString = other.m_pString;
+    other.m_pString = _StringCore<wchar>::EmptyBuf();
+    other.SetCapacity(1);
     return *this;
 }
 
 wchar* StringW::Detach()
 {
-    wchar* block = m_pString == _StringCore<wchar>::EmptyBuf() ? nullptr : m_pString;
+    wchar* block = !IsDynamic() || m_pString == _StringCore<wchar>::EmptyBuf() ? nullptr : m_pString;
+    m_nHeader = static_cast<uint32>(STRING_DYNAMIC) << kKindShift;
     m_pString = _StringCore<wchar>::EmptyBuf();
     SetCapacity(1);
     return block;
+}
+
+void StringW::Borrow(const wchar* pszStr, uint32 nMaxSize)
+{
+    wchar* mine = Detach();
+    if (mine)
+        HeapFree(mine);
+    if (!pszStr) {
+        PZ_ASSERT(pszStr != nullptr);
+        return;
+    }
+    m_nHeader = static_cast<uint32>(STRING_VIEW) << kKindShift;
+    m_pString = const_cast<wchar*>(pszStr);
+    SetCapacity(nMaxSize & kCapacityMask);
 }
 
 StringAS::StringAS(const char* pszStr, uint32 nMaxSize) : StringABase(STRING_VIEW), m_pString(const_cast<char*>(pszStr))

@@ -111,9 +111,15 @@ public:
     StringW& operator=(StringW&& other) noexcept;
     using StringWBase::operator=;
 
+    // Null when the string owns no block (empty, or borrowing).
     wchar* Detach();
     // Capacity in bytes.
     uint32 AllocMemSize() const { return GetCapacity() * 2; }
+    // Frees the own block and takes a buffer of nMaxSize units it does not own (memory of an
+    // allocator released as a whole, say): from then on the string acts as a view of it and
+    // cannot grow. It never frees that buffer nor hands it on: a move from it copies the text
+    // to the heap (empty when the heap refuses), and a move into it owns what it takes.
+    void Borrow(const wchar* pszStr, uint32 nMaxSize);
 
     // ---- Pieces, as StringA's ----
     StringW Left(uint32 nCount) const;
