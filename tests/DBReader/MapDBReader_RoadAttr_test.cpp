@@ -404,24 +404,7 @@ TEST_F(RoadAttrBytes, MasterRecordThatCannotBeRead)
         const uint32 length = uint32(mapwriter::EncodeDetailedLink(master, map.Params()).size());
         ASSERT_TRUE(tile.Put({master, Slave(length, 1, 2)}));
         // The record reads take the map's LINK_MAX_POINTS bytes; the second is the master's.
-        mapwriter::TTileRecordDesc record;
-        record.id = qortest::DetailedLinksTile::Tile();
-        record.sectionFlags = 0x40;
-        record.recordsOffset = uint8(tile.Tile().Data().m_RecordsOffset);
-        record.sections[6] = mapwriter::EncodeZLevels({{2, false}});
-        record.sections[6].insert(record.sections[6].end(), tile.Records().begin(), tile.Records().end());
-        const Bytes stored = mapwriter::EncodeTileRecord(record, false);
-        const uint32 recordReads = map.Reader().MapBaseValues()->LINK_MAX_POINTS;
-        int seen = 0;
-        map.Storage().m_ReadThrough = [&](uint32, uint32 offset, uint8* buffer, uint32 size) -> uint32 {
-            if (size == recordReads && ++seen == 2)
-                return 0;
-            if (offset >= stored.size())
-                return 0;
-            const uint32 n = std::min<uint32>(size, uint32(stored.size() - offset));
-            std::memcpy(buffer, stored.data() + offset, n);
-            return n;
-        };
+        tile.FailReads(map.Reader().MapBaseValues()->LINK_MAX_POINTS, 2);
         auto data = NewData();
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(tile.Read(*data, tile.Offset(1), 0x0002, EDrawRead::eNoBuffer), -1);

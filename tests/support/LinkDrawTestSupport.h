@@ -5,6 +5,9 @@
 #include <DBReader/LinkAllData.h>
 #include <DBReader/MapDBReader.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/TileRecordWriter.h>
+
+#include <cstring>
 
 #include "support/DetailedLinksTestSupport.h"
 
@@ -59,6 +62,28 @@ public:
             return reader.ReadLinkDraw_ChunkRead(DetailedLinksTile::Tile(), offset, &data, mask, custom, group) ? 1 : -1;
         }
         return -1;
+    }
+    // Serves the tile's reads from a copy of its record, except that the nth read of size bytes
+    // (0: every one) brings nothing.
+    void FailReads(uint32 size, int nth)
+    {
+        mapwriter::TTileRecordDesc record;
+        record.id = DetailedLinksTile::Tile();
+        record.sectionFlags = 0x40;
+        record.recordsOffset = uint8(m_Tile.Data().m_RecordsOffset);
+        record.sections[6] = mapwriter::EncodeZLevels({{uint32(m_Offsets.size()), false}});
+        record.sections[6].insert(record.sections[6].end(), m_Records.begin(), m_Records.end());
+        const std::vector<uint8_t> stored = mapwriter::EncodeTileRecord(record, false);
+        int seen = 0;
+        m_Map.Storage().m_ReadThrough = [stored, size, nth, seen](uint32, uint32 offset, uint8* buffer, uint32 want) mutable {
+            if (want == size && (nth == 0 || ++seen == nth))
+                return uint32(0);
+            if (offset >= stored.size())
+                return uint32(0);
+            const uint32 n = want < stored.size() - offset ? want : uint32(stored.size() - offset);
+            std::memcpy(buffer, stored.data() + offset, n);
+            return n;
+        };
     }
     DetailedLinksTile& Tile() { return m_Tile; }
     std::vector<uint8_t>& Records() { return m_Records; }
