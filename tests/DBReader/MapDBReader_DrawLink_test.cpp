@@ -3,12 +3,16 @@
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/IndexTextWriter.h>
+#include <MapWriter/LinkNamesWriter.h>
+#include <MapWriter/OtmWriter.h>
+#include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/CaptureLog.h"
 #include "support/LinkDrawTestSupport.h"
 #include "support/PlatformFixture.h"
+#include "support/StringReaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +200,48 @@ TEST_P(DrawLinkTest, ChunkedReadOnlyForBitCodedMaps)
     if (!GetParam()) {
         EXPECT_TRUE(log.lines().empty());
     }
+}
+
+// Names come from the string tile (here the link's own tile) only with 0x1000 and 0x0001 or
+// 0x0004, split into the link's names.
+class DrawLinkNames : public qortest::PlatformTest {};
+
+TEST_F(DrawLinkNames, ReadWithTheirMasks)
+{
+    qortest::StringTileReader map(qortest::TestLanguagesSection(), nullptr, nullptr,
+                                  qortest::RouteBaseValues(TRouteMapOptions{false}));
+    ASSERT_TRUE(map.IsValid());
+    const Bytes names = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(),
+                                                     qortest::TestRecord({{qortest::eEng, 0}}, {u"Main Street,2A7"}));
+    TDetailedLinkDesc d = Master(0x20);
+    d.countryField = 6;
+    const Bytes record = mapwriter::EncodeDetailedLink(d, nullptr);
+    mapwriter::TTileRecordDesc tile;
+    tile.id = qortest::StringTileReader::Tile();
+    tile.sectionFlags = 0x41;
+    tile.sections[0] = names;
+    const Bytes zLevels = mapwriter::EncodeZLevels({{1, false}});
+    tile.recordsOffset = uint8(zLevels.size());
+    tile.sections[6] = zLevels;
+    tile.sections[6].insert(tile.sections[6].end(), record.begin(), record.end());
+    map.Storage().Put(tile.id, mapwriter::EncodeTileRecord(tile, false));
+    const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
+    auto data = NewData();
+    for (const uint16 mask : {0x0001, 0x1000, 0x0002}) {
+        ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), mask, nullptr, custom, 0), int(record.size()));
+        EXPECT_TRUE(data->m_vecNames.empty()) << mask;
+    }
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1001, nullptr, custom, 0), int(record.size()));
+    ASSERT_EQ(data->m_vecNames.size(), 2u);
+    EXPECT_EQ(std::u16string(data->m_vecNames[0].m_strName.GetString()), u"Main Street");
+    EXPECT_EQ(std::u16string(data->m_vecNames[1].m_strName.GetString()), u"A7");
+    EXPECT_EQ(data->m_vecNames[1].m_uiKind, 2u);
+    EXPECT_TRUE(data->m_vecNames[0].m_strPhoneme.IsEmpty());
+    // With 0x0004 the tagged form after the text gives the spoken forms.
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1005, nullptr, custom, 0), int(record.size()));
+    ASSERT_EQ(data->m_vecNames.size(), 2u);
+    EXPECT_EQ(std::u16string(data->m_vecNames[0].m_strName.GetString()), u"Main Street");
+    EXPECT_FALSE(data->m_vecNames[0].m_strPhoneme.IsEmpty());
 }
 
 TEST(LinkAllData, DrawTypeImportance)
