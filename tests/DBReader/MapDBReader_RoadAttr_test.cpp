@@ -1,3 +1,4 @@
+#include <DBReader/LinkAddressPoints.h>
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkCommons.h>
 #include <DBReader/MapDBReader.h>
@@ -416,6 +417,33 @@ TEST_F(RoadAttrBytes, MasterRecordThatCannotBeRead)
                   1u);
         map.Storage().m_ReadThrough = nullptr;
     }
+}
+
+// Address points go to the caller with 0x0800 only, placed from the link's first point; without
+// the mask the block is walked, and a link without them clears the caller's counts.
+TEST_F(RoadAttrBytes, AddressPointsOnRequest)
+{
+    LinkRouteMap map;
+    ASSERT_TRUE(map.IsValid());
+    LinkDrawTile tile(map);
+    TDetailedLinkDesc with = Master(kEight, 0, 0x10);
+    with.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 14u << 1}};
+    ASSERT_TRUE(tile.Put({with, Master(kEight)}));
+    DBReader::TLinkAddressPoints::TPoint points[4];
+    DBReader::TLinkAddressPoints out;
+    out.m_pPoints = points;
+    out.m_uiPointsCapacity = 4;
+    auto data = NewData();
+    ASSERT_EQ(tile.Read(*data, 0, 0x0002, EDrawRead::eBuffer, &out), int(tile.Length(0)));
+    EXPECT_EQ(data->m_uiHasAddrPoints, 0x10u);
+    EXPECT_EQ(out.m_uiPointsCount, 0u);
+    ASSERT_EQ(tile.Read(*data, 0, 0x0802, EDrawRead::eNoBuffer, &out), int(tile.Length(0)));
+    ASSERT_EQ(out.m_uiPointsCount, 2u);
+    EXPECT_EQ(points[1].m_uiNumber, 14u);
+    EXPECT_EQ(points[0].m_pt.x, data->m_pPoints[0].x + 3);
+    ASSERT_EQ(tile.Read(*data, tile.Offset(1), 0x0802, EDrawRead::eBuffer, &out), int(tile.Length(1)));
+    EXPECT_EQ(data->m_uiHasAddrPoints, 0u);
+    EXPECT_EQ(out.m_uiPointsCount, 0u);
 }
 
 // The speed groups of a recent map stand in the attribute block in place of the two values.
