@@ -1,5 +1,6 @@
 #include <DBReader/LinkAllData.h>
 #include <DBReader/MapDBReader.h>
+#include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/IndexTextWriter.h>
@@ -203,7 +204,8 @@ TEST_P(DrawLinkTest, ChunkedReadOnlyForBitCodedMaps)
 }
 
 // Names come from the string tile (here the link's own tile) only with 0x1000 and 0x0001 or
-// 0x0004, split into the link's names.
+// 0x0004, split into the link's names; the country and administrative area from its
+// administrative data.
 class DrawLinkNames : public qortest::PlatformTest {};
 
 TEST_F(DrawLinkNames, ReadWithTheirMasks)
@@ -214,12 +216,20 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     const Bytes names = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(),
                                                      qortest::TestRecord({{qortest::eEng, 0}}, {u"Main Street,2A7"}));
     TDetailedLinkDesc d = Master(0x20);
-    d.countryField = 6;
+    d.countryField = 0;
     const Bytes record = mapwriter::EncodeDetailedLink(d, nullptr);
     mapwriter::TTileRecordDesc tile;
     tile.id = qortest::StringTileReader::Tile();
-    tile.sectionFlags = 0x41;
+    tile.sectionFlags = 0x61;
     tile.sections[0] = names;
+    // The country reference 1: the administrative record at 0, of country 3 with a level 1 named
+    // by the string record at 0.
+    mapwriter::TAdminRecordDesc admin;
+    admin.countryId = 3;
+    admin.present[0] = true;
+    tile.sections[5] = mapwriter::EncodeAdminRecord(admin);
+    map.Utils().m_Countries[3] = "AUT";
+    map.Utils().m_CountryNames[3] = u"Austria";
     const Bytes zLevels = mapwriter::EncodeZLevels({{1, false}});
     tile.recordsOffset = uint8(zLevels.size());
     tile.sections[6] = zLevels;
@@ -242,6 +252,17 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     ASSERT_EQ(data->m_vecNames.size(), 2u);
     EXPECT_EQ(std::u16string(data->m_vecNames[0].m_strName.GetString()), u"Main Street");
     EXPECT_FALSE(data->m_vecNames[0].m_strPhoneme.IsEmpty());
+    EXPECT_EQ(data->m_unCountryId, 3);
+
+    // The country alone with 0x0020; with 0x1000 the administrative area's name as well.
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x0002, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(data->m_unCountryId, 255);
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x0020, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(data->m_unCountryId, 3);
+    EXPECT_TRUE(data->m_strAdminName.IsEmpty());
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(data->m_unCountryId, 3);
+    EXPECT_NE(std::u16string(data->m_strAdminName.GetString()).find(u"Austria"), std::u16string::npos);
 }
 
 TEST(LinkAllData, DrawTypeImportance)
