@@ -214,6 +214,7 @@ TEST_P(RoadAttrTest, SlaveTakesItsRangeOfTheMaster)
     TDetailedLinkDesc master = Master(kEight, 3, 0x20);
     master.nameField = 0x40;
     master.countryField = 5;
+    master.masterValue = 1u << 6;
     const uint32 masterLength = uint32(mapwriter::EncodeDetailedLink(master, m_pMap->Params()).size());
     // Start 4, count 4: in byte form the one number 0x0304.
     ASSERT_TRUE(m_pTile->Put({master, Slave(masterLength, 4, 4)}));
@@ -224,6 +225,9 @@ TEST_P(RoadAttrTest, SlaveTakesItsRangeOfTheMaster)
     // Name, country and speeds are the master's.
     EXPECT_EQ(data->m_uiNameOffset, 0x20u);
     EXPECT_EQ(data->m_uiCountryRef, 5u);
+    // The master is decoded with its own mask, which composes the master bits whatever the
+    // slave's mask asks.
+    EXPECT_EQ(data->m_uiMasterBit6, 1u);
 }
 
 TEST_P(RoadAttrTest, ReversedSlaveGetsItsPointsBackwards)
