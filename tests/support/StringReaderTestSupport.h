@@ -139,14 +139,15 @@ public:
     // The texts are coded with dictionary (the trivial one when null), as dictionary 0 and 1.
     explicit StringTileReader(const mapwriter::TLanguagesSectionDesc& languages = TestLanguagesSection(),
                               const std::vector<uint8_t>* abbreviations = nullptr,
-                              const mapwriter::TOtmDictionaryDesc* dictionary = nullptr)
+                              const mapwriter::TOtmDictionaryDesc* dictionary = nullptr,
+                              const mapwriter::TBaseValuesDesc& values = PlainBaseValues())
         : m_Dictionary(dictionary ? *dictionary : mapwriter::TrivialOtmDictionary())
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
             {1, mapwriter::EncodeLanguagesSection(languages)}, {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
         if (abbreviations)
             sections.push_back({13, *abbreviations});
-        m_pTiles.reset(new TileReader(PlainBaseValues(), sections, &m_Utils));
+        m_pTiles.reset(new TileReader(values, sections, &m_Utils));
     }
     bool IsValid() const { return m_pTiles->IsValid() && m_pTiles->Reader().GetStringReader(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }

@@ -123,6 +123,52 @@ template <class In> bool ReadSpeedGroups(In& in, uint32 groups, uint8& speed, ui
     return true;
 }
 
+// The lane pattern ids of a record: per side (digitising direction, then against it) unless the
+// direction code (w1 & 3) leaves that side out, a pattern id and, when it is not 0, its figure
+// pattern id; ids: pattern, pattern against, figure, figure against (0 when absent).
+template <class In> bool ReadLanePatternIds(In& in, uint32 direction, uint16 (&ids)[4])
+{
+    for (uint16& id : ids)
+        id = 0;
+    for (uint32 side = 0; side < 2; ++side) {
+        if (direction == (side == 0 ? 2u : 1u))
+            continue;
+        uint32 id = 0, figure = 0;
+        if (!in.Wide(id) || (id != 0 && !in.Wide(figure)))
+            return false;
+        ids[side] = uint16(id);
+        ids[side + 2] = uint16(figure);
+    }
+    return true;
+}
+
+// A slave record's range of its master's points: the first index and the count. Bit form two
+// codes (first - 1, count - 2); byte form one number V, bit 0 clear: count - 2 in bits 1-7 and
+// first - 1 above; bit 0 set: count - 2 above bit 0, then first - 1 as a number of its own.
+template <class In> bool ReadSlaveRange(In& in, uint64& first, uint64& count)
+{
+    uint32 a = 0, b = 0;
+    if constexpr (In::kBits) {
+        if (!in.Wide(a) || !in.Wide(b))
+            return false;
+        first = uint64(a) + 1;
+        count = uint64(b) + 2;
+        return true;
+    }
+    if (!in.Wide(a))
+        return false;
+    if (!(a & 1)) {
+        count = ((a >> 1) & 0x7F) + 2;
+        first = (a >> 8) + 1;
+        return true;
+    }
+    if (!in.Wide(b))
+        return false;
+    count = uint64(a >> 1) + 2;
+    first = uint64(b) + 1;
+    return true;
+}
+
 // Turns a one-step tile code (bit 0 forwards, else bit 1 back) of the connection and CDM
 // references into the neighbour's grid id.
 inline uint32 StepTile(uint32 tileId, uint32 dx, uint32 dy)

@@ -11,6 +11,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
+#include "LinkPoints.h"
 #include "LinkRecordSources.h"
 #include "LinkRouteParse.h"
 #include "ProviderFinished.h"
@@ -31,52 +32,11 @@ using linkrec::CByteRecordIn;
 
 using linkrec::kNoValue;
 
-// The two coordinates' arithmetic wraps as 32-bit values: stored deltas are outside input.
-inline int Wrap(int64 v)
-{
-    return int(int32(uint32(uint64(v))));
-}
-
-// Bit form point source: selector-width fields and signed class codes at a bit position.
-struct TBitPoints {
-    const CLinksDecoder& decoder;
-    uint8* record;
-    uint32& pos;
-    uint32 limit;
-    bool First(int& v)
-    {
-        uint32 u = 0;
-        if (!decoder.GetVarBits(u, record, pos, limit))
-            return false;
-        v = int(u);
-        return true;
-    }
-    bool Delta(int& v) { return decoder.DecodeValue(v, record, pos, limit, true); }
-};
-
-// Byte form point source: varints, deltas zigzag coded.
-struct TBytePoints {
-    CByteRecordIn& in;
-    bool First(int& v)
-    {
-        uint32 u = 0;
-        if (!in.VarInt(u))
-            return false;
-        v = int(u);
-        return true;
-    }
-    bool Delta(int& v)
-    {
-        uint32 u = 0;
-        if (!in.VarInt(u))
-            return false;
-        v = int(u >> 1) ^ -int(u & 1);
-        return true;
-    }
-};
+using linkrec::TBitPoints;
+using linkrec::TBytePoints;
 
 // Decodes T points into link's array (layout by the reversed flag), or skips them for a null link.
-template <class TPoints, bool kBits>
+template <class TPoints>
 bool ReadStreetPoints(TDrawLink* link, TPoints& src, const pz::Envelope<int>& tileEnvelope, uint32 total,
                       const TReaderCustomization& customization)
 {
@@ -99,45 +59,15 @@ bool ReadStreetPoints(TDrawLink* link, TPoints& src, const pz::Envelope<int>& ti
         std::memset(static_cast<void*>(array), 0, total * sizeof(pz::Vec2<int>));
         link->m_pPoints = reversed ? array + (total - own) : array;
     }
-    // Raw stored coordinates (bit form) or placed ones (byte form) of the two points before.
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (uint32 r = 0; r < total; ++r) {
-        int x = 0, y = 0;
-        if (r == 0) {
-            if (!src.First(x) || !src.First(y))
-                return false;
-        } else {
-            int dx = 0, dy = 0;
-            if (!src.Delta(dx) || !src.Delta(dy))
-                return false;
-            if (kBits && r >= 2) {
-                x = Wrap(2 * int64(x1) - x2 + dx);
-                y = Wrap(2 * int64(y1) - y2 + dy);
-            } else {
-                x = Wrap(int64(x1) + dx);
-                y = Wrap(int64(y1) + dy);
-            }
-        }
-        if (r == 0 && !kBits) {
-            // Byte form: only the first point is placed from the edges; the deltas add to it.
-            x = Wrap(int64(tileEnvelope.left) + x);
-            y = Wrap(int64(tileEnvelope.bottom) - y);
-        }
-        x2 = x1;
-        y2 = y1;
-        x1 = x;
-        y1 = y;
-        if (!array)
-            continue;
-        pz::Vec2<int>& p = array[reversed ? total - 1 - r : r];
-        if (kBits) {
-            p.x = Wrap(int64(tileEnvelope.left) + x);
-            p.y = Wrap(int64(tileEnvelope.bottom) - y);
-        } else {
+    const bool walked = linkrec::WalkPoints(src, tileEnvelope, total, [&](uint32 r, int x, int y) {
+        if (array) {
+            pz::Vec2<int>& p = array[reversed ? total - 1 - r : r];
             p.x = x;
             p.y = y;
         }
-    }
+    });
+    if (!walked)
+        return false;
     if (link)
         link->m_rcEnvelope = pz::Envelope<int>(link->m_pPoints, own);
     return true;
@@ -179,7 +109,7 @@ bool ReadShapePoints(TLinkState& s, CBitRecordIn& in, uint32 total)
     TBitPoints points{*s.reader.GetLinksDecoder(), in.Record(), in.Pos(), in.ByteLimit() * 8};
     if (!PointsFit(total, uint64(in.ByteLimit()) * 8 - in.Pos(), true))
         return false;
-    return ReadStreetPoints<TBitPoints, true>(s.link, points, s.tileEnvelope, total, s.customization);
+    return ReadStreetPoints<TBitPoints>(s.link, points, s.tileEnvelope, total, s.customization);
 }
 
 bool ReadShapePoints(TLinkState& s, CByteRecordIn& in, uint32 total)
@@ -187,7 +117,7 @@ bool ReadShapePoints(TLinkState& s, CByteRecordIn& in, uint32 total)
     if (!PointsFit(total, uint64(s.recordBytes - in.Consumed()) * 8, false))
         return false;
     TBytePoints points{in};
-    return ReadStreetPoints<TBytePoints, false>(s.link, points, s.tileEnvelope, total, s.customization);
+    return ReadStreetPoints<TBytePoints>(s.link, points, s.tileEnvelope, total, s.customization);
 }
 
 // Speed values of a master, with its country field's bit 0.
@@ -311,25 +241,8 @@ template <class In> bool ReadSlave(TLinkState& s, In& in, const TLinkCommons& co
         return false;
     }
     uint64 start = 0, count = 0;
-    uint32 a = 0, b = 0;
-    if constexpr (In::kBits) {
-        if (!in.Wide(a) || !in.Wide(b))
-            return false;
-        start = uint64(a) + 1;
-        count = uint64(b) + 2;
-    } else {
-        if (!in.Wide(a))
-            return false;
-        if (!(a & 1)) {
-            count = ((a >> 1) & 0x7F) + 2;
-            start = (a >> 8) + 1;
-        } else {
-            if (!in.Wide(b))
-                return false;
-            count = uint64(a >> 1) + 2;
-            start = uint64(b) + 1;
-        }
-    }
+    if (!linkrec::ReadSlaveRange(in, start, count))
+        return false;
     const TDrawLink& m = *s.master;
     // The slave's points must lie within the master's, and a master that shares points must
     // carry more than its own.
@@ -364,19 +277,11 @@ template <class In> bool ReadTail(TLinkState& s, In& in, const TLinkCommons& com
 {
     const uint8 attr = commons.nbAttrByte;
     uint32 v = 0;
-    if (attr & 1) {
-        // A pair is left out only for a one-way direction: code 3 carries both, as the single-link
-        // reader reads them.
-        const uint32 direction = commons.unAttrWord1 & 3;
-        for (uint32 side = 0; side < 2; ++side) {
-            if (direction == (side == 0 ? 2u : 1u))
-                continue;
-            if (!in.Wide(v))
-                return false;
-            if (v != 0 && !in.Wide(v))
-                return false;
-        }
-    }
+    // A pair is left out only for a one-way direction: code 3 carries both, as the single-link
+    // reader reads them.
+    uint16 ids[4];
+    if ((attr & 1) && !linkrec::ReadLanePatternIds(in, commons.unAttrWord1 & 3u, ids))
+        return false;
     if (attr & 2) {
         uint8 lanes = 0;
         if (!in.Small(lanes))
@@ -462,7 +367,7 @@ bool CDBReader::ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, con
     if (count == 0 || !PointsFit(count, uint64(recordBytes) * 8, false))
         return false;
     TBytePoints points{in};
-    if (!ReadStreetPoints<TBytePoints, false>(link, points, tileEnvelope, count, customization))
+    if (!ReadStreetPoints<TBytePoints>(link, points, tileEnvelope, count, customization))
         return false;
     cursor += in.Consumed();
     return true;
@@ -476,7 +381,7 @@ bool CDBReader::ProcessStreetPoints(TDrawLink* link, unsigned char*& cursor, con
     if (!m_pLinksDecoder || count == 0 || bitPos > bits || !PointsFit(count, bits - bitPos, true))
         return false;
     TBitPoints points{*m_pLinksDecoder, cursor, bitPos, bits > 0xFFFFFFF8u ? 0xFFFFFFF8u : uint32(bits)};
-    return ReadStreetPoints<TBitPoints, true>(link, points, tileEnvelope, count, customization);
+    return ReadStreetPoints<TBitPoints>(link, points, tileEnvelope, count, customization);
 }
 
 bool CDBReader::LoadTileDetailedLinks(const TTileData& tile, const unsigned char* section,

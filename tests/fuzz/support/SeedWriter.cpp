@@ -38,6 +38,7 @@
 #include <MapWriter/LinkNamesWriter.h>
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/HuffmanWriter.h>
+#include <MapWriter/IndexTextWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
@@ -1380,6 +1381,42 @@ mapwriter::TDetailedLinkDesc SeedMaster(uint8_t attrByte)
     return master;
 }
 
+// Single-link draw reads: records areas of a master with lanes and signs, a plain master and
+// its slave, read from offset 0 in every form.
+void LinkDrawSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TDetailedLinkDesc master = SeedMaster(0x62);
+    master.points = {{10, 10}, {20, 12}, {30, 15}, {40, 15}, {50, 20}};
+    master.ownCountStored = true;
+    master.ownCount = 3;
+    master.nameField = 0x10;
+    master.countryField = 3;
+    master.linkSpeeds[0] = 7;
+    master.lanes = {{2, 3}, {0x3FFFFFFF, 4}};
+    master.signs = {{0x11, 7, 0x205}, {0x20, 0, 0x10}};
+    mapwriter::TDetailedLinkDesc slave = SeedMaster(0x80);
+    slave.route.kind = 0;
+    slave.start = 2;
+    slave.count = 3;
+    for (char form = 0; form < 2; ++form) {
+        const mapwriter::TLinkCodeParams* p = form ? &params : nullptr;
+        const std::vector<uint8_t> first = mapwriter::EncodeDetailedLink(master, p);
+        slave.masterDistance = uint32(first.size());
+        std::vector<uint8_t> area = first;
+        const std::vector<uint8_t> second = mapwriter::EncodeDetailedLink(slave, p);
+        area.insert(area.end(), second.begin(), second.end());
+        for (char how = 0; how < (form ? 3 : 2); ++how)
+            Seed("LinkDraw", std::string(form ? "bits-" : "bytes-") + char('0' + how),
+                 std::string(1, char(form | how << 1)) + Text(area));
+    }
+    const std::vector<std::pair<uint16_t, std::string>> codes = {{0x6261, "00"}, {0x0063, "01"}, {0x0000, "10"}, {0x6665, "11"}};
+    Seed("IndexText", "abefc", std::string(1, char(16)) + Text(mapwriter::EncodeIndexText(codes, "abefc")));
+    Seed("IndexText", "short-room", std::string(1, char(3)) + Text(mapwriter::EncodeIndexText(codes, "ababef")));
+}
+
 void DetailedLinksSeeds()
 {
     mapwriter::TLinkCodeParams params;
@@ -1851,6 +1888,7 @@ int main(int argc, char** argv)
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();
+    LinkDrawSeeds();
     UpperLinkAndAddressSeeds();
     UnifiedSeeds();
     AreaSeeds();

@@ -52,6 +52,12 @@ void WriteMaster(CRouteOut& out, const TDetailedLinkDesc& d)
     if (d.route.attrByte & 0x20)
         out.Value(d.nameField);
     out.Wide(d.countryField);
+    if (d.speedGroupsStored) {
+        if (d.countryField & 1)
+            WriteSpeedValues(out, d.speedGroups);
+        WriteCondSpeedGroups(out, d.speedGroups, false);
+        return;
+    }
     if (d.countryField & 1) {
         if (out.IsBits()) {
             out.Wide(d.linkSpeeds[0]);
@@ -78,9 +84,8 @@ void WriteSlave(CRouteOut& out, const TDetailedLinkDesc& d)
     out.Wide(d.start - 1);
 }
 
-void WriteDetailedLink(CRouteOut& out, const TDetailedLinkDesc& d)
+void WriteRoadAttributes(CRouteOut& out, const TDetailedLinkDesc& d)
 {
-    WriteLinkRoute(out, d.route);
     if (d.route.kind & 2)
         WriteMaster(out, d);
     else
@@ -116,12 +121,25 @@ void WriteDetailedLink(CRouteOut& out, const TDetailedLinkDesc& d)
         WriteAddressPoints(out.BitOut(), d.addressPoints, *out.Params());
 }
 
+void WriteDetailedLink(CRouteOut& out, const TDetailedLinkDesc& d)
+{
+    WriteLinkRoute(out, d.route);
+    WriteRoadAttributes(out, d);
+}
+
 } // namespace
 
 std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& d, const TLinkCodeParams* params)
 {
     CRouteOut out(params);
     WriteDetailedLink(out, d);
+    return out.Bytes();
+}
+
+std::vector<uint8_t> EncodeRoadAttributes(const TDetailedLinkDesc& d, const TLinkCodeParams* params)
+{
+    CRouteOut out(params);
+    WriteRoadAttributes(out, d);
     return out.Bytes();
 }
 

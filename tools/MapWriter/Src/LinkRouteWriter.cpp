@@ -36,9 +36,29 @@ void WriteSpeeds(CRouteOut& out, const TLinkCostDesc& cost, bool unified)
             out.Small(cost.reverse);
         return;
     }
+    WriteSpeedValues(out, cost);
+    WriteCondSpeedGroups(out, cost, unified);
+}
+
+void WriteCost(CRouteOut& out, const TLinkCostDesc& cost)
+{
+    WriteSpeeds(out, cost, false);
+    out.Costs(cost.costsA, cost.costsB);
+    out.Plain(cost.x1);
+    out.Plain(cost.y1);
+}
+
+} // namespace
+
+void WriteSpeedValues(CRouteOut& out, const TLinkCostDesc& cost)
+{
     out.Wide(cost.speedMask);
     for (uint8_t v : cost.speedValues)
         out.Small(v);
+}
+
+void WriteCondSpeedGroups(CRouteOut& out, const TLinkCostDesc& cost, bool unified)
+{
     for (const std::vector<TCondSpeedDesc>& group : cost.condGroups) {
         out.Small(uint32_t(group.size()));
         for (const TCondSpeedDesc& e : group) {
@@ -56,16 +76,6 @@ void WriteSpeeds(CRouteOut& out, const TLinkCostDesc& cost, bool unified)
         }
     }
 }
-
-void WriteCost(CRouteOut& out, const TLinkCostDesc& cost)
-{
-    WriteSpeeds(out, cost, false);
-    out.Costs(cost.costsA, cost.costsB);
-    out.Plain(cost.x1);
-    out.Plain(cost.y1);
-}
-
-} // namespace
 
 void WriteLinkRoute(CRouteOut& out, const TLinkRouteDesc& d)
 {

@@ -69,5 +69,8 @@ private:
 
 // The routing block of a detailed record (header to representative point) into out.
 void WriteLinkRoute(CRouteOut& out, const TLinkRouteDesc& desc);
+// The speed-group block's mask and values, and the conditional-speed groups after them.
+void WriteSpeedValues(CRouteOut& out, const TLinkCostDesc& cost);
+void WriteCondSpeedGroups(CRouteOut& out, const TLinkCostDesc& cost, bool unified);
 
 } // namespace mapwriter

@@ -26,6 +26,7 @@
 
 namespace pz {
 class StringWBase;
+class StringA;
 }
 
 namespace DBReader {
@@ -378,6 +379,46 @@ public:
     // without them keeps.
     bool ReadUpperLink(unsigned char*& cursor, const pz::Envelope<int>& tileEnvelope, unsigned int shift, bool master,
                        TDrawLink* link, const TReaderCustomization& customization, uint32 recordBytes);
+
+    // The single-link draw record (MapDBReader_DrawLink.cpp, _RoadAttr.cpp). The record at offset
+    // among the tile's link records, from records (the caller's copy of that area, from its first
+    // record) or read here: its length in bytes, 0 when the tile is not available, -1 when the
+    // record cannot be read (the tile reported corrupted where the tile or record is broken).
+    int ReadLinkDraw(unsigned int tileId, unsigned int offset, unsigned char* records, TLinkAllData* data,
+                     unsigned short readMask, TLinkAddressPoints* addressPoints, const TReaderCustomization& customization,
+                     unsigned char condSpeedsGroup);
+    // The same through a chunked read (bit-coded maps only); false on any failure, nothing reported.
+    bool ReadLinkDraw_ChunkRead(unsigned int tileId, unsigned int offset, TLinkAllData* data, unsigned short readMask,
+                                const TReaderCustomization& customization, unsigned char condSpeedsGroup);
+    // The road attribute block after the routing block: pos is a bit (bit form) or byte position
+    // in record (recordBytes readable), and on success the record's length in bytes from record.
+    bool ParseLinkRoa(uint8*& record, uint32& pos, TLinkAllData* data, TLinkCommons& commons, const TTileData& tile,
+                      const TReaderCustomization& customization, uint8 groupIndex, uint32 recordBytes);
+    bool ParseLinkRoa(uint64& accumulator, pz::procedure<bool>& refill, uint32& pos, TLinkAllData* data,
+                      TLinkCommons& commons, const TTileData& tile, const TReaderCustomization& customization,
+                      uint8 groupIndex);
+    // The commons.unNumPoints points the record carries into data's point array (walked without
+    // one). Byte form: cursor moves; bit form: bitPos from cursor.
+    bool ParseLinkPolyline(unsigned char*& cursor, TLinkAllData* data, TLinkCommons& commons, const TTileData& tile,
+                           unsigned int& bitPos, uint32 recordBytes);
+    bool ParseLinkPolyline(uint64& accumulator, pz::procedure<bool>& refill, TLinkAllData* data, TLinkCommons& commons,
+                           const TTileData& tile, unsigned int& bitCounter);
+    // A slave's range of its master's points to the front, reversed when the link is.
+    bool ParseLinkPoints(TLinkAllData* data, TLinkCommons& commons);
+    // Lanes and signs: the first kLinkMaxLanes / kLinkMaxSigns stored, the rest read and skipped.
+    bool ParseLinkLanes(unsigned char*& cursor, TLinkAllData* data, TLinkCommons& commons, const TTileData& tile,
+                        unsigned int& bitPos, uint32 recordBytes);
+    bool ParseLinkLanes(uint64& accumulator, pz::procedure<bool>& refill, TLinkAllData* data, TLinkCommons& commons,
+                        const TTileData& tile, unsigned int& bitCounter);
+    bool ParseLinkSigns(unsigned char*& cursor, TLinkAllData* data, TLinkCommons& commons, const TTileData& tile,
+                        const TReaderCustomization& customization, unsigned int& bitPos, uint32 recordBytes);
+    bool ParseLinkSigns(uint64& accumulator, pz::procedure<bool>& refill, TLinkAllData* data, TLinkCommons& commons,
+                        const TTileData& tile, const TReaderCustomization& customization, unsigned int& bitCounter);
+    // Index text coded with the location table, from srcBytes of src: the bytes used (bits
+    // rounded up), -1 when the text does not end within src, or within dst's capacity (its
+    // terminator included; dst then holds what fitted), or the map has no location table.
+    int ParseIHT(const unsigned char* src, uint32 srcBytes, unsigned char* dst, uint32 dstCapacity);
+    int ParseIHT(const unsigned char* src, uint32 srcBytes, pz::StringA& out);
 
     // Splits a link's names text into out (rebuilt), main names first, each with its spoken form
     // from the phonetic text; null texts count as empty. Always true.

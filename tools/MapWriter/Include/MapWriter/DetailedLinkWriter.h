@@ -53,6 +53,10 @@ struct TDetailedLinkDesc {
     // With country bit 0, maps without the speed groups: bit form two class codes, byte form one
     // number (the first value).
     uint32_t linkSpeeds[2] = {};
+    // Maps with the speed groups: with country bit 0 the block's mask and values of speedGroups,
+    // then always its conditional-speed groups (bit form), in place of linkSpeeds.
+    bool speedGroupsStored = false;
+    TLinkCostDesc speedGroups;
 
     // Slave: start s (>= 1) and count k (>= 2) as the reader computes them; byte form writes
     // the one-number form when k - 2 < 128 and longForm is clear.
@@ -70,6 +74,8 @@ struct TDetailedLinkDesc {
 };
 // One record; bit form padded to a whole byte.
 std::vector<uint8_t> EncodeDetailedLink(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
+// The road attribute block alone (what follows the routing block), padded the same way.
+std::vector<uint8_t> EncodeRoadAttributes(const TDetailedLinkDesc& link, const TLinkCodeParams* params);
 // The bit form's length of one record before the padding.
 uint32_t DetailedLinkBitCount(const TDetailedLinkDesc& link, const TLinkCodeParams& params);
 
