@@ -46,6 +46,7 @@
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
+#include <PayloadWriter/StampRecordWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1744,6 +1745,19 @@ void LandmarkSeeds()
              std::string(1, char(offsets[i] & 0xFF)) + std::string(1, char(offsets[i] >> 8)) + bytes);
 }
 
+// Stamp records; the first byte of a seed is the fuzz target's split point.
+void StampSeeds()
+{
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 500; ++i)
+        many.push_back(1700000000u + 900u * i);
+    const std::string three = payloadwriter::WriteStampRecord({100, 200, 300});
+    Seed("TileStamps", "three", std::string(1, '\x04') + three);
+    Seed("TileStamps", "empty", std::string(1, '\x01') + payloadwriter::WriteStampRecord({}));
+    Seed("TileStamps", "many", std::string(1, '\x40') + payloadwriter::WriteStampRecord(many));
+    Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1799,5 +1813,6 @@ int main(int argc, char** argv)
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();
+    StampSeeds();
     return g_Failures == 0 ? 0 : 1;
 }
