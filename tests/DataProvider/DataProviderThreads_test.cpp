@@ -1,6 +1,7 @@
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
 #include <Platform/Threads/ThreadsPool.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/DataProviderTestSupport.h"
@@ -202,6 +203,34 @@ TEST_F(DataProviderThreadsTest, OutOfStorageElsewhereIsReportedOnTheApiThread)
     EXPECT_EQ(scope.Locator().OutOfStorageReports(), 0);
     Tick();
     EXPECT_EQ(scope.Locator().OutOfStorageReports(), 1);
+}
+
+// Loads on workers make stamped cache ids while dataset reports choose the stamp anew on another
+// thread (the cache's): the stamp is one word, read and written whole.
+TEST_F(DataProviderThreadsTest, StampChangesBesideWorkerLoads)
+{
+    const std::string record("\x03\x0A\x05\x64\xC8\x01\xAC\x02\x04", 9);
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    Heard heard;
+    constexpr int kLoads = 64;
+    std::atomic<bool> done{false};
+    std::thread cache([&] {
+        for (bool publish = true; !done.load(); publish = !publish) {
+            {
+                std::lock_guard<std::mutex> lock(m_MapCache.State().mutex);
+                m_MapCache.State().hasCustomInfo = publish;
+                m_MapCache.State().customInfo = record;
+            }
+            provider->FetchStamps();
+        }
+    });
+    for (int i = 0; i < kLoads; ++i)
+        provider->LoadTile(qttools::TTileIdOps::BuildID(uint32(i), 0, 6), heard.Callback(), nullptr);
+    EXPECT_TRUE(heard.WaitCalls(kLoads));
+    done = true;
+    cache.join();
+    const uint32 stamp = provider->GetCurrentStamp();
+    EXPECT_TRUE(stamp == 0 || stamp == 300u) << stamp;
 }
 
 } // namespace DataProviderThreads_test

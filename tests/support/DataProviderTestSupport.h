@@ -35,6 +35,11 @@ struct FakeCacheState {
     // The ids IsTileExpected answers true for.
     std::set<uint64> expected;
     std::string fileType;
+    // The custom information GetCustomInfo answers (a stamp record), while hasCustomInfo holds.
+    bool hasCustomInfo = false;
+    std::string customInfo;
+    // The last flags GetBestLoadableTileId was asked with.
+    int bestFlags = -1;
     std::map<std::u16string, int64> fileSizes;
     std::map<std::u16string, std::pair<uint64, uint64>> trims;
 
@@ -100,15 +105,24 @@ public:
         return true;
     }
     // The id itself, else its nearest ancestor held in the table; 0 when none is.
-    dp::TTileId GetBestLoadableTileId(dp::TTileId cacheId, uint32, uint32&, int) override
+    dp::TTileId GetBestLoadableTileId(dp::TTileId cacheId, uint32, uint32&, int flags) override
     {
         std::lock_guard<std::mutex> lock(m_pState->mutex);
+        m_pState->bestFlags = flags;
         for (uint32 level = qttools::TTileIdOps64::GetLevel64(cacheId) + 1; level-- > 0;) {
             const dp::TTileId id = qttools::TTileIdOps64::BuildParentId64(cacheId, level);
             if (m_pState->tiles.count(id))
                 return id;
         }
         return 0;
+    }
+    bool GetCustomInfo(pz::BinMem& out) const override
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        if (!m_pState->hasCustomInfo)
+            return false;
+        out.Write(m_pState->customInfo.data(), static_cast<unsigned long>(m_pState->customInfo.size()));
+        return true;
     }
     bool IsTileExpected(dp::TTileId id) const override
     {

@@ -2,7 +2,11 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ExternalInterfaces.h>
 #include <DataProvider/TileStamps.h>
+#include "HitTest.h"
 #include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/Time.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Serialization/DecStat.h>
 #include <Platform/Utils/Platform.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
@@ -13,8 +17,7 @@ namespace dp {
 
 namespace provider_detail {
 
-// No item within reach.
-constexpr double kNoDistance = 1.7976931348623157e308;
+using hit::kNoDistance;
 
 bool OnApiThread()
 {
@@ -78,9 +81,7 @@ void CDataProvider::Init(TSourceId source, TParamId param)
         m_cache->AddListener(
             pz::weak_ptr<cache::ICache::IListener>(pz::shared_ptr<cache::ICache::IListener>(shared_from_this())),
             m_paramId);
-        // The stamps come with the stamp records: until then no stamp is in force.
-        m_stamps.clear();
-        m_currentStamp = 0;
+        FetchStamps();
     }
     // Registered last: from then on the controller's walks call it on their threads.
     if (controller)
@@ -240,6 +241,7 @@ void CDataProvider::OutOfStorageSpace()
 
 void CDataProvider::OnDatasetReady(bool ready)
 {
+    FetchStamps();
     for (IListener* listener : m_listeners)
         listener->OnDatasetReady(ready);
 }
@@ -264,10 +266,7 @@ void CDataProvider::DropOrMark(TTileId id, bool discard)
         found->second->MarkUpdateNeeded(true);
 }
 
-bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
+bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b) { return hit::Meets(a, b); }
 
 void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag)
 {
@@ -375,13 +374,48 @@ TTileLevel CDataProvider::GetReduceLevel()
 
 bool CDataProvider::ApplyDataProcessExceptions(const ITileObject&, uint32, void*) { return false; }
 
-// No stamp is in force until the stamp records come: ids reach the cache unchanged.
 TTileId CDataProvider::MakeCacheTileId(TTileId id) const
 {
-    return m_currentStamp == 0 ? id : (uint64(m_currentStamp) << 32) | (id & 0xFFFFFFFFu);
+    const uint32 stamp = m_currentStamp.load(std::memory_order_relaxed);
+    if (stamp == 0)
+        return id;
+    const TTileId nId = id;
+    PZ_ASSERT((nId & 0xffffffff00000000) == 0);
+    return (uint64(stamp) << 32) | (id & 0xFFFFFFFFu);
 }
 
-TTileId CDataProvider::UnMakeCacheTileId(TTileId id) { return m_currentStamp == 0 ? id : id & 0xFFFFFFFFu; }
+TTileId CDataProvider::UnMakeCacheTileId(TTileId id)
+{
+    return m_currentStamp.load(std::memory_order_relaxed) == 0 ? id : id & 0xFFFFFFFFu;
+}
+
+int32 CDataProvider::GetStampNow() const
+{
+    pz::Time now;
+    now.SetUniversalTime();
+    return int32(now.GetTimestamp());
+}
+
+void CDataProvider::SetCurrentStamp()
+{
+    m_currentStamp.store(ChooseStamp(m_stamps, GetStampNow()), std::memory_order_relaxed);
+}
+
+void CDataProvider::FetchStamps()
+{
+    pz::BinMem info(-1);
+    if (!HasTileStamps() || !m_cache || !m_cache->GetCustomInfo(info)) {
+        m_currentStamp.store(0, std::memory_order_relaxed);
+        return;
+    }
+    info.Seek(0, pz::Stream::eSeekStart);
+    const int status = DecodeTimestamps(info, m_stamps);
+    if (status != pz::eDone)
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
+            .LogA("<%s><%s> Failed decoding extra info for DataProvider: %d", "DataProvider", PZ_FUNC_NAME,
+                  int(m_sourceId));
+    SetCurrentStamp();
+}
 
 bool CDataProvider::Reduce(TTileId& id)
 {
@@ -413,6 +447,7 @@ bool CDataProvider::IsTileExpected(TTileId id)
 {
     if (!m_cache)
         return false;
+    // Deeper tiles are expected as their ancestor at the reduce level.
     Reduce(id);
     return m_cache->IsTileExpected(MakeCacheTileId(id));
 }

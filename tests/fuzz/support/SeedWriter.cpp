@@ -47,6 +47,7 @@
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
+#include <PayloadWriter/StampRecordWriter.h>
 
 #include <cstdio>
 #include <cstring>
@@ -1837,6 +1838,19 @@ void StyleSeeds()
     Seed("StyleDecoder", "tree-cut", std::string(1, '\0') + wire.substr(0, wire.size() / 2));
 }
 
+// Stamp records; the first byte of a seed is the fuzz target's split point.
+void StampSeeds()
+{
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < 500; ++i)
+        many.push_back(1700000000u + 900u * i);
+    const std::string three = payloadwriter::WriteStampRecord({100, 200, 300});
+    Seed("TileStamps", "three", std::string(1, '\x04') + three);
+    Seed("TileStamps", "empty", std::string(1, '\x01') + payloadwriter::WriteStampRecord({}));
+    Seed("TileStamps", "many", std::string(1, '\x40') + payloadwriter::WriteStampRecord(many));
+    Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1894,5 +1908,6 @@ int main(int argc, char** argv)
     AreaSeeds();
     LandmarkSeeds();
     StyleSeeds();
+    StampSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -23,6 +23,8 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ThreadSync.h>
 
+#include <atomic>
+
 namespace icon {
 class CProtofileIcon;
 }
@@ -93,8 +95,16 @@ public:
     virtual void CleanupExpiredData();
     // Fills the tile from the bytes on a worker thread.
     virtual void Process(TTilePtr tile, const pz::BinMem& data) const = 0;
+    // Stamp S and tile grid id G give S << 32 | G; with no stamp in force the id itself.
     virtual TTileId MakeCacheTileId(TTileId id) const;
     virtual TTileId UnMakeCacheTileId(TTileId id);
+    // Reads the stamp record of the cache's custom information and chooses the stamp in force;
+    // without custom information no stamp is in force and the old list is kept.
+    void FetchStamps();
+    // Chooses the stamp in force again from the stamps known, without asking the cache.
+    void SetCurrentStamp();
+    // The stamp in force, 0 for none.
+    uint32 GetCurrentStamp() const { return m_currentStamp.load(std::memory_order_relaxed); }
     virtual bool DiscardDataOnTileUpdate() const { return true; }
     // An empty tile of the provider's kind; empty when it cannot be made.
     virtual TTilePtr CreateTile(TTileId id) = 0;
@@ -145,6 +155,8 @@ public:
     bool IsOfflineDataGrabberEnabled() const { return m_grabberMaxLevel != 0; }
 
 protected:
+    // Now for the stamp choice: UTC seconds since 1970, as the stamps count them.
+    virtual int32 GetStampNow() const;
     // Ancestor of a tile deeper than the reduce level; false (id unchanged) otherwise.
     bool Reduce(TTileId& id);
     const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
@@ -166,7 +178,8 @@ private:
     pz::vector<TTileId> m_pendingUpdates;
     pz::shared_ptr<cache::ICache> m_cache;
     pz::vector<uint32> m_stamps;
-    uint32 m_currentStamp = 0;
+    // Loads on workers read it while a dataset report rewrites it: one word, always whole.
+    std::atomic<uint32> m_currentStamp{0};
     uint32 m_grabberMaxLevel = 0;
     uint32 m_grabberMaxTiles = 0xFFFFFFFFu;
 };

@@ -1,0 +1,12 @@
+#pragma once
+// A payload from its JSON description, for qorvane-payload-writer and the tests:
+//
+//   {"record": "stamps", "stamps": [100, 200, 300]}
+#include <string>
+
+namespace payloadwriter {
+
+// The bytes of the described payload; false with a reason for a description it cannot write.
+bool WritePayload(const std::string& json, std::string& bytes, std::string& error);
+
+} // namespace payloadwriter
