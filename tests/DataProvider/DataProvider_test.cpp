@@ -1,5 +1,6 @@
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/ApiThreadFixture.h"
@@ -316,6 +317,37 @@ TEST_F(DataProviderTest, ATileThatCannotBeMadeIsNotKept)
     provider->m_bRefuseTiles = false;
     EXPECT_TRUE(provider->LoadTile(kWest, nullptr, nullptr).second);
     EXPECT_EQ(provider->m_nCreated, 2);
+}
+
+// A pool without workers takes no load: the load is reported failed at once, for a new tile and
+// for a marked one, and the tile stays marked so that the next load tries again.
+TEST_F(DataProviderTest, ALoadThePoolRefusesFailsAndIsTriedAgain)
+{
+    pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    pool->Release();
+    m_MapCache.State().tiles[kWest] = "one";
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3, false);
+    std::vector<bool> heard;
+    const dp::CDataProvider::LoadFinishCallback loaded([&](dp::TTilePtr, bool ok) { heard.push_back(ok); });
+    const pz::pair<dp::TTilePtr, bool> first = provider->LoadTile(kWest, loaded, nullptr);
+    ASSERT_TRUE(first.first);
+    EXPECT_FALSE(first.second);
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_TRUE(first.first->IsUpdateNeeded());
+    EXPECT_EQ(provider->GetCachedTile(kWest).get(), first.first.get());
+    first.first->WaitForLoad();
+    const pz::pair<dp::TTilePtr, bool> second = provider->LoadTile(kWest, loaded, nullptr);
+    EXPECT_EQ(second.first.get(), first.first.get());
+    EXPECT_FALSE(second.second);
+    EXPECT_EQ(heard, (std::vector<bool>{false, false})) << "a marked tile is not handed back as current";
+    EXPECT_TRUE(second.first->IsUpdateNeeded());
+    EXPECT_EQ(provider->m_nProcessCalls, 0);
+    ASSERT_EQ(pool->Create(2, pz::Thread::ePriorityNormal), 2u);
+    const pz::pair<dp::TTilePtr, bool> third = provider->LoadTile(kWest, loaded, nullptr);
+    EXPECT_TRUE(third.second) << "tried again once workers are back";
+    third.first->WaitForLoad();
+    EXPECT_EQ(static_cast<RecordingTile&>(*third.first).m_Data, "one");
 }
 
 // Without a controller the forwards answer null, nothing and 12.

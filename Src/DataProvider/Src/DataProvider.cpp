@@ -121,8 +121,7 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
         if (gotTile)
             gotTile(tile);
         tile->MarkUpdateNeeded(false);
-        PostLoad(tile, loaded);
-        return pz::pair<TTilePtr, bool>(tile, true);
+        return StartLoad(tile, loaded);
     }
     // A new tile is kept only when it can be made and stored: an entry without a tile would be
     // read as a current tile later.
@@ -141,24 +140,39 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
     }
     if (gotTile)
         gotTile(tile);
-    PostLoad(tile, loaded);
-    return pz::pair<TTilePtr, bool>(tile, true);
+    return StartLoad(tile, loaded);
 }
 
-void CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
+pz::pair<TTilePtr, bool> CDataProvider::StartLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
+{
+    if (PostLoad(tile, loaded))
+        return pz::pair<TTilePtr, bool>(tile, true);
+    // Not posted: the tile stays marked so that the next LoadTile tries again, and the waiters on
+    // the callback hear of the failure now.
+    tile->MarkUpdateNeeded(true);
+    if (loaded)
+        loaded(tile, false);
+    return pz::pair<TTilePtr, bool>(tile, false);
+}
+
+bool CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
 {
     pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
     if (!pool)
-        return;
+        return false;
     // The load holds the provider weakly: one that is gone when the load runs reports the tile
     // as not loaded and touches nothing.
     pz::weak_ptr<CDataProvider> weak = weak_from_this();
-    tile->m_loadSession = pool->Execute(pz::procedure<void>([weak, tile, loaded]() {
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = pool->Execute(pz::procedure<void>([weak, tile, loaded]() {
         if (pz::shared_ptr<CDataProvider> self = weak.lock())
             self->SyncLoadTile(tile, loaded);
         else if (loaded)
             loaded(tile, false);
     }));
+    if (!session)
+        return false;
+    tile->m_loadSession = session;
+    return true;
 }
 
 void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
