@@ -170,6 +170,30 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
     EXPECT_FALSE(m_pController->GetDataProvider(3, 1));
 }
 
+// use may wait for a thread that looks a provider up: it runs after the walk left the registry's
+// lock, so the lookup does not wait for use.
+TEST_F(DataProviderControllerThreadsTest, WithDataProviderUsesTheProviderOutsideTheRegistryLock)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(6, 1);
+    Gate lookedUp;
+    std::atomic<bool> sameProvider{false};
+    std::thread lookup;
+    const bool found = m_pController->WithDataProvider(
+        pz::function<bool, const dp::CDataProvider&>(
+            [](const dp::CDataProvider& p) { return p.GetSourceId() == 6 && p.GetParamId() == 1; }),
+        pz::function<void, dp::CDataProvider&>([&](dp::CDataProvider& used) {
+            EXPECT_EQ(&used, provider.get());
+            lookup = std::thread([&] {
+                sameProvider = m_pController->GetDataProvider(6, 1).get() == provider.get();
+                lookedUp.Open();
+            });
+            EXPECT_TRUE(lookedUp.Wait()) << "the lookup waited for the lock use was called under";
+        }));
+    lookup.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(sameProvider);
+}
+
 // Lookups, registrations and walks from several threads at once, for the thread sanitizer. (A
 // lookup may miss a live provider here: while another walk holds the previous one, the new one
 // registers under index 1, and lookups see index 0 only.)

@@ -343,13 +343,13 @@ bool CDataProviderController::GrabOfflineData(const pz::Envelope<int>& envelope,
                                               pz::function<void, TAsyncOpStatus, int> progress,
                                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) const
 {
+    // A provider may report at once, and its caller's completion must not run under m_sync.
     bool result = false;
-    WalkProviders([&](CDataProvider& provider) {
-        if (provider.GetSourceId() != source || provider.GetParamId() != param)
-            return false;
-        result = provider.GrabOfflineData(envelope, progress, transfer);
-        return true;
-    });
+    WithDataProvider(
+        [source, param](const CDataProvider& provider) {
+            return provider.GetSourceId() == source && provider.GetParamId() == param;
+        },
+        [&](CDataProvider& provider) { result = provider.GrabOfflineData(envelope, progress, transfer); });
     return result;
 }
 
@@ -442,15 +442,18 @@ void CDataProviderController::FreePointsArray(TPoints* array) const
 bool CDataProviderController::WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                                                const pz::function<void, CDataProvider&>& use) const
 {
-    bool found = false;
+    // use runs outside m_sync: it may reach the registry itself, or wait on a thread that does.
+    TProviderPtr chosen;
     WalkProviders([&](CDataProvider& provider) {
         if (!match(provider))
             return false;
-        found = true;
-        use(provider);
+        chosen = provider.shared_from_this();
         return true;
     });
-    return found;
+    if (!chosen)
+        return false;
+    use(*chosen);
+    return true;
 }
 
 } // namespace dp

@@ -6,7 +6,8 @@
 // out to the live providers, owns the data location and lends scratch point arrays.
 //
 // m_sync is a reader-writer lock that does not nest: a walk calls providers under the read lock,
-// so a provider called from a walk must not register or unregister providers.
+// so a provider called from a walk must not register or unregister providers (WithDataProvider's
+// use runs after the walk and may).
 #include <DataProvider/Cache/ICache.h>
 #include <DataProvider/Cache/MapCache.h>
 #include <DataProvider/DataProvider.h>
@@ -106,7 +107,7 @@ public:
     // Destroys the array and gives its block back; null does nothing.
     void FreePointsArray(TPoints* array) const;
     // Calls use with the first live provider that match accepts, which stays alive until use
-    // returns; false when none matches.
+    // returns; false when none matches. match runs under the registry's lock, use after it.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                           const pz::function<void, CDataProvider&>& use) const;
 
