@@ -108,6 +108,30 @@ TEST_F(DataProviderControllerTest, ParametersOfTheMapSourceFoldIntoOneSlot)
     EXPECT_EQ(m_pController->GetDataProvider(257, 1).get(), links.get()) << "only the low 8 bits of a source count";
 }
 
+// Parameters are whole 32-bit values: pairs that agree in the low 16 bits are distinct pairs,
+// each its own index 0.
+TEST_F(DataProviderControllerTest, ParametersBeyondSixteenBitsAreTheirOwnPairs)
+{
+    for (const bool wideFirst : {false, true}) {
+        SCOPED_TRACE(wideFirst);
+        pz::shared_ptr<RecordingProvider> wide, narrow;
+        if (wideFirst)
+            wide = RecordingProvider::Make(6, 0x10001);
+        narrow = RecordingProvider::Make(6, 1);
+        if (!wideFirst)
+            wide = RecordingProvider::Make(6, 0x10001);
+        EXPECT_EQ(m_pController->GetDataProvider(6, 1).get(), narrow.get());
+        EXPECT_EQ(m_pController->GetDataProvider(6, 0x10001).get(), wide.get());
+        narrow.reset();
+        EXPECT_FALSE(m_pController->GetDataProvider(6, 1)) << "not the other pair's provider";
+        EXPECT_EQ(m_pController->GetDataProvider(6, 0x10001).get(), wide.get());
+        narrow = RecordingProvider::Make(6, 1);
+        wide.reset();
+        EXPECT_FALSE(m_pController->GetDataProvider(6, 0x10001));
+        EXPECT_EQ(m_pController->GetDataProvider(6, 1).get(), narrow.get());
+    }
+}
+
 TEST_F(DataProviderControllerTest, PairsWithoutAProviderClassAnswerEmpty)
 {
     const struct {

@@ -114,7 +114,7 @@ TParamId CDataProviderController::FoldParam(TSourceId source, TParamId param)
 
 CDataProviderController::TDataProviderId CDataProviderController::MakeId(TSourceId source, TParamId param, uint16 index)
 {
-    return TDataProviderId{source & 0xFFu, static_cast<uint16>(FoldParam(source, param)), index};
+    return TDataProviderId{source & 0xFFu, FoldParam(source, param), index};
 }
 
 pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId source, TParamId param) const

@@ -35,14 +35,22 @@ public:
     // Where the providers' data lives: service ids and URLs, the cache folder (DataLocation.h).
     class IDataLocation;
 
-    // The registry key, ordered by source, then param, then index.
+    // The registry key, ordered by source, then param, then index. The parameter is kept whole:
+    // overlay and foreign-database parameters are not bounded to 16 bits, and a narrower field
+    // would give one pair's lookups another pair's provider.
     struct TDataProviderId {
         uint32 source;
-        uint16 param;
+        TParamId param;
         // 0 for the first provider of (source, param), 1 for the next ...
         uint16 index;
-        int64 Key() const { return (int64(source) << 32) + (int64(param) << 16) + index; }
-        bool operator<(const TDataProviderId& o) const { return Key() < o.Key(); }
+        bool operator<(const TDataProviderId& o) const
+        {
+            if (source != o.source)
+                return source < o.source;
+            if (param != o.param)
+                return param < o.param;
+            return index < o.index;
+        }
     };
     using TPointsArraysBuffSystem = pz::BuffSystem;
     using TPoints = pz::vector<pz::Vec2<int>>;
