@@ -173,6 +173,68 @@ TEST_F(DataProviderThreadsTest, AProviderGoneBeforeItsLoadRunsReportsNotLoaded)
     EXPECT_EQ(m_MapCache.State().gets, 0) << "the cache was not asked";
 }
 
+// Counts the Process calls that run at once.
+class OverlapProvider : public RecordingProvider {
+public:
+    OverlapProvider() : RecordingProvider(false) {}
+    void Process(dp::TTilePtr tile, const pz::BinMem& data) const override
+    {
+        const int now = ++m_nActive;
+        int seen = m_nMaxActive;
+        while (now > seen && !m_nMaxActive.compare_exchange_weak(seen, now)) {
+        }
+        RecordingProvider::Process(tile, data);
+        --m_nActive;
+    }
+    mutable std::atomic<int> m_nActive{0};
+    mutable std::atomic<int> m_nMaxActive{0};
+};
+
+// A reload of a kept tile whose load still runs (a slow cache) waits for that load: the cache is
+// not asked again, and the tile is not processed twice at once, until the first load is done.
+TEST_F(DataProviderThreadsTest, AReloadWaitsForTheLoadItReplaces)
+{
+    pz::shared_ptr<OverlapProvider> provider = pz::make_shared<OverlapProvider>();
+    provider->Init(1, 3);
+    qortest::FakeCacheState& cache = m_MapCache.State();
+    cache.gateOpen = false;
+    cache.tiles[kTile] = "one";
+    Heard first, second;
+    dp::TTilePtr tile = provider->LoadTile(kTile, first.Callback(), nullptr).first;
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        return cache.gets == 1;
+    })) << "the first load waits in the cache";
+    const pz::shared_ptr<pz::ThreadsPool::TSession> firstLoad = tile->m_loadSession;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.tiles[kTile] = "two";
+    }
+    cache.Report(kTile);
+    Tick();
+    ASSERT_TRUE(tile->IsUpdateNeeded());
+    const pz::pair<dp::TTilePtr, bool> again = provider->LoadTile(kTile, second.Callback(), nullptr);
+    EXPECT_EQ(again.first.get(), tile.get());
+    EXPECT_TRUE(again.second);
+    // The reload is either waiting for the first load or (wrongly) in the cache beside it.
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        return firstLoad->m_Done.GetWaitersCount() > 0 || cache.gets == 2;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        EXPECT_EQ(cache.gets, 1) << "the reload asked the cache while the first load ran";
+    }
+    cache.OpenGate();
+    tile->WaitForLoad();
+    EXPECT_TRUE(first.WaitCalls(1));
+    EXPECT_TRUE(second.WaitCalls(1));
+    EXPECT_EQ(provider->m_nMaxActive, 1);
+    EXPECT_EQ(static_cast<RecordingTile&>(*tile).m_nProcessed, 2);
+    EXPECT_EQ(static_cast<RecordingTile&>(*tile).m_Data, "two");
+}
+
 // Reports from a download thread are carried to the API thread's next tick as one batch.
 TEST_F(DataProviderThreadsTest, UpdatesFromAForeignThreadArriveAtTheNextTick)
 {
