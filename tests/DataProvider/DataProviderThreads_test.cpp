@@ -235,23 +235,39 @@ TEST_F(DataProviderThreadsTest, AReloadWaitsForTheLoadItReplaces)
     EXPECT_EQ(static_cast<RecordingTile&>(*tile).m_Data, "two");
 }
 
-// Reports from a download thread are carried to the API thread's next tick as one batch.
+// Whether the main timer had nothing else pending each time it heard of a tile.
+class IdleProbe : public qortest::JournalListener {
+public:
+    IdleProbe(pz::MultiTimer* timer, std::vector<std::string>* journal) : JournalListener("idle", journal), m_pTimer(timer) {}
+    void OnNewTileData(dp::TTileId, bool, bool) override { m_Idle.push_back(m_pTimer->IsIdle()); }
+    pz::MultiTimer* m_pTimer;
+    std::vector<bool> m_Idle;
+};
+
+// Reports from a download thread are carried to the API thread's next tick as one batch, by one
+// shot: while it dispatches, no other shot is pending.
 TEST_F(DataProviderThreadsTest, UpdatesFromAForeignThreadArriveAtTheNextTick)
 {
     pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
     std::vector<std::string> journal;
     qortest::JournalListener a("a", &journal), b("b", &journal);
+    IdleProbe probe(m_pTimer, &journal);
     provider->AddListener(&a);
     provider->AddListener(&b);
+    provider->AddListener(&probe);
+    ASSERT_TRUE(m_pTimer->IsIdle());
     std::thread download([&] {
         for (dp::TTileId id : {0x81u, 0x82u, 0x81u})
             m_MapCache.State().Report(id);
     });
     download.join();
     EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(m_pTimer->IsIdle()) << "a shot is pending";
     Tick();
     EXPECT_EQ(journal, (std::vector<std::string>{"a: tile 129 1 0", "a: tile 130 1 0", "a: tile 129 1 0",
                                                  "b: tile 129 1 0", "b: tile 130 1 0", "b: tile 129 1 0"}));
+    EXPECT_EQ(probe.m_Idle, (std::vector<bool>{true, true, true})) << "one shot for the batch";
+    EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
 // From another thread the storage report is carried to the API thread.
