@@ -141,6 +141,42 @@ TEST_F(DataProviderTest, UpdatesReachEveryListenerAsOneBatch)
     EXPECT_TRUE(m_Journal.empty()) << "one dispatch for the batch";
 }
 
+// What the provider's table shows while a listener hears of a tile: whether it still holds a
+// tile for the id, and whether the tile held before is marked.
+class TableProbe : public qortest::JournalListener {
+public:
+    TableProbe(const dp::CDataProvider& provider, dp::TTilePtr held, std::vector<std::string>* journal)
+        : JournalListener("a", journal), m_Provider(provider), m_Held(std::move(held))
+    {
+    }
+    void OnNewTileData(dp::TTileId id, bool discarded, bool flag) override
+    {
+        JournalListener::OnNewTileData(id, discarded, flag);
+        m_Seen.push_back(std::string(m_Provider.GetCachedTile(id) ? "kept" : "gone") +
+                         (m_Held->IsUpdateNeeded() ? " marked" : " current"));
+    }
+    const dp::CDataProvider& m_Provider;
+    dp::TTilePtr m_Held;
+    std::vector<std::string> m_Seen;
+};
+
+// The dispatch drops or marks the tile before any listener hears of it, so that a listener that
+// loads again gets the new data; the flag tells which of the two the provider did.
+TEST_F(DataProviderTest, TheDispatchDropsOrMarksBeforeTheListenersHear)
+{
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard);
+        m_Journal.clear();
+        pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3, discard);
+        TableProbe probe(*provider, Loaded(*provider, kWest), &m_Journal);
+        provider->AddListener(&probe);
+        provider->OnTileUpdated(kWest);
+        Tick();
+        EXPECT_EQ(m_Journal, std::vector<std::string>{"a: tile 128 " + std::to_string(discard) + " 0"});
+        EXPECT_EQ(probe.m_Seen, std::vector<std::string>{discard ? "gone current" : "kept marked"});
+    }
+}
+
 TEST_F(DataProviderTest, AGoneProvidersDispatchDoesNothing)
 {
     qortest::JournalListener a("a", &m_Journal);
