@@ -17,34 +17,8 @@ namespace {
 namespace DataProviderController_test {
 
 using dp::CDataProviderController;
+using qortest::FanOutProvider;
 using qortest::RecordingProvider;
-
-// A provider whose fan-out calls are journalled and whose cache answers are set by the test.
-class FanOutProvider : public RecordingProvider {
-public:
-    FanOutProvider(std::vector<std::string>* journal, std::string name) : m_pJournal(journal), m_Name(std::move(name)) {}
-    static pz::shared_ptr<FanOutProvider> Make(std::vector<std::string>* journal, std::string name, dp::TSourceId source,
-                                               dp::TParamId param)
-    {
-        pz::shared_ptr<FanOutProvider> made = pz::make_shared<FanOutProvider>(journal, std::move(name));
-        made->Init(source, param);
-        return made;
-    }
-    void CancelAllRequests() override { m_pJournal->push_back("cancel " + m_Name); }
-    bool IsDataExpected() const override { return m_bExpected; }
-    void CleanupExpiredData() override { m_pJournal->push_back("cleanup " + m_Name); }
-    bool GrabOfflineData(const pz::Envelope<int>&, TProgress progress, TTransfer) override
-    {
-        m_pJournal->push_back("grab " + m_Name);
-        m_Progress = progress;
-        return m_bGrab;
-    }
-    std::vector<std::string>* m_pJournal;
-    std::string m_Name;
-    bool m_bExpected = false;
-    bool m_bGrab = true;
-    TProgress m_Progress;
-};
 
 class DataProviderControllerTest : public qortest::ApiThreadTest {
 protected:
@@ -220,7 +194,8 @@ TEST_F(DataProviderControllerTest, MapDataUpdatedFlushesEveryProvider)
     EXPECT_FALSE(a->GetCachedTile(0x80));
 }
 
-// The walk upgrades its lock at the first dead entry and goes on from there by key.
+// The walk upgrades its lock at the first dead entry and goes on from there by key. The entries
+// of the dead go: their weak references are all that is left of the dead providers' blocks.
 TEST_F(DataProviderControllerTest, CleanupReachesTheLiveAndPurgesTheDead)
 {
     CDataProviderController other(pz::unique_ptr<CDataProviderController::IDataLocation>(new dp::CDataLocation()));
@@ -231,10 +206,16 @@ TEST_F(DataProviderControllerTest, CleanupReachesTheLiveAndPurgesTheDead)
     pz::shared_ptr<FanOutProvider> d = FanOutProvider::Make(&m_Journal, "d", 6, 1);
     for (auto* p : {&a, &dead, &c, &dead2, &d})
         other.RegisterDataProvider(*p);
+    const pz::weak_ptr<FanOutProvider> watch = dead, watch2 = dead2;
     dead.reset();
     dead2.reset();
+    // The watch's and the registry's.
+    ASSERT_EQ(watch._get_ref()->weak_count(), 2);
+    ASSERT_EQ(watch2._get_ref()->weak_count(), 2);
     other.CleanupExpiredData();
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));
+    EXPECT_EQ(watch._get_ref()->weak_count(), 1) << "purged";
+    EXPECT_EQ(watch2._get_ref()->weak_count(), 1) << "purged";
     m_Journal.clear();
     other.CleanupExpiredData();
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));
