@@ -287,6 +287,27 @@ TEST_F(DataProviderControllerThreadsTest, CleanupUpgradesAtTheFirstDeadEntryAndF
     EXPECT_EQ(journal, (std::vector<std::string>{"cleanup a", "cleanup before", "cleanup c", "cleanup d"}));
 }
 
+// A provider whose last owner lets it go on another thread while the API thread lets the
+// controller go: the provider holds the controller until it has left it.
+TEST_F(DataProviderControllerThreadsTest, AProviderEndingElsewhereHoldsTheControllerUntilItLeft)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(1, 3);
+    Gate inDestructor, release;
+    m_MapCache.State().onCancel = [&] {
+        inDestructor.Open();
+        release.Wait();
+    };
+    const pz::weak_ptr<dp::CDataProviderController> watch = m_pController;
+    std::thread last([&provider] { provider.reset(); });
+    ASSERT_TRUE(inDestructor.Wait());
+    m_pController.reset();
+    EXPECT_FALSE(watch.expired()) << "the ending provider holds the controller";
+    release.Open();
+    last.join();
+    EXPECT_TRUE(watch.expired()) << "let go with the provider";
+    EXPECT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
+}
+
 // Lookups, registrations and walks from several threads at once, for the thread sanitizer. (A
 // lookup may miss a live provider here: while another walk holds the previous one, the new one
 // registers under index 1, and lookups see index 0 only.)

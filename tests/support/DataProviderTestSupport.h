@@ -29,6 +29,8 @@ struct FakeCacheState {
     bool gateOpen = true;
     int gets = 0;
     int cancels = 0;
+    // Run by CancelAllRequests, outside the mutex.
+    std::function<void()> onCancel;
     std::vector<uint32> removedListeners;
     pz::weak_ptr<dp::cache::ICache::IListener> listener;
     bool dataExpected = false;
@@ -117,8 +119,14 @@ public:
     }
     void CancelAllRequests() override
     {
-        std::lock_guard<std::mutex> lock(m_pState->mutex);
-        ++m_pState->cancels;
+        std::function<void()> onCancel;
+        {
+            std::lock_guard<std::mutex> lock(m_pState->mutex);
+            ++m_pState->cancels;
+            onCancel = m_pState->onCancel;
+        }
+        if (onCancel)
+            onCancel();
     }
     bool IsDataExpected() const override { return m_pState->dataExpected; }
     pz::StringW GetCacheFileType() const override { return pz::StringW(m_pState->fileType.c_str()); }

@@ -54,11 +54,14 @@ pz::Envelope<int> ITile::GetTileEnvelope() const
 
 CDataProvider::~CDataProvider()
 {
+    // Held, not borrowed: the last owner may be a load on a worker while the API thread lets the
+    // controller go.
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     if (m_cache) {
         m_cache->CancelAllRequests();
         m_cache->RemoveListener(m_paramId);
     }
-    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+    if (controller)
         controller->UnregisterDataProvider(this);
     m_cache.reset();
     // The pending shots go with the CancellableSingleShot base.
@@ -68,7 +71,7 @@ void CDataProvider::Init(TSourceId source, TParamId param)
 {
     m_sourceId = source & 0xFFu;
     m_paramId = param;
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     const uint32 minLevel = GetFullDataCoverageMinLevel();
     const uint32 version = GetCacheVersion();
     const uint32 pageSize = GetCacheStoragePageSize();
@@ -375,19 +378,19 @@ int64 CDataProvider::GetOnlineCacheFileSize(const char16_t* path) const
 
 pz::vector<pz::Vec2<int>>* CDataProvider::AllocPointsArray() const
 {
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     return controller ? controller->AllocPointsArray() : nullptr;
 }
 
 void CDataProvider::FreePointsArray(pz::vector<pz::Vec2<int>>* array) const
 {
-    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+    if (const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance())
         controller->FreePointsArray(array);
 }
 
 TTileLevel CDataProvider::GetReduceLevel()
 {
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     return controller ? controller->GetReduceLevel(m_sourceId) : TTileLevel(12);
 }
 

@@ -54,7 +54,10 @@ CDataProviderController::~CDataProviderController()
     m_pointsPool.reset();
     m_runningGrabbers.reset();
     m_mapCache.reset();
+    // A provider made from another controller's instance may still unregister from this one.
+    m_sync.LockForWrite();
     m_providers.clear();
+    m_sync.Unlock();
     m_dataLocation.reset();
 }
 
@@ -79,6 +82,12 @@ CDataProviderController* CDataProviderController::GetInstance()
 {
     pz::ThreadSyncLock lock(InstanceSync());
     return Living();
+}
+
+pz::shared_ptr<CDataProviderController> CDataProviderController::HoldInstance()
+{
+    pz::ThreadSyncLock lock(InstanceSync());
+    return m_singelton.lock();
 }
 
 bool CDataProviderController::Init()

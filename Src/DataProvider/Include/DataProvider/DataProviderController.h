@@ -120,6 +120,10 @@ public:
                           const pz::function<void, CDataProvider&>& use) const;
 
 private:
+    friend class CDataProvider;
+    // The instance, held: a provider may end on a worker while the instance's owner lets it go.
+    static pz::shared_ptr<CDataProviderController> HoldInstance();
+
     using TRegistry = pz::map<TDataProviderId, pz::weak_ptr<CDataProvider>>;
     using TProviderPtr = pz::shared_ptr<CDataProvider>;
     // Calls visit on every live provider in key order under the read lock until it answers true;
