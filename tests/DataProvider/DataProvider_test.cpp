@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,53 @@ TEST_F(DataProviderTest, TheDispatchDropsOrMarksBeforeTheListenersHear)
         EXPECT_EQ(m_Journal, std::vector<std::string>{"a: tile 128 " + std::to_string(discard) + " 0"});
         EXPECT_EQ(probe.m_Seen, std::vector<std::string>{discard ? "gone current" : "kept marked"});
     }
+}
+
+// Leaves its provider, and may take another listener with it, when it hears of a tile.
+class LeavingListener : public qortest::JournalListener {
+public:
+    LeavingListener(std::string name, std::vector<std::string>* journal, dp::CDataProvider& provider)
+        : JournalListener(std::move(name), journal), m_Provider(provider)
+    {
+    }
+    void OnNewTileData(dp::TTileId id, bool discarded, bool flag) override
+    {
+        JournalListener::OnNewTileData(id, discarded, flag);
+        m_Provider.RemoveListener(this);
+        if (m_pAlso)
+            m_Provider.RemoveListener(m_pAlso);
+        if (m_pJoining)
+            m_Provider.AddListener(m_pJoining);
+    }
+    dp::CDataProvider& m_Provider;
+    dp::CDataProvider::IListener* m_pAlso = nullptr;
+    dp::CDataProvider::IListener* m_pJoining = nullptr;
+};
+
+// Listeners that leave, or take others along, from their callback: the walk goes on with the
+// listeners still registered, each hearing the whole batch; one that joins hears the next batch.
+TEST_F(DataProviderTest, ListenersMayLeaveOrJoinFromTheirCallbacks)
+{
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    LeavingListener a("a", &m_Journal, *provider);
+    qortest::JournalListener b("b", &m_Journal), joining("j", &m_Journal);
+    auto c = std::make_unique<qortest::JournalListener>("c", &m_Journal);
+    LeavingListener d("d", &m_Journal, *provider);
+    a.m_pJoining = &joining;
+    d.m_pAlso = c.get();
+    using IListener = dp::CDataProvider::IListener;
+    for (IListener* l : std::vector<IListener*>{&a, &d, c.get(), &b})
+        provider->AddListener(l);
+    provider->OnTileUpdated(kWest);
+    provider->OnTileUpdated(kEast);
+    Tick();
+    // d took c along before c's turn.
+    c.reset();
+    EXPECT_EQ(m_Journal, (std::vector<std::string>{"a: tile 128 1 0", "d: tile 128 1 0", "b: tile 128 1 0",
+                                                   "b: tile 129 1 0"}));
+    m_Journal.clear();
+    provider->RefreshTile(kWest, true);
+    EXPECT_EQ(m_Journal, (std::vector<std::string>{"b: tile 128 1 1", "j: tile 128 1 1"}));
 }
 
 TEST_F(DataProviderTest, AGoneProvidersDispatchDoesNothing)

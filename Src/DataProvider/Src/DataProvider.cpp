@@ -92,10 +92,31 @@ void CDataProvider::Init(TSourceId source, TParamId param)
 
 void CDataProvider::AddListener(IListener* listener)
 {
-    for (IListener* known : m_listeners)
+    if (!IsListening(listener))
+        m_listeners.push_back(listener);
+}
+
+bool CDataProvider::IsListening(const IListener* listener) const
+{
+    for (const IListener* known : m_listeners)
         if (known == listener)
-            return;
-    m_listeners.push_back(listener);
+            return true;
+    return false;
+}
+
+template <class F> void CDataProvider::ForEachListener(F call)
+{
+    // A copy is walked: the list may change under the walk. Should the copy fail, the live list
+    // is walked by index instead, its bound read again at each step.
+    const pz::vector<IListener*> listeners = m_listeners;
+    if (listeners.size() == m_listeners.size()) {
+        for (IListener* listener : listeners)
+            if (IsListening(listener))
+                call(*listener);
+        return;
+    }
+    for (size_t i = 0; i < m_listeners.size(); ++i)
+        call(*m_listeners[i]);
 }
 
 void CDataProvider::RemoveListener(IListener* listener)
@@ -244,9 +265,13 @@ void CDataProvider::DispatchUpdates()
     const bool discard = DiscardDataOnTileUpdate();
     for (TTileId cacheId : batch)
         DropOrMark(UnMakeCacheTileId(cacheId), discard);
-    for (IListener* listener : m_listeners)
-        for (TTileId cacheId : batch)
-            listener->OnNewTileData(UnMakeCacheTileId(cacheId), discard, false);
+    ForEachListener([&](IListener& listener) {
+        for (TTileId cacheId : batch) {
+            if (!IsListening(&listener))
+                return;
+            listener.OnNewTileData(UnMakeCacheTileId(cacheId), discard, false);
+        }
+    });
 }
 
 void CDataProvider::OutOfStorageSpace()
@@ -261,16 +286,14 @@ void CDataProvider::OutOfStorageSpace()
 
 void CDataProvider::OnDatasetReady(bool ready)
 {
-    for (IListener* listener : m_listeners)
-        listener->OnDatasetReady(ready);
+    ForEachListener([ready](IListener& listener) { listener.OnDatasetReady(ready); });
 }
 
 void CDataProvider::RefreshTile(TTileId id, bool flag)
 {
     const bool discard = DiscardDataOnTileUpdate();
     id = UnMakeCacheTileId(id);
-    for (IListener* listener : m_listeners)
-        listener->OnNewTileData(id, discard, flag);
+    ForEachListener([&](IListener& listener) { listener.OnNewTileData(id, discard, flag); });
     DropOrMark(id, discard);
 }
 
@@ -293,8 +316,7 @@ bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b
 void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag)
 {
     const bool discard = DiscardDataOnTileUpdate();
-    for (IListener* listener : m_listeners)
-        listener->OnNewZoneData(envelope, discard, flag);
+    ForEachListener([&](IListener& listener) { listener.OnNewZoneData(envelope, discard, flag); });
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
             ++it;
@@ -310,8 +332,7 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
 void CDataProvider::FlushData()
 {
     m_tiles.clear();
-    for (IListener* listener : m_listeners)
-        listener->CleanAllDataset();
+    ForEachListener([](IListener& listener) { listener.CleanAllDataset(); });
 }
 
 void CDataProvider::CleanupExpiredData()

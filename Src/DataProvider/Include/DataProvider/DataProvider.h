@@ -161,6 +161,10 @@ private:
     // Erases the tile's entry (discard) or marks its tile for reload; nothing for an unknown id.
     void DropOrMark(TTileId id, bool discard);
     static bool Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b);
+    // Calls call(listener) for each listener registered when the walk starts and still registered
+    // when its turn comes: a listener may add or remove listeners from its call.
+    template <class F> void ForEachListener(F call);
+    bool IsListening(const IListener* listener) const;
 
     TSourceId m_sourceId = 255;
     TParamId m_paramId = 0;
