@@ -238,7 +238,10 @@ TEST_F(DataProviderThreadsTest, AReloadWaitsForTheLoadItReplaces)
 // Whether the main timer had nothing else pending each time it heard of a tile.
 class IdleProbe : public qortest::JournalListener {
 public:
-    IdleProbe(pz::MultiTimer* timer, std::vector<std::string>* journal) : JournalListener("idle", journal), m_pTimer(timer) {}
+    IdleProbe(pz::MultiTimer* timer, std::vector<std::string>* journal)
+        : JournalListener("idle", journal), m_pTimer(timer)
+    {
+    }
     void OnNewTileData(dp::TTileId, bool, bool) override { m_Idle.push_back(m_pTimer->IsIdle()); }
     pz::MultiTimer* m_pTimer;
     std::vector<bool> m_Idle;

@@ -186,17 +186,18 @@ bool CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loa
         return false;
     // The load holds the provider weakly: one that is gone when the load runs reports the tile
     // as not loaded and touches nothing.
+    pz::weak_ptr<CDataProvider> weak = weak_from_this();
     // A reload waits for the load it replaces: two loads would process the same tile at once.
     // That one was queued earlier, so with oldest-first order it is running or done already.
-    pz::weak_ptr<CDataProvider> weak = weak_from_this();
     const pz::shared_ptr<pz::ThreadsPool::TSession> previous = tile->m_loadSession;
-    pz::shared_ptr<pz::ThreadsPool::TSession> session = pool->Execute(pz::procedure<void>([pool, previous, weak, tile, loaded]() {
+    const pz::procedure<void> load([pool, previous, weak, tile, loaded]() {
         pool->Wait(previous, -1);
         if (pz::shared_ptr<CDataProvider> self = weak.lock())
             self->SyncLoadTile(tile, loaded);
         else if (loaded)
             loaded(tile, false);
-    }));
+    });
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = pool->Execute(load);
     if (!session)
         return false;
     tile->m_loadSession = session;
