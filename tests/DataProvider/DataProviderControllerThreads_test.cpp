@@ -1,6 +1,8 @@
+#include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 
 #include "support/DataProviderTestSupport.h"
+#include "support/Eventually.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,6 +84,27 @@ class CancelProvider : public qortest::RecordingProvider {
 public:
     void CancelAllRequests() override { m_Cancel(); }
     std::function<void()> m_Cancel = [] {};
+};
+
+// Runs f on a thread of its own and tells whether it finished.
+class Runner {
+public:
+    explicit Runner(std::function<void()> f)
+        : m_Thread([this, f] {
+              m_bStarted = true;
+              f();
+              m_bDone = true;
+          })
+    {
+    }
+    ~Runner() { m_Thread.join(); }
+    bool Started() const { return m_bStarted; }
+    bool Done() const { return m_bDone; }
+
+private:
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bDone{false};
+    std::thread m_Thread;
 };
 
 class DataProviderControllerThreadsTest : public qortest::PlatformTest {
@@ -168,6 +192,120 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
     walk.join();
     EXPECT_TRUE(watch.expired());
     EXPECT_FALSE(m_pController->GetDataProvider(3, 1));
+}
+
+// use may wait for a thread that looks a provider up: it runs after the walk left the registry's
+// lock, so the lookup does not wait for use.
+TEST_F(DataProviderControllerThreadsTest, WithDataProviderUsesTheProviderOutsideTheRegistryLock)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(6, 1);
+    Gate lookedUp;
+    std::atomic<bool> sameProvider{false};
+    std::thread lookup;
+    const bool found = m_pController->WithDataProvider(
+        pz::function<bool, const dp::CDataProvider&>(
+            [](const dp::CDataProvider& p) { return p.GetSourceId() == 6 && p.GetParamId() == 1; }),
+        pz::function<void, dp::CDataProvider&>([&](dp::CDataProvider& used) {
+            EXPECT_EQ(&used, provider.get());
+            lookup = std::thread([&] {
+                sameProvider = m_pController->GetDataProvider(6, 1).get() == provider.get();
+                lookedUp.Open();
+            });
+            EXPECT_TRUE(lookedUp.Wait()) << "the lookup waited for the lock use was called under";
+        }));
+    lookup.join();
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(sameProvider);
+}
+
+// The cleanup walks under the read lock up to the first dead entry and under the write lock from
+// there: a reader gets through beside the provider before it, not beside the one after it. A
+// writer that waits for the upgrade (a registration before the walk's place, which also purges
+// the dead entry) changes nothing of the walk: it goes on after its place, none skipped or
+// repeated. The registry is a second controller's, so that the dead entries stay.
+TEST_F(DataProviderControllerThreadsTest, CleanupUpgradesAtTheFirstDeadEntryAndFindsItsPlaceAgain)
+{
+    dp::CDataProviderController other(
+        pz::unique_ptr<dp::CDataProviderController::IDataLocation>(new dp::CDataLocation()));
+    std::vector<std::string> journal;
+    pz::shared_ptr<qortest::FanOutProvider> a = qortest::FanOutProvider::Make(&journal, "a", 3, 1);
+    pz::shared_ptr<qortest::FanOutProvider> c = qortest::FanOutProvider::Make(&journal, "c", 3, 3);
+    pz::shared_ptr<qortest::FanOutProvider> d = qortest::FanOutProvider::Make(&journal, "d", 6, 1);
+    for (auto* p : {&a, &c, &d})
+        other.RegisterDataProvider(*p);
+    const auto addDead = [&] {
+        pz::shared_ptr<qortest::FanOutProvider> dead = qortest::FanOutProvider::Make(&journal, "dead", 3, 2);
+        other.RegisterDataProvider(dead);
+    };
+
+    // Each thread is joined only after the walk, and started once: a walk that came back to a
+    // provider may hold the lock the thread waits for.
+    addDead();
+    std::unique_ptr<Runner> reader, blockedReader;
+    bool readerBesideA = false;
+    a->m_OnCleanup = [&] {
+        if (reader)
+            return;
+        reader.reset(new Runner([&] { other.GetDataAvailability(); }));
+        readerBesideA = qortest::Eventually([&] { return reader->Done(); }, 10000);
+    };
+    bool readerBesideC = true;
+    c->m_OnCleanup = [&] {
+        if (blockedReader)
+            return;
+        blockedReader.reset(new Runner([&] { other.GetDataAvailability(); }));
+        EXPECT_TRUE(qortest::Eventually([&] { return blockedReader->Started(); }, 10000));
+        // Under the write lock it cannot finish before this returns; a read lock would let it
+        // through at once.
+        readerBesideC = qortest::Eventually([&] { return blockedReader->Done(); }, 200);
+    };
+    other.CleanupExpiredData();
+    reader.reset();
+    blockedReader.reset();
+    EXPECT_TRUE(readerBesideA) << "only the read lock is held before the dead entry";
+    EXPECT_FALSE(readerBesideC) << "the write lock is held after the dead entry";
+    EXPECT_EQ(journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));
+
+    addDead();
+    journal.clear();
+    c->m_OnCleanup = [] {};
+    pz::shared_ptr<qortest::FanOutProvider> before = qortest::FanOutProvider::Make(&journal, "before", 3, 1);
+    std::unique_ptr<Runner> writer;
+    a->m_OnCleanup = [&] {
+        if (writer)
+            return;
+        // Under index 1 of (3, 1): before the dead entry. It waits for the write lock.
+        writer.reset(new Runner([&] { other.RegisterDataProvider(before); }));
+        EXPECT_TRUE(qortest::Eventually([&] { return writer->Started(); }, 10000));
+    };
+    other.CleanupExpiredData();
+    writer.reset();
+    EXPECT_EQ(journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));
+    journal.clear();
+    a->m_OnCleanup = [] {};
+    other.CleanupExpiredData();
+    EXPECT_EQ(journal, (std::vector<std::string>{"cleanup a", "cleanup before", "cleanup c", "cleanup d"}));
+}
+
+// A provider whose last owner lets it go on another thread while the API thread lets the
+// controller go: the provider holds the controller until it has left it.
+TEST_F(DataProviderControllerThreadsTest, AProviderEndingElsewhereHoldsTheControllerUntilItLeft)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(1, 3);
+    Gate inDestructor, release;
+    m_MapCache.State().onCancel = [&] {
+        inDestructor.Open();
+        release.Wait();
+    };
+    const pz::weak_ptr<dp::CDataProviderController> watch = m_pController;
+    std::thread last([&provider] { provider.reset(); });
+    ASSERT_TRUE(inDestructor.Wait());
+    m_pController.reset();
+    EXPECT_FALSE(watch.expired()) << "the ending provider holds the controller";
+    release.Open();
+    last.join();
+    EXPECT_TRUE(watch.expired()) << "let go with the provider";
+    EXPECT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
 }
 
 // Lookups, registrations and walks from several threads at once, for the thread sanitizer. (A

@@ -17,34 +17,8 @@ namespace {
 namespace DataProviderController_test {
 
 using dp::CDataProviderController;
+using qortest::FanOutProvider;
 using qortest::RecordingProvider;
-
-// A provider whose fan-out calls are journalled and whose cache answers are set by the test.
-class FanOutProvider : public RecordingProvider {
-public:
-    FanOutProvider(std::vector<std::string>* journal, std::string name) : m_pJournal(journal), m_Name(std::move(name)) {}
-    static pz::shared_ptr<FanOutProvider> Make(std::vector<std::string>* journal, std::string name, dp::TSourceId source,
-                                               dp::TParamId param)
-    {
-        pz::shared_ptr<FanOutProvider> made = pz::make_shared<FanOutProvider>(journal, std::move(name));
-        made->Init(source, param);
-        return made;
-    }
-    void CancelAllRequests() override { m_pJournal->push_back("cancel " + m_Name); }
-    bool IsDataExpected() const override { return m_bExpected; }
-    void CleanupExpiredData() override { m_pJournal->push_back("cleanup " + m_Name); }
-    bool GrabOfflineData(const pz::Envelope<int>&, TProgress progress, TTransfer) override
-    {
-        m_pJournal->push_back("grab " + m_Name);
-        m_Progress = progress;
-        return m_bGrab;
-    }
-    std::vector<std::string>* m_pJournal;
-    std::string m_Name;
-    bool m_bExpected = false;
-    bool m_bGrab = true;
-    TProgress m_Progress;
-};
 
 class DataProviderControllerTest : public qortest::ApiThreadTest {
 protected:
@@ -106,6 +80,30 @@ TEST_F(DataProviderControllerTest, ParametersOfTheMapSourceFoldIntoOneSlot)
     EXPECT_EQ(m_pController->GetDataProvider(2, 5).get(), other.get());
     EXPECT_FALSE(m_pController->GetDataProvider(2, 1)) << "other sources do not fold";
     EXPECT_EQ(m_pController->GetDataProvider(257, 1).get(), links.get()) << "only the low 8 bits of a source count";
+}
+
+// Parameters are whole 32-bit values: pairs that agree in the low 16 bits are distinct pairs,
+// each its own index 0.
+TEST_F(DataProviderControllerTest, ParametersBeyondSixteenBitsAreTheirOwnPairs)
+{
+    for (const bool wideFirst : {false, true}) {
+        SCOPED_TRACE(wideFirst);
+        pz::shared_ptr<RecordingProvider> wide, narrow;
+        if (wideFirst)
+            wide = RecordingProvider::Make(6, 0x10001);
+        narrow = RecordingProvider::Make(6, 1);
+        if (!wideFirst)
+            wide = RecordingProvider::Make(6, 0x10001);
+        EXPECT_EQ(m_pController->GetDataProvider(6, 1).get(), narrow.get());
+        EXPECT_EQ(m_pController->GetDataProvider(6, 0x10001).get(), wide.get());
+        narrow.reset();
+        EXPECT_FALSE(m_pController->GetDataProvider(6, 1)) << "not the other pair's provider";
+        EXPECT_EQ(m_pController->GetDataProvider(6, 0x10001).get(), wide.get());
+        narrow = RecordingProvider::Make(6, 1);
+        wide.reset();
+        EXPECT_FALSE(m_pController->GetDataProvider(6, 0x10001));
+        EXPECT_EQ(m_pController->GetDataProvider(6, 1).get(), narrow.get());
+    }
 }
 
 TEST_F(DataProviderControllerTest, PairsWithoutAProviderClassAnswerEmpty)
@@ -196,7 +194,8 @@ TEST_F(DataProviderControllerTest, MapDataUpdatedFlushesEveryProvider)
     EXPECT_FALSE(a->GetCachedTile(0x80));
 }
 
-// The walk upgrades its lock at the first dead entry and goes on from there by key.
+// The walk upgrades its lock at the first dead entry and goes on from there by key. The entries
+// of the dead go: their weak references are all that is left of the dead providers' blocks.
 TEST_F(DataProviderControllerTest, CleanupReachesTheLiveAndPurgesTheDead)
 {
     CDataProviderController other(pz::unique_ptr<CDataProviderController::IDataLocation>(new dp::CDataLocation()));
@@ -207,10 +206,16 @@ TEST_F(DataProviderControllerTest, CleanupReachesTheLiveAndPurgesTheDead)
     pz::shared_ptr<FanOutProvider> d = FanOutProvider::Make(&m_Journal, "d", 6, 1);
     for (auto* p : {&a, &dead, &c, &dead2, &d})
         other.RegisterDataProvider(*p);
+    const pz::weak_ptr<FanOutProvider> watch = dead, watch2 = dead2;
     dead.reset();
     dead2.reset();
+    // The watch's and the registry's.
+    ASSERT_EQ(watch._get_ref()->weak_count(), 2);
+    ASSERT_EQ(watch2._get_ref()->weak_count(), 2);
     other.CleanupExpiredData();
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));
+    EXPECT_EQ(watch._get_ref()->weak_count(), 1) << "purged";
+    EXPECT_EQ(watch2._get_ref()->weak_count(), 1) << "purged";
     m_Journal.clear();
     other.CleanupExpiredData();
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"cleanup a", "cleanup c", "cleanup d"}));

@@ -174,23 +174,104 @@ TEST_F(DataProviderThreadsTest, AProviderGoneBeforeItsLoadRunsReportsNotLoaded)
     EXPECT_EQ(m_MapCache.State().gets, 0) << "the cache was not asked";
 }
 
-// Reports from a download thread are carried to the API thread's next tick as one batch.
+// Counts the Process calls that run at once.
+class OverlapProvider : public RecordingProvider {
+public:
+    OverlapProvider() : RecordingProvider(false) {}
+    void Process(dp::TTilePtr tile, const pz::BinMem& data) const override
+    {
+        const int now = ++m_nActive;
+        int seen = m_nMaxActive;
+        while (now > seen && !m_nMaxActive.compare_exchange_weak(seen, now)) {
+        }
+        RecordingProvider::Process(tile, data);
+        --m_nActive;
+    }
+    mutable std::atomic<int> m_nActive{0};
+    mutable std::atomic<int> m_nMaxActive{0};
+};
+
+// A reload of a kept tile whose load still runs (a slow cache) waits for that load: the cache is
+// not asked again, and the tile is not processed twice at once, until the first load is done.
+TEST_F(DataProviderThreadsTest, AReloadWaitsForTheLoadItReplaces)
+{
+    pz::shared_ptr<OverlapProvider> provider = pz::make_shared<OverlapProvider>();
+    provider->Init(1, 3);
+    qortest::FakeCacheState& cache = m_MapCache.State();
+    cache.gateOpen = false;
+    cache.tiles[kTile] = "one";
+    Heard first, second;
+    dp::TTilePtr tile = provider->LoadTile(kTile, first.Callback(), nullptr).first;
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        return cache.gets == 1;
+    })) << "the first load waits in the cache";
+    const pz::shared_ptr<pz::ThreadsPool::TSession> firstLoad = tile->m_loadSession;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.tiles[kTile] = "two";
+    }
+    cache.Report(kTile);
+    Tick();
+    ASSERT_TRUE(tile->IsUpdateNeeded());
+    const pz::pair<dp::TTilePtr, bool> again = provider->LoadTile(kTile, second.Callback(), nullptr);
+    EXPECT_EQ(again.first.get(), tile.get());
+    EXPECT_TRUE(again.second);
+    // The reload is either waiting for the first load or (wrongly) in the cache beside it.
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        return firstLoad->m_Done.GetWaitersCount() > 0 || cache.gets == 2;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        EXPECT_EQ(cache.gets, 1) << "the reload asked the cache while the first load ran";
+    }
+    cache.OpenGate();
+    tile->WaitForLoad();
+    EXPECT_TRUE(first.WaitCalls(1));
+    EXPECT_TRUE(second.WaitCalls(1));
+    EXPECT_EQ(provider->m_nMaxActive, 1);
+    EXPECT_EQ(static_cast<RecordingTile&>(*tile).m_nProcessed, 2);
+    EXPECT_EQ(static_cast<RecordingTile&>(*tile).m_Data, "two");
+}
+
+// Whether the main timer had nothing else pending each time it heard of a tile.
+class IdleProbe : public qortest::JournalListener {
+public:
+    IdleProbe(pz::MultiTimer* timer, std::vector<std::string>* journal)
+        : JournalListener("idle", journal), m_pTimer(timer)
+    {
+    }
+    void OnNewTileData(dp::TTileId, bool, bool) override { m_Idle.push_back(m_pTimer->IsIdle()); }
+    pz::MultiTimer* m_pTimer;
+    std::vector<bool> m_Idle;
+};
+
+// Reports from a download thread are carried to the API thread's next tick as one batch, by one
+// shot: while it dispatches, no other shot is pending.
 TEST_F(DataProviderThreadsTest, UpdatesFromAForeignThreadArriveAtTheNextTick)
 {
     pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
     std::vector<std::string> journal;
     qortest::JournalListener a("a", &journal), b("b", &journal);
+    IdleProbe probe(m_pTimer, &journal);
     provider->AddListener(&a);
     provider->AddListener(&b);
+    provider->AddListener(&probe);
+    ASSERT_TRUE(m_pTimer->IsIdle());
     std::thread download([&] {
         for (dp::TTileId id : {0x81u, 0x82u, 0x81u})
             m_MapCache.State().Report(id);
     });
     download.join();
     EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(m_pTimer->IsIdle()) << "a shot is pending";
     Tick();
     EXPECT_EQ(journal, (std::vector<std::string>{"a: tile 129 1 0", "a: tile 130 1 0", "a: tile 129 1 0",
                                                  "b: tile 129 1 0", "b: tile 130 1 0", "b: tile 129 1 0"}));
+    EXPECT_EQ(probe.m_Idle, (std::vector<bool>{true, true, true})) << "one shot for the batch";
+    EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
 // From another thread the storage report is carried to the API thread.

@@ -1,5 +1,6 @@
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
+#include <Platform/Threads/ThreadsPool.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/ApiThreadFixture.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,89 @@ TEST_F(DataProviderTest, UpdatesReachEveryListenerAsOneBatch)
     m_Journal.clear();
     Tick();
     EXPECT_TRUE(m_Journal.empty()) << "one dispatch for the batch";
+}
+
+// What the provider's table shows while a listener hears of a tile: whether it still holds a
+// tile for the id, and whether the tile held before is marked.
+class TableProbe : public qortest::JournalListener {
+public:
+    TableProbe(const dp::CDataProvider& provider, dp::TTilePtr held, std::vector<std::string>* journal)
+        : JournalListener("a", journal), m_Provider(provider), m_Held(std::move(held))
+    {
+    }
+    void OnNewTileData(dp::TTileId id, bool discarded, bool flag) override
+    {
+        JournalListener::OnNewTileData(id, discarded, flag);
+        m_Seen.push_back(std::string(m_Provider.GetCachedTile(id) ? "kept" : "gone") +
+                         (m_Held->IsUpdateNeeded() ? " marked" : " current"));
+    }
+    const dp::CDataProvider& m_Provider;
+    dp::TTilePtr m_Held;
+    std::vector<std::string> m_Seen;
+};
+
+// The dispatch drops or marks the tile before any listener hears of it, so that a listener that
+// loads again gets the new data; the flag tells which of the two the provider did.
+TEST_F(DataProviderTest, TheDispatchDropsOrMarksBeforeTheListenersHear)
+{
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard);
+        m_Journal.clear();
+        pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3, discard);
+        TableProbe probe(*provider, Loaded(*provider, kWest), &m_Journal);
+        provider->AddListener(&probe);
+        provider->OnTileUpdated(kWest);
+        Tick();
+        EXPECT_EQ(m_Journal, std::vector<std::string>{"a: tile 128 " + std::to_string(discard) + " 0"});
+        EXPECT_EQ(probe.m_Seen, std::vector<std::string>{discard ? "gone current" : "kept marked"});
+    }
+}
+
+// Leaves its provider, and may take another listener with it, when it hears of a tile.
+class LeavingListener : public qortest::JournalListener {
+public:
+    LeavingListener(std::string name, std::vector<std::string>* journal, dp::CDataProvider& provider)
+        : JournalListener(std::move(name), journal), m_Provider(provider)
+    {
+    }
+    void OnNewTileData(dp::TTileId id, bool discarded, bool flag) override
+    {
+        JournalListener::OnNewTileData(id, discarded, flag);
+        m_Provider.RemoveListener(this);
+        if (m_pAlso)
+            m_Provider.RemoveListener(m_pAlso);
+        if (m_pJoining)
+            m_Provider.AddListener(m_pJoining);
+    }
+    dp::CDataProvider& m_Provider;
+    dp::CDataProvider::IListener* m_pAlso = nullptr;
+    dp::CDataProvider::IListener* m_pJoining = nullptr;
+};
+
+// Listeners that leave, or take others along, from their callback: the walk goes on with the
+// listeners still registered, each hearing the whole batch; one that joins hears the next batch.
+TEST_F(DataProviderTest, ListenersMayLeaveOrJoinFromTheirCallbacks)
+{
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    LeavingListener a("a", &m_Journal, *provider);
+    qortest::JournalListener b("b", &m_Journal), joining("j", &m_Journal);
+    auto c = std::make_unique<qortest::JournalListener>("c", &m_Journal);
+    LeavingListener d("d", &m_Journal, *provider);
+    a.m_pJoining = &joining;
+    d.m_pAlso = c.get();
+    using IListener = dp::CDataProvider::IListener;
+    for (IListener* l : std::vector<IListener*>{&a, &d, c.get(), &b})
+        provider->AddListener(l);
+    provider->OnTileUpdated(kWest);
+    provider->OnTileUpdated(kEast);
+    Tick();
+    // d took c along before c's turn.
+    c.reset();
+    EXPECT_EQ(m_Journal, (std::vector<std::string>{"a: tile 128 1 0", "d: tile 128 1 0", "b: tile 128 1 0",
+                                                   "b: tile 129 1 0"}));
+    m_Journal.clear();
+    provider->RefreshTile(kWest, true);
+    EXPECT_EQ(m_Journal, (std::vector<std::string>{"b: tile 128 1 1", "j: tile 128 1 1"}));
 }
 
 TEST_F(DataProviderTest, AGoneProvidersDispatchDoesNothing)
@@ -316,6 +401,37 @@ TEST_F(DataProviderTest, ATileThatCannotBeMadeIsNotKept)
     provider->m_bRefuseTiles = false;
     EXPECT_TRUE(provider->LoadTile(kWest, nullptr, nullptr).second);
     EXPECT_EQ(provider->m_nCreated, 2);
+}
+
+// A pool without workers takes no load: the load is reported failed at once, for a new tile and
+// for a marked one, and the tile stays marked so that the next load tries again.
+TEST_F(DataProviderTest, ALoadThePoolRefusesFailsAndIsTriedAgain)
+{
+    pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    pool->Release();
+    m_MapCache.State().tiles[kWest] = "one";
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3, false);
+    std::vector<bool> heard;
+    const dp::CDataProvider::LoadFinishCallback loaded([&](dp::TTilePtr, bool ok) { heard.push_back(ok); });
+    const pz::pair<dp::TTilePtr, bool> first = provider->LoadTile(kWest, loaded, nullptr);
+    ASSERT_TRUE(first.first);
+    EXPECT_FALSE(first.second);
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_TRUE(first.first->IsUpdateNeeded());
+    EXPECT_EQ(provider->GetCachedTile(kWest).get(), first.first.get());
+    first.first->WaitForLoad();
+    const pz::pair<dp::TTilePtr, bool> second = provider->LoadTile(kWest, loaded, nullptr);
+    EXPECT_EQ(second.first.get(), first.first.get());
+    EXPECT_FALSE(second.second);
+    EXPECT_EQ(heard, (std::vector<bool>{false, false})) << "a marked tile is not handed back as current";
+    EXPECT_TRUE(second.first->IsUpdateNeeded());
+    EXPECT_EQ(provider->m_nProcessCalls, 0);
+    ASSERT_EQ(pool->Create(2, pz::Thread::ePriorityNormal), 2u);
+    const pz::pair<dp::TTilePtr, bool> third = provider->LoadTile(kWest, loaded, nullptr);
+    EXPECT_TRUE(third.second) << "tried again once workers are back";
+    third.first->WaitForLoad();
+    EXPECT_EQ(static_cast<RecordingTile&>(*third.first).m_Data, "one");
 }
 
 // Without a controller the forwards answer null, nothing and 12.

@@ -29,6 +29,8 @@ struct FakeCacheState {
     bool gateOpen = true;
     int gets = 0;
     int cancels = 0;
+    // Run by CancelAllRequests, outside the mutex.
+    std::function<void()> onCancel;
     std::vector<uint32> removedListeners;
     pz::weak_ptr<dp::cache::ICache::IListener> listener;
     bool dataExpected = false;
@@ -131,8 +133,14 @@ public:
     }
     void CancelAllRequests() override
     {
-        std::lock_guard<std::mutex> lock(m_pState->mutex);
-        ++m_pState->cancels;
+        std::function<void()> onCancel;
+        {
+            std::lock_guard<std::mutex> lock(m_pState->mutex);
+            ++m_pState->cancels;
+            onCancel = m_pState->onCancel;
+        }
+        if (onCancel)
+            onCancel();
     }
     bool IsDataExpected() const override { return m_pState->dataExpected; }
     pz::StringW GetCacheFileType() const override { return pz::StringW(m_pState->fileType.c_str()); }
@@ -211,6 +219,39 @@ public:
     bool m_bRefuseTiles = false;
     int m_nCreated = 0;
     mutable std::atomic<int> m_nProcessCalls{0};
+};
+
+// A provider whose fan-out calls are journalled under its name ("cancel N", "cleanup N",
+// "grab N"), whose cache answers are set by the test, and whose cleanup then runs m_OnCleanup.
+class FanOutProvider : public RecordingProvider {
+public:
+    FanOutProvider(std::vector<std::string>* journal, std::string name) : m_pJournal(journal), m_Name(std::move(name)) {}
+    static pz::shared_ptr<FanOutProvider> Make(std::vector<std::string>* journal, std::string name, dp::TSourceId source,
+                                               dp::TParamId param)
+    {
+        pz::shared_ptr<FanOutProvider> made = pz::make_shared<FanOutProvider>(journal, std::move(name));
+        made->Init(source, param);
+        return made;
+    }
+    void CancelAllRequests() override { m_pJournal->push_back("cancel " + m_Name); }
+    bool IsDataExpected() const override { return m_bExpected; }
+    void CleanupExpiredData() override
+    {
+        m_pJournal->push_back("cleanup " + m_Name);
+        m_OnCleanup();
+    }
+    bool GrabOfflineData(const pz::Envelope<int>&, TProgress progress, TTransfer) override
+    {
+        m_pJournal->push_back("grab " + m_Name);
+        m_Progress = progress;
+        return m_bGrab;
+    }
+    std::vector<std::string>* m_pJournal;
+    std::string m_Name;
+    std::atomic<bool> m_bExpected{false};
+    bool m_bGrab = true;
+    TProgress m_Progress;
+    std::function<void()> m_OnCleanup = [] {};
 };
 
 // Journals what a provider tells its listeners: "tile ID discard flag", "zone", "clean", "ready B".

@@ -57,11 +57,14 @@ pz::Envelope<int> ITile::GetTileEnvelope() const
 
 CDataProvider::~CDataProvider()
 {
+    // Held, not borrowed: the last owner may be a load on a worker while the API thread lets the
+    // controller go.
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     if (m_cache) {
         m_cache->CancelAllRequests();
         m_cache->RemoveListener(m_paramId);
     }
-    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+    if (controller)
         controller->UnregisterDataProvider(this);
     m_cache.reset();
     // The pending shots go with the CancellableSingleShot base.
@@ -71,7 +74,7 @@ void CDataProvider::Init(TSourceId source, TParamId param)
 {
     m_sourceId = source & 0xFFu;
     m_paramId = param;
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     const uint32 minLevel = GetFullDataCoverageMinLevel();
     const uint32 version = GetCacheVersion();
     const uint32 pageSize = GetCacheStoragePageSize();
@@ -90,10 +93,31 @@ void CDataProvider::Init(TSourceId source, TParamId param)
 
 void CDataProvider::AddListener(IListener* listener)
 {
-    for (IListener* known : m_listeners)
+    if (!IsListening(listener))
+        m_listeners.push_back(listener);
+}
+
+bool CDataProvider::IsListening(const IListener* listener) const
+{
+    for (const IListener* known : m_listeners)
         if (known == listener)
-            return;
-    m_listeners.push_back(listener);
+            return true;
+    return false;
+}
+
+template <class F> void CDataProvider::ForEachListener(F call)
+{
+    // A copy is walked: the list may change under the walk. Should the copy fail, the live list
+    // is walked by index instead, its bound read again at each step.
+    const pz::vector<IListener*> listeners = m_listeners;
+    if (listeners.size() == m_listeners.size()) {
+        for (IListener* listener : listeners)
+            if (IsListening(listener))
+                call(*listener);
+        return;
+    }
+    for (size_t i = 0; i < m_listeners.size(); ++i)
+        call(*m_listeners[i]);
 }
 
 void CDataProvider::RemoveListener(IListener* listener)
@@ -122,8 +146,7 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
         if (gotTile)
             gotTile(tile);
         tile->MarkUpdateNeeded(false);
-        PostLoad(tile, loaded);
-        return pz::pair<TTilePtr, bool>(tile, true);
+        return StartLoad(tile, loaded);
     }
     // A new tile is kept only when it can be made and stored: an entry without a tile would be
     // read as a current tile later.
@@ -142,24 +165,44 @@ pz::pair<TTilePtr, bool> CDataProvider::LoadTile(TTileId id, LoadFinishCallback 
     }
     if (gotTile)
         gotTile(tile);
-    PostLoad(tile, loaded);
-    return pz::pair<TTilePtr, bool>(tile, true);
+    return StartLoad(tile, loaded);
 }
 
-void CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
+pz::pair<TTilePtr, bool> CDataProvider::StartLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
+{
+    if (PostLoad(tile, loaded))
+        return pz::pair<TTilePtr, bool>(tile, true);
+    // Not posted: the tile stays marked so that the next LoadTile tries again, and the waiters on
+    // the callback hear of the failure now.
+    tile->MarkUpdateNeeded(true);
+    if (loaded)
+        loaded(tile, false);
+    return pz::pair<TTilePtr, bool>(tile, false);
+}
+
+bool CDataProvider::PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded)
 {
     pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
     if (!pool)
-        return;
+        return false;
     // The load holds the provider weakly: one that is gone when the load runs reports the tile
     // as not loaded and touches nothing.
     pz::weak_ptr<CDataProvider> weak = weak_from_this();
-    tile->m_loadSession = pool->Execute(pz::procedure<void>([weak, tile, loaded]() {
+    // A reload waits for the load it replaces: two loads would process the same tile at once.
+    // That one was queued earlier, so with oldest-first order it is running or done already.
+    const pz::shared_ptr<pz::ThreadsPool::TSession> previous = tile->m_loadSession;
+    const pz::procedure<void> load([pool, previous, weak, tile, loaded]() {
+        pool->Wait(previous, -1);
         if (pz::shared_ptr<CDataProvider> self = weak.lock())
             self->SyncLoadTile(tile, loaded);
         else if (loaded)
             loaded(tile, false);
-    }));
+    });
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = pool->Execute(load);
+    if (!session)
+        return false;
+    tile->m_loadSession = session;
+    return true;
 }
 
 void CDataProvider::SyncLoadTile(TTilePtr tile, LoadFinishCallback loaded)
@@ -224,9 +267,13 @@ void CDataProvider::DispatchUpdates()
     const bool discard = DiscardDataOnTileUpdate();
     for (TTileId cacheId : batch)
         DropOrMark(UnMakeCacheTileId(cacheId), discard);
-    for (IListener* listener : m_listeners)
-        for (TTileId cacheId : batch)
-            listener->OnNewTileData(UnMakeCacheTileId(cacheId), discard, false);
+    ForEachListener([&](IListener& listener) {
+        for (TTileId cacheId : batch) {
+            if (!IsListening(&listener))
+                return;
+            listener.OnNewTileData(UnMakeCacheTileId(cacheId), discard, false);
+        }
+    });
 }
 
 void CDataProvider::OutOfStorageSpace()
@@ -242,16 +289,14 @@ void CDataProvider::OutOfStorageSpace()
 void CDataProvider::OnDatasetReady(bool ready)
 {
     FetchStamps();
-    for (IListener* listener : m_listeners)
-        listener->OnDatasetReady(ready);
+    ForEachListener([ready](IListener& listener) { listener.OnDatasetReady(ready); });
 }
 
 void CDataProvider::RefreshTile(TTileId id, bool flag)
 {
     const bool discard = DiscardDataOnTileUpdate();
     id = UnMakeCacheTileId(id);
-    for (IListener* listener : m_listeners)
-        listener->OnNewTileData(id, discard, flag);
+    ForEachListener([&](IListener& listener) { listener.OnNewTileData(id, discard, flag); });
     DropOrMark(id, discard);
 }
 
@@ -271,8 +316,7 @@ bool CDataProvider::Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b
 void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag)
 {
     const bool discard = DiscardDataOnTileUpdate();
-    for (IListener* listener : m_listeners)
-        listener->OnNewZoneData(envelope, discard, flag);
+    ForEachListener([&](IListener& listener) { listener.OnNewZoneData(envelope, discard, flag); });
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         if (!it->second || !Meets(it->second->GetTileEnvelope(), envelope)) {
             ++it;
@@ -288,8 +332,7 @@ void CDataProvider::RefreshEnvelope(const pz::Envelope<int>& envelope, bool flag
 void CDataProvider::FlushData()
 {
     m_tiles.clear();
-    for (IListener* listener : m_listeners)
-        listener->CleanAllDataset();
+    ForEachListener([](IListener& listener) { listener.CleanAllDataset(); });
 }
 
 void CDataProvider::CleanupExpiredData()
@@ -356,19 +399,19 @@ int64 CDataProvider::GetOnlineCacheFileSize(const char16_t* path) const
 
 pz::vector<pz::Vec2<int>>* CDataProvider::AllocPointsArray() const
 {
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     return controller ? controller->AllocPointsArray() : nullptr;
 }
 
 void CDataProvider::FreePointsArray(pz::vector<pz::Vec2<int>>* array) const
 {
-    if (CDataProviderController* controller = CDataProviderController::GetInstance())
+    if (const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance())
         controller->FreePointsArray(array);
 }
 
 TTileLevel CDataProvider::GetReduceLevel()
 {
-    CDataProviderController* controller = CDataProviderController::GetInstance();
+    const pz::shared_ptr<CDataProviderController> controller = CDataProviderController::HoldInstance();
     return controller ? controller->GetReduceLevel(m_sourceId) : TTileLevel(12);
 }
 

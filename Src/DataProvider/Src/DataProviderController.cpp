@@ -54,7 +54,10 @@ CDataProviderController::~CDataProviderController()
     m_pointsPool.reset();
     m_runningGrabbers.reset();
     m_mapCache.reset();
+    // A provider made from another controller's instance may still unregister from this one.
+    m_sync.LockForWrite();
     m_providers.clear();
+    m_sync.Unlock();
     m_dataLocation.reset();
 }
 
@@ -79,6 +82,12 @@ CDataProviderController* CDataProviderController::GetInstance()
 {
     pz::ThreadSyncLock lock(InstanceSync());
     return Living();
+}
+
+pz::shared_ptr<CDataProviderController> CDataProviderController::HoldInstance()
+{
+    pz::ThreadSyncLock lock(InstanceSync());
+    return m_singelton.lock();
 }
 
 bool CDataProviderController::Init()
@@ -114,7 +123,7 @@ TParamId CDataProviderController::FoldParam(TSourceId source, TParamId param)
 
 CDataProviderController::TDataProviderId CDataProviderController::MakeId(TSourceId source, TParamId param, uint16 index)
 {
-    return TDataProviderId{source & 0xFFu, static_cast<uint16>(FoldParam(source, param)), index};
+    return TDataProviderId{source & 0xFFu, FoldParam(source, param), index};
 }
 
 pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId source, TParamId param) const
@@ -343,13 +352,13 @@ bool CDataProviderController::GrabOfflineData(const pz::Envelope<int>& envelope,
                                               pz::function<void, TAsyncOpStatus, int> progress,
                                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) const
 {
+    // A provider may report at once, and its caller's completion must not run under m_sync.
     bool result = false;
-    WalkProviders([&](CDataProvider& provider) {
-        if (provider.GetSourceId() != source || provider.GetParamId() != param)
-            return false;
-        result = provider.GrabOfflineData(envelope, progress, transfer);
-        return true;
-    });
+    WithDataProvider(
+        [source, param](const CDataProvider& provider) {
+            return provider.GetSourceId() == source && provider.GetParamId() == param;
+        },
+        [&](CDataProvider& provider) { result = provider.GrabOfflineData(envelope, progress, transfer); });
     return result;
 }
 
@@ -442,15 +451,18 @@ void CDataProviderController::FreePointsArray(TPoints* array) const
 bool CDataProviderController::WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                                                const pz::function<void, CDataProvider&>& use) const
 {
-    bool found = false;
+    // use runs outside m_sync: it may reach the registry itself, or wait on a thread that does.
+    TProviderPtr chosen;
     WalkProviders([&](CDataProvider& provider) {
         if (!match(provider))
             return false;
-        found = true;
-        use(provider);
+        chosen = provider.shared_from_this();
         return true;
     });
-    return found;
+    if (!chosen)
+        return false;
+    use(*chosen);
+    return true;
 }
 
 } // namespace dp

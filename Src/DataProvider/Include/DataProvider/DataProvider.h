@@ -126,7 +126,8 @@ public:
 
     // The tile for the id at once, and whether a load was started (for a new or marked tile).
     // gotTile hears of the tile before any load starts; loaded hears the load's outcome, at once
-    // for a current tile. (empty, false) when no tile can be made or kept.
+    // for a current tile. (empty, false) when no tile can be made or kept; (tile, false) with loaded
+    // (false) when the load cannot be posted, the tile then staying marked for the next try.
     pz::pair<TTilePtr, bool> LoadTile(TTileId id, LoadFinishCallback loaded, pz::function<void, TTilePtr> gotTile);
     // Never loads; empty when the table has no tile for the id.
     TTilePtr GetCachedTile(TTileId id) const;
@@ -164,10 +165,18 @@ protected:
 private:
     // The cache reports gathered since the last dispatch, on the API thread.
     void DispatchUpdates();
-    void PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded);
+    // Posts the tile's load; when it cannot be posted, marks the tile, tells loaded (false) and
+    // answers (tile, false).
+    pz::pair<TTilePtr, bool> StartLoad(const TTilePtr& tile, const LoadFinishCallback& loaded);
+    // False when the pool takes no work (none, no workers, or its queue cannot grow).
+    bool PostLoad(const TTilePtr& tile, const LoadFinishCallback& loaded);
     // Erases the tile's entry (discard) or marks its tile for reload; nothing for an unknown id.
     void DropOrMark(TTileId id, bool discard);
     static bool Meets(const pz::Envelope<int>& a, const pz::Envelope<int>& b);
+    // Calls call(listener) for each listener registered when the walk starts and still registered
+    // when its turn comes: a listener may add or remove listeners from its call.
+    template <class F> void ForEachListener(F call);
+    bool IsListening(const IListener* listener) const;
 
     TSourceId m_sourceId = 255;
     TParamId m_paramId = 0;

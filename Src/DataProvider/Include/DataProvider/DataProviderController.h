@@ -6,7 +6,8 @@
 // out to the live providers, owns the data location and lends scratch point arrays.
 //
 // m_sync is a reader-writer lock that does not nest: a walk calls providers under the read lock,
-// so a provider called from a walk must not register or unregister providers.
+// so a provider called from a walk must not register or unregister providers (WithDataProvider's
+// use runs after the walk and may).
 #include <DataProvider/Cache/ICache.h>
 #include <DataProvider/Cache/MapCache.h>
 #include <DataProvider/DataProvider.h>
@@ -34,14 +35,22 @@ public:
     // Where the providers' data lives: service ids and URLs, the cache folder (DataLocation.h).
     class IDataLocation;
 
-    // The registry key, ordered by source, then param, then index.
+    // The registry key, ordered by source, then param, then index. The parameter is kept whole:
+    // overlay and foreign-database parameters are not bounded to 16 bits, and a narrower field
+    // would give one pair's lookups another pair's provider.
     struct TDataProviderId {
         uint32 source;
-        uint16 param;
+        TParamId param;
         // 0 for the first provider of (source, param), 1 for the next ...
         uint16 index;
-        int64 Key() const { return (int64(source) << 32) + (int64(param) << 16) + index; }
-        bool operator<(const TDataProviderId& o) const { return Key() < o.Key(); }
+        bool operator<(const TDataProviderId& o) const
+        {
+            if (source != o.source)
+                return source < o.source;
+            if (param != o.param)
+                return param < o.param;
+            return index < o.index;
+        }
     };
     using TPointsArraysBuffSystem = pz::BuffSystem;
     using TPoints = pz::vector<pz::Vec2<int>>;
@@ -106,11 +115,15 @@ public:
     // Destroys the array and gives its block back; null does nothing.
     void FreePointsArray(TPoints* array) const;
     // Calls use with the first live provider that match accepts, which stays alive until use
-    // returns; false when none matches.
+    // returns; false when none matches. match runs under the registry's lock, use after it.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                           const pz::function<void, CDataProvider&>& use) const;
 
 private:
+    friend class CDataProvider;
+    // The instance, held: a provider may end on a worker while the instance's owner lets it go.
+    static pz::shared_ptr<CDataProviderController> HoldInstance();
+
     using TRegistry = pz::map<TDataProviderId, pz::weak_ptr<CDataProvider>>;
     using TProviderPtr = pz::shared_ptr<CDataProvider>;
     // Calls visit on every live provider in key order under the read lock until it answers true;
