@@ -466,6 +466,39 @@ TEST_F(OnlineServicesTest, ANewProviderFirstDetachesTheOldOne)
 }
 
 // Restriction bits per network row; the settings hear when a service's availability on the
+
+// A controller that goes leaves no listener behind with a provider it can still reach; a plain
+// pointer is the host's to detach (it may be gone by then), a provider already gone is not told.
+TEST_F(OnlineServicesTest, DestructionDetachesAProviderThatStillLives)
+{
+    struct Case {
+        const char* name;
+        bool shared;
+        bool keep;
+        bool dropFirst;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {"weak", true, false, false, {"p:listener", "p:null"}},
+        {"strong", true, true, false, {"p:listener", "p:null"}},
+        {"weak, gone", true, false, true, {"p:listener"}},
+        {"plain", false, false, false, {"p:listener"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal calls;
+        JournalProvider plain("p", &calls);
+        auto shared = std::make_shared<JournalProvider>("p", &calls);
+        pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(m_Settings);
+        auto* online = static_cast<COnlineServicesController*>(made.get());
+        online->SetNetworkProvider(c.shared ? qor::Listener<qor::INetworkProvider>(shared, c.keep)
+                                            : qor::Listener<qor::INetworkProvider>(&plain));
+        if (c.dropFirst)
+            shared.reset();
+        made.reset();
+        EXPECT_EQ(calls, c.expected);
+    }
+}
 // current network changes, and the loss of the connection restricts every service again.
 TEST_F(OnlineServicesTest, RestrictionsTellTheSettingsOfEachChangeOfAvailability)
 {
