@@ -392,8 +392,8 @@ TEST_F(OnlineServicesTest, AFailedConnectionRunsTheLossOnlyWhileConnected)
     EXPECT_EQ(m_pOnline->GetConnectionState(), 0u);
 }
 
-// The loss: the reason (only after a reported connect), the state, one report to the
-// application, then every request of the pool cancelled.
+// The loss: the reason (only after a reported connect), the state and the restrictions, one
+// report to the application, then every request of the pool cancelled.
 TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
 {
     qortest::HttpTestServer server;
@@ -408,22 +408,45 @@ TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
         int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
         void HttpRequestCompleted(int32 result) override { m_Result = result; }
         std::atomic<int> m_Result{1};
-    } request;
+    } request, queued;
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, active = 0, waiting = 0;
+    pool.GetMaxConnections(engines, active, waiting);
+    // One engine: the second request waits in the list, which the cancel empties before it
+    // returns, while the running one only hears of it later on its transfer thread.
+    pool.SetMaxConnections(1, pz::HTTPConnectionPool::kNoLimit, pz::HTTPConnectionPool::kNoLimit);
     ConnectReported();
-    ASSERT_TRUE(pz::HTTPConnectionPool::Instance()->MakeRequest(pz::StringA(server.Url("/held").c_str()),
-                                                                pz::SafeHttpEngineObserver(&request), 0, 0));
+    ASSERT_TRUE(pool.MakeRequest(pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&request), 0, 0));
     ASSERT_TRUE(qortest::Eventually([&] { return gate.Arrived() == 1; }));
+    ASSERT_TRUE(pool.MakeRequest(pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&queued), 0, 0));
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool), 1u);
+    // Reachable, as a services list would leave them.
+    for (int id = 0; id < 32; ++id)
+        m_pOnline->SetServiceRestriction(static_cast<pz::TServicesIDs>(id), COnlineServicesController::kNoConnection,
+                                         false);
     bool connectedAtReport = true;
-    int resultAtReport = 0;
+    int queuedAtReport = 0;
+    size_t waitingAtReport = 0;
+    std::vector<int> reachableAtReport;
     m_App.m_OnConnection = [&] {
         connectedAtReport = m_pOnline->IsConnected();
-        resultAtReport = request.m_Result.load();
+        queuedAtReport = queued.m_Result.load();
+        waitingAtReport = pz::HTTPConnectionPoolProbe::Waiting(pool);
+        for (int id = 0; id < 32; ++id)
+            for (auto type : {INetworkListener::ENT_WiFi, INetworkListener::ENT_Mobile})
+                if (!(m_pOnline->GetServiceRestrictions(static_cast<pz::TServicesIDs>(id), type) &
+                      COnlineServicesController::kNoConnection))
+                    reachableAtReport.push_back(id);
     };
     qortest::ScopedCaptureLog log;
     m_pOnline->onNetworkFailed(-23);
     EXPECT_EQ(m_App.m_Journal, Journal{"conn0"});
     EXPECT_FALSE(connectedAtReport);
-    EXPECT_EQ(resultAtReport, 1) << "cancelled before the application heard";
+    EXPECT_EQ(reachableAtReport, std::vector<int>{}) << "every service restricted before the report";
+    EXPECT_EQ(queuedAtReport, 1) << "the application heard before the pool's requests were cancelled";
+    EXPECT_EQ(waitingAtReport, 1u);
+    EXPECT_EQ(queued.m_Result.load(), -3) << "cancelled before the loss returned";
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool), 0u);
     const int reason = IndexOf(log, "> Reason -23");
     const int status = IndexOf(log, "> status = disconnected");
     ASSERT_GE(reason, 0);
@@ -437,6 +460,7 @@ TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
     EXPECT_EQ(m_App.m_Journal, Journal{"conn0"});
     gate.Open();
     server.Stop();
+    pool.SetMaxConnections(engines, active, waiting);
 
     for (uint32 state : {0u, 1u, 2u, 3u}) {
         Probe::SetState(*m_pOnline, state);
