@@ -10,6 +10,8 @@
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -78,6 +80,14 @@ public:
     Journal* m_pJournal;
     INetworkListener* m_pListener = nullptr;
     int m_nAnswer = 0;
+};
+
+// A request's end: its result, 1 until it completes.
+struct EndingObserver : pz::HttpEngineObserver {
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
+    void HttpRequestCompleted(int32 result) override { m_Result = result; }
+    std::atomic<int> m_Result{1};
 };
 
 // A running platform on a clock the test moves, with one controller and the application's
@@ -392,6 +402,43 @@ TEST_F(OnlineServicesTest, AFailedConnectionRunsTheLossOnlyWhileConnected)
     EXPECT_EQ(m_pOnline->GetConnectionState(), 0u);
 }
 
+// A connect, a reconnect to the same network and a loss each clean the HTTP caches: the next
+// request starts a new session, where a request without a clean before it keeps its own.
+TEST_F(OnlineServicesTest, EveryConnectAndLossCleansTheHttpCaches)
+{
+    qortest::HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/ok", 200, "fine");
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    // The new sessions the next request starts.
+    auto nextRequest = [&]() -> size_t {
+        qortest::ScopedCaptureLog log;
+        EndingObserver request;
+        if (!pool.MakeRequest(pz::StringA(server.Url("/ok").c_str()), pz::SafeHttpEngineObserver(&request), 0, 0))
+            return 99;
+        EXPECT_TRUE(qortest::Eventually([&] { return request.m_Result.load() != 1; }));
+        EXPECT_EQ(request.m_Result.load(), 0);
+        return Count(log, "Curl init new session done");
+    };
+    ASSERT_EQ(nextRequest(), 1u) << "the first request makes the engine";
+    EXPECT_EQ(nextRequest(), 0u) << "the session is kept between requests";
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } cases[] = {
+        {"connect without a provider", [&] { m_pOnline->SetAllowConnection(true); }},
+        {"same network again",
+         [&] { m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, NoProxy(), NoProxy()); }},
+        {"loss", [&] { m_pOnline->onNetworkFailed(-23); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        EXPECT_EQ(nextRequest(), 1u);
+    }
+    server.Stop();
+}
+
 // The loss: the reason (only after a reported connect), the state and the restrictions, one
 // report to the application, then every request of the pool cancelled.
 TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
@@ -403,12 +450,7 @@ TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
         gate.Pass();
         res.set_content("late", "text/plain");
     });
-    struct Ending : pz::HttpEngineObserver {
-        void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-        int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
-        void HttpRequestCompleted(int32 result) override { m_Result = result; }
-        std::atomic<int> m_Result{1};
-    } request, queued;
+    EndingObserver request, queued;
     pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
     uint32 engines = 0, active = 0, waiting = 0;
     pool.GetMaxConnections(engines, active, waiting);
