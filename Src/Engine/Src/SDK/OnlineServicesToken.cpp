@@ -3,6 +3,8 @@
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/Strings/Base64.h>
 
+#include <string>
+
 #include "OnlineServicesLocks.h"
 
 namespace online_services_detail {
@@ -99,8 +101,16 @@ void COnlineServicesController::SetApiToken(const qor::IString* token)
 
 const char* COnlineServicesController::GetApiToken() const
 {
+    // A copy per thread: the token's own buffer goes with the next SetApiToken, which another
+    // thread may make while the caller still reads. Outside the platform heap, which a thread's
+    // copy may outlive.
+    thread_local std::string t_token;
     TSharedLock lock(m_lock);
-    return m_tokenSource == 2 ? m_apiToken.GetString() : "";
+    if (m_tokenSource == 2)
+        t_token.assign(m_apiToken.GetString(), m_apiToken.GetLength());
+    else
+        t_token.clear();
+    return t_token.c_str();
 }
 
 pz::StringA COnlineServicesController::GetAppAuthorization() const
