@@ -671,6 +671,8 @@ TEST_F(OnlineServicesTest, TokenAudience)
         {"aud list", jwt(kListAud), "first"},
         {"no aud", jwt(kNoAud), ""},
         {"URL-safe letters", jwt(kUrlSafeAud), "url-safe"},
+        {"padded", jwt((std::string(kPlainAud) + "==").c_str()), "svc.one"},
+        {"padded beyond its group", jwt((std::string(kPlainAud) + "===").c_str()), "svc.one"},
         {"not a token", "....", ""},
     };
     EXPECT_STREQ(m_pOnline->GetTokenAud().GetString(), "") << "no token";

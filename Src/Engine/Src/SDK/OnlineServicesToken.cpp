@@ -13,9 +13,12 @@ namespace online_services_detail {
 constexpr uint32 kOwnTokenLength = 64;
 
 // The segment's bytes: JSON web tokens use the URL-safe alphabet without padding, which the
-// decoder takes only in the standard form.
+// decoder takes only in the standard form. Padding a segment brings along is dropped first, so
+// that the padding added below is the only one.
 bool DecodeSegment(const char* text, uint32 length, pz::StringA& out)
 {
+    while (length > 0 && text[length - 1] == '=')
+        --length;
     pz::StringA standard;
     if (!standard.SetString(text, length))
         return false;
