@@ -71,8 +71,9 @@ public:
     pz::StringA GetPublicIp() override { return pz::StringA("10.1.2.3"); }
     int GetProxyInfo(pz::StringABase& host, uint32& port) const override
     {
-        host.SetString("proxy.test");
-        port = 3128;
+        // As the controller: no proxy leaves no host and no port.
+        host.SetString(m_ProxyKind ? "proxy.test" : "");
+        port = m_ProxyKind ? 3128 : 0;
         return m_ProxyKind;
     }
     int m_NetworkType = 0;

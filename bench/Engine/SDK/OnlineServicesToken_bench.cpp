@@ -25,6 +25,9 @@ public:
 
 BenchSettings g_Settings;
 pz::shared_ptr<IOnlineServicesController> g_Online;
+// Whether the controller gave the token's audience: without it the audience run would time a
+// recompute, or an empty answer, on every call.
+bool g_AudienceKnown = false;
 
 struct TPeer {
     std::shared_mutex mutex;
@@ -37,7 +40,7 @@ void MakeController(const benchmark::State&)
     g_Online = IOnlineServicesController::Instance(g_Settings);
     const qor::String token(kToken);
     g_Online->SetApiToken(token.getConst());
-    (void)g_Online->GetTokenAud();
+    g_AudienceKnown = std::strcmp(g_Online->GetTokenAud().GetString(), g_Peer.audience.c_str()) == 0;
 }
 
 void DropController(const benchmark::State&) { g_Online.reset(); }
@@ -63,6 +66,10 @@ void PeerAuthorization(benchmark::State& state)
 
 void OursAudience(benchmark::State& state)
 {
+    if (!g_AudienceKnown) {
+        state.SkipWithError("the controller does not give the token's audience");
+        return;
+    }
     size_t total = 0;
     for (auto _ : state)
         total += g_Online->GetTokenAud().GetLength();

@@ -145,12 +145,12 @@ TEST_F(SDKHooksOnlineTest, OnlineSettingsComeFromTheControllerOrAreNeutral)
     EXPECT_EQ(hooks.GetPublicIp().GetLength(), 0u);
 
     qortest::FakeOnlineServices& online = *registry.UseOnlineServices();
-    // The controller's kind passes on as it is: 1 SOCKS, 2 HTTP, 3 HTTPS.
-    for (int kind : {1, 2, 3}) {
+    // The controller's kind passes on as it is: 1 SOCKS, 2 HTTP, 3 HTTPS, 0 no proxy.
+    for (int kind : {1, 2, 3, 0}) {
         online.m_ProxyKind = kind;
         EXPECT_EQ(hooks.GetProxyInfo(host, port), kind);
-        EXPECT_STREQ(host.GetString(), "proxy.test");
-        EXPECT_EQ(port, 3128u);
+        EXPECT_STREQ(host.GetString(), kind ? "proxy.test" : "");
+        EXPECT_EQ(port, kind ? 3128u : 0u);
     }
     EXPECT_TRUE(hooks.IsSslDisabled());
     EXPECT_STREQ(hooks.DefHttpAuthorization().GetString(), "Bearer t0ken");

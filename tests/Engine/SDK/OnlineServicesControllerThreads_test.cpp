@@ -45,7 +45,8 @@ public:
 using OnlineServicesThreadsTest = qortest::ApiThreadTest;
 
 // The provider reports connections and losses from threads of its own while the API thread
-// changes the permission, the provider, the listener and the token, and reads what they give.
+// changes the permission, the provider, the listener and the token, and reads what they give;
+// another thread reads the token meanwhile.
 TEST_F(OnlineServicesThreadsTest, ProviderCallsFromForeignThreadsWhileTheApiThreadChangesSettings)
 {
     QuietSettings settings;
@@ -77,8 +78,18 @@ TEST_F(OnlineServicesThreadsTest, ProviderCallsFromForeignThreadsWhileTheApiThre
             }
         });
     }
-    const qor::String tokens[] = {qor::String(std::string(64, 'k').c_str()),
-                                  qor::String("eyJhbGciOiJub25lIn0.eyJhdWQiOiJ0aHJlYWRzIn0."), qor::String("")};
+    const std::string jwt = "eyJhbGciOiJub25lIn0.eyJhdWQiOiJ0aHJlYWRzIn0.";
+    const qor::String tokens[] = {qor::String(std::string(64, 'k').c_str()), qor::String(jwt.c_str()),
+                                  qor::String("")};
+    // A reader of the token beside the API thread's changes of it: each text it gets is whole.
+    hosts.emplace_back([&] {
+        for (int i = 0; i < 200 || !stop.load(); ++i) {
+            const std::string token = online.GetApiToken();
+            EXPECT_TRUE(token.empty() || token == std::string(64, 'k') || token == jwt) << token;
+            (void)online.GetAppAuthorization();
+            (void)online.GetTokenAud();
+        }
+    });
     for (int i = 0; i < 300; ++i) {
         online.SetAllowConnection(i % 5 != 0);
         if (i % 17 == 0)
@@ -87,6 +98,7 @@ TEST_F(OnlineServicesThreadsTest, ProviderCallsFromForeignThreadsWhileTheApiThre
         online.SetApiToken(tokens[i % 3].getConst());
         (void)online.GetTokenAud();
         (void)online.GetAppAuthorization();
+        (void)online.GetApiToken();
         pz::StringA host;
         uint32 port = 0;
         const int kind = online.GetProxyInfo(host, port);

@@ -10,6 +10,8 @@
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -78,6 +80,14 @@ public:
     Journal* m_pJournal;
     INetworkListener* m_pListener = nullptr;
     int m_nAnswer = 0;
+};
+
+// A request's end: its result, 1 until it completes.
+struct EndingObserver : pz::HttpEngineObserver {
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
+    void HttpRequestCompleted(int32 result) override { m_Result = result; }
+    std::atomic<int> m_Result{1};
 };
 
 // A running platform on a clock the test moves, with one controller and the application's
@@ -392,8 +402,45 @@ TEST_F(OnlineServicesTest, AFailedConnectionRunsTheLossOnlyWhileConnected)
     EXPECT_EQ(m_pOnline->GetConnectionState(), 0u);
 }
 
-// The loss: the reason (only after a reported connect), the state, one report to the
-// application, then every request of the pool cancelled.
+// A connect, a reconnect to the same network and a loss each clean the HTTP caches: the next
+// request starts a new session, where a request without a clean before it keeps its own.
+TEST_F(OnlineServicesTest, EveryConnectAndLossCleansTheHttpCaches)
+{
+    qortest::HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.Reply("/ok", 200, "fine");
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    // The new sessions the next request starts.
+    auto nextRequest = [&]() -> size_t {
+        qortest::ScopedCaptureLog log;
+        EndingObserver request;
+        if (!pool.MakeRequest(pz::StringA(server.Url("/ok").c_str()), pz::SafeHttpEngineObserver(&request), 0, 0))
+            return 99;
+        EXPECT_TRUE(qortest::Eventually([&] { return request.m_Result.load() != 1; }));
+        EXPECT_EQ(request.m_Result.load(), 0);
+        return Count(log, "Curl init new session done");
+    };
+    ASSERT_EQ(nextRequest(), 1u) << "the first request makes the engine";
+    EXPECT_EQ(nextRequest(), 0u) << "the session is kept between requests";
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } cases[] = {
+        {"connect without a provider", [&] { m_pOnline->SetAllowConnection(true); }},
+        {"same network again",
+         [&] { m_pOnline->onConnectFinished(0, INetworkListener::ENT_WiFi, NoProxy(), NoProxy()); }},
+        {"loss", [&] { m_pOnline->onNetworkFailed(-23); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        EXPECT_EQ(nextRequest(), 1u);
+    }
+    server.Stop();
+}
+
+// The loss: the reason (only after a reported connect), the state and the restrictions, one
+// report to the application, then every request of the pool cancelled.
 TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
 {
     qortest::HttpTestServer server;
@@ -403,27 +450,45 @@ TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
         gate.Pass();
         res.set_content("late", "text/plain");
     });
-    struct Ending : pz::HttpEngineObserver {
-        void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-        int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
-        void HttpRequestCompleted(int32 result) override { m_Result = result; }
-        std::atomic<int> m_Result{1};
-    } request;
+    EndingObserver request, queued;
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, active = 0, waiting = 0;
+    pool.GetMaxConnections(engines, active, waiting);
+    // One engine: the second request waits in the list, which the cancel empties before it
+    // returns, while the running one only hears of it later on its transfer thread.
+    pool.SetMaxConnections(1, pz::HTTPConnectionPool::kNoLimit, pz::HTTPConnectionPool::kNoLimit);
     ConnectReported();
-    ASSERT_TRUE(pz::HTTPConnectionPool::Instance()->MakeRequest(pz::StringA(server.Url("/held").c_str()),
-                                                                pz::SafeHttpEngineObserver(&request), 0, 0));
+    ASSERT_TRUE(pool.MakeRequest(pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&request), 0, 0));
     ASSERT_TRUE(qortest::Eventually([&] { return gate.Arrived() == 1; }));
+    ASSERT_TRUE(pool.MakeRequest(pz::StringA(server.Url("/held").c_str()), pz::SafeHttpEngineObserver(&queued), 0, 0));
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool), 1u);
+    // Reachable, as a services list would leave them.
+    for (int id = 0; id < 32; ++id)
+        m_pOnline->SetServiceRestriction(static_cast<pz::TServicesIDs>(id), COnlineServicesController::kNoConnection,
+                                         false);
     bool connectedAtReport = true;
-    int resultAtReport = 0;
+    int queuedAtReport = 0;
+    size_t waitingAtReport = 0;
+    std::vector<int> reachableAtReport;
     m_App.m_OnConnection = [&] {
         connectedAtReport = m_pOnline->IsConnected();
-        resultAtReport = request.m_Result.load();
+        queuedAtReport = queued.m_Result.load();
+        waitingAtReport = pz::HTTPConnectionPoolProbe::Waiting(pool);
+        for (int id = 0; id < 32; ++id)
+            for (auto type : {INetworkListener::ENT_WiFi, INetworkListener::ENT_Mobile})
+                if (!(m_pOnline->GetServiceRestrictions(static_cast<pz::TServicesIDs>(id), type) &
+                      COnlineServicesController::kNoConnection))
+                    reachableAtReport.push_back(id);
     };
     qortest::ScopedCaptureLog log;
     m_pOnline->onNetworkFailed(-23);
     EXPECT_EQ(m_App.m_Journal, Journal{"conn0"});
     EXPECT_FALSE(connectedAtReport);
-    EXPECT_EQ(resultAtReport, 1) << "cancelled before the application heard";
+    EXPECT_EQ(reachableAtReport, std::vector<int>{}) << "every service restricted before the report";
+    EXPECT_EQ(queuedAtReport, 1) << "the application heard before the pool's requests were cancelled";
+    EXPECT_EQ(waitingAtReport, 1u);
+    EXPECT_EQ(queued.m_Result.load(), -3) << "cancelled before the loss returned";
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool), 0u);
     const int reason = IndexOf(log, "> Reason -23");
     const int status = IndexOf(log, "> status = disconnected");
     ASSERT_GE(reason, 0);
@@ -437,6 +502,7 @@ TEST_F(OnlineServicesTest, LossReportsOnceThenCancelsEveryRequest)
     EXPECT_EQ(m_App.m_Journal, Journal{"conn0"});
     gate.Open();
     server.Stop();
+    pool.SetMaxConnections(engines, active, waiting);
 
     for (uint32 state : {0u, 1u, 2u, 3u}) {
         Probe::SetState(*m_pOnline, state);
@@ -466,6 +532,39 @@ TEST_F(OnlineServicesTest, ANewProviderFirstDetachesTheOldOne)
 }
 
 // Restriction bits per network row; the settings hear when a service's availability on the
+
+// A controller that goes leaves no listener behind with a provider it can still reach; a plain
+// pointer is the host's to detach (it may be gone by then), a provider already gone is not told.
+TEST_F(OnlineServicesTest, DestructionDetachesAProviderThatStillLives)
+{
+    struct Case {
+        const char* name;
+        bool shared;
+        bool keep;
+        bool dropFirst;
+        Journal expected;
+    };
+    const Case cases[] = {
+        {"weak", true, false, false, {"p:listener", "p:null"}},
+        {"strong", true, true, false, {"p:listener", "p:null"}},
+        {"weak, gone", true, false, true, {"p:listener"}},
+        {"plain", false, false, false, {"p:listener"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal calls;
+        JournalProvider plain("p", &calls);
+        auto shared = std::make_shared<JournalProvider>("p", &calls);
+        pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(m_Settings);
+        auto* online = static_cast<COnlineServicesController*>(made.get());
+        online->SetNetworkProvider(c.shared ? qor::Listener<qor::INetworkProvider>(shared, c.keep)
+                                            : qor::Listener<qor::INetworkProvider>(&plain));
+        if (c.dropFirst)
+            shared.reset();
+        made.reset();
+        EXPECT_EQ(calls, c.expected);
+    }
+}
 // current network changes, and the loss of the connection restricts every service again.
 TEST_F(OnlineServicesTest, RestrictionsTellTheSettingsOfEachChangeOfAvailability)
 {
@@ -572,6 +671,8 @@ TEST_F(OnlineServicesTest, TokenAudience)
         {"aud list", jwt(kListAud), "first"},
         {"no aud", jwt(kNoAud), ""},
         {"URL-safe letters", jwt(kUrlSafeAud), "url-safe"},
+        {"padded", jwt((std::string(kPlainAud) + "==").c_str()), "svc.one"},
+        {"padded beyond its group", jwt((std::string(kPlainAud) + "===").c_str()), "svc.one"},
         {"not a token", "....", ""},
     };
     EXPECT_STREQ(m_pOnline->GetTokenAud().GetString(), "") << "no token";

@@ -1,6 +1,7 @@
 #include <Engine/ApiImpl/NetworkProvider.h>
 
 #include <memory>
+#include <utility>
 
 namespace qorImpl {
 
@@ -24,6 +25,19 @@ void NetworkProvider::SetListener(qor::INetworkListener* listener) const
     std::shared_ptr<qor::INetworkProvider> hold;
     if (qor::INetworkProvider* provider = handle.getLockedPointer(hold))
         provider->setListener(listener);
+}
+
+void NetworkProvider::Release()
+{
+    qor::Listener<qor::INetworkProvider> handle;
+    {
+        pz::ThreadSyncLock lock(m_Sync);
+        std::swap(handle, m_Provider);
+    }
+    std::shared_ptr<qor::INetworkProvider> hold;
+    qor::INetworkProvider* provider = handle.getLockedPointer(hold);
+    if (provider && hold)
+        provider->setListener(nullptr);
 }
 
 int NetworkProvider::Connect() const

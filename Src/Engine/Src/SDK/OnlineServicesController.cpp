@@ -142,6 +142,9 @@ COnlineServicesController::COnlineServicesController(IOnlineServiceRestrictionSt
 
 COnlineServicesController::~COnlineServicesController()
 {
+    // The provider keeps a plain pointer to this listener: off it first, so that no callback
+    // starts (and posts a shot) once the shots below are cancelled.
+    m_networkProvider.Release();
     // The pool keeps a plain pointer: off it before anything goes, and no call of it still
     // running here.
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())

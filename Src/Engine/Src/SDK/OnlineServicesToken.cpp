@@ -3,6 +3,8 @@
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/Strings/Base64.h>
 
+#include <string>
+
 #include "OnlineServicesLocks.h"
 
 namespace online_services_detail {
@@ -11,9 +13,12 @@ namespace online_services_detail {
 constexpr uint32 kOwnTokenLength = 64;
 
 // The segment's bytes: JSON web tokens use the URL-safe alphabet without padding, which the
-// decoder takes only in the standard form.
+// decoder takes only in the standard form. Padding a segment brings along is dropped first, so
+// that the padding added below is the only one.
 bool DecodeSegment(const char* text, uint32 length, pz::StringA& out)
 {
+    while (length > 0 && text[length - 1] == '=')
+        --length;
     pz::StringA standard;
     if (!standard.SetString(text, length))
         return false;
@@ -99,8 +104,16 @@ void COnlineServicesController::SetApiToken(const qor::IString* token)
 
 const char* COnlineServicesController::GetApiToken() const
 {
+    // A copy per thread: the token's own buffer goes with the next SetApiToken, which another
+    // thread may make while the caller still reads. Outside the platform heap, which a thread's
+    // copy may outlive.
+    thread_local std::string t_token;
     TSharedLock lock(m_lock);
-    return m_tokenSource == 2 ? m_apiToken.GetString() : "";
+    if (m_tokenSource == 2)
+        t_token.assign(m_apiToken.GetString(), m_apiToken.GetLength());
+    else
+        t_token.clear();
+    return t_token.c_str();
 }
 
 pz::StringA COnlineServicesController::GetAppAuthorization() const

@@ -20,6 +20,10 @@ public:
 
     // Hands the listener to the provider (null detaches); nothing without a provider.
     void SetListener(qor::INetworkListener* listener) const;
+    // Drops the handle; a provider held through a reference that still lives is told to drop
+    // its listener first. A plain pointer is not called: the host may have freed it already, and
+    // a host that keeps one beyond the listener detaches it itself.
+    void Release();
     // The provider's answer to a connection request; kNoProvider without one.
     int Connect() const;
     void ConnectionError(const char* host) const;

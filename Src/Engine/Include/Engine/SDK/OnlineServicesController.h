@@ -120,6 +120,7 @@ public:
     // Null or empty withdraws the application's token (a token of the services list stays).
     virtual void SetApiToken(const qor::IString* token) = 0;
     // The application's own token; "" while there is none (a services-list token is not shown).
+    // The text is the calling thread's copy, valid until its next call.
     virtual const char* GetApiToken() const = 0;
     virtual void SetNetworkProvider(qor::Listener<qor::INetworkProvider> provider) = 0;
     virtual qor::Listener<qor::INetworkProvider> GetNetworkProvider() = 0;
