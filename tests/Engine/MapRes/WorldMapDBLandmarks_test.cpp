@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>

@@ -1,6 +1,6 @@
 // Downloads that other parts of the engine start: the offline grab of every installed region,
 // missing map tiles and the contours of map objects.
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/DBStorage.h>
 #include <DBReader/Storage/Client/ListInstalledMaps.h>

@@ -5,7 +5,7 @@
 // store installs or deletes region maps, and the world map update.
 //
 // Start-up creates it through Inititialize; a create callback may stand in for the whole of it
-// (as the resources' create callbacks). The bodies live with the engine (Src/Engine/Src/MapRes).
+// (as the resources' create callbacks).
 //
 // It also makes landmarks from map objects, grabs the data of the installed regions for offline
 // use, has missing tiles and contours downloaded and finds the points of interest of the alarms.
