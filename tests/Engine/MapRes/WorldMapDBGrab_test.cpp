@@ -177,6 +177,27 @@ TEST_F(GrabTest, EndsEarlyWithoutRegionsOnFailureOrWhenOffline)
     }
 }
 
+// Without the database or its installed-maps list nothing was grabbed: not a success.
+TEST_F(GrabTest, NoDatabaseOrMapListCompletesWithNotFound)
+{
+    {
+        SCOPED_TRACE("never opened: no storage");
+        ASSERT_EQ(Grab(), 0);
+        Tick();
+        EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
+    }
+    m_Heard.clear();
+    {
+        SCOPED_TRACE("the database gone before the first region");
+        OpenMaps(2);
+        ASSERT_EQ(Grab(), 0);
+        m_pDb.reset();
+        Tick();
+        EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
+        EXPECT_TRUE(m_pGrabber->m_Grabs.empty());
+    }
+}
+
 TEST_F(GrabTest, AFailingRegionEndsTheGrabWithItsResult)
 {
     OpenMaps(3);

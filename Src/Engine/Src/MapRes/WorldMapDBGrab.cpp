@@ -64,7 +64,12 @@ int CWorldMapDB::GrabOfflineData(unsigned sourceId, unsigned paramId,
     auto nextRegion = [state, database]() {
         const pz::shared_ptr<DBReader::CDBReader> reader = database.lock();
         DBReader::CInstalledMapsList* maps = reader && reader->GetStorage() ? reader->GetStorage()->GetMapList() : nullptr;
-        const uint32 regions = maps ? maps->GetRegionCount() : 0;
+        // Without the database or its list nothing can be grabbed: that is no success.
+        if (!maps) {
+            state->Complete(kNotFound);
+            return;
+        }
+        const uint32 regions = maps->GetRegionCount();
         for (uint32 i = 0; i < regions; ++i) {
             const DBReader::CInstalledMapsList::TRegion* region = maps->GetRegion(i);
             if (!region || state->m_Started.count(region->m_RegionId))
