@@ -260,6 +260,26 @@ TEST_F(GrabTest, MissingTilesResultInTheSharedValueAndOneProcedureNextTick)
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
+// Without a map cache (none can be made, so there is no data provider controller either) the
+// observer still hears the end: no connection.
+class MissingTilesWithoutMapCache : public qortest::ApiThreadTest {
+};
+
+TEST_F(MissingTilesWithoutMapCache, TheObserverHearsNoConnection)
+{
+    ASSERT_FALSE(dp::cache::CMapCache::Produce());
+    ASSERT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
+    std::vector<std::string> ran;
+    CSDKHttpEngine::TOperationObserver observer;
+    observer.m_OnSuccess = pz::procedure<void>([&ran]() { ran.push_back("success"); });
+    observer.m_OnFailure = pz::procedure<void>([&ran]() { ran.push_back("failure"); });
+    observer.m_pResult = pz::make_shared<int32>(99);
+    CWorldMapDB::DownloadMissingTiles(pz::vector<uint64>{7}, observer);
+    EXPECT_EQ(*observer.m_pResult, -24);
+    Tick();
+    EXPECT_EQ(ran, (std::vector<std::string>{"failure"}));
+}
+
 TEST_F(GrabTest, ContoursAnswerMinusTenWhenNothingWasSent)
 {
     pz::vector<uint32> parts;

@@ -124,8 +124,11 @@ void CWorldMapDB::DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHt
 {
     const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
     dp::cache::CMapCache* cache = controller ? controller->GetMapCache() : nullptr;
-    if (!cache)
+    // No cache, no download: the caller still hears the end, as the cache itself would answer.
+    if (!cache) {
+        observer.Complete(kNoConnection);
         return;
+    }
     cache->DownloadMissingTiles(pz::vector<uint64>(tileIds), dp::TAsyncOpCallback([observer](dp::TAsyncOpStatus status, int result) {
                                     if (status == dp::eAsyncOpFinished)
                                         observer.Complete(result);

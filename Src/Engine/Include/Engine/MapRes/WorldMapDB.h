@@ -147,7 +147,7 @@ public:
                         qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> listener);
     // Cancels the pending requests of the first provider of that source and parameter.
     void CancelGrabOfflineData(unsigned sourceId, unsigned paramId);
-    // The map cache downloads the tiles; the outcome reaches observer.
+    // The map cache downloads the tiles; the outcome reaches observer (-24 without a map cache).
     static void DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHttpEngine::TOperationObserver observer);
     // Asks the online search for the contours of map objects (parallel input arrays, one entry per
     // contour): 0 when the request was sent, -10 when not.
