@@ -158,6 +158,8 @@ TEST_F(LandmarkDetailsTest, TokensByTheFirstRuleThatApplies)
          {"0 +1 555 Phone", "1 info Email"}},
         {"ext entries 3 and 4 taken, 5 dropped", u"Ext:3:x;4:y;5:z", labels, "", "", "", {"3 x Ext:", "4 y Ext:"}},
         {"ext without an entry taken falls through", u"Ext:5:z", labels, "", "", "Ext:5:z", {}},
+        {"ext entries up to the token's end, with or without a last \";\"", u"Ext:3:x;\rExt:4:y", labels, "", "", "",
+         {"3 x Ext:", "4 y Ext:"}},
         {"fax ignored", u"Fax:123", labels, "", "", "", {}},
         {"web", u"Web:x.org", labels, "", "", "", {"2 x.org URL"}},
         {"near", u"Near:Old Mill", labels, "", "", "Near Old Mill", {}},
