@@ -570,6 +570,11 @@ TEST_F(LandmarksTest, CountryAndStateLookupAsksTheSearchEngine)
 TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
 {
     qortest::ScopedRegistry registry;
+    // Two different languages, so that a swap shows.
+    registry.m_UILanguage = pz::TLanguageCode("deu", pz::TLanguageCode::eNormalizeDefault);
+    ASSERT_NE(registry.UseOnlineServices(), nullptr);
+    registry.m_pSettings->SetStartupLanguage(pz::TLanguageCode("fra", pz::TLanguageCode::eNormalizeDefault));
+    auto language = [](const pz::TLanguageCode& code) { return std::string(code.ToString().GetString()).substr(0, 3); };
     const unsigned groups[] = {31, 1, 2, 11, 8, 38};
     for (int i = 0; i < 6; ++i)
         registry.m_TransferStatistics[i] = pz::make_shared<qorImpl::TOffboardDataTransferStatistics>(groups[i]);
@@ -578,22 +583,23 @@ TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
     bool answer = true;
     CSDKHttpEngine::SetNodeDetailsSender(
         [&](const uint32& version, const pz::Vec2<int>& pos, const uint8& type, const uint16& category,
-            const uint16& subcategory, const uint32& tileId, const uint32& nameRef, const pz::TLanguageCode&,
-            const pz::TLanguageCode&, pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
+            const uint16& subcategory, const uint32& tileId, const uint32& nameRef, const pz::TLanguageCode& ui,
+            const pz::TLanguageCode& map, pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
             qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
             sent.push_back(std::to_string(version) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) + " " +
                            std::to_string(type) + " " + std::to_string(category) + " " + std::to_string(subcategory) +
-                           " " + std::to_string(tileId) + " " + std::to_string(nameRef) + " " +
-                           std::to_string(landmark != nullptr) + " " + std::to_string(tag));
+                           " " + std::to_string(tileId) + " " + std::to_string(nameRef) + " " + language(ui) + " " +
+                           language(map) + " " + std::to_string(landmark != nullptr) + " " + std::to_string(tag));
             statistics = stats;
             return answer;
         });
     CSDKHttpEngine::SetCountryAndStateSender(
         [&](const uint32& version, const pz::StringW& name, const pz::Vec2<int>& pos, const bool& flag,
-            const pz::TLanguageCode&, const pz::TLanguageCode&, pz::shared_ptr<qorImpl::CLandmark>, uint64 tag,
-            qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
-            sent.push_back(std::to_string(version) + " " + Utf8(name) + " " + std::to_string(pos.x) + " " +
-                           std::to_string(flag) + " " + std::to_string(tag));
+            const pz::TLanguageCode& ui, const pz::TLanguageCode& map, pz::shared_ptr<qorImpl::CLandmark> landmark,
+            uint64 tag, qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
+            sent.push_back(std::to_string(version) + " " + Utf8(name) + " " + std::to_string(pos.x) + "," +
+                           std::to_string(pos.y) + " " + std::to_string(flag) + " " + language(ui) + " " +
+                           language(map) + " " + std::to_string(landmark != nullptr) + " " + std::to_string(tag));
             statistics = stats;
             return answer;
         });
@@ -611,11 +617,16 @@ TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
     DBReader::TDrawNode nameless = m_pMap->Node(11, {});
     nameless.m_bDetailed = false;
     EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromDetailedNode(nameless, tag, landmark, CSDKHttpEngine::TOperationObserver()));
-    EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromCountryAndStateData(pz::StringW(u"Tirol"), pz::Vec2<int>(9, 0), true, tag,
+    statistics = nullptr;
+    EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromCountryAndStateData(pz::StringW(u"Tirol"), pz::Vec2<int>(9, 8), true, tag,
                                                                     landmark, CSDKHttpEngine::TOperationObserver()));
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->GetServiceGroup(), 1u);
     const std::string tile = std::to_string(LandmarkTileReader::Tile());
-    EXPECT_EQ(sent, (Fields{version + " 6400000,3200000 11 17 4 " + tile + " " + std::to_string(name + 1) + " 1 77",
-                            version + " 6400000,3200000 11 0 0 " + tile + " 0 1 77", version + " Tirol 9 1 77"}));
+    EXPECT_EQ(sent,
+              (Fields{version + " 6400000,3200000 11 17 4 " + tile + " " + std::to_string(name + 1) + " deu fra 1 77",
+                      version + " 6400000,3200000 11 0 0 " + tile + " 0 deu fra 1 77",
+                      version + " Tirol 9,8 1 deu fra 1 77"}));
 
     sent.clear();
     EXPECT_FALSE(CWorldMapDB::RequestLandmarkFromDetailedNode(m_pMap->Node(11, {name}), tag, landmark,
