@@ -9,6 +9,7 @@
 #include <Search/LocationEngine.h>
 #include <Sphere/MapSchemeResource.h>
 
+#include "support/AdminAreaCallLog.h"
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
@@ -478,7 +479,8 @@ TEST_F(LandmarksTest, AddressPointNamesAndIds)
     DBReader::RegisterDBReaderSingleton(m_pMap->Shared());
 }
 
-// The six levels in their order, trimmed; the first level that cannot be read ends the sequence.
+// The six levels in their order, trimmed, each asked with its mask (and the string flag with the
+// alternative mask, which changes no text); the first level that cannot be read ends the sequence.
 TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
 {
     mapwriter::TAdminRecordDesc levels;
@@ -491,8 +493,13 @@ TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
     const uint32 all = mapwriter::AdminRecordRef(m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(levels)));
     for (bool alt : {false, true}) {
         SCOPED_TRACE(alt);
+        qortest::ScopedAdminAreaCalls calls;
         qorImpl::CAddressInfo full;
         EXPECT_NE(CWorldMapDB::GetAdminPart(&m_pMap->Reader(), full, all, LandmarkTileReader::Tile(), alt), 0);
+        std::vector<uint16_t> masks;
+        for (uint16_t mask : {0x01, 0x20, 0x02, 0x04, 0x08, 0x10})
+            masks.push_back(uint16_t(mask | (alt ? 0x2000 : 0)));
+        EXPECT_EQ(calls.Flags(), masks);
         EXPECT_EQ(Utf8(full.GetField(qor::AF_Country)), "Austria");
         EXPECT_EQ(Utf8(full.GetField(qor::AF_CountryCode)), "AUT");
         EXPECT_EQ(Utf8(full.GetField(qor::AF_State)), "Tyrol");
