@@ -157,6 +157,21 @@ TEST_F(GrabTest, RegionAfterRegionWithProgressThenCompletion)
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
+// A notifier that has reported already lets a 0 through: the grab's report before its first region
+// shows (and the provider's start is then no longer the run's first).
+TEST_F(GrabTest, ProgressZeroBeforeTheFirstRegion)
+{
+    OpenMaps(2);
+    qorImpl::SafeProgressListener listener{qor::Listener<qor::IProgressListener>(&m_App)};
+    listener.NotifyProgress(7, false);
+    ASSERT_EQ(m_Heard, (WorldJournal{"p7"}));
+    m_Heard.clear();
+    ASSERT_EQ(m_pDb->GrabOfflineData(5, 6, listener), 0);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_EQ(m_Heard, (WorldJournal{"p0", "p50", "p100", "done0"}));
+}
+
 TEST_F(GrabTest, EndsEarlyWithoutRegionsOnFailureOrWhenOffline)
 {
     {
