@@ -309,7 +309,7 @@ TEST_F(LandmarksTest, IconOfPlacesChainsAndCategories)
 }
 
 // The contour record that a node names: its type, its points' box and its ids, after the map's
-// version; a record without parts adds none of the five.
+// version, all five before the wiki text and the names; a record without parts adds none of the five.
 TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
 {
     mapwriter::TNodesSectionDesc section;
@@ -326,10 +326,11 @@ TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
     m_pMap->SetNodes(mapwriter::EncodeNodesSection(section));
     const std::vector<uint32_t> offsets = mapwriter::NodeRecordOffsets(section);
     const int32 name = int32(m_pMap->AddName(u"Park"));
+    const uint32 wiki = m_pMap->AddName(u"Old park");
     const uint32 tile = LandmarkTileReader::Tile();
 
     qorImpl::CLandmark landmark;
-    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, 0xFFFFFFFF, offsets[1], tile), landmark));
+    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, wiki, offsets[1], tile), landmark));
     pz::Envelope<int> env;
     m_pMap->Reader().MapBaseValues()->GetTileEnvelope(tile, env);
     const int x = env.left + 10, y = env.bottom - 20;
@@ -339,12 +340,11 @@ TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
     const uint8_t ids[8] = {uint8_t(tile), uint8_t(tile >> 8), uint8_t(tile >> 16), uint8_t(tile >> 24),
                             uint8_t(offsets[1]), 0, 0, 0};
     const std::string base64 = QByteArray(reinterpret_cast<const char*>(ids), 8).toBase64().toStdString();
-    const Fields extras = Extras(landmark);
-    ASSERT_GE(extras.size(), 5u);
-    EXPECT_EQ(Fields(extras.begin(), extras.begin() + 5),
+    EXPECT_EQ(Extras(landmark),
               (Fields{"xq_n_contours = 1",
                       "xq_map_version = " + std::to_string(m_pMap->Reader().MapBaseValues()->MAP_VERSION),
-                      "xq_obj_type = 8", box, "xq_contour_IDs = " + base64}));
+                      "xq_obj_type = 8", box, "xq_contour_IDs = " + base64, "xq_wiki_info = Old park",
+                      "xq_wiki_native_name = Park", "xq_wiki_eng_name = Park"}));
 
     qorImpl::CLandmark none;
     ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, 0xFFFFFFFF, offsets[0], tile), none));
