@@ -233,6 +233,18 @@ TEST_F(LandmarksTest, BracketedSecondNameLeftOutThirdStillTaken)
     EXPECT_EQ(Contacts(three.GetContactInfo()), (Fields{"0 2 Phone"}));
 }
 
+// The web address's label and the "Near %s" format come from the translated texts.
+TEST_F(LandmarksTest, WebAndNearTokensUseTheTranslatedTexts)
+{
+    const int32 name = int32(m_pMap->AddName(u"Biergarten"));
+    const int32 web = int32(m_pMap->AddName(u"Web:x.org"));
+    const int32 near = int32(m_pMap->AddName(u"Near:Hofgarten"));
+    qorImpl::CLandmark landmark;
+    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name, web, near}), landmark));
+    EXPECT_EQ(Contacts(landmark.GetContactInfo()), (Fields{"2 x.org URL"}));
+    EXPECT_EQ(Field(landmark, qor::AF_StreetName), "Near Hofgarten");
+}
+
 // A nameless point of interest takes its category text; a place has the places' description and
 // store whatever its name.
 TEST_F(LandmarksTest, CategoryTextAndPlaceDescription)
