@@ -2,7 +2,6 @@
 // Services that note when they go: installed into a running SDK's registry, each one records its
 // name, and what the test asked it to look at, as shut-down frees it.
 #include <API/Sdk.h>
-#include <DBReader/WorldMapDB.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/DebugImpl.h>
@@ -14,6 +13,7 @@
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SearchServiceImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKResources.h>
 #include <Icon/IconService.h>

@@ -6,11 +6,11 @@
 // an SDK registry holding those services.
 #include <DBReader/Storage/Client/ListInstalledMaps.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
-#include <DBReader/WorldMapDB.h>
 #include <DataProvider/DataProviderController.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/MapOverlay/TrafficManager.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/OnlineDataStorage.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/OpenableMaps.h>

@@ -5,7 +5,7 @@
 #include "support/BenchMain.h"
 #include "support/WorldMapDBTestSupport.h"
 
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <MapWriter/OpenableMaps.h>
 #include <Platform/Utils/Platform.h>
 

@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <DataProvider/DataProviderController.h>
@@ -271,7 +271,7 @@ TEST_F(AlarmsTest, OnlyTheAppendedTilesAndMissingOnesDownloaded)
     EXPECT_EQ(TileCache::Asked(), std::vector<uint64>{Tile()});
 }
 
-// A node that cannot become a landmark keeps its entry with the ids, and the error is logged.
+// A node that cannot become a landmark keeps its entry with the ids, and the error is logged as one.
 TEST_F(AlarmsTest, ANodeThatCannotBeFilledIsLogged)
 {
     m_Core.m_Distances = {{X(100), 5.0}};
@@ -283,7 +283,7 @@ TEST_F(AlarmsTest, ANodeThatCannotBeFilledIsLogged)
     EXPECT_EQ(m_Core.m_Landmarks[0]->GetLandmarkId(), 7);
     bool logged = false;
     for (const qortest::LogLine& line : log.lines())
-        logged = logged || (line.text.find("<SDK><") != std::string::npos &&
+        logged = logged || (line.level == pz::Log::eError && line.text.find("<SDK><") != std::string::npos &&
                                 line.text.find("> Error filling lmk from POI") != std::string::npos);
     EXPECT_TRUE(logged);
 }

@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DataProvider/DataProviderController.h>
 
@@ -157,6 +157,21 @@ TEST_F(GrabTest, RegionAfterRegionWithProgressThenCompletion)
     EXPECT_TRUE(m_pTimer->IsIdle());
 }
 
+// A notifier that has reported already lets a 0 through: the grab's report before its first region
+// shows (and the provider's start is then no longer the run's first).
+TEST_F(GrabTest, ProgressZeroBeforeTheFirstRegion)
+{
+    OpenMaps(2);
+    qorImpl::SafeProgressListener listener{qor::Listener<qor::IProgressListener>(&m_App)};
+    listener.NotifyProgress(7, false);
+    ASSERT_EQ(m_Heard, (WorldJournal{"p7"}));
+    m_Heard.clear();
+    ASSERT_EQ(m_pDb->GrabOfflineData(5, 6, listener), 0);
+    for (int i = 0; i < 4; ++i)
+        Tick();
+    EXPECT_EQ(m_Heard, (WorldJournal{"p0", "p50", "p100", "done0"}));
+}
+
 TEST_F(GrabTest, EndsEarlyWithoutRegionsOnFailureOrWhenOffline)
 {
     {
@@ -173,6 +188,27 @@ TEST_F(GrabTest, EndsEarlyWithoutRegionsOnFailureOrWhenOffline)
         EXPECT_EQ(Grab(), -24);
         Tick();
         EXPECT_TRUE(m_Heard.empty());
+        EXPECT_TRUE(m_pGrabber->m_Grabs.empty());
+    }
+}
+
+// Without the database or its installed-maps list nothing was grabbed: not a success.
+TEST_F(GrabTest, NoDatabaseOrMapListCompletesWithNotFound)
+{
+    {
+        SCOPED_TRACE("never opened: no storage");
+        ASSERT_EQ(Grab(), 0);
+        Tick();
+        EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
+    }
+    m_Heard.clear();
+    {
+        SCOPED_TRACE("the database gone before the first region");
+        OpenMaps(2);
+        ASSERT_EQ(Grab(), 0);
+        m_pDb.reset();
+        Tick();
+        EXPECT_EQ(m_Heard, (WorldJournal{"done-11"}));
         EXPECT_TRUE(m_pGrabber->m_Grabs.empty());
     }
 }
@@ -237,6 +273,26 @@ TEST_F(GrabTest, MissingTilesResultInTheSharedValueAndOneProcedureNextTick)
     CWorldMapDB::DownloadMissingTiles(pz::vector<uint64>{1}, CSDKHttpEngine::TOperationObserver());
     Tick();
     EXPECT_TRUE(m_pTimer->IsIdle());
+}
+
+// Without a map cache (none can be made, so there is no data provider controller either) the
+// observer still hears the end: no connection.
+class MissingTilesWithoutMapCache : public qortest::ApiThreadTest {
+};
+
+TEST_F(MissingTilesWithoutMapCache, TheObserverHearsNoConnection)
+{
+    ASSERT_FALSE(dp::cache::CMapCache::Produce());
+    ASSERT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
+    std::vector<std::string> ran;
+    CSDKHttpEngine::TOperationObserver observer;
+    observer.m_OnSuccess = pz::procedure<void>([&ran]() { ran.push_back("success"); });
+    observer.m_OnFailure = pz::procedure<void>([&ran]() { ran.push_back("failure"); });
+    observer.m_pResult = pz::make_shared<int32>(99);
+    CWorldMapDB::DownloadMissingTiles(pz::vector<uint64>{7}, observer);
+    EXPECT_EQ(*observer.m_pResult, -24);
+    Tick();
+    EXPECT_EQ(ran, (std::vector<std::string>{"failure"}));
 }
 
 TEST_F(GrabTest, ContoursAnswerMinusTenWhenNothingWasSent)

@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <Engine/ApiImpl/LandmarkImpl.h>
@@ -9,6 +9,7 @@
 #include <Search/LocationEngine.h>
 #include <Sphere/MapSchemeResource.h>
 
+#include "support/AdminAreaCallLog.h"
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
@@ -158,6 +159,8 @@ TEST_F(LandmarkDetailsTest, TokensByTheFirstRuleThatApplies)
          {"0 +1 555 Phone", "1 info Email"}},
         {"ext entries 3 and 4 taken, 5 dropped", u"Ext:3:x;4:y;5:z", labels, "", "", "", {"3 x Ext:", "4 y Ext:"}},
         {"ext without an entry taken falls through", u"Ext:5:z", labels, "", "", "Ext:5:z", {}},
+        {"ext entries up to the token's end, with or without a last \";\"", u"Ext:3:x;\rExt:4:y", labels, "", "", "",
+         {"3 x Ext:", "4 y Ext:"}},
         {"fax ignored", u"Fax:123", labels, "", "", "", {}},
         {"web", u"Web:x.org", labels, "", "", "", {"2 x.org URL"}},
         {"near", u"Near:Old Mill", labels, "", "", "Near Old Mill", {}},
@@ -228,6 +231,18 @@ TEST_F(LandmarksTest, BracketedSecondNameLeftOutThirdStillTaken)
     ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name, bracketed, third}), three));
     EXPECT_EQ(Contacts(two.GetContactInfo()), Fields{});
     EXPECT_EQ(Contacts(three.GetContactInfo()), (Fields{"0 2 Phone"}));
+}
+
+// The web address's label and the "Near %s" format come from the translated texts.
+TEST_F(LandmarksTest, WebAndNearTokensUseTheTranslatedTexts)
+{
+    const int32 name = int32(m_pMap->AddName(u"Biergarten"));
+    const int32 web = int32(m_pMap->AddName(u"Web:x.org"));
+    const int32 near = int32(m_pMap->AddName(u"Near:Hofgarten"));
+    qorImpl::CLandmark landmark;
+    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name, web, near}), landmark));
+    EXPECT_EQ(Contacts(landmark.GetContactInfo()), (Fields{"2 x.org URL"}));
+    EXPECT_EQ(Field(landmark, qor::AF_StreetName), "Near Hofgarten");
 }
 
 // A nameless point of interest takes its category text; a place has the places' description and
@@ -306,7 +321,7 @@ TEST_F(LandmarksTest, IconOfPlacesChainsAndCategories)
 }
 
 // The contour record that a node names: its type, its points' box and its ids, after the map's
-// version; a record without parts adds none of the five.
+// version, all five before the wiki text and the names; a record without parts adds none of the five.
 TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
 {
     mapwriter::TNodesSectionDesc section;
@@ -323,10 +338,11 @@ TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
     m_pMap->SetNodes(mapwriter::EncodeNodesSection(section));
     const std::vector<uint32_t> offsets = mapwriter::NodeRecordOffsets(section);
     const int32 name = int32(m_pMap->AddName(u"Park"));
+    const uint32 wiki = m_pMap->AddName(u"Old park");
     const uint32 tile = LandmarkTileReader::Tile();
 
     qorImpl::CLandmark landmark;
-    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, 0xFFFFFFFF, offsets[1], tile), landmark));
+    ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, wiki, offsets[1], tile), landmark));
     pz::Envelope<int> env;
     m_pMap->Reader().MapBaseValues()->GetTileEnvelope(tile, env);
     const int x = env.left + 10, y = env.bottom - 20;
@@ -336,12 +352,11 @@ TEST_F(LandmarksTest, ContourEntriesFromTheReferencedRecord)
     const uint8_t ids[8] = {uint8_t(tile), uint8_t(tile >> 8), uint8_t(tile >> 16), uint8_t(tile >> 24),
                             uint8_t(offsets[1]), 0, 0, 0};
     const std::string base64 = QByteArray(reinterpret_cast<const char*>(ids), 8).toBase64().toStdString();
-    const Fields extras = Extras(landmark);
-    ASSERT_GE(extras.size(), 5u);
-    EXPECT_EQ(Fields(extras.begin(), extras.begin() + 5),
+    EXPECT_EQ(Extras(landmark),
               (Fields{"xq_n_contours = 1",
                       "xq_map_version = " + std::to_string(m_pMap->Reader().MapBaseValues()->MAP_VERSION),
-                      "xq_obj_type = 8", box, "xq_contour_IDs = " + base64}));
+                      "xq_obj_type = 8", box, "xq_contour_IDs = " + base64, "xq_wiki_info = Old park",
+                      "xq_wiki_native_name = Park", "xq_wiki_eng_name = Park"}));
 
     qorImpl::CLandmark none;
     ASSERT_TRUE(CWorldMapDB::GetLandmarkFromNode(m_pMap->Node(11, {name}, -1, 0xFFFFFFFF, offsets[0], tile), none));
@@ -476,7 +491,8 @@ TEST_F(LandmarksTest, AddressPointNamesAndIds)
     DBReader::RegisterDBReaderSingleton(m_pMap->Shared());
 }
 
-// The six levels in their order, trimmed; the first level that cannot be read ends the sequence.
+// The six levels in their order, trimmed, each asked with its mask (and the string flag with the
+// alternative mask, which changes no text); the first level that cannot be read ends the sequence.
 TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
 {
     mapwriter::TAdminRecordDesc levels;
@@ -489,8 +505,13 @@ TEST_F(LandmarksTest, AdminPartLevelsAndTheFirstFailure)
     const uint32 all = mapwriter::AdminRecordRef(m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(levels)));
     for (bool alt : {false, true}) {
         SCOPED_TRACE(alt);
+        qortest::ScopedAdminAreaCalls calls;
         qorImpl::CAddressInfo full;
         EXPECT_NE(CWorldMapDB::GetAdminPart(&m_pMap->Reader(), full, all, LandmarkTileReader::Tile(), alt), 0);
+        std::vector<uint16_t> masks;
+        for (uint16_t mask : {0x01, 0x20, 0x02, 0x04, 0x08, 0x10})
+            masks.push_back(uint16_t(mask | (alt ? 0x2000 : 0)));
+        EXPECT_EQ(calls.Flags(), masks);
         EXPECT_EQ(Utf8(full.GetField(qor::AF_Country)), "Austria");
         EXPECT_EQ(Utf8(full.GetField(qor::AF_CountryCode)), "AUT");
         EXPECT_EQ(Utf8(full.GetField(qor::AF_State)), "Tyrol");
@@ -568,6 +589,11 @@ TEST_F(LandmarksTest, CountryAndStateLookupAsksTheSearchEngine)
 TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
 {
     qortest::ScopedRegistry registry;
+    // Two different languages, so that a swap shows.
+    registry.m_UILanguage = pz::TLanguageCode("deu", pz::TLanguageCode::eNormalizeDefault);
+    ASSERT_NE(registry.UseOnlineServices(), nullptr);
+    registry.m_pSettings->SetStartupLanguage(pz::TLanguageCode("fra", pz::TLanguageCode::eNormalizeDefault));
+    auto language = [](const pz::TLanguageCode& code) { return std::string(code.ToString().GetString()).substr(0, 3); };
     const unsigned groups[] = {31, 1, 2, 11, 8, 38};
     for (int i = 0; i < 6; ++i)
         registry.m_TransferStatistics[i] = pz::make_shared<qorImpl::TOffboardDataTransferStatistics>(groups[i]);
@@ -576,22 +602,23 @@ TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
     bool answer = true;
     CSDKHttpEngine::SetNodeDetailsSender(
         [&](const uint32& version, const pz::Vec2<int>& pos, const uint8& type, const uint16& category,
-            const uint16& subcategory, const uint32& tileId, const uint32& nameRef, const pz::TLanguageCode&,
-            const pz::TLanguageCode&, pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
+            const uint16& subcategory, const uint32& tileId, const uint32& nameRef, const pz::TLanguageCode& ui,
+            const pz::TLanguageCode& map, pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
             qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
             sent.push_back(std::to_string(version) + " " + std::to_string(pos.x) + "," + std::to_string(pos.y) + " " +
                            std::to_string(type) + " " + std::to_string(category) + " " + std::to_string(subcategory) +
-                           " " + std::to_string(tileId) + " " + std::to_string(nameRef) + " " +
-                           std::to_string(landmark != nullptr) + " " + std::to_string(tag));
+                           " " + std::to_string(tileId) + " " + std::to_string(nameRef) + " " + language(ui) + " " +
+                           language(map) + " " + std::to_string(landmark != nullptr) + " " + std::to_string(tag));
             statistics = stats;
             return answer;
         });
     CSDKHttpEngine::SetCountryAndStateSender(
         [&](const uint32& version, const pz::StringW& name, const pz::Vec2<int>& pos, const bool& flag,
-            const pz::TLanguageCode&, const pz::TLanguageCode&, pz::shared_ptr<qorImpl::CLandmark>, uint64 tag,
-            qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
-            sent.push_back(std::to_string(version) + " " + Utf8(name) + " " + std::to_string(pos.x) + " " +
-                           std::to_string(flag) + " " + std::to_string(tag));
+            const pz::TLanguageCode& ui, const pz::TLanguageCode& map, pz::shared_ptr<qorImpl::CLandmark> landmark,
+            uint64 tag, qorImpl::TOffboardDataTransferStatistics* stats, CSDKHttpEngine::TOperationObserver) {
+            sent.push_back(std::to_string(version) + " " + Utf8(name) + " " + std::to_string(pos.x) + "," +
+                           std::to_string(pos.y) + " " + std::to_string(flag) + " " + language(ui) + " " +
+                           language(map) + " " + std::to_string(landmark != nullptr) + " " + std::to_string(tag));
             statistics = stats;
             return answer;
         });
@@ -609,11 +636,16 @@ TEST_F(LandmarksTest, OnlineRequestsPassTheirArgumentsInOrder)
     DBReader::TDrawNode nameless = m_pMap->Node(11, {});
     nameless.m_bDetailed = false;
     EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromDetailedNode(nameless, tag, landmark, CSDKHttpEngine::TOperationObserver()));
-    EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromCountryAndStateData(pz::StringW(u"Tirol"), pz::Vec2<int>(9, 0), true, tag,
+    statistics = nullptr;
+    EXPECT_TRUE(CWorldMapDB::RequestLandmarkFromCountryAndStateData(pz::StringW(u"Tirol"), pz::Vec2<int>(9, 8), true, tag,
                                                                     landmark, CSDKHttpEngine::TOperationObserver()));
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->GetServiceGroup(), 1u);
     const std::string tile = std::to_string(LandmarkTileReader::Tile());
-    EXPECT_EQ(sent, (Fields{version + " 6400000,3200000 11 17 4 " + tile + " " + std::to_string(name + 1) + " 1 77",
-                            version + " 6400000,3200000 11 0 0 " + tile + " 0 1 77", version + " Tirol 9 1 77"}));
+    EXPECT_EQ(sent,
+              (Fields{version + " 6400000,3200000 11 17 4 " + tile + " " + std::to_string(name + 1) + " deu fra 1 77",
+                      version + " 6400000,3200000 11 0 0 " + tile + " 0 deu fra 1 77",
+                      version + " Tirol 9,8 1 deu fra 1 77"}));
 
     sent.clear();
     EXPECT_FALSE(CWorldMapDB::RequestLandmarkFromDetailedNode(m_pMap->Node(11, {name}), tag, landmark,

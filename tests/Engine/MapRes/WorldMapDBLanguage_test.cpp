@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include "support/AssertionLines.h"

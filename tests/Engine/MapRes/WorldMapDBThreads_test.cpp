@@ -1,6 +1,6 @@
 #include <DBReader/Storage/Client/StorageClient.h>
 #include <DBReader/Storage/Client/TilesDiskCache.h>
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/Eventually.h"

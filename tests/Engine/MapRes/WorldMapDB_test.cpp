@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"

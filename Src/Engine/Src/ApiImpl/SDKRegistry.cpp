@@ -2,7 +2,6 @@
 
 #include <API/LocalizationManager.h>
 #include <API/Sdk.h>
-#include <DBReader/WorldMapDB.h>
 #include <DBTools/CountryData.h>
 #include <DBTools/MapDetails.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
@@ -28,6 +27,7 @@
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/ApiImpl/VRPServiceImpl.h>
 #include <Engine/ApiImpl/WeatherServiceImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/SDK/OnlineDataStorage.h>
 #include <Engine/SDK/Prompt.h>

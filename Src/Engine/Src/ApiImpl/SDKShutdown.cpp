@@ -17,7 +17,7 @@
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/Navigation/GPSLogGenerator.h>
 #include <Engine/Navigation/RouteSys.h>
 #include <Engine/SDK/CrashHandler.h>

@@ -20,7 +20,7 @@
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/ApiImpl/TrafficImpl.h>
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/CrashHandler.h>
 #include <Engine/SDK/DataProviderCustomization.h>
 #include <Engine/SDK/OnlineDataStorage.h>

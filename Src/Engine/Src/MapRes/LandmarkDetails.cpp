@@ -63,7 +63,8 @@ bool TakeExtEntries(const TSpan& rest, TLandmarkDetails& out)
         if (!stop)
             stop = rest.end;
         const TSpan entry{at, stop};
-        at = stop + 1;
+        // Over the ";" only when there is one: no pointer may point beyond the token's end.
+        at = stop == rest.end ? stop : stop + 1;
         const char16_t* colon = entry.Find(u':', entry.begin);
         if (!colon || colon == entry.begin)
             continue;

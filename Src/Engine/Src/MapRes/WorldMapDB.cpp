@@ -1,4 +1,4 @@
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <API/ExpiredContent.h>
 #include <API/List.h>

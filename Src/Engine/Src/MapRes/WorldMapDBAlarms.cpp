@@ -1,6 +1,6 @@
 // The map's points of interest as alarms: the watched categories near the position, or along the
 // navigated route, become landmarks of the alarm service.
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/DrawNode.h>
 #include <DataProvider/DataProviderController.h>

@@ -1,6 +1,6 @@
 // Downloads that other parts of the engine start: the offline grab of every installed region,
 // missing map tiles and the contours of map objects.
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/DBStorage.h>
 #include <DBReader/Storage/Client/ListInstalledMaps.h>
@@ -64,7 +64,12 @@ int CWorldMapDB::GrabOfflineData(unsigned sourceId, unsigned paramId,
     auto nextRegion = [state, database]() {
         const pz::shared_ptr<DBReader::CDBReader> reader = database.lock();
         DBReader::CInstalledMapsList* maps = reader && reader->GetStorage() ? reader->GetStorage()->GetMapList() : nullptr;
-        const uint32 regions = maps ? maps->GetRegionCount() : 0;
+        // Without the database or its list nothing can be grabbed: that is no success.
+        if (!maps) {
+            state->Complete(kNotFound);
+            return;
+        }
+        const uint32 regions = maps->GetRegionCount();
         for (uint32 i = 0; i < regions; ++i) {
             const DBReader::CInstalledMapsList::TRegion* region = maps->GetRegion(i);
             if (!region || state->m_Started.count(region->m_RegionId))
@@ -119,8 +124,11 @@ void CWorldMapDB::DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHt
 {
     const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
     dp::cache::CMapCache* cache = controller ? controller->GetMapCache() : nullptr;
-    if (!cache)
+    // No cache, no download: the caller still hears the end, as the cache itself would answer.
+    if (!cache) {
+        observer.Complete(kNoConnection);
         return;
+    }
     cache->DownloadMissingTiles(pz::vector<uint64>(tileIds), dp::TAsyncOpCallback([observer](dp::TAsyncOpStatus status, int result) {
                                     if (status == dp::eAsyncOpFinished)
                                         observer.Complete(result);

@@ -1,6 +1,6 @@
 // Landmarks from map objects: places, points of interest, address points and the countries and
 // states the search finds, offline or through the online search.
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/DrawNode.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>

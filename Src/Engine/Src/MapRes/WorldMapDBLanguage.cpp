@@ -1,6 +1,6 @@
 // The world map database's language and country services: the SDK's languages and
 // localization, the country data resource's names and tokens, the map scheme's categories.
-#include <DBReader/WorldMapDB.h>
+#include <Engine/MapRes/WorldMapDB.h>
 
 #include <API/LocalizationManager.h>
 #include <DBTools/CountryData.h>

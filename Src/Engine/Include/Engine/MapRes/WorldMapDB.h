@@ -5,7 +5,7 @@
 // store installs or deletes region maps, and the world map update.
 //
 // Start-up creates it through Inititialize; a create callback may stand in for the whole of it
-// (as the resources' create callbacks). The bodies live with the engine (Src/Engine/Src/MapRes).
+// (as the resources' create callbacks).
 //
 // It also makes landmarks from map objects, grabs the data of the installed regions for offline
 // use, has missing tiles and contours downloaded and finds the points of interest of the alarms.
@@ -147,7 +147,7 @@ public:
                         qorImpl::ProgressListenerTemplate<qor::Listener<qor::IProgressListener>> listener);
     // Cancels the pending requests of the first provider of that source and parameter.
     void CancelGrabOfflineData(unsigned sourceId, unsigned paramId);
-    // The map cache downloads the tiles; the outcome reaches observer.
+    // The map cache downloads the tiles; the outcome reaches observer (-24 without a map cache).
     static void DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHttpEngine::TOperationObserver observer);
     // Asks the online search for the contours of map objects (parallel input arrays, one entry per
     // contour): 0 when the request was sent, -10 when not.
