@@ -151,6 +151,25 @@ void DecodePz(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kDistinct * kRounds);
 }
 
+// Every record's page size through page(i), 10^5 per iteration; a record without one fails the run.
+template <class F> void SumPages(benchmark::State& state, F page)
+{
+    uint64 sum = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round)
+            for (int i = 0; i < kDistinct; ++i) {
+                const uint32 size = page(i);
+                if (!size) {
+                    state.SkipWithError("no page size");
+                    return;
+                }
+                sum += size;
+            }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kDistinct * kRounds);
+}
+
 void PageSizeProtobuf(benchmark::State& state)
 {
     PeerSchema& peer = Peer();
@@ -161,20 +180,7 @@ void PageSizeProtobuf(benchmark::State& state)
     }
     std::unique_ptr<google::protobuf::Message> message(peer.info->New());
     std::unique_ptr<google::protobuf::Message> storage(peer.storage->New());
-    uint64 sum = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (const std::string& r : records) {
-                const uint32 page = PeerParse(*message, r) ? PeerPageSize(*message, *storage) : 0;
-                if (!page) {
-                    state.SkipWithError("no page size");
-                    return;
-                }
-                sum += page;
-            }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDistinct * kRounds);
+    SumPages(state, [&](int i) { return PeerParse(*message, records[i]) ? PeerPageSize(*message, *storage) : 0; });
 }
 
 void PageSizePz(benchmark::State& state)
@@ -184,20 +190,7 @@ void PageSizePz(benchmark::State& state)
     streams.reserve(records.size());
     for (const std::string& r : records)
         streams.emplace_back(const_cast<char*>(r.data()), static_cast<unsigned long>(r.size()), false);
-    uint64 sum = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (const pz::BinMem& s : streams) {
-                const uint32 page = dp::GetRecommendedPageSize(s);
-                if (!page) {
-                    state.SkipWithError("no page size");
-                    return;
-                }
-                sum += page;
-            }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kDistinct * kRounds);
+    SumPages(state, [&](int i) { return dp::GetRecommendedPageSize(streams[i]); });
 }
 
 } // namespace
