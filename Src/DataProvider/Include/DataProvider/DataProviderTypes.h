@@ -11,6 +11,8 @@ using TTileId = uint64;
 using TSourceId = uint32;
 using TParamId = uint32;
 using TTileLevel = uint8;
+// The stamp of a dataset, in seconds; a tile stamped below its cache's current dataset is stale.
+using TDatasetTimestamp = uint32;
 
 // What an asynchronous provider or cache operation reports with an int to its progress callback.
 enum TAsyncOpStatus : int32 {

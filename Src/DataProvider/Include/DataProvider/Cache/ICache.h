@@ -11,6 +11,7 @@
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <QTreeTools/QTreeDef.h>
 
 #include <functional>
 #include <mutex>
@@ -20,56 +21,80 @@ namespace cache {
 
 class ICache : public pzAlloc {
 public:
-    // What a cache tells its providers; the first three may come from any thread.
-    class IListener {
+    // The provider's side of its cache: what the cache reports and what it asks of the provider.
+    // OnDatasetReady arrives on the API thread, OnTileUpdated on a transfer or the API thread.
+    class IListener : public pzAlloc {
     public:
         virtual ~IListener() = default;
-        virtual void OnDatasetReady(bool ready) = 0;
-        // The data stored for the tile changed (the id as the cache sees it).
-        virtual void OnTileUpdated(TTileId cacheId) = 0;
+        // True: a new dataset replaced the old one (every tile stamped earlier is stale); false:
+        // the current one was confirmed for a further period.
+        virtual void OnDatasetReady(bool newDataset) = 0;
+        // The tile was stored, or its download failed: the provider stops waiting and reloads it.
+        virtual void OnTileUpdated(TTileId id) = 0;
         virtual void OutOfStorageSpace() = 0;
-        // The tiles a cache keeps without being asked: the 18 tiles of level 0.
+        // Appends the tiles every fresh dataset must hold: the level-0 grid row by row.
         virtual void GetDefaultData(pz::vector<TTileId>& ids) const
         {
-            for (uint32 row = 0; row < 3; ++row)
-                for (uint32 column = 0; column < 6; ++column)
-                    ids.push_back(TTileId(0x80000000u >> 24) | column | (row << 4));
+            for (uint32 row = 0; row < qttools::CQTDef::Qtree_TilesY; ++row)
+                for (uint32 column = 0; column < qttools::CQTDef::Qtree_TilesX; ++column)
+                    ids.push_back(TTileId(0x80u | row << 4 | column));
         }
-        // The bytes to store for a downloaded tile: unchanged by default.
+        // The bytes to store for a downloaded tile; a false flag stores nothing. By default a
+        // stream over the caller's own bytes, which the caller keeps alive while it uses it.
         virtual pz::pair<pz::BinMem, bool> RepackTileData(const pz::BinMem& data) const
         {
-            return pz::pair<pz::BinMem, bool>(pz::BinMem(data), true);
+            return pz::pair<pz::BinMem, bool>(
+                pz::BinMem(const_cast<unsigned char*>(data.GetBuffer()), static_cast<unsigned long>(data.GetSize()),
+                           false),
+                true);
         }
     };
 
     virtual ~ICache() = default;
-    // The listener is called while it lives; one listener per parameter id.
+    // Registers the provider's listener for its param id; a listener that has gone is not called.
     virtual void AddListener(pz::weak_ptr<IListener> listener, uint32 paramId) = 0;
     virtual void RemoveListener(uint32 paramId) = 0;
-    // The id, or the nearest ancestor, that the cache can deliver; 0 when none.
-    virtual TTileId GetBestLoadableTileId(TTileId cacheId, uint32 paramId, uint32& info, int flags) = 0;
-    virtual bool IsTileLoadable(TTileId id, bool flag, bool requestWhenMissing, uint32& info) = 0;
+    // The id, or its nearest cached ancestor, that has data to show now; 0 when none. size gets
+    // its stored size. Queues downloads; flags 2 makes an empty cached tile final, 4 forbids
+    // downloads.
+    virtual TTileId GetBestLoadableTileId(TTileId id, uint32 paramId, uint32& size, int flags) = 0;
+    // Whether the tile is cached (size 0 when not); with request, a missing or stale tile is
+    // queued unless noDownload.
+    virtual bool IsTileLoadable(TTileId id, bool noDownload, bool request, uint32& size) = 0;
+    // Not cached yet, but can still arrive.
     virtual bool IsTileExpected(TTileId id) const = 0;
-    virtual bool IsTileCached(TTileId id, uint32& info, uint32* extra) const = 0;
-    virtual bool IsTileZoneCached(TTileId id, TTileId& zone, uint32& info) const = 0;
-    // True while the stored data is still valid.
+    // Whether the tile is cached, with its stamp and (when size is given) its byte count; *size is
+    // left alone when it is not cached.
+    virtual bool IsTileCached(TTileId id, uint32& stamp, uint32* size) const = 0;
+    // The zone that holds the tile, whether it is cached, and its stamp.
+    virtual bool IsTileZoneCached(TTileId id, uint64& zoneId, uint32& zoneStamp) const = 0;
+    // Whether the cached copy belongs to the current dataset; if not, a fresh copy is queued.
     virtual bool CheckTileDataValidity(TTileId id) = 0;
+    // The custom block of the provider info record, out positioned on its first byte and ending
+    // after its last; false (out untouched) by default.
     virtual bool GetCustomInfo(pz::BinMem& out) const
     {
         (void)out;
         return false;
     }
-    // Fills out with the tile's bytes, positioned at their start; false when it has none.
-    virtual bool GetTile(TTileId cacheId, uint32 paramId, pz::BinMem& out, bool block) const = 0;
-    // (status, value); status 0: the file is not this cache's.
-    virtual pz::pair<uint64, uint64> TrimCache(const char16_t* path, double ratio, uint32 count) = 0;
+    // The stored record positioned on the payload's first byte and ending after its last, or with
+    // hashOnly the 32-byte hash of the stored copy (nothing when none was stored); false when the
+    // tile is missing, empty or undecodable.
+    virtual bool GetTile(TTileId id, uint32 paramId, pz::BinMem& out, bool hashOnly) const = 0;
+    // (code, bytes freed): code 0 the file is not this cache's, 1 trimmed, 2 the budget ran out
+    // (offer it again); 0xFFFFFFFF bytes stands for the whole file.
+    virtual pz::pair<uint64, uint64> TrimCache(const char16_t* path, double fraction, uint32 budgetMs) = 0;
+    // The extension of the cache's main file.
     virtual pz::StringW GetCacheFileType() const = 0;
-    // -1 when the file is not this cache's.
+    // The disk size of the cache's file when path names it, else -1.
     virtual int64 GetCacheFileSize(const char16_t* path) const = 0;
-    virtual bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> progress,
+    // Downloads the tiles for offline use, reporting through done; an empty transfer takes the
+    // source's transfer-statistics hook.
+    virtual bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
                            pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) = 0;
+    // Cancels every request the cache has in the HTTP pool.
     virtual void CancelAllRequests() = 0;
-    // Requests are still outstanding.
+    // Some tile of this cache is queued or being downloaded.
     virtual bool IsDataExpected() const = 0;
 };
 

@@ -1,0 +1,254 @@
+#include <DataProvider/Cache/OnlineCache.h>
+#include <DataProvider/Cache/ProviderInfo.h>
+#include <Platform/Utils/System.h>
+
+#include "support/PlatformFixture.h"
+#include "support/ProviderInfoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+namespace ProviderInfo_test {
+
+using qortest::InfoBytes;
+using qortest::InfoRecordFields;
+using qortest::WriteInfoRecord;
+
+constexpr uint64 kNoOffset = 0xFFFFFFFFFFFFFFFFull;
+
+// Decodes bytes as a stored record into an info whose members all hold sentinels first.
+bool Decode(const InfoBytes& bytes, dp::TInfo& info)
+{
+    info.m_timestamp = 11;
+    info.m_validity = 22;
+    info.m_datasetTime = 33;
+    info.m_custom.m_offset = 44;
+    info.m_custom.m_size = 55;
+    info.m_hashValidation = true;
+    return dp::DecodeInfo(bytes.data(), static_cast<unsigned long>(bytes.size()), info);
+}
+
+pz::BinMem StreamOf(const InfoBytes& bytes)
+{
+    pz::BinMem mem;
+    if (!bytes.empty())
+        mem.Write(bytes.data(), static_cast<unsigned long>(bytes.size()));
+    mem.SeekStart();
+    return mem;
+}
+
+InfoRecordFields WithCustom(const InfoBytes& custom)
+{
+    InfoRecordFields f;
+    f.hasTime = true;
+    f.datasetTimeMs = 5000;
+    f.hasCustom = true;
+    f.custom = custom;
+    return f;
+}
+
+class ProviderInfoTest : public qortest::PlatformTest {};
+
+TEST_F(ProviderInfoTest, GoldenRecordBothWays)
+{
+    // Time 1,700,000,000,999 ms, validity 3600 s, hash validation on, custom block "ab".
+    const InfoBytes golden = {0x03, 0x10, 0x90, 0x1C, 0x20, 0x01, 0x1A, 0x02, 'a',  'b',  0x08,
+                              0xE7, 0xD7, 0x95, 0xFF, 0xBC, 0x31, 0x04};
+    InfoRecordFields f;
+    f.hasTime = true;
+    f.datasetTimeMs = 1700000000999ull;
+    f.hasValidity = true;
+    f.validitySec = 3600;
+    f.hasHash = true;
+    f.hashValidation = true;
+    f.hasCustom = true;
+    f.custom = {'a', 'b'};
+    EXPECT_EQ(WriteInfoRecord(f), golden);
+
+    dp::TInfo info;
+    ASSERT_TRUE(Decode(golden, info));
+    EXPECT_EQ(info.m_timestamp, 1700000000u);
+    EXPECT_EQ(info.m_validity, 3600u);
+    EXPECT_EQ(info.m_datasetTime, 1700000000999ull);
+    EXPECT_EQ(info.m_custom.m_offset, 8);
+    EXPECT_EQ(info.m_custom.m_size, 2u);
+    EXPECT_TRUE(info.m_hashValidation);
+}
+
+TEST_F(ProviderInfoTest, RecordsDecodeFromTheDefaults)
+{
+    const InfoBytes custom = {1, 2, 3};
+    InfoRecordFields none;
+    InfoRecordFields timeOnly;
+    timeOnly.hasTime = true;
+    timeOnly.datasetTimeMs = 1700000000999ull;
+    InfoRecordFields validityOnly;
+    validityOnly.hasValidity = true;
+    validityOnly.validitySec = 60;
+    InfoRecordFields hashFalse;
+    hashFalse.hasHash = true;
+    InfoRecordFields emptyCustom;
+    emptyCustom.hasCustom = true;
+    InfoRecordFields unknown = WithCustom(custom);
+    unknown.withUnknown = true;
+    unknown.hasHash = true;
+    unknown.hashValidation = true;
+    struct Case {
+        const char* name;
+        InfoBytes bytes;
+        bool read;
+        uint32 timestamp, validity;
+        uint64 time;
+        uint64 customOffset;
+        uint32 customSize;
+        bool hash;
+    };
+    const Case cases[] = {
+        {"no field", WriteInfoRecord(none), true, 0, 0, 0, kNoOffset, 0, false},
+        {"time only", WriteInfoRecord(timeOnly), true, 1700000000u, 0, 1700000000999ull, kNoOffset, 0, false},
+        {"validity only: no dataset", WriteInfoRecord(validityOnly), true, 0, 60, 0, kNoOffset, 0, false},
+        {"hash false", WriteInfoRecord(hashFalse), true, 0, 0, 0, kNoOffset, 0, false},
+        {"empty custom block", WriteInfoRecord(emptyCustom), true, 0, 0, 0, 3, 0, false},
+        // 03 | 48 4D | 20 01 | 1A 03 ... | 08 88 27 | 04: the block starts at offset 7.
+        {"unknown field skipped", WriteInfoRecord(unknown), true, 5, 0, 5000, 7, 3, true},
+        // Any order: field 1 before field 2, hand-laid.
+        {"time before validity", {0x03, 0x08, 0x88, 0x27, 0x10, 0x05, 0x04}, true, 5, 5, 5000, kNoOffset, 0, false},
+    };
+    for (const Case& c : cases) {
+        dp::TInfo info;
+        ASSERT_EQ(Decode(c.bytes, info), c.read) << c.name;
+        EXPECT_EQ(info.m_timestamp, c.timestamp) << c.name;
+        EXPECT_EQ(info.m_validity, c.validity) << c.name;
+        EXPECT_EQ(info.m_datasetTime, c.time) << c.name;
+        EXPECT_EQ(uint64(info.m_custom.m_offset), c.customOffset) << c.name;
+        EXPECT_EQ(info.m_custom.m_size, c.customSize) << c.name;
+        EXPECT_EQ(info.m_hashValidation, c.hash) << c.name;
+    }
+}
+
+TEST_F(ProviderInfoTest, BrokenRecordsAreRejectedWhole)
+{
+    const InfoBytes whole = WriteInfoRecord(WithCustom(InfoBytes(40, 0x33)));
+    dp::TInfo info;
+    ASSERT_TRUE(Decode(whole, info));
+    // Cut inside the custom block, just before the end key, and nothing at all.
+    for (size_t cut : {size_t(10), whole.size() - 1, size_t(0)}) {
+        const InfoBytes part(whole.begin(), whole.begin() + cut);
+        EXPECT_FALSE(Decode(part, info)) << cut;
+        EXPECT_EQ(dp::ReadDatasetTimestamp(StreamOf(part)), 0u) << cut;
+    }
+    // The first key is not the start-group key: nothing of the record is read.
+    const InfoBytes noStart = {0x08, 0x88, 0x27, 0x04};
+    EXPECT_FALSE(Decode(noStart, info));
+    EXPECT_EQ(info.m_datasetTime, 33u) << "no field was read";
+    EXPECT_EQ(info.m_validity, 22u);
+}
+
+TEST_F(ProviderInfoTest, DatasetReadingGivesTheStampAndTheHashFlag)
+{
+    InfoRecordFields f = WithCustom({9});
+    f.hasHash = true;
+    f.hashValidation = true;
+    bool hash = false;
+    EXPECT_EQ(dp::ReadDatasetTimestamp(StreamOf(WriteInfoRecord(f)), &hash), 5u);
+    EXPECT_TRUE(hash);
+    EXPECT_EQ(dp::ReadDatasetTimestamp(StreamOf({0x03, 0x20}), &hash), 0u);
+    EXPECT_FALSE(hash) << "an unread record has no hash validation";
+}
+
+TEST_F(ProviderInfoTest, CustomInfoIsTheBlockInTheCallersStream)
+{
+    const InfoBytes block = qortest::WriteStorageCustomBlock(1000, 20);
+    pz::BinMem stream = StreamOf(WriteInfoRecord(WithCustom(block)));
+    ASSERT_TRUE(stream.Seek(3, pz::Stream::eSeekStart)); // wherever it stood, the record is read from its start
+    const unsigned char* before = stream.GetBuffer();
+    ASSERT_TRUE(dp::ReadCustomInfo(stream));
+    EXPECT_EQ(stream.GetBuffer(), before) << "the caller's stream, not a copy";
+    ASSERT_EQ(stream.GetSize() - stream.Tell(), long(block.size()));
+    EXPECT_EQ(std::memcmp(stream.GetBuffer() + stream.Tell(), block.data(), block.size()), 0);
+
+    InfoRecordFields emptyCustom;
+    emptyCustom.hasCustom = true;
+    const InfoBytes rejected[] = {WriteInfoRecord(emptyCustom), WriteInfoRecord(InfoRecordFields()), {0x03, 0x1A, 0x05, 1}};
+    for (const InfoBytes& bytes : rejected) {
+        pz::BinMem kept = StreamOf(bytes);
+        ASSERT_TRUE(kept.Seek(1, pz::Stream::eSeekStart));
+        EXPECT_FALSE(dp::ReadCustomInfo(kept));
+        EXPECT_EQ(kept.GetSize(), long(bytes.size()));
+        EXPECT_EQ(kept.Tell(), 1);
+    }
+}
+
+TEST_F(ProviderInfoTest, RecommendedPageSizeIsTheNextWholeUnitAboveTheMediumTileSize)
+{
+    ASSERT_EQ(pz::System::GetStorageUnitSize(), 512u);
+    // A stand-in online cache: the base's reading is what is tested.
+    struct Cache : dp::cache::COnlineCache {
+        void AddListener(pz::weak_ptr<IListener>, uint32) override {}
+        void RemoveListener(uint32) override {}
+        dp::TTileId GetBestLoadableTileId(dp::TTileId, uint32, uint32&, int) override { return 0; }
+        bool IsTileLoadable(dp::TTileId, bool, bool, uint32&) override { return false; }
+        bool IsTileExpected(dp::TTileId) const override { return false; }
+        bool IsTileCached(dp::TTileId, uint32&, uint32*) const override { return false; }
+        bool IsTileZoneCached(dp::TTileId, uint64&, uint32&) const override { return false; }
+        bool CheckTileDataValidity(dp::TTileId) override { return false; }
+        bool GetTile(dp::TTileId, uint32, pz::BinMem&, bool) const override { return false; }
+        pz::pair<uint64, uint64> TrimCache(const char16_t*, double, uint32) override { return {0, 0}; }
+        pz::StringW GetCacheFileType() const override { return pz::StringW(); }
+        int64 GetCacheFileSize(const char16_t*) const override { return -1; }
+        bool GrabTiles(const pz::vector<dp::TTileId>&, pz::function<void, dp::TAsyncOpStatus, int>,
+                       pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
+        {
+            return false;
+        }
+        void CancelAllRequests() override {}
+        bool IsDataExpected() const override { return false; }
+    } cache;
+
+    InfoBytes unknownFirst;
+    qortest::AppendInfoChunk(unknownFirst, "xres", InfoBytes(4, 0));
+    qortest::AppendInfoChunk(unknownFirst, "sres", qortest::WriteStorageSettingsBody(1000, 0));
+    InfoBytes noStorage;
+    qortest::AppendInfoChunk(noStorage, "ores", InfoBytes(8, 1));
+    InfoBytes badBody;
+    qortest::AppendInfoChunk(badBody, "sres", {0x08, 0x01, 0x04});
+    InfoBytes cutChunk = qortest::WriteStorageCustomBlock(1000);
+    cutChunk.pop_back();
+    struct Case {
+        const char* name;
+        InfoBytes record;
+        uint32 pageSize;
+    };
+    InfoRecordFields emptyCustom;
+    emptyCustom.hasCustom = true;
+    const Case cases[] = {
+        {"1000", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(1000))), 1024},
+        {"1024: strictly greater", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(1024))), 1536},
+        {"0", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(0))), 512},
+        {"40,000 after another chunk", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(40000, 4096))),
+         40448},
+        {"just below the cap", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(1048575))), 1048576},
+        {"no custom block", WriteInfoRecord(InfoRecordFields()), 0},
+        {"empty custom block", WriteInfoRecord(emptyCustom), 0},
+        {"no sres chunk", WriteInfoRecord(WithCustom(noStorage)), 0},
+        {"unknown marker before sres", WriteInfoRecord(WithCustom(unknownFirst)), 0},
+        {"sres body does not decode", WriteInfoRecord(WithCustom(badBody)), 0},
+        {"sres chunk cut", WriteInfoRecord(WithCustom(cutChunk)), 0},
+        {"record does not decode", {0x03, 0x1A, 0x40}, 0},
+        // A server's value: negative, at the cap, or beyond 32 bits keeps the cache's page size.
+        {"negative", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(-1))), 0},
+        {"1 MiB", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock(1048576))), 0},
+        {"2^32 + 1000", WriteInfoRecord(WithCustom(qortest::WriteStorageCustomBlock((int64(1) << 32) + 1000))), 0},
+    };
+    for (const Case& c : cases) {
+        const pz::BinMem record = StreamOf(c.record);
+        EXPECT_EQ(cache.GetRecommendedPageSize(record), c.pageSize) << c.name;
+    }
+}
+
+} // namespace ProviderInfo_test
+} // namespace
