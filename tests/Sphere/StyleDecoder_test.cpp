@@ -4,6 +4,7 @@
 #include <Sphere/StyleDecoder.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 #include <functional>
@@ -282,12 +283,18 @@ TEST_F(StyleDecoderTest, Uint32DeclarationResetsTheUnsetMarker)
     EXPECT_EQ(colour, 0xFFu);
 }
 
-TEST_F(StyleDecoderTest, PiecewiseInputGivesTheSameTree)
+// A root with an id, two tags and one layer of two stops.
+std::vector<unsigned char> WriteRootWithStops()
 {
-    const std::vector<unsigned char> bytes = Write([](StructEncoder& e) {
+    return Write([](StructEncoder& e) {
         return e.encode<unsigned int>(1, 3u) && e.encode<pz::StringW>(6, pz::StringW("one")) &&
                WriteLayer(e, 4, "layer", {{5, 1u}, {9, 2u}}) && e.encode<pz::StringW>(6, pz::StringW("two"));
     });
+}
+
+TEST_F(StyleDecoderTest, PiecewiseInputGivesTheSameTree)
+{
+    const std::vector<unsigned char> bytes = WriteRootWithStops();
     std::unique_ptr<StructDecoder> decoder(CStyleContainer::NewStructDecoder(static_cast<Type>(kRoot), m_pSchema.get(), m_target));
     ASSERT_TRUE(decoder);
     int st = pz::eNeedMore;
@@ -339,6 +346,31 @@ TEST_F(StyleDecoderTest, BrokenStreamsFileNothing)
     EXPECT_EQ(Decode(wrongNested), pz::eFailed);
     EXPECT_TRUE(m_target->GetStyleContainers().empty());
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
+}
+
+// Each heap request of a run refused in turn: the run still ends with a codec result, and what it
+// made is released with the decoder and the tree. A container the list cannot take (the second
+// stop) is still filled by its field decoders until its struct closes.
+TEST_F(StyleDecoderTest, HeapFaultsEndTheRunAndLeakNothing)
+{
+    const std::vector<unsigned char> bytes = WriteRootWithStops();
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    m_target = pz::make_shared<CStyleContainer>();
+    const long base = Mem()->GetCurrentAllocSize();
+    qortest::ScopedCaptureLog quiet;
+    uint64 refused = 1;
+    for (uint64 k = 1; refused; ++k) {
+        int st = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            st = Decode(bytes);
+            refused = faults.Refused();
+        }
+        // -1: the decoder itself could not be made.
+        EXPECT_TRUE(st == -1 || st == pz::eNeedMore || st == pz::eFailed || st == pz::eDone) << k << ": " << st;
+        m_target = pz::make_shared<CStyleContainer>();
+        ASSERT_EQ(Mem()->GetCurrentAllocSize(), base) << k;
+    }
 }
 
 } // namespace StyleDecoder_test

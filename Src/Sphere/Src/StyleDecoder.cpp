@@ -93,6 +93,17 @@ bool TStyleGenericDecoder::mapStruct(pz::StructDecoder& decoder, TStyleGenericDe
     pz::shared_ptr<CStyleContainer> container = pz::make_shared<CStyleContainer>();
     if (!container)
         return true;
+    // Listed before its fields are registered: the field decoders point into its entries, so it
+    // must live until its struct closes. One the list cannot take is held aside, never filed, and
+    // released only when a new container takes its place (a struct whose container cannot be made
+    // leaves the field decoders aimed at the previous one).
+    context.m_decoded.push_back(container);
+    if (context.m_decoded.is_alloc_failed()) {
+        context.m_decoded.set_alloc_failed(false);
+        context.m_dropped = container;
+    } else {
+        context.m_dropped.reset();
+    }
     CStylesDecoders& schema = *context.m_schema;
     auto list = schema.find(context.m_type);
     if (list == schema.end())
@@ -103,9 +114,6 @@ bool TStyleGenericDecoder::mapStruct(pz::StructDecoder& decoder, TStyleGenericDe
             container->InsertKeyValueFromStructDecoder(&decoder, field++, registration.first, registration.second,
                                                        context.m_schema);
     }
-    context.m_decoded.push_back(container);
-    if (context.m_decoded.is_alloc_failed())
-        context.m_decoded.set_alloc_failed(false);
     return true;
 }
 

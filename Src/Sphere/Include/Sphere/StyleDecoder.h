@@ -43,6 +43,8 @@ struct TStyleGenericDecoder {
     // target already.
     pz::vector<pz::shared_ptr<CStyleContainer>> m_decoded;
     size_t m_filed = 0;
+    // The container of the last struct when the list could not take it: decoded, never filed.
+    pz::shared_ptr<CStyleContainer> m_dropped;
 
     // A struct of the context's type begins: makes its container and registers its fields on
     // decoder. Always true (a container that cannot be made or listed is dropped).
