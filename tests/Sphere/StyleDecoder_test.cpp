@@ -283,6 +283,39 @@ TEST_F(StyleDecoderTest, Uint32DeclarationResetsTheUnsetMarker)
     EXPECT_EQ(colour, 0xFFu);
 }
 
+// Two nested registrations whose structs file into the same parent: at every close the whole list
+// of the closing field is filed again, over what the other field filed under the same key. A(5)
+// and C(6) of type 30, B(5) of type 31 between them: C's close puts A back at 5.
+TEST_F(StyleDecoderTest, EveryCloseFilesTheWholeListAgain)
+{
+    constexpr int kTwins = 21, kTwinA = 30, kTwinB = 31;
+    Register(m_schema(), kTwins,
+             {{1, IStyleContainer::eDataUInt32}, {kTwinA, IStyleContainer::eDataContainers},
+              {kTwinB, IStyleContainer::eDataContainers}});
+    for (int type : {kTwinA, kTwinB})
+        Register(m_schema(), type, {{1, IStyleContainer::eDataUInt32}, {kName, IStyleContainer::eDataString}});
+    const std::vector<unsigned char> bytes = Write([](StructEncoder& e) {
+        bool ok = true;
+        for (const auto& twin : {std::make_pair(2u, "A"), std::make_pair(3u, "B"), std::make_pair(2u, "C")}) {
+            Child child(e, twin.first);
+            ok = ok && child->encode<unsigned int>(1, twin.second[0] == 'C' ? 6u : 5u) &&
+                 child->encode<pz::StringW>(2, pz::StringW(twin.second)) && child.End();
+        }
+        return ok;
+    });
+    ASSERT_EQ(Decode(bytes, static_cast<Type>(kTwins)), pz::eDone);
+    IStyleContainer* parent = m_target->GetStyleAtId(0);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->GetStyleContainers().size(), 2u);
+    pz::StringW name;
+    ASSERT_NE(parent->GetStyleAtId(5), nullptr);
+    EXPECT_TRUE(parent->GetStyleAtId(5)->GetStringValue(kName, name));
+    EXPECT_EQ(Utf8(name), "A");
+    ASSERT_NE(parent->GetStyleAtId(6), nullptr);
+    EXPECT_TRUE(parent->GetStyleAtId(6)->GetStringValue(kName, name));
+    EXPECT_EQ(Utf8(name), "C");
+}
+
 // A root with an id, two tags and one layer of two stops.
 std::vector<unsigned char> WriteRootWithStops()
 {

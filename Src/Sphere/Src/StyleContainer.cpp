@@ -138,6 +138,8 @@ void CStyleContainer::InsertKeyValue(long id, pz::BinMem* value)
 
 void CStyleContainer::InsertKeyValue(long id, pz::shared_ptr<IStyleContainer>& child)
 {
-    if (pz::shared_ptr<IStyleContainer>* slot = EntryOf(m_children, id))
+    if (pz::shared_ptr<IStyleContainer>* slot = EntryOf(m_children, id)) {
         *slot = child;
+        ++m_childInserts;
+    }
 }

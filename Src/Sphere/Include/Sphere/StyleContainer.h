@@ -152,6 +152,12 @@ public:
                                          eStyleComponentDataType kind, CStylesDecoders* schema);
 
 private:
+    friend struct TStyleGenericDecoder;
+
     // The entry of id made when missing, and its field decoder registered under field.
     template <class V> static void DeclareField(pz::StructDecoder& decoder, int field, pz::map<long, V>& values, long id);
+
+    // Children stored so far (not copied): a decoding context that files into this container
+    // sees by it whether another context filed here since its own last close.
+    unsigned long m_childInserts = 0;
 };
