@@ -177,6 +177,40 @@ TEST_F(StyleDecoderTest, EveryKindLandsInItsMap)
     EXPECT_EQ(Utf8(tags[0]) + Utf8(tags[1]) + Utf8(tags[2]), "abc");
 }
 
+// The string array's wire form: one key (field 6, length-delimited: 32), length and text per item,
+// an empty item as 32 00. The packed form (one length around all items) is a single text.
+TEST_F(StyleDecoderTest, StringArrayWireForm)
+{
+    const std::vector<unsigned char> items = {0x03, 0x32, 0x01, 0x61, 0x32, 0x01, 0x62, 0x04};
+    EXPECT_EQ(Write([](StructEncoder& e) {
+                  return e.encode<pz::StringW>(kTags, pz::StringW("a")) && e.encode<pz::StringW>(kTags, pz::StringW("b"));
+              }),
+              items);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::vector<std::u16string> tags;
+    };
+    const Case cases[] = {
+        {"items", items, {u"a", u"b"}},
+        {"empty item", {0x03, 0x32, 0x01, 0x61, 0x32, 0x00, 0x32, 0x01, 0x62, 0x04}, {u"a", u"", u"b"}},
+        {"packed", {0x03, 0x32, 0x04, 0x01, 0x61, 0x01, 0x62, 0x04}, {std::u16string(u"\x01" u"a" u"\x01" u"b")}},
+    };
+    for (const Case& c : cases) {
+        m_target = pz::make_shared<CStyleContainer>();
+        ASSERT_EQ(Decode(c.bytes), pz::eDone) << c.name;
+        ASSERT_EQ(m_target->GetStyleContainers().size(), 1u) << c.name;
+        IStyleContainer* root = m_target->GetStyleAtId(0);
+        ASSERT_NE(root, nullptr) << c.name;
+        pz::vector<pz::StringW> tags;
+        EXPECT_TRUE(root->GetStringArray(kTags, tags)) << c.name;
+        std::vector<std::u16string> got;
+        for (const pz::StringW& t : tags)
+            got.push_back(t.GetString() ? std::u16string(t.GetString(), t.GetLength()) : std::u16string());
+        EXPECT_EQ(got, c.tags) << c.name;
+    }
+}
+
 TEST_F(StyleDecoderTest, DeclaredComponentsTheStreamLeavesOut)
 {
     ASSERT_EQ(Decode(Write([](StructEncoder&) { return true; })), pz::eDone);
