@@ -6,6 +6,7 @@
 #include <Platform/Serialization/StructEncoder.h>
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
+#include <support/StyleValues.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -209,6 +210,35 @@ TEST_F(StyleDecoderTest, StringArrayWireForm)
             got.push_back(t.GetString() ? std::u16string(t.GetString(), t.GetLength()) : std::u16string());
         EXPECT_EQ(got, c.tags) << c.name;
     }
+}
+
+// Declaring a component in a container that holds it already: a uint32 is reset to the unset
+// marker, every other kind keeps its value.
+TEST_F(StyleDecoderTest, DeclarationResetsOnlyTheUint32)
+{
+    qortest::StyleContainerWithArrays c;
+    c.InsertKeyValue(5, 9u);
+    const pz::StringW x("x");
+    c.InsertKeyValue(6, &x);
+    c.InsertKeyValue(7, 1.5);
+    c.InsertKeyValue(8, true);
+    c.AddArrayItem(9, "y");
+    pz::BinMem z;
+    z.Write("z", 1);
+    c.InsertKeyValue(10, &z);
+    c.InsertKeyValue(11, 3ul);
+    std::unique_ptr<StructDecoder> decoder(
+        CStyleContainer::NewStructDecoder(static_cast<Type>(kRoot), m_pSchema.get(), m_target));
+    ASSERT_TRUE(decoder);
+    const std::pair<Kind, const char*> after[] = {
+        {IStyleContainer::eDataUInt32, "false:0"}, {IStyleContainer::eDataString, "x"},
+        {IStyleContainer::eDataDouble, "1.500000"}, {IStyleContainer::eDataBool, "true"},
+        {IStyleContainer::eDataStringArray, "[y]"}, {IStyleContainer::eDataBinary, "z"},
+        {IStyleContainer::eDataUInt64, "3"}};
+    for (int k = 0; k < 7; ++k)
+        c.InsertKeyValueFromStructDecoder(decoder.get(), k + 1, k + 5, after[k].first, m_pSchema.get());
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(qortest::StyleValueText(c, after[k].first, k + 5), after[k].second) << "kind " << after[k].first;
 }
 
 TEST_F(StyleDecoderTest, DeclaredComponentsTheStreamLeavesOut)
