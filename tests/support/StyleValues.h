@@ -8,6 +8,15 @@ namespace qortest {
 // A style container whose string arrays a test can fill: the container has no writer for them.
 class StyleContainerWithArrays : public CStyleContainer {
 public:
+    StyleContainerWithArrays() = default;
+    // Through the copy constructor of CStyleContainer.
+    explicit StyleContainerWithArrays(const CStyleContainer& other) : CStyleContainer(other) {}
+    // The stored bytes of a blob, null when absent: tells a copy's buffer from its source's.
+    const unsigned char* StoredBlob(long id) const
+    {
+        auto pos = m_binaryValues.find(id);
+        return pos == m_binaryValues.end() ? nullptr : pos->second.GetBuffer();
+    }
     void AddArrayItem(long id, const char* item)
     {
         if (pz::vector<pz::StringW>* array = EntryOf(m_stringArrayValues, id))
