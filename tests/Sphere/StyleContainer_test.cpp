@@ -1,6 +1,7 @@
 // Style containers: the typed readers and what they leave in their out argument, the writers, the
 // order buffer and deep copies.
 #include <Sphere/StyleContainer.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <support/StyleValues.h>
 #include <gtest/gtest.h>
@@ -144,6 +145,34 @@ TEST_F(StyleContainerTest, WritersOverwriteAndKindsDoNotMeet)
     pz::BinMem out;
     EXPECT_TRUE(c->GetBinMemValue(4, out));
     EXPECT_EQ(Bytes(out), "xy");
+}
+
+// A writer whose copy cannot be made leaves the entry missing, also over an older value; the blob
+// reader whose copy cannot be made answers false with out empty.
+TEST_F(StyleContainerTest, AllocationFailureLeavesNoPartialValue)
+{
+    const std::string big(64 * 1024, 'b');
+    pz::BinMem blob = Blob(big.c_str());
+    const pz::StringW text(big.c_str());
+    CStyleContainer c;
+    pz::BinMem small = Blob("old");
+    c.InsertKeyValue(2, &small);
+    c.InsertKeyValue(3, &blob);
+    {
+        qortest::ScopedCaptureLog quiet;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(32 * 1024));
+        c.InsertKeyValue(1, &blob);
+        c.InsertKeyValue(2, &blob);
+        c.InsertKeyValue(4, &text);
+        pz::BinMem out = Blob("previous");
+        EXPECT_FALSE(c.GetBinMemValue(3, out));
+        EXPECT_EQ(out.GetSize(), 0);
+        EXPECT_GT(faults.Refused(), 3u);
+    }
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 1), "false:");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 2), "false:");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataString, 4), "false:?");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 3), big);
 }
 
 TEST_F(StyleContainerTest, ReplacedChildLosesOneReference)

@@ -60,7 +60,8 @@ public:
     bool GetBoolValue(long id, bool& out) const;
     bool GetUint64Value(long id, unsigned long& out) const;
     bool GetStringArray(long id, pz::vector<pz::StringW>& out) const;
-    // out is emptied, then receives the stored bytes (and stands at its start).
+    // out is emptied, then receives the stored bytes (and stands at its start); false with out
+    // empty when the copy cannot be made.
     bool GetBinMemValue(long id, pz::BinMem& out) const;
     // The children in ascending key order.
     const TChildren& GetStyleContainers() const { return m_children; }
