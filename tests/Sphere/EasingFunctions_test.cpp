@@ -37,6 +37,26 @@ TEST(EasingCurves, ReferencePoints)
         {ICameraView::EasingBounceOut, 0.1, 0.075625},
         {ICameraView::EasingBounceOut, 0.8, 0.94},
         {ICameraView::EasingBounceOut, 0.95, 0.98453125},
+        // One point inside each curve that the ends alone do not pin.
+        {ICameraView::EasingCubicIn, 0.3, 0.027},
+        {ICameraView::EasingCubicOut, 0.3, 0.657},
+        {ICameraView::EasingCubicInOut, 0.7, 0.892},
+        {ICameraView::EasingQuarticIn, 0.3, 0.0081},
+        {ICameraView::EasingQuarticOut, 0.3, 0.7599},
+        {ICameraView::EasingQuinticIn, 0.3, 0.00243},
+        {ICameraView::EasingQuinticInOut, 0.3, 0.03888},
+        {ICameraView::EasingQuinticInOut, 0.7, 0.96112},
+        {ICameraView::EasingSinusoidalIn, 0.3, 0.10899347581163},
+        {ICameraView::EasingSinusoidalOut, 0.3, 0.45399049973955},
+        {ICameraView::EasingCircularIn, 0.3, 0.04606079858305},
+        {ICameraView::EasingCircularOut, 0.3, 0.71414284285429},
+        {ICameraView::EasingCircularInOut, 0.3, 0.1},
+        {ICameraView::EasingCircularInOut, 0.7, 0.9},
+        {ICameraView::EasingElasticIn, 0.35, -0.0078125},
+        {ICameraView::EasingElasticOut, 0.35, 0.9375},
+        {ICameraView::EasingBackOut, 0.3, 0.90713226},
+        {ICameraView::EasingBackInOut, 0.3, -0.078833484},
+        {ICameraView::EasingBackInOut, 0.7, 1.078833484},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Curve(c.type, c.t), c.expected, 1e-9) << "type " << c.type << " at " << c.t;

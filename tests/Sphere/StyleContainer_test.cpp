@@ -1,7 +1,9 @@
 // Style containers: the typed readers and what they leave in their out argument, the writers, the
 // order buffer and deep copies.
 #include <Sphere/StyleContainer.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
+#include <support/StyleValues.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -145,6 +147,34 @@ TEST_F(StyleContainerTest, WritersOverwriteAndKindsDoNotMeet)
     EXPECT_EQ(Bytes(out), "xy");
 }
 
+// A writer whose copy cannot be made leaves the entry missing, also over an older value; the blob
+// reader whose copy cannot be made answers false with out empty.
+TEST_F(StyleContainerTest, AllocationFailureLeavesNoPartialValue)
+{
+    const std::string big(64 * 1024, 'b');
+    pz::BinMem blob = Blob(big.c_str());
+    const pz::StringW text(big.c_str());
+    CStyleContainer c;
+    pz::BinMem small = Blob("old");
+    c.InsertKeyValue(2, &small);
+    c.InsertKeyValue(3, &blob);
+    {
+        qortest::ScopedCaptureLog quiet;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(32 * 1024));
+        c.InsertKeyValue(1, &blob);
+        c.InsertKeyValue(2, &blob);
+        c.InsertKeyValue(4, &text);
+        pz::BinMem out = Blob("previous");
+        EXPECT_FALSE(c.GetBinMemValue(3, out));
+        EXPECT_EQ(out.GetSize(), 0);
+        EXPECT_GT(faults.Refused(), 3u);
+    }
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 1), "false:");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 2), "false:");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataString, 4), "false:?");
+    EXPECT_EQ(qortest::StyleValueText(c, IStyleContainer::eDataBinary, 3), big);
+}
+
 TEST_F(StyleContainerTest, ReplacedChildLosesOneReference)
 {
     CStyleContainer parent;
@@ -178,11 +208,16 @@ TEST_F(StyleContainerTest, OrderBufferIsCopied)
 
 TEST_F(StyleContainerTest, CopyIsDeepAndHasNoSelfReference)
 {
-    shared_ptr<CStyleContainer> source = pz::make_shared<CStyleContainer>();
+    shared_ptr<qortest::StyleContainerWithArrays> source = pz::make_shared<qortest::StyleContainerWithArrays>();
     ASSERT_TRUE(source->shared_from_this());
     source->InsertKeyValue(1, 5u);
     const pz::StringW name("road");
     source->InsertKeyValue(2, &name);
+    source->AddArrayItem(3, "a");
+    source->AddArrayItem(3, "b");
+    pz::BinMem blob = Blob("bytes");
+    source->InsertKeyValue(4, &blob);
+    source->InsertKeyValue(5, 1ul << 40);
     shared_ptr<CStyleContainer> child = pz::make_shared<CStyleContainer>();
     child->InsertKeyValue(1, 0.5);
     shared_ptr<CStyleContainer> grandchild = pz::make_shared<CStyleContainer>();
@@ -195,14 +230,16 @@ TEST_F(StyleContainerTest, CopyIsDeepAndHasNoSelfReference)
     c.reset();
     source->InsertInOrderBuffer(3);
 
-    CStyleContainer copy(*source);
+    qortest::StyleContainerWithArrays copy(*source);
     EXPECT_FALSE(copy.shared_from_this());
-    unsigned int u = 0;
-    EXPECT_TRUE(copy.GetUInt32Value(1, u));
-    EXPECT_EQ(u, 5u);
-    pz::StringW text;
-    EXPECT_TRUE(copy.GetStringValue(2, text));
-    EXPECT_EQ(Utf8(text), "road");
+    const std::pair<IStyleContainer::eStyleComponentDataType, const char*> values[] = {
+        {IStyleContainer::eDataUInt32, "5"}, {IStyleContainer::eDataString, "road"},
+        {IStyleContainer::eDataStringArray, "[a][b]"}, {IStyleContainer::eDataBinary, "bytes"},
+        {IStyleContainer::eDataUInt64, "1099511627776"}};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(qortest::StyleValueText(copy, values[k].first, k + 1), values[k].second) << "kind " << values[k].first;
+    ASSERT_NE(copy.StoredBlob(4), nullptr);
+    EXPECT_NE(copy.StoredBlob(4), source->StoredBlob(4));
     ASSERT_EQ(copy.GetOrderBuffer().size(), 1u);
 
     IStyleContainer* copiedChild = copy.GetStyleAtId(20);
@@ -218,15 +255,15 @@ TEST_F(StyleContainerTest, CopyIsDeepAndHasNoSelfReference)
     EXPECT_TRUE(copiedGrandchild->GetBoolValue(7, flag));
     EXPECT_TRUE(flag);
     // The copy's empty kinds still take entries; an empty container answers every lookup.
-    copy.InsertKeyValue(8, 3ul);
-    unsigned long big = 0;
-    EXPECT_TRUE(copy.GetUint64Value(8, big));
-    EXPECT_EQ(big, 3ul);
+    copy.InsertKeyValue(8, 2.5);
+    EXPECT_TRUE(copy.GetDoubleValue(8, d));
+    EXPECT_EQ(d, 2.5);
     CStyleContainer empty;
     CStyleContainer emptyCopy(empty);
     EXPECT_TRUE(emptyCopy.GetStyleContainers().find(1) == emptyCopy.GetStyleContainers().end());
     EXPECT_TRUE(emptyCopy.GetStyleContainers().begin() == emptyCopy.GetStyleContainers().end());
     emptyCopy.InsertKeyValue(1, 2u);
+    unsigned int u = 0;
     EXPECT_TRUE(emptyCopy.GetUInt32Value(1, u));
     // The source's children are not shared with the copy: held by the test and their parent only.
     EXPECT_EQ(child.use_count(), 2);

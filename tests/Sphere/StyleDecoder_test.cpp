@@ -4,7 +4,9 @@
 #include <Sphere/StyleDecoder.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
+#include <support/StyleValues.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -176,6 +178,69 @@ TEST_F(StyleDecoderTest, EveryKindLandsInItsMap)
     EXPECT_EQ(Utf8(tags[0]) + Utf8(tags[1]) + Utf8(tags[2]), "abc");
 }
 
+// The string array's wire form: one key (field 6, length-delimited: 32), length and text per item,
+// an empty item as 32 00. The packed form (one length around all items) is a single text.
+TEST_F(StyleDecoderTest, StringArrayWireForm)
+{
+    const std::vector<unsigned char> items = {0x03, 0x32, 0x01, 0x61, 0x32, 0x01, 0x62, 0x04};
+    EXPECT_EQ(Write([](StructEncoder& e) {
+                  return e.encode<pz::StringW>(kTags, pz::StringW("a")) && e.encode<pz::StringW>(kTags, pz::StringW("b"));
+              }),
+              items);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::vector<std::u16string> tags;
+    };
+    const Case cases[] = {
+        {"items", items, {u"a", u"b"}},
+        {"empty item", {0x03, 0x32, 0x01, 0x61, 0x32, 0x00, 0x32, 0x01, 0x62, 0x04}, {u"a", u"", u"b"}},
+        {"packed", {0x03, 0x32, 0x04, 0x01, 0x61, 0x01, 0x62, 0x04}, {std::u16string(u"\x01" u"a" u"\x01" u"b")}},
+    };
+    for (const Case& c : cases) {
+        m_target = pz::make_shared<CStyleContainer>();
+        ASSERT_EQ(Decode(c.bytes), pz::eDone) << c.name;
+        ASSERT_EQ(m_target->GetStyleContainers().size(), 1u) << c.name;
+        IStyleContainer* root = m_target->GetStyleAtId(0);
+        ASSERT_NE(root, nullptr) << c.name;
+        pz::vector<pz::StringW> tags;
+        EXPECT_TRUE(root->GetStringArray(kTags, tags)) << c.name;
+        std::vector<std::u16string> got;
+        for (const pz::StringW& t : tags)
+            got.push_back(t.GetString() ? std::u16string(t.GetString(), t.GetLength()) : std::u16string());
+        EXPECT_EQ(got, c.tags) << c.name;
+    }
+}
+
+// Declaring a component in a container that holds it already: a uint32 is reset to the unset
+// marker, every other kind keeps its value.
+TEST_F(StyleDecoderTest, DeclarationResetsOnlyTheUint32)
+{
+    qortest::StyleContainerWithArrays c;
+    c.InsertKeyValue(5, 9u);
+    const pz::StringW x("x");
+    c.InsertKeyValue(6, &x);
+    c.InsertKeyValue(7, 1.5);
+    c.InsertKeyValue(8, true);
+    c.AddArrayItem(9, "y");
+    pz::BinMem z;
+    z.Write("z", 1);
+    c.InsertKeyValue(10, &z);
+    c.InsertKeyValue(11, 3ul);
+    std::unique_ptr<StructDecoder> decoder(
+        CStyleContainer::NewStructDecoder(static_cast<Type>(kRoot), m_pSchema.get(), m_target));
+    ASSERT_TRUE(decoder);
+    const std::pair<Kind, const char*> after[] = {
+        {IStyleContainer::eDataUInt32, "false:0"}, {IStyleContainer::eDataString, "x"},
+        {IStyleContainer::eDataDouble, "1.500000"}, {IStyleContainer::eDataBool, "true"},
+        {IStyleContainer::eDataStringArray, "[y]"}, {IStyleContainer::eDataBinary, "z"},
+        {IStyleContainer::eDataUInt64, "3"}};
+    for (int k = 0; k < 7; ++k)
+        c.InsertKeyValueFromStructDecoder(decoder.get(), k + 1, k + 5, after[k].first, m_pSchema.get());
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(qortest::StyleValueText(c, after[k].first, k + 5), after[k].second) << "kind " << after[k].first;
+}
+
 TEST_F(StyleDecoderTest, DeclaredComponentsTheStreamLeavesOut)
 {
     ASSERT_EQ(Decode(Write([](StructEncoder&) { return true; })), pz::eDone);
@@ -282,12 +347,51 @@ TEST_F(StyleDecoderTest, Uint32DeclarationResetsTheUnsetMarker)
     EXPECT_EQ(colour, 0xFFu);
 }
 
-TEST_F(StyleDecoderTest, PiecewiseInputGivesTheSameTree)
+// Two nested registrations whose structs file into the same parent: at every close the whole list
+// of the closing field is filed again, over what the other field filed under the same key. A(5)
+// and C(6) of type 30, B(5) of type 31 between them: C's close puts A back at 5.
+TEST_F(StyleDecoderTest, EveryCloseFilesTheWholeListAgain)
 {
+    constexpr int kTwins = 21, kTwinA = 30, kTwinB = 31;
+    Register(m_schema(), kTwins,
+             {{1, IStyleContainer::eDataUInt32}, {kTwinA, IStyleContainer::eDataContainers},
+              {kTwinB, IStyleContainer::eDataContainers}});
+    for (int type : {kTwinA, kTwinB})
+        Register(m_schema(), type, {{1, IStyleContainer::eDataUInt32}, {kName, IStyleContainer::eDataString}});
     const std::vector<unsigned char> bytes = Write([](StructEncoder& e) {
+        bool ok = true;
+        for (const auto& twin : {std::make_pair(2u, "A"), std::make_pair(3u, "B"), std::make_pair(2u, "C")}) {
+            Child child(e, twin.first);
+            ok = ok && child->encode<unsigned int>(1, twin.second[0] == 'C' ? 6u : 5u) &&
+                 child->encode<pz::StringW>(2, pz::StringW(twin.second)) && child.End();
+        }
+        return ok;
+    });
+    ASSERT_EQ(Decode(bytes, static_cast<Type>(kTwins)), pz::eDone);
+    IStyleContainer* parent = m_target->GetStyleAtId(0);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->GetStyleContainers().size(), 2u);
+    pz::StringW name;
+    ASSERT_NE(parent->GetStyleAtId(5), nullptr);
+    EXPECT_TRUE(parent->GetStyleAtId(5)->GetStringValue(kName, name));
+    EXPECT_EQ(Utf8(name), "A");
+    ASSERT_NE(parent->GetStyleAtId(6), nullptr);
+    EXPECT_TRUE(parent->GetStyleAtId(6)->GetStringValue(kName, name));
+    EXPECT_EQ(Utf8(name), "C");
+}
+
+// A root with an id, two tags and one layer of two stops.
+std::vector<unsigned char> WriteRootWithStops()
+{
+    return Write([](StructEncoder& e) {
         return e.encode<unsigned int>(1, 3u) && e.encode<pz::StringW>(6, pz::StringW("one")) &&
                WriteLayer(e, 4, "layer", {{5, 1u}, {9, 2u}}) && e.encode<pz::StringW>(6, pz::StringW("two"));
     });
+}
+
+TEST_F(StyleDecoderTest, PiecewiseInputGivesTheSameTree)
+{
+    const std::vector<unsigned char> bytes = WriteRootWithStops();
     std::unique_ptr<StructDecoder> decoder(CStyleContainer::NewStructDecoder(static_cast<Type>(kRoot), m_pSchema.get(), m_target));
     ASSERT_TRUE(decoder);
     int st = pz::eNeedMore;
@@ -339,6 +443,31 @@ TEST_F(StyleDecoderTest, BrokenStreamsFileNothing)
     EXPECT_EQ(Decode(wrongNested), pz::eFailed);
     EXPECT_TRUE(m_target->GetStyleContainers().empty());
     EXPECT_EQ(Mem()->GetCurrentAllocSize(), base);
+}
+
+// Each heap request of a run refused in turn: the run still ends with a codec result, and what it
+// made is released with the decoder and the tree. A container the list cannot take (the second
+// stop) is still filled by its field decoders until its struct closes.
+TEST_F(StyleDecoderTest, HeapFaultsEndTheRunAndLeakNothing)
+{
+    const std::vector<unsigned char> bytes = WriteRootWithStops();
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    m_target = pz::make_shared<CStyleContainer>();
+    const long base = Mem()->GetCurrentAllocSize();
+    qortest::ScopedCaptureLog quiet;
+    uint64 refused = 1;
+    for (uint64 k = 1; refused; ++k) {
+        int st = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            st = Decode(bytes);
+            refused = faults.Refused();
+        }
+        // -1: the decoder itself could not be made.
+        EXPECT_TRUE(st == -1 || st == pz::eNeedMore || st == pz::eFailed || st == pz::eDone) << k << ": " << st;
+        m_target = pz::make_shared<CStyleContainer>();
+        ASSERT_EQ(Mem()->GetCurrentAllocSize(), base) << k;
+    }
 }
 
 } // namespace StyleDecoder_test

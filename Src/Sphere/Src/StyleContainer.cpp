@@ -84,10 +84,11 @@ bool IStyleContainer::GetBinMemValue(long id, pz::BinMem& out) const
         return false;
     out.SetSize(0);
     const unsigned long size = static_cast<unsigned long>(stored->GetSize());
-    if (size)
-        out.Write(stored->GetBuffer(), size);
+    const bool copied = !size || out.Write(stored->GetBuffer(), size) == size;
+    if (!copied)
+        out.SetSize(0);
     out.SeekStart();
-    return true;
+    return copied;
 }
 
 pz::vector<int> IStyleContainer::GetOrderBuffer() const { return m_orderBuffer; }
@@ -108,8 +109,9 @@ void CStyleContainer::InsertKeyValue(long id, bool value)
 
 void CStyleContainer::InsertKeyValue(long id, const pz::StringW* value)
 {
-    if (pz::StringW* slot = EntryOf(m_stringValues, id))
-        slot->SetString(value ? value->GetString() : u"");
+    pz::StringW* slot = EntryOf(m_stringValues, id);
+    if (slot && !slot->SetString(value ? value->GetString() : u""))
+        m_stringValues.erase(id);
 }
 
 void CStyleContainer::InsertKeyValue(long id, double value)
@@ -131,13 +133,17 @@ void CStyleContainer::InsertKeyValue(long id, pz::BinMem* value)
         return;
     slot->SetSize(0);
     const unsigned long size = value ? static_cast<unsigned long>(value->GetSize()) : 0;
-    if (size)
-        slot->Write(value->GetBuffer(), size);
+    if (size && slot->Write(value->GetBuffer(), size) != size) {
+        m_binaryValues.erase(id);
+        return;
+    }
     slot->SeekStart();
 }
 
 void CStyleContainer::InsertKeyValue(long id, pz::shared_ptr<IStyleContainer>& child)
 {
-    if (pz::shared_ptr<IStyleContainer>* slot = EntryOf(m_children, id))
+    if (pz::shared_ptr<IStyleContainer>* slot = EntryOf(m_children, id)) {
         *slot = child;
+        ++m_childInserts;
+    }
 }

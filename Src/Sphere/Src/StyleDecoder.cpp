@@ -93,6 +93,17 @@ bool TStyleGenericDecoder::mapStruct(pz::StructDecoder& decoder, TStyleGenericDe
     pz::shared_ptr<CStyleContainer> container = pz::make_shared<CStyleContainer>();
     if (!container)
         return true;
+    // Listed before its fields are registered: the field decoders point into its entries, so it
+    // must live until its struct closes. One the list cannot take is held aside, never filed, and
+    // released only when a new container takes its place (a struct whose container cannot be made
+    // leaves the field decoders aimed at the previous one).
+    context.m_decoded.push_back(container);
+    if (context.m_decoded.is_alloc_failed()) {
+        context.m_decoded.set_alloc_failed(false);
+        context.m_dropped = container;
+    } else {
+        context.m_dropped.reset();
+    }
     CStylesDecoders& schema = *context.m_schema;
     auto list = schema.find(context.m_type);
     if (list == schema.end())
@@ -103,19 +114,25 @@ bool TStyleGenericDecoder::mapStruct(pz::StructDecoder& decoder, TStyleGenericDe
             container->InsertKeyValueFromStructDecoder(&decoder, field++, registration.first, registration.second,
                                                        context.m_schema);
     }
-    context.m_decoded.push_back(container);
-    if (context.m_decoded.is_alloc_failed())
-        context.m_decoded.set_alloc_failed(false);
     return true;
 }
 
 bool TStyleGenericDecoder::mapEnd(TStyleGenericDecoder& context)
 {
-    // Filing the whole list again at every close would give the same tree (the map replaces, and a
-    // closed container's key no longer changes), at a cost quadratic in the number of children.
+    CStyleContainer* target = context.m_target.get();
+    if (!target)
+        return true;
+    // The tree is the one of filing the whole list again at every close (the last of equal keys
+    // wins), without its quadratic cost: while no other context filed into the target since this
+    // one's last close, the containers filed then still hold their keys (a closed container's key
+    // no longer changes) and only the new ones are filed. Two nested registrations of one type
+    // file into the same target, and their keys can meet: then the whole list is filed again.
+    if (target->m_childInserts != context.m_targetInserts)
+        context.m_filed = 0;
+    bool complete = true;
     for (; context.m_filed < context.m_decoded.size(); ++context.m_filed) {
         const pz::shared_ptr<CStyleContainer>& container = context.m_decoded[context.m_filed];
-        if (!context.m_target || !container)
+        if (!container)
             continue;
         // Component 1 when it holds a value; 0 when declared but absent (the read gives 0 for the
         // unset marker and leaves the value alone without an entry); else the container type.
@@ -124,7 +141,11 @@ bool TStyleGenericDecoder::mapEnd(TStyleGenericDecoder& context)
         const long key = present || id != IStyleContainer::kUnsetValue ? static_cast<long>(id)
                                                                         : static_cast<long>(context.m_type);
         pz::shared_ptr<IStyleContainer> child = container;
-        context.m_target->InsertKeyValue(key, child);
+        const unsigned long before = target->m_childInserts;
+        target->InsertKeyValue(key, child);
+        complete = complete && target->m_childInserts != before;
     }
+    // A child the target could not take is tried again at the next close, with the whole list.
+    context.m_targetInserts = complete ? target->m_childInserts : target->m_childInserts - 1;
     return true;
 }

@@ -60,7 +60,8 @@ public:
     bool GetBoolValue(long id, bool& out) const;
     bool GetUint64Value(long id, unsigned long& out) const;
     bool GetStringArray(long id, pz::vector<pz::StringW>& out) const;
-    // out is emptied, then receives the stored bytes (and stands at its start).
+    // out is emptied, then receives the stored bytes (and stands at its start); false with out
+    // empty when the copy cannot be made.
     bool GetBinMemValue(long id, pz::BinMem& out) const;
     // The children in ascending key order.
     const TChildren& GetStyleContainers() const { return m_children; }
@@ -152,6 +153,12 @@ public:
                                          eStyleComponentDataType kind, CStylesDecoders* schema);
 
 private:
+    friend struct TStyleGenericDecoder;
+
     // The entry of id made when missing, and its field decoder registered under field.
     template <class V> static void DeclareField(pz::StructDecoder& decoder, int field, pz::map<long, V>& values, long id);
+
+    // Children stored so far (not copied): a decoding context that files into this container
+    // sees by it whether another context filed here since its own last close.
+    unsigned long m_childInserts = 0;
 };

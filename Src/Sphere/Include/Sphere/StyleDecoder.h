@@ -40,14 +40,19 @@ struct TStyleGenericDecoder {
     CStylesDecoders* m_schema = nullptr;
     IStyleContainer::eContainerTypeEnum m_type = IStyleContainer::eContainerRoot;
     // The containers of this context's structs, in decoding order; the first m_filed are in the
-    // target already.
+    // target already, and m_targetInserts is the target's count of stored children after this
+    // context's last close.
     pz::vector<pz::shared_ptr<CStyleContainer>> m_decoded;
     size_t m_filed = 0;
+    unsigned long m_targetInserts = 0;
+    // The container of the last struct when the list could not take it: decoded, never filed.
+    pz::shared_ptr<CStyleContainer> m_dropped;
 
     // A struct of the context's type begins: makes its container and registers its fields on
     // decoder. Always true (a container that cannot be made or listed is dropped).
     bool mapStruct(pz::StructDecoder& decoder, TStyleGenericDecoder& context);
-    // Such a struct ends: files the decoded containers into the target. Always true.
+    // Such a struct ends: files every decoded container of the context into the target (the last
+    // of equal keys wins). Always true.
     bool mapEnd(TStyleGenericDecoder& context);
 
     // The hooks of the top-level decoder.
