@@ -204,6 +204,26 @@ TEST_F(GenericTilesCacheStorage, BrokenFreeChainsFailWithTheirPoint)
     EXPECT_EQ(LastError(), std::make_pair(33, 1));
 }
 
+// Mend: a first page or a link that names no page is never listed as free.
+TEST_F(GenericTilesCacheStorage, FreeingListsOnlyPages)
+{
+    auto c = OpenStorage(Params(1024));
+    const TTileAccess a = Write(*c, 1500, 1); // 512 -> 1536
+    const TTileAccess b = Write(*c, 10, 2);   // 2560
+    for (const int64 first : {int64(0), int64(513), int64(3584)}) {
+        EXPECT_FALSE(c->FreeTilePages(first, 1, nullptr)) << first;
+        EXPECT_EQ(LastError(), std::make_pair(33, 2)) << first;
+    }
+    // A damaged link inside the file.
+    const int64 bad = 700;
+    ASSERT_TRUE(CacheAccess::Storage(*c).Seek(512 + 1024 - 8, pz::Stream::eSeekStart));
+    ASSERT_EQ(CacheAccess::Storage(*c).Write(&bad, 8), 8u);
+    EXPECT_FALSE(c->FreeTilePages(a.m_firstPage, 2, nullptr));
+    EXPECT_EQ(LastError(), std::make_pair(33, 3));
+    EXPECT_EQ(FreeList(*c), std::vector<int64>({512}));
+    (void)b;
+}
+
 TEST_F(GenericTilesCacheStorage, CleanCloseKeepsTheListCrashForgetsIt)
 {
     {

@@ -296,6 +296,10 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
     if (!pageCount)
         return FreeFailed(1);
     const uint32 pageSize = m_params.m_pageSize;
+    // Offsets come from zone records and page links, both read from the files: one that names no
+    // page must not reach the free list, where a later tile would be written over it.
+    if (!IsPageOffset(firstPage, m_storageEnd.load()))
+        return FreeFailed(2);
     int64 offset = firstPage;
     for (uint32 freed = 0;;) {
         int64 next = -1;
@@ -323,6 +327,8 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
             return freed == pageCount ? true : FreeFailed(4);
         if (freed == pageCount)
             return FreeFailed(1);
+        if (!IsPageOffset(next, m_storageEnd.load()))
+            return FreeFailed(3);
         offset = next;
     }
 }
