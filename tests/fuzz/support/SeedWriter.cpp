@@ -48,6 +48,8 @@
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
+#include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
+#include <Platform/Strings/Crc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -55,6 +57,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1908,6 +1911,58 @@ void InfoRecordSeeds()
 
 } // namespace
 
+// Page files and zone records as the generic tiles cache writes them: a cleanly closed file with
+// a free list, one left open (no list, a cut last page) and the records of its zones.
+void GenericCacheSeeds()
+{
+    const std::string folder = qorfuzz::ScratchPath("generic-cache-seeds");
+    fs::create_directories(folder);
+    const std::u16string wfolder = qorfuzz::ToU16(folder);
+    const std::string bin = folder + "/cache.bin";
+    const uint32 pageSizes[] = {512, 1024, 4096};
+    for (const uint32 pageSize : pageSizes) {
+        fs::remove(bin);
+        fs::remove(folder + "/cache.toc");
+        auto c = std::make_unique<dp::cache::CGenericTilesCacheImpl>(
+            StringW(wfolder.c_str()), StringW(u"cache"),
+            dp::cache::TCacheParams(1, pageSize, nullptr, nullptr, nullptr, 0, function<void>(), 0));
+        if (!c->OpenTocDb(false) || !c->OpenStorageDb(false))
+            return Fail("generic cache");
+        BinMem payload;
+        for (uint32 i = 0; i < 3 * pageSize; ++i) {
+            const unsigned char b = static_cast<unsigned char>(i * 13);
+            payload.Write(&b, 1);
+        }
+        dp::cache::TTZoneTilesInfo zone;
+        const uint32 sizes[] = {0, 7, pageSize - 20, pageSize - 19, 2 * pageSize + 5};
+        for (uint32 i = 0; i < 5; ++i) {
+            dp::cache::TTileAccess e;
+            e.m_tileId = 100 + i;
+            e.m_crc = crc::CRC32(payload.GetBuffer(), sizes[i], 0);
+            e.m_stamp = i;
+            if (!c->WriteTileToStorage(e, payload, sizes[i]))
+                return Fail("generic cache write");
+            zone.m_entries.push_back(e);
+        }
+        const std::string name = std::to_string(pageSize);
+        Seed("GenericCacheFiles", "open-" + name, std::string(1, '\0') + ReadFile(bin) + std::string(100, 'x'));
+        c->FreeTilePages(zone.m_entries[3].m_firstPage, 2, nullptr);
+        c->FreeTilePages(zone.m_entries[1].m_firstPage, 1, nullptr);
+        if (!c->FlushZoneEntry(1, zone) || !c->WriteStorageToc(true))
+            return Fail("generic cache close");
+        c.reset();
+        Seed("GenericCacheFiles", "closed-" + name, std::string(1, '\0') + ReadFile(bin));
+        auto db = SQLDatabase::GetDB(qorfuzz::ToU16(folder + "/cache.toc").c_str());
+        shared_ptr<SQLStatement> query = db ? db->CreateStatement("SELECT tiles FROM Zones WHERE zone_id=?") : nullptr;
+        BinMem record;
+        SQLStatement::TRow<BinMem&> row(record);
+        if (!query || !query->QueryRow(row, 1ul) || record.GetSize() == 0)
+            return Fail("generic cache record");
+        Seed("GenericCacheFiles", "record-" + name, std::string(1, '\1') + Bytes(record));
+        Seed("GenericCacheFiles", "record-cut-" + name, std::string(1, '\1') + Bytes(record).substr(0, 40));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1967,5 +2022,6 @@ int main(int argc, char** argv)
     StyleSeeds();
     StampSeeds();
     InfoRecordSeeds();
+    GenericCacheSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,105 @@
+#pragma once
+// The working object of a generic tiles cache: its two files and their low-level operations.
+// A ".toc" SQLite database lists every zone's tiles; a ".bin" page file holds the payloads:
+//
+//   0    512-byte header: u32 page size, u64 storage end, u32 free-list count, 496 zero bytes
+//   512  pages of pageSize bytes: payload (pageSize - 20), u32 CRC, u64 owner tile id, i64 next
+//   end  (after a clean close only) count u64 offsets of free pages, ascending
+//
+// While the cache is open the header's count is 0 and the file ends at the storage end, so a
+// crash only forgets the free list.
+#include <DataProvider/GenericTilesCache/CacheParams.h>
+#include <DataProvider/GenericTilesCache/TileAccess.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/SQL/SQLDatabase.h>
+#include <Platform/SQL/SQLTable.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/unique_ptr.h>
+#include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
+
+#include <atomic>
+
+namespace dp {
+namespace cache {
+
+class CGenericTilesCacheImpl : public pzAlloc {
+public:
+    static constexpr uint32 kHeaderSize = 512;
+    // The largest page the system writes; a larger one in a file is damage.
+    static constexpr uint32 kMaxPageSize = 1024 * 1024;
+
+    CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params);
+    ~CGenericTilesCacheImpl();
+    CGenericTilesCacheImpl(const CGenericTilesCacheImpl&) = delete;
+    CGenericTilesCacheImpl& operator=(const CGenericTilesCacheImpl&) = delete;
+
+    static uint32 GetPageMetadataSize() { return 20; }
+    static uint32 GetTilePageSize(uint32 pageSize) { return pageSize - GetPageMetadataSize(); }
+    // 0 for an empty tile.
+    static uint32 GetTilePagesCount(uint32 size, uint32 pageSize)
+    {
+        return size ? (size - 1) / GetTilePageSize(pageSize) + 1 : 0;
+    }
+    static pz::StringW GetStoragePath(const pz::StringW& folder, const pz::StringW& name, const char16_t* extension);
+
+    // exists: the ".toc" was there before. False (logged) when it cannot be used.
+    bool OpenTocDb(bool exists);
+    bool OpenZonesTable();
+    // exists: the ".toc" was there before; then a missing ".bin" fails silently. An unreadable
+    // header fails with drop reason 2 in the last error.
+    bool OpenStorageDb(bool exists);
+    // False on a short header, a file shorter than the header or a page size outside 512 to
+    // 1 MiB in steps of 512. Free-list offsets that name no page below the storage end are dropped.
+    bool ReadStorageToc();
+    bool WriteStorageToc(bool withFreeList);
+
+    // Writes the first size bytes of data into new pages and sets the entry's first page and
+    // size; the entry's tile id and CRC are the caller's. A failure rolls the file back.
+    bool WriteTileToStorage(TTileAccess& entry, const pz::BinMem& data, uint32 size);
+    // Reads the entry's chain into out, cut to the entry's size; false for an entry whose pages
+    // cannot lie below the storage end. The CRC is the caller's to check.
+    bool ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out);
+    // Puts the tile's pages into the free list; *watch becomes 0 when it names a freed page.
+    bool FreeTilePages(int64 firstPage, uint32 pageCount, int64* watch);
+
+    // Appends the entries of a zone tiles record; false for an empty or broken record.
+    bool DecodeTilesBlob(pz::BinMem& record, TZoneTilesAccess& entries);
+    bool FlushZoneEntry(TTileId zoneId, TTZoneTilesInfo& zone);
+
+    const TCacheParams& GetParameters() const { return m_params; }
+    uint64 GetStorageEnd() const { return m_storageEnd.load(); }
+    uint32 GetLastTrim() const { return m_lastTrim.load(); }
+
+private:
+    friend class CGenericTilesCacheImplTestAccess;
+
+    // Whether offset names the start of a page below the storage end.
+    bool IsPageOffset(int64 offset, uint64 storageEnd) const;
+    // The next page to write: the lowest free one, else a new one at the storage end.
+    int64 AllocatePage(bool& isNew);
+    // Sets the last error and logs the write's fail point; false.
+    bool WriteFailed(uint32 failPoint);
+    bool FreeFailed(uint32 failPoint);
+    // The cache name for messages.
+    const pz::StringW& Name() const { return m_name; }
+
+    TCacheParams m_params;
+    pz::StringW m_folder;
+    pz::StringW m_name;
+    pz::unique_ptr<pz::BinFile> m_storage;
+    pz::shared_ptr<pz::SQLDatabase> m_db;
+    pz::shared_ptr<pz::SQLTable> m_zonesTable;
+    pz::shared_ptr<pz::SQLTransaction> m_transaction;
+    pz::shared_ptr<pz::SQLStatement> m_upsert;
+    std::atomic<uint64> m_storageEnd{kHeaderSize};
+    pz::deque<int64> m_freePages; // ascending, no duplicates
+    std::atomic<uint32> m_lastTrim{0};
+    pz::ThreadSync m_storageSync;   // all I/O on the page file
+    pz::ThreadSync m_freePagesSync; // the free list and page allocation; never held while taking the storage lock
+};
+
+} // namespace cache
+} // namespace dp

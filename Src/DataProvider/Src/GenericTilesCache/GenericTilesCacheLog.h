@@ -1,0 +1,20 @@
+#pragma once
+// The log lines of the generic tiles cache: "<component><function> ..." under "DataProvider".
+#include <Platform/IO/Log.h>
+
+#include <utility>
+
+namespace dp {
+namespace cache {
+namespace gtc_detail {
+
+template <class... A> void Log(pz::Log::LogLevel level, const char* function, int line, const char* format, A&&... args)
+{
+    pz::LogHelper(level, __FILE__, line, "DataProvider").LogA(format, "DataProvider", function, std::forward<A>(args)...);
+}
+
+} // namespace gtc_detail
+} // namespace cache
+} // namespace dp
+
+#define GTC_LOG(level, ...) ::dp::cache::gtc_detail::Log(::pz::Log::level, PZ_FUNC_NAME, __LINE__, __VA_ARGS__)

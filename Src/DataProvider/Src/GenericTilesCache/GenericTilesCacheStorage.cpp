@@ -1,0 +1,337 @@
+// The page file: its header, the free page list, and the page chains of the tiles.
+#include "GenericTilesCacheLog.h"
+#include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
+#include <Platform/IO/FileUtils.h>
+#include <Platform/Utils/Exception.h>
+#include <Platform/Utils/System.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dp {
+namespace cache {
+
+namespace {
+
+// The last-error record of the page operations: the fail point as the system error code.
+void SetFailPoint(uint32 failPoint)
+{
+    PZ_SET_LAST_ERROR(pz::Exception::eResultCode, static_cast<int>(failPoint), __FILE__, nullptr);
+}
+
+// Drop reason of a page file whose header cannot be trusted.
+constexpr uint32 kUnreadableStorage = 2;
+
+bool SeekTo(pz::BinFile& file, uint64 offset)
+{
+    return file.Seek(static_cast<long>(offset), pz::Stream::eSeekStart);
+}
+
+bool WriteAll(pz::BinFile& file, const void* data, unsigned long n)
+{
+    return file.Write(data, n) == n;
+}
+
+} // namespace
+
+CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
+                                               const TCacheParams& params)
+    : m_params(params), m_folder(folder), m_name(name), m_storage(new pz::BinFile())
+{
+}
+
+CGenericTilesCacheImpl::~CGenericTilesCacheImpl() = default;
+
+pz::StringW CGenericTilesCacheImpl::GetStoragePath(const pz::StringW& folder, const pz::StringW& name,
+                                                   const char16_t* extension)
+{
+    pz::StringW file(name);
+    file += extension;
+    pz::StringW path(folder);
+    pz::Files::MakePath(path, file.GetString());
+    return path;
+}
+
+bool CGenericTilesCacheImpl::OpenStorageDb(bool exists)
+{
+    const pz::StringW path = GetStoragePath(m_folder, m_name, u".bin");
+    if (m_storage->Open(path.GetString(), pz::BinFile::eReadWrite)) {
+        if (!ReadStorageToc()) {
+            SetFailPoint(kUnreadableStorage);
+            return false;
+        }
+        return WriteStorageToc(false);
+    }
+    if (exists)
+        return false;
+    m_storageEnd.store(kHeaderSize);
+    if (!m_storage->Open(path.GetString(), pz::BinFile::eReadWriteNew) || !WriteStorageToc(true)) {
+        GTC_LOG(eError, "<%s><%s> could not create storage for %s.", Name());
+        return false;
+    }
+    return true;
+}
+
+bool CGenericTilesCacheImpl::IsPageOffset(int64 offset, uint64 storageEnd) const
+{
+    if (offset < static_cast<int64>(kHeaderSize) || static_cast<uint64>(offset) >= storageEnd)
+        return false;
+    return (static_cast<uint64>(offset) - kHeaderSize) % m_params.m_pageSize == 0;
+}
+
+bool CGenericTilesCacheImpl::ReadStorageToc()
+{
+    pz::ThreadSyncLock lock(m_storageSync);
+    pz::BinFile& file = *m_storage;
+    const long fileSize = file.GetSize();
+    unsigned char header[16];
+    if (fileSize < static_cast<long>(kHeaderSize) || !file.SeekStart() || file.Read(header, sizeof(header)) != sizeof(header))
+        return false;
+    uint32 pageSize = 0;
+    uint64 storageEnd = 0;
+    uint32 count = 0;
+    std::memcpy(&pageSize, header, 4);
+    std::memcpy(&storageEnd, header + 4, 8);
+    std::memcpy(&count, header + 12, 4);
+    // A page size the system never writes is damage (and 0 would divide by zero below).
+    if (pageSize < kHeaderSize || pageSize > kMaxPageSize || pageSize % kHeaderSize)
+        return false;
+    m_params.m_pageSize = pageSize;
+    m_freePages.clear();
+    const uint64 size = static_cast<uint64>(fileSize);
+    // The list lies at the storage end, which must then be a page boundary inside the file;
+    // otherwise the header is treated as after a crash.
+    const bool listUsable = count > 0 && storageEnd >= kHeaderSize && storageEnd <= size &&
+                            (storageEnd - kHeaderSize) % pageSize == 0;
+    if (!listUsable) {
+        // The last page may be cut short by a crash: only whole pages count.
+        m_storageEnd.store(kHeaderSize + (size - kHeaderSize) / pageSize * pageSize);
+        return true;
+    }
+    m_storageEnd.store(storageEnd);
+    if (!SeekTo(file, storageEnd))
+        return true;
+    // The file's bytes bound the count, not the header.
+    const uint64 available = (size - storageEnd) / sizeof(int64);
+    const uint64 n = std::min<uint64>(count, available);
+    for (uint64 i = 0; i < n; ++i) {
+        int64 offset = 0;
+        if (file.Read(&offset, sizeof(offset)) != sizeof(offset))
+            break;
+        // A damaged entry must never put a tile over the header or between pages.
+        if (IsPageOffset(offset, storageEnd))
+            m_freePages.push_back(offset);
+    }
+    std::sort(m_freePages.begin(), m_freePages.end());
+    m_freePages.erase(std::unique(m_freePages.begin(), m_freePages.end()), m_freePages.end());
+    return true;
+}
+
+bool CGenericTilesCacheImpl::WriteStorageToc(bool withFreeList)
+{
+    pz::vector<int64> list;
+    if (withFreeList) {
+        pz::ThreadSyncLock lock(m_freePagesSync);
+        list.assign(m_freePages.begin(), m_freePages.end());
+    }
+    unsigned char header[kHeaderSize] = {};
+    const uint64 storageEnd = m_storageEnd.load();
+    const uint32 count = static_cast<uint32>(list.size());
+    std::memcpy(header, &m_params.m_pageSize, 4);
+    std::memcpy(header + 4, &storageEnd, 8);
+    std::memcpy(header + 12, &count, 4);
+
+    pz::ThreadSyncLock lock(m_storageSync);
+    pz::BinFile& file = *m_storage;
+    if (!file.SeekStart() || !WriteAll(file, header, sizeof(header)))
+        return false;
+    if (!list.empty()) {
+        if (!SeekTo(file, storageEnd) || !WriteAll(file, list.data(), list.size() * sizeof(int64)))
+            return false;
+        return file.Flush();
+    }
+    // Cuts off a list written at an earlier close.
+    return file.SetSize(static_cast<long>(storageEnd)) && file.Flush();
+}
+
+int64 CGenericTilesCacheImpl::AllocatePage(bool& isNew)
+{
+    pz::ThreadSyncLock lock(m_freePagesSync);
+    if (m_freePages.empty()) {
+        isNew = true;
+        return static_cast<int64>(m_storageEnd.fetch_add(m_params.m_pageSize));
+    }
+    isNew = false;
+    const int64 page = m_freePages.front();
+    m_freePages.erase(m_freePages.begin());
+    return page;
+}
+
+bool CGenericTilesCacheImpl::WriteFailed(uint32 failPoint)
+{
+    SetFailPoint(failPoint);
+    GTC_LOG(eError, "<%s><%s> Fail to save tile to storage, fail point: %u", failPoint);
+    return false;
+}
+
+bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::BinMem& data, uint32 size)
+{
+    if (!size) {
+        entry.m_size = 0;
+        entry.m_firstPage = -1;
+        return true;
+    }
+    if (data.GetSize() < static_cast<long>(size)) {
+        GTC_LOG(eInfo, "<%s><%s> Invalid input");
+        return false;
+    }
+    const uint32 pageSize = m_params.m_pageSize;
+    const uint32 payload = GetTilePageSize(pageSize);
+    const uint64 rollbackEnd = m_storageEnd.load();
+    const unsigned char* bytes = data.GetBuffer();
+
+    bool isNew = false;
+    const int64 firstPage = AllocatePage(isNew);
+    int64 page = firstPage;
+    uint32 remaining = size;
+    bool ok = true;
+    while (ok) {
+        int64 next = -1;
+        bool nextIsNew = false;
+        if (remaining > payload)
+            next = AllocatePage(nextIsNew);
+        const uint32 chunk = std::min(remaining, payload);
+        unsigned char meta[20];
+        std::memcpy(meta, &entry.m_crc, 4);
+        std::memcpy(meta + 4, &entry.m_tileId, 8);
+        std::memcpy(meta + 12, &next, 8);
+        {
+            pz::ThreadSyncLock lock(m_storageSync);
+            pz::BinFile& file = *m_storage;
+            if (!SeekTo(file, static_cast<uint64>(page)))
+                ok = WriteFailed(1);
+            else if (!WriteAll(file, bytes, chunk))
+                ok = WriteFailed(next >= 0 ? 2 : 3);
+            else if (chunk < payload && isNew) {
+                // A new last page is padded so that the file grows by whole pages.
+                static const unsigned char kZeros[4096] = {};
+                for (uint32 left = payload - chunk; ok && left;) {
+                    const uint32 n = std::min<uint32>(left, sizeof(kZeros));
+                    if (!WriteAll(file, kZeros, n))
+                        ok = WriteFailed(4);
+                    left -= n;
+                }
+            } else if (chunk < payload && !file.Skip(static_cast<long>(payload - chunk)))
+                ok = WriteFailed(5);
+            if (ok && !WriteAll(file, meta, sizeof(meta)))
+                ok = WriteFailed(6);
+        }
+        if (!ok || next < 0)
+            break;
+        bytes += chunk;
+        remaining -= chunk;
+        page = next;
+        isNew = nextIsNew;
+    }
+    if (ok) {
+        entry.m_size = size;
+        entry.m_firstPage = firstPage;
+        pz::ThreadSyncLock lock(m_storageSync);
+        ok = m_storage->Flush();
+    }
+    if (!ok) {
+        {
+            pz::ThreadSyncLock lock(m_storageSync);
+            m_storage->SetSize(static_cast<long>(rollbackEnd));
+            m_storageEnd.store(rollbackEnd);
+        }
+        if (m_params.m_outOfSpace)
+            m_params.m_outOfSpace();
+    }
+    return ok;
+}
+
+bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out)
+{
+    out.Close();
+    const uint32 pageSize = m_params.m_pageSize;
+    const uint64 storageEnd = m_storageEnd.load();
+    const uint64 pages = GetTilePagesCount(entry.m_size, pageSize);
+    // A damaged entry must not reserve more than the file can hold.
+    if (!pages || !IsPageOffset(entry.m_firstPage, storageEnd) || pages > (storageEnd - kHeaderSize) / pageSize)
+        return false;
+    const unsigned long room = static_cast<unsigned long>(pages * pageSize);
+    if (!out.Open(room, false))
+        return false;
+    unsigned char* buffer = out.GetBuffer();
+    unsigned long end = 0;
+    int64 offset = entry.m_firstPage;
+    {
+        pz::ThreadSyncLock lock(m_storageSync);
+        pz::BinFile& file = *m_storage;
+        while (offset >= 0 && room - end >= pageSize) {
+            if (!SeekTo(file, static_cast<uint64>(offset)) || file.Read(buffer + end, pageSize) != pageSize)
+                break;
+            std::memcpy(&offset, buffer + end + pageSize - 8, 8);
+            // The next page's payload overwrites this page's metadata.
+            end += pageSize - GetPageMetadataSize();
+        }
+    }
+    out.SetSize(static_cast<long>(std::min<unsigned long>(end, entry.m_size)));
+    out.SeekStart();
+    return true;
+}
+
+bool CGenericTilesCacheImpl::FreeFailed(uint32 failPoint)
+{
+    SetFailPoint(failPoint);
+    GTC_LOG(eError, "<%s><%s> Corrupted free pages chain, fail point: %u", failPoint);
+    return false;
+}
+
+bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, int64* watch)
+{
+    if (firstPage < 0)
+        return pageCount == 0 ? true : FreeFailed(4);
+    if (!pageCount)
+        return FreeFailed(1);
+    const uint32 pageSize = m_params.m_pageSize;
+    // Offsets come from zone records and page links, both read from the files: one that names no
+    // page must not reach the free list, where a later tile would be written over it.
+    if (!IsPageOffset(firstPage, m_storageEnd.load()))
+        return FreeFailed(2);
+    int64 offset = firstPage;
+    for (uint32 freed = 0;;) {
+        int64 next = -1;
+        {
+            pz::ThreadSyncLock lock(m_storageSync);
+            pz::BinFile& file = *m_storage;
+            if (freed == 0) {
+                const uint32 zero = 0;
+                if (!SeekTo(file, static_cast<uint64>(offset) + pageSize - 20) || !WriteAll(file, &zero, 4) ||
+                    !file.Skip(8) || file.Read(&next, 8) != 8)
+                    return FreeFailed(2);
+            } else if (!SeekTo(file, static_cast<uint64>(offset) + pageSize - 8) || file.Read(&next, 8) != 8)
+                return FreeFailed(3);
+        }
+        {
+            pz::ThreadSyncLock lock(m_freePagesSync);
+            auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), offset);
+            if (at == m_freePages.end() || *at != offset)
+                m_freePages.insert(at, offset);
+        }
+        if (watch && *watch == offset)
+            *watch = 0;
+        ++freed;
+        if (next < 0)
+            return freed == pageCount ? true : FreeFailed(4);
+        if (freed == pageCount)
+            return FreeFailed(1);
+        if (!IsPageOffset(next, m_storageEnd.load()))
+            return FreeFailed(3);
+        offset = next;
+    }
+}
+
+} // namespace cache
+} // namespace dp

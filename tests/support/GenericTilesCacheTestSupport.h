@@ -1,0 +1,103 @@
+#pragma once
+// Test access to a generic tiles cache's storage: its page file stream (replaceable by a stream
+// that fails a chosen operation), free list and database, and a folder for its files.
+#include "support/SqlFixture.h"
+#include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
+#include <Platform/Utils/Platform.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// A page file stream whose k-th write, seek (a skip is one) or read (1-based, counted from its
+// installation) fails: a write takes half its bytes, a seek or read nothing.
+class FailingBinFile : public pz::BinFile {
+public:
+    enum EOp { eWrite, eSeek, eRead };
+    FailingBinFile(EOp op, unsigned k) : m_Op(op), m_K(k) {}
+    unsigned long Write(const void* src, unsigned long n) override
+    {
+        return Hit(eWrite) ? pz::BinFile::Write(src, n / 2) : pz::BinFile::Write(src, n);
+    }
+    bool Seek(long offset, PSeekPos origin) override { return !Hit(eSeek) && pz::BinFile::Seek(offset, origin); }
+    unsigned long Read(void* dst, unsigned long n) override { return Hit(eRead) ? 0 : pz::BinFile::Read(dst, n); }
+
+private:
+    bool Hit(EOp op) { return op == m_Op && ++m_Count == m_K; }
+    EOp m_Op;
+    unsigned m_K;
+    unsigned m_Count = 0;
+};
+
+} // namespace qortest
+
+namespace dp {
+namespace cache {
+
+class CGenericTilesCacheImplTestAccess {
+public:
+    static pz::deque<int64>& FreePages(CGenericTilesCacheImpl& c) { return c.m_freePages; }
+    static pz::BinFile& Storage(CGenericTilesCacheImpl& c) { return *c.m_storage; }
+    static const pz::shared_ptr<pz::SQLDatabase>& Database(CGenericTilesCacheImpl& c) { return c.m_db; }
+    // Closes the page file and reopens it in stream, which takes its place.
+    static bool Install(CGenericTilesCacheImpl& c, pz::BinFile* stream)
+    {
+        const pz::StringW path(c.m_storage->GetPath());
+        c.m_storage->Close();
+        c.m_storage.reset(stream);
+        return c.m_storage->Open(path.GetString(), pz::BinFile::eReadWrite);
+    }
+};
+
+} // namespace cache
+} // namespace dp
+
+namespace qortest {
+
+using CacheAccess = dp::cache::CGenericTilesCacheImplTestAccess;
+
+// A platform, a temporary folder and caches named "cache" in it.
+class GenericTilesCacheTest : public SqlTest {
+protected:
+    static dp::cache::TCacheParams Params(uint32 pageSize, uint32 version = 7)
+    {
+        return dp::cache::TCacheParams(version, pageSize, nullptr, nullptr, nullptr, 0, pz::function<void>(), 17);
+    }
+    std::unique_ptr<dp::cache::CGenericTilesCacheImpl> Make(const dp::cache::TCacheParams& params)
+    {
+        const std::u16string folder(m_Folder.begin(), m_Folder.end());
+        return std::make_unique<dp::cache::CGenericTilesCacheImpl>(pz::StringW(folder.c_str()), pz::StringW(u"cache"),
+                                                                   params);
+    }
+    // A cache whose page file is open (created when missing).
+    std::unique_ptr<dp::cache::CGenericTilesCacheImpl> OpenStorage(const dp::cache::TCacheParams& params,
+                                                                   bool exists = false)
+    {
+        auto c = Make(params);
+        EXPECT_TRUE(c->OpenStorageDb(exists));
+        return c;
+    }
+    std::vector<unsigned char> BinBytes() const
+    {
+        std::ifstream in(File("cache.bin"), std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteBin(const std::vector<unsigned char>& bytes) const
+    {
+        std::ofstream out(File("cache.bin"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The calling thread's last error: (type, system error code).
+    static std::pair<int, int> LastError()
+    {
+        const pz::Exception* e = pz::Platform::GetLastErrorData();
+        return e ? std::make_pair(static_cast<int>(e->m_Type), static_cast<int>(e->m_SysErr)) : std::make_pair(-1, -1);
+    }
+    static void ClearLastError() { PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr); }
+};
+
+} // namespace qortest
