@@ -2,6 +2,7 @@
 // callbacks: lookups by id, and what is left once a registered object is deleted.
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/IRenderer.h>
+#include <support/FakeRenderer.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace ModuleRegistry_test {
 using renderer::IFontRenderer;
 using renderer::IRenderer;
 
-struct BareRenderer : IRenderer {};
+using BareRenderer = qortest::FakeRenderer;
 
 // Each test starts and ends with an empty registry, as a process does; renderers are allocated
 // through the platform heap.

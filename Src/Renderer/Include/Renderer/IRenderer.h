@@ -4,15 +4,28 @@
 // in separate arrays) and the registry through which the API canvas hands its current renderer
 // to application callbacks.
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Graphics/Offscreen.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Types.h>
 #include <Platform/Utils/PipelineOperations.h>
 #include <Renderer/IVertexShader.h>
+#include <Renderer/PackedPolygon.h>
 #include <Renderer/RendererTypes.h>
+
+namespace pz {
+class Stream;
+class StringW;
+} // namespace pz
 
 namespace renderer {
 
 class IFontRenderer;
+class IRenderingListener;
+class IShaderManager;
+class ITextureAtlas;
 
 class IRenderer : public pz::IPipelineOperations, public pzAlloc {
 public:
@@ -202,8 +215,154 @@ public:
     // by the id never answers a renderer that is gone.
     ~IRenderer() override;
 
+    // The flag word and its saved copies come from pz::IPipelineOperations (SetFlag and ResetFlag
+    // are the renderer's own). The operations below keep their order: the back end overrides
+    // them slot by slot.
+
+    virtual IShaderManager* GetShaderManager() const = 0;
+    // A new texture atlas of this renderer, which the caller owns; false when it cannot be made.
+    virtual bool Produce(ITextureAtlas*& atlas) = 0;
+    // May be called from any thread: op runs on the render thread.
+    virtual void ExecuteOperation(pz::procedure<void> op) = 0;
+    virtual void FlushQueuedOperations() = 0;
+    virtual void BeginFrame(bool clear) = 0;
+    virtual void EndFrame() = 0;
+
+    virtual void GetViewport(int32& x, int32& y, int32& width, int32& height) const = 0;
+    virtual void SetViewport(int32 x, int32 y, int32 width, int32 height) = 0;
+    virtual void GetViewport(pz::Envelope<int32>& rect) const = 0;
+    virtual void SetViewport(const pz::Envelope<int32>& rect) = 0;
+    virtual void GetViewportSafeArea(pz::Envelope<int32>& rect) const = 0;
+    virtual void GetViewportSafeArea(int32& x, int32& y, int32& width, int32& height) const = 0;
+    virtual void SetViewportSafeArea(int32 x, int32 y, int32 width, int32 height) = 0;
+    virtual void LoadDefaultState() = 0;
+
+    virtual void SetCullMode(TCullMode mode) = 0;
+    virtual void SetFrontFaceOrientation(TFrontFaceOrientation orientation) = 0;
+    virtual void SetDepthBias(float factor, float units) = 0;
+    virtual void ResetDepthBias() = 0;
+    virtual void EnableScissors(int32 x, int32 y, int32 width, int32 height) = 0;
+    virtual void DisableScissors() = 0;
+    virtual void SetDepthWriteMask(bool write) = 0;
+    virtual void SetDepthTest(TComparison comparison) = 0;
+    virtual void SetStencilTest(TComparison comparison, uint8 reference) = 0;
+    virtual void SetStencilReadMask(uint8 mask) = 0;
+    virtual void SetStencilWriteMask(uint8 mask) = 0;
+    virtual void SetStencilActions(TStencilAction fail, TStencilAction depthFail, TStencilAction pass) = 0;
+    // Bit 0 red, 1 green, 2 blue, 3 alpha.
+    virtual void SetColorMask(uint8 mask) = 0;
+    virtual void SetBlendOperation(TBlendOperation rgb, TBlendOperation alpha) = 0;
+    virtual void SetBlendFactorMode(TBlendFactorMode srcRGB, TBlendFactorMode dstRGB, TBlendFactorMode srcAlpha,
+                                    TBlendFactorMode dstAlpha) = 0;
+    // The blend colour.
+    virtual void SetBlendFactor(float red, float green, float blue, float alpha) = 0;
+
+    virtual bool PushMatrix(TMatrixType type) = 0;
+    virtual void PopMatrix(TMatrixType type) = 0;
+    virtual void LoadMatrix(TMatrixType type, const pz::Mat4<float>& matrix) = 0;
+    // EMatrix_Transform (or any other value): the product the draw path last computed.
+    virtual const pz::Mat4<float>& TopMatrix(TMatrixType type) const = 0;
+
+    // Makes texture the active unit's texture of that texture's type.
+    virtual void SetActiveTexture(uint32 texture) = 0;
+    virtual void ResetActiveTexture(TTextureType type) = 0;
+    virtual uint32 GetActiveTexture(TTextureType type) const = 0;
+    virtual void SetActiveTextureUnit(uint32 unit) = 0;
+    // Each answers the new texture's id, 0xFFFFFFFF on failure.
+    virtual uint32 LoadTexture(const TTextureParam& param, const pz::StringW* path, TImageFileFormat format,
+                               pz::Offscreen::PColorDepth depth) = 0;
+    virtual uint32 LoadTexture(const TTextureParam& param, pz::Stream* stream, TImageFileFormat format,
+                               pz::Offscreen::PColorDepth depth) = 0;
+    virtual uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen* image) = 0;
+    // One pixel pointer per layer (6 for a cube map, layers for a 2D array); a null one allocates
+    // that layer without contents.
+    virtual uint32 LoadTexture(const TTextureParam& param, const void** layers) = 0;
+    virtual void UpdateTexture(pz::Envelope<int32>& rect, TColorFormat format, const void* pixels) = 0;
+    virtual bool DeleteTexture(uint32 texture) = 0;
+
+    // Render buffers: each answers the new id, 0xFFFFFFFF on failure.
+    virtual uint32 CreateDepthBuffer(int32 width, int32 height) = 0;
+    virtual uint32 CreateStencilBuffer(int32 width, int32 height) = 0;
+    virtual uint32 CreateDepthStencilBuffer(int32 width, int32 height, uint32& stencil) = 0;
+    virtual bool DeleteRenderBuffer(uint32 id) = 0;
+
+    // Framebuffers; 0xFFFFFFFF is the screen framebuffer.
+    virtual uint32 CreateFramebuffer(const TFramebufferParam& param) = 0;
+    virtual bool DeleteFramebuffer(uint32 id) = 0;
+    virtual void SetActiveFramebuffer(uint32 id) = 0;
+    virtual void SetDefaultFramebuffer() = 0;
+    virtual uint32 GetActiveFramebuffer() const = 0;
+    virtual void SetScreenFramebuffer(uint32 id) = 0;
+    virtual void BindFramebuffer(uint32 id) = 0;
+    virtual uint32 GetScreenFramebuffer() = 0;
+
+    // Buffer objects: each create answers the new id, 0xFFFFFFFF on failure.
+    virtual uint32 CreateVertexBuffer(const void* data, uint32 size) = 0;
+    virtual uint32 CreateIndexBuffer(const void* data, uint32 size) = 0;
+    virtual bool DeleteBuffer(uint32 id) = 0;
+    virtual void UpdateBuffer(uint32 id, const void* data, uint32 offset, uint32 size) = 0;
+
+    virtual void SetClearColor(TColor color) = 0;
+    virtual void SetDepthClearValue(float depth) = 0;
+    virtual void SetStencilClearValue(int32 value) = 0;
+    virtual void ClearColorBuffer() = 0;
+    virtual void ClearDepthBuffer() = 0;
+    virtual void ClearStencilBuffer() = 0;
+    virtual void ClearBuffers() = 0;
+
+    // Switching batching off flushes the main batcher.
+    virtual void EnableDrawCallBatching() = 0;
+    virtual void DisableDrawCallBatching() = 0;
+    virtual bool DrawCallBatching() const = 0;
+    virtual void BeginDrawCallBatch(int32 id, uint32 attributes) = 0;
+    virtual void EndDrawCallBatch(int32 id) = 0;
+    virtual void FlushDrawCalls() = 0;
+
+    virtual void DrawPoints(const IPackedPolygon& polygon) = 0;
+    virtual void DrawPoints(const TPolygonUnpacked_2D& polygon) = 0;
+    virtual void DrawPoints(const TPolygonUnpacked& polygon) = 0;
+    virtual void DrawLines(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLines(const TPolygonUnpacked_2D& polygon) = 0;
+    virtual void DrawLines(const TPolygonUnpacked& polygon) = 0;
+    virtual void DrawLineStrip(const IPackedPolygon& polygon) = 0;
+    virtual void DrawLineStrip(const TPolygonUnpacked_2D& polygon) = 0;
+    virtual void DrawLineStrip(const TPolygonUnpacked& polygon) = 0;
+    virtual void DrawTriangles(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangles(const TPolygonUnpacked_2D& polygon) = 0;
+    virtual void DrawTriangles(const TPolygonUnpacked& polygon) = 0;
+    virtual void DrawTriangleStrip(const IPackedPolygon& polygon) = 0;
+    virtual void DrawTriangleStrip(const TPolygonUnpacked_2D& polygon) = 0;
+    virtual void DrawTriangleStrip(const TPolygonUnpacked& polygon) = 0;
+    // The framebuffer bound in GL.
+    virtual uint32 GetSystemActiveFrameBuffer() = 0;
+    virtual void Draw(const TMeshDesc& mesh) = 0;
+
+    virtual void SetColor(TColor color) = 0;
+    virtual TColor GetColor() const = 0;
+    virtual void SetPenWidth(float width) = 0;
+    virtual float GetPenWidth() const = 0;
+    virtual bool ReadPixels(const pz::Envelope<int32>& rect, TColorFormat format, void* pixels) = 0;
+
+    virtual void EnableShaderAutoselect() = 0;
+    virtual void DisableShaderAutoselect() = 0;
+    virtual bool ShaderAutoselect() const = 0;
+
+    // The GL context was lost: listeners are told, GL objects deleted (or only forgotten).
+    virtual void ResetContext(bool deleteGLObjects) = 0;
+    virtual void RegisterObserver(IRenderingListener* listener) = 0;
+    virtual void UnregisterObserver(IRenderingListener* listener) = 0;
+    virtual bool UseSmallAtlasTextures() = 0;
+    // Bytes of GPU objects now registered, and the peak of that count.
+    virtual uint64 GetCurrentTextureMemSize() const = 0;
+    virtual uint64 GetMaxTextureMemSize() const = 0;
+    virtual void SetTextureCustomScaleFactor(double factor) = 0;
+    virtual double GetTextureCustomScaleFactor() const = 0;
+
     static uint8 GetColorBits(TColorFormat format) { return uint8(uint32(format) >> 4); }
     static uint32 GetColorChannels(TColorFormat format) { return (uint32(format) >> 12) & 0xF; }
+    // The renderer of the OpenGL back end, which the caller owns; null when it cannot be made.
+    // isRenderThread answers whether the calling thread owns the GL context.
+    static IRenderer* ProduceModule(pz::function<bool> isRenderThread);
 
     // The API canvas registers its renderer and font renderer with an id right before it lets
     // application code draw with that id.
