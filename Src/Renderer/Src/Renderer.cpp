@@ -63,15 +63,6 @@ void IRenderer::TMeshDesc::Reset()
         slot = TAttributeDesc{};
 }
 
-void IRenderer::TMeshDesc::SetAttribute(uint8 slot, const TAttributeDesc& desc)
-{
-    if (slot >= kSlots)
-        return;
-    attributes[slot] = desc;
-    if (slot >= attributeCount)
-        attributeCount = uint8(slot + 1);
-}
-
 void IRenderer::TMeshDesc::ResetAttribute(uint8 slot)
 {
     if (slot >= kSlots)

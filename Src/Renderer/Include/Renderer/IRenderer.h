@@ -178,8 +178,16 @@ public:
 
         // Every field 0, without indices and buffers.
         void Reset();
-        // Slots above 7 are ignored.
-        void SetAttribute(uint8 slot, const TAttributeDesc& desc);
+        // Slots above 7 are ignored. Inline: callers fill desc just before, and a copy made in
+        // another unit would reload the fresh narrow stores as wide words and stall on them.
+        void SetAttribute(uint8 slot, const TAttributeDesc& desc)
+        {
+            if (slot >= kSlots)
+                return;
+            attributes[slot] = desc;
+            if (slot >= attributeCount)
+                attributeCount = uint8(slot + 1);
+        }
         void ResetAttribute(uint8 slot);
         // True when the index buffer or one of the slots in use names a buffer object.
         bool BufferObjectsUsed() const;
