@@ -74,4 +74,7 @@ void RegisterAll()
 
 } // namespace
 
-int main(int argc, char** argv) { return qorbench::RunWithPlatform(argc, argv, "qtquick", "renderer", RegisterAll, true); }
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(argc, argv, "qtquick", "renderer", RegisterAll, true);
+}

@@ -36,7 +36,10 @@ public:
     void SetViewport(int32, int32, int32, int32) override {}
     void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 0, 0, false); }
     void SetViewport(const pz::Envelope<int32>&) override {}
-    void GetViewportSafeArea(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 0, 0, false); }
+    void GetViewportSafeArea(pz::Envelope<int32>& rect) const override
+    {
+        rect = pz::Envelope<int32>(0, 0, 0, 0, false);
+    }
     void GetViewportSafeArea(int32& x, int32& y, int32& width, int32& height) const override
     {
         x = y = width = height = 0;
@@ -72,7 +75,8 @@ public:
     {
         return kNone;
     }
-    uint32 LoadTexture(const TTextureParam&, pz::Stream*, renderer::TImageFileFormat, pz::Offscreen::PColorDepth) override
+    uint32 LoadTexture(const TTextureParam&, pz::Stream*, renderer::TImageFileFormat,
+                       pz::Offscreen::PColorDepth) override
     {
         return kNone;
     }
