@@ -11,7 +11,8 @@ namespace renderer {
 
 class IFontRenderer {
 public:
-    virtual ~IFontRenderer() = default;
+    // Leaves the renderer's module registry empty when this is the registered font renderer.
+    virtual ~IFontRenderer();
     // The renderer it measures and draws with, or null.
     virtual pz::FontRenderer* GetInternalFontRenderer() { return nullptr; }
 };
