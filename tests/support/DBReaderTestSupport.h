@@ -244,16 +244,18 @@ private:
     std::shared_ptr<FakeDBStorage::TControls> m_pControls = std::make_shared<FakeDBStorage::TControls>();
 };
 
-// The error lines of the reader, each as the text after its two leading fields, or with them
-// ("<DBReader><function> text") when withFunction.
-inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log, bool withFunction = false)
+// The error lines of a log component, each as the text after its two leading fields, or with
+// them ("<component><function> text") when withFunction.
+inline std::vector<std::string> ComponentErrors(const ScopedCaptureLog& log, const std::string& component,
+                                                bool withFunction = false)
 {
+    const std::string tag = "<" + component + "><";
     std::vector<std::string> out;
     for (const LogLine& line : log.lines()) {
-        const size_t at = line.text.find("<DBReader><");
+        const size_t at = line.text.find(tag);
         if (at == std::string::npos || line.level != pz::Log::eError)
             continue;
-        const size_t text = line.text.find("> ", at + 11);
+        const size_t text = line.text.find("> ", at + tag.size());
         if (text == std::string::npos) {
             out.push_back(line.text);
             continue;
@@ -264,6 +266,11 @@ inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log, bool w
         out.push_back(line.text.substr(from, where == std::string::npos || where < text ? std::string::npos : where - from));
     }
     return out;
+}
+// The map reader's error lines.
+inline std::vector<std::string> ReaderErrors(const ScopedCaptureLog& log, bool withFunction = false)
+{
+    return ComponentErrors(log, "DBReader", withFunction);
 }
 
 // World map files in a temporary folder of the test's own.

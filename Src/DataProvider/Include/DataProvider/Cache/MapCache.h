@@ -6,6 +6,7 @@
 // empty cache. Its owner completes this file.
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/DBStorage.h>
+#include <DBReader/MapDBReader.h>
 #include <DataProvider/Cache/ICache.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -38,6 +39,10 @@ public:
         if (callback)
             callback(eAsyncOpFinished, -24);
     }
+
+    // Makes the map cache's own reader over the newest world map and the online tile storage,
+    // and registers it as the process-wide reader; empty (the failure logged) when it cannot.
+    pz::shared_ptr<DBReader::CDBReader> InitDBReader();
 
     // Drops the cached tile data after a map database update.
     virtual void FlushCaches() {}
