@@ -96,15 +96,21 @@ bool COnlineServicesController::TDecoder::endUrl()
     default:
         break;
     }
-    pz::StringA url = m_strUrl;
+    // The entry's own text is made once, in its shared block.
+    pz::shared_ptr<pz::StringA> url;
     if (m_bUseRelayUrls) {
-        url = COnlineServicesController::GetEndpoints().m_relayUrl;
-        url += pz::HTTPConnectionPool::GetHostName(m_strUrl.GetString(), true, 0).GetString();
+        url = pz::make_shared<pz::StringA>(COnlineServicesController::GetEndpoints().m_relayUrl);
+        if (url)
+            *url += pz::HTTPConnectionPool::GetHostName(m_strUrl.GetString(), true, 0).GetString();
+    } else {
+        url = pz::make_shared<pz::StringA>(m_strUrl);
     }
+    if (!url)
+        return false;
     pz::LogHelper(pz::Log::eVerbose, __FILE__, __LINE__, "E")
         .LogA("<%s><%s> HTTP Service %d: %s", "Engine", "COnlineServicesController::TDecoder::endUrl",
-              static_cast<int>(m_nServiceId), url.GetString());
-    service.m_urls.push_back(TService::TUrl(pz::make_shared<pz::StringA>(url), data));
+              static_cast<int>(m_nServiceId), url->GetString());
+    service.m_urls.push_back(TService::TUrl(url, data));
     return true;
 }
 
