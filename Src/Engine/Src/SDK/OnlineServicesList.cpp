@@ -68,14 +68,13 @@ bool COnlineServicesController::TDecoder::map(pz::StructDecoder& decoder)
 
 bool COnlineServicesController::TDecoder::endUrl()
 {
-    if (m_strUrl.IsEmpty())
+    // No entry is made for service 0, which fails the reply.
+    if (m_strUrl.IsEmpty() || m_nServiceId == 0)
         return false;
     TService& service = m_services[m_nServiceId];
     const bool hasData = m_specificData.GetSize() > 0;
     pz::shared_ptr<TService::TData> data;
     switch (m_nServiceId) {
-    case 0:
-        return false;
     case pz::eMapService:
         // A URL without data serves with the data of the URL before it.
         if (hasData) {
