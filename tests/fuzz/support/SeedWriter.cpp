@@ -47,6 +47,7 @@
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
+#include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
@@ -1963,6 +1964,35 @@ void GenericCacheSeeds()
     }
 }
 
+// Services-list replies; the first byte of a seed seeds the fuzz target's piece sizes.
+void ServicesListSeeds()
+{
+    using payloadwriter::ServicesListReply;
+    using payloadwriter::ServicesListService;
+    ServicesListReply reply;
+    reply.hasToken = true;
+    reply.token = "token";
+    ServicesListService maps;
+    maps.id = 1;
+    maps.urls = {{true, "https://m1:8443/a", true, std::string("\x03\x04", 2)}, {true, "https://m2", false, ""}};
+    ServicesListService routing;
+    routing.id = 7;
+    routing.urls = {{true, "https://r1", true, std::string("\x03\x08\x01\x04", 4)}};
+    routing.extra = std::string("\x18\x05", 2);
+    ServicesListService store;
+    store.id = 4;
+    store.urls = {{true, "https://c1", true, std::string("\x03\x04", 2)}};
+    reply.services = {maps, routing, store, routing};
+    Seed("OnlineServicesList", "table", std::string(1, '\x07') + payloadwriter::WriteServicesList(reply));
+    Seed("OnlineServicesList", "empty", std::string(1, '\x01') + payloadwriter::WriteServicesList(ServicesListReply()));
+    ServicesListService bad;
+    bad.id = 1;
+    bad.urls = {{true, "https://m", false, ""}};
+    ServicesListReply refused;
+    refused.services = {bad};
+    Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2023,5 +2053,6 @@ int main(int argc, char** argv)
     StampSeeds();
     InfoRecordSeeds();
     GenericCacheSeeds();
+    ServicesListSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

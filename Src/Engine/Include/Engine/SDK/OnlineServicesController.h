@@ -17,10 +17,12 @@
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineObserver.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
@@ -215,8 +217,61 @@ public:
     static TEndpoints GetEndpoints();
     static TEndpoints DefaultEndpoints();
 
-    // One service of the services list; its URL entries and data come with the list's reply.
+    // One service of the services list: its URL entries in reply order and the entry in use.
     struct TService {
+        // The service-specific data of one URL; services with data of their own derive from it.
+        struct TData : public pzAlloc {
+            virtual ~TData() = default;
+            // 1 ready, 0 while a fetch of the data is in flight.
+            int32 m_nState = 1;
+        };
+        // The base URL (UTF-8) and its data (empty when it has none); copies share both.
+        using TUrl = pz::pair<pz::shared_ptr<pz::StringA>, pz::shared_ptr<TData>>;
+
+        TService() = default;
+        TService(const TService& other) : m_urls(other.m_urls), m_nChosenUrl(other.m_nChosenUrl.load()) {}
+        TService& operator=(const TService& other)
+        {
+            m_urls = other.m_urls;
+            m_nChosenUrl.store(other.m_nChosenUrl.load());
+            return *this;
+        }
+
+        // A copy of the entry in use, chosen on the first call (at random among several) and kept
+        // so that all requests of the service go to one URL; an empty pair without entries.
+        TUrl randUrlRef();
+
+        pz::vector<TUrl> m_urls;
+        // -1 until chosen; readers choose under a shared lock, so it is read and stored atomically.
+        std::atomic<int32> m_nChosenUrl{-1};
+    };
+
+    // The target of one services-list reply decode (pz::StructDecoder in group mode):
+    //
+    //   top  1  record   token record          1.1    string  the application token
+    //   top  2  record*  service record        2.1    varint  service id
+    //                                          2.2    record* URL record
+    //                                          2.2.1  string  base URL
+    //                                          2.2.2  bytes   service-specific data
+    //
+    // Each URL record ends in endUrl, each service record in endService; a false one makes the
+    // whole reply undecodable. Written on the transfer thread only; it has no lock.
+    struct TDecoder : public pzAlloc {
+        uint32 m_nServiceId = 0;
+        pz::StringA m_strUrl;
+        pz::BinMem m_specificData;
+        pz::map<uint32, TService> m_services;
+        pz::StringA m_strToken;
+        // Every URL is stored as the relay base followed by its host and port.
+        bool m_bUseRelayUrls = false;
+
+        // A reply begins: the table and the token are emptied.
+        bool begin(bool& skip);
+        bool map(pz::StructDecoder& decoder);
+        bool end() { return true; }
+        bool endUrl();
+        // True when the record's service has a URL entry.
+        bool endService();
     };
 
     explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener);
