@@ -328,5 +328,22 @@ TEST_F(IndexText, StopsAtTheEndOfSourceAndRoom)
     EXPECT_STREQ(reinterpret_cast<const char*>(fits), "abc");
 }
 
+class IndexTextRootLeaf : public qortest::PlatformTest {};
+
+TEST_F(IndexTextRootLeaf, FailsWithoutReadingABit)
+{
+    // A table of one leaf: every symbol is "ab" and uses no bit, so the text has no end.
+    qortest::TileReader tiles(qortest::PlainBaseValues(), {{8, mapwriter::EncodeHuffman(0, 1, {0x6261})}});
+    ASSERT_TRUE(tiles.IsValid());
+    const Bytes src = {0x00};
+    unsigned char dst[8];
+    std::memset(dst, 0xEE, sizeof dst);
+    // The room bounds this form, so it shows the fault without hanging; the string form would grow forever.
+    ASSERT_EQ(tiles.Reader().ParseIHT(src.data(), uint32(src.size()), dst, sizeof dst), -1);
+    ASSERT_STREQ(reinterpret_cast<const char*>(dst), "");
+    pz::StringA text;
+    EXPECT_EQ(tiles.Reader().ParseIHT(src.data(), uint32(src.size()), text), -1);
+}
+
 } // namespace MapDBReader_DrawLink_test
 } // namespace

@@ -281,6 +281,7 @@ public:
         return true;
     }
     int BytesUsed() const { return int((m_uiPos + 7) / 8); }
+    uint64 Pos() const { return m_uiPos; }
 
 private:
     const uint8* m_pSrc;
@@ -297,7 +298,11 @@ template <class TPut> int DecodeIndexText(const CHuffman* table, const uint8* sr
     CIndexTextBits bits(src, srcBytes);
     for (;;) {
         uint16 symbol = 0;
+        const uint64 before = bits.Pos();
         if (!table->Decode(bits, symbol))
+            return -1;
+        // A table whose root is a leaf yields symbols without reading a bit: the text would never end.
+        if (bits.Pos() == before)
             return -1;
         for (const uint8 c : {uint8(symbol & 0xFF), uint8(symbol >> 8)}) {
             if (c == 0)
