@@ -262,7 +262,11 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     EXPECT_TRUE(data->m_strAdminName.IsEmpty());
     ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
     EXPECT_EQ(data->m_unCountryId, 3);
-    EXPECT_NE(std::u16string(data->m_strAdminName.GetString()).find(u"Austria"), std::u16string::npos);
+    EXPECT_EQ(std::u16string(data->m_strAdminName.GetString()), u"[Main Street,2A7;Austria;]");
+    // A longer text keeps its first 32 units.
+    map.Utils().m_CountryNames[3] = u"Republic of Austria";
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(std::u16string(data->m_strAdminName.GetString()), u"[Main Street,2A7;Republic of Aus");
 }
 
 TEST(LinkAllData, DrawTypeImportance)

@@ -23,6 +23,9 @@ namespace DBReader {
 
 namespace linkrec {
 
+// The administrative area's name is kept to this many units.
+constexpr uint32 kAdminNameCapacity = 32;
+
 // Sign and lane targets: 0x3FFFFFFF none; bit 0 clear an offset in this tile; bit 0 set the
 // offset above bit 9 in the tile moved by the column (bits 1-4) and row (bits 5-8) codes.
 inline void DecodeTarget(uint32 ref, uint32 tileId, int32& offset, uint32& targetTile)
@@ -358,10 +361,14 @@ template <class In> bool ReadRoadTail(TDrawParse& p, In& in, TLinkAllData& data,
         return false;
     if (mask & 0x0020) {
         if (mask & 0x1000) {
-            uint16 flags = 0x001F;
+            // Every level and the country as one readable text: "[" name ";" ... "]", empty names
+            // skipped, so the fields never run together.
+            uint16 flags = 0x01DF;
             if (!p.reader.LoadAdminArea(commons.unStringTileId, data.m_uiCountryRef, data.m_strAdminName, data.m_unCountryId,
                                         flags, nullptr, nullptr, p.customization))
                 return false;
+            if (data.m_strAdminName.GetLength() > kAdminNameCapacity)
+                data.m_strAdminName.Truncate(kAdminNameCapacity);
         } else {
             data.m_unCountryId = p.reader.ReadCountryId(data.m_uiCountryRef, commons.unStringTileId, p.customization);
         }
