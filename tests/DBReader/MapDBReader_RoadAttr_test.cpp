@@ -448,6 +448,14 @@ TEST_F(RoadAttrBytes, AddressPointsOnRequest)
     ASSERT_EQ(tile.Read(*data, tile.Offset(1), 0x0802, EDrawRead::eBuffer, &out), int(tile.Length(1)));
     EXPECT_EQ(data->m_uiHasAddrPoints, 0u);
     EXPECT_EQ(out.m_uiPointsCount, 0u);
+    // The chunked form keeps no points but walks the block: a cut one fails there as well.
+    EXPECT_EQ(tile.Read(*data, 0, 0x0802, EDrawRead::eChunked), 1);
+    with.addressPoints.points.assign(40, {300, -200, 1200u << 1});
+    Bytes cut = mapwriter::EncodeDetailedLink(with, map.Params());
+    cut.resize(cut.size() - 20);
+    ASSERT_TRUE(tile.Put(std::vector<Bytes>{cut}));
+    EXPECT_EQ(tile.Read(*data, 0, 0x0002, EDrawRead::eNoBuffer), -1);
+    EXPECT_EQ(tile.Read(*data, 0, 0x0002, EDrawRead::eChunked), -1);
 }
 
 // The speed groups of a recent map stand in the attribute block in place of the two values.

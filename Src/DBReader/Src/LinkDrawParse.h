@@ -393,8 +393,21 @@ template <class In> bool ReadRoadTail(TDrawParse& p, In& in, TLinkAllData& data,
         } else if constexpr (std::is_same<In, CByteRecordIn>::value) {
             // Address points are bit coded only.
             return false;
+        } else {
+            // Chunked reads never keep the points: the block is walked so that a broken one fails
+            // as it does in the other forms. n points of three codes, m ranges of eight.
+            uint32 count = 0, v = 0;
+            if (!in.Wide(count))
+                return false;
+            for (uint64 i = 0; i < uint64(count) * 3; ++i)
+                if (!in.Wide(v))
+                    return false;
+            if (!in.Wide(count))
+                return false;
+            for (uint64 i = 0; i < uint64(count) * 8; ++i)
+                if (!in.Wide(v))
+                    return false;
         }
-        // Chunked: the block is the record's last, and nothing after it is read.
     } else if ((mask & 0x0800) && out) {
         out->m_uiPointsCount = 0;
         out->m_uiRangesCount = 0;
