@@ -460,6 +460,40 @@ TEST_F(RoadAttrBytes, AddressPointsOnRequest)
 
 // The speed groups of a recent map stand in the attribute block in place of the two values.
 // (Its routing blocks carry a terrain profile: the block is parsed on its own.)
+// The public entry checks the range itself: the caller's commons may be anything.
+TEST_F(RoadAttrBytes, LinkPointsRangeWithinThePointsCarried)
+{
+    LinkRouteMap map;
+    ASSERT_TRUE(map.IsValid());
+    struct Case {
+        int32 count;
+        uint16 first;
+        uint8 lookup;
+        bool ok;
+    };
+    const Case cases[] = {
+        {3, 2, 1, true}, {3, 3, 1, false}, {6, 0, 0, false}, {-1, 0, 0, false}, {5, 0, 0, true}, {2, 9, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " from " << c.first << " lookup " << int(c.lookup));
+        pz::Vec2<int> points[16];
+        for (int i = 0; i < 16; ++i)
+            points[i] = pz::Vec2<int>(i, 0);
+        TLinkAllData data;
+        data.m_pPoints = points;
+        data.m_nNumPoints = c.count;
+        DBReader::TLinkCommons commons;
+        commons.unNumPoints = 5;
+        commons.unFirstPoint = c.first;
+        commons.bMasterLookup = c.lookup;
+        EXPECT_EQ(map.Reader().ParseLinkPoints(&data, commons), c.ok);
+        if (c.ok && c.lookup) {
+            EXPECT_EQ(points[0].x, int(c.first));
+        }
+        data.m_pPoints = nullptr;
+    }
+}
+
 TEST_F(RoadAttrBytes, SpeedGroupsOfRecentMaps)
 {
     TRouteMapOptions options;

@@ -212,6 +212,11 @@ bool CDBReader::ParseLinkPoints(TLinkAllData* data, TLinkCommons& commons)
 {
     if (!data)
         return false;
+    // The caller's commons are not trusted: the range must lie within the points carried.
+    const int32 count = data->m_nNumPoints;
+    if (count < 0 || uint32(count) > commons.unNumPoints ||
+        (commons.bMasterLookup && uint32(commons.unFirstPoint) + uint32(count) > commons.unNumPoints))
+        return false;
     linkrec::CutPoints(*data, commons);
     return true;
 }
