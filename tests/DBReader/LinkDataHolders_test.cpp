@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 
 namespace {
@@ -74,6 +76,31 @@ TEST_F(LinkDataHolders, PointArrayFromTheReadersPool)
         EXPECT_EQ(holder.m_nNumPoints, 3);
         EXPECT_EQ(holder.m_pPoints, points);
         EXPECT_EQ(points[2].x, tile.Tile().Data().m_Envelope.left + 5);
+    }
+    EXPECT_EQ(pool.GetAllocBuffCount(), inUse);
+}
+
+// Holders grow in containers: each array moves with its holder and goes back once.
+TEST_F(LinkDataHolders, MovedHoldersKeepTheirArrays)
+{
+    LinkRouteMap map;
+    ASSERT_TRUE(map.IsValid());
+    pz::BuffSystem& pool = map.Reader().GetBuffSystem();
+    const uint32 inUse = pool.GetAllocBuffCount();
+    {
+        pz::vector<TLinkAllDataEx> holders;
+        for (int i = 0; i < 3; ++i) {
+            holders.push_back(TLinkAllDataEx(&map.Reader()));
+            ASSERT_NE(holders.back().m_pPoints, nullptr);
+        }
+        EXPECT_EQ(pool.GetAllocBuffCount(), inUse + 3);
+        TLinkAllDataEx taken(std::move(holders[0]));
+        EXPECT_EQ(holders[0].m_pPoints, nullptr);
+        EXPECT_FALSE(holders[0].m_pReader);
+        EXPECT_EQ(taken.m_pReader.get(), &map.Reader());
+        // Assigning over a bound holder gives its own array back first.
+        holders[1] = std::move(taken);
+        EXPECT_EQ(pool.GetAllocBuffCount(), inUse + 2);
     }
     EXPECT_EQ(pool.GetAllocBuffCount(), inUse);
 }

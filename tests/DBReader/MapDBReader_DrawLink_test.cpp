@@ -214,9 +214,11 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
                                   qortest::RouteBaseValues(TRouteMapOptions{false}));
     ASSERT_TRUE(map.IsValid());
     const Bytes names = mapwriter::StringRecordBytes(mapwriter::TrivialOtmDictionary(),
-                                                     qortest::TestRecord({{qortest::eEng, 0}}, {u"Main Street,2A7"}));
-    TDetailedLinkDesc d = Master(0x20);
+                                                     qortest::TestRecord({{qortest::eEngZZZ, 0}}, {u"Main Street,2A7"}));
+    TDetailedLinkDesc d = Master(0x60);
     d.countryField = 0;
+    // One sign whose text is the same string, at offset 0.
+    d.signs.push_back({0, 0, 0x3FFFFFFF});
     const Bytes record = mapwriter::EncodeDetailedLink(d, nullptr);
     mapwriter::TTileRecordDesc tile;
     tile.id = qortest::StringTileReader::Tile();
@@ -253,6 +255,16 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     EXPECT_EQ(std::u16string(data->m_vecNames[0].m_strName.GetString()), u"Main Street");
     EXPECT_FALSE(data->m_vecNames[0].m_strPhoneme.IsEmpty());
     EXPECT_EQ(data->m_unCountryId, 3);
+    // The entry's region is "ZZZ": the tag carries the link's country (3, "AUT"), not its reference.
+    EXPECT_EQ(std::u16string(data->m_vecNames[0].m_strPhoneme.GetString()), u"S[eng-AUT-Latn]Main Street");
+    // The sign's text with 0x0008; its tagged form only with 0x0004.
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1008, nullptr, custom, 0), int(record.size()));
+    ASSERT_EQ(data->m_ucSignsCount, 1);
+    EXPECT_EQ(std::u16string(data->m_arrSigns[0].m_strText.GetString()), u"Main Street,2A7");
+    EXPECT_TRUE(data->m_arrSigns[0].m_strPhoneme.IsEmpty());
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x100C, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(std::u16string(data->m_arrSigns[0].m_strText.GetString()), u"Main Street,2A7");
+    EXPECT_EQ(std::u16string(data->m_arrSigns[0].m_strPhoneme.GetString()), u"S[eng-AUT-Latn]");
 
     // The country alone with 0x0020; with 0x1000 the administrative area's name as well.
     ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x0002, nullptr, custom, 0), int(record.size()));
@@ -262,7 +274,11 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     EXPECT_TRUE(data->m_strAdminName.IsEmpty());
     ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
     EXPECT_EQ(data->m_unCountryId, 3);
-    EXPECT_NE(std::u16string(data->m_strAdminName.GetString()).find(u"Austria"), std::u16string::npos);
+    EXPECT_EQ(std::u16string(data->m_strAdminName.GetString()), u"[Main Street,2A7;Austria;]");
+    // A longer text keeps its first 32 units.
+    map.Utils().m_CountryNames[3] = u"Republic of Austria";
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
+    EXPECT_EQ(std::u16string(data->m_strAdminName.GetString()), u"[Main Street,2A7;Republic of Aus");
 }
 
 TEST(LinkAllData, DrawTypeImportance)
@@ -326,6 +342,23 @@ TEST_F(IndexText, StopsAtTheEndOfSourceAndRoom)
     unsigned char fits[4];
     EXPECT_EQ(m_pTiles->Reader().ParseIHT(abc.data(), 1, fits, sizeof fits), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(fits), "abc");
+}
+
+class IndexTextRootLeaf : public qortest::PlatformTest {};
+
+TEST_F(IndexTextRootLeaf, FailsWithoutReadingABit)
+{
+    // A table of one leaf: every symbol is "ab" and uses no bit, so the text has no end.
+    qortest::TileReader tiles(qortest::PlainBaseValues(), {{8, mapwriter::EncodeHuffman(0, 1, {0x6261})}});
+    ASSERT_TRUE(tiles.IsValid());
+    const Bytes src = {0x00};
+    unsigned char dst[8];
+    std::memset(dst, 0xEE, sizeof dst);
+    // The room bounds this form, so it shows the fault without hanging; the string form would grow forever.
+    ASSERT_EQ(tiles.Reader().ParseIHT(src.data(), uint32(src.size()), dst, sizeof dst), -1);
+    ASSERT_STREQ(reinterpret_cast<const char*>(dst), "");
+    pz::StringA text;
+    EXPECT_EQ(tiles.Reader().ParseIHT(src.data(), uint32(src.size()), text), -1);
 }
 
 } // namespace MapDBReader_DrawLink_test

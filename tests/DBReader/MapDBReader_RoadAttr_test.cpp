@@ -448,10 +448,52 @@ TEST_F(RoadAttrBytes, AddressPointsOnRequest)
     ASSERT_EQ(tile.Read(*data, tile.Offset(1), 0x0802, EDrawRead::eBuffer, &out), int(tile.Length(1)));
     EXPECT_EQ(data->m_uiHasAddrPoints, 0u);
     EXPECT_EQ(out.m_uiPointsCount, 0u);
+    // The chunked form keeps no points but walks the block: a cut one fails there as well.
+    EXPECT_EQ(tile.Read(*data, 0, 0x0802, EDrawRead::eChunked), 1);
+    with.addressPoints.points.assign(40, {300, -200, 1200u << 1});
+    Bytes cut = mapwriter::EncodeDetailedLink(with, map.Params());
+    cut.resize(cut.size() - 20);
+    ASSERT_TRUE(tile.Put(std::vector<Bytes>{cut}));
+    EXPECT_EQ(tile.Read(*data, 0, 0x0002, EDrawRead::eNoBuffer), -1);
+    EXPECT_EQ(tile.Read(*data, 0, 0x0002, EDrawRead::eChunked), -1);
 }
 
 // The speed groups of a recent map stand in the attribute block in place of the two values.
 // (Its routing blocks carry a terrain profile: the block is parsed on its own.)
+// The public entry checks the range itself: the caller's commons may be anything.
+TEST_F(RoadAttrBytes, LinkPointsRangeWithinThePointsCarried)
+{
+    LinkRouteMap map;
+    ASSERT_TRUE(map.IsValid());
+    struct Case {
+        int32 count;
+        uint16 first;
+        uint8 lookup;
+        bool ok;
+    };
+    const Case cases[] = {
+        {3, 2, 1, true}, {3, 3, 1, false}, {6, 0, 0, false}, {-1, 0, 0, false}, {5, 0, 0, true}, {2, 9, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " from " << c.first << " lookup " << int(c.lookup));
+        pz::Vec2<int> points[16];
+        for (int i = 0; i < 16; ++i)
+            points[i] = pz::Vec2<int>(i, 0);
+        TLinkAllData data;
+        data.m_pPoints = points;
+        data.m_nNumPoints = c.count;
+        DBReader::TLinkCommons commons;
+        commons.unNumPoints = 5;
+        commons.unFirstPoint = c.first;
+        commons.bMasterLookup = c.lookup;
+        EXPECT_EQ(map.Reader().ParseLinkPoints(&data, commons), c.ok);
+        if (c.ok && c.lookup) {
+            EXPECT_EQ(points[0].x, int(c.first));
+        }
+        data.m_pPoints = nullptr;
+    }
+}
+
 TEST_F(RoadAttrBytes, SpeedGroupsOfRecentMaps)
 {
     TRouteMapOptions options;

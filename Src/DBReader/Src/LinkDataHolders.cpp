@@ -2,6 +2,8 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
+#include <utility>
+
 namespace DBReader {
 
 TLinkAllDataEx::TLinkAllDataEx(CDBReader* reader)
@@ -17,6 +19,27 @@ TLinkAllDataEx::TLinkAllDataEx(pz::shared_ptr<CDBReader> reader)
 TLinkAllDataEx::~TLinkAllDataEx()
 {
     Release();
+}
+
+TLinkAllDataEx::TLinkAllDataEx(TLinkAllDataEx&& other) noexcept
+    : TLinkAllData(std::move(other)), m_pReader(std::move(other.m_pReader))
+{
+    other.m_pPoints = nullptr;
+    other.m_nNumPoints = 0;
+    other.m_pReader.reset();
+}
+
+TLinkAllDataEx& TLinkAllDataEx::operator=(TLinkAllDataEx&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        TLinkAllData::operator=(std::move(other));
+        m_pReader = std::move(other.m_pReader);
+        other.m_pPoints = nullptr;
+        other.m_nNumPoints = 0;
+        other.m_pReader.reset();
+    }
+    return *this;
 }
 
 bool TLinkAllDataEx::Set(CDBReader* reader)

@@ -23,6 +23,9 @@ namespace DBReader {
 
 namespace linkrec {
 
+// The administrative area's name is kept to this many units.
+constexpr uint32 kAdminNameCapacity = 32;
+
 // Sign and lane targets: 0x3FFFFFFF none; bit 0 clear an offset in this tile; bit 0 set the
 // offset above bit 9 in the tile moved by the column (bits 1-4) and row (bits 5-8) codes.
 inline void DecodeTarget(uint32 ref, uint32 tileId, int32& offset, uint32& targetTile)
@@ -358,10 +361,14 @@ template <class In> bool ReadRoadTail(TDrawParse& p, In& in, TLinkAllData& data,
         return false;
     if (mask & 0x0020) {
         if (mask & 0x1000) {
-            uint16 flags = 0x001F;
+            // Every level and the country as one readable text: "[" name ";" ... "]", empty names
+            // skipped, so the fields never run together.
+            uint16 flags = 0x01DF;
             if (!p.reader.LoadAdminArea(commons.unStringTileId, data.m_uiCountryRef, data.m_strAdminName, data.m_unCountryId,
                                         flags, nullptr, nullptr, p.customization))
                 return false;
+            if (data.m_strAdminName.GetLength() > kAdminNameCapacity)
+                data.m_strAdminName.Truncate(kAdminNameCapacity);
         } else {
             data.m_unCountryId = p.reader.ReadCountryId(data.m_uiCountryRef, commons.unStringTileId, p.customization);
         }
@@ -386,8 +393,21 @@ template <class In> bool ReadRoadTail(TDrawParse& p, In& in, TLinkAllData& data,
         } else if constexpr (std::is_same<In, CByteRecordIn>::value) {
             // Address points are bit coded only.
             return false;
+        } else {
+            // Chunked reads never keep the points: the block is walked so that a broken one fails
+            // as it does in the other forms. n points of three codes, m ranges of eight.
+            uint32 count = 0, v = 0;
+            if (!in.Wide(count))
+                return false;
+            for (uint64 i = 0; i < uint64(count) * 3; ++i)
+                if (!in.Wide(v))
+                    return false;
+            if (!in.Wide(count))
+                return false;
+            for (uint64 i = 0; i < uint64(count) * 8; ++i)
+                if (!in.Wide(v))
+                    return false;
         }
-        // Chunked: the block is the record's last, and nothing after it is read.
     } else if ((mask & 0x0800) && out) {
         out->m_uiPointsCount = 0;
         out->m_uiRangesCount = 0;

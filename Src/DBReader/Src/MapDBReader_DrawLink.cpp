@@ -212,6 +212,11 @@ bool CDBReader::ParseLinkPoints(TLinkAllData* data, TLinkCommons& commons)
 {
     if (!data)
         return false;
+    // The caller's commons are not trusted: the range must lie within the points carried.
+    const int32 count = data->m_nNumPoints;
+    if (count < 0 || uint32(count) > commons.unNumPoints ||
+        (commons.bMasterLookup && uint32(commons.unFirstPoint) + uint32(count) > commons.unNumPoints))
+        return false;
     linkrec::CutPoints(*data, commons);
     return true;
 }
@@ -281,6 +286,7 @@ public:
         return true;
     }
     int BytesUsed() const { return int((m_uiPos + 7) / 8); }
+    uint64 Pos() const { return m_uiPos; }
 
 private:
     const uint8* m_pSrc;
@@ -297,7 +303,11 @@ template <class TPut> int DecodeIndexText(const CHuffman* table, const uint8* sr
     CIndexTextBits bits(src, srcBytes);
     for (;;) {
         uint16 symbol = 0;
+        const uint64 before = bits.Pos();
         if (!table->Decode(bits, symbol))
+            return -1;
+        // A table whose root is a leaf yields symbols without reading a bit: the text would never end.
+        if (bits.Pos() == before)
             return -1;
         for (const uint8 c : {uint8(symbol & 0xFF), uint8(symbol >> 8)}) {
             if (c == 0)

@@ -17,6 +17,10 @@ struct TLinkAllDataEx : TLinkAllData {
     ~TLinkAllDataEx();
     TLinkAllDataEx(const TLinkAllDataEx&) = delete;
     TLinkAllDataEx& operator=(const TLinkAllDataEx&) = delete;
+    // The point array and the reader go along; the source is left unbound with no array, so that
+    // holders can live in growing containers.
+    TLinkAllDataEx(TLinkAllDataEx&& other) noexcept;
+    TLinkAllDataEx& operator=(TLinkAllDataEx&& other) noexcept;
 
     // Binds to the reader; a null (or dying) one changes nothing and gives true. The same reader
     // keeps the point array; another's array goes back to its own pool first. False when bound

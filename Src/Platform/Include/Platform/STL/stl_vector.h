@@ -295,8 +295,10 @@ public:
         // The new elements first: an argument that is one of ours has not been moved from yet.
         T* slot = block + (pos - _first);
         if (n > 0) {
-            for (T *p = slot, *end = slot + n - 1; p != end; ++p)
-                ::new (static_cast<void*>(p)) T(args...);
+            // A move-only element comes one at a time (n is 1): there is nothing to copy.
+            if constexpr (std::is_constructible<T, Args&...>::value)
+                for (T *p = slot, *end = slot + n - 1; p != end; ++p)
+                    ::new (static_cast<void*>(p)) T(args...);
             ::new (static_cast<void*>(slot + n - 1)) T(std::forward<Args>(args)...);
         }
         uninitialized_move(_first, pos, block);
