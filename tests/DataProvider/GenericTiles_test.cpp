@@ -84,6 +84,8 @@ TEST_F(GenericTilesTest, HitTests)
         {"line 30 away selects", ePolyline, {{{-50, 30}, {50, 30}}}, tall, true, 30},
         {"line 40 away does not", ePolyline, {{{-50, 40}, {50, 40}}}, tall, false, 40},
         {"line whose box misses", ePolyline, {{{-50, 60}, {50, 60}}}, tall, false, kNone},
+        // Within the width (25 < 40) but right of the envelope: only the box test rejects it.
+        {"line near enough whose box misses", ePolyline, {{{25, -50}, {25, 50}}}, tall, false, kNone},
         {"zero width selects no line", ePolyline, {{{-50, 0}, {50, 0}}}, Env(0, -50, 0, 50), false, 0},
         {"zero width selects a polygon", ePolygon, {Square(-10, -10, 10, 10)}, Env(0, -50, 0, 50), true, 0},
         {"polygon box touching, centre outside", ePolygon, {Square(20, -10, 40, 10)}, box40, false, kNone},
