@@ -1,5 +1,6 @@
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
+#include <PayloadWriter/StampRecordWriter.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -312,6 +313,37 @@ TEST_F(DataProviderThreadsTest, StampChangesBesideWorkerLoads)
     cache.join();
     const uint32 stamp = provider->GetCurrentStamp();
     EXPECT_TRUE(stamp == 0 || stamp == 300u) << stamp;
+}
+
+// A dataset report on the cache's thread replaces the stamp list while the caller's thread
+// chooses from it again: the list is swapped in whole, never read while it is rewritten.
+TEST_F(DataProviderThreadsTest, StampListReplacedBesideAChoice)
+{
+    std::vector<uint32_t> many;
+    for (uint32_t s = 100; s <= 4000; s += 100)
+        many.push_back(s);
+    const std::string records[] = {payloadwriter::WriteStampRecord({100, 200, 300}),
+                                   payloadwriter::WriteStampRecord(many)};
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(1, 3);
+    std::atomic<bool> done{false};
+    std::thread cache([&] {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(m_MapCache.State().mutex);
+                m_MapCache.State().hasCustomInfo = true;
+                m_MapCache.State().customInfo = records[i % 2];
+            }
+            provider->FetchStamps();
+        }
+        done = true;
+    });
+    do
+        provider->SetCurrentStamp();
+    while (!done.load());
+    cache.join();
+    // Now is long after every stamp: the last of the last list.
+    provider->SetCurrentStamp();
+    EXPECT_EQ(provider->GetCurrentStamp(), 4000u);
 }
 
 } // namespace DataProviderThreads_test

@@ -29,6 +29,8 @@ struct HitCase {
     pz::Envelope<int> envelope;
     bool selected;
     double distance;
+    // Items ahead of the listed ones that count vertices but have none (null vertices).
+    uint32 vertexless = 0;
 };
 
 Points Square(int left, int top, int right, int bottom) { return {{left, top}, {right, top}, {right, bottom}, {left, bottom}}; }
@@ -41,7 +43,7 @@ protected:
     void Check(const HitCase& c)
     {
         SCOPED_TRACE(c.name);
-        std::vector<ListPolygon> lines;
+        std::vector<ListPolygon> lines(c.vertexless, ListPolygon::Vertexless(3));
         for (const Points& p : c.items)
             lines.emplace_back(p);
         bool selected = false;
@@ -84,6 +86,8 @@ TEST_F(GenericTilesTest, HitTests)
         {"line 30 away selects", ePolyline, {{{-50, 30}, {50, 30}}}, tall, true, 30},
         {"line 40 away does not", ePolyline, {{{-50, 40}, {50, 40}}}, tall, false, 40},
         {"line whose box misses", ePolyline, {{{-50, 60}, {50, 60}}}, tall, false, kNone},
+        // Within the width (25 < 40) but right of the envelope: only the box test rejects it.
+        {"line near enough whose box misses", ePolyline, {{{25, -50}, {25, 50}}}, tall, false, kNone},
         {"zero width selects no line", ePolyline, {{{-50, 0}, {50, 0}}}, Env(0, -50, 0, 50), false, 0},
         {"zero width selects a polygon", ePolygon, {Square(-10, -10, 10, 10)}, Env(0, -50, 0, 50), true, 0},
         {"polygon box touching, centre outside", ePolygon, {Square(20, -10, 40, 10)}, box40, false, kNone},
@@ -104,6 +108,10 @@ TEST_F(GenericTilesTest, HitTests)
         // The nearest points (5.5, 5.5) and (-5.5, -5.5) count as (5, 5) and (-5, -5).
         {"nearest point truncates", ePolyline, {{{0, 11}, {11, 0}}}, box40, true, std::sqrt(50.0)},
         {"nearest point truncates toward zero", ePolyline, {{{0, -11}, {-11, 0}}}, box40, true, std::sqrt(50.0)},
+        // Skipped, not read: the walk goes on to the items after them.
+        {"line without vertices", ePolyline, {{{-50, 30}, {50, 30}}}, tall, true, 30, 1},
+        {"polygon without vertices", ePolygon, {Square(-10, -10, 10, 10)}, box40, true, 40, 1},
+        {"only items without vertices", ePolygon, {}, box40, false, kNone, 2},
         {"no lines", ePolyline, {}, box40, false, kNone},
         {"no polygons", ePolygon, {}, box40, false, kNone},
         {"no symbols", eSymbol, {}, box40, false, kNone},

@@ -257,6 +257,10 @@ TEST_F(TileStampsTest, WithoutStampsTheCacheIsNotAsked)
     Publish(kStampRecord);
     pz::shared_ptr<StampedProvider> provider = StampedProvider::Make(250, false);
     EXPECT_EQ(provider->GetCurrentStamp(), 0u);
+    provider->OnDatasetReady(true);
+    EXPECT_EQ(m_pState->customInfoReads, 0);
+    provider->SetCurrentStamp();
+    EXPECT_EQ(provider->GetCurrentStamp(), 0u) << "no list was kept to choose from";
 }
 
 TEST_F(TileStampsTest, CacheIdsCarryTheStamp)

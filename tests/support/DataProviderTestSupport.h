@@ -40,6 +40,7 @@ struct FakeCacheState {
     // The custom information GetCustomInfo answers (a stamp record), while hasCustomInfo holds.
     bool hasCustomInfo = false;
     std::string customInfo;
+    int customInfoReads = 0;
     // The last flags GetBestLoadableTileId was asked with.
     int bestFlags = -1;
     std::map<std::u16string, int64> fileSizes;
@@ -121,6 +122,7 @@ public:
     bool GetCustomInfo(pz::BinMem& out) const override
     {
         std::lock_guard<std::mutex> lock(m_pState->mutex);
+        ++m_pState->customInfoReads;
         if (!m_pState->hasCustomInfo)
             return false;
         out.Write(m_pState->customInfo.data(), static_cast<unsigned long>(m_pState->customInfo.size()));

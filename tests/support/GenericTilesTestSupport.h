@@ -13,12 +13,21 @@ namespace qortest {
 class ListPolygon : public dp::CPolygonDataProvider::CPolygonTile::CPolygon {
 public:
     explicit ListPolygon(std::vector<pz::Vec2<int>> vertices) : m_Vertices(std::move(vertices)) {}
-    uint32 GetVerticesCount() const override { return uint32(m_Vertices.size()); }
-    const pz::Vec2<int>* GetVertices() const override { return m_Vertices.data(); }
+    // An item as damaged bytes may decode it: a count of vertices, but none to read.
+    static ListPolygon Vertexless(uint32 count)
+    {
+        ListPolygon item({});
+        item.m_nClaimed = count;
+        return item;
+    }
+    uint32 GetVerticesCount() const override { return m_nClaimed ? m_nClaimed : uint32(m_Vertices.size()); }
+    const pz::Vec2<int>* GetVertices() const override { return m_nClaimed ? nullptr : m_Vertices.data(); }
     uint32 GetIndexesCount() const override { return 0; }
     const uint16* GetIndexes() const override { return nullptr; }
 
     std::vector<pz::Vec2<int>> m_Vertices;
+    // Set: the count answered, with null vertices.
+    uint32 m_nClaimed = 0;
 };
 
 // Polyline items are ListPolygons too: a polyline tile reads only their vertices.

@@ -441,7 +441,9 @@ int32 CDataProvider::GetStampNow() const
 
 void CDataProvider::SetCurrentStamp()
 {
-    m_currentStamp.store(ChooseStamp(m_stamps, GetStampNow()), std::memory_order_relaxed);
+    const int32 now = GetStampNow();
+    pz::ThreadSyncLock lock(m_stampsSync);
+    m_currentStamp.store(ChooseStamp(m_stamps, now), std::memory_order_relaxed);
 }
 
 void CDataProvider::FetchStamps()
@@ -452,11 +454,21 @@ void CDataProvider::FetchStamps()
         return;
     }
     info.Seek(0, pz::Stream::eSeekStart);
-    const int status = DecodeTimestamps(info, m_stamps);
+    // Decoded into a copy: a record that never begins leaves the list as it was.
+    pz::vector<uint32> stamps;
+    {
+        pz::ThreadSyncLock lock(m_stampsSync);
+        stamps = m_stamps;
+    }
+    const int status = DecodeTimestamps(info, stamps);
     if (status != pz::eDone)
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
             .LogA("<%s><%s> Failed decoding extra info for DataProvider: %d", "DataProvider", PZ_FUNC_NAME,
                   int(m_sourceId));
+    {
+        pz::ThreadSyncLock lock(m_stampsSync);
+        m_stamps.swap(stamps);
+    }
     SetCurrentStamp();
 }
 

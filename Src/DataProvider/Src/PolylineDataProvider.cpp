@@ -54,8 +54,10 @@ namespace item_geometry {
 
 pz::Envelope<int> Box(const CPolylineDataProvider::CPolylineTile::CPolyline& item)
 {
+    // Items decoded from damaged bytes may count vertices they do not have.
+    const pz::Vec2<int>* vertices = item.GetVertices();
     pz::Envelope<int> box;
-    box.Compute(item.GetVertices(), item.GetVerticesCount());
+    box.Compute(vertices, vertices ? item.GetVerticesCount() : 0u);
     return box;
 }
 
@@ -65,6 +67,8 @@ const pz::Vec2<double>* AsDoubles(const CPolylineDataProvider::CPolylineTile::CP
     const uint32 count = item.GetVerticesCount();
     const pz::Vec2<int>* vertices = item.GetVertices();
     scratch.clear();
+    if (!vertices && count != 0)
+        return nullptr;
     for (uint32 i = 0; i < count; ++i)
         scratch.push_back(pz::Vec2<double>(vertices[i].x, vertices[i].y));
     return scratch.size() == count ? scratch.data() : nullptr;

@@ -6,9 +6,10 @@
 namespace dp {
 namespace item_geometry {
 
-// The bounding box of the item's vertices.
+// The bounding box of the item's vertices; null for an item that counts vertices but has none.
 pz::Envelope<int> Box(const CPolylineDataProvider::CPolylineTile::CPolyline& item);
-// The vertices as doubles in scratch; null when they cannot be held.
+// The vertices as doubles in scratch; null when they cannot be held, or when the item counts
+// vertices but has none (such an item is then met by no hit test).
 const pz::Vec2<double>* AsDoubles(const CPolylineDataProvider::CPolylineTile::CPolyline& item,
                                   pz::vector<pz::Vec2<double>>& scratch);
 // From centre to the polyline's nearest point, that point truncated to whole units.

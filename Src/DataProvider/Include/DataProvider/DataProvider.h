@@ -99,9 +99,11 @@ public:
     virtual TTileId MakeCacheTileId(TTileId id) const;
     virtual TTileId UnMakeCacheTileId(TTileId id);
     // Reads the stamp record of the cache's custom information and chooses the stamp in force;
-    // without custom information no stamp is in force and the old list is kept.
+    // without custom information no stamp is in force and the old list is kept. Any thread: the
+    // cache reports a dataset ready on a thread of its own.
     void FetchStamps();
-    // Chooses the stamp in force again from the stamps known, without asking the cache.
+    // Chooses the stamp in force again from the stamps known, without asking the cache; any
+    // thread, beside a FetchStamps on another.
     void SetCurrentStamp();
     // The stamp in force, 0 for none.
     uint32 GetCurrentStamp() const { return m_currentStamp.load(std::memory_order_relaxed); }
@@ -186,6 +188,10 @@ private:
     pz::ThreadSync m_updateSync;
     pz::vector<TTileId> m_pendingUpdates;
     pz::shared_ptr<cache::ICache> m_cache;
+    // The stamps are decoded aside and swapped in under m_stampsSync, which SetCurrentStamp reads
+    // them under: a dataset report on the cache's thread may replace them while the caller's
+    // thread chooses again.
+    pz::ThreadSync m_stampsSync;
     pz::vector<uint32> m_stamps;
     // Loads on workers read it while a dataset report rewrites it: one word, always whole.
     std::atomic<uint32> m_currentStamp{0};
