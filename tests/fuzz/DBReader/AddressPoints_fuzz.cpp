@@ -9,6 +9,7 @@
 #include <DBReader/MapDBReader.h>
 
 #include "support/AddressPointsTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +17,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 qortest::AddressPointsMap& Map()
 {

@@ -4,6 +4,7 @@
 // decoders read it to the end in every form they have, and must stay inside it.
 #include <DBReader/AreasDecoder.h>
 #include <DBReader/AreasDecoderPFor.h>
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,11 +12,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 void ClassCodes(uint16 k, uint16 classes, const std::vector<uint8_t>& stream)
 {

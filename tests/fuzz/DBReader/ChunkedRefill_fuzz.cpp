@@ -6,6 +6,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/TileStorageTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,11 +15,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 const DBReader::TMapDataTypes kTypes[] = {DBReader::eMapDataWholeTile, DBReader::eMapDataStrings, DBReader::eMapDataNodes,
                                           DBReader::eMapDataAdmin, DBReader::eMapDataLinks};

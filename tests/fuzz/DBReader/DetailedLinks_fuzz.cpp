@@ -6,20 +6,13 @@
 #include <DBReader/MapDBReader.h>
 
 #include "support/DetailedLinksTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using qorfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

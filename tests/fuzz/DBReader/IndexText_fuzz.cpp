@@ -8,6 +8,7 @@
 #include "support/TileStorageTestSupport.h"
 
 #include <Platform/Strings/DString.h>
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,11 +17,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 qortest::TileReader& Reader()
 {

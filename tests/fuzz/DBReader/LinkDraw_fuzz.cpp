@@ -8,20 +8,13 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
 #include "support/LinkDrawTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using qorfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -3,19 +3,12 @@
 // names come first.
 #include <DBReader/LinkName.h>
 #include <DBReader/MapDBReader.h>
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using qorfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

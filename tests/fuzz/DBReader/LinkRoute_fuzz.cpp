@@ -14,6 +14,7 @@
 
 #include "support/ChunkedBits.h"
 #include "support/LinkRouteTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <cstring>
@@ -22,11 +23,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 std::unique_ptr<DBReader::TLinkRoutingData> Filled()
 {

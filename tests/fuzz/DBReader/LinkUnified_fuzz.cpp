@@ -9,6 +9,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/LinkRouteTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +17,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 qortest::TRouteMapOptions Options(bool surfaceFlags)
 {

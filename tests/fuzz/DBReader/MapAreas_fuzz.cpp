@@ -8,6 +8,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AreaReaderTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,11 +17,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 class FuzzProvider : public DBReader::IAreasProvider {
 public:

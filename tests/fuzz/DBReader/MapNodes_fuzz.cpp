@@ -10,6 +10,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/NodeReaderTestSupport.h"
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,11 +18,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 class FuzzProvider : public DBReader::INodesProvider {
 public:

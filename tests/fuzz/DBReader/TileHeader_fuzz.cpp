@@ -4,20 +4,13 @@
 #include <DBReader/TileData.h>
 
 #include <Platform/IO/MemStream.h>
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using qorfuzz::Check;
 
 // Byte 0: bit 0 the cache form; the rest is the header, whose own id is the one asked for (else
 // nearly every input stops at the id).

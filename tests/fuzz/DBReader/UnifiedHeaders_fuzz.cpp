@@ -3,20 +3,13 @@
 // answer entries of the tile asked for (whatever its id), walking each run from its first entry
 // to its end.
 #include <DBReader/UnifiedTiles.h>
+#include "support/FuzzPlatform.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
+using qorfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,6 +8,13 @@
 
 namespace qorfuzz {
 
+// A property every target checks: a broken one stops the run where it broke.
+inline void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
 // Starts the platform once for the process and silences its log.
 void StartPlatform();
 

@@ -2,17 +2,14 @@
 // byte first): every token is classified; what comes out is made of the text's own units (and
 // the labels), a contact is of a type the rules give, and a street name keeps no comma.
 #include <Engine/MapRes/LandmarkDetails.h>
+#include "support/FuzzPlatform.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using qorfuzz::Check;
 
 uint32 Length(const pz::StringW& s) { return s.GetLength(); }
 
