@@ -5,9 +5,9 @@
 // distinct ones, 4 MB, walked 100 times, so the working set stays that of a cache's info records
 // rather than of main memory.
 #include "support/BenchMain.h"
-#include "support/ProviderInfoTestSupport.h"
 
 #include <DataProvider/Cache/ProviderInfo.h>
+#include <PayloadWriter/ProviderInfoWriter.h>
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/descriptor.h>
@@ -30,14 +30,13 @@ const std::vector<std::string>& Records()
     if (!records.empty())
         return records;
     for (int i = 0; i < kDistinct; ++i) {
-        qortest::InfoRecordFields f;
+        payloadwriter::InfoRecordFields f;
         f.hasTime = f.hasValidity = f.hasCustom = f.hasHash = true;
         f.datasetTimeMs = 1700000000000ull + uint64(i) * 1000;
         f.validitySec = 3600;
         f.hashValidation = i % 2 == 0;
-        f.custom = qortest::WriteStorageCustomBlock(1000 + i * 37, 4096 - 12 - 24);
-        const qortest::InfoBytes bytes = qortest::WriteInfoRecord(f);
-        records.emplace_back(bytes.begin(), bytes.end());
+        f.custom = payloadwriter::WriteStorageCustomBlock(1000 + i * 37, 4096 - 12 - 24);
+        records.push_back(payloadwriter::WriteInfoRecord(f));
     }
     return records;
 }

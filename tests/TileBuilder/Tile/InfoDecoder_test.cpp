@@ -2,26 +2,30 @@
 
 #include <Platform/IO/MemStream.h>
 
+#include <PayloadWriter/ProviderInfoWriter.h>
+
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
-#include "support/ProviderInfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <initializer_list>
+#include <string>
 
 namespace {
 namespace InfoDecoder_test {
 
-using qortest::AppendInfoChunk;
-using qortest::InfoBytes;
+using payloadwriter::AppendInfoChunk;
+using payloadwriter::WriteStorageSettingsBody;
+
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class InfoDecoderTest : public qortest::PlatformTest {};
 
 // Decodes the storage settings of a stream over bytes (read from position at).
-bool DecodeStorage(tb::COverlayInfoDecode& decoder, const InfoBytes& bytes, long at = 0, long* end = nullptr)
+bool DecodeStorage(tb::COverlayInfoDecode& decoder, const std::string& bytes, long at = 0, long* end = nullptr)
 {
-    pz::BinMem in(const_cast<unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+    pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
     if (at && !in.Seek(at, pz::Stream::eSeekStart))
         return false;
     const bool read = decoder.DecodeStorageSettings(in);
@@ -33,9 +37,10 @@ bool DecodeStorage(tb::COverlayInfoDecode& decoder, const InfoBytes& bytes, long
 TEST_F(InfoDecoderTest, GoldenStorageChunkBothWays)
 {
     // "sres", length 8, body 03 | 08 80 F1 04 (40,000 zig-zag) | 10 01 (-1 zig-zag) | 04.
-    const InfoBytes golden = {'s', 'r', 'e', 's', 0x08, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x08, 0x80, 0xF1, 0x04, 0x10, 0x01, 0x04};
-    InfoBytes written;
-    AppendInfoChunk(written, "sres", qortest::WriteStorageSettingsBody(40000, -1));
+    const std::string golden =
+        Bytes({'s', 'r', 'e', 's', 0x08, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x08, 0x80, 0xF1, 0x04, 0x10, 0x01, 0x04});
+    std::string written;
+    AppendInfoChunk(written, "sres", WriteStorageSettingsBody(40000, -1));
     EXPECT_EQ(written, golden);
 
     tb::COverlayInfoDecode decoder;
@@ -51,19 +56,19 @@ TEST_F(InfoDecoderTest, GoldenStorageChunkBothWays)
 
 TEST_F(InfoDecoderTest, TheScanPassesOverKnownChunksUpToTheStorageOne)
 {
-    InfoBytes stream;
-    AppendInfoChunk(stream, "ores", InfoBytes(5, 0x11));
-    AppendInfoChunk(stream, "dres", InfoBytes(1, 0x22));
+    std::string stream;
+    AppendInfoChunk(stream, "ores", std::string(5, 0x11));
+    AppendInfoChunk(stream, "dres", std::string(1, 0x22));
     const long from = long(stream.size());
-    AppendInfoChunk(stream, "sres", qortest::WriteStorageSettingsBody(1234, 99));
-    AppendInfoChunk(stream, "kres", InfoBytes(3, 0x33));
+    AppendInfoChunk(stream, "sres", WriteStorageSettingsBody(1234, 99));
+    AppendInfoChunk(stream, "kres", std::string(3, 0x33));
 
     tb::COverlayInfoDecode decoder;
     long end = 0;
     ASSERT_TRUE(DecodeStorage(decoder, stream, 0, &end));
     EXPECT_EQ(decoder.GetMediumTileSize(), 1234);
     EXPECT_EQ(decoder.GetStorageSize(), 99);
-    EXPECT_EQ(end, from + 12 + long(qortest::WriteStorageSettingsBody(1234, 99).size())) << "stops after it";
+    EXPECT_EQ(end, from + 12 + long(WriteStorageSettingsBody(1234, 99).size())) << "stops after it";
 
     // Read from the current position: a stream positioned on the storage chunk finds it too.
     tb::COverlayInfoDecode second;
@@ -73,27 +78,27 @@ TEST_F(InfoDecoderTest, TheScanPassesOverKnownChunksUpToTheStorageOne)
 
 TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
 {
-    const InfoBytes body = qortest::WriteStorageSettingsBody(1000, 0);
-    InfoBytes unknownFirst;
-    AppendInfoChunk(unknownFirst, "zres", InfoBytes(2, 0));
+    const std::string body = WriteStorageSettingsBody(1000, 0);
+    std::string unknownFirst;
+    AppendInfoChunk(unknownFirst, "zres", std::string(2, 0));
     AppendInfoChunk(unknownFirst, "sres", body);
-    InfoBytes onlyOthers;
-    AppendInfoChunk(onlyOthers, "ores", InfoBytes(2, 0));
-    InfoBytes longerThanStream;
+    std::string onlyOthers;
+    AppendInfoChunk(onlyOthers, "ores", std::string(2, 0));
+    std::string longerThanStream;
     AppendInfoChunk(longerThanStream, "sres", body, body.size() + 1);
-    InfoBytes huge;
-    AppendInfoChunk(huge, "ores", InfoBytes(2, 0), 0xFFFFFFFFFFFFFFF0ull);
+    std::string huge;
+    AppendInfoChunk(huge, "ores", std::string(2, 0), 0xFFFFFFFFFFFFFFF0ull);
     AppendInfoChunk(huge, "sres", body);
-    InfoBytes empty;
+    std::string empty;
     AppendInfoChunk(empty, "sres", {});
-    InfoBytes notARecord;
+    std::string notARecord;
     AppendInfoChunk(notARecord, "sres", {0x08, 0x02, 0x04});
-    InfoBytes cutRecord;
-    AppendInfoChunk(cutRecord, "sres", {0x03, 0x08, 0x80});
-    InfoBytes shortLength = {'s', 'r', 'e', 's', 0x06, 0};
+    std::string cutRecord;
+    AppendInfoChunk(cutRecord, "sres", Bytes({0x03, 0x08, 0x80}));
+    std::string shortLength = {'s', 'r', 'e', 's', 0x06, 0};
     struct Case {
         const char* name;
-        InfoBytes bytes;
+        std::string bytes;
         const char* message; // logged, or null
     };
     const Case cases[] = {

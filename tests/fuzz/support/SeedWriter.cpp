@@ -47,6 +47,7 @@
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
+#include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
@@ -1855,62 +1856,54 @@ void StampSeeds()
     Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
 }
 
-#include "support/ProviderInfoTestSupport.h"
-
-namespace {
-
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
 // custom blocks with the storage chunk after another chunk, behind an unknown marker, with a body
 // that does not decode, and with sizes at and beyond the page size cap.
 void InfoRecordSeeds()
 {
-    using qortest::InfoBytes;
-    using qortest::InfoRecordFields;
-    auto seed = [](const std::string& name, const InfoBytes& bytes) {
-        if (bytes.empty())
-            Fail(name.c_str());
-        Seed("InfoRecord", name, std::string(bytes.begin(), bytes.end()));
-    };
+    using payloadwriter::AppendInfoChunk;
+    using payloadwriter::InfoRecordFields;
+    using payloadwriter::WriteInfoRecord;
+    using payloadwriter::WriteStorageCustomBlock;
+    auto seed = [](const std::string& name, const std::string& bytes) { Seed("InfoRecord", name, bytes); };
     InfoRecordFields all;
     all.hasTime = all.hasValidity = all.hasCustom = all.hasHash = all.hashValidation = true;
     all.datasetTimeMs = 1700000000999ull;
     all.validitySec = 3600;
-    all.custom = qortest::WriteStorageCustomBlock(40000, 16);
-    seed("all", qortest::WriteInfoRecord(all));
+    all.custom = WriteStorageCustomBlock(40000, 16);
+    seed("all", WriteInfoRecord(all));
     InfoRecordFields f = all;
     f.hasTime = false;
-    seed("no-time", qortest::WriteInfoRecord(f));
+    seed("no-time", WriteInfoRecord(f));
     f = all;
     f.hasValidity = false;
     f.withUnknown = true;
-    seed("no-validity-unknown", qortest::WriteInfoRecord(f));
+    seed("no-validity-unknown", WriteInfoRecord(f));
     f = all;
     f.hasHash = false;
-    seed("no-hash", qortest::WriteInfoRecord(f));
+    seed("no-hash", WriteInfoRecord(f));
     f = all;
     f.custom.clear();
-    seed("empty-custom", qortest::WriteInfoRecord(f));
+    seed("empty-custom", WriteInfoRecord(f));
     f.hasCustom = false;
-    seed("no-custom", qortest::WriteInfoRecord(f));
-    const InfoBytes whole = qortest::WriteInfoRecord(all);
-    seed("cut-custom", InfoBytes(whole.begin(), whole.begin() + 12));
-    InfoBytes unknown;
-    qortest::AppendInfoChunk(unknown, "qres", InfoBytes(3, 0));
-    qortest::AppendInfoChunk(unknown, "sres", qortest::WriteStorageSettingsBody(1000, 0));
+    seed("no-custom", WriteInfoRecord(f));
+    const std::string whole = WriteInfoRecord(all);
+    seed("cut-custom", whole.substr(0, 12));
+    std::string unknown;
+    AppendInfoChunk(unknown, "qres", std::string(3, 0));
+    AppendInfoChunk(unknown, "sres", payloadwriter::WriteStorageSettingsBody(1000, 0));
     f = all;
     f.custom = unknown;
-    seed("unknown-marker", qortest::WriteInfoRecord(f));
-    InfoBytes bad;
-    qortest::AppendInfoChunk(bad, "sres", {0x03, 0x08, 0x80});
+    seed("unknown-marker", WriteInfoRecord(f));
+    std::string bad;
+    AppendInfoChunk(bad, "sres", std::string("\x03\x08\x80", 3));
     f.custom = bad;
-    seed("bad-sres", qortest::WriteInfoRecord(f));
+    seed("bad-sres", WriteInfoRecord(f));
     for (long long medium : {0LL, -5LL, 1048575LL, 1048576LL, (1LL << 32) + 1000}) {
-        f.custom = qortest::WriteStorageCustomBlock(medium);
-        seed("medium" + std::to_string(medium), qortest::WriteInfoRecord(f));
+        f.custom = WriteStorageCustomBlock(medium);
+        seed("medium" + std::to_string(medium), WriteInfoRecord(f));
     }
 }
-
-} // namespace
 
 // Page files and zone records as the generic tiles cache writes them: a cleanly closed file with
 // a free list, one left open (no list, a cut last page) and the records of its zones.

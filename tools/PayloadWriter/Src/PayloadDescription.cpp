@@ -1,5 +1,6 @@
 #include <PayloadWriter/PayloadDescription.h>
 #include <PayloadWriter/StampRecordWriter.h>
+#include "ProviderInfoDescription.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -46,6 +47,8 @@ bool WritePayload(const std::string& json, std::string& bytes, std::string& erro
         bytes = WriteStampRecord(stamps);
         return true;
     }
+    if (record == QLatin1String("providerinfo"))
+        return WriteProviderInfoPayload(o, bytes, error);
     error = "unknown record \"" + record.toStdString() + "\"";
     return false;
 }

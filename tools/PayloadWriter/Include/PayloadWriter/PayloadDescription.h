@@ -2,6 +2,7 @@
 // A payload from its JSON description, for qorvane-payload-writer and the tests:
 //
 //   {"record": "stamps", "stamps": [100, 200, 300]}
+//   {"record": "providerinfo", "time": 1700000000999, "custom": [{"marker": "sres", "body": "03 04"}]}
 #include <string>
 
 namespace payloadwriter {
