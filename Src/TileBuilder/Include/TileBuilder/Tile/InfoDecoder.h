@@ -45,6 +45,11 @@ public:
     // that cannot be read whole, the end of the stream, or a body that does not decode.
     bool DecodeStorageSettings(pz::Stream& stream);
 
+    // Reads the length and body of the chunk whose marker in was just read from, into body from
+    // its start, leaving in after the body. False, logged, when the body runs past the end of in
+    // or is empty (a length cut short counts as 0).
+    bool GetResourceChunk(pz::Stream& in, pz::Stream& body);
+
     int64 GetMediumTileSize() const { return m_storage.m_mediumTileSize; }
     int64 GetStorageSize() const { return m_storage.m_storageSize; }
 
