@@ -22,6 +22,23 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::stri
 
 class InfoDecoderTest : public qortest::PlatformTest {};
 
+// The captured lines, one a line, each from its "<function>" to its text's end: without the time
+// before and the " [ file:line ]" after.
+std::string Messages(const qortest::ScopedCaptureLog& log)
+{
+    std::string out;
+    for (const qortest::LogLine& line : log.lines()) {
+        const size_t from = line.text.find(" <");
+        const size_t to = line.text.rfind(" [ ");
+        if (!out.empty())
+            out += "\n";
+        out += from == std::string::npos || to == std::string::npos || to < from
+                   ? line.text
+                   : line.text.substr(from + 1, to - from - 1);
+    }
+    return out;
+}
+
 // Decodes the storage settings of a stream over bytes (read from position at).
 bool DecodeStorage(tb::COverlayInfoDecode& decoder, const std::string& bytes, long at = 0, long* end = nullptr)
 {
@@ -99,27 +116,34 @@ TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
     struct Case {
         const char* name;
         std::string bytes;
-        const char* message; // logged, or null
+        const char* message; // the one line logged, or null for none
     };
+    const char* kPastTheEnd = "<tb::COverlayInfoDecode::GetResourceChunk> error getting resource stream chunk";
+    const char* kEmptyChunk = "<tb::COverlayInfoDecode::GetResourceChunk> empty resource chunk";
+    const char* kBadBody = "<tb::COverlayInfoDecode::DecodeStorageSettings> error decoding storage settings resource";
     const Case cases[] = {
         {"empty stream", {}, nullptr},
         {"unknown marker first", unknownFirst, nullptr},
         {"only other chunks", onlyOthers, nullptr},
-        {"body past the end", longerThanStream, "error getting resource stream chunk"},
+        {"body past the end", longerThanStream, kPastTheEnd},
         {"a length past the end before it", huge, nullptr},
-        {"short length: read as 0", shortLength, "empty resource chunk"},
-        {"empty body", empty, "empty resource chunk"},
-        {"body without start key", notARecord, "error decoding storage settings resource"},
-        {"body cut", cutRecord, "error decoding storage settings resource"},
+        {"short length: read as 0", shortLength, kEmptyChunk},
+        {"empty body", empty, kEmptyChunk},
+        {"body without start key", notARecord, kBadBody},
+        {"body cut", cutRecord, kBadBody},
     };
     for (const Case& c : cases) {
         qortest::ScopedCaptureLog log;
         tb::COverlayInfoDecode decoder;
         EXPECT_FALSE(DecodeStorage(decoder, c.bytes)) << c.name;
         EXPECT_EQ(decoder.GetMediumTileSize(), 0) << c.name;
-        if (c.message) {
-            EXPECT_EQ(log.Matching(c.message).size(), 1u) << c.name;
+        if (!c.message) {
+            EXPECT_EQ(Messages(log), "") << c.name << ": fails in silence";
+            continue;
         }
+        ASSERT_EQ(log.lines().size(), 1u) << c.name << ": " << Messages(log);
+        EXPECT_EQ(log.lines()[0].level, pz::Log::eError) << c.name;
+        EXPECT_EQ(Messages(log), c.message) << c.name;
     }
 }
 
