@@ -151,12 +151,15 @@ using ScopedJournalMapCache = ScopedFakeMapCache;
 // are kept (static: the controller owns the cache).
 class DownloadingMapCache : public FakeMapCache {
 public:
-    DownloadingMapCache() : FakeMapCache(std::make_shared<FakeCacheState>()) {}
+    DownloadingMapCache() : FakeMapCache(std::make_shared<FakeCacheState>()) { ++Living(); }
+    ~DownloadingMapCache() override { --Living(); }
     void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
     {
         for (uint64 id : tileIds)
             Asked().push_back(id);
+        if (During())
+            During()();
         callback(dp::eAsyncOpStarted, 0);
         callback(dp::eAsyncOpFinished, Result());
     }
@@ -169,6 +172,18 @@ public:
     {
         static int result = 0;
         return result;
+    }
+    // Run inside each download, before it reports.
+    static std::function<void()>& During()
+    {
+        static std::function<void()> during;
+        return during;
+    }
+    // How many such caches exist.
+    static int& Living()
+    {
+        static int living = 0;
+        return living;
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,12 @@ public:
         callback(dp::eAsyncOpFinished, result);
         return true;
     }
-    void CancelAllRequests() override { ++m_nCancels; }
+    void CancelAllRequests() override
+    {
+        ++m_nCancels;
+        if (m_OnCancel)
+            m_OnCancel();
+    }
     void Process(dp::TTilePtr, const pz::BinMem&) const override {}
     dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
     std::vector<std::string> m_Grabs;
@@ -56,6 +62,7 @@ public:
     bool m_bDeferred = false;
     dp::TAsyncOpCallback m_Pending;
     int m_nCancels = 0;
+    std::function<void()> m_OnCancel;
 };
 
 using qortest::DownloadingMapCache;
@@ -248,6 +255,39 @@ TEST_F(GrabTest, CancelReachesTheFirstProviderOfSourceAndParameterOnly)
     EXPECT_EQ(m_pGrabber->m_nCancels, 1);
     EXPECT_EQ(m_pSecond->m_nCancels, 0);
     EXPECT_EQ(m_pOther->m_nCancels, 0);
+}
+
+// The controller's last other owner lets it go inside a cancel or a download: the call holds the
+// controller and its map cache, which end when it returns.
+TEST_F(GrabTest, AControllerLetGoDuringACallEndsWhenTheCallReturns)
+{
+    bool heldInCancel = false;
+    m_pGrabber->m_OnCancel = [this, &heldInCancel]() {
+        m_pController.reset();
+        heldInCancel = dp::CDataProviderController::GetInstance() != nullptr;
+    };
+    m_pDb->CancelGrabOfflineData(5, 6);
+    EXPECT_EQ(m_pGrabber->m_nCancels, 1);
+    EXPECT_TRUE(heldInCancel);
+    EXPECT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
+
+    m_pController = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(m_pController);
+    ASSERT_EQ(DownloadingMapCache::Living(), 1);
+    bool heldInDownload = false;
+    DownloadingMapCache::During() = [this, &heldInDownload]() {
+        m_pController.reset();
+        heldInDownload = dp::CDataProviderController::GetInstance() != nullptr && DownloadingMapCache::Living() == 1;
+    };
+    CSDKHttpEngine::TOperationObserver observer;
+    observer.m_pResult = pz::make_shared<int32>(99);
+    DownloadingMapCache::Result() = 0;
+    CWorldMapDB::DownloadMissingTiles(pz::vector<uint64>{7}, observer);
+    DownloadingMapCache::During() = nullptr;
+    EXPECT_TRUE(heldInDownload);
+    EXPECT_EQ(*observer.m_pResult, 0);
+    EXPECT_EQ(dp::CDataProviderController::GetInstance(), nullptr);
+    EXPECT_EQ(DownloadingMapCache::Living(), 0);
 }
 
 // The cache's result is in the shared value at once; exactly one procedure runs, at the next tick.

@@ -67,11 +67,19 @@ public:
     static pz::shared_ptr<CDataProviderController> Produce();
     // The instance while it lives, else null; for the duration of one call.
     static CDataProviderController* GetInstance();
+    // The instance, held, else null: for a call during which its owner may let it go (on another
+    // thread, or from inside the call).
+    static pz::shared_ptr<CDataProviderController> HoldInstance();
     // False without a map cache or a points pool.
     bool Init();
     IDataLocation* GetDataLocation() const { return m_dataLocation.get(); }
     // The map cache as the map reader sees it; null when there is none.
     cache::CMapCache* GetMapCache() const { return static_cast<cache::CMapCache*>(m_mapCache.get()); }
+    // The same, held: it outlives the controller's end for as long as the caller keeps it.
+    pz::shared_ptr<cache::CMapCache> HoldMapCache() const
+    {
+        return pz::shared_ptr<cache::CMapCache>(m_mapCache, static_cast<cache::CMapCache*>(m_mapCache.get()));
+    }
 
     // The live provider of the pair (parameters folded), else a new one of the pair's class;
     // empty when the pair names none.
@@ -121,8 +129,6 @@ public:
 
 private:
     friend class CDataProvider;
-    // The instance, held: a provider may end on a worker while the instance's owner lets it go.
-    static pz::shared_ptr<CDataProviderController> HoldInstance();
 
     using TRegistry = pz::map<TDataProviderId, pz::weak_ptr<CDataProvider>>;
     using TProviderPtr = pz::shared_ptr<CDataProvider>;

@@ -52,7 +52,7 @@ bool CWorldMapDB::SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms)
     pz::vector<pz::shared_ptr<dp::ITile>>& domain = alarms->GetLandmarkAlarmsDomain();
     const size_t before = domain.size();
 
-    const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::HoldInstance();
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     const pz::Envelope<int> envelope = alarms->GetGPSAlarmEnvelope();
     const bool found = controller && controller->WithDataProvider(

@@ -80,7 +80,7 @@ int CWorldMapDB::GrabOfflineData(unsigned sourceId, unsigned paramId,
                 state->m_LastProgress = progress;
                 state->m_Listener.NotifyProgress(progress, false);
             }
-            const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
+            const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::HoldInstance();
             const dp::TAsyncOpCallback completion = state->m_Completion;
             // A provider that refuses the region reports nothing: the grab would never end.
             if (!controller || !controller->GrabOfflineData(region->m_Envelope, state->m_SourceId, state->m_ParamId,
@@ -110,7 +110,7 @@ int CWorldMapDB::GrabOfflineData(unsigned sourceId, unsigned paramId,
 
 void CWorldMapDB::CancelGrabOfflineData(unsigned sourceId, unsigned paramId)
 {
-    const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::HoldInstance();
     if (!controller)
         return;
     controller->WithDataProvider(
@@ -122,8 +122,8 @@ void CWorldMapDB::CancelGrabOfflineData(unsigned sourceId, unsigned paramId)
 
 void CWorldMapDB::DownloadMissingTiles(const pz::vector<uint64>& tileIds, CSDKHttpEngine::TOperationObserver observer)
 {
-    const dp::CDataProviderController* controller = dp::CDataProviderController::GetInstance();
-    dp::cache::CMapCache* cache = controller ? controller->GetMapCache() : nullptr;
+    const pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::HoldInstance();
+    const pz::shared_ptr<dp::cache::CMapCache> cache = controller ? controller->HoldMapCache() : nullptr;
     // No cache, no download: the caller still hears the end, as the cache itself would answer.
     if (!cache) {
         observer.Complete(kNoConnection);
