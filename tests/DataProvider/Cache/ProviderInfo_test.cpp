@@ -269,6 +269,11 @@ TEST_F(ProviderInfoTest, RecommendedPageSizeIsTheNextWholeUnitAboveTheMediumTile
         {"sres body does not decode", WriteInfoRecord(WithCustom(badBody)), 0},
         {"sres chunk cut", WriteInfoRecord(WithCustom(cutChunk)), 0},
         {"record does not decode", {0x03, 0x1A, 0x40}, 0},
+        // Only field 3, whose "sres" body (declared 7, 6 given) would end on the record's 04: the
+        // scan is bounded by the block, not by the record.
+        {"sres body cut at the block's end",
+         Bytes({0x03, 0x1A, 0x12, 's', 'r', 'e', 's', 7, 0, 0, 0, 0, 0, 0, 0, 0x03, 0x08, 0xD0, 0x0F, 0x10, 0x00, 0x04}),
+         0},
         // A server's value: negative, at the cap, or beyond 32 bits keeps the cache's page size.
         {"negative", WriteInfoRecord(WithCustom(WriteStorageCustomBlock(-1))), 0},
         {"1 MiB", WriteInfoRecord(WithCustom(WriteStorageCustomBlock(1048576))), 0},
