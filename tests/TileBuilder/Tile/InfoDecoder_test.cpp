@@ -73,9 +73,13 @@ TEST_F(InfoDecoderTest, GoldenStorageChunkBothWays)
 
 TEST_F(InfoDecoderTest, TheScanPassesOverKnownChunksUpToTheStorageOne)
 {
+    // One chunk of each other kind first.
     std::string stream;
     AppendInfoChunk(stream, "ores", std::string(5, 0x11));
     AppendInfoChunk(stream, "dres", std::string(1, 0x22));
+    AppendInfoChunk(stream, "ires", std::string(2, 0x44));
+    AppendInfoChunk(stream, "kres", std::string(3, 0x55));
+    AppendInfoChunk(stream, "tres", std::string(4, 0x66));
     const long from = long(stream.size());
     AppendInfoChunk(stream, "sres", WriteStorageSettingsBody(1234, 99));
     AppendInfoChunk(stream, "kres", std::string(3, 0x33));
@@ -99,6 +103,11 @@ TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
     std::string unknownFirst;
     AppendInfoChunk(unknownFirst, "zres", std::string(2, 0));
     AppendInfoChunk(unknownFirst, "sres", body);
+    // Markers one case or one swap away from "sres" are unknown.
+    std::string upperCase;
+    AppendInfoChunk(upperCase, "Sres", body);
+    std::string swapped;
+    AppendInfoChunk(swapped, "srse", body);
     std::string onlyOthers;
     AppendInfoChunk(onlyOthers, "ores", std::string(2, 0));
     std::string longerThanStream;
@@ -124,6 +133,8 @@ TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
     const Case cases[] = {
         {"empty stream", {}, nullptr},
         {"unknown marker first", unknownFirst, nullptr},
+        {"Sres", upperCase, nullptr},
+        {"srse", swapped, nullptr},
         {"only other chunks", onlyOthers, nullptr},
         {"body past the end", longerThanStream, kPastTheEnd},
         {"a length past the end before it", huge, nullptr},
