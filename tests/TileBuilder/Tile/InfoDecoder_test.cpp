@@ -97,6 +97,24 @@ TEST_F(InfoDecoderTest, TheScanPassesOverKnownChunksUpToTheStorageOne)
     EXPECT_EQ(second.GetMediumTileSize(), 1234);
 }
 
+// A medium tile size of 0 leaves the decoder reading: a later chunk without field 2 keeps the
+// storage size the first one gave.
+TEST_F(InfoDecoderTest, ALaterStorageChunkReplacesOnlyTheValuesItCarries)
+{
+    std::string first;
+    AppendInfoChunk(first, "sres", WriteStorageSettingsBody(0, 99));
+    std::string mediumOnly;
+    AppendInfoChunk(mediumOnly, "sres", Bytes({0x03, 0x08, 0xD0, 0x0F, 0x04})); // field 1: 1000
+
+    tb::COverlayInfoDecode decoder;
+    ASSERT_TRUE(DecodeStorage(decoder, first));
+    EXPECT_EQ(decoder.GetMediumTileSize(), 0);
+    EXPECT_EQ(decoder.GetStorageSize(), 99);
+    ASSERT_TRUE(DecodeStorage(decoder, mediumOnly));
+    EXPECT_EQ(decoder.GetMediumTileSize(), 1000);
+    EXPECT_EQ(decoder.GetStorageSize(), 99);
+}
+
 TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
 {
     const std::string body = WriteStorageSettingsBody(1000, 0);

@@ -46,11 +46,10 @@ bool ReadBodyLength(pz::Stream& stream, uint64& length)
 
 } // namespace
 
+// No defaults per record: a later record replaces only the values it carries.
 bool TDecodeStorageSettings::begin(bool& skip)
 {
     (void)skip;
-    m_mediumTileSize = 0;
-    m_storageSize = 0;
     return true;
 }
 

@@ -16,7 +16,8 @@ class StructDecoder;
 
 namespace tb {
 
-// The "sres" record: the storage settings of an overlay's tile cache.
+// The "sres" record: the storage settings of an overlay's tile cache. Both are 0 until decoded; a
+// record sets only the fields it carries.
 struct TDecodeStorageSettings {
     int64 m_mediumTileSize = 0; // typical bytes of one tile
     int64 m_storageSize = 0;    // bytes of the overlay's tile storage
