@@ -112,10 +112,13 @@ TEST_F(DefaultShadersTest, SourcesAreThePreambleAndTheBodyOfEachKind)
         EXPECT_EQ(c.shader->GetType(), c.type);
         EXPECT_STREQ(c.shader->GetName(), c.name);
         // The names tables follow the kinds: the eight vertex shaders, then the eight fragment shaders.
-        if (i < 8)
+        if (i < 8) {
+            EXPECT_STREQ(pszDefaultVSNames[i], c.name);
             EXPECT_STREQ(GetDefaultVertexShaderName(TDefaultVertexShader(i)), c.name);
-        else
+        } else {
+            EXPECT_STREQ(pszDefaultFSNames[i - 8], c.name);
             EXPECT_STREQ(GetDefaultFragmentShaderName(TDefaultFragmentShader(i - 8)), c.name);
+        }
     }
 }
 
