@@ -14,6 +14,19 @@ using renderer::IRenderer;
 
 using BareRenderer = qortest::FakeRenderer;
 
+// What the registry answers before anything has registered, taken while the program starts:
+// every test below registers, and a shard may run any of them first.
+const pz::pair<IRenderer*, IFontRenderer*> kStartLookup0 = IRenderer::GetCurrentRegisteredModule(0);
+const pz::pair<IRenderer*, IFontRenderer*> kStartLookup7 = IRenderer::GetCurrentRegisteredModule(7);
+
+TEST(ModuleRegistryStart, NothingIsRegisteredBeforeTheFirstRegistration)
+{
+    EXPECT_EQ(kStartLookup0.first, nullptr);
+    EXPECT_EQ(kStartLookup0.second, nullptr);
+    EXPECT_EQ(kStartLookup7.first, nullptr);
+    EXPECT_EQ(kStartLookup7.second, nullptr);
+}
+
 // Each test starts and ends with an empty registry, as a process does; renderers are allocated
 // through the platform heap.
 class ModuleRegistryTest : public qortest::PlatformTest {

@@ -1,0 +1,41 @@
+#pragma once
+// The renderer's one way into OpenGL: every GL call of the renderer goes through the table that
+// GL() answers. The engine's table forwards to the functions of the context current on the
+// calling thread; a test installs a table of its own that records the calls and answers them.
+// The table holds the entry points the renderer's code calls so far; it grows with that code.
+#include <qopengl.h>
+
+namespace renderer {
+
+class IGLFunctions {
+public:
+    virtual ~IGLFunctions() = default;
+
+    // Shader objects.
+    virtual GLuint glCreateShader(GLenum type) = 0;
+    virtual void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) = 0;
+    virtual void glCompileShader(GLuint shader) = 0;
+    virtual void glGetShaderiv(GLuint shader, GLenum pname, GLint* params) = 0;
+    virtual void glGetShaderInfoLog(GLuint shader, GLsizei bufSize, GLsizei* length, GLchar* infoLog) = 0;
+    virtual void glDeleteShader(GLuint shader) = 0;
+
+    // Programs and their attributes.
+    virtual GLuint glCreateProgram() = 0;
+    virtual void glAttachShader(GLuint program, GLuint shader) = 0;
+    virtual void glLinkProgram(GLuint program) = 0;
+    virtual void glGetProgramiv(GLuint program, GLenum pname, GLint* params) = 0;
+    virtual void glGetProgramInfoLog(GLuint program, GLsizei bufSize, GLsizei* length, GLchar* infoLog) = 0;
+    virtual void glDeleteProgram(GLuint program) = 0;
+    virtual void glUseProgram(GLuint program) = 0;
+    virtual void glGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size,
+                                   GLenum* type, GLchar* name) = 0;
+    virtual GLint glGetAttribLocation(GLuint program, const GLchar* name) = 0;
+};
+
+// The table in use: the one installed last, else the engine's.
+IGLFunctions& GL();
+// Installs a table (null puts the engine's back) and answers the one installed before, null for
+// the engine's. Not locked: a test installs its table before any GL work starts.
+IGLFunctions* SetGLFunctions(IGLFunctions* functions);
+
+} // namespace renderer

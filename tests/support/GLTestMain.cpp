@@ -1,0 +1,32 @@
+// main() of the GL test programs: gtest first, then the context kind's platform set-up, then the
+// application that GL contexts need. Without a display (test listing, a run outside xvfb-run)
+// the offscreen platform starts instead, and the GL tests report that they have no context.
+#include <support/GLHarness.h>
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* display = std::getenv("DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((!display || !*display) && (!platform || !*platform))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qortest::PrepareGLContextKind();
+    QGuiApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+    // Leaks are looked for while the GL driver is still loaded: Mesa's driver leaves blocks
+    // behind when it is unloaded at exit, which the exit-time check can only report as coming
+    // from an unknown module. Blocks of the tests are all freed by now.
+    __lsan_do_leak_check();
+#endif
+    return result;
+}
