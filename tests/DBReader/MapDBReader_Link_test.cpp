@@ -786,9 +786,10 @@ TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
     EXPECT_FALSE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 7, nullptr, custom, pos, uint32(record.size())));
 }
 
-// Maps with speed groups carry a terrain profile, read by a decoder not yet here: their records
-// fail; a byte-coded record cannot hold speed groups at all.
-TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
+// Maps with speed groups end the routing block with a terrain profile: bit-coded records decode
+// through it, their speed groups and conditional-speed groups walked; a byte-coded record cannot
+// hold speed groups at all.
+TEST_P(DetailedLinksTest, SpeedGroupMapsReadTheTerrainProfile)
 {
     TRouteMapOptions options{Bits()};
     options.speedGroups = 1;
@@ -797,7 +798,23 @@ TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
     TDetailedLinkDesc d = Master(kSix);
     d.route.cost.speedBlock = true;
     d.route.cost.condGroups.resize(1);
-    EXPECT_FALSE(Load({d}));
+    d.route.hasTerrain = true;
+    d.route.terrain.flags = 0x0A;
+    d.route.terrain.surface = 4;
+    d.route.terrain.count = 2;
+    d.route.terrain.deltas = {{false, 7}};
+    d.countryField = 1;
+    d.speedGroupsStored = true;
+    d.speedGroups.speedMask = 1;
+    d.speedGroups.speedValues = {40};
+    d.speedGroups.condGroups = {{mapwriter::TCondSpeedDesc()}};
+    const bool loaded = Load({d, d});
+    EXPECT_EQ(loaded, Bits());
+    if (!loaded)
+        return;
+    ASSERT_EQ(m_Links.m_Links.size(), 2u);
+    EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, Encode(d).size());
+    EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 0, 6));
 }
 
 } // namespace MapDBReader_Link_test

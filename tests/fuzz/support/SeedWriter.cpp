@@ -31,6 +31,7 @@
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/BitWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
+#include <MapWriter/TerrainProfileWriter.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/AddressPointWriter.h>
@@ -1368,6 +1369,51 @@ void LinkRouteSeeds()
     speeds.cost.condGroups = {{slow}, {}, {slow, slow}};
     Seed("LinkRoute", "speeds-record", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
     Seed("LinkRoute", "speeds-cost", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkCost(speeds.cost, &params)));
+    // The same record ending with its terrain profile: surface, values and five samples.
+    speeds.hasTerrain = true;
+    speeds.terrain.flags = 0x0F;
+    speeds.terrain.surface = 3;
+    speeds.terrain.count = 5;
+    speeds.terrain.first = 1200;
+    speeds.terrain.deltas = {{false, 25}, {true, 0}, {false, -40}, {true, 0}};
+    Seed("LinkRoute", "speeds-terrain", std::string(1, char(0x10 | 2)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
+}
+
+// Terrain profile blocks as the target's maps code them (p 4, c 12): every flag, short and long
+// sample runs (more than the small map's buffer holds), for each choice of output.
+void TerrainProfileSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TTerrainProfileDesc all;
+    all.flags = 0x0F;
+    all.surface = 4;
+    all.value4 = 6;
+    all.value1 = 9;
+    all.count = 3;
+    all.first = 1000;
+    all.deltas = {{false, 25}, {true, 0}};
+    mapwriter::TTerrainProfileDesc two;
+    two.flags = 8;
+    two.count = 2;
+    two.first = -70;
+    two.deltas = {{false, 12}};
+    mapwriter::TTerrainProfileDesc run;
+    run.flags = 0x0A;
+    run.surface = 1;
+    run.count = 40;
+    run.first = 5000;
+    for (int i = 1; i < 40; ++i)
+        run.deltas.push_back({i % 3 == 0, (i % 5) * 7 - 14});
+    const struct {
+        const char* name;
+        const mapwriter::TTerrainProfileDesc& desc;
+    } blocks[] = {{"all", all}, {"two", two}, {"run", run}};
+    for (const auto& b : blocks)
+        for (char mode : {0, 1, 2, 3, 4, 8, 9})
+            Seed("TerrainProfile", std::string(b.name) + "-" + std::to_string(int(mode)),
+                 std::string(1, mode) + Text(mapwriter::EncodeTerrainProfile(b.desc, params)));
 }
 
 // Detailed-links sections in both codings (a master with a tail, a slave, a link with lanes and
@@ -2041,6 +2087,7 @@ int main(int argc, char** argv)
     CountrySeeds();
     DBReaderCodeSeeds();
     LinkRouteSeeds();
+    TerrainProfileSeeds();
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();
