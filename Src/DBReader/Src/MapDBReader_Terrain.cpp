@@ -27,8 +27,6 @@ using linkrec::CBitChunkIn;
 using linkrec::CBitRecordIn;
 
 constexpr uint32 kUnpavedBit = 1u << 24;
-// Engine units per degree.
-constexpr double kUnitsPerDegree = 3200000.0;
 
 void SetUnpaved(TLinkRoutingData& out, uint8 surface)
 {

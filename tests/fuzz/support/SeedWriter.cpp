@@ -32,6 +32,7 @@
 #include <MapWriter/BitWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
 #include <MapWriter/TerrainProfileWriter.h>
+#include <MapWriter/BuildingsWriter.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/AddressPointWriter.h>
@@ -1379,6 +1380,56 @@ void LinkRouteSeeds()
     Seed("LinkRoute", "speeds-terrain", std::string(1, char(0x10 | 2)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
 }
 
+// Buildings sections in both encodings with the target's tables (points and indexes 0 .. 63, and
+// 0xFFFF): polygons with index lists, a courtyard outline, rectangles and triangulated buildings.
+void BuildingsSeeds()
+{
+    std::vector<uint16_t> symbols;
+    for (uint16_t s = 0; s < 64; ++s)
+        symbols.push_back(s);
+    const mapwriter::CSymbolTable points(symbols);
+    symbols.push_back(0xFFFF);
+    const mapwriter::CSymbolTable indexes(symbols);
+    mapwriter::TBuildingDesc square;
+    square.vertexSymbol = 4;
+    square.x = 10;
+    square.y = 12;
+    square.deltas = {{8, 0}, {0, 8}, {-8, 0}};
+    square.indices = {0, 1, 2, 0, 2, 3};
+    mapwriter::TBuildingDesc courtyard;
+    courtyard.vertexSymbol = 9;
+    courtyard.x = 3;
+    courtyard.y = 4;
+    courtyard.deltas = {{30, 0}, {0, 30}, {-10, -10}, {0, -10}, {-10, 0}, {10, 10}, {10, 10}, {-30, 0}};
+    mapwriter::TBuildingDesc rectangle;
+    rectangle.type = 2;
+    rectangle.x = 20;
+    rectangle.y = 20;
+    rectangle.deltas = {{15, 3}};
+    rectangle.sideCm = 40;
+    mapwriter::TBuildingDesc triangulated = square;
+    triangulated.indices.clear();
+    mapwriter::TTriangleDesc first, second;
+    first.first = 0;
+    first.second = 1;
+    first.third = 2;
+    second.mode = 3;
+    second.third = 3;
+    triangulated.triangles = {first, second};
+    triangulated.hasEdgeList = true;
+    triangulated.edgeList = {1, 2};
+    for (const bool high : {false, true}) {
+        mapwriter::TBuildingsSectionDesc d;
+        d.highPrecision = high;
+        d.buildings = high ? std::vector<mapwriter::TBuildingDesc>{triangulated, rectangle, square}
+                           : std::vector<mapwriter::TBuildingDesc>{square, courtyard, square};
+        d.count = uint32_t(d.buildings.size());
+        for (char step : {0, 2})
+            Seed("Buildings", std::string(high ? "high-" : "plain-") + std::to_string(int(step)),
+                 std::string(1, char(step | (high ? 1 : 0))) + Text(mapwriter::EncodeBuildingsSection(d, points, indexes)));
+    }
+}
+
 // Terrain profile blocks as the target's maps code them (p 4, c 12): every flag, short and long
 // sample runs (more than the small map's buffer holds), for each choice of output.
 void TerrainProfileSeeds()
@@ -2088,6 +2139,7 @@ int main(int argc, char** argv)
     DBReaderCodeSeeds();
     LinkRouteSeeds();
     TerrainProfileSeeds();
+    BuildingsSeeds();
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();

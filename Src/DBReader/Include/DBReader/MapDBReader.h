@@ -27,6 +27,7 @@
 namespace pz {
 class StringWBase;
 class StringA;
+class BitStream;
 }
 
 namespace DBReader {
@@ -66,6 +67,7 @@ struct TDrawNode;
 struct TNode;
 struct TNodeBody;
 class INodesProvider;
+class IBuildingsProvider;
 
 class CDBReader : public pz::enable_shared_from_this<CDBReader>, public pzAlloc {
 public:
@@ -357,6 +359,16 @@ public:
                            const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
     bool ReadPolylineArea_1(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, TDrawArea* area,
                             const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
+    // Buildings (MapDBReader_Buildings.cpp). The tile's buildings section (its size in the tile
+    // record) into provider, in the map's encoding (high-precision maps: 2-bit types, coded
+    // triangulations and edge lists, clipped to the tile). True when every building decoded and
+    // the section was used up exactly; false without an allocator in customization, when Resize
+    // refuses or a building fails. Buildings handed over stay with the provider.
+    bool LoadTileBuildings(const TTileData& tile, const uint8* section, TReaderCustomization& customization,
+                           IBuildingsProvider& provider);
+    // One building from stream; cosLatitude: of the tile's bottom edge (rectangles only).
+    bool ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<int>& tileEnvelope, const double& cosLatitude,
+                             const TReaderCustomization& customization, IBuildingsProvider& provider, bool highPrecision);
     // Detailed links for drawing (MapDBReader_Link.cpp). Decodes the tile's detailed-links
     // section at section (m_SectionSize of the links long) into provider; false when a record does
     // not decode or the records do not fill the section (the tile is then reported corrupted), or
