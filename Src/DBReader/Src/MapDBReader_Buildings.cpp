@@ -29,7 +29,7 @@ namespace {
 
 // The read buffer of the section's bit stream.
 constexpr uint32 kBuildingsReadBuffer = 32768;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 // Round half away from zero into an int; false for a value no int holds.
 bool Rounded(double v, int& out)
@@ -202,7 +202,9 @@ bool ReadEdgeList(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReaderC
 uint32 FindEdgeSkips(const pz::Vec2<int>* v, uint32 n, uint16* out)
 {
     uint32 found = 0;
-    for (uint32 i = 0; i + 2 <= n - 2 && n >= 2; ++i)
+    if (n < 4)
+        return 0;
+    for (uint32 i = 0; i + 2 <= n - 2; ++i)
         for (uint32 j = i + 2; j <= n - 2; ++j)
             if (v[j + 1] == v[i] && v[j] == v[i + 1]) {
                 if (out) {
@@ -231,7 +233,8 @@ bool ComputeEdgeSkips(TOutlineDrawBuilding& b, const pz::Envelope<int>& tileEnve
         const double x = (double(tileEnvelope.left) + tileEnvelope.right) / 2 / kUnitsPerDegree;
         const double y = (double(tileEnvelope.top) + tileEnvelope.bottom) / 2 / kUnitsPerDegree;
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
-            .LogA("<%s><%s> Invalid population of edge skips! Tile center: %lf, %lf", "DBReader", "ReadOutlineBuilding", x, y);
+            .LogA("<%s><%s> Invalid population of edge skips! Tile center: %lf, %lf", "DBReader",
+                  "DBReader::CDBReader::ReadOutlineBuilding", x, y);
         return false;
     }
     return true;
@@ -282,7 +285,7 @@ bool CDBReader::ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<in
                 return false;
             x += dx * step;
             y += dy * step;
-            if (!FitsInt(x0 + x) || !FitsInt(y0 + y))
+            if (!FitsInt(x) || !FitsInt(y) || !FitsInt(x0 + x) || !FitsInt(y0 + y))
                 return false;
             v[i] = pz::Vec2<int>(int(x), int(y));
         }
@@ -350,7 +353,7 @@ bool CDBReader::LoadTileBuildings(const TTileData& tile, const uint8* section, T
             if (!(group & 0x80))
                 break;
         }
-        cosLatitude = std::cos(tile.m_Envelope.bottom / kUnitsPerDegree * kPi / 180.0);
+        cosLatitude = std::cos(tile.m_Envelope.bottom / kUnitsPerDegree * kRadiansPerDegree);
     } else if (!stream.ReadVar32Ex(count)) {
         return false;
     }
