@@ -1,4 +1,5 @@
 #include <DBReader/DrawLink.h>
+#include <DBReader/LinkAllData.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/LinksProvider.h>
 #include <DBReader/MapDBReader.h>
@@ -786,9 +787,10 @@ TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
     EXPECT_FALSE(map.Reader().ProcessStreetPoints(nullptr, cursor, tile, 7, nullptr, custom, pos, uint32(record.size())));
 }
 
-// Maps with speed groups carry a terrain profile, read by a decoder not yet here: their records
-// fail; a byte-coded record cannot hold speed groups at all.
-TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
+// Maps with speed groups end the routing block with a terrain profile: bit-coded records decode
+// through it, their speed groups and conditional-speed groups walked; a byte-coded record cannot
+// hold speed groups at all.
+TEST_P(DetailedLinksTest, SpeedGroupMapsReadTheTerrainProfile)
 {
     TRouteMapOptions options{Bits()};
     options.speedGroups = 1;
@@ -797,7 +799,113 @@ TEST_P(DetailedLinksTest, SpeedGroupMapsFail)
     TDetailedLinkDesc d = Master(kSix);
     d.route.cost.speedBlock = true;
     d.route.cost.condGroups.resize(1);
-    EXPECT_FALSE(Load({d}));
+    d.route.hasTerrain = true;
+    d.route.terrain.flags = 0x0A;
+    d.route.terrain.surface = 4;
+    d.route.terrain.count = 2;
+    d.route.terrain.deltas = {{false, 7}};
+    d.countryField = 1;
+    d.speedGroupsStored = true;
+    d.speedGroups.speedMask = 1;
+    d.speedGroups.speedValues = {40};
+    d.speedGroups.condGroups = {{mapwriter::TCondSpeedDesc()}};
+    const bool loaded = Load({d, d});
+    EXPECT_EQ(loaded, Bits());
+    if (!loaded)
+        return;
+    ASSERT_EQ(m_Links.m_Links.size(), 2u);
+    EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, Encode(d).size());
+    EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 0, 6));
+}
+
+// Typed from the record layout, bit form (p = 4, c = 12), a map with one speed group and so a
+// terrain profile. Routing block: header 0x86 (code 3, master); attribute 0 (class code 0 0000);
+// w1 0 (one byte group); class 5; length 10, flags 0; connections 1, 2; the speed block: mask 1
+// (group 0 forward), speed 50 (110 + 6 bits of 2); one conditional speed: speed 30, qualifier 1,
+// days 0x1F, unit 1 (quarter hours), start 30, duration 8; point 0x10 0x20; terrain profile F 2
+// (0x04), surface 3. Master: value 0; P 0 (two points); (5, 7) as two selector-0 fields, deltas
+// +3 -4; country field 1 (the speeds follow): mask 1, speed 40 (10 + 5 bits of 24), no
+// conditional speeds. 190 bits.
+TEST_F(DetailedLinksGolden, SpeedGroupsAndTerrainBitRecordBothWays)
+{
+    const Bytes golden = {0x86, 0x00, 0x40, 0x51, 0x04, 0x08, 0xC4, 0x04, 0x91, 0xAB, 0x57, 0x0E,
+                          0x42, 0x80, 0x10, 0x0C, 0x00, 0xA0, 0xC0, 0x01, 0x93, 0x42, 0x84, 0x01};
+    TDetailedLinkDesc d;
+    d.route.connectionCode = 3;
+    d.route.kind = 2;
+    d.route.classByte = 5;
+    d.route.length = 10;
+    d.route.connections = {1, 2};
+    d.route.cost.speedBlock = true;
+    d.route.cost.speedMask = 1;
+    d.route.cost.speedValues = {50};
+    mapwriter::TCondSpeedDesc slow;
+    slow.speed = 30;
+    slow.qualifier = 1;
+    slow.dayMask = 0x1F;
+    slow.unit = 1;
+    slow.start = 30;
+    slow.duration = 8;
+    d.route.cost.condGroups = {{slow}};
+    d.route.cost.x1 = 0x10;
+    d.route.cost.y1 = 0x20;
+    d.route.hasTerrain = true;
+    d.route.terrain.flags = 2;
+    d.route.terrain.surface = 3;
+    d.points = {{5, 7}, {8, 3}};
+    d.countryField = 1;
+    d.speedGroupsStored = true;
+    d.speedGroups.speedMask = 1;
+    d.speedGroups.speedValues = {40};
+    d.speedGroups.condGroups = {{}};
+    TRouteMapOptions options;
+    options.speedsAndExtraInfo = true;
+    options.speedGroups = 1;
+    LinkRouteMap map(options);
+    ASSERT_TRUE(map.IsValid());
+    ASSERT_EQ(mapwriter::EncodeDetailedLink(d, map.Params()), golden);
+
+    DetailedLinksTile tile(map);
+    Bytes section = {0x08};
+    section.insert(section.end(), golden.begin(), golden.end());
+    section.insert(section.end(), golden.begin(), golden.end());
+    ASSERT_TRUE(tile.Put(section));
+    VectorLinksProvider links;
+    ASSERT_TRUE(tile.Load(links));
+    ASSERT_EQ(links.m_Links.size(), 2u);
+    const pz::Envelope<int>& e = tile.Data().m_Envelope;
+    for (const TDrawLink& l : links.m_Links) {
+        EXPECT_EQ(l.m_uiFlags, 0x080u);
+        EXPECT_EQ(l.m_ucType, 5);
+        EXPECT_EQ(l.m_uiCountryRef, 1u);
+        ASSERT_EQ(l.m_uiNumPoints, 2);
+        EXPECT_EQ(l.m_pPoints[0], pz::Vec2<int>(e.left + 5, e.bottom - 7));
+        EXPECT_EQ(l.m_pPoints[1], pz::Vec2<int>(e.left + 8, e.bottom - 3));
+    }
+    EXPECT_EQ(links.m_Links[1].m_uiOffset, golden.size());
+
+    // The routing reader takes the cost section's speeds and the profile, the draw reader the
+    // master's speeds.
+    auto route = qortest::FilledRouting();
+    route->pElvSamples = nullptr;
+    ASSERT_TRUE(map.Reader().ReadLinkRoute(DetailedLinksTile::Tile(), uint32(golden.size()), nullptr, route.get(), 0,
+                                           tile.Custom(), 0));
+    EXPECT_EQ(route->nbSpeed, 50);
+    ASSERT_EQ(route->nbCondSpeedCount, 1);
+    EXPECT_EQ(route->arrCondSpeeds[0].nbSpeed, 30);
+    EXPECT_EQ(route->arrCondSpeeds[0].nbDayMask, 0x1F);
+    EXPECT_EQ(route->arrCondSpeeds[0].unTimeStart, 450);
+    EXPECT_EQ(route->arrCondSpeeds[0].unTimeEnd, 570);
+    EXPECT_TRUE(route->unAttributes & (1u << 24));
+    DBReader::TLinkAllData data;
+    std::vector<pz::Vec2<int>> points(4);
+    data.m_pPoints = points.data();
+    EXPECT_EQ(map.Reader().ReadLinkDraw(DetailedLinksTile::Tile(), 0, nullptr, &data, 0x0002, nullptr, tile.Custom(), 0),
+              int(golden.size()));
+    EXPECT_EQ(data.m_ucSpeed0, 40);
+    EXPECT_EQ(data.m_ucSpeed1, 40);
+    EXPECT_EQ(data.m_ucCondSpeedsCount, 0);
+    data.m_pPoints = nullptr;
 }
 
 } // namespace MapDBReader_Link_test

@@ -37,6 +37,9 @@ struct TRouteMapOptions {
     uint32_t linkMaxShapePoints = 100;
     // A provider-12 map recent enough for the speed groups (and so the terrain profile too).
     bool speedsAndExtraInfo = false;
+    // Its elevation values: samples in 1/scale metre, step metres apart.
+    uint8_t elevationScale = 10;
+    uint16_t elevationStep = 100;
     uint32_t ufMaxComposedSize = 0;
     // Levels holding the strings and administrative data (0: every tile holds its own).
     uint16_t stringLevels = 0;
@@ -74,6 +77,8 @@ inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
         d.extVersionHigh = 386;
         d.wideAddrMatch = true;
         d.hasElevation = true;
+        d.elevationScale = o.elevationScale;
+        d.elevationStep = o.elevationStep;
         d.hasTypeTables = true;
         d.hasSearchDevelopments = true;
     }

@@ -4,8 +4,8 @@
 // the record and, with a null output, walk to the same position; in bit form, wherever the
 // pointer form succeeds the chunked form over the same bytes must give the same record after the
 // same bits. The record is then read through ReadLinkRoute as a tile's. Records of the speed-group
-// map carry a terrain profile, which no reader decodes yet, so they always fail: for them only the
-// writes before the failure are checked, the cost section also read alone.
+// map end with a terrain profile, its samples stored into a buffer of the map's shape point
+// limit; for them the cost section is also read alone.
 #include <DBReader/LinkCommons.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
@@ -25,9 +25,15 @@ namespace {
 
 using qorfuzz::Check;
 
-std::unique_ptr<DBReader::TLinkRoutingData> Filled()
+// The map's shape point limit (100) of samples, shared by every record of an input: the parsers
+// only write into it.
+float g_Samples[2][100];
+
+std::unique_ptr<DBReader::TLinkRoutingData> Filled(int samples = -1)
 {
-    return qortest::FilledRouting(0x5A);
+    auto out = qortest::FilledRouting(0x5A);
+    out->pElvSamples = samples < 0 ? nullptr : g_Samples[samples];
+    return out;
 }
 
 qortest::TRouteMapOptions SpeedGroupsMap()
@@ -72,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qttools::CQTOps::m_QTDefs.GetTileEnvelope(tileId, tile.m_Envelope);
 
     DBReader::CDBReader& reader = map.Reader();
-    auto pointer = Filled();
+    auto pointer = Filled(0);
     DBReader::TLinkCommons commons;
     commons.unReadMask = mask;
     uint32 pos = 0;
@@ -80,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!parsed || pos <= (bitForm ? bytes * 8 : bytes));
     if (speedGroups) {
         // The count is the fill (0x5A) until the parse reaches the group asked for.
-        Check(!parsed && (pointer->nbCondSpeedCount <= DBReader::kLinkMaxCondSpeeds || pointer->nbCondSpeedCount == 0x5A));
+        Check(pointer->nbCondSpeedCount <= DBReader::kLinkMaxCondSpeeds || pointer->nbCondSpeedCount == 0x5A);
+        Check(!parsed || pointer->unElvSampleCount <= 100);
         auto cost = Filled();
         cost->nbConnStartCount = uint8(group);
         cost->nbConnEndCount = 2;
@@ -105,11 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint64 accumulator = 0;
         pz::procedure<bool> refill = source.Refill(accumulator);
         uint32 counter = 0;
-        auto chunked = Filled();
+        auto chunked = Filled(1);
         DBReader::TLinkCommons chunkCommons;
         chunkCommons.unReadMask = mask;
         Check(reader.ParseLinkRut(accumulator, refill, counter, chunked.get(), chunkCommons, tile, group));
         Check(counter == pos);
+        Check(chunked->unElvSampleCount == pointer->unElvSampleCount);
+        if (speedGroups)
+            Check(std::memcmp(g_Samples[0], g_Samples[1], sizeof(float) * pointer->unElvSampleCount) == 0);
+        chunked->pElvSamples = pointer->pElvSamples;
         Check(std::memcmp(pointer.get(), chunked.get(), sizeof(DBReader::TLinkRoutingData)) == 0);
     }
 

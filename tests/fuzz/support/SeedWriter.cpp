@@ -31,6 +31,8 @@
 #include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/BitWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
+#include <MapWriter/TerrainProfileWriter.h>
+#include <MapWriter/BuildingsWriter.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/AddressPointWriter.h>
@@ -1369,6 +1371,101 @@ void LinkRouteSeeds()
     speeds.cost.condGroups = {{slow}, {}, {slow, slow}};
     Seed("LinkRoute", "speeds-record", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
     Seed("LinkRoute", "speeds-cost", std::string(1, char(0x10 | 8 | 4)) + Text(mapwriter::EncodeLinkCost(speeds.cost, &params)));
+    // The same record ending with its terrain profile: surface, values and five samples.
+    speeds.hasTerrain = true;
+    speeds.terrain.flags = 0x0F;
+    speeds.terrain.surface = 3;
+    speeds.terrain.count = 5;
+    speeds.terrain.first = 1200;
+    speeds.terrain.deltas = {{false, 25}, {true, 0}, {false, -40}, {true, 0}};
+    Seed("LinkRoute", "speeds-terrain", std::string(1, char(0x10 | 2)) + Text(mapwriter::EncodeLinkRoute(speeds, &params)));
+}
+
+// Buildings sections in both encodings with the target's tables (points and indexes 0 .. 63, and
+// 0xFFFF): polygons with index lists, a courtyard outline, rectangles and triangulated buildings.
+void BuildingsSeeds()
+{
+    std::vector<uint16_t> symbols;
+    for (uint16_t s = 0; s < 64; ++s)
+        symbols.push_back(s);
+    const mapwriter::CSymbolTable points(symbols);
+    symbols.push_back(0xFFFF);
+    const mapwriter::CSymbolTable indexes(symbols);
+    mapwriter::TBuildingDesc square;
+    square.vertexSymbol = 4;
+    square.x = 10;
+    square.y = 12;
+    square.deltas = {{8, 0}, {0, 8}, {-8, 0}};
+    square.indices = {0, 1, 2, 0, 2, 3};
+    mapwriter::TBuildingDesc courtyard;
+    courtyard.vertexSymbol = 9;
+    courtyard.x = 3;
+    courtyard.y = 4;
+    courtyard.deltas = {{30, 0}, {0, 30}, {-10, -10}, {0, -10}, {-10, 0}, {10, 10}, {10, 10}, {-30, 0}};
+    mapwriter::TBuildingDesc rectangle;
+    rectangle.type = 2;
+    rectangle.x = 20;
+    rectangle.y = 20;
+    rectangle.deltas = {{15, 3}};
+    rectangle.sideCm = 40;
+    mapwriter::TBuildingDesc triangulated = square;
+    triangulated.indices.clear();
+    mapwriter::TTriangleDesc first, second;
+    first.first = 0;
+    first.second = 1;
+    first.third = 2;
+    second.mode = 3;
+    second.third = 3;
+    triangulated.triangles = {first, second};
+    triangulated.hasEdgeList = true;
+    triangulated.edgeList = {1, 2};
+    for (const bool high : {false, true}) {
+        mapwriter::TBuildingsSectionDesc d;
+        d.highPrecision = high;
+        d.buildings = high ? std::vector<mapwriter::TBuildingDesc>{triangulated, rectangle, square}
+                           : std::vector<mapwriter::TBuildingDesc>{square, courtyard, square};
+        d.count = uint32_t(d.buildings.size());
+        for (char step : {0, 2})
+            Seed("Buildings", std::string(high ? "high-" : "plain-") + std::to_string(int(step)),
+                 std::string(1, char(step | (high ? 1 : 0))) + Text(mapwriter::EncodeBuildingsSection(d, points, indexes)));
+    }
+}
+
+// Terrain profile blocks as the target's maps code them (p 4, c 12): every flag, short and long
+// sample runs (more than the small map's buffer holds), for each choice of output.
+void TerrainProfileSeeds()
+{
+    mapwriter::TLinkCodeParams params;
+    params.p = 4;
+    params.c = 12;
+    mapwriter::TTerrainProfileDesc all;
+    all.flags = 0x0F;
+    all.surface = 4;
+    all.value4 = 6;
+    all.value1 = 9;
+    all.count = 3;
+    all.first = 1000;
+    all.deltas = {{false, 25}, {true, 0}};
+    mapwriter::TTerrainProfileDesc two;
+    two.flags = 8;
+    two.count = 2;
+    two.first = -70;
+    two.deltas = {{false, 12}};
+    mapwriter::TTerrainProfileDesc run;
+    run.flags = 0x0A;
+    run.surface = 1;
+    run.count = 40;
+    run.first = 5000;
+    for (int i = 1; i < 40; ++i)
+        run.deltas.push_back({i % 3 == 0, (i % 5) * 7 - 14});
+    const struct {
+        const char* name;
+        const mapwriter::TTerrainProfileDesc& desc;
+    } blocks[] = {{"all", all}, {"two", two}, {"run", run}};
+    for (const auto& b : blocks)
+        for (char mode : {0, 1, 2, 3, 4, 8, 9})
+            Seed("TerrainProfile", std::string(b.name) + "-" + std::to_string(int(mode)),
+                 std::string(1, mode) + Text(mapwriter::EncodeTerrainProfile(b.desc, params)));
 }
 
 // Detailed-links sections in both codings (a master with a tail, a slave, a link with lanes and
@@ -2034,6 +2131,8 @@ int main(int argc, char** argv)
     CountrySeeds();
     DBReaderCodeSeeds();
     LinkRouteSeeds();
+    TerrainProfileSeeds();
+    BuildingsSeeds();
     StringSeeds();
     NodeSeeds();
     DetailedLinksSeeds();

@@ -108,6 +108,8 @@ void WriteLinkRoute(CRouteOut& out, const TLinkRouteDesc& d)
             WriteCdm(out, cdm);
     }
     WriteCost(out, d.cost);
+    if (d.hasTerrain && out.IsBits())
+        WriteTerrainProfile(out.BitOut(), d.terrain, *out.Params());
 }
 
 std::vector<uint8_t> EncodeLinkRoute(const TLinkRouteDesc& d, const TLinkCodeParams* params)

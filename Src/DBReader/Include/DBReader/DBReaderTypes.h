@@ -12,6 +12,9 @@ class StringW;
 
 namespace DBReader {
 
+// Engine coordinate units per degree of longitude or latitude.
+constexpr double kUnitsPerDegree = 3200000.0;
+
 // The caller's share of the per-thread reader state. Slots 0 and 1 belong to one thread each;
 // every other slot is per calling thread or shared.
 enum TDBAccessSlot : uint32 {

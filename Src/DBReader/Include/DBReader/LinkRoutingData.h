@@ -17,6 +17,8 @@ constexpr uint32 kLinkMaxCdm = 30;
 constexpr uint32 kLinkMaxCdmDateTimes = 30;
 constexpr uint32 kLinkMaxCondSpeeds = 30;
 constexpr uint32 kLinkMaxElvSamples = 1000;
+// An elevation that is not known.
+constexpr float kLinkNoElevation = -32640.0f;
 
 struct TLinkConnectedLinks {
     uint32 unOffset;

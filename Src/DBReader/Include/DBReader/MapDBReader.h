@@ -27,6 +27,7 @@
 namespace pz {
 class StringWBase;
 class StringA;
+class BitStream;
 }
 
 namespace DBReader {
@@ -66,6 +67,7 @@ struct TDrawNode;
 struct TNode;
 struct TNodeBody;
 class INodesProvider;
+class IBuildingsProvider;
 
 class CDBReader : public pz::enable_shared_from_this<CDBReader>, public pzAlloc {
 public:
@@ -250,10 +252,32 @@ public:
                                     uint8 groupIndex);
     // Unified byte coding; the cursor advances. False past recordBytes or for a group above 30.
     bool ParseConditionalLinkSpeeds_Uf(uint8*& cursor, TLinkRoutingData& out, uint8 groupIndex, uint32 recordBytes);
-    // The terrain profile after the cost section of maps with elevation data.
+    // Terrain profile and link elevation (MapDBReader_Terrain.cpp). The profile after the cost
+    // section of maps with elevation data, bit form only (false without the links decoder). A
+    // null out walks it; with bNoBuffer and no sample buffer in out only the flags and the
+    // surface are read (the chunked form: whenever bNoBuffer is set), the unpaved bit follows the
+    // surface. At most min(1000, LINK_MAX_SHAPE_POINTS) samples are stored, the rest read and
+    // dropped, unElvSampleCount the number stored.
     bool ReadTerrainProfile(TLinkRoutingData* out, uint8*& record, uint32& bitPos, bool bNoBuffer, uint32 recordBytes);
     bool ReadTerrainProfile(uint64& accumulator, pz::procedure<bool>& refill, TLinkRoutingData* out, uint32& bitPos,
                             bool bNoBuffer);
+    // The elevation in metres at a point of the polyline from the link's samples (spaced by the
+    // map's elevation step, the last at the link's end); kLinkNoElevation off the polyline or
+    // without samples.
+    float InterpolateLinkElevation(const pz::Vec2<int>& point, const pz::Vec2<int>* polyline, uint16 pointCount,
+                                   uint32 linkLength, const float* samples, uint16 sampleCount) const;
+    // The elevation at a point of the link whose record is at offset in the tile, or of one of the
+    // followCount records after it; false (kLinkNoElevation) when none places the point.
+    bool GetElevationInLinkPoint(uint32 offset, uint32 tileId, uint8 followCount, const pz::Vec2<int>& point,
+                                 float& elevation);
+    // count elevations, kLinkNoElevation where no record placed the point; true when all were placed.
+    bool GetElevationInLinkPoints(uint32 offset, uint32 tileId, uint8 followCount, const pz::Vec2<int>* points,
+                                  uint16 count, pz::vector<float>& elevations);
+    // The same for a drawn link (its slaves the records that follow): every one of its points, one
+    // point, or the point at an index of m_pPoints.
+    bool GetElevationInLinkPoints(const TDrawLink& link, pz::vector<float>& elevations);
+    bool GetElevationInLinkPoint(const TDrawLink& link, const pz::Vec2<int>& point, float& elevation);
+    bool GetElevationInLinkPoint(const TDrawLink& link, uint16 pointIndex, float& elevation);
 
     // Map nodes (MapDBReader_Node.cpp). Every read of a record stays before end (the end of the
     // nodes section, or of the bytes read for the record): a record that runs past it fails.
@@ -335,6 +359,16 @@ public:
                            const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
     bool ReadPolylineArea_1(const uint8*& cursor, const pz::Envelope<int>& tileEnvelope, uint32 shift, TDrawArea* area,
                             const TReaderCustomization& custom, uint32& accX, uint32& accY, const uint8* end);
+    // Buildings (MapDBReader_Buildings.cpp). The tile's buildings section (its size in the tile
+    // record) into provider, in the map's encoding (high-precision maps: 2-bit types, coded
+    // triangulations and edge lists, clipped to the tile). True when every building decoded and
+    // the section was used up exactly; false without an allocator in customization, when Resize
+    // refuses or a building fails. Buildings handed over stay with the provider.
+    bool LoadTileBuildings(const TTileData& tile, const uint8* section, TReaderCustomization& customization,
+                           IBuildingsProvider& provider);
+    // One building from stream; cosLatitude: of the tile's bottom edge (rectangles only).
+    bool ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<int>& tileEnvelope, const double& cosLatitude,
+                             const TReaderCustomization& customization, IBuildingsProvider& provider, bool highPrecision);
     // Detailed links for drawing (MapDBReader_Link.cpp). Decodes the tile's detailed-links
     // section at section (m_SectionSize of the links long) into provider; false when a record does
     // not decode or the records do not fill the section (the tile is then reported corrupted), or

@@ -5,8 +5,9 @@
 // writer derives nothing from the map's capabilities, so that a test states the bytes it expects.
 //
 //   H0 [H1] [ext A] [ext B] attr [w1] [w2] class [uf ref] length+flags connections...
-//   [CDM count, CDM records] cost section
+//   [CDM count, CDM records] cost section [terrain profile, bit form]
 #include <MapWriter/BitWriter.h>
+#include <MapWriter/TerrainProfileWriter.h>
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +72,9 @@ struct TLinkRouteDesc {
     bool hasCdm = false;
     std::vector<TCdmDesc> cdm;
     TLinkCostDesc cost;
+    // Maps with elevation data end the routing block with it (bit form only).
+    bool hasTerrain = false;
+    TTerrainProfileDesc terrain;
 };
 
 // Bit form with params, byte form when params is null; bit form pads the last byte with zeros.
