@@ -32,6 +32,15 @@ public:
         bool failClose = false;
         uint32 unit = 1; // middle pieces are cut to whole units
 
+        // Forgets every call, part and fault; the controls stay.
+        void Reset()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.clear();
+            stored.clear();
+            open.clear();
+            faults.clear();
+        }
         std::vector<std::string> Calls() const
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -79,7 +88,8 @@ public:
         const int32 at = int32(m_nNext);
         m_Starts[Key(tile, update)] = m_nNext;
         m_pJournal->open[Key(tile, update)].clear();
-        m_nNext += size + 16;
+        // Positions stay those of a file below 2 GiB, however many parts a long run writes.
+        m_nNext = uint64(m_nNext) + size + 16 > 0x7FFFFFFFu ? 4096 : m_nNext + size + 16;
         return at;
     }
     bool NewTileData(uint32 tile, uint32 offset, uint8* data, uint32& size, bool update, int32 tileStart) override

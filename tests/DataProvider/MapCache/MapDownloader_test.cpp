@@ -6,12 +6,12 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 
-#include "../../../Src/DataProvider/Src/MapCache/MapDownloader.h"
 #include "support/ApiThreadFixture.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
 #include "support/HttpTestServer.h"
+#include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace dp {
-namespace cache {
-// Sets the parts a downloader waits for, as a request would.
-class CMapDownloaderProbe {
-public:
-    static void Expect(CMapDownloader& d, const pz::set<uint32>& tiles)
-    {
-        d.m_tiles = tiles;
-        d.m_buildingTiles.clear();
-        for (uint32 t : tiles)
-            if (t & 0x80000000u)
-                d.m_buildingTiles.insert(t);
-    }
-};
-} // namespace cache
-} // namespace dp
 
 namespace {
 namespace MapDownloader_test {
@@ -344,6 +327,31 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
         d.reset();
         EXPECT_EQ(listener->Heard().size(), r.heard.size()) << "nothing is reported twice";
     }
+}
+
+// A chunk that begins while the last one never ended (a compressed stream that stopped short):
+// the part it left open is cancelled once and fails, and so does the reply; a whole part after
+// it is still stored.
+TEST_F(MapDownloaderTest, ChunkThatNeverEndedFailsTheReply)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    const std::string mainC = MainPart(kTileC, 'c');
+    std::unique_ptr<CMapDownloader> d = Downloader(Set({kTileA, kTileB, kTileC}));
+    d->_HttpHeaderReceived(Header(200, true));
+    d->BeginChunk(uint32(mainA.size()));
+    uint32 length = 12;
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainA.data()), &length), 0);
+    d->BeginChunk(uint32(mainC.size()));
+    length = uint32(mainC.size());
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainC.data()), &length), 0);
+    ASSERT_EQ(d->EndChunk(nullptr, 0), 0);
+    d->_HttpRequestCompleted(0);
+    const std::string a = std::to_string(mainA.size()), c = std::to_string(mainC.size());
+    EXPECT_EQ(Journal().Writes(), (Calls{"start " + Name(kTileA, false) + " " + a, "cancel " + Name(kTileA, false),
+                                         "start " + Name(kTileC, false) + " " + c, "close " + Name(kTileC, false) + " " + c,
+                                         "cancel " + Name(kTileB, false), "cancel " + Name(kTileB, true)}));
+    EXPECT_EQ(m_pListener->Heard(), (Reports{{kTileA, -6}, {kTileC, 0}, {kTileB, -6}, {kTileB, -6}}));
+    EXPECT_EQ(Journal().OpenParts(), 0u);
 }
 
 // A successful reply that leaves parts out stores them empty: the main part of every tile left,

@@ -102,7 +102,7 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
         partCounter->Add(int32(tiles.size() + buildings.size()));
     m_tiles = std::move(tiles);
     m_buildingTiles = std::move(buildings);
-    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = false;
+    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
     m_status = 0;
 
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
@@ -144,6 +144,13 @@ int32 CMapDownloader::HttpDataReceived(const signed char*, uint32 count)
 
 void CMapDownloader::BeginChunk(uint32 size)
 {
+    // A chunk that began before the last one ended (a compressed chunk whose stream stopped
+    // short): that part is lost, and the reply is broken.
+    if (m_inChunk) {
+        m_cutChunk = true;
+        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+        AbandonOpenPart(reader.get(), pz::eHttpReadWriteError);
+    }
     m_chunkStart = true;
     m_inChunk = true;
     m_chunkSize = size;
@@ -227,15 +234,12 @@ void CMapDownloader::HttpRequestCompleted(int32 result)
     // A failed reply is not "no data": an error status, an error page, or a body cut inside a
     // chunk would otherwise store every outstanding tile as empty, never to be fetched again.
     const bool errorStatus = m_status > 0 && (m_status < 200 || m_status > 299);
-    if (result == 0 && (errorStatus || m_plainBody || m_inChunk))
+    if (result == 0 && (errorStatus || m_plainBody || m_inChunk || m_cutChunk))
         result = pz::eHttpReadWriteError;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    // A part left open that no set cancels (a tile not asked for, or carried twice) would hold
-    // its zone's writer forever.
-    if (m_partOpen && reader && !(m_buildingsPart ? m_buildingTiles : m_tiles).count(m_tileId))
-        reader->CancelTileData(m_tileId, m_buildingsPart);
-    m_partOpen = false;
+    AbandonOpenPart(reader.get(), result);
     m_inChunk = false;
+    m_cutChunk = false;
     if (result != 0)
         CancelOutstanding(reader.get(), result);
     else
@@ -244,6 +248,20 @@ void CMapDownloader::HttpRequestCompleted(int32 result)
         reader->AddTileDataFinished();
     m_tiles.clear();
     m_buildingTiles.clear();
+}
+
+void CMapDownloader::AbandonOpenPart(DBReader::CDBReader* reader, int32 result)
+{
+    if (!m_partOpen)
+        return;
+    m_partOpen = false;
+    // Cancelled once: the storage counts its writers by cancellations. A part no set holds (a
+    // tile not asked for, or carried twice) is cancelled all the same, or it would hold its
+    // zone's writer forever; it is not reported.
+    if (reader)
+        reader->CancelTileData(m_tileId, m_buildingsPart);
+    if ((m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId))
+        Report(m_tileId, result);
 }
 
 void CMapDownloader::CancelOutstanding(DBReader::CDBReader* reader, int32 result)

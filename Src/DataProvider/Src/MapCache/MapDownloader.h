@@ -74,6 +74,8 @@ public:
 
 private:
     friend class CMapDownloaderProbe; // tests set the outstanding parts without a request
+    // Cancels the part left open, reporting result when it was outstanding.
+    void AbandonOpenPart(DBReader::CDBReader* reader, int32 result);
     // The outstanding parts fail with result: cancelled in the storage and reported.
     void CancelOutstanding(DBReader::CDBReader* reader, int32 result);
     // The parts no chunk carried are stored empty and reported 0.
@@ -93,6 +95,7 @@ private:
     // What tells a reply that failed from one that carried no data for a tile.
     uint32 m_chunkSize = 0;  // of the current chunk: no part may be larger
     bool m_inChunk = false;  // between BeginChunk and EndChunk: a body ending here was cut
+    bool m_cutChunk = false; // a chunk began before the last one ended
     bool m_partOpen = false; // the current part was started in the storage and not yet closed
     bool m_plainBody = false; // body bytes came that were not chunk-encoded (an error page)
     int32 m_status = 0;       // HTTP status of the response; 0 before its header, -1 unparsed
