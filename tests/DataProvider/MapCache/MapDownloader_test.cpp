@@ -293,6 +293,9 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
         {"a part larger than its chunk", 200, true, qortest::MirtaChunk(oversized),
          [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
          {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"a header that never parses", 200, true, qortest::MirtaChunk(std::string(200, '\xFF')),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
         // A completion with 0 after a failure the pool does not translate: never "no data".
         {"HTTP 500 without a body", 500, false, "", [](qortest::RecordingTileStorage::TJournal&) {}, 0,
          Join({{"cancel " + Name(kTileA, false)}, cancelRest}), {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},

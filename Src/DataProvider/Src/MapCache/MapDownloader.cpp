@@ -15,6 +15,8 @@ namespace mapdownloader_detail {
 
 constexpr uint32 kMapService = 1;
 constexpr uint32 kLevel12Bit = 0x80000000u;
+// The reader takes a record's header from its first 128 bytes.
+constexpr uint32 kLongestHeader = 128;
 
 CDataProviderController::IDataLocation* Location()
 {
@@ -173,6 +175,10 @@ int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
         }
         tile.m_uiID = uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
         if (!reader->ReadTileHeader(tile, bytes, *length, true)) {
+            // More bytes cannot mend a header that does not fit where the reader looks for one;
+            // waiting would have the engine keep the whole chunk.
+            if (*length >= kLongestHeader)
+                return pz::eHttpReadWriteError;
             *length = 0;
             return 0;
         }
