@@ -7,6 +7,7 @@
 //   (WAL journal, synchronous off: neither side waits for the disk).
 // ns per tile.
 #include "support/BenchMain.h"
+#include "support/LastingFixture.h"
 
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Client/StorageClient.h>
@@ -16,9 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
-#include <QDir>
-#include <QString>
 
 #include <cstdlib>
 #include <cstring>
@@ -98,17 +96,9 @@ struct TFixture {
     void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 };
 
-// Made on first use and never destroyed: the platform is gone before statics are, so the
-// reader stays open to the end and only the tree's folder is removed at exit.
 TFixture& Fixture()
 {
-    static TFixture* fixture = [] {
-        TFixture* made = new TFixture();
-        static const std::string root = made->tree.Root().ZonePath("../..");
-        std::atexit([] { QDir(QString::fromStdString(root)).removeRecursively(); });
-        return made;
-    }();
-    return *fixture;
+    return qorbench::LastingFixture<TFixture>([](const TFixture& f) { return f.tree.Root().ZonePath("../.."); });
 }
 
 std::vector<uint32> Order(size_t n)

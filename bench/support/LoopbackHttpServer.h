@@ -1,7 +1,10 @@
 #pragma once
-// An in-process cpp-httplib server on 127.0.0.1 at a port the system picks, answering GETs of
-// one path with one body over keep-alive connections, for the HTTP benchmarks.
+// An in-process cpp-httplib server on 127.0.0.1 at a port the system picks, answering GETs and
+// POSTs of one path with one body (and any extra header fields) over keep-alive connections, for
+// the HTTP benchmarks. A posted body is read through a content reader and dropped: the plain
+// handlers refuse a form-encoded body above 8 KiB.
 #include <httplib.h>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -9,13 +12,21 @@ namespace qorbench {
 
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer(const std::string& path, std::string body) : m_Path(path)
+    LoopbackHttpServer(const std::string& path, std::string body, httplib::Headers headers = {}) : m_Path(path)
     {
         m_Server.set_keep_alive_max_count(1000000);
         // Without it the reply's header and body wait out the client's delayed acknowledgement.
         m_Server.set_tcp_nodelay(true);
-        m_Server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, "application/octet-stream");
+        auto reply = std::make_shared<const std::string>(std::move(body));
+        auto send = [reply, headers](httplib::Response& res) {
+            for (const auto& h : headers)
+                res.set_header(h.first.c_str(), h.second);
+            res.set_content(*reply, "application/octet-stream");
+        };
+        m_Server.Get(path, [send](const httplib::Request&, httplib::Response& res) { send(res); });
+        m_Server.Post(path, [send](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+            read([](const char*, size_t) { return true; });
+            send(res);
         });
         m_nPort = m_Server.bind_to_any_port("127.0.0.1");
         m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
@@ -30,7 +41,8 @@ public:
     }
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort) + m_Path; }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    std::string Url() const { return Base() + m_Path; }
 
 private:
     httplib::Server m_Server;

@@ -51,6 +51,7 @@
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
+#include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
@@ -1940,6 +1941,44 @@ void StyleSeeds()
     Seed("StyleDecoder", "tree-cut", std::string(1, '\0') + wire.substr(0, wire.size() / 2));
 }
 
+// Map tile replies: split, reply kind (0 chunked 200, 1 plain 200, 2 404, 3 chunked 500), then
+// chunks of control (bit 0 compressed, bit 1 requested), u16 length and bytes.
+void MapTileReplySeeds()
+{
+    auto chunk = [](uint8_t control, const std::string& bytes) {
+        std::string out(1, char(control));
+        out.push_back(char(bytes.size() & 0xFF));
+        out.push_back(char(bytes.size() >> 8));
+        return out + bytes;
+    };
+    mapwriter::TTileRecordDesc record;
+    record.id = 0x81;
+    record.sectionFlags = 0x49;
+    record.recordsOffset = 2;
+    record.sections[0] = std::vector<uint8_t>(9, 'n');
+    record.sections[3] = std::vector<uint8_t>(5, 'd');
+    record.sections[6] = std::vector<uint8_t>(20, 'l');
+    const std::vector<uint8_t> bytes = mapwriter::EncodeTileRecord(record, true);
+    const std::string main(bytes.begin(), bytes.end());
+    record.id = 0x82;
+    const std::vector<uint8_t> other = mapwriter::EncodeTileRecord(record, true);
+    const std::string buildings = payloadwriter::WriteMapTileBuildingsPart(0x80010002u, "ROOFS");
+    mapwriter::TTileHeaderDesc big;
+    big.id = 0x81;
+    big.flags = 0x01;
+    big.sizes[0] = 1000;
+    const std::vector<uint8_t> bigHeader = mapwriter::EncodeTileHeader(big, true);
+    const std::string parts = chunk(2, main) + chunk(2, buildings) + chunk(3, Lzma(std::string(other.begin(), other.end()), lzma_util::eLevel5));
+    Seed("MapTileReply", "parts", std::string("\x06\x00", 2) + parts);
+    Seed("MapTileReply", "parts-bytewise", std::string("\x00\x00", 2) + parts);
+    Seed("MapTileReply", "error-page", std::string("\x06\x01", 2) + parts);
+    Seed("MapTileReply", "not-found", std::string("\x06\x02", 2));
+    Seed("MapTileReply", "server-error", std::string("\x06\x03", 2) + chunk(2, main));
+    Seed("MapTileReply", "cut", std::string("\x06\x00", 2) + chunk(2, main).substr(0, 12));
+    Seed("MapTileReply", "oversized",
+         std::string("\x06\x00", 2) + chunk(0, std::string(bigHeader.begin(), bigHeader.end()) + "0123456789"));
+}
+
 // Stamp records; the first byte of a seed is the fuzz target's split point.
 void StampSeeds()
 {
@@ -2143,6 +2182,7 @@ int main(int argc, char** argv)
     LandmarkSeeds();
     StyleSeeds();
     StampSeeds();
+    MapTileReplySeeds();
     InfoRecordSeeds();
     GenericCacheSeeds();
     ServicesListSeeds();

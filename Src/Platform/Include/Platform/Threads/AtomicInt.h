@@ -17,6 +17,7 @@ public:
     AtomicIntOps& operator=(const AtomicIntOps&) = delete;
     int32 Increment() { return m_Value.fetch_add(1); }
     int32 Decrement() { return m_Value.fetch_sub(1); }
+    int32 Add(int32 n) { return m_Value.fetch_add(n); }
     int32 Get() const { return m_Value.load(); }
 
 private:

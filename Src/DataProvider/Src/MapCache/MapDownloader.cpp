@@ -1,0 +1,320 @@
+#include "MapDownloader.h"
+
+#include <DataProvider/DataLocation.h>
+#include <DataProvider/DataProviderController.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/IO/VarInt.h>
+#include <Platform/Internet/HttpEngineHeader.h>
+#include <Platform/Utils/Listener.h>
+
+namespace dp {
+namespace cache {
+
+namespace mapdownloader_detail {
+
+constexpr uint32 kMapService = 1;
+constexpr uint32 kLevel12Bit = 0x80000000u;
+// The reader takes a record's header from its first 128 bytes.
+constexpr uint32 kLongestHeader = 128;
+
+CDataProviderController::IDataLocation* Location()
+{
+    CDataProviderController* controller = CDataProviderController::GetInstance();
+    return controller ? controller->GetDataLocation() : nullptr;
+}
+
+uint32 VarIntBytes(uint32 v)
+{
+    uint32 n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// A packed field of varints: key, byte count, the varints.
+bool PutPacked(pz::BinMem& out, uint8 key, const pz::set<uint32>& values)
+{
+    if (values.empty())
+        return true;
+    uint32 bytes = 0;
+    for (uint32 v : values)
+        bytes += VarIntBytes(v);
+    if (!out.Write(key) || !pz::WriteVarInt_Unsigned(out, bytes))
+        return false;
+    for (uint32 v : values)
+        if (!pz::WriteVarInt_Unsigned(out, v))
+            return false;
+    return true;
+}
+
+} // namespace mapdownloader_detail
+
+using namespace mapdownloader_detail;
+
+CMapDownloader::CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer,
+                               pz::shared_ptr<IListener> listener)
+    : m_transfer(std::move(transfer)), m_listener(std::move(listener))
+{
+}
+
+CMapDownloader::~CMapDownloader()
+{
+    if (m_listener) {
+        for (uint32 tile : m_tiles)
+            m_listener->OnTileDownloaded(tile, pz::eHttpCancelled);
+        for (uint32 tile : m_buildingTiles)
+            m_listener->OnTileDownloaded(tile, pz::eHttpCancelled);
+    }
+    m_listener.reset();
+    m_tiles.clear();
+    m_buildingTiles.clear();
+    m_transfer.reset();
+}
+
+bool CMapDownloader::EncodeRequest(uint32 mapVersion, const pz::set<uint32>& tiles, const pz::set<uint32>& buildings,
+                                   pz::BinMem& out)
+{
+    return out.Write(uint8(0x03)) && out.Write(uint8(0x08)) && pz::WriteVarInt_Unsigned(out, mapVersion) &&
+           PutPacked(out, 0x12, tiles) && PutPacked(out, 0x1A, buildings) && out.Write(uint8(0x04));
+}
+
+bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter)
+{
+    pz::set<uint32> buildings;
+    for (uint32 tile : tiles)
+        if (tile & kLevel12Bit)
+            buildings.insert(tile);
+    // Nothing could be stored without the reader, and the body needs its map version.
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    if (!reader)
+        return false;
+    pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>();
+    if (!body || !EncodeRequest(reader->GetMapVer(), tiles, buildings, *body))
+        return false;
+
+    CDataProviderController::IDataLocation* location = Location();
+    const pz::StringA address = location ? location->GetServiceUrl(kMapService, 0, true) : pz::StringA();
+    if (address.IsEmpty())
+        return false;
+    const pz::StringA url = pz::StringA::FormatString("%s%s", address.GetPtr(), pz::MAP_TILES_REQ_URL);
+    if (partCounter)
+        partCounter->Add(int32(tiles.size() + buildings.size()));
+    m_tiles = std::move(tiles);
+    m_buildingTiles = std::move(buildings);
+    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
+    m_status = 0;
+
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    // Once queued, the pool owns (and may already have deleted) this downloader.
+    return pool && pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(body),
+                                     pz::SafeHttpEngineObserver(this), kRequestType, reinterpret_cast<size_t>(this),
+                                     true, m_transfer.get(), 0);
+}
+
+const void* CMapDownloader::RetryKey() { return reinterpret_cast<const void*>(&CMapDownloader::RetryTilesRequest); }
+
+void CMapDownloader::RetryTilesRequest(pz::shared_ptr<pz::unique_ptr<CMapDownloader>> holder)
+{
+    if (!holder || !*holder)
+        return;
+    CDataProviderController::IDataLocation* location = Location();
+    if (!location || !location->IsOnline(kMapService)) {
+        holder->reset();
+        return;
+    }
+    CMapDownloader* downloader = holder->get();
+    if (downloader->Request(downloader->m_tiles, nullptr)) {
+        holder->release();
+        return;
+    }
+    const pz::procedure<void> retry([holder]() { RetryTilesRequest(holder); });
+    pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr, __FILE__,
+                              __LINE__);
+}
+
+void CMapDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header) { m_status = header.GetStatusCode(); }
+
+int32 CMapDownloader::HttpDataReceived(const signed char*, uint32 count)
+{
+    if (count > 0)
+        m_plainBody = true;
+    return 0;
+}
+
+void CMapDownloader::BeginChunk(uint32 size)
+{
+    // A chunk that began before the last one ended (a compressed chunk whose stream stopped
+    // short): that part is lost, and the reply is broken.
+    if (m_inChunk) {
+        m_cutChunk = true;
+        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+        AbandonOpenPart(reader.get(), pz::eHttpReadWriteError);
+    }
+    m_chunkStart = true;
+    m_inChunk = true;
+    m_chunkSize = size;
+}
+
+int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
+{
+    if (*length == 0)
+        return 0;
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    if (!reader)
+        return pz::eHttpReadWriteError;
+    uint8* bytes = reinterpret_cast<uint8*>(const_cast<signed char*>(data));
+    uint32 skip = 0;
+    if (m_chunkStart) {
+        DBReader::TTileData tile = DBReader::TTileData();
+        if (*length < 4) {
+            *length = 0;
+            return 0;
+        }
+        tile.m_uiID = uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
+        if (!reader->ReadTileHeader(tile, bytes, *length, true)) {
+            // More bytes cannot mend a header that does not fit where the reader looks for one;
+            // waiting would have the engine keep the whole chunk.
+            if (*length >= kLongestHeader)
+                return pz::eHttpReadWriteError;
+            *length = 0;
+            return 0;
+        }
+        using DBReader::eTileSectionBuildings;
+        using DBReader::eTileSectionLinks;
+        const bool buildings = tile.HasSection(eTileSectionBuildings) && tile.m_SectionSize[eTileSectionBuildings] != 0;
+        uint64 size = 0;
+        if (buildings) {
+            skip = tile.m_SectionOffset[DBReader::eTileSectionNames];
+            size = tile.m_SectionSize[eTileSectionBuildings];
+        } else {
+            size = uint64(tile.m_SectionOffset[eTileSectionLinks]) + tile.m_SectionSize[eTileSectionLinks];
+        }
+        // A header announcing more than its chunk carries would have the storage reserve bytes
+        // that never come.
+        if (skip + size > m_chunkSize)
+            return pz::eHttpReadWriteError;
+        const int32 at = reader->AddTileDataStart(tile.m_uiID, uint32(size), buildings);
+        if (at < 0)
+            return pz::eHttpReadWriteError;
+        m_tileId = tile.m_uiID;
+        m_buildingsPart = buildings;
+        m_startOffset = m_writeOffset = uint32(at);
+        m_chunkStart = false;
+        m_partOpen = true;
+    }
+    uint32 count = *length - skip;
+    if (!reader->AddTileData(m_tileId, m_writeOffset, bytes + skip, count, m_buildingsPart, -1))
+        return pz::eHttpReadWriteError;
+    *length = skip + count;
+    m_writeOffset += count;
+    return 0;
+}
+
+int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
+{
+    m_inChunk = false;
+    if (m_chunkStart)
+        return 0;
+    (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId);
+    m_partOpen = false;
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    uint32 count = length;
+    uint8* bytes = reinterpret_cast<uint8*>(const_cast<signed char*>(data));
+    if (!reader ||
+        !reader->AddTileData(m_tileId, m_writeOffset, bytes, count, m_buildingsPart, int32(m_startOffset))) {
+        Report(m_tileId, -1);
+        if (reader)
+            reader->CancelTileData(m_tileId, m_buildingsPart);
+        return pz::eHttpReadWriteError;
+    }
+    reader->AddTileDataFinished();
+    Report(m_tileId, 0);
+    return 0;
+}
+
+void CMapDownloader::HttpRequestCompleted(int32 result)
+{
+    // A failed reply is not "no data": an error status, an error page, or a body cut inside a
+    // chunk would otherwise store every outstanding tile as empty, never to be fetched again.
+    const bool errorStatus = m_status > 0 && (m_status < 200 || m_status > 299);
+    if (result == 0 && (errorStatus || m_plainBody || m_inChunk || m_cutChunk))
+        result = pz::eHttpReadWriteError;
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    AbandonOpenPart(reader.get(), result);
+    m_inChunk = false;
+    m_cutChunk = false;
+    if (result != 0)
+        CancelOutstanding(reader.get(), result);
+    else
+        StoreMissingEmpty(reader.get());
+    if (reader)
+        reader->AddTileDataFinished();
+    m_tiles.clear();
+    m_buildingTiles.clear();
+}
+
+void CMapDownloader::AbandonOpenPart(DBReader::CDBReader* reader, int32 result)
+{
+    if (!m_partOpen)
+        return;
+    m_partOpen = false;
+    // Cancelled once: the storage counts its writers by cancellations. A part no set holds (a
+    // tile not asked for, or carried twice) is cancelled all the same, or it would hold its
+    // zone's writer forever; it is not reported.
+    if (reader)
+        reader->CancelTileData(m_tileId, m_buildingsPart);
+    if ((m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId))
+        Report(m_tileId, result);
+}
+
+void CMapDownloader::CancelOutstanding(DBReader::CDBReader* reader, int32 result)
+{
+    for (uint32 tile : m_tiles) {
+        if (reader)
+            reader->CancelTileData(tile, false);
+        Report(tile, result);
+    }
+    for (uint32 tile : m_buildingTiles) {
+        if (reader)
+            reader->CancelTileData(tile, true);
+        Report(tile, result);
+    }
+}
+
+void CMapDownloader::StoreMissingEmpty(DBReader::CDBReader* reader)
+{
+    auto storeEmpty = [reader](uint32 tile, bool buildingsPart) {
+        const int32 at = reader ? reader->AddTileDataStart(tile, 0, buildingsPart) : -1;
+        if (at < 0)
+            return;
+        uint32 none = 0;
+        reader->AddTileData(tile, uint32(at), nullptr, none, buildingsPart, at);
+    };
+    for (uint32 tile : m_tiles) {
+        storeEmpty(tile, false);
+        Report(tile, 0);
+    }
+    // A level-12 tile whose main part is stored empty needs no empty buildings part besides.
+    for (uint32 tile : m_buildingTiles)
+        if (!m_tiles.count(tile))
+            storeEmpty(tile, true);
+    for (uint32 tile : m_buildingTiles)
+        Report(tile, 0);
+}
+
+void CMapDownloader::Report(uint32 tileId, int result) const
+{
+    if (m_listener)
+        m_listener->OnTileDownloaded(tileId, result);
+}
+
+int32 CMapDownloader::TranslateStatusCodeToError(int32 status) const
+{
+    return status == 404 ? pz::eHttpNoConnection : 0;
+}
+
+} // namespace cache
+} // namespace dp
