@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace dp {
 
@@ -111,15 +112,16 @@ void CTileData::FillItems(TTileId tile, pz::vector<tb::TSerialFeat>& features, c
             continue;
         item->m_featureId = f.m_id;
         item->m_geometryType = f.m_geomType;
-        item->m_points = f.m_points;
-        item->m_triangleIdxs = f.m_triangleIdxs;
+        // The features are the decoder's scratch: their lists move into the items.
+        item->m_points = std::move(f.m_points);
+        item->m_triangleIdxs = std::move(f.m_triangleIdxs);
         item->m_box[0] = f.m_bbox.m_left;
         item->m_box[1] = f.m_bbox.m_top;
         item->m_box[2] = f.m_bbox.m_right;
         item->m_box[3] = f.m_bbox.m_bottom;
         item->m_centre = f.m_centre;
-        item->m_keyOffsets = f.m_keyIdxs;
-        item->m_valueOffsets = f.m_valueIdxs;
+        item->m_keyOffsets = std::move(f.m_keyIdxs);
+        item->m_valueOffsets = std::move(f.m_valueIdxs);
         // Differences: the first from the tile's left and top, each next one from the one before.
         pz::vector<tb::TSerialPoint>& points = item->m_points;
         points[0].m_x += left;
