@@ -72,6 +72,9 @@ protected:
         m_pProvider.reset();
         m_pController.reset();
         dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
+        // Platform memory goes back before the platform stops.
+        m_pCache.reset();
+        m_Info.Clear();
         ApiThreadTest::TearDown();
     }
     // The controller's provider of (6, 1): made and initialised by the controller.

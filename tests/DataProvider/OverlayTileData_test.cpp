@@ -60,6 +60,9 @@ protected:
         m_pTile.reset();
         m_pProvider.reset();
         m_pInfo.reset();
+        // Platform memory goes back before the platform stops.
+        m_pCache.reset();
+        m_pContent.reset();
         PlatformTest::TearDown();
     }
     void Decode()
@@ -127,7 +130,9 @@ protected:
     uint32 Key(uint32 iconId) const { return pz::StringA::FormatString("%u_%u", 42u, iconId).HashCode(); }
 
     pz::Envelope<int> m_Envelope;
-    tb::TOverlayInfoContent m_Content;
+    // Its platform strings go in TearDown, before the platform stops.
+    std::unique_ptr<tb::TOverlayInfoContent> m_pContent = std::make_unique<tb::TOverlayInfoContent>();
+    tb::TOverlayInfoContent& m_Content = *m_pContent;
     std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
     pz::shared_ptr<qortest::FakeOverlayCache> m_pCache;
     pz::shared_ptr<Provider> m_pProvider;

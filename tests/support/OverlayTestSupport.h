@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ public:
 // While it lives, a custom information of "info" decodes to content; any other stream fails.
 class ScopedOverlayInfo {
 public:
-    explicit ScopedOverlayInfo(const tb::TOverlayInfoContent& content) : m_content(content)
+    explicit ScopedOverlayInfo(const tb::TOverlayInfoContent& content) : m_content(new tb::TOverlayInfoContent(content))
     {
         tb::COverlayInfoDecode::SetDecodeMaker([this](pz::Stream& stream, const pz::StringA& language,
                                                       tb::TOverlayInfoContent& out) {
@@ -65,9 +66,9 @@ public:
             std::string bytes(size_t(stream.GetSize()), '\0');
             stream.SeekStart();
             stream.Read(&bytes[0], bytes.size());
-            if (bytes != "info")
+            if (bytes != "info" || !m_content)
                 return false;
-            out = m_content;
+            out = *m_content;
             return true;
         });
     }
@@ -76,7 +77,13 @@ public:
     void Set(const tb::TOverlayInfoContent& content)
     {
         std::lock_guard<std::mutex> lock(m_sync);
-        m_content = content;
+        m_content.reset(new tb::TOverlayInfoContent(content));
+    }
+    // Lets the content's platform strings go (before the platform stops); nothing decodes then.
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_sync);
+        m_content.reset();
     }
 
     int decodes = 0;
@@ -84,7 +91,7 @@ public:
 
 private:
     std::mutex m_sync;
-    tb::TOverlayInfoContent m_content;
+    std::unique_ptr<tb::TOverlayInfoContent> m_content;
 };
 
 class FakeOverlaySymbol : public dp::CSymbolDataProvider::CSymbolTile::CSymbol {
