@@ -141,28 +141,80 @@ protected:
     std::vector<uint64_t> m_Offsets;
 };
 
-// Writer and reader of one feature record, both against the same literal.
+// Writer and reader of feature records, both against the same literals.
 TEST_F(OverlayTileDataTest, FeatureRecordGoldenBothWays)
 {
-    const std::string golden("\x03\x08\x01\x22\x04\x18\x14\x20\x28\x32\x01\x00\x3A\x01\x04\x04", 16);
-    payloadwriter::OverlayFeature f;
-    f.id = 1;
-    f.points.push_back({10, 20, false, 0});
-    f.keys = {0};
-    f.values = {4};
-    EXPECT_EQ(payloadwriter::WriteOverlayFeature(f), golden);
-    tb::TGeoTileDec features;
-    std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(features));
-    pz::BinMem in(const_cast<char*>(golden.data()), golden.size(), false);
-    ASSERT_EQ(decoder->decode_all(in), pz::eDone);
-    ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features[0].m_id, 1u);
-    ASSERT_EQ(features[0].m_points.size(), 1u);
-    EXPECT_EQ(features[0].m_points[0].m_x, 10.0);
-    EXPECT_EQ(features[0].m_points[0].m_y, 20.0);
-    EXPECT_EQ(features[0].m_keyIdxs.size(), 1u);
-    EXPECT_EQ(features[0].m_valueIdxs[0], 4u);
-    EXPECT_EQ(features[0].m_bbox.m_left, 2147483647) << "no box: the empty box";
+    payloadwriter::OverlayFeature point;
+    point.id = 1;
+    point.points.push_back({10, 20, false, 0});
+    point.keys = {0};
+    point.values = {4};
+    payloadwriter::OverlayFeature full;
+    full.id = 5;
+    full.hasGeometryType = true;
+    full.geometryType = 4;
+    full.hasBox = true;
+    full.box[0] = -1;
+    full.box[1] = 2;
+    full.box[2] = 3;
+    full.box[3] = -4;
+    full.points.push_back({-5, 6, true, 3});
+    full.triangles = {0, 1, 2};
+    full.keys = {7, 9};
+    full.values = {11, 13};
+    full.hasCentre = true;
+    full.centre[0] = -7;
+    full.centre[1] = 8;
+    const struct {
+        const char* name;
+        payloadwriter::OverlayFeature feature;
+        std::string golden;
+    } cases[] = {
+        {"point", point, std::string("\x03\x08\x01\x22\x04\x18\x14\x20\x28\x32\x01\x00\x3A\x01\x04\x04", 16)},
+        {"every field", full,
+         std::string("\x03\x08\x05\x10\x08"
+                     "\x1A\x08\x08\x01\x10\x04\x18\x06\x20\x07"
+                     "\x22\x06\x18\x09\x20\x0C\x28\x03"
+                     "\x2A\x03\x00\x01\x02\x32\x02\x07\x09\x3A\x02\x0B\x0D"
+                     "\x42\x04\x08\x0D\x10\x10\x04",
+                     43)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(payloadwriter::WriteOverlayFeature(c.feature), c.golden);
+        tb::TGeoTileDec features;
+        std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(features));
+        pz::BinMem in(const_cast<char*>(c.golden.data()), static_cast<unsigned long>(c.golden.size()), false);
+        ASSERT_EQ(decoder->decode_all(in), pz::eDone);
+        ASSERT_EQ(features.size(), 1u);
+        const tb::TSerialFeat& f = features[0];
+        const payloadwriter::OverlayFeature& w = c.feature;
+        EXPECT_EQ(f.m_id, w.id);
+        EXPECT_EQ(f.m_geomType, w.geometryType);
+        ASSERT_EQ(f.m_points.size(), 1u);
+        EXPECT_EQ(f.m_points[0].m_x, double(w.points[0].x));
+        EXPECT_EQ(f.m_points[0].m_y, double(w.points[0].y));
+        EXPECT_EQ(f.m_points[0].m_tag, w.points[0].tag);
+        EXPECT_EQ(f.m_triangleIdxs.size(), w.triangles.size());
+        ASSERT_EQ(f.m_keyIdxs.size(), w.keys.size());
+        ASSERT_EQ(f.m_valueIdxs.size(), w.values.size());
+        for (size_t i = 0; i < w.keys.size(); ++i) {
+            EXPECT_EQ(f.m_keyIdxs[i], w.keys[i]);
+            EXPECT_EQ(f.m_valueIdxs[i], w.values[i]);
+        }
+        if (w.hasBox) {
+            EXPECT_EQ(f.m_bbox.m_left, -1);
+            EXPECT_EQ(f.m_bbox.m_top, 2);
+            EXPECT_EQ(f.m_bbox.m_right, 3);
+            EXPECT_EQ(f.m_bbox.m_bottom, -4);
+            EXPECT_EQ(f.m_triangleIdxs[2], 2u);
+            EXPECT_EQ(f.m_centre.x, -7.0);
+            EXPECT_EQ(f.m_centre.y, 8.0);
+        } else {
+            EXPECT_EQ(f.m_bbox.m_left, 2147483647) << "no box: the empty box";
+            EXPECT_EQ(f.m_bbox.m_bottom, 2147483647);
+        }
+    }
 }
 
 TEST_F(OverlayTileDataTest, TileInfoGoldenBothWays)
