@@ -2,6 +2,7 @@
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
 #include <PayloadWriter/OverlayTileWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include "support/OverlayTestSupport.h"
@@ -215,6 +216,32 @@ TEST_F(OverlayTileDataTest, FeatureRecordGoldenBothWays)
             EXPECT_EQ(f.m_bbox.m_bottom, 2147483647);
         }
     }
+}
+
+TEST_F(OverlayTileDataTest, DescribedTilesInBothLayouts)
+{
+    std::vector<uint64_t> offsets;
+    payloadwriter::OverlayTileInfo info;
+    info.strings = payloadwriter::WriteOverlayStringBlock({"name", "A"}, &offsets);
+    info.labelKeys = {offsets[0]};
+    payloadwriter::OverlayFeature f;
+    f.id = 1;
+    f.hasGeometryType = true;
+    f.points.push_back({10, 20, false, 0});
+    f.keys = {uint32_t(offsets[0])};
+    f.values = {uint32_t(offsets[1])};
+    std::string bytes, error;
+    ASSERT_TRUE(payloadwriter::WritePayload(R"({"record": "overlaytile", "version": 2.0, "strings": ["name", "A"],
+        "labelKeys": [0], "features": [{"id": 1, "type": 0, "points": [[10, 20]], "keys": [0], "values": [1]}]})",
+                                            bytes, error))
+        << error;
+    EXPECT_EQ(bytes, payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo(info), payloadwriter::WriteOverlayFeature(f)));
+    f.values = {5};
+    ASSERT_TRUE(payloadwriter::WritePayload(R"({"record": "overlaytile", "version": 1.1,
+        "features": [{"id": 1, "type": 0, "points": [[10, 20]], "keys": [0], "values": [5]}]})",
+                                            bytes, error));
+    EXPECT_EQ(bytes, payloadwriter::WriteOverlayFeature(f)) << "below 2.0: the records alone, offsets as given";
+    EXPECT_FALSE(payloadwriter::WritePayload(R"({"record": "overlaytile", "strings": ["a"], "labelKeys": [1]})", bytes, error));
 }
 
 TEST_F(OverlayTileDataTest, TileInfoGoldenBothWays)

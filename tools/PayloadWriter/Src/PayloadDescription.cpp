@@ -1,3 +1,4 @@
+#include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/PayloadDescription.h>
 #include <PayloadWriter/StampRecordWriter.h>
 
@@ -46,6 +47,8 @@ bool WritePayload(const std::string& json, std::string& bytes, std::string& erro
         bytes = WriteStampRecord(stamps);
         return true;
     }
+    if (record == QLatin1String("overlaytile"))
+        return WriteOverlayTileDescription(o, bytes, error);
     error = "unknown record \"" + record.toStdString() + "\"";
     return false;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class QJsonObject;
+
 namespace payloadwriter {
 
 struct OverlayPoint {
@@ -63,5 +65,12 @@ std::string WriteOverlayTileInfo(const OverlayTileInfo& info);
 
 // From 2.0: both sections with their sizes; declaredInfoSize (when not null) stands for N.
 std::string WriteOverlayTile(const std::string& info, const std::string& features, const uint64_t* declaredInfoSize = nullptr);
+
+// WritePayload's description of a tile:
+//   {"record": "overlaytile", "version": 2.0, "strings": ["name", "A"], "labelKeys": [0],
+//    "iconKeys": [], "features": [{"id": 1, "type": 0, "points": [[10, 20]], "keys": [0], "values": [1]}]}
+// From version 2.0 keys, values, label and icon keys name strings by index; below it they are
+// offsets as given and the tile is the feature records alone.
+bool WriteOverlayTileDescription(const QJsonObject& description, std::string& bytes, std::string& error);
 
 } // namespace payloadwriter
