@@ -411,7 +411,7 @@ TEST_F(OverlayDataProviderTest, StyleSettingsComeFromTheFirstListenerThatGivesTh
     p.AddListener(&a);
     p.AddListener(&b);
     EXPECT_EQ(p.GetOverlayStyleIcon().get(), b.icon.get());
-    EXPECT_EQ(qortest::Utf8(p.GetOverlayItemLabelExpression().GetPtr()), "[\"get\",\"name\"]");
+    EXPECT_EQ(qortest::OverlayUtf8(p.GetOverlayItemLabelExpression().GetPtr()), "[\"get\",\"name\"]");
     p.RemoveListener(&a);
     p.RemoveListener(&b);
 }

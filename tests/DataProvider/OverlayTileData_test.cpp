@@ -20,7 +20,7 @@ namespace OverlayTileData_test {
 
 using Provider = dp::COverlayDataProvider;
 using Item = Provider::COverlayItemData;
-using qortest::Utf8;
+using qortest::OverlayUtf8;
 
 constexpr dp::TTileId kTile = 0x80;
 
@@ -368,8 +368,8 @@ TEST_F(OverlayTileDataTest, DefaultLabelIsTheLastLabelKeyTheItemCarries)
         nameOnly.keys = {At(0)};
         nameOnly.values = {At(2)};
         const auto& items = Fill({both, nameOnly}).GetSerialFeats();
-        EXPECT_EQ(Utf8(items[0]->GetDefaultLabelString()), "ref: B");
-        EXPECT_EQ(Utf8(items[1]->GetDefaultLabelString()), "name: A");
+        EXPECT_EQ(OverlayUtf8(items[0]->GetDefaultLabelString()), "ref: B");
+        EXPECT_EQ(OverlayUtf8(items[1]->GetDefaultLabelString()), "name: A");
     }
 }
 
@@ -564,7 +564,7 @@ TEST_F(LabelTest, LabelsFromExpressionsAndRules)
         for (const TLabelText& r : c.rules)
             rules.push_back(r);
         EXPECT_TRUE(c.expression ? item->UpdateLabelText(pz::StringW(c.expression)) : item->UpdateLabelText(rules));
-        EXPECT_EQ(Utf8(item->GetLabelText()), c.label);
+        EXPECT_EQ(OverlayUtf8(item->GetLabelText()), c.label);
     }
 }
 
@@ -579,11 +579,11 @@ TEST_F(LabelTest, FallbackTakesPairZeroAndASetLabelNeverChanges)
     rule.m_showKey = true;
     rule.m_key = u"shop";
     EXPECT_TRUE(item->UpdateLabelText(pz::vector<TLabelText>{rule}));
-    EXPECT_EQ(Utf8(item->GetLabelText()), "ref: B");
+    EXPECT_EQ(OverlayUtf8(item->GetLabelText()), "ref: B");
     EXPECT_TRUE(item->UpdateLabelText(pz::StringW(u"name")));
     rule.m_key = u"name";
     EXPECT_TRUE(item->UpdateLabelText(pz::vector<TLabelText>{rule}));
-    EXPECT_EQ(Utf8(item->GetLabelText()), "ref: B") << "a set label never changes";
+    EXPECT_EQ(OverlayUtf8(item->GetLabelText()), "ref: B") << "a set label never changes";
 }
 
 TEST_F(OverlayTileDataTest, LayerFilterMapAndVerdict)
@@ -608,8 +608,8 @@ TEST_F(OverlayTileDataTest, LayerFilterMapAndVerdict)
         EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer));
         ASSERT_EQ(layer.checked, &layer.attributes);
         ASSERT_EQ(layer.attributes.size(), 2u);
-        EXPECT_EQ(Utf8(layer.attributes.find(pz::StringW(u"Geometry Type"))->second.GetText().GetPtr()), t.geometry);
-        EXPECT_EQ(Utf8(layer.attributes.find(pz::StringW(u"shop"))->second.GetText().GetPtr()), "bakery");
+        EXPECT_EQ(OverlayUtf8(layer.attributes.find(pz::StringW(u"Geometry Type"))->second.GetText().GetPtr()), t.geometry);
+        EXPECT_EQ(OverlayUtf8(layer.attributes.find(pz::StringW(u"shop"))->second.GetText().GetPtr()), "bakery");
         layer.accept = false;
         EXPECT_TRUE(dp::IsItemFilteredOut(*item, &layer));
     }
@@ -660,7 +660,7 @@ TEST_F(OverlayTileDataTest, AnItemWhoseTileOrProviderIsGoneAnswersEmpty)
         pz::BinMem bytes;
         EXPECT_FALSE(item->GetDefaultIconContent(bytes));
         EXPECT_TRUE(item->UpdateLabelText(pz::StringW(u"icon")));
-        EXPECT_TRUE(Utf8(item->GetLabelText()).empty());
+        EXPECT_TRUE(OverlayUtf8(item->GetLabelText()).empty());
         EXPECT_EQ(item->GetCoordinatesCount(), 1u) << "what the item holds stays";
     }
     // Below 2.0 a tile whose provider is gone takes no features.

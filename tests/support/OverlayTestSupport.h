@@ -185,6 +185,6 @@ public:
 };
 
 // The UTF-8 text of a UTF-16 one.
-inline std::string Utf8(const char16_t* text) { return text ? std::string(pz::StringA(text).GetPtr()) : std::string(); }
+inline std::string OverlayUtf8(const char16_t* text) { return text ? std::string(pz::StringA(text).GetPtr()) : std::string(); }
 
 } // namespace qortest
