@@ -1,5 +1,6 @@
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Threads/ThreadSync.h>
@@ -138,7 +139,8 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     }
     if (provider)
         return provider;
-    // The provider classes come with their own issues; until then their pairs answer empty.
+    // The provider classes come with their own issues; until then their pairs answer empty, but
+    // for those made here.
     switch (source & 0xFFu) {
     case 1:
         if (param == 0 || param > 9)
@@ -148,15 +150,19 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     case 3:
     case 4:
     case 5:
-    case 6:
     case 11:
     case 12:
     case 13:
+        break;
+    case 6:
+        provider = pz::make_shared<COverlayDataProvider>();
         break;
     default:
         PZ_ASSERT(false);
         break;
     }
+    if (provider)
+        provider->Init(source, param);
     return provider;
 }
 

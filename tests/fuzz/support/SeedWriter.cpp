@@ -52,6 +52,7 @@
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
+#include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
@@ -1992,6 +1993,44 @@ void StampSeeds()
     Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
 }
 
+// Overlay tiles; the first byte of a seed picks the layout (1: 2.0, 0: 1.1).
+void OverlayTileSeeds()
+{
+    using namespace payloadwriter;
+    std::vector<uint64_t> offsets;
+    OverlayTileInfo info;
+    info.strings = WriteOverlayStringBlock({"name", "A", "$a", "icon", "12"}, &offsets);
+    info.labelKeys = {offsets[0]};
+    info.iconKeys = {offsets[3]};
+    OverlayFeature point;
+    point.id = 1;
+    point.hasGeometryType = true;
+    point.points = {{10, 20, false, 0}};
+    point.keys = {uint32_t(offsets[0]), uint32_t(offsets[3])};
+    point.values = {uint32_t(offsets[1]), uint32_t(offsets[4])};
+    OverlayFeature line = point;
+    line.id = 2;
+    line.geometryType = 2;
+    line.points = {{0, 0, true, 1}, {5, -3, false, 0}, {7, 7, true, 2}};
+    line.hasBox = true;
+    line.box[2] = 12;
+    OverlayFeature area = line;
+    area.id = 3;
+    area.geometryType = 4;
+    area.triangles = {0, 1, 2};
+    area.hasCentre = true;
+    const std::string features = WriteOverlayFeatures({point, line, area});
+    const std::string block = WriteOverlayTileInfo(info);
+    Seed("OverlayTile", "sectioned", std::string(1, '\x01') + WriteOverlayTile(block, features));
+    Seed("OverlayTile", "flat", std::string(1, '\0') + features);
+    const uint64_t longer = block.size() + features.size() + 100;
+    Seed("OverlayTile", "info-too-long", std::string(1, '\x01') + WriteOverlayTile(block, features, &longer));
+    info.hasDeclaredCounts = true;
+    info.declaredLabelCount = 0xFFFFFFFFu;
+    Seed("OverlayTile", "counts-too-large", std::string(1, '\x01') + WriteOverlayTile(WriteOverlayTileInfo(info), features));
+    Seed("OverlayTile", "cut", std::string(1, '\x01') + WriteOverlayTile(block, features).substr(0, 60));
+}
+
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
 // custom blocks with the storage chunk after another chunk, behind an unknown marker, with a body
 // that does not decode, and with sizes at and beyond the page size cap.
@@ -2183,6 +2222,7 @@ int main(int argc, char** argv)
     StyleSeeds();
     StampSeeds();
     MapTileReplySeeds();
+    OverlayTileSeeds();
     InfoRecordSeeds();
     GenericCacheSeeds();
     ServicesListSeeds();

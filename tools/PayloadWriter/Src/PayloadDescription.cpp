@@ -1,3 +1,4 @@
+#include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/PayloadDescription.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include "ProviderInfoDescription.h"
@@ -49,6 +50,8 @@ bool WritePayload(const std::string& json, std::string& bytes, std::string& erro
     }
     if (record == QLatin1String("providerinfo"))
         return WriteProviderInfoPayload(o, bytes, error);
+    if (record == QLatin1String("overlaytile"))
+        return WriteOverlayTileDescription(o, bytes, error);
     error = "unknown record \"" + record.toStdString() + "\"";
     return false;
 }

@@ -163,6 +163,7 @@ protected:
     // Ancestor of a tile deeper than the reduce level; false (id unchanged) otherwise.
     bool Reduce(TTileId& id);
     const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
+    const pz::vector<IListener*>& GetListeners() const { return m_listeners; }
 
 private:
     // The cache reports gathered since the last dispatch, on the API thread.

@@ -43,11 +43,14 @@ public:
     // No icon.
     CProtofileIcon() : TIconStub(0xFFFFFFFFu) {}
     CProtofileIcon(const pz::Icon& icon, unsigned char kind, unsigned short main, unsigned short sub)
-        : TIconStub(IconUidUtils::MakeCategoryIconUid(kind, main, sub))
+        : TIconStub(IconUidUtils::MakeCategoryIconUid(kind, main, sub)), m_icon(icon)
     {
-        (void)icon;
     }
-    CProtofileIcon(const pz::Icon& icon, const pz::StringA& alpha3) : TIconStub(FlagUid(alpha3)) { (void)icon; }
+    CProtofileIcon(const pz::Icon& icon, const pz::StringA& alpha3) : TIconStub(FlagUid(alpha3)), m_icon(icon) {}
+
+    // Whether the icon has image data.
+    bool IsValid() const override { return m_icon.IsValid(); }
+    const pz::Icon& GetIcon() const { return m_icon; }
 
 private:
     static unsigned FlagUid(const pz::StringA& alpha3)
@@ -57,6 +60,8 @@ private:
             packed |= static_cast<unsigned>(static_cast<unsigned char>(alpha3.GetPtr()[i])) << (8 * i);
         return 3u << 27 | packed;
     }
+
+    pz::Icon m_icon;
 };
 
 } // namespace icon

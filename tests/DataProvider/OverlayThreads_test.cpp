@@ -1,0 +1,149 @@
+#include <DataProvider/OverlayDataProvider.h>
+#include <DataProvider/OverlayTile.h>
+#include <PayloadWriter/OverlayTileWriter.h>
+
+#include "support/OverlayTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StartGate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace OverlayThreads_test {
+
+using Provider = dp::COverlayDataProvider;
+
+constexpr dp::TTileId kTile = 0x80;
+
+class OverlayThreadsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        tb::TOverlayInfoContent content;
+        content.m_version = 2.0f;
+        content.m_info.m_id = 42;
+        m_pInfo.reset(new qortest::ScopedOverlayInfo(content));
+        m_pProvider = pz::make_shared<Provider>();
+        m_pProvider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
+        ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), Provider::eDecoded);
+    }
+    void TearDown() override
+    {
+        m_pTile.reset();
+        m_pProvider.reset();
+        m_pInfo.reset();
+        PlatformTest::TearDown();
+    }
+    // A tile of count features, feature i with key "k<i>" and value "v<i>".
+    dp::COverlayTile& Fill(uint32 count)
+    {
+        std::vector<std::string> texts;
+        for (uint32 i = 0; i < count; ++i) {
+            texts.push_back("k" + std::to_string(i));
+            texts.push_back("v" + std::to_string(i));
+        }
+        std::vector<uint64_t> offsets;
+        payloadwriter::OverlayTileInfo info;
+        info.strings = payloadwriter::WriteOverlayStringBlock(texts, &offsets);
+        std::vector<payloadwriter::OverlayFeature> features(count);
+        for (uint32 i = 0; i < count; ++i) {
+            features[i].id = i;
+            features[i].points.push_back({int32_t(i), 1, false, 0});
+            features[i].keys = {uint32_t(offsets[2 * i])};
+            features[i].values = {uint32_t(offsets[2 * i + 1])};
+        }
+        const std::string bytes = payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo(info),
+                                                                  payloadwriter::WriteOverlayFeatures(features));
+        m_pTile = m_pProvider->CreateTile(kTile);
+        // Filled as Process fills a tile (whose expiry check would need the base's cache).
+        dp::COverlayTile& tile = *dynamic_cast<dp::COverlayTile*>(m_pTile.get());
+        pz::BinMem block;
+        block.Write(bytes.data() + 8, bytes.size() - 8);
+        tile.GetTileInfo(block);
+        tb::TGeoTileDec decoded;
+        std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(decoded));
+        const std::string records = payloadwriter::WriteOverlayFeatures(features);
+        pz::BinMem in(const_cast<char*>(records.data()), records.size(), false);
+        EXPECT_EQ(decoder->decode_all(in), pz::eDone);
+        tile.GetFeatures(kTile, decoded);
+        return tile;
+    }
+
+    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
+    pz::shared_ptr<Provider> m_pProvider;
+    dp::TTilePtr m_pTile;
+};
+
+// No read position is shared: four threads read every text of one tile at once.
+TEST_F(OverlayThreadsTest, OneTilesTextsReadOnFourThreadsAtOnce)
+{
+    constexpr uint32 kCount = 200;
+    const dp::COverlayTile& tile = Fill(kCount);
+    ASSERT_EQ(tile.GetSerialFeats().size(), kCount);
+    qortest::StartGate gate(4);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            gate.Arrive();
+            for (int round = 0; round < 20; ++round)
+                for (uint32 i = 0; i < kCount; ++i) {
+                    pz::StringA key, value;
+                    const auto& item = tile.GetSerialFeats()[i];
+                    if (!item->GetKeyStringAtIdx(0, key) || !item->GetValStringAtIdx(0, value) ||
+                        std::string(key.GetPtr()) != "k" + std::to_string(i) ||
+                        std::string(value.GetPtr()) != "v" + std::to_string(i))
+                        ++wrong;
+                }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Search workers call the listener while its owner goes: clearing it returns only after the
+// calls in flight. The call below waits for the owner's release (bounded: with the wait in
+// place the release only comes after the call, so the bound is what ends the call).
+TEST_F(OverlayThreadsTest, ClearingTheListenerWaitsForCallsInFlight)
+{
+    Fill(1);
+    auto listener = std::make_unique<qortest::FakeOverlayListener>();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false, usedAfterRelease = false;
+    listener->onCreateSymbol = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(1), [&] { return released; });
+        usedAfterRelease = released;
+    };
+    m_pProvider->SetListener(listener.get());
+    std::thread worker([&] { m_pProvider->GetTileSymbols(m_pTile); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return entered; }));
+    }
+    m_pProvider->SetListener(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    worker.join();
+    listener.reset();
+    EXPECT_FALSE(usedAfterRelease) << "the listener was released while a call was inside it";
+    EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->size() == 1u);
+}
+
+} // namespace OverlayThreads_test
+} // namespace

@@ -1,0 +1,99 @@
+// Outside bytes as an overlay tile: the first byte's low bit picks the layout (2.0 with the tile
+// info block, else 1.1), the rest is the tile. Process must end on any input and read nothing
+// outside it; every string read stays inside the tile's string block, and every item answers its
+// texts, placeholders, icon, coordinates and labels.
+#include "support/FuzzPlatform.h"
+#include <DataProvider/OverlayDataProvider.h>
+#include <DataProvider/OverlayTile.h>
+
+#include "support/OverlayTestSupport.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using qorfuzz::Check;
+
+// Tiles are never expired here: the provider has no cache.
+class FuzzOverlayProvider : public dp::COverlayDataProvider {
+public:
+    bool IsTileDataExpired(dp::ITile&) const override { return false; }
+};
+
+float g_version = 2.0f;
+
+pz::shared_ptr<FuzzOverlayProvider> MakeProvider(float version)
+{
+    g_version = version;
+    tb::COverlayInfoDecode::SetDecodeMaker([](pz::Stream&, const pz::StringA&, tb::TOverlayInfoContent& out) {
+        out.m_version = g_version;
+        out.m_info.m_id = 7;
+        out.m_translPlaceholder = "$";
+        out.m_translations["$a"] = "A";
+        for (int64 offset = 0; offset < 64; offset += 4) {
+            out.m_keys[offset] = "k";
+            out.m_values[offset] = "12";
+        }
+        out.m_info.m_iconIds.push_back(0);
+        out.m_info.m_labelKeyOffsets.push_back(0);
+        out.m_icons[0] = "zero";
+        out.m_icons[12] = "twelve";
+        return true;
+    });
+    pz::shared_ptr<FuzzOverlayProvider> provider = pz::make_shared<FuzzOverlayProvider>();
+    if (provider) {
+        provider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
+        provider->DecodeOverlayInfo(true);
+    }
+    return provider;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static pz::shared_ptr<FuzzOverlayProvider> sectioned = MakeProvider(2.0f);
+    static pz::shared_ptr<FuzzOverlayProvider> flat = MakeProvider(1.1f);
+    const pz::shared_ptr<FuzzOverlayProvider>& provider = (data[0] & 1) ? sectioned : flat;
+    Check(bool(provider));
+    pz::BinMem tileBytes(const_cast<uint8_t*>(data + 1), static_cast<unsigned long>(size - 1), false);
+    dp::TTilePtr tile = provider->CreateTile(0x80);
+    provider->Process(tile, tileBytes);
+    dp::COverlayTile& overlay = *dynamic_cast<dp::COverlayTile*>(tile.get());
+
+    // The string block lies in the tile; no string read leaves it.
+    for (uint64 offset = 0; offset < size + 8; ++offset) {
+        pz::StringA text;
+        if (overlay.GetString(text, offset))
+            Check(text.GetLength() + offset + 4 <= size);
+    }
+    size_t filled = 0;
+    for (const auto& item : overlay.GetSerialFeats()) {
+        if (!item)
+            continue;
+        ++filled;
+        for (uint32 i = 0; i <= item->GetKeyValueCount(); ++i) {
+            pz::StringA text;
+            item->GetKeyStringAtIdx(i, text);
+            item->GetValStringAtIdx(i, text);
+            item->GetKeyPlaceholderAtIdx(i, text);
+            item->GetValuePlaceholderAtIdx(i, text);
+        }
+        uint32 index = 0;
+        item->GetKeyPlaceholderIdx("k", index);
+        (void)item->GetIcon();
+        Check(item->GetCoordinates() != nullptr);
+        (void)item->GetCentreCoord();
+        TLabelText rule;
+        rule.m_mode = 1;
+        rule.m_showKey = true;
+        rule.m_key = u"k";
+        item->UpdateLabelText(pz::vector<TLabelText>{rule});
+        Check(item->GetLabelText() != nullptr && item->GetDefaultLabelString() != nullptr);
+    }
+    Check(filled <= overlay.GetSerialFeats().size());
+    return 0;
+}
