@@ -104,6 +104,8 @@ TEST_F(GenericTilesCacheToc, NewTocTablesAndStatements)
     EXPECT_EQ(Cell(version, 0, 0), "7");
     EXPECT_EQ(Cell(version, 0, 1), "0");
     EXPECT_EQ(Cell(Rows(*c, "PRAGMA journal_mode"), 0, 0), "memory");
+    // The mode took hold: 2 is incremental (SQLite keeps 0 when it is asked after a table exists).
+    EXPECT_EQ(Cell(Rows(*c, "PRAGMA auto_vacuum"), 0, 0), "2");
 
     // Columns: name, type, not null, primary key.
     const struct {

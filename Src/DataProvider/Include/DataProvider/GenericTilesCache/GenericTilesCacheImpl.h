@@ -76,6 +76,8 @@ public:
 private:
     friend class CGenericTilesCacheImplTestAccess;
 
+    // Runs "PRAGMA auto_vacuum = INCREMENTAL"; a failure is logged as function's.
+    bool SetIncrementalVacuum(const char* function);
     // Whether offset names the start of a page below the storage end.
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // The next page to write: the lowest free one, else a new one at the storage end.
