@@ -1,6 +1,7 @@
 #pragma once
 // Test access to a generic tiles cache's storage: its page file stream (replaceable by a stream
 // that fails a chosen operation), free list and database, and a folder for its files.
+#include "support/CaptureLog.h"
 #include "support/SqlFixture.h"
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Utils/Platform.h>
@@ -59,6 +60,16 @@ public:
 namespace qortest {
 
 using CacheAccess = dp::cache::CGenericTilesCacheImplTestAccess;
+
+// A cache log line's message, "<DataProvider><function> text", without the time before it and
+// the place in the source after it.
+inline std::string CacheMessage(const LogLine& line)
+{
+    const std::size_t from = line.text.find("<DataProvider><");
+    const std::string text = from == std::string::npos ? line.text : line.text.substr(from);
+    const std::size_t at = text.rfind(" [ ");
+    return at == std::string::npos ? text : text.substr(0, at);
+}
 
 // A platform, a temporary folder and caches named "cache" in it.
 class GenericTilesCacheTest : public SqlTest {

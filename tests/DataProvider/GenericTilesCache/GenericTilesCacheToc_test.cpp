@@ -162,15 +162,17 @@ TEST_F(GenericTilesCacheToc, ReopenChecksTheVersion)
 // A ".toc" left by something else fails the open with the step's message.
 TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
 {
+    // The database's error text stands between the message and its ending.
     const struct {
         const char* setup;
         bool exists;
         const char* message;
+        const char* ending;
     } cases[] = {
-        {"CREATE TABLE Version(a, b, c)", false, "Error creating version table ( sql "},
+        {"CREATE TABLE Version(a, b, c)", false, "Error creating version table ( sql ", ") fro cache"},
         {"CREATE TABLE Zones(zone_id BIGINT, accessed_timestamp BIGINT, storage_pages INTEGER, tiles BLOB)", false,
-         "could not create \"upsert\" query ( sql "},
-        {"CREATE TABLE Other(a)", true, "Incompatible cache version: old 0 VS new 7 for cache"},
+         "could not create \"upsert\" query ( sql ", ") for data cache."},
+        {"CREATE TABLE Other(a)", true, "Incompatible cache version: old 0 VS new 7 for cache", "for cache"},
     };
     for (const auto& k : cases) {
         std::remove(File("cache.toc").c_str());
@@ -181,7 +183,13 @@ TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
         qortest::ScopedCaptureLog log;
         auto c = Make(Params(1024, 7));
         EXPECT_FALSE(c->OpenTocDb(k.exists)) << k.setup;
-        EXPECT_EQ(log.Matching(k.message).size(), 1u) << k.setup;
+        const auto lines = log.Matching(k.message);
+        ASSERT_EQ(lines.size(), 1u) << k.setup;
+        EXPECT_EQ(lines[0].level, pz::Log::eError) << k.setup;
+        const std::string text = qortest::CacheMessage(lines[0]);
+        const std::string ending(k.ending);
+        EXPECT_TRUE(text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+            << text;
         if (!k.exists) {
             EXPECT_EQ(log.Matching("could not create zones table for data cache.").size(), 1u) << k.setup;
         }
