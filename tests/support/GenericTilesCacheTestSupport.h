@@ -102,6 +102,17 @@ protected:
         std::ofstream out(File("cache.bin"), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
+    // The message of the one line of log that contains needle, which must be at error level;
+    // empty when there is not exactly one.
+    static std::string OneError(const ScopedCaptureLog& log, const std::string& needle)
+    {
+        const std::vector<LogLine> lines = log.Matching(needle);
+        EXPECT_EQ(lines.size(), 1u) << needle;
+        if (lines.size() != 1)
+            return std::string();
+        EXPECT_EQ(lines[0].level, pz::Log::eError) << needle;
+        return CacheMessage(lines[0]);
+    }
     // The calling thread's last error: (type, system error code).
     static std::pair<int, int> LastError()
     {

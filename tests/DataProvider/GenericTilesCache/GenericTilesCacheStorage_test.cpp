@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ TEST_F(GenericTilesCacheStorage, NewFileHeaderGoldenBothWays)
     const Bytes now = BinBytes();
     ASSERT_EQ(now.size(), 512u + 2 * 4096);
     EXPECT_EQ(now[12], 0);
+}
+
+// A new page file that cannot be created (here a folder in its place) is logged.
+TEST_F(GenericTilesCacheStorage, StorageThatCannotBeCreatedIsLogged)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.bin")));
+    qortest::ScopedCaptureLog log;
+    auto c = Make(Params(1024));
+    EXPECT_FALSE(c->OpenStorageDb(false));
+    EXPECT_EQ(OneError(log, "could not create storage for "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenStorageDb> could not create storage for cache.");
 }
 
 TEST_F(GenericTilesCacheStorage, OnePageTileGoldenBothWays)

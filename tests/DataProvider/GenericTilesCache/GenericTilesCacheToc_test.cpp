@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,9 +155,9 @@ TEST_F(GenericTilesCacheToc, ReopenChecksTheVersion)
     qortest::ScopedCaptureLog log;
     auto c = Make(Params(1024, 8));
     EXPECT_FALSE(c->OpenTocDb(true));
-    const auto lines = log.Matching("Incompatible cache version: old 7 VS new 8 for cache");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, pz::Log::eError);
+    EXPECT_EQ(OneError(log, "Incompatible cache version: "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenTocDb> Incompatible cache version: old 7 VS new 8 "
+              "for cache");
 }
 
 // A ".toc" left by something else fails the open with the step's message.
@@ -183,10 +184,7 @@ TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
         qortest::ScopedCaptureLog log;
         auto c = Make(Params(1024, 7));
         EXPECT_FALSE(c->OpenTocDb(k.exists)) << k.setup;
-        const auto lines = log.Matching(k.message);
-        ASSERT_EQ(lines.size(), 1u) << k.setup;
-        EXPECT_EQ(lines[0].level, pz::Log::eError) << k.setup;
-        const std::string text = qortest::CacheMessage(lines[0]);
+        const std::string text = OneError(log, k.message);
         const std::string ending(k.ending);
         EXPECT_TRUE(text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
             << text;
@@ -194,6 +192,18 @@ TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
             EXPECT_EQ(log.Matching("could not create zones table for data cache.").size(), 1u) << k.setup;
         }
     }
+}
+
+// A ".toc" that cannot be opened at all (here a folder in its place) is logged with its path.
+TEST_F(GenericTilesCacheToc, TocThatCannotBeOpenedIsLogged)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.toc")));
+    qortest::ScopedCaptureLog log;
+    auto c = Make(Params(1024, 7));
+    EXPECT_FALSE(c->OpenTocDb(false));
+    EXPECT_EQ(OneError(log, "Could not open/create sql db "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenTocDb> Could not open/create sql db " +
+                  File("cache.toc") + ".");
 }
 
 TEST_F(GenericTilesCacheToc, ZoneRecordGoldenBothWays)
