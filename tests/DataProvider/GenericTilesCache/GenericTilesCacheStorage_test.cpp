@@ -383,7 +383,10 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
         ClearLastError();
         if (k.what == eFree) {
             EXPECT_FALSE(c->FreeTilePages(first.m_firstPage, 2, nullptr)) << at;
-            EXPECT_EQ(log.Matching("Corrupted free pages chain, fail point: " + std::to_string(k.point)).size(), 1u)
+            EXPECT_EQ(OneError(log, "Corrupted free pages chain"),
+                      "<DataProvider><dp::cache::CGenericTilesCacheImpl::FreeTilePages> Corrupted free pages chain, fail "
+                      "point: " +
+                          std::to_string(k.point))
                 << at;
             // Pages freed before the break stay listed.
             EXPECT_EQ(FreeList(*c).size(), k.point == 3 ? 1u : 0u) << at;
@@ -391,7 +394,10 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
             const uint32 size = k.what == eReusedPage ? 10 : 1500;
             TTileAccess e;
             EXPECT_FALSE(c->WriteTileToStorage(e, Payload(size), size)) << at;
-            EXPECT_EQ(log.Matching("Fail to save tile to storage, fail point: " + std::to_string(k.point)).size(), 1u)
+            EXPECT_EQ(OneError(log, "Fail to save tile to storage"),
+                      "<DataProvider><dp::cache::CGenericTilesCacheImpl::WriteTileToStorage> Fail to save tile to "
+                      "storage, fail point: " +
+                          std::to_string(k.point))
                 << at;
             EXPECT_EQ(c->GetStorageEnd(), end) << at;
             EXPECT_EQ(BinBytes().size(), end) << at;

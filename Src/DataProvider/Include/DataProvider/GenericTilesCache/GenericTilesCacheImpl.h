@@ -82,9 +82,9 @@ private:
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
-    // Sets the last error and logs the write's fail point; false.
-    bool WriteFailed(uint32 failPoint);
-    bool FreeFailed(uint32 failPoint);
+    // Sets the last error and logs the write's (or free's) fail point as function's line; false.
+    bool WriteFailed(const char* function, uint32 failPoint);
+    bool FreeFailed(const char* function, uint32 failPoint);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
