@@ -94,7 +94,7 @@ bool CGenericTilesCacheImpl::ReadStorageToc()
     std::memcpy(&storageEnd, header + 4, 8);
     std::memcpy(&count, header + 12, 4);
     // A page size the system never writes is damage (and 0 would divide by zero below).
-    if (pageSize < kHeaderSize || pageSize > kMaxPageSize || pageSize % kHeaderSize)
+    if (pageSize < kHeaderSize || pageSize > TCacheParams::kMaxPageSize || pageSize % kHeaderSize)
         return false;
     m_params.m_pageSize = pageSize;
     m_freePages.clear();

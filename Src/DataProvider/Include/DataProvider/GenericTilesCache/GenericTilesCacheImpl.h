@@ -28,8 +28,6 @@ namespace cache {
 class CGenericTilesCacheImpl : public pzAlloc {
 public:
     static constexpr uint32 kHeaderSize = 512;
-    // The largest page the system writes; a larger one in a file is damage.
-    static constexpr uint32 kMaxPageSize = 1024 * 1024;
 
     CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params);
     ~CGenericTilesCacheImpl();
