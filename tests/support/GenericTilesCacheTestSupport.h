@@ -14,11 +14,11 @@
 
 namespace qortest {
 
-// A page file stream whose k-th write, seek (a skip is one) or read (1-based, counted from its
-// installation) fails: a write takes half its bytes, a seek or read nothing.
+// A page file stream whose k-th write, seek (a skip is one), read or flush (1-based, counted from
+// its installation) fails: a write takes half its bytes, a seek, read or flush nothing.
 class FailingBinFile : public pz::BinFile {
 public:
-    enum EOp { eWrite, eSeek, eRead };
+    enum EOp { eWrite, eSeek, eRead, eFlush };
     FailingBinFile(EOp op, unsigned k) : m_Op(op), m_K(k) {}
     unsigned long Write(const void* src, unsigned long n) override
     {
@@ -26,6 +26,7 @@ public:
     }
     bool Seek(long offset, PSeekPos origin) override { return !Hit(eSeek) && pz::BinFile::Seek(offset, origin); }
     unsigned long Read(void* dst, unsigned long n) override { return Hit(eRead) ? 0 : pz::BinFile::Read(dst, n); }
+    bool Flush() override { return !Hit(eFlush) && pz::BinFile::Flush(); }
 
 private:
     bool Hit(EOp op) { return op == m_Op && ++m_Count == m_K; }

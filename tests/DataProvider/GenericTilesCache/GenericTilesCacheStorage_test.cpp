@@ -346,7 +346,8 @@ TEST_F(GenericTilesCacheStorage, ShortDataIsInvalidInput)
 }
 
 // Each failing stream operation of a write or a free gives its fail point; a failed write rolls
-// the file and the storage end back and reports the lack of space.
+// the file and the storage end back and reports the lack of space. A failed flush (point 0) does
+// the same without a line of its own and leaves the last error alone.
 TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
 {
     using Op = qortest::FailingBinFile::EOp;
@@ -364,6 +365,7 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
         {eNewPages, Op::eWrite, 5, 6},  {eReusedPage, Op::eWrite, 1, 3}, {eReusedPage, Op::eWrite, 2, 6},
         {eFree, Op::eSeek, 1, 2},       {eFree, Op::eWrite, 1, 2},       {eFree, Op::eSeek, 2, 2},
         {eFree, Op::eRead, 1, 2},       {eFree, Op::eSeek, 3, 3},        {eFree, Op::eRead, 2, 3},
+        {eNewPages, Op::eFlush, 1, 0},  {eReusedPage, Op::eFlush, 1, 0},
     };
     for (const auto& k : cases) {
         const std::string at = std::to_string(k.what) + ":" + std::to_string(static_cast<int>(k.op)) + "/" +
@@ -381,6 +383,7 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
         ASSERT_TRUE(CacheAccess::Install(*c, new qortest::FailingBinFile(k.op, k.k)));
         qortest::ScopedCaptureLog log;
         ClearLastError();
+        const std::pair<int, int> before = LastError();
         if (k.what == eFree) {
             EXPECT_FALSE(c->FreeTilePages(first.m_firstPage, 2, nullptr)) << at;
             EXPECT_EQ(OneError(log, "Corrupted free pages chain"),
@@ -394,16 +397,20 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
             const uint32 size = k.what == eReusedPage ? 10 : 1500;
             TTileAccess e;
             EXPECT_FALSE(c->WriteTileToStorage(e, Payload(size), size)) << at;
-            EXPECT_EQ(OneError(log, "Fail to save tile to storage"),
-                      "<DataProvider><dp::cache::CGenericTilesCacheImpl::WriteTileToStorage> Fail to save tile to "
-                      "storage, fail point: " +
-                          std::to_string(k.point))
-                << at;
+            if (k.point) {
+                EXPECT_EQ(OneError(log, "Fail to save tile to storage"),
+                          "<DataProvider><dp::cache::CGenericTilesCacheImpl::WriteTileToStorage> Fail to save tile to "
+                          "storage, fail point: " +
+                              std::to_string(k.point))
+                    << at;
+            } else {
+                EXPECT_TRUE(log.lines().empty()) << at;
+            }
             EXPECT_EQ(c->GetStorageEnd(), end) << at;
             EXPECT_EQ(BinBytes().size(), end) << at;
             EXPECT_EQ(outOfSpace, 1) << at;
         }
-        EXPECT_EQ(LastError(), std::make_pair(33, k.point)) << at;
+        EXPECT_EQ(LastError(), k.point ? std::make_pair(33, k.point) : before) << at;
     }
 }
 
