@@ -271,20 +271,34 @@ TEST_F(GenericTilesCacheStorage, CleanCloseKeepsTheListCrashForgetsIt)
 // dropped, so that no tile lands on the header or between pages.
 TEST_F(GenericTilesCacheStorage, DamagedFreeListEntriesAreDropped)
 {
-    Bytes file;
-    const uint32 pageSize = 1024;
     const uint64 end = 512 + 3 * 1024;
-    const int64 list[] = {0, 513, 1536, 1536, 3584, 512 + 1024 * 3, -1024, 512};
-    const uint32 count = sizeof(list) / sizeof(list[0]);
-    Put(file, 0, &pageSize, 4);
-    Put(file, 4, &end, 8);
-    Put(file, 12, &count, 4);
-    file.resize(end, 0);
-    Put(file, end, list, sizeof(list));
-    WriteBin(file);
+    // A page file of 1024-byte pages whose header says the storage end and count given, with
+    // the list at the true end of its pages.
+    const auto file = [end](uint64 said, const std::vector<int64>& list) {
+        const uint32 pageSize = 1024;
+        const uint32 count = static_cast<uint32>(list.size());
+        Bytes b;
+        Put(b, 0, &pageSize, 4);
+        Put(b, 4, &said, 8);
+        Put(b, 12, &count, 4);
+        b.resize(end, 0);
+        Put(b, end, list.data(), list.size() * sizeof(int64));
+        return b;
+    };
+    WriteBin(file(end, {0, 513, 1536, 1536, 3584, 512 + 1024 * 3, -1024, 512}));
     auto c = OpenStorage(Params(1024), true);
     EXPECT_EQ(FreeList(*c), std::vector<int64>({512, 1536}));
     EXPECT_EQ(Write(*c, 10).m_firstPage, 512);
+    c.reset();
+
+    // A list said to lie at a storage end that is no page boundary, or past the file, cannot be
+    // found: the header is read as after a crash (no list, the end from the file's whole pages).
+    for (const uint64 said : {end + 7, end + 2 * 1024}) {
+        WriteBin(file(said, {512, 1536}));
+        auto d = OpenStorage(Params(1024), true);
+        EXPECT_TRUE(FreeList(*d).empty()) << said;
+        EXPECT_EQ(d->GetStorageEnd(), end) << said;
+    }
 }
 
 // Mend: a header that cannot be right makes the file unreadable (drop reason 2).
