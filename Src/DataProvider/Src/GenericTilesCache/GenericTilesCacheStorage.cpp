@@ -240,6 +240,9 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
         ok = m_storage->Flush();
     }
     if (!ok) {
+        // Back to the end noted before this write. A write on another thread that took new pages
+        // after that point and succeeded loses them here: its entry then names pages that a later
+        // write reuses, and only its CRC check notices.
         {
             pz::ThreadSyncLock lock(m_storageSync);
             m_storage->SetSize(static_cast<long>(rollbackEnd));
