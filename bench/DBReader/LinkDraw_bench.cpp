@@ -182,7 +182,8 @@ void Peer(benchmark::State& state)
 void Ours(benchmark::State& state, qortest::EDrawRead how)
 {
     const TData& d = Data();
-    qortest::LinkRouteMap& map = qortest::SharedRouteMap(true);
+    // The map of this run alone: a static one would outlive the platform and its memory count.
+    qortest::LinkRouteMap map(qortest::TRouteMapOptions{true});
     if (!map.IsValid()) {
         state.SkipWithError("no map");
         return;

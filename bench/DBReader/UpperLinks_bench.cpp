@@ -144,7 +144,8 @@ void Peer(benchmark::State& state)
 void Ours(benchmark::State& state, bool bits)
 {
     const TData& d = Data();
-    qortest::LinkRouteMap& map = qortest::SharedRouteMap(bits);
+    // The map of this run alone: a static one would outlive the platform and its memory count.
+    qortest::LinkRouteMap map(qortest::TRouteMapOptions{bits});
     if (!map.IsValid()) {
         state.SkipWithError("no map");
         return;

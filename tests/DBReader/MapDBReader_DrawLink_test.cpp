@@ -122,10 +122,14 @@ TEST_P(DrawLinkTest, RecordThatCannotBeReadIsLoggedAndReported)
 
 TEST_P(DrawLinkTest, EveryReadResetsWhatItFills)
 {
-    TDetailedLinkDesc named = Master(0x62);
+    TDetailedLinkDesc named = Master(0x63);
     named.nameField = 0x20;
     named.countryField = 3;
     named.linkSpeeds[0] = 4;
+    named.route.w1 = 3;
+    named.masterValue = (1u << 13) | (1u << 12);
+    named.laneIds[0] = {3, 4};
+    named.laneIds[1] = {5, 6};
     named.lanes = {{0x3FFFFFFF, 3}};
     named.signs = {{0, 0, 8}, {1, 9, 0x3FFFFFFF}};
     ASSERT_TRUE(m_pTile->Put({named, Master()}));
@@ -135,12 +139,24 @@ TEST_P(DrawLinkTest, EveryReadResetsWhatItFills)
     EXPECT_EQ(data->m_ucSignsCount, 2);
     EXPECT_EQ(data->m_arrSigns[1].m_unValue, 9);
     EXPECT_EQ(data->m_uiNameOffset, 0x10u);
+    EXPECT_EQ(data->m_uiCountryRef, 3u);
+    EXPECT_NE(data->m_uiComposedAttr, 0u);
+    EXPECT_NE(data->m_uiComposedAttrEx, 0u);
+    EXPECT_EQ(data->m_uiMasterBit13 + data->m_uiMasterBit12, 2u);
+    EXPECT_EQ(std::vector<uint16>(data->m_arrLanePatterns, data->m_arrLanePatterns + 4), (std::vector<uint16>{3, 5, 4, 6}));
     data->m_strAdminName = u"old";
     data->m_ptMatch = pz::Vec2<int>(7, 8);
     ASSERT_EQ(m_pTile->Read(*data, m_pTile->Offset(1), 0x0002, EDrawRead::eBuffer), int(m_pTile->Length(1)));
     EXPECT_EQ(data->m_uiOffset, m_pTile->Offset(1));
     EXPECT_EQ(data->m_uiTileID, DetailedLinksTile::Tile());
     EXPECT_EQ(data->m_uiNameOffset, 0xFFFFFFFFu);
+    EXPECT_EQ(data->m_uiCountryRef, 1u);
+    // Written only with 0x0400: nothing but the reset clears them.
+    EXPECT_EQ(data->m_uiComposedAttr, 0u);
+    EXPECT_EQ(data->m_uiComposedAttrEx, 0u);
+    EXPECT_EQ(data->m_uiMasterBit13, 0u);
+    EXPECT_EQ(data->m_uiMasterBit12, 0u);
+    EXPECT_EQ(std::vector<uint16>(data->m_arrLanePatterns, data->m_arrLanePatterns + 4), (std::vector<uint16>(4, 0)));
     EXPECT_EQ(data->m_ucLanesCount, 0);
     EXPECT_EQ(data->m_ucSignsCount, 0);
     EXPECT_EQ(data->m_ucSpeed0, 0xFF);

@@ -5,6 +5,7 @@
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/LinkRouteWriter.h>
 #include <MapWriter/TileRecordWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -394,6 +395,40 @@ TEST_F(RoadAttrBytes, SlaveNumberGolden)
     EXPECT_EQ(data->m_nNumPoints, 4);
     const pz::Envelope<int>& e = tile.Tile().Data().m_Envelope;
     EXPECT_EQ(data->m_pPoints[0], pz::Vec2<int>(e.left + kEight[4].first, e.bottom - kEight[4].second));
+}
+
+// Byte form, typed from the layout: a two-point master with one lane and one sign. After the
+// routing block: S 0, P 0, the points (10, 10) and (20, 12) as 0A 0A 14 03, country 0; the lanes
+// (count 1, target 4: offset 2 in this tile, value 7: 3 with flag 1); the signs in the order
+// text, value, target (count 1, text 3: offset 1 with a value, value 9, target 0x205 as 85 04:
+// offset 1, one column on).
+TEST_F(RoadAttrBytes, LaneAndSignGolden)
+{
+    TDetailedLinkDesc d = Master({{10, 10}, {20, 12}}, 0, 0x42);
+    d.lanes = {{4, 7}};
+    d.signs = {{3, 9, 0x205}};
+    Bytes expected = mapwriter::EncodeLinkRoute(d.route, nullptr);
+    expected.insert(expected.end(),
+                    {0x00, 0x00, 0x0A, 0x0A, 0x14, 0x03, 0x00, 0x01, 0x04, 0x07, 0x01, 0x03, 0x09, 0x85, 0x04});
+    EXPECT_EQ(mapwriter::EncodeDetailedLink(d, nullptr), expected);
+
+    LinkRouteMap map(TRouteMapOptions{false});
+    ASSERT_TRUE(map.IsValid());
+    LinkDrawTile tile(map);
+    ASSERT_TRUE(tile.Put(std::vector<Bytes>{expected}));
+    auto data = NewData();
+    ASSERT_EQ(tile.Read(*data, 0, 0x001A, EDrawRead::eBuffer), int(expected.size()));
+    // The tile is column 101, row 202 of level 12.
+    const uint32 here = qortest::DetailedLinksTile::Tile();
+    ASSERT_EQ(data->m_ucLanesCount, 1);
+    EXPECT_EQ(data->m_arrLanes[0].m_nTargetOffset, 2);
+    EXPECT_EQ(data->m_arrLanes[0].m_uiTargetTileID, here);
+    EXPECT_EQ(data->m_arrLanes[0].m_unValue, 3);
+    EXPECT_EQ(data->m_arrLanes[0].m_ucFlag, 1);
+    ASSERT_EQ(data->m_ucSignsCount, 1);
+    EXPECT_EQ(data->m_arrSigns[0].m_unValue, 9);
+    EXPECT_EQ(data->m_arrSigns[0].m_nTargetOffset, 1);
+    EXPECT_EQ(data->m_arrSigns[0].m_uiTargetTileID, qttools::TTileIdOps::BuildID(102, 202, 12));
 }
 
 // Without the caller's buffer the master is read from the tile: a read that brings nothing

@@ -1,6 +1,7 @@
 #pragma once
 // Test access to a generic tiles cache's storage: its page file stream (replaceable by a stream
 // that fails a chosen operation), free list and database, and a folder for its files.
+#include "support/CaptureLog.h"
 #include "support/SqlFixture.h"
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Utils/Platform.h>
@@ -13,11 +14,11 @@
 
 namespace qortest {
 
-// A page file stream whose k-th write, seek (a skip is one) or read (1-based, counted from its
-// installation) fails: a write takes half its bytes, a seek or read nothing.
+// A page file stream whose k-th write, seek (a skip is one), read or flush (1-based, counted from
+// its installation) fails: a write takes half its bytes, a seek, read or flush nothing.
 class FailingBinFile : public pz::BinFile {
 public:
-    enum EOp { eWrite, eSeek, eRead };
+    enum EOp { eWrite, eSeek, eRead, eFlush };
     FailingBinFile(EOp op, unsigned k) : m_Op(op), m_K(k) {}
     unsigned long Write(const void* src, unsigned long n) override
     {
@@ -25,6 +26,7 @@ public:
     }
     bool Seek(long offset, PSeekPos origin) override { return !Hit(eSeek) && pz::BinFile::Seek(offset, origin); }
     unsigned long Read(void* dst, unsigned long n) override { return Hit(eRead) ? 0 : pz::BinFile::Read(dst, n); }
+    bool Flush() override { return !Hit(eFlush) && pz::BinFile::Flush(); }
 
 private:
     bool Hit(EOp op) { return op == m_Op && ++m_Count == m_K; }
@@ -60,6 +62,16 @@ namespace qortest {
 
 using CacheAccess = dp::cache::CGenericTilesCacheImplTestAccess;
 
+// A cache log line's message, "<DataProvider><function> text", without the time before it and
+// the place in the source after it.
+inline std::string CacheMessage(const LogLine& line)
+{
+    const std::size_t from = line.text.find("<DataProvider><");
+    const std::string text = from == std::string::npos ? line.text : line.text.substr(from);
+    const std::size_t at = text.rfind(" [ ");
+    return at == std::string::npos ? text : text.substr(0, at);
+}
+
 // A platform, a temporary folder and caches named "cache" in it.
 class GenericTilesCacheTest : public SqlTest {
 protected:
@@ -90,6 +102,17 @@ protected:
     {
         std::ofstream out(File("cache.bin"), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The message of the one line of log that contains needle, which must be at error level;
+    // empty when there is not exactly one.
+    static std::string OneError(const ScopedCaptureLog& log, const std::string& needle)
+    {
+        const std::vector<LogLine> lines = log.Matching(needle);
+        EXPECT_EQ(lines.size(), 1u) << needle;
+        if (lines.size() != 1)
+            return std::string();
+        EXPECT_EQ(lines[0].level, pz::Log::eError) << needle;
+        return CacheMessage(lines[0]);
     }
     // The calling thread's last error: (type, system error code).
     static std::pair<int, int> LastError()

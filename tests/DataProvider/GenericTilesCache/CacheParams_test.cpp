@@ -32,7 +32,10 @@ TEST_F(CacheParams, PageSizeIsWholeStorageUnits)
 {
     const struct {
         uint32 given, used;
-    } cases[] = {{0, 4096}, {1000, 1024}, {1024, 1024}, {10240, 10240}, {1, 512}, {513, 1024}};
+    } cases[] = {{0, 4096},     {1000, 1024}, {1024, 1024}, {10240, 10240}, {1, 512}, {513, 1024},
+                 // Above the largest page a page file may have: that page, never a size that wraps.
+                 {1024 * 1024, 1024 * 1024}, {2 * 1024 * 1024 + 1, 1024 * 1024}, {0xFFFFFE01u, 1024 * 1024},
+                 {0xFFFFFFFFu, 1024 * 1024}};
     for (const auto& c : cases)
         EXPECT_EQ(TCacheParams(1, c.given, nullptr, nullptr, nullptr, 0, nullptr, 0).m_pageSize, c.used) << c.given;
 }

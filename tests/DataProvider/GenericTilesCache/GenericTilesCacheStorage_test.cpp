@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ TEST_F(GenericTilesCacheStorage, NewFileHeaderGoldenBothWays)
     const Bytes now = BinBytes();
     ASSERT_EQ(now.size(), 512u + 2 * 4096);
     EXPECT_EQ(now[12], 0);
+}
+
+// A new page file that cannot be created (here a folder in its place) is logged.
+TEST_F(GenericTilesCacheStorage, StorageThatCannotBeCreatedIsLogged)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.bin")));
+    qortest::ScopedCaptureLog log;
+    auto c = Make(Params(1024));
+    EXPECT_FALSE(c->OpenStorageDb(false));
+    EXPECT_EQ(OneError(log, "could not create storage for "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenStorageDb> could not create storage for cache.");
 }
 
 TEST_F(GenericTilesCacheStorage, OnePageTileGoldenBothWays)
@@ -259,20 +271,34 @@ TEST_F(GenericTilesCacheStorage, CleanCloseKeepsTheListCrashForgetsIt)
 // dropped, so that no tile lands on the header or between pages.
 TEST_F(GenericTilesCacheStorage, DamagedFreeListEntriesAreDropped)
 {
-    Bytes file;
-    const uint32 pageSize = 1024;
     const uint64 end = 512 + 3 * 1024;
-    const int64 list[] = {0, 513, 1536, 1536, 3584, 512 + 1024 * 3, -1024, 512};
-    const uint32 count = sizeof(list) / sizeof(list[0]);
-    Put(file, 0, &pageSize, 4);
-    Put(file, 4, &end, 8);
-    Put(file, 12, &count, 4);
-    file.resize(end, 0);
-    Put(file, end, list, sizeof(list));
-    WriteBin(file);
+    // A page file of 1024-byte pages whose header says the storage end and count given, with
+    // the list at the true end of its pages.
+    const auto file = [end](uint64 said, const std::vector<int64>& list) {
+        const uint32 pageSize = 1024;
+        const uint32 count = static_cast<uint32>(list.size());
+        Bytes b;
+        Put(b, 0, &pageSize, 4);
+        Put(b, 4, &said, 8);
+        Put(b, 12, &count, 4);
+        b.resize(end, 0);
+        Put(b, end, list.data(), list.size() * sizeof(int64));
+        return b;
+    };
+    WriteBin(file(end, {0, 513, 1536, 1536, 3584, 512 + 1024 * 3, -1024, 512}));
     auto c = OpenStorage(Params(1024), true);
     EXPECT_EQ(FreeList(*c), std::vector<int64>({512, 1536}));
     EXPECT_EQ(Write(*c, 10).m_firstPage, 512);
+    c.reset();
+
+    // A list said to lie at a storage end that is no page boundary, or past the file, cannot be
+    // found: the header is read as after a crash (no list, the end from the file's whole pages).
+    for (const uint64 said : {end + 7, end + 2 * 1024}) {
+        WriteBin(file(said, {512, 1536}));
+        auto d = OpenStorage(Params(1024), true);
+        EXPECT_TRUE(FreeList(*d).empty()) << said;
+        EXPECT_EQ(d->GetStorageEnd(), end) << said;
+    }
 }
 
 // Mend: a header that cannot be right makes the file unreadable (drop reason 2).
@@ -334,7 +360,8 @@ TEST_F(GenericTilesCacheStorage, ShortDataIsInvalidInput)
 }
 
 // Each failing stream operation of a write or a free gives its fail point; a failed write rolls
-// the file and the storage end back and reports the lack of space.
+// the file and the storage end back and reports the lack of space. A failed flush (point 0) does
+// the same without a line of its own and leaves the last error alone.
 TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
 {
     using Op = qortest::FailingBinFile::EOp;
@@ -352,6 +379,7 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
         {eNewPages, Op::eWrite, 5, 6},  {eReusedPage, Op::eWrite, 1, 3}, {eReusedPage, Op::eWrite, 2, 6},
         {eFree, Op::eSeek, 1, 2},       {eFree, Op::eWrite, 1, 2},       {eFree, Op::eSeek, 2, 2},
         {eFree, Op::eRead, 1, 2},       {eFree, Op::eSeek, 3, 3},        {eFree, Op::eRead, 2, 3},
+        {eNewPages, Op::eFlush, 1, 0},  {eReusedPage, Op::eFlush, 1, 0},
     };
     for (const auto& k : cases) {
         const std::string at = std::to_string(k.what) + ":" + std::to_string(static_cast<int>(k.op)) + "/" +
@@ -369,9 +397,13 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
         ASSERT_TRUE(CacheAccess::Install(*c, new qortest::FailingBinFile(k.op, k.k)));
         qortest::ScopedCaptureLog log;
         ClearLastError();
+        const std::pair<int, int> before = LastError();
         if (k.what == eFree) {
             EXPECT_FALSE(c->FreeTilePages(first.m_firstPage, 2, nullptr)) << at;
-            EXPECT_EQ(log.Matching("Corrupted free pages chain, fail point: " + std::to_string(k.point)).size(), 1u)
+            EXPECT_EQ(OneError(log, "Corrupted free pages chain"),
+                      "<DataProvider><dp::cache::CGenericTilesCacheImpl::FreeTilePages> Corrupted free pages chain, fail "
+                      "point: " +
+                          std::to_string(k.point))
                 << at;
             // Pages freed before the break stay listed.
             EXPECT_EQ(FreeList(*c).size(), k.point == 3 ? 1u : 0u) << at;
@@ -379,13 +411,20 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
             const uint32 size = k.what == eReusedPage ? 10 : 1500;
             TTileAccess e;
             EXPECT_FALSE(c->WriteTileToStorage(e, Payload(size), size)) << at;
-            EXPECT_EQ(log.Matching("Fail to save tile to storage, fail point: " + std::to_string(k.point)).size(), 1u)
-                << at;
+            if (k.point) {
+                EXPECT_EQ(OneError(log, "Fail to save tile to storage"),
+                          "<DataProvider><dp::cache::CGenericTilesCacheImpl::WriteTileToStorage> Fail to save tile to "
+                          "storage, fail point: " +
+                              std::to_string(k.point))
+                    << at;
+            } else {
+                EXPECT_TRUE(log.lines().empty()) << at;
+            }
             EXPECT_EQ(c->GetStorageEnd(), end) << at;
             EXPECT_EQ(BinBytes().size(), end) << at;
             EXPECT_EQ(outOfSpace, 1) << at;
         }
-        EXPECT_EQ(LastError(), std::make_pair(33, k.point)) << at;
+        EXPECT_EQ(LastError(), k.point ? std::make_pair(33, k.point) : before) << at;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ TEST_F(GenericTilesCacheToc, NewTocTablesAndStatements)
     EXPECT_EQ(Cell(version, 0, 0), "7");
     EXPECT_EQ(Cell(version, 0, 1), "0");
     EXPECT_EQ(Cell(Rows(*c, "PRAGMA journal_mode"), 0, 0), "memory");
+    // The mode took hold: 2 is incremental (SQLite keeps 0 when it is asked after a table exists).
+    EXPECT_EQ(Cell(Rows(*c, "PRAGMA auto_vacuum"), 0, 0), "2");
 
     // Columns: name, type, not null, primary key.
     const struct {
@@ -152,23 +155,25 @@ TEST_F(GenericTilesCacheToc, ReopenChecksTheVersion)
     qortest::ScopedCaptureLog log;
     auto c = Make(Params(1024, 8));
     EXPECT_FALSE(c->OpenTocDb(true));
-    const auto lines = log.Matching("Incompatible cache version: old 7 VS new 8 for cache");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, pz::Log::eError);
+    EXPECT_EQ(OneError(log, "Incompatible cache version: "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenTocDb> Incompatible cache version: old 7 VS new 8 "
+              "for cache");
 }
 
 // A ".toc" left by something else fails the open with the step's message.
 TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
 {
+    // The database's error text stands between the message and its ending.
     const struct {
         const char* setup;
         bool exists;
         const char* message;
+        const char* ending;
     } cases[] = {
-        {"CREATE TABLE Version(a, b, c)", false, "Error creating version table ( sql "},
+        {"CREATE TABLE Version(a, b, c)", false, "Error creating version table ( sql ", ") fro cache"},
         {"CREATE TABLE Zones(zone_id BIGINT, accessed_timestamp BIGINT, storage_pages INTEGER, tiles BLOB)", false,
-         "could not create \"upsert\" query ( sql "},
-        {"CREATE TABLE Other(a)", true, "Incompatible cache version: old 0 VS new 7 for cache"},
+         "could not create \"upsert\" query ( sql ", ") for data cache."},
+        {"CREATE TABLE Other(a)", true, "Incompatible cache version: old 0 VS new 7 for cache", "for cache"},
     };
     for (const auto& k : cases) {
         std::remove(File("cache.toc").c_str());
@@ -179,11 +184,26 @@ TEST_F(GenericTilesCacheToc, OpenFailuresLogTheirStep)
         qortest::ScopedCaptureLog log;
         auto c = Make(Params(1024, 7));
         EXPECT_FALSE(c->OpenTocDb(k.exists)) << k.setup;
-        EXPECT_EQ(log.Matching(k.message).size(), 1u) << k.setup;
+        const std::string text = OneError(log, k.message);
+        const std::string ending(k.ending);
+        EXPECT_TRUE(text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+            << text;
         if (!k.exists) {
             EXPECT_EQ(log.Matching("could not create zones table for data cache.").size(), 1u) << k.setup;
         }
     }
+}
+
+// A ".toc" that cannot be opened at all (here a folder in its place) is logged with its path.
+TEST_F(GenericTilesCacheToc, TocThatCannotBeOpenedIsLogged)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.toc")));
+    qortest::ScopedCaptureLog log;
+    auto c = Make(Params(1024, 7));
+    EXPECT_FALSE(c->OpenTocDb(false));
+    EXPECT_EQ(OneError(log, "Could not open/create sql db "),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenTocDb> Could not open/create sql db " +
+                  File("cache.toc") + ".");
 }
 
 TEST_F(GenericTilesCacheToc, ZoneRecordGoldenBothWays)

@@ -1,8 +1,10 @@
 // Single-link draw reads from outside bytes. Byte 0: bit 0 the bit form (else the byte form),
-// bits 1-2 the read (0 the caller's buffer, 1 without it, 2 chunked), bits 3-7 the record asked
-// for (its offset is the sum of the lengths that byte 1 on name as records); the rest is the
-// records area of a tile. Whatever the bytes, the read stays inside the records, the point array
-// and the fixed arrays, and a success reports counts within them.
+// bits 1-2 the read (0 the caller's buffer, 1 without it, 2 chunked), bit 3 the address points
+// asked for (0x0800, into the caller's arrays), bits 4-7 the byte offset of the record asked for
+// within the records (modulo their length); the rest is the records area of a tile. Whatever the
+// bytes, the read stays inside the records, the point array, the fixed arrays and the caller's
+// address-point arrays, and a success reports counts within them.
+#include <DBReader/LinkAddressPoints.h>
 #include <DBReader/LinkAllData.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
@@ -35,12 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::unique_ptr<DBReader::TLinkAllData> out(new DBReader::TLinkAllData);
     // The tile supplies the point array; the one of the previous input went with its tile.
     out->m_pPoints = nullptr;
-    const uint32 offset = uint32(data[0] >> 3) % uint32(size - 1);
-    const int read = tile.Read(*out, offset, 0x041E, how == 0 ? qortest::EDrawRead::eBuffer
-                                                     : how == 1 ? qortest::EDrawRead::eNoBuffer
-                                                                : qortest::EDrawRead::eChunked);
+    const bool address = data[0] & 8;
+    const uint32 offset = uint32(data[0] >> 4) % uint32(size - 1);
+    constexpr uint32 kRoom = 64;
+    DBReader::TLinkAddressPoints::TPoint points[kRoom];
+    DBReader::TLinkAddressPoints::TRange ranges[kRoom];
+    DBReader::TLinkAddressPoints addressPoints;
+    addressPoints.m_pPoints = points;
+    addressPoints.m_uiPointsCapacity = kRoom;
+    addressPoints.m_pRanges = ranges;
+    addressPoints.m_uiRangesCapacity = kRoom;
+    const int read = tile.Read(*out, offset, address ? 0x0C1E : 0x041E,
+                               how == 0   ? qortest::EDrawRead::eBuffer
+                               : how == 1 ? qortest::EDrawRead::eNoBuffer
+                                          : qortest::EDrawRead::eChunked,
+                               address ? &addressPoints : nullptr);
     if (read <= 0)
         return 0;
+    Check(addressPoints.m_uiPointsCount <= kRoom && addressPoints.m_uiRangesCount <= kRoom);
     Check(how == 2 || uint32(read) <= size - 1 - offset);
     Check(out->m_nNumPoints >= 2 && uint32(out->m_nNumPoints) <= map.Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS);
     Check(out->m_ucLanesCount <= DBReader::kLinkMaxLanes && out->m_ucSignsCount <= DBReader::kLinkMaxSigns);

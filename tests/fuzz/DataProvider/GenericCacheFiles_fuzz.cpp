@@ -1,12 +1,13 @@
 // Outside bytes as the files of a generic tiles cache. Byte 0 picks the input: even, the rest is
 // a ".bin" page file opened as an existing cache, then written to, freed and read; odd, the rest
 // is a zone tiles record whose entries are then read from a small page file. Every run must end,
-// and no write may land on the header or between pages.
+// and no page of a write (its chain followed in the file) may land on the header or between pages.
 #include "support/FuzzPlatform.h"
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,21 @@ bool OnPage(const CGenericTilesCacheImpl& c, int64 offset)
     return offset >= 512 && (offset - 512) % pageSize == 0 && static_cast<uint64>(offset) < c.GetStorageEnd();
 }
 
+// Every page of the entry's chain, followed through the links in the file itself, is a page
+// below the storage end, and the chain ends after the entry's page count.
+void CheckChain(const CGenericTilesCacheImpl& c, const std::string& bin, const TTileAccess& e)
+{
+    const uint32 pageSize = c.GetParameters().m_pageSize;
+    std::ifstream in(bin, std::ios::binary);
+    int64 page = e.m_firstPage;
+    for (uint32 i = 0, n = CGenericTilesCacheImpl::GetTilePagesCount(e.m_size, pageSize); i < n; ++i) {
+        Check(OnPage(c, page));
+        in.seekg(static_cast<std::streamoff>(page + pageSize - 8));
+        Check(static_cast<bool>(in.read(reinterpret_cast<char*>(&page), sizeof(page))));
+    }
+    Check(page == -1);
+}
+
 void PageFile(const std::string& folder, const uint8_t* data, size_t size)
 {
     if (!qorfuzz::WriteFile(folder + "/cache.bin", data, size))
@@ -55,7 +71,7 @@ void PageFile(const std::string& folder, const uint8_t* data, size_t size)
         entries[i].m_tileId = static_cast<uint64>(i + 2);
         if (!c->WriteTileToStorage(entries[i], payload, sizes[i]))
             return;
-        Check(OnPage(*c, entries[i].m_firstPage));
+        CheckChain(*c, folder + "/cache.bin", entries[i]);
         Check((c->GetStorageEnd() - 512) % pageSize == 0);
     }
     for (const TTileAccess& e : entries) {

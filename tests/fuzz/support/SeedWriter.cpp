@@ -1517,6 +1517,15 @@ void LinkDrawSeeds()
             Seed("LinkDraw", std::string(form ? "bits-" : "bytes-") + char('0' + how),
                  std::string(1, char(form | how << 1)) + Text(area));
     }
+    // Address points kept in the caller's arrays (byte 0 bit 3).
+    mapwriter::TDetailedLinkDesc addressed = SeedMaster(0x10);
+    addressed.points = master.points;
+    addressed.addressPoints.points = {{3, -2, 12u << 1}, {-1, 4, 15u << 1}};
+    addressed.addressPoints.ranges = {{0, 0, 20, 2, 1, 9, 2, 10}};
+    Seed("LinkDraw", "bits-address", std::string(1, char(1 | 1 << 3)) + Text(mapwriter::EncodeDetailedLink(addressed, &params)));
+    // More points than the caller's arrays hold.
+    addressed.addressPoints.points.assign(70, {3, -2, 12u << 1});
+    Seed("LinkDraw", "bits-address-70", std::string(1, char(1 | 1 << 3)) + Text(mapwriter::EncodeDetailedLink(addressed, &params)));
     const std::vector<std::pair<uint16_t, std::string>> codes = {{0x6261, "00"}, {0x0063, "01"}, {0x0000, "10"}, {0x6665, "11"}};
     Seed("IndexText", "abefc", std::string(1, char(16)) + Text(mapwriter::EncodeIndexText(codes, "abefc")));
     Seed("IndexText", "short-room", std::string(1, char(3)) + Text(mapwriter::EncodeIndexText(codes, "ababef")));

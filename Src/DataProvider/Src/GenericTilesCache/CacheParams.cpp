@@ -11,8 +11,11 @@ TCacheParams::TCacheParams(uint32 version, uint32 pageSize, TGetLevel getLevel, 
       m_fullCoverageMinLevel(fullCoverageMinLevel)
 {
     // Pages are whole storage units, so that a page never straddles two of the disk's blocks.
-    const uint32 unit = static_cast<uint32>(pz::System::GetStorageUnitSize());
-    m_pageSize = ((m_pageSize - 1) / unit + 1) * unit;
+    const uint64 unit = pz::System::GetStorageUnitSize();
+    const uint64 rounded = (static_cast<uint64>(m_pageSize) - 1) / unit * unit + unit;
+    // A larger page makes a file its own reader refuses (the cache would be dropped at every
+    // open), and near 2^32 the rounding would wrap to 0.
+    m_pageSize = rounded < kMaxPageSize ? static_cast<uint32>(rounded) : kMaxPageSize;
 }
 
 } // namespace cache

@@ -17,4 +17,6 @@ template <class... A> void Log(pz::Log::LogLevel level, const char* function, in
 } // namespace cache
 } // namespace dp
 
-#define GTC_LOG(level, ...) ::dp::cache::gtc_detail::Log(::pz::Log::level, PZ_FUNC_NAME, __LINE__, __VA_ARGS__)
+#define GTC_LOG(level, ...) GTC_LOG_AS(PZ_FUNC_NAME, level, __VA_ARGS__)
+// For a helper that logs on behalf of the function that calls it: function is the caller's name.
+#define GTC_LOG_AS(function, level, ...) ::dp::cache::gtc_detail::Log(::pz::Log::level, function, __LINE__, __VA_ARGS__)

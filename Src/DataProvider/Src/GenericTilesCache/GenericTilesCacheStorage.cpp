@@ -94,7 +94,7 @@ bool CGenericTilesCacheImpl::ReadStorageToc()
     std::memcpy(&storageEnd, header + 4, 8);
     std::memcpy(&count, header + 12, 4);
     // A page size the system never writes is damage (and 0 would divide by zero below).
-    if (pageSize < kHeaderSize || pageSize > kMaxPageSize || pageSize % kHeaderSize)
+    if (pageSize < kHeaderSize || pageSize > TCacheParams::kMaxPageSize || pageSize % kHeaderSize)
         return false;
     m_params.m_pageSize = pageSize;
     m_freePages.clear();
@@ -167,10 +167,10 @@ int64 CGenericTilesCacheImpl::AllocatePage(bool& isNew)
     return page;
 }
 
-bool CGenericTilesCacheImpl::WriteFailed(uint32 failPoint)
+bool CGenericTilesCacheImpl::WriteFailed(const char* function, uint32 failPoint)
 {
     SetFailPoint(failPoint);
-    GTC_LOG(eError, "<%s><%s> Fail to save tile to storage, fail point: %u", failPoint);
+    GTC_LOG_AS(function, eError, "<%s><%s> Fail to save tile to storage, fail point: %u", failPoint);
     return false;
 }
 
@@ -209,22 +209,22 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
             pz::ThreadSyncLock lock(m_storageSync);
             pz::BinFile& file = *m_storage;
             if (!SeekTo(file, static_cast<uint64>(page)))
-                ok = WriteFailed(1);
+                ok = WriteFailed(PZ_FUNC_NAME, 1);
             else if (!WriteAll(file, bytes, chunk))
-                ok = WriteFailed(next >= 0 ? 2 : 3);
+                ok = WriteFailed(PZ_FUNC_NAME, next >= 0 ? 2 : 3);
             else if (chunk < payload && isNew) {
                 // A new last page is padded so that the file grows by whole pages.
                 static const unsigned char kZeros[4096] = {};
                 for (uint32 left = payload - chunk; ok && left;) {
                     const uint32 n = std::min<uint32>(left, sizeof(kZeros));
                     if (!WriteAll(file, kZeros, n))
-                        ok = WriteFailed(4);
+                        ok = WriteFailed(PZ_FUNC_NAME, 4);
                     left -= n;
                 }
             } else if (chunk < payload && !file.Skip(static_cast<long>(payload - chunk)))
-                ok = WriteFailed(5);
+                ok = WriteFailed(PZ_FUNC_NAME, 5);
             if (ok && !WriteAll(file, meta, sizeof(meta)))
-                ok = WriteFailed(6);
+                ok = WriteFailed(PZ_FUNC_NAME, 6);
         }
         if (!ok || next < 0)
             break;
@@ -240,6 +240,9 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
         ok = m_storage->Flush();
     }
     if (!ok) {
+        // Back to the end noted before this write. A write on another thread that took new pages
+        // after that point and succeeded loses them here: its entry then names pages that a later
+        // write reuses, and only its CRC check notices.
         {
             pz::ThreadSyncLock lock(m_storageSync);
             m_storage->SetSize(static_cast<long>(rollbackEnd));
@@ -282,24 +285,24 @@ bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::B
     return true;
 }
 
-bool CGenericTilesCacheImpl::FreeFailed(uint32 failPoint)
+bool CGenericTilesCacheImpl::FreeFailed(const char* function, uint32 failPoint)
 {
     SetFailPoint(failPoint);
-    GTC_LOG(eError, "<%s><%s> Corrupted free pages chain, fail point: %u", failPoint);
+    GTC_LOG_AS(function, eError, "<%s><%s> Corrupted free pages chain, fail point: %u", failPoint);
     return false;
 }
 
 bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, int64* watch)
 {
     if (firstPage < 0)
-        return pageCount == 0 ? true : FreeFailed(4);
+        return pageCount == 0 ? true : FreeFailed(PZ_FUNC_NAME, 4);
     if (!pageCount)
-        return FreeFailed(1);
+        return FreeFailed(PZ_FUNC_NAME, 1);
     const uint32 pageSize = m_params.m_pageSize;
     // Offsets come from zone records and page links, both read from the files: one that names no
     // page must not reach the free list, where a later tile would be written over it.
     if (!IsPageOffset(firstPage, m_storageEnd.load()))
-        return FreeFailed(2);
+        return FreeFailed(PZ_FUNC_NAME, 2);
     int64 offset = firstPage;
     for (uint32 freed = 0;;) {
         int64 next = -1;
@@ -310,9 +313,9 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
                 const uint32 zero = 0;
                 if (!SeekTo(file, static_cast<uint64>(offset) + pageSize - 20) || !WriteAll(file, &zero, 4) ||
                     !file.Skip(8) || file.Read(&next, 8) != 8)
-                    return FreeFailed(2);
+                    return FreeFailed(PZ_FUNC_NAME, 2);
             } else if (!SeekTo(file, static_cast<uint64>(offset) + pageSize - 8) || file.Read(&next, 8) != 8)
-                return FreeFailed(3);
+                return FreeFailed(PZ_FUNC_NAME, 3);
         }
         {
             pz::ThreadSyncLock lock(m_freePagesSync);
@@ -324,11 +327,11 @@ bool CGenericTilesCacheImpl::FreeTilePages(int64 firstPage, uint32 pageCount, in
             *watch = 0;
         ++freed;
         if (next < 0)
-            return freed == pageCount ? true : FreeFailed(4);
+            return freed == pageCount ? true : FreeFailed(PZ_FUNC_NAME, 4);
         if (freed == pageCount)
-            return FreeFailed(1);
+            return FreeFailed(PZ_FUNC_NAME, 1);
         if (!IsPageOffset(next, m_storageEnd.load()))
-            return FreeFailed(3);
+            return FreeFailed(PZ_FUNC_NAME, 3);
         offset = next;
     }
 }

@@ -56,6 +56,10 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
 {
     m_zonesTable = m_db->OpenTable("Zones");
     if (!m_zonesTable) {
+        // SQLite changes the auto-vacuum mode only while the database has no table yet: set
+        // later (below) on a new file, the mode would stay off and trimming would free nothing.
+        if (!SetIncrementalVacuum(PZ_FUNC_NAME))
+            return false;
         pz::deque<pz::SQLCol> version;
         version.push_back(pz::SQLCol("ver", pz::eSQLBigInt));
         version.push_back(pz::SQLCol("last_trim", pz::eSQLBigInt));
@@ -90,10 +94,15 @@ bool CGenericTilesCacheImpl::OpenZonesTable()
                 Name());
         return false;
     }
+    return SetIncrementalVacuum(PZ_FUNC_NAME);
+}
+
+bool CGenericTilesCacheImpl::SetIncrementalVacuum(const char* function)
+{
     pz::shared_ptr<pz::SQLStatement> vacuum = m_db->CreateStatement("PRAGMA auto_vacuum = INCREMENTAL");
     if (!vacuum || !vacuum->Execute()) {
-        GTC_LOG(eError, "<%s><%s> could not set toc sqlite vacuum ( sql %s ) for data %s.", m_db->GetLastErrorStr(),
-                Name());
+        GTC_LOG_AS(function, eError, "<%s><%s> could not set toc sqlite vacuum ( sql %s ) for data %s.",
+                   m_db->GetLastErrorStr(), Name());
         return false;
     }
     return true;

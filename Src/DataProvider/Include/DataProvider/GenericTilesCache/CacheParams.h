@@ -12,8 +12,11 @@ struct TCacheParams {
     using TBuildId = uint64 (*)(uint32 x, uint32 y, uint32 level);
     using TUnbuildId = void (*)(uint64 tileId, uint32& x, uint32& y, uint32& level);
 
+    // The largest page a page file may have; a larger one in a file is damage.
+    static constexpr uint32 kMaxPageSize = 1024 * 1024;
+
     // The arguments come in another order than the members. A page size of 0 means 4096 and is
-    // rounded up to whole storage units; a zones cache size of 0 means 256.
+    // rounded up to whole storage units, at most kMaxPageSize; a zones cache size of 0 means 256.
     TCacheParams(uint32 version, uint32 pageSize, TGetLevel getLevel, TBuildId buildId, TUnbuildId unbuildId,
                  uint32 zonesCacheSize, pz::function<void> outOfSpace, uint32 fullCoverageMinLevel);
 

@@ -28,8 +28,6 @@ namespace cache {
 class CGenericTilesCacheImpl : public pzAlloc {
 public:
     static constexpr uint32 kHeaderSize = 512;
-    // The largest page the system writes; a larger one in a file is damage.
-    static constexpr uint32 kMaxPageSize = 1024 * 1024;
 
     CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params);
     ~CGenericTilesCacheImpl();
@@ -76,13 +74,15 @@ public:
 private:
     friend class CGenericTilesCacheImplTestAccess;
 
+    // Runs "PRAGMA auto_vacuum = INCREMENTAL"; a failure is logged as function's.
+    bool SetIncrementalVacuum(const char* function);
     // Whether offset names the start of a page below the storage end.
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
-    // Sets the last error and logs the write's fail point; false.
-    bool WriteFailed(uint32 failPoint);
-    bool FreeFailed(uint32 failPoint);
+    // Sets the last error and logs the write's (or free's) fail point as function's line; false.
+    bool WriteFailed(const char* function, uint32 failPoint);
+    bool FreeFailed(const char* function, uint32 failPoint);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
