@@ -230,6 +230,11 @@ TEST_F(LinkRecordsTest, UnifiedListOfAPath)
     EXPECT_EQ(list({m_Map.Directed("m", true)}), std::vector<uint64>{});
     // An element whose tile is not available adds nothing.
     EXPECT_EQ(list({m_Map.Directed("a", true), absent}), std::vector<uint64>{intoU1});
+    // The backward search takes at most M - 1 = 7 steps: h0 (H's first component) is found from
+    // h7, not from h8.
+    const uint64 h = Id("H");
+    EXPECT_EQ(list({m_Map.Directed("h7", true)}), std::vector<uint64>{(h >> 32) << 32 | uint64(uint32(h)) << 1});
+    EXPECT_EQ(list({m_Map.Directed("h8", true)}), std::vector<uint64>{});
     // A single component is entered whichever way it is travelled: isFirst is the direction.
     const uint64 s = Id("S");
     EXPECT_EQ(list({m_Map.Directed("s", false)}), std::vector<uint64>{(s >> 32) << 32 | uint64(uint32(s)) << 1 | 1});

@@ -83,8 +83,13 @@ TEST_F(ToolboxTest, CustomizationToolboxReadsTheSingletonThroughItsCache)
     const DBReader::TTileData* data = tools->GetTile(tile);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->m_uiID, tile);
-    // A tile that no file holds is not returned.
+    // A tile that no file holds is not returned, nor one without content (flags 0).
     EXPECT_EQ(tools->GetTile(TTileIdOps::BuildID(4003, 2003, 12)), nullptr);
+    bool found = false;
+    const DBReader::TTileData* empty = custom->GetTile(TTileIdOps::BuildID(4002, 2002, 12), found, DBReader::eDBAccessOther);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_Flags, 0u);
+    EXPECT_EQ(tools->GetTile(TTileIdOps::BuildID(4002, 2002, 12)), nullptr);
     // Reads go through the cache as well: a link of the tile.
     auto r = qortest::FilledRouting();
     ASSERT_TRUE(tools->ReadLinkRouteData(r.get(), int64(Id("b"))));

@@ -56,6 +56,8 @@ struct TPart {
 
 struct TTileDesc {
     uint32_t index = 0, tileId = 0;
+    // A record without sections: its flags word is 0.
+    bool empty = false;
     std::vector<size_t> links;
 };
 
@@ -105,6 +107,7 @@ private:
                 const uint32_t column = Int(to, "column"), row = Int(to, "row");
                 TTileDesc tile;
                 tile.tileId = RoutingTileId(column, row, kDetailedLevel);
+                tile.empty = to.value(QLatin1String("empty")).toBool(false);
                 // The storage zone of the band's zone level, the tile's index among its levels.
                 const uint32_t g = kDetailedLevel - m_ZoneLevel, mask = (1u << g) - 1;
                 tile.index = (column & mask) + ((row & mask) << g);
@@ -333,9 +336,10 @@ private:
             for (const TTileDesc& t : sorted) {
                 TTileRecordDesc record;
                 record.id = t.tileId;
-                record.sectionFlags = 0x40;
-                record.recordsOffset = kLeadBytes;
-                record.sections[6].assign(kLeadBytes + t.links.size() * kRecordSlot, 0);
+                record.sectionFlags = t.empty ? 0 : 0x40;
+                record.recordsOffset = t.empty ? 0 : kLeadBytes;
+                if (!t.empty)
+                    record.sections[6].assign(kLeadBytes + t.links.size() * kRecordSlot, 0);
                 for (size_t k = 0; k < t.links.size(); ++k) {
                     std::vector<uint8_t> rec;
                     if (!DetailedRecord(m_Links[t.links[k]], rec, error))

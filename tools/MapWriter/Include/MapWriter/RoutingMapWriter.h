@@ -12,7 +12,7 @@
 //         "unified": [ { "selector": 1, "column": 1, "row": 1, "links": [
 //           { "name": "U", "kind": 2, "components": ["a", "c"], "direction": 0 } ] } ] } ] } }
 //
-// Tiles go into the storage zones of zoneLevel (the zone band of the detailed level): the
+// A tile marked "empty" is a record without sections (flags 0). Tiles go into the storage zones of zoneLevel (the zone band of the detailed level): the
 // zone's tiles numbered level by level from the deepest, row by row. Records stand in slots of kRecordSlot bytes (detailed records after a leading block of
 // kLeadBytes), so that offsets and indexes are known before any record is written: the record
 // of the k-th link of a tile is at offset k x kRecordSlot, the k-th unified link of a part at
