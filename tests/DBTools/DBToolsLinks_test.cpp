@@ -8,7 +8,7 @@
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
-#include "support/RoutingMapTestSupport.h"
+#include "support/RoutingToolboxFixture.h"
 
 #include <gtest/gtest.h>
 

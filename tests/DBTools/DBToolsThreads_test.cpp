@@ -2,7 +2,7 @@
 
 #include <DBReader/LinkRoutingData.h>
 
-#include "support/RoutingMapTestSupport.h"
+#include "support/RoutingToolboxFixture.h"
 #include "support/StartGate.h"
 
 #include <gtest/gtest.h>

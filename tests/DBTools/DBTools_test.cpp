@@ -11,7 +11,7 @@
 #include "support/LinkRouteTestSupport.h"
 #include "support/ApiThreadFixture.h"
 #include "support/PlatformFixture.h"
-#include "support/RoutingMapTestSupport.h"
+#include "support/RoutingToolboxFixture.h"
 
 #include <gtest/gtest.h>
 

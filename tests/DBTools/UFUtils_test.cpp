@@ -6,7 +6,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
-#include "support/RoutingMapTestSupport.h"
+#include "support/RoutingToolboxFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,26 +2,16 @@
 // The test maps of the map data tools: JSON descriptions (tests/DBTools/maps, built into the
 // programs as the resource ":/dbtoolsmaps/<name>.json") written into a map tree of the test's own
 // by the routing map writer, and a reader opened over the tree through the storage client.
-#include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
-#include <DBTools/DBTools.h>
 #include <MapWriter/RoutingMapWriter.h>
 
-#include "support/ApiThreadFixture.h"
 #include "support/AppMapsRoot.h"
-#include "support/CaptureLog.h"
-#include "support/DBReaderTestSupport.h"
-#include "support/LinkRouteTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace qortest {
 
@@ -81,39 +71,6 @@ private:
     mapwriter::TRoutingTree m_Tree;
     std::string m_Error;
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
-};
-
-// A toolbox of the shared slot over the unified town (tests/DBTools/maps/unified_town.json).
-class RoutingToolboxTest : public ApiThreadTest {
-protected:
-    void SetUp() override
-    {
-        ApiThreadTest::SetUp();
-        ASSERT_TRUE(m_Map.Open("unified_town")) << m_Map.Error();
-        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
-        ASSERT_TRUE(m_pTools);
-    }
-    void TearDown() override
-    {
-        m_pTools.reset();
-        m_Map.Close();
-        ApiThreadTest::TearDown();
-    }
-    DBReader::CDBReader& Reader() { return *m_Map.Reader(); }
-    const DBReader::CMapBaseValues* Values() { return Reader().MapBaseValues(); }
-    uint64 Id(const char* name) const { return m_Map.Id(name); }
-    // The toolbox's error lines.
-    static std::vector<std::string> ToolErrors(const ScopedCaptureLog& log) { return ComponentErrors(log, "DBTools"); }
-    // The routing record of a named link, read through the toolbox.
-    std::unique_ptr<DBReader::TLinkRoutingData> Route(const char* name)
-    {
-        std::unique_ptr<DBReader::TLinkRoutingData> r = FilledRouting();
-        EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(Id(name)))) << name;
-        return r;
-    }
-
-    RoutingMapTree m_Map;
-    pz::shared_ptr<CDBTools> m_pTools;
 };
 
 } // namespace qortest
