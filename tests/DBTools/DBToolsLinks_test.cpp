@@ -228,8 +228,13 @@ TEST_F(LinkRecordsTest, UnifiedListOfAPath)
     EXPECT_EQ(list({m_Map.Directed("b", true), m_Map.Directed("c", true)}), std::vector<uint64>{intoU1});
     // Levels 3..253 are not part of unified links.
     EXPECT_EQ(list({m_Map.Directed("m", true)}), std::vector<uint64>{});
-    // An element whose tile is not available adds nothing.
+    // An element whose tile is not available adds nothing; one that cannot be read is skipped.
     EXPECT_EQ(list({m_Map.Directed("a", true), absent}), std::vector<uint64>{intoU1});
+    const uint64 unreadable = (Id("a") >> 32) << 32 | 5000u << 1;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(list({unreadable, m_Map.Directed("a", true)}), std::vector<uint64>{intoU1});
+    }
     // The backward search takes at most M - 1 = 7 steps: h0 (H's first component) is found from
     // h7, not from h8.
     const uint64 h = Id("H");

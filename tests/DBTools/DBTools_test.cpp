@@ -158,6 +158,27 @@ TEST_F(ToolboxTest, ReadMapDataTellsReadFromMissingAndEmpty)
     EXPECT_EQ(cached->ReadMapData(bytes, 0, 4, DBReader::eMapDataLinks, tile), 0u);
 }
 
+TEST_F(ToolboxTest, TilesNearAPositionRowByRow)
+{
+    const uint32 centre = TTileIdOps::BuildID(4000, 2000, 12);
+    pz::Envelope<int> e;
+    Values()->GetTileEnvelope(centre, e);
+    const pz::Vec2<int> middle((e.left + e.right) / 2, (e.top + e.bottom) / 2);
+    CDBTools::TTilesList tiles;
+    m_pTools->GetTilesNear(middle, 1, tiles);
+    EXPECT_EQ(std::vector<unsigned int>(tiles.begin(), tiles.end()), std::vector<unsigned int>{centre});
+    // A tile side and a fifth east and west (the longer way in map units) reach the eight
+    // neighbours.
+    const unsigned int side = unsigned(e.right - e.left);
+    const unsigned int meters = m_pTools->GetWGS84Utils().TransformWGS84ToMeter(middle, side * 6 / 5, true);
+    m_pTools->GetTilesNear(middle, meters, tiles);
+    std::vector<unsigned int> expected;
+    for (uint32 row = 1999; row <= 2001; ++row)
+        for (uint32 column = 3999; column <= 4001; ++column)
+            expected.push_back(TTileIdOps::BuildID(column, row, 12));
+    EXPECT_EQ(std::vector<unsigned int>(tiles.begin(), tiles.end()), expected);
+}
+
 // Coil order
 
 class CoilTest : public ToolboxTest {
