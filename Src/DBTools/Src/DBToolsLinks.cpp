@@ -132,7 +132,8 @@ bool CDBTools::GetLinkDrawData(uint32 offset, DBReader::TLinkAllData* record, ui
     m_pReader->LoadAdminArea(m_pReader->GetResourceTileId(record->m_uiTileID, DBReader::eMapDataAdmin),
                              record->m_uiCountryRef, record->wszCountryISO3, country, format, nullptr, nullptr,
                              m_Customization);
-    PZ_ASSERT(record->wszCountryISO3.GetLength() == 3);
+    if (record->wszCountryISO3.GetLength() != 3)
+        pz::System::Assert(false, "pLinkAllData->wszCountryISO3.GetLength() == 3", PZ_FUNC_NAME, __FILE__, __LINE__);
     return true;
 }
 
