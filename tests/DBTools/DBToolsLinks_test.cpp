@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,23 @@ typedef qortest::RoutingToolboxTest LinkRecordsTest;
 
 // Link records by id
 
-// The writer's record of b: long header (one connection at each end, kind 1), attribute byte,
-// w1 0x800 (a unified reference), class 3, reference 0 (U1's index), length 80 with both groups in
-// the cross-tile form, a (same tile, level 0) and c (one tile east), speed 50, turn costs 0, the
-// point (0, 0).
+// The writer's record of b, after a's in its tile and one z-level group (0x08: two links):
+// long header (one connection at each end, kind 3: a master whose connections carry their
+// levels), attribute byte, w1 0x800 (a unified reference), class 3, reference 0 (U1's index),
+// length 80 with both groups in the cross-tile form, a (same tile, level 0) and c (one tile
+// east), speed 50, no turn costs (groups of one), the point (0, 0); then the master value, no
+// further points, the shape (0, 0), (+100, -100) and the country reference of none.
 TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
 {
-    const std::vector<uint8> golden = {0x43, 0x40, 0x00, 0x00, 0x08, 0x03, 0x00, 0x00, 0x00,
-                                       0xC3, 0x02, 0x00, 0x08, 0x32, 0x00, 0x00, 0x00};
+    const std::vector<uint8> golden = {0x43, 0xC0, 0x00, 0x00, 0x08, 0x03, 0x00, 0x00, 0x00, 0xC3,
+                                       0x02, 0x00, 0x08, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0xC8, 0x01, 0xC7, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F};
     const uint64 b = Id("b");
-    ASSERT_EQ(uint32(b), mapwriter::kRecordSlot);
-    std::vector<uint8> bytes(golden.size());
-    EXPECT_EQ(m_pTools->ReadMapData(bytes.data(), mapwriter::kLeadBytes + uint32(b), uint32(bytes.size()),
-                                    DBReader::eMapDataLinks, uint32(b >> 32)),
+    std::vector<uint8> lead(1), bytes(golden.size());
+    EXPECT_EQ(m_pTools->ReadMapData(lead.data(), 0, 1, DBReader::eMapDataLinks, uint32(b >> 32)), 0u);
+    EXPECT_EQ(lead[0], 0x08);
+    EXPECT_EQ(m_pTools->ReadMapData(bytes.data(), 1 + uint32(b), uint32(bytes.size()), DBReader::eMapDataLinks,
+                                    uint32(b >> 32)),
               0u);
     EXPECT_EQ(bytes, golden);
     // The reader's values of those bytes.
@@ -108,6 +113,27 @@ TEST_F(LinkRecordsTest, UnifiedRouteRecordsAddressTheirComponentList)
     EXPECT_FALSE(m_pTools->ReadLinkRouteData(none.get(), int64(beyond)));
     EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"UF Route record at index 257 and tile " +
                                                     std::to_string(uint32(beyond >> 32)) + " could not be read!"});
+}
+
+// The town's records draw as well: b's shape, no country area.
+TEST_F(LinkRecordsTest, DrawingRecordsOfTheTown)
+{
+    std::unique_ptr<DBReader::TLinkAllData> record(new DBReader::TLinkAllData);
+    std::vector<pz::Vec2<int>> points(Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS + 2);
+    record->m_pPoints = points.data();
+    record->wszCountryISO3 = u"XXX";
+    const uint64 b = Id("b");
+    ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(b), record.get(), uint32(b >> 32), 0x2002));
+    EXPECT_EQ(record->m_nNumPoints, 2);
+    EXPECT_EQ(record->m_uiTileID, uint32(b >> 32));
+    EXPECT_EQ(record->m_uiCountryRef, 0xFFFFFFFFu);
+    EXPECT_TRUE(record->wszCountryISO3.IsEmpty());
+    pz::Envelope<int> e;
+    Reader().MapBaseValues()->GetTileEnvelope(uint32(b >> 32), e);
+    EXPECT_EQ(points[0].x, e.left);
+    EXPECT_EQ(points[0].y, e.bottom);
+    EXPECT_EQ(points[1].x, e.left + 100);
+    EXPECT_EQ(points[1].y, e.bottom - 100);
 }
 
 TEST_F(LinkRecordsTest, LinkDrawDataRefusesBadTilesBeforeReading)

@@ -141,9 +141,9 @@ TEST_F(ToolboxTest, ReadMapDataTellsReadFromMissingAndEmpty)
 {
     const uint32 tile = uint32(Id("a") >> 32);
     uint8 bytes[4] = {};
-    // The leading block of the links section, then the first record.
+    // The links section: its z-level block (one group of two links), then the first record.
     EXPECT_EQ(m_pTools->ReadMapData(bytes, 0, 4, DBReader::eMapDataLinks, tile), 0u);
-    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[0], 0x08);
     // No file holds the tile: the reader reads nothing.
     EXPECT_EQ(m_pTools->ReadMapData(bytes, 0, 4, DBReader::eMapDataLinks, TTileIdOps::BuildID(4003, 2003, 12)), 2u);
     // A tile access that gives no record: not available.

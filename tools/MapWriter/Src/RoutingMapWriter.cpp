@@ -1,3 +1,4 @@
+#include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/MapDescription.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/RoutingMapWriter.h>
@@ -19,6 +20,8 @@ namespace mapwriter {
 namespace {
 
 constexpr uint32_t kDetailedLevel = 12;
+// A country reference of all ones: the link has no country area.
+constexpr uint32_t kNoCountry = 0xFFFFFFFEu;
 
 uint32_t Int(const QJsonObject& o, const char* key, uint32_t fallback = 0)
 {
@@ -44,6 +47,8 @@ struct TLinkDesc {
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
+    // Shape points from the tile's left and bottom edges.
+    std::vector<std::pair<int32_t, int32_t>> points;
 };
 
 struct TPart {
@@ -79,7 +84,7 @@ public:
     {
         m_Shift = Int(routing, "levelShift", 2);
         m_ZoneLevel = Int(routing, "zoneLevel", 6);
-        if (!Read(routing, error) || !Resolve(error))
+        if (!Read(routing, error) || !Resolve(error) || !Layout(error))
             return false;
         for (size_t r = 0; r < m_Regions.size(); ++r) {
             std::vector<uint8_t> bytes;
@@ -122,10 +127,15 @@ private:
                     l.level = Int(lo, "level") & 7;
                     l.drawType = Int(lo, "drawType", 3) & 31;
                     l.length = Int(lo, "length", 100);
-                    l.offset = uint32_t(tile.links.size()) * kRecordSlot;
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
+                    for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
+                        const QJsonArray xy = pv.toArray();
+                        l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
+                    }
+                    if (l.points.size() < 2)
+                        l.points = {{0, 0}, {100, 100}};
                     tile.links.push_back(Add(l, error));
                 }
                 TZoneDesc* zone = nullptr;
@@ -256,13 +266,15 @@ private:
         return true;
     }
 
+    // A drawable master record: the routing block, the shape points, no name, no country area.
     bool DetailedRecord(const TLinkDesc& l, std::vector<uint8_t>& out, std::string& error) const
     {
-        TLinkRouteDesc d;
+        TDetailedLinkDesc link;
+        TLinkRouteDesc& d = link.route;
         d.longHeader = true;
         d.countA = uint32_t(l.start.size());
         d.countB = uint32_t(l.end.size());
-        d.kind = 1;
+        d.kind = 3;
         d.classByte = uint8_t(l.level << 5 | l.drawType);
         if (!l.shortcut.empty()) {
             d.w1 = 0x800;
@@ -274,10 +286,40 @@ private:
         if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
             return false;
         d.cost.speed = 50;
-        d.cost.costsA.assign(d.countA, 0);
-        d.cost.costsB.assign(d.countB, 0);
-        out = EncodeLinkRoute(d, nullptr);
-        return Fits(l, out, error);
+        // Turn costs are stored for groups of two connections or more.
+        d.cost.costsA.assign(d.countA >= 2 ? d.countA : 0, 0);
+        d.cost.costsB.assign(d.countB >= 2 ? d.countB : 0, 0);
+        link.points = l.points;
+        link.countryField = kNoCountry;
+        out = EncodeDetailedLink(link, nullptr);
+        return true;
+    }
+
+    // Each tile's records back to back from offset 0. A record's size depends on the offsets it
+    // names, so the layout is repeated until no offset moves.
+    bool Layout(std::string& error)
+    {
+        m_Records.assign(m_Links.size(), std::vector<uint8_t>());
+        for (int round = 0; round < 16; ++round) {
+            for (size_t i = 0; i < m_Links.size(); ++i)
+                if (!m_Links[i].unified && !DetailedRecord(m_Links[i], m_Records[i], error))
+                    return false;
+            bool moved = false;
+            for (const TRegionDesc& region : m_Regions)
+                for (const TZoneDesc& zone : region.zones)
+                    for (const TTileDesc& tile : zone.tiles) {
+                        uint32_t at = 0;
+                        for (size_t i : tile.links) {
+                            moved = moved || m_Links[i].offset != at;
+                            m_Links[i].offset = at;
+                            at += uint32_t(m_Records[i].size());
+                        }
+                    }
+            if (!moved)
+                return true;
+        }
+        error = "the record offsets do not settle";
+        return false;
     }
 
     bool UnifiedRecord(const TLinkDesc& l, uint32_t componentsAt, std::vector<uint8_t>& out, std::string& error) const
@@ -337,14 +379,12 @@ private:
                 TTileRecordDesc record;
                 record.id = t.tileId;
                 record.sectionFlags = t.empty ? 0 : 0x40;
-                record.recordsOffset = t.empty ? 0 : kLeadBytes;
-                if (!t.empty)
-                    record.sections[6].assign(kLeadBytes + t.links.size() * kRecordSlot, 0);
-                for (size_t k = 0; k < t.links.size(); ++k) {
-                    std::vector<uint8_t> rec;
-                    if (!DetailedRecord(m_Links[t.links[k]], rec, error))
-                        return false;
-                    std::copy(rec.begin(), rec.end(), record.sections[6].begin() + kLeadBytes + k * kRecordSlot);
+                if (!t.empty) {
+                    // One z-level group of every record, then the records.
+                    record.sections[6] = EncodeZLevels({{uint32_t(t.links.size()), false}});
+                    record.recordsOffset = uint8_t(record.sections[6].size());
+                    for (size_t i : t.links)
+                        record.sections[6].insert(record.sections[6].end(), m_Records[i].begin(), m_Records[i].end());
                 }
                 TZoneTile tile;
                 tile.index = t.index;
@@ -418,6 +458,7 @@ private:
     std::vector<TPart> m_Parts;
     std::vector<TRegionDesc> m_Regions;
     std::map<uint64_t, std::map<uint32_t, uint32_t>> m_ComponentsAt;
+    std::vector<std::vector<uint8_t>> m_Records;
 };
 
 } // namespace
