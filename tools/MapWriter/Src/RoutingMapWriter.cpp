@@ -44,6 +44,8 @@ struct TLinkDesc {
     // Detailed: record offset; unified: record index.
     uint32_t offset = 0;
     uint32_t length = 0, drawType = 0, flags = 0;
+    // Bits 0-1 of the first attribute word: 1 first to last shape point only, 2 the other way.
+    uint32_t oneWay = 0;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
@@ -63,6 +65,8 @@ struct TTileDesc {
     uint32_t index = 0, tileId = 0;
     // A record without sections: its flags word is 0.
     bool empty = false;
+    // Laid out (its links have ids) but not written: a tile absent from the store.
+    bool absent = false;
     std::vector<size_t> links;
 };
 
@@ -113,6 +117,7 @@ private:
                 TTileDesc tile;
                 tile.tileId = RoutingTileId(column, row, kDetailedLevel);
                 tile.empty = to.value(QLatin1String("empty")).toBool(false);
+                tile.absent = to.value(QLatin1String("absent")).toBool(false);
                 // The storage zone of the band's zone level, the tile's index among its levels.
                 const uint32_t g = kDetailedLevel - m_ZoneLevel, mask = (1u << g) - 1;
                 tile.index = (column & mask) + ((row & mask) << g);
@@ -127,6 +132,7 @@ private:
                     l.level = Int(lo, "level") & 7;
                     l.drawType = Int(lo, "drawType", 3) & 31;
                     l.length = Int(lo, "length", 100);
+                    l.oneWay = Int(lo, "oneWay") & 3;
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
@@ -276,8 +282,9 @@ private:
         d.countB = uint32_t(l.end.size());
         d.kind = 3;
         d.classByte = uint8_t(l.level << 5 | l.drawType);
+        d.w1 = uint16_t(l.oneWay);
         if (!l.shortcut.empty()) {
-            d.w1 = 0x800;
+            d.w1 |= 0x800;
             d.hasUfRef = true;
             d.ufRef = Find(l.shortcut)->offset;
         }
@@ -286,9 +293,10 @@ private:
         if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
             return false;
         d.cost.speed = 50;
-        // Turn costs are stored for groups of two connections or more.
-        d.cost.costsA.assign(d.countA >= 2 ? d.countA : 0, 0);
-        d.cost.costsB.assign(d.countB >= 2 ? d.countB : 0, 0);
+        // Turn costs are stored for groups of two connections or more at an end the link may be
+        // left by.
+        d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
+        d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
         link.points = l.points;
         link.countryField = kNoCountry;
         out = EncodeDetailedLink(link, nullptr);
@@ -376,6 +384,8 @@ private:
             std::vector<TTileDesc> sorted = z.tiles;
             std::sort(sorted.begin(), sorted.end(), [](const TTileDesc& a, const TTileDesc& b) { return a.index < b.index; });
             for (const TTileDesc& t : sorted) {
+                if (t.absent)
+                    continue;
                 TTileRecordDesc record;
                 record.id = t.tileId;
                 record.sectionFlags = t.empty ? 0 : 0x40;

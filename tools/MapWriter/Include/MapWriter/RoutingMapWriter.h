@@ -15,11 +15,12 @@
 //
 // Tiles go into the storage zones of zoneLevel (the zone band of the detailed level), numbered
 // level by level from the deepest, row by row; a tile marked "empty" is a record without
-// sections (flags 0). A tile's links are drawable master records (the routing block, then the
+// sections (flags 0), one marked "absent" is laid out (its links have ids) but not written. A tile's links are drawable master records (the routing block, then the
 // shape points from the tile's left and bottom edges, (0, 0) to (100, 100) when not given,
 // without name or country area), back to back after one z-level group; their offsets count from
 // the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
-// +1 tiles), each entry with the level of the link it names. A detailed link's "shortcut" is
+// +1 tiles), each entry with the level of the link it names. "oneWay" is the link's permitted
+// direction (1 first to last shape point only, 2 the other way). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
 // Unified records stand in slots of kRecordSlot bytes: the k-th unified link of a part is at
