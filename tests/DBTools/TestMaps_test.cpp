@@ -95,5 +95,35 @@ TEST_F(TestMaps, OneWayDirections)
     map.Close();
 }
 
+// Descriptions the writer cannot lay out are refused with the reason.
+TEST(TestMapDescriptions, RefusedWithTheirReason)
+{
+    const std::string head = R"({ "worldMap": "WM_7.map", "sections": [], "routing": { "regions": [ { "file": "r.cmap",
+        "tiles": [ { "column": 10, "row": 10, "links": [ )";
+    const std::string tail = " ] } ] } ] } }";
+    const struct {
+        const char* links;
+        std::string error;
+    } cases[] = {
+        {R"({ "name": "a", "end": ["x"] })", "link a names an unknown link x"},
+        {R"({ "name": "a", "shortcut": "b" }, { "name": "b" })", "link a names an unknown unified link b"},
+        {R"({ "name": "a" }, { "name": "a" })", "link a named twice"},
+    };
+    for (const auto& c : cases) {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::BuildRoutingTree(head + c.links + tail, tree, error)) << c.links;
+        EXPECT_EQ(error, c.error);
+    }
+    // A connection to a tile that is no neighbour.
+    const std::string far = R"({ "worldMap": "WM_7.map", "sections": [], "routing": { "regions": [ { "file": "r.cmap",
+        "tiles": [ { "column": 10, "row": 10, "links": [ { "name": "a", "end": ["b"] } ] },
+                   { "column": 12, "row": 10, "links": [ { "name": "b", "start": ["a"] } ] } ] } ] } })";
+    mapwriter::TRoutingTree tree;
+    std::string error;
+    EXPECT_FALSE(mapwriter::BuildRoutingTree(far, tree, error));
+    EXPECT_EQ(error, "link a connects to b, not in a neighbouring tile of its level");
+}
+
 } // namespace TestMaps_test
 } // namespace
