@@ -1,6 +1,7 @@
 // qorvane-map-writer <description.json> <root folder>: writes the map tree that the JSON
-// description gives (the world map file under the root).
-#include <MapWriter/MapDescription.h>
+// description gives (the world map file under the root, and the region map files of its
+// "routing" block).
+#include <MapWriter/RoutingMapWriter.h>
 
 #include <cstdio>
 #include <fstream>
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     }
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
-    if (!mapwriter::WriteMapTree(json, argv[2], error)) {
+    mapwriter::TRoutingTree tree;
+    if (!mapwriter::WriteRoutingTree(json, argv[2], tree, error)) {
         std::fprintf(stderr, "qorvane-map-writer: %s\n", error.c_str());
         return 1;
     }

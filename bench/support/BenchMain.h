@@ -9,10 +9,14 @@
 
 namespace qorbench {
 
-// registerAll runs once the platform is up. shortRuns puts "--benchmark_min_time=0.2" before the
-// command line's own arguments, so that a value given there still wins.
-template <class F>
-int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false)
+inline void NoTearDown() {}
+
+// registerAll runs once the platform is up, tearDown after the runs, before it stops (for what
+// must go while it runs). shortRuns puts "--benchmark_min_time=0.2" before the command line's
+// own arguments, so that a value given there still wins.
+template <class F, class G = void (*)()>
+int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F registerAll, bool shortRuns = false,
+                    G tearDown = NoTearDown)
 {
     if (!pz::Platform::Initialize(false)) {
         std::fprintf(stderr, "platform start-up failed\n");
@@ -31,6 +35,7 @@ int RunWithPlatform(int argc, char** argv, const char* peer, const char* ours, F
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
     benchmark::Shutdown();
+    tearDown();
     pz::Platform::Uninitialize(false);
     return badArguments ? 1 : 0;
 }

@@ -67,6 +67,8 @@ struct TLinkAllData {
     double m_dHeadingOnLink = 0;
     uint32 m_uiMatchValue = 0;
     pz::StringW m_strAdminName;
+    // The country's three-letter code, loaded by the toolbox on request; the reader leaves it.
+    pz::StringW wszCountryISO3;
 
     // Drawing importance of a draw type, lower first: 0..12 give 0, 2, 4, 6, 8, 255, 255, 255,
     // 1, 3, 5, 7, 9; above 12 -1.

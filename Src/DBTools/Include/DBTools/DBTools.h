@@ -1,30 +1,126 @@
 #pragma once
-// Stand-in for the map query toolbox until the map data tools land here: a toolbox bound to a
-// reader and an access slot, through which callers reach the reader. Its owner completes this file.
+// The map query toolbox: binds one client to the map database reader with a fixed access slot and
+// reader customization, and reads links, tiles and raw map data through them. A toolbox serves
+// one thread at a time; toolboxes share the one reader.
+#include <API/RouteTransportMode.h>
+#include <DBReader/DBReaderTypes.h>
+#include <DBReader/TileData.h>
+#include <DBTools/WGS84Utils.h>
+
 #include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
+#include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
 namespace DBReader {
 class CDBReader;
-enum TDBAccessSlot : uint32;
+class CMapBaseValues;
+class CMapReaderCustomization;
+struct TLinkAllData;
+struct TLinkRoutingData;
+// The transport type handed to the link decoders: 1 truck, 0 every other traveller.
+typedef uint32 TTransportType;
 } // namespace DBReader
+
+class CUFUtils;
 
 class CDBTools : public pzAlloc {
 public:
-    CDBTools(DBReader::TDBAccessSlot slot, DBReader::CDBReader* reader) : m_Slot(slot), m_pReader(reader) {}
+    typedef pz::vector<unsigned int> TTilesList;
+    // Whether the graph search may use a unified link: 0 yes, 1 no, 2 only when its components
+    // pass the search's component test.
+    typedef int TUFValidity;
 
-    // A toolbox over reader (not owned), also without one: callers that need a reader test it
-    // themselves. Empty only when memory is short.
-    static pz::shared_ptr<CDBTools> CreateInstance(DBReader::TDBAccessSlot slot, DBReader::CDBReader* reader)
+    // Unbound: no reader, slot 4, the WGS84 utilities not initialised.
+    CDBTools();
+    ~CDBTools();
+    CDBTools(const CDBTools&) = delete;
+    CDBTools& operator=(const CDBTools&) = delete;
+
+    // A toolbox bound to reader (or only to the slot without one), its WGS84 utilities at the
+    // default reference. Never empty: the reference count shares the toolbox's allocation.
+    static pz::shared_ptr<CDBTools> CreateInstance(DBReader::TDBAccessSlot slot, pz::shared_ptr<DBReader::CDBReader> reader);
+    // The raw reader through its own weak reference: a dying reader binds none.
+    static pz::shared_ptr<CDBTools> CreateInstance(DBReader::TDBAccessSlot slot, DBReader::CDBReader* reader);
+    // A toolbox over the process-wide reader read through customization's tile cache; empty when
+    // no process-wide reader is registered.
+    static pz::shared_ptr<CDBTools> CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization> customization);
+
+    // Binds to reader: its customization record for slot; without a reader only the slot is
+    // stored. Always true.
+    bool Init(DBReader::CDBReader* reader, DBReader::TDBAccessSlot slot);
+    bool Init(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);
+    // Binds to the process-wide reader (false without one); with a customization also reads
+    // through it.
+    bool Init(pz::shared_ptr<DBReader::CMapReaderCustomization> customization);
+
+    void SetRequestedTransportType(DBReader::TTransportType type) { m_TransportType = type; }
+    // Trucks have links of their own; every other traveller reads the car network.
+    void SetRequestedTransportType(qor::ERouteTransportMode mode)
     {
-        return pz::make_shared<CDBTools>(slot, reader);
+        m_TransportType = mode == qor::ERouteTransportMode_Truck ? 1 : 0;
     }
+    DBReader::TTransportType GetRequestedTransportType() const { return m_TransportType; }
+
+    // The tile through the record's tile access; null without one, for a tile it does not give
+    // and for a tile without content. The record belongs to the tile access.
+    const DBReader::TTileData* GetTile(unsigned int tileId);
+    // Grows rect by the margin of a precision 0..255 (700 to 2200 map units). Always true.
+    bool InflateCollectRect(pz::Envelope<int>& rect, int precision);
+    // The search rectangle in map units of a square of radius local pixels around position.
+    void SetSearchRect(pz::Vec2<int> position, int radius, bool positionIsWgs, pz::Envelope<int>& rect);
+    // The level-12 tiles within meters of position.
+    void GetTilesNear(pz::Vec2<int> const& position, unsigned int meters, TTilesList& tiles);
+    // size bytes of data section type of the tile from offset: 0 read, 1 tile not available,
+    // 2 nothing read.
+    unsigned int ReadMapData(unsigned char* buffer, unsigned long offset, unsigned int size, DBReader::TMapDataTypes type,
+                             unsigned int tileId);
+
+    // Link records by id. A detailed link's routing record, or a unified one's (its link id then
+    // addresses its component list, its secondary word keeps the unified low word). True with
+    // the not-available marker as id when the tile or unified header is missing.
+    bool ReadLinkRouteData(DBReader::TLinkRoutingData* record, int64 linkId);
+    // The drawable record of the link at (uiTileID, offset); flag 0x2000 also loads the country
+    // code.
+    bool GetLinkDrawData(uint32 offset, DBReader::TLinkAllData* record, uint32 uiTileID, uint16 flags);
+    TUFValidity VerifyUFLink(DBReader::TLinkRoutingData const* record, int64 ufLinkId);
+    // Appends the directed ids of the unified links that the directed detailed path runs through.
+    void GetUFList(pz::deque<unsigned long> const& path, pz::deque<unsigned long>& unified);
+    bool FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TLinkRoutingData& record, CUFUtils& relations,
+                        pz::deque<unsigned long>& unified);
+    // The directed ids of a unified link's components into components (room for M): their
+    // number, or -1.
+    int ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentListRef, uint32 selector, int64* components);
+    // The unified tile of a detailed tile into the high word of ufId. Always true.
+    bool ComputeUnifiedTileIdFromDetId(uint32 detailedTileId, int64& ufId) const;
+
     // Null without a reader.
-    DBReader::CDBReader* GetReader() const { return m_pReader; }
-    DBReader::TDBAccessSlot GetSlot() const { return m_Slot; }
+    DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
+    const pz::shared_ptr<DBReader::CDBReader>& GetReaderPtr() const { return m_pReader; }
+    DBReader::TDBAccessSlot GetSlot() const { return m_Customization.slot; }
+    const DBReader::TReaderCustomization& GetCustomization() const { return m_Customization; }
+    const CWGS84Utils& GetWGS84Utils() const { return m_WGS84Utils; }
 
 private:
-    DBReader::TDBAccessSlot m_Slot;
-    DBReader::CDBReader* m_pReader;
+    void Bind(pz::shared_ptr<DBReader::CDBReader> reader, DBReader::TDBAccessSlot slot);
+    void InitWGS84();
+
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    DBReader::TReaderCustomization m_Customization;
+    TTilesList m_CollectTiles;
+    CWGS84Utils m_WGS84Utils;
+    pz::shared_ptr<DBReader::CMapReaderCustomization> m_pCustomizationObj;
+    DBReader::TTransportType m_TransportType = 0;
+    pz::shared_ptr<DBReader::CDBReader> m_pLocIndexReader;
 };
+
+// Appends (tile, squared distance of its centre to position) for every tile to ordered and sorts
+// the whole vector nearest first (a heap sort: equal distances in no stable order). False when
+// room for the tiles cannot be had.
+bool SortTilesInCoil(pz::Vec2<int> const& position, CDBTools::TTilesList const& tiles,
+                     pz::vector<pz::pair<unsigned int, unsigned long>>& ordered,
+                     DBReader::CMapBaseValues const* baseValues);

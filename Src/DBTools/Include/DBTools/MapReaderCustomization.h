@@ -44,6 +44,9 @@ public:
     // Decodes the tile's record header into tile; false when the reader is gone or the record
     // cannot be read or decoded.
     bool ReadTile(TTileData& tile, uint32 tileId);
+    // The reader the cache reads through, held weakly.
+    void SetReader(pz::shared_ptr<CDBReader> reader) { m_pReader = reader; }
+    TDBAccessSlot GetSlot() const { return m_Slot; }
 
 private:
     TTilesCache m_TilesCache;

@@ -1,0 +1,275 @@
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/UnifiedTiles.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
+#include "support/RoutingToolboxFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace DBToolsLinks_test {
+
+using DBReader::TLinkRoutingData;
+using qttools::TTileIdOps;
+
+constexpr uint64 kNotAvailable = 0xFFFFFFFF7FFFFFFFull;
+
+typedef qortest::RoutingToolboxTest LinkRecordsTest;
+
+// Link records by id
+
+// The writer's record of b, after a's in its tile and one z-level group (0x08: two links):
+// long header (one connection at each end, kind 3: a master whose connections carry their
+// levels), attribute byte, w1 0x800 (a unified reference), class 3, reference 0 (U1's index),
+// length 80 with both groups in the cross-tile form, a (same tile, level 0) and c (one tile
+// east), speed 50, no turn costs (groups of one), the point (0, 0); then the master value, no
+// further points, the shape (0, 0), (+100, -100) and the country reference of none.
+TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
+{
+    const std::vector<uint8> golden = {0x43, 0xC0, 0x00, 0x00, 0x08, 0x03, 0x00, 0x00, 0x00, 0xC3,
+                                       0x02, 0x00, 0x08, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0xC8, 0x01, 0xC7, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0x0F};
+    const uint64 b = Id("b");
+    std::vector<uint8> lead(1), bytes(golden.size());
+    EXPECT_EQ(m_pTools->ReadMapData(lead.data(), 0, 1, DBReader::eMapDataLinks, uint32(b >> 32)), 0u);
+    EXPECT_EQ(lead[0], 0x08);
+    EXPECT_EQ(m_pTools->ReadMapData(bytes.data(), 1 + uint32(b), uint32(bytes.size()), DBReader::eMapDataLinks,
+                                    uint32(b >> 32)),
+              0u);
+    EXPECT_EQ(bytes, golden);
+    // The reader's values of those bytes.
+    auto r = Route("b");
+    EXPECT_EQ(r->unLength, 80u);
+    EXPECT_EQ(r->nbRoadClass, 0);
+    EXPECT_EQ(r->nbLinkDrawType, 3);
+    EXPECT_EQ(r->unUFLinkRef, 1u);
+    ASSERT_EQ(r->nbConnStartCount + r->nbConnEndCount, 2);
+    EXPECT_EQ(r->arrConnections[0].unTileId, uint32(b >> 32));
+    EXPECT_EQ(r->arrConnections[0].unOffset, 0u);
+    EXPECT_EQ(r->arrConnections[1].unTileId, TTileIdOps::BuildID(4001, 2000, 12));
+    EXPECT_EQ(r->arrConnections[1].unOffset, 0u);
+}
+
+TEST_F(LinkRecordsTest, DetailedRouteRecordsByIdAndTheNotAvailableMarker)
+{
+    auto b = Route("b");
+    EXPECT_EQ(b->ullLinkId, Id("b"));
+    EXPECT_EQ(b->unLength, 80u);
+    ASSERT_EQ(b->nbConnStartCount, 1);
+    ASSERT_EQ(b->nbConnEndCount, 1);
+    EXPECT_EQ(uint64(b->arrConnections[0].unTileId) << 32 | b->arrConnections[0].unOffset, Id("a"));
+    // Across the tile border.
+    EXPECT_EQ(uint64(b->arrConnections[1].unTileId) << 32 | b->arrConnections[1].unOffset, Id("c"));
+    EXPECT_EQ(b->unUFLinkRef, uint32(Id("U1")));
+
+    // A tile that no file holds: true, the marker as id.
+    auto absent = qortest::FilledRouting();
+    EXPECT_TRUE(m_pTools->ReadLinkRouteData(absent.get(), int64(uint64(TTileIdOps::BuildID(4003, 2003, 12)) << 32)));
+    EXPECT_EQ(absent->ullLinkId, kNotAvailable);
+
+    // An offset past the tile's records.
+    qortest::ScopedCaptureLog log;
+    const uint64 past = (Id("a") >> 32) << 32 | 5000;
+    EXPECT_FALSE(m_pTools->ReadLinkRouteData(absent.get(), int64(past)));
+    EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"Route record at index 5000 and tile " +
+                                                    std::to_string(uint32(past >> 32)) + " could not be read!"});
+}
+
+TEST_F(LinkRecordsTest, UnifiedRouteRecordsAddressTheirComponentList)
+{
+    const uint64 u1 = Id("U1");
+    auto r = Route("U1");
+    EXPECT_EQ(uint32(r->ullLinkId >> 32), uint32(u1 >> 32));
+    EXPECT_EQ(r->unRecordOffset, uint32(u1));
+    EXPECT_EQ(r->nbLinkDrawType, 255);
+    EXPECT_EQ(r->nbRoadClass, 254);
+    EXPECT_EQ(r->unLength, 295u);
+    // The component list the id now addresses.
+    int64 components[8] = {};
+    ASSERT_EQ(Reader().ReadUFComposedData(uint32(r->ullLinkId), uint32(r->ullLinkId >> 32), 1, components,
+                                          m_pTools->GetCustomization(), nullptr),
+              3u);
+    EXPECT_EQ(uint64(components[2]), Id("c"));
+
+    // A unified tile without header.
+    auto none = qortest::FilledRouting();
+    const uint64 headerless = uint64(TTileIdOps::BuildID(1003, 500, 10)) << 32 | 1;
+    EXPECT_TRUE(m_pTools->ReadLinkRouteData(none.get(), int64(headerless)));
+    EXPECT_EQ(none->ullLinkId, kNotAvailable);
+
+    // The part's records end before the second slot of Y's tile.
+    qortest::ScopedCaptureLog log;
+    const uint64 beyond = (Id("Y") >> 32) << 32 | (64u << 2 | 1);
+    EXPECT_FALSE(m_pTools->ReadLinkRouteData(none.get(), int64(beyond)));
+    EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"UF Route record at index 257 and tile " +
+                                                    std::to_string(uint32(beyond >> 32)) + " could not be read!"});
+}
+
+// The town's records draw as well: b's shape, no country area.
+TEST_F(LinkRecordsTest, DrawingRecordsOfTheTown)
+{
+    std::unique_ptr<DBReader::TLinkAllData> record(new DBReader::TLinkAllData);
+    std::vector<pz::Vec2<int>> points(Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS + 2);
+    record->m_pPoints = points.data();
+    record->wszCountryISO3 = u"XXX";
+    const uint64 b = Id("b");
+    ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(b), record.get(), uint32(b >> 32), 0x2002));
+    EXPECT_EQ(record->m_nNumPoints, 2);
+    EXPECT_EQ(record->m_uiTileID, uint32(b >> 32));
+    EXPECT_EQ(record->m_uiCountryRef, 0xFFFFFFFFu);
+    EXPECT_TRUE(record->wszCountryISO3.IsEmpty());
+    pz::Envelope<int> e;
+    Reader().MapBaseValues()->GetTileEnvelope(uint32(b >> 32), e);
+    EXPECT_EQ(points[0].x, e.left);
+    EXPECT_EQ(points[0].y, e.bottom);
+    EXPECT_EQ(points[1].x, e.left + 100);
+    EXPECT_EQ(points[1].y, e.bottom - 100);
+}
+
+TEST_F(LinkRecordsTest, LinkDrawDataRefusesBadTilesBeforeReading)
+{
+    DBReader::TLinkAllData record;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(m_pTools->GetLinkDrawData(0, &record, 0xFFFFFFFFu, 0x2));
+        EXPECT_EQ(qortest::AssertionLines(log),
+                  std::vector<std::string>{"CDBTools::GetLinkDrawData|false"});
+        EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"uiTileID == PZ_UINT_MAX!"});
+    }
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(m_pTools->GetLinkDrawData(0, &record, TTileIdOps::BuildID(1, 1, 0), 0x2));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// Unified links
+
+TEST_F(LinkRecordsTest, VerifyUFLinkByFlagsAndParts)
+{
+    // The reader builds its unified tables with the first unified read.
+    auto v = Route("V");
+    TLinkRoutingData flags = {};
+    // Neither flag: usable without a read, even without a reader.
+    CDBTools unbound;
+    EXPECT_EQ(unbound.VerifyUFLink(&flags, int64(Id("V"))), 0);
+    EXPECT_EQ(m_pTools->VerifyUFLink(&flags, int64(Id("V"))), 0);
+    // Verification alone: the component test, when the tile has several parts.
+    flags.nbUFHeaderBit1 = 2;
+    EXPECT_EQ(m_pTools->VerifyUFLink(&flags, int64(Id("U2"))), 1);
+    EXPECT_EQ(m_pTools->VerifyUFLink(&flags, int64(Id("V"))), 2);
+
+    // V continues into its second part, where it ends verified.
+    EXPECT_TRUE(v->nbUFHeaderBit0);
+    EXPECT_EQ(m_pTools->VerifyUFLink(v.get(), int64(Id("V"))), 2);
+    // The cursor is back on the first part: the next part is found again.
+    DBReader::TUFHeaderRec header;
+    const uint32 tile = uint32(Id("V") >> 32);
+    EXPECT_TRUE(Reader().GetNextUnifiedTileOffset(1, tile, header));
+    Reader().GetFirstUnifiedTileOffset(1);
+
+    // Y's second part cannot be read: not usable, logged, the cursor rewound as well.
+    auto y = Route("Y");
+    ASSERT_TRUE(y->nbUFHeaderBit0);
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(m_pTools->VerifyUFLink(y.get(), int64(Id("Y"))), 1);
+    EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"UF Route record at index 0 and tile " +
+                                                    std::to_string(uint32(Id("Y") >> 32)) + " could not be read!"});
+    EXPECT_TRUE(Reader().GetNextUnifiedTileOffset(1, uint32(Id("Y") >> 32), header));
+}
+
+TEST_F(LinkRecordsTest, ComposedDataWithDirections)
+{
+    int64 out[8] = {};
+    auto directed = [this](const char* name, uint32 bit) {
+        const uint64 id = Id(name);
+        return int64((id >> 32) << 32 | uint64(uint32(id)) << 1 | bit);
+    };
+    const struct {
+        const char* name;
+        int count;
+        std::vector<int64> components;
+    } cases[] = {
+        {"U1", 3, {directed("a", 1), directed("b", 1), directed("c", 1)}},
+        // Its direction byte has bit 1: the first component is not entered at its start.
+        {"U2", 1, {directed("d", 0)}},
+        {"U0", 0, {}},
+        // d does not connect to a.
+        {"W", -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Route(c.name);
+        const int n = m_pTools->ReadUFComposedDataAndDirection(int64(Id(c.name)), int64(r->ullLinkId), uint32(Id(c.name)), out);
+        ASSERT_EQ(n, c.count);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(out[i], c.components[size_t(i)]) << i;
+    }
+    CDBTools unbound;
+    EXPECT_EQ(unbound.ReadUFComposedDataAndDirection(int64(Id("U1")), 0, 1, out), -1);
+}
+
+TEST_F(LinkRecordsTest, UnifiedTileOfADetailedTile)
+{
+    const struct {
+        uint32 column, row;
+    } cases[] = {{0, 0}, {3, 3}, {4, 4}, {6 * 4096 - 1, 3 * 4096 - 1}, {4001, 2003}, {12345, 6789}, {23, 9000}};
+    for (const auto& c : cases) {
+        int64 id = 0x1234;
+        EXPECT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(TTileIdOps::BuildID(c.column, c.row, 12), id));
+        EXPECT_EQ(uint64(id), uint64(TTileIdOps::BuildID(c.column >> 2, c.row >> 2, 10)) << 32 | 0x1234)
+            << c.column << "," << c.row;
+    }
+}
+
+TEST_F(LinkRecordsTest, UnifiedListOfAPath)
+{
+    auto list = [this](std::vector<uint64> path) {
+        pz::deque<unsigned long> in, out;
+        for (uint64 a : path)
+            in.push_back(a);
+        out.push_back(42);
+        m_pTools->GetUFList(in, out);
+        std::vector<uint64> got;
+        for (size_t i = 1; i < out.size(); ++i)
+            got.push_back(out[i]);
+        EXPECT_EQ(out[0], 42ul);
+        return got;
+    };
+    const uint64 u1 = Id("U1");
+    // Entered at its first component: (tile << 32) | (low << 1) | 0.
+    const uint64 intoU1 = (u1 >> 32) << 32 | uint64(uint32(u1)) << 1;
+    const uint64 absent = uint64(TTileIdOps::BuildID(4003, 2003, 12)) << 32 | 2;
+    EXPECT_EQ(list({m_Map.Directed("a", true), m_Map.Directed("b", true), m_Map.Directed("c", true)}),
+              std::vector<uint64>{intoU1});
+    // From its middle the search walks back to the first component.
+    EXPECT_EQ(list({m_Map.Directed("b", true), m_Map.Directed("c", true)}), std::vector<uint64>{intoU1});
+    // Levels 3..253 are not part of unified links.
+    EXPECT_EQ(list({m_Map.Directed("m", true)}), std::vector<uint64>{});
+    // An element whose tile is not available adds nothing; one that cannot be read is skipped.
+    EXPECT_EQ(list({m_Map.Directed("a", true), absent}), std::vector<uint64>{intoU1});
+    const uint64 unreadable = (Id("a") >> 32) << 32 | 5000u << 1;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(list({unreadable, m_Map.Directed("a", true)}), std::vector<uint64>{intoU1});
+    }
+    // The backward search takes at most M - 1 = 7 steps: h0 (H's first component) is found from
+    // h7, not from h8.
+    const uint64 h = Id("H");
+    EXPECT_EQ(list({m_Map.Directed("h7", true)}), std::vector<uint64>{(h >> 32) << 32 | uint64(uint32(h)) << 1});
+    EXPECT_EQ(list({m_Map.Directed("h8", true)}), std::vector<uint64>{});
+    // A single component is entered whichever way it is travelled: isFirst is the direction.
+    const uint64 s = Id("S");
+    EXPECT_EQ(list({m_Map.Directed("s", false)}), std::vector<uint64>{(s >> 32) << 32 | uint64(uint32(s)) << 1 | 1});
+}
+
+} // namespace DBToolsLinks_test
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The fixture of the map data tools' tests over the test maps: a toolbox over the unified town.
+#include <DBReader/LinkRoutingData.h>
+#include <DBTools/DBTools.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// A toolbox of the shared slot over the unified town (tests/DBTools/maps/unified_town.json).
+class RoutingToolboxTest : public ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(m_Map.Open("unified_town")) << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    DBReader::CDBReader& Reader() { return *m_Map.Reader(); }
+    const DBReader::CMapBaseValues* Values() { return Reader().MapBaseValues(); }
+    uint64 Id(const char* name) const { return m_Map.Id(name); }
+    // The toolbox's error lines.
+    static std::vector<std::string> ToolErrors(const ScopedCaptureLog& log) { return ComponentErrors(log, "DBTools"); }
+    // The routing record of a named link, read through the toolbox.
+    std::unique_ptr<DBReader::TLinkRoutingData> Route(const char* name)
+    {
+        std::unique_ptr<DBReader::TLinkRoutingData> r = FilledRouting();
+        EXPECT_TRUE(m_pTools->ReadLinkRouteData(r.get(), int64(Id(name)))) << name;
+        return r;
+    }
+
+    RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+};
+
+} // namespace qortest

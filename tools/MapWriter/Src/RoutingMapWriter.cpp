@@ -1,0 +1,513 @@
+#include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/MapDescription.h>
+#include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/RoutingMapWriter.h>
+#include <MapWriter/TileRecordWriter.h>
+#include <MapWriter/UnifiedWriter.h>
+#include <MapWriter/ZoneFileWriter.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace mapwriter {
+
+namespace {
+
+constexpr uint32_t kDetailedLevel = 12;
+// A country reference of all ones: the link has no country area.
+constexpr uint32_t kNoCountry = 0xFFFFFFFEu;
+
+uint32_t Int(const QJsonObject& o, const char* key, uint32_t fallback = 0)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isDouble() ? uint32_t(int64_t(v.toDouble())) : fallback;
+}
+
+std::vector<std::string> Names(const QJsonObject& o, const char* key)
+{
+    std::vector<std::string> out;
+    for (const QJsonValue& v : o.value(QLatin1String(key)).toArray())
+        out.push_back(v.toString().toStdString());
+    return out;
+}
+
+struct TLinkDesc {
+    std::string name;
+    bool unified = false;
+    uint32_t tileId = 0, column = 0, row = 0, level = 0, selector = 0;
+    // Detailed: record offset; unified: record index.
+    uint32_t offset = 0;
+    uint32_t length = 0, drawType = 0, flags = 0;
+    // Bits 0-1 of the first attribute word: 1 first to last shape point only, 2 the other way.
+    uint32_t oneWay = 0;
+    bool verify = false, continues = false, hasFlags = false, hasComponents = false;
+    std::vector<std::string> start, end, components;
+    std::string shortcut;
+    // Shape points from the tile's left and bottom edges.
+    std::vector<std::pair<int32_t, int32_t>> points;
+};
+
+struct TPart {
+    size_t region = 0;
+    uint32_t selector = 0, tileId = 0, column = 0, row = 0;
+    std::vector<size_t> links;
+    uint32_t start = 0;    // absolute offset of the records in the region file
+    bool first = false;    // the tile's first part: its region holds the component lists
+};
+
+struct TTileDesc {
+    uint32_t index = 0, tileId = 0;
+    // A record without sections: its flags word is 0.
+    bool empty = false;
+    // Laid out (its links have ids) but not written: a tile absent from the store.
+    bool absent = false;
+    std::vector<size_t> links;
+};
+
+struct TZoneDesc {
+    uint32_t zone = 0, tileCount = 0;
+    std::vector<TTileDesc> tiles;
+};
+
+struct TRegionDesc {
+    std::string file;
+    uint32_t id = 0, version = 0;
+    std::vector<TZoneDesc> zones;
+    std::vector<size_t> parts;
+};
+
+class CRoutingBuilder {
+public:
+    bool Build(const QJsonObject& routing, TRoutingTree& out, std::string& error)
+    {
+        m_Shift = Int(routing, "levelShift", 2);
+        m_ZoneLevel = Int(routing, "zoneLevel", 6);
+        if (!Read(routing, error) || !Resolve(error) || !Layout(error))
+            return false;
+        for (size_t r = 0; r < m_Regions.size(); ++r) {
+            std::vector<uint8_t> bytes;
+            if (!Region(r, bytes, error))
+                return false;
+            out.files.emplace_back(m_Regions[r].file, bytes);
+        }
+        for (const TLinkDesc& l : m_Links)
+            if (!l.name.empty() && !out.linkIds.count(l.name))
+                out.linkIds[l.name] = uint64_t(l.tileId) << 32 | (l.unified ? (l.offset << 2 | l.selector) : l.offset);
+        return true;
+    }
+
+private:
+    bool Read(const QJsonObject& routing, std::string& error)
+    {
+        for (const QJsonValue& rv : routing.value(QLatin1String("regions")).toArray()) {
+            const QJsonObject ro = rv.toObject();
+            TRegionDesc region;
+            region.file = ro.value(QLatin1String("file")).toString().toStdString();
+            region.id = Int(ro, "id");
+            region.version = Int(ro, "version", 7);
+            for (const QJsonValue& tv : ro.value(QLatin1String("tiles")).toArray()) {
+                const QJsonObject to = tv.toObject();
+                const uint32_t column = Int(to, "column"), row = Int(to, "row");
+                TTileDesc tile;
+                tile.tileId = RoutingTileId(column, row, kDetailedLevel);
+                tile.empty = to.value(QLatin1String("empty")).toBool(false);
+                tile.absent = to.value(QLatin1String("absent")).toBool(false);
+                // The storage zone of the band's zone level, the tile's index among its levels.
+                const uint32_t g = kDetailedLevel - m_ZoneLevel, mask = (1u << g) - 1;
+                tile.index = (column & mask) + ((row & mask) << g);
+                const uint32_t zoneId = RoutingTileId(column >> g, row >> g, m_ZoneLevel);
+                for (const QJsonValue& lv : to.value(QLatin1String("links")).toArray()) {
+                    const QJsonObject lo = lv.toObject();
+                    TLinkDesc l;
+                    l.name = lo.value(QLatin1String("name")).toString().toStdString();
+                    l.tileId = tile.tileId;
+                    l.column = column;
+                    l.row = row;
+                    l.level = Int(lo, "level") & 7;
+                    l.drawType = Int(lo, "drawType", 3) & 31;
+                    l.length = Int(lo, "length", 100);
+                    l.oneWay = Int(lo, "oneWay") & 3;
+                    l.start = Names(lo, "start");
+                    l.end = Names(lo, "end");
+                    l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
+                    for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
+                        const QJsonArray xy = pv.toArray();
+                        l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
+                    }
+                    if (l.points.size() < 2)
+                        l.points = {{0, 0}, {100, 100}};
+                    tile.links.push_back(Add(l, error));
+                }
+                TZoneDesc* zone = nullptr;
+                for (TZoneDesc& z : region.zones)
+                    if (z.zone == zoneId)
+                        zone = &z;
+                if (!zone) {
+                    region.zones.push_back(TZoneDesc());
+                    zone = &region.zones.back();
+                    zone->zone = zoneId;
+                    zone->tileCount = uint32_t(((uint64_t(1) << (2 * (g + 1))) - 1) / 3);
+                }
+                zone->tiles.push_back(tile);
+            }
+            for (const QJsonValue& pv : ro.value(QLatin1String("unified")).toArray()) {
+                const QJsonObject po = pv.toObject();
+                TPart part;
+                part.region = m_Regions.size();
+                part.selector = Int(po, "selector", 1) & 3;
+                part.column = Int(po, "column");
+                part.row = Int(po, "row");
+                part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
+                part.first = true;
+                for (const TPart& p : m_Parts)
+                    if (p.tileId == part.tileId && p.selector == part.selector)
+                        part.first = false;
+                for (const QJsonValue& lv : po.value(QLatin1String("links")).toArray()) {
+                    const QJsonObject lo = lv.toObject();
+                    TLinkDesc l;
+                    l.unified = true;
+                    l.name = lo.value(QLatin1String("name")).toString().toStdString();
+                    l.tileId = part.tileId;
+                    l.column = part.column;
+                    l.row = part.row;
+                    l.selector = part.selector;
+                    l.level = 255 - part.selector;
+                    l.length = Int(lo, "length", 1000);
+                    l.offset = uint32_t(part.links.size()) * kRecordSlot;
+                    l.verify = lo.value(QLatin1String("verify")).toBool(false);
+                    // Also without a later part that lists it (a part that cannot be read).
+                    l.continues = lo.value(QLatin1String("continues")).toBool(false);
+                    l.hasFlags = lo.contains(QLatin1String("flags"));
+                    l.flags = Int(lo, "flags") & 0xF;
+                    l.start = Names(lo, "start");
+                    l.end = Names(lo, "end");
+                    l.components = Names(lo, "components");
+                    l.hasComponents = lo.contains(QLatin1String("components"));
+                    // A link listed again in a later part continues there.
+                    for (const TPart& p : m_Parts)
+                        if (p.tileId == part.tileId && p.selector == part.selector)
+                            for (size_t i : p.links)
+                                if (!l.name.empty() && m_Links[i].name == l.name)
+                                    m_Links[i].continues = true;
+                    part.links.push_back(m_Links.size());
+                    m_Links.push_back(l);
+                }
+                region.parts.push_back(m_Parts.size());
+                m_Parts.push_back(part);
+            }
+            m_Regions.push_back(region);
+        }
+        return error.empty();
+    }
+
+    size_t Add(const TLinkDesc& l, std::string& error)
+    {
+        for (const TLinkDesc& other : m_Links)
+            if (!l.name.empty() && other.name == l.name && !other.unified)
+                error = "link " + l.name + " named twice";
+        m_Links.push_back(l);
+        return m_Links.size() - 1;
+    }
+
+    // The first link of that name (a unified link's first part).
+    const TLinkDesc* Find(const std::string& name) const
+    {
+        for (const TLinkDesc& l : m_Links)
+            if (l.name == name)
+                return &l;
+        return nullptr;
+    }
+
+    bool Resolve(std::string& error)
+    {
+        for (const TLinkDesc& l : m_Links) {
+            for (const std::vector<std::string>* list : {&l.start, &l.end, &l.components})
+                for (const std::string& n : *list)
+                    if (!Find(n)) {
+                        error = "link " + l.name + " names an unknown link " + n;
+                        return false;
+                    }
+            if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
+                error = "link " + l.name + " names an unknown unified link " + l.shortcut;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A connection entry as stored in the cross-tile form: steps in the low four bits.
+    static bool Step(uint32_t from, uint32_t to, uint32_t& code)
+    {
+        if (to == from)
+            code = 0;
+        else if (to == from + 1)
+            code = 1;
+        else if (to + 1 == from)
+            code = 2;
+        else
+            return false;
+        return true;
+    }
+
+    bool Connections(const TLinkDesc& l, const std::vector<std::string>& names, std::vector<uint32_t>& out,
+                     std::string& error) const
+    {
+        for (const std::string& n : names) {
+            const TLinkDesc& t = *Find(n);
+            uint32_t dx = 0, dy = 0;
+            if (!Step(l.column, t.column, dx) || !Step(l.row, t.row, dy) || t.unified != l.unified) {
+                error = "link " + l.name + " connects to " + n + ", not in a neighbouring tile of its level";
+                return false;
+            }
+            const uint32_t value = t.offset << 4 | dy << 2 | dx;
+            // Detailed entries carry the level of the link they name.
+            out.push_back(l.unified ? value : value << 3 | (t.level & 7));
+        }
+        return true;
+    }
+
+    // A drawable master record: the routing block, the shape points, no name, no country area.
+    bool DetailedRecord(const TLinkDesc& l, std::vector<uint8_t>& out, std::string& error) const
+    {
+        TDetailedLinkDesc link;
+        TLinkRouteDesc& d = link.route;
+        d.longHeader = true;
+        d.countA = uint32_t(l.start.size());
+        d.countB = uint32_t(l.end.size());
+        d.kind = 3;
+        d.classByte = uint8_t(l.level << 5 | l.drawType);
+        d.w1 = uint16_t(l.oneWay);
+        if (!l.shortcut.empty()) {
+            d.w1 |= 0x800;
+            d.hasUfRef = true;
+            d.ufRef = Find(l.shortcut)->offset;
+        }
+        d.length = l.length;
+        d.crossFlags = uint8_t((d.countA ? 1 : 0) | (d.countB ? 2 : 0));
+        if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
+            return false;
+        d.cost.speed = 50;
+        // Turn costs are stored for groups of two connections or more at an end the link may be
+        // left by.
+        d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
+        d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
+        link.points = l.points;
+        link.countryField = kNoCountry;
+        out = EncodeDetailedLink(link, nullptr);
+        return true;
+    }
+
+    // Each tile's records back to back from offset 0. A record's size depends on the offsets it
+    // names, so the layout is repeated until no offset moves.
+    bool Layout(std::string& error)
+    {
+        m_Records.assign(m_Links.size(), std::vector<uint8_t>());
+        for (int round = 0; round < 16; ++round) {
+            for (size_t i = 0; i < m_Links.size(); ++i)
+                if (!m_Links[i].unified && !DetailedRecord(m_Links[i], m_Records[i], error))
+                    return false;
+            bool moved = false;
+            for (const TRegionDesc& region : m_Regions)
+                for (const TZoneDesc& zone : region.zones)
+                    for (const TTileDesc& tile : zone.tiles) {
+                        uint32_t at = 0;
+                        for (size_t i : tile.links) {
+                            moved = moved || m_Links[i].offset != at;
+                            m_Links[i].offset = at;
+                            at += uint32_t(m_Records[i].size());
+                        }
+                    }
+            if (!moved)
+                return true;
+        }
+        error = "the record offsets do not settle";
+        return false;
+    }
+
+    bool UnifiedRecord(const TLinkDesc& l, uint32_t componentsAt, std::vector<uint8_t>& out, std::string& error) const
+    {
+        TUFRouteDesc d;
+        d.leading = componentsAt;
+        d.route.longHeader = true;
+        d.route.countA = uint32_t(l.start.size());
+        d.route.countB = uint32_t(l.end.size());
+        d.route.kind = uint8_t((l.verify ? 2 : 0) | (l.continues ? 1 : 0));
+        if (l.hasFlags) {
+            d.route.w1 = 0x800;
+            d.route.hasUfRef = true;
+            d.route.ufRef = l.flags;
+        }
+        d.route.length = l.length;
+        d.route.crossFlags = uint8_t((d.route.countA ? 1 : 0) | (d.route.countB ? 2 : 0));
+        if (!Connections(l, l.start, d.route.connections, error) || !Connections(l, l.end, d.route.connections, error))
+            return false;
+        d.route.cost.speed = 90;
+        d.route.cost.costsA.assign(d.route.countA, 0);
+        d.route.cost.costsB.assign(d.route.countB, 0);
+        out = EncodeUnifiedRoute(d);
+        return Fits(l, out, error);
+    }
+
+    static bool Fits(const TLinkDesc& l, const std::vector<uint8_t>& record, std::string& error)
+    {
+        if (record.size() <= kRecordSlot)
+            return true;
+        error = "the record of " + l.name + " does not fit its slot";
+        return false;
+    }
+
+    std::vector<uint8_t> Components(const TLinkDesc& l) const
+    {
+        std::vector<TUFComposedEntry> entries;
+        for (const std::string& n : l.components) {
+            const TLinkDesc& c = *Find(n);
+            entries.push_back({uint8_t(c.column - (l.column << m_Shift)), uint8_t(c.row - (l.row << m_Shift)), c.offset});
+        }
+        return EncodeUnifiedComposed(entries);
+    }
+
+    bool Region(size_t r, std::vector<uint8_t>& bytes, std::string& error)
+    {
+        const TRegionDesc& region = m_Regions[r];
+        TRegionMapDesc map;
+        map.header.contentId = region.id;
+        map.header.versionLow = uint16_t(region.version);
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> zones;
+        for (const TZoneDesc& z : region.zones) {
+            std::vector<TZoneTile> tiles;
+            std::vector<TTileDesc> sorted = z.tiles;
+            std::sort(sorted.begin(), sorted.end(), [](const TTileDesc& a, const TTileDesc& b) { return a.index < b.index; });
+            for (const TTileDesc& t : sorted) {
+                if (t.absent)
+                    continue;
+                TTileRecordDesc record;
+                record.id = t.tileId;
+                record.sectionFlags = t.empty ? 0 : 0x40;
+                if (!t.empty) {
+                    // One z-level group of every record, then the records.
+                    record.sections[6] = EncodeZLevels({{uint32_t(t.links.size()), false}});
+                    record.recordsOffset = uint8_t(record.sections[6].size());
+                    for (size_t i : t.links)
+                        record.sections[6].insert(record.sections[6].end(), m_Records[i].begin(), m_Records[i].end());
+                }
+                TZoneTile tile;
+                tile.index = t.index;
+                tile.record = EncodeTileRecord(record, false);
+                tiles.push_back(tile);
+            }
+            zones.emplace_back(z.zone, EncodeZoneIndex(z.tileCount, tiles));
+        }
+        map.sections.push_back({1, EncodeZoneDirectory(zones)});
+        if (!region.parts.empty())
+            map.sections.push_back({3, UnifiedHeaders(region)});
+        // The header's size does not depend on the offsets the unified headers hold.
+        const uint32_t base = uint32_t(EncodeRegionMap(map).size());
+        std::vector<uint8_t> tail;
+        for (size_t p : region.parts) {
+            TPart& part = m_Parts[p];
+            part.start = base + uint32_t(tail.size());
+            std::vector<uint8_t> records(part.links.size() * kRecordSlot, 0);
+            std::vector<uint8_t> lists;
+            for (size_t k = 0; k < part.links.size(); ++k) {
+                const TLinkDesc& l = m_Links[part.links[k]];
+                uint32_t componentsAt = 0;
+                if (part.first && l.hasComponents) {
+                    componentsAt = part.start + uint32_t(records.size() + lists.size());
+                    const std::vector<uint8_t> list = Components(l);
+                    lists.insert(lists.end(), list.begin(), list.end());
+                } else if (!part.first) {
+                    componentsAt = FirstPartComponents(part, l);
+                }
+                m_ComponentsAt[part.tileId << 2 | part.selector][l.offset] = componentsAt;
+                std::vector<uint8_t> rec;
+                if (!UnifiedRecord(l, componentsAt, rec, error))
+                    return false;
+                std::copy(rec.begin(), rec.end(), records.begin() + k * kRecordSlot);
+            }
+            tail.insert(tail.end(), records.begin(), records.end());
+            tail.insert(tail.end(), lists.begin(), lists.end());
+        }
+        if (!region.parts.empty())
+            map.sections.back().body = UnifiedHeaders(region);
+        map.header.contentSize = int64_t(EncodeRegionMap(map).size() + tail.size());
+        map.tail = tail;
+        bytes = EncodeRegionMap(map);
+        return true;
+    }
+
+    // Later parts name the list the first part's record names.
+    uint32_t FirstPartComponents(const TPart& part, const TLinkDesc& l)
+    {
+        return m_ComponentsAt[part.tileId << 2 | part.selector][l.offset];
+    }
+
+    // Both selector tables, selector 1's group first; each part's records at its start, base
+    // number 0.
+    std::vector<uint8_t> UnifiedHeaders(const TRegionDesc& region) const
+    {
+        TUFSectionDesc s;
+        s.groups.resize(2);
+        for (size_t p : region.parts) {
+            const TPart& part = m_Parts[p];
+            s.groups[1 - (part.selector & 1)].records.push_back({part.tileId, part.start, 0, 0});
+        }
+        for (TUFGroupDesc& g : s.groups)
+            std::sort(g.records.begin(), g.records.end(),
+                      [](const TUFHeaderDesc& a, const TUFHeaderDesc& b) { return a.tileId < b.tileId; });
+        return EncodeUnifiedHeaders(s);
+    }
+
+    uint32_t m_Shift = 2, m_ZoneLevel = 6;
+    std::vector<TLinkDesc> m_Links;
+    std::vector<TPart> m_Parts;
+    std::vector<TRegionDesc> m_Regions;
+    std::map<uint64_t, std::map<uint32_t, uint32_t>> m_ComponentsAt;
+    std::vector<std::vector<uint8_t>> m_Records;
+};
+
+} // namespace
+
+uint32_t RoutingTileId(uint32_t column, uint32_t row, uint32_t level)
+{
+    return (0x80000000u >> (24 - 2 * level)) | column | row << (level + 4);
+}
+
+bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& error)
+{
+    CWorldMapWriter world;
+    std::string worldPath;
+    if (!BuildWorldMap(json, world, worldPath, error))
+        return false;
+    out.files.clear();
+    out.linkIds.clear();
+    out.files.emplace_back(worldPath, world.Bytes());
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    CRoutingBuilder builder;
+    return builder.Build(root.value(QLatin1String("routing")).toObject(), out, error);
+}
+
+bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)
+{
+    if (!BuildRoutingTree(json, out, error))
+        return false;
+    for (const auto& file : out.files) {
+        const std::filesystem::path path = std::filesystem::path(root) / file.first;
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+        stream.write(reinterpret_cast<const char*>(file.second.data()), std::streamsize(file.second.size()));
+        if (ec || !stream) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace mapwriter
