@@ -504,10 +504,11 @@ TEST_F(ShaderManagerTest, UnloadingOneProgramKeepsTheOthers)
     // A new program of a removed name is built again; the order of the rest holds.
     IShaderProgram* b2 = Create("b", vsPTC, fsTC);
     ASSERT_NE(b2, nullptr);
+    const uint32 hb2 = b2->GetHandle();
     gl->ClearCalls();
     manager->UnloadAllPrograms(true);
     EXPECT_EQ(gl->Calls(), (Calls{"glDeleteProgram(" + std::to_string(ha) + ")",
-                                  "glDeleteProgram(" + std::to_string(b2->GetHandle()) + ")", "glFinish()"}));
+                                  "glDeleteProgram(" + std::to_string(hb2) + ")", "glFinish()"}));
 }
 
 TEST_F(ShaderManagerTest, ForgettingEveryProgramAsksNothingOfGLOnAnyThread)
