@@ -231,6 +231,23 @@ TEST_F(ShaderManagerTest, FailedBuildDeletesWhatItMadeAndRegistersNothing)
     }
 }
 
+TEST_F(ShaderManagerTest, ProgramObjectThatCannotBeMadeTakesItsGLProgramWith)
+{
+    IShaderManager::TShaderProgramDesc desc;
+    desc.name.SetString("p");
+    desc.vertexShader = vsPTC;
+    desc.fragmentShader = fsTC;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(manager->CreateProgram(desc), nullptr);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(Only("glDelete"), (Calls{"glDeleteShader(1)", "glDeleteShader(2)", "glDeleteProgram(3)"}));
+    gl->ClearCalls();
+    ASSERT_NE(Create("p", vsPTC, fsTC), nullptr); // nothing was registered
+    EXPECT_EQ(Only("glCreateProgram").size(), 1u);
+}
+
 struct LogCase {
     const char* what;
     std::string log;

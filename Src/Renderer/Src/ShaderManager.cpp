@@ -71,17 +71,18 @@ IShaderProgram* CShaderManager::CreateProgram(const TShaderProgramDesc& desc)
 
     // Every program of the registry is a CShaderProgram: the manager alone makes them.
     CShaderProgram* program = static_cast<CShaderProgram*>(IShaderProgram::Produce(desc.name.GetPtr(), desc.listener));
-    if (!program)
-        return nullptr;
-    program->SetHandle(handle);
-    program->Load(desc.vertexShader, desc.fragmentShader);
-    const size_t before = m_Programs.size();
-    m_Programs.push_back(program);
-    if (m_Programs.size() == before) {
+    if (program) {
+        program->SetHandle(handle);
+        program->Load(desc.vertexShader, desc.fragmentShader);
+        const size_t before = m_Programs.size();
+        m_Programs.push_back(program);
+        if (m_Programs.size() != before)
+            return program;
         IShaderProgram::Release(program);
-        return nullptr;
     }
-    return program;
+    // A linked program that no registry entry holds would never be deleted.
+    GL().glDeleteProgram(handle);
+    return nullptr;
 }
 
 IShaderProgram* CShaderManager::CreateProgram(IShaderListener* listener, TDefaultVertexShader vs,
