@@ -1,20 +1,15 @@
 // Compiling and linking the built-in shader pairs that the draw path chooses (20 of them: each
-// vertex layout with each colour mode whose inputs it writes), through the renderer's GL table
-// and its program objects, against QOpenGLShaderProgram with the same sources; ms for all 20.
+// vertex layout with each colour mode whose inputs it writes), through the renderer's shader
+// manager, against QOpenGLShaderProgram with the same sources; ms for all 20.
 // Runs under Xvfb (xvfb-run -a) in an OpenGL ES context on Mesa's llvmpipe, with Mesa's shader
 // cache off so that both sides really compile.
-#include "support/BenchMain.h"
+#include "support/GLBench.h"
 
 #include <Renderer/DefaultShaders.h>
-#include <Renderer/GLFunctions.h>
-#include <Renderer/ShaderProgram.h>
+#include <Renderer/IShaderProgram.h>
+#include <Renderer/ShaderManager.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QSurfaceFormat>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -93,42 +88,26 @@ std::vector<Pair> DrawPathPairs()
     return pairs;
 }
 
-GLuint CompileOurs(IGLFunctions& gl, const IShader& shader)
-{
-    const GLuint handle = gl.glCreateShader(shader.GetType() == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* source = shader.GetSource();
-    gl.glShaderSource(handle, 1, &source, nullptr);
-    gl.glCompileShader(handle);
-    GLint status = 0;
-    gl.glGetShaderiv(handle, GL_COMPILE_STATUS, &status);
-    return status ? handle : 0;
-}
-
+// Each pair is built by the shader manager, activated once (its attribute locations read) and
+// unloaded, so that the next round compiles it again.
 void Ours(benchmark::State& state)
 {
-    IGLFunctions& gl = GL();
     const std::vector<Pair> pairs = DrawPathPairs();
+    CShaderManager manager(nullptr);
     for (auto _ : state) {
         for (const Pair& pair : pairs) {
-            const GLuint vs = CompileOurs(gl, *pair.vs), fs = CompileOurs(gl, *pair.fs);
-            const GLuint program = gl.glCreateProgram();
-            gl.glAttachShader(program, vs);
-            gl.glAttachShader(program, fs);
-            gl.glLinkProgram(program);
-            gl.glDeleteShader(vs);
-            gl.glDeleteShader(fs);
-            GLint linked = 0;
-            gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-            if (!linked) {
+            IShaderManager::TShaderProgramDesc desc;
+            desc.name.SetString(pair.name.c_str());
+            desc.vertexShader = pair.vs.get();
+            desc.fragmentShader = pair.fs.get();
+            IShaderProgram* program = manager.CreateProgram(desc);
+            if (!program) {
                 state.SkipWithError(pair.name.c_str());
                 return;
             }
-            CShaderProgram object(pair.name.c_str(), nullptr);
-            object.SetHandle(program);
-            object.Load(pair.vs.get(), pair.fs.get());
-            object.Prepare();
-            benchmark::DoNotOptimize(object.GetAttribute(0)->location);
-            gl.glDeleteProgram(program);
+            manager.SetActiveProgramId(program->GetHandle());
+            benchmark::DoNotOptimize(program->GetAttribute(0)->location);
+            manager.UnloadProgram(program->GetHandle(), false);
         }
     }
 }
@@ -150,19 +129,11 @@ void Qt(benchmark::State& state)
     }
 }
 
-std::unique_ptr<QOpenGLContext> g_Context;
-std::unique_ptr<QOffscreenSurface> g_Surface;
-
 void RegisterAll()
 {
-    g_Context.reset(new QOpenGLContext);
-    g_Surface.reset(new QOffscreenSurface);
-    if (!g_Context->create() || (g_Surface->create(), !g_Context->makeCurrent(g_Surface.get()))) {
-        std::fprintf(stderr, "no GL context: run under xvfb-run -a\n");
+    if (!qorbench::MakeGLBenchContextCurrent())
         return;
-    }
-    std::printf("%s, %s, %zu pairs\n", reinterpret_cast<const char*>(g_Context->functions()->glGetString(GL_RENDERER)),
-                reinterpret_cast<const char*>(g_Context->functions()->glGetString(GL_VERSION)), DrawPathPairs().size());
+    std::printf("%zu pairs\n", DrawPathPairs().size());
     benchmark::RegisterBenchmark("ShaderPrograms/qt/draw path pairs", Qt)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ShaderPrograms/renderer/draw path pairs", Ours)->Unit(benchmark::kMillisecond);
 }
@@ -172,17 +143,5 @@ void RegisterAll()
 int main(int argc, char** argv)
 {
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    // The engine's target: OpenGL ES, which the xcb platform makes through EGL.
-    ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGLES);
-    format.setVersion(2, 0);
-    QSurfaceFormat::setDefaultFormat(format);
-    QGuiApplication app(argc, argv);
-    const int result = qorbench::RunWithPlatform(argc, argv, "qt", "renderer", RegisterAll, true);
-    if (g_Context)
-        g_Context->doneCurrent();
-    g_Context.reset();
-    g_Surface.reset();
-    return result;
+    return qorbench::RunWithGLES(argc, argv, "qt", "renderer", RegisterAll);
 }

@@ -3,6 +3,7 @@
 // member function holds 1 + the byte offset of its slot in the vtable, and the destructor takes
 // two slots, so operation n of the interface (the destructor being the first) sits at index n.
 #include <Renderer/IRenderer.h>
+#include <Renderer/IShaderManager.h>
 #include <Renderer/Renderer.h>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -185,6 +186,50 @@ TEST(RendererSlots, EveryOperationSitsInItsSlot)
         {SlotOf(&CRenderer::CreateVBO), 134, "CreateVBO"},
         {SlotOf(&CRenderer::UpdateVBO), 135, "UpdateVBO"},
         {SlotOf(&CRenderer::UpdateActiveTextureUnit), 136, "UpdateActiveTextureUnit"},
+    };
+    for (const Slot& s : slots)
+        EXPECT_EQ(s.slot, s.expected) << s.name;
+}
+
+// The shader manager's operations after its destructor, as the shader code of other subsystems
+// calls them.
+TEST(RendererSlots, EveryShaderManagerOperationSitsInItsSlot)
+{
+    using M = renderer::IShaderManager;
+    using renderer::IShaderProgram;
+    const Slot slots[] = {
+        {SlotOf(static_cast<IShaderProgram* (M::*)(const M::TShaderProgramDesc&)>(&M::CreateProgram)), 2,
+            "CreateProgram(desc)"},
+        {SlotOf(static_cast<IShaderProgram* (M::*)(renderer::IShaderListener*, renderer::TDefaultVertexShader,
+                                                   renderer::TDefaultFragmentShader)>(&M::CreateProgram)),
+            3, "CreateProgram(kinds)"},
+        {SlotOf(&M::UnloadShader), 4, "UnloadShader"},
+        {SlotOf(&M::UnloadProgram), 5, "UnloadProgram"},
+        {SlotOf(&M::SetActiveProgramId), 6, "SetActiveProgramId"},
+        {SlotOf(&M::GetActiveProgramId), 7, "GetActiveProgramId"},
+        {SlotOf(&M::GetActiveProgram), 8, "GetActiveProgram"},
+        {SlotOf(&M::ResetActiveProgram), 9, "ResetActiveProgram"},
+        {SlotOf(&M::GetLastErrorLength), 10, "GetLastErrorLength"},
+        {SlotOf(&M::GetLastError), 11, "GetLastError"},
+        {SlotOf(&M::UploadUniform1f), 12, "UploadUniform1f"},
+        {SlotOf(&M::UploadUniform1fv), 13, "UploadUniform1fv"},
+        {SlotOf(&M::UploadUniform1i), 14, "UploadUniform1i"},
+        {SlotOf(&M::UploadUniform1iv), 15, "UploadUniform1iv"},
+        {SlotOf(&M::UploadUniform2f), 16, "UploadUniform2f"},
+        {SlotOf(&M::UploadUniform2fv), 17, "UploadUniform2fv"},
+        {SlotOf(&M::UploadUniform2i), 18, "UploadUniform2i"},
+        {SlotOf(&M::UploadUniform2iv), 19, "UploadUniform2iv"},
+        {SlotOf(&M::UploadUniform3f), 20, "UploadUniform3f"},
+        {SlotOf(&M::UploadUniform3fv), 21, "UploadUniform3fv"},
+        {SlotOf(&M::UploadUniform3i), 22, "UploadUniform3i"},
+        {SlotOf(&M::UploadUniform3iv), 23, "UploadUniform3iv"},
+        {SlotOf(&M::UploadUniform4f), 24, "UploadUniform4f"},
+        {SlotOf(&M::UploadUniform4fv), 25, "UploadUniform4fv"},
+        {SlotOf(&M::UploadUniform4i), 26, "UploadUniform4i"},
+        {SlotOf(&M::UploadUniform4iv), 27, "UploadUniform4iv"},
+        {SlotOf(&M::UploadUniformMatrix2fv), 28, "UploadUniformMatrix2fv"},
+        {SlotOf(&M::UploadUniformMatrix3fv), 29, "UploadUniformMatrix3fv"},
+        {SlotOf(&M::UploadUniformMatrix4fv), 30, "UploadUniformMatrix4fv"},
     };
     for (const Slot& s : slots)
         EXPECT_EQ(s.slot, s.expected) << s.name;

@@ -44,6 +44,31 @@ void CopyLog(const std::string& log, GLsizei bufSize, GLsizei* length, GLchar* o
         *length = n;
 }
 
+// Scalars and pointers of the uniform calls, as the recording writes them.
+std::string Arg(GLint value)
+{
+    return std::to_string(value);
+}
+std::string Arg(GLfloat value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(value));
+    return text;
+}
+std::string Arg(const void* pointer)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+template <class... A> std::string Args(A... args)
+{
+    std::string text;
+    for (const std::string& arg : {Arg(args)...})
+        text += (text.empty() ? "" : ", ") + arg;
+    return text;
+}
+
 GLint LogLength(const std::string& log, GLint scripted)
 {
     if (scripted >= 0)
@@ -191,6 +216,57 @@ GLint RecordingGL::glGetAttribLocation(GLuint program, const GLchar* name)
     const GLint answer = it == script.locations.end() ? -1 : it->second;
     Record("glGetAttribLocation(" + std::to_string(program) + ", " + Quoted(name) + ") -> " + std::to_string(answer));
     return answer;
+}
+
+void RecordingGL::glEnableVertexAttribArray(GLuint index)
+{
+    Record("glEnableVertexAttribArray(" + std::to_string(index) + ")");
+}
+
+void RecordingGL::glDisableVertexAttribArray(GLuint index)
+{
+    Record("glDisableVertexAttribArray(" + std::to_string(index) + ")");
+}
+
+GLint RecordingGL::glGetUniformLocation(GLuint program, const GLchar* name)
+{
+    const auto it = name ? script.uniformLocations.find(name) : script.uniformLocations.end();
+    const GLint answer = it == script.uniformLocations.end() ? -1 : it->second;
+    Record("glGetUniformLocation(" + std::to_string(program) + ", " + Quoted(name) + ") -> " + std::to_string(answer));
+    return answer;
+}
+
+#define QOR_RECORD_UNIFORM(Name, Params, ...)                                                      \
+    void RecordingGL::Name Params { Record(#Name "(" + Args(__VA_ARGS__) + ")"); }
+
+QOR_RECORD_UNIFORM(glUniform1f, (GLint l, GLfloat x), l, x)
+QOR_RECORD_UNIFORM(glUniform1fv, (GLint l, GLsizei n, const GLfloat* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform1i, (GLint l, GLint x), l, x)
+QOR_RECORD_UNIFORM(glUniform1iv, (GLint l, GLsizei n, const GLint* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform2f, (GLint l, GLfloat x, GLfloat y), l, x, y)
+QOR_RECORD_UNIFORM(glUniform2fv, (GLint l, GLsizei n, const GLfloat* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform2i, (GLint l, GLint x, GLint y), l, x, y)
+QOR_RECORD_UNIFORM(glUniform2iv, (GLint l, GLsizei n, const GLint* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform3f, (GLint l, GLfloat x, GLfloat y, GLfloat z), l, x, y, z)
+QOR_RECORD_UNIFORM(glUniform3fv, (GLint l, GLsizei n, const GLfloat* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform3i, (GLint l, GLint x, GLint y, GLint z), l, x, y, z)
+QOR_RECORD_UNIFORM(glUniform3iv, (GLint l, GLsizei n, const GLint* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform4f, (GLint l, GLfloat x, GLfloat y, GLfloat z, GLfloat w), l, x, y, z, w)
+QOR_RECORD_UNIFORM(glUniform4fv, (GLint l, GLsizei n, const GLfloat* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniform4i, (GLint l, GLint x, GLint y, GLint z, GLint w), l, x, y, z, w)
+QOR_RECORD_UNIFORM(glUniform4iv, (GLint l, GLsizei n, const GLint* v), l, GLint(n), (const void*)v)
+QOR_RECORD_UNIFORM(glUniformMatrix2fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v), l, GLint(n), GLint(t),
+                   (const void*)v)
+QOR_RECORD_UNIFORM(glUniformMatrix3fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v), l, GLint(n), GLint(t),
+                   (const void*)v)
+QOR_RECORD_UNIFORM(glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v), l, GLint(n), GLint(t),
+                   (const void*)v)
+
+#undef QOR_RECORD_UNIFORM
+
+void RecordingGL::glFinish()
+{
+    Record("glFinish()");
 }
 
 } // namespace qortest

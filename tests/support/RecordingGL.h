@@ -25,6 +25,8 @@ public:
         std::vector<std::string> activeAttributes;
         // glGetAttribLocation; a name not here answers -1.
         std::map<std::string, GLint> locations;
+        // glGetUniformLocation; a name not here answers -1.
+        std::map<std::string, GLint> uniformLocations;
     };
 
     RecordingGL();
@@ -56,6 +58,32 @@ public:
     void glGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type,
                            GLchar* name) override;
     GLint glGetAttribLocation(GLuint program, const GLchar* name) override;
+    void glEnableVertexAttribArray(GLuint index) override;
+    void glDisableVertexAttribArray(GLuint index) override;
+    // Answers script.uniformLocations, -1 for a name not there.
+    GLint glGetUniformLocation(GLuint program, const GLchar* name) override;
+    // The uniform calls record their scalars as numbers and their pointers as addresses, so a
+    // test sees that the caller's arguments arrived unchanged: `glUniform2fv(3, 4, 0x7ff...)`.
+    void glUniform1f(GLint location, GLfloat x) override;
+    void glUniform1fv(GLint location, GLsizei count, const GLfloat* v) override;
+    void glUniform1i(GLint location, GLint x) override;
+    void glUniform1iv(GLint location, GLsizei count, const GLint* v) override;
+    void glUniform2f(GLint location, GLfloat x, GLfloat y) override;
+    void glUniform2fv(GLint location, GLsizei count, const GLfloat* v) override;
+    void glUniform2i(GLint location, GLint x, GLint y) override;
+    void glUniform2iv(GLint location, GLsizei count, const GLint* v) override;
+    void glUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) override;
+    void glUniform3fv(GLint location, GLsizei count, const GLfloat* v) override;
+    void glUniform3i(GLint location, GLint x, GLint y, GLint z) override;
+    void glUniform3iv(GLint location, GLsizei count, const GLint* v) override;
+    void glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
+    void glUniform4fv(GLint location, GLsizei count, const GLfloat* v) override;
+    void glUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w) override;
+    void glUniform4iv(GLint location, GLsizei count, const GLint* v) override;
+    void glUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override;
+    void glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override;
+    void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override;
+    void glFinish() override;
 
 private:
     void Record(std::string call) { m_Calls.push_back(std::move(call)); }

@@ -55,6 +55,76 @@ public:
     {
         return Current()->glGetAttribLocation(program, name);
     }
+    void glEnableVertexAttribArray(GLuint index) override { Current()->glEnableVertexAttribArray(index); }
+    void glDisableVertexAttribArray(GLuint index) override { Current()->glDisableVertexAttribArray(index); }
+
+    GLint glGetUniformLocation(GLuint program, const GLchar* name) override
+    {
+        return Current()->glGetUniformLocation(program, name);
+    }
+    void glUniform1f(GLint location, GLfloat x) override { Current()->glUniform1f(location, x); }
+    void glUniform1fv(GLint location, GLsizei count, const GLfloat* v) override
+    {
+        Current()->glUniform1fv(location, count, v);
+    }
+    void glUniform1i(GLint location, GLint x) override { Current()->glUniform1i(location, x); }
+    void glUniform1iv(GLint location, GLsizei count, const GLint* v) override
+    {
+        Current()->glUniform1iv(location, count, v);
+    }
+    void glUniform2f(GLint location, GLfloat x, GLfloat y) override { Current()->glUniform2f(location, x, y); }
+    void glUniform2fv(GLint location, GLsizei count, const GLfloat* v) override
+    {
+        Current()->glUniform2fv(location, count, v);
+    }
+    void glUniform2i(GLint location, GLint x, GLint y) override { Current()->glUniform2i(location, x, y); }
+    void glUniform2iv(GLint location, GLsizei count, const GLint* v) override
+    {
+        Current()->glUniform2iv(location, count, v);
+    }
+    void glUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) override
+    {
+        Current()->glUniform3f(location, x, y, z);
+    }
+    void glUniform3fv(GLint location, GLsizei count, const GLfloat* v) override
+    {
+        Current()->glUniform3fv(location, count, v);
+    }
+    void glUniform3i(GLint location, GLint x, GLint y, GLint z) override { Current()->glUniform3i(location, x, y, z); }
+    void glUniform3iv(GLint location, GLsizei count, const GLint* v) override
+    {
+        Current()->glUniform3iv(location, count, v);
+    }
+    void glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override
+    {
+        Current()->glUniform4f(location, x, y, z, w);
+    }
+    void glUniform4fv(GLint location, GLsizei count, const GLfloat* v) override
+    {
+        Current()->glUniform4fv(location, count, v);
+    }
+    void glUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w) override
+    {
+        Current()->glUniform4i(location, x, y, z, w);
+    }
+    void glUniform4iv(GLint location, GLsizei count, const GLint* v) override
+    {
+        Current()->glUniform4iv(location, count, v);
+    }
+    void glUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override
+    {
+        Current()->glUniformMatrix2fv(location, count, transpose, value);
+    }
+    void glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override
+    {
+        Current()->glUniformMatrix3fv(location, count, transpose, value);
+    }
+    void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override
+    {
+        Current()->glUniformMatrix4fv(location, count, transpose, value);
+    }
+
+    void glFinish() override { Current()->glFinish(); }
 };
 
 CQtGLFunctions _qtFunctions;

@@ -30,6 +30,35 @@ public:
     virtual void glGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size,
                                    GLenum* type, GLchar* name) = 0;
     virtual GLint glGetAttribLocation(GLuint program, const GLchar* name) = 0;
+
+    // Vertex attribute arrays.
+    virtual void glEnableVertexAttribArray(GLuint index) = 0;
+    virtual void glDisableVertexAttribArray(GLuint index) = 0;
+
+    // Uniforms of the program in use.
+    virtual GLint glGetUniformLocation(GLuint program, const GLchar* name) = 0;
+    virtual void glUniform1f(GLint location, GLfloat x) = 0;
+    virtual void glUniform1fv(GLint location, GLsizei count, const GLfloat* v) = 0;
+    virtual void glUniform1i(GLint location, GLint x) = 0;
+    virtual void glUniform1iv(GLint location, GLsizei count, const GLint* v) = 0;
+    virtual void glUniform2f(GLint location, GLfloat x, GLfloat y) = 0;
+    virtual void glUniform2fv(GLint location, GLsizei count, const GLfloat* v) = 0;
+    virtual void glUniform2i(GLint location, GLint x, GLint y) = 0;
+    virtual void glUniform2iv(GLint location, GLsizei count, const GLint* v) = 0;
+    virtual void glUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z) = 0;
+    virtual void glUniform3fv(GLint location, GLsizei count, const GLfloat* v) = 0;
+    virtual void glUniform3i(GLint location, GLint x, GLint y, GLint z) = 0;
+    virtual void glUniform3iv(GLint location, GLsizei count, const GLint* v) = 0;
+    virtual void glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w) = 0;
+    virtual void glUniform4fv(GLint location, GLsizei count, const GLfloat* v) = 0;
+    virtual void glUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w) = 0;
+    virtual void glUniform4iv(GLint location, GLsizei count, const GLint* v) = 0;
+    virtual void glUniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) = 0;
+    virtual void glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) = 0;
+    virtual void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) = 0;
+
+    // Waits until GL has finished every command given so far.
+    virtual void glFinish() = 0;
 };
 
 // The table in use: the one installed last, else the engine's.
