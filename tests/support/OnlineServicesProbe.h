@@ -5,6 +5,7 @@
 #include <Engine/SDK/OnlineServicesController.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 
 class COnlineServicesControllerProbe {
@@ -44,6 +45,17 @@ public:
         }
         c.m_lock.Unlock();
         return text;
+    }
+    // Whether another thread could take the table's lock for reading right now.
+    static bool ReadableElsewhere(COnlineServicesController& c)
+    {
+        bool taken = false;
+        std::thread([&] {
+            taken = c.m_lock.TryLockForRead();
+            if (taken)
+                c.m_lock.Unlock();
+        }).join();
+        return taken;
     }
     // Fixes the URL choice of a service of the applied table, as a request would.
     static void ChooseUrl(COnlineServicesController& c, pz::TServicesIDs id)

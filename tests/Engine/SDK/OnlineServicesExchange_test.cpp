@@ -390,9 +390,12 @@ public:
     bool Note(uint32 id)
     {
         m_Order.push_back(id);
+        m_bUnlockedOnce = m_bUnlockedOnce || Probe::ReadableElsewhere(*this);
         return id != m_nFailing;
     }
     std::vector<uint32> m_Order;
+    // A parser ran while others could read the table.
+    bool m_bUnlockedOnce = false;
     uint32 m_nFailing = 0;
 };
 
@@ -415,6 +418,7 @@ TEST_F(ServicesListParsers, RunInIdOrderAndAFailureRetries)
     Connect();
     ASSERT_TRUE(Reach(C::ServicesListValid));
     EXPECT_EQ(Parsers().m_Order, (std::vector<uint32>{1, 4, 22}));
+    EXPECT_FALSE(Parsers().m_bUnlockedOnce) << "under the exclusive lock";
 
     const struct {
         uint32 failing;
