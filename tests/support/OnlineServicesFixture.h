@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ protected:
         ApiThreadTest::SetUp();
         ASSERT_TRUE(m_ListServer.Start());
         m_ListServer.Silent("/services_list");
-        m_Endpoints = COnlineServicesController::GetEndpoints();
+        m_Endpoints.emplace(COnlineServicesController::GetEndpoints());
         COnlineServicesController::TEndpoints loopback;
         loopback.m_servicesUrl = m_ListServer.Url("").c_str();
         loopback.m_relayUrl = m_ListServer.Url("/relay/").c_str();
@@ -80,7 +81,9 @@ protected:
     {
         m_Made.reset();
         m_ListServer.Stop();
-        COnlineServicesController::SetEndpoints(m_Endpoints);
+        COnlineServicesController::SetEndpoints(*m_Endpoints);
+        // Its texts live on the platform's heap, which goes below.
+        m_Endpoints.reset();
         ApiThreadTest::TearDown();
         pz::MultiTimer::SetNowFunc(nullptr);
     }
@@ -95,7 +98,7 @@ protected:
     // Index of the first captured line containing text; -1 when none does.
     static int IndexOf(const ScopedCaptureLog& log, const std::string& text)
     {
-        const auto& lines = log.lines();
+        const std::vector<LogLine> lines = log.Snapshot();
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].text.find(text) != std::string::npos)
                 return static_cast<int>(i);
@@ -110,7 +113,8 @@ protected:
     static int64_t Clock() { return Now(); }
 
     HttpTestServer m_ListServer;
-    COnlineServicesController::TEndpoints m_Endpoints;
+    // The process's endpoints before the test.
+    std::optional<COnlineServicesController::TEndpoints> m_Endpoints;
     JournalRestrictionListener m_Settings;
     JournalOffboardListener m_App;
     pz::shared_ptr<IOnlineServicesController> m_Made;
