@@ -503,6 +503,19 @@ TEST_F(ServicesListExchange, DelayedRefreshOnceAfterTheFirstDelayOnAValidList)
     Advance(10000);
     EXPECT_EQ(m_ListServer.RequestCount(), 2u);
 
+    // One pending in the process: another controller's call meanwhile does nothing.
+    const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(m_Settings);
+    auto& other = static_cast<COnlineServicesController&>(*made);
+    Probe::SetState(other, C::ServicesListValid);
+    Probe::SetState(*m_pOnline, C::ServicesListValid);
+    m_pOnline->DelayedRefreshServicesList(5000);
+    other.DelayedRefreshServicesList(0);
+    Advance(0);
+    EXPECT_EQ(other.GetConnectionState(), C::ServicesListValid);
+    Advance(5000);
+    ASSERT_TRUE(Requests(3));
+    EXPECT_EQ(other.GetConnectionState(), C::ServicesListValid);
+
     // On a list that is not valid when it fires, it does nothing but clear its mark.
     Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"abc\"");
     m_pOnline->DelayedRefreshServicesList(100);
@@ -511,7 +524,7 @@ TEST_F(ServicesListExchange, DelayedRefreshOnceAfterTheFirstDelayOnAValidList)
     Probe::SetState(*m_pOnline, C::ServicesListValid);
     m_pOnline->DelayedRefreshServicesList(100);
     Advance(100);
-    EXPECT_TRUE(Requests(3)) << "the mark was cleared";
+    EXPECT_TRUE(Requests(4)) << "the mark was cleared";
 }
 
 TEST_F(ServicesListExchange, CustomServicesListUrlRefreshesAndServesTheNextRequest)
