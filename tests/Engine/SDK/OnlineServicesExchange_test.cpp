@@ -258,8 +258,9 @@ TEST_F(ServicesListExchange, FallbackSteps)
     ASSERT_TRUE(Reach(C::ServicesListValid));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.result) + " from " + std::to_string(c.from) + (c.custom ? " custom" : ""));
-        m_pOnline->SetCustomServicesListUrl(c.custom ? m_ListServer.Url("/custom").c_str() : nullptr);
+        // In flight first, so that the URL's refresh sends nothing.
         Probe::SetState(*m_pOnline, C::RequestingServicesList);
+        m_pOnline->SetCustomServicesListUrl(c.custom ? m_ListServer.Url("/custom").c_str() : nullptr);
         Probe::SetFallbackStep(*m_pOnline, c.from);
         Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"abc\"");
         const size_t before = m_ListServer.RequestCount();
