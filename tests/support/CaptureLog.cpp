@@ -6,9 +6,9 @@ namespace qortest {
 
 ScopedCaptureLog::ScopedCaptureLog(int level)
 {
-    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new CaptureHook(&m_Lines, level));
+    pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new CaptureHook(&m_Lines, level, &m_Mutex));
     // The header banner every new hook receives is not a message of the scope.
-    m_Lines.clear();
+    Clear();
 }
 
 ScopedCaptureLog::~ScopedCaptureLog()
@@ -20,6 +20,7 @@ ScopedCaptureLog::~ScopedCaptureLog()
 std::vector<LogLine> ScopedCaptureLog::Matching(const std::string& needle) const
 {
     std::vector<LogLine> out;
+    std::lock_guard<std::mutex> lock(m_Mutex);
     for (const LogLine& line : m_Lines)
         if (line.text.find(needle) != std::string::npos)
             out.push_back(line);

@@ -3,6 +3,7 @@
 // handler that keeps what reaches the Qt log.
 #include <Platform/IO/Log.h>
 #include <QtGlobal>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,21 @@ struct LogLine {
     std::string text;
 };
 
-// Installed into the platform's log (which owns it); the lines land in a vector the test keeps.
+// Installed into the platform's log (which owns it); the lines land in a vector the test keeps,
+// under the sink's mutex when one is given (lines of other threads).
 class CaptureHook : public pz::LogInterface {
 public:
-    CaptureHook(std::vector<LogLine>* sink, int level = 0) : m_pSink(sink), m_nLevel(level) {}
-    void Log(int level, char* text, unsigned length) override { m_pSink->push_back({level, std::string(text, length)}); }
+    CaptureHook(std::vector<LogLine>* sink, int level = 0, std::mutex* sinkMutex = nullptr)
+        : m_pSink(sink), m_nLevel(level), m_pSinkMutex(sinkMutex)
+    {
+    }
+    void Log(int level, char* text, unsigned length) override
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_pSinkMutex)
+            lock = std::unique_lock<std::mutex>(*m_pSinkMutex);
+        m_pSink->push_back({level, std::string(text, length)});
+    }
     int GetLogLevel() const override { return m_nLevel; }
     bool UseSystemLog() const override { return m_bSystem; }
     bool m_bSystem = false;
@@ -25,6 +36,7 @@ public:
 private:
     std::vector<LogLine>* m_pSink;
     int m_nLevel;
+    std::mutex* m_pSinkMutex;
 };
 
 // Installs a hook on the running platform's log for the scope; lines() holds what it received.
@@ -32,13 +44,24 @@ class ScopedCaptureLog {
 public:
     explicit ScopedCaptureLog(int level = 0);
     ~ScopedCaptureLog();
+    // While no other thread logs; Snapshot, Matching and Clear may run while they do.
     const std::vector<LogLine>& lines() const { return m_Lines; }
+    std::vector<LogLine> Snapshot() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Lines;
+    }
     // Lines whose text contains needle.
     std::vector<LogLine> Matching(const std::string& needle) const;
-    void Clear() { m_Lines.clear(); }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Lines.clear();
+    }
 
 private:
     std::vector<LogLine> m_Lines;
+    mutable std::mutex m_Mutex;
 };
 
 // Redirects Qt's message log into a vector for the scope.

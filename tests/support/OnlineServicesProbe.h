@@ -1,9 +1,11 @@
 #pragma once
-// Sets and reads what the services list would set on an online services controller (the token it
-// issues, the connection it reports, the state and fallback step of its exchange), so that tests
-// reach the paths that follow before the exchange exists.
+// Sets and reads what the services list sets on an online services controller (the token it
+// issues, the connection it reports, the state, fallback step and entity tag of its exchange, the
+// applied table), so that tests reach each path of the exchange on its own.
 #include <Engine/SDK/OnlineServicesController.h>
 
+#include <string>
+#include <thread>
 #include <utility>
 
 class COnlineServicesControllerProbe {
@@ -12,6 +14,58 @@ public:
     static bool ConnectedReported(const COnlineServicesController& c) { return c.m_connectedReported.load(); }
     static void SetState(COnlineServicesController& c, uint32 state) { c.m_connectionState = state; }
     static void SetFallbackStep(COnlineServicesController& c, uint32 step) { c.m_fallbackStep = step; }
+    static uint32 FallbackStep(const COnlineServicesController& c) { return c.m_fallbackStep.load(); }
+    static void RequestServicesList(COnlineServicesController& c) { c.RequestServicesList(); }
+    static std::string IfNoneMatch(const COnlineServicesController& c) { return c.SentHeader(0).GetString(); }
+    static void SetIfNoneMatch(COnlineServicesController& c, const char* line)
+    {
+        pz::ThreadSyncLock lock(c.m_ifNoneMatchLock);
+        c.m_ifNoneMatch = line;
+    }
+    // The membership word of the services noted by Refresh; 0 without a set, and the count.
+    static std::pair<uint32, uint32> RefreshRequests(COnlineServicesController& c)
+    {
+        c.m_lock.LockForRead();
+        const std::pair<uint32, uint32> noted = c.m_refreshRequests ? std::make_pair(c.m_refreshRequests->m_members,
+                                                                                     c.m_refreshRequests->m_count)
+                                                                    : std::make_pair(0u, 0u);
+        c.m_lock.Unlock();
+        return noted;
+    }
+    // The applied table as "id: url url, id: url" with each chosen index after a '#'.
+    static std::string ServiceTable(COnlineServicesController& c)
+    {
+        std::string text;
+        c.m_lock.LockForRead();
+        for (const auto& service : c.m_services) {
+            text += (text.empty() ? "" : ", ") + std::to_string(service.first) + "#" +
+                    std::to_string(service.second.m_nChosenUrl.load()) + ":";
+            for (const auto& url : service.second.m_urls)
+                text += std::string(" ") + (url.first ? url.first->GetString() : "<null>");
+        }
+        c.m_lock.Unlock();
+        return text;
+    }
+    // Whether another thread could take the table's lock for reading right now.
+    static bool ReadableElsewhere(COnlineServicesController& c)
+    {
+        bool taken = false;
+        std::thread([&] {
+            taken = c.m_lock.TryLockForRead();
+            if (taken)
+                c.m_lock.Unlock();
+        }).join();
+        return taken;
+    }
+    // Fixes the URL choice of a service of the applied table, as a request would.
+    static void ChooseUrl(COnlineServicesController& c, pz::TServicesIDs id)
+    {
+        c.m_lock.LockForRead();
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end())
+            it->second.randUrlRef();
+        c.m_lock.Unlock();
+    }
     // (source, acceptance) of the token.
     static std::pair<int, int> TokenState(COnlineServicesController& c)
     {

@@ -4,9 +4,11 @@
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
 #include <Engine/SDK/OnlineServicesController.h>
+#include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -51,7 +53,14 @@ TEST_F(OnlineServicesThreadsTest, ProviderCallsFromForeignThreadsWhileTheApiThre
 {
     QuietSettings settings;
     CountingOffboard app;
+    // The services lists asked for meanwhile go to a loopback port that refuses them.
+    const COnlineServicesController::TEndpoints endpoints = COnlineServicesController::GetEndpoints();
+    COnlineServicesController::TEndpoints refusing;
+    refusing.m_servicesUrl = ("http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort())).c_str();
+    refusing.m_relayUrl = ("http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/").c_str();
+    COnlineServicesController::SetEndpoints(refusing);
     const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(settings);
+    COnlineServicesController::SetEndpoints(endpoints);
     auto& online = static_cast<COnlineServicesController&>(*made);
     auto first = std::make_shared<ThreadedProvider>();
     auto second = std::make_shared<ThreadedProvider>();
@@ -148,6 +157,64 @@ TEST_F(OnlineServicesThreadsTest, AControllerGoneWhileRequestsRunIsNotCalledAgai
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(pool->MakeRequest(url, pz::SafeHttpEngineObserver(&requests), 0, 0));
     ASSERT_TRUE(qortest::Eventually([&] { return requests.m_nDone.load() == 18; }, 20000));
+    server.Stop();
+}
+
+// Lists arrive on transfer threads, each with a tag and a token of its own, while the API thread
+// refreshes and ticks and another thread reads the tag line and the token they set.
+TEST_F(OnlineServicesThreadsTest, ListsOnTransferThreadsWhileTheApiThreadRefreshes)
+{
+    qortest::HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    std::atomic<int> served{0};
+    server.Handle("/services_list", [&](const httplib::Request&, httplib::Response& res) {
+        const int n = ++served;
+        payloadwriter::ServicesListReply reply;
+        reply.hasToken = true;
+        reply.token = "token-" + std::to_string(n % 3);
+        payloadwriter::ServicesListService service;
+        service.id = 7;
+        service.urls.push_back({true, "https://r" + std::to_string(n), false, std::string()});
+        reply.services.push_back(service);
+        res.set_header("ETag", std::to_string(n));
+        res.set_content(payloadwriter::WriteServicesList(reply), "application/octet-stream");
+    });
+    const COnlineServicesController::TEndpoints endpoints = COnlineServicesController::GetEndpoints();
+    COnlineServicesController::TEndpoints loopback;
+    loopback.m_servicesUrl = server.Url("").c_str();
+    loopback.m_relayUrl = server.Url("/relay/").c_str();
+    COnlineServicesController::SetEndpoints(loopback);
+    QuietSettings settings;
+    const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(settings);
+    COnlineServicesController::SetEndpoints(endpoints);
+    auto& online = static_cast<COnlineServicesController&>(*made);
+    COnlineServicesControllerProbe::SetFallbackStep(online, 0);
+    online.SetAllowConnection(true);
+    COnlineServicesControllerProbe::RequestServicesList(online);
+
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const std::string line = online.SentHeader(0).GetString();
+            EXPECT_EQ(line.rfind("If-None-Match: \"", 0), 0u) << line;
+            const std::string authorization = online.GetAppAuthorization().GetString();
+            EXPECT_EQ(authorization.rfind("Authorization: ", 0), 0u) << authorization;
+            (void)online.GetTokenAud();
+        }
+    });
+    // The limit only bounds a failing run.
+    for (int i = 0; i < 20000 && served.load() < 20; ++i) {
+        online.Refresh(static_cast<uint32>(i % 40));
+        if (i % 2)
+            online.DelayedRefreshServicesList(0);
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GE(served.load(), 20);
+    online.SetAllowConnection(false);
+    Tick();
     server.Stop();
 }
 

@@ -1,8 +1,8 @@
-#include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
 #include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
+#include "support/OnlineServicesFixture.h"
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
 #include <Engine/ApiImpl/NetworkProvider.h>
@@ -20,7 +20,7 @@
 namespace {
 namespace OnlineServicesController_test {
 
-using Journal = std::vector<std::string>;
+using Journal = qortest::OnlineJournal;
 using Probe = COnlineServicesControllerProbe;
 using Proxy = qor::INetworkListener::ProxyDetails;
 using qor::INetworkListener;
@@ -28,37 +28,6 @@ using qor::INetworkListener;
 // No proxy, its host a text of its own: a default API string made without an SDK would outlive
 // the test as the process's default.
 Proxy NoProxy() { return Proxy(0, qor::String(""), 0); }
-
-int64_t g_OnlineNow = 0;
-int64_t OnlineTestClock() { return g_OnlineNow; }
-
-// The application's offboard listener: connection and token events into a journal; at each
-// connection report it also notes what the controller and a request in flight looked like.
-class JournalOffboard : public qor::IOffboardListener {
-public:
-    void onConnectionStatusUpdated(bool connected) override
-    {
-        m_Journal.push_back(std::string("conn") + (connected ? "1" : "0"));
-        if (m_OnConnection)
-            m_OnConnection();
-    }
-    void onWorldwideRoadMapSupportDisabled(EReason) override {}
-    void onWorldwideRoadMapSupportStatus(EStatus) override {}
-    void onApiTokenUpdated() override { m_Journal.push_back("token"); }
-
-    Journal m_Journal;
-    std::function<void()> m_OnConnection;
-};
-
-// The SDK settings' side: each change of a service's availability as "id:0" or "id:1".
-class JournalSettings : public IOnlineServicesController::IOnlineServiceRestrictionStateListener {
-public:
-    void OnlineServiceStateChanged(pz::TServicesIDs id, bool available) override
-    {
-        m_Journal.push_back(std::to_string(id) + (available ? ":1" : ":0"));
-    }
-    Journal m_Journal;
-};
 
 // The host's provider: its calls in a journal, the connection request answered as set.
 class JournalProvider : public qor::INetworkProvider {
@@ -82,63 +51,16 @@ public:
     int m_nAnswer = 0;
 };
 
-// A request's end: its result, 1 until it completes.
-struct EndingObserver : pz::HttpEngineObserver {
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-    int32 HttpDataReceived(const signed char*, uint32) override { return 0; }
-    void HttpRequestCompleted(int32 result) override { m_Result = result; }
-    std::atomic<int> m_Result{1};
-};
+using EndingObserver = qortest::EndingHttpObserver;
 
-// A running platform on a clock the test moves, with one controller and the application's
-// listener set on it.
-class OnlineServicesTest : public qortest::ApiThreadTest {
+class OnlineServicesTest : public qortest::OnlineServicesFixture {
 protected:
-    void SetUp() override
-    {
-        g_OnlineNow = 1000000000000;
-        pz::MultiTimer::SetNowFunc(&OnlineTestClock);
-        ApiThreadTest::SetUp();
-        m_Made = IOnlineServicesController::Instance(m_Settings);
-        m_pOnline = static_cast<COnlineServicesController*>(m_Made.get());
-        ASSERT_NE(m_pOnline, nullptr);
-        m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
-    }
-    void TearDown() override
-    {
-        m_Made.reset();
-        ApiThreadTest::TearDown();
-        pz::MultiTimer::SetNowFunc(nullptr);
-    }
-    void Advance(int ms)
-    {
-        g_OnlineNow += static_cast<int64_t>(ms) * 1000;
-        Tick();
-    }
     // Connected without a provider, and "connected" reported as the services list would.
     void ConnectReported()
     {
         m_pOnline->SetAllowConnection(true);
         Probe::SetConnectedReported(*m_pOnline, true);
     }
-    static size_t Count(const qortest::ScopedCaptureLog& log, const std::string& text)
-    {
-        return log.Matching(text).size();
-    }
-    // Index of the first captured line containing text; -1 when none does.
-    static int IndexOf(const qortest::ScopedCaptureLog& log, const std::string& text)
-    {
-        const auto& lines = log.lines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].text.find(text) != std::string::npos)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    JournalSettings m_Settings;
-    JournalOffboard m_App;
-    pz::shared_ptr<IOnlineServicesController> m_Made;
-    COnlineServicesController* m_pOnline = nullptr;
 };
 
 TEST_F(OnlineServicesTest, EachInstanceIsANewControllerThatStartsOffline)
@@ -224,15 +146,18 @@ TEST_F(OnlineServicesTest, WithoutAProviderPermissionConnectsOnWiFiAndAsksForThe
     EXPECT_EQ(Count(log, "Request services list"), 0u);
     Advance(1);
     EXPECT_EQ(Count(log, "Request services list"), 1u);
+    // Its transfer has logged its start once the server holds it.
+    ASSERT_TRUE(qortest::Eventually([&] { return m_ListServer.RequestCount() == 1; }));
 
     // The same value again only logs.
     log.Clear();
     m_pOnline->SetAllowConnection(true);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(Count(log, "> Connection allowed: 1"), 1u);
+    log.Clear();
     Advance(1000);
     EXPECT_EQ(Count(log, "Request services list"), 0u);
-    EXPECT_EQ(m_pOnline->GetConnectionState(), 1u);
+    EXPECT_EQ(m_pOnline->GetConnectionState(), 2u) << "the request still in flight";
 }
 
 TEST_F(OnlineServicesTest, LosingPermissionRunsTheLossWithCancel)
@@ -639,7 +564,7 @@ TEST_F(OnlineServicesTest, TokenSourceAndAcceptance)
         Tick();
         EXPECT_EQ(m_App.m_Journal, s.told ? Journal{"token"} : Journal{});
         EXPECT_EQ(Count(log, "Request services list"), 1u) << "refreshed at once";
-        EXPECT_EQ(m_pOnline->GetConnectionState(), 1u);
+        EXPECT_EQ(m_pOnline->GetConnectionState(), 2u);
     }
 }
 

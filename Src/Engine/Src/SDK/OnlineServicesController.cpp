@@ -13,8 +13,6 @@ namespace online_services_detail {
 
 // The request for the services list follows a connection after this delay.
 constexpr uint32 kServicesListDelayMs = 500;
-// The If-None-Match line before any reply gave a tag.
-constexpr const char* kInitialIfNoneMatch = "If-None-Match: \"0\"";
 
 // The endpoints set for the process, outside the platform heap: they outlive platform restarts.
 struct TEndpointSettings {
@@ -132,6 +130,7 @@ COnlineServicesController::COnlineServicesController(IOnlineServiceRestrictionSt
     for (auto& row : m_restrictions)
         for (uint32& word : row)
             word = kNoConnection;
+    m_servicesListDecoder.reset(pz::StructDecoder::create(pz::make_shared<TDecoder>()));
     m_ifNoneMatch = kInitialIfNoneMatch;
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance()) {
         pool->RegisterRequestType(kServicesListRequestType);
@@ -146,9 +145,12 @@ COnlineServicesController::~COnlineServicesController()
     // starts (and posts a shot) once the shots below are cancelled.
     m_networkProvider.Release();
     // The pool keeps a plain pointer: off it before anything goes, and no call of it still
-    // running here.
-    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+    // running here. It calls the services-list observer by plain pointer too: that request
+    // ends here, so that no callback runs (nor posts the completion) once the controller goes.
+    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance()) {
         pool->RemoveRequestMonitor(this);
+        pool->Cancel(kServicesListRequestType, false, 0, true, true);
+    }
     const COnlineServicesController* self = this;
     g_PendingRefresh.compare_exchange_strong(self, nullptr);
     pz::EmulTimer::CancelSingleShot(static_cast<const void*>(this));
@@ -494,15 +496,7 @@ const char* COnlineServicesController::GetDefAnnounceUrl() const
     return m_endpoints.m_servicesUrl.GetString();
 }
 
-// ---- The services list: the exchange comes with its own work ----
-
-void COnlineServicesController::RequestServicesList()
-{
-    if (m_connectionState.load() != Connected)
-        return;
-    pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
-        .LogA("<%s><%s> Request services list", "SDK", PZ_FUNC_NAME);
-}
+// ---- The services list: refreshes (the exchange itself in OnlineServicesExchange.cpp) ----
 
 bool COnlineServicesController::Refresh(uint32 serviceId)
 {
@@ -550,16 +544,6 @@ void COnlineServicesController::DelayedRefreshServicesList(uint32 delayMs) const
         g_PendingRefresh.compare_exchange_strong(mine, nullptr);
     }
 }
-
-void COnlineServicesController::HttpHeaderReceived(const pz::HttpEngineHeader& header) { (void)header; }
-
-int32 COnlineServicesController::HttpDataReceived(const signed char* data, uint32 count)
-{
-    (void)data, (void)count;
-    return 0;
-}
-
-void COnlineServicesController::HttpRequestCompleted(int32 result) { (void)result; }
 
 pz::StringA COnlineServicesController::SentHeader(uint32 index) const
 {

@@ -4,9 +4,9 @@
 // and restrictions, and the application token that goes into the engine's requests. It is the
 // network provider's listener and the HTTP pool's request monitor at the same time.
 //
-// The services-list exchange, the URLs with their fail-over, the request monitor's mapping and
-// the service-specific data come with their own work; until then those answers are neutral: no
-// service has a URL, a finished request keeps its result and no list is ever applied.
+// The URLs with their fail-over, the request monitor's mapping and the service-specific data
+// come with their own work; until then those answers are neutral: no service has a URL and a
+// finished request keeps its result.
 #include <API/HttpDetails.h>
 #include <API/NetworkListener.h>
 #include <API/NetworkProvider.h>
@@ -203,6 +203,8 @@ public:
     // The services list's request type in the HTTP pool: its top byte is the services list's id.
     static constexpr uint32 kServicesListRequestType = 0x1F00BAAD;
     static constexpr const char* kDefaultTokenAudience = "xq-pellucor-aud";
+    // The If-None-Match line before any reply gave a tag, and after a tag is forgotten.
+    static constexpr const char* kInitialIfNoneMatch = "If-None-Match: \"0\"";
 
     // The endpoints of the online services, settings of the build (a test sets its loopback
     // server): the default services endpoint (no trailing slash), the fallback relay (with one)
@@ -356,6 +358,13 @@ public:
     // The connection state (Disconnected ... ServicesListValid).
     uint32 GetConnectionState() const { return m_connectionState.load(); }
 
+protected:
+    // The steps over the service-specific data of services 1, 4 and 22 after a list was applied,
+    // under the exclusive lock; false stops the list from becoming valid.
+    virtual bool ParseServiceSpecificData_MapService(TService& service);
+    virtual bool ParseServiceSpecificData_ContentStoreService(TService& service);
+    virtual bool ParseServiceSpecificData_CredentialService(TService& service);
+
 private:
     // Tests stand in for the services list: its token and the connection it reports.
     friend class COnlineServicesControllerProbe;
@@ -373,6 +382,14 @@ private:
     void SetConnectionState(uint32 state) { m_connectionState.store(state); }
     // Starts the services-list request when connected.
     void RequestServicesList();
+    // The default services endpoint, where the services list is asked for.
+    pz::StringA GetServicesListUrl() const;
+    // The record the reply decoder fills; null when the decoder could not be made.
+    TDecoder* ServicesListRecord() const;
+    // A failed request: back to Connected with the initial tag, the next request after delayMs.
+    void RetryServicesList(uint32 delayMs);
+    // The completion step on the API thread: the decoded table and token replace the controller's.
+    void ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token);
     // Sets or clears bits in the rows of the mask (bit 0 Wi-Fi, bit 1 mobile); true when the
     // service's availability on the current network type changed, the listener then told.
     bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
