@@ -1,0 +1,120 @@
+// The map style file: the style writer's bytes for the format's examples, its descriptions written
+// and dumped back.
+#include <StyleWriter/StyleSchemaTable.h>
+#include <StyleWriter/StyleWriter.h>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+namespace StyleFile_test {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty())
+            out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Write(const std::string& json)
+{
+    std::string bytes, error;
+    EXPECT_TRUE(stylewriter::WriteStyle(json, bytes, error)) << error;
+    return bytes;
+}
+
+// The root holding one icon 7 with the blob 41 42.
+const char* const kOneIcon = R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}]}]}})";
+
+TEST(StyleWriter, GoldenIconStruct)
+{
+    const std::string bytes = Write(kOneIcon);
+    ASSERT_EQ(bytes.size(), 64u + 12u);
+    EXPECT_EQ(Hex(bytes.substr(64)), "03 22 08 0A 06 08 07 12 02 41 42 04");
+}
+
+// The built-in style's header: "Q47", type 6, number 275, flags 0, 47, 1, the total length, no
+// information block, zeros.
+TEST(StyleWriter, GoldenHeader)
+{
+    const std::string bytes = Write(kOneIcon);
+    EXPECT_EQ(Hex(bytes.substr(0, 35)), "51 34 37 06 00 00 00 13 01 00 00 00 00 00 00 2F 00 01 00 "
+                                         "4C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(bytes.substr(35, 29), std::string(29, '\0'));
+    // An information block: its struct, the offset where it starts (76), "INFO"; the header counts it.
+    const std::string withInfo = Write(R"({"header": {"contentType": 2, "contentNumber": 16}, "root": {}, "info": "030804"})");
+    EXPECT_EQ(Hex(withInfo.substr(3, 8)), "02 00 00 00 10 00 00 00");
+    EXPECT_EQ(Hex(withInfo.substr(19, 12)), "51 00 00 00 00 00 00 00 0F 00 00 00");
+    EXPECT_EQ(Hex(withInfo.substr(64)), "03 04 03 08 04 42 00 00 00 00 00 00 00 49 4E 46 4F");
+}
+
+// Each kind's wire form, by field number from the writer's table: a string array item by item
+// (an empty one as key 00), never packed.
+TEST(StyleWriter, WireFormOfEachKind)
+{
+    struct Case {
+        const char* name;
+        const char* root;
+        const char* hex; // after 03, before 04
+    };
+    const Case cases[] = {
+        {"uint32 varint", R"({"5:nested": [{"77:uint32": 300}]})", "1A 03 10 AC 02"},
+        {"string", R"({"3:nested": [{"4:nested": [{"2:string": "\u00df"}]}]})", "12 06 0A 04 0A 02 C3 9F"},
+        {"bool and strings of type 2",
+         R"({"1:nested": [{"77:nested": [{"2:nested": [{"38:bool": true, "37:string": ""}]}]}]})",
+         "0A 08 0A 06 1A 04 2A 00 30 01"},
+        {"double", R"({"5:nested": [{"7:nested": [{"8:nested": [{"9:nested": [{"20:nested": [{"24:nested": [{"25:nested": [{"26:nested": [{"11:double": 1.5}]}]}]}]}]}]}]}]})",
+         "1A 17 0A 15 1A 13 0A 11 3A 0F 12 0D 0A 0B 0A 09 11 00 00 00 00 00 00 F8 3F"},
+        {"string array items",
+         R"({"5:nested": [{"7:nested": [{"8:nested": [{"9:nested": [{"73:nested": [{"74:nested": [{"65:strings": ["a", "", "b"]}]}]}]}]}]}]})",
+         "1A 12 0A 10 1A 0E 0A 0C 5A 0A 0A 08 22 01 61 22 00 22 01 62"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = Write(std::string(R"({"root": )") + c.root + "}");
+        ASSERT_GE(bytes.size(), 66u) << c.name;
+        EXPECT_EQ(Hex(bytes.substr(65, bytes.size() - 66)), c.hex) << c.name;
+    }
+}
+
+TEST(StyleWriter, RefusesWhatTheSchemaDoesNotHold)
+{
+    const char* const bad[] = {
+        R"({"root": {"2:nested": []}})",                 // root registers no component 2
+        R"({"root": {"1:string": "x"}})",                // component 1 of the root is nested
+        R"({"root": {"98": []}})",                       // no kind
+        R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": -1}]}]}})",
+        R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 4294967296}]}]}})",
+        R"({"root": {"98:nested": [{"99:nested": [{"59:binary": "414"}]}]}})",
+        R"({"root": {"98:nested": [7]}})",
+        R"({"header": {"value15": 40000}, "root": {}})",
+        R"([])",
+    };
+    for (const char* json : bad) {
+        std::string bytes, error;
+        EXPECT_FALSE(stylewriter::WriteStyle(json, bytes, error)) << json;
+        EXPECT_FALSE(error.empty()) << json;
+    }
+}
+
+// The dump reads back every field the writer wrote: the generated style uses every registration.
+TEST(StyleWriter, DumpGivesTheDescriptionBack)
+{
+    const std::string description = stylewriter::GenerateStyleDescription(3);
+    std::string bytes, json, error;
+    ASSERT_TRUE(stylewriter::WriteStyle(description, bytes, error)) << error;
+    ASSERT_TRUE(stylewriter::DumpStyle(bytes, json, error)) << error;
+    const std::string header = R"("header":{"contentNumber":275,"contentType":6,"flags":0,"value15":47,"value17":1,)"
+                               R"("value31":0,"value33":0})";
+    EXPECT_EQ(json, "{" + header + "," + description.substr(1));
+    // Cut anywhere inside the struct, the dump refuses.
+    for (size_t cut : {size_t(64), size_t(65), bytes.size() / 2, bytes.size() - 1})
+        EXPECT_FALSE(stylewriter::DumpStyle(bytes.substr(0, cut), json, error)) << cut;
+}
+
+} // namespace StyleFile_test
+} // namespace
