@@ -1,8 +1,14 @@
 // The map style file: the style writer's bytes for the format's examples, its descriptions written
-// and dumped back.
+// and dumped back; the loader's schema beside the writer's, the header's identifier, and the
+// decoding of the struct at offset 64.
+#include <Sphere/StyleFile.h>
+#include <Platform/IO/MemStream.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
+#include <support/CaptureLog.h>
+#include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -114,6 +120,140 @@ TEST(StyleWriter, DumpGivesTheDescriptionBack)
     // Cut anywhere inside the struct, the dump refuses.
     for (size_t cut : {size_t(64), size_t(65), bytes.size() / 2, bytes.size() - 1})
         EXPECT_FALSE(stylewriter::DumpStyle(bytes.substr(0, cut), json, error)) << cut;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loader's side
+
+class StyleFileTest : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        m_Holder.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    // Decodes the file's struct (from offset 64) into m_Holder; the decoder's result.
+    int Decode(const std::string& bytes)
+    {
+        pz::BinMem in(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
+                      static_cast<unsigned long>(bytes.size()), false);
+        CStyleFile::SeekToStruct(in);
+        const int result = CStyleFile::Decode(&in, m_Holder, "test");
+        m_Tell = in.Tell();
+        return result;
+    }
+    pz::shared_ptr<CStyleContainer> m_Holder;
+    long m_Tell = -1;
+};
+
+// The loader's registry holds the 177 registrations of the table, in order, and agrees entry by
+// entry with the writer's own transcription.
+TEST_F(StyleFileTest, SchemaHoldsTheTableInOrder)
+{
+    std::unique_ptr<CStylesDecoders> schema(new CStylesDecoders());
+    CStyleFile::FillSchema(*schema);
+    size_t registrations = 0;
+    for (const auto& list : *schema)
+        registrations += list.second.size();
+    EXPECT_EQ(registrations, 177u);
+    EXPECT_EQ(schema->size(), 76u);
+
+    const auto field = [&](int type, size_t number) {
+        const auto& list = (*schema)[static_cast<IStyleContainer::eContainerTypeEnum>(type)];
+        return number <= list.size() ? std::make_pair(list[number - 1].first, int(list[number - 1].second))
+                                     : std::make_pair(-1, -1);
+    };
+    EXPECT_EQ(field(9, 13), std::make_pair(93, int(IStyleContainer::eDataContainers)));
+    EXPECT_EQ(field(20, 34), std::make_pair(72, int(IStyleContainer::eDataContainers)));
+    EXPECT_EQ(field(20, 35), std::make_pair(100, int(IStyleContainer::eDataUInt32)));
+    EXPECT_EQ(field(99, 2), std::make_pair(59, int(IStyleContainer::eDataBinary)));
+    EXPECT_EQ(field(77, 3), std::make_pair(2, int(IStyleContainer::eDataContainers)));
+    // Type 19 has no list; type 92 has one, and no type nests it.
+    EXPECT_EQ(schema->count(static_cast<IStyleContainer::eContainerTypeEnum>(19)), 0u);
+    EXPECT_EQ(field(92, 1), std::make_pair(22, int(IStyleContainer::eDataContainers)));
+    for (const auto& list : *schema)
+        for (const auto& r : list.second)
+            EXPECT_FALSE(r.first == 92 && r.second == IStyleContainer::eDataContainers) << list.first;
+
+    const stylewriter::TStyleSchemaTable& table = stylewriter::StyleSchemaTable();
+    ASSERT_EQ(table.size(), schema->size());
+    for (const auto& list : *schema) {
+        const std::vector<stylewriter::TStyleField>& written = stylewriter::StyleFieldsOf(list.first);
+        ASSERT_EQ(written.size(), list.second.size()) << "type " << list.first;
+        for (size_t k = 0; k < written.size(); ++k) {
+            EXPECT_EQ(written[k].field, int(k + 1));
+            EXPECT_EQ(written[k].component, list.second[k].first) << "type " << list.first << " field " << k + 1;
+            EXPECT_EQ(int(written[k].kind), int(list.second[k].second)) << "type " << list.first << " field " << k + 1;
+        }
+    }
+}
+
+// The golden struct read back: the root under key 0, the icons under 98, icon 7 with its blob.
+TEST_F(StyleFileTest, GoldenIconStructDecodes)
+{
+    const std::string bytes = Write(kOneIcon);
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    ASSERT_EQ(m_Holder->GetStyleContainers().size(), 1u);
+    IStyleContainer* root = m_Holder->GetStyleAtId(0);
+    ASSERT_NE(root, nullptr);
+    IStyleContainer* icons = root->GetStyleAtId(98);
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->GetStyleContainers().size(), 1u);
+    IStyleContainer* icon = icons->GetStyleAtId(7);
+    ASSERT_NE(icon, nullptr);
+    pz::BinMem blob;
+    ASSERT_TRUE(icon->GetBinMemValue(59, blob));
+    ASSERT_EQ(blob.GetSize(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.GetBuffer()), 2), "AB");
+}
+
+TEST_F(StyleFileTest, StyleIdFromTheHeader)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+        unsigned long id;
+    };
+    std::string wrong = Write(kOneIcon);
+    wrong[2] = '8';
+    const Case cases[] = {
+        {"built-in", Write(kOneIcon), true, 0x600000113ul},
+        {"2 and 16", Write(R"({"header": {"contentType": 2, "contentNumber": 16}, "root": {}})"), true, (2ul << 32) | 16},
+        {"both halves unsigned", Write(R"({"header": {"contentType": 4294967295, "contentNumber": 4294967295}, "root": {}})"),
+         true, ~0ul},
+        {"signature Q48", wrong, false, 0},
+        {"shorter than the header", Write(kOneIcon).substr(0, 63), false, 0},
+    };
+    for (const Case& c : cases) {
+        pz::BinMem in(reinterpret_cast<unsigned char*>(const_cast<char*>(c.bytes.data())),
+                      static_cast<unsigned long>(c.bytes.size()), false);
+        unsigned long id = 12345;
+        EXPECT_EQ(CStyleFile::ReadStyleId(in, id), c.read) << c.name;
+        EXPECT_EQ(id, c.read ? c.id : 12345ul) << c.name;
+    }
+}
+
+// Decoding stops at the struct's end marker: the information block after it is never read, and a
+// cut struct files nothing, however much of it was decoded, and logs the error.
+TEST_F(StyleFileTest, DecodingStopsAtTheEndMarkerAndACutFilesNothing)
+{
+    const std::string bytes =
+        Write(R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}]}]}, "info": "03FF"})");
+    ASSERT_EQ(Decode(bytes), pz::eDone);
+    EXPECT_EQ(m_Tell, 64 + 12);
+    EXPECT_NE(m_Holder->GetStyleAtId(0), nullptr);
+
+    const std::string whole = Write(stylewriter::GenerateStyleDescription(2));
+    for (size_t cut : {size_t(0), size_t(64), size_t(65), whole.size() / 2, whole.size() - 1}) {
+        qortest::ScopedCaptureLog log;
+        EXPECT_NE(Decode(whole.substr(0, cut)), pz::eDone) << cut;
+        EXPECT_TRUE(m_Holder->GetStyleContainers().empty()) << cut;
+        ASSERT_EQ(log.lines().size(), 1u) << cut;
+        EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError));
+        EXPECT_NE(log.lines()[0].text.find("<Sphere><test> Error decoding stream"), std::string::npos)
+            << log.lines()[0].text;
+    }
 }
 
 } // namespace StyleFile_test
