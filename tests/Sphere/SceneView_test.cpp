@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,19 +76,21 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        g_pCalls = &m_View.m_Calls;
+        m_pView.reset(new RecordingView());
+        g_pCalls = &View().m_Calls;
         MainController::SetSourcesFromStyleProc(RecordSources);
     }
     void TearDown() override
     {
         MainController::SetSourcesFromStyleProc(nullptr);
         g_pCalls = nullptr;
-        m_View.ReadProto(nullptr, nullptr);
+        // The view's tree lives on the platform's heap.
+        m_pView.reset();
         qortest::PlatformTest::TearDown();
     }
     int Load(const std::string& bytes, unsigned long* styleId)
     {
-        return m_View.SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(bytes.data()),
+        return View().SetStyleFromProtoBuffer(reinterpret_cast<const unsigned char*>(bytes.data()),
                                               static_cast<int>(bytes.size()), styleId);
     }
     std::string SaveFile(const std::string& rel, const std::string& bytes)
@@ -99,7 +102,7 @@ protected:
     }
     IStyleContainer* Root() const
     {
-        return m_View.GetStyleContainer() ? m_View.GetStyleContainer()->GetStyleAtId(0) : nullptr;
+        return View().GetStyleContainer() ? View().GetStyleContainer()->GetStyleAtId(0) : nullptr;
     }
     std::vector<long> Keys(const IStyleContainer* c) const
     {
@@ -109,7 +112,8 @@ protected:
         return keys;
     }
 
-    RecordingView m_View;
+    RecordingView& View() const { return *m_pView; }
+    std::unique_ptr<RecordingView> m_pView;
     QTemporaryDir m_Dir;
 };
 
@@ -118,7 +122,7 @@ TEST_F(SceneViewTest, GoodLoadShapesTheTreeAndHandsItOn)
     unsigned long id = 0;
     ASSERT_EQ(Load(Write(kSmall), &id), 0);
     EXPECT_EQ(id, (2ul << 32) | 16);
-    IStyleContainer* holder = m_View.GetStyleContainer();
+    IStyleContainer* holder = View().GetStyleContainer();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(Keys(holder), std::vector<long>{0});
     IStyleContainer* root = Root();
@@ -150,7 +154,7 @@ TEST_F(SceneViewTest, GoodLoadShapesTheTreeAndHandsItOn)
 
     const std::vector<std::string> handed = {"sources " + Ptr(root->GetStyleAtId(1)), "labels", "style " + Ptr(root),
                                              "redraw"};
-    EXPECT_EQ(m_View.m_Calls, handed);
+    EXPECT_EQ(View().m_Calls, handed);
 }
 
 // The header is read only when an identifier is asked for; a wrong signature then keeps the
@@ -158,21 +162,21 @@ TEST_F(SceneViewTest, GoodLoadShapesTheTreeAndHandsItOn)
 TEST_F(SceneViewTest, HeaderOnlyWhenAnIdentifierIsAskedFor)
 {
     ASSERT_EQ(Load(Write(kSmall), nullptr), 0);
-    const pz::shared_ptr<CStyleContainer> before = m_View.GetCStyleContainer();
-    m_View.m_Calls.clear();
+    const pz::shared_ptr<CStyleContainer> before = View().GetCStyleContainer();
+    View().m_Calls.clear();
     std::string wrong = Write(R"({"root": {"3:nested": [{"4:nested": [{"2:string": "other"}]}]}})");
     wrong[0] = 'X';
     unsigned long id = 77;
     EXPECT_EQ(Load(wrong, &id), -1);
     EXPECT_EQ(id, 77u);
-    EXPECT_EQ(m_View.GetCStyleContainer().get(), before.get());
-    EXPECT_TRUE(m_View.m_Calls.empty());
+    EXPECT_EQ(View().GetCStyleContainer().get(), before.get());
+    EXPECT_TRUE(View().m_Calls.empty());
     // Without an identifier the same bytes load from offset 64.
     EXPECT_EQ(Load(wrong, nullptr), 0);
-    EXPECT_NE(m_View.GetCStyleContainer().get(), before.get());
+    EXPECT_NE(View().GetCStyleContainer().get(), before.get());
     ASSERT_NE(Root(), nullptr);
     EXPECT_EQ(Keys(Root()), std::vector<long>{3});
-    EXPECT_EQ(m_View.m_Calls.size(), 4u);
+    EXPECT_EQ(View().m_Calls.size(), 4u);
 }
 
 // A style that does not decode whole (cut inside the struct, shorter than the header, a field of
@@ -198,12 +202,12 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Load(good, nullptr), 0);
-        m_View.m_Calls.clear();
+        View().m_Calls.clear();
         qortest::ScopedCaptureLog log;
         EXPECT_EQ(Load(c.bytes, c.id), -1) << c.name;
-        EXPECT_TRUE(m_View.m_Calls.empty()) << c.name;
-        ASSERT_NE(m_View.GetStyleContainer(), nullptr) << c.name;
-        EXPECT_TRUE(m_View.GetStyleContainer()->GetStyleContainers().empty()) << c.name;
+        EXPECT_TRUE(View().m_Calls.empty()) << c.name;
+        ASSERT_NE(View().GetStyleContainer(), nullptr) << c.name;
+        EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty()) << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError)) << c.name;
         EXPECT_NE(log.lines()[0].text.find("<Sphere><SceneView::SetStyleFromProtoBuffer> Error decoding stream"),
@@ -218,14 +222,14 @@ TEST_F(SceneViewTest, ReadProtoReplacesTheHolder)
     pz::BinMem in(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())),
                   static_cast<unsigned long>(bytes.size()), false);
     ASSERT_TRUE(in.Seek(64, pz::Stream::eSeekStart));
-    m_View.ReadProto(nullptr, &in);
+    View().ReadProto(nullptr, &in);
     ASSERT_NE(Root(), nullptr);
-    EXPECT_TRUE(m_View.m_Calls.empty());
-    const pz::shared_ptr<CStyleContainer> kept = m_View.GetCStyleContainer();
-    m_View.ReadProto(nullptr, nullptr);
-    ASSERT_NE(m_View.GetStyleContainer(), nullptr);
-    EXPECT_NE(m_View.GetStyleContainer(), kept.get());
-    EXPECT_TRUE(m_View.GetStyleContainer()->GetStyleContainers().empty());
+    EXPECT_TRUE(View().m_Calls.empty());
+    const pz::shared_ptr<CStyleContainer> kept = View().GetCStyleContainer();
+    View().ReadProto(nullptr, nullptr);
+    ASSERT_NE(View().GetStyleContainer(), nullptr);
+    EXPECT_NE(View().GetStyleContainer(), kept.get());
+    EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty());
     // The old tree lives on while someone holds it.
     EXPECT_NE(kept->GetStyleAtId(0), nullptr);
 }
@@ -246,18 +250,18 @@ TEST_F(SceneViewTest, FilesOpenBufferedThroughTheLookup)
     file.Close();
 
     unsigned long id = 0;
-    EXPECT_EQ(m_View.SetStyleFromProtoFile(pz::StringW(abs.c_str()).GetString(), true, &id), 0);
+    EXPECT_EQ(View().SetStyleFromProtoFile(pz::StringW(abs.c_str()).GetString(), true, &id), 0);
     EXPECT_EQ(id, (2ul << 32) | 16);
-    EXPECT_EQ(m_View.SetStyleFromProtoFile(u"styles/Basic.style", false, &id), 0);
-    const pz::shared_ptr<CStyleContainer> loaded = m_View.GetCStyleContainer();
+    EXPECT_EQ(View().SetStyleFromProtoFile(u"styles/Basic.style", false, &id), 0);
+    const pz::shared_ptr<CStyleContainer> loaded = View().GetCStyleContainer();
     ASSERT_NE(Root(), nullptr);
-    m_View.m_Calls.clear();
+    View().m_Calls.clear();
     // Relative to no folder as it stands; missing altogether.
-    EXPECT_EQ(m_View.SetStyleFromProtoFile(u"styles/Basic.style", true, &id), -3);
-    EXPECT_EQ(m_View.SetStyleFromProtoFile(u"styles/None.style", false, &id), -3);
-    EXPECT_EQ(m_View.SetStyleFromProtoFile(pz::StringW((abs + ".missing").c_str()).GetString(), true, nullptr), -3);
-    EXPECT_EQ(m_View.GetCStyleContainer().get(), loaded.get());
-    EXPECT_TRUE(m_View.m_Calls.empty());
+    EXPECT_EQ(View().SetStyleFromProtoFile(u"styles/Basic.style", true, &id), -3);
+    EXPECT_EQ(View().SetStyleFromProtoFile(u"styles/None.style", false, &id), -3);
+    EXPECT_EQ(View().SetStyleFromProtoFile(pz::StringW((abs + ".missing").c_str()).GetString(), true, nullptr), -3);
+    EXPECT_EQ(View().GetCStyleContainer().get(), loaded.get());
+    EXPECT_TRUE(View().m_Calls.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -385,7 +389,7 @@ TEST_F(SceneViewTest, GeneratedStyleRoundTrip)
 {
     const std::string description = stylewriter::GenerateStyleDescription(50);
     const std::string path = SaveFile("generated.style", Write(description));
-    ASSERT_EQ(m_View.SetStyleFromProtoFile(pz::StringW(path.c_str()).GetString(), true, nullptr), 0);
+    ASSERT_EQ(View().SetStyleFromProtoFile(pz::StringW(path.c_str()).GetString(), true, nullptr), 0);
     ASSERT_NE(Root(), nullptr);
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(description)).object()["root"].toObject();
     EXPECT_EQ(Compact(TreeDescription(*Root(), 0)), Compact(WithoutDefaults(root)));
