@@ -27,6 +27,22 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
+std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 3)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The format's examples: the built-in style's header (its first 35 bytes; zeros follow) over a
+// file of 76 bytes, and the struct of a root holding one icon 7 with the blob 41 42.
+const char* const kBuiltInHeader = "51 34 37 06 00 00 00 13 01 00 00 00 00 00 00 2F 00 01 00 "
+                                   "4C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+const char* const kIconStruct = "03 22 08 0A 06 08 07 12 02 41 42 04";
+
+std::string GoldenFile() { return FromHex(kBuiltInHeader) + std::string(29, '\0') + FromHex(kIconStruct); }
+
 std::string Write(const std::string& json)
 {
     std::string bytes, error;
@@ -41,7 +57,12 @@ TEST(StyleWriter, GoldenIconStruct)
 {
     const std::string bytes = Write(kOneIcon);
     ASSERT_EQ(bytes.size(), 64u + 12u);
-    EXPECT_EQ(Hex(bytes.substr(64)), "03 22 08 0A 06 08 07 12 02 41 42 04");
+    EXPECT_EQ(Hex(bytes.substr(64)), kIconStruct);
+    // The writer's dump reads the literal file back as the description.
+    std::string json, error;
+    ASSERT_TRUE(stylewriter::DumpStyle(GoldenFile(), json, error)) << error;
+    EXPECT_NE(json.find(R"("root":{"98:nested":[{"99:nested":[{"1:uint32":7,"59:binary":"4142"}]}]})"), std::string::npos)
+        << json;
 }
 
 // The built-in style's header: "Q47", type 6, number 275, flags 0, 47, 1, the total length, no
@@ -49,8 +70,7 @@ TEST(StyleWriter, GoldenIconStruct)
 TEST(StyleWriter, GoldenHeader)
 {
     const std::string bytes = Write(kOneIcon);
-    EXPECT_EQ(Hex(bytes.substr(0, 35)), "51 34 37 06 00 00 00 13 01 00 00 00 00 00 00 2F 00 01 00 "
-                                         "4C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(bytes.substr(0, 35)), kBuiltInHeader);
     EXPECT_EQ(bytes.substr(35, 29), std::string(29, '\0'));
     // An information block: its struct, the offset where it starts (76), "INFO"; the header counts it.
     const std::string withInfo = Write(R"({"header": {"contentType": 2, "contentNumber": 16}, "root": {}, "info": "030804"})");
@@ -188,10 +208,10 @@ TEST_F(StyleFileTest, SchemaHoldsTheTableInOrder)
     }
 }
 
-// The golden struct read back: the root under key 0, the icons under 98, icon 7 with its blob.
+// The golden file read back: the root under key 0, the icons under 98, icon 7 with its blob.
 TEST_F(StyleFileTest, GoldenIconStructDecodes)
 {
-    const std::string bytes = Write(kOneIcon);
+    const std::string bytes = GoldenFile();
     ASSERT_EQ(Decode(bytes), pz::eDone);
     ASSERT_EQ(m_Holder->GetStyleContainers().size(), 1u);
     IStyleContainer* root = m_Holder->GetStyleAtId(0);
@@ -215,15 +235,15 @@ TEST_F(StyleFileTest, StyleIdFromTheHeader)
         bool read;
         unsigned long id;
     };
-    std::string wrong = Write(kOneIcon);
+    std::string wrong = GoldenFile();
     wrong[2] = '8';
     const Case cases[] = {
-        {"built-in", Write(kOneIcon), true, 0x600000113ul},
+        {"built-in", GoldenFile(), true, 0x600000113ul},
         {"2 and 16", Write(R"({"header": {"contentType": 2, "contentNumber": 16}, "root": {}})"), true, (2ul << 32) | 16},
         {"both halves unsigned", Write(R"({"header": {"contentType": 4294967295, "contentNumber": 4294967295}, "root": {}})"),
          true, ~0ul},
         {"signature Q48", wrong, false, 0},
-        {"shorter than the header", Write(kOneIcon).substr(0, 63), false, 0},
+        {"shorter than the header", GoldenFile().substr(0, 63), false, 0},
     };
     for (const Case& c : cases) {
         pz::BinMem in(reinterpret_cast<unsigned char*>(const_cast<char*>(c.bytes.data())),
