@@ -54,6 +54,7 @@
 #include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
+#include <StyleWriter/StyleWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
 
@@ -1989,6 +1990,33 @@ void MapTileReplySeeds()
          std::string("\x06\x00", 2) + chunk(0, std::string(bigHeader.begin(), bigHeader.end()) + "0123456789"));
 }
 
+// Style files of the style writer without their header (the target puts a valid one before
+// them): the byte before asks for the identifier (bit 0). The icon example, a style over every
+// registration, the same cut short, and one with an information block after the struct.
+void StyleFileSeeds()
+{
+    const struct {
+        const char* name;
+        std::string description;
+    } styles[] = {
+        {"icon", R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}]}]}})"},
+        {"every-field", stylewriter::GenerateStyleDescription(2)},
+        {"info", R"({"root": {"3:nested": [{"4:nested": [{"2:string": "basic"}]}]}, "info": "0308011204"})"},
+    };
+    for (const auto& style : styles) {
+        std::string bytes, error;
+        if (!stylewriter::WriteStyle(style.description, bytes, error)) {
+            std::fprintf(stderr, "style seed %s: %s\n", style.name, error.c_str());
+            ++g_Failures;
+            continue;
+        }
+        const std::string body = bytes.substr(64);
+        Seed("StyleFile", std::string(style.name), std::string(1, '\1') + body);
+        Seed("StyleFile", std::string(style.name) + "-no-id", std::string(1, '\0') + body);
+        Seed("StyleFile", std::string(style.name) + "-cut", std::string(1, '\1') + body.substr(0, body.size() / 2));
+    }
+}
+
 // Stamp records; the first byte of a seed is the fuzz target's split point.
 void StampSeeds()
 {
@@ -2229,6 +2257,7 @@ int main(int argc, char** argv)
     AreaSeeds();
     LandmarkSeeds();
     StyleSeeds();
+    StyleFileSeeds();
     StampSeeds();
     MapTileReplySeeds();
     OverlayTileSeeds();

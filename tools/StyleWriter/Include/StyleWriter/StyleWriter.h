@@ -1,0 +1,35 @@
+#pragma once
+// Map style files from JSON descriptions, and back. A file is the 64-byte content header, the
+// style struct (03, the root's fields, 04) and an optional content information block (a struct,
+// the 64-bit offset of the block, "INFO"). A description:
+//
+//   { "header": { "contentType": 6, "contentNumber": 275, "flags": 0, "value15": 47, "value17": 1,
+//                 "value31": 0, "value33": 0 },              (each optional: these are the defaults)
+//     "root":   { "98:nested": [ { "99:nested": [ { "1:uint32": 7, "59:binary": "4142" } ] } ] },
+//     "info":   "0308011204" }                              (optional: the block's struct, in hex)
+//
+// A container is an object keyed "<component>:<kind>" (kinds: uint32, string, double, bool,
+// nested, strings, binary, uint64); nested holds an array of child objects, strings an array of
+// texts, binary a hex text. Fields are written in field-number order, each string-array item as a
+// field of its own; the field numbers come from the writer's own schema table.
+#include <QJsonObject>
+
+#include <cstdint>
+#include <string>
+
+namespace stylewriter {
+
+// The fields of a container of type, without the top-level frame; false (and why) on a key that
+// the type does not register or a value of the wrong form.
+bool WriteStyleFields(const QJsonObject& container, int type, std::string& bytes, std::string& error);
+// A whole style file from a description (JSON text).
+bool WriteStyle(const std::string& json, std::string& bytes, std::string& error);
+// The description of a style file, compact JSON with every header field; false on bytes that the
+// writer's schema does not read (a field outside a type's list, a wrong wire type, a cut).
+bool DumpStyle(const std::string& bytes, std::string& json, std::string& error);
+// A style that uses every registration of the schema: one style set of `layers` layers, each with
+// paint properties of every kind, a filter, a text expression and the rest; three stops per stops
+// container, two entries of every other keyed list. Deterministic.
+std::string GenerateStyleDescription(int layers);
+
+} // namespace stylewriter
