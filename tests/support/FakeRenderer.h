@@ -2,15 +2,32 @@
 // qortest::FakeRenderer: a renderer::IRenderer that draws nothing. Batching and shader
 // autoselection are kept as flags and every switch of them is recorded in calls, so that code
 // driving those modes can be checked; every other operation does nothing and answers 0, false
-// or 0xFFFFFFFF.
+// or 0xFFFFFFFF. FakeRendererOn<TBase> puts the same operations over another base of the
+// interface (the renderer core, for a stand-in renderer).
 #include <Renderer/IRenderer.h>
 #include <string>
 #include <vector>
 
 namespace qortest {
 
-class FakeRenderer : public renderer::IRenderer {
+template <class TBase> class FakeRendererOn : public TBase {
 public:
+    using IRenderer = renderer::IRenderer;
+    using TBlendFactorMode = IRenderer::TBlendFactorMode;
+    using TBlendOperation = IRenderer::TBlendOperation;
+    using TColorFormat = IRenderer::TColorFormat;
+    using TComparison = IRenderer::TComparison;
+    using TCullMode = IRenderer::TCullMode;
+    using TFramebufferParam = IRenderer::TFramebufferParam;
+    using TFrontFaceOrientation = IRenderer::TFrontFaceOrientation;
+    using TMatrixType = IRenderer::TMatrixType;
+    using TMeshDesc = IRenderer::TMeshDesc;
+    using TPolygonUnpacked = IRenderer::TPolygonUnpacked;
+    using TPolygonUnpacked_2D = IRenderer::TPolygonUnpacked_2D;
+    using TStencilAction = IRenderer::TStencilAction;
+    using TTextureParam = IRenderer::TTextureParam;
+    using TTextureType = IRenderer::TTextureType;
+
     bool batching = false;
     bool autoselect = false;
     std::vector<std::string> calls; // "EnableDrawCallBatching", ...
@@ -156,5 +173,7 @@ private:
 
     pz::Mat4<float> m_matrix;
 };
+
+using FakeRenderer = FakeRendererOn<renderer::IRenderer>;
 
 } // namespace qortest

@@ -2,6 +2,7 @@
 // interface that are the same for every implementation.
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/IRenderer.h>
+#include <Renderer/Renderer.h>
 
 namespace renderer {
 
@@ -109,6 +110,13 @@ bool IRenderer::TMeshDesc::CustomAttributesUsed() const
         seen |= kind;
     }
     return false;
+}
+
+// A batcher that belongs to no named batch is left to its own flush, and no named batch exists
+// before the core's batch control.
+void CRenderer::PreFlush(CDrawCallBatcher* batcher)
+{
+    (void)batcher;
 }
 
 } // namespace renderer

@@ -43,6 +43,13 @@ public:
     virtual void UpdateVBO(uint32 id, EVBOType type, const void* data, uint32 offset, uint32 size) = 0;
     // Makes a texture unit active in GL.
     virtual void UpdateActiveTextureUnit(uint32 unit) = 0;
+
+    // Whether the calling thread may make GL calls: true when no render-thread check is set.
+    bool IsRenderThread() const { return !m_RenderThreadCheck || m_RenderThreadCheck(); }
+
+protected:
+    // Answers whether the calling thread owns the GL context; empty until the renderer is set up.
+    pz::function<bool> m_RenderThreadCheck;
 };
 
 } // namespace renderer
