@@ -142,6 +142,30 @@ TEST_F(TextureManager, DeletedTwiceIsReleasedOnceAtTheNextFrameStart)
     EXPECT_TRUE(m_BackEnd.log.empty());
 }
 
+// A deletion list that cannot grow must not lose the record: its GL object would never go.
+TEST_F(TextureManager, RefusedDeletionListKeepsTheObjectRegistered)
+{
+    constexpr uint32 kCount = 5000;
+    for (uint32 id = 1; id <= kCount; ++id)
+        m_Mgr->AddObjectToMap(Texture(id, 1));
+    // The list grows node by node: requests succeed until one needs a node the heap refuses.
+    uint32 refused = 0;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        for (uint32 id = 1; id <= kCount && refused == 0; ++id) {
+            if (!m_Mgr->DeleteTexture(id))
+                refused = id;
+        }
+    }
+    ASSERT_GT(refused, 1u);
+    EXPECT_TRUE(m_Mgr->DeleteTexture(refused));
+    m_Mgr->DeleteRegisteredObjects();
+    const Calls calls = m_BackEnd.Take();
+    ASSERT_EQ(calls.size(), refused);
+    EXPECT_EQ(calls.back(), "ReleaseTexture(" + std::to_string(refused) + ")");
+    EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), kCount - refused);
+}
+
 TEST_F(TextureManager, ReleasesTexturesThenBuffersThenFramebuffersInRequestOrder)
 {
     m_Mgr->AddObjectToMap(Texture(3, 1));

@@ -69,7 +69,8 @@ public:
     template <class TObj> uint32 AddObjectToMap(const TObj& object);
 
     // Deletion requests, from any thread that holds the engine lock: no GL call; true when the id
-    // was registered. The GL object goes at the next DeleteRegisteredObjects.
+    // was registered (and false when the list cannot take it: the object then stays registered).
+    // The GL object goes at the next DeleteRegisteredObjects.
     bool DeleteTexture(uint32 id);
     bool DeleteBufferObject(uint32 id);
     bool DeleteFramebuffer(uint32 id);
