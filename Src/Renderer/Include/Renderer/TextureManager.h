@@ -1,0 +1,164 @@
+#pragma once
+// renderer::CGPUObjectManager: the renderer's bookkeeper of GL objects. It registers every
+// texture, buffer object and framebuffer under its GL name with the bytes it is counted for,
+// releases deleted objects on the render thread at frame start, keeps the texture-unit table so
+// that binds happen lazily, skips repeated buffer and framebuffer binds, and tells the rendering
+// listeners about a context reset. It makes no GL call itself: it drives the back-end operations
+// of its renderer.
+#include <Platform/Containers/mbuffer.h>
+#include <Platform/STL/map.h>
+#include <Platform/STL/stl_deque.h>
+#include <Platform/Threads/ThreadSync.h>
+#include <Platform/Types.h>
+#include <Renderer/IRenderer.h>
+
+namespace renderer {
+
+class CRenderer;
+class IRenderingListener;
+
+class CGPUObjectManager : public pzAlloc {
+public:
+    using TTextureType = IRenderer::TTextureType;
+
+    // The kinds, as the registration warning prints them.
+    enum : uint32 { EObj_Texture = 0, EObj_Buffer = 1, EObj_Framebuffer = 2 };
+
+    struct TTexture {
+        uint32 m_objectType = EObj_Texture;
+        uint32 m_id = 0xFFFFFFFF; // GL name, registry key and the callers' id
+        uint64 m_size = 0;        // bytes counted
+        uint32 m_textureType = IRenderer::ETex_2D;
+    };
+
+    struct TBufferObject {
+        uint32 m_objectType = EObj_Buffer;
+        uint32 m_id = 0xFFFFFFFF;
+        uint64 m_size = 0;
+        uint32 m_isIndexBuffer = 0; // 1 for every EVBOType but EVBO_Vertex
+    };
+
+    struct TFramebuffer {
+        uint32 m_objectType = EObj_Framebuffer;
+        uint32 m_id = 0xFFFFFFFF;
+        uint64 m_size = 0;
+    };
+
+    template <class T> struct TObjectData {
+        pz::map<uint32, T> m_objects; // by GL name
+        pz::deque<T> m_deletionList;  // oldest first
+        // Registered and still pending records; a record leaves it when its GL object goes.
+        uint64 m_memoryUsed = 0;
+    };
+
+    // Per texture type: what the next draw needs and what GL has bound; 0xFFFFFFFF is none.
+    struct TTextureUnit {
+        uint32 m_requested[4];
+        uint32 m_bound[4];
+    };
+
+    explicit CGPUObjectManager(CRenderer* renderer);
+    // Releases no GL object: the owner has released them before.
+    ~CGPUObjectManager();
+    CGPUObjectManager(const CGPUObjectManager&) = delete;
+    CGPUObjectManager& operator=(const CGPUObjectManager&) = delete;
+
+    // The registration step of every creation: counts the bytes, then registers. Answers the id,
+    // or 0xFFFFFFFF when it is already registered (its bytes stay counted). A record the map
+    // cannot take still answers its id and stays unregistered.
+    template <class TObj> uint32 AddObjectToMap(const TObj& object);
+
+    // Deletion requests, from any thread that holds the engine lock: no GL call; true when the id
+    // was registered (and false when the list cannot take it: the object then stays registered).
+    // The GL object goes at the next DeleteRegisteredObjects.
+    bool DeleteTexture(uint32 id);
+    bool DeleteBufferObject(uint32 id);
+    bool DeleteFramebuffer(uint32 id);
+    // Render thread: releases every pending object in GL.
+    void DeleteRegisteredObjects();
+    // The context is gone: forgets the pending objects without GL calls.
+    void ClearDeletionLists();
+    // Makes every registered object pending and lets the back end drop its own GL objects.
+    void CleanAllObjects(bool deleteGLObjects);
+
+    void RegisterObserver(IRenderingListener* listener);
+    void UnregisterObserver(IRenderingListener* listener);
+    // Tells every listener of a context reset, then forgets every binding.
+    void NotifyObservers();
+
+    // Unit 0 is a new table's first entry; a table that cannot be had leaves 0 units.
+    void SetTextureUnitsCount(uint32 count);
+    uint32 GetTextureUnitsCount() const { return uint32(m_textureUnits.size()); }
+    // Null past the unit count.
+    const TTextureUnit* GetTextureUnit(uint32 unit) const;
+    void SetActiveTextureUnit(uint32 unit);
+    uint32 GetActiveTextureUnit() const { return m_activeTextureUnit; }
+    // Records the texture for the active unit; bound at the next unit update.
+    void SetActiveTexture(uint32 id);
+    void ResetActiveTexture(TTextureType type);
+    // The active unit's requested texture of the type, 0xFFFFFFFF for none.
+    uint32 GetActiveTexture(TTextureType type) const;
+    void UpdateTextureUnit(uint32 unit);
+    void UpdateTextureUnit(uint32 unit, TTextureType type);
+    // force: rebinds every unit in use (GL's bindings are not trusted); answers true. Otherwise
+    // binds only what differs and answers whether anything was bound.
+    bool UpdateAllTextureUnits(bool force);
+    bool AllTextureUnitsUpdated() const;
+
+    void SetActiveVertexBuffer(uint32 id);
+    void ResetActiveVertexBuffer();
+    uint32 GetActiveVertexBuffer() const { return m_activeVertexBuffer; }
+    void SetActiveIndexBuffer(uint32 id);
+    void ResetActiveIndexBuffer();
+    uint32 GetActiveIndexBuffer() const { return m_activeIndexBuffer; }
+    // Writes what fits into the buffer from offset on; leaves no buffer bound in GL.
+    void UpdateBuffer(uint32 id, const void* data, uint32 offset, uint32 size);
+
+    // 0xFFFFFFFF is the screen framebuffer.
+    void SetActiveFramebuffer(uint32 id);
+    void SetDefaultFramebuffer();
+    uint32 GetActiveFramebuffer() const { return m_activeFramebuffer; }
+
+    uint64 GetCurMemoryUsed() const;
+    uint64 GetTextureMemoryUsed() const { return m_textures.m_memoryUsed; }
+    uint64 GetBufferMemoryUsed() const { return m_buffers.m_memoryUsed; }
+    uint64 GetMaxMemoryUsed() const { return m_maxMemoryUsed; }
+    void AdjustMaxMemoryUse();
+    void PrintPeakMemoryUse() const;
+
+private:
+    TObjectData<TTexture>& DataOf(const TTexture*) { return m_textures; }
+    TObjectData<TBufferObject>& DataOf(const TBufferObject*) { return m_buffers; }
+    TObjectData<TFramebuffer>& DataOf(const TFramebuffer*) { return m_framebuffers; }
+    template <class TObject> bool AddObjectToDeletionList(TObjectData<TObject>& data, uint32 id);
+    template <class TObject, class TRelease> void ReleasePending(TObjectData<TObject>& data, TRelease release);
+    template <class TObject> static void ForgetPending(TObjectData<TObject>& data);
+    template <class TObject> static void MoveAllToDeletionList(TObjectData<TObject>& data);
+    uint32 UnitsInUse() const;
+    TTextureUnit* ActiveUnit();
+    const TTextureUnit* ActiveUnit() const;
+    // A released name must not stay in the table: binding it again would make GL create a new,
+    // empty texture under that name that nothing would ever delete.
+    void ForgetTexture(uint32 id);
+    void BindUnitType(uint32 unit, uint32 type);
+    // Binds a registered buffer of the kind unless it is active already; false when there is none.
+    bool BindBuffer(uint32& active, uint32 id, uint32 isIndexBuffer);
+
+    CRenderer* m_renderer;
+    TObjectData<TTexture> m_textures;
+    TObjectData<TBufferObject> m_buffers;
+    TObjectData<TFramebuffer> m_framebuffers;
+    pz::set<IRenderingListener*> m_observers;
+    pz::ThreadSync m_observersSync;
+    uint32 m_activeVertexBuffer = 0xFFFFFFFF;
+    uint32 m_activeIndexBuffer = 0xFFFFFFFF;
+    uint32 m_activeFramebuffer = 0xFFFFFFFF;
+    uint64 m_maxMemoryUsed = 0;
+    uint32 m_activeTextureUnit = 0xFFFFFFFF;
+    uint32 m_lastTextureType = 0;
+    uint32 m_glTextureUnit = 0xFFFFFFFF;
+    pz::mbuffer<TTextureUnit> m_textureUnits;
+    uint32 m_maxUsedTextureUnit = 0;
+};
+
+} // namespace renderer
