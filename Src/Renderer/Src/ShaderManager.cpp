@@ -5,6 +5,7 @@
 #include <Renderer/GLFunctions.h>
 #include <Renderer/IShaderListener.h>
 #include <Renderer/Renderer.h>
+#include <Renderer/RendererTypes.h>
 #include <Renderer/ShaderProgram.h>
 
 #include <cstring>
@@ -13,7 +14,6 @@ namespace renderer {
 
 namespace {
 
-constexpr uint32 kNone = 0xFFFFFFFF;
 const char kNoErrorMessage[] = "No error message available!";
 
 // A location GL gave an attribute it dropped from the linked program is -1; one beyond the bit
@@ -55,10 +55,10 @@ IShaderProgram* CShaderManager::CreateProgram(const TShaderProgramDesc& desc)
         return nullptr;
 
     const uint32 vertexShader = LoadShader(*desc.vertexShader);
-    if (vertexShader == kNone)
+    if (vertexShader == kNoGLObject)
         return nullptr;
     const uint32 fragmentShader = LoadShader(*desc.fragmentShader);
-    if (fragmentShader == kNone) {
+    if (fragmentShader == kNoGLObject) {
         UnloadShader(vertexShader);
         return nullptr;
     }
@@ -66,7 +66,7 @@ IShaderProgram* CShaderManager::CreateProgram(const TShaderProgramDesc& desc)
     const uint32 handle = LoadProgram(vertexShader, fragmentShader);
     UnloadShader(vertexShader);
     UnloadShader(fragmentShader);
-    if (handle == kNone)
+    if (handle == kNoGLObject)
         return nullptr;
 
     // Every program of the registry is a CShaderProgram: the manager alone makes them.
@@ -114,7 +114,7 @@ uint32 CShaderManager::LoadShader(const IShader& shader)
 {
     const int32 type = shader.GetType();
     if (type != 0 && type != 1)
-        return kNone;
+        return kNoGLObject;
     IGLFunctions& gl = GL();
     const GLuint handle = gl.glCreateShader(type == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* source = shader.GetSource();
@@ -126,7 +126,7 @@ uint32 CShaderManager::LoadShader(const IShader& shader)
         return handle;
     ReadInfoLog(handle, false);
     gl.glDeleteShader(handle);
-    return kNone;
+    return kNoGLObject;
 }
 
 uint32 CShaderManager::LoadProgram(uint32 vertexShader, uint32 fragmentShader)
@@ -142,7 +142,7 @@ uint32 CShaderManager::LoadProgram(uint32 vertexShader, uint32 fragmentShader)
         return handle;
     ReadInfoLog(handle, true);
     gl.glDeleteProgram(handle);
-    return kNone;
+    return kNoGLObject;
 }
 
 void CShaderManager::ReadInfoLog(uint32 object, bool isProgram)
@@ -210,7 +210,7 @@ void CShaderManager::SetActiveProgramId(uint32 handle)
 
 uint32 CShaderManager::GetActiveProgramId() const
 {
-    return m_pActiveProgram ? m_pActiveProgram->GetHandle() : kNone;
+    return m_pActiveProgram ? m_pActiveProgram->GetHandle() : kNoGLObject;
 }
 
 bool CShaderManager::NotifyDraw(uint32 attributeMask)

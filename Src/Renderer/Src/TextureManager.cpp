@@ -4,6 +4,7 @@
 
 #include <Platform/IO/Log.h>
 #include <Renderer/Renderer.h>
+#include <Renderer/RendererTypes.h>
 #include <Renderer/RenderingListener.h>
 
 namespace renderer {
@@ -12,13 +13,12 @@ namespace renderer {
 
 namespace {
 
-constexpr uint32 kNone = 0xFFFFFFFF;
 constexpr uint32 kTypes = 4;
 
 void ResetUnit(CGPUObjectManager::TTextureUnit& unit)
 {
     for (uint32 type = 0; type < kTypes; ++type)
-        unit.m_requested[type] = unit.m_bound[type] = kNone;
+        unit.m_requested[type] = unit.m_bound[type] = kNoGLObject;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ template <class TObj> uint32 CGPUObjectManager::AddObjectToMap(const TObj& objec
     if (data.m_objects.find(object.m_id) != data.m_objects.end()) {
         QOR_GPU_LOG(eWarning, "<%s> CGPUObjectManager::AddObjectToMap - id %u already inserted, real id %u, object type %u",
                     PZ_FUNC_NAME, object.m_id, object.m_id, object.m_objectType);
-        return kNone;
+        return kNoGLObject;
     }
     data.m_objects.insert(pz::pair<const uint32, TObj>(object.m_id, object));
     return object.m_id;
@@ -159,7 +159,7 @@ void CGPUObjectManager::NotifyObservers()
     const uint32 units = UnitsInUse();
     for (uint32 unit = 0; unit < units; ++unit)
         ResetUnit(m_textureUnits[unit]);
-    m_activeVertexBuffer = m_activeIndexBuffer = m_activeFramebuffer = kNone;
+    m_activeVertexBuffer = m_activeIndexBuffer = m_activeFramebuffer = kNoGLObject;
 }
 
 void CGPUObjectManager::SetTextureUnitsCount(uint32 count)
@@ -204,7 +204,7 @@ const CGPUObjectManager::TTextureUnit* CGPUObjectManager::ActiveUnit() const
 
 void CGPUObjectManager::SetActiveTexture(uint32 id)
 {
-    if (id == kNone)
+    if (id == kNoGLObject)
         return;
     TTextureUnit* unit = ActiveUnit();
     if (unit && unit->m_requested[m_lastTextureType] == id)
@@ -226,13 +226,13 @@ void CGPUObjectManager::ResetActiveTexture(TTextureType type)
 {
     TTextureUnit* unit = ActiveUnit();
     if (unit && uint32(type) < kTypes)
-        unit->m_requested[type] = kNone;
+        unit->m_requested[type] = kNoGLObject;
 }
 
 uint32 CGPUObjectManager::GetActiveTexture(TTextureType type) const
 {
     const TTextureUnit* unit = ActiveUnit();
-    return unit && uint32(type) < kTypes ? unit->m_requested[type] : kNone;
+    return unit && uint32(type) < kTypes ? unit->m_requested[type] : kNoGLObject;
 }
 
 void CGPUObjectManager::BindUnitType(uint32 unit, uint32 type)
@@ -314,9 +314,9 @@ void CGPUObjectManager::ForgetTexture(uint32 id)
         TTextureUnit& entry = m_textureUnits[unit];
         for (uint32 type = 0; type < kTypes; ++type) {
             if (entry.m_requested[type] == id)
-                entry.m_requested[type] = kNone;
+                entry.m_requested[type] = kNoGLObject;
             if (entry.m_bound[type] == id)
-                entry.m_bound[type] = kNone;
+                entry.m_bound[type] = kNoGLObject;
         }
     }
 }
@@ -349,13 +349,13 @@ void CGPUObjectManager::SetActiveIndexBuffer(uint32 id)
 
 void CGPUObjectManager::ResetActiveVertexBuffer()
 {
-    m_activeVertexBuffer = kNone;
+    m_activeVertexBuffer = kNoGLObject;
     m_renderer->BindVBO(EVBO_Vertex, 0);
 }
 
 void CGPUObjectManager::ResetActiveIndexBuffer()
 {
-    m_activeIndexBuffer = kNone;
+    m_activeIndexBuffer = kNoGLObject;
     m_renderer->BindVBO(EVBO_Index, 0);
 }
 
@@ -379,8 +379,8 @@ void CGPUObjectManager::SetActiveFramebuffer(uint32 id)
 {
     if (id == m_activeFramebuffer)
         return;
-    if (id == kNone) {
-        m_renderer->BindFramebuffer(kNone);
+    if (id == kNoGLObject) {
+        m_renderer->BindFramebuffer(kNoGLObject);
         m_activeFramebuffer = id;
         return;
     }
@@ -396,10 +396,10 @@ void CGPUObjectManager::SetActiveFramebuffer(uint32 id)
 
 void CGPUObjectManager::SetDefaultFramebuffer()
 {
-    if (m_activeFramebuffer == kNone)
+    if (m_activeFramebuffer == kNoGLObject)
         return;
-    m_activeFramebuffer = kNone;
-    m_renderer->BindFramebuffer(kNone);
+    m_activeFramebuffer = kNoGLObject;
+    m_renderer->BindFramebuffer(kNoGLObject);
 }
 
 uint64 CGPUObjectManager::GetCurMemoryUsed() const

@@ -5,6 +5,9 @@
 
 namespace renderer {
 
+// The id of no GL object: no texture, buffer, framebuffer or program.
+constexpr uint32 kNoGLObject = 0xFFFFFFFF;
+
 // A 32-bit RGBA colour, 8 bits per channel, red in the low byte: on this little-endian target
 // the bytes in memory are red, green, blue, alpha, which is how per-vertex colours are read.
 struct TColor {
