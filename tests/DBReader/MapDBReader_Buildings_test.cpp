@@ -74,6 +74,16 @@ std::vector<uint16_t> EdgeSkips(const TOutlineDrawBuilding& b)
     return std::vector<uint16_t>(b.m_pEdgeSkips, b.m_pEdgeSkips + b.m_unEdgeSkipsCount);
 }
 
+// A building that failed is left with the provider: it must hold nothing the renderer would index
+// the vertices with.
+void ExpectNoIndices(const TOutlineDrawBuilding& b)
+{
+    EXPECT_EQ(b.m_pIndices, nullptr);
+    EXPECT_EQ(b.m_unIndicesCount, 0);
+    EXPECT_EQ(b.m_pEdgeSkips, nullptr);
+    EXPECT_EQ(b.m_unEdgeSkipsCount, 0);
+}
+
 class BuildingsTest : public qortest::PlatformTest {
 protected:
     void TearDown() override
@@ -186,9 +196,13 @@ TEST_F(BuildingsTest, RectangleFromItsFirstSide)
     EXPECT_EQ(r.m_pIndices, nullptr);
     EXPECT_EQ(r.m_pEdgeSkips, nullptr);
 
+    // The failed building keeps no outline.
     EXPECT_FALSE(ReadOne(Encode(b), 0.0, true, provider));
+    EXPECT_EQ(provider.m_Buildings[0].m_pVertices, nullptr);
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
     b.deltas = {{0, 0}};
     EXPECT_FALSE(ReadOne(Encode(b), 0.5, true, provider));
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
 }
 
 // Vertex symbol 0: one vertex, at the box's corner; 0xFFFF (a count of 0) fails.
@@ -263,6 +277,8 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
         if (c.ok) {
             EXPECT_EQ(Indices(provider.m_Buildings[0]),
                       (std::vector<uint16_t>{15, 17, 19, uint16_t(2 * c.a + 1), uint16_t(2 * c.b + 1), 21}));
+        } else {
+            ExpectNoIndices(provider.m_Buildings[0]);
         }
     }
     // Twelve vertices: index 12 is none of them, in a triangle, in an index list or an edge list.
@@ -274,10 +290,13 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
     b.triangles = {t};
     VectorBuildingsProvider provider;
     EXPECT_FALSE(ReadOne(Encode(b), 1, true, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 12);
     b.triangles = {};
     b.hasEdgeList = true;
     b.edgeList = {3, 12};
     EXPECT_FALSE(ReadOne(Encode(b), 1, true, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
     b.edgeList = {3, 11};
     EXPECT_TRUE(ReadOne(Encode(b), 1, true, provider));
     EXPECT_EQ(EdgeSkips(provider.m_Buildings[0]), (std::vector<uint16_t>{3, 11}));
@@ -288,6 +307,7 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
     Make(TBuildingsMapOptions());
     b.indices = {2, 12};
     EXPECT_FALSE(ReadOne(Encode(b, false), 0, false, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
     b.indices = {2, 11};
     ASSERT_TRUE(ReadOne(Encode(b, false), 0, false, provider));
     EXPECT_EQ(Indices(provider.m_Buildings[0]), (std::vector<uint16_t>{5, 23}));
