@@ -205,6 +205,58 @@ TEST_F(BuildingsTest, RectangleFromItsFirstSide)
     EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
 }
 
+// Typed with the small tables, a high-precision rectangle from its type on: type 2 (0 1 from bit
+// 0), origin 1, 2 (01, 10), the first side dx = 1 (symbol 2: 10) and dy = -1 (symbol 3: 11), then
+// the other side w = 10 cm (110) and the edge bit 0: 0x5A 0x0F. At the tile's latitude (about
+// -75.35 degrees) the first side is 0.0358 m long, so k = 2.79, a = R(-2.79) = -3 and c = R(1.39)
+// = 1: from the origin the corners are (0, 0), (1, -1), (-5, -2), (-6, -1); the box's corner lies
+// at (-6, -2).
+TEST_F(BuildingsTest, RectangleBothWays)
+{
+    Make(SmallTables(true));
+    TBuildingDesc b;
+    b.type = 2;
+    b.x = 1;
+    b.y = 2;
+    b.deltas = {{1, -1}};
+    b.sideCm = 10;
+    const Bytes golden = {0x5A, 0x0F};
+    ASSERT_EQ(Encode(b), golden);
+    const pz::Vec2<int> origin(m_Tile.m_Envelope.left + 1, m_Tile.m_Envelope.top + 2);
+    double length = 0;
+    pz::Math<double>::GetDistWGS84(origin.y / 3200000.0, origin.x / 3200000.0, (origin.y - 1) / 3200000.0,
+                                   (origin.x + 1) / 3200000.0, length);
+    ASSERT_NEAR(0.1 / length, 2.79, 0.01);
+    VectorBuildingsProvider provider;
+    ASSERT_TRUE(ReadOne(golden, 0.5, true, provider));
+    const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+    EXPECT_EQ(r.m_rcBoundingBox, pz::Envelope<int>(origin.x - 6, origin.y - 2, origin.x + 1, origin.y, false));
+    EXPECT_EQ(Vertices(r), (Outline{{6, 2}, {7, 1}, {1, 0}, {0, 1}, {6, 2}}));
+}
+
+// Typed with the small tables, other maps: count 1 (0x01); from bit 0 the type bit 0, vertex
+// symbol 2 (010), origin 1, 2 (01, 10), the delta dx = 1 (10) and dy = -1 (11), an index count 2
+// (010) with the indices 0 (000) and 1 (001), then the padding: 0x64 0x2D 0x10.
+TEST_F(BuildingsTest, PolygonWithIndexListBothWays)
+{
+    Make(SmallTables(false));
+    TBuildingDesc b = Polygon(1, 2, {{1, -1}});
+    b.indices = {0, 1};
+    TBuildingsSectionDesc d;
+    d.count = 1;
+    d.buildings = {b};
+    const Bytes golden = {0x01, 0x64, 0x2D, 0x10};
+    ASSERT_EQ(m_pMap->Encode(d), golden);
+    VectorBuildingsProvider provider;
+    ASSERT_TRUE(Load(golden, provider));
+    ASSERT_EQ(provider.m_Buildings.size(), 1u);
+    const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+    const pz::Envelope<int>& e = m_Tile.m_Envelope;
+    EXPECT_EQ(r.m_rcBoundingBox, pz::Envelope<int>(e.left + 1, e.top + 1, e.left + 2, e.top + 2, false));
+    EXPECT_EQ(Vertices(r), (Outline{{0, 1}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(Indices(r), (std::vector<uint16_t>{1, 3}));
+}
+
 // Vertex symbol 0: one vertex, at the box's corner; 0xFFFF (a count of 0) fails.
 TEST_F(BuildingsTest, VertexCountSymbol)
 {
