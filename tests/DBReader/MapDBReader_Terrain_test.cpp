@@ -190,26 +190,33 @@ TEST_F(TerrainProfileTest, SurfaceAndTerrainValues)
     }
 }
 
-// n = 2 takes one delta without a bit; n = 1 and 0 only the first value.
+// n = 2 takes one delta without a bit; n = 1 and 0 only the first value. Typed for n = 2: F 8
+// (0x10), n 2 (0x04), f 100 (0xC8), then d 21 at once as the class code 10 with 5 bits of 5 (1 0
+// 1 0 0 from bit 0): 0x15, 31 bits.
 TEST_F(TerrainProfileTest, ShortSampleCounts)
 {
     struct Case {
         TTerrainProfileDesc desc;
         std::vector<float> samples;
+        Bytes golden;
+        uint32 bits;
     };
     const Case cases[] = {
-        {Samples(2, 50, {{false, -10}}), {5.0f, 4.0f}},
-        {Samples(1, -30, {}), {-3.0f}},
-        {Samples(0, 70, {}), {}},
+        {Samples(2, 50, {{false, -10}}), {5.0f, 4.0f}, {0x10, 0x04, 0xC8, 0x15}, 31},
+        {Samples(1, -30, {}), {-3.0f}, {}, 0},
+        {Samples(0, 70, {}), {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc.count);
+        if (!c.golden.empty()) {
+            ASSERT_EQ(Encode(c.desc), c.golden);
+        }
         for (const bool chunked : {false, true}) {
             auto out = Out();
             uint32 pos = 0;
-            const Bytes bytes = Encode(c.desc);
+            const Bytes bytes = c.golden.empty() ? Encode(c.desc) : c.golden;
             ASSERT_TRUE(chunked ? Chunked(bytes, out.get(), false, pos) : Pointer(bytes, out.get(), false, pos));
-            EXPECT_EQ(pos, BlockBits(c.desc));
+            EXPECT_EQ(pos, c.golden.empty() ? BlockBits(c.desc) : c.bits);
             ASSERT_EQ(out->unElvSampleCount, c.samples.size());
             EXPECT_EQ(std::vector<float>(m_Samples.begin(), m_Samples.begin() + long(c.samples.size())), c.samples);
         }
