@@ -443,6 +443,12 @@ TEST_F(LinkElevationTest, InterpolatesAlongThePolyline)
     // Past the last whole step: between the last two samples over what is left of the link.
     const pz::Vec2<int> late((line[0].x + 5 * line[1].x) / 6, 0);
     EXPECT_NEAR(At(late, line, 300, {100, 110, 140}), 110.0f + 30.0f * (std::round(Along(line[0], late)) - 100) / 200, 0.01f);
+    // A link that ends at the last whole step: a point just past it rounds to the end of the link,
+    // where the last span has no length; the last sample, not 0 / 0.
+    const pz::Vec2<int> past = East(100.3);
+    ASSERT_GT(Along(line[0], past), 100.0);
+    ASSERT_LT(Along(line[0], past), 100.5);
+    EXPECT_EQ(At(past, line, 100, {100, 110, 140}), 140.0f);
     // The ends of the polyline give the first and last samples.
     EXPECT_EQ(At(line[0], line, 400, five), 100.0f);
     EXPECT_EQ(At(line[1], line, 400, five), 200.0f);

@@ -225,6 +225,9 @@ float CDBReader::InterpolateLinkElevation(const pz::Vec2<int>& point, const pz::
     if (rounded < tail || rounded > linkLength)
         return kLinkNoElevation;
     const float before = samples[sampleCount - 2], last = samples[sampleCount - 1];
+    // A link that ends at the last whole step: the point is at its end, and the span is empty.
+    if (double(linkLength) == tail)
+        return last;
     return float(before + (last - before) * (1.0 - (linkLength - rounded) / (linkLength - tail)));
 }
 
