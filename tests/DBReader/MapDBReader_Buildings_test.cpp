@@ -365,6 +365,42 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
     EXPECT_EQ(Indices(provider.m_Buildings[0]), (std::vector<uint16_t>{5, 23}));
 }
 
+// Indices are stored as 2i + 1 in 16 bits: with 32,770 vertices, index 32,767 is the last that
+// fits (65535), and 32,768 (which would wrap to vertex 0) fails, in a triangle or an index list.
+TEST_F(BuildingsTest, IndicesAboveTheStoredRangeFail)
+{
+    struct Case {
+        bool highPrecision;
+        uint16_t index;
+        bool ok;
+    };
+    const Case cases[] = {{true, 32767, true}, {true, 32768, false}, {false, 32767, true}, {false, 32768, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.highPrecision) + " " + std::to_string(c.index));
+        TBuildingsMapOptions o;
+        o.highPrecision = c.highPrecision;
+        o.points = {0, 1};
+        o.indexes = {0, 1, 2, 3, 32767, 32768, 32769};
+        Make(o);
+        TBuildingDesc b = Polygon(0, 0, std::vector<std::pair<int32_t, int32_t>>(32768, {0, 0}));
+        ASSERT_EQ(b.vertexSymbol, 32769);
+        mapwriter::TTriangleDesc t;
+        t.first = 0;
+        t.second = 1;
+        t.third = c.index;
+        b.triangles = {t};
+        b.indices = {1, c.index};
+        VectorBuildingsProvider provider;
+        ASSERT_EQ(ReadOne(Encode(b, c.highPrecision), 1, c.highPrecision, provider), c.ok);
+        const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+        EXPECT_EQ(r.m_unVerticesCount, 32770);
+        if (c.ok)
+            EXPECT_EQ(Indices(r).back(), 65535);
+        else
+            ExpectNoIndices(r);
+    }
+}
+
 // A square drawn with a bridge to a triangular courtyard: edges 2 -> 3 and 6 -> 7 join the same
 // points in opposite directions, so the computed edge list is 2, 6.
 TEST_F(BuildingsTest, EdgeListFromTheOutline)

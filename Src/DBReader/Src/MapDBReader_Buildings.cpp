@@ -72,6 +72,14 @@ struct TBuildingCodes {
     }
 };
 
+// Indices are stored as 2i + 1 in 16 bits: a larger vertex index would wrap to another vertex.
+constexpr uint32 kMaxStoredIndex = 0x7FFF;
+
+bool IsVertexIndex(uint32 i, const TOutlineDrawBuilding& b)
+{
+    return i < b.m_unVerticesCount && i <= kMaxStoredIndex;
+}
+
 template <class T> T* AllocArray(const TReaderCustomization& customization, uint32 count)
 {
     return static_cast<T*>(customization.allocator->Alloc(uint32(sizeof(T)) * count));
@@ -152,7 +160,7 @@ bool ReadTriangles(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReader
         out[3 * i + 2] = third;
     }
     for (uint32 i = 0; i < count; ++i) {
-        if (out[i] >= b.m_unVerticesCount)
+        if (!IsVertexIndex(out[i], b))
             return false;
         out[i] = uint16(2 * out[i] + 1);
     }
@@ -173,7 +181,7 @@ bool ReadIndexList(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReader
         return false;
     for (uint32 i = 0; i < k; ++i) {
         uint16 s = 0;
-        if (!codes.Index(s) || s >= b.m_unVerticesCount)
+        if (!codes.Index(s) || !IsVertexIndex(s, b))
             return false;
         out[i] = uint16(2 * s + 1);
     }
