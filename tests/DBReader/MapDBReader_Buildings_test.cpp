@@ -401,6 +401,34 @@ TEST_F(BuildingsTest, IndicesAboveTheStoredRangeFail)
     }
 }
 
+// Every vertex fits an int, but the outline is wider (or higher) than an int holds: relative to the
+// box's corner it would wrap. With the step 255 a delta of 32767 steps is 8,355,585 units; 257 of
+// them one way and 258 back span 2,155,740,930.
+TEST_F(BuildingsTest, OutlineLargerThanAnIntFails)
+{
+    TBuildingsMapOptions o;
+    o.coordStep = 255;
+    o.points = {0, 65534, 65535};
+    Make(o);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        std::vector<std::pair<int32_t, int32_t>> deltas;
+        const auto step = [&](int32_t d) { deltas.push_back(wide ? std::make_pair(d, 0) : std::make_pair(0, d)); };
+        for (int i = 0; i < 257; ++i)
+            step(32767);
+        for (int i = 0; i < 258; ++i)
+            step(-32767);
+        VectorBuildingsProvider provider;
+        EXPECT_FALSE(ReadOne(Encode(Polygon(0, 0, deltas), false), 0, false, provider));
+        EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
+        // One step less back: 2,147,385,345 wide, which fits.
+        deltas.pop_back();
+        EXPECT_TRUE(ReadOne(Encode(Polygon(0, 0, deltas), false), 0, false, provider));
+        const pz::Envelope<int>& box = provider.m_Buildings[0].m_rcBoundingBox;
+        EXPECT_EQ(wide ? int64_t(box.right) - box.left : int64_t(box.bottom) - box.top, 2147385345);
+    }
+}
+
 // A square drawn with a bridge to a triangular courtyard: edges 2 -> 3 and 6 -> 7 join the same
 // points in opposite directions, so the computed edge list is 2, 6.
 TEST_F(BuildingsTest, EdgeListFromTheOutline)

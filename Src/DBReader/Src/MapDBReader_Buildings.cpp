@@ -317,7 +317,9 @@ bool CDBReader::ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<in
         top = y < top ? y : top;
         bottom = y > bottom ? y : bottom;
     }
-    if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom))
+    // The outline is stored relative to the box: its width and height must fit an int as well.
+    if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom) || !FitsInt(right - left) ||
+        !FitsInt(bottom - top))
         return false;
     // Stored relative to the box's corner, so that a renderer works in small local coordinates.
     for (uint32 i = 0; i < n; ++i) {
