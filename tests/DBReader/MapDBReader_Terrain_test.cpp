@@ -299,6 +299,28 @@ TEST_F(TerrainProfileTest, SamplesBeyondTheBufferAreDropped)
     }
 }
 
+// A map without an elevation scale: the block is read whole and the samples dropped; the terrain
+// values stay.
+TEST_F(TerrainProfileTest, NoScaleStoresNoSamples)
+{
+    TRouteMapOptions o = ElevationMap();
+    o.elevationScale = 0;
+    Make(o);
+    TTerrainProfileDesc d = Samples(3, 1000, {{false, 25}, {true, 0}}, 0x0A);
+    d.surface = 3;
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked);
+        auto out = Out();
+        uint32 pos = 0;
+        const Bytes bytes = Encode(d);
+        ASSERT_TRUE(chunked ? Chunked(bytes, out.get(), false, pos) : Pointer(bytes, out.get(), false, pos));
+        EXPECT_EQ(pos, BlockBits(d));
+        EXPECT_EQ(out->unElvSampleCount, 0);
+        EXPECT_EQ(m_Samples[0], 777.0f);
+        EXPECT_EQ(out->unSurfaceType, 3u);
+    }
+}
+
 TEST_F(TerrainProfileTest, NeedsTheBitDecoderAndTheWholeBlock)
 {
     const Bytes golden = Encode(Samples(3, 1000, {{false, 25}, {true, 0}}));
