@@ -6,6 +6,15 @@
 //  - InterpolateLinkElevation at every inner point of 200 polylines of 20 points, against
 //    GeographicLib's Geodesic::Inverse summing the same segments up to the point, then the same
 //    interpolation between the samples. Per point.
+// The ratio printed is ours / peer in real time: above 1 we are slower. libosmium decodes on its
+// pool threads, so the buildings runs count the CPU time of the whole process; the per-thread
+// default would leave the peer's decoding out and no CPU figure would compare.
+// Where the buildings time goes (about nine tenths of it by a profile): every points or indexes
+// symbol is a walk of the code tree one bit at a time, and each bit costs a call of the
+// out-of-line pz::BitStream::ReadBit (a test for the next byte, a mask and a shift) and a
+// dependent load of the tree's next link: here 344 bits a building (36 symbols of 9 or 10 bits),
+// some 3 to 5 ns a bit. The tables are plain prefix codes, so a lookup of several bits at once
+// would do; that is a change of CHuffman and BitStream, not of the format.
 #include "support/BenchMain.h"
 
 #include <DBReader/BuildingsProvider.h>
@@ -284,8 +293,12 @@ void ElevationOurs(benchmark::State& state)
 
 void RegisterAll()
 {
-    benchmark::RegisterBenchmark("BuildingsVsOsmium/peer/tile", BuildingsPeer)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BuildingsVsOsmium/dbreader/tile", BuildingsOurs)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BuildingsVsOsmium/peer/tile", BuildingsPeer)
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BuildingsVsOsmium/dbreader/tile", BuildingsOurs)
+        ->Unit(benchmark::kMicrosecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("ElevationVsGeodesic/peer/3600points", ElevationPeer)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ElevationVsGeodesic/dbreader/3600points", ElevationOurs)->Unit(benchmark::kMicrosecond);
 }

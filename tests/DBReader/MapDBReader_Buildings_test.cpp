@@ -74,6 +74,16 @@ std::vector<uint16_t> EdgeSkips(const TOutlineDrawBuilding& b)
     return std::vector<uint16_t>(b.m_pEdgeSkips, b.m_pEdgeSkips + b.m_unEdgeSkipsCount);
 }
 
+// A building that failed is left with the provider: it must hold nothing the renderer would index
+// the vertices with.
+void ExpectNoIndices(const TOutlineDrawBuilding& b)
+{
+    EXPECT_EQ(b.m_pIndices, nullptr);
+    EXPECT_EQ(b.m_unIndicesCount, 0);
+    EXPECT_EQ(b.m_pEdgeSkips, nullptr);
+    EXPECT_EQ(b.m_unEdgeSkipsCount, 0);
+}
+
 class BuildingsTest : public qortest::PlatformTest {
 protected:
     void TearDown() override
@@ -186,9 +196,65 @@ TEST_F(BuildingsTest, RectangleFromItsFirstSide)
     EXPECT_EQ(r.m_pIndices, nullptr);
     EXPECT_EQ(r.m_pEdgeSkips, nullptr);
 
+    // The failed building keeps no outline.
     EXPECT_FALSE(ReadOne(Encode(b), 0.0, true, provider));
+    EXPECT_EQ(provider.m_Buildings[0].m_pVertices, nullptr);
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
     b.deltas = {{0, 0}};
     EXPECT_FALSE(ReadOne(Encode(b), 0.5, true, provider));
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
+}
+
+// Typed with the small tables, a high-precision rectangle from its type on: type 2 (0 1 from bit
+// 0), origin 1, 2 (01, 10), the first side dx = 1 (symbol 2: 10) and dy = -1 (symbol 3: 11), then
+// the other side w = 10 cm (110) and the edge bit 0: 0x5A 0x0F. At the tile's latitude (about
+// -75.35 degrees) the first side is 0.0358 m long, so k = 2.79, a = R(-2.79) = -3 and c = R(1.39)
+// = 1: from the origin the corners are (0, 0), (1, -1), (-5, -2), (-6, -1); the box's corner lies
+// at (-6, -2).
+TEST_F(BuildingsTest, RectangleBothWays)
+{
+    Make(SmallTables(true));
+    TBuildingDesc b;
+    b.type = 2;
+    b.x = 1;
+    b.y = 2;
+    b.deltas = {{1, -1}};
+    b.sideCm = 10;
+    const Bytes golden = {0x5A, 0x0F};
+    ASSERT_EQ(Encode(b), golden);
+    const pz::Vec2<int> origin(m_Tile.m_Envelope.left + 1, m_Tile.m_Envelope.top + 2);
+    double length = 0;
+    pz::Math<double>::GetDistWGS84(origin.y / 3200000.0, origin.x / 3200000.0, (origin.y - 1) / 3200000.0,
+                                   (origin.x + 1) / 3200000.0, length);
+    ASSERT_NEAR(0.1 / length, 2.79, 0.01);
+    VectorBuildingsProvider provider;
+    ASSERT_TRUE(ReadOne(golden, 0.5, true, provider));
+    const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+    EXPECT_EQ(r.m_rcBoundingBox, pz::Envelope<int>(origin.x - 6, origin.y - 2, origin.x + 1, origin.y, false));
+    EXPECT_EQ(Vertices(r), (Outline{{6, 2}, {7, 1}, {1, 0}, {0, 1}, {6, 2}}));
+}
+
+// Typed with the small tables, other maps: count 1 (0x01); from bit 0 the type bit 0, vertex
+// symbol 2 (010), origin 1, 2 (01, 10), the delta dx = 1 (10) and dy = -1 (11), an index count 2
+// (010) with the indices 0 (000) and 1 (001), then the padding: 0x64 0x2D 0x10.
+TEST_F(BuildingsTest, PolygonWithIndexListBothWays)
+{
+    Make(SmallTables(false));
+    TBuildingDesc b = Polygon(1, 2, {{1, -1}});
+    b.indices = {0, 1};
+    TBuildingsSectionDesc d;
+    d.count = 1;
+    d.buildings = {b};
+    const Bytes golden = {0x01, 0x64, 0x2D, 0x10};
+    ASSERT_EQ(m_pMap->Encode(d), golden);
+    VectorBuildingsProvider provider;
+    ASSERT_TRUE(Load(golden, provider));
+    ASSERT_EQ(provider.m_Buildings.size(), 1u);
+    const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+    const pz::Envelope<int>& e = m_Tile.m_Envelope;
+    EXPECT_EQ(r.m_rcBoundingBox, pz::Envelope<int>(e.left + 1, e.top + 1, e.left + 2, e.top + 2, false));
+    EXPECT_EQ(Vertices(r), (Outline{{0, 1}, {1, 0}, {0, 1}}));
+    EXPECT_EQ(Indices(r), (std::vector<uint16_t>{1, 3}));
 }
 
 // Vertex symbol 0: one vertex, at the box's corner; 0xFFFF (a count of 0) fails.
@@ -263,6 +329,8 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
         if (c.ok) {
             EXPECT_EQ(Indices(provider.m_Buildings[0]),
                       (std::vector<uint16_t>{15, 17, 19, uint16_t(2 * c.a + 1), uint16_t(2 * c.b + 1), 21}));
+        } else {
+            ExpectNoIndices(provider.m_Buildings[0]);
         }
     }
     // Twelve vertices: index 12 is none of them, in a triangle, in an index list or an edge list.
@@ -274,10 +342,13 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
     b.triangles = {t};
     VectorBuildingsProvider provider;
     EXPECT_FALSE(ReadOne(Encode(b), 1, true, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
+    EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 12);
     b.triangles = {};
     b.hasEdgeList = true;
     b.edgeList = {3, 12};
     EXPECT_FALSE(ReadOne(Encode(b), 1, true, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
     b.edgeList = {3, 11};
     EXPECT_TRUE(ReadOne(Encode(b), 1, true, provider));
     EXPECT_EQ(EdgeSkips(provider.m_Buildings[0]), (std::vector<uint16_t>{3, 11}));
@@ -288,9 +359,74 @@ TEST_F(BuildingsTest, TriangleModesAndBadIndices)
     Make(TBuildingsMapOptions());
     b.indices = {2, 12};
     EXPECT_FALSE(ReadOne(Encode(b, false), 0, false, provider));
+    ExpectNoIndices(provider.m_Buildings[0]);
     b.indices = {2, 11};
     ASSERT_TRUE(ReadOne(Encode(b, false), 0, false, provider));
     EXPECT_EQ(Indices(provider.m_Buildings[0]), (std::vector<uint16_t>{5, 23}));
+}
+
+// Indices are stored as 2i + 1 in 16 bits: with 32,770 vertices, index 32,767 is the last that
+// fits (65535), and 32,768 (which would wrap to vertex 0) fails, in a triangle or an index list.
+TEST_F(BuildingsTest, IndicesAboveTheStoredRangeFail)
+{
+    struct Case {
+        bool highPrecision;
+        uint16_t index;
+        bool ok;
+    };
+    const Case cases[] = {{true, 32767, true}, {true, 32768, false}, {false, 32767, true}, {false, 32768, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.highPrecision) + " " + std::to_string(c.index));
+        TBuildingsMapOptions o;
+        o.highPrecision = c.highPrecision;
+        o.points = {0, 1};
+        o.indexes = {0, 1, 2, 3, 32767, 32768, 32769};
+        Make(o);
+        TBuildingDesc b = Polygon(0, 0, std::vector<std::pair<int32_t, int32_t>>(32768, {0, 0}));
+        ASSERT_EQ(b.vertexSymbol, 32769);
+        mapwriter::TTriangleDesc t;
+        t.first = 0;
+        t.second = 1;
+        t.third = c.index;
+        b.triangles = {t};
+        b.indices = {1, c.index};
+        VectorBuildingsProvider provider;
+        ASSERT_EQ(ReadOne(Encode(b, c.highPrecision), 1, c.highPrecision, provider), c.ok);
+        const TOutlineDrawBuilding& r = provider.m_Buildings[0];
+        EXPECT_EQ(r.m_unVerticesCount, 32770);
+        if (c.ok)
+            EXPECT_EQ(Indices(r).back(), 65535);
+        else
+            ExpectNoIndices(r);
+    }
+}
+
+// Every vertex fits an int, but the outline is wider (or higher) than an int holds: relative to the
+// box's corner it would wrap. With the step 255 a delta of 32767 steps is 8,355,585 units; 257 of
+// them one way and 258 back span 2,155,740,930.
+TEST_F(BuildingsTest, OutlineLargerThanAnIntFails)
+{
+    TBuildingsMapOptions o;
+    o.coordStep = 255;
+    o.points = {0, 65534, 65535};
+    Make(o);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        std::vector<std::pair<int32_t, int32_t>> deltas;
+        const auto step = [&](int32_t d) { deltas.push_back(wide ? std::make_pair(d, 0) : std::make_pair(0, d)); };
+        for (int i = 0; i < 257; ++i)
+            step(32767);
+        for (int i = 0; i < 258; ++i)
+            step(-32767);
+        VectorBuildingsProvider provider;
+        EXPECT_FALSE(ReadOne(Encode(Polygon(0, 0, deltas), false), 0, false, provider));
+        EXPECT_EQ(provider.m_Buildings[0].m_unVerticesCount, 0);
+        // One step less back: 2,147,385,345 wide, which fits.
+        deltas.pop_back();
+        EXPECT_TRUE(ReadOne(Encode(Polygon(0, 0, deltas), false), 0, false, provider));
+        const pz::Envelope<int>& box = provider.m_Buildings[0].m_rcBoundingBox;
+        EXPECT_EQ(wide ? int64_t(box.right) - box.left : int64_t(box.bottom) - box.top, 2147385345);
+    }
 }
 
 // A square drawn with a bridge to a triangular courtyard: edges 2 -> 3 and 6 -> 7 join the same

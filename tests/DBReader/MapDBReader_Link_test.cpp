@@ -790,32 +790,65 @@ TEST_F(DetailedLinksGolden, StreetPointsSkippedOrRead)
 // Maps with speed groups end the routing block with a terrain profile: bit-coded records decode
 // through it, their speed groups and conditional-speed groups walked; a byte-coded record cannot
 // hold speed groups at all.
+// A conditional speed of 30 on days 0x1F (qualifier 1), from quarter hour 30 for 8 of them.
+mapwriter::TCondSpeedDesc SlowOnWorkdays()
+{
+    mapwriter::TCondSpeedDesc slow;
+    slow.speed = 30;
+    slow.qualifier = 1;
+    slow.dayMask = 0x1F;
+    slow.unit = 1;
+    slow.start = 30;
+    slow.duration = 8;
+    return slow;
+}
+
+// The master's speeds are walked one value per set bit of its mask and a conditional group per
+// speed group: with two groups, mask 0x0D (three values) and an entry in the second group as well.
 TEST_P(DetailedLinksTest, SpeedGroupMapsReadTheTerrainProfile)
 {
-    TRouteMapOptions options{Bits()};
-    options.speedGroups = 1;
-    options.speedsAndExtraInfo = true;
-    Make(options);
-    TDetailedLinkDesc d = Master(kSix);
-    d.route.cost.speedBlock = true;
-    d.route.cost.condGroups.resize(1);
-    d.route.hasTerrain = true;
-    d.route.terrain.flags = 0x0A;
-    d.route.terrain.surface = 4;
-    d.route.terrain.count = 2;
-    d.route.terrain.deltas = {{false, 7}};
-    d.countryField = 1;
-    d.speedGroupsStored = true;
-    d.speedGroups.speedMask = 1;
-    d.speedGroups.speedValues = {40};
-    d.speedGroups.condGroups = {{mapwriter::TCondSpeedDesc()}};
-    const bool loaded = Load({d, d});
-    EXPECT_EQ(loaded, Bits());
-    if (!loaded)
-        return;
-    ASSERT_EQ(m_Links.m_Links.size(), 2u);
-    EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, Encode(d).size());
-    EXPECT_EQ(PointsOf(m_Links.m_Links[1]), PlacedAll(kSix, 0, 6));
+    const mapwriter::TCondSpeedDesc slow = SlowOnWorkdays();
+    struct Case {
+        uint8_t groups;
+        uint32_t mask;
+        std::vector<uint8_t> values;
+        std::vector<std::vector<mapwriter::TCondSpeedDesc>> condGroups;
+    };
+    const Case cases[] = {{1, 1, {40}, {{mapwriter::TCondSpeedDesc()}}}, {2, 0x0D, {40, 50, 60}, {{}, {slow}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.groups));
+        TRouteMapOptions options{Bits()};
+        options.speedGroups = c.groups;
+        options.speedsAndExtraInfo = true;
+        Make(options);
+        TDetailedLinkDesc d = Master(kSix);
+        d.route.cost.speedBlock = true;
+        d.route.cost.condGroups.resize(c.groups);
+        d.route.hasTerrain = true;
+        d.route.terrain.flags = 0x0A;
+        d.route.terrain.surface = 4;
+        d.route.terrain.count = 2;
+        d.route.terrain.deltas = {{false, 7}};
+        d.countryField = 1;
+        d.speedGroupsStored = true;
+        d.speedGroups.speedMask = c.mask;
+        d.speedGroups.speedValues = c.values;
+        d.speedGroups.condGroups = c.condGroups;
+        TDetailedLinkDesc next = Master({{70, 40}, {75, 44}});
+        next.route = d.route;
+        next.countryField = 1;
+        next.speedGroupsStored = true;
+        next.speedGroups.speedMask = 0;
+        next.speedGroups.condGroups.resize(c.groups);
+        const bool loaded = Load({d, next});
+        EXPECT_EQ(loaded, Bits());
+        if (!loaded)
+            continue;
+        ASSERT_EQ(m_Links.m_Links.size(), 2u);
+        EXPECT_EQ(PointsOf(m_Links.m_Links[0]), PlacedAll(kSix, 0, 6));
+        EXPECT_EQ(m_Links.m_Links[1].m_uiOffset, Encode(d).size());
+        EXPECT_EQ(PointsOf(m_Links.m_Links[1]), (std::vector<pz::Vec2<int>>{Placed({70, 40}), Placed({75, 44})}));
+    }
 }
 
 // Typed from the record layout, bit form (p = 4, c = 12), a map with one speed group and so a
@@ -839,13 +872,7 @@ TEST_F(DetailedLinksGolden, SpeedGroupsAndTerrainBitRecordBothWays)
     d.route.cost.speedBlock = true;
     d.route.cost.speedMask = 1;
     d.route.cost.speedValues = {50};
-    mapwriter::TCondSpeedDesc slow;
-    slow.speed = 30;
-    slow.qualifier = 1;
-    slow.dayMask = 0x1F;
-    slow.unit = 1;
-    slow.start = 30;
-    slow.duration = 8;
+    const mapwriter::TCondSpeedDesc slow = SlowOnWorkdays();
     d.route.cost.condGroups = {{slow}};
     d.route.cost.x1 = 0x10;
     d.route.cost.y1 = 0x20;

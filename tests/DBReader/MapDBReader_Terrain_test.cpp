@@ -190,26 +190,33 @@ TEST_F(TerrainProfileTest, SurfaceAndTerrainValues)
     }
 }
 
-// n = 2 takes one delta without a bit; n = 1 and 0 only the first value.
+// n = 2 takes one delta without a bit; n = 1 and 0 only the first value. Typed for n = 2: F 8
+// (0x10), n 2 (0x04), f 100 (0xC8), then d 21 at once as the class code 10 with 5 bits of 5 (1 0
+// 1 0 0 from bit 0): 0x15, 31 bits.
 TEST_F(TerrainProfileTest, ShortSampleCounts)
 {
     struct Case {
         TTerrainProfileDesc desc;
         std::vector<float> samples;
+        Bytes golden;
+        uint32 bits;
     };
     const Case cases[] = {
-        {Samples(2, 50, {{false, -10}}), {5.0f, 4.0f}},
-        {Samples(1, -30, {}), {-3.0f}},
-        {Samples(0, 70, {}), {}},
+        {Samples(2, 50, {{false, -10}}), {5.0f, 4.0f}, {0x10, 0x04, 0xC8, 0x15}, 31},
+        {Samples(1, -30, {}), {-3.0f}, {}, 0},
+        {Samples(0, 70, {}), {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc.count);
+        if (!c.golden.empty()) {
+            ASSERT_EQ(Encode(c.desc), c.golden);
+        }
         for (const bool chunked : {false, true}) {
             auto out = Out();
             uint32 pos = 0;
-            const Bytes bytes = Encode(c.desc);
+            const Bytes bytes = c.golden.empty() ? Encode(c.desc) : c.golden;
             ASSERT_TRUE(chunked ? Chunked(bytes, out.get(), false, pos) : Pointer(bytes, out.get(), false, pos));
-            EXPECT_EQ(pos, BlockBits(c.desc));
+            EXPECT_EQ(pos, c.golden.empty() ? BlockBits(c.desc) : c.bits);
             ASSERT_EQ(out->unElvSampleCount, c.samples.size());
             EXPECT_EQ(std::vector<float>(m_Samples.begin(), m_Samples.begin() + long(c.samples.size())), c.samples);
         }
@@ -289,6 +296,28 @@ TEST_F(TerrainProfileTest, SamplesBeyondTheBufferAreDropped)
             else
                 EXPECT_TRUE(asserted.empty());
         }
+    }
+}
+
+// A map without an elevation scale: the block is read whole and the samples dropped; the terrain
+// values stay.
+TEST_F(TerrainProfileTest, NoScaleStoresNoSamples)
+{
+    TRouteMapOptions o = ElevationMap();
+    o.elevationScale = 0;
+    Make(o);
+    TTerrainProfileDesc d = Samples(3, 1000, {{false, 25}, {true, 0}}, 0x0A);
+    d.surface = 3;
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked);
+        auto out = Out();
+        uint32 pos = 0;
+        const Bytes bytes = Encode(d);
+        ASSERT_TRUE(chunked ? Chunked(bytes, out.get(), false, pos) : Pointer(bytes, out.get(), false, pos));
+        EXPECT_EQ(pos, BlockBits(d));
+        EXPECT_EQ(out->unElvSampleCount, 0);
+        EXPECT_EQ(m_Samples[0], 777.0f);
+        EXPECT_EQ(out->unSurfaceType, 3u);
     }
 }
 
@@ -436,6 +465,12 @@ TEST_F(LinkElevationTest, InterpolatesAlongThePolyline)
     // Past the last whole step: between the last two samples over what is left of the link.
     const pz::Vec2<int> late((line[0].x + 5 * line[1].x) / 6, 0);
     EXPECT_NEAR(At(late, line, 300, {100, 110, 140}), 110.0f + 30.0f * (std::round(Along(line[0], late)) - 100) / 200, 0.01f);
+    // A link that ends at the last whole step: a point just past it rounds to the end of the link,
+    // where the last span has no length; the last sample, not 0 / 0.
+    const pz::Vec2<int> past = East(100.3);
+    ASSERT_GT(Along(line[0], past), 100.0);
+    ASSERT_LT(Along(line[0], past), 100.5);
+    EXPECT_EQ(At(past, line, 100, {100, 110, 140}), 140.0f);
     // The ends of the polyline give the first and last samples.
     EXPECT_EQ(At(line[0], line, 400, five), 100.0f);
     EXPECT_EQ(At(line[1], line, 400, five), 200.0f);

@@ -72,6 +72,14 @@ struct TBuildingCodes {
     }
 };
 
+// Indices are stored as 2i + 1 in 16 bits: a larger vertex index would wrap to another vertex.
+constexpr uint32 kMaxStoredIndex = 0x7FFF;
+
+bool IsVertexIndex(uint32 i, const TOutlineDrawBuilding& b)
+{
+    return i < b.m_unVerticesCount && i <= kMaxStoredIndex;
+}
+
 template <class T> T* AllocArray(const TReaderCustomization& customization, uint32 count)
 {
     return static_cast<T*>(customization.allocator->Alloc(uint32(sizeof(T)) * count));
@@ -102,6 +110,9 @@ bool ReadRectangle(TBuildingCodes& codes, pz::Vec2<int>* v, int64 x0, int64 y0, 
            Rounded(a / cosLatitude, v[3].x) && Rounded(-double(c), v[3].y);
 }
 
+// The arrays below are handed to the building only once they are whole and checked: a building
+// that fails stays with the provider, and the renderer indexes the vertices with what it holds.
+
 // Triangle vertex indices; each later triangle starts with a mode saying which two indices of the
 // one before it shares.
 bool ReadTriangles(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReaderCustomization& customization)
@@ -111,13 +122,12 @@ bool ReadTriangles(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReader
         return false;
     if (t == 0)
         return true;
-    if (uint32(t) * 3 > 0xFFFF)
+    const uint32 count = uint32(t) * 3;
+    if (count > 0xFFFF)
         return false;
-    b.m_pIndices = AllocArray<uint16>(customization, uint32(t) * 3);
-    if (!b.m_pIndices)
+    uint16* out = AllocArray<uint16>(customization, count);
+    if (!out)
         return false;
-    b.m_unIndicesCount = uint16(t * 3);
-    uint16* out = b.m_pIndices;
     for (uint32 i = 0; i < t; ++i) {
         uint16 p0 = 0, p1 = 0, p2 = 0, first = 0, second = 0, third = 0;
         if (i > 0) {
@@ -149,12 +159,13 @@ bool ReadTriangles(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReader
         out[3 * i + 1] = second;
         out[3 * i + 2] = third;
     }
-    // The renderer indexes the vertices with them.
-    for (uint32 i = 0; i < b.m_unIndicesCount; ++i) {
-        if (out[i] >= b.m_unVerticesCount)
+    for (uint32 i = 0; i < count; ++i) {
+        if (!IsVertexIndex(out[i], b))
             return false;
         out[i] = uint16(2 * out[i] + 1);
     }
+    b.m_pIndices = out;
+    b.m_unIndicesCount = uint16(count);
     return true;
 }
 
@@ -165,16 +176,17 @@ bool ReadIndexList(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReader
         return false;
     if (k == 0)
         return true;
-    b.m_pIndices = AllocArray<uint16>(customization, k);
-    if (!b.m_pIndices)
+    uint16* out = AllocArray<uint16>(customization, k);
+    if (!out)
         return false;
-    b.m_unIndicesCount = k;
     for (uint32 i = 0; i < k; ++i) {
         uint16 s = 0;
-        if (!codes.Index(s) || s >= b.m_unVerticesCount)
+        if (!codes.Index(s) || !IsVertexIndex(s, b))
             return false;
-        b.m_pIndices[i] = uint16(2 * s + 1);
+        out[i] = uint16(2 * s + 1);
     }
+    b.m_pIndices = out;
+    b.m_unIndicesCount = k;
     return true;
 }
 
@@ -188,13 +200,14 @@ bool ReadEdgeList(TBuildingCodes& codes, TOutlineDrawBuilding& b, const TReaderC
     uint16 e = 0;
     if (!codes.Index(e) || e == 0)
         return false;
-    b.m_pEdgeSkips = AllocArray<uint16>(customization, e);
-    if (!b.m_pEdgeSkips)
+    uint16* out = AllocArray<uint16>(customization, e);
+    if (!out)
         return false;
-    b.m_unEdgeSkipsCount = e;
     for (uint32 i = 0; i < e; ++i)
-        if (!codes.Index(b.m_pEdgeSkips[i]) || b.m_pEdgeSkips[i] >= b.m_unVerticesCount)
+        if (!codes.Index(out[i]) || out[i] >= b.m_unVerticesCount)
             return false;
+    b.m_pEdgeSkips = out;
+    b.m_unEdgeSkipsCount = e;
     return true;
 }
 
@@ -225,11 +238,10 @@ bool ComputeEdgeSkips(TOutlineDrawBuilding& b, const pz::Envelope<int>& tileEnve
         return true;
     if (2 * matches > 0xFFFF)
         return false;
-    b.m_pEdgeSkips = AllocArray<uint16>(customization, 2 * matches);
-    if (!b.m_pEdgeSkips)
+    uint16* out = AllocArray<uint16>(customization, 2 * matches);
+    if (!out)
         return false;
-    b.m_unEdgeSkipsCount = uint16(2 * matches);
-    if (FindEdgeSkips(b.m_pVertices, n, b.m_pEdgeSkips) != matches) {
+    if (FindEdgeSkips(b.m_pVertices, n, out) != matches) {
         const double x = (double(tileEnvelope.left) + tileEnvelope.right) / 2 / kUnitsPerDegree;
         const double y = (double(tileEnvelope.top) + tileEnvelope.bottom) / 2 / kUnitsPerDegree;
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DBReader")
@@ -237,6 +249,8 @@ bool ComputeEdgeSkips(TOutlineDrawBuilding& b, const pz::Envelope<int>& tileEnve
                   "DBReader::CDBReader::ReadOutlineBuilding", x, y);
         return false;
     }
+    b.m_pEdgeSkips = out;
+    b.m_unEdgeSkipsCount = uint16(2 * matches);
     return true;
 }
 
@@ -252,6 +266,13 @@ bool CDBReader::ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<in
     TOutlineDrawBuilding* b = provider.NewOutlineBuilding();
     if (!b)
         return false;
+    b->m_pVertices = nullptr;
+    b->m_unVerticesCount = 0;
+    b->m_pIndices = nullptr;
+    b->m_unIndicesCount = 0;
+    b->m_uiAltitude = kBuildingNoAltitude;
+    b->m_pEdgeSkips = nullptr;
+    b->m_unEdgeSkipsCount = 0;
     uint32 type = 1;
     if (highPrecision && !codes.Bits(2, type))
         return false;
@@ -262,12 +283,10 @@ bool CDBReader::ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<in
             return false;
         n = uint32(symbol) + 1;
     }
-    b->m_pVertices = AllocArray<pz::Vec2<int>>(customization, n);
-    if (!b->m_pVertices)
+    pz::Vec2<int>* v = AllocArray<pz::Vec2<int>>(customization, n);
+    if (!v)
         return false;
-    std::memset(static_cast<void*>(b->m_pVertices), 0, sizeof(pz::Vec2<int>) * n);
-    b->m_unVerticesCount = uint16(n);
-    pz::Vec2<int>* v = b->m_pVertices;
+    std::memset(static_cast<void*>(v), 0, sizeof(pz::Vec2<int>) * n);
 
     const int64 step = m_pMapBaseValues->BUILDING_COORD_STEP;
     uint16 ox = 0, oy = 0;
@@ -298,19 +317,18 @@ bool CDBReader::ReadOutlineBuilding(pz::BitStream& stream, const pz::Envelope<in
         top = y < top ? y : top;
         bottom = y > bottom ? y : bottom;
     }
-    if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom))
+    // The outline is stored relative to the box: its width and height must fit an int as well.
+    if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom) || !FitsInt(right - left) ||
+        !FitsInt(bottom - top))
         return false;
-    b->m_rcBoundingBox = pz::Envelope<int>(int(left), int(top), int(right), int(bottom), false);
     // Stored relative to the box's corner, so that a renderer works in small local coordinates.
     for (uint32 i = 0; i < n; ++i) {
         v[i].x = int(x0 + v[i].x - left);
         v[i].y = int(y0 + v[i].y - top);
     }
-    b->m_pIndices = nullptr;
-    b->m_unIndicesCount = 0;
-    b->m_uiAltitude = kBuildingNoAltitude;
-    b->m_pEdgeSkips = nullptr;
-    b->m_unEdgeSkipsCount = 0;
+    b->m_rcBoundingBox = pz::Envelope<int>(int(left), int(top), int(right), int(bottom), false);
+    b->m_pVertices = v;
+    b->m_unVerticesCount = uint16(n);
 
     if (type == 1) {
         const bool indexed = highPrecision ? ReadTriangles(codes, *b, customization) : ReadIndexList(codes, *b, customization);

@@ -87,11 +87,12 @@ bool ReadProfile(const CMapBaseValues& values, In& in, TLinkRoutingData* out, bo
     // The holder's buffer has room for the map's shape point limit: the samples past it (or past
     // 1000) are read and dropped.
     uint32 room = values.LINK_MAX_SHAPE_POINTS < kLinkMaxElvSamples ? values.LINK_MAX_SHAPE_POINTS : kLinkMaxElvSamples;
-    if (!store)
+    // A map without a scale (0, the default) gives its values no unit: they are read and dropped.
+    if (!store || values.ELEVATION_SCALE == 0)
         room = 0;
     const float scale = float(values.ELEVATION_SCALE);
     int last = classcode::SignInBit0(first);
-    float sample = float(last) / scale;
+    float sample = room > 0 ? float(last) / scale : 0.0f;
     if (n > 0 && room > 0)
         out->pElvSamples[0] = sample;
     for (uint32 i = 1; i < n; ++i) {
@@ -225,6 +226,9 @@ float CDBReader::InterpolateLinkElevation(const pz::Vec2<int>& point, const pz::
     if (rounded < tail || rounded > linkLength)
         return kLinkNoElevation;
     const float before = samples[sampleCount - 2], last = samples[sampleCount - 1];
+    // A link that ends at the last whole step: the point is at its end, and the span is empty.
+    if (double(linkLength) == tail)
+        return last;
     return float(before + (last - before) * (1.0 - (linkLength - rounded) / (linkLength - tail)));
 }
 

@@ -65,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loaded =
         map.Reader().LoadTileBuildings(qortest::BuildingsMap::Tile(uint32(section.size())), section.data(), custom, provider);
     Check(!loaded || provider.m_uiNext == provider.m_Buildings.size());
-    // The building that failed may be half made: the ones before it are whole.
-    const size_t whole = loaded ? provider.m_uiNext : (provider.m_uiNext ? provider.m_uiNext - 1 : 0);
-    for (size_t i = 0; i < whole; ++i)
+    // The building that failed stays with the provider as well.
+    for (size_t i = 0; i < provider.m_uiNext; ++i)
         CheckBuilding(provider.m_Buildings[i]);
     return 0;
 }
