@@ -110,6 +110,49 @@ TEST_F(OverlayThreadsTest, OneTilesTextsReadOnFourThreadsAtOnce)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The render thread and search workers ask for one tile's symbols at once: the list is filled
+// once. The first call inside the listener waits (bounded) for a second one, which only comes
+// when the check for an empty list and its filling are not held together.
+TEST_F(OverlayThreadsTest, OneTilesSymbolsAskedOnFourThreadsAtOnceAreMadeOnce)
+{
+    Fill(3);
+    qortest::FakeOverlayListener listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool waited = false, overlapped = false;
+    listener.onCreateSymbol = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++inside;
+        changed.notify_all();
+        if (!waited) {
+            waited = true;
+            changed.wait_for(lock, std::chrono::seconds(1), [&] { return inside > 1; });
+        }
+        overlapped = overlapped || inside > 1;
+        --inside;
+    };
+    m_pProvider->SetListener(&listener);
+    qortest::StartGate gate(4);
+    std::vector<const void*> lists(4);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            gate.Arrive();
+            lists[t] = m_pProvider->GetTileSymbols(m_pTile);
+        });
+    for (std::thread& t : callers)
+        t.join();
+    m_pProvider->SetListener(nullptr);
+    EXPECT_FALSE(overlapped) << "two callers filled the list at once";
+    EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 0", "symbol 1", "symbol 2"}));
+    const auto* symbols = m_pProvider->GetTileSymbols(m_pTile);
+    ASSERT_TRUE(symbols);
+    EXPECT_EQ(symbols->size(), 3u);
+    for (const void* list : lists)
+        EXPECT_EQ(list, symbols);
+}
+
 // Search workers call the listener while its owner goes: clearing it returns only after the
 // calls in flight. The call below waits for the owner's release (bounded: with the wait in
 // place the release only comes after the call, so the bound is what ends the call).

@@ -214,6 +214,7 @@ COverlayDataProvider::GetTileSymbols(TTilePtr tile) const
         return nullptr;
     auto* symbols = static_cast<COverlayTile::COverlaySymbolTile*>(overlayTile->ToSymbolTile());
     const pz::shared_ptr<COverlayDataProvider> provider = overlayTile->GetProvider();
+    std::lock_guard<std::mutex> fill(symbols->m_fillSync);
     if (symbols->m_items.empty() && !overlayTile->GetSerialFeats().empty() && provider) {
         CListenerCall call(*provider);
         if (call) {

@@ -250,8 +250,8 @@ public:
     // The lock of the info and the icons, which the items take too.
     pz::ThreadSync& GetSync() const { return m_sync; }
 
-    // The symbol list of the tile's symbol sub-tile, filled through the listener when empty; null
-    // when the tile has none.
+    // The symbol list of the tile's symbol sub-tile, filled through the listener when empty (under
+    // the sub-tile's lock, so once for callers on several threads); null when the tile has none.
     pz::vector<pz::shared_ptr<CSymbolDataProvider::CSymbolTile::CSymbol>>* GetTileSymbols(TTilePtr tile) const;
 
     // first: icon id in the info, second: icon cache key. One icon per key, kept while the
