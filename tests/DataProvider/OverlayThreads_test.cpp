@@ -2,6 +2,8 @@
 #include <DataProvider/OverlayTile.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
 #include "support/OverlayTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/StartGate.h"
@@ -186,6 +188,50 @@ TEST_F(OverlayThreadsTest, ClearingTheListenerWaitsForCallsInFlight)
     listener.reset();
     EXPECT_FALSE(usedAfterRelease) << "the listener was released while a call was inside it";
     EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->size() == 1u);
+}
+
+// The owner may go from inside a listener call (the host removes the overlay when it hears that
+// the dataset is ready): clearing the listener there returns, with an assertion, instead of
+// waiting for the call it is part of. Run on a thread of its own only to bound a hang.
+TEST_F(OverlayThreadsTest, ClearingTheListenerFromInsideAListenerCallReturns)
+{
+    Fill(1);
+    struct LeavingListener : qortest::FakeOverlayListener {
+        void OnNewDatasetFinish() override
+        {
+            FakeOverlayListener::OnNewDatasetFinish();
+            provider->SetListener(nullptr);
+        }
+        Provider* provider = nullptr;
+    };
+    auto listener = std::make_unique<LeavingListener>();
+    listener->provider = m_pProvider.get();
+    m_pProvider->SetListener(listener.get());
+    qortest::ScopedCaptureLog log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread api([&] {
+        m_pProvider->OnDatasetReady(true);
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) {
+            // The thread waits for ever on the provider and the listener: both stay.
+            new pz::shared_ptr<Provider>(m_pProvider);
+            listener.release();
+            api.detach();
+            FAIL() << "SetListener waited for the call it was made from";
+        }
+    }
+    api.join();
+    EXPECT_EQ(qortest::AssertionLines(log),
+              std::vector<std::string>{"dp::COverlayDataProvider::SetListener|!insideListenerCall"});
+    EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->empty()) << "cleared";
+    EXPECT_EQ(listener->Journal(), std::vector<std::string>{"finish"});
 }
 
 } // namespace OverlayThreads_test

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace dp {
 
@@ -31,8 +32,9 @@ COverlayDataProvider::CListenerCall::CListenerCall(const COverlayDataProvider& p
     std::lock_guard<std::mutex> lock(provider.m_listenerSync);
     m_listener = provider.m_listener;
     m_epoch = provider.m_listenerEpoch;
+    m_thread = std::this_thread::get_id();
     if (m_listener)
-        ++provider.m_listenerCalls[m_epoch];
+        ++provider.m_listenerCalls[m_epoch][m_thread];
 }
 
 COverlayDataProvider::CListenerCall::~CListenerCall()
@@ -41,10 +43,15 @@ COverlayDataProvider::CListenerCall::~CListenerCall()
         return;
     std::lock_guard<std::mutex> lock(m_provider.m_listenerSync);
     auto found = m_provider.m_listenerCalls.find(m_epoch);
-    if (found != m_provider.m_listenerCalls.end() && --found->second == 0) {
+    if (found == m_provider.m_listenerCalls.end())
+        return;
+    auto thread = found->second.find(m_thread);
+    if (thread == found->second.end() || --thread->second != 0)
+        return;
+    found->second.erase(thread);
+    if (found->second.empty())
         m_provider.m_listenerCalls.erase(found);
-        m_provider.m_listenerIdle.notify_all();
-    }
+    m_provider.m_listenerIdle.notify_all();
 }
 
 COverlayDataProvider::COverlayDataProvider()
@@ -68,8 +75,23 @@ void COverlayDataProvider::SetListener(IListener* listener)
     std::unique_lock<std::mutex> lock(m_listenerSync);
     m_listener = listener;
     const uint64 epoch = ++m_listenerEpoch;
+    const std::thread::id self = std::this_thread::get_id();
+    // A call on this thread is the one that changes the listener (an owner that goes from inside
+    // a listener call): it cannot end while this waits, so only the other threads' calls are
+    // waited for.
+    const bool insideListenerCall = CallsBefore(epoch, self, true);
+    PZ_ASSERT(!insideListenerCall);
     // Calls that took the listener before the change may still be inside it.
-    m_listenerIdle.wait(lock, [&] { return m_listenerCalls.empty() || m_listenerCalls.begin()->first >= epoch; });
+    m_listenerIdle.wait(lock, [&] { return !CallsBefore(epoch, self, false); });
+}
+
+bool COverlayDataProvider::CallsBefore(uint64 epoch, std::thread::id thread, bool onThread) const
+{
+    for (auto calls = m_listenerCalls.begin(); calls != m_listenerCalls.end() && calls->first < epoch; ++calls)
+        for (const auto& caller : calls->second)
+            if ((caller.first == thread) == onThread)
+                return true;
+    return false;
 }
 
 void COverlayDataProvider::OnDatasetReady(bool ready)
