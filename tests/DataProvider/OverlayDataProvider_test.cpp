@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,27 @@ TEST_F(OverlayDataProviderTest, OneIconPerCacheKey)
     EXPECT_EQ(one->GetIcon().GetUuid(), uint64(10) << 56 | key) << "the blob source: type 10, the key as uid";
     EXPECT_FALSE(p.GetIcon({99, Key(42, 99)})) << "an id the info lacks";
     EXPECT_TRUE(p.GetIcon({5, Key(42, 99)})) << "nothing was cached under that key";
+}
+
+// The icon factory hands the cached icons out as API icons, which are cloned and assigned.
+TEST_F(OverlayDataProviderTest, ACopiedOverlayIconKeepsItsImage)
+{
+    Provider& p = Make();
+    const Provider::COverlayIcon* one = p.GetIcon({1, Key(42, 1)});
+    ASSERT_TRUE(one && one->IsValid());
+    std::unique_ptr<qor::IIcon> clone(one->Clone());
+    const auto* copy = dynamic_cast<const icon::CProtofileIcon*>(clone.get());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsValid());
+    EXPECT_EQ(copy->GetUid(), one->GetUid());
+    EXPECT_EQ(copy->GetIcon().GetUuid(), one->GetIcon().GetUuid());
+    icon::CProtofileIcon assigned;
+    assigned.Assign(*one);
+    EXPECT_TRUE(assigned.IsValid());
+    EXPECT_EQ(assigned.GetIcon().GetUuid(), one->GetIcon().GetUuid());
+    assigned.Assign(icon::IconImpl(7));
+    EXPECT_EQ(assigned.GetUid(), 7);
+    EXPECT_FALSE(assigned.IsValid()) << "another kind of icon brings no image";
 }
 
 TEST_F(OverlayDataProviderTest, LayerIconFallsBackToTheSmallestCachedKey)
