@@ -335,6 +335,35 @@ TEST_F(OverlayDataProviderTest, AnInfoBlockLongerThanTheTileFailsTheDecoding)
     }
 }
 
+// The feature size is outside input too: bytes after the M-byte feature stream are no features,
+// and an M longer than what is left decodes what is there and is logged.
+TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
+{
+    Provider& p = Make();
+    qortest::ScopedCaptureLog log;
+    const std::string info = payloadwriter::WriteOverlayTileInfo({});
+    const std::string first = payloadwriter::WriteOverlayFeatures({Point(1, 1, 1)});
+    const std::string second = payloadwriter::WriteOverlayFeatures({Point(2, 2, 2)});
+    std::string cutShort = payloadwriter::WriteOverlayTile(info, first + second);
+    cutShort.resize(cutShort.size() - second.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t logged;
+    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0},
+                 {"a stream longer than the tile", cutShort, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        dp::TTilePtr tile = p.CreateTile(kTile);
+        p.Process(tile, Bytes(c.bytes));
+        EXPECT_EQ(ItemsOf(tile), 1u);
+        EXPECT_EQ(log.Matching("tile decoding failed").size(), c.logged);
+        const auto& items = TileOf(tile).GetSerialFeats();
+        EXPECT_TRUE(!items.empty() && items[0] && items[0]->GetFeatureId() == 1u);
+    }
+}
+
 TEST_F(OverlayDataProviderTest, OneIconPerCacheKey)
 {
     Provider& p = Make();

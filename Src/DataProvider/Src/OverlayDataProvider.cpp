@@ -6,6 +6,7 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -202,13 +203,24 @@ void COverlayDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
             .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
         return;
     }
+    // From 2.0 the feature stream is the M bytes after its size: what follows them is no feature,
+    // and an M longer than the tile is decoded as far as the bytes go.
+    const uint64 start = uint64(stream.Tell());
+    const uint64 left = size - std::min(start, size);
+    const bool cut = sectioned && featuresSize > left;
+    const uint64 length = sectioned && !cut ? featuresSize : left;
+    bool failed = cut;
     tb::TGeoTileDec features;
-    if (stream.Tell() < stream.GetSize()) {
+    if (length > 0) {
+        pz::BinMem featureStream(const_cast<unsigned char*>(data.GetBuffer()) + start, static_cast<unsigned long>(length),
+                                 false);
         std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(features));
-        if (!decoder || decoder->decode_all(stream) != pz::eDone)
-            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
-                .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
+        if (!decoder || decoder->decode_all(featureStream) != pz::eDone)
+            failed = true;
     }
+    if (failed)
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
+            .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
     if (!sectioned) {
         overlayTile->AddFeatures(tile->m_id, features);
         return;
