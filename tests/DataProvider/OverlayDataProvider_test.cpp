@@ -241,18 +241,42 @@ TEST_F(OverlayDataProviderTest, LanguageChangeDecodesOnlyTheTranslations)
 TEST_F(OverlayDataProviderTest, DatasetReadyRunsTheBaseThenDecodesThenTellsTheListener)
 {
     Provider& p = Make();
+    // Each side notes what it sees when it is called, so that the order shows.
+    struct BaseListener : qortest::JournalListener {
+        using JournalListener::JournalListener;
+        void OnDatasetReady(bool ready) override
+        {
+            JournalListener::OnDatasetReady(ready);
+            decodesWhenReady = *decodes;
+        }
+        const int* decodes = nullptr;
+        int decodesWhenReady = -1;
+    };
+    struct OverlayListener : FakeOverlayListener {
+        void OnNewDatasetFinish() override
+        {
+            FakeOverlayListener::OnNewDatasetFinish();
+            idWhenFinished = provider->GetInfo().GetId();
+        }
+        Provider* provider = nullptr;
+        uint32 idWhenFinished = 0;
+    };
     std::vector<std::string> journal;
-    qortest::JournalListener base("base", &journal);
-    FakeOverlayListener listener;
+    BaseListener base("base", &journal);
+    base.decodes = &m_Info.decodes;
+    OverlayListener listener;
+    listener.provider = &p;
     p.AddListener(&base);
     p.SetListener(&listener);
     m_Info.Set(Info(2.0f, 9));
     const int decodes = m_Info.decodes;
     p.OnDatasetReady(true);
     EXPECT_EQ(journal, std::vector<std::string>{"base: ready 1"});
+    EXPECT_EQ(base.decodesWhenReady, decodes) << "the base runs before the decoding";
     EXPECT_EQ(m_Info.decodes, decodes + 1) << "forced, though the info was decoded";
     EXPECT_EQ(p.GetInfo().GetId(), 9u);
     EXPECT_EQ(listener.Journal(), std::vector<std::string>{"finish"});
+    EXPECT_EQ(listener.idWhenFinished, 9u) << "the listener hears of the new info once it is decoded";
     p.RemoveListener(&base);
 }
 
