@@ -2,6 +2,7 @@
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
 #include <PayloadWriter/OverlayTileWriter.h>
+#include <QTreeTools/QTreeDef.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
@@ -283,6 +284,8 @@ TEST_F(OverlayDataProviderTest, DatasetReadyRunsTheBaseThenDecodesThenTellsTheLi
 TEST_F(OverlayDataProviderTest, ProcessFillsBothLayouts)
 {
     const std::string features = payloadwriter::WriteOverlayFeatures({Point(1, 10, 20), Point(2, 5, 5)});
+    pz::Envelope<int> envelope;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, envelope);
     for (const float version : {1.1f, 2.0f}) {
         SCOPED_TRACE(version);
         m_Info.Set(Info(version));
@@ -297,6 +300,11 @@ TEST_F(OverlayDataProviderTest, ProcessFillsBothLayouts)
         dp::TTilePtr tile = p.CreateTile(kTile);
         p.Process(tile, Bytes(bytes));
         EXPECT_EQ(ItemsOf(tile), 2u);
+        // The points are placed in the tile that Process was given.
+        const auto& items = TileOf(tile).GetSerialFeats();
+        ASSERT_TRUE(!items.empty() && items[0] && items[0]->GetCoordinates());
+        EXPECT_EQ(items[0]->GetCoordinates()[0].x, envelope.left + 10);
+        EXPECT_EQ(items[0]->GetCoordinates()[0].y, envelope.top + 20);
         EXPECT_EQ(TileOf(tile).GetLabelKeyOffsets().size(), version < 2.0f ? 0u : 1u)
             << "the info block is read from 2.0 only";
         pz::StringA name;
