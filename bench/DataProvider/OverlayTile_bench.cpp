@@ -1,6 +1,17 @@
 // An overlay tile of 10^4 point features (2.0 layout, tile info block with labels and icons):
 // Process, then every item's label (a lookup rule) and icon, against protozero reading the same
-// feature stream into plain structs and resolving the same labels and icons from the string block.
+// feature stream into plain structs and making the same default labels, labels and icons from the
+// string block.
+//
+// Where the time goes (each stage run alone once, ms per tile, ours / protozero's): decoding and
+// the items 10.7 / 2.5, the default labels 9.0 / 1.0, the label texts 4.2 and the icons 5.6 /
+// 3.2 together; in all 32 to 40 / 6.5, a ratio of 5 to 6 (on a shared machine). The costs are
+// those of the design: the struct codec registers eight field decoders per record, through the
+// tracked allocator; items are shared objects that reach their tile and provider through weak
+// references, so every text locks both and takes the provider's lock twice (the text, then its
+// translation); texts are copied and turned into UTF-16 (each rule key is compared in UTF-16);
+// each icon formats its cache key and looks it up under the provider's lock. The peer decodes
+// into plain structs and does none of this.
 #include "support/BenchMain.h"
 
 #include <DataProvider/OverlayDataProvider.h>
@@ -95,6 +106,7 @@ void Ours(benchmark::State& state)
         for (const auto& item : items) {
             if (!item)
                 continue;
+            found += item->GetDefaultLabelString()[0] != 0;
             item->UpdateLabelText(rules);
             found += item->GetLabelText()[0] != 0;
             found += item->GetIcon() != nullptr;
@@ -114,7 +126,7 @@ struct TPeerFeature {
     uint8_t type = 0;
     std::vector<TPeerPoint> points;
     std::vector<uint32_t> keys, values;
-    std::u16string label;
+    std::u16string defaultLabel, label;
     const std::string* icon = nullptr;
 };
 
@@ -193,6 +205,10 @@ void Protozero(benchmark::State& state)
         uint64_t stringsSize = 0;
         std::memcpy(&stringsSize, data + 8, 8);
         const std::string block(data + 16, size_t(stringsSize));
+        uint32_t labelKeyCount = 0;
+        std::memcpy(&labelKeyCount, data + 16 + stringsSize, 4);
+        std::vector<uint64_t> labelKeys(labelKeyCount);
+        std::memcpy(labelKeys.data(), data + 20 + stringsSize, 8 * size_t(labelKeyCount));
         const char* at = data + 16 + infoSize;
         const char* end = tile.bytes.data() + tile.bytes.size();
         std::vector<TPeerFeature> features;
@@ -202,6 +218,21 @@ void Protozero(benchmark::State& state)
                 break;
         }
         for (TPeerFeature& f : features) {
+            // The default label, made for every feature as the tile is filled: "key: value" of the
+            // last label key that one of its pairs carries with both texts.
+            for (uint64_t labelKey : labelKeys)
+                for (size_t i = 0; i < f.keys.size() && i < f.values.size(); ++i) {
+                    if (f.keys[i] != labelKey)
+                        continue;
+                    const std::string key = PeerString(block, f.keys[i]);
+                    const std::string value = PeerString(block, f.values[i]);
+                    if (!key.empty() && !value.empty()) {
+                        const std::string text = key + ": " + value;
+                        f.defaultLabel.assign(text.begin(), text.end());
+                        break;
+                    }
+                }
+            found += !f.defaultLabel.empty();
             for (size_t i = 0; i < f.keys.size(); ++i) {
                 const std::string key = PeerString(block, f.keys[i]);
                 const std::string value = PeerString(block, f.values[i]);

@@ -2,6 +2,7 @@
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
 #include <PayloadWriter/OverlayTileWriter.h>
+#include <QTreeTools/QTreeDef.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,24 +242,50 @@ TEST_F(OverlayDataProviderTest, LanguageChangeDecodesOnlyTheTranslations)
 TEST_F(OverlayDataProviderTest, DatasetReadyRunsTheBaseThenDecodesThenTellsTheListener)
 {
     Provider& p = Make();
+    // Each side notes what it sees when it is called, so that the order shows.
+    struct BaseListener : qortest::JournalListener {
+        using JournalListener::JournalListener;
+        void OnDatasetReady(bool ready) override
+        {
+            JournalListener::OnDatasetReady(ready);
+            decodesWhenReady = *decodes;
+        }
+        const int* decodes = nullptr;
+        int decodesWhenReady = -1;
+    };
+    struct OverlayListener : FakeOverlayListener {
+        void OnNewDatasetFinish() override
+        {
+            FakeOverlayListener::OnNewDatasetFinish();
+            idWhenFinished = provider->GetInfo().GetId();
+        }
+        Provider* provider = nullptr;
+        uint32 idWhenFinished = 0;
+    };
     std::vector<std::string> journal;
-    qortest::JournalListener base("base", &journal);
-    FakeOverlayListener listener;
+    BaseListener base("base", &journal);
+    base.decodes = &m_Info.decodes;
+    OverlayListener listener;
+    listener.provider = &p;
     p.AddListener(&base);
     p.SetListener(&listener);
     m_Info.Set(Info(2.0f, 9));
     const int decodes = m_Info.decodes;
     p.OnDatasetReady(true);
     EXPECT_EQ(journal, std::vector<std::string>{"base: ready 1"});
+    EXPECT_EQ(base.decodesWhenReady, decodes) << "the base runs before the decoding";
     EXPECT_EQ(m_Info.decodes, decodes + 1) << "forced, though the info was decoded";
     EXPECT_EQ(p.GetInfo().GetId(), 9u);
     EXPECT_EQ(listener.Journal(), std::vector<std::string>{"finish"});
+    EXPECT_EQ(listener.idWhenFinished, 9u) << "the listener hears of the new info once it is decoded";
     p.RemoveListener(&base);
 }
 
 TEST_F(OverlayDataProviderTest, ProcessFillsBothLayouts)
 {
     const std::string features = payloadwriter::WriteOverlayFeatures({Point(1, 10, 20), Point(2, 5, 5)});
+    pz::Envelope<int> envelope;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, envelope);
     for (const float version : {1.1f, 2.0f}) {
         SCOPED_TRACE(version);
         m_Info.Set(Info(version));
@@ -272,6 +300,11 @@ TEST_F(OverlayDataProviderTest, ProcessFillsBothLayouts)
         dp::TTilePtr tile = p.CreateTile(kTile);
         p.Process(tile, Bytes(bytes));
         EXPECT_EQ(ItemsOf(tile), 2u);
+        // The points are placed in the tile that Process was given.
+        const auto& items = TileOf(tile).GetSerialFeats();
+        ASSERT_TRUE(!items.empty() && items[0] && items[0]->GetCoordinates());
+        EXPECT_EQ(items[0]->GetCoordinates()[0].x, envelope.left + 10);
+        EXPECT_EQ(items[0]->GetCoordinates()[0].y, envelope.top + 20);
         EXPECT_EQ(TileOf(tile).GetLabelKeyOffsets().size(), version < 2.0f ? 0u : 1u)
             << "the info block is read from 2.0 only";
         pz::StringA name;
@@ -334,6 +367,35 @@ TEST_F(OverlayDataProviderTest, AnInfoBlockLongerThanTheTileFailsTheDecoding)
     }
 }
 
+// The feature size is outside input too: bytes after the M-byte feature stream are no features,
+// and an M longer than what is left decodes what is there and is logged.
+TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
+{
+    Provider& p = Make();
+    qortest::ScopedCaptureLog log;
+    const std::string info = payloadwriter::WriteOverlayTileInfo({});
+    const std::string first = payloadwriter::WriteOverlayFeatures({Point(1, 1, 1)});
+    const std::string second = payloadwriter::WriteOverlayFeatures({Point(2, 2, 2)});
+    std::string cutShort = payloadwriter::WriteOverlayTile(info, first + second);
+    cutShort.resize(cutShort.size() - second.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t logged;
+    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0},
+                 {"a stream longer than the tile", cutShort, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        dp::TTilePtr tile = p.CreateTile(kTile);
+        p.Process(tile, Bytes(c.bytes));
+        EXPECT_EQ(ItemsOf(tile), 1u);
+        EXPECT_EQ(log.Matching("tile decoding failed").size(), c.logged);
+        const auto& items = TileOf(tile).GetSerialFeats();
+        EXPECT_TRUE(!items.empty() && items[0] && items[0]->GetFeatureId() == 1u);
+    }
+}
+
 TEST_F(OverlayDataProviderTest, OneIconPerCacheKey)
 {
     Provider& p = Make();
@@ -346,6 +408,27 @@ TEST_F(OverlayDataProviderTest, OneIconPerCacheKey)
     EXPECT_EQ(one->GetIcon().GetUuid(), uint64(10) << 56 | key) << "the blob source: type 10, the key as uid";
     EXPECT_FALSE(p.GetIcon({99, Key(42, 99)})) << "an id the info lacks";
     EXPECT_TRUE(p.GetIcon({5, Key(42, 99)})) << "nothing was cached under that key";
+}
+
+// The icon factory hands the cached icons out as API icons, which are cloned and assigned.
+TEST_F(OverlayDataProviderTest, ACopiedOverlayIconKeepsItsImage)
+{
+    Provider& p = Make();
+    const Provider::COverlayIcon* one = p.GetIcon({1, Key(42, 1)});
+    ASSERT_TRUE(one && one->IsValid());
+    std::unique_ptr<qor::IIcon> clone(one->Clone());
+    const auto* copy = dynamic_cast<const icon::CProtofileIcon*>(clone.get());
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->IsValid());
+    EXPECT_EQ(copy->GetUid(), one->GetUid());
+    EXPECT_EQ(copy->GetIcon().GetUuid(), one->GetIcon().GetUuid());
+    icon::CProtofileIcon assigned;
+    assigned.Assign(*one);
+    EXPECT_TRUE(assigned.IsValid());
+    EXPECT_EQ(assigned.GetIcon().GetUuid(), one->GetIcon().GetUuid());
+    assigned.Assign(icon::IconImpl(7));
+    EXPECT_EQ(assigned.GetUid(), 7);
+    EXPECT_FALSE(assigned.IsValid()) << "another kind of icon brings no image";
 }
 
 TEST_F(OverlayDataProviderTest, LayerIconFallsBackToTheSmallestCachedKey)

@@ -2,6 +2,8 @@
 #include <DataProvider/OverlayTile.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
 #include "support/OverlayTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/StartGate.h"
@@ -110,6 +112,49 @@ TEST_F(OverlayThreadsTest, OneTilesTextsReadOnFourThreadsAtOnce)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The render thread and search workers ask for one tile's symbols at once: the list is filled
+// once. The first call inside the listener waits (bounded) for a second one, which only comes
+// when the check for an empty list and its filling are not held together.
+TEST_F(OverlayThreadsTest, OneTilesSymbolsAskedOnFourThreadsAtOnceAreMadeOnce)
+{
+    Fill(3);
+    qortest::FakeOverlayListener listener;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool waited = false, overlapped = false;
+    listener.onCreateSymbol = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++inside;
+        changed.notify_all();
+        if (!waited) {
+            waited = true;
+            changed.wait_for(lock, std::chrono::seconds(1), [&] { return inside > 1; });
+        }
+        overlapped = overlapped || inside > 1;
+        --inside;
+    };
+    m_pProvider->SetListener(&listener);
+    qortest::StartGate gate(4);
+    std::vector<const void*> lists(4);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            gate.Arrive();
+            lists[t] = m_pProvider->GetTileSymbols(m_pTile);
+        });
+    for (std::thread& t : callers)
+        t.join();
+    m_pProvider->SetListener(nullptr);
+    EXPECT_FALSE(overlapped) << "two callers filled the list at once";
+    EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 0", "symbol 1", "symbol 2"}));
+    const auto* symbols = m_pProvider->GetTileSymbols(m_pTile);
+    ASSERT_TRUE(symbols);
+    EXPECT_EQ(symbols->size(), 3u);
+    for (const void* list : lists)
+        EXPECT_EQ(list, symbols);
+}
+
 // Search workers call the listener while its owner goes: clearing it returns only after the
 // calls in flight. The call below waits for the owner's release (bounded: with the wait in
 // place the release only comes after the call, so the bound is what ends the call).
@@ -143,6 +188,50 @@ TEST_F(OverlayThreadsTest, ClearingTheListenerWaitsForCallsInFlight)
     listener.reset();
     EXPECT_FALSE(usedAfterRelease) << "the listener was released while a call was inside it";
     EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->size() == 1u);
+}
+
+// The owner may go from inside a listener call (the host removes the overlay when it hears that
+// the dataset is ready): clearing the listener there returns, with an assertion, instead of
+// waiting for the call it is part of. Run on a thread of its own only to bound a hang.
+TEST_F(OverlayThreadsTest, ClearingTheListenerFromInsideAListenerCallReturns)
+{
+    Fill(1);
+    struct LeavingListener : qortest::FakeOverlayListener {
+        void OnNewDatasetFinish() override
+        {
+            FakeOverlayListener::OnNewDatasetFinish();
+            provider->SetListener(nullptr);
+        }
+        Provider* provider = nullptr;
+    };
+    auto listener = std::make_unique<LeavingListener>();
+    listener->provider = m_pProvider.get();
+    m_pProvider->SetListener(listener.get());
+    qortest::ScopedCaptureLog log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    std::thread api([&] {
+        m_pProvider->OnDatasetReady(true);
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return returned; })) {
+            // The thread waits for ever on the provider and the listener: both stay.
+            new pz::shared_ptr<Provider>(m_pProvider);
+            listener.release();
+            api.detach();
+            FAIL() << "SetListener waited for the call it was made from";
+        }
+    }
+    api.join();
+    EXPECT_EQ(qortest::AssertionLines(log),
+              std::vector<std::string>{"dp::COverlayDataProvider::SetListener|!insideListenerCall"});
+    EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->empty()) << "cleared";
+    EXPECT_EQ(listener->Journal(), std::vector<std::string>{"finish"});
 }
 
 } // namespace OverlayThreads_test

@@ -6,8 +6,10 @@
 #include <Platform/Strings/LanguageCode.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace dp {
 
@@ -31,8 +33,9 @@ COverlayDataProvider::CListenerCall::CListenerCall(const COverlayDataProvider& p
     std::lock_guard<std::mutex> lock(provider.m_listenerSync);
     m_listener = provider.m_listener;
     m_epoch = provider.m_listenerEpoch;
+    m_thread = std::this_thread::get_id();
     if (m_listener)
-        ++provider.m_listenerCalls[m_epoch];
+        ++provider.m_listenerCalls[m_epoch][m_thread];
 }
 
 COverlayDataProvider::CListenerCall::~CListenerCall()
@@ -41,10 +44,15 @@ COverlayDataProvider::CListenerCall::~CListenerCall()
         return;
     std::lock_guard<std::mutex> lock(m_provider.m_listenerSync);
     auto found = m_provider.m_listenerCalls.find(m_epoch);
-    if (found != m_provider.m_listenerCalls.end() && --found->second == 0) {
+    if (found == m_provider.m_listenerCalls.end())
+        return;
+    auto thread = found->second.find(m_thread);
+    if (thread == found->second.end() || --thread->second != 0)
+        return;
+    found->second.erase(thread);
+    if (found->second.empty())
         m_provider.m_listenerCalls.erase(found);
-        m_provider.m_listenerIdle.notify_all();
-    }
+    m_provider.m_listenerIdle.notify_all();
 }
 
 COverlayDataProvider::COverlayDataProvider()
@@ -68,8 +76,23 @@ void COverlayDataProvider::SetListener(IListener* listener)
     std::unique_lock<std::mutex> lock(m_listenerSync);
     m_listener = listener;
     const uint64 epoch = ++m_listenerEpoch;
+    const std::thread::id self = std::this_thread::get_id();
+    // A call on this thread is the one that changes the listener (an owner that goes from inside
+    // a listener call): it cannot end while this waits, so only the other threads' calls are
+    // waited for.
+    const bool insideListenerCall = CallsBefore(epoch, self, true);
+    PZ_ASSERT(!insideListenerCall);
     // Calls that took the listener before the change may still be inside it.
-    m_listenerIdle.wait(lock, [&] { return m_listenerCalls.empty() || m_listenerCalls.begin()->first >= epoch; });
+    m_listenerIdle.wait(lock, [&] { return !CallsBefore(epoch, self, false); });
+}
+
+bool COverlayDataProvider::CallsBefore(uint64 epoch, std::thread::id thread, bool onThread) const
+{
+    for (auto calls = m_listenerCalls.begin(); calls != m_listenerCalls.end() && calls->first < epoch; ++calls)
+        for (const auto& caller : calls->second)
+            if ((caller.first == thread) == onThread)
+                return true;
+    return false;
 }
 
 void COverlayDataProvider::OnDatasetReady(bool ready)
@@ -180,13 +203,24 @@ void COverlayDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
             .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
         return;
     }
+    // From 2.0 the feature stream is the M bytes after its size: what follows them is no feature,
+    // and an M longer than the tile is decoded as far as the bytes go.
+    const uint64 start = uint64(stream.Tell());
+    const uint64 left = size - std::min(start, size);
+    const bool cut = sectioned && featuresSize > left;
+    const uint64 length = sectioned && !cut ? featuresSize : left;
+    bool failed = cut;
     tb::TGeoTileDec features;
-    if (stream.Tell() < stream.GetSize()) {
+    if (length > 0) {
+        pz::BinMem featureStream(const_cast<unsigned char*>(data.GetBuffer()) + start, static_cast<unsigned long>(length),
+                                 false);
         std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(features));
-        if (!decoder || decoder->decode_all(stream) != pz::eDone)
-            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
-                .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
+        if (!decoder || decoder->decode_all(featureStream) != pz::eDone)
+            failed = true;
     }
+    if (failed)
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
+            .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
     if (!sectioned) {
         overlayTile->AddFeatures(tile->m_id, features);
         return;
@@ -214,6 +248,7 @@ COverlayDataProvider::GetTileSymbols(TTilePtr tile) const
         return nullptr;
     auto* symbols = static_cast<COverlayTile::COverlaySymbolTile*>(overlayTile->ToSymbolTile());
     const pz::shared_ptr<COverlayDataProvider> provider = overlayTile->GetProvider();
+    std::lock_guard<std::mutex> fill(symbols->m_fillSync);
     if (symbols->m_items.empty() && !overlayTile->GetSerialFeats().empty() && provider) {
         CListenerCall call(*provider);
         if (call) {

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace dp {
 
@@ -219,6 +220,7 @@ public:
         const COverlayDataProvider& m_provider;
         IListener* m_listener;
         uint64 m_epoch;
+        std::thread::id m_thread;
     };
 
     COverlayDataProvider();
@@ -235,7 +237,8 @@ public:
     TTilePtr CreateTile(TTileId id) override;
 
     // The owner sets it when it is made and clears it (null) before it goes: clearing waits for
-    // the calls in flight on other threads. Not from inside a listener call.
+    // the calls in flight on other threads. From inside a listener call it does not wait for the
+    // calls of its own thread (logged as an assertion); those must not use the listener after.
     void SetListener(IListener* listener);
 
     EState DecodeOverlayInfo(bool force);
@@ -250,8 +253,8 @@ public:
     // The lock of the info and the icons, which the items take too.
     pz::ThreadSync& GetSync() const { return m_sync; }
 
-    // The symbol list of the tile's symbol sub-tile, filled through the listener when empty; null
-    // when the tile has none.
+    // The symbol list of the tile's symbol sub-tile, filled through the listener when empty (under
+    // the sub-tile's lock, so once for callers on several threads); null when the tile has none.
     pz::vector<pz::shared_ptr<CSymbolDataProvider::CSymbolTile::CSymbol>>* GetTileSymbols(TTilePtr tile) const;
 
     // first: icon id in the info, second: icon cache key. One icon per key, kept while the
@@ -274,17 +277,21 @@ private:
     friend class CListenerCall;
     // The cache's custom information at its start; false without a cache or information.
     bool ReadCustomInfo(pz::BinMem& stream) const;
+    // Whether a listener call of an epoch before epoch is in flight on thread (onThread) or on
+    // any other thread (!onThread); under m_listenerSync.
+    bool CallsBefore(uint64 epoch, std::thread::id thread, bool onThread) const;
 
     COverlaySymbolCustomization* m_symbolCustomization;
     COverlayPolylineCustomization* m_polylineCustomization;
     COverlayPolygonCustomization* m_polygonCustomization;
     // Search workers call the listener while its owner goes on the API thread: it is read and
-    // written under its own lock, and each call counts itself in its epoch until it returns.
+    // written under its own lock, and each call counts itself in its epoch, by its thread, until
+    // it returns.
     IListener* m_listener = nullptr;
     mutable std::mutex m_listenerSync;
     mutable std::condition_variable m_listenerIdle;
     uint64 m_listenerEpoch = 0;
-    mutable std::map<uint64, uint32> m_listenerCalls;
+    mutable std::map<uint64, std::map<std::thread::id, uint32>> m_listenerCalls;
     mutable pz::ThreadSync m_sync;
     tb::COverlayInfoDecode m_info;
     pz::shared_ptr<cache::ICache> m_overlayCache;

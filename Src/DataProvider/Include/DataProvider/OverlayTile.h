@@ -5,6 +5,8 @@
 // and hand out their lists; making the items at the first access comes with the overlay layers.
 #include <DataProvider/OverlayDataProvider.h>
 
+#include <mutex>
+
 namespace dp {
 
 class COverlayTile : public COverlayDataProvider::COverlayTileData, public IComboTile {
@@ -21,6 +23,9 @@ public:
 
         COverlayTile* m_tile;
         TSymbols m_items;
+        // The render thread and search workers fill m_items on first use, whichever comes first:
+        // held across the check for an empty list and its filling.
+        std::mutex m_fillSync;
     };
     class COverlayPolylineTile : public CPolylineDataProvider::CPolylineTile {
     public:

@@ -51,6 +51,15 @@ public:
     // Whether the icon has image data.
     bool IsValid() const override { return m_icon.IsValid(); }
     const pz::Icon& GetIcon() const { return m_icon; }
+    // The image goes with the id: another kind of icon leaves this one without image.
+    int Assign(const qor::IIcon& other) override
+    {
+        TIconStub::Assign(other);
+        const CProtofileIcon* icon = dynamic_cast<const CProtofileIcon*>(&other);
+        m_icon = icon ? icon->m_icon : pz::Icon();
+        return 0;
+    }
+    qor::IIcon* Clone() const override { return new CProtofileIcon(*this); }
 
 private:
     static unsigned FlagUid(const pz::StringA& alpha3)
