@@ -216,8 +216,8 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
         EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty()) << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError)) << c.name;
-        EXPECT_NE(log.lines()[0].text.find("<Sphere><SceneView::ReadProto> Error decoding stream"), std::string::npos)
-            << c.name << ": " << log.lines()[0].text;
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><SceneView::ReadProto> Error decoding stream")
+            << c.name;
     }
 }
 

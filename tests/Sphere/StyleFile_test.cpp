@@ -271,8 +271,7 @@ TEST_F(StyleFileTest, DecodingStopsAtTheEndMarkerAndACutFilesNothing)
         EXPECT_TRUE(m_Holder->GetStyleContainers().empty()) << cut;
         ASSERT_EQ(log.lines().size(), 1u) << cut;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError));
-        EXPECT_NE(log.lines()[0].text.find("<Sphere><test> Error decoding stream"), std::string::npos)
-            << log.lines()[0].text;
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><test> Error decoding stream") << cut;
     }
 }
 
