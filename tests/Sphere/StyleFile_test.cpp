@@ -140,6 +140,12 @@ TEST(StyleWriter, DumpGivesTheDescriptionBack)
     // Cut anywhere inside the struct, the dump refuses.
     for (size_t cut : {size_t(64), size_t(65), bytes.size() / 2, bytes.size() - 1})
         EXPECT_FALSE(stylewriter::DumpStyle(bytes.substr(0, cut), json, error)) << cut;
+    // A uint32 (type 5's component 77) holds 32 bits at most; a wider one is refused, not cut.
+    const std::string head = GoldenFile().substr(0, 64);
+    ASSERT_TRUE(stylewriter::DumpStyle(head + FromHex("03 1A 06 10 FF FF FF FF 0F 04"), json, error)) << error;
+    EXPECT_NE(json.find(R"("root":{"5:nested":[{"77:uint32":4294967295}]})"), std::string::npos) << json;
+    EXPECT_FALSE(stylewriter::DumpStyle(head + FromHex("03 1A 06 10 80 80 80 80 10 04"), json, error));
+    EXPECT_EQ(error, "field 2 value exceeds 32 bits in type 5");
 }
 
 // ---------------------------------------------------------------------------------------------
