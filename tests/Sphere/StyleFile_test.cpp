@@ -148,6 +148,25 @@ TEST(StyleWriter, DumpGivesTheDescriptionBack)
     EXPECT_EQ(error, "field 2 value exceeds 32 bits in type 5");
 }
 
+// The generator's layer count on a command line: a whole decimal number that an int holds.
+TEST(StyleWriter, LayerCountIsAWholeNumber)
+{
+    const struct {
+        const char* text;
+        bool taken;
+        int layers;
+    } cases[] = {
+        {"0", true, 0}, {"500", true, 500}, {"2147483647", true, 2147483647},
+        {"abc", false, 0}, {"12x", false, 0}, {"", false, 0}, {"-1", false, 0}, {"+3", false, 0}, {" 3", false, 0},
+        {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        int layers = -7;
+        EXPECT_EQ(stylewriter::ParseLayerCount(c.text, layers), c.taken) << '"' << c.text << '"';
+        EXPECT_EQ(layers, c.taken ? c.layers : -7) << '"' << c.text << '"';
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The loader's side
 

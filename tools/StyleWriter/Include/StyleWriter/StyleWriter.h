@@ -32,5 +32,8 @@ bool DumpStyle(const std::string& bytes, std::string& json, std::string& error);
 // paint properties of every kind, a filter, a text expression and the rest; three stops per stops
 // container, two entries of every other keyed list. Deterministic.
 std::string GenerateStyleDescription(int layers);
+// A layer count given as text: a decimal number from 0 to INT_MAX and nothing else; false (layers
+// untouched) otherwise.
+bool ParseLayerCount(const char* text, int& layers);
 
 } // namespace stylewriter
