@@ -5,7 +5,6 @@
 #include <StyleWriter/StyleWriter.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -41,8 +40,8 @@ int main(int argc, char** argv)
     }
     std::string in, out, error;
     if (std::strcmp(mode, "generate") == 0) {
-        const int layers = std::atoi(argv[2]);
-        if (layers < 0) {
+        int layers = 0;
+        if (!stylewriter::ParseLayerCount(argv[2], layers)) {
             std::fprintf(stderr, "qorvane-style-writer: %s is no layer count\n", argv[2]);
             return 2;
         }

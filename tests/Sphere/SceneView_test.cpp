@@ -180,8 +180,8 @@ TEST_F(SceneViewTest, HeaderOnlyWhenAnIdentifierIsAskedFor)
 }
 
 // A style that does not decode whole (cut inside the struct, shorter than the header, a field of
-// the wrong wire type) logs the error, leaves the view without a root, hands nothing on and
-// answers -1.
+// the wrong wire type) logs the error under the decoding operation whichever loader ran, leaves the
+// view without a root, hands nothing on and answers -1.
 TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
 {
     const std::string good = Write(kSmall);
@@ -191,28 +191,33 @@ TEST_F(SceneViewTest, FailedDecodeHandsNothingOn)
         const char* name;
         std::string bytes;
         unsigned long* id;
+        bool file;
     };
     unsigned long id = 0;
     const Case cases[] = {
-        {"cut inside the struct", good.substr(0, good.size() - 1), &id},
-        {"cut in the middle", good.substr(0, good.size() / 2), nullptr},
-        {"shorter than the header", good.substr(0, 40), nullptr},
-        {"header only", good.substr(0, 64), &id},
-        {"wrong wire type", wrongWire, nullptr},
+        {"cut inside the struct", good.substr(0, good.size() - 1), &id, false},
+        {"cut in the middle", good.substr(0, good.size() / 2), nullptr, false},
+        {"shorter than the header", good.substr(0, 40), nullptr, false},
+        {"header only", good.substr(0, 64), &id, false},
+        {"wrong wire type", wrongWire, nullptr, false},
+        {"file cut inside the struct", good.substr(0, good.size() - 1), &id, true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Load(good, nullptr), 0);
         View().m_Calls.clear();
+        const std::string path = c.file ? SaveFile("cut.style", c.bytes) : std::string();
         qortest::ScopedCaptureLog log;
-        EXPECT_EQ(Load(c.bytes, c.id), -1) << c.name;
+        EXPECT_EQ(c.file ? View().SetStyleFromProtoFile(pz::StringW(path.c_str()).GetString(), true, c.id)
+                         : Load(c.bytes, c.id),
+                  -1)
+            << c.name;
         EXPECT_TRUE(View().m_Calls.empty()) << c.name;
         ASSERT_NE(View().GetStyleContainer(), nullptr) << c.name;
         EXPECT_TRUE(View().GetStyleContainer()->GetStyleContainers().empty()) << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError)) << c.name;
-        EXPECT_NE(log.lines()[0].text.find("<Sphere><SceneView::SetStyleFromProtoBuffer> Error decoding stream"),
-                  std::string::npos)
-            << log.lines()[0].text;
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><SceneView::ReadProto> Error decoding stream")
+            << c.name;
     }
 }
 

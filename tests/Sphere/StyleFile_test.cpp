@@ -140,6 +140,31 @@ TEST(StyleWriter, DumpGivesTheDescriptionBack)
     // Cut anywhere inside the struct, the dump refuses.
     for (size_t cut : {size_t(64), size_t(65), bytes.size() / 2, bytes.size() - 1})
         EXPECT_FALSE(stylewriter::DumpStyle(bytes.substr(0, cut), json, error)) << cut;
+    // A uint32 (type 5's component 77) holds 32 bits at most; a wider one is refused, not cut.
+    const std::string head = GoldenFile().substr(0, 64);
+    ASSERT_TRUE(stylewriter::DumpStyle(head + FromHex("03 1A 06 10 FF FF FF FF 0F 04"), json, error)) << error;
+    EXPECT_NE(json.find(R"("root":{"5:nested":[{"77:uint32":4294967295}]})"), std::string::npos) << json;
+    EXPECT_FALSE(stylewriter::DumpStyle(head + FromHex("03 1A 06 10 80 80 80 80 10 04"), json, error));
+    EXPECT_EQ(error, "field 2 value exceeds 32 bits in type 5");
+}
+
+// The generator's layer count on a command line: a whole decimal number that an int holds.
+TEST(StyleWriter, LayerCountIsAWholeNumber)
+{
+    const struct {
+        const char* text;
+        bool taken;
+        int layers;
+    } cases[] = {
+        {"0", true, 0}, {"500", true, 500}, {"2147483647", true, 2147483647},
+        {"abc", false, 0}, {"12x", false, 0}, {"", false, 0}, {"-1", false, 0}, {"+3", false, 0}, {" 3", false, 0},
+        {"2147483648", false, 0}, {"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        int layers = -7;
+        EXPECT_EQ(stylewriter::ParseLayerCount(c.text, layers), c.taken) << '"' << c.text << '"';
+        EXPECT_EQ(layers, c.taken ? c.layers : -7) << '"' << c.text << '"';
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,8 +296,7 @@ TEST_F(StyleFileTest, DecodingStopsAtTheEndMarkerAndACutFilesNothing)
         EXPECT_TRUE(m_Holder->GetStyleContainers().empty()) << cut;
         ASSERT_EQ(log.lines().size(), 1u) << cut;
         EXPECT_EQ(log.lines()[0].level, int(pz::Log::eError));
-        EXPECT_NE(log.lines()[0].text.find("<Sphere><test> Error decoding stream"), std::string::npos)
-            << log.lines()[0].text;
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]), "<Sphere><test> Error decoding stream") << cut;
     }
 }
 

@@ -4,6 +4,22 @@
 
 namespace qortest {
 
+std::string LoggedMessage(const LogLine& line)
+{
+    // The prefix is four words: level/tag, month, day and time.
+    std::size_t from = 0;
+    for (int word = 0; word < 4 && from != std::string::npos; ++word) {
+        from = line.text.find(' ', from);
+        if (from != std::string::npos)
+            ++from;
+    }
+    std::string message = from == std::string::npos ? line.text : line.text.substr(from);
+    const std::size_t place = message.rfind(" [ ");
+    if (place != std::string::npos && message.back() == ']')
+        message.erase(place);
+    return message;
+}
+
 ScopedCaptureLog::ScopedCaptureLog(int level)
 {
     pz::Platform::GetPlatformData()->m_pLog->SetLogHookInterface(new CaptureHook(&m_Lines, level, &m_Mutex));

@@ -14,6 +14,10 @@ struct LogLine {
     std::string text;
 };
 
+// A line's message alone: without the level, tag and time the log puts before it ("E/Sphere
+// December 27 17:31:26.656 ") and the place in the source after it (" [ StyleFile.cpp:144 ]").
+std::string LoggedMessage(const LogLine& line);
+
 // Installed into the platform's log (which owns it); the lines land in a vector the test keeps,
 // under the sink's mutex when one is given (lines of other threads).
 class CaptureHook : public pz::LogInterface {

@@ -11,7 +11,7 @@ int SceneView::SetStyleFromProtoFile(const char16_t* path, bool pathIsFinal, uns
     pz::BuffBinFile file;
     if (!CStyleFile::OpenFile(path, pathIsFinal, file))
         return -3;
-    return SetStyleFromStream(file, styleId, PZ_FUNC_NAME);
+    return SetStyleFromStream(file, styleId);
 }
 
 int SceneView::SetStyleFromProtoBuffer(const unsigned char* data, int length, unsigned long* styleId)
@@ -19,23 +19,28 @@ int SceneView::SetStyleFromProtoBuffer(const unsigned char* data, int length, un
     if (length < 0)
         return -1;
     pz::BinMem in(const_cast<unsigned char*>(data), static_cast<unsigned long>(data ? length : 0), false);
-    return SetStyleFromStream(in, styleId, PZ_FUNC_NAME);
+    return SetStyleFromStream(in, styleId);
 }
 
 void SceneView::ReadProto(const char16_t* path, pz::Stream* stream)
 {
     (void)path;
-    CStyleFile::Decode(stream, m_StyleContainer, PZ_FUNC_NAME);
+    ReadProto(stream);
 }
 
-int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId, const char* operation)
+int SceneView::ReadProto(pz::Stream* stream)
+{
+    return CStyleFile::Decode(stream, m_StyleContainer, PZ_FUNC_NAME);
+}
+
+int SceneView::SetStyleFromStream(pz::Stream& stream, unsigned long* styleId)
 {
     if (styleId && !CStyleFile::ReadStyleId(stream, *styleId))
         return -1;
     CStyleFile::SeekToStruct(stream);
     // A style that did not decode whole has no root: there is nothing to hand on, and the caller
     // must not take the load for a success.
-    if (CStyleFile::Decode(&stream, m_StyleContainer, operation) != pz::eDone)
+    if (ReadProto(&stream) != pz::eDone)
         return -1;
     IStyleContainer* root = m_StyleContainer->GetStyleAtId(0);
     MainController::SetSourcesFromStyle(root ? root->GetStyleAtId(1) : nullptr);

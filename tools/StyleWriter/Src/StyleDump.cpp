@@ -103,10 +103,15 @@ bool ReadFields(Reader& in, size_t end, bool top, int type, QJsonObject& out, st
             return false;
         }
         if (wire == 0) {
+            // A wider value would come back cut and write other bytes.
+            if (f->kind == EStyleKind::UInt32 && v > 0xFFFFFFFFu) {
+                error = "field " + std::to_string(number) + " value exceeds 32 bits" + where;
+                return false;
+            }
             if (f->kind == EStyleKind::Bool)
                 out.insert(name, v != 0);
             else if (f->kind == EStyleKind::UInt32)
-                out.insert(name, double(uint32_t(v)));
+                out.insert(name, double(v));
             else
                 out.insert(name, v <= (uint64_t(1) << 53) ? QJsonValue(double(v)) : QJsonValue(QString::number(v)));
             continue;

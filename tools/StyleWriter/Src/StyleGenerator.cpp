@@ -4,6 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 namespace stylewriter {
 
 namespace {
@@ -82,6 +86,20 @@ std::string GenerateStyleDescription(int layers)
     QJsonObject o;
     o.insert(QLatin1String("root"), g.Container(0, 0));
     return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+bool ParseLayerCount(const char* text, int& layers)
+{
+    // strtol alone would take leading blanks and signs, and stop quietly at the first non-digit.
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value > INT_MAX)
+        return false;
+    layers = static_cast<int>(value);
+    return true;
 }
 
 } // namespace stylewriter

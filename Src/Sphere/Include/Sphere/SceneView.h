@@ -39,7 +39,10 @@ protected:
 
 private:
     // From the header on: the identifier when asked for, the struct at 64, the hand-offs.
-    int SetStyleFromStream(pz::Stream& stream, unsigned long* styleId, const char* operation);
+    int SetStyleFromStream(pz::Stream& stream, unsigned long* styleId);
+    // ReadProto's decode with its result (pz::eDone when the struct decoded whole): the loaders
+    // decode through it, so that a failure is logged under ReadProto's name whichever loader ran.
+    int ReadProto(pz::Stream* stream);
 
     pz::shared_ptr<CStyleContainer> m_StyleContainer;
 };

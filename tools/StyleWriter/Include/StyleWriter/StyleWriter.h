@@ -25,11 +25,15 @@ bool WriteStyleFields(const QJsonObject& container, int type, std::string& bytes
 // A whole style file from a description (JSON text).
 bool WriteStyle(const std::string& json, std::string& bytes, std::string& error);
 // The description of a style file, compact JSON with every header field; false on bytes that the
-// writer's schema does not read (a field outside a type's list, a wrong wire type, a cut).
+// writer's schema does not read (a field outside a type's list, a wrong wire type, a uint32 wider
+// than 32 bits, a cut).
 bool DumpStyle(const std::string& bytes, std::string& json, std::string& error);
 // A style that uses every registration of the schema: one style set of `layers` layers, each with
 // paint properties of every kind, a filter, a text expression and the rest; three stops per stops
 // container, two entries of every other keyed list. Deterministic.
 std::string GenerateStyleDescription(int layers);
+// A layer count given as text: a decimal number from 0 to INT_MAX and nothing else; false (layers
+// untouched) otherwise.
+bool ParseLayerCount(const char* text, int& layers);
 
 } // namespace stylewriter
