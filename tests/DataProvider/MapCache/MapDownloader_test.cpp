@@ -233,6 +233,45 @@ TEST_F(MapDownloaderTest, ReplyPartsStoredOverEverySplit)
     }
 }
 
+// A chunk that carries more than its part: exactly the part's size is stored, whatever the split,
+// and nothing is written past the size its start reserved.
+TEST_F(MapDownloaderTest, BytesBehindAPartAreNeverWritten)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    mapwriter::TTileHeaderDesc none;
+    none.id = kTileA;
+    const struct {
+        const char* what;
+        uint32 tile;
+        bool buildings;
+        std::string chunk;
+        std::string stored;
+    } rows[] = {
+        {"a main record with 10 bytes behind it", kTileA, false, mainA + std::string(10, 'z'), mainA},
+        {"a buildings part with bytes behind its buildings", kTileB, true,
+         payloadwriter::WriteMapTileBuildingsPart(kTileB, "BUILDINGS") + "zzzz", "BUILDINGS"},
+        {"a record without sections and bytes behind it", kTileA, false, Bytes(mapwriter::EncodeTileHeader(none, true)) + std::string(20, 'z'), ""},
+    };
+    for (const auto& r : rows)
+        for (size_t split : {size_t(1), size_t(7), size_t(0)}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", split " << split);
+            qortest::RecordingMapReader reader;
+            ASSERT_TRUE(reader.IsValid());
+            reader.Journal().unit = 4;
+            auto listener = pz::make_shared<RecordingListener>();
+            std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
+            CMapDownloaderProbe::Expect(*d, Set({r.tile}));
+            d->_HttpHeaderReceived(Header(200, true));
+            const std::string body = qortest::MirtaChunk(r.chunk);
+            ASSERT_EQ(Feed(*d, body, split ? split : body.size()), 0);
+            d->_HttpRequestCompleted(0);
+            EXPECT_EQ(reader.Journal().Writes().front(), "start " + Name(r.tile, r.buildings) + " " + std::to_string(r.stored.size()));
+            EXPECT_EQ(reader.Journal().Stored().at({r.tile, r.buildings}), r.stored);
+            EXPECT_TRUE(reader.Journal().faults.empty()) << reader.Journal().faults.front();
+            EXPECT_EQ(listener->Heard().front(), std::make_pair(r.tile, 0));
+        }
+}
+
 // Fewer bytes than the header takes nothing and opens nothing; the engine offers them again.
 TEST_F(MapDownloaderTest, PieceShorterThanItsHeaderWaits)
 {

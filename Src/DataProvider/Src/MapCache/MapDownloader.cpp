@@ -202,15 +202,26 @@ int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
         m_tileId = tile.m_uiID;
         m_buildingsPart = buildings;
         m_startOffset = m_writeOffset = uint32(at);
+        m_partEnd = uint64(uint32(at)) + size;
         m_chunkStart = false;
         m_partOpen = true;
     }
-    uint32 count = *length - skip;
-    if (!reader->AddTileData(m_tileId, m_writeOffset, bytes + skip, count, m_buildingsPart, -1))
+    uint32 count = PartRoom(*length - skip);
+    if (count > 0 && !reader->AddTileData(m_tileId, m_writeOffset, bytes + skip, count, m_buildingsPart, -1))
         return pz::eHttpReadWriteError;
-    *length = skip + count;
     m_writeOffset += count;
+    // Bytes behind the part belong to no part: taken, never written.
+    if (m_writeOffset < m_partEnd)
+        *length = skip + count;
     return 0;
+}
+
+uint32 CMapDownloader::PartRoom(uint32 offered) const
+{
+    // The storage reserved only the part's size: a byte past it would overwrite the next
+    // reservation of the zone file.
+    const uint64 room = m_partEnd > m_writeOffset ? m_partEnd - m_writeOffset : 0;
+    return offered < room ? offered : uint32(room);
 }
 
 int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
@@ -221,7 +232,7 @@ int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
     (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId);
     m_partOpen = false;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    uint32 count = length;
+    uint32 count = PartRoom(length);
     uint8* bytes = reinterpret_cast<uint8*>(const_cast<signed char*>(data));
     if (!reader ||
         !reader->AddTileData(m_tileId, m_writeOffset, bytes, count, m_buildingsPart, int32(m_startOffset))) {
