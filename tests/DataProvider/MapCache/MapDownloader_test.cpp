@@ -272,6 +272,37 @@ TEST_F(MapDownloaderTest, BytesBehindAPartAreNeverWritten)
         }
 }
 
+// The listener hears of each requested part once: a part carried twice, or of a tile not asked
+// for, is closed in the storage all the same but never reported.
+TEST_F(MapDownloaderTest, PartsNobodyWaitsForAreNotReported)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    const std::string mainC = MainPart(kTileC, 'c');
+    const std::string a = std::to_string(mainA.size()), c = std::to_string(mainC.size());
+    const Calls writeA = {"start " + Name(kTileA, false) + " " + a, "close " + Name(kTileA, false) + " " + a};
+    const struct {
+        const char* what;
+        std::string body;
+        Calls writes;
+    } rows[] = {
+        {"the same main part in two chunks", qortest::MirtaChunk(mainA) + qortest::MirtaLzmaChunk(mainA), Join({writeA, writeA})},
+        {"a tile not asked for", qortest::MirtaChunk(mainC) + qortest::MirtaChunk(mainA),
+         Join({{"start " + Name(kTileC, false) + " " + c, "close " + Name(kTileC, false) + " " + c}, writeA})},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        qortest::RecordingMapReader reader;
+        ASSERT_TRUE(reader.IsValid());
+        auto listener = pz::make_shared<RecordingListener>();
+        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
+        CMapDownloaderProbe::Expect(*d, Set({kTileA}));
+        Transfer(*d, 200, true, r.body, 7);
+        d.reset();
+        EXPECT_EQ(reader.Journal().Writes(), r.writes);
+        EXPECT_EQ(listener->Heard(), (Reports{{kTileA, 0}}));
+    }
+}
+
 // Fewer bytes than the header takes nothing and opens nothing; the engine offers them again.
 TEST_F(MapDownloaderTest, PieceShorterThanItsHeaderWaits)
 {

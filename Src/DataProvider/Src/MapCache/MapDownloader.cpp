@@ -229,20 +229,24 @@ int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
     m_inChunk = false;
     if (m_chunkStart)
         return 0;
-    (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId);
+    // A part nobody waits for (a tile not asked for, or carried twice) is still closed or
+    // cancelled, but not reported: the listener hears of each requested part once.
+    const bool outstanding = (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId) != 0;
     m_partOpen = false;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     uint32 count = PartRoom(length);
     uint8* bytes = reinterpret_cast<uint8*>(const_cast<signed char*>(data));
     if (!reader ||
         !reader->AddTileData(m_tileId, m_writeOffset, bytes, count, m_buildingsPart, int32(m_startOffset))) {
-        Report(m_tileId, -1);
+        if (outstanding)
+            Report(m_tileId, -1);
         if (reader)
             reader->CancelTileData(m_tileId, m_buildingsPart);
         return pz::eHttpReadWriteError;
     }
     reader->AddTileDataFinished();
-    Report(m_tileId, 0);
+    if (outstanding)
+        Report(m_tileId, 0);
     return 0;
 }
 
