@@ -115,6 +115,19 @@ int32 Feed(CMapDownloader& d, const std::string& body, size_t split)
     return 0;
 }
 
+// One row's world: a fresh recording storage, a listener, and a downloader waiting for the parts
+// of the tiles.
+struct TRowWorld {
+    explicit TRowWorld(const pz::set<uint32>& tiles)
+        : d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener))
+    {
+        CMapDownloaderProbe::Expect(*d, tiles);
+    }
+    qortest::RecordingMapReader reader;
+    pz::shared_ptr<RecordingListener> listener = pz::make_shared<RecordingListener>();
+    std::unique_ptr<CMapDownloader> d;
+};
+
 class MapDownloaderTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -207,12 +220,10 @@ TEST_F(MapDownloaderTest, ReplyPartsStoredOverEverySplit)
     } rows[] = {{1, 1}, {7, 4}, {0, 1}, {0, 8}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "split " << r.split << " unit " << r.unit);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
         reader.Journal().unit = r.unit;
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB}));
         d->_HttpHeaderReceived(Header(200, true));
         ASSERT_EQ(Feed(*d, body, r.split ? r.split : body.size()), 0);
         d->_HttpRequestCompleted(0);
@@ -255,12 +266,10 @@ TEST_F(MapDownloaderTest, BytesBehindAPartAreNeverWritten)
     for (const auto& r : rows)
         for (size_t split : {size_t(1), size_t(7), size_t(0)}) {
             SCOPED_TRACE(testing::Message() << r.what << ", split " << split);
-            qortest::RecordingMapReader reader;
+            TRowWorld world(Set({r.tile}));
+            auto& [reader, listener, d] = world;
             ASSERT_TRUE(reader.IsValid());
             reader.Journal().unit = 4;
-            auto listener = pz::make_shared<RecordingListener>();
-            std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-            CMapDownloaderProbe::Expect(*d, Set({r.tile}));
             d->_HttpHeaderReceived(Header(200, true));
             const std::string body = qortest::MirtaChunk(r.chunk);
             ASSERT_EQ(Feed(*d, body, split ? split : body.size()), 0);
@@ -291,11 +300,9 @@ TEST_F(MapDownloaderTest, PartsNobodyWaitsForAreNotReported)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA}));
         Transfer(*d, 200, true, r.body, 7);
         d.reset();
         EXPECT_EQ(reader.Journal().Writes(), r.writes);
@@ -385,12 +392,10 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
         r.arrange(reader.Journal());
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB}));
         Transfer(*d, r.status, r.chunked, r.body, 7, r.transferResult);
         EXPECT_EQ(reader.Journal().Writes(), r.writes);
         EXPECT_TRUE(reader.Journal().Stored().empty());
@@ -460,11 +465,9 @@ TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB, kTileC}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB, kTileC}));
         Transfer(*d, 200, r.chunked, r.body, 0);
         EXPECT_EQ(reader.Journal().Writes(), r.writes);
         EXPECT_EQ(listener->Heard(), r.heard);
