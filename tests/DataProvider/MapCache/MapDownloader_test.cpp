@@ -376,6 +376,9 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
         // A completion with 0 after a failure the pool does not translate: never "no data".
         {"HTTP 500 without a body", 500, false, "", [](qortest::RecordingTileStorage::TJournal&) {}, 0,
          Join({{"cancel " + Name(kTileA, false)}, cancelRest}), {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"HTTP 500 with a chunk-encoded tile", 500, true, qortest::MirtaChunk(mainA),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
         {"an error page that is not chunk-encoded", 200, false, "<html>busy</html>",
          [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
          {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},

@@ -162,6 +162,9 @@ int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
 {
     if (*length == 0)
         return 0;
+    // The chunks of an error reply are no tiles: stored, they would stand for good data.
+    if (ErrorStatus())
+        return pz::eHttpReadWriteError;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     if (!reader)
         return pz::eHttpReadWriteError;
@@ -254,8 +257,7 @@ void CMapDownloader::HttpRequestCompleted(int32 result)
 {
     // A failed reply is not "no data": an error status, an error page, or a body cut inside a
     // chunk would otherwise store every outstanding tile as empty, never to be fetched again.
-    const bool errorStatus = m_status > 0 && (m_status < 200 || m_status > 299);
-    if (result == 0 && (errorStatus || m_plainBody || m_inChunk || m_cutChunk))
+    if (result == 0 && (ErrorStatus() || m_plainBody || m_inChunk || m_cutChunk))
         result = pz::eHttpReadWriteError;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     AbandonOpenPart(reader.get(), result);
@@ -319,6 +321,8 @@ void CMapDownloader::StoreMissingEmpty(DBReader::CDBReader* reader)
     for (uint32 tile : m_buildingTiles)
         Report(tile, 0);
 }
+
+bool CMapDownloader::ErrorStatus() const { return m_status > 0 && (m_status < 200 || m_status > 299); }
 
 void CMapDownloader::Report(uint32 tileId, int result) const
 {

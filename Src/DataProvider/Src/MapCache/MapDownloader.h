@@ -81,6 +81,8 @@ private:
     // The parts no chunk carried are stored empty and reported 0.
     void StoreMissingEmpty(DBReader::CDBReader* reader);
     void Report(uint32 tileId, int result) const;
+    // The response's status is outside 200-299.
+    bool ErrorStatus() const;
     // Of offered bytes, those that still fit into the current part.
     uint32 PartRoom(uint32 offered) const;
 
