@@ -376,6 +376,9 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
         // A completion with 0 after a failure the pool does not translate: never "no data".
         {"HTTP 500 without a body", 500, false, "", [](qortest::RecordingTileStorage::TJournal&) {}, 0,
          Join({{"cancel " + Name(kTileA, false)}, cancelRest}), {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"a chunk shorter than a header", 200, true, qortest::MirtaChunk(mainA.substr(0, 3)),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
         {"HTTP 500 with a chunk-encoded tile", 500, true, qortest::MirtaChunk(mainA),
          [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
          {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
@@ -462,7 +465,7 @@ TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)
          {{kTileB, 0}, {kTileA, 0}, {kTileC, 0}, {kTileB, 0}}},
         {"a 200 without any body", false, "", Join({empty(kTileA, false), empty(kTileC, false), empty(kTileB, false)}),
          {{kTileA, 0}, {kTileC, 0}, {kTileB, 0}, {kTileB, 0}}},
-        {"a chunk shorter than a header", true, qortest::MirtaChunk(mainA.substr(0, 3)),
+        {"an empty chunk", true, qortest::MirtaChunk(""),
          Join({empty(kTileA, false), empty(kTileC, false), empty(kTileB, false)}),
          {{kTileA, 0}, {kTileC, 0}, {kTileB, 0}, {kTileB, 0}}},
     };

@@ -230,8 +230,10 @@ uint32 CMapDownloader::PartRoom(uint32 offered) const
 int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
 {
     m_inChunk = false;
+    // Bytes that never held a whole header are a broken part, not a tile without data; an empty
+    // chunk carries nothing.
     if (m_chunkStart)
-        return 0;
+        return length > 0 ? pz::eHttpReadWriteError : 0;
     // A part nobody waits for (a tile not asked for, or carried twice) is still closed or
     // cancelled, but not reported: the listener hears of each requested part once.
     const bool outstanding = (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId) != 0;
