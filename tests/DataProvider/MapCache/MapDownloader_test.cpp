@@ -438,6 +438,30 @@ TEST_F(MapDownloaderTest, ChunkThatNeverEndedFailsTheReply)
     EXPECT_EQ(Journal().OpenParts(), 0u);
 }
 
+// The pool retries on another host without a completion: the first attempt's open part is
+// cancelled once, unreported, and the second attempt's reply is stored as if it came alone.
+TEST_F(MapDownloaderTest, RetriedResponseStartsAfresh)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    const std::string a = std::to_string(mainA.size());
+    std::unique_ptr<CMapDownloader> d = Downloader(Set({kTileA}));
+    d->HttpHeaderReceived(Header(200, true));
+    d->BeginChunk(uint32(mainA.size()));
+    uint32 length = 12;
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainA.data()), &length), 0);
+
+    d->HttpHeaderReceived(Header(200, true));
+    d->BeginChunk(uint32(mainA.size()));
+    length = uint32(mainA.size());
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainA.data()), &length), 0);
+    ASSERT_EQ(d->EndChunk(nullptr, 0), 0);
+    d->HttpRequestCompleted(0);
+    EXPECT_EQ(Journal().Writes(), (Calls{"start " + Name(kTileA, false) + " " + a, "cancel " + Name(kTileA, false),
+                                         "start " + Name(kTileA, false) + " " + a, "close " + Name(kTileA, false) + " " + a}));
+    EXPECT_EQ(Journal().Stored().at({kTileA, false}), mainA);
+    EXPECT_EQ(m_pListener->Heard(), (Reports{{kTileA, 0}}));
+}
+
 // A successful reply that leaves parts out stores them empty: the main part of every tile left,
 // the buildings part only of a level-12 tile whose main part came.
 TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)

@@ -104,8 +104,7 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
         partCounter->Add(int32(tiles.size() + buildings.size()));
     m_tiles = std::move(tiles);
     m_buildingTiles = std::move(buildings);
-    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
-    m_status = 0;
+    ClearReplyState();
 
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     // Once queued, the pool owns (and may already have deleted) this downloader.
@@ -135,7 +134,24 @@ void CMapDownloader::RetryTilesRequest(pz::shared_ptr<pz::unique_ptr<CMapDownloa
                               __LINE__);
 }
 
-void CMapDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header) { m_status = header.GetStatusCode(); }
+void CMapDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header)
+{
+    // A new response: the pool retries on another host without a completion. The part the failed
+    // attempt left open is cancelled and stays outstanding, and nothing else of it carries over.
+    if (m_partOpen) {
+        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+        if (reader)
+            reader->CancelTileData(m_tileId, m_buildingsPart);
+    }
+    ClearReplyState();
+    m_status = header.GetStatusCode();
+}
+
+void CMapDownloader::ClearReplyState()
+{
+    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
+    m_status = 0;
+}
 
 int32 CMapDownloader::HttpDataReceived(const signed char*, uint32 count)
 {

@@ -62,6 +62,7 @@ public:
                               pz::BinMem& out);
 
     // ---- HTTP callbacks (transfer thread) ----
+    // Starts a response afresh: an earlier attempt's open part is cancelled and stays outstanding.
     void HttpHeaderReceived(const pz::HttpEngineHeader& header) override;
     // A body that is not chunk-encoded carries no tile part: nothing is taken.
     int32 HttpDataReceived(const signed char* data, uint32 count) override;
@@ -81,6 +82,8 @@ private:
     // The parts no chunk carried are stored empty and reported 0.
     void StoreMissingEmpty(DBReader::CDBReader* reader);
     void Report(uint32 tileId, int result) const;
+    // Forgets what a response left: its status, its chunk and part, its failure marks.
+    void ClearReplyState();
     // The response's status is outside 200-299.
     bool ErrorStatus() const;
     // Of offered bytes, those that still fit into the current part.
