@@ -554,7 +554,8 @@ protected:
     static int64 Now() { return s_nNow.load(); }
     qortest::FakeLocator& Locator() { return m_pLocator->Locator(); }
     void ServeAt(const std::string& base) { Locator().m_Urls[1] = base; }
-    void Register() { pz::HTTPConnectionPool::Instance()->RegisterRequestType(CMapDownloader::kRequestType); }
+    // The map cache's request type, as the protocol gives it.
+    void Register() { pz::HTTPConnectionPool::Instance()->RegisterRequestType(0x1000002u); }
     CMapDownloader* NewDownloader()
     {
         return new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), m_pListener);
@@ -628,6 +629,19 @@ TEST_F(MapDownloaderServiceTest, NoRequestWithoutAddressOrAdmission)
     ServeAt(m_Server.Url(""));
     d.reset(NewDownloader());
     EXPECT_FALSE(d->Request(Set({kTileA}), nullptr)) << "its request type is not registered";
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+
+    // Without a process-wide reader there is no map version for the body and nowhere to store.
+    m_Server.Mirta("/tilemap_maps7", "");
+    Register();
+    m_pReader.reset();
+    d.reset();
+    m_pListener = pz::make_shared<RecordingListener>();
+    d.reset(NewDownloader());
+    EXPECT_FALSE(d->Request(Set({kTileA, kTileB}), &parts)) << "no reader";
+    EXPECT_EQ(parts.Get(), 0);
+    d.reset();
+    EXPECT_TRUE(m_pListener->Heard().empty());
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 }
 
