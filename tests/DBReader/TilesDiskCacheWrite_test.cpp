@@ -159,6 +159,41 @@ TEST_F(DiskCacheWriteTest, TwoTilesOfOneZoneAndTheNotificationOrder)
                                                            "cancelled " + std::to_string(Tile(1)) + " new"}));
 }
 
+// A cancel of a part that is not in writing (a failed download cancels every part it waited for)
+// leaves the zone's writers alone: the part in writing still commits, and only the notice goes.
+TEST_F(DiskCacheWriteTest, CancelOfAPartNotInWritingKeepsTheOthers)
+{
+    const struct {
+        const char* what;
+        uint32 index; // of the tile in writing
+        uint32 cancelled;
+        bool update;
+        const char* kind;
+    } rows[] = {
+        {"another tile of the zone, never started", 0, Tile(1), false, " new"},
+        {"the buildings part of the tile in writing", 2, Tile(2), true, " update"},
+    };
+    ASSERT_TRUE(m_Tree.Open(&m_Listener));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const uint32 tile = Tile(r.index);
+        Bytes record = qortest::LetterRecord(tile, 'A', true);
+        const int32 start = Update().NewTileStart(tile, uint32(record.size()), false);
+        ASSERT_GT(start, 0);
+        Update().NewTileCancel(r.cancelled, r.update);
+        EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 1u);
+        uint32 size = uint32(record.size());
+        ASSERT_TRUE(Update().NewTileData(tile, uint32(start), record.data(), size, false, start));
+        EXPECT_EQ(m_Tree.Disk().GetWriterCount(kZone), 0u);
+        EXPECT_EQ(TableValue(r.index), uint32(start));
+        EXPECT_EQ(ReadTile(tile, 0, uint32(record.size())), record);
+        Update().PublishChanges();
+        Tick();
+        EXPECT_EQ(m_Listener.Take(), std::vector<std::string>({"cancelled " + std::to_string(r.cancelled) + r.kind,
+                                                               "finished " + std::to_string(tile) + " new " + std::to_string(size)}));
+    }
+}
+
 TEST_F(DiskCacheWriteTest, StartAndCommitFailures)
 {
     ASSERT_TRUE(m_Tree.Open(&m_Listener));

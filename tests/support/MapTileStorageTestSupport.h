@@ -26,7 +26,7 @@ public:
         std::vector<std::string> calls; // "start 5 main 12", "close 5 main 12", "cancel 5 buildings", "finished"
         std::map<std::pair<uint32, bool>, std::string> stored; // closed parts: (tile, buildings) -> bytes
         std::map<std::pair<uint32, bool>, std::string> open;   // started, neither closed nor cancelled
-        std::vector<std::string> faults; // writes at another offset than the part's next byte
+        std::vector<std::string> faults; // writes at another offset than the part's next byte, or past its size
         bool failStart = false;
         bool failPiece = false;
         bool failClose = false;
@@ -87,6 +87,7 @@ public:
             return -1;
         const int32 at = int32(m_nNext);
         m_Starts[Key(tile, update)] = m_nNext;
+        m_Sizes[Key(tile, update)] = size;
         m_pJournal->open[Key(tile, update)].clear();
         // Positions stay those of a file below 2 GiB, however many parts a long run writes.
         m_nNext = uint64(m_nNext) + size + 16 > 0x7FFFFFFFu ? 4096 : m_nNext + size + 16;
@@ -113,6 +114,9 @@ public:
             m_pJournal->faults.push_back("write of " + Name(tile, update) + " at " + std::to_string(offset));
         if (closing && uint32(tileStart) != start)
             m_pJournal->faults.push_back("close of " + Name(tile, update) + " with start " + std::to_string(tileStart));
+        // The disk cache reserves the size of the start only: more would overwrite the next part.
+        if (part->second.size() + size > m_Sizes[Key(tile, update)])
+            m_pJournal->faults.push_back("write past the size of " + Name(tile, update));
         if (size > 0)
             part->second.append(reinterpret_cast<const char*>(data), size);
         if (closing) {
@@ -141,6 +145,7 @@ private:
 
     std::shared_ptr<TJournal> m_pJournal;
     std::map<std::pair<uint32, bool>, uint32> m_Starts;
+    std::map<std::pair<uint32, bool>, uint32> m_Sizes;
     uint32 m_nNext = 4096;
 };
 

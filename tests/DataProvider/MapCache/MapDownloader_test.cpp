@@ -115,6 +115,19 @@ int32 Feed(CMapDownloader& d, const std::string& body, size_t split)
     return 0;
 }
 
+// One row's world: a fresh recording storage, a listener, and a downloader waiting for the parts
+// of the tiles.
+struct TRowWorld {
+    explicit TRowWorld(const pz::set<uint32>& tiles)
+        : d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener))
+    {
+        CMapDownloaderProbe::Expect(*d, tiles);
+    }
+    qortest::RecordingMapReader reader;
+    pz::shared_ptr<RecordingListener> listener = pz::make_shared<RecordingListener>();
+    std::unique_ptr<CMapDownloader> d;
+};
+
 class MapDownloaderTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -207,12 +220,10 @@ TEST_F(MapDownloaderTest, ReplyPartsStoredOverEverySplit)
     } rows[] = {{1, 1}, {7, 4}, {0, 1}, {0, 8}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "split " << r.split << " unit " << r.unit);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
         reader.Journal().unit = r.unit;
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB}));
         d->_HttpHeaderReceived(Header(200, true));
         ASSERT_EQ(Feed(*d, body, r.split ? r.split : body.size()), 0);
         d->_HttpRequestCompleted(0);
@@ -230,6 +241,72 @@ TEST_F(MapDownloaderTest, ReplyPartsStoredOverEverySplit)
         EXPECT_EQ(reader.Journal().Publications(), 4u);
         EXPECT_EQ(reader.Journal().Calls().back(), "finished");
         EXPECT_EQ(listener->Heard(), (Reports{{kTileA, 0}, {kTileB, 0}, {kTileB, 0}}));
+    }
+}
+
+// A chunk that carries more than its part: exactly the part's size is stored, whatever the split,
+// and nothing is written past the size its start reserved.
+TEST_F(MapDownloaderTest, BytesBehindAPartAreNeverWritten)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    mapwriter::TTileHeaderDesc none;
+    none.id = kTileA;
+    const struct {
+        const char* what;
+        uint32 tile;
+        bool buildings;
+        std::string chunk;
+        std::string stored;
+    } rows[] = {
+        {"a main record with 10 bytes behind it", kTileA, false, mainA + std::string(10, 'z'), mainA},
+        {"a buildings part with bytes behind its buildings", kTileB, true,
+         payloadwriter::WriteMapTileBuildingsPart(kTileB, "BUILDINGS") + "zzzz", "BUILDINGS"},
+        {"a record without sections and bytes behind it", kTileA, false, Bytes(mapwriter::EncodeTileHeader(none, true)) + std::string(20, 'z'), ""},
+    };
+    for (const auto& r : rows)
+        for (size_t split : {size_t(1), size_t(7), size_t(0)}) {
+            SCOPED_TRACE(testing::Message() << r.what << ", split " << split);
+            TRowWorld world(Set({r.tile}));
+            auto& [reader, listener, d] = world;
+            ASSERT_TRUE(reader.IsValid());
+            reader.Journal().unit = 4;
+            d->_HttpHeaderReceived(Header(200, true));
+            const std::string body = qortest::MirtaChunk(r.chunk);
+            ASSERT_EQ(Feed(*d, body, split ? split : body.size()), 0);
+            d->_HttpRequestCompleted(0);
+            EXPECT_EQ(reader.Journal().Writes().front(), "start " + Name(r.tile, r.buildings) + " " + std::to_string(r.stored.size()));
+            EXPECT_EQ(reader.Journal().Stored().at({r.tile, r.buildings}), r.stored);
+            EXPECT_TRUE(reader.Journal().faults.empty()) << reader.Journal().faults.front();
+            EXPECT_EQ(listener->Heard().front(), std::make_pair(r.tile, 0));
+        }
+}
+
+// The listener hears of each requested part once: a part carried twice, or of a tile not asked
+// for, is closed in the storage all the same but never reported.
+TEST_F(MapDownloaderTest, PartsNobodyWaitsForAreNotReported)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    const std::string mainC = MainPart(kTileC, 'c');
+    const std::string a = std::to_string(mainA.size()), c = std::to_string(mainC.size());
+    const Calls writeA = {"start " + Name(kTileA, false) + " " + a, "close " + Name(kTileA, false) + " " + a};
+    const struct {
+        const char* what;
+        std::string body;
+        Calls writes;
+    } rows[] = {
+        {"the same main part in two chunks", qortest::MirtaChunk(mainA) + qortest::MirtaLzmaChunk(mainA), Join({writeA, writeA})},
+        {"a tile not asked for", qortest::MirtaChunk(mainC) + qortest::MirtaChunk(mainA),
+         Join({{"start " + Name(kTileC, false) + " " + c, "close " + Name(kTileC, false) + " " + c}, writeA})},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TRowWorld world(Set({kTileA}));
+        auto& [reader, listener, d] = world;
+        ASSERT_TRUE(reader.IsValid());
+        Transfer(*d, 200, true, r.body, 7);
+        d.reset();
+        EXPECT_EQ(reader.Journal().Writes(), r.writes);
+        EXPECT_EQ(listener->Heard(), (Reports{{kTileA, 0}}));
     }
 }
 
@@ -299,6 +376,12 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
         // A completion with 0 after a failure the pool does not translate: never "no data".
         {"HTTP 500 without a body", 500, false, "", [](qortest::RecordingTileStorage::TJournal&) {}, 0,
          Join({{"cancel " + Name(kTileA, false)}, cancelRest}), {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"a chunk shorter than a header", 200, true, qortest::MirtaChunk(mainA.substr(0, 3)),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"HTTP 500 with a chunk-encoded tile", 500, true, qortest::MirtaChunk(mainA),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
         {"an error page that is not chunk-encoded", 200, false, "<html>busy</html>",
          [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
          {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
@@ -307,6 +390,12 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
          [](qortest::RecordingTileStorage::TJournal&) {}, 0,
          Join({{"start " + Name(kTileA, false) + " " + a, "cancel " + Name(kTileA, false)}, cancelRest}),
          {{kTileA, -6}, {kTileB, -6}, {kTileB, -6}}},
+        {"a body cut behind a chunk's size", 200, true, qortest::MirtaChunk(mainA).substr(0, 6),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -21}, {kTileB, -21}, {kTileB, -21}}},
+        {"a body cut inside an LZMA header", 200, true, qortest::MirtaLzmaChunk(mainA).substr(0, 12),
+         [](qortest::RecordingTileStorage::TJournal&) {}, 0, Join({{"cancel " + Name(kTileA, false)}, cancelRest}),
+         {{kTileA, -21}, {kTileB, -21}, {kTileB, -21}}},
         {"a tile not asked for, cut inside its chunk", 200, true,
          qortest::MirtaChunk(mainC).substr(0, qortest::MirtaChunk(mainC).size() - 3),
          [](qortest::RecordingTileStorage::TJournal&) {}, 0,
@@ -315,12 +404,10 @@ TEST_F(MapDownloaderTest, FailedRepliesCancelEveryOutstandingPart)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
         r.arrange(reader.Journal());
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB}));
         Transfer(*d, r.status, r.chunked, r.body, 7, r.transferResult);
         EXPECT_EQ(reader.Journal().Writes(), r.writes);
         EXPECT_TRUE(reader.Journal().Stored().empty());
@@ -357,6 +444,30 @@ TEST_F(MapDownloaderTest, ChunkThatNeverEndedFailsTheReply)
     EXPECT_EQ(Journal().OpenParts(), 0u);
 }
 
+// The pool retries on another host without a completion: the first attempt's open part is
+// cancelled once, unreported, and the second attempt's reply is stored as if it came alone.
+TEST_F(MapDownloaderTest, RetriedResponseStartsAfresh)
+{
+    const std::string mainA = MainPart(kTileA, 'a');
+    const std::string a = std::to_string(mainA.size());
+    std::unique_ptr<CMapDownloader> d = Downloader(Set({kTileA}));
+    d->HttpHeaderReceived(Header(200, true));
+    d->BeginChunk(uint32(mainA.size()));
+    uint32 length = 12;
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainA.data()), &length), 0);
+
+    d->HttpHeaderReceived(Header(200, true));
+    d->BeginChunk(uint32(mainA.size()));
+    length = uint32(mainA.size());
+    ASSERT_EQ(d->DecodedDataChunk(reinterpret_cast<const signed char*>(mainA.data()), &length), 0);
+    ASSERT_EQ(d->EndChunk(nullptr, 0), 0);
+    d->HttpRequestCompleted(0);
+    EXPECT_EQ(Journal().Writes(), (Calls{"start " + Name(kTileA, false) + " " + a, "cancel " + Name(kTileA, false),
+                                         "start " + Name(kTileA, false) + " " + a, "close " + Name(kTileA, false) + " " + a}));
+    EXPECT_EQ(Journal().Stored().at({kTileA, false}), mainA);
+    EXPECT_EQ(m_pListener->Heard(), (Reports{{kTileA, 0}}));
+}
+
 // A successful reply that leaves parts out stores them empty: the main part of every tile left,
 // the buildings part only of a level-12 tile whose main part came.
 TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)
@@ -384,17 +495,15 @@ TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)
          {{kTileB, 0}, {kTileA, 0}, {kTileC, 0}, {kTileB, 0}}},
         {"a 200 without any body", false, "", Join({empty(kTileA, false), empty(kTileC, false), empty(kTileB, false)}),
          {{kTileA, 0}, {kTileC, 0}, {kTileB, 0}, {kTileB, 0}}},
-        {"a chunk shorter than a header", true, qortest::MirtaChunk(mainA.substr(0, 3)),
+        {"an empty chunk", true, qortest::MirtaChunk(""),
          Join({empty(kTileA, false), empty(kTileC, false), empty(kTileB, false)}),
          {{kTileA, 0}, {kTileC, 0}, {kTileB, 0}, {kTileB, 0}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        qortest::RecordingMapReader reader;
+        TRowWorld world(Set({kTileA, kTileB, kTileC}));
+        auto& [reader, listener, d] = world;
         ASSERT_TRUE(reader.IsValid());
-        auto listener = pz::make_shared<RecordingListener>();
-        std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
-        CMapDownloaderProbe::Expect(*d, Set({kTileA, kTileB, kTileC}));
         Transfer(*d, 200, r.chunked, r.body, 0);
         EXPECT_EQ(reader.Journal().Writes(), r.writes);
         EXPECT_EQ(listener->Heard(), r.heard);
@@ -445,7 +554,8 @@ protected:
     static int64 Now() { return s_nNow.load(); }
     qortest::FakeLocator& Locator() { return m_pLocator->Locator(); }
     void ServeAt(const std::string& base) { Locator().m_Urls[1] = base; }
-    void Register() { pz::HTTPConnectionPool::Instance()->RegisterRequestType(CMapDownloader::kRequestType); }
+    // The map cache's request type, as the protocol gives it.
+    void Register() { pz::HTTPConnectionPool::Instance()->RegisterRequestType(0x1000002u); }
     CMapDownloader* NewDownloader()
     {
         return new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), m_pListener);
@@ -519,6 +629,19 @@ TEST_F(MapDownloaderServiceTest, NoRequestWithoutAddressOrAdmission)
     ServeAt(m_Server.Url(""));
     d.reset(NewDownloader());
     EXPECT_FALSE(d->Request(Set({kTileA}), nullptr)) << "its request type is not registered";
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+
+    // Without a process-wide reader there is no map version for the body and nowhere to store.
+    m_Server.Mirta("/tilemap_maps7", "");
+    Register();
+    m_pReader.reset();
+    d.reset();
+    m_pListener = pz::make_shared<RecordingListener>();
+    d.reset(NewDownloader());
+    EXPECT_FALSE(d->Request(Set({kTileA, kTileB}), &parts)) << "no reader";
+    EXPECT_EQ(parts.Get(), 0);
+    d.reset();
+    EXPECT_TRUE(m_pListener->Heard().empty());
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 }
 

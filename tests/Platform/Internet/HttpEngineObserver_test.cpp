@@ -328,6 +328,41 @@ TEST_F(HttpEngineObserverTest, ListenerResultStopsThePiece)
     EXPECT_EQ(plain.Feed("abc"), -3);
 }
 
+// A completion with 0 after a body that ends inside a chunk's framing is -21: nothing could ever
+// finish it. A clean end, an empty body, or an end inside a chunk's own bytes stays 0.
+TEST_F(HttpEngineObserverTest, BodyCutInsideTheFramingFailsTheCompletion)
+{
+    const std::string lzma = LzmaChunk("abcdef");
+    const struct {
+        const char* what;
+        std::string body;
+        std::string completion;
+    } rows[] = {
+        {"inside a signature", "MIR", "C-21"},
+        {"behind a signature", "MIRTA", "C-21"},
+        {"inside a size", "MIRTA\x81", "C-21"},
+        {"behind a size", "MIRTA\x05", "C-21"},
+        {"inside an LZMA header", lzma.substr(0, lzma.size() - lzmatest::Encode("abcdef").size() + 6), "C-21"},
+        {"inside a second signature", Chunk("ab") + "MI", "C-21"},
+        {"behind a whole chunk", Chunk("ab"), "C0"},
+        {"no body", "", "C0"},
+        {"inside a chunk's bytes", Chunk("abcdef").substr(0, 10), "C0"},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.what);
+        Recorder r;
+        r._HttpHeaderReceived(HeaderWithEncoding("Chunked"));
+        EXPECT_EQ(r.Feed(c.body), 0);
+        r._HttpRequestCompleted(0);
+        EXPECT_EQ(r.m_Events.back(), c.completion);
+        // A failure of its own is kept.
+        r._HttpHeaderReceived(HeaderWithEncoding("Chunked"));
+        EXPECT_EQ(r.Feed(c.body), 0);
+        r._HttpRequestCompleted(-27);
+        EXPECT_EQ(r.m_Events.back(), "C-27");
+    }
+}
+
 // A request that ended inside a chunk leaves nothing for the next one on the same observer.
 TEST_F(HttpEngineObserverTest, CompletionPreparesTheNextRequest)
 {

@@ -5,7 +5,8 @@
 //   chunk: control (bit 0 compressed, bit 1 its tile is requested) | u16 length | bytes
 //
 // Each chunk is framed as the chunked content frames it. Every run must end with no part left
-// open, with every requested part reported, and with every write at its part's next byte.
+// open, with every requested part reported once and nothing else reported, and with every write
+// at its part's next byte and within its size.
 #include "support/FuzzPlatform.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
@@ -101,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qortest::RecordingTileStorage::TJournal& journal = reader.Journal();
     qorfuzz::Check(journal.OpenParts() == 0);
     qorfuzz::Check(journal.faults.empty());
+    // Each requested part heard once, and nothing else.
+    for (const auto& heard : listener->m_Heard)
+        qorfuzz::Check(heard.second == (tiles.count(heard.first) ? ((heard.first & 0x80000000u) ? 2 : 1) : 0));
     for (uint32 t : tiles)
-        qorfuzz::Check(listener->m_Heard[t] >= ((t & 0x80000000u) ? 2 : 1));
+        qorfuzz::Check(listener->m_Heard.count(t) == 1);
     return 0;
 }

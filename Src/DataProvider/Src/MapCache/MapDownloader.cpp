@@ -104,8 +104,7 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
         partCounter->Add(int32(tiles.size() + buildings.size()));
     m_tiles = std::move(tiles);
     m_buildingTiles = std::move(buildings);
-    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
-    m_status = 0;
+    ClearReplyState();
 
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     // Once queued, the pool owns (and may already have deleted) this downloader.
@@ -135,7 +134,24 @@ void CMapDownloader::RetryTilesRequest(pz::shared_ptr<pz::unique_ptr<CMapDownloa
                               __LINE__);
 }
 
-void CMapDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header) { m_status = header.GetStatusCode(); }
+void CMapDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header)
+{
+    // A new response: the pool retries on another host without a completion. The part the failed
+    // attempt left open is cancelled and stays outstanding, and nothing else of it carries over.
+    if (m_partOpen) {
+        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+        if (reader)
+            reader->CancelTileData(m_tileId, m_buildingsPart);
+    }
+    ClearReplyState();
+    m_status = header.GetStatusCode();
+}
+
+void CMapDownloader::ClearReplyState()
+{
+    m_chunkStart = m_inChunk = m_partOpen = m_plainBody = m_cutChunk = false;
+    m_status = 0;
+}
 
 int32 CMapDownloader::HttpDataReceived(const signed char*, uint32 count)
 {
@@ -162,6 +178,9 @@ int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
 {
     if (*length == 0)
         return 0;
+    // The chunks of an error reply are no tiles: stored, they would stand for good data.
+    if (ErrorStatus())
+        return pz::eHttpReadWriteError;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     if (!reader)
         return pz::eHttpReadWriteError;
@@ -202,36 +221,53 @@ int32 CMapDownloader::DecodedDataChunk(const signed char* data, uint32* length)
         m_tileId = tile.m_uiID;
         m_buildingsPart = buildings;
         m_startOffset = m_writeOffset = uint32(at);
+        m_partEnd = uint64(uint32(at)) + size;
         m_chunkStart = false;
         m_partOpen = true;
     }
-    uint32 count = *length - skip;
-    if (!reader->AddTileData(m_tileId, m_writeOffset, bytes + skip, count, m_buildingsPart, -1))
+    uint32 count = PartRoom(*length - skip);
+    if (count > 0 && !reader->AddTileData(m_tileId, m_writeOffset, bytes + skip, count, m_buildingsPart, -1))
         return pz::eHttpReadWriteError;
-    *length = skip + count;
     m_writeOffset += count;
+    // Bytes behind the part belong to no part: taken, never written.
+    if (m_writeOffset < m_partEnd)
+        *length = skip + count;
     return 0;
+}
+
+uint32 CMapDownloader::PartRoom(uint32 offered) const
+{
+    // The storage reserved only the part's size: a byte past it would overwrite the next
+    // reservation of the zone file.
+    const uint64 room = m_partEnd > m_writeOffset ? m_partEnd - m_writeOffset : 0;
+    return offered < room ? offered : uint32(room);
 }
 
 int32 CMapDownloader::EndChunk(const signed char* data, uint32 length)
 {
     m_inChunk = false;
+    // Bytes that never held a whole header are a broken part, not a tile without data; an empty
+    // chunk carries nothing.
     if (m_chunkStart)
-        return 0;
-    (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId);
+        return length > 0 ? pz::eHttpReadWriteError : 0;
+    // A part nobody waits for (a tile not asked for, or carried twice) is still closed or
+    // cancelled, but not reported: the listener hears of each requested part once.
+    const bool outstanding = (m_buildingsPart ? m_buildingTiles : m_tiles).erase(m_tileId) != 0;
     m_partOpen = false;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    uint32 count = length;
+    uint32 count = PartRoom(length);
     uint8* bytes = reinterpret_cast<uint8*>(const_cast<signed char*>(data));
     if (!reader ||
         !reader->AddTileData(m_tileId, m_writeOffset, bytes, count, m_buildingsPart, int32(m_startOffset))) {
-        Report(m_tileId, -1);
+        if (outstanding)
+            Report(m_tileId, -1);
         if (reader)
             reader->CancelTileData(m_tileId, m_buildingsPart);
         return pz::eHttpReadWriteError;
     }
     reader->AddTileDataFinished();
-    Report(m_tileId, 0);
+    if (outstanding)
+        Report(m_tileId, 0);
     return 0;
 }
 
@@ -239,8 +275,7 @@ void CMapDownloader::HttpRequestCompleted(int32 result)
 {
     // A failed reply is not "no data": an error status, an error page, or a body cut inside a
     // chunk would otherwise store every outstanding tile as empty, never to be fetched again.
-    const bool errorStatus = m_status > 0 && (m_status < 200 || m_status > 299);
-    if (result == 0 && (errorStatus || m_plainBody || m_inChunk || m_cutChunk))
+    if (result == 0 && (ErrorStatus() || m_plainBody || m_inChunk || m_cutChunk))
         result = pz::eHttpReadWriteError;
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     AbandonOpenPart(reader.get(), result);
@@ -304,6 +339,8 @@ void CMapDownloader::StoreMissingEmpty(DBReader::CDBReader* reader)
     for (uint32 tile : m_buildingTiles)
         Report(tile, 0);
 }
+
+bool CMapDownloader::ErrorStatus() const { return m_status > 0 && (m_status < 200 || m_status > 299); }
 
 void CMapDownloader::Report(uint32 tileId, int result) const
 {

@@ -62,6 +62,7 @@ public:
                               pz::BinMem& out);
 
     // ---- HTTP callbacks (transfer thread) ----
+    // Starts a response afresh: an earlier attempt's open part is cancelled and stays outstanding.
     void HttpHeaderReceived(const pz::HttpEngineHeader& header) override;
     // A body that is not chunk-encoded carries no tile part: nothing is taken.
     int32 HttpDataReceived(const signed char* data, uint32 count) override;
@@ -81,6 +82,12 @@ private:
     // The parts no chunk carried are stored empty and reported 0.
     void StoreMissingEmpty(DBReader::CDBReader* reader);
     void Report(uint32 tileId, int result) const;
+    // Forgets what a response left: its status, its chunk and part, its failure marks.
+    void ClearReplyState();
+    // The response's status is outside 200-299.
+    bool ErrorStatus() const;
+    // Of offered bytes, those that still fit into the current part.
+    uint32 PartRoom(uint32 offered) const;
 
     pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> m_transfer;
     bool m_chunkStart = false;
@@ -94,6 +101,7 @@ private:
 
     // What tells a reply that failed from one that carried no data for a tile.
     uint32 m_chunkSize = 0;  // of the current chunk: no part may be larger
+    uint64 m_partEnd = 0;    // storage offset behind the current part: nothing is written there
     bool m_inChunk = false;  // between BeginChunk and EndChunk: a body ending here was cut
     bool m_cutChunk = false; // a chunk began before the last one ended
     bool m_partOpen = false; // the current part was started in the storage and not yet closed

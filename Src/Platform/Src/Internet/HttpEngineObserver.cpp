@@ -63,6 +63,11 @@ public:
 
     int32 Receive(const signed char* data, uint32 count);
     void Restart();
+    // A chunked body ended inside a chunk's framing (signature, size, kind, LZMA header).
+    bool CutInFraming() const
+    {
+        return m_bChunked && (!m_Pending.empty() || m_nState == eChunkSize || m_nState == eChunkKind);
+    }
 
     void DecodingStarted(const unsigned long& size) override;
     int32 DecodingData(signed char* data, unsigned int count) override;
@@ -299,8 +304,13 @@ int32 HttpEngineObserver::_HttpDataReceived(const signed char* data, uint32 coun
 
 THttpFinishFlags HttpEngineObserver::_HttpRequestCompleted(int32 result, const char* message)
 {
-    if (m_pPrivate)
+    if (m_pPrivate) {
+        // No later byte can finish that framing: the body was cut, whatever the transfer says.
+        // A body cut inside a chunk's bytes is the listener's to tell (it saw no EndChunk).
+        if (result == 0 && m_pPrivate->CutInFraming())
+            result = eHttpInternalAbort;
         m_pPrivate->Restart();
+    }
     return _HttpRequestCompletedEx(result, message ? message : "");
 }
 

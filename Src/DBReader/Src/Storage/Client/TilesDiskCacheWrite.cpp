@@ -76,14 +76,17 @@ void TTilesDiskCache::DropWriter(uint32 zone)
     m_Writers.erase(it);
 }
 
-void TTilesDiskCache::EndWriter(TWriters::iterator it, uint32 tile)
+void TTilesDiskCache::EndWriter(TWriters::iterator it, uint32 tile, bool update)
 {
+    // Only a part in writing counts: a cancel of a part that was never started (a failed download
+    // cancels every part it waited for) would otherwise close the file under another writer.
     pz::vector<TUpdZone>& tiles = it->second.m_Tiles;
-    for (size_t i = 0; i < tiles.size(); ++i)
-        if (tiles[i].m_uiTile == tile) {
-            tiles.erase(tiles.begin() + long(i));
-            break;
-        }
+    size_t i = 0;
+    while (i < tiles.size() && !(tiles[i].m_uiTile == tile && (tiles[i].m_uiRecordOffset != 0) == update))
+        ++i;
+    if (i == tiles.size())
+        return;
+    tiles.erase(tiles.begin() + long(i));
     if (--it->second.m_nWriters <= 0)
         m_Writers.erase(it);
     else
@@ -272,7 +275,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
                 SetDiskCacheError(pz::Exception::eFileWrite, 4);
                 break;
             }
-            EndWriter(it, tile);
+            EndWriter(it, tile, update);
             RefreshZoneData(zone, uint32(tileStart), total, rec, kEmptyRecordBlock);
             TUpdZone done;
             done.m_uiZone = zone;
@@ -306,7 +309,7 @@ bool TTilesDiskCache::NewTileData(uint32 tile, uint32 offset, uint8* data, uint3
             SetDiskCacheError(pz::Exception::eFileWrite, 7);
             break;
         }
-        EndWriter(it, tile);
+        EndWriter(it, tile, update);
         RefreshZoneData(zone, uint32(tileStart), total > 0 ? total : kEmptyRecordBlock, 0, 0);
         m_Client.UnlockStorage();
         TUpdZone done;
@@ -337,7 +340,7 @@ void TTilesDiskCache::NewTileCancel(uint32 tile, bool update)
         zone = m_QTZone.GetZoneId(tile, nullptr);
         auto it = m_Writers.find(zone);
         if (it != m_Writers.end())
-            EndWriter(it, tile);
+            EndWriter(it, tile, update);
     }
     TUpdZone cancelled;
     cancelled.m_uiZone = zone;

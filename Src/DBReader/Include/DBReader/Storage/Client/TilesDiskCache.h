@@ -160,8 +160,9 @@ private:
     // Closes and removes a failed write's zone entry; a file left shorter than its table goes.
     void DropWriter(uint32 zone);
     uint32 TableArea(uint32 zone) const;
-    // One tile of the entry ended (committed or cancelled); the last closes the file.
-    void EndWriter(TWriters::iterator it, uint32 tile);
+    // One part of the entry ended (committed or cancelled); the last closes the file. A part the
+    // entry does not hold in writing changes nothing.
+    void EndWriter(TWriters::iterator it, uint32 tile, bool update);
 
     struct TMemo {
         uint32 m_uiZone = 0xFFFFFFFFu;
