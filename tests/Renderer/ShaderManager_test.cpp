@@ -231,21 +231,52 @@ TEST_F(ShaderManagerTest, FailedBuildDeletesWhatItMadeAndRegistersNothing)
     }
 }
 
+struct RefusalCase {
+    const char* what;
+    size_t programsBefore; // registered first, so that the registry's next append needs a node
+    pz::MemMgr::PFaultPlan plan;
+};
+
 TEST_F(ShaderManagerTest, ProgramObjectThatCannotBeMadeTakesItsGLProgramWith)
 {
-    IShaderManager::TShaderProgramDesc desc;
-    desc.name.SetString("p");
-    desc.vertexShader = vsPTC;
-    desc.fragmentShader = fsTC;
-    {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
-        EXPECT_EQ(manager->CreateProgram(desc), nullptr);
-        EXPECT_EQ(faults.Refused(), 1u);
+    // A registry node holds 64 programs; the object and its strings are far below 512 bytes.
+    const RefusalCase cases[] = {
+        {"the object", 0, qortest::ScopedHeapFaults::Kth(1)},
+        {"its name", 0, qortest::ScopedHeapFaults::Kth(2)},
+        {"the registry's next node", 63, qortest::ScopedHeapFaults::AtLeast(512)},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        for (size_t i = 0; i < c.programsBefore; ++i)
+            ASSERT_NE(Create(("before" + std::to_string(i)).c_str(), vsPT, fsT), nullptr);
+        IShaderManager::TShaderProgramDesc desc;
+        desc.name.SetString("p");
+        desc.vertexShader = vsPTC;
+        desc.fragmentShader = fsTC;
+        gl->ClearCalls();
+        {
+            qortest::ScopedHeapFaults faults(c.plan);
+            EXPECT_EQ(manager->CreateProgram(desc), nullptr);
+            EXPECT_EQ(faults.Refused(), 1u);
+        }
+        // The GL names the attempt was given: the two shaders, then the program.
+        const Calls made = Only("glCreate");
+        ASSERT_EQ(made.size(), 3u);
+        std::string name[3];
+        for (size_t i = 0; i < 3; ++i)
+            name[i] = made[i].substr(made[i].rfind(' ') + 1);
+        EXPECT_EQ(Only("glDelete"), (Calls{"glDeleteShader(" + name[0] + ")", "glDeleteShader(" + name[1] + ")",
+                                           "glDeleteProgram(" + name[2] + ")"}));
+
+        // Nothing was registered: the name builds again, once, and is then found.
+        gl->ClearCalls();
+        IShaderProgram* built = Create("p", vsPTC, fsTC);
+        ASSERT_NE(built, nullptr);
+        EXPECT_STREQ(built->GetName(), "p");
+        EXPECT_EQ(Create("p", vsPTC, fsTC), built);
+        EXPECT_EQ(Only("glCreateProgram").size(), 1u);
     }
-    EXPECT_EQ(Only("glDelete"), (Calls{"glDeleteShader(1)", "glDeleteShader(2)", "glDeleteProgram(3)"}));
-    gl->ClearCalls();
-    ASSERT_NE(Create("p", vsPTC, fsTC), nullptr); // nothing was registered
-    EXPECT_EQ(Only("glCreateProgram").size(), 1u);
 }
 
 struct LogCase {

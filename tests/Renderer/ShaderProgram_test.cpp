@@ -234,8 +234,12 @@ TEST_F(ShaderProgramTest, ProduceMakesAnUnlinkedProgramAndReleaseTakesNull)
     IShaderProgram::Release(nullptr);
     EXPECT_EQ(gl->Calls(), Calls{}); // neither touches the GL program
 
-    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
-    EXPECT_EQ(IShaderProgram::Produce("name", &a), nullptr);
+    // Neither the object nor its name may be missing: a nameless program is never found again.
+    for (uint64 k : {1u, 2u}) {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+        EXPECT_EQ(IShaderProgram::Produce("name", &a), nullptr) << k;
+        EXPECT_EQ(faults.Refused(), 1u) << k;
+    }
 }
 
 } // namespace ShaderProgram_test

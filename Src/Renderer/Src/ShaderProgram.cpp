@@ -11,7 +11,13 @@ namespace renderer {
 
 IShaderProgram* IShaderProgram::Produce(const char* name, IShaderListener* listener)
 {
-    return new CShaderProgram(name, listener);
+    CShaderProgram* program = new CShaderProgram(name, listener);
+    // A name the copy could not hold would leave a program that no lookup by name finds again.
+    if (program && name && std::strcmp(program->GetName(), name) != 0) {
+        delete program;
+        return nullptr;
+    }
+    return program;
 }
 
 void IShaderProgram::Release(IShaderProgram* program)

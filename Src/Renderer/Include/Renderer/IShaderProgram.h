@@ -31,8 +31,8 @@ public:
     // The first slot holding exactly that name; -1 when none does and for a null name.
     virtual int32 GetAttributeIndex(const char* name) const = 0;
 
-    // A new program object with that name and listener (may be null); null when it cannot be
-    // allocated. Neither function touches the GL program.
+    // A new program object with that name and listener (may be null); null when it or its name
+    // cannot be allocated. Neither function touches the GL program.
     static IShaderProgram* Produce(const char* name, IShaderListener* listener);
     // Deletes the object; null is ignored.
     static void Release(IShaderProgram* program);
