@@ -466,6 +466,37 @@ TEST_F(ShaderManagerTest, ListenersUploadInAddressOrderAndTheDrawTellsWhetherOne
     EXPECT_FALSE(manager->NotifyDraw(0)); // the flag starts clear at every draw
 }
 
+TEST_F(ShaderManagerTest, ListenerMayLeaveOrLetOthersJoinDuringItsUpload)
+{
+    std::vector<std::string> log;
+    UploadingListener trio[3] = {UploadingListener(&log, "leaves"), UploadingListener(&log, "stays"),
+                                 UploadingListener(&log, "joins")};
+    IShaderProgram* program = Create("ptc", vsPTC, fsTC, &trio[0]);
+    ASSERT_NE(program, nullptr);
+    program->AddListener(&trio[1]);
+    manager->SetActiveProgramId(program->GetHandle());
+    log.clear();
+
+    // The first one leaves from inside its call and lets a third join; the one after it still
+    // uploads, and the newcomer waits for the next draw.
+    trio[0].upload = [&](IShaderManager&) {
+        program->RemoveListener(&trio[0]);
+        program->AddListener(&trio[2]);
+    };
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, (Calls{"leaves changed", "stays changed"}));
+    log.clear();
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, (Calls{"stays same", "joins same"}));
+
+    // One that sends another away first: the other is not called after it left.
+    log.clear();
+    trio[1].upload = [&](IShaderManager&) { program->RemoveListener(&trio[2]); };
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, Calls{"stays same"});
+    EXPECT_EQ(program->GetListeners().size(), 1u);
+}
+
 TEST_F(ShaderManagerTest, UploadsPassTheirArgumentsToGLUnchanged)
 {
     std::vector<std::string> log;

@@ -116,10 +116,10 @@ void CShaderProgram::Prepare()
 {
     if (m_NeedsPrepare)
         ReadLocations();
-    for (IShaderListener* listener : m_Listeners) {
+    ForEachListener([this](IShaderListener* listener) {
         if (m_NeedsPrepare || listener->UpdateUniformLocationsOnProgramUse())
             listener->UpdateUniformLocations(m_Handle);
-    }
+    });
     m_NeedsPrepare = false;
 }
 
