@@ -590,6 +590,21 @@ TEST_F(ShaderManagerTest, UnloadingOneProgramKeepsTheOthers)
                                   "glDeleteProgram(" + std::to_string(hb2) + ")", "glFinish()"}));
 }
 
+TEST_F(ShaderManagerTest, UnloadingFromTheMiddleKeepsTheCreationOrderOfTheRest)
+{
+    uint32 handle[4];
+    for (int i = 0; i < 4; ++i) {
+        IShaderProgram* program = Create(std::string(1, char('a' + i)).c_str(), vsPTC, fsTC);
+        ASSERT_NE(program, nullptr);
+        handle[i] = program->GetHandle();
+    }
+    manager->UnloadProgram(handle[1], false);
+    gl->ClearCalls();
+    manager->UnloadAllPrograms(true);
+    const auto deleted = [](uint32 h) { return "glDeleteProgram(" + std::to_string(h) + ")"; };
+    EXPECT_EQ(gl->Calls(), (Calls{deleted(handle[0]), deleted(handle[2]), deleted(handle[3]), "glFinish()"}));
+}
+
 TEST_F(ShaderManagerTest, ForgettingEveryProgramAsksNothingOfGLOnAnyThread)
 {
     gl->ClearCalls();
