@@ -382,6 +382,28 @@ TEST_F(ShaderManagerTest, ActivationUsesGLOnlyOnAChange)
     EXPECT_EQ(log, (Calls{"l changed", "l same", "l changed", "l same"}));
 }
 
+TEST_F(ShaderManagerTest, ActivationOffTheRenderThreadKeepsTheActiveProgram)
+{
+    std::vector<std::string> log;
+    UploadingListener listener(&log, "a");
+    IShaderProgram* a = Create("a", vsPTC, fsTC, &listener);
+    IShaderProgram* b = Create("b", vsPT, fsT);
+    ASSERT_TRUE(a && b);
+    manager->SetActiveProgramId(a->GetHandle());
+    manager->NotifyDraw(0);
+    log.clear();
+    gl->ClearCalls();
+
+    onRenderThread = false;
+    manager->SetActiveProgramId(b->GetHandle());
+    EXPECT_EQ(manager->GetActiveProgram(), a);
+    EXPECT_EQ(gl->Calls(), Calls{});
+    onRenderThread = true;
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, Calls{"a same"}); // the program-changed flag was left alone
+    EXPECT_EQ(gl->Calls(), Calls{});
+}
+
 TEST_F(ShaderManagerTest, DrawTogglesOnlyTheArraysThatChange)
 {
     // Without an active program a draw does nothing.
