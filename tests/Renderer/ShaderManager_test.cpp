@@ -469,6 +469,34 @@ TEST_F(ShaderManagerTest, AttributeTheLinkerDroppedNeverReachesGL)
     EXPECT_EQ(gl->Calls(), Calls{"glDisableVertexAttribArray(0)"});
 }
 
+TEST_F(ShaderManagerTest, LocationBeyondTheEnabledSetNeverReachesGL)
+{
+    // The enabled set has 32 bits: a location at or past 32 cannot be tracked, so it is not used.
+    for (GLint beyond : {32, 40}) {
+        SCOPED_TRACE(beyond);
+        Fresh();
+        gl->script.locations = {{"avPosition", 0}, {"avTexCoord", 1}, {"avColor", beyond}};
+        IShaderProgram* high = Create("high", vsPTC, fsTC);
+        ASSERT_NE(high, nullptr);
+        manager->SetActiveProgramId(high->GetHandle());
+        gl->ClearCalls();
+        manager->NotifyDraw(0);
+        EXPECT_EQ(gl->Calls(), (Calls{"glEnableVertexAttribArray(1)", "glEnableVertexAttribArray(0)"}));
+
+        // The highest location seen stayed below 32: the next program and the frame start touch
+        // exactly the arrays in use.
+        gl->script.locations["avColor"] = 2;
+        IShaderProgram* low = Create("low", vsPTC, fsTC);
+        ASSERT_NE(low, nullptr);
+        manager->SetActiveProgramId(low->GetHandle());
+        gl->ClearCalls();
+        manager->NotifyDraw(0);
+        manager->DisableVertexAttributes();
+        EXPECT_EQ(gl->Calls(), (Calls{"glEnableVertexAttribArray(2)", "glDisableVertexAttribArray(2)",
+                                      "glDisableVertexAttribArray(1)", "glDisableVertexAttribArray(0)"}));
+    }
+}
+
 TEST_F(ShaderManagerTest, ListenersUploadInAddressOrderAndTheDrawTellsWhetherOneDid)
 {
     std::vector<std::string> log;
