@@ -111,6 +111,7 @@ TEST_F(ShaderProgramTest, BuiltInVertexShaderGivesItsDeclarationsWithoutAskingGL
     for (uint8 i = 0; i < 8; ++i)
         EXPECT_STREQ(many.GetAttribute(i)->name.GetPtr(), ("a" + std::to_string(i)).c_str());
     EXPECT_EQ(many.GetAttributeIndex("a8"), -1);
+    EXPECT_EQ(many.GetAttributeIndex(""), -1); // no slot is unused
 }
 
 TEST_F(ShaderProgramTest, GenericVertexShaderTakesGLsActiveAttributes)
@@ -258,6 +259,8 @@ TEST_F(ShaderProgramTest, LookupsOutsideTheAttributes)
     EXPECT_EQ(program.GetAttributeIndex("avcolor"), -1);
     EXPECT_EQ(program.GetAttributeIndex("avNormal"), -1);
     EXPECT_EQ(program.GetAttributeIndex(nullptr), -1);
+    // An empty name matches the first unused slot.
+    EXPECT_EQ(program.GetAttributeIndex(""), 3);
 }
 
 TEST_F(ShaderProgramTest, ListenersAreASetThatAnswersWhetherItIsEmpty)
