@@ -231,21 +231,52 @@ TEST_F(ShaderManagerTest, FailedBuildDeletesWhatItMadeAndRegistersNothing)
     }
 }
 
+struct RefusalCase {
+    const char* what;
+    size_t programsBefore; // registered first, so that the registry's next append needs a node
+    pz::MemMgr::PFaultPlan plan;
+};
+
 TEST_F(ShaderManagerTest, ProgramObjectThatCannotBeMadeTakesItsGLProgramWith)
 {
-    IShaderManager::TShaderProgramDesc desc;
-    desc.name.SetString("p");
-    desc.vertexShader = vsPTC;
-    desc.fragmentShader = fsTC;
-    {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
-        EXPECT_EQ(manager->CreateProgram(desc), nullptr);
-        EXPECT_EQ(faults.Refused(), 1u);
+    // A registry node holds 64 programs; the object and its strings are far below 512 bytes.
+    const RefusalCase cases[] = {
+        {"the object", 0, qortest::ScopedHeapFaults::Kth(1)},
+        {"its name", 0, qortest::ScopedHeapFaults::Kth(2)},
+        {"the registry's next node", 63, qortest::ScopedHeapFaults::AtLeast(512)},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        for (size_t i = 0; i < c.programsBefore; ++i)
+            ASSERT_NE(Create(("before" + std::to_string(i)).c_str(), vsPT, fsT), nullptr);
+        IShaderManager::TShaderProgramDesc desc;
+        desc.name.SetString("p");
+        desc.vertexShader = vsPTC;
+        desc.fragmentShader = fsTC;
+        gl->ClearCalls();
+        {
+            qortest::ScopedHeapFaults faults(c.plan);
+            EXPECT_EQ(manager->CreateProgram(desc), nullptr);
+            EXPECT_EQ(faults.Refused(), 1u);
+        }
+        // The GL names the attempt was given: the two shaders, then the program.
+        const Calls made = Only("glCreate");
+        ASSERT_EQ(made.size(), 3u);
+        std::string name[3];
+        for (size_t i = 0; i < 3; ++i)
+            name[i] = made[i].substr(made[i].rfind(' ') + 1);
+        EXPECT_EQ(Only("glDelete"), (Calls{"glDeleteShader(" + name[0] + ")", "glDeleteShader(" + name[1] + ")",
+                                           "glDeleteProgram(" + name[2] + ")"}));
+
+        // Nothing was registered: the name builds again, once, and is then found.
+        gl->ClearCalls();
+        IShaderProgram* built = Create("p", vsPTC, fsTC);
+        ASSERT_NE(built, nullptr);
+        EXPECT_STREQ(built->GetName(), "p");
+        EXPECT_EQ(Create("p", vsPTC, fsTC), built);
+        EXPECT_EQ(Only("glCreateProgram").size(), 1u);
     }
-    EXPECT_EQ(Only("glDelete"), (Calls{"glDeleteShader(1)", "glDeleteShader(2)", "glDeleteProgram(3)"}));
-    gl->ClearCalls();
-    ASSERT_NE(Create("p", vsPTC, fsTC), nullptr); // nothing was registered
-    EXPECT_EQ(Only("glCreateProgram").size(), 1u);
 }
 
 struct LogCase {
@@ -351,6 +382,28 @@ TEST_F(ShaderManagerTest, ActivationUsesGLOnlyOnAChange)
     EXPECT_EQ(log, (Calls{"l changed", "l same", "l changed", "l same"}));
 }
 
+TEST_F(ShaderManagerTest, ActivationOffTheRenderThreadKeepsTheActiveProgram)
+{
+    std::vector<std::string> log;
+    UploadingListener listener(&log, "a");
+    IShaderProgram* a = Create("a", vsPTC, fsTC, &listener);
+    IShaderProgram* b = Create("b", vsPT, fsT);
+    ASSERT_TRUE(a && b);
+    manager->SetActiveProgramId(a->GetHandle());
+    manager->NotifyDraw(0);
+    log.clear();
+    gl->ClearCalls();
+
+    onRenderThread = false;
+    manager->SetActiveProgramId(b->GetHandle());
+    EXPECT_EQ(manager->GetActiveProgram(), a);
+    EXPECT_EQ(gl->Calls(), Calls{});
+    onRenderThread = true;
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, Calls{"a same"}); // the program-changed flag was left alone
+    EXPECT_EQ(gl->Calls(), Calls{});
+}
+
 TEST_F(ShaderManagerTest, DrawTogglesOnlyTheArraysThatChange)
 {
     // Without an active program a draw does nothing.
@@ -416,6 +469,34 @@ TEST_F(ShaderManagerTest, AttributeTheLinkerDroppedNeverReachesGL)
     EXPECT_EQ(gl->Calls(), Calls{"glDisableVertexAttribArray(0)"});
 }
 
+TEST_F(ShaderManagerTest, LocationBeyondTheEnabledSetNeverReachesGL)
+{
+    // The enabled set has 32 bits: a location at or past 32 cannot be tracked, so it is not used.
+    for (GLint beyond : {32, 40}) {
+        SCOPED_TRACE(beyond);
+        Fresh();
+        gl->script.locations = {{"avPosition", 0}, {"avTexCoord", 1}, {"avColor", beyond}};
+        IShaderProgram* high = Create("high", vsPTC, fsTC);
+        ASSERT_NE(high, nullptr);
+        manager->SetActiveProgramId(high->GetHandle());
+        gl->ClearCalls();
+        manager->NotifyDraw(0);
+        EXPECT_EQ(gl->Calls(), (Calls{"glEnableVertexAttribArray(1)", "glEnableVertexAttribArray(0)"}));
+
+        // The highest location seen stayed below 32: the next program and the frame start touch
+        // exactly the arrays in use.
+        gl->script.locations["avColor"] = 2;
+        IShaderProgram* low = Create("low", vsPTC, fsTC);
+        ASSERT_NE(low, nullptr);
+        manager->SetActiveProgramId(low->GetHandle());
+        gl->ClearCalls();
+        manager->NotifyDraw(0);
+        manager->DisableVertexAttributes();
+        EXPECT_EQ(gl->Calls(), (Calls{"glEnableVertexAttribArray(2)", "glDisableVertexAttribArray(2)",
+                                      "glDisableVertexAttribArray(1)", "glDisableVertexAttribArray(0)"}));
+    }
+}
+
 TEST_F(ShaderManagerTest, ListenersUploadInAddressOrderAndTheDrawTellsWhetherOneDid)
 {
     std::vector<std::string> log;
@@ -433,6 +514,37 @@ TEST_F(ShaderManagerTest, ListenersUploadInAddressOrderAndTheDrawTellsWhetherOne
     EXPECT_TRUE(manager->NotifyDraw(0));
     pair[1].upload = nullptr;
     EXPECT_FALSE(manager->NotifyDraw(0)); // the flag starts clear at every draw
+}
+
+TEST_F(ShaderManagerTest, ListenerMayLeaveOrLetOthersJoinDuringItsUpload)
+{
+    std::vector<std::string> log;
+    UploadingListener trio[3] = {UploadingListener(&log, "leaves"), UploadingListener(&log, "stays"),
+                                 UploadingListener(&log, "joins")};
+    IShaderProgram* program = Create("ptc", vsPTC, fsTC, &trio[0]);
+    ASSERT_NE(program, nullptr);
+    program->AddListener(&trio[1]);
+    manager->SetActiveProgramId(program->GetHandle());
+    log.clear();
+
+    // The first one leaves from inside its call and lets a third join; the one after it still
+    // uploads, and the newcomer waits for the next draw.
+    trio[0].upload = [&](IShaderManager&) {
+        program->RemoveListener(&trio[0]);
+        program->AddListener(&trio[2]);
+    };
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, (Calls{"leaves changed", "stays changed"}));
+    log.clear();
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, (Calls{"stays same", "joins same"}));
+
+    // One that sends another away first: the other is not called after it left.
+    log.clear();
+    trio[1].upload = [&](IShaderManager&) { program->RemoveListener(&trio[2]); };
+    manager->NotifyDraw(0);
+    EXPECT_EQ(log, Calls{"stays same"});
+    EXPECT_EQ(program->GetListeners().size(), 1u);
 }
 
 TEST_F(ShaderManagerTest, UploadsPassTheirArgumentsToGLUnchanged)
@@ -526,6 +638,21 @@ TEST_F(ShaderManagerTest, UnloadingOneProgramKeepsTheOthers)
     manager->UnloadAllPrograms(true);
     EXPECT_EQ(gl->Calls(), (Calls{"glDeleteProgram(" + std::to_string(ha) + ")",
                                   "glDeleteProgram(" + std::to_string(hb2) + ")", "glFinish()"}));
+}
+
+TEST_F(ShaderManagerTest, UnloadingFromTheMiddleKeepsTheCreationOrderOfTheRest)
+{
+    uint32 handle[4];
+    for (int i = 0; i < 4; ++i) {
+        IShaderProgram* program = Create(std::string(1, char('a' + i)).c_str(), vsPTC, fsTC);
+        ASSERT_NE(program, nullptr);
+        handle[i] = program->GetHandle();
+    }
+    manager->UnloadProgram(handle[1], false);
+    gl->ClearCalls();
+    manager->UnloadAllPrograms(true);
+    const auto deleted = [](uint32 h) { return "glDeleteProgram(" + std::to_string(h) + ")"; };
+    EXPECT_EQ(gl->Calls(), (Calls{deleted(handle[0]), deleted(handle[2]), deleted(handle[3]), "glFinish()"}));
 }
 
 TEST_F(ShaderManagerTest, ForgettingEveryProgramAsksNothingOfGLOnAnyThread)

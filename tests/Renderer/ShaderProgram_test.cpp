@@ -31,6 +31,25 @@ private:
     bool m_EveryUse;
 };
 
+// From inside its UpdateUniformLocations, takes one listener (itself, say) off the program and
+// lets another join; either may be null.
+class ReshapingListener : public LoggingListener {
+public:
+    ReshapingListener() : LoggingListener(true) {}
+    void UpdateUniformLocations(uint32 program) override
+    {
+        LoggingListener::UpdateUniformLocations(program);
+        if (leaving)
+            of->RemoveListener(leaving);
+        if (joining)
+            of->AddListener(joining);
+    }
+
+    IShaderProgram* of = nullptr;
+    IShaderListener* leaving = nullptr;
+    IShaderListener* joining = nullptr;
+};
+
 // A vertex shader declaring a0 .. a<n-1>, kinds cycling through the four known ones.
 class ManyAttributes : public IVertexShader {
 public:
@@ -92,6 +111,7 @@ TEST_F(ShaderProgramTest, BuiltInVertexShaderGivesItsDeclarationsWithoutAskingGL
     for (uint8 i = 0; i < 8; ++i)
         EXPECT_STREQ(many.GetAttribute(i)->name.GetPtr(), ("a" + std::to_string(i)).c_str());
     EXPECT_EQ(many.GetAttributeIndex("a8"), -1);
+    EXPECT_EQ(many.GetAttributeIndex(""), -1); // no slot is unused
 }
 
 TEST_F(ShaderProgramTest, GenericVertexShaderTakesGLsActiveAttributes)
@@ -167,6 +187,47 @@ TEST_F(ShaderProgramTest, FirstPrepareReadsLocationsAndReachesEveryListener)
     EXPECT_EQ(everyUse.updates.size(), 3u);
 }
 
+TEST_F(ShaderProgramTest, ListenerMayLeaveOrLetOthersJoinDuringItsPreparation)
+{
+    CShaderProgram program("p", nullptr);
+    program.SetHandle(kHandle);
+    // One array, so that the addresses ascend with the index.
+    ReshapingListener l[3];
+    l[0].of = &program;
+    l[0].leaving = &l[0];
+    l[0].joining = &l[2];
+    program.AddListener(&l[0]);
+    program.AddListener(&l[1]);
+
+    // The one after the leaver is still reached; the newcomer joined after the first preparation.
+    program.Prepare();
+    EXPECT_EQ(l[0].updates, std::vector<uint32>{kHandle});
+    EXPECT_EQ(l[1].updates, std::vector<uint32>{kHandle});
+    EXPECT_TRUE(l[2].updates.empty());
+    program.Prepare();
+    EXPECT_EQ(l[0].updates.size(), 1u);
+    EXPECT_EQ(l[1].updates.size(), 2u);
+    EXPECT_EQ(l[2].updates.size(), 1u);
+}
+
+TEST_F(ShaderProgramTest, ManyListenersAreAllReachedOnceWhileOneSendsAnotherAway)
+{
+    CShaderProgram program("p", nullptr);
+    program.SetHandle(kHandle);
+    ReshapingListener l[40];
+    for (ReshapingListener& listener : l)
+        program.AddListener(&listener);
+    // Neighbours across the stretch of sixteen copied at a time, and one far beyond.
+    l[15].of = l[17].of = &program;
+    l[15].leaving = &l[16];
+    l[17].leaving = &l[39];
+
+    program.Prepare();
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(l[i].updates.size(), i == 16 || i == 39 ? 0u : 1u) << i;
+    EXPECT_EQ(program.GetListeners().size(), 38u);
+}
+
 // A name GL does not know keeps location -1.
 TEST_F(ShaderProgramTest, UnknownAttributeNameGetsLocationMinusOne)
 {
@@ -198,6 +259,8 @@ TEST_F(ShaderProgramTest, LookupsOutsideTheAttributes)
     EXPECT_EQ(program.GetAttributeIndex("avcolor"), -1);
     EXPECT_EQ(program.GetAttributeIndex("avNormal"), -1);
     EXPECT_EQ(program.GetAttributeIndex(nullptr), -1);
+    // An empty name matches the first unused slot.
+    EXPECT_EQ(program.GetAttributeIndex(""), 3);
 }
 
 TEST_F(ShaderProgramTest, ListenersAreASetThatAnswersWhetherItIsEmpty)
@@ -234,8 +297,12 @@ TEST_F(ShaderProgramTest, ProduceMakesAnUnlinkedProgramAndReleaseTakesNull)
     IShaderProgram::Release(nullptr);
     EXPECT_EQ(gl->Calls(), Calls{}); // neither touches the GL program
 
-    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
-    EXPECT_EQ(IShaderProgram::Produce("name", &a), nullptr);
+    // Neither the object nor its name may be missing: a nameless program is never found again.
+    for (uint64 k : {1u, 2u}) {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+        EXPECT_EQ(IShaderProgram::Produce("name", &a), nullptr) << k;
+        EXPECT_EQ(faults.Refused(), 1u) << k;
+    }
 }
 
 } // namespace ShaderProgram_test

@@ -8,7 +8,16 @@
 
 #include <cstdlib>
 
-#ifdef __SANITIZE_ADDRESS__
+// GCC marks an address-sanitized build with __SANITIZE_ADDRESS__, clang only by __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_GL_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_GL_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef QOR_GL_TEST_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -22,7 +31,7 @@ int main(int argc, char** argv)
     qortest::PrepareGLContextKind();
     QGuiApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
-#ifdef __SANITIZE_ADDRESS__
+#ifdef QOR_GL_TEST_ADDRESS_SANITIZER
     // Leaks are looked for while the GL driver is still loaded: Mesa's driver leaves blocks
     // behind when it is unloaded at exit, which the exit-time check can only report as coming
     // from an unknown module. Blocks of the tests are all freed by now.

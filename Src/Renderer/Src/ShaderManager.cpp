@@ -219,9 +219,10 @@ bool CShaderManager::NotifyDraw(uint32 attributeMask)
     if (!m_pActiveProgram)
         return false;
     SetupVertexAttributes(m_pActiveProgram, attributeMask);
-    // The set is ordered by listener address.
-    for (IShaderListener* listener : m_pActiveProgram->GetListeners())
+    // In ascending listener address; made by CreateProgram, so a CShaderProgram.
+    static_cast<CShaderProgram*>(m_pActiveProgram)->ForEachListener([this](IShaderListener* listener) {
         listener->UploadUniforms(this, m_bProgramChanged);
+    });
     m_bProgramChanged = false;
     return m_bUniformUploaded;
 }

@@ -11,7 +11,13 @@ namespace renderer {
 
 IShaderProgram* IShaderProgram::Produce(const char* name, IShaderListener* listener)
 {
-    return new CShaderProgram(name, listener);
+    CShaderProgram* program = new CShaderProgram(name, listener);
+    // A name the copy could not hold would leave a program that no lookup by name finds again.
+    if (program && name && std::strcmp(program->GetName(), name) != 0) {
+        delete program;
+        return nullptr;
+    }
+    return program;
 }
 
 void IShaderProgram::Release(IShaderProgram* program)
@@ -110,10 +116,10 @@ void CShaderProgram::Prepare()
 {
     if (m_NeedsPrepare)
         ReadLocations();
-    for (IShaderListener* listener : m_Listeners) {
+    ForEachListener([this](IShaderListener* listener) {
         if (m_NeedsPrepare || listener->UpdateUniformLocationsOnProgramUse())
             listener->UpdateUniformLocations(m_Handle);
-    }
+    });
     m_NeedsPrepare = false;
 }
 

@@ -28,11 +28,13 @@ public:
     // Slot index below the count, else the attribute named "invalid" at location -1; never null.
     virtual const TShaderAttribute* GetAttribute(uint8 index) const = 0;
     virtual uint8 GetAttributeCount() const = 0;
-    // The first slot holding exactly that name; -1 when none does and for a null name.
+    // The first of the eight slots holding exactly that name; -1 when none does and for a null
+    // name. Unused slots have empty names, so "" finds the first of them: an index at or above
+    // the count (GetAttribute answers "invalid" there), -1 only when all eight are in use.
     virtual int32 GetAttributeIndex(const char* name) const = 0;
 
-    // A new program object with that name and listener (may be null); null when it cannot be
-    // allocated. Neither function touches the GL program.
+    // A new program object with that name and listener (may be null); null when it or its name
+    // cannot be allocated. Neither function touches the GL program.
     static IShaderProgram* Produce(const char* name, IShaderListener* listener);
     // Deletes the object; null is ignored.
     static void Release(IShaderProgram* program);

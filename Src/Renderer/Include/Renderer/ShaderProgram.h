@@ -41,12 +41,20 @@ public:
     void Prepare();
     // Reads every attribute location again, leaving the listeners and the first-activation flag.
     void SetupVertexAttributes();
+    // Calls call(listener) for each listener in the set's order. A listener may leave, or let
+    // others join, from inside its call: the set is walked through copies, and one that has left
+    // by its turn is skipped.
+    template <class F> void ForEachListener(F&& call) const;
 
 private:
     CShaderProgram(const CShaderProgram&) = delete;
     CShaderProgram& operator=(const CShaderProgram&) = delete;
 
     void ReadLocations();
+
+    // Listeners copied per round onto the stack; programs rarely hold more, so a draw allocates
+    // nothing. Beyond it the walk goes on after the last one copied.
+    static constexpr size_t kListenerBatch = 16;
 
     pz::StringA m_Name;
     uint32 m_Handle = 0xFFFFFFFF;
@@ -56,5 +64,24 @@ private:
     TShaderAttribute m_Invalid;
     bool m_NeedsPrepare = true;
 };
+
+template <class F> void CShaderProgram::ForEachListener(F&& call) const
+{
+    IShaderListener* batch[kListenerBatch];
+    auto next = m_Listeners.begin();
+    for (;;) {
+        size_t count = 0;
+        for (; next != m_Listeners.end() && count < kListenerBatch; ++next)
+            batch[count++] = *next;
+        for (size_t i = 0; i < count; ++i) {
+            if (m_Listeners.find(batch[i]) != m_Listeners.end())
+                call(batch[i]);
+        }
+        // The calls may have taken next's node away: the walk resumes by key.
+        if (count < kListenerBatch)
+            return;
+        next = m_Listeners.upper_bound(batch[count - 1]);
+    }
+}
 
 } // namespace renderer
