@@ -1,4 +1,5 @@
 #include <DBTools/DBTools.h>
+#include <DBTools/UFUtils.h>
 
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkRoutingData.h>
@@ -8,10 +9,13 @@
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingToolboxFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +29,15 @@ using qttools::TTileIdOps;
 constexpr uint64 kNotAvailable = 0xFFFFFFFF7FFFFFFFull;
 
 typedef qortest::RoutingToolboxTest LinkRecordsTest;
+
+// Fills the stack below the caller, so that what a callee called next leaves uninitialised
+// holds fill.
+__attribute__((noinline)) void PaintStack(uint8 fill)
+{
+    volatile uint8 area[256 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = fill;
+}
 
 // Link records by id
 
@@ -215,6 +228,76 @@ TEST_F(LinkRecordsTest, ComposedDataWithDirections)
     }
     CDBTools unbound;
     EXPECT_EQ(unbound.ReadUFComposedDataAndDirection(int64(Id("U1")), 0, 1, out), -1);
+}
+
+// U1 stores no direction byte (no unified reference): its first component is entered at its
+// start whatever the stack held before.
+TEST_F(LinkRecordsTest, ComposedDataWithoutDirectionByteOnADirtyStack)
+{
+    auto u1 = Route("U1");
+    const int64 id = int64(Id("U1")), list = int64(u1->ullLinkId);
+    CDBTools* tools = m_pTools.get();
+    int64 out[8] = {};
+    // Nothing but the call itself after the paint.
+    PaintStack(0xFF);
+    const int n = tools->ReadUFComposedDataAndDirection(id, list, 1, out);
+    ASSERT_EQ(n, 3);
+    const uint64 a = Id("a");
+    EXPECT_EQ(uint64(out[0]), (a >> 32) << 32 | uint64(uint32(a)) << 1 | 1);
+}
+
+// The toolbox's own scratch records carry no sample pointer: on a map whose routing records end
+// with elevation samples, its reads store none (a stale pointer would be written through).
+class ElevationScratchTest : public qortest::PlatformTest {};
+
+TEST_F(ElevationScratchTest, ScratchReadsStoreNoSamples)
+{
+    qortest::TRouteMapOptions o;
+    o.speedsAndExtraInfo = true;
+    o.speedGroups = 1;
+    o.ufSelector = 2;
+    o.ufMaxComposedSize = 8;
+    qortest::LinkRouteMap map(o);
+    ASSERT_TRUE(map.IsValid());
+    // Level 3 (no unified link), one speed, three samples.
+    mapwriter::TLinkRouteDesc r = qortest::PlainRoute();
+    r.classByte = 3 << 5;
+    r.cost.speedBlock = true;
+    r.cost.speedMask = 1;
+    r.cost.speedValues = {60};
+    r.cost.condGroups = {{}};
+    r.hasTerrain = true;
+    r.terrain.flags = 8;
+    r.terrain.count = 3;
+    r.terrain.first = 1000;
+    r.terrain.deltas = {{false, 25}, {true, 0}};
+    const uint32 tile = TTileIdOps::BuildID(1234, 2345, 12);
+    map.PutTile(tile, map.Encode(r));
+    pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, &map.Reader());
+    ASSERT_TRUE(tools->GetReader());
+
+    // A caller's record with a buffer gets the samples.
+    std::vector<float> samples(map.Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS, 0.0f);
+    auto route = qortest::FilledRouting();
+    route->pElvSamples = samples.data();
+    ASSERT_TRUE(tools->ReadLinkRouteData(route.get(), int64(uint64(tile) << 32)));
+    ASSERT_EQ(route->unElvSampleCount, 3);
+    EXPECT_EQ(samples[2], 105.0f);
+
+    // The list's own record, on a stack of non-null pointers.
+    pz::deque<unsigned long> path, unified;
+    path.push_back(uint64(tile) << 32);
+    CDBTools* raw = tools.get();
+    PaintStack(0xA5);
+    raw->GetUFList(path, unified);
+    EXPECT_TRUE(unified.empty());
+
+    // The relation helper's record as well.
+    std::vector<uint8> storage(sizeof(CUFUtils), 0xA5);
+    CUFUtils* relations = new (storage.data()) CUFUtils;
+    EXPECT_EQ(relations->m_ufLinkData.pElvSamples, nullptr);
+    EXPECT_EQ(relations->m_ufLinkData.nbUFRefLow, 0);
+    relations->~CUFUtils();
 }
 
 TEST_F(LinkRecordsTest, UnifiedTileOfADetailedTile)

@@ -151,8 +151,10 @@ CDBTools::TUFValidity CDBTools::VerifyUFLink(DBReader::TLinkRoutingData const* r
     if (!m_pReader)
         return 1;
 
-    // The record continues in the next part of the unified tile, at the same index.
-    DBReader::TLinkRoutingData part;
+    // The record continues in the next part of the unified tile, at the same index. Scratch
+    // records start clean: the reader fills only what a record holds (no direction byte without
+    // a unified reference) and stores elevation samples through any sample pointer it finds.
+    DBReader::TLinkRoutingData part{};
     part.nbUFHeaderBit0 = 1;
     part.nbUFHeaderBit1 = 0;
     bool taken = false, failed = false;
@@ -202,7 +204,7 @@ int CDBTools::ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentList
                                                    selector & 3, components, m_Customization, nullptr);
     if (n == 0xFFFFFFFFu)
         return -1;
-    DBReader::TLinkRoutingData record;
+    DBReader::TLinkRoutingData record{};
     if (!ReadLinkRouteData(&record, ufLinkId))
         return -1;
     if (n == 0)
@@ -233,7 +235,7 @@ void CDBTools::GetUFList(pz::deque<unsigned long> const& path, pz::deque<unsigne
 {
     CUFUtils relations;
     relations.SetInfo(this);
-    DBReader::TLinkRoutingData record;
+    DBReader::TLinkRoutingData record{};
     bool inUnified = false;
     for (size_t k = 0; k < path.size(); ++k) {
         const uint64 a = path[k];

@@ -20,7 +20,8 @@ using dbtools::HighWord;
 
 } // namespace
 
-CUFUtils::CUFUtils() = default;
+// The scratch record starts clean (no sample pointer for the reader to write through).
+CUFUtils::CUFUtils() : m_ufLinkData{} {}
 
 CUFUtils::~CUFUtils()
 {
