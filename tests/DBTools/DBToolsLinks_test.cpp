@@ -228,6 +228,9 @@ TEST_F(LinkRecordsTest, ComposedDataWithDirections)
     }
     CDBTools unbound;
     EXPECT_EQ(unbound.ReadUFComposedDataAndDirection(int64(Id("U1")), 0, 1, out), -1);
+    // A unified link whose tile has no header is no link, whatever list is named.
+    const uint64 headerless = uint64(TTileIdOps::BuildID(1003, 500, 10)) << 32 | 1;
+    EXPECT_EQ(m_pTools->ReadUFComposedDataAndDirection(int64(headerless), int64(Route("U1")->ullLinkId), 1, out), -1);
 }
 
 // U1 stores no direction byte (no unified reference): its first component is entered at its
@@ -349,6 +352,12 @@ TEST_F(LinkRecordsTest, UnifiedListOfAPath)
     const uint64 h = Id("H");
     EXPECT_EQ(list({m_Map.Directed("h7", true)}), std::vector<uint64>{(h >> 32) << 32 | uint64(uint32(h)) << 1});
     EXPECT_EQ(list({m_Map.Directed("h8", true)}), std::vector<uint64>{});
+    // A link of a tile that is not available is no link: the record of the link before it
+    // (g1, whose neighbour y joins ga and enters YJ) does not stand in for it.
+    EXPECT_EQ(list({m_Map.Directed("g1", true), m_Map.Directed("ga", false)}), std::vector<uint64>{});
+    // Nor where the backward search meets it: from the loop q (both ends at one node with ga) the
+    // search reaches ga and ends without a unified link, so that b's own search finds U1.
+    EXPECT_EQ(list({m_Map.Directed("q", true), m_Map.Directed("b", true)}), std::vector<uint64>{intoU1});
     // A single component is entered whichever way it is travelled: isFirst is the direction.
     const uint64 s = Id("S");
     EXPECT_EQ(list({m_Map.Directed("s", false)}), std::vector<uint64>{(s >> 32) << 32 | uint64(uint32(s)) << 1 | 1});

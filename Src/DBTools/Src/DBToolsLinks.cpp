@@ -48,6 +48,13 @@ bool Followed(uint8 level)
     return level <= 2 || level >= 254;
 }
 
+// A read that found the link: a record whose tile is not available holds only the marker (and
+// whatever the record held before).
+bool ReadAvailable(CDBTools& tools, DBReader::TLinkRoutingData& record, uint64 id)
+{
+    return tools.ReadLinkRouteData(&record, int64(id)) && record.ullLinkId != kNotAvailable;
+}
+
 // The shortcut of a detailed link (a link of its unified tile) or of a unified one (of its own
 // tile) that the record names: 1 when the link enters it (its directed id appended), 0 when not,
 // -1 when the relation cannot be had.
@@ -205,7 +212,7 @@ int CDBTools::ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentList
     if (n == 0xFFFFFFFFu)
         return -1;
     DBReader::TLinkRoutingData record{};
-    if (!ReadLinkRouteData(&record, ufLinkId))
+    if (!ReadAvailable(*this, record, uint64(ufLinkId)))
         return -1;
     if (n == 0)
         return 0;
@@ -215,7 +222,7 @@ int CDBTools::ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentList
         const uint64 g = uint64(components[i]);
         uint32 direction = firstEnteredAtStart ? 1 : 0;
         if (i > 0) {
-            if (!ReadLinkRouteData(&record, int64(g)))
+            if (!ReadAvailable(*this, record, g))
                 return -1;
             const uint32 a = record.nbConnStartCount, b = record.nbConnEndCount;
             if (Connects(record, 0, a, previous))
@@ -241,7 +248,7 @@ void CDBTools::GetUFList(pz::deque<unsigned long> const& path, pz::deque<unsigne
         const uint64 a = path[k];
         const uint64 detailed = uint64(HighWord(a)) << 32 | (LowWord(a) >> 1);
         const bool direction = (a & 1) == 0;
-        if (!ReadLinkRouteData(&record, int64(detailed)))
+        if (!ReadAvailable(*this, record, detailed))
             continue;
         if (record.nbRoadClass >= 3 && record.nbRoadClass <= 253) {
             inUnified = false;
@@ -273,7 +280,7 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
         if (i >= to || i >= DBReader::kLinkMaxConnections)
             return false;
         const uint64 next = ConnectionId(record.arrConnections[i]);
-        if (!ReadLinkRouteData(&record, int64(next)))
+        if (!ReadAvailable(*this, record, next))
             return false;
         const uint32 na = record.nbConnStartCount, nb = record.nbConnEndCount;
         if (Connects(record, 0, na, previous))
