@@ -164,6 +164,56 @@ TEST_F(LinkRecordsTest, LinkDrawDataRefusesBadTilesBeforeReading)
     EXPECT_TRUE(log.lines().empty());
 }
 
+// The speed town's links carry a car and a truck speed (groups 0 and 1): the truck reads its
+// own in every read, every other traveller the car's.
+class SpeedGroupsTest : public qortest::ApiThreadTest {};
+
+TEST_F(SpeedGroupsTest, TransportTypeReachesEveryRead)
+{
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.Open("speed_town")) << map.Error();
+    const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    const struct {
+        qor::ERouteTransportMode mode;
+        uint8 detailed, unified;
+    } cases[] = {{qor::ERouteTransportMode_Car, 80, 100}, {qor::ERouteTransportMode_Truck, 60, 70},
+                 {qor::ERouteTransportMode_Pedestrian, 80, 100}, {qor::ERouteTransportMode_Bike, 80, 100},
+                 {qor::ERouteTransportMode_PublicTransport, 80, 100}};
+    // U's slot and component list end the region file. The slot: the list's address 1046, the
+    // long header without connections, w1 0, the routing flags 0, length 200 (800 = 200 << 2),
+    // the speed block (mask 5: both groups forward, 100 and 70), two empty conditional groups and
+    // the two zero points; the list: a and b of its block's first tile, at offsets 0 and 37.
+    const std::vector<uint8> golden = {0x96, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x06, 0x05, 0x64,
+                                       0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<uint8> components = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x25};
+    const std::vector<uint8>& region = map.Tree().files[1].second;
+    ASSERT_GE(region.size(), mapwriter::kRecordSlot + components.size());
+    const size_t slot = region.size() - components.size() - mapwriter::kRecordSlot;
+    EXPECT_EQ(std::vector<uint8>(region.begin() + long(slot), region.begin() + long(slot + golden.size())), golden);
+    EXPECT_EQ(std::vector<uint8>(region.end() - long(components.size()), region.end()), components);
+    EXPECT_EQ(uint32(map.Id("b")), 37u);
+
+    auto route = qortest::FilledRouting();
+    std::unique_ptr<DBReader::TLinkAllData> draw(new DBReader::TLinkAllData);
+    std::vector<pz::Vec2<int>> points(map.Reader()->MapBaseValues()->LINK_MAX_SHAPE_POINTS + 2);
+    draw->m_pPoints = points.data();
+    const uint64 a = map.Id("a");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        tools->SetRequestedTransportType(c.mode);
+        ASSERT_TRUE(tools->ReadLinkRouteData(route.get(), int64(a)));
+        EXPECT_EQ(route->ullLinkId, a);
+        EXPECT_EQ(route->nbSpeed, c.detailed);
+        EXPECT_EQ(route->nbSpeedReverse, c.detailed);
+        ASSERT_TRUE(tools->ReadLinkRouteData(route.get(), int64(map.Id("U"))));
+        EXPECT_EQ(route->unLength, 200u);
+        EXPECT_EQ(route->nbSpeed, c.unified);
+        ASSERT_TRUE(tools->GetLinkDrawData(uint32(a), draw.get(), uint32(a >> 32), 0x2));
+        EXPECT_EQ(draw->m_ucSpeed0, c.detailed);
+    }
+    map.Close();
+}
+
 // Unified links
 
 TEST_F(LinkRecordsTest, VerifyUFLinkByFlagsAndParts)
