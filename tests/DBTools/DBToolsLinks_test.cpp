@@ -247,6 +247,19 @@ TEST_F(LinkRecordsTest, VerifyUFLinkByFlagsAndParts)
     EXPECT_EQ(ToolErrors(log), std::vector<std::string>{"UF Route record at index 0 and tile " +
                                                     std::to_string(uint32(Id("Y") >> 32)) + " could not be read!"});
     EXPECT_TRUE(Reader().GetNextUnifiedTileOffset(1, uint32(Id("Y") >> 32), header));
+    Reader().GetFirstUnifiedTileOffset(1);
+
+    // X continues into its second part, which ends it neither continued nor verified: usable
+    // as it is; the cursor rewound.
+    auto x = Route("X");
+    ASSERT_TRUE(x->nbUFHeaderBit0);
+    EXPECT_EQ(m_pTools->VerifyUFLink(x.get(), int64(Id("X"))), 0);
+    EXPECT_TRUE(Reader().GetNextUnifiedTileOffset(1, uint32(Id("X") >> 32), header));
+    Reader().GetFirstUnifiedTileOffset(1);
+    // A continuation where U2's tile has no further part: not usable, verified or not.
+    Route("U2");
+    flags.nbUFHeaderBit0 = 1;
+    EXPECT_EQ(m_pTools->VerifyUFLink(&flags, int64(Id("U2"))), 1);
 }
 
 TEST_F(LinkRecordsTest, ComposedDataWithDirections)
