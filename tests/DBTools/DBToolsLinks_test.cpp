@@ -421,6 +421,10 @@ TEST_F(LinkRecordsTest, UnifiedListOfAPath)
     // Nor where the backward search meets it: from the loop q (both ends at one node with ga) the
     // search reaches ga and ends without a unified link, so that b's own search finds U1.
     EXPECT_EQ(list({m_Map.Directed("q", true), m_Map.Directed("b", true)}), std::vector<uint64>{intoU1});
+    // The backward search follows the first connection of levels 0-2 (or unified): from r it
+    // passes the level-3 m3 and finds r0, the single component of RJ.
+    const uint64 rj = Id("RJ");
+    EXPECT_EQ(list({m_Map.Directed("r", true)}), std::vector<uint64>{(rj >> 32) << 32 | uint64(uint32(rj)) << 1});
     // A single component is entered whichever way it is travelled: isFirst is the direction.
     const uint64 s = Id("S");
     EXPECT_EQ(list({m_Map.Directed("s", false)}), std::vector<uint64>{(s >> 32) << 32 | uint64(uint32(s)) << 1 | 1});

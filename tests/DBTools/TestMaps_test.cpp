@@ -39,7 +39,7 @@ TEST_F(TestMaps, LinksReadDrawAndConnectBothWays)
         size_t links, absent;
     } cases[] = {{"grid_town", 24, 0},     {"dual_carriageway", 7, 0},       {"one_way_pairs", 10, 0},
                  {"roundabout", 10, 0},    {"single_connection_ring", 8, 0}, {"motorway_service_road", 8, 1},
-                 {"unified_town", 22, 1}};
+                 {"unified_town", 25, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
         qortest::RoutingMapTree map;
