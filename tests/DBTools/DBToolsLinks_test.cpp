@@ -9,15 +9,20 @@
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
+#include "support/Eventually.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/PlatformFixture.h"
 #include "support/RoutingToolboxFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -166,9 +171,9 @@ TEST_F(LinkRecordsTest, LinkDrawDataRefusesBadTilesBeforeReading)
 
 // The speed town's links carry a car and a truck speed (groups 0 and 1): the truck reads its
 // own in every read, every other traveller the car's.
-class SpeedGroupsTest : public qortest::ApiThreadTest {};
+class OtherTestMaps : public qortest::ApiThreadTest {};
 
-TEST_F(SpeedGroupsTest, TransportTypeReachesEveryRead)
+TEST_F(OtherTestMaps, TransportTypeReachesEveryRead)
 {
     qortest::RoutingMapTree map;
     ASSERT_TRUE(map.Open("speed_town")) << map.Error();
@@ -428,6 +433,39 @@ TEST_F(LinkRecordsTest, UnifiedListOfAPath)
     // A single component is entered whichever way it is travelled: isFirst is the direction.
     const uint64 s = Id("S");
     EXPECT_EQ(list({m_Map.Directed("s", false)}), std::vector<uint64>{(s >> 32) << 32 | uint64(uint32(s)) << 1 | 1});
+}
+
+// The ring's largest component count is all ones (outside input): no component buffer is
+// asked for past what its logged size can state, and the backward search round the ring ends
+// once it comes round. The deadline only bounds a walk that does not end.
+TEST_F(OtherTestMaps, ComponentCountOfTheFileBoundsNothing)
+{
+    qortest::RoutingMapTree map;
+    ASSERT_TRUE(map.Open("single_connection_ring")) << map.Error();
+    ASSERT_EQ(map.Reader()->MapBaseValues()->UF_MAX_COMPOSED_SIZE, 0xFFFFFFFFu);
+    const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(DBReader::eDBAccessShared, map.Reader());
+    {
+        qortest::ScopedCaptureLog log;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1ul << 31));
+        CUFUtils relations;
+        EXPECT_FALSE(relations.SetInfo(tools.get()));
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>{"Failed to allocate 2147483647 bytes for storing UF Components"});
+    }
+    pz::deque<unsigned long> path, unified;
+    path.push_back(map.Directed("r0", true));
+    std::atomic<bool> done(false);
+    std::thread walk([&] {
+        tools->GetUFList(path, unified);
+        done = true;
+    });
+    if (!qortest::Eventually([&] { return done.load(); }, 60000)) {
+        std::fprintf(stderr, "GetUFList does not end on the ring\n");
+        std::_Exit(1);
+    }
+    walk.join();
+    EXPECT_TRUE(unified.empty());
+    map.Close();
 }
 
 } // namespace DBToolsLinks_test

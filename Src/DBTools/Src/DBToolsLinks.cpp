@@ -268,6 +268,12 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
 {
     const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
     const uint32 most = values ? values->UF_MAX_COMPOSED_SIZE : 0;
+    // M comes from the map file. The walk is determined by its link and side, so once one comes
+    // round again (a ring) the further steps only repeat it and end as the step count would:
+    // true, nothing appended. Repeats are caught against a mark moved at powers of two.
+    uint64 mark = linkId;
+    bool markFromStart = fromStart;
+    uint32 power = 1, sinceMark = 0;
     uint64 previous = linkId;
     for (uint32 step = 0; step + 1 < most; ++step) {
         const uint32 a = record.nbConnStartCount, b = record.nbConnEndCount;
@@ -290,11 +296,19 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
         else
             return false;
         previous = next;
-        if (record.unUFLinkRef == kNoShortcut)
-            continue;
-        const int entered = EnterShortcut(*this, record, fromStart, relations, unified);
-        if (entered != 0)
-            return entered == 1;
+        if (record.unUFLinkRef != kNoShortcut) {
+            const int entered = EnterShortcut(*this, record, fromStart, relations, unified);
+            if (entered != 0)
+                return entered == 1;
+        }
+        if (previous == mark && fromStart == markFromStart)
+            return true;
+        if (++sinceMark == power) {
+            mark = previous;
+            markFromStart = fromStart;
+            power *= 2;
+            sinceMark = 0;
+        }
     }
     return true;
 }
