@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace mapwriter {
 
@@ -97,9 +98,12 @@ struct TRegionDesc {
 
 class CRoutingBuilder {
 public:
-    // params: the world map's link code (detailed records in bit form), null for byte form.
-    bool Build(const QJsonObject& routing, const TLinkCodeParams* params, TRoutingTree& out, std::string& error)
+    // params: the world map's link code (detailed records in bit form), null for byte form;
+    // unifiedSelector: the base values' unified selector (0: no unified data).
+    bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector, TRoutingTree& out,
+               std::string& error)
     {
+        m_UnifiedSelector = unifiedSelector;
         m_Shift = Int(routing, "levelShift", 2);
         m_ZoneLevel = Int(routing, "zoneLevel", 6);
         m_SpeedGroups = Int(routing, "speedGroups", 0);
@@ -186,6 +190,11 @@ private:
                 TPart part;
                 part.region = m_Regions.size();
                 part.selector = Int(po, "selector", 1) & 3;
+                // The section holds the header groups of selectors 0 and 1 only.
+                if (part.selector > 1) {
+                    error = "unified selector " + std::to_string(part.selector) + " is not written";
+                    return false;
+                }
                 part.column = Int(po, "column");
                 part.row = Int(po, "row");
                 part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
@@ -262,6 +271,26 @@ private:
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
                 return false;
+            }
+            // A detailed record stores the shortcut's index alone; the reader takes its selector
+            // from the map's unified selector.
+            if (!l.shortcut.empty() && Find(l.shortcut)->selector != ((m_UnifiedSelector - 1) & 3)) {
+                error = "link " + l.name + " names unified link " + l.shortcut + " of selector " +
+                        std::to_string(Find(l.shortcut)->selector) + ", the map's unified selector is " +
+                        std::to_string(m_UnifiedSelector);
+                return false;
+            }
+            // Component entries are offsets within the unified tile's block of detailed tiles.
+            for (const std::string& n : l.components) {
+                const TLinkDesc& c = *Find(n);
+                if (c.unified) {
+                    error = "link " + l.name + " names unified component " + n;
+                    return false;
+                }
+                if ((c.column >> m_Shift) != l.column || (c.row >> m_Shift) != l.row) {
+                    error = "link " + l.name + " names component " + n + " outside its unified tile";
+                    return false;
+                }
             }
         }
         return true;
@@ -520,7 +549,7 @@ private:
         return EncodeUnifiedHeaders(s);
     }
 
-    uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0;
+    uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0;
     bool m_HasParams = false;
     TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
@@ -550,7 +579,15 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
     // A links decoder section makes the map's detailed records bit coded, in its parameters.
     TLinkCodeParams params;
     bool bitForm = false;
+    uint32_t unifiedSelector = 0;
     for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
+        // The unified selector: the low two bits of the unified data type's parameter 0.
+        const QJsonObject values = sv.toObject().value(QLatin1String("baseValues")).toObject();
+        for (const QJsonValue& tv : values.value(QLatin1String("dataTypes")).toArray())
+            if (Int(tv.toObject(), "type") == 2)
+                for (const QJsonValue& pv : tv.toObject().value(QLatin1String("params")).toArray())
+                    if (pv.toArray().size() == 2 && pv.toArray().at(0).toDouble() == 0)
+                        unifiedSelector = uint32_t(int64_t(pv.toArray().at(1).toDouble())) & 3;
         const std::vector<uint32_t> n = Numbers(sv.toObject(), "linksDecoder");
         if (n.size() == 5) {
             params.p = uint16_t(n[0]);
@@ -561,7 +598,8 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
         }
     }
     CRoutingBuilder builder;
-    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, out, error);
+    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector, out,
+                         error);
 }
 
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)
