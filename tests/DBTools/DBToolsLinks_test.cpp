@@ -78,6 +78,44 @@ TEST_F(LinkRecordsTest, WriterRecordGoldenBothWays)
     EXPECT_EQ(r->arrConnections[1].unOffset, 0u);
 }
 
+// U1's slot opens its part (at the record offset of its header in section 3) and its component
+// list follows the part's seven slots. The slot: the list's address 2055, the long header (01;
+// no connections, kind 0: neither verified nor continued), w1 0, length 295 (1180 = 295 << 2),
+// speed 90, the two zero points, then zeros to 64 bytes. The list: three (dx, dy, offset)
+// entries from the unified tile's first detailed tile: a (0, 0, 0), b (0, 0, 29), c (1, 0, 0).
+TEST_F(LinkRecordsTest, UnifiedSlotAndComponentListGoldenBothWays)
+{
+    auto u1 = Route("U1");
+    const uint32 tile = uint32(Id("U1") >> 32);
+    DBReader::TUFHeaderRec header;
+    ASSERT_TRUE(Reader().GetUnifiedTileOffset(1, tile, header));
+    EXPECT_EQ(header.m_TileId, tile);
+    EXPECT_EQ(header.m_RecordOffset, 1607u);
+    std::vector<uint8> slot(mapwriter::kRecordSlot, 0);
+    const std::vector<uint8> record = {0x87, 0x10, 0x01, 0x00, 0x00, 0x00, 0x9C, 0x09, 0x5A};
+    std::copy(record.begin(), record.end(), slot.begin());
+    const std::vector<uint8> components = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x01, 0x00, 0x00};
+    const std::vector<uint8>& region = m_Map.Tree().files[1].second;
+    ASSERT_GE(region.size(), 2055 + components.size());
+    const auto at = [&region](size_t offset, size_t size) {
+        return std::vector<uint8>(region.begin() + long(offset), region.begin() + long(offset + size));
+    };
+    EXPECT_EQ(at(1607, slot.size()), slot);
+    EXPECT_EQ(at(2055, components.size()), components);
+
+    // The reader's values of those bytes.
+    EXPECT_EQ(u1->ullLinkId, uint64(tile) << 32 | 2055);
+    EXPECT_EQ(u1->unLength, 295u);
+    EXPECT_EQ(u1->nbUFHeaderBit0, 0);
+    EXPECT_EQ(u1->nbUFHeaderBit1, 0);
+    EXPECT_EQ(u1->nbSpeed, 90);
+    EXPECT_EQ(u1->nbConnStartCount + u1->nbConnEndCount, 0);
+    int64 ids[8] = {};
+    ASSERT_EQ(Reader().ReadUFComposedData(2055, tile, 1, ids, m_pTools->GetCustomization(), nullptr), 3u);
+    EXPECT_EQ(std::vector<uint64>(ids, ids + 3), (std::vector<uint64>{Id("a"), Id("b"), Id("c")}));
+    EXPECT_EQ(uint32(Id("b")), 29u);
+}
+
 TEST_F(LinkRecordsTest, DetailedRouteRecordsByIdAndTheNotAvailableMarker)
 {
     auto b = Route("b");
