@@ -422,6 +422,24 @@ TEST_F(LinkRecordsTest, UnifiedTileOfADetailedTile)
     }
 }
 
+// The same as typed ids: level 12 holds the marker in bit 31, 16 column bits and the row above;
+// level 10 the marker in bit 27, 14 column bits and the row above.
+TEST_F(LinkRecordsTest, UnifiedTileIdsAsTypedIds)
+{
+    const struct {
+        uint32 detailed, unified;
+    } cases[] = {
+        {0x80000000u, 0x08000000u}, // column 0, row 0
+        {0x87D30FA1u, 0x087D03E8u}, // (4001, 2003) -> (1000, 500)
+        {0xAFFF5FFFu, 0x0AFFD7FFu}, // the last tile (24575, 12287) -> (6143, 3071)
+    };
+    for (const auto& c : cases) {
+        int64 id = 0x55;
+        EXPECT_TRUE(m_pTools->ComputeUnifiedTileIdFromDetId(c.detailed, id));
+        EXPECT_EQ(uint64(id), uint64(c.unified) << 32 | 0x55) << std::hex << c.detailed;
+    }
+}
+
 TEST_F(LinkRecordsTest, UnifiedListOfAPath)
 {
     auto list = [this](std::vector<uint64> path) {
