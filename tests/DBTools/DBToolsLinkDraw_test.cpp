@@ -6,6 +6,7 @@
 #include <MapWriter/DetailedLinkWriter.h>
 #include <MapWriter/StringRecordWriter.h>
 #include <MapWriter/TileRecordWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -31,8 +32,12 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr,
-                                                   qortest::RouteBaseValues(qortest::TRouteMapOptions{false})));
+        Make(qortest::RouteBaseValues(qortest::TRouteMapOptions{false}));
+    }
+    void Make(const mapwriter::TBaseValuesDesc& values)
+    {
+        m_pTools.reset();
+        m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr, values));
         ASSERT_TRUE(m_pMap->IsValid());
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, &m_pMap->Reader());
         ASSERT_TRUE(m_pTools && m_pTools->GetReader());
@@ -44,8 +49,8 @@ protected:
         qortest::PlatformTest::TearDown();
     }
     // The tile with one link; withCountry: an administrative section the link refers to (by
-    // reference countryField | 1: all ones for none).
-    uint32 Put(bool withCountry, uint32 countryField = 0)
+    // reference countryField | 1: all ones for none), in the tile adminTile (0: the link's own).
+    uint32 Put(bool withCountry, uint32 countryField = 0, uint32 adminTile = 0)
     {
         mapwriter::TDetailedLinkDesc d;
         d.route = qortest::PlainRoute();
@@ -56,12 +61,19 @@ protected:
         m_Record = mapwriter::EncodeDetailedLink(d, nullptr);
         mapwriter::TTileRecordDesc tile;
         tile.id = qortest::StringTileReader::Tile();
-        tile.sectionFlags = withCountry ? 0x60 : 0x40;
+        tile.sectionFlags = withCountry && !adminTile ? 0x60 : 0x40;
         if (withCountry) {
             mapwriter::TAdminRecordDesc admin;
             admin.countryId = 3;
-            tile.sections[5] = mapwriter::EncodeAdminRecord(admin);
             m_pMap->Utils().m_Countries[3] = "AUT";
+            mapwriter::TTileRecordDesc holder;
+            mapwriter::TTileRecordDesc& target = adminTile ? holder : tile;
+            target.sections[5] = mapwriter::EncodeAdminRecord(admin);
+            if (adminTile) {
+                holder.id = adminTile;
+                holder.sectionFlags = 0x20;
+                m_pMap->Storage().Put(adminTile, mapwriter::EncodeTileRecord(holder, false));
+            }
         }
         const Bytes zLevels = mapwriter::EncodeZLevels({{1, false}});
         tile.recordsOffset = uint8(zLevels.size());
@@ -85,6 +97,30 @@ TEST_F(LinkDrawDataTest, CountryCodeLoadedOnRequest)
     // Without the flag the code is not touched.
     EXPECT_EQ(std::u16string(data->wszCountryISO3.GetString()), u"XXX");
     ASSERT_NE(data->m_uiCountryRef, 0xFFFFFFFFu);
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(m_pTools->GetLinkDrawData(0, data.get(), tile, 0x2002));
+    EXPECT_EQ(std::u16string(data->wszCountryISO3.GetString()), u"AUT");
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+}
+
+// Administrative data stored at level 11: the code comes from the link tile's ancestor of that
+// level, the link's own tile holding none.
+TEST_F(LinkDrawDataTest, CountryCodeFromTheAdministrativeTile)
+{
+    mapwriter::TBaseValuesDesc values = qortest::RouteBaseValues(qortest::TRouteMapOptions{false});
+    // Level maps are made for the types below the record count: the administrative data (11)
+    // needs twelve records.
+    for (uint8_t type : {0, 3, 4, 5, 6, 7, 8, 9, 10, 11}) {
+        mapwriter::TDataTypeRecord r;
+        r.type = type;
+        values.dataTypes.push_back(r);
+    }
+    values.dataTypes.back().levelMask = 1u << 11;
+    Make(values);
+    const uint32 ancestor = qttools::TTileIdOps::BuildParentId(qortest::StringTileReader::Tile(), 11);
+    ASSERT_EQ(m_pMap->Reader().GetResourceTileId(qortest::StringTileReader::Tile(), DBReader::eMapDataAdmin), ancestor);
+    const uint32 tile = Put(true, 0, ancestor);
+    std::unique_ptr<DBReader::TLinkAllData> data(new DBReader::TLinkAllData);
     qortest::ScopedCaptureLog log;
     ASSERT_TRUE(m_pTools->GetLinkDrawData(0, data.get(), tile, 0x2002));
     EXPECT_EQ(std::u16string(data->wszCountryISO3.GetString()), u"AUT");

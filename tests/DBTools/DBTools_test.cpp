@@ -121,6 +121,31 @@ TEST(ToolboxTransportType, TrucksAloneGetTheirOwnType)
     }
 }
 
+// With the default reference (cosine 0.5735, 222458 local pixels per degree of latitude): the
+// square of the radius around the position in local pixels, its corners turned into map units;
+// a position in map units is turned into local pixels first.
+TEST_F(ToolboxTest, SearchRectCornersInMapUnits)
+{
+    const struct {
+        pz::Vec2<int> position;
+        int radius;
+        bool positionIsWgs;
+        pz::Envelope<int> expected;
+    } cases[] = {
+        {pz::Vec2<int>(1000, 2000), 100, false, pz::Envelope<int>(22574, 27331, 27591, 30208, false)},
+        // (10 E, 50 N) is (1275797, 11122900) in local pixels.
+        {pz::Vec2<int>(32000000, 160000000), 200, true, pz::Envelope<int>(31994993, 159997123, 32005026, 160002877, false)},
+    };
+    for (const auto& c : cases) {
+        pz::Envelope<int> rect;
+        m_pTools->SetSearchRect(c.position, c.radius, c.positionIsWgs, rect);
+        EXPECT_EQ(rect.left, c.expected.left) << c.positionIsWgs;
+        EXPECT_EQ(rect.top, c.expected.top) << c.positionIsWgs;
+        EXPECT_EQ(rect.right, c.expected.right) << c.positionIsWgs;
+        EXPECT_EQ(rect.bottom, c.expected.bottom) << c.positionIsWgs;
+    }
+}
+
 TEST(ToolboxCollectRect, MarginGrowsWithPrecision)
 {
     const struct {

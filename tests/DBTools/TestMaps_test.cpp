@@ -39,7 +39,7 @@ TEST_F(TestMaps, LinksReadDrawAndConnectBothWays)
         size_t links, absent;
     } cases[] = {{"grid_town", 24, 0},     {"dual_carriageway", 7, 0},       {"one_way_pairs", 10, 0},
                  {"roundabout", 10, 0},    {"single_connection_ring", 8, 0}, {"motorway_service_road", 8, 1},
-                 {"unified_town", 18, 0}};
+                 {"unified_town", 25, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.map);
         qortest::RoutingMapTree map;
@@ -114,6 +114,37 @@ TEST(TestMapDescriptions, RefusedWithTheirReason)
         std::string error;
         EXPECT_FALSE(mapwriter::BuildRoutingTree(head + c.links + tail, tree, error)) << c.links;
         EXPECT_EQ(error, c.error);
+    }
+    // Unified links the region file cannot state: the map's unified selector is 2 (its detailed
+    // links name unified links of selector 1), unified tile (10, 10) holds detailed tiles 40-43.
+    const std::string unifiedHead = R"({ "worldMap": "WM_7.map", "sections": [ { "id": 0, "baseValues": {
+        "dataTypes": [ { "type": 2, "params": [[0, 10]] } ] } } ], "routing": { "regions": [ { "file": "r.cmap",
+        "tiles": [ { "column": 40, "row": 40, "links": [ { "name": "a" } ] },
+                   { "column": 44, "row": 40, "links": [ { "name": "x" } ] } ], "unified": [ )";
+    const struct {
+        const char* parts;
+        std::string error;
+    } unifiedCases[] = {
+        {R"({ "column": 10, "row": 10, "links": [ { "name": "U", "components": ["a", "x"] } ] })",
+         "link U names component x outside its unified tile"},
+        {R"({ "column": 10, "row": 10, "links": [ { "name": "U", "components": ["V"] }, { "name": "V" } ] })",
+         "link U names unified component V"},
+        {R"({ "selector": 2, "column": 10, "row": 10, "links": [ { "name": "U" } ] })", "unified selector 2 is not written"},
+    };
+    for (const auto& c : unifiedCases) {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::BuildRoutingTree(unifiedHead + c.parts + " ] } ] } }", tree, error)) << c.parts;
+        EXPECT_EQ(error, c.error);
+    }
+    // A detailed link's shortcut of another selector than the map's detailed links name.
+    std::string other = unifiedHead + R"({ "selector": 0, "column": 10, "row": 10, "links": [ { "name": "U" } ] } ] } ] } })";
+    other.replace(other.find(R"({ "name": "a" })"), 15, R"({ "name": "a", "shortcut": "U" })");
+    {
+        mapwriter::TRoutingTree tree;
+        std::string error;
+        EXPECT_FALSE(mapwriter::BuildRoutingTree(other, tree, error));
+        EXPECT_EQ(error, "link a names unified link U of selector 0, the map's unified selector is 2");
     }
     // A connection to a tile that is no neighbour.
     const std::string far = R"({ "worldMap": "WM_7.map", "sections": [], "routing": { "regions": [ { "file": "r.cmap",

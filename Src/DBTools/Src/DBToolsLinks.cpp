@@ -48,6 +48,13 @@ bool Followed(uint8 level)
     return level <= 2 || level >= 254;
 }
 
+// A read that found the link: a record whose tile is not available holds only the marker (and
+// whatever the record held before).
+bool ReadAvailable(CDBTools& tools, DBReader::TLinkRoutingData& record, uint64 id)
+{
+    return tools.ReadLinkRouteData(&record, int64(id)) && record.ullLinkId != kNotAvailable;
+}
+
 // The shortcut of a detailed link (a link of its unified tile) or of a unified one (of its own
 // tile) that the record names: 1 when the link enters it (its directed id appended), 0 when not,
 // -1 when the relation cannot be had.
@@ -151,8 +158,10 @@ CDBTools::TUFValidity CDBTools::VerifyUFLink(DBReader::TLinkRoutingData const* r
     if (!m_pReader)
         return 1;
 
-    // The record continues in the next part of the unified tile, at the same index.
-    DBReader::TLinkRoutingData part;
+    // The record continues in the next part of the unified tile, at the same index. Scratch
+    // records start clean: the reader fills only what a record holds (no direction byte without
+    // a unified reference) and stores elevation samples through any sample pointer it finds.
+    DBReader::TLinkRoutingData part{};
     part.nbUFHeaderBit0 = 1;
     part.nbUFHeaderBit1 = 0;
     bool taken = false, failed = false;
@@ -202,8 +211,8 @@ int CDBTools::ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentList
                                                    selector & 3, components, m_Customization, nullptr);
     if (n == 0xFFFFFFFFu)
         return -1;
-    DBReader::TLinkRoutingData record;
-    if (!ReadLinkRouteData(&record, ufLinkId))
+    DBReader::TLinkRoutingData record{};
+    if (!ReadAvailable(*this, record, uint64(ufLinkId)))
         return -1;
     if (n == 0)
         return 0;
@@ -213,7 +222,7 @@ int CDBTools::ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentList
         const uint64 g = uint64(components[i]);
         uint32 direction = firstEnteredAtStart ? 1 : 0;
         if (i > 0) {
-            if (!ReadLinkRouteData(&record, int64(g)))
+            if (!ReadAvailable(*this, record, g))
                 return -1;
             const uint32 a = record.nbConnStartCount, b = record.nbConnEndCount;
             if (Connects(record, 0, a, previous))
@@ -233,13 +242,13 @@ void CDBTools::GetUFList(pz::deque<unsigned long> const& path, pz::deque<unsigne
 {
     CUFUtils relations;
     relations.SetInfo(this);
-    DBReader::TLinkRoutingData record;
+    DBReader::TLinkRoutingData record{};
     bool inUnified = false;
     for (size_t k = 0; k < path.size(); ++k) {
         const uint64 a = path[k];
         const uint64 detailed = uint64(HighWord(a)) << 32 | (LowWord(a) >> 1);
         const bool direction = (a & 1) == 0;
-        if (!ReadLinkRouteData(&record, int64(detailed)))
+        if (!ReadAvailable(*this, record, detailed))
             continue;
         if (record.nbRoadClass >= 3 && record.nbRoadClass <= 253) {
             inUnified = false;
@@ -259,6 +268,12 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
 {
     const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
     const uint32 most = values ? values->UF_MAX_COMPOSED_SIZE : 0;
+    // M comes from the map file. The walk is determined by its link and side, so once one comes
+    // round again (a ring) the further steps only repeat it and end as the step count would:
+    // true, nothing appended. Repeats are caught against a mark moved at powers of two.
+    uint64 mark = linkId;
+    bool markFromStart = fromStart;
+    uint32 power = 1, sinceMark = 0;
     uint64 previous = linkId;
     for (uint32 step = 0; step + 1 < most; ++step) {
         const uint32 a = record.nbConnStartCount, b = record.nbConnEndCount;
@@ -271,7 +286,7 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
         if (i >= to || i >= DBReader::kLinkMaxConnections)
             return false;
         const uint64 next = ConnectionId(record.arrConnections[i]);
-        if (!ReadLinkRouteData(&record, int64(next)))
+        if (!ReadAvailable(*this, record, next))
             return false;
         const uint32 na = record.nbConnStartCount, nb = record.nbConnEndCount;
         if (Connects(record, 0, na, previous))
@@ -281,11 +296,19 @@ bool CDBTools::FindUFBackward(unsigned long linkId, bool fromStart, DBReader::TL
         else
             return false;
         previous = next;
-        if (record.unUFLinkRef == kNoShortcut)
-            continue;
-        const int entered = EnterShortcut(*this, record, fromStart, relations, unified);
-        if (entered != 0)
-            return entered == 1;
+        if (record.unUFLinkRef != kNoShortcut) {
+            const int entered = EnterShortcut(*this, record, fromStart, relations, unified);
+            if (entered != 0)
+                return entered == 1;
+        }
+        if (previous == mark && fromStart == markFromStart)
+            return true;
+        if (++sinceMark == power) {
+            mark = previous;
+            markFromStart = fromStart;
+            power *= 2;
+            sinceMark = 0;
+        }
     }
     return true;
 }

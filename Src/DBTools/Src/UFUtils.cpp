@@ -8,6 +8,8 @@
 
 #include "LinkIds.h"
 
+#include <climits>
+
 namespace {
 
 // The shortcut flag byte of a link above level 4.
@@ -20,7 +22,8 @@ using dbtools::HighWord;
 
 } // namespace
 
-CUFUtils::CUFUtils() = default;
+// The scratch record starts clean (no sample pointer for the reader to write through).
+CUFUtils::CUFUtils() : m_ufLinkData{} {}
 
 CUFUtils::~CUFUtils()
 {
@@ -36,10 +39,14 @@ bool CUFUtils::SetInfo(CDBTools* tools)
     const DBReader::CDBReader* reader = tools ? tools->GetReader() : nullptr;
     const uint32 most = reader && reader->MapBaseValues() ? reader->MapBaseValues()->UF_MAX_COMPOSED_SIZE : 0;
     const uint64 bytes = uint64(most > 1 ? most : 1) * 8;
-    m_components = static_cast<int64*>(pzAlloc::operator new[](size_t(bytes)));
+    // The count comes from the map file: a buffer past what the logged count can state is no
+    // plausible one and is not asked for (logged as that limit).
+    const bool plausible = bytes <= uint64(INT_MAX);
+    m_components = plausible ? static_cast<int64*>(pzAlloc::operator new[](size_t(bytes))) : nullptr;
     if (!m_components) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
-            .LogA("<%s><%s> Failed to allocate %d bytes for storing UF Components", "DBTools", PZ_FUNC_NAME, int(bytes));
+            .LogA("<%s><%s> Failed to allocate %d bytes for storing UF Components", "DBTools", PZ_FUNC_NAME,
+                  plausible ? int(bytes) : INT_MAX);
         return false;
     }
     return true;

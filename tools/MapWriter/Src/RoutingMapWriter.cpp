@@ -1,4 +1,5 @@
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/LocationHeadWriter.h>
 #include <MapWriter/MapDescription.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/RoutingMapWriter.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace mapwriter {
 
@@ -27,6 +29,14 @@ uint32_t Int(const QJsonObject& o, const char* key, uint32_t fallback = 0)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isDouble() ? uint32_t(int64_t(v.toDouble())) : fallback;
+}
+
+std::vector<uint32_t> Numbers(const QJsonObject& o, const char* key)
+{
+    std::vector<uint32_t> out;
+    for (const QJsonValue& v : o.value(QLatin1String(key)).toArray())
+        out.push_back(uint32_t(int64_t(v.toDouble())));
+    return out;
 }
 
 std::vector<std::string> Names(const QJsonObject& o, const char* key)
@@ -49,6 +59,8 @@ struct TLinkDesc {
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
+    // Per speed group (car, truck, ...), the speed both ways; absent groups take the first.
+    std::vector<uint32_t> speeds;
     // Shape points from the tile's left and bottom edges.
     std::vector<std::pair<int32_t, int32_t>> points;
 };
@@ -77,17 +89,31 @@ struct TZoneDesc {
 
 struct TRegionDesc {
     std::string file;
-    uint32_t id = 0, version = 0;
+    uint32_t id = 0, version = 0, versionHigh = 0;
+    // 2 or 3: an empty location index head of that layout (64-bit offsets) as section 4.
+    uint32_t locationHead = 0;
     std::vector<TZoneDesc> zones;
     std::vector<size_t> parts;
 };
 
 class CRoutingBuilder {
 public:
-    bool Build(const QJsonObject& routing, TRoutingTree& out, std::string& error)
+    // params: the world map's link code (detailed records in bit form), null for byte form;
+    // unifiedSelector: the base values' unified selector (0: no unified data).
+    bool Build(const QJsonObject& routing, const TLinkCodeParams* params, uint32_t unifiedSelector, TRoutingTree& out,
+               std::string& error)
     {
+        m_UnifiedSelector = unifiedSelector;
         m_Shift = Int(routing, "levelShift", 2);
         m_ZoneLevel = Int(routing, "zoneLevel", 6);
+        m_SpeedGroups = Int(routing, "speedGroups", 0);
+        m_HasParams = params != nullptr;
+        if (params)
+            m_Params = *params;
+        if (m_SpeedGroups && !m_HasParams) {
+            error = "speed groups need bit-coded detailed records (a linksDecoder section)";
+            return false;
+        }
         if (!Read(routing, error) || !Resolve(error) || !Layout(error))
             return false;
         for (size_t r = 0; r < m_Regions.size(); ++r) {
@@ -111,6 +137,8 @@ private:
             region.file = ro.value(QLatin1String("file")).toString().toStdString();
             region.id = Int(ro, "id");
             region.version = Int(ro, "version", 7);
+            region.versionHigh = Int(ro, "versionHigh", 0);
+            region.locationHead = Int(ro, "locationHead", 0);
             for (const QJsonValue& tv : ro.value(QLatin1String("tiles")).toArray()) {
                 const QJsonObject to = tv.toObject();
                 const uint32_t column = Int(to, "column"), row = Int(to, "row");
@@ -136,6 +164,7 @@ private:
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
+                    l.speeds = Numbers(lo, "speeds");
                     for (const QJsonValue& pv : lo.value(QLatin1String("points")).toArray()) {
                         const QJsonArray xy = pv.toArray();
                         l.points.emplace_back(int32_t(xy.at(0).toDouble()), int32_t(xy.at(1).toDouble()));
@@ -161,6 +190,11 @@ private:
                 TPart part;
                 part.region = m_Regions.size();
                 part.selector = Int(po, "selector", 1) & 3;
+                // The section holds the header groups of selectors 0 and 1 only.
+                if (part.selector > 1) {
+                    error = "unified selector " + std::to_string(part.selector) + " is not written";
+                    return false;
+                }
                 part.column = Int(po, "column");
                 part.row = Int(po, "row");
                 part.tileId = RoutingTileId(part.column, part.row, kDetailedLevel - m_Shift);
@@ -189,6 +223,7 @@ private:
                     l.end = Names(lo, "end");
                     l.components = Names(lo, "components");
                     l.hasComponents = lo.contains(QLatin1String("components"));
+                    l.speeds = Numbers(lo, "speeds");
                     // A link listed again in a later part continues there.
                     for (const TPart& p : m_Parts)
                         if (p.tileId == part.tileId && p.selector == part.selector)
@@ -236,6 +271,26 @@ private:
             if (!l.shortcut.empty() && (!Find(l.shortcut) || !Find(l.shortcut)->unified)) {
                 error = "link " + l.name + " names an unknown unified link " + l.shortcut;
                 return false;
+            }
+            // A detailed record stores the shortcut's index alone; the reader takes its selector
+            // from the map's unified selector.
+            if (!l.shortcut.empty() && Find(l.shortcut)->selector != ((m_UnifiedSelector - 1) & 3)) {
+                error = "link " + l.name + " names unified link " + l.shortcut + " of selector " +
+                        std::to_string(Find(l.shortcut)->selector) + ", the map's unified selector is " +
+                        std::to_string(m_UnifiedSelector);
+                return false;
+            }
+            // Component entries are offsets within the unified tile's block of detailed tiles.
+            for (const std::string& n : l.components) {
+                const TLinkDesc& c = *Find(n);
+                if (c.unified) {
+                    error = "link " + l.name + " names unified component " + n;
+                    return false;
+                }
+                if ((c.column >> m_Shift) != l.column || (c.row >> m_Shift) != l.row) {
+                    error = "link " + l.name + " names component " + n + " outside its unified tile";
+                    return false;
+                }
             }
         }
         return true;
@@ -293,13 +348,21 @@ private:
         if (!Connections(l, l.start, d.connections, error) || !Connections(l, l.end, d.connections, error))
             return false;
         d.cost.speed = 50;
+        if (m_SpeedGroups) {
+            // The speed-group maps end the routing block with a terrain profile (here empty) and
+            // repeat the speeds after the country field.
+            SpeedBlock(l, 50, d.cost);
+            d.hasTerrain = true;
+            link.speedGroupsStored = true;
+            link.speedGroups = d.cost;
+        }
         // Turn costs are stored for groups of two connections or more at an end the link may be
         // left by.
         d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
         d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
         link.points = l.points;
-        link.countryField = kNoCountry;
-        out = EncodeDetailedLink(link, nullptr);
+        link.countryField = kNoCountry | (m_SpeedGroups ? 1 : 0);
+        out = EncodeDetailedLink(link, m_HasParams ? &m_Params : nullptr);
         return true;
     }
 
@@ -348,10 +411,29 @@ private:
         if (!Connections(l, l.start, d.route.connections, error) || !Connections(l, l.end, d.route.connections, error))
             return false;
         d.route.cost.speed = 90;
+        if (m_SpeedGroups) {
+            // Those maps have the routing flags word too (here none set).
+            d.hasSurfaceFlags = true;
+            SpeedBlock(l, 90, d.route.cost);
+        }
         d.route.cost.costsA.assign(d.route.countA, 0);
         d.route.cost.costsB.assign(d.route.countB, 0);
         out = EncodeUnifiedRoute(d);
         return Fits(l, out, error);
+    }
+
+    // Every group's forward speed (mask bit 2g), the reverse the same.
+    void SpeedBlock(const TLinkDesc& l, uint32_t fallback, TLinkCostDesc& cost) const
+    {
+        cost.speedBlock = true;
+        cost.speedMask = 0;
+        cost.speedValues.clear();
+        for (uint32_t g = 0; g < m_SpeedGroups && g < 16; ++g) {
+            cost.speedMask |= 1u << (2 * g);
+            const uint32_t v = g < l.speeds.size() ? l.speeds[g] : (l.speeds.empty() ? fallback : l.speeds[0]);
+            cost.speedValues.push_back(uint8_t(v));
+        }
+        cost.condGroups.assign(m_SpeedGroups, {});
     }
 
     static bool Fits(const TLinkDesc& l, const std::vector<uint8_t>& record, std::string& error)
@@ -378,6 +460,7 @@ private:
         TRegionMapDesc map;
         map.header.contentId = region.id;
         map.header.versionLow = uint16_t(region.version);
+        map.header.versionHigh = uint16_t(region.versionHigh);
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> zones;
         for (const TZoneDesc& z : region.zones) {
             std::vector<TZoneTile> tiles;
@@ -406,6 +489,9 @@ private:
         map.sections.push_back({1, EncodeZoneDirectory(zones)});
         if (!region.parts.empty())
             map.sections.push_back({3, UnifiedHeaders(region)});
+        if (region.locationHead == 2 || region.locationHead == 3)
+            map.sections.push_back({4, region.locationHead == 2 ? EncodeLocHeadV2(TLocHeadDesc(), true)
+                                                                : EncodeLocHeadV3(TLocHeadDesc(), true)});
         // The header's size does not depend on the offsets the unified headers hold.
         const uint32_t base = uint32_t(EncodeRegionMap(map).size());
         std::vector<uint8_t> tail;
@@ -434,7 +520,7 @@ private:
             tail.insert(tail.end(), lists.begin(), lists.end());
         }
         if (!region.parts.empty())
-            map.sections.back().body = UnifiedHeaders(region);
+            map.sections[1].body = UnifiedHeaders(region);
         map.header.contentSize = int64_t(EncodeRegionMap(map).size() + tail.size());
         map.tail = tail;
         bytes = EncodeRegionMap(map);
@@ -463,7 +549,9 @@ private:
         return EncodeUnifiedHeaders(s);
     }
 
-    uint32_t m_Shift = 2, m_ZoneLevel = 6;
+    uint32_t m_Shift = 2, m_ZoneLevel = 6, m_SpeedGroups = 0, m_UnifiedSelector = 0;
+    bool m_HasParams = false;
+    TLinkCodeParams m_Params;
     std::vector<TLinkDesc> m_Links;
     std::vector<TPart> m_Parts;
     std::vector<TRegionDesc> m_Regions;
@@ -488,8 +576,30 @@ bool BuildRoutingTree(const std::string& json, TRoutingTree& out, std::string& e
     out.linkIds.clear();
     out.files.emplace_back(worldPath, world.Bytes());
     const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    // A links decoder section makes the map's detailed records bit coded, in its parameters.
+    TLinkCodeParams params;
+    bool bitForm = false;
+    uint32_t unifiedSelector = 0;
+    for (const QJsonValue& sv : root.value(QLatin1String("sections")).toArray()) {
+        // The unified selector: the low two bits of the unified data type's parameter 0.
+        const QJsonObject values = sv.toObject().value(QLatin1String("baseValues")).toObject();
+        for (const QJsonValue& tv : values.value(QLatin1String("dataTypes")).toArray())
+            if (Int(tv.toObject(), "type") == 2)
+                for (const QJsonValue& pv : tv.toObject().value(QLatin1String("params")).toArray())
+                    if (pv.toArray().size() == 2 && pv.toArray().at(0).toDouble() == 0)
+                        unifiedSelector = uint32_t(int64_t(pv.toArray().at(1).toDouble())) & 3;
+        const std::vector<uint32_t> n = Numbers(sv.toObject(), "linksDecoder");
+        if (n.size() == 5) {
+            params.p = uint16_t(n[0]);
+            params.c = uint16_t(n[1]);
+            params.len0 = uint8_t(n[2]);
+            params.len1 = uint8_t(n[3]);
+            bitForm = true;
+        }
+    }
     CRoutingBuilder builder;
-    return builder.Build(root.value(QLatin1String("routing")).toObject(), out, error);
+    return builder.Build(root.value(QLatin1String("routing")).toObject(), bitForm ? &params : nullptr, unifiedSelector, out,
+                         error);
 }
 
 bool WriteRoutingTree(const std::string& json, const std::string& root, TRoutingTree& out, std::string& error)

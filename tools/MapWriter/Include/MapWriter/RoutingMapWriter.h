@@ -23,6 +23,15 @@
 // direction (1 first to last shape point only, 2 the other way). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
+// A world map section with "linksDecoder" makes the detailed records bit coded in its
+// parameters. "speedGroups": G (routing) writes the records of a map with the speed groups (its
+// base values say so: provider, version, G as the links' speed count): every record carries a
+// speed block of G groups, a link's "speeds" (one per group, the first standing in for missing
+// ones), the detailed routing block ends with an empty terrain profile and repeats the speeds
+// after the country field, and unified records carry the routing flags word. A region's
+// "versionHigh" is its version's high half; "locationHead": 2 or 3 adds an empty location index
+// head of that layout (section 4), which maps of the later versions need.
+//
 // Unified records stand in slots of kRecordSlot bytes: the k-th unified link of a part is at
 // index k x kRecordSlot. A unified tile listed in several regions has one part in each, in list
 // order; its links carry the same index in every part, and a part's link continues (kind bit 0)
