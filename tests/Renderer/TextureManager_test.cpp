@@ -166,6 +166,34 @@ TEST_F(TextureManager, RefusedDeletionListKeepsTheObjectRegistered)
     EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), kCount - refused);
 }
 
+// The same for a whole clean-up: what the list cannot take stays registered with its bytes, and
+// a later request or clean-up still reaches it.
+TEST_F(TextureManager, RefusedDeletionListKeepsTheRestRegisteredOnCleanUp)
+{
+    constexpr uint32 kCount = 5000;
+    for (uint32 id = 1; id <= kCount; ++id)
+        m_Mgr->AddObjectToMap(Texture(id, 1));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        m_Mgr->CleanAllObjects(true);
+    }
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"ClearOpenGLObjects(1)"}));
+    m_Mgr->DeleteRegisteredObjects();
+    const Calls calls = m_BackEnd.Take();
+    const uint32 moved = uint32(calls.size());
+    ASSERT_GT(moved, 0u);
+    ASSERT_LT(moved, kCount);
+    for (uint32 i = 0; i < moved; ++i)
+        ASSERT_EQ(calls[i], "ReleaseTexture(" + std::to_string(i + 1) + ")");
+    EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), kCount - moved);
+    EXPECT_FALSE(m_Mgr->DeleteTexture(moved));
+    EXPECT_TRUE(m_Mgr->DeleteTexture(moved + 1));
+    m_Mgr->CleanAllObjects(true);
+    m_Mgr->DeleteRegisteredObjects();
+    EXPECT_EQ(m_BackEnd.Take().size(), 1 + kCount - moved);
+    EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), 0u);
+}
+
 TEST_F(TextureManager, ReleasesTexturesThenBuffersThenFramebuffersInRequestOrder)
 {
     m_Mgr->AddObjectToMap(Texture(3, 1));

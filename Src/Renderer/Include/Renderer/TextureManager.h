@@ -133,6 +133,10 @@ private:
     template <class TObject> bool AddObjectToDeletionList(TObjectData<TObject>& data, uint32 id);
     template <class TObject, class TRelease> void ReleasePending(TObjectData<TObject>& data, TRelease release);
     template <class TObject> static void ForgetPending(TObjectData<TObject>& data);
+    // Moves the record at it to the back of the list and advances it; false, the record staying
+    // registered, when the list cannot grow.
+    template <class TObject>
+    static bool MoveToDeletionList(TObjectData<TObject>& data, typename pz::map<uint32, TObject>::iterator& it);
     template <class TObject> static void MoveAllToDeletionList(TObjectData<TObject>& data);
     uint32 UnitsInUse() const;
     TTextureUnit* ActiveUnit();
