@@ -417,6 +417,21 @@ TEST_F(TextureManager, UnitTableResizesKeepingItsEntries)
     EXPECT_EQ(m_Mgr->GetActiveTexture(IRenderer::ETex_2D), kNone);
 }
 
+// A grow that cannot be had leaves no table at all, not the old one: a filled table is emptied.
+TEST_F(TextureManager, RefusedGrowEmptiesAFilledTable)
+{
+    Request(1, 40);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        m_Mgr->SetTextureUnitsCount(12);
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(m_Mgr->GetTextureUnitsCount(), 0u);
+    EXPECT_EQ(m_Mgr->GetTextureUnit(0), nullptr);
+    EXPECT_TRUE(m_Mgr->UpdateAllTextureUnits(true));
+    EXPECT_TRUE(m_BackEnd.log.empty());
+}
+
 TEST_F(TextureManager, SetActiveTextureOnlyRecords)
 {
     qortest::ScopedCaptureLog log;
