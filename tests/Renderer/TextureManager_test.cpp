@@ -463,6 +463,19 @@ TEST_F(TextureManager, SetActiveTextureOnlyRecords)
     EXPECT_EQ(m_BackEnd.Take(), (Calls{"BindTexture(0,none)"}));
 }
 
+// The back end updates one type before it writes into a texture: the unit's other types wait.
+TEST_F(TextureManager, UpdateOfOneTypeBindsOnlyThatType)
+{
+    Request(1, 21);
+    Request(1, 22, IRenderer::ETex_CubeMap);
+    m_Mgr->UpdateTextureUnit(1, IRenderer::ETex_2D);
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"UpdateActiveTextureUnit(1)", "BindTexture(0,21)"}));
+    EXPECT_FALSE(m_Mgr->AllTextureUnitsUpdated());
+    m_Mgr->UpdateTextureUnit(1, IRenderer::ETex_CubeMap);
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"BindTexture(1,22)"}));
+    EXPECT_TRUE(m_Mgr->AllTextureUnitsUpdated());
+}
+
 TEST_F(TextureManager, ForcedUpdateRebindsEveryUnitInUseFromTheTop)
 {
     Request(0, 1);
