@@ -2,7 +2,8 @@
 // unit) and its lazy UpdateAllTextureUnits(false), against a loop that binds every unit on every
 // draw and against QOpenGLTexture::bind(unit). "changing" alternates between two sets of 8
 // textures, so every unit differs at every draw; "unchanged" draws with one set. ns per draw
-// (one draw an iteration) and GL calls per draw. Runs under Xvfb (xvfb-run -a) in an OpenGL ES
+// (one draw an iteration) and GL calls per draw, counted in the context's function table (see
+// GLCallCounter for the one part of QOpenGLTexture's figure that is not counted). Runs under Xvfb (xvfb-run -a) in an OpenGL ES
 // context on Mesa's llvmpipe.
 #include "support/GLBench.h"
 
@@ -27,27 +28,80 @@ QOpenGLFunctions* Functions()
     return QOpenGLContext::currentContext()->functions();
 }
 
-// The back end's two texture operations as the OpenGL back end makes them, counted.
+// Counts glActiveTexture and glBindTexture while it lives, by wrapping their entries in the
+// current context's function table, through which our back end and the bind loop make both calls.
+// QOpenGLTexture binds through it too, but its texture helper selects units through an entry of
+// its own that the table does not see.
+class GLCallCounter : private QOpenGLFunctions {
+public:
+    GLCallCounter() : m_Table(Table())
+    {
+        s_calls = 0;
+        s_activeTexture = m_Table.ActiveTexture;
+        s_bindTexture = m_Table.BindTexture;
+        m_Table.ActiveTexture = &ActiveTexture;
+        m_Table.BindTexture = &BindTexture;
+    }
+    ~GLCallCounter()
+    {
+        m_Table.ActiveTexture = s_activeTexture;
+        m_Table.BindTexture = s_bindTexture;
+    }
+    GLCallCounter(const GLCallCounter&) = delete;
+    GLCallCounter& operator=(const GLCallCounter&) = delete;
+
+    uint64 Calls() const { return s_calls; }
+
+private:
+    using TTable = QOpenGLFunctionsPrivate::Functions;
+
+    static TTable& Table()
+    {
+        // The table sits behind the protected d_ptr of the context's functions object.
+        QOpenGLFunctionsPrivate* QOpenGLFunctions::*table = &GLCallCounter::d_ptr;
+        return (Functions()->*table)->f;
+    }
+    static void ActiveTexture(GLenum unit)
+    {
+        ++s_calls;
+        s_activeTexture(unit);
+    }
+    static void BindTexture(GLenum target, GLuint name)
+    {
+        ++s_calls;
+        s_bindTexture(target, name);
+    }
+
+    static uint64 s_calls;
+    static decltype(TTable::ActiveTexture) s_activeTexture;
+    static decltype(TTable::BindTexture) s_bindTexture;
+    TTable& m_Table;
+};
+
+uint64 GLCallCounter::s_calls = 0;
+decltype(GLCallCounter::TTable::ActiveTexture) GLCallCounter::s_activeTexture = nullptr;
+decltype(GLCallCounter::TTable::BindTexture) GLCallCounter::s_bindTexture = nullptr;
+
+// The back end's two texture operations as the OpenGL back end makes them.
 class BindingBackEnd : public qortest::StandInRenderer {
 public:
-    void UpdateActiveTextureUnit(uint32 unit) override
-    {
-        ++calls;
-        m_Gl->glActiveTexture(GL_TEXTURE0 + unit);
-    }
+    void UpdateActiveTextureUnit(uint32 unit) override { m_Gl->glActiveTexture(GL_TEXTURE0 + unit); }
     void BindTexture(TTextureType type, uint32 id) override
     {
-        ++calls;
         // Only 2D textures are requested here; the other targets are not in OpenGL ES 2.0.
         if (type == IRenderer::ETex_2D)
             m_Gl->glBindTexture(GL_TEXTURE_2D, id == 0xFFFFFFFF ? 0 : id);
     }
 
-    uint64 calls = 0;
-
 private:
     QOpenGLFunctions* m_Gl = Functions();
 };
+
+// GL calls per draw over the runs.
+double PerDraw(const GLCallCounter& counter, uint64 draws)
+{
+    return double(counter.Calls()) / double(draws ? draws : 1);
+}
 
 // Two sets of kUnits complete 1 x 1 textures.
 std::vector<GLuint> MakeTextures()
@@ -90,7 +144,7 @@ void Manager(benchmark::State& state, bool changing)
         mgr.AddObjectToMap(texture);
     }
     mgr.UpdateAllTextureUnits(true);
-    backEnd.calls = 0;
+    GLCallCounter counter;
     uint64 draws = 0;
     for (auto _ : state) {
         const uint32 set = SetOf(draws, changing);
@@ -101,7 +155,7 @@ void Manager(benchmark::State& state, bool changing)
         benchmark::DoNotOptimize(mgr.UpdateAllTextureUnits(false));
         ++draws;
     }
-    state.counters["GL calls/draw"] = double(backEnd.calls) / double(draws ? draws : 1);
+    state.counters["GL calls/draw"] = PerDraw(counter, draws);
     DeleteTextures(names);
 }
 
@@ -109,6 +163,7 @@ void BindEveryDraw(benchmark::State& state, bool changing)
 {
     std::vector<GLuint> names = MakeTextures();
     QOpenGLFunctions* gl = Functions();
+    GLCallCounter counter;
     uint64 draws = 0;
     for (auto _ : state) {
         const uint32 set = SetOf(draws, changing);
@@ -118,7 +173,7 @@ void BindEveryDraw(benchmark::State& state, bool changing)
         }
         ++draws;
     }
-    state.counters["GL calls/draw"] = 2.0 * kUnits;
+    state.counters["GL calls/draw"] = PerDraw(counter, draws);
     DeleteTextures(names);
 }
 
@@ -129,6 +184,7 @@ void QtTextures(benchmark::State& state, bool changing)
     std::vector<std::unique_ptr<QOpenGLTexture>> textures;
     for (uint32 i = 0; i < 2 * kUnits; ++i)
         textures.emplace_back(new QOpenGLTexture(image, QOpenGLTexture::DontGenerateMipMaps));
+    GLCallCounter counter;
     uint64 draws = 0;
     for (auto _ : state) {
         const uint32 set = SetOf(draws, changing);
@@ -136,8 +192,9 @@ void QtTextures(benchmark::State& state, bool changing)
             textures[set * kUnits + unit]->bind(unit);
         ++draws;
     }
-    // bind(unit) selects the unit and binds, whatever GL has bound.
-    state.counters["GL calls/draw"] = 2.0 * kUnits;
+    // The binds are counted; the unit selection that bind(unit) makes every time is added by
+    // construction, since it bypasses the table.
+    state.counters["GL calls/draw"] = PerDraw(counter, draws) + kUnits;
     textures.clear();
 }
 

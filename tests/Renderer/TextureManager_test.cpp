@@ -166,6 +166,34 @@ TEST_F(TextureManager, RefusedDeletionListKeepsTheObjectRegistered)
     EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), kCount - refused);
 }
 
+// The same for a whole clean-up: what the list cannot take stays registered with its bytes, and
+// a later request or clean-up still reaches it.
+TEST_F(TextureManager, RefusedDeletionListKeepsTheRestRegisteredOnCleanUp)
+{
+    constexpr uint32 kCount = 5000;
+    for (uint32 id = 1; id <= kCount; ++id)
+        m_Mgr->AddObjectToMap(Texture(id, 1));
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        m_Mgr->CleanAllObjects(true);
+    }
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"ClearOpenGLObjects(1)"}));
+    m_Mgr->DeleteRegisteredObjects();
+    const Calls calls = m_BackEnd.Take();
+    const uint32 moved = uint32(calls.size());
+    ASSERT_GT(moved, 0u);
+    ASSERT_LT(moved, kCount);
+    for (uint32 i = 0; i < moved; ++i)
+        ASSERT_EQ(calls[i], "ReleaseTexture(" + std::to_string(i + 1) + ")");
+    EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), kCount - moved);
+    EXPECT_FALSE(m_Mgr->DeleteTexture(moved));
+    EXPECT_TRUE(m_Mgr->DeleteTexture(moved + 1));
+    m_Mgr->CleanAllObjects(true);
+    m_Mgr->DeleteRegisteredObjects();
+    EXPECT_EQ(m_BackEnd.Take().size(), 1 + kCount - moved);
+    EXPECT_EQ(m_Mgr->GetCurMemoryUsed(), 0u);
+}
+
 TEST_F(TextureManager, ReleasesTexturesThenBuffersThenFramebuffersInRequestOrder)
 {
     m_Mgr->AddObjectToMap(Texture(3, 1));
@@ -389,6 +417,21 @@ TEST_F(TextureManager, UnitTableResizesKeepingItsEntries)
     EXPECT_EQ(m_Mgr->GetActiveTexture(IRenderer::ETex_2D), kNone);
 }
 
+// A grow that cannot be had leaves no table at all, not the old one: a filled table is emptied.
+TEST_F(TextureManager, RefusedGrowEmptiesAFilledTable)
+{
+    Request(1, 40);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(0));
+        m_Mgr->SetTextureUnitsCount(12);
+        EXPECT_GT(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(m_Mgr->GetTextureUnitsCount(), 0u);
+    EXPECT_EQ(m_Mgr->GetTextureUnit(0), nullptr);
+    EXPECT_TRUE(m_Mgr->UpdateAllTextureUnits(true));
+    EXPECT_TRUE(m_BackEnd.log.empty());
+}
+
 TEST_F(TextureManager, SetActiveTextureOnlyRecords)
 {
     qortest::ScopedCaptureLog log;
@@ -418,6 +461,19 @@ TEST_F(TextureManager, SetActiveTextureOnlyRecords)
     EXPECT_FALSE(m_Mgr->AllTextureUnitsUpdated());
     m_Mgr->UpdateTextureUnit(1, IRenderer::ETex_2D);
     EXPECT_EQ(m_BackEnd.Take(), (Calls{"BindTexture(0,none)"}));
+}
+
+// The back end updates one type before it writes into a texture: the unit's other types wait.
+TEST_F(TextureManager, UpdateOfOneTypeBindsOnlyThatType)
+{
+    Request(1, 21);
+    Request(1, 22, IRenderer::ETex_CubeMap);
+    m_Mgr->UpdateTextureUnit(1, IRenderer::ETex_2D);
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"UpdateActiveTextureUnit(1)", "BindTexture(0,21)"}));
+    EXPECT_FALSE(m_Mgr->AllTextureUnitsUpdated());
+    m_Mgr->UpdateTextureUnit(1, IRenderer::ETex_CubeMap);
+    EXPECT_EQ(m_BackEnd.Take(), (Calls{"BindTexture(1,22)"}));
+    EXPECT_TRUE(m_Mgr->AllTextureUnitsUpdated());
 }
 
 TEST_F(TextureManager, ForcedUpdateRebindsEveryUnitInUseFromTheTop)

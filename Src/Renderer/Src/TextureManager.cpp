@@ -56,12 +56,18 @@ template <class TObject> bool CGPUObjectManager::AddObjectToDeletionList(TObject
         QOR_GPU_LOG(eWarning, "<%s> CGPUObjectManager::AddObjectToDeletionList - id %u not found", PZ_FUNC_NAME, id);
         return false;
     }
+    return MoveToDeletionList(data, it);
+}
+
+template <class TObject>
+bool CGPUObjectManager::MoveToDeletionList(TObjectData<TObject>& data, typename pz::map<uint32, TObject>::iterator& it)
+{
     const size_t pending = data.m_deletionList.size();
     data.m_deletionList.push_back(it->second);
     // A list that cannot grow keeps the object registered rather than losing its GL name.
     if (data.m_deletionList.size() == pending)
         return false;
-    data.m_objects.erase(it);
+    it = data.m_objects.erase(it);
     return true;
 }
 
@@ -115,11 +121,13 @@ void CGPUObjectManager::ClearDeletionLists()
     ForgetPending(m_framebuffers);
 }
 
+// One record at a time: when the list cannot grow, the rest stay registered, so their GL names
+// and bytes stay known and the next clean-up or the teardown moves them.
 template <class TObject> void CGPUObjectManager::MoveAllToDeletionList(TObjectData<TObject>& data)
 {
-    for (const auto& entry : data.m_objects)
-        data.m_deletionList.push_back(entry.second);
-    data.m_objects.clear();
+    auto it = data.m_objects.begin();
+    while (it != data.m_objects.end() && MoveToDeletionList(data, it)) {
+    }
 }
 
 void CGPUObjectManager::CleanAllObjects(bool deleteGLObjects)

@@ -81,9 +81,12 @@ public:
     // Makes every registered object pending and lets the back end drop its own GL objects.
     void CleanAllObjects(bool deleteGLObjects);
 
+    // Listeners register and unregister from any thread, under the listener lock.
     void RegisterObserver(IRenderingListener* listener);
     void UnregisterObserver(IRenderingListener* listener);
-    // Tells every listener of a context reset, then forgets every binding.
+    // Tells every listener of a context reset, then forgets every binding. ContextReset runs under
+    // the listener lock (so a listener cannot be freed mid-call); a listener must not wait there
+    // for a lock that another thread may hold while it registers or unregisters: that deadlocks.
     void NotifyObservers();
 
     // Unit 0 is a new table's first entry; a table that cannot be had leaves 0 units.
@@ -133,6 +136,10 @@ private:
     template <class TObject> bool AddObjectToDeletionList(TObjectData<TObject>& data, uint32 id);
     template <class TObject, class TRelease> void ReleasePending(TObjectData<TObject>& data, TRelease release);
     template <class TObject> static void ForgetPending(TObjectData<TObject>& data);
+    // Moves the record at it to the back of the list and advances it; false, the record staying
+    // registered, when the list cannot grow.
+    template <class TObject>
+    static bool MoveToDeletionList(TObjectData<TObject>& data, typename pz::map<uint32, TObject>::iterator& it);
     template <class TObject> static void MoveAllToDeletionList(TObjectData<TObject>& data);
     uint32 UnitsInUse() const;
     TTextureUnit* ActiveUnit();
