@@ -230,6 +230,49 @@ TEST_F(ServicesListExchange, AnUndecodableBodyKeepsTheTable)
     EXPECT_TRUE(Requests(3));
 }
 
+// A completion posted before the connection went, or before a newer request started, is stale:
+// it neither applies its list nor reports a connection.
+TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
+{
+    // The n-th request's transfer has ended: its completion step waits for the next tick.
+    const auto postedNotApplied = [this](size_t n) {
+        return qortest::Eventually([&] {
+            return m_ListServer.RequestCount() >= n && pz::HTTPConnectionPoolProbe::Running(Pool()) == 0;
+        });
+    };
+    {
+        SCOPED_TRACE("the connection went");
+        Serve(List({Service(7, {"https://r"})}));
+        Connect();
+        ASSERT_TRUE(postedNotApplied(1));
+        m_Settings.m_Journal.clear();
+        m_pOnline->SetAllowConnection(false);
+        Advance(0);
+        Tick();
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        EXPECT_FALSE(m_pOnline->IsConnected());
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "");
+        EXPECT_EQ(std::count(m_App.m_Journal.begin(), m_App.m_Journal.end(), "conn1"), 0);
+        for (const std::string& event : m_Settings.m_Journal)
+            EXPECT_EQ(event.find(":1"), std::string::npos) << event;
+        EXPECT_FALSE(m_pOnline->Refresh(0));
+    }
+    {
+        SCOPED_TRACE("a newer request started");
+        Connect();
+        ASSERT_TRUE(postedNotApplied(2));
+        m_ListServer.Silent("/services_list");
+        Probe::SetState(*m_pOnline, C::Connected);
+        Probe::RequestServicesList(*m_pOnline);
+        ASSERT_TRUE(Requests(3));
+        Advance(0);
+        Tick();
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::RequestingServicesList);
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "");
+        EXPECT_EQ(m_App.m_Journal, Journal{});
+    }
+}
+
 // Each failure result from each step: the next step, the delay of the retry, where it goes,
 // and that it asks with tag 0.
 TEST_F(ServicesListExchange, FallbackSteps)

@@ -104,6 +104,7 @@ void COnlineServicesController::RequestServicesList()
         return;
     // One services-list request at a time: the one before is stopped before the record is touched.
     pool->Cancel(kServicesListRequestType, false, 0, true, true);
+    m_servicesListRequest.fetch_add(1);
     SetConnectionState(RequestingServicesList);
 
     const uint32 step = m_fallbackStep.load();
@@ -196,11 +197,13 @@ void COnlineServicesController::HttpRequestCompleted(int32 result)
                 list->m_services = record->m_services;
                 list->m_strToken = record->m_strToken;
             }
+            const uint32 request = m_servicesListRequest.load();
             const bool posted = pz::EmulTimer::SingleShot(
                 0,
-                pz::EmulTimer::TSingleShotProc(
-                    pz::procedure<void>([this, list]() { ApplyServicesList(list->m_services, list->m_strToken); }),
-                    static_cast<const void*>(this)),
+                pz::EmulTimer::TSingleShotProc(pz::procedure<void>([this, list, request]() {
+                                                   ApplyServicesList(list->m_services, list->m_strToken, request);
+                                               }),
+                                               static_cast<const void*>(this)),
                 nullptr, __FILE__, __LINE__);
             if (posted)
                 return;
@@ -233,8 +236,12 @@ void COnlineServicesController::RetryServicesList(uint32 delayMs)
                               nullptr, __FILE__, __LINE__);
 }
 
-void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token)
+void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token,
+                                                  uint32 request)
 {
+    // Posted before a disconnect or a newer request: the connection it would report is gone.
+    if (m_servicesListRequest.load() != request || m_connectionState.load() != RequestingServicesList)
+        return;
     const char* function = PZ_FUNC_NAME;
     bool tokenChanged = false;
     {
@@ -294,9 +301,12 @@ void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService
         RetryServicesList(kRetryDelayMs);
         return;
     }
+    // Only a request still in flight becomes a valid list: the connection may have gone meanwhile.
+    uint32 expected = RequestingServicesList;
+    if (!m_connectionState.compare_exchange_strong(expected, ServicesListValid))
+        return;
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
         .LogA("<Engine><COnlineServicesController::HttpRequestCompleted> status = connected");
     if (!m_connectedReported.exchange(true))
         OffboardRelay().OnConnectionStatusUpdate(true);
-    SetConnectionState(ServicesListValid);
 }

@@ -389,7 +389,9 @@ private:
     // A failed request: back to Connected with the initial tag, the next request after delayMs.
     void RetryServicesList(uint32 delayMs);
     // The completion step on the API thread: the decoded table and token replace the controller's.
-    void ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token);
+    // Nothing unless request is still the latest one and in flight: a completion posted before a
+    // disconnect or a newer request is stale.
+    void ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token, uint32 request);
     // Sets or clears bits in the rows of the mask (bit 0 Wi-Fi, bit 1 mobile); true when the
     // service's availability on the current network type changed, the listener then told.
     bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
@@ -414,6 +416,8 @@ private:
     pz::map<uint32, pz::StringA> m_customServiceUrls;
     pz::unique_ptr<pz::StructDecoder> m_servicesListDecoder;
     uint32 m_servicesListStatus = 0;
+    // Counts the services-list requests started, so that a completion knows whether it is stale.
+    std::atomic<uint32> m_servicesListRequest{0};
     pz::StringA m_apiToken;
     mutable pz::StringA m_tokenAudience;
     int32 m_tokenSource = 0;
