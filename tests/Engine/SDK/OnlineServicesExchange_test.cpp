@@ -273,6 +273,26 @@ TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
     }
 }
 
+// A failure that lands after the connection went leaves the state and sends nothing.
+TEST_F(ServicesListExchange, AFailureAfterTheConnectionWentChangesNothing)
+{
+    for (int32 result : {-1, -27}) {
+        SCOPED_TRACE(result);
+        Probe::SetState(*m_pOnline, C::Disconnected);
+        Probe::SetFallbackStep(*m_pOnline, 1);
+        Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"abc\"");
+        m_pOnline->HttpRequestCompleted(result);
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        Advance(10000);
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        EXPECT_FALSE(m_pOnline->IsConnected());
+        EXPECT_EQ(Probe::FallbackStep(*m_pOnline), 1u);
+        EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"abc\"");
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Running(Pool()), 0u);
+        EXPECT_EQ(m_ListServer.RequestCount(), 0u);
+    }
+}
+
 // Each failure result from each step: the next step, the delay of the retry, where it goes,
 // and that it asks with tag 0.
 TEST_F(ServicesListExchange, FallbackSteps)

@@ -218,13 +218,17 @@ void COnlineServicesController::HttpRequestCompleted(int32 result)
         customUrl = !m_customServicesListUrl.IsEmpty();
     }
     const TRetry retry = NextFallbackStep(result, m_fallbackStep.load(), customUrl);
-    m_fallbackStep.store(retry.m_nStep);
-    RetryServicesList(retry.m_nDelayMs);
+    RetryServicesList(retry.m_nStep, retry.m_nDelayMs);
 }
 
-void COnlineServicesController::RetryServicesList(uint32 delayMs)
+void COnlineServicesController::RetryServicesList(uint32 step, uint32 delayMs)
 {
-    SetConnectionState(Connected);
+    // A failure that lands after the connection went (the cancel does not wait) must not bring
+    // the state back to Connected and send on a network the host said is gone.
+    uint32 expected = RequestingServicesList;
+    if (!m_connectionState.compare_exchange_strong(expected, Connected))
+        return;
+    m_fallbackStep.store(step);
     {
         // A retried request asks for the whole list.
         pz::ThreadSyncLock lock(m_ifNoneMatchLock);
@@ -297,8 +301,7 @@ void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Fail to parse %s specific data !", "SDK", function, failure);
         // Not a valid list: left half-done, no refresh would ever ask again.
-        m_fallbackStep.store(0);
-        RetryServicesList(kRetryDelayMs);
+        RetryServicesList(0, kRetryDelayMs);
         return;
     }
     // Only a request still in flight becomes a valid list: the connection may have gone meanwhile.

@@ -386,8 +386,10 @@ private:
     pz::StringA GetServicesListUrl() const;
     // The record the reply decoder fills; null when the decoder could not be made.
     TDecoder* ServicesListRecord() const;
-    // A failed request: back to Connected with the initial tag, the next request after delayMs.
-    void RetryServicesList(uint32 delayMs);
+    // A failed request: back to Connected at the fallback step with the initial tag, the next
+    // request after delayMs; nothing when the state is no longer RequestingServicesList (the
+    // connection went, and whoever changed the state decides what follows).
+    void RetryServicesList(uint32 step, uint32 delayMs);
     // The completion step on the API thread: the decoded table and token replace the controller's.
     // Nothing unless request is still the latest one and in flight: a completion posted before a
     // disconnect or a newer request is stale.
