@@ -230,6 +230,50 @@ TEST_F(ServicesListExchange, AnUndecodableBodyKeepsTheTable)
     EXPECT_TRUE(Requests(3));
 }
 
+// A 200 whose body ends before the list does (empty, or cut where a close-delimited body ends
+// cleanly) is no list: step 0, a retry after 5 s with tag 0, the table and its tag kept.
+TEST_F(ServicesListExchange, ABodyCutShortIsAFailure)
+{
+    const std::string whole = List({Service(6, {"https://s"}), Service(5, {"https://t"})});
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"empty", ""},
+        {"without its end key", whole.substr(0, whole.size() - 1)},
+        {"inside a record", whole.substr(0, whole.size() / 2)},
+    };
+    Serve(List({Service(7, {"https://r1"})}));
+    Connect();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(c.body, {{"ETag", "cut"}});
+        Probe::SetFallbackStep(*m_pOnline, 1);
+        Probe::SetState(*m_pOnline, C::ServicesListValid);
+        Probe::SetConnectedReported(*m_pOnline, false);
+        m_App.m_Journal.clear();
+        const size_t before = m_ListServer.RequestCount();
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_pOnline->Refresh(0));
+        ASSERT_TRUE(Reach(C::Connected));
+        EXPECT_EQ(Count(log, "> Error decoding services list response"), 1u);
+        EXPECT_EQ(Count(log, "status = connected"), 0u);
+        EXPECT_EQ(m_App.m_Journal, Journal{});
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r1");
+        EXPECT_EQ(Probe::FallbackStep(*m_pOnline), 0u);
+        EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
+        // The retry is the last request of the case: a list that ends it.
+        Serve(List({Service(7, {"https://r1"})}));
+        Advance(4999);
+        EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
+        Advance(1);
+        ASSERT_TRUE(Reach(C::ServicesListValid));
+        EXPECT_EQ(m_ListServer.RequestCount(), before + 2);
+        EXPECT_EQ(m_ListServer.Last().Header("If-None-Match"), "\"0\"");
+    }
+}
+
 // A completion posted before the connection went, or before a newer request started, is stale:
 // it neither applies its list nor reports a connection.
 TEST_F(ServicesListExchange, AStaleCompletionIsDropped)

@@ -135,6 +135,7 @@ void COnlineServicesController::HttpHeaderReceived(const pz::HttpEngineHeader& h
 {
     if (m_servicesListDecoder)
         m_servicesListDecoder->reset();
+    m_servicesListComplete = false;
     const uint32 status = static_cast<uint32>(header.GetStatusCode());
     m_servicesListStatus = status;
     const char* function = PZ_FUNC_NAME;
@@ -173,11 +174,14 @@ int32 COnlineServicesController::HttpDataReceived(const signed char* data, uint3
         return pz::eHttpNoMemory;
     // The decoder resumes across chunks: a chunk may end anywhere inside a record.
     pz::BinMem in(const_cast<signed char*>(data), count, false);
-    if (m_servicesListDecoder->decode_all(in) == pz::eFailed) {
+    const pz::DecStat decoded = m_servicesListDecoder->decode_all(in);
+    if (decoded == pz::eFailed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Error decoding services list response", "SDK", function);
         return pz::eHttpInvalidInput;
     }
+    if (count > 0)
+        m_servicesListComplete = decoded == pz::eDone;
     return 0;
 }
 
@@ -187,6 +191,13 @@ void COnlineServicesController::HttpRequestCompleted(int32 result)
     if (result == pz::eHttpCancelled)
         return;
     const uint32 status = m_servicesListStatus;
+    if (result == 0 && status == 200 && !m_servicesListComplete) {
+        // Empty or cut short (a close-delimited body ends cleanly): applying it would replace the
+        // table by what arrived, or by the list before, as if it were the whole list.
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+            .LogA("<%s><%s> Error decoding services list response", "SDK", PZ_FUNC_NAME);
+        result = pz::eHttpInvalidInput;
+    }
     if (result == 0 && (status == 200 || status == 304)) {
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Services list finished", "SDK", PZ_FUNC_NAME);

@@ -418,6 +418,8 @@ private:
     pz::map<uint32, pz::StringA> m_customServiceUrls;
     pz::unique_ptr<pz::StructDecoder> m_servicesListDecoder;
     uint32 m_servicesListStatus = 0;
+    // The reply's body so far ends a whole list; a 200 cut short or empty is no list. Transfer thread.
+    bool m_servicesListComplete = false;
     // Counts the services-list requests started, so that a completion knows whether it is stale.
     std::atomic<uint32> m_servicesListRequest{0};
     pz::StringA m_apiToken;
