@@ -4,6 +4,7 @@
 #include <Engine/SDK/OnlineServicesController.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/AppVariant.h>
 
 #include <algorithm>
@@ -228,6 +229,22 @@ TEST_F(ServicesListExchange, AnUndecodableBodyKeepsTheTable)
     EXPECT_EQ(m_ListServer.RequestCount(), 2u);
     Advance(1);
     EXPECT_TRUE(Requests(3));
+}
+
+// The body as the transfer delivers it, a byte at a time: the decoder resumes across chunks.
+TEST_F(ServicesListExchange, ABodyInOneBytePiecesIsTheWholeList)
+{
+    const std::string bytes = List({Service(7, {"https://r1", "https://r2"}), Service(1, {"https://m"})}, "tok");
+    Probe::SetState(*m_pOnline, C::RequestingServicesList);
+    m_pOnline->HttpHeaderReceived(pz::HttpEngineHeader(pz::StringA("HTTP/1.1 200 OK\r\nETag: t\r\n\r\n"), false));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(m_pOnline->HttpDataReceived(reinterpret_cast<const signed char*>(bytes.data() + i), 1), 0) << i;
+    m_pOnline->HttpRequestCompleted(0);
+    Tick();
+    EXPECT_EQ(m_pOnline->GetConnectionState(), C::ServicesListValid);
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#-1: https://m, 7#-1: https://r1 https://r2");
+    EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: tok");
+    EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
 }
 
 // A 200 whose body ends before the list does (empty, or cut where a close-delimited body ends
