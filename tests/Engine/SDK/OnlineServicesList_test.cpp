@@ -99,6 +99,21 @@ TEST_F(ServicesListDecoding, GoldenVectorBothWays)
     const Decoded decoded = Decode(golden);
     ASSERT_EQ(decoded.status, pz::eDone);
     EXPECT_EQ(Render(*decoded.target), "token=T 7: h");
+
+    // The service-specific data of a URL record: field 2 inside it.
+    const std::string withData("\x03\x12\x0B\x08\x01\x12\x07\x0A\x01\x6D\x12\x02\x03\x04\x04", 15);
+    ServicesListReply mapService;
+    mapService.services.push_back(Service(1, {UrlWithData("m", std::string("\x03\x04", 2))}));
+    EXPECT_EQ(payloadwriter::WriteServicesList(mapService), withData);
+
+    const Decoded data = Decode(withData);
+    ASSERT_EQ(data.status, pz::eDone);
+    EXPECT_EQ(Render(*data.target), "token= 1: m[0]");
+    const auto it = data.target->m_services.find(1);
+    ASSERT_NE(it, data.target->m_services.end());
+    ASSERT_EQ(it->second.m_urls.size(), 1u);
+    ASSERT_TRUE(it->second.m_urls[0].second);
+    EXPECT_EQ(it->second.m_urls[0].second->m_nState, 1);
 }
 
 // A reply with all that the decoder keeps apart: shared map-service data, data on services that
