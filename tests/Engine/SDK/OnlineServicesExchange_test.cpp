@@ -50,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Gate.Open();
         OnlineServicesFixture::TearDown();
         pz::TAppVariant::SetAppVariant(m_nVariant);
     }
@@ -93,6 +94,8 @@ protected:
     }
 
     uint32 m_nVariant = 0;
+    // Holds the replies of the paths that pass it.
+    qortest::Gate m_Gate;
 };
 
 TEST_F(ServicesListExchange, RequestCarriesTheVariantTheTagAndNoToken)
@@ -332,6 +335,23 @@ TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
         EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "");
         EXPECT_EQ(m_App.m_Journal, Journal{});
     }
+}
+
+// Another controller that goes leaves this one's request running.
+TEST_F(ServicesListExchange, AnotherControllerThatGoesLeavesTheRequest)
+{
+    const std::string list = List({Service(7, {"https://r"})});
+    m_ListServer.Handle("/services_list", [this, list](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(list, "application/octet-stream");
+    });
+    Connect();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    IOnlineServicesController::Instance(m_Settings).reset();
+    m_Gate.Release();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r");
+    EXPECT_EQ(m_ListServer.RequestCount(), 1u);
 }
 
 // A failure that lands after the connection went leaves the state and sends nothing.

@@ -126,9 +126,13 @@ void COnlineServicesController::RequestServicesList()
     }
     url += "/services_list";
     const pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> statistics = qorImpl::SDK::GetTransferStatistics();
+    // Set before the request goes: its completion may come before MakeRequest returns.
+    m_servicesListInFlight.store(true);
     if (!pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(body), pz::SafeHttpEngineObserver(this),
-                           kServicesListRequestType, 0, false, statistics.get(), 0, 0, false))
+                           kServicesListRequestType, 0, false, statistics.get(), 0, 0, false)) {
+        m_servicesListInFlight.store(false);
         SetConnectionState(Connected);
+    }
 }
 
 void COnlineServicesController::HttpHeaderReceived(const pz::HttpEngineHeader& header)
@@ -187,6 +191,11 @@ int32 COnlineServicesController::HttpDataReceived(const signed char* data, uint3
 
 void COnlineServicesController::HttpRequestCompleted(int32 result)
 {
+    // The last call of the request: once it has returned, the controller may go without a cancel.
+    struct TLeave {
+        std::atomic<bool>& m_flag;
+        ~TLeave() { m_flag.store(false); }
+    } leave{m_servicesListInFlight};
     // Whoever cancelled the request decides what follows.
     if (result == pz::eHttpCancelled)
         return;

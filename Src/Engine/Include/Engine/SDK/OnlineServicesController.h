@@ -422,6 +422,8 @@ private:
     bool m_servicesListComplete = false;
     // Counts the services-list requests started, so that a completion knows whether it is stale.
     std::atomic<uint32> m_servicesListRequest{0};
+    // This controller's services-list request is in the pool, until its completion has returned.
+    std::atomic<bool> m_servicesListInFlight{false};
     pz::StringA m_apiToken;
     mutable pz::StringA m_tokenAudience;
     int32 m_tokenSource = 0;
