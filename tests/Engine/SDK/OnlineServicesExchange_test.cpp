@@ -453,6 +453,10 @@ TEST_F(ServicesListExchange, FailuresWalkToTheRelayAndAListThereKeepsItsStep)
     ASSERT_EQ(m_ListServer.RequestCount(), 2u);
     EXPECT_FALSE(m_pOnline->Verbose());
 
+    // Stored with the relay the list came through, even where the process's has changed since.
+    COnlineServicesController::TEndpoints elsewhere = COnlineServicesController::GetEndpoints();
+    elsewhere.m_relayUrl = "http://elsewhere.test/";
+    COnlineServicesController::SetEndpoints(elsewhere);
     Probe::SetFallbackStep(*m_pOnline, 3);
     m_ListServer.Reply(relayPath, 200, List({Service(7, {"https://far:8443/a/b"})}));
     Advance(5000);

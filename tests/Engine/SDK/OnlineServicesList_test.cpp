@@ -50,11 +50,13 @@ struct Decoded {
     pz::shared_ptr<TDecoder> target;
 };
 
-Decoded Decode(const std::string& bytes, size_t piece = 0, bool relay = false)
+// relay: the relay base of relay form; null for URLs as they come.
+Decoded Decode(const std::string& bytes, size_t piece = 0, const char* relay = nullptr)
 {
     Decoded out;
     out.target = pz::make_shared<TDecoder>();
-    out.target->m_bUseRelayUrls = relay;
+    out.target->m_bUseRelayUrls = relay != nullptr;
+    out.target->m_strRelayBase = relay ? relay : "";
     std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(out.target));
     if (decoder)
         out.status = DecodePieces(*decoder, bytes, piece);
@@ -211,16 +213,11 @@ TEST_F(ServicesListDecoding, UndecodableReplies)
 
 TEST_F(ServicesListDecoding, RelayFormKeepsHostAndPort)
 {
-    const COnlineServicesController::TEndpoints before = COnlineServicesController::GetEndpoints();
-    COnlineServicesController::TEndpoints relay = before;
-    relay.m_relayUrl = "https://relay.test/fwd/";
-    COnlineServicesController::SetEndpoints(relay);
     ServicesListReply reply;
     reply.services.push_back(Service(7, {Url("https://h:8443/p/q"), Url("http://plain")}));
     const std::string bytes = payloadwriter::WriteServicesList(reply);
-    const Decoded relayed = Decode(bytes, 0, true);
+    const Decoded relayed = Decode(bytes, 0, "https://relay.test/fwd/");
     const Decoded direct = Decode(bytes);
-    COnlineServicesController::SetEndpoints(before);
     ASSERT_EQ(relayed.status, pz::eDone);
     EXPECT_EQ(Render(*relayed.target), "token= 7: https://relay.test/fwd/h:8443 https://relay.test/fwd/plain");
     EXPECT_EQ(Render(*direct.target), "token= 7: https://h:8443/p/q http://plain");

@@ -109,8 +109,10 @@ void COnlineServicesController::RequestServicesList()
 
     const uint32 step = m_fallbackStep.load();
     const bool relay = step == 3 || step == 4;
-    if (TDecoder* record = ServicesListRecord())
+    if (TDecoder* record = ServicesListRecord()) {
         record->m_bUseRelayUrls = relay;
+        record->m_strRelayBase = m_endpoints.m_relayUrl;
+    }
     pz::StringA url;
     {
         TSharedLock lock(m_lock);

@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     whole->m_bUseRelayUrls = relay;
     pieces->m_bUseRelayUrls = relay;
+    whole->m_strRelayBase = "https://relay.test/";
+    pieces->m_strRelayBase = "https://relay.test/";
     int status = pz::eNeedMore;
     {
         std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(whole));

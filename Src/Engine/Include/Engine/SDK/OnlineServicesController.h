@@ -266,6 +266,8 @@ public:
         pz::StringA m_strToken;
         // Every URL is stored as the relay base followed by its host and port.
         bool m_bUseRelayUrls = false;
+        // The relay base of relay form: the one the request went through, set with the flag.
+        pz::StringA m_strRelayBase;
 
         // A reply begins: the table and the token are emptied.
         bool begin(bool& skip);
