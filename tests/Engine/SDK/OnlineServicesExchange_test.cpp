@@ -469,8 +469,8 @@ TEST_F(ServicesListExchange, FailuresWalkToTheRelayAndAListThereKeepsItsStep)
     EXPECT_EQ(m_ListServer.Last().path, relayPath);
 }
 
-// What the completion applies: the token of the list unless the application has its own, the
-// services reachable, connected reported once.
+// What the completion applies: the token of the list unless the application has its own (a new
+// token, or none, empties the audience cache), the services reachable, connected reported once.
 TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
 {
     const struct {
@@ -479,13 +479,14 @@ TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
         bool appToken;
         const char* authorization;
         bool told;
+        const char* audience; // the cache after the completion
     } steps[] = {
-        {"issued", "t1", false, "Authorization: t1", true},
-        {"the same again", "t1", false, "Authorization: t1", false},
-        {"another", "t2", false, "Authorization: t2", true},
-        {"none", nullptr, false, "Authorization: ", true},
-        {"none again", nullptr, false, "Authorization: ", false},
-        {"the application's wins", "t3", true, "Authorization: app", false},
+        {"issued", "t1", false, "Authorization: t1", true, ""},
+        {"the same again", "t1", false, "Authorization: t1", false, "cached"},
+        {"another", "t2", false, "Authorization: t2", true, ""},
+        {"none", nullptr, false, "Authorization: ", true, ""},
+        {"none again", nullptr, false, "Authorization: ", false, ""},
+        {"the application's wins", "t3", true, "Authorization: app", false, "cached"},
     };
     m_pOnline->SetAllowConnection(true);
     const qor::String app("app");
@@ -502,10 +503,12 @@ TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
         m_Settings.m_Journal.clear();
         Serve(List({Service(7, {"https://r"}), Service(4, {"https://c"})}, s.listToken));
         qortest::ScopedCaptureLog log;
+        Probe::SetAudienceCache(*m_pOnline, "cached");
         Probe::SetState(*m_pOnline, C::ServicesListValid);
         ASSERT_TRUE(m_pOnline->Refresh(3));
         EXPECT_EQ(Probe::RefreshRequests(*m_pOnline), std::make_pair(1u << 3, 1u));
         ASSERT_TRUE(Reach(C::ServicesListValid));
+        EXPECT_STREQ(Probe::AudienceCache(*m_pOnline).GetString(), s.audience);
         EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), s.authorization);
         EXPECT_EQ(Probe::TokenState(*m_pOnline), s.appToken ? std::make_pair(2, 0)
                                                             : std::make_pair(s.listToken ? 1 : 0, 1));
