@@ -6,6 +6,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
+#include "support/HttpTestServer.h"
 #include <API/ContentStoreItem.h>
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
@@ -18,10 +19,12 @@
 #include <Engine/ApiImpl/TrafficImpl.h>
 #include <Engine/ApiImpl/WeatherServiceImpl.h>
 #include <Engine/SDK/OnlineDataStorage.h>
+#include <Engine/SDK/OnlineServicesController.h>
 #include <Engine/SDK/Prompt.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,7 +255,9 @@ private:
 };
 
 // A running platform (the test thread is the API thread), a fake SDK, a registry holding the
-// recording services, the interface and speech localizations and one SDK settings object.
+// recording services, the interface and speech localizations and one SDK settings object whose
+// online services point at a closed loopback port: a test that allows the connection sends no
+// request off the machine.
 class SettingsTest : public ApiThreadTest {
 protected:
     void SetUp() override
@@ -283,6 +288,12 @@ protected:
         });
         CCountryDataResource::SetCreateCallback(
             [journal]() { return pz::shared_ptr<CCountryDataResource>(pz::make_shared<RecordingCountries>(journal)); });
+        m_SavedEndpoints.emplace(COnlineServicesController::GetEndpoints());
+        const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+        COnlineServicesController::TEndpoints loopback;
+        loopback.m_servicesUrl = closed.c_str();
+        loopback.m_relayUrl = (closed + "/").c_str();
+        COnlineServicesController::SetEndpoints(loopback);
         m_pSettings.reset(new qorImpl::CSdkSettings());
         m_pRegistry->Lend(m_pRegistry->m_pSettings, m_pSettings.get());
     }
@@ -292,6 +303,9 @@ protected:
         CCountryDataResource::RemoveCreateCallback();
         m_pRegistry->Lend(m_pRegistry->m_pSettings, static_cast<qorImpl::CSdkSettings*>(nullptr));
         m_pSettings.reset();
+        COnlineServicesController::SetEndpoints(*m_SavedEndpoints);
+        // Its texts live on the platform's heap, which goes below.
+        m_SavedEndpoints.reset();
         m_pMapView.reset();
         m_pTrafficParams.reset();
         m_pRegistry.reset();
@@ -308,6 +322,8 @@ protected:
     std::unique_ptr<ScopedFakeSdk> m_pSdk;
     std::unique_ptr<ScopedRegistry> m_pRegistry;
     std::unique_ptr<qorImpl::CSdkSettings> m_pSettings;
+    // The process's endpoints before the test.
+    std::optional<COnlineServicesController::TEndpoints> m_SavedEndpoints;
     std::unique_ptr<RecordingTrafficParams> m_pTrafficParams;
     std::unique_ptr<RecordingMapView> m_pMapView;
     // Owned by the registry.

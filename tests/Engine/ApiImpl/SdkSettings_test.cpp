@@ -100,6 +100,14 @@ TEST_F(SdkSettingsTest, ConnectionAndTokenGoToTheController)
     EXPECT_FALSE(m_pSettings->GetAllowConnection());
 }
 
+// The settings' tests allow the connection: the services list they would ask for stays on the
+// machine, at a port where nothing listens.
+TEST_F(SdkSettingsTest, TheOnlineServicesAskOnlyTheLoopback)
+{
+    const std::string announce = m_pSettings->GetOnlineServices()->GetDefAnnounceUrl();
+    EXPECT_EQ(announce.rfind("http://127.0.0.1:", 0), 0u) << announce;
+}
+
 // Each service's reaction, then the group's status (synchronous through the relay), then the
 // map views redraw; the road-map support event waits for the next tick.
 TEST_F(SdkSettingsTest, OnlineStateChangesReactPerServiceAndAlwaysRefreshTheViews)

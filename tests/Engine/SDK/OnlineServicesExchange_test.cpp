@@ -4,6 +4,7 @@
 #include <Engine/SDK/OnlineServicesController.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/AppVariant.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Gate.Open();
         OnlineServicesFixture::TearDown();
         pz::TAppVariant::SetAppVariant(m_nVariant);
     }
@@ -92,6 +94,8 @@ protected:
     }
 
     uint32 m_nVariant = 0;
+    // Holds the replies of the paths that pass it.
+    qortest::Gate m_Gate;
 };
 
 TEST_F(ServicesListExchange, RequestCarriesTheVariantTheTagAndNoToken)
@@ -230,6 +234,146 @@ TEST_F(ServicesListExchange, AnUndecodableBodyKeepsTheTable)
     EXPECT_TRUE(Requests(3));
 }
 
+// The body as the transfer delivers it, a byte at a time: the decoder resumes across chunks.
+TEST_F(ServicesListExchange, ABodyInOneBytePiecesIsTheWholeList)
+{
+    const std::string bytes = List({Service(7, {"https://r1", "https://r2"}), Service(1, {"https://m"})}, "tok");
+    Probe::SetState(*m_pOnline, C::RequestingServicesList);
+    m_pOnline->HttpHeaderReceived(pz::HttpEngineHeader(pz::StringA("HTTP/1.1 200 OK\r\nETag: t\r\n\r\n"), false));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        ASSERT_EQ(m_pOnline->HttpDataReceived(reinterpret_cast<const signed char*>(bytes.data() + i), 1), 0) << i;
+    m_pOnline->HttpRequestCompleted(0);
+    Tick();
+    EXPECT_EQ(m_pOnline->GetConnectionState(), C::ServicesListValid);
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#-1: https://m, 7#-1: https://r1 https://r2");
+    EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: tok");
+    EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
+}
+
+// A 200 whose body ends before the list does (empty, or cut where a close-delimited body ends
+// cleanly) is no list: step 0, a retry after 5 s with tag 0, the table and its tag kept.
+TEST_F(ServicesListExchange, ABodyCutShortIsAFailure)
+{
+    const std::string whole = List({Service(6, {"https://s"}), Service(5, {"https://t"})});
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"empty", ""},
+        {"without its end key", whole.substr(0, whole.size() - 1)},
+        {"inside a record", whole.substr(0, whole.size() / 2)},
+    };
+    Serve(List({Service(7, {"https://r1"})}));
+    Connect();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Serve(c.body, {{"ETag", "cut"}});
+        Probe::SetFallbackStep(*m_pOnline, 1);
+        Probe::SetState(*m_pOnline, C::ServicesListValid);
+        Probe::SetConnectedReported(*m_pOnline, false);
+        m_App.m_Journal.clear();
+        const size_t before = m_ListServer.RequestCount();
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_pOnline->Refresh(0));
+        ASSERT_TRUE(Reach(C::Connected));
+        EXPECT_EQ(Count(log, "> Error decoding services list response"), 1u);
+        EXPECT_EQ(Count(log, "status = connected"), 0u);
+        EXPECT_EQ(m_App.m_Journal, Journal{});
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r1");
+        EXPECT_EQ(Probe::FallbackStep(*m_pOnline), 0u);
+        EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
+        // The retry is the last request of the case: a list that ends it.
+        Serve(List({Service(7, {"https://r1"})}));
+        Advance(4999);
+        EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
+        Advance(1);
+        ASSERT_TRUE(Reach(C::ServicesListValid));
+        EXPECT_EQ(m_ListServer.RequestCount(), before + 2);
+        EXPECT_EQ(m_ListServer.Last().Header("If-None-Match"), "\"0\"");
+    }
+}
+
+// A completion posted before the connection went, or before a newer request started, is stale:
+// it neither applies its list nor reports a connection.
+TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
+{
+    // The n-th request's transfer has ended: its completion step waits for the next tick.
+    const auto postedNotApplied = [this](size_t n) {
+        return qortest::Eventually([&] {
+            return m_ListServer.RequestCount() >= n && pz::HTTPConnectionPoolProbe::Running(Pool()) == 0;
+        });
+    };
+    {
+        SCOPED_TRACE("the connection went");
+        Serve(List({Service(7, {"https://r"})}));
+        Connect();
+        ASSERT_TRUE(postedNotApplied(1));
+        m_Settings.m_Journal.clear();
+        m_pOnline->SetAllowConnection(false);
+        Advance(0);
+        Tick();
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        EXPECT_FALSE(m_pOnline->IsConnected());
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "");
+        EXPECT_EQ(std::count(m_App.m_Journal.begin(), m_App.m_Journal.end(), "conn1"), 0);
+        for (const std::string& event : m_Settings.m_Journal)
+            EXPECT_EQ(event.find(":1"), std::string::npos) << event;
+        EXPECT_FALSE(m_pOnline->Refresh(0));
+    }
+    {
+        SCOPED_TRACE("a newer request started");
+        Connect();
+        ASSERT_TRUE(postedNotApplied(2));
+        m_ListServer.Silent("/services_list");
+        Probe::SetState(*m_pOnline, C::Connected);
+        Probe::RequestServicesList(*m_pOnline);
+        ASSERT_TRUE(Requests(3));
+        Advance(0);
+        Tick();
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::RequestingServicesList);
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "");
+        EXPECT_EQ(m_App.m_Journal, Journal{});
+    }
+}
+
+// Another controller that goes leaves this one's request running.
+TEST_F(ServicesListExchange, AnotherControllerThatGoesLeavesTheRequest)
+{
+    const std::string list = List({Service(7, {"https://r"})});
+    m_ListServer.Handle("/services_list", [this, list](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(list, "application/octet-stream");
+    });
+    Connect();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    IOnlineServicesController::Instance(m_Settings).reset();
+    m_Gate.Release();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r");
+    EXPECT_EQ(m_ListServer.RequestCount(), 1u);
+}
+
+// A failure that lands after the connection went leaves the state and sends nothing.
+TEST_F(ServicesListExchange, AFailureAfterTheConnectionWentChangesNothing)
+{
+    for (int32 result : {-1, -27}) {
+        SCOPED_TRACE(result);
+        Probe::SetState(*m_pOnline, C::Disconnected);
+        Probe::SetFallbackStep(*m_pOnline, 1);
+        Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"abc\"");
+        m_pOnline->HttpRequestCompleted(result);
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        Advance(10000);
+        EXPECT_EQ(m_pOnline->GetConnectionState(), C::Disconnected);
+        EXPECT_FALSE(m_pOnline->IsConnected());
+        EXPECT_EQ(Probe::FallbackStep(*m_pOnline), 1u);
+        EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"abc\"");
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Running(Pool()), 0u);
+        EXPECT_EQ(m_ListServer.RequestCount(), 0u);
+    }
+}
+
 // Each failure result from each step: the next step, the delay of the retry, where it goes,
 // and that it asks with tag 0.
 TEST_F(ServicesListExchange, FallbackSteps)
@@ -309,6 +453,10 @@ TEST_F(ServicesListExchange, FailuresWalkToTheRelayAndAListThereKeepsItsStep)
     ASSERT_EQ(m_ListServer.RequestCount(), 2u);
     EXPECT_FALSE(m_pOnline->Verbose());
 
+    // Stored with the relay the list came through, even where the process's has changed since.
+    COnlineServicesController::TEndpoints elsewhere = COnlineServicesController::GetEndpoints();
+    elsewhere.m_relayUrl = "http://elsewhere.test/";
+    COnlineServicesController::SetEndpoints(elsewhere);
     Probe::SetFallbackStep(*m_pOnline, 3);
     m_ListServer.Reply(relayPath, 200, List({Service(7, {"https://far:8443/a/b"})}));
     Advance(5000);
@@ -321,8 +469,8 @@ TEST_F(ServicesListExchange, FailuresWalkToTheRelayAndAListThereKeepsItsStep)
     EXPECT_EQ(m_ListServer.Last().path, relayPath);
 }
 
-// What the completion applies: the token of the list unless the application has its own, the
-// services reachable, connected reported once.
+// What the completion applies: the token of the list unless the application has its own (a new
+// token, or none, empties the audience cache), the services reachable, connected reported once.
 TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
 {
     const struct {
@@ -331,13 +479,14 @@ TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
         bool appToken;
         const char* authorization;
         bool told;
+        const char* audience; // the cache after the completion
     } steps[] = {
-        {"issued", "t1", false, "Authorization: t1", true},
-        {"the same again", "t1", false, "Authorization: t1", false},
-        {"another", "t2", false, "Authorization: t2", true},
-        {"none", nullptr, false, "Authorization: ", true},
-        {"none again", nullptr, false, "Authorization: ", false},
-        {"the application's wins", "t3", true, "Authorization: app", false},
+        {"issued", "t1", false, "Authorization: t1", true, ""},
+        {"the same again", "t1", false, "Authorization: t1", false, "cached"},
+        {"another", "t2", false, "Authorization: t2", true, ""},
+        {"none", nullptr, false, "Authorization: ", true, ""},
+        {"none again", nullptr, false, "Authorization: ", false, ""},
+        {"the application's wins", "t3", true, "Authorization: app", false, "cached"},
     };
     m_pOnline->SetAllowConnection(true);
     const qor::String app("app");
@@ -354,10 +503,12 @@ TEST_F(ServicesListExchange, CompletionAppliesTokenServicesAndConnection)
         m_Settings.m_Journal.clear();
         Serve(List({Service(7, {"https://r"}), Service(4, {"https://c"})}, s.listToken));
         qortest::ScopedCaptureLog log;
+        Probe::SetAudienceCache(*m_pOnline, "cached");
         Probe::SetState(*m_pOnline, C::ServicesListValid);
         ASSERT_TRUE(m_pOnline->Refresh(3));
         EXPECT_EQ(Probe::RefreshRequests(*m_pOnline), std::make_pair(1u << 3, 1u));
         ASSERT_TRUE(Reach(C::ServicesListValid));
+        EXPECT_STREQ(Probe::AudienceCache(*m_pOnline).GetString(), s.audience);
         EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), s.authorization);
         EXPECT_EQ(Probe::TokenState(*m_pOnline), s.appToken ? std::make_pair(2, 0)
                                                             : std::make_pair(s.listToken ? 1 : 0, 1));

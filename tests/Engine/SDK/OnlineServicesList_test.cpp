@@ -50,11 +50,13 @@ struct Decoded {
     pz::shared_ptr<TDecoder> target;
 };
 
-Decoded Decode(const std::string& bytes, size_t piece = 0, bool relay = false)
+// relay: the relay base of relay form; null for URLs as they come.
+Decoded Decode(const std::string& bytes, size_t piece = 0, const char* relay = nullptr)
 {
     Decoded out;
     out.target = pz::make_shared<TDecoder>();
-    out.target->m_bUseRelayUrls = relay;
+    out.target->m_bUseRelayUrls = relay != nullptr;
+    out.target->m_strRelayBase = relay ? relay : "";
     std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(out.target));
     if (decoder)
         out.status = DecodePieces(*decoder, bytes, piece);
@@ -99,6 +101,21 @@ TEST_F(ServicesListDecoding, GoldenVectorBothWays)
     const Decoded decoded = Decode(golden);
     ASSERT_EQ(decoded.status, pz::eDone);
     EXPECT_EQ(Render(*decoded.target), "token=T 7: h");
+
+    // The service-specific data of a URL record: field 2 inside it.
+    const std::string withData("\x03\x12\x0B\x08\x01\x12\x07\x0A\x01\x6D\x12\x02\x03\x04\x04", 15);
+    ServicesListReply mapService;
+    mapService.services.push_back(Service(1, {UrlWithData("m", std::string("\x03\x04", 2))}));
+    EXPECT_EQ(payloadwriter::WriteServicesList(mapService), withData);
+
+    const Decoded data = Decode(withData);
+    ASSERT_EQ(data.status, pz::eDone);
+    EXPECT_EQ(Render(*data.target), "token= 1: m[0]");
+    const auto it = data.target->m_services.find(1);
+    ASSERT_NE(it, data.target->m_services.end());
+    ASSERT_EQ(it->second.m_urls.size(), 1u);
+    ASSERT_TRUE(it->second.m_urls[0].second);
+    EXPECT_EQ(it->second.m_urls[0].second->m_nState, 1);
 }
 
 // A reply with all that the decoder keeps apart: shared map-service data, data on services that
@@ -196,16 +213,11 @@ TEST_F(ServicesListDecoding, UndecodableReplies)
 
 TEST_F(ServicesListDecoding, RelayFormKeepsHostAndPort)
 {
-    const COnlineServicesController::TEndpoints before = COnlineServicesController::GetEndpoints();
-    COnlineServicesController::TEndpoints relay = before;
-    relay.m_relayUrl = "https://relay.test/fwd/";
-    COnlineServicesController::SetEndpoints(relay);
     ServicesListReply reply;
     reply.services.push_back(Service(7, {Url("https://h:8443/p/q"), Url("http://plain")}));
     const std::string bytes = payloadwriter::WriteServicesList(reply);
-    const Decoded relayed = Decode(bytes, 0, true);
+    const Decoded relayed = Decode(bytes, 0, "https://relay.test/fwd/");
     const Decoded direct = Decode(bytes);
-    COnlineServicesController::SetEndpoints(before);
     ASSERT_EQ(relayed.status, pz::eDone);
     EXPECT_EQ(Render(*relayed.target), "token= 7: https://relay.test/fwd/h:8443 https://relay.test/fwd/plain");
     EXPECT_EQ(Render(*direct.target), "token= 7: https://h:8443/p/q http://plain");

@@ -145,11 +145,14 @@ COnlineServicesController::~COnlineServicesController()
     // starts (and posts a shot) once the shots below are cancelled.
     m_networkProvider.Release();
     // The pool keeps a plain pointer: off it before anything goes, and no call of it still
-    // running here. It calls the services-list observer by plain pointer too: that request
-    // ends here, so that no callback runs (nor posts the completion) once the controller goes.
+    // running here. It calls the services-list observer by plain pointer too: this controller's
+    // request ends here, so that no callback runs (nor posts the completion) once it goes. A
+    // request in the pool is this controller's while its flag is set (each new one stops the one
+    // before, whoever sent it); another controller's request is left running.
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance()) {
         pool->RemoveRequestMonitor(this);
-        pool->Cancel(kServicesListRequestType, false, 0, true, true);
+        if (m_servicesListInFlight.load())
+            pool->Cancel(kServicesListRequestType, false, 0, true, true);
     }
     const COnlineServicesController* self = this;
     g_PendingRefresh.compare_exchange_strong(self, nullptr);

@@ -104,12 +104,15 @@ void COnlineServicesController::RequestServicesList()
         return;
     // One services-list request at a time: the one before is stopped before the record is touched.
     pool->Cancel(kServicesListRequestType, false, 0, true, true);
+    m_servicesListRequest.fetch_add(1);
     SetConnectionState(RequestingServicesList);
 
     const uint32 step = m_fallbackStep.load();
     const bool relay = step == 3 || step == 4;
-    if (TDecoder* record = ServicesListRecord())
+    if (TDecoder* record = ServicesListRecord()) {
         record->m_bUseRelayUrls = relay;
+        record->m_strRelayBase = m_endpoints.m_relayUrl;
+    }
     pz::StringA url;
     {
         TSharedLock lock(m_lock);
@@ -125,15 +128,20 @@ void COnlineServicesController::RequestServicesList()
     }
     url += "/services_list";
     const pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> statistics = qorImpl::SDK::GetTransferStatistics();
+    // Set before the request goes: its completion may come before MakeRequest returns.
+    m_servicesListInFlight.store(true);
     if (!pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(body), pz::SafeHttpEngineObserver(this),
-                           kServicesListRequestType, 0, false, statistics.get(), 0, 0, false))
+                           kServicesListRequestType, 0, false, statistics.get(), 0, 0, false)) {
+        m_servicesListInFlight.store(false);
         SetConnectionState(Connected);
+    }
 }
 
 void COnlineServicesController::HttpHeaderReceived(const pz::HttpEngineHeader& header)
 {
     if (m_servicesListDecoder)
         m_servicesListDecoder->reset();
+    m_servicesListComplete = false;
     const uint32 status = static_cast<uint32>(header.GetStatusCode());
     m_servicesListStatus = status;
     const char* function = PZ_FUNC_NAME;
@@ -172,20 +180,35 @@ int32 COnlineServicesController::HttpDataReceived(const signed char* data, uint3
         return pz::eHttpNoMemory;
     // The decoder resumes across chunks: a chunk may end anywhere inside a record.
     pz::BinMem in(const_cast<signed char*>(data), count, false);
-    if (m_servicesListDecoder->decode_all(in) == pz::eFailed) {
+    const pz::DecStat decoded = m_servicesListDecoder->decode_all(in);
+    if (decoded == pz::eFailed) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Error decoding services list response", "SDK", function);
         return pz::eHttpInvalidInput;
     }
+    if (count > 0)
+        m_servicesListComplete = decoded == pz::eDone;
     return 0;
 }
 
 void COnlineServicesController::HttpRequestCompleted(int32 result)
 {
+    // The last call of the request: once it has returned, the controller may go without a cancel.
+    struct TLeave {
+        std::atomic<bool>& m_flag;
+        ~TLeave() { m_flag.store(false); }
+    } leave{m_servicesListInFlight};
     // Whoever cancelled the request decides what follows.
     if (result == pz::eHttpCancelled)
         return;
     const uint32 status = m_servicesListStatus;
+    if (result == 0 && status == 200 && !m_servicesListComplete) {
+        // Empty or cut short (a close-delimited body ends cleanly): applying it would replace the
+        // table by what arrived, or by the list before, as if it were the whole list.
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+            .LogA("<%s><%s> Error decoding services list response", "SDK", PZ_FUNC_NAME);
+        result = pz::eHttpInvalidInput;
+    }
     if (result == 0 && (status == 200 || status == 304)) {
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Services list finished", "SDK", PZ_FUNC_NAME);
@@ -196,11 +219,13 @@ void COnlineServicesController::HttpRequestCompleted(int32 result)
                 list->m_services = record->m_services;
                 list->m_strToken = record->m_strToken;
             }
+            const uint32 request = m_servicesListRequest.load();
             const bool posted = pz::EmulTimer::SingleShot(
                 0,
-                pz::EmulTimer::TSingleShotProc(
-                    pz::procedure<void>([this, list]() { ApplyServicesList(list->m_services, list->m_strToken); }),
-                    static_cast<const void*>(this)),
+                pz::EmulTimer::TSingleShotProc(pz::procedure<void>([this, list, request]() {
+                                                   ApplyServicesList(list->m_services, list->m_strToken, request);
+                                               }),
+                                               static_cast<const void*>(this)),
                 nullptr, __FILE__, __LINE__);
             if (posted)
                 return;
@@ -215,13 +240,17 @@ void COnlineServicesController::HttpRequestCompleted(int32 result)
         customUrl = !m_customServicesListUrl.IsEmpty();
     }
     const TRetry retry = NextFallbackStep(result, m_fallbackStep.load(), customUrl);
-    m_fallbackStep.store(retry.m_nStep);
-    RetryServicesList(retry.m_nDelayMs);
+    RetryServicesList(retry.m_nStep, retry.m_nDelayMs);
 }
 
-void COnlineServicesController::RetryServicesList(uint32 delayMs)
+void COnlineServicesController::RetryServicesList(uint32 step, uint32 delayMs)
 {
-    SetConnectionState(Connected);
+    // A failure that lands after the connection went (the cancel does not wait) must not bring
+    // the state back to Connected and send on a network the host said is gone.
+    uint32 expected = RequestingServicesList;
+    if (!m_connectionState.compare_exchange_strong(expected, Connected))
+        return;
+    m_fallbackStep.store(step);
     {
         // A retried request asks for the whole list.
         pz::ThreadSyncLock lock(m_ifNoneMatchLock);
@@ -233,8 +262,12 @@ void COnlineServicesController::RetryServicesList(uint32 delayMs)
                               nullptr, __FILE__, __LINE__);
 }
 
-void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token)
+void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token,
+                                                  uint32 request)
 {
+    // Posted before a disconnect or a newer request: the connection it would report is gone.
+    if (m_servicesListRequest.load() != request || m_connectionState.load() != RequestingServicesList)
+        return;
     const char* function = PZ_FUNC_NAME;
     bool tokenChanged = false;
     {
@@ -290,13 +323,15 @@ void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Fail to parse %s specific data !", "SDK", function, failure);
         // Not a valid list: left half-done, no refresh would ever ask again.
-        m_fallbackStep.store(0);
-        RetryServicesList(kRetryDelayMs);
+        RetryServicesList(0, kRetryDelayMs);
         return;
     }
+    // Only a request still in flight becomes a valid list: the connection may have gone meanwhile.
+    uint32 expected = RequestingServicesList;
+    if (!m_connectionState.compare_exchange_strong(expected, ServicesListValid))
+        return;
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")
         .LogA("<Engine><COnlineServicesController::HttpRequestCompleted> status = connected");
     if (!m_connectedReported.exchange(true))
         OffboardRelay().OnConnectionStatusUpdate(true);
-    SetConnectionState(ServicesListValid);
 }

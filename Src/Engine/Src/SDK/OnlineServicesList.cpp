@@ -98,7 +98,7 @@ bool COnlineServicesController::TDecoder::endUrl()
     // The entry's own text is made once, in its shared block.
     pz::shared_ptr<pz::StringA> url;
     if (m_bUseRelayUrls) {
-        url = pz::make_shared<pz::StringA>(COnlineServicesController::GetEndpoints().m_relayUrl);
+        url = pz::make_shared<pz::StringA>(m_strRelayBase);
         if (url)
             *url += pz::HTTPConnectionPool::GetHostName(m_strUrl.GetString(), true, 0).GetString();
     } else {

@@ -1,6 +1,7 @@
-// The services-list reply from outside bytes: the first byte seeds the piece sizes, the rest is
-// the reply body as the transfer thread hands it over. Decoding must end on any input, and the
-// body decoded in random pieces must give what it gives whole.
+// The services-list reply from outside bytes: the first byte seeds the piece sizes and its top bit
+// asks for URLs in relay form; the rest is the reply body as the transfer thread hands it over.
+// Decoding must end on any input, and the body decoded in random pieces must end as it ends whole
+// (failed, unfinished or done), a done one with the same list.
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructDecoder.h>
@@ -57,12 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 65536)
         return 0;
     const uint32_t seed = data[0];
+    const bool relay = (data[0] & 0x80) != 0;
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
 
     auto whole = pz::make_shared<COnlineServicesController::TDecoder>();
-    if (!whole)
+    auto pieces = pz::make_shared<COnlineServicesController::TDecoder>();
+    if (!whole || !pieces)
         return 0;
+    whole->m_bUseRelayUrls = relay;
+    pieces->m_bUseRelayUrls = relay;
+    whole->m_strRelayBase = "https://relay.test/";
+    pieces->m_strRelayBase = "https://relay.test/";
     int status = pz::eNeedMore;
     {
         std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(whole));
@@ -72,16 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         status = decoder->decode_all(in);
         Check(status == pz::eNeedMore || status == pz::eFailed || status == pz::eDone);
     }
-    if (status != pz::eDone)
-        return 0;
-    const std::string expected = Render(*whole);
-    auto pieces = pz::make_shared<COnlineServicesController::TDecoder>();
-    if (!pieces)
-        return 0;
     const int resumed = DecodeInPieces(body, length, seed, pieces);
-    if (resumed != -1) {
-        Check(resumed == pz::eDone);
-        Check(Render(*pieces) == expected);
-    }
+    if (resumed == -1)
+        return 0;
+    Check(resumed == status);
+    if (status == pz::eDone)
+        Check(Render(*pieces) == Render(*whole));
     return 0;
 }

@@ -266,6 +266,8 @@ public:
         pz::StringA m_strToken;
         // Every URL is stored as the relay base followed by its host and port.
         bool m_bUseRelayUrls = false;
+        // The relay base of relay form: the one the request went through, set with the flag.
+        pz::StringA m_strRelayBase;
 
         // A reply begins: the table and the token are emptied.
         bool begin(bool& skip);
@@ -386,10 +388,14 @@ private:
     pz::StringA GetServicesListUrl() const;
     // The record the reply decoder fills; null when the decoder could not be made.
     TDecoder* ServicesListRecord() const;
-    // A failed request: back to Connected with the initial tag, the next request after delayMs.
-    void RetryServicesList(uint32 delayMs);
+    // A failed request: back to Connected at the fallback step with the initial tag, the next
+    // request after delayMs; nothing when the state is no longer RequestingServicesList (the
+    // connection went, and whoever changed the state decides what follows).
+    void RetryServicesList(uint32 step, uint32 delayMs);
     // The completion step on the API thread: the decoded table and token replace the controller's.
-    void ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token);
+    // Nothing unless request is still the latest one and in flight: a completion posted before a
+    // disconnect or a newer request is stale.
+    void ApplyServicesList(const pz::map<uint32, TService>& services, const pz::StringA& token, uint32 request);
     // Sets or clears bits in the rows of the mask (bit 0 Wi-Fi, bit 1 mobile); true when the
     // service's availability on the current network type changed, the listener then told.
     bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
@@ -414,6 +420,12 @@ private:
     pz::map<uint32, pz::StringA> m_customServiceUrls;
     pz::unique_ptr<pz::StructDecoder> m_servicesListDecoder;
     uint32 m_servicesListStatus = 0;
+    // The reply's body so far ends a whole list; a 200 cut short or empty is no list. Transfer thread.
+    bool m_servicesListComplete = false;
+    // Counts the services-list requests started, so that a completion knows whether it is stale.
+    std::atomic<uint32> m_servicesListRequest{0};
+    // This controller's services-list request is in the pool, until its completion has returned.
+    std::atomic<bool> m_servicesListInFlight{false};
     pz::StringA m_apiToken;
     mutable pz::StringA m_tokenAudience;
     int32 m_tokenSource = 0;
