@@ -310,6 +310,10 @@ TEST(StorageClientHeader, UpdateLmkInfoKeepsTheHeaderLength)
     pz::BinMem plain(bytes.data(), uint32(bytes.size()), false);
     EXPECT_FALSE(CDBStorage_Client::UpdateLmkInfo(plain, 0x800, 1, 1));
     EXPECT_EQ(bytes, without);
+    // An empty update of it references nothing, so it succeeds and changes nothing.
+    pz::BinMem empty(bytes.data(), uint32(bytes.size()), false);
+    EXPECT_TRUE(CDBStorage_Client::UpdateLmkInfo(empty, 0x800, 1, 0));
+    EXPECT_EQ(bytes, without);
 }
 
 // Only tiles of the zone file are discarded; a region's tile stays.

@@ -30,6 +30,7 @@ public:
         bool failStart = false;
         bool failPiece = false;
         bool failClose = false;
+        bool failEmpty = false; // refuses the start of an empty part only
         uint32 unit = 1; // middle pieces are cut to whole units
 
         // Forgets every call, part and fault; the controls stay.
@@ -83,7 +84,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_pJournal->mutex);
         m_pJournal->calls.push_back("start " + Name(tile, update) + " " + std::to_string(size));
-        if (m_pJournal->failStart)
+        if (m_pJournal->failStart || (size == 0 && m_pJournal->failEmpty))
             return -1;
         const int32 at = int32(m_nNext);
         m_Starts[Key(tile, update)] = m_nNext;

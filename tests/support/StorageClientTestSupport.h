@@ -144,6 +144,8 @@ public:
     void Close() { m_pReader.reset(); }
 
     DBReader::CDBReader& Reader() { return *m_pReader; }
+    // For the process-wide reader (held weakly).
+    const pz::shared_ptr<DBReader::CDBReader>& SharedReader() const { return m_pReader; }
     DBReader::CDBStorage_Client& Client() { return *static_cast<DBReader::CDBStorage_Client*>(m_pReader->GetStorage()); }
     DBReader::TTilesDiskCache& Disk() { return Client().m_DiskCache; }
 

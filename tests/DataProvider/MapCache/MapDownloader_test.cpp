@@ -13,6 +13,7 @@
 #include "support/HttpTestServer.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
+#include "support/StorageClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,16 @@ int32 Feed(CMapDownloader& d, const std::string& body, size_t split)
     return 0;
 }
 
+// One whole transfer as the engine runs it: header, body, completion with the listener's
+// failure or else the transfer's result.
+void Transfer(CMapDownloader& d, int status, bool chunked, const std::string& body, size_t split,
+              int32 transferResult = 0)
+{
+    d._HttpHeaderReceived(Header(status, chunked));
+    const int32 r = Feed(d, body, split ? split : body.size() + 1);
+    d._HttpRequestCompleted(r != 0 ? r : transferResult);
+}
+
 // One row's world: a fresh recording storage, a listener, and a downloader waiting for the parts
 // of the tiles.
 struct TRowWorld {
@@ -151,16 +162,6 @@ protected:
         CMapDownloaderProbe::Expect(*d, tiles);
         return d;
     }
-    // One whole transfer as the engine runs it: header, body, completion with the listener's
-    // failure or else the transfer's result.
-    void Transfer(CMapDownloader& d, int status, bool chunked, const std::string& body, size_t split,
-                  int32 transferResult = 0)
-    {
-        d._HttpHeaderReceived(Header(status, chunked));
-        const int32 r = Feed(d, body, split ? split : body.size() + 1);
-        d._HttpRequestCompleted(r != 0 ? r : transferResult);
-    }
-
     std::unique_ptr<qortest::RecordingMapReader> m_pReader;
     pz::shared_ptr<RecordingListener> m_pListener;
 };
@@ -510,6 +511,89 @@ TEST_F(MapDownloaderTest, PartsNoChunkCarriedAreStoredEmpty)
         EXPECT_EQ(reader.Journal().Calls().back(), "finished");
         EXPECT_EQ(reader.Journal().OpenParts(), 0u);
     }
+}
+
+// An empty part the storage does not take is no tile without data: it is cancelled and heard as
+// -1, and a level-12 tile's buildings part fails with the empty main record it rides on.
+TEST_F(MapDownloaderTest, EmptyPartsTheStorageRefusesAreFailures)
+{
+    const std::string mainB = MainPart(kTileB, 'k');
+    const std::string b = std::to_string(mainB.size());
+    auto refused = [](uint32 tile, bool buildings) {
+        return Calls{"start " + Name(tile, buildings) + " 0", "cancel " + Name(tile, buildings)};
+    };
+    auto closeFails = [](uint32 tile) {
+        return Calls{"start " + Name(tile, false) + " 0", "close failed " + Name(tile, false), "cancel " + Name(tile, false)};
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        std::function<void(qortest::RecordingTileStorage::TJournal&)> arrange;
+        Calls writes;
+        Reports heard;
+    } rows[] = {
+        {"the main part of B came, empty starts are refused", qortest::MirtaChunk(mainB),
+         [](qortest::RecordingTileStorage::TJournal& j) { j.failEmpty = true; },
+         Join({{"start " + Name(kTileB, false) + " " + b, "close " + Name(kTileB, false) + " " + b}, refused(kTileA, false),
+               refused(kTileC, false), refused(kTileB, true)}),
+         {{kTileB, 0}, {kTileA, -1}, {kTileC, -1}, {kTileB, -1}}},
+        {"a 200 without any body, the closing writes fail", "",
+         [](qortest::RecordingTileStorage::TJournal& j) { j.failClose = true; },
+         Join({closeFails(kTileA), closeFails(kTileC), closeFails(kTileB)}),
+         {{kTileA, -1}, {kTileC, -1}, {kTileB, -1}, {kTileB, -1}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TRowWorld world(Set({kTileA, kTileB, kTileC}));
+        auto& [reader, listener, d] = world;
+        ASSERT_TRUE(reader.IsValid());
+        r.arrange(reader.Journal());
+        Transfer(*d, 200, !r.body.empty(), r.body, 0);
+        EXPECT_EQ(reader.Journal().Writes(), r.writes);
+        EXPECT_EQ(listener->Heard(), r.heard);
+        EXPECT_EQ(reader.Journal().OpenParts(), 0u);
+        d.reset();
+        EXPECT_EQ(listener->Heard().size(), r.heard.size()) << "nothing is reported twice";
+    }
+}
+
+// The downloader over the real tile disk cache, the process-wide reader.
+class MapDownloaderDiskCacheTest : public qortest::StorageClientTest {
+protected:
+    void SetUp() override
+    {
+        StorageClientTest::SetUp();
+        ASSERT_TRUE(m_Tree.Open(&m_Listener));
+        DBReader::RegisterDBReaderSingleton(m_Tree.SharedReader());
+    }
+    void TearDown() override
+    {
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        StorageClientTest::TearDown();
+    }
+};
+
+// A level-12 tile whose record has no buildings section: the empty buildings part stored at
+// completion leaves the record as it came, and the storage reports both parts finished, without
+// an error or a false out-of-space.
+TEST_F(MapDownloaderDiskCacheTest, EmptyBuildingsPartOfARecordWithoutThem)
+{
+    const uint32 tile = m_Zones.BuildID(5, 9, 12);
+    ASSERT_NE(tile & 0x80000000u, 0u);
+    const std::string record = MainPart(tile, 'k');
+    const pz::shared_ptr<RecordingListener> listener = pz::make_shared<RecordingListener>();
+    std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
+    CMapDownloaderProbe::Expect(*d, Set({tile}));
+    qortest::ScopedCaptureLog log;
+    Transfer(*d, 200, true, qortest::MirtaChunk(record), 7);
+    EXPECT_EQ(listener->Heard(), (Reports{{tile, 0}, {tile, 0}}));
+    EXPECT_TRUE(qortest::ReaderErrors(log).empty());
+    EXPECT_EQ(m_Tree.Disk().GetWriterCount(m_Tree.Reader().GetZoneId(tile, nullptr)), 0u);
+    const std::vector<uint8_t> read = ReadTile(tile, 0, uint32(record.size()));
+    EXPECT_EQ(std::string(read.begin(), read.end()), record);
+    Tick();
+    const std::string id = std::to_string(tile);
+    EXPECT_EQ(m_Listener.Take(), (Calls{"finished " + id + " new " + std::to_string(record.size()), "finished " + id + " update 0"}));
 }
 
 // A downloader that goes with parts outstanding reports each with -3 and writes nothing.

@@ -321,23 +321,26 @@ void CMapDownloader::CancelOutstanding(DBReader::CDBReader* reader, int32 result
 
 void CMapDownloader::StoreMissingEmpty(DBReader::CDBReader* reader)
 {
+    // A part the storage did not take is no tile without data: it is cancelled and heard as -1.
     auto storeEmpty = [reader](uint32 tile, bool buildingsPart) {
         const int32 at = reader ? reader->AddTileDataStart(tile, 0, buildingsPart) : -1;
-        if (at < 0)
-            return;
         uint32 none = 0;
-        reader->AddTileData(tile, uint32(at), nullptr, none, buildingsPart, at);
+        if (at >= 0 && reader->AddTileData(tile, uint32(at), nullptr, none, buildingsPart, at))
+            return 0;
+        if (reader)
+            reader->CancelTileData(tile, buildingsPart);
+        return -1;
     };
     for (uint32 tile : m_tiles) {
-        storeEmpty(tile, false);
-        Report(tile, 0);
+        const int result = storeEmpty(tile, false);
+        Report(tile, result);
+        // A level-12 tile's buildings part rides on its empty main record, and fails with it.
+        if (result != 0 && m_buildingTiles.erase(tile))
+            Report(tile, result);
     }
     // A level-12 tile whose main part is stored empty needs no empty buildings part besides.
     for (uint32 tile : m_buildingTiles)
-        if (!m_tiles.count(tile))
-            storeEmpty(tile, true);
-    for (uint32 tile : m_buildingTiles)
-        Report(tile, 0);
+        Report(tile, m_tiles.count(tile) ? 0 : storeEmpty(tile, true));
 }
 
 bool CMapDownloader::ErrorStatus() const { return m_status > 0 && (m_status < 200 || m_status > 299); }

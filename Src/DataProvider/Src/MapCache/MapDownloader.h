@@ -79,7 +79,8 @@ private:
     void AbandonOpenPart(DBReader::CDBReader* reader, int32 result);
     // The outstanding parts fail with result: cancelled in the storage and reported.
     void CancelOutstanding(DBReader::CDBReader* reader, int32 result);
-    // The parts no chunk carried are stored empty and reported 0.
+    // The parts no chunk carried are stored empty and reported 0; a part the storage does not
+    // take is cancelled and reported -1.
     void StoreMissingEmpty(DBReader::CDBReader* reader);
     void Report(uint32 tileId, int result) const;
     // Forgets what a response left: its status, its chunk and part, its failure marks.

@@ -201,9 +201,10 @@ bool CDBStorage_Client::UpdateLmkInfo(pz::Stream& stream, uint32 tile, uint32 re
     header.m_uiID = tile;
     if (!CDBReader::ReadTileHeader(header, bytes, uint32(got), true, false))
         return false;
-    // Without the section nothing would reference the new data: no success for that.
+    // Without the section nothing would reference new data: no success for that. An empty update
+    // brings none, and the record already says the tile has no buildings: nothing to patch.
     if (!header.HasSection(eTileSectionBuildings))
-        return false;
+        return size == 0;
     // The first section starts where the header ends.
     const uint32 length = header.m_SectionOffset[eTileSectionNames];
     header.m_SectionOffset[eTileSectionBuildings] = relOffset;

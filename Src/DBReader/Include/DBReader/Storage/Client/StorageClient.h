@@ -77,7 +77,8 @@ public:
     pz::ThreadSync* GetWriteSync() override { return m_DiskCache.GetSync(TTilesDiskCache::eWriteLock); }
 
     // Patches the section-0x10 location of the stored record header at the stream's position; false,
-    // changing nothing, when the header cannot be read or would not keep its length.
+    // changing nothing, when the header cannot be read or would not keep its length, or when it has
+    // no such section and size is not 0 (an empty update of it succeeds and changes nothing).
     static bool UpdateLmkInfo(pz::Stream& stream, uint32 tile, uint32 relOffset, uint32 size);
     // Both read caches forget the chunks of the zone's file that meet [offset, offset + size).
     void UpdateFileCaches(uint32 zone, uint32 offset, uint32 size);
