@@ -46,11 +46,8 @@ std::vector<std::string> WholeErrors(const qortest::ScopedCaptureLog& log)
 {
     std::vector<std::string> out;
     for (const qortest::LogLine& line : log.lines()) {
-        const size_t at = line.text.find("<DBReader><");
-        if (at == std::string::npos || line.level != pz::Log::eError)
-            continue;
-        const size_t where = line.text.rfind(" [ ");
-        out.push_back(line.text.substr(at, where == std::string::npos || where < at ? std::string::npos : where - at));
+        if (line.level == pz::Log::eError && line.text.find("<DBReader><") != std::string::npos)
+            out.push_back(qortest::LoggedMessage(line));
     }
     return out;
 }

@@ -62,16 +62,6 @@ namespace qortest {
 
 using CacheAccess = dp::cache::CGenericTilesCacheImplTestAccess;
 
-// A cache log line's message, "<DataProvider><function> text", without the time before it and
-// the place in the source after it.
-inline std::string CacheMessage(const LogLine& line)
-{
-    const std::size_t from = line.text.find("<DataProvider><");
-    const std::string text = from == std::string::npos ? line.text : line.text.substr(from);
-    const std::size_t at = text.rfind(" [ ");
-    return at == std::string::npos ? text : text.substr(0, at);
-}
-
 // A platform, a temporary folder and caches named "cache" in it.
 class GenericTilesCacheTest : public SqlTest {
 protected:
@@ -112,7 +102,7 @@ protected:
         if (lines.size() != 1)
             return std::string();
         EXPECT_EQ(lines[0].level, pz::Log::eError) << needle;
-        return CacheMessage(lines[0]);
+        return LoggedMessage(lines[0]);
     }
     // The calling thread's last error: (type, system error code).
     static std::pair<int, int> LastError()
