@@ -86,9 +86,17 @@ public:
         // The pool's text at offset; empty past the pool's end, on a count running past it, or once
         // the tile is gone. True when out is non-empty.
         bool GetKeyValueString(uint64 offset, pz::StringA& out) const;
+        // Build the label text once: both return at once while it is set, and always answer true.
+        // The expression resolves a key to the first of its pairs with a non-empty value.
+        bool UpdateLabelText(const pz::StringA& expression) const;
+        // Rules with mode 0 end at the first text; other modes add every match. A style without
+        // rules gives one empty rule, which takes the first pair's value.
+        bool UpdateLabelText(const pz::vector<TLabelText>& rules) const;
 
     private:
         friend class CFdwDataTile;
+        // The key and value texts of pair i (an index past the values gives an empty value).
+        void GetPair(size_t i, pz::StringA& key, pz::StringA& value) const;
 
         TFdwFeature m_feature;
         mutable pz::StringW m_labelText;
