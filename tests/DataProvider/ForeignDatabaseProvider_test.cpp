@@ -73,6 +73,8 @@ protected:
     void TearDown() override
     {
         dp::CLabelExpression::SetEvaluator(nullptr);
+        // Platform memory goes back before the platform stops.
+        m_pTile.reset();
         m_pProvider.reset();
         ApiThreadTest::TearDown();
     }
