@@ -317,16 +317,16 @@ TEST_F(DataProviderControllerThreadsTest, RegistrationsAndWalksFromManyThreads)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < 50; ++i) {
-                pz::shared_ptr<qortest::RecordingProvider> p = qortest::RecordingProvider::Make(12, uint32(t));
+                pz::shared_ptr<qortest::RecordingProvider> p = qortest::RecordingProvider::Make(11, uint32(t));
                 m_pController->CancelAllRequests(0);
                 m_pController->CleanupExpiredData();
-                m_pController->GetDataProvider(12, uint32(t));
+                m_pController->GetDataProvider(11, uint32(t));
             }
         });
     }
     for (std::thread& t : threads)
         t.join();
-    EXPECT_FALSE(m_pController->GetDataProvider(12, 0));
+    EXPECT_FALSE(m_pController->GetDataProvider(11, 0));
 }
 
 } // namespace DataProviderControllerThreads_test

@@ -1,5 +1,6 @@
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
@@ -151,11 +152,13 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     case 4:
     case 5:
     case 11:
-    case 12:
-    case 13:
         break;
     case 6:
         provider = pz::make_shared<COverlayDataProvider>();
+        break;
+    case 12:
+    case 13:
+        provider = pz::make_shared<CForeignDatabaseProvider>();
         break;
     default:
         PZ_ASSERT(false);

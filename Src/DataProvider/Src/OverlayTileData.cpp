@@ -1,6 +1,8 @@
 #include <DataProvider/LabelExpression.h>
 #include <DataProvider/OverlayDataProvider.h>
 
+#include "LabelPiece.h"
+
 #include <Platform/Math/Geometry2D.h>
 #include <QTreeTools/QTreeDef.h>
 
@@ -18,18 +20,6 @@ namespace {
 int32 RoundAway(double v) { return int32(std::lround(v)); }
 
 bool Sectioned(const COverlayDataProvider& provider) { return double(provider.GetInfo().GetVersion()) >= 2.0; }
-
-// "key: value" or the value alone, in UTF-16.
-pz::StringW Piece(bool showKey, const pz::StringA& key, const pz::StringA& value)
-{
-    pz::StringW piece;
-    if (showKey) {
-        piece += pz::StringW(key).GetPtr();
-        piece += u": ";
-    }
-    piece += pz::StringW(value).GetPtr();
-    return piece;
-}
 
 } // namespace
 
@@ -136,7 +126,7 @@ void CTileData::FillItems(TTileId tile, pz::vector<tb::TSerialFeat>& features, c
                 pz::StringA key, value;
                 if (uint64(item->m_keyOffsets[j]) == labelKey && item->GetKeyStringAtIdx(j, key) && !key.IsEmpty() &&
                     item->GetValStringAtIdx(j, value) && !value.IsEmpty()) {
-                    item->m_defaultLabel = Piece(true, key, value);
+                    item->m_defaultLabel = LabelPiece(true, key, value);
                     break;
                 }
             }
@@ -300,7 +290,7 @@ bool CItem::UpdateLabelText(const pz::vector<TLabelText>& rules) const
             if (!GetKeyStringAtIdx(i, key) || pz::StringW(key).Compare(rule.m_key.GetPtr()) != 0 ||
                 !GetValStringAtIdx(i, value) || value.IsEmpty())
                 continue;
-            text += Piece(rule.m_showKey, key, value).GetPtr();
+            text += LabelPiece(rule.m_showKey, key, value).GetPtr();
             done = rule.m_mode == 0;
         }
         if (done)
@@ -310,7 +300,7 @@ bool CItem::UpdateLabelText(const pz::vector<TLabelText>& rules) const
         pz::StringA key, value;
         if (GetValStringAtIdx(0, value) && !value.IsEmpty()) {
             GetKeyStringAtIdx(0, key);
-            text += Piece(rules[0].m_showKey, key, value).GetPtr();
+            text += LabelPiece(rules[0].m_showKey, key, value).GetPtr();
         }
     }
     if (!text.IsEmpty())

@@ -4,6 +4,7 @@
 #include <Platform/Utils/Platform.h>
 #include "ZlibTestUtil.h"
 #include "support/PlatformFixture.h"
+#include "support/ProgramOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,29 +56,7 @@ std::string Noise(size_t n)
 
 
 // The gzip program's own output for data; empty when the program is not there.
-std::string GzipProgram(const std::string& data)
-{
-    char path[] = "/tmp/qor_zip_test_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return std::string();
-    const bool written = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-    close(fd);
-    std::string out;
-    if (written) {
-        const std::string cmd = std::string("gzip -c -n -9 ") + path + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-                out.append(buf, n);
-            if (pclose(p) != 0)
-                out.clear();
-        }
-    }
-    unlink(path);
-    return out;
-}
+std::string GzipProgram(const std::string& data) { return qortest::ProgramOutput("gzip -c -n -9", data); }
 
 // Serves input in blocks of a fixed size and collects the output through an area of its own.
 class BlockObserver : public Zip::IZLibObserver {

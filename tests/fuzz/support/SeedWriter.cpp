@@ -52,6 +52,7 @@
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
+#include <PayloadWriter/ForeignTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <StyleWriter/StyleWriter.h>
@@ -2030,6 +2031,35 @@ void StampSeeds()
     Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
 }
 
+// Foreign-database tiles: a point, a polyline and a polygon sharing one pool, whole and cut.
+void ForeignTileSeeds()
+{
+    using namespace payloadwriter;
+    std::vector<uint64_t> offsets;
+    const std::string pool = WriteForeignStringPool({"name", "X", "100%", ""}, &offsets);
+    ForeignFeature point;
+    point.id = 1;
+    point.coordinates = {{10, -20}};
+    point.keyOffsets = {offsets[0], offsets[0]};
+    point.valueOffsets = {offsets[3], offsets[1]};
+    point.hasCount = true;
+    point.count = 7;
+    ForeignFeature line = point;
+    line.id = 2;
+    line.hasGeometryType = true;
+    line.geometryType = 2;
+    line.coordinates = {{0, 0}, {5, -3}, {7, 7, false, true}};
+    line.valueOffsets = {offsets[2]};
+    ForeignFeature area = line;
+    area.id = 3;
+    area.geometryType = 4;
+    area.triangles = {0, 1, 2};
+    area.clipIndices = {1, 2};
+    const std::string tile = WriteForeignTile({point, line, area}, &pool);
+    Seed("ForeignTile", "three", tile);
+    Seed("ForeignTile", "cut", tile.substr(0, tile.size() - 30));
+}
+
 // Overlay tiles; the first byte of a seed picks the layout (1: 2.0, 0: 1.1).
 void OverlayTileSeeds()
 {
@@ -2261,6 +2291,7 @@ int main(int argc, char** argv)
     StampSeeds();
     MapTileReplySeeds();
     OverlayTileSeeds();
+    ForeignTileSeeds();
     InfoRecordSeeds();
     GenericCacheSeeds();
     ServicesListSeeds();

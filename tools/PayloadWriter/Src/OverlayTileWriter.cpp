@@ -5,19 +5,6 @@ namespace payloadwriter {
 
 namespace {
 
-void PutZigZag(std::string& out, uint32_t field, int32_t value)
-{
-    PutKey(out, field, 0);
-    PutVarInt(out, (uint32_t(value) << 1) ^ uint32_t(value >> 31));
-}
-
-void PutNested(std::string& out, uint32_t field, const std::string& body)
-{
-    PutKey(out, field, 2);
-    PutVarInt(out, body.size());
-    out += body;
-}
-
 template <class T> void PutLittle(std::string& out, T value)
 {
     for (unsigned i = 0; i < sizeof(T); ++i)

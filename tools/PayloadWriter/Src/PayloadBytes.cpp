@@ -13,16 +13,34 @@ void PutVarInt(std::string& out, uint64_t value)
 
 void PutKey(std::string& out, uint32_t field, uint32_t wireType) { PutVarInt(out, (uint64_t(field) << 3) | wireType); }
 
-void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint32_t>& values)
+namespace {
+
+template <class T> void PutPacked(std::string& out, uint32_t field, const std::vector<T>& values)
 {
     if (values.empty())
         return;
     std::string run;
-    for (uint32_t v : values)
+    for (T v : values)
         PutVarInt(run, v);
+    PutNested(out, field, run);
+}
+
+} // namespace
+
+void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint32_t>& values) { PutPacked(out, field, values); }
+void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint64_t>& values) { PutPacked(out, field, values); }
+
+void PutZigZag(std::string& out, uint32_t field, int32_t value)
+{
+    PutKey(out, field, 0);
+    PutVarInt(out, (uint32_t(value) << 1) ^ uint32_t(value >> 31));
+}
+
+void PutNested(std::string& out, uint32_t field, const std::string& body)
+{
     PutKey(out, field, 2);
-    PutVarInt(out, run.size());
-    out += run;
+    PutVarInt(out, body.size());
+    out += body;
 }
 
 } // namespace payloadwriter

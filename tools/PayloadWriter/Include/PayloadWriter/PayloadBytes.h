@@ -15,6 +15,11 @@ void PutVarInt(std::string& out, uint64_t value);
 void PutKey(std::string& out, uint32_t field, uint32_t wireType);
 // A packed run of unsigned varints; nothing at all for an empty run.
 void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint32_t>& values);
+void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint64_t>& values);
+// key(field, 0) and the zig-zag varint of a signed 32-bit value.
+void PutZigZag(std::string& out, uint32_t field, int32_t value);
+// key(field, 2), the byte count and the bytes.
+void PutNested(std::string& out, uint32_t field, const std::string& body);
 
 // The group keys that open and close a top-level record.
 constexpr char kRecordStart = 0x03;
