@@ -11,6 +11,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
@@ -34,6 +35,16 @@ public:
     // Whether the graph search may use a unified link: 0 yes, 1 no, 2 only when its components
     // pass the search's component test.
     typedef int TUFValidity;
+
+    // Handed with every decoded link to the collection callbacks; a callback may write
+    // m_DistanceLimit.
+    struct TSearchInfo {
+        pz::Envelope<int> m_SearchRect;  // map units; zero in the tile-list form
+        pz::Vec2<int> m_Position;        // local pixels; zero in the tile-list form
+        uint32 m_TileId = 0;             // the tile whose records are being visited
+        uint32 m_DistanceLimit = 0xFFFFFFFFu; // all ones: none; else map units
+        bool m_bTileMissing = false;
+    };
 
     // Unbound: no reader, slot 4, the WGS84 utilities not initialised.
     CDBTools();
@@ -97,6 +108,16 @@ public:
     int ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentListRef, uint32 selector, int64* components);
     // The unified tile of a detailed tile into the high word of ufId. Always true.
     bool ComputeUnifiedTileIdFromDetId(uint32 detailedTileId, int64& ufId) const;
+
+    // Link collection. Every link record of the detailed tiles around position (radiusMeters),
+    // or of the given tiles in their order (with its routing record too), decoded with readFlags.
+    // False when a tile or record cannot be read or a callback says false; unavailable tiles are
+    // passed over unless the reader's input is suspended.
+    bool CollectLinks(pz::Vec2<int> position, pz::function<bool, DBReader::TLinkAllData&, TSearchInfo&> callback,
+                      uint32 radiusMeters, uint32 readFlags);
+    bool CollectLinks(TTilesList tiles,
+                      pz::function<bool, DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, TSearchInfo&> callback,
+                      uint32 readFlags);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
