@@ -1,5 +1,4 @@
 #include <DBTools/DBTools.h>
-#include <DBTools/MapReaderCustomization.h>
 
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkRoutingData.h>
@@ -9,6 +8,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkDrawTestSupport.h"
 #include "support/PlatformFixture.h"
@@ -23,8 +23,7 @@ namespace DBToolsCollectLinks_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// One detailed tile of a byte-coded route map, read by a toolbox whose tile access is a map
-// reader customization (the only way a collection obtains tiles).
+// One detailed tile of a byte-coded route map, read by a toolbox with a tile access.
 class CollectLinksTest : public qortest::PlatformTest {
 protected:
     void SetUp() override
@@ -38,9 +37,8 @@ protected:
     }
     void TearDown() override
     {
+        m_Toolbox.Close();
         m_pTools.reset();
-        m_pCustom.reset();
-        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_pTile.reset();
         m_pReader.reset();
         m_pMap.reset();
@@ -65,11 +63,8 @@ protected:
             section.insert(section.end(), r.begin(), r.end());
         }
         m_pTile->Put(section, {}, recordsOffset);
-        DBReader::RegisterDBReaderSingleton(m_pReader);
-        m_pCustom = pz::make_shared<DBReader::CMapReaderCustomization>(DBReader::eDBAccessShared, m_pReader);
-        ASSERT_TRUE(m_pCustom && m_pCustom->Init(0));
-        m_pTools = CDBTools::CreateInstance(m_pCustom);
-        ASSERT_TRUE(m_pTools);
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
     }
     // The centre of the tile in map units.
     pz::Vec2<int> Centre()
@@ -129,7 +124,7 @@ protected:
     std::unique_ptr<qortest::LinkRouteMap> m_pMap;
     std::unique_ptr<qortest::DetailedLinksTile> m_pTile;
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
-    pz::shared_ptr<DBReader::CMapReaderCustomization> m_pCustom;
+    qortest::CustomizationToolbox m_Toolbox;
     pz::shared_ptr<CDBTools> m_pTools;
     std::vector<uint32> m_Offsets;
 };

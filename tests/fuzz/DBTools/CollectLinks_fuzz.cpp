@@ -2,13 +2,13 @@
 // both forms (the tile's own list, and the tiles around the tile's centre). Whatever the bytes,
 // nothing is read outside the section, and every record handed on lies inside it.
 #include <DBTools/DBTools.h>
-#include <DBTools/MapReaderCustomization.h>
 
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
+#include "support/CustomizationToolbox.h"
 #include "support/FuzzPlatform.h"
 #include "support/LinkDrawTestSupport.h"
 
@@ -29,17 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qortest::DetailedLinksTile tile(map);
     // A section the reader does not take as a tile record leaves nothing to collect.
     tile.Put(std::vector<uint8_t>(data, data + size));
-    const pz::shared_ptr<DBReader::CDBReader> reader = map.Reader().weak_from_this().lock();
-    DBReader::RegisterDBReaderSingleton(reader);
     // A fresh tile access: the header of the previous input is not kept.
-    const pz::shared_ptr<DBReader::CMapReaderCustomization> custom =
-        pz::make_shared<DBReader::CMapReaderCustomization>(DBReader::eDBAccessShared, reader);
-    if (!custom || !custom->Init(0))
+    qortest::CustomizationToolbox toolbox;
+    if (!toolbox.Open(map.Reader().weak_from_this().lock()))
         return 0;
-    const pz::shared_ptr<CDBTools> tools = CDBTools::CreateInstance(custom);
-    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
-    if (!tools)
-        return 0;
+    CDBTools* tools = toolbox.m_pTools.get();
     const uint32 id = qortest::DetailedLinksTile::Tile();
     const auto inside = [&](const DBReader::TLinkAllData& l, const CDBTools::TSearchInfo& info) {
         Check(l.m_uiTileID == id && info.m_TileId == id && l.m_uiOffset < size);

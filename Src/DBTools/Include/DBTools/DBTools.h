@@ -21,6 +21,7 @@ namespace DBReader {
 class CDBReader;
 class CMapBaseValues;
 class CMapReaderCustomization;
+struct TDrawNode;
 struct TLinkAllData;
 struct TLinkRoutingData;
 // The transport type handed to the link decoders: 1 truck, 0 every other traveller.
@@ -118,6 +119,18 @@ public:
     bool CollectLinks(TTilesList tiles,
                       pz::function<bool, DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, TSearchInfo&> callback,
                       uint32 readFlags);
+
+    // Node collection. The nodes of the kind bits in kinds of the level-level tiles around
+    // position, nearest tile first, with their kind bit; a callback may set the search info's
+    // distance limit (map units) to end the visit once no farther tile can hold a nearer node.
+    // The decoder's memory is this call's arena. True at once for a level whose node data is
+    // stored at another level.
+    bool CollectNodes(pz::Vec2<int> position, pz::function<bool, DBReader::TDrawNode&, unsigned int, TSearchInfo&> callback,
+                      uint32 radiusMeters, uint32 level, uint32 kinds);
+    // The named nodes of the detailed level within radiusMeters of position: by the distance in
+    // metres, or with localPlane on the toolbox's plane of half metres.
+    bool CollectNearbyNodes(pz::Vec2<int> position, uint32 radiusMeters, pz::function<bool, DBReader::TDrawNode&> callback,
+                            uint32 kinds, bool localPlane);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
