@@ -1,6 +1,7 @@
 #include <DBTools/DBTools.h>
 
 #include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
 #include <DBReader/LinkRoutingData.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
@@ -264,6 +265,127 @@ TEST_F(CollectLinksTest, BrokenSectionEndsWithTheRecordMessage)
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Link draw record at offset " + std::to_string(m_Offsets[1]) + " and tile " +
                                  std::to_string(Tile()) + " could not be read !");
+}
+
+
+// A tile access that counts the tiles asked for.
+class CountingAccess : public DBReader::CMapReaderCustomization {
+public:
+    explicit CountingAccess(pz::shared_ptr<DBReader::CDBReader> reader)
+        : DBReader::CMapReaderCustomization(DBReader::eDBAccessShared, reader)
+    {
+    }
+    bool RequestTiles(const pz::vector<uint32>& tileIds, DBReader::TDBAccessSlot) override
+    {
+        for (uint32 t : tileIds)
+            m_Requested.push_back(t);
+        return true;
+    }
+    std::vector<uint32> m_Requested;
+};
+
+class MMLinksTest : public CollectLinksTest {
+protected:
+    // Record 0 near the tile's bottom left corner, record 1 far from it.
+    void PutTwo()
+    {
+        mapwriter::TDetailedLinkDesc d;
+        d.route = qortest::PlainRoute();
+        d.route.kind = 2;
+        d.points = {{10, 10}, {20, 12}};
+        const Bytes near = mapwriter::EncodeDetailedLink(d, nullptr);
+        d.points = {{9000, 9000}, {9100, 9050}};
+        Put({0x08}, {near, mapwriter::EncodeDetailedLink(d, nullptr)});
+        m_pAccess = pz::make_shared<CountingAccess>(m_pReader);
+        ASSERT_TRUE(m_pAccess->Init(0));
+        m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(m_pAccess));
+        ASSERT_TRUE(m_pTools);
+        // Where the decoder puts the points.
+        std::vector<TSeen> seen;
+        m_First.clear();
+        ASSERT_TRUE(m_pTools->CollectLinks(
+            Centre(),
+            [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo&) {
+                m_First.push_back(l.m_pPoints[0]);
+                return true;
+            },
+            5000, 0x041E));
+        ASSERT_EQ(m_First.size(), 2u);
+    }
+    struct TMM {
+        uint64 id;
+        uint64 routeId;
+        int32 points;
+    };
+    bool Around(pz::Vec2<int> at, uint32 meters, std::vector<TMM>& seen, size_t stopAt = 0)
+    {
+        return m_pTools->GetMMLinksAroundPosition(
+            at, meters,
+            [&](unsigned long id, DBReader::TLinkAllDataEx const* l, DBReader::TLinkRoutingData const* r) {
+                seen.push_back(TMM{id, r->ullLinkId, l->m_nNumPoints});
+                return seen.size() != stopAt;
+            });
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_pAccess.reset();
+        CollectLinksTest::TearDown();
+    }
+
+    pz::shared_ptr<CountingAccess> m_pAccess;
+    std::vector<pz::Vec2<int>> m_First;
+};
+
+TEST_F(MMLinksTest, LinksWhoseBoxMeetsTheRectangleOnceEach)
+{
+    PutTwo();
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(m_First[0], 20, seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, Expected()[0]);
+    EXPECT_EQ(seen[0].routeId, Expected()[0]);
+    EXPECT_EQ(seen[0].points, 2);
+    seen.clear();
+    ASSERT_TRUE(Around(Centre(), 5000, seen));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].id, Expected()[1]);
+    // Zero metres: a rectangle without area, nothing read.
+    seen.clear();
+    EXPECT_TRUE(Around(m_First[0], 0, seen));
+    EXPECT_TRUE(seen.empty());
+    // A callback's false.
+    EXPECT_FALSE(Around(Centre(), 5000, seen, 1));
+}
+
+// The tiles around the rectangle grown by 700 map units that are not at hand are requested and
+// passed over.
+TEST_F(MMLinksTest, MissingTilesAreRequestedNotRead)
+{
+    PutTwo();
+    std::vector<TMM> seen;
+    // At the tile's bottom left corner the neighbours to the west and south are in the grown
+    // rectangle; no file holds them.
+    ASSERT_TRUE(Around(m_First[0], 20, seen));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(m_pAccess->m_Requested.empty());
+    for (uint32 t : m_pAccess->m_Requested)
+        EXPECT_NE(t, Tile());
+}
+
+TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)
+{
+    PutTwo();
+    Bytes cut = Record(0);
+    cut.resize(1);
+    Put({0x08}, {Record(0), cut});
+    qortest::ScopedCaptureLog log;
+    std::vector<TMM> seen;
+    EXPECT_FALSE(Around(Centre(), 5000, seen));
+    const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Route record at offset " + std::to_string(m_Offsets[1]) + ", tile " + std::to_string(Tile()) +
+                                 " could not be read!");
 }
 
 } // namespace DBToolsCollectLinks_test

@@ -12,6 +12,9 @@
 #include <DBReader/Storage/Header/MapBaseValues.h>
 
 #include <Platform/IO/Log.h>
+#include <Platform/STL/stl_set.h>
+
+#include <cmath>
 
 namespace {
 
@@ -60,18 +63,25 @@ void LogTile(const char* function, uint32 tileId)
         .LogA("<%s><%s> Tile %u could not be read! ", "DBTools", function, tileId);
 }
 
-void LogRecord(const char* function, uint32 offset, uint32 tileId)
+// The record lines: "<%s><%s> " then offset and tile.
+constexpr const char* kDrawRecordLine = "<%s><%s> Link draw record at offset %u and tile %u could not be read !";
+constexpr const char* kRouteRecordLine = "<%s><%s> Route record at offset %u, tile %u could not be read! ";
+
+void LogRecord(const char* line, const char* function, uint32 offset, uint32 tileId)
 {
-    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
-        .LogA("<%s><%s> Link draw record at offset %u and tile %u could not be read !", "DBTools", function, offset, tileId);
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA(line, "DBTools", function, offset, tileId);
 }
 
 enum class ESection { eRead, eSkip, eFailed };
 
+// Map matching reads the links of the tiles within this many map units of its rectangle.
+constexpr int kMMTileMargin = 700;
+constexpr uint16 kMMReadFlags = 0xC32;
+
 // Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
 // links (the caller then fails only while the input is suspended); eFailed logged.
 ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TLinksSection& out,
-                          const char* function)
+                          const char* recordLine, const char* function)
 {
     const DBReader::TTileData* tile = tools.GetTile(tileId);
     if (!tile || !tile->HasSection(DBReader::eTileSectionLinks))
@@ -86,24 +96,24 @@ ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& 
         return ESection::eFailed;
     }
     if (!DecodeLinksHeader(held, buffer.Get(), size, out)) {
-        LogRecord(function, 0, tileId);
+        LogRecord(recordLine, function, 0, tileId);
         return ESection::eFailed;
     }
     return ESection::eRead;
 }
 
 // Walks the links sections of tiles in their order: read(tile, offset, records) decodes the record
-// at offset and gives its size (<= 0: it cannot be read), visit() hands it on. False when a tile
-// or record cannot be read (logged) or visit says false.
+// at offset and gives its size (<= 0: it cannot be read, logged with recordLine), visit() hands it
+// on. False when a tile or record cannot be read or visit says false.
 template <class TRead, class TVisit>
-bool VisitLinkTiles(CDBTools& tools, const CDBTools::TTilesList& tiles, CDBTools::TSearchInfo& info, const char* function,
-                    TRead read, TVisit visit)
+bool VisitLinkTiles(CDBTools& tools, const CDBTools::TTilesList& tiles, CDBTools::TSearchInfo& info, const char* recordLine,
+                    const char* function, TRead read, TVisit visit)
 {
     DBReader::TBufferPtr buffer(tools.GetReaderPtr());
     for (size_t t = 0; t < tiles.size(); ++t) {
         const uint32 tileId = tiles[t];
         TLinksSection section;
-        const ESection got = ReadLinksSection(tools, tileId, buffer, section, function);
+        const ESection got = ReadLinksSection(tools, tileId, buffer, section, recordLine, function);
         if (got == ESection::eFailed)
             return false;
         if (got == ESection::eSkip) {
@@ -116,7 +126,7 @@ bool VisitLinkTiles(CDBTools& tools, const CDBTools::TTilesList& tiles, CDBTools
         for (uint32 i = 0; i < section.count; ++i) {
             const int size = offset < section.bytes ? read(tileId, offset, section.records) : -1;
             if (size <= 0) {
-                LogRecord(function, offset, tileId);
+                LogRecord(recordLine, function, offset, tileId);
                 return false;
             }
             if (!visit())
@@ -144,7 +154,7 @@ bool CDBTools::CollectLinks(pz::Vec2<int> position, pz::function<bool, DBReader:
                                            values->MAP_DETAILED_LEVEL))
         return false;
     return VisitLinkTiles(
-        *this, m_CollectTiles, info, PZ_FUNC_NAME,
+        *this, m_CollectTiles, info, kDrawRecordLine, PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset, uint8* records) {
             return m_pReader->ReadLinkDraw(tileId, offset, records, &record, uint16(readFlags), nullptr, m_Customization,
                                            uint8(m_TransportType));
@@ -162,7 +172,7 @@ bool CDBTools::CollectLinks(TTilesList tiles,
     DBReader::TLinkRoutingDataEx route(m_pReader);
     TSearchInfo info;
     return VisitLinkTiles(
-        *this, tiles, info, PZ_FUNC_NAME,
+        *this, tiles, info, kDrawRecordLine, PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset, uint8* records) {
             // The routing record first: a tile gone in between reads as a record that cannot be read.
             if (!m_pReader->ReadLinkRoute(tileId, offset, records, &route, uint16(readFlags), m_Customization,
@@ -173,4 +183,48 @@ bool CDBTools::CollectLinks(TTilesList tiles,
                                            uint8(m_TransportType));
         },
         [&]() { return callback(record, route, info); });
+}
+
+bool CDBTools::GetMMLinksAroundPosition(
+    pz::Vec2<int> position, uint32 radiusMeters,
+    pz::function<bool, unsigned long, DBReader::TLinkAllDataEx const*, DBReader::TLinkRoutingData const*> callback)
+{
+    const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
+    if (!values)
+        return false;
+    // MAP_FACTOR: the map's metres per local pixel.
+    const int r = int(std::lround(double(radiusMeters) / values->MAP_FACTOR));
+    TSearchInfo info;
+    SetSearchRect(position, r, true, info.m_SearchRect);
+    if (info.m_SearchRect.Width() == 0 || info.m_SearchRect.Height() == 0)
+        return true;
+    info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
+    pz::Envelope<int> grown = info.m_SearchRect;
+    grown.Inflate(kMMTileMargin, kMMTileMargin);
+    // Missing tiles are requested from the tile access; they are passed over below.
+    if (!m_pReader->CollectTilesInEnvelope(grown, m_CollectTiles, m_Customization, true, values->MAP_DETAILED_LEVEL))
+        return false;
+    DBReader::TLinkAllDataEx record(m_pReader);
+    DBReader::TLinkRoutingDataEx route(m_pReader);
+    pz::set<uint64> visited;
+    return VisitLinkTiles(
+        *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
+        [&](uint32 tileId, uint32 offset, uint8* records) {
+            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
+                                           uint8(m_TransportType));
+        },
+        [&]() {
+            const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
+            if (!ReadLinkRouteData(&route, int64(id))) {
+                pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+                    .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
+                          (unsigned long long)id);
+                return false;
+            }
+            pz::Envelope<int> box(record.m_pPoints, uint32(record.m_nNumPoints > 0 ? record.m_nNumPoints : 0));
+            box.Inflate(1, 1);
+            if (!box.Intersect(info.m_SearchRect) || !visited.insert(id).second)
+                return true;
+            return callback((unsigned long)id, &record, &route);
+        });
 }

@@ -23,6 +23,7 @@ class CMapBaseValues;
 class CMapReaderCustomization;
 struct TDrawNode;
 struct TLinkAllData;
+struct TLinkAllDataEx;
 struct TLinkRoutingData;
 // The transport type handed to the link decoders: 1 truck, 0 every other traveller.
 typedef uint32 TTransportType;
@@ -119,6 +120,13 @@ public:
     bool CollectLinks(TTilesList tiles,
                       pz::function<bool, DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, TSearchInfo&> callback,
                       uint32 readFlags);
+
+    // Each link of the detailed tiles near position once (links whose box misses the search
+    // rectangle left out), with its id, drawable and routing records, for map matching; tiles not
+    // at hand are requested from the tile access and passed over.
+    bool GetMMLinksAroundPosition(
+        pz::Vec2<int> position, uint32 radiusMeters,
+        pz::function<bool, unsigned long, DBReader::TLinkAllDataEx const*, DBReader::TLinkRoutingData const*> callback);
 
     // Node collection. The nodes of the kind bits in kinds of the level-level tiles around
     // position, nearest tile first, with their kind bit; a callback may set the search info's
