@@ -128,6 +128,18 @@ public:
         pz::Vec2<int> position, uint32 radiusMeters,
         pz::function<bool, unsigned long, DBReader::TLinkAllDataEx const*, DBReader::TLinkRoutingData const*> callback);
 
+    // Reads the link (tile << 32 | offset) and projects position onto its nearest segment: the
+    // record gets the projected point, the position's side, the segment's bearing and the ratio
+    // of the length before the point; distance (local pixels) and segment stay all ones for a
+    // link of one point. False when the link cannot be read.
+    bool GetPositionToLink(pz::Vec2<int> const& position, unsigned long const& linkId, DBReader::TLinkAllData* record,
+                           unsigned int& distance, unsigned int& segment);
+    // The components of the administrative area at offset of tile that wanted asks for, in the
+    // order 16, 8, 4, 2, 1 (an empty text for a present empty one). False for an empty callback or
+    // an area that cannot be read.
+    bool GetAdminComponents(unsigned int offset, unsigned int tile, pz::function<void, unsigned int, pz::StringW const&> callback,
+                            unsigned short wanted);
+
     // Node collection. The nodes of the kind bits in kinds of the level-level tiles around
     // position, nearest tile first, with their kind bit; a callback may set the search info's
     // distance limit (map units) to end the visit once no farther tile can hold a nearer node.
