@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32 id = qortest::DetailedLinksTile::Tile();
     const auto inside = [&](const DBReader::TLinkAllData& l, const CDBTools::TSearchInfo& info) {
         Check(l.m_uiTileID == id && info.m_TileId == id && l.m_uiOffset < size);
-        Check(l.m_nNumPoints <= map.Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS);
+        Check(uint32(l.m_nNumPoints) <= map.Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS);
     };
     CDBTools::TTilesList tiles;
     tiles.push_back(id);
