@@ -137,8 +137,11 @@ TEST_F(CollectLinksTest, HeaderCountsTheRecordsOfBothForms)
     const struct {
         Bytes header;
         size_t records;
-    } cases[] = {{{0x08}, 2}, {{0x09, 0x04}, 3}, {{0x00}, 0}};
+        std::vector<mapwriter::TZLevelGroupDesc> groups;
+    } cases[] = {{{0x08}, 2, {{2, false}}}, {{0x09, 0x04}, 3, {{2, false}, {1, false}}}, {{0x00}, 0, {{0, false}}}};
     for (const auto& c : cases) {
+        // The writer makes exactly these bytes.
+        EXPECT_EQ(mapwriter::EncodeZLevels(c.groups), c.header) << c.records;
         std::vector<Bytes> records;
         for (size_t i = 0; i < c.records; ++i)
             records.push_back(Record(int(i) * 7));
