@@ -220,6 +220,24 @@ TEST_F(CollectLinksTest, TilesThatCannotBeHadArePassedOver)
     EXPECT_FALSE(none->CollectLinks(tiles, count, 0x041E));
 }
 
+// While a map update suspends the input, an unavailable tile ends either form with false.
+TEST_F(CollectLinksTest, UnavailableTileWhileSuspendedFails)
+{
+    Put({0x04}, {Record(0)});
+    CDBTools::TTilesList tiles;
+    tiles.push_back(qttools::TTileIdOps::BuildID(3, 3, 12));
+    tiles.push_back(Tile());
+    size_t seen = 0;
+    const auto count = [&](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) { return ++seen > 0; };
+    m_pReader->SuspendStorageIO(true);
+    ASSERT_TRUE(m_pReader->IsIOSuspended());
+    EXPECT_FALSE(m_pTools->CollectLinks(tiles, count, 0x041E));
+    EXPECT_EQ(seen, 0u);
+    m_pReader->SuspendStorageIO(false);
+    EXPECT_TRUE(m_pTools->CollectLinks(tiles, count, 0x041E));
+    EXPECT_EQ(seen, 1u);
+}
+
 // Links sections come with downloaded maps: a header that runs past the section or counts more
 // records than it holds, and a record beyond it, end the tile with the record message.
 TEST_F(CollectLinksTest, BrokenSectionEndsWithTheRecordMessage)

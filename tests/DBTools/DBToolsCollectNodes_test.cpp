@@ -156,6 +156,12 @@ TEST_F(CollectNodesTest, PassesOverTilesWithoutNodesAndMarksMissingOnes)
     // The centre, the nearest, was the missing one.
     ASSERT_FALSE(m_Missing.empty());
     EXPECT_TRUE(m_Missing.front());
+    // While a map update suspends the input, the missing tile ends the visit.
+    m_pReader->SuspendStorageIO(true);
+    tiles.clear();
+    EXPECT_FALSE(Visit(tiles));
+    EXPECT_TRUE(tiles.empty());
+    m_pReader->SuspendStorageIO(false);
 }
 
 // A level whose nodes another level stores answers at once.
