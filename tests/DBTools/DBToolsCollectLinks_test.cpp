@@ -6,6 +6,7 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/TileRecordWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/CaptureLog.h"
@@ -218,6 +219,46 @@ TEST_F(CollectLinksTest, TilesThatCannotBeHadArePassedOver)
     // Without a reader nothing is collected.
     const pz::shared_ptr<CDBTools> none = CDBTools::CreateInstance(DBReader::eDBAccessShared, nullptr);
     EXPECT_FALSE(none->CollectLinks(tiles, count, 0x041E));
+}
+
+// Around a position the detailed tiles are visited in the grid's list order (west to east here);
+// given tiles in the order given.
+TEST_F(CollectLinksTest, TilesInListOrder)
+{
+    const uint32 east = qttools::TTileIdOps::BuildID(102, 202, 12);
+    mapwriter::TTileRecordDesc record;
+    record.id = east;
+    record.sectionFlags = 0x40;
+    record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
+    record.recordsOffset = uint8(record.sections[6].size());
+    const Bytes link = Record(3);
+    record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
+    m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
+    Put({0x04}, {Record(0)});
+    pz::Envelope<int> e;
+    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
+    std::vector<uint32> visited;
+    ASSERT_TRUE(m_pTools->CollectLinks(
+        pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
+        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
+            EXPECT_EQ(l.m_uiTileID, info.m_TileId);
+            visited.push_back(l.m_uiTileID);
+            return true;
+        },
+        20, 0x041E));
+    EXPECT_EQ(visited, std::vector<uint32>({Tile(), east}));
+    visited.clear();
+    CDBTools::TTilesList tiles;
+    tiles.push_back(east);
+    tiles.push_back(Tile());
+    ASSERT_TRUE(m_pTools->CollectLinks(
+        tiles,
+        [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
+            visited.push_back(l.m_uiTileID);
+            return true;
+        },
+        0x041E));
+    EXPECT_EQ(visited, std::vector<uint32>({east, Tile()}));
 }
 
 // While a map update suspends the input, an unavailable tile ends either form with false.
