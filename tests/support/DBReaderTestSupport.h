@@ -147,9 +147,10 @@ public:
     void ReportCorruptTileData(uint32 tile) override { m_pCounts->corruptReports.push_back(tile); }
     bool MarkDBSectionCritical(uint64, uint64, bool) override { return true; }
     void WaitDBCriticalSectionsReady() const override {}
-    void Suspend() override {}
-    void Resume() override {}
-    bool IsSuspended() const override { return false; }
+    // A map update in progress, as SuspendStorageIO marks it.
+    void Suspend() override { m_bSuspended = true; }
+    void Resume() override { m_bSuspended = false; }
+    bool IsSuspended() const override { return m_bSuspended; }
     void Release() override
     {
         ++m_pCounts->releases;
@@ -218,6 +219,7 @@ private:
     bool m_bFailTiles;
     DBReader::CInstalledMapsList m_MapList;
     DBReader::TDataLocation m_Last = DBReader::eLocationNone;
+    bool m_bSuspended = false;
 };
 
 // Makes the reader's storage a FakeDBStorage for the scope (none with noStorage; with failTiles

@@ -1488,6 +1488,23 @@ mapwriter::TDetailedLinkDesc SeedMaster(uint8_t attrByte)
     return master;
 }
 
+// Link collection: byte-coded links sections of two and three records (one header value, and
+// two with the continuation bit) and one that counts none.
+void CollectLinksSeeds()
+{
+    std::vector<uint8_t> records;
+    for (int i = 0; i < 3; ++i) {
+        mapwriter::TDetailedLinkDesc link = SeedMaster(0);
+        link.points = {{10, 10}, {20 + i, 12}, {30, 15 + i}};
+        const std::vector<uint8_t> r = mapwriter::EncodeDetailedLink(link, nullptr);
+        records.insert(records.end(), r.begin(), r.end());
+        if (i == 1)
+            Seed("CollectLinks", "two", std::string(1, char(0x08)) + Text(records));
+    }
+    Seed("CollectLinks", "three", std::string("\x09\x04", 2) + Text(records));
+    Seed("CollectLinks", "none", std::string(1, char(0)));
+}
+
 // Single-link draw reads: records areas of a master with lanes and signs, a plain master and
 // its slave, read from offset 0 in every form.
 void LinkDrawSeeds()
@@ -2282,6 +2299,7 @@ int main(int argc, char** argv)
     NodeSeeds();
     DetailedLinksSeeds();
     LinkDrawSeeds();
+    CollectLinksSeeds();
     UpperLinkAndAddressSeeds();
     UnifiedSeeds();
     AreaSeeds();

@@ -11,6 +11,7 @@
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
@@ -20,7 +21,9 @@ namespace DBReader {
 class CDBReader;
 class CMapBaseValues;
 class CMapReaderCustomization;
+struct TDrawNode;
 struct TLinkAllData;
+struct TLinkAllDataEx;
 struct TLinkRoutingData;
 // The transport type handed to the link decoders: 1 truck, 0 every other traveller.
 typedef uint32 TTransportType;
@@ -34,6 +37,16 @@ public:
     // Whether the graph search may use a unified link: 0 yes, 1 no, 2 only when its components
     // pass the search's component test.
     typedef int TUFValidity;
+
+    // Handed with every decoded link to the collection callbacks; a callback may write
+    // m_DistanceLimit.
+    struct TSearchInfo {
+        pz::Envelope<int> m_SearchRect;  // map units; zero in the tile-list form
+        pz::Vec2<int> m_Position;        // local pixels; zero in the tile-list form
+        uint32 m_TileId = 0;             // the tile whose records are being visited
+        uint32 m_DistanceLimit = 0xFFFFFFFFu; // all ones: none; else map units
+        bool m_bTileMissing = false;
+    };
 
     // Unbound: no reader, slot 4, the WGS84 utilities not initialised.
     CDBTools();
@@ -97,6 +110,47 @@ public:
     int ReadUFComposedDataAndDirection(int64 ufLinkId, int64 componentListRef, uint32 selector, int64* components);
     // The unified tile of a detailed tile into the high word of ufId. Always true.
     bool ComputeUnifiedTileIdFromDetId(uint32 detailedTileId, int64& ufId) const;
+
+    // Link collection. Every link record of the detailed tiles around position (radiusMeters),
+    // or of the given tiles in their order (with its routing record too), decoded with readFlags.
+    // False when a tile or record cannot be read or a callback says false; unavailable tiles are
+    // passed over unless the reader's input is suspended.
+    bool CollectLinks(pz::Vec2<int> position, pz::function<bool, DBReader::TLinkAllData&, TSearchInfo&> callback,
+                      uint32 radiusMeters, uint32 readFlags);
+    bool CollectLinks(TTilesList tiles,
+                      pz::function<bool, DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, TSearchInfo&> callback,
+                      uint32 readFlags);
+
+    // Each link of the detailed tiles near position once (links whose box misses the search
+    // rectangle left out), with its id, drawable and routing records, for map matching; tiles not
+    // at hand are requested from the tile access and passed over.
+    bool GetMMLinksAroundPosition(
+        pz::Vec2<int> position, uint32 radiusMeters,
+        pz::function<bool, unsigned long, DBReader::TLinkAllDataEx const*, DBReader::TLinkRoutingData const*> callback);
+
+    // Reads the link (tile << 32 | offset) and projects position onto its nearest segment: the
+    // record gets the projected point, the position's side, the segment's bearing and the ratio
+    // of the length before the point; distance (local pixels) and segment stay all ones for a
+    // link of one point. False when the link cannot be read.
+    bool GetPositionToLink(pz::Vec2<int> const& position, unsigned long const& linkId, DBReader::TLinkAllData* record,
+                           unsigned int& distance, unsigned int& segment);
+    // The components of the administrative area at offset of tile that wanted asks for, in the
+    // order 16, 8, 4, 2, 1 (an empty text for a present empty one). False for an empty callback or
+    // an area that cannot be read.
+    bool GetAdminComponents(unsigned int offset, unsigned int tile, pz::function<void, unsigned int, pz::StringW const&> callback,
+                            unsigned short wanted);
+
+    // Node collection. The nodes of the kind bits in kinds of the level-level tiles around
+    // position, nearest tile first, with their kind bit; a callback may set the search info's
+    // distance limit (map units) to end the visit once no farther tile can hold a nearer node.
+    // The decoder's memory is this call's arena. True at once for a level whose node data is
+    // stored at another level.
+    bool CollectNodes(pz::Vec2<int> position, pz::function<bool, DBReader::TDrawNode&, unsigned int, TSearchInfo&> callback,
+                      uint32 radiusMeters, uint32 level, uint32 kinds);
+    // The named nodes of the detailed level within radiusMeters of position: by the distance in
+    // metres, or with localPlane on the toolbox's plane of half metres.
+    bool CollectNearbyNodes(pz::Vec2<int> position, uint32 radiusMeters, pz::function<bool, DBReader::TDrawNode&> callback,
+                            uint32 kinds, bool localPlane);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }

@@ -1,0 +1,230 @@
+// Link collection: every link record of the detailed tiles around a position or of a list of
+// tiles, each decoded in place from one read of its tile's links section.
+//
+//   links section:  varint v ... (count += v >> 2 each; bit 0 set: another follows) | records
+//   link id:        tile << 32 | record offset (from the first record)
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/STL/stl_set.h>
+
+#include <cmath>
+
+namespace {
+
+// A links section as read: its records and their number.
+struct TLinksSection {
+    uint8* records = nullptr;
+    uint32 bytes = 0; // from records to the section's end
+    uint32 count = 0;
+};
+
+// The record count of the header at the section's start. Region maps are downloaded: the header
+// must end inside the section, before the records area the tile record gives, and count no more
+// records than bytes remain (each record takes at least one). False for any other header.
+bool DecodeLinksHeader(const DBReader::TTileData& tile, uint8* section, uint32 size, TLinksSection& out)
+{
+    uint32 at = 0;
+    uint64 count = 0;
+    for (bool more = true; more;) {
+        uint64 value = 0;
+        for (uint32 shift = 0;; shift += 7) {
+            if (at >= size || shift > 63)
+                return false;
+            const uint8 b = section[at++];
+            value |= uint64(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        count += value >> 2;
+        if (count > size)
+            return false;
+        more = (value & 1) != 0;
+    }
+    // The reader bounds a record by the records area of the tile record: the header must not
+    // reach into it.
+    if (at > tile.m_RecordsOffset || count > size - at)
+        return false;
+    out.records = section + at;
+    out.bytes = size - at;
+    out.count = uint32(count);
+    return true;
+}
+
+void LogTile(const char* function, uint32 tileId)
+{
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+        .LogA("<%s><%s> Tile %u could not be read! ", "DBTools", function, tileId);
+}
+
+// The record lines: "<%s><%s> " then offset and tile.
+constexpr const char* kDrawRecordLine = "<%s><%s> Link draw record at offset %u and tile %u could not be read !";
+constexpr const char* kRouteRecordLine = "<%s><%s> Route record at offset %u, tile %u could not be read! ";
+
+void LogRecord(const char* line, const char* function, uint32 offset, uint32 tileId)
+{
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA(line, "DBTools", function, offset, tileId);
+}
+
+enum class ESection { eRead, eSkip, eFailed };
+
+// Map matching reads the links of the tiles within this many map units of its rectangle.
+constexpr int kMMTileMargin = 700;
+constexpr uint16 kMMReadFlags = 0xC32;
+
+// Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
+// links (the caller then fails only while the input is suspended); eFailed logged.
+ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TLinksSection& out,
+                          const char* recordLine, const char* function)
+{
+    const DBReader::TTileData* tile = tools.GetTile(tileId);
+    if (!tile || !tile->HasSection(DBReader::eTileSectionLinks))
+        return ESection::eSkip;
+    // The header names the records area: keep what GetTile gave before the read reuses its cache.
+    const DBReader::TTileData held = *tile;
+    const uint32 size = held.m_SectionSize[DBReader::eTileSectionLinks];
+    if (!buffer.Allocate(size ? size : 1))
+        return ESection::eFailed;
+    if (tools.ReadMapData(buffer.Get(), 0, size, DBReader::eMapDataLinks, tileId) != 0) {
+        LogTile(function, tileId);
+        return ESection::eFailed;
+    }
+    if (!DecodeLinksHeader(held, buffer.Get(), size, out)) {
+        LogRecord(recordLine, function, 0, tileId);
+        return ESection::eFailed;
+    }
+    return ESection::eRead;
+}
+
+// Walks the links sections of tiles in their order: read(tile, offset, records) decodes the record
+// at offset and gives its size (<= 0: it cannot be read, logged with recordLine), visit() hands it
+// on. False when a tile or record cannot be read or visit says false.
+template <class TRead, class TVisit>
+bool VisitLinkTiles(CDBTools& tools, const CDBTools::TTilesList& tiles, CDBTools::TSearchInfo& info, const char* recordLine,
+                    const char* function, TRead read, TVisit visit)
+{
+    DBReader::TBufferPtr buffer(tools.GetReaderPtr());
+    for (size_t t = 0; t < tiles.size(); ++t) {
+        const uint32 tileId = tiles[t];
+        TLinksSection section;
+        const ESection got = ReadLinksSection(tools, tileId, buffer, section, recordLine, function);
+        if (got == ESection::eFailed)
+            return false;
+        if (got == ESection::eSkip) {
+            if (tools.GetReader()->IsIOSuspended())
+                return false;
+            continue;
+        }
+        info.m_TileId = tileId;
+        uint32 offset = 0;
+        for (uint32 i = 0; i < section.count; ++i) {
+            const int size = offset < section.bytes ? read(tileId, offset, section.records) : -1;
+            if (size <= 0) {
+                LogRecord(recordLine, function, offset, tileId);
+                return false;
+            }
+            if (!visit())
+                return false;
+            offset += uint32(size);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CDBTools::CollectLinks(pz::Vec2<int> position, pz::function<bool, DBReader::TLinkAllData&, TSearchInfo&> callback,
+                            uint32 radiusMeters, uint32 readFlags)
+{
+    const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
+    if (!values)
+        return false;
+    DBReader::TLinkAllDataEx record(m_pReader);
+    TSearchInfo info;
+    info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
+    SetSearchRect(info.m_Position, int(double(radiusMeters) * 2.0 + 0.5), false, info.m_SearchRect);
+    m_CollectTiles.clear();
+    if (!m_pReader->CollectTilesInEnvelope(info.m_SearchRect, m_CollectTiles, m_Customization, false,
+                                           values->MAP_DETAILED_LEVEL))
+        return false;
+    return VisitLinkTiles(
+        *this, m_CollectTiles, info, kDrawRecordLine, PZ_FUNC_NAME,
+        [&](uint32 tileId, uint32 offset, uint8* records) {
+            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, uint16(readFlags), nullptr, m_Customization,
+                                           uint8(m_TransportType));
+        },
+        [&]() { return callback(record, info); });
+}
+
+bool CDBTools::CollectLinks(TTilesList tiles,
+                            pz::function<bool, DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, TSearchInfo&> callback,
+                            uint32 readFlags)
+{
+    if (!m_pReader)
+        return false;
+    DBReader::TLinkAllDataEx record(m_pReader);
+    DBReader::TLinkRoutingDataEx route(m_pReader);
+    TSearchInfo info;
+    return VisitLinkTiles(
+        *this, tiles, info, kDrawRecordLine, PZ_FUNC_NAME,
+        [&](uint32 tileId, uint32 offset, uint8* records) {
+            // The routing record first: a tile gone in between reads as a record that cannot be read.
+            if (!m_pReader->ReadLinkRoute(tileId, offset, records, &route, uint16(readFlags), m_Customization,
+                                          uint8(m_TransportType)) ||
+                !m_pReader->IsTileFound())
+                return -1;
+            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, uint16(readFlags), nullptr, m_Customization,
+                                           uint8(m_TransportType));
+        },
+        [&]() { return callback(record, route, info); });
+}
+
+bool CDBTools::GetMMLinksAroundPosition(
+    pz::Vec2<int> position, uint32 radiusMeters,
+    pz::function<bool, unsigned long, DBReader::TLinkAllDataEx const*, DBReader::TLinkRoutingData const*> callback)
+{
+    const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
+    if (!values)
+        return false;
+    // MAP_FACTOR: the map's metres per local pixel.
+    const int r = int(std::lround(double(radiusMeters) / values->MAP_FACTOR));
+    TSearchInfo info;
+    SetSearchRect(position, r, true, info.m_SearchRect);
+    if (info.m_SearchRect.Width() == 0 || info.m_SearchRect.Height() == 0)
+        return true;
+    info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
+    pz::Envelope<int> grown = info.m_SearchRect;
+    grown.Inflate(kMMTileMargin, kMMTileMargin);
+    // Missing tiles are requested from the tile access; they are passed over below.
+    if (!m_pReader->CollectTilesInEnvelope(grown, m_CollectTiles, m_Customization, true, values->MAP_DETAILED_LEVEL))
+        return false;
+    DBReader::TLinkAllDataEx record(m_pReader);
+    DBReader::TLinkRoutingDataEx route(m_pReader);
+    pz::set<uint64> visited;
+    return VisitLinkTiles(
+        *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
+        [&](uint32 tileId, uint32 offset, uint8* records) {
+            return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
+                                           uint8(m_TransportType));
+        },
+        [&]() {
+            const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
+            if (!ReadLinkRouteData(&route, int64(id))) {
+                pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+                    .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
+                          (unsigned long long)id);
+                return false;
+            }
+            pz::Envelope<int> box(record.m_pPoints, uint32(record.m_nNumPoints > 0 ? record.m_nNumPoints : 0));
+            box.Inflate(1, 1);
+            if (!box.Intersect(info.m_SearchRect) || !visited.insert(id).second)
+                return true;
+            return callback((unsigned long)id, &record, &route);
+        });
+}

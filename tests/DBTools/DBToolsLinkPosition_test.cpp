@@ -1,0 +1,157 @@
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
+#include <DBReader/MapDBReader.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/TileRecordWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/LinkRouteTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StringReaderTestSupport.h"
+
+#include <Platform/Math/Geometry2D.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace DBToolsLinkPosition_test {
+
+using namespace qortest; // the test languages eEng ...
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16 kCountry = 21;
+
+// A route map whose string tile holds the names L1..L4 and administrative records, and whose
+// link tile holds the links given, read through a toolbox of the shared slot.
+class LinkPositionTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_pMap.reset(new StringTileReader(TestLanguagesSection(), nullptr, nullptr, RouteBaseValues(TRouteMapOptions{false})));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pMap->Utils().m_Countries[kCountry] = "AUT";
+        m_pMap->Utils().m_CountryNames[kCountry] = u"Austria";
+        for (int n = 1; n <= 4; ++n)
+            m_Names[n - 1] = m_pMap->Add(TestRecord({{eEng, 0}}, {u"L" + std::u16string(1, char16_t('0' + n))}));
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, &m_pMap->Reader());
+        ASSERT_TRUE(m_pTools);
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    static uint32 LinkTile() { return qttools::TTileIdOps::BuildID(300, 400, 12); }
+    // The links' ids.
+    std::vector<uint64> PutLinks(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& shapes)
+    {
+        mapwriter::TTileRecordDesc tile;
+        tile.id = LinkTile();
+        tile.sectionFlags = 0x40;
+        tile.sections[6] = mapwriter::EncodeZLevels({{uint32_t(shapes.size()), false}});
+        tile.recordsOffset = uint8(tile.sections[6].size());
+        std::vector<uint64> ids;
+        for (const auto& shape : shapes) {
+            mapwriter::TDetailedLinkDesc d;
+            d.route = PlainRoute();
+            d.route.kind = 2;
+            d.points.clear();
+            for (const auto& p : shape)
+                d.points.push_back({p.first, p.second});
+            ids.push_back(uint64(LinkTile()) << 32 | uint32(tile.sections[6].size() - tile.recordsOffset));
+            const Bytes r = mapwriter::EncodeDetailedLink(d, nullptr);
+            tile.sections[6].insert(tile.sections[6].end(), r.begin(), r.end());
+        }
+        m_pMap->Storage().Put(tile.id, mapwriter::EncodeTileRecord(tile, false));
+        return ids;
+    }
+    uint32 AddAdmin(const std::vector<int>& levels)
+    {
+        mapwriter::TAdminRecordDesc d;
+        d.countryId = kCountry;
+        for (int n : levels) {
+            d.present[n - 1] = true;
+            d.offsets[n - 1] = m_Names[n - 1];
+        }
+        return mapwriter::AdminRecordRef(m_pMap->AddAdmin(mapwriter::EncodeAdminRecord(d)));
+    }
+
+    std::unique_ptr<StringTileReader> m_pMap;
+    pz::shared_ptr<CDBTools> m_pTools;
+    uint32 m_Names[4] = {};
+};
+
+// A straight line to the north: the position half way along its second segment and east of it.
+TEST_F(LinkPositionTest, ProjectionOntoTheNearestSegment)
+{
+    const std::vector<uint64> ids = PutLinks({{{100, 100}, {100, 1100}, {100, 3100}}});
+    DBReader::TLinkAllDataEx link(m_pMap->Reader().weak_from_this().lock());
+    ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(ids[0]), &link, uint32(ids[0] >> 32), 0x402));
+    ASSERT_EQ(link.m_nNumPoints, 3);
+    const pz::Vec2<int> p0 = link.m_pPoints[0], p1 = link.m_pPoints[1], p2 = link.m_pPoints[2];
+    ASSERT_EQ(p0.x, p2.x);
+    const int mid = (p1.y + p2.y) / 2;
+    for (int east : {40, -40}) {
+        SCOPED_TRACE(east);
+        const pz::Vec2<int> at(p1.x + east, mid);
+        DBReader::TLinkAllDataEx record(m_pMap->Reader().weak_from_this().lock());
+        unsigned int distance = 0, segment = 0;
+        ASSERT_TRUE(m_pTools->GetPositionToLink(at, ids[0], &record, distance, segment));
+        EXPECT_EQ(segment, 1u);
+        // Within the rounding of the plane (a half metre is about 14 map units).
+        EXPECT_NEAR(record.m_ptMatch.x, p1.x, 1);
+        EXPECT_NEAR(record.m_ptMatch.y, mid, 20);
+        // Segment lengths 1 : 2 on the plane: the point lies at 2 / 3 of the line.
+        EXPECT_NEAR(record.m_dPosOnLink, 2.0 / 3.0, 0.01);
+        EXPECT_NEAR(record.m_dHeadingOnLink, p2.y > p1.y ? 0.0 : 180.0, 1e-6);
+        EXPECT_EQ(int(record.m_uiMatchValue), pz::Geometry2D<int>::PointPositionToLine(p1, p2, at));
+        EXPECT_GT(distance, 0u);
+    }
+    // The two sides differ.
+    DBReader::TLinkAllDataEx east(m_pMap->Reader().weak_from_this().lock()), west(m_pMap->Reader().weak_from_this().lock());
+    unsigned int d = 0, s = 0;
+    ASSERT_TRUE(m_pTools->GetPositionToLink(pz::Vec2<int>(p1.x + 40, mid), ids[0], &east, d, s));
+    ASSERT_TRUE(m_pTools->GetPositionToLink(pz::Vec2<int>(p1.x - 40, mid), ids[0], &west, d, s));
+    EXPECT_NE(east.m_uiMatchValue, west.m_uiMatchValue);
+    // A link that cannot be read.
+    EXPECT_FALSE(m_pTools->GetPositionToLink(p1, uint64(LinkTile()) << 32 | 5000, &east, d, s));
+}
+
+// Levels 4 and 2 of Austria: the present components in the order 16, 8, 4, 2, 1, filtered by the
+// mask asked for.
+TEST_F(LinkPositionTest, AdminComponentsInTextOrder)
+{
+    const uint32 ref = AddAdmin({4, 2});
+    typedef std::vector<std::pair<unsigned int, std::u16string>> TComponents;
+    const struct {
+        unsigned short wanted;
+        TComponents expected;
+    } cases[] = {
+        {0x1F, {{16, u"L4"}, {4, u"L2"}, {1, u"Austria"}}},
+        {0x05, {{4, u"L2"}, {1, u"Austria"}}},
+        {0x0A, {}},
+    };
+    for (const auto& c : cases) {
+        TComponents seen;
+        const auto record = [&](unsigned int bit, pz::StringW const& text) { seen.emplace_back(bit, text.GetString()); };
+        EXPECT_TRUE(m_pTools->GetAdminComponents(ref, StringTileReader::Tile(), record, c.wanted)) << c.wanted;
+        EXPECT_EQ(seen, c.expected) << c.wanted;
+    }
+    EXPECT_FALSE(m_pTools->GetAdminComponents(ref, StringTileReader::Tile(), nullptr, 0x1F));
+    // A record beyond the administrative data.
+    EXPECT_FALSE(m_pTools->GetAdminComponents(mapwriter::AdminRecordRef(4000), StringTileReader::Tile(),
+                                              [](unsigned int, pz::StringW const&) {}, 0x1F));
+}
+
+} // namespace DBToolsLinkPosition_test
+} // namespace

@@ -1,0 +1,61 @@
+// Link collection over a one-tile byte-coded map whose detailed links section is the input, in
+// both forms (the tile's own list, and the tiles around the tile's centre). Whatever the bytes,
+// nothing is read outside the section, and every record handed on lies inside it.
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+
+#include "support/CustomizationToolbox.h"
+#include "support/FuzzPlatform.h"
+#include "support/LinkDrawTestSupport.h"
+
+#include <cstdint>
+#include <vector>
+
+using qorfuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    qortest::LinkRouteMap& map = qortest::SharedRouteMap(false);
+    if (!map.IsValid())
+        return 0;
+    map.Storage().m_bKeepReads = false;
+    map.Storage().m_bKeepReports = false;
+    qortest::DetailedLinksTile tile(map);
+    // A section the reader does not take as a tile record leaves nothing to collect.
+    tile.Put(std::vector<uint8_t>(data, data + size));
+    // A fresh tile access: the header of the previous input is not kept.
+    qortest::CustomizationToolbox toolbox;
+    if (!toolbox.Open(map.Reader().weak_from_this().lock()))
+        return 0;
+    CDBTools* tools = toolbox.m_pTools.get();
+    const uint32 id = qortest::DetailedLinksTile::Tile();
+    const auto inside = [&](const DBReader::TLinkAllData& l, const CDBTools::TSearchInfo& info) {
+        Check(l.m_uiTileID == id && info.m_TileId == id && l.m_uiOffset < size);
+        Check(uint32(l.m_nNumPoints) <= map.Reader().MapBaseValues()->LINK_MAX_SHAPE_POINTS);
+    };
+    CDBTools::TTilesList tiles;
+    tiles.push_back(id);
+    tools->CollectLinks(
+        tiles,
+        [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo& info) {
+            inside(l, info);
+            return true;
+        },
+        0x041E);
+    pz::Envelope<int> e;
+    map.Reader().MapBaseValues()->GetTileEnvelope(id, e);
+    tools->CollectLinks(
+        pz::Vec2<int>((e.left + e.right) / 2, (e.top + e.bottom) / 2),
+        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
+            inside(l, info);
+            return true;
+        },
+        50, 0x041E);
+    return 0;
+}
