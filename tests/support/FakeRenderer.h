@@ -10,7 +10,10 @@
 
 namespace qortest {
 
-template <class TBase> class FakeRendererOn : public TBase {
+// FakeDrawingOn<TBase>: the operations outside the renderer core's bookkeeping (drawing,
+// textures, buffers, framebuffers, context), doing nothing; a test over the real core derives
+// from it directly.
+template <class TBase> class FakeDrawingOn : public TBase {
 public:
     using IRenderer = renderer::IRenderer;
     using TBlendFactorMode = IRenderer::TBlendFactorMode;
@@ -28,17 +31,6 @@ public:
     using TTextureParam = IRenderer::TTextureParam;
     using TTextureType = IRenderer::TTextureType;
 
-    bool batching = false;
-    bool autoselect = false;
-    std::vector<std::string> calls; // "EnableDrawCallBatching", ...
-
-    void EnableDrawCallBatching() override { Switch(batching, true, "EnableDrawCallBatching"); }
-    void DisableDrawCallBatching() override { Switch(batching, false, "DisableDrawCallBatching"); }
-    bool DrawCallBatching() const override { return batching; }
-    void EnableShaderAutoselect() override { Switch(autoselect, true, "EnableShaderAutoselect"); }
-    void DisableShaderAutoselect() override { Switch(autoselect, false, "DisableShaderAutoselect"); }
-    bool ShaderAutoselect() const override { return autoselect; }
-
     renderer::IShaderManager* GetShaderManager() const override { return nullptr; }
     bool Produce(renderer::ITextureAtlas*& atlas) override
     {
@@ -49,40 +41,6 @@ public:
     void FlushQueuedOperations() override {}
     void BeginFrame(bool) override {}
     void EndFrame() override {}
-    void GetViewport(int32& x, int32& y, int32& width, int32& height) const override { x = y = width = height = 0; }
-    void SetViewport(int32, int32, int32, int32) override {}
-    void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 0, 0, false); }
-    void SetViewport(const pz::Envelope<int32>&) override {}
-    void GetViewportSafeArea(pz::Envelope<int32>& rect) const override
-    {
-        rect = pz::Envelope<int32>(0, 0, 0, 0, false);
-    }
-    void GetViewportSafeArea(int32& x, int32& y, int32& width, int32& height) const override
-    {
-        x = y = width = height = 0;
-    }
-    void SetViewportSafeArea(int32, int32, int32, int32) override {}
-    void LoadDefaultState() override {}
-    void SetCullMode(TCullMode) override {}
-    void SetFrontFaceOrientation(TFrontFaceOrientation) override {}
-    void SetDepthBias(float, float) override {}
-    void ResetDepthBias() override {}
-    void EnableScissors(int32, int32, int32, int32) override {}
-    void DisableScissors() override {}
-    void SetDepthWriteMask(bool) override {}
-    void SetDepthTest(TComparison) override {}
-    void SetStencilTest(TComparison, uint8) override {}
-    void SetStencilReadMask(uint8) override {}
-    void SetStencilWriteMask(uint8) override {}
-    void SetStencilActions(TStencilAction, TStencilAction, TStencilAction) override {}
-    void SetColorMask(uint8) override {}
-    void SetBlendOperation(TBlendOperation, TBlendOperation) override {}
-    void SetBlendFactorMode(TBlendFactorMode, TBlendFactorMode, TBlendFactorMode, TBlendFactorMode) override {}
-    void SetBlendFactor(float, float, float, float) override {}
-    bool PushMatrix(TMatrixType) override { return false; }
-    void PopMatrix(TMatrixType) override {}
-    void LoadMatrix(TMatrixType, const pz::Mat4<float>&) override {}
-    const pz::Mat4<float>& TopMatrix(TMatrixType) const override { return m_matrix; }
     void SetActiveTexture(uint32) override {}
     void ResetActiveTexture(TTextureType) override {}
     uint32 GetActiveTexture(TTextureType) const override { return kNone; }
@@ -121,9 +79,6 @@ public:
     uint32 CreateIndexBuffer(const void*, uint32) override { return kNone; }
     bool DeleteBuffer(uint32) override { return false; }
     void UpdateBuffer(uint32, const void*, uint32, uint32) override {}
-    void SetClearColor(renderer::TColor) override {}
-    void SetDepthClearValue(float) override {}
-    void SetStencilClearValue(int32) override {}
     void ClearColorBuffer() override {}
     void ClearDepthBuffer() override {}
     void ClearStencilBuffer() override {}
@@ -148,8 +103,6 @@ public:
     void DrawTriangleStrip(const TPolygonUnpacked&) override {}
     uint32 GetSystemActiveFrameBuffer() override { return kNone; }
     void Draw(const TMeshDesc&) override {}
-    void SetColor(renderer::TColor) override {}
-    renderer::TColor GetColor() const override { return renderer::TColor(); }
     void SetPenWidth(float) override {}
     float GetPenWidth() const override { return 0; }
     bool ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) override { return false; }
@@ -159,12 +112,74 @@ public:
     bool UseSmallAtlasTextures() override { return false; }
     uint64 GetCurrentTextureMemSize() const override { return 0; }
     uint64 GetMaxTextureMemSize() const override { return 0; }
+
+protected:
+    static constexpr uint32 kNone = 0xFFFFFFFF;
+};
+
+template <class TBase> class FakeRendererOn : public FakeDrawingOn<TBase> {
+public:
+    using typename FakeDrawingOn<TBase>::TBlendFactorMode;
+    using typename FakeDrawingOn<TBase>::TBlendOperation;
+    using typename FakeDrawingOn<TBase>::TComparison;
+    using typename FakeDrawingOn<TBase>::TCullMode;
+    using typename FakeDrawingOn<TBase>::TFrontFaceOrientation;
+    using typename FakeDrawingOn<TBase>::TMatrixType;
+    using typename FakeDrawingOn<TBase>::TStencilAction;
+
+    bool batching = false;
+    bool autoselect = false;
+    std::vector<std::string> calls; // "EnableDrawCallBatching", ...
+
+    void EnableDrawCallBatching() override { Switch(batching, true, "EnableDrawCallBatching"); }
+    void DisableDrawCallBatching() override { Switch(batching, false, "DisableDrawCallBatching"); }
+    bool DrawCallBatching() const override { return batching; }
+    void EnableShaderAutoselect() override { Switch(autoselect, true, "EnableShaderAutoselect"); }
+    void DisableShaderAutoselect() override { Switch(autoselect, false, "DisableShaderAutoselect"); }
+    bool ShaderAutoselect() const override { return autoselect; }
+    void GetViewport(int32& x, int32& y, int32& width, int32& height) const override { x = y = width = height = 0; }
+    void SetViewport(int32, int32, int32, int32) override {}
+    void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 0, 0, false); }
+    void SetViewport(const pz::Envelope<int32>&) override {}
+    void GetViewportSafeArea(pz::Envelope<int32>& rect) const override
+    {
+        rect = pz::Envelope<int32>(0, 0, 0, 0, false);
+    }
+    void GetViewportSafeArea(int32& x, int32& y, int32& width, int32& height) const override
+    {
+        x = y = width = height = 0;
+    }
+    void SetViewportSafeArea(int32, int32, int32, int32) override {}
+    void LoadDefaultState() override {}
+    void SetCullMode(TCullMode) override {}
+    void SetFrontFaceOrientation(TFrontFaceOrientation) override {}
+    void SetDepthBias(float, float) override {}
+    void ResetDepthBias() override {}
+    void EnableScissors(int32, int32, int32, int32) override {}
+    void DisableScissors() override {}
+    void SetDepthWriteMask(bool) override {}
+    void SetDepthTest(TComparison) override {}
+    void SetStencilTest(TComparison, uint8) override {}
+    void SetStencilReadMask(uint8) override {}
+    void SetStencilWriteMask(uint8) override {}
+    void SetStencilActions(TStencilAction, TStencilAction, TStencilAction) override {}
+    void SetColorMask(uint8) override {}
+    void SetBlendOperation(TBlendOperation, TBlendOperation) override {}
+    void SetBlendFactorMode(TBlendFactorMode, TBlendFactorMode, TBlendFactorMode, TBlendFactorMode) override {}
+    void SetBlendFactor(float, float, float, float) override {}
+    bool PushMatrix(TMatrixType) override { return false; }
+    void PopMatrix(TMatrixType) override {}
+    void LoadMatrix(TMatrixType, const pz::Mat4<float>&) override {}
+    const pz::Mat4<float>& TopMatrix(TMatrixType) const override { return m_matrix; }
+    void SetClearColor(renderer::TColor) override {}
+    void SetDepthClearValue(float) override {}
+    void SetStencilClearValue(int32) override {}
+    void SetColor(renderer::TColor) override {}
+    renderer::TColor GetColor() const override { return renderer::TColor(); }
     void SetTextureCustomScaleFactor(double) override {}
     double GetTextureCustomScaleFactor() const override { return 0; }
 
 private:
-    static constexpr uint32 kNone = 0xFFFFFFFF;
-
     void Switch(bool& mode, bool on, const char* name)
     {
         mode = on;
