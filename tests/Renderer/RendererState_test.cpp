@@ -22,22 +22,7 @@ using namespace renderer;
 using qortest::CoreBackEnd;
 using R = IRenderer;
 
-// The renderers of a test live between the platform's set-up and tear-down.
-class RendererStateTest : public qortest::PlatformTest {
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_core.reset(new CoreBackEnd);
-    }
-    void TearDown() override
-    {
-        m_core.reset();
-        PlatformTest::TearDown();
-    }
-    CoreBackEnd& Core() { return *m_core; }
-    std::unique_ptr<CoreBackEnd> m_core;
-};
+using RendererStateTest = qortest::CoreBackEndTest;
 
 TEST_F(RendererStateTest, FlagsSwitchTheBlocksAndTheColourModesExcludeEachOther)
 {

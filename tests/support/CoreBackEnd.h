@@ -5,8 +5,10 @@
 // requested and applied blocks are open for checking.
 #include <Renderer/Renderer.h>
 #include <support/FakeRenderer.h>
+#include <support/PlatformFixture.h>
 #include <support/StandInRenderer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
     TRasterizerState& AppliedRasterizer() { return m_appliedRasterizer; }
     TBlendState& AppliedBlend() { return m_appliedBlend; }
     uint32 FlagWord() const { return m_Flags; }
+    renderer::CGPUObjectManager* TextureMgr() const { return m_pTextureMgr; }
+    renderer::CShaderManager* ShaderMgr() const { return m_pShaderMgr; }
     bool MatricesChanged() const { return m_matricesChanged; }
     std::size_t StackSize(TMatrixType type) const { return StackOf(type) ? StackOf(type)->size() : 0; }
 
@@ -41,6 +45,11 @@ public:
     void UpdateBlendState(bool force) override { Note("UpdateBlendState", force); }
     void UpdateClearState(bool force) override { Note("UpdateClearState", force); }
     void ClearBuffers() override { log.push_back("ClearBuffers"); }
+    bool ReleaseTexture(uint32 id) override
+    {
+        log.push_back("ReleaseTexture(" + std::to_string(id) + ")");
+        return true;
+    }
 
     // Batching lands with the batch control.
     void EnableDrawCallBatching() override {}
@@ -51,6 +60,23 @@ public:
 
 private:
     void Note(const char* name, bool force) { log.push_back(std::string(name) + (force ? "(1)" : "(0)")); }
+};
+
+// A fixture whose core lives between the platform's set-up and tear-down.
+class CoreBackEndTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_core.reset(new CoreBackEnd);
+    }
+    void TearDown() override
+    {
+        m_core.reset();
+        PlatformTest::TearDown();
+    }
+    CoreBackEnd& Core() { return *m_core; }
+    std::unique_ptr<CoreBackEnd> m_core;
 };
 
 } // namespace qortest

@@ -39,8 +39,6 @@ public:
     }
     void ExecuteOperation(pz::procedure<void>) override {}
     void FlushQueuedOperations() override {}
-    void BeginFrame(bool) override {}
-    void EndFrame() override {}
     void SetActiveTexture(uint32) override {}
     void ResetActiveTexture(TTextureType) override {}
     uint32 GetActiveTexture(TTextureType) const override { return kNone; }
@@ -106,9 +104,6 @@ public:
     void SetPenWidth(float) override {}
     float GetPenWidth() const override { return 0; }
     bool ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) override { return false; }
-    void ResetContext(bool) override {}
-    void RegisterObserver(renderer::IRenderingListener*) override {}
-    void UnregisterObserver(renderer::IRenderingListener*) override {}
     bool UseSmallAtlasTextures() override { return false; }
     uint64 GetCurrentTextureMemSize() const override { return 0; }
     uint64 GetMaxTextureMemSize() const override { return 0; }
@@ -131,6 +126,11 @@ public:
     bool autoselect = false;
     std::vector<std::string> calls; // "EnableDrawCallBatching", ...
 
+    void BeginFrame(bool) override {}
+    void EndFrame() override {}
+    void ResetContext(bool) override {}
+    void RegisterObserver(renderer::IRenderingListener*) override {}
+    void UnregisterObserver(renderer::IRenderingListener*) override {}
     void EnableDrawCallBatching() override { Switch(batching, true, "EnableDrawCallBatching"); }
     void DisableDrawCallBatching() override { Switch(batching, false, "DisableDrawCallBatching"); }
     bool DrawCallBatching() const override { return batching; }

@@ -78,8 +78,6 @@ CRenderer::CRenderer()
     m_modelStack.push(pz::Mat4<float>::Ident());
 }
 
-CRenderer::~CRenderer() = default;
-
 void CRenderer::SetFlag(int32 flags)
 {
     uint32 word = m_Flags;

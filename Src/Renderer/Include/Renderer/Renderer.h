@@ -90,6 +90,18 @@ public:
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
 
+    // Stores the render-thread check, makes the shader and GPU object managers and reads the GL
+    // limits. False, with the last error set, when a manager cannot be had.
+    bool Init(pz::function<bool> isRenderThread);
+    // Render thread, after LoadDefaultState: pending deletions, then every block forced into GL.
+    void BeginFrame(bool clear) override;
+    void EndFrame() override;
+    // Off the render thread only forgetting is possible: a deleting reset there does nothing.
+    void ResetContext(bool deleteGLObjects) override;
+    // May come before Init: the GPU object manager is made when missing.
+    void RegisterObserver(IRenderingListener* listener) override;
+    void UnregisterObserver(IRenderingListener* listener) override;
+
     // Flags that also switch state in the requested blocks.
     void SetFlag(int32 flags) override;
     void ResetFlag(int32 flags) override;
