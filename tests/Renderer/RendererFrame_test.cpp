@@ -140,5 +140,53 @@ TEST_F(RendererFrameTest, RefusedManagerForAListenerIsLogged)
     EXPECT_EQ(log.Matching("RegisterObserver failed m_pTextureMgr == NULL!").size(), 1u);
 }
 
+// Before Init (or after a failed one) the draw path's forwarders answer 0, false or nothing.
+TEST_F(RendererFrameTest, ForwardersWithoutManager)
+{
+    EXPECT_FALSE(Core().DeleteTexture(1));
+    EXPECT_FALSE(Core().DeleteBuffer(1));
+    const uint8 bytes[4] = {};
+    Core().UpdateBuffer(1, bytes, 0, 4);
+    Core().SetActiveVertexBuffer(1);
+    Core().SetActiveIndexBuffer(1);
+    Core().ResetVertexBufferRendering();
+    Core().ResetIndexBufferRendering();
+    EXPECT_EQ(Core().GetCurMemoryUsed(), 0u);
+    EXPECT_EQ(Core().GetMaxMemoryUsed(), 0u);
+    EXPECT_EQ(Core().TextureMgr(), nullptr);
+}
+
+TEST_F(RendererFrameTest, ForwardersReachTheManager)
+{
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    CGPUObjectManager& mgr = *Core().TextureMgr();
+    AddTexture(6);
+    EXPECT_EQ(Core().GetCurrentTextureMemSize(), 64u);
+    EXPECT_EQ(Core().GetCurMemoryUsed(), 64u);
+    EXPECT_EQ(Core().GetMaxTextureMemSize(), 64u);
+    EXPECT_EQ(Core().GetMaxMemoryUsed(), 64u);
+    EXPECT_TRUE(Core().DeleteTexture(6));
+    EXPECT_FALSE(Core().DeleteTexture(6)); // already pending
+    EXPECT_FALSE(Core().DeleteBuffer(6));
+
+    CGPUObjectManager::TFramebuffer framebuffer;
+    framebuffer.m_id = 9;
+    mgr.AddObjectToMap(framebuffer);
+    Core().SetActiveFramebuffer(9);
+    EXPECT_EQ(mgr.GetActiveFramebuffer(), 9u);
+    EXPECT_EQ(Core().GetActiveFramebuffer(), 9u);
+    Core().SetDefaultFramebuffer();
+    EXPECT_EQ(Core().GetActiveFramebuffer(), mgr.GetActiveFramebuffer());
+    EXPECT_NE(Core().GetActiveFramebuffer(), 9u);
+
+    mgr.SetTextureUnitsCount(2);
+    mgr.SetActiveTextureUnit(0);
+    AddTexture(7);
+    Core().SetActiveTexture(7);
+    EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 7u);
+    Core().ResetActiveTexture(IRenderer::ETex_2D);
+    EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 0xFFFFFFFFu);
+}
+
 } // namespace RendererFrame_test
 } // namespace

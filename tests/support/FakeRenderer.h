@@ -39,9 +39,6 @@ public:
     }
     void ExecuteOperation(pz::procedure<void>) override {}
     void FlushQueuedOperations() override {}
-    void SetActiveTexture(uint32) override {}
-    void ResetActiveTexture(TTextureType) override {}
-    uint32 GetActiveTexture(TTextureType) const override { return kNone; }
     void SetActiveTextureUnit(uint32) override {}
     uint32 LoadTexture(const TTextureParam&, const pz::StringW*, renderer::TImageFileFormat,
                        pz::Offscreen::PColorDepth) override
@@ -56,7 +53,6 @@ public:
     uint32 LoadTexture(const TTextureParam&, const pz::Offscreen*) override { return kNone; }
     uint32 LoadTexture(const TTextureParam&, const void**) override { return kNone; }
     void UpdateTexture(pz::Envelope<int32>&, TColorFormat, const void*) override {}
-    bool DeleteTexture(uint32) override { return false; }
     uint32 CreateDepthBuffer(int32, int32) override { return kNone; }
     uint32 CreateStencilBuffer(int32, int32) override { return kNone; }
     uint32 CreateDepthStencilBuffer(int32, int32, uint32& stencil) override
@@ -66,17 +62,11 @@ public:
     }
     bool DeleteRenderBuffer(uint32) override { return false; }
     uint32 CreateFramebuffer(const TFramebufferParam&) override { return kNone; }
-    bool DeleteFramebuffer(uint32) override { return false; }
-    void SetActiveFramebuffer(uint32) override {}
-    void SetDefaultFramebuffer() override {}
-    uint32 GetActiveFramebuffer() const override { return kNone; }
     void SetScreenFramebuffer(uint32) override {}
     void BindFramebuffer(uint32) override {}
     uint32 GetScreenFramebuffer() override { return kNone; }
     uint32 CreateVertexBuffer(const void*, uint32) override { return kNone; }
     uint32 CreateIndexBuffer(const void*, uint32) override { return kNone; }
-    bool DeleteBuffer(uint32) override { return false; }
-    void UpdateBuffer(uint32, const void*, uint32, uint32) override {}
     void ClearColorBuffer() override {}
     void ClearDepthBuffer() override {}
     void ClearStencilBuffer() override {}
@@ -105,8 +95,6 @@ public:
     float GetPenWidth() const override { return 0; }
     bool ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) override { return false; }
     bool UseSmallAtlasTextures() override { return false; }
-    uint64 GetCurrentTextureMemSize() const override { return 0; }
-    uint64 GetMaxTextureMemSize() const override { return 0; }
 
 protected:
     static constexpr uint32 kNone = 0xFFFFFFFF;
@@ -121,11 +109,25 @@ public:
     using typename FakeDrawingOn<TBase>::TFrontFaceOrientation;
     using typename FakeDrawingOn<TBase>::TMatrixType;
     using typename FakeDrawingOn<TBase>::TStencilAction;
+    using typename FakeDrawingOn<TBase>::TTextureType;
+    using FakeDrawingOn<TBase>::kNone;
 
     bool batching = false;
     bool autoselect = false;
     std::vector<std::string> calls; // "EnableDrawCallBatching", ...
 
+    void SetActiveTexture(uint32) override {}
+    void ResetActiveTexture(TTextureType) override {}
+    uint32 GetActiveTexture(TTextureType) const override { return kNone; }
+    bool DeleteTexture(uint32) override { return false; }
+    bool DeleteFramebuffer(uint32) override { return false; }
+    void SetActiveFramebuffer(uint32) override {}
+    void SetDefaultFramebuffer() override {}
+    uint32 GetActiveFramebuffer() const override { return kNone; }
+    bool DeleteBuffer(uint32) override { return false; }
+    void UpdateBuffer(uint32, const void*, uint32, uint32) override {}
+    uint64 GetCurrentTextureMemSize() const override { return 0; }
+    uint64 GetMaxTextureMemSize() const override { return 0; }
     void BeginFrame(bool) override {}
     void EndFrame() override {}
     void ResetContext(bool) override {}

@@ -102,4 +102,62 @@ void CRenderer::RegisterObserver(IRenderingListener* listener)
 
 void CRenderer::UnregisterObserver(IRenderingListener* listener) { m_pTextureMgr->UnregisterObserver(listener); }
 
+void CRenderer::SetActiveTexture(uint32 texture) { m_pTextureMgr->SetActiveTexture(texture); }
+
+void CRenderer::ResetActiveTexture(TTextureType type) { m_pTextureMgr->ResetActiveTexture(type); }
+
+uint32 CRenderer::GetActiveTexture(TTextureType type) const { return m_pTextureMgr->GetActiveTexture(type); }
+
+bool CRenderer::DeleteTexture(uint32 texture) { return m_pTextureMgr != nullptr && m_pTextureMgr->DeleteTexture(texture); }
+
+bool CRenderer::DeleteFramebuffer(uint32 id) { return m_pTextureMgr->DeleteFramebuffer(id); }
+
+void CRenderer::SetActiveFramebuffer(uint32 id) { m_pTextureMgr->SetActiveFramebuffer(id); }
+
+void CRenderer::SetDefaultFramebuffer() { m_pTextureMgr->SetDefaultFramebuffer(); }
+
+uint32 CRenderer::GetActiveFramebuffer() const { return m_pTextureMgr->GetActiveFramebuffer(); }
+
+bool CRenderer::DeleteBuffer(uint32 id) { return m_pTextureMgr != nullptr && m_pTextureMgr->DeleteBufferObject(id); }
+
+void CRenderer::UpdateBuffer(uint32 id, const void* data, uint32 offset, uint32 size)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->UpdateBuffer(id, data, offset, size);
+}
+
+uint64 CRenderer::GetCurrentTextureMemSize() const { return m_pTextureMgr->GetCurMemoryUsed(); }
+
+uint64 CRenderer::GetMaxTextureMemSize() const { return m_pTextureMgr->GetMaxMemoryUsed(); }
+
+void CRenderer::SetActiveVertexBuffer(uint32 id)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->SetActiveVertexBuffer(id);
+}
+
+void CRenderer::SetActiveIndexBuffer(uint32 id)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->SetActiveIndexBuffer(id);
+}
+
+void CRenderer::ResetVertexBufferRendering()
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->ResetActiveVertexBuffer();
+}
+
+void CRenderer::ResetIndexBufferRendering()
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->ResetActiveIndexBuffer();
+}
+
+uint64 CRenderer::GetCurMemoryUsed() const { return m_pTextureMgr != nullptr ? m_pTextureMgr->GetCurMemoryUsed() : 0; }
+
+uint64 CRenderer::GetMaxMemoryUsed() const { return m_pTextureMgr != nullptr ? m_pTextureMgr->GetMaxMemoryUsed() : 0; }
+
+bool CRenderer::NotifyDraw(uint32 attributeMask) { return m_pShaderMgr->NotifyDraw(attributeMask); }
+
 } // namespace renderer

@@ -102,6 +102,29 @@ public:
     void RegisterObserver(IRenderingListener* listener) override;
     void UnregisterObserver(IRenderingListener* listener) override;
 
+    // Forwarders to the GPU object manager. Those the interface has need the manager (they run
+    // on a renderer that Init completed); the draw path's own answer 0, false or nothing without.
+    void SetActiveTexture(uint32 texture) override;
+    void ResetActiveTexture(TTextureType type) override;
+    uint32 GetActiveTexture(TTextureType type) const override;
+    bool DeleteTexture(uint32 texture) override;
+    bool DeleteFramebuffer(uint32 id) override;
+    void SetActiveFramebuffer(uint32 id) override;
+    void SetDefaultFramebuffer() override;
+    uint32 GetActiveFramebuffer() const override;
+    bool DeleteBuffer(uint32 id) override;
+    void UpdateBuffer(uint32 id, const void* data, uint32 offset, uint32 size) override;
+    uint64 GetCurrentTextureMemSize() const override;
+    uint64 GetMaxTextureMemSize() const override;
+    void SetActiveVertexBuffer(uint32 id);
+    void SetActiveIndexBuffer(uint32 id);
+    void ResetVertexBufferRendering();
+    void ResetIndexBufferRendering();
+    uint64 GetCurMemoryUsed() const;
+    uint64 GetMaxMemoryUsed() const;
+    // The shader manager's answer for a draw with these attribute kinds.
+    bool NotifyDraw(uint32 attributeMask);
+
     // Flags that also switch state in the requested blocks.
     void SetFlag(int32 flags) override;
     void ResetFlag(int32 flags) override;
