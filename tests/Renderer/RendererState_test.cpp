@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -283,6 +284,28 @@ TEST_F(RendererStateTest, PopOnAFreshStackLeavesIdentityAndOtherTypesAreIgnored)
     Core().PopMatrix(R::EMatrix_Transform);
     EXPECT_FALSE(Core().MatricesChanged());
     EXPECT_TRUE(Core().TopMatrix(R::TMatrixType(7)) == pz::Mat4<float>::Zero());
+}
+
+// A core made without memory has empty stacks; they still answer the identity and take their
+// first matrix once memory is back.
+TEST_F(RendererStateTest, StacksMadeWithoutMemoryStillWork)
+{
+    qortest::ScopedCaptureLog quiet;
+    // The object itself comes from outside the platform heap, which refuses everything.
+    alignas(CoreBackEnd) unsigned char storage[sizeof(CoreBackEnd)];
+    CoreBackEnd* starved = nullptr;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        starved = ::new (static_cast<void*>(storage)) CoreBackEnd;
+    }
+    ASSERT_EQ(starved->StackSize(R::EMatrix_Projection), 0u);
+    EXPECT_TRUE(starved->TopMatrix(R::EMatrix_View) == pz::Mat4<float>::Ident());
+    EXPECT_TRUE(starved->PushMatrix(R::EMatrix_View));
+    EXPECT_EQ(starved->StackSize(R::EMatrix_View), 2u);
+    pz::Mat4<float> m = pz::Mat4<float>::Zero();
+    starved->LoadMatrix(R::EMatrix_Model, m);
+    EXPECT_TRUE(starved->TopMatrix(R::EMatrix_Model) == m);
+    starved->~CoreBackEnd();
 }
 
 // GetExpandedImage: the buffer it answers, which the caller frees when it is not the source.

@@ -257,29 +257,6 @@ void CRenderer::GetViewportSafeArea(int32& x, int32& y, int32& width, int32& hei
     height = m_safeAreaHeight;
 }
 
-CRenderer::TMatrixStack* CRenderer::StackOf(TMatrixType type)
-{
-    TMatrixStack* stack = const_cast<TMatrixStack*>(static_cast<const CRenderer*>(this)->StackOf(type));
-    // A stack whose first node could not be had at construction takes its identity now.
-    if (stack != nullptr && stack->empty())
-        stack->push(pz::Mat4<float>::Ident());
-    return stack != nullptr && !stack->empty() ? stack : nullptr;
-}
-
-const CRenderer::TMatrixStack* CRenderer::StackOf(TMatrixType type) const
-{
-    switch (type) {
-    case EMatrix_Projection:
-        return &m_projectionStack;
-    case EMatrix_View:
-        return &m_viewStack;
-    case EMatrix_Model:
-        return &m_modelStack;
-    default:
-        return nullptr;
-    }
-}
-
 // The top stays the same matrix, so the transform need not be recomputed.
 bool CRenderer::PushMatrix(TMatrixType type)
 {

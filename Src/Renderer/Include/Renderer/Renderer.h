@@ -221,9 +221,29 @@ public:
 
 protected:
     using TMatrixStack = pz::stack<pz::Mat4<float>>;
-    // Null for any type but the three stacks.
-    TMatrixStack* StackOf(TMatrixType type);
-    const TMatrixStack* StackOf(TMatrixType type) const;
+    // Null for any type but the three stacks. Inline: every matrix operation of a draw asks.
+    const TMatrixStack* StackOf(TMatrixType type) const
+    {
+        switch (type) {
+        case EMatrix_Projection:
+            return &m_projectionStack;
+        case EMatrix_View:
+            return &m_viewStack;
+        case EMatrix_Model:
+            return &m_modelStack;
+        default:
+            return nullptr;
+        }
+    }
+    // Also null for a stack whose first node could not be had at construction and still cannot.
+    TMatrixStack* StackOf(TMatrixType type)
+    {
+        TMatrixStack* stack = const_cast<TMatrixStack*>(static_cast<const CRenderer*>(this)->StackOf(type));
+        if (stack == nullptr || !stack->empty())
+            return stack;
+        stack->push(pz::Mat4<float>::Ident());
+        return stack->empty() ? nullptr : stack;
+    }
 
     TRasterizerState m_requestedRasterizer;
     TRasterizerState m_appliedRasterizer;
