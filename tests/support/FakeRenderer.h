@@ -10,7 +10,10 @@
 
 namespace qortest {
 
-template <class TBase> class FakeRendererOn : public TBase {
+// FakeDrawingOn<TBase>: the operations outside the renderer core's bookkeeping (drawing,
+// textures, buffers, framebuffers, context), doing nothing; a test over the real core derives
+// from it directly.
+template <class TBase> class FakeDrawingOn : public TBase {
 public:
     using IRenderer = renderer::IRenderer;
     using TBlendFactorMode = IRenderer::TBlendFactorMode;
@@ -28,17 +31,6 @@ public:
     using TTextureParam = IRenderer::TTextureParam;
     using TTextureType = IRenderer::TTextureType;
 
-    bool batching = false;
-    bool autoselect = false;
-    std::vector<std::string> calls; // "EnableDrawCallBatching", ...
-
-    void EnableDrawCallBatching() override { Switch(batching, true, "EnableDrawCallBatching"); }
-    void DisableDrawCallBatching() override { Switch(batching, false, "DisableDrawCallBatching"); }
-    bool DrawCallBatching() const override { return batching; }
-    void EnableShaderAutoselect() override { Switch(autoselect, true, "EnableShaderAutoselect"); }
-    void DisableShaderAutoselect() override { Switch(autoselect, false, "DisableShaderAutoselect"); }
-    bool ShaderAutoselect() const override { return autoselect; }
-
     renderer::IShaderManager* GetShaderManager() const override { return nullptr; }
     bool Produce(renderer::ITextureAtlas*& atlas) override
     {
@@ -47,8 +39,106 @@ public:
     }
     void ExecuteOperation(pz::procedure<void>) override {}
     void FlushQueuedOperations() override {}
+    void SetActiveTextureUnit(uint32) override {}
+    uint32 LoadTexture(const TTextureParam&, const pz::StringW*, renderer::TImageFileFormat,
+                       pz::Offscreen::PColorDepth) override
+    {
+        return kNone;
+    }
+    uint32 LoadTexture(const TTextureParam&, pz::Stream*, renderer::TImageFileFormat,
+                       pz::Offscreen::PColorDepth) override
+    {
+        return kNone;
+    }
+    uint32 LoadTexture(const TTextureParam&, const pz::Offscreen*) override { return kNone; }
+    uint32 LoadTexture(const TTextureParam&, const void**) override { return kNone; }
+    void UpdateTexture(pz::Envelope<int32>&, TColorFormat, const void*) override {}
+    uint32 CreateDepthBuffer(int32, int32) override { return kNone; }
+    uint32 CreateStencilBuffer(int32, int32) override { return kNone; }
+    uint32 CreateDepthStencilBuffer(int32, int32, uint32& stencil) override
+    {
+        stencil = kNone;
+        return kNone;
+    }
+    bool DeleteRenderBuffer(uint32) override { return false; }
+    uint32 CreateFramebuffer(const TFramebufferParam&) override { return kNone; }
+    void SetScreenFramebuffer(uint32) override {}
+    void BindFramebuffer(uint32) override {}
+    uint32 GetScreenFramebuffer() override { return kNone; }
+    uint32 CreateVertexBuffer(const void*, uint32) override { return kNone; }
+    uint32 CreateIndexBuffer(const void*, uint32) override { return kNone; }
+    void ClearColorBuffer() override {}
+    void ClearDepthBuffer() override {}
+    void ClearStencilBuffer() override {}
+    void ClearBuffers() override {}
+    void BeginDrawCallBatch(int32, uint32) override {}
+    void EndDrawCallBatch(int32) override {}
+    void FlushDrawCalls() override {}
+    void DrawPoints(const renderer::IPackedPolygon&) override {}
+    void DrawPoints(const TPolygonUnpacked_2D&) override {}
+    void DrawPoints(const TPolygonUnpacked&) override {}
+    void DrawLines(const renderer::IPackedPolygon&) override {}
+    void DrawLines(const TPolygonUnpacked_2D&) override {}
+    void DrawLines(const TPolygonUnpacked&) override {}
+    void DrawLineStrip(const renderer::IPackedPolygon&) override {}
+    void DrawLineStrip(const TPolygonUnpacked_2D&) override {}
+    void DrawLineStrip(const TPolygonUnpacked&) override {}
+    void DrawTriangles(const renderer::IPackedPolygon&) override {}
+    void DrawTriangles(const TPolygonUnpacked_2D&) override {}
+    void DrawTriangles(const TPolygonUnpacked&) override {}
+    void DrawTriangleStrip(const renderer::IPackedPolygon&) override {}
+    void DrawTriangleStrip(const TPolygonUnpacked_2D&) override {}
+    void DrawTriangleStrip(const TPolygonUnpacked&) override {}
+    uint32 GetSystemActiveFrameBuffer() override { return kNone; }
+    void Draw(const TMeshDesc&) override {}
+    void SetPenWidth(float) override {}
+    float GetPenWidth() const override { return 0; }
+    bool ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) override { return false; }
+    bool UseSmallAtlasTextures() override { return false; }
+
+protected:
+    static constexpr uint32 kNone = 0xFFFFFFFF;
+};
+
+template <class TBase> class FakeRendererOn : public FakeDrawingOn<TBase> {
+public:
+    using typename FakeDrawingOn<TBase>::TBlendFactorMode;
+    using typename FakeDrawingOn<TBase>::TBlendOperation;
+    using typename FakeDrawingOn<TBase>::TComparison;
+    using typename FakeDrawingOn<TBase>::TCullMode;
+    using typename FakeDrawingOn<TBase>::TFrontFaceOrientation;
+    using typename FakeDrawingOn<TBase>::TMatrixType;
+    using typename FakeDrawingOn<TBase>::TStencilAction;
+    using typename FakeDrawingOn<TBase>::TTextureType;
+    using FakeDrawingOn<TBase>::kNone;
+
+    bool batching = false;
+    bool autoselect = false;
+    std::vector<std::string> calls; // "EnableDrawCallBatching", ...
+
+    void SetActiveTexture(uint32) override {}
+    void ResetActiveTexture(TTextureType) override {}
+    uint32 GetActiveTexture(TTextureType) const override { return kNone; }
+    bool DeleteTexture(uint32) override { return false; }
+    bool DeleteFramebuffer(uint32) override { return false; }
+    void SetActiveFramebuffer(uint32) override {}
+    void SetDefaultFramebuffer() override {}
+    uint32 GetActiveFramebuffer() const override { return kNone; }
+    bool DeleteBuffer(uint32) override { return false; }
+    void UpdateBuffer(uint32, const void*, uint32, uint32) override {}
+    uint64 GetCurrentTextureMemSize() const override { return 0; }
+    uint64 GetMaxTextureMemSize() const override { return 0; }
     void BeginFrame(bool) override {}
     void EndFrame() override {}
+    void ResetContext(bool) override {}
+    void RegisterObserver(renderer::IRenderingListener*) override {}
+    void UnregisterObserver(renderer::IRenderingListener*) override {}
+    void EnableDrawCallBatching() override { Switch(batching, true, "EnableDrawCallBatching"); }
+    void DisableDrawCallBatching() override { Switch(batching, false, "DisableDrawCallBatching"); }
+    bool DrawCallBatching() const override { return batching; }
+    void EnableShaderAutoselect() override { Switch(autoselect, true, "EnableShaderAutoselect"); }
+    void DisableShaderAutoselect() override { Switch(autoselect, false, "DisableShaderAutoselect"); }
+    bool ShaderAutoselect() const override { return autoselect; }
     void GetViewport(int32& x, int32& y, int32& width, int32& height) const override { x = y = width = height = 0; }
     void SetViewport(int32, int32, int32, int32) override {}
     void GetViewport(pz::Envelope<int32>& rect) const override { rect = pz::Envelope<int32>(0, 0, 0, 0, false); }
@@ -83,88 +173,15 @@ public:
     void PopMatrix(TMatrixType) override {}
     void LoadMatrix(TMatrixType, const pz::Mat4<float>&) override {}
     const pz::Mat4<float>& TopMatrix(TMatrixType) const override { return m_matrix; }
-    void SetActiveTexture(uint32) override {}
-    void ResetActiveTexture(TTextureType) override {}
-    uint32 GetActiveTexture(TTextureType) const override { return kNone; }
-    void SetActiveTextureUnit(uint32) override {}
-    uint32 LoadTexture(const TTextureParam&, const pz::StringW*, renderer::TImageFileFormat,
-                       pz::Offscreen::PColorDepth) override
-    {
-        return kNone;
-    }
-    uint32 LoadTexture(const TTextureParam&, pz::Stream*, renderer::TImageFileFormat,
-                       pz::Offscreen::PColorDepth) override
-    {
-        return kNone;
-    }
-    uint32 LoadTexture(const TTextureParam&, const pz::Offscreen*) override { return kNone; }
-    uint32 LoadTexture(const TTextureParam&, const void**) override { return kNone; }
-    void UpdateTexture(pz::Envelope<int32>&, TColorFormat, const void*) override {}
-    bool DeleteTexture(uint32) override { return false; }
-    uint32 CreateDepthBuffer(int32, int32) override { return kNone; }
-    uint32 CreateStencilBuffer(int32, int32) override { return kNone; }
-    uint32 CreateDepthStencilBuffer(int32, int32, uint32& stencil) override
-    {
-        stencil = kNone;
-        return kNone;
-    }
-    bool DeleteRenderBuffer(uint32) override { return false; }
-    uint32 CreateFramebuffer(const TFramebufferParam&) override { return kNone; }
-    bool DeleteFramebuffer(uint32) override { return false; }
-    void SetActiveFramebuffer(uint32) override {}
-    void SetDefaultFramebuffer() override {}
-    uint32 GetActiveFramebuffer() const override { return kNone; }
-    void SetScreenFramebuffer(uint32) override {}
-    void BindFramebuffer(uint32) override {}
-    uint32 GetScreenFramebuffer() override { return kNone; }
-    uint32 CreateVertexBuffer(const void*, uint32) override { return kNone; }
-    uint32 CreateIndexBuffer(const void*, uint32) override { return kNone; }
-    bool DeleteBuffer(uint32) override { return false; }
-    void UpdateBuffer(uint32, const void*, uint32, uint32) override {}
     void SetClearColor(renderer::TColor) override {}
     void SetDepthClearValue(float) override {}
     void SetStencilClearValue(int32) override {}
-    void ClearColorBuffer() override {}
-    void ClearDepthBuffer() override {}
-    void ClearStencilBuffer() override {}
-    void ClearBuffers() override {}
-    void BeginDrawCallBatch(int32, uint32) override {}
-    void EndDrawCallBatch(int32) override {}
-    void FlushDrawCalls() override {}
-    void DrawPoints(const renderer::IPackedPolygon&) override {}
-    void DrawPoints(const TPolygonUnpacked_2D&) override {}
-    void DrawPoints(const TPolygonUnpacked&) override {}
-    void DrawLines(const renderer::IPackedPolygon&) override {}
-    void DrawLines(const TPolygonUnpacked_2D&) override {}
-    void DrawLines(const TPolygonUnpacked&) override {}
-    void DrawLineStrip(const renderer::IPackedPolygon&) override {}
-    void DrawLineStrip(const TPolygonUnpacked_2D&) override {}
-    void DrawLineStrip(const TPolygonUnpacked&) override {}
-    void DrawTriangles(const renderer::IPackedPolygon&) override {}
-    void DrawTriangles(const TPolygonUnpacked_2D&) override {}
-    void DrawTriangles(const TPolygonUnpacked&) override {}
-    void DrawTriangleStrip(const renderer::IPackedPolygon&) override {}
-    void DrawTriangleStrip(const TPolygonUnpacked_2D&) override {}
-    void DrawTriangleStrip(const TPolygonUnpacked&) override {}
-    uint32 GetSystemActiveFrameBuffer() override { return kNone; }
-    void Draw(const TMeshDesc&) override {}
     void SetColor(renderer::TColor) override {}
     renderer::TColor GetColor() const override { return renderer::TColor(); }
-    void SetPenWidth(float) override {}
-    float GetPenWidth() const override { return 0; }
-    bool ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) override { return false; }
-    void ResetContext(bool) override {}
-    void RegisterObserver(renderer::IRenderingListener*) override {}
-    void UnregisterObserver(renderer::IRenderingListener*) override {}
-    bool UseSmallAtlasTextures() override { return false; }
-    uint64 GetCurrentTextureMemSize() const override { return 0; }
-    uint64 GetMaxTextureMemSize() const override { return 0; }
     void SetTextureCustomScaleFactor(double) override {}
     double GetTextureCustomScaleFactor() const override { return 0; }
 
 private:
-    static constexpr uint32 kNone = 0xFFFFFFFF;
-
     void Switch(bool& mode, bool on, const char* name)
     {
         mode = on;

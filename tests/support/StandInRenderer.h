@@ -9,11 +9,13 @@
 
 namespace qortest {
 
-class StandInRenderer : public FakeRendererOn<renderer::CRenderer> {
+// StandInBackEndOn<TBase>: the core's back-end operations over TBase (a renderer core below),
+// doing nothing and answering 0, false or 0xFFFFFFFF.
+template <class TBase> class StandInBackEndOn : public TBase {
 public:
-    // An empty check: every thread counts as the render thread.
-    StandInRenderer() = default;
-    explicit StandInRenderer(pz::function<bool> isRenderThread) { m_RenderThreadCheck = std::move(isRenderThread); }
+    using typename TBase::TFramebufferParam;
+    using typename TBase::TTextureParam;
+    using typename TBase::TTextureType;
 
     void SetDefaultEnvironment() override {}
     void BindTexture(TTextureType, uint32) override {}
@@ -39,6 +41,13 @@ public:
 
 private:
     static constexpr uint32 kNoObject = 0xFFFFFFFF;
+};
+
+class StandInRenderer : public StandInBackEndOn<FakeRendererOn<renderer::CRenderer>> {
+public:
+    // An empty check: every thread counts as the render thread.
+    StandInRenderer() = default;
+    explicit StandInRenderer(pz::function<bool> isRenderThread) { m_RenderThreadCheck = std::move(isRenderThread); }
 };
 
 } // namespace qortest

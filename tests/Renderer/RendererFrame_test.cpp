@@ -1,0 +1,192 @@
+// The renderer core's life over a recording back end: Init and its failures, the order of a
+// frame's work, a context reset on and off the render thread, and listeners before Init.
+#include <Platform/Utils/Platform.h>
+#include <Renderer/RenderingListener.h>
+#include <Renderer/TextureManager.h>
+#include <support/CaptureLog.h>
+#include <support/CoreBackEnd.h>
+#include <support/PlatformFixture.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace RendererFrame_test {
+
+using namespace renderer;
+using qortest::CoreBackEnd;
+using Calls = std::vector<std::string>;
+
+struct CountingListener : IRenderingListener {
+    int resets = 0;
+    void ContextReset() override { ++resets; }
+};
+
+class RendererFrameTest : public qortest::CoreBackEndTest {
+protected:
+    // A texture of the manager, registered as if the back end had made it.
+    void AddTexture(uint32 id)
+    {
+        CGPUObjectManager::TTexture texture;
+        texture.m_id = id;
+        texture.m_size = 64;
+        Core().TextureMgr()->AddObjectToMap(texture);
+    }
+};
+
+TEST_F(RendererFrameTest, InitMakesTheManagersReadsTheLimitsAndLogs)
+{
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(Core().Init(pz::function<bool>()));
+    EXPECT_NE(Core().ShaderMgr(), nullptr);
+    EXPECT_NE(Core().TextureMgr(), nullptr);
+    EXPECT_EQ(Core().log, (Calls{"SetDefaultEnvironment"}));
+    const std::vector<qortest::LogLine> done = log.Matching("<renderer::CRenderer::Init> HW initialization ... done!");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].level, int(pz::Log::eDebug));
+}
+
+TEST_F(RendererFrameTest, RefusedManagerSetsResultCodeErrorAndAnswersFalse)
+{
+    qortest::ScopedCaptureLog quiet;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_FALSE(Core().Init(pz::function<bool>()));
+    }
+    EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eResultCode);
+    EXPECT_EQ(Core().ShaderMgr(), nullptr);
+    EXPECT_TRUE(Core().log.empty()); // the limits are not read
+}
+
+TEST_F(RendererFrameTest, BeginFrameDeletesThenForcesEveryBlockThenClears)
+{
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    AddTexture(5);
+    Core().TextureMgr()->DeleteTexture(5);
+    Core().log.clear();
+    Core().BeginFrame(true);
+    EXPECT_EQ(Core().log, (Calls{"ReleaseTexture(5)", "UpdateRasterizerState(1)", "UpdateDepthStencilState(1)",
+                                 "UpdateBlendState(1)", "UpdateClearState(1)", "ClearBuffers"}));
+    Core().log.clear();
+    Core().BeginFrame(false);
+    EXPECT_EQ(Core().log.back(), "UpdateClearState(1)");
+}
+
+TEST_F(RendererFrameTest, EndFrameLogsEachNewPeakOnce)
+{
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    qortest::ScopedCaptureLog log;
+    Core().EndFrame(); // no memory yet: no peak
+    AddTexture(1);
+    Core().EndFrame();
+    Core().EndFrame();
+    AddTexture(2);
+    Core().EndFrame();
+    EXPECT_EQ(log.Matching("GPU memory peak").size(), 2u);
+}
+
+TEST_F(RendererFrameTest, ResetContextOffTheRenderThread)
+{
+    bool onRenderThread = false;
+    ASSERT_TRUE(Core().Init([&onRenderThread] { return onRenderThread; }));
+    CountingListener listener;
+    Core().RegisterObserver(&listener);
+    AddTexture(3);
+    Core().log.clear();
+
+    Core().ResetContext(true); // cannot delete from here: nothing at all
+    EXPECT_EQ(listener.resets, 0);
+    EXPECT_EQ(Core().TextureMgr()->GetCurMemoryUsed(), 64u);
+
+    Core().ResetContext(false); // forgets everything without GL calls
+    EXPECT_EQ(listener.resets, 1);
+    EXPECT_EQ(Core().TextureMgr()->GetCurMemoryUsed(), 0u);
+    Core().BeginFrame(false);
+    EXPECT_EQ(Core().log.front(), "UpdateRasterizerState(1)"); // nothing was left to release
+
+    onRenderThread = true;
+    AddTexture(4);
+    Core().log.clear();
+    Core().ResetContext(true);
+    EXPECT_EQ(listener.resets, 2);
+    EXPECT_EQ(Core().log, (Calls{"ReleaseTexture(4)"}));
+    Core().UnregisterObserver(&listener);
+}
+
+TEST_F(RendererFrameTest, ListenersMayRegisterBeforeInit)
+{
+    CountingListener listener;
+    Core().RegisterObserver(&listener);
+    CGPUObjectManager* made = Core().TextureMgr();
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    EXPECT_EQ(Core().TextureMgr(), made);
+    Core().ResetContext(false);
+    EXPECT_EQ(listener.resets, 1);
+    Core().UnregisterObserver(&listener);
+}
+
+TEST_F(RendererFrameTest, RefusedManagerForAListenerIsLogged)
+{
+    CountingListener listener;
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        Core().RegisterObserver(&listener);
+    }
+    EXPECT_EQ(Core().TextureMgr(), nullptr);
+    EXPECT_EQ(log.Matching("RegisterObserver failed m_pTextureMgr == NULL!").size(), 1u);
+}
+
+// Before Init (or after a failed one) the draw path's forwarders answer 0, false or nothing.
+TEST_F(RendererFrameTest, ForwardersWithoutManager)
+{
+    EXPECT_FALSE(Core().DeleteTexture(1));
+    EXPECT_FALSE(Core().DeleteBuffer(1));
+    const uint8 bytes[4] = {};
+    Core().UpdateBuffer(1, bytes, 0, 4);
+    Core().SetActiveVertexBuffer(1);
+    Core().SetActiveIndexBuffer(1);
+    Core().ResetVertexBufferRendering();
+    Core().ResetIndexBufferRendering();
+    EXPECT_EQ(Core().GetCurMemoryUsed(), 0u);
+    EXPECT_EQ(Core().GetMaxMemoryUsed(), 0u);
+    EXPECT_EQ(Core().TextureMgr(), nullptr);
+}
+
+TEST_F(RendererFrameTest, ForwardersReachTheManager)
+{
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    CGPUObjectManager& mgr = *Core().TextureMgr();
+    AddTexture(6);
+    EXPECT_EQ(Core().GetCurrentTextureMemSize(), 64u);
+    EXPECT_EQ(Core().GetCurMemoryUsed(), 64u);
+    EXPECT_EQ(Core().GetMaxTextureMemSize(), 64u);
+    EXPECT_EQ(Core().GetMaxMemoryUsed(), 64u);
+    EXPECT_TRUE(Core().DeleteTexture(6));
+    EXPECT_FALSE(Core().DeleteTexture(6)); // already pending
+    EXPECT_FALSE(Core().DeleteBuffer(6));
+
+    CGPUObjectManager::TFramebuffer framebuffer;
+    framebuffer.m_id = 9;
+    mgr.AddObjectToMap(framebuffer);
+    Core().SetActiveFramebuffer(9);
+    EXPECT_EQ(mgr.GetActiveFramebuffer(), 9u);
+    EXPECT_EQ(Core().GetActiveFramebuffer(), 9u);
+    Core().SetDefaultFramebuffer();
+    EXPECT_EQ(Core().GetActiveFramebuffer(), mgr.GetActiveFramebuffer());
+    EXPECT_NE(Core().GetActiveFramebuffer(), 9u);
+
+    mgr.SetTextureUnitsCount(2);
+    mgr.SetActiveTextureUnit(0);
+    AddTexture(7);
+    Core().SetActiveTexture(7);
+    EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 7u);
+    Core().ResetActiveTexture(IRenderer::ETex_2D);
+    EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 0xFFFFFFFFu);
+}
+
+} // namespace RendererFrame_test
+} // namespace

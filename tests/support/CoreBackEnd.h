@@ -1,0 +1,82 @@
+#pragma once
+// qortest::CoreBackEnd: the renderer core with a back end that draws nothing and writes down the
+// back-end calls the core makes ("UpdateBlendState(1)", "ClearBuffers", ...), so that the core's
+// own bookkeeping (state blocks, flags, viewport, matrix stacks) runs unchanged underneath. The
+// requested and applied blocks are open for checking.
+#include <Renderer/Renderer.h>
+#include <support/FakeRenderer.h>
+#include <support/PlatformFixture.h>
+#include <support/StandInRenderer.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+class CoreBackEnd : public StandInBackEndOn<FakeDrawingOn<renderer::CRenderer>> {
+public:
+    using TMatrixType = renderer::IRenderer::TMatrixType;
+    using CRenderer::TBlendState;
+    using CRenderer::TClearState;
+    using CRenderer::TDepthStencilState;
+    using CRenderer::TFragmentState;
+    using CRenderer::TRasterizerState;
+
+    std::vector<std::string> log;
+
+    const TRasterizerState& Rasterizer() const { return m_requestedRasterizer; }
+    const TDepthStencilState& DepthStencil() const { return m_requestedDepthStencil; }
+    const TBlendState& Blend() const { return m_requestedBlend; }
+    const TFragmentState& Fragment() const { return m_requestedFragment; }
+    const TClearState& Clear() const { return m_requestedClear; }
+    TRasterizerState& AppliedRasterizer() { return m_appliedRasterizer; }
+    TBlendState& AppliedBlend() { return m_appliedBlend; }
+    uint32 FlagWord() const { return m_Flags; }
+    renderer::CGPUObjectManager* TextureMgr() const { return m_pTextureMgr; }
+    renderer::CShaderManager* ShaderMgr() const { return m_pShaderMgr; }
+    bool MatricesChanged() const { return m_matricesChanged; }
+    std::size_t StackSize(TMatrixType type) const { return StackOf(type) ? StackOf(type)->size() : 0; }
+
+    // The back-end calls the core makes, written down.
+    void SetDefaultEnvironment() override { log.push_back("SetDefaultEnvironment"); }
+    void UpdateRasterizerState(bool force) override { Note("UpdateRasterizerState", force); }
+    void UpdateDepthStencilState(bool force) override { Note("UpdateDepthStencilState", force); }
+    void UpdateBlendState(bool force) override { Note("UpdateBlendState", force); }
+    void UpdateClearState(bool force) override { Note("UpdateClearState", force); }
+    void ClearBuffers() override { log.push_back("ClearBuffers"); }
+    bool ReleaseTexture(uint32 id) override
+    {
+        log.push_back("ReleaseTexture(" + std::to_string(id) + ")");
+        return true;
+    }
+
+    // Batching lands with the batch control.
+    void EnableDrawCallBatching() override {}
+    void DisableDrawCallBatching() override {}
+    bool DrawCallBatching() const override { return false; }
+    void SetPenWidth(float width) override { m_penWidth = width; }
+    float GetPenWidth() const override { return m_penWidth; }
+
+private:
+    void Note(const char* name, bool force) { log.push_back(std::string(name) + (force ? "(1)" : "(0)")); }
+};
+
+// A fixture whose core lives between the platform's set-up and tear-down.
+class CoreBackEndTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_core.reset(new CoreBackEnd);
+    }
+    void TearDown() override
+    {
+        m_core.reset();
+        PlatformTest::TearDown();
+    }
+    CoreBackEnd& Core() { return *m_core; }
+    std::unique_ptr<CoreBackEnd> m_core;
+};
+
+} // namespace qortest
