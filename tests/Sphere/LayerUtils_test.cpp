@@ -4,11 +4,8 @@
 #include <Sphere/IconData.h>
 #include <Sphere/Layers/LayerUtils.h>
 #include <Sphere/Layers/StyleSizeFactors.h>
-#include <Sphere/StyleFile.h>
-#include <Platform/IO/MemStream.h>
-#include <Platform/Serialization/StructDecoder.h>
-#include <StyleWriter/StyleWriter.h>
 #include <support/PlatformFixture.h>
+#include <support/StyleTreeSupport.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -87,16 +84,7 @@ protected:
     // The layer of a style description; null (and a failure) when it does not load.
     IStyleContainer* Load(const std::string& json)
     {
-        std::string bytes, error;
-        EXPECT_TRUE(stylewriter::WriteStyle(json, bytes, error)) << error;
-        pz::BinMem in(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), false);
-        CStyleFile::SeekToStruct(in);
-        EXPECT_EQ(CStyleFile::Decode(&in, m_Holder, "test"), pz::eDone);
-        IStyleContainer* c = m_Holder ? m_Holder->GetStyleAtId(0) : nullptr;
-        for (long key : {5L, 1L, 8L, 3L})
-            c = c ? c->GetStyleAtId(key) : nullptr;
-        EXPECT_NE(c, nullptr);
-        return c;
+        return qortest::LoadStyleAt(json, m_Holder, {5, 1, 8, 3});
     }
     IStyleContainer* LoadPaint(const std::vector<std::string>& paint, const std::string& more = "")
     {
@@ -360,14 +348,9 @@ TEST_F(LayerUtilsTest, TextExpressions)
 
 TEST_F(LayerUtilsTest, IconsById)
 {
-    std::string bytes, error;
-    ASSERT_TRUE(stylewriter::WriteStyle(
-        R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}, {"1:uint32": 8}]}]}})", bytes, error))
-        << error;
-    pz::BinMem in(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<unsigned long>(bytes.size()), false);
-    CStyleFile::SeekToStruct(in);
-    ASSERT_EQ(CStyleFile::Decode(&in, m_Holder, "test"), pz::eDone);
-    const IconData icons(m_Holder->GetStyleAtId(0)->GetStyleAtId(98));
+    const IconData icons(qortest::LoadStyleAt(
+        R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}, {"1:uint32": 8}]}]}})",
+        m_Holder, {98}));
     pz::BinMem out;
     ASSERT_TRUE(icons.GetIconData(7, out));
     ASSERT_EQ(out.GetSize(), 2);
