@@ -2035,6 +2035,22 @@ void StyleFileSeeds()
     }
 }
 
+// Style structs for the layer readers, the first byte the zoom level (and the resolution): a style
+// over every registration, at two zooms, and the same cut short.
+void LayerUtilsSeeds()
+{
+    std::string bytes, error;
+    if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(2), bytes, error)) {
+        std::fprintf(stderr, "layer seed: %s\n", error.c_str());
+        ++g_Failures;
+        return;
+    }
+    const std::string body = bytes.substr(64);
+    Seed("LayerUtils", "every-field", std::string(1, '\x0A') + body);
+    Seed("LayerUtils", "every-field-480dpi", std::string(1, '\x93') + body);
+    Seed("LayerUtils", "every-field-cut", std::string(1, '\x05') + body.substr(0, body.size() / 2));
+}
+
 // Stamp records; the first byte of a seed is the fuzz target's split point.
 void StampSeeds()
 {
@@ -2306,6 +2322,7 @@ int main(int argc, char** argv)
     LandmarkSeeds();
     StyleSeeds();
     StyleFileSeeds();
+    LayerUtilsSeeds();
     StampSeeds();
     MapTileReplySeeds();
     OverlayTileSeeds();

@@ -39,6 +39,7 @@
 #include <Platform/Internet/HttpEngine.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
+#include <Sphere/Layers/StyleSizeFactors.h>
 #include <Sphere/MainController.h>
 #include <Sphere/MapSchemeResource.h>
 
@@ -184,6 +185,7 @@ void SDK::ReleaseCore()
 {
     sdk_internal::CDataProviderCustomization::Release();
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
+    CStyleSizeFactors::SetSource(nullptr);
     CCountryDataResource::RemoveCreateCallback();
     CRouteSys::ReleaseStaticData();
     // Also releases the host hooks, which tell the host's timer to forget the listener.

@@ -1,10 +1,12 @@
 #include <API/ApiCallLogger.h>
 #include <API/Error.h>
 #include <API/Listener.h>
+#include <API/OpenGLContext.h>
 #include <API/ProgressListener.h>
 #include <API/String.h>
 #include <API/TimerService.h>
 #include <DBTools/CountryData.h>
+#include <DataProvider/ExternalInterfaces.h>
 #include <DataAcquisition/DataAcquisition.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
@@ -42,6 +44,7 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/Exception.h>
 #include <Platform/Utils/System.h>
+#include <Sphere/Layers/StyleSizeFactors.h>
 #include <Sphere/MapSchemeResource.h>
 
 #include <cstring>
@@ -196,6 +199,19 @@ pz::shared_ptr<CCountryDataResource> LoadCountryData()
 }
 
 const void* LiveObject(const void* raw) { return raw; }
+
+// The style size factors from the render parameters: the font factor (1 without font
+// modifiers) and the icon scale factor; both 1 without render parameters.
+TStyleSizeFactors StyleSizeFactors()
+{
+    TStyleSizeFactors factors;
+    if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance()) {
+        const qor::FontModifiers* font = params->GetFontModifiers();
+        factors.m_font = font ? font->factor : 1.0;
+        factors.m_icon = params->GetIconScaleFactor();
+    }
+    return factors;
+}
 
 } // namespace sdk_startup_detail
 
@@ -445,6 +461,7 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
 
     // 9. Lazy resources.
     mapcustomization::CMapSchemeResource::SetCreateCallback(&LoadMapScheme);
+    CStyleSizeFactors::SetSource(&StyleSizeFactors);
     CCountryDataResource::SetCreateCallback(&LoadCountryData);
 
     // 10. Localizations: speech, speech recognition, interface.

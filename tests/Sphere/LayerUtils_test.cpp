@@ -1,0 +1,369 @@
+// The layer readers over styles from the style writer: the new records, every component of each
+// record, absent properties, the opacity and size conversions, the size factors' hook and the
+// label text expressions; the icons by id.
+#include <Sphere/IconData.h>
+#include <Sphere/Layers/LayerUtils.h>
+#include <Sphere/Layers/StyleSizeFactors.h>
+#include <support/PlatformFixture.h>
+#include <support/StyleTreeSupport.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace LayerUtils_test {
+
+// The stops container and value id of a paint property, and the value's kind, as the format's
+// table lists them.
+struct TSourceOf {
+    int stops;
+    int value;
+    const char* kind;
+};
+
+TSourceOf SourceFor(int component)
+{
+    switch (component) {
+    case 24: case 28: return {25, 11, "double"};
+    case 29: case 30: return {33, 8, "double"};
+    case 36: case 40: case 44: case 45: case 46: case 47: case 59: return {37, 55, "double"};
+    case 41: return {42, 56, "uint32"};
+    case 48: case 49: return {50, 58, "double"};
+    case 52: case 55: case 56: case 57: case 58: return {53, 59, "double"};
+    case 60: case 61: case 72: case 101: return {68, 60, "uint32"};
+    case 62: case 63: case 64: case 65: case 66: case 67: return {70, 61, "bool"};
+    default: return {22, 10, "uint32"};
+    }
+}
+
+// A paint property of stops (zoom, value as JSON).
+std::string Prop(int component, const std::vector<std::pair<int, std::string>>& stops)
+{
+    const TSourceOf s = SourceFor(component);
+    std::string out = "\"" + std::to_string(component) + ":nested\": [{\"" + std::to_string(s.stops) + ":nested\": [{\"" +
+                      std::to_string(s.stops + 1) + ":nested\": [";
+    for (size_t i = 0; i < stops.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"1:uint32\": " + std::to_string(stops[i].first) + ", \"" +
+               std::to_string(s.value) + ":" + s.kind + "\": " + stops[i].second + "}";
+    return out + "]}]}]";
+}
+// One stop at zoom 0: the value at every zoom.
+std::string Prop(int component, const std::string& value) { return Prop(component, {{0, value}}); }
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+// Layer 3 of style set 1 with the paint properties given (none: no paint properties) and the
+// layer's other fields (JSON members).
+std::string Style(const std::vector<std::string>* paint, const std::string& more = "")
+{
+    std::string layer = "{\"1:uint32\": 3";
+    if (paint)
+        layer += ", \"20:nested\": [{" + Join(*paint) + "}]";
+    if (!more.empty())
+        layer += ", " + more;
+    layer += "}";
+    return "{\"root\": {\"5:nested\": [{\"7:nested\": [{\"1:uint32\": 1, \"8:nested\": [{\"9:nested\": [" + layer +
+           "]}]}]}]}}";
+}
+
+class LayerUtilsTest : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        CStyleSizeFactors::SetSource(nullptr);
+        m_Holder.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    // The layer of a style description; null (and a failure) when it does not load.
+    IStyleContainer* Load(const std::string& json)
+    {
+        return qortest::LoadStyleAt(json, m_Holder, {5, 1, 8, 3});
+    }
+    IStyleContainer* LoadPaint(const std::vector<std::string>& paint, const std::string& more = "")
+    {
+        return Load(Style(&paint, more));
+    }
+    pz::shared_ptr<CStyleContainer> m_Holder;
+};
+
+TEST(LayerRecords, NewRecordsHoldTheDefaults)
+{
+    const TLineProperties line;
+    EXPECT_EQ(line.m_color, 0u);
+    EXPECT_EQ(line.m_borderColor, 0u);
+    EXPECT_EQ(line.m_opacity, 255.0);
+    EXPECT_EQ(line.m_textureId, -1);
+    EXPECT_EQ(line.m_width, 0.0);
+    EXPECT_EQ(line.m_totalWidth, 0.0);
+    EXPECT_EQ(line.m_value, 3);
+    EXPECT_EQ(line.m_zoomScaledWidths, 1);
+    const TPolygonProperties polygon;
+    EXPECT_EQ(polygon.m_outlineColorSet, 0);
+    EXPECT_EQ(polygon.m_fillOpacity, 255.0);
+    EXPECT_EQ(polygon.m_outlineOpacity, 255.0);
+    EXPECT_EQ(polygon.m_textureId, -1);
+    EXPECT_EQ(polygon.m_value, 2);
+    const TSymbolProperties symbol(pz::Vec2<double>(1.5, -2.0));
+    EXPECT_EQ(symbol.m_position.x, 1.5);
+    EXPECT_EQ(symbol.m_position.y, -2.0);
+    EXPECT_EQ(symbol.m_backgroundColor, 0xFFFF7A01u);
+    EXPECT_EQ(symbol.m_opacity, 255.0);
+    EXPECT_EQ(symbol.m_opacityByte, 255);
+    EXPECT_EQ(symbol.m_value44, 1.0);
+    EXPECT_EQ(symbol.m_value60, 4);
+    EXPECT_EQ(symbol.m_value45, 0.0);
+    EXPECT_EQ(symbol.m_textPosition, 0u);
+    EXPECT_FALSE(symbol.m_flag62);
+    EXPECT_EQ(symbol.m_value72, 0u);
+    EXPECT_TRUE(symbol.m_labelTexts.empty());
+}
+
+TEST_F(LayerUtilsTest, LineTakesEveryComponent)
+{
+    IStyleContainer* layer =
+        LoadPaint({Prop(31, "4278190335"), Prop(32, "4278255360"), Prop(24, "0.9"), Prop(29, "8"), Prop(30, "0.5"),
+              Prop(52, "1.25"), Prop(55, "5.5"), Prop(56, "6.5"), Prop(57, "-7.5"), Prop(58, "8.5"), Prop(41, "12")});
+    TLineProperties line;
+    EXPECT_TRUE(CLayerUtils::GetLineProperties(layer, line, 10));
+    EXPECT_EQ(line.m_color, 0xFF0000FFu);
+    EXPECT_EQ(line.m_borderColor, 0xFF00FF00u);
+    EXPECT_EQ(line.m_opacity, 230.0); // 229.5 rounded up
+    EXPECT_EQ(line.m_width, 8.0);
+    EXPECT_EQ(line.m_totalWidth, 9.0);
+    EXPECT_EQ(line.m_value52, 1.25);
+    EXPECT_EQ(line.m_value55, 5.5);
+    EXPECT_EQ(line.m_value56, 6.5);
+    EXPECT_EQ(line.m_value57, -7.5);
+    EXPECT_EQ(line.m_value58, 8.5);
+    // The pattern icon is the line layer's to read.
+    EXPECT_EQ(line.m_textureId, -1);
+}
+
+TEST_F(LayerUtilsTest, TotalWidthOnlyWithAPositiveBorder)
+{
+    struct Case {
+        const char* border;
+        double total;
+    } cases[] = {{"0.5", 9.0}, {"0", 0.0}, {"-1", -1.0}};
+    for (const Case& c : cases) {
+        IStyleContainer* layer = LoadPaint({Prop(29, "8"), Prop(30, c.border)});
+        TLineProperties line;
+        CLayerUtils::GetLineProperties(layer, line, 3);
+        EXPECT_EQ(line.m_totalWidth, c.total) << c.border;
+    }
+}
+
+// Between two stops the value follows the quadratic-in curve unless the stops name another.
+TEST_F(LayerUtilsTest, PaintPropertiesEaseQuadraticInByDefault)
+{
+    IStyleContainer* layer = LoadPaint({Prop(29, {{0, "0"}, {10, "8"}})});
+    TLineProperties line;
+    CLayerUtils::GetLineProperties(layer, line, 5);
+    EXPECT_DOUBLE_EQ(line.m_width, 2.0);
+}
+
+TEST_F(LayerUtilsTest, AbsentPropertiesKeepTheMembersAndNoPaintPropertiesReadNothing)
+{
+    TLineProperties line;
+    line.m_color = 7;
+    line.m_opacity = 12;
+    TPolygonProperties polygon;
+    polygon.m_fillColor = 9;
+    polygon.m_outlineOpacity = 3;
+    TSymbolProperties symbol;
+    symbol.m_textSize = 2.5;
+    symbol.m_value72 = 5;
+    // Paint properties holding only a width: nothing else changes.
+    IStyleContainer* layer = LoadPaint({Prop(29, "4")});
+    CLayerUtils::GetLineProperties(layer, line, 1);
+    CLayerUtils::GetPolygonProperties(layer, polygon, 1);
+    EXPECT_EQ(line.m_color, 7u);
+    EXPECT_EQ(line.m_opacity, 12.0);
+    EXPECT_EQ(line.m_width, 4.0);
+    EXPECT_EQ(polygon.m_fillColor, 9u);
+    EXPECT_EQ(polygon.m_outlineOpacity, 3.0);
+    EXPECT_EQ(polygon.m_outlineColorSet, 0);
+
+    // No paint properties at all: false, and the symbol reader leaves even its sizes and 72.
+    layer = Load(Style(nullptr, R"("93:nested": [{"96:string": "{name}"}])"));
+    EXPECT_FALSE(CLayerUtils::GetLineProperties(layer, line, 1));
+    EXPECT_FALSE(CLayerUtils::GetPolygonProperties(layer, polygon, 1));
+    EXPECT_FALSE(CLayerUtils::GetLineProperties(nullptr, line, 1));
+    CLayerUtils::GetSymbolProperties(symbol, layer, 1, 160);
+    EXPECT_EQ(symbol.m_textSize, 2.5);
+    EXPECT_EQ(symbol.m_value72, 5u);
+    EXPECT_TRUE(symbol.m_labelTexts.empty());
+    EXPECT_TRUE(symbol.m_labelExpression.IsEmpty());
+}
+
+TEST_F(LayerUtilsTest, PolygonTakesEveryComponent)
+{
+    IStyleContainer* layer = LoadPaint({Prop(21, "4278190335"), Prop(27, "0"), Prop(24, "0.9"), Prop(28, "0.001"),
+                                   Prop(55, "1.5"), Prop(56, "2.5"), Prop(57, "3.5"), Prop(58, "4.5")});
+    TPolygonProperties polygon;
+    polygon.m_outlineColor = 77;
+    EXPECT_TRUE(CLayerUtils::GetPolygonProperties(layer, polygon, 4));
+    EXPECT_EQ(polygon.m_fillColor, 0xFF0000FFu);
+    EXPECT_EQ(polygon.m_outlineColor, 0u);
+    EXPECT_EQ(polygon.m_outlineColorSet, 1);
+    EXPECT_EQ(polygon.m_fillOpacity, 230.0);
+    EXPECT_EQ(polygon.m_outlineOpacity, 1.0); // 0.255 rounded up
+    EXPECT_EQ(polygon.m_value55, 1.5);
+    EXPECT_EQ(polygon.m_value56, 2.5);
+    EXPECT_EQ(polygon.m_value57, 3.5);
+    EXPECT_EQ(polygon.m_value58, 4.5);
+    EXPECT_EQ(polygon.m_textureId, -1);
+}
+
+TEST_F(LayerUtilsTest, SymbolTakesEveryComponent)
+{
+    IStyleContainer* layer =
+        LoadPaint({Prop(21, "1"), Prop(24, "0.5"), Prop(35, "2"), Prop(39, "3"), Prop(40, "1.5"), Prop(44, "0.25"),
+              Prop(45, "4.5"), Prop(46, "5.5"), Prop(47, "6.5"), Prop(48, "7.5"), Prop(49, "8.5"), Prop(55, "-3.7"),
+              Prop(56, "3.7"), Prop(57, "-0.5"), Prop(58, "9.99"), Prop(60, "511"), Prop(61, "9"), Prop(101, "77"),
+              Prop(62, "true"), Prop(63, "true"), Prop(64, "true"), Prop(65, "true"), Prop(66, "true"),
+              Prop(67, "true"), Prop(72, "6"), Prop(102, "4")});
+    TSymbolProperties symbol;
+    CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+    EXPECT_EQ(symbol.m_backgroundColor, 1u);
+    EXPECT_EQ(symbol.m_opacity, 128.0); // 127.5 rounded up
+    EXPECT_EQ(symbol.m_opacityByte, 128);
+    EXPECT_EQ(symbol.m_textColor, 2u);
+    EXPECT_EQ(symbol.m_textHaloColor, 3u);
+    EXPECT_EQ(symbol.m_textHaloWidth, 1.5);
+    EXPECT_EQ(symbol.m_value44, 0.25);
+    EXPECT_EQ(symbol.m_value45, 4.5);
+    EXPECT_EQ(symbol.m_value46, 5.5);
+    EXPECT_EQ(symbol.m_value47, 6.5);
+    EXPECT_EQ(symbol.m_value48, 7.5);
+    EXPECT_EQ(symbol.m_value49, 8.5);
+    EXPECT_EQ(symbol.m_value55, -3); // toward zero
+    EXPECT_EQ(symbol.m_value56, 3);
+    EXPECT_EQ(symbol.m_value57, 0);
+    EXPECT_EQ(symbol.m_value58, 9);
+    EXPECT_EQ(symbol.m_value60, 0xFF); // the low 8 bits of 0x1FF
+    EXPECT_EQ(symbol.m_textPosition, 9u);
+    EXPECT_EQ(symbol.m_value101, 77u);
+    EXPECT_TRUE(symbol.m_flag62 && symbol.m_flag63 && symbol.m_flag64 && symbol.m_flag65 && symbol.m_flag66 &&
+                symbol.m_flag67);
+    EXPECT_EQ(symbol.m_value72, 6u);
+    EXPECT_EQ(symbol.m_secondColor, 4u);
+
+    // Without 72 the member is 0 whatever it held.
+    layer = LoadPaint({Prop(35, "2")});
+    CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+    EXPECT_EQ(symbol.m_value72, 0u);
+}
+
+TEST_F(LayerUtilsTest, SizesBecomePixelsWithTheFactors)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* icon;
+        int dpi;
+        TStyleSizeFactors (*source)();
+        double textPixels, iconPixels;
+    } cases[] = {
+        {"no hook", "2.5", "3", 160, nullptr, 16, 19}, // 15.748..., 18.897...
+        {"icon at 96 dpi", "0", "3", 96, nullptr, 0, 11},
+        {"font factor 1.5", "2.5", "3", 160, [] { return TStyleSizeFactors{1.5, 1.0}; }, 24, 19},
+        {"icon factor 2", "2.5", "3", 96, [] { return TStyleSizeFactors{1.0, 2.0}; }, 9, 23},
+        // 14.4999... with the double 25.4, 14.5000002 with the single-precision divisor.
+        {"float divisor", "3.683", "0", 100, nullptr, 15, 0},
+        {"negative half away from zero", "-2.5", "0", 160, nullptr, -16, 0},
+    };
+    for (const Case& c : cases) {
+        CStyleSizeFactors::SetSource(c.source);
+        IStyleContainer* layer = LoadPaint({Prop(36, c.text), Prop(59, c.icon)});
+        TSymbolProperties symbol;
+        CLayerUtils::GetSymbolProperties(symbol, layer, 8, c.dpi);
+        EXPECT_EQ(symbol.m_textSize, c.textPixels) << c.name;
+        EXPECT_EQ(symbol.m_iconSize, c.iconPixels) << c.name;
+    }
+}
+
+TEST_F(LayerUtilsTest, TextExpressions)
+{
+    struct TPart {
+        int32 mode;
+        bool showKey;
+        const char* key;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::string expression; // the members of child 93, empty for none
+        bool preset;            // the record holds a part already
+        const char* expressionText;
+        std::vector<TPart> parts;
+    } cases[] = {
+        {"no expression", "", false, "", {}},
+        {"parts in id order, empty skipped",
+         R"("96:string": "{name}", "69:string": "Concatenate", "94:nested": [{"95:nested": [
+             {"1:uint32": 5, "70:uint32": 1, "71:string": "b"}, {"1:uint32": 2, "72:string": "a"},
+             {"1:uint32": 3, "70:uint32": 1}]}])",
+         false, "{name}", {{1, false, "", "a"}, {1, true, "b", ""}}},
+        {"first", R"("69:string": "first", "94:nested": [{"95:nested": [{"1:uint32": 1, "70:uint32": 256, "71:string": "k"}]}])",
+         false, "", {{0, false, "k", ""}}},
+        {"switched off by 68", R"("68:uint32": 1, "96:string": "x", "94:nested": [{"95:nested": [{"1:uint32": 1, "71:string": "k"}]}])",
+         false, "", {}},
+        {"68 zero", R"("68:uint32": 0, "96:string": "x")", false, "x", {{0, false, "", ""}}},
+        {"parts held already", R"("96:string": "x", "94:nested": [{"95:nested": [{"1:uint32": 1, "71:string": "k"}]}])",
+         true, "", {{0, false, "old", ""}}},
+        {"two empty parts", R"("94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2, "70:uint32": 3}]}])", false,
+         "", {{0, true, "", ""}}},
+        {"two empty parts concatenated",
+         R"("69:string": "CONCATENATE", "94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2}]}])", false, "", {}},
+        {"no parts", R"("96:string": "")", false, "", {{0, false, "", ""}}},
+    };
+    for (const Case& c : cases) {
+        IStyleContainer* layer =
+            LoadPaint({Prop(35, "1")}, c.expression.empty() ? "" : "\"93:nested\": [{" + c.expression + "}]");
+        TSymbolProperties symbol;
+        if (c.preset) {
+            TLabelText old;
+            old.m_key = u"old";
+            symbol.m_labelTexts.push_back(old);
+        }
+        CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+        EXPECT_EQ(std::string(pz::StringA(symbol.m_labelExpression).GetPtr()), c.expressionText) << c.name;
+        ASSERT_EQ(symbol.m_labelTexts.size(), c.parts.size()) << c.name;
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            const TLabelText& got = symbol.m_labelTexts[i];
+            EXPECT_EQ(got.m_mode, c.parts[i].mode) << c.name << " " << i;
+            EXPECT_EQ(got.m_showKey, c.parts[i].showKey) << c.name << " " << i;
+            EXPECT_EQ(std::string(pz::StringA(got.m_key).GetPtr()), c.parts[i].key) << c.name << " " << i;
+            EXPECT_EQ(std::string(pz::StringA(got.m_text).GetPtr()), c.parts[i].text) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(LayerUtilsTest, IconsById)
+{
+    const IconData icons(qortest::LoadStyleAt(
+        R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "4142"}, {"1:uint32": 8}]}]}})",
+        m_Holder, {98}));
+    pz::BinMem out;
+    ASSERT_TRUE(icons.GetIconData(7, out));
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), 2), "AB");
+    // Misses leave out as it was.
+    // Icon 8 has no blob (the decoder leaves it empty).
+    EXPECT_FALSE(icons.GetIconData(9, out));
+    EXPECT_FALSE(icons.GetIconData(8, out));
+    const IconData none(nullptr);
+    EXPECT_FALSE(none.GetIconData(7, out));
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), 2), "AB");
+}
+
+} // namespace LayerUtils_test
+} // namespace
