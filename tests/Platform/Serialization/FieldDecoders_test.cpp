@@ -214,13 +214,14 @@ TEST_F(FieldDecodersTest, ScalarValuesInAnyPieces)
     CheckInPieces(cases);
 }
 
-// Packed runs appended to containers ("*": what a run failing mid-element leaves depends on where
-// the input was cut).
+// Packed runs appended to containers: a run cut or failed anywhere leaves only its whole elements
+// ("*": not compared).
 TEST_F(FieldDecodersTest, PackedRunsInAnyPieces)
 {
     using pz::eDone;
     using pz::eFailed;
     using pz::eLengthDelimited;
+    using pz::eNeedMore;
     using pz::eVarInt;
     using pz::deque;
     using pz::vector;
@@ -239,7 +240,10 @@ TEST_F(FieldDecodersTest, PackedRunsInAnyPieces)
         {"empty run", uints({7}), eLengthDelimited, {0x00}, eDone, "{7}"},
         {"multi-byte elements", uints({}), eLengthDelimited, {0x04, 0x96, 0x01, 0xAC, 0x02}, eDone, "{150, 300}"},
         {"last var-int past the run", uints({}), eLengthDelimited, {0x02, 0x01, 0x81, 0x01}, eFailed, "*"},
-        {"run ends inside an element", uints({}), eLengthDelimited, {0x02, 0x01, 0x81}, eFailed, "{1, 0}"},
+        {"run ends inside an element", uints({}), eLengthDelimited, {0x02, 0x01, 0x81}, eFailed, "{1}"},
+        {"input ends after the length", uints({7}), eLengthDelimited, {0x03}, eNeedMore, "{7}"},
+        {"input ends after a whole element", uints({}), eLengthDelimited, {0x03, 0x01}, eNeedMore, "{1}"},
+        {"input ends inside an element", uints({}), eLengthDelimited, {0x04, 0x01, 0x96}, eNeedMore, "{1}"},
         {"unpacked repeated int", ints, eVarInt, {0x02}, eFailed, "{}"},
         {"ints zig-zag", ints, eLengthDelimited, {0x03, 0x01, 0x02, 0x03}, eDone, "{-1, 1, -2}"},
         {"byte run replaces", bytesRun, eLengthDelimited, {0x03, 0xAA, 0xBB, 0xCC}, eDone, "{170, 187, 204}"},
@@ -248,7 +252,8 @@ TEST_F(FieldDecodersTest, PackedRunsInAnyPieces)
         {"strings", strings, eLengthDelimited, {0x05, 0x01, 'a', 0x02, 'b', 'c'}, eDone, "{'a', 'bc'}"},
         {"string past the run", strings, eLengthDelimited, {0x02, 0x02, 'a', 'b'}, eFailed, "*"},
         {"texts", texts, eLengthDelimited, {0x05, 0x03, 'a', 'b', 'c', 0x00}, eDone, "{'abc', ''}"},
-        {"text too long", texts, eLengthDelimited, {0x05, 0x04, 'a', 'b', 'c', 'd'}, eFailed, "{''}"},
+        {"text too long", texts, eLengthDelimited, {0x05, 0x04, 'a', 'b', 'c', 'd'}, eFailed, "{}"},
+        {"string cut", strings, eLengthDelimited, {0x05, 0x01, 'a', 0x02, 'b'}, eNeedMore, "{'a'}"},
         {"wide strings", wides, eLengthDelimited, {0x04, 0x02, 0xC3, 0xA9, 0x00}, eDone, "{u'00E9', u''}"},
         {"floats from doubles", floats, eLengthDelimited,
          {0x10, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E}, eDone,

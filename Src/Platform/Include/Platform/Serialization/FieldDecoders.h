@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pz {
@@ -52,13 +53,13 @@ public:
     std::size_t capacity() const { return static_cast<std::size_t>(_end_of_storage - _first); }
     T& back() const { return _last[-1]; }
     void clear() { _last = _first; }
-    void emplace_back()
+    template <class... A> void emplace_back(A&&... args)
     {
         if (_last == _end_of_storage) {
             _failed = true;
             return;
         }
-        *_last++ = T();
+        *_last++ = T(std::forward<A>(args)...);
     }
     // Within the capacity only; beyond it sets the flag and changes nothing.
     void resize(std::size_t n)
@@ -237,20 +238,20 @@ private:
     To* m_real;
 };
 
-// Appends a value-initialised element with the container's own append; null (the failure flag
-// cleared) when it cannot take one.
-template <class C> typename C::value_type* _CBAppendElement(C& items)
+// Appends an element (value-initialised, or made from args) with the container's own append; null
+// (the failure flag cleared) when it cannot take one.
+template <class C, class... A> typename C::value_type* _CBAppendElement(C& items, A&&... args)
 {
-    items.emplace_back();
+    items.emplace_back(std::forward<A>(args)...);
     if (items.is_alloc_failed()) {
         items.get_allocator().set_alloc_failed(false);
         return nullptr;
     }
     return &items.back();
 }
-template <class T> T* _CBAppendElement(_CBvector<T>& items)
+template <class T, class... A> T* _CBAppendElement(_CBvector<T>& items, A&&... args)
 {
-    items.emplace_back();
+    items.emplace_back(std::forward<A>(args)...);
     if (items.is_alloc_failed()) {
         items.set_alloc_failed(false);
         return nullptr;
@@ -258,10 +259,10 @@ template <class T> T* _CBAppendElement(_CBvector<T>& items)
     return &items.back();
 }
 // The standard vector reports a failed growth by exception; it is taken as no element.
-template <class T, class A> T* _CBAppendElement(std::vector<T, A>& items)
+template <class T, class Al, class... A> T* _CBAppendElement(std::vector<T, Al>& items, A&&... args)
 {
     try {
-        items.emplace_back();
+        items.emplace_back(std::forward<A>(args)...);
     } catch (...) {
         return nullptr;
     }
@@ -270,11 +271,13 @@ template <class T, class A> T* _CBAppendElement(std::vector<T, A>& items)
 
 // A packed run (one length-delimited value holding the elements back to back in their own wire
 // form) appended to a container; elements under keys of their own fail the field. The element in
-// progress and its decoder live inside this decoder between calls.
+// progress is read into a value of this decoder's own and appended only once whole, so a run cut
+// or failed anywhere leaves the container holding whole elements only.
 template <class Container, class ElementDecoder>
 class _CBFieldDecoderArray : public _CBLengthFieldDecoder<Container> {
     using Base = _CBLengthFieldDecoder<Container>;
     using Base::m_progress;
+    using Value = typename Container::value_type;
 
 public:
     explicit _CBFieldDecoderArray(Container& items) : Base(items) {}
@@ -293,10 +296,8 @@ public:
             return complete();
         for (;;) {
             if (!m_element) {
-                auto* item = _CBAppendElement(this->m_target);
-                if (!item)
-                    return eFailed;
-                m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(*item);
+                m_value = Value();
+                m_element = ::new (static_cast<void*>(m_slot)) ElementDecoder(m_value);
             }
             const DecStat st = m_element->decode(in, ElementDecoder::kWireType);
             if (st == eFailed)
@@ -311,10 +312,12 @@ public:
             }
             m_element->finished();
             dropElement();
-            if (consumed == m_progress.m_remaining)
-                return complete();
             if (consumed > m_progress.m_remaining)
                 return eFailed;
+            if (!_CBAppendElement(this->m_target, std::move(m_value)))
+                return eFailed;
+            if (consumed == m_progress.m_remaining)
+                return complete();
         }
     }
 
@@ -331,6 +334,7 @@ private:
         m_element = nullptr;
     }
 
+    Value m_value = Value();
     ElementDecoder* m_element = nullptr;
     alignas(ElementDecoder) unsigned char m_slot[sizeof(ElementDecoder)];
 };
