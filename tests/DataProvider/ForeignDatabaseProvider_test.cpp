@@ -235,6 +235,35 @@ TEST_F(ForeignDatabaseProviderTest, FaultyPayloadsLogAndKeepWhatWasDecoded)
     EXPECT_EQ(TileOf(tile).GetData()[2]->GetTriangleIdxsCount(), 3u);
 }
 
+// The pool may come first; a feature cut right after its key list's length keeps no key that never
+// arrived (offset 0 would name the pool's first text).
+TEST_F(ForeignDatabaseProviderTest, PoolBeforeTheCutIsKept)
+{
+    std::vector<uint64_t> offsets;
+    const std::string pool = payloadwriter::WriteForeignStringPool({"name", "X"}, &offsets);
+    ForeignFeature keyed = Feature(3, 1);
+    const std::string unkeyed = payloadwriter::WriteForeignFeature(keyed);
+    keyed.keyOffsets = {offsets[0]};
+    const std::string third = payloadwriter::WriteForeignFeature(keyed);
+    std::string payload(1, '\x03');
+    payloadwriter::PutNested(payload, 2, pool);
+    payloadwriter::PutNested(payload, 1, payloadwriter::WriteForeignFeature(Feature(1, 1)));
+    payloadwriter::PutNested(payload, 1, payloadwriter::WriteForeignFeature(Feature(2, 1)));
+    payloadwriter::PutNested(payload, 1, third);
+    ASSERT_EQ(third.substr(unkeyed.size(), 2), std::string("\x22\x01", 2));
+    const std::string cut = payload.substr(0, payload.size() - third.size() + unkeyed.size() + 2);
+
+    qortest::ScopedCaptureLog log;
+    dp::TTilePtr tile = m_pProvider->CreateTile(kTile);
+    m_pProvider->Process(tile, Bytes(cut));
+    EXPECT_EQ(log.Matching(kDecodeFailed).size(), 1u);
+    EXPECT_EQ(IdsOf(tile), (std::vector<uint64>{1, 2, 3}));
+    const pz::BinMem& copied = TileOf(tile).GetStringPool();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copied.GetBuffer()), copied.GetSize()), pool);
+    ASSERT_EQ(TileOf(tile).GetData().size(), 3u);
+    EXPECT_TRUE(TileOf(tile).GetData()[2]->GetKeyOffsets().empty());
+}
+
 TEST_F(ForeignDatabaseProviderTest, ItemsShowTheirFeature)
 {
     ForeignFeature point = Feature(1, 2);
