@@ -220,7 +220,9 @@ TEST_F(ForeignDatabaseProviderTest, FaultyPayloadsLogAndKeepWhatWasDecoded)
         EXPECT_EQ(IdsOf(tile), c.ids);
         const auto lines = log.Matching(kDecodeFailed);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].text.find("<DataProvider><"), std::string::npos) << lines[0].text;
+        EXPECT_EQ(qortest::LoggedMessage(lines[0]),
+                  "<DataProvider><dp::CForeignDatabaseProvider::Process> tile decode failed");
+        EXPECT_EQ(lines[0].level, pz::Log::eError);
     }
     dp::TTilePtr tile = m_pProvider->CreateTile(kTile);
     m_pProvider->Process(tile, Bytes(cut));
