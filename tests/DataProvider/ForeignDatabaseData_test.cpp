@@ -114,7 +114,7 @@ TEST_F(ForeignTileFormat, GoldenBytesAsProtocReadsThem)
 TEST_F(ForeignTileFormat, DefaultsAndEmptyPayloads)
 {
     const std::unique_ptr<Decoded> none = Decode(std::string());
-    EXPECT_NE(none->status, pz::eDone);
+    EXPECT_EQ(none->status, pz::eNeedMore);
     EXPECT_TRUE(none->tile.features.empty());
 
     const std::unique_ptr<Decoded> keys = Decode(std::string("\x03\x04", 2));
