@@ -180,18 +180,30 @@ TEST_F(ForeignDatabaseProviderTest, ProcessKeepsFeaturesWithVerticesInOrder)
 
 TEST_F(ForeignDatabaseProviderTest, NothingChangesForEmptyPayloadsAndExpiredTiles)
 {
-    const std::string payload = payloadwriter::WriteForeignTile({Feature(1, 1)}, nullptr);
+    const std::string pool = payloadwriter::WriteForeignStringPool({"name", "X"}, nullptr);
     qortest::ScopedCaptureLog log;
     dp::TTilePtr tile = m_pProvider->CreateTile(kTile);
+    m_pProvider->Process(tile, Bytes(payloadwriter::WriteForeignTile({Feature(1, 1)}, &pool)));
+    ASSERT_EQ(IdsOf(tile), (std::vector<uint64>{1}));
+    const Data* first = TileOf(tile).GetData()[0].get();
+    const auto unchanged = [&](const char* after) {
+        EXPECT_EQ(IdsOf(tile), (std::vector<uint64>{1})) << after;
+        ASSERT_EQ(TileOf(tile).GetData().size(), 1u) << after;
+        EXPECT_EQ(TileOf(tile).GetData()[0].get(), first) << after;
+        const pz::BinMem& kept = TileOf(tile).GetStringPool();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.GetBuffer()), kept.GetSize()), pool) << after;
+    };
     m_pProvider->Process(tile, pz::BinMem());
-    EXPECT_TRUE(TileOf(tile).GetData().empty());
+    unchanged("an empty payload");
     EXPECT_TRUE(log.Matching(kDecodeFailed).empty()) << "an empty payload is skipped silently";
     m_pProvider->m_expired = true;
-    m_pProvider->Process(tile, Bytes(payload));
-    EXPECT_TRUE(TileOf(tile).GetData().empty());
+    m_pProvider->Process(tile, Bytes(payloadwriter::WriteForeignTile({Feature(2, 1), Feature(3, 1)}, nullptr)));
+    unchanged("an expired tile");
     m_pProvider->m_expired = false;
-    m_pProvider->Process(tile, Bytes(std::string("\x03\x04", 2)));
-    EXPECT_TRUE(TileOf(tile).GetData().empty());
+
+    dp::TTilePtr empty = m_pProvider->CreateTile(kTile);
+    m_pProvider->Process(empty, Bytes(std::string("\x03\x04", 2)));
+    EXPECT_TRUE(TileOf(empty).GetData().empty());
     EXPECT_TRUE(log.Matching(kDecodeFailed).empty());
 }
 
