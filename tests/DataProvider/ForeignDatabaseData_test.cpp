@@ -267,6 +267,19 @@ TEST_F(ForeignDataTileTest, LabelPointAndCount)
     EXPECT_EQ(m_pTile->GetData()[1]->GetLabelCoord(), m_pTile->GetData()[1]->GetCoordinates()[0]);
     EXPECT_EQ(m_pTile->GetData()[1]->GetCount(), 1);
     EXPECT_EQ(Data().GetLabelCoord(), pz::Vec2<int>(0, 0));
+
+    // Legs of 10 and 100: half the length lies 45 up the second leg, which no average or centre
+    // gives; a polygon of the same vertices is labelled at its first one.
+    ForeignFeature bent, polygon;
+    bent.hasGeometryType = polygon.hasGeometryType = true;
+    bent.geometryType = 2;
+    polygon.geometryType = 4;
+    bent.coordinates = polygon.coordinates = {{0, 0}, {10, 0}, {0, 100}};
+    Process({bent, polygon});
+    ASSERT_EQ(m_pTile->GetData().size(), 2u);
+    const pz::Vec2<int> start = m_pTile->GetData()[0]->GetCoordinates()[0];
+    EXPECT_EQ(m_pTile->GetData()[0]->GetLabelCoord(), pz::Vec2<int>(start.x + 10, start.y + 45));
+    EXPECT_EQ(m_pTile->GetData()[1]->GetLabelCoord(), start);
 }
 
 TEST_F(ForeignDataTileTest, StringsReadOnDemandAndOutliveNothing)
