@@ -301,20 +301,25 @@ TEST_F(ForeignDataTileTest, StringsReadOnDemandAndOutliveNothing)
     EXPECT_FALSE(Data().IsValid());
 }
 
-// A symbol keeps its data object after the tile is gone: it then answers invalid and empty.
+// A symbol keeps its data object after the tile is gone: it then answers invalid and empty. A live
+// tile without a data source gives invalid objects too.
 TEST_F(ForeignTileFormat, DataOutlivingItsTileIsInvalid)
 {
+    ForeignFeature f;
+    f.coordinates = {{0, 0}};
+    const std::string pool = payloadwriter::WriteForeignStringPool({"name"}, nullptr);
+    // Decoded afresh for each tile: processing moves the features out.
+    const auto fill = [&](Tile& tile) {
+        const std::unique_ptr<Decoded> d = Decode(payloadwriter::WriteForeignTile({f}, &pool));
+        pz::BinMem stream(const_cast<unsigned char*>(d->tile.stringPool.GetBuffer()), d->tile.stringPool.GetSize(), false);
+        tile.ProcessTileInfo(stream);
+        tile.ProcessFeatures(kTile, d->tile.features);
+    };
     dp::CFdwDataSource source;
     pz::shared_ptr<Data> kept;
     {
         Tile tile(kTile, &source);
-        ForeignFeature f;
-        f.coordinates = {{0, 0}};
-        const std::string pool = payloadwriter::WriteForeignStringPool({"name"}, nullptr);
-        std::unique_ptr<Decoded> d = Decode(payloadwriter::WriteForeignTile({f}, &pool));
-        pz::BinMem stream(const_cast<unsigned char*>(d->tile.stringPool.GetBuffer()), d->tile.stringPool.GetSize(), false);
-        tile.ProcessTileInfo(stream);
-        tile.ProcessFeatures(kTile, d->tile.features);
+        fill(tile);
         kept = tile.GetData()[0];
         ASSERT_TRUE(kept->IsValid());
     }
@@ -322,6 +327,11 @@ TEST_F(ForeignTileFormat, DataOutlivingItsTileIsInvalid)
     pz::StringA out;
     EXPECT_FALSE(kept->GetKeyValueString(0, out));
     EXPECT_EQ(out.GetLength(), 0u);
+
+    Tile sourceless(kTile, nullptr);
+    fill(sourceless);
+    ASSERT_EQ(sourceless.GetData().size(), 1u);
+    EXPECT_FALSE(sourceless.GetData()[0]->IsValid());
 }
 
 } // namespace ForeignDatabaseData_test
