@@ -301,6 +301,30 @@ TEST_F(ForeignDataTileTest, StringsReadOnDemandAndOutliveNothing)
     EXPECT_FALSE(Data().IsValid());
 }
 
+// Two features naming the same key offset read the same text from the one pool.
+TEST_F(ForeignDataTileTest, EqualKeyOffsetsShareOneText)
+{
+    std::vector<uint64_t> offsets;
+    payloadwriter::WriteForeignStringPool({"name", "X"}, &offsets);
+    ForeignFeature a, b;
+    a.coordinates = b.coordinates = {{0, 0}};
+    a.keyOffsets = b.keyOffsets = {offsets[0]};
+    a.valueOffsets = b.valueOffsets = {offsets[1]};
+    Process({a, b}, {"name", "X"});
+    ASSERT_EQ(m_pTile->GetData().size(), 2u);
+    TLabelText rule;
+    rule.m_mode = 0;
+    rule.m_key = u"name";
+    for (const pz::shared_ptr<Data>& d : m_pTile->GetData()) {
+        ASSERT_EQ(d->GetKeyOffsets().size(), 1u);
+        pz::StringA key;
+        EXPECT_TRUE(d->GetKeyValueString(d->GetKeyOffsets()[0], key));
+        EXPECT_STREQ(key.GetPtr(), "name");
+        EXPECT_TRUE(d->UpdateLabelText(pz::vector<TLabelText>{rule}));
+        EXPECT_EQ(std::u16string(d->GetLabelText()), u"X");
+    }
+}
+
 // A symbol keeps its data object after the tile is gone: it then answers invalid and empty. A live
 // tile without a data source gives invalid objects too.
 TEST_F(ForeignTileFormat, DataOutlivingItsTileIsInvalid)
