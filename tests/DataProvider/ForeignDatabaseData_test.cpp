@@ -301,6 +301,27 @@ TEST_F(ForeignDataTileTest, StringsReadOnDemandAndOutliveNothing)
     EXPECT_FALSE(Data().IsValid());
 }
 
+// A tile processed again: objects of the first pool, still held elsewhere, do not read their
+// offsets in the new one.
+TEST_F(ForeignDataTileTest, ObjectsOfAnEarlierPoolGoInvalid)
+{
+    ForeignFeature f;
+    f.coordinates = {{0, 0}};
+    Process({f}, {"name", "X"});
+    const pz::shared_ptr<Data> old = m_pTile->GetData()[0];
+    const uint64 offset = m_offsets[1];
+    Process({f}, {"road", "Y"});
+    EXPECT_FALSE(old->IsValid());
+    pz::StringA out;
+    EXPECT_FALSE(old->GetKeyValueString(offset, out));
+    EXPECT_EQ(out.GetLength(), 0u);
+    ASSERT_EQ(m_pTile->GetData().size(), 1u);
+    EXPECT_TRUE(m_pTile->GetData()[0]->IsValid());
+    EXPECT_EQ(m_pTile->GetDataSource(), &m_source);
+    EXPECT_TRUE(m_pTile->GetData()[0]->GetKeyValueString(offset, out));
+    EXPECT_STREQ(out.GetPtr(), "Y");
+}
+
 // Two features naming the same key offset read the same text from the one pool.
 TEST_F(ForeignDataTileTest, EqualKeyOffsetsShareOneText)
 {

@@ -58,12 +58,24 @@ CFdwDataTile::CFdwDataTile(uint64 tileId, CFdwDataSource* dataSource)
         m_shared->dataSource = dataSource;
 }
 
+const pz::BinMem& CFdwDataTile::GetStringPool() const
+{
+    static const pz::BinMem kNoPool;
+    return m_shared ? m_shared->stringPool : kNoPool;
+}
+
 void CFdwDataTile::ProcessTileInfo(pz::Stream& stream)
 {
+    // A fresh block per pool: objects of an earlier pool (symbols may still hold them) go invalid
+    // instead of reading their offsets in this one.
     if (!m_shared)
         return;
+    CFdwDataSource* const dataSource = m_shared->dataSource;
+    m_shared = pz::make_shared<TShared>();
+    if (!m_shared)
+        return;
+    m_shared->dataSource = dataSource;
     pz::BinMem& pool = m_shared->stringPool;
-    pool.Empty();
     const long size = stream.GetSize();
     if (size > 0 && stream.SeekStart())
         stream.CopyTo(pool, 0, 0, static_cast<unsigned long>(size));

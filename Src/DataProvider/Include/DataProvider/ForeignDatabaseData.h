@@ -106,12 +106,13 @@ public:
     CFdwDataTile(uint64 tileId, CFdwDataSource* dataSource);
 
     uint64 GetTileId() const { return m_tileId; }
-    CFdwDataSource* GetDataSource() const { return m_shared->dataSource; }
-    const pz::BinMem& GetStringPool() const { return m_shared->stringPool; }
+    CFdwDataSource* GetDataSource() const { return m_shared ? m_shared->dataSource : nullptr; }
+    // Empty when memory ran out for the tile's block.
+    const pz::BinMem& GetStringPool() const;
     // One per feature with vertices, in feature order; readers skip empty entries.
     const pz::vector<pz::shared_ptr<CFdwData>>& GetData() const { return m_data; }
 
-    // The string pool becomes the whole content of the stream.
+    // The string pool becomes the whole content of the stream; data objects made before go invalid.
     void ProcessTileInfo(pz::Stream& stream);
     // Builds the data list from decoded features (their vertices still delta coded).
     void ProcessFeatures(uint64 tileId, pz::vector<CFdwData::TFdwFeature>& features);
