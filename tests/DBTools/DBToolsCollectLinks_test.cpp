@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,48 @@ TEST_F(MMLinksTest, MissingTilesAreRequestedNotRead)
     EXPECT_FALSE(m_pAccess->m_Requested.empty());
     for (uint32 t : m_pAccess->m_Requested)
         EXPECT_NE(t, Tile());
+}
+
+// While suspended, the missing neighbours requested at a tile corner are passed over: only the
+// tiles at hand are visited.
+TEST_F(MMLinksTest, SuspendedVisitsOnlyTilesAtHand)
+{
+    PutTwo();
+    std::vector<TMM> seen;
+    m_pReader->SuspendStorageIO(true);
+    ASSERT_TRUE(m_pReader->IsIOSuspended());
+    EXPECT_TRUE(Around(m_First[0], 20, seen));
+    m_pReader->SuspendStorageIO(false);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// A tile access may hand out a record while reporting the tile not found: it is requested and
+// not read.
+class NotFoundAccess : public CountingAccess {
+public:
+    using CountingAccess::CountingAccess;
+    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+    {
+        const DBReader::TTileData* tile = CountingAccess::GetTile(tileId, found, slot);
+        if (tileId == m_NotFound)
+            found = false;
+        return tile;
+    }
+    uint32 m_NotFound = 0;
+};
+
+TEST_F(MMLinksTest, TileReportedNotFoundIsRequestedNotRead)
+{
+    PutTwo();
+    const pz::shared_ptr<NotFoundAccess> access = pz::make_shared<NotFoundAccess>(m_pReader);
+    ASSERT_TRUE(access->Init(0));
+    access->m_NotFound = Tile();
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(m_pTools);
+    std::vector<TMM> seen;
+    EXPECT_TRUE(Around(Centre(), 5000, seen));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(std::find(access->m_Requested.begin(), access->m_Requested.end(), Tile()), access->m_Requested.end());
 }
 
 TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)

@@ -14,6 +14,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_set.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,10 +81,21 @@ constexpr uint16 kMMReadFlags = 0xC32;
 
 // Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
 // links (the caller then fails only while the input is suspended); eFailed logged.
+// The tile the tile access holds, or null where it reports the tile not found.
+const DBReader::TTileData* FoundTile(CDBTools& tools, uint32 tileId)
+{
+    DBReader::ITileAccess* access = tools.GetCustomization().tileAccess;
+    if (!access)
+        return nullptr;
+    bool found = false;
+    const DBReader::TTileData* tile = access->GetTile(tileId, found, tools.GetSlot());
+    return tile && found && tile->m_Flags != 0 ? tile : nullptr;
+}
+
 ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TLinksSection& out,
                           const char* recordLine, const char* function)
 {
-    const DBReader::TTileData* tile = tools.GetTile(tileId);
+    const DBReader::TTileData* tile = FoundTile(tools, tileId);
     if (!tile || !tile->HasSection(DBReader::eTileSectionLinks))
         return ESection::eSkip;
     // The header names the records area: keep what GetTile gave before the read reuses its cache.
@@ -204,6 +216,10 @@ bool CDBTools::GetMMLinksAroundPosition(
     // Missing tiles are requested from the tile access; they are passed over below.
     if (!m_pReader->CollectTilesInEnvelope(grown, m_CollectTiles, m_Customization, true, values->MAP_DETAILED_LEVEL))
         return false;
+    // Only the tiles at hand are visited: a requested one is not there yet, even while suspended.
+    m_CollectTiles.erase(std::remove_if(m_CollectTiles.begin(), m_CollectTiles.end(),
+                                        [this](uint32 t) { return !FoundTile(*this, t); }),
+                         m_CollectTiles.end());
     DBReader::TLinkAllDataEx record(m_pReader);
     DBReader::TLinkRoutingDataEx route(m_pReader);
     pz::set<uint64> visited;
