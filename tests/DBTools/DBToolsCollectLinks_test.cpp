@@ -301,6 +301,8 @@ TEST_F(CollectLinksTest, BrokenSectionEndsWithTheRecordMessage)
         {"more records than bytes", {tooMany}, 1, -1, message},
         // The reader would take the records area up to the tile record's own end of the header.
         {"header longer than the records offset", {0x09, 0x04}, 3, 1, message},
+        // Ids would name other bytes than the records decoded (the first one decodes whole).
+        {"header shorter than the records offset", {0x04}, 2, 2, message},
     };
     for (const auto& c : cases) {
         std::vector<Bytes> records;

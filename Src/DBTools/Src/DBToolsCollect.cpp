@@ -27,7 +27,7 @@ struct TLinksSection {
 };
 
 // The record count of the header at the section's start. Region maps are downloaded: the header
-// must end inside the section, before the records area the tile record gives, and count no more
+// must end inside the section, where the records area the tile record gives starts, and count no more
 // records than bytes remain (each record takes at least one). False for any other header.
 bool DecodeLinksHeader(const DBReader::TTileData& tile, uint8* section, uint32 size, TLinksSection& out)
 {
@@ -48,9 +48,9 @@ bool DecodeLinksHeader(const DBReader::TTileData& tile, uint8* section, uint32 s
             return false;
         more = (value & 1) != 0;
     }
-    // The reader bounds a record by the records area of the tile record: the header must not
-    // reach into it.
-    if (at > tile.m_RecordsOffset || count > size - at)
+    // Link ids are offsets into the records area the tile record gives, which the by-id reads use:
+    // the header must end exactly where it starts.
+    if (at != tile.m_RecordsOffset || count > size - at)
         return false;
     out.records = section + at;
     out.bytes = size - at;
