@@ -438,6 +438,31 @@ TEST_F(MMLinksTest, MissingTilesAreRequestedNotRead)
         EXPECT_NE(t, Tile());
 }
 
+// The routing records come from the links section already read: map matching reads no more
+// than the position form does with the same read flags (the header reads of the missing
+// neighbours, at offset 0, left aside: the grown rectangle meets more of them).
+TEST_F(MMLinksTest, RoutingRecordsNeedNoFurtherReads)
+{
+    PutTwo();
+    qortest::FakeTileStorage& storage = m_pMap->Storage();
+    const auto sectionReads = [&]() {
+        const std::vector<qortest::FakeTileStorage::TRead> reads = storage.Reads();
+        storage.ClearReads();
+        return std::count_if(reads.begin(), reads.end(), [](const qortest::FakeTileStorage::TRead& r) { return r.offset > 0; });
+    };
+    storage.ClearReads();
+    size_t links = 0;
+    ASSERT_TRUE(m_pTools->CollectLinks(
+        Centre(), [&](DBReader::TLinkAllData&, CDBTools::TSearchInfo&) { return ++links > 0; }, 5000, 0xC32));
+    ASSERT_EQ(links, 2u);
+    const auto collected = sectionReads();
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(Centre(), 5000, seen));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].routeId, Expected()[1]);
+    EXPECT_EQ(sectionReads(), collected);
+}
+
 // While suspended, the missing neighbours requested at a tile corner are passed over: only the
 // tiles at hand are visited.
 TEST_F(MMLinksTest, SuspendedVisitsOnlyTilesAtHand)

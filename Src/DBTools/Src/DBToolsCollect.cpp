@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LinkIds.h"
+
 namespace {
 
 // A links section as read: its records and their number.
@@ -223,15 +225,34 @@ bool CDBTools::GetMMLinksAroundPosition(
     DBReader::TLinkAllDataEx record(m_pReader);
     DBReader::TLinkRoutingDataEx route(m_pReader);
     pz::set<uint64> visited;
+    // Detailed tiles are the unified level only without a level shift; their routing records are
+    // then looked up by id, else decoded from the section already read.
+    const bool unified = values->UF_LEVEL_SHIFT == 0 && values->UF_ID_SELECTOR != 0;
+    uint8* sectionRecords = nullptr;
+    const uint8 transport = uint8(m_TransportType);
+    const auto readRoute = [&](uint64 id) {
+        if (unified)
+            return ReadLinkRouteData(&route, int64(id));
+        if (!m_pReader->ReadLinkRoute(dbtools::HighWord(id), dbtools::LowWord(id), sectionRecords, &route,
+                                      dbtools::kRouteReadFlags, m_Customization, transport)) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+                .LogA("<%s><%s> Route record at index %u and tile %u could not be read! ", "DBTools", PZ_FUNC_NAME,
+                      dbtools::LowWord(id), dbtools::HighWord(id));
+            return false;
+        }
+        route.ullLinkId = m_pReader->IsTileFound() ? id : dbtools::kNotAvailable;
+        return true;
+    };
     return VisitLinkTiles(
         *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset, uint8* records) {
+            sectionRecords = records;
             return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
-                                           uint8(m_TransportType));
+                                           transport);
         },
         [&]() {
             const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
-            if (!ReadLinkRouteData(&route, int64(id))) {
+            if (!readRoute(id)) {
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                     .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
                           (unsigned long long)id);
