@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,56 @@ TEST_F(MMLinksTest, RoutingRecordsNeedNoFurtherReads)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].routeId, Expected()[1]);
     EXPECT_EQ(sectionReads(), collected);
+}
+
+// A tile access whose record puts the links section past the stored tile: the section read fails.
+class PastEndAccess : public CountingAccess {
+public:
+    using CountingAccess::CountingAccess;
+    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+    {
+        const DBReader::TTileData* tile = CountingAccess::GetTile(tileId, found, slot);
+        if (!tile)
+            return tile;
+        m_Moved = *tile;
+        m_Moved.m_SectionOffset[DBReader::eTileSectionLinks] += 1u << 20;
+        return &m_Moved;
+    }
+    DBReader::TTileData m_Moved;
+};
+
+TEST_F(MMLinksTest, UnreadableSectionLogsTheTileLine)
+{
+    PutTwo();
+    const pz::shared_ptr<PastEndAccess> access = pz::make_shared<PastEndAccess>(m_pReader);
+    ASSERT_TRUE(access->Init(0));
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(m_pTools);
+    const std::string line = "Tile " + std::to_string(Tile()) + " could not be read!";
+    CDBTools::TTilesList tiles;
+    tiles.push_back(Tile());
+    const std::function<bool()> callers[] = {
+        [&]() {
+            return m_pTools->CollectLinks(
+                Centre(), [](DBReader::TLinkAllData&, CDBTools::TSearchInfo&) { return true; }, 5000, 0x041E);
+        },
+        [&]() {
+            return m_pTools->CollectLinks(
+                tiles, [](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) { return true; },
+                0x041E);
+        },
+        [&]() {
+            std::vector<TMM> seen;
+            return Around(Centre(), 5000, seen);
+        },
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(callers[i]()) << i;
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_FALSE(errors.empty()) << i;
+        EXPECT_EQ(errors.back(), line) << i;
+    }
 }
 
 // While suspended, the missing neighbours requested at a tile corner are passed over: only the
