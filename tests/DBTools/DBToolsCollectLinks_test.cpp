@@ -13,6 +13,7 @@
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkDrawTestSupport.h"
+#include "support/MovedSectionAccess.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -464,26 +465,12 @@ TEST_F(MMLinksTest, RoutingRecordsNeedNoFurtherReads)
     EXPECT_EQ(sectionReads(), collected);
 }
 
-// A tile access whose record puts the links section past the stored tile: the section read fails.
-class PastEndAccess : public CountingAccess {
-public:
-    using CountingAccess::CountingAccess;
-    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
-    {
-        const DBReader::TTileData* tile = CountingAccess::GetTile(tileId, found, slot);
-        if (!tile)
-            return tile;
-        m_Moved = *tile;
-        m_Moved.m_SectionOffset[DBReader::eTileSectionLinks] += 1u << 20;
-        return &m_Moved;
-    }
-    DBReader::TTileData m_Moved;
-};
-
 TEST_F(MMLinksTest, UnreadableSectionLogsTheTileLine)
 {
     PutTwo();
-    const pz::shared_ptr<PastEndAccess> access = pz::make_shared<PastEndAccess>(m_pReader);
+    // The links section read fails while the record is found.
+    const pz::shared_ptr<qortest::MovedSectionAccess> access =
+        pz::make_shared<qortest::MovedSectionAccess>(m_pReader, DBReader::eTileSectionLinks);
     ASSERT_TRUE(access->Init(0));
     m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
     ASSERT_TRUE(m_pTools);
