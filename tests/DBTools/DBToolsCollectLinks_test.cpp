@@ -543,6 +543,23 @@ TEST_F(MMLinksTest, TileReportedNotFoundIsRequestedNotRead)
     EXPECT_NE(std::find(access->m_Requested.begin(), access->m_Requested.end(), Tile()), access->m_Requested.end());
 }
 
+// The neighbour to the west is within the rectangle grown by 700 map units only when the
+// position lies less than that (plus the radius) inside the west edge.
+TEST_F(MMLinksTest, NeighboursWithinTheMarginAreRequested)
+{
+    PutTwo();
+    pz::Envelope<int> e;
+    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
+    const int y = (e.top + e.bottom) / 2;
+    std::vector<TMM> seen;
+    // 1 m: a rectangle of a few tens of map units about the position.
+    ASSERT_TRUE(Around(pz::Vec2<int>(e.left + 300, y), 1, seen));
+    EXPECT_FALSE(m_pAccess->m_Requested.empty());
+    m_pAccess->m_Requested.clear();
+    ASSERT_TRUE(Around(pz::Vec2<int>(e.left + 800, y), 1, seen));
+    EXPECT_TRUE(m_pAccess->m_Requested.empty());
+}
+
 TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)
 {
     PutTwo();
