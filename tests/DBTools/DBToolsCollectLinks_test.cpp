@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -558,6 +559,39 @@ TEST_F(MMLinksTest, NeighboursWithinTheMarginAreRequested)
     m_pAccess->m_Requested.clear();
     ASSERT_TRUE(Around(pz::Vec2<int>(e.left + 800, y), 1, seen));
     EXPECT_TRUE(m_pAccess->m_Requested.empty());
+}
+
+// A link whose box, grown by 1 map unit, just touches the rectangle is reported; one a unit
+// farther is not.
+TEST_F(MMLinksTest, LinkBoxGrownByOneMustMeetTheRectangle)
+{
+    PutTwo();
+    // The stored points are offsets east and south of the tile's north-west corner.
+    ASSERT_EQ(m_First[1].x - m_First[0].x, 8990);
+    ASSERT_EQ(m_First[1].y - m_First[0].y, -8990);
+    const pz::Vec2<int> corner(m_First[0].x - 10, m_First[0].y + 10);
+    const pz::Vec2<int> at(corner.x + 5000, corner.y - 5000);
+    pz::Envelope<int> rect;
+    m_pTools->SetSearchRect(at, int(std::lround(5.0 / m_pReader->MapBaseValues()->MAP_FACTOR)), true, rect);
+    ASSERT_GT(rect.Width(), 0);
+    const int32_t east = rect.right - corner.x, y = corner.y - at.y;
+    std::vector<Bytes> records;
+    for (int32_t gap : {1, 2}) {
+        mapwriter::TDetailedLinkDesc d;
+        d.route = qortest::PlainRoute();
+        d.route.kind = 2;
+        d.points = {{east + gap, y}, {east + gap + 20, y + 5}};
+        records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
+    }
+    Put({0x08}, records);
+    m_pAccess = pz::make_shared<CountingAccess>(m_pReader);
+    ASSERT_TRUE(m_pAccess->Init(0));
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(m_pAccess));
+    ASSERT_TRUE(m_pTools);
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(at, 5, seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, Expected()[0]);
 }
 
 TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)
