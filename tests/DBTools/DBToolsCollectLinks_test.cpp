@@ -227,77 +227,57 @@ TEST_F(CollectLinksTest, TilesThatCannotBeHadArePassedOver)
 
 // Around a position the detailed tiles are visited in the grid's list order (west to east here);
 // given tiles in the order given.
+// A neighbour with nodes but no links section is passed over by both forms.
 TEST_F(CollectLinksTest, TilesInListOrder)
 {
     const uint32 east = qttools::TTileIdOps::BuildID(102, 202, 12);
-    mapwriter::TTileRecordDesc record;
-    record.id = east;
-    record.sectionFlags = 0x40;
-    record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
-    record.recordsOffset = uint8(record.sections[6].size());
-    const Bytes link = Record(3);
-    record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
-    m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
-    Put({0x04}, {Record(0)});
-    pz::Envelope<int> e;
-    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
-    std::vector<uint32> visited;
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
-        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
-            EXPECT_EQ(l.m_uiTileID, info.m_TileId);
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        20, 0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({Tile(), east}));
-    visited.clear();
-    CDBTools::TTilesList tiles;
-    tiles.push_back(east);
-    tiles.push_back(Tile());
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        tiles,
-        [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({east, Tile()}));
-}
-
-// A tile with nodes but no links section is passed over by both forms.
-TEST_F(CollectLinksTest, TileWithoutLinksIsPassedOver)
-{
-    const uint32 east = qttools::TTileIdOps::BuildID(102, 202, 12);
-    mapwriter::TTileRecordDesc record;
-    record.id = east;
-    record.sectionFlags = 0x08;
-    record.sections[3] = {0x00, 0x00};
-    m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
-    Put({0x04}, {Record(0)});
-    pz::Envelope<int> e;
-    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
-    std::vector<uint32> visited;
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
-        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo&) {
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        20, 0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({Tile()}));
-    visited.clear();
-    CDBTools::TTilesList tiles;
-    tiles.push_back(east);
-    tiles.push_back(Tile());
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        tiles,
-        [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({Tile()}));
+    const struct {
+        bool links;
+        std::vector<uint32> around, listed;
+    } cases[] = {
+        {true, {Tile(), east}, {east, Tile()}},
+        {false, {Tile()}, {Tile()}},
+    };
+    for (const auto& c : cases) {
+        mapwriter::TTileRecordDesc record;
+        record.id = east;
+        if (c.links) {
+            record.sectionFlags = 0x40;
+            record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
+            record.recordsOffset = uint8(record.sections[6].size());
+            const Bytes link = Record(3);
+            record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
+        } else {
+            record.sectionFlags = 0x08;
+            record.sections[3] = {0x00, 0x00};
+        }
+        m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
+        Put({0x04}, {Record(0)});
+        pz::Envelope<int> e;
+        m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
+        std::vector<uint32> visited;
+        ASSERT_TRUE(m_pTools->CollectLinks(
+            pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
+            [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
+                EXPECT_EQ(l.m_uiTileID, info.m_TileId);
+                visited.push_back(l.m_uiTileID);
+                return true;
+            },
+            20, 0x041E));
+        EXPECT_EQ(visited, c.around) << c.links;
+        visited.clear();
+        CDBTools::TTilesList tiles;
+        tiles.push_back(east);
+        tiles.push_back(Tile());
+        ASSERT_TRUE(m_pTools->CollectLinks(
+            tiles,
+            [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
+                visited.push_back(l.m_uiTileID);
+                return true;
+            },
+            0x041E));
+        EXPECT_EQ(visited, c.listed) << c.links;
+    }
 }
 
 // While a map update suspends the input, an unavailable tile ends either form with false.
