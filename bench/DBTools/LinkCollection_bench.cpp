@@ -4,12 +4,12 @@
 // (latency); against a Boost.Geometry R-tree (quadratic, 16 per node) over the boxes of the same
 // segments held in memory, queried with the same rectangles.
 //
-// Ratios are ours / peer in real time (about 40 for the collection, 200 to 500 for map matching
+// Ratios are ours / peer in real time (about 40 for the collection, 200 to 400 for map matching
 // on one machine). The links section has no spatial index: both calls decode every record of
 // every tile they visit (routing block, road attributes, points), where the tree only compares
-// boxes; map matching also reads each link's routing record again by its id (a storage read under
-// the storage lock per link) before its box is tested, and visits the tiles of a rectangle grown
-// by 700 map units, so at 50 m it still decodes the whole tile for its 220 links.
+// boxes; map matching also decodes each link's routing record (from the section already read)
+// before its box is tested, and visits the tiles of a rectangle grown by 700 map units, so at
+// 50 m it still decodes the whole tile for its 220 links.
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkAllData.h>

@@ -13,10 +13,14 @@
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkDrawTestSupport.h"
+#include "support/MovedSectionAccess.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,42 +227,57 @@ TEST_F(CollectLinksTest, TilesThatCannotBeHadArePassedOver)
 
 // Around a position the detailed tiles are visited in the grid's list order (west to east here);
 // given tiles in the order given.
+// A neighbour with nodes but no links section is passed over by both forms.
 TEST_F(CollectLinksTest, TilesInListOrder)
 {
     const uint32 east = qttools::TTileIdOps::BuildID(102, 202, 12);
-    mapwriter::TTileRecordDesc record;
-    record.id = east;
-    record.sectionFlags = 0x40;
-    record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
-    record.recordsOffset = uint8(record.sections[6].size());
-    const Bytes link = Record(3);
-    record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
-    m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
-    Put({0x04}, {Record(0)});
-    pz::Envelope<int> e;
-    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
-    std::vector<uint32> visited;
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
-        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
-            EXPECT_EQ(l.m_uiTileID, info.m_TileId);
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        20, 0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({Tile(), east}));
-    visited.clear();
-    CDBTools::TTilesList tiles;
-    tiles.push_back(east);
-    tiles.push_back(Tile());
-    ASSERT_TRUE(m_pTools->CollectLinks(
-        tiles,
-        [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
-            visited.push_back(l.m_uiTileID);
-            return true;
-        },
-        0x041E));
-    EXPECT_EQ(visited, std::vector<uint32>({east, Tile()}));
+    const struct {
+        bool links;
+        std::vector<uint32> around, listed;
+    } cases[] = {
+        {true, {Tile(), east}, {east, Tile()}},
+        {false, {Tile()}, {Tile()}},
+    };
+    for (const auto& c : cases) {
+        mapwriter::TTileRecordDesc record;
+        record.id = east;
+        if (c.links) {
+            record.sectionFlags = 0x40;
+            record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
+            record.recordsOffset = uint8(record.sections[6].size());
+            const Bytes link = Record(3);
+            record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
+        } else {
+            record.sectionFlags = 0x08;
+            record.sections[3] = {0x00, 0x00};
+        }
+        m_pMap->Storage().Put(east, mapwriter::EncodeTileRecord(record, false));
+        Put({0x04}, {Record(0)});
+        pz::Envelope<int> e;
+        m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
+        std::vector<uint32> visited;
+        ASSERT_TRUE(m_pTools->CollectLinks(
+            pz::Vec2<int>(e.right, (e.top + e.bottom) / 2),
+            [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo& info) {
+                EXPECT_EQ(l.m_uiTileID, info.m_TileId);
+                visited.push_back(l.m_uiTileID);
+                return true;
+            },
+            20, 0x041E));
+        EXPECT_EQ(visited, c.around) << c.links;
+        visited.clear();
+        CDBTools::TTilesList tiles;
+        tiles.push_back(east);
+        tiles.push_back(Tile());
+        ASSERT_TRUE(m_pTools->CollectLinks(
+            tiles,
+            [&](DBReader::TLinkAllData& l, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) {
+                visited.push_back(l.m_uiTileID);
+                return true;
+            },
+            0x041E));
+        EXPECT_EQ(visited, c.listed) << c.links;
+    }
 }
 
 // While a map update suspends the input, an unavailable tile ends either form with false.
@@ -300,6 +319,8 @@ TEST_F(CollectLinksTest, BrokenSectionEndsWithTheRecordMessage)
         {"more records than bytes", {tooMany}, 1, -1, message},
         // The reader would take the records area up to the tile record's own end of the header.
         {"header longer than the records offset", {0x09, 0x04}, 3, 1, message},
+        // Ids would name other bytes than the records decoded (the first one decodes whole).
+        {"header shorter than the records offset", {0x04}, 2, 2, message},
     };
     for (const auto& c : cases) {
         std::vector<Bytes> records;
@@ -433,6 +454,159 @@ TEST_F(MMLinksTest, MissingTilesAreRequestedNotRead)
     EXPECT_FALSE(m_pAccess->m_Requested.empty());
     for (uint32 t : m_pAccess->m_Requested)
         EXPECT_NE(t, Tile());
+}
+
+// The routing records come from the links section already read: map matching reads no more
+// than the position form does with the same read flags (the header reads of the missing
+// neighbours, at offset 0, left aside: the grown rectangle meets more of them).
+TEST_F(MMLinksTest, RoutingRecordsNeedNoFurtherReads)
+{
+    PutTwo();
+    qortest::FakeTileStorage& storage = m_pMap->Storage();
+    const auto sectionReads = [&]() {
+        const std::vector<qortest::FakeTileStorage::TRead> reads = storage.Reads();
+        storage.ClearReads();
+        return std::count_if(reads.begin(), reads.end(), [](const qortest::FakeTileStorage::TRead& r) { return r.offset > 0; });
+    };
+    storage.ClearReads();
+    size_t links = 0;
+    ASSERT_TRUE(m_pTools->CollectLinks(
+        Centre(), [&](DBReader::TLinkAllData&, CDBTools::TSearchInfo&) { return ++links > 0; }, 5000, 0xC32));
+    ASSERT_EQ(links, 2u);
+    const auto collected = sectionReads();
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(Centre(), 5000, seen));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].routeId, Expected()[1]);
+    EXPECT_EQ(sectionReads(), collected);
+}
+
+TEST_F(MMLinksTest, UnreadableSectionLogsTheTileLine)
+{
+    PutTwo();
+    // The links section read fails while the record is found.
+    const pz::shared_ptr<qortest::MovedSectionAccess> access =
+        pz::make_shared<qortest::MovedSectionAccess>(m_pReader, DBReader::eTileSectionLinks);
+    ASSERT_TRUE(access->Init(0));
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(m_pTools);
+    const std::string line = "Tile " + std::to_string(Tile()) + " could not be read!";
+    CDBTools::TTilesList tiles;
+    tiles.push_back(Tile());
+    const std::function<bool()> callers[] = {
+        [&]() {
+            return m_pTools->CollectLinks(
+                Centre(), [](DBReader::TLinkAllData&, CDBTools::TSearchInfo&) { return true; }, 5000, 0x041E);
+        },
+        [&]() {
+            return m_pTools->CollectLinks(
+                tiles, [](DBReader::TLinkAllData&, DBReader::TLinkRoutingData&, CDBTools::TSearchInfo&) { return true; },
+                0x041E);
+        },
+        [&]() {
+            std::vector<TMM> seen;
+            return Around(Centre(), 5000, seen);
+        },
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(callers[i]()) << i;
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_FALSE(errors.empty()) << i;
+        EXPECT_EQ(errors.back(), line) << i;
+    }
+}
+
+// While suspended, the missing neighbours requested at a tile corner are passed over: only the
+// tiles at hand are visited.
+TEST_F(MMLinksTest, SuspendedVisitsOnlyTilesAtHand)
+{
+    PutTwo();
+    std::vector<TMM> seen;
+    m_pReader->SuspendStorageIO(true);
+    ASSERT_TRUE(m_pReader->IsIOSuspended());
+    EXPECT_TRUE(Around(m_First[0], 20, seen));
+    m_pReader->SuspendStorageIO(false);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// A tile access may hand out a record while reporting the tile not found: it is requested and
+// not read.
+class NotFoundAccess : public CountingAccess {
+public:
+    using CountingAccess::CountingAccess;
+    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+    {
+        const DBReader::TTileData* tile = CountingAccess::GetTile(tileId, found, slot);
+        if (tileId == m_NotFound)
+            found = false;
+        return tile;
+    }
+    uint32 m_NotFound = 0;
+};
+
+TEST_F(MMLinksTest, TileReportedNotFoundIsRequestedNotRead)
+{
+    PutTwo();
+    const pz::shared_ptr<NotFoundAccess> access = pz::make_shared<NotFoundAccess>(m_pReader);
+    ASSERT_TRUE(access->Init(0));
+    access->m_NotFound = Tile();
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(m_pTools);
+    std::vector<TMM> seen;
+    EXPECT_TRUE(Around(Centre(), 5000, seen));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(std::find(access->m_Requested.begin(), access->m_Requested.end(), Tile()), access->m_Requested.end());
+}
+
+// The neighbour to the west is within the rectangle grown by 700 map units only when the
+// position lies less than that (plus the radius) inside the west edge.
+TEST_F(MMLinksTest, NeighboursWithinTheMarginAreRequested)
+{
+    PutTwo();
+    pz::Envelope<int> e;
+    m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), e);
+    const int y = (e.top + e.bottom) / 2;
+    std::vector<TMM> seen;
+    // 1 m: a rectangle of a few tens of map units about the position.
+    ASSERT_TRUE(Around(pz::Vec2<int>(e.left + 300, y), 1, seen));
+    EXPECT_FALSE(m_pAccess->m_Requested.empty());
+    m_pAccess->m_Requested.clear();
+    ASSERT_TRUE(Around(pz::Vec2<int>(e.left + 800, y), 1, seen));
+    EXPECT_TRUE(m_pAccess->m_Requested.empty());
+}
+
+// A link whose box, grown by 1 map unit, just touches the rectangle is reported; one a unit
+// farther is not.
+TEST_F(MMLinksTest, LinkBoxGrownByOneMustMeetTheRectangle)
+{
+    PutTwo();
+    // The stored points are offsets east and south of the tile's north-west corner.
+    ASSERT_EQ(m_First[1].x - m_First[0].x, 8990);
+    ASSERT_EQ(m_First[1].y - m_First[0].y, -8990);
+    const pz::Vec2<int> corner(m_First[0].x - 10, m_First[0].y + 10);
+    const pz::Vec2<int> at(corner.x + 5000, corner.y - 5000);
+    pz::Envelope<int> rect;
+    m_pTools->SetSearchRect(at, int(std::lround(5.0 / m_pReader->MapBaseValues()->MAP_FACTOR)), true, rect);
+    ASSERT_GT(rect.Width(), 0);
+    const int32_t east = rect.right - corner.x, y = corner.y - at.y;
+    std::vector<Bytes> records;
+    for (int32_t gap : {1, 2}) {
+        mapwriter::TDetailedLinkDesc d;
+        d.route = qortest::PlainRoute();
+        d.route.kind = 2;
+        d.points = {{east + gap, y}, {east + gap + 20, y + 5}};
+        records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
+    }
+    Put({0x08}, records);
+    m_pAccess = pz::make_shared<CountingAccess>(m_pReader);
+    ASSERT_TRUE(m_pAccess->Init(0));
+    m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(m_pAccess));
+    ASSERT_TRUE(m_pTools);
+    std::vector<TMM> seen;
+    ASSERT_TRUE(Around(at, 5, seen));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, Expected()[0]);
 }
 
 TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)

@@ -9,6 +9,7 @@
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/MovedSectionAccess.h"
 #include "support/NodeReaderTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -205,6 +206,23 @@ TEST_F(CollectNodesTest, FailuresLogTheTileAndRestoreTheAllocator)
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back(), message);
         EXPECT_EQ(m_pTools->GetCustomization().allocator, nullptr);
+    }
+    {
+        // The nodes section read fails while the record is found.
+        const pz::shared_ptr<qortest::MovedSectionAccess> moved =
+            pz::make_shared<qortest::MovedSectionAccess>(m_pReader, DBReader::eTileSectionNodes);
+        ASSERT_TRUE(moved->Init(0));
+        const pz::shared_ptr<CDBTools> kept = m_pTools;
+        m_pTools = CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(moved));
+        ASSERT_TRUE(m_pTools);
+        qortest::ScopedCaptureLog log;
+        std::vector<uint32> tiles;
+        EXPECT_FALSE(Visit(tiles));
+        EXPECT_TRUE(tiles.empty());
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>({"Tile " + std::to_string(Tile(0, 0)) + " could not be read!"}));
+        EXPECT_EQ(m_pTools->GetCustomization().allocator, nullptr);
+        m_pTools = kept;
     }
     {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));

@@ -153,5 +153,16 @@ TEST_F(LinkPositionTest, AdminComponentsInTextOrder)
                                               [](unsigned int, pz::StringW const&) {}, 0x1F));
 }
 
+// A present level whose name reads empty keeps its place, with an empty text.
+TEST_F(LinkPositionTest, EmptyAdminComponentIsReported)
+{
+    m_Names[2] = m_pMap->Add(TestRecord({{eEng, 0}}, {u""}));
+    const uint32 ref = AddAdmin({4, 3, 2});
+    std::vector<std::pair<unsigned int, std::u16string>> seen;
+    const auto record = [&](unsigned int bit, pz::StringW const& text) { seen.emplace_back(bit, text.GetString()); };
+    EXPECT_TRUE(m_pTools->GetAdminComponents(ref, StringTileReader::Tile(), record, 0x1F));
+    EXPECT_EQ(seen, (std::vector<std::pair<unsigned int, std::u16string>>{{16, u"L4"}, {8, u""}, {4, u"L2"}, {1, u"Austria"}}));
+}
+
 } // namespace DBToolsLinkPosition_test
 } // namespace

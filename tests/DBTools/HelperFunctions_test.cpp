@@ -125,27 +125,35 @@ TEST_F(HelperFunctionsTest, PointFromDistanceInMetres)
     const int first = int(CWGS84Utils::GetDistMFromWGS84(line[0], line[1]));
     const int second = int(CWGS84Utils::GetDistMFromWGS84(line[1], line[2]));
     ASSERT_GT(first, 1000);
+    ASSERT_EQ(first, 1113);
+    ASSERT_EQ(second, 1112);
+    // 101 units to the south make 4 m: half way the step is -50.5, rounded to -51, in either
+    // direction (rounding the sum, 949.5, would give 950).
+    const std::vector<P> south = {{0, 1000}, {0, 899}};
+    ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(south[0], south[1]), 4u);
     const struct {
+        const std::vector<P>* line;
         int meters;
         bool fromEnd;
         P point;
         int segment;
-        int tolerance;
     } cases[] = {
-        {0, false, {0, 0}, 0, 0},
-        {0, true, {0, 64000}, 1, 0},
-        {first + second + 5, false, {0, 64000}, 1, 0},
-        {first + second + 5, true, {0, 0}, 0, 0},
-        {first + second / 2, false, {0, 48000}, 1, 30},
-        {second / 2, true, {0, 48000}, 1, 30},
-        {first / 4, false, {0, 8000}, 0, 30},
+        {&line, 0, false, {0, 0}, 0},
+        {&line, 0, true, {0, 64000}, 1},
+        {&line, first + second + 5, false, {0, 64000}, 1},
+        {&line, first + second + 5, true, {0, 0}, 0},
+        {&line, first + second / 2, false, {0, 48000}, 1},
+        {&line, second / 2, true, {0, 48000}, 1},
+        // 32000 x 278 / 1113 = 7992.81.
+        {&line, first / 4, false, {0, 7993}, 0},
+        {&south, 2, false, {0, 949}, 0},
+        {&south, 2, true, {0, 949}, 0},
     };
     for (const auto& c : cases) {
         int segment = -1;
-        const P p = Meters(line, c.meters, segment, c.fromEnd);
-        EXPECT_EQ(p.x, 0) << c.meters << " " << c.fromEnd;
-        EXPECT_NEAR(p.y, c.point.y, c.tolerance) << c.meters << " " << c.fromEnd;
-        EXPECT_EQ(segment, c.segment) << c.meters << " " << c.fromEnd;
+        const P p = Meters(*c.line, c.meters, segment, c.fromEnd);
+        EXPECT_EQ(p, c.point) << c.meters << " " << c.fromEnd << " " << c.line->size() << ": " << p.x << "," << p.y;
+        EXPECT_EQ(segment, c.segment) << c.meters << " " << c.fromEnd << " " << c.line->size();
     }
 }
 

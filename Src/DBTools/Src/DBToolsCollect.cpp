@@ -14,7 +14,10 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/stl_set.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include "LinkIds.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ struct TLinksSection {
 };
 
 // The record count of the header at the section's start. Region maps are downloaded: the header
-// must end inside the section, before the records area the tile record gives, and count no more
+// must end inside the section, where the records area the tile record gives starts, and count no more
 // records than bytes remain (each record takes at least one). False for any other header.
 bool DecodeLinksHeader(const DBReader::TTileData& tile, uint8* section, uint32 size, TLinksSection& out)
 {
@@ -47,9 +50,9 @@ bool DecodeLinksHeader(const DBReader::TTileData& tile, uint8* section, uint32 s
             return false;
         more = (value & 1) != 0;
     }
-    // The reader bounds a record by the records area of the tile record: the header must not
-    // reach into it.
-    if (at > tile.m_RecordsOffset || count > size - at)
+    // Link ids are offsets into the records area the tile record gives, which the by-id reads use:
+    // the header must end exactly where it starts.
+    if (at != tile.m_RecordsOffset || count > size - at)
         return false;
     out.records = section + at;
     out.bytes = size - at;
@@ -80,10 +83,21 @@ constexpr uint16 kMMReadFlags = 0xC32;
 
 // Reads the tile's links section into buffer. eSkip for a tile that is not available or has no
 // links (the caller then fails only while the input is suspended); eFailed logged.
+// The tile the tile access holds, or null where it reports the tile not found.
+const DBReader::TTileData* FoundTile(CDBTools& tools, uint32 tileId)
+{
+    DBReader::ITileAccess* access = tools.GetCustomization().tileAccess;
+    if (!access)
+        return nullptr;
+    bool found = false;
+    const DBReader::TTileData* tile = access->GetTile(tileId, found, tools.GetSlot());
+    return tile && found && tile->m_Flags != 0 ? tile : nullptr;
+}
+
 ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TLinksSection& out,
                           const char* recordLine, const char* function)
 {
-    const DBReader::TTileData* tile = tools.GetTile(tileId);
+    const DBReader::TTileData* tile = FoundTile(tools, tileId);
     if (!tile || !tile->HasSection(DBReader::eTileSectionLinks))
         return ESection::eSkip;
     // The header names the records area: keep what GetTile gave before the read reuses its cache.
@@ -204,18 +218,41 @@ bool CDBTools::GetMMLinksAroundPosition(
     // Missing tiles are requested from the tile access; they are passed over below.
     if (!m_pReader->CollectTilesInEnvelope(grown, m_CollectTiles, m_Customization, true, values->MAP_DETAILED_LEVEL))
         return false;
+    // Only the tiles at hand are visited: a requested one is not there yet, even while suspended.
+    m_CollectTiles.erase(std::remove_if(m_CollectTiles.begin(), m_CollectTiles.end(),
+                                        [this](uint32 t) { return !FoundTile(*this, t); }),
+                         m_CollectTiles.end());
     DBReader::TLinkAllDataEx record(m_pReader);
     DBReader::TLinkRoutingDataEx route(m_pReader);
     pz::set<uint64> visited;
+    // Detailed tiles are the unified level only without a level shift; their routing records are
+    // then looked up by id, else decoded from the section already read.
+    const bool unified = values->UF_LEVEL_SHIFT == 0 && values->UF_ID_SELECTOR != 0;
+    uint8* sectionRecords = nullptr;
+    const uint8 transport = uint8(m_TransportType);
+    const auto readRoute = [&](uint64 id) {
+        if (unified)
+            return ReadLinkRouteData(&route, int64(id));
+        if (!m_pReader->ReadLinkRoute(dbtools::HighWord(id), dbtools::LowWord(id), sectionRecords, &route,
+                                      dbtools::kRouteReadFlags, m_Customization, transport)) {
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+                .LogA("<%s><%s> Route record at index %u and tile %u could not be read! ", "DBTools", PZ_FUNC_NAME,
+                      dbtools::LowWord(id), dbtools::HighWord(id));
+            return false;
+        }
+        route.ullLinkId = m_pReader->IsTileFound() ? id : dbtools::kNotAvailable;
+        return true;
+    };
     return VisitLinkTiles(
         *this, m_CollectTiles, info, kRouteRecordLine, PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset, uint8* records) {
+            sectionRecords = records;
             return m_pReader->ReadLinkDraw(tileId, offset, records, &record, kMMReadFlags, nullptr, m_Customization,
-                                           uint8(m_TransportType));
+                                           transport);
         },
         [&]() {
             const uint64 id = uint64(record.m_uiTileID) << 32 | record.m_uiOffset;
-            if (!ReadLinkRouteData(&route, int64(id))) {
+            if (!readRoute(id)) {
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                     .LogA("<%s><%s> Route record at offset %llu could not be read! ", "DBTools", PZ_FUNC_NAME,
                           (unsigned long long)id);

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Written as the id of a record whose tile is not available.
-constexpr uint64 kNotAvailable = 0xFFFFFFFF7FFFFFFFull;
-constexpr uint16 kRouteReadFlags = 0x380;
 constexpr uint16 kCountryCodeFlag = 0x2000;
 constexpr uint16 kCountryCodeFormat = 0x20;
 constexpr uint32 kNoShortcut = 0xFFFFFFFFu;
@@ -34,6 +31,8 @@ using dbtools::Connects;
 using dbtools::ConnectionId;
 using dbtools::HighWord;
 using dbtools::LowWord;
+using dbtools::kNotAvailable;
+using dbtools::kRouteReadFlags;
 
 // Level 12 for bit 31, one level less per 2-bit step the marker lies below it.
 uint32 TileLevel(uint32 tileId)

@@ -29,6 +29,14 @@ pz::Vec2<int> Along(const pz::Vec2<int>& from, const pz::Vec2<int>& to, double t
                          int(std::round(double(from.y) + (double(to.y) - double(from.y)) * t)));
 }
 
+// from + (to - from) x t per coordinate with only the step rounded half away from zero: the
+// result does not depend on which side of zero from lies.
+pz::Vec2<int> Step(const pz::Vec2<int>& from, const pz::Vec2<int>& to, double t)
+{
+    return pz::Vec2<int>(from.x + int(std::round((double(to.x) - double(from.x)) * t)),
+                         from.y + int(std::round((double(to.y) - double(from.y)) * t)));
+}
+
 } // namespace
 
 int CHelperFunctions::_DistPointToLine(pz::Vec2<int> point, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int>& foot,
@@ -152,7 +160,7 @@ pz::Vec2<int> CHelperFunctions::_GetPointFromDistanceMeters(CWGS84Utils*, pz::Ve
             const double length = CWGS84Utils::GetDistMFromWGS84(points[k], points[k + 1]);
             if (double(meters) < passed + length) {
                 segment = int(k);
-                return Along(points[k], points[k + 1], length > 0 ? (double(meters) - passed) / length : 0.0);
+                return Step(points[k], points[k + 1], length > 0 ? (double(meters) - passed) / length : 0.0);
             }
             passed += length;
         }
@@ -163,7 +171,7 @@ pz::Vec2<int> CHelperFunctions::_GetPointFromDistanceMeters(CWGS84Utils*, pz::Ve
         const double length = CWGS84Utils::GetDistMFromWGS84(points[k], points[k + 1]);
         if (double(meters) < passed + length) {
             segment = int(k);
-            return Along(points[k], points[k + 1], length > 0 ? (length - (double(meters) - passed)) / length : 0.0);
+            return Step(points[k], points[k + 1], length > 0 ? (length - (double(meters) - passed)) / length : 0.0);
         }
         passed += length;
     }

@@ -6,6 +6,11 @@
 
 namespace dbtools {
 
+// The routing record of a link as the toolbox reads it.
+constexpr uint16 kRouteReadFlags = 0x380;
+// Written as the id of a record whose tile is not available.
+constexpr uint64 kNotAvailable = 0xFFFFFFFF7FFFFFFFull;
+
 inline uint32 HighWord(uint64 id)
 {
     return uint32(id >> 32);

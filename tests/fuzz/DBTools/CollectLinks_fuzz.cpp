@@ -1,4 +1,5 @@
-// Link collection over a one-tile byte-coded map whose detailed links section is the input, in
+// Link collection over a one-tile byte-coded map: the input's first byte is the tile record's
+// records offset (0xFF: the one the header gives), the rest its detailed links section; in
 // both forms (the tile's own list, and the tiles around the tile's centre). Whatever the bytes,
 // nothing is read outside the section, and every record handed on lies inside it.
 #include <DBTools/DBTools.h>
@@ -19,8 +20,11 @@ using qorfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
+    if (size < 2)
         return 0;
+    const int recordsOffset = data[0] == 0xFF ? -1 : int(data[0]);
+    ++data;
+    --size;
     qortest::LinkRouteMap& map = qortest::SharedRouteMap(false);
     if (!map.IsValid())
         return 0;
@@ -28,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     map.Storage().m_bKeepReports = false;
     qortest::DetailedLinksTile tile(map);
     // A section the reader does not take as a tile record leaves nothing to collect.
-    tile.Put(std::vector<uint8_t>(data, data + size));
+    tile.Put(std::vector<uint8_t>(data, data + size), {}, recordsOffset);
     // A fresh tile access: the header of the previous input is not kept.
     qortest::CustomizationToolbox toolbox;
     if (!toolbox.Open(map.Reader().weak_from_this().lock()))

@@ -1488,8 +1488,9 @@ mapwriter::TDetailedLinkDesc SeedMaster(uint8_t attrByte)
     return master;
 }
 
-// Link collection: byte-coded links sections of two and three records (one header value, and
-// two with the continuation bit) and one that counts none.
+// Link collection: the records offset byte, then byte-coded links sections of two and three
+// records (one header value, and two with the continuation bit), one whose header is shorter
+// than its records offset and one that counts none.
 void CollectLinksSeeds()
 {
     std::vector<uint8_t> records;
@@ -1499,10 +1500,12 @@ void CollectLinksSeeds()
         const std::vector<uint8_t> r = mapwriter::EncodeDetailedLink(link, nullptr);
         records.insert(records.end(), r.begin(), r.end());
         if (i == 1)
-            Seed("CollectLinks", "two", std::string(1, char(0x08)) + Text(records));
+            Seed("CollectLinks", "two", std::string("\x01\x08", 2) + Text(records));
     }
-    Seed("CollectLinks", "three", std::string("\x09\x04", 2) + Text(records));
-    Seed("CollectLinks", "none", std::string(1, char(0)));
+    Seed("CollectLinks", "three", std::string("\x02\x09\x04", 3) + Text(records));
+    // A header that ends before the records area the tile record gives.
+    Seed("CollectLinks", "short", std::string("\x02\x04", 2) + Text(records));
+    Seed("CollectLinks", "none", std::string("\x01\x00", 2));
 }
 
 // Single-link draw reads: records areas of a master with lanes and signs, a plain master and
