@@ -1,6 +1,6 @@
-// The steps over the service-specific data of an applied services list. The data of the map
-// service, the content store and the credentials come with their own work; until then the reply
-// gives each URL a ready data object, and each step accepts it as it is.
+// The steps over the per-service data of an applied services list. The data of the map service,
+// the content store and the credentials come with their own work; until then the reply gives
+// each URL a ready data object, and each step accepts it as it is.
 #include <Engine/SDK/OnlineServicesController.h>
 
 bool COnlineServicesController::ParseServiceSpecificData_MapService(TService& service)
