@@ -16,6 +16,7 @@
 // some 3 to 5 ns a bit. The tables are plain prefix codes, so a lookup of several bits at once
 // would do; that is a change of CHuffman and BitStream, not of the format.
 #include "support/BenchMain.h"
+#include "support/OsmPbf.h"
 
 #include <DBReader/BuildingsProvider.h>
 #include <DBReader/MapDBReader.h>
@@ -36,12 +37,8 @@
 #include <osmium/memory/buffer.hpp>
 #include <osmium/visitor.hpp>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -113,16 +110,7 @@ const TBuildingsData& Buildings()
         }
         buffer.commit();
     }
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("qor_buildings_" + std::to_string(::getpid()) + ".osm.pbf")).string();
-    {
-        osmium::io::Writer writer(path, osmium::io::overwrite::allow);
-        writer(std::move(buffer));
-        writer.close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    d.pbf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
+    d.pbf = qorbench::OsmPbfBytes(std::move(buffer), "qor_buildings");
     return d;
 }
 

@@ -3,6 +3,7 @@
 // the ways and nodes of an equivalent PBF (500 ways of 20 nodes with their locations) that the
 // set-up writes with libosmium. Per tile: microseconds, and links (ways) per second.
 #include "support/BenchMain.h"
+#include "support/OsmPbf.h"
 
 #include <DBReader/DrawLink.h>
 #include <DBReader/MapDBReader.h>
@@ -21,8 +22,6 @@
 #include <osmium/visitor.hpp>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -93,15 +92,7 @@ const TData& Data()
         }
         buffer.commit();
     }
-    const std::string path = (std::filesystem::temp_directory_path() / ("qor_detailed_links_" + std::to_string(::getpid()) + ".osm.pbf")).string();
-    {
-        osmium::io::Writer writer(path, osmium::io::overwrite::allow);
-        writer(std::move(buffer));
-        writer.close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    d.pbf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
+    d.pbf = qorbench::OsmPbfBytes(std::move(buffer), "qor_detailed_links");
     return d;
 }
 

@@ -3,6 +3,7 @@
 // equivalent PBF (a name, a wiki tag and two further tags a node) written at set-up. Both sides
 // read from memory: ours the nodes section, libosmium the PBF's bytes on one decoding thread.
 #include "support/BenchMain.h"
+#include "support/OsmPbf.h"
 
 #include <DBReader/MapDBReader.h>
 #include <DBReader/NodesProvider.h>
@@ -21,7 +22,6 @@
 #include <osmium/thread/pool.hpp>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -115,15 +115,7 @@ void Make()
     d.map->SetNodes(kTile, d.section);
     d.tile = d.map->Tile(kTile);
 
-    const std::string path = "/tmp/qor_bench_nodes_" + std::to_string(getpid()) + ".osm.pbf";
-    {
-        osmium::io::Writer writer(path, osmium::io::overwrite::allow);
-        writer(std::move(buffer));
-        writer.close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    d.pbf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
+    d.pbf = qorbench::OsmPbfBytes(std::move(buffer), "qor_bench_nodes");
 }
 
 // Made before each timed loop and dropped after it, so that the reader goes before the platform.
