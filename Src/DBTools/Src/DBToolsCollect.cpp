@@ -15,9 +15,11 @@
 #include <Platform/STL/stl_set.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "LinkIds.h"
+#include "SearchRadius.h"
 
 namespace {
 
@@ -73,6 +75,15 @@ constexpr const char* kRouteRecordLine = "<%s><%s> Route record at offset %u, ti
 void LogRecord(const char* line, const char* function, uint32 offset, uint32 tileId)
 {
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E").LogA(line, "DBTools", function, offset, tileId);
+}
+
+// The rectangle grown by margin on every side, held at the int limits: a rectangle of the largest
+// radius reaches them, and wrapped it would meet no tile.
+pz::Envelope<int> Grown(const pz::Envelope<int>& rect, int margin)
+{
+    const auto held = [](int64 v) { return int(std::max<int64>(INT_MIN, std::min<int64>(INT_MAX, v))); };
+    return pz::Envelope<int>(held(int64(rect.left) - margin), held(int64(rect.top) - margin),
+                             held(int64(rect.right) + margin), held(int64(rect.bottom) + margin), false);
 }
 
 enum class ESection { eRead, eSkip, eFailed };
@@ -162,7 +173,7 @@ bool CDBTools::CollectLinks(pz::Vec2<int> position, pz::function<bool, DBReader:
     DBReader::TLinkAllDataEx record(m_pReader);
     TSearchInfo info;
     info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
-    SetSearchRect(info.m_Position, int(double(radiusMeters) * 2.0 + 0.5), false, info.m_SearchRect);
+    SetSearchRect(info.m_Position, dbtools::HalfMetresRadius(radiusMeters), false, info.m_SearchRect);
     m_CollectTiles.clear();
     if (!m_pReader->CollectTilesInEnvelope(info.m_SearchRect, m_CollectTiles, m_Customization, false,
                                            values->MAP_DETAILED_LEVEL))
@@ -207,14 +218,13 @@ bool CDBTools::GetMMLinksAroundPosition(
     if (!values)
         return false;
     // MAP_FACTOR: the map's metres per local pixel.
-    const int r = int(std::lround(double(radiusMeters) / values->MAP_FACTOR));
+    const int r = dbtools::LocalPixelsRadius(radiusMeters, values->MAP_FACTOR);
     TSearchInfo info;
     SetSearchRect(position, r, true, info.m_SearchRect);
     if (info.m_SearchRect.Width() == 0 || info.m_SearchRect.Height() == 0)
         return true;
     info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
-    pz::Envelope<int> grown = info.m_SearchRect;
-    grown.Inflate(kMMTileMargin, kMMTileMargin);
+    const pz::Envelope<int> grown = Grown(info.m_SearchRect, kMMTileMargin);
     // Missing tiles are requested from the tile access; they are passed over below.
     if (!m_pReader->CollectTilesInEnvelope(grown, m_CollectTiles, m_Customization, true, values->MAP_DETAILED_LEVEL))
         return false;

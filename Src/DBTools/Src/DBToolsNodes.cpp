@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "SearchRadius.h"
+
 namespace {
 
 // A node whose leading word has no name offsets (its top four bits) is no address or place.
@@ -53,7 +55,7 @@ bool CDBTools::CollectNodes(pz::Vec2<int> position,
     m_Customization.allocator = &arena;
 
     info.m_Position = m_WGS84Utils.TransformWGS84ToPixel(position);
-    SetSearchRect(info.m_Position, int(double(radiusMeters) * 2.0 + 0.5), false, info.m_SearchRect);
+    SetSearchRect(info.m_Position, dbtools::HalfMetresRadius(radiusMeters), false, info.m_SearchRect);
     const double h = double(qttools::CQTOps::m_QTDefs.GetTileSide(level) >> 1);
     m_CollectTiles.clear();
     pz::vector<pz::pair<unsigned int, unsigned long>> ordered;
