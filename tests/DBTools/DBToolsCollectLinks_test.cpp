@@ -624,5 +624,33 @@ TEST_F(MMLinksTest, BrokenRecordsLogTheRouteRecordLine)
                                  " could not be read!");
 }
 
+// A routing part that the drawable walk passes but the routing decoder refuses (more connections
+// than a record holds) ends map matching with the id line.
+TEST_F(MMLinksTest, RefusedRoutingRecordLogsTheIdLine)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.route.longHeader = true;
+    d.route.countA = DBReader::kLinkMaxConnections + 1;
+    d.route.countB = 0;
+    d.route.connections.assign(d.route.countA, 1);
+    d.route.cost.costsA.assign(d.route.countA, 1);
+    d.route.cost.costsB = {};
+    d.points = {{10, 10}, {20, 12}};
+    Put({0x04}, {mapwriter::EncodeDetailedLink(d, nullptr)});
+    size_t drawn = 0;
+    ASSERT_TRUE(m_pTools->CollectLinks(
+        Centre(), [&](DBReader::TLinkAllData&, CDBTools::TSearchInfo&) { return ++drawn > 0; }, 5000, 0xC32));
+    ASSERT_EQ(drawn, 1u);
+    qortest::ScopedCaptureLog log;
+    std::vector<TMM> seen;
+    EXPECT_FALSE(Around(Centre(), 5000, seen));
+    EXPECT_TRUE(seen.empty());
+    const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Route record at offset " + std::to_string(Expected()[0]) + " could not be read!");
+}
+
 } // namespace DBToolsCollectLinks_test
 } // namespace
