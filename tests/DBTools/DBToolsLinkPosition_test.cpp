@@ -9,6 +9,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/LinkRouteTestSupport.h"
+#include "support/MathPrinters.h"
 #include "support/PlatformFixture.h"
 #include "support/StringReaderTestSupport.h"
 
@@ -99,23 +100,31 @@ TEST_F(LinkPositionTest, ProjectionOntoTheNearestSegment)
     ASSERT_TRUE(m_pTools->GetLinkDrawData(uint32(ids[0]), &link, uint32(ids[0] >> 32), 0x402));
     ASSERT_EQ(link.m_nNumPoints, 3);
     const pz::Vec2<int> p0 = link.m_pPoints[0], p1 = link.m_pPoints[1], p2 = link.m_pPoints[2];
-    ASSERT_EQ(p0.x, p2.x);
+    // The stored offsets run south from the tile's north-west corner.
+    ASSERT_EQ(p0, pz::Vec2<int>(-561935900, -269201220));
+    ASSERT_EQ(p1, pz::Vec2<int>(-561935900, -269202220));
+    ASSERT_EQ(p2, pz::Vec2<int>(-561935900, -269204220));
     const int mid = (p1.y + p2.y) / 2;
-    for (int east : {40, -40}) {
-        SCOPED_TRACE(east);
-        const pz::Vec2<int> at(p1.x + east, mid);
+    // In local pixels the points are (-22403623, -18714364), (-22403623, -18714434) and
+    // (-22403623, -18714573): segments s = 70 and 139, L = 209. The position lies at y -18714504
+    // and x -22403622 (east) or -22403625 (west): foot on segment 1 with d1 = 70, so B = 140, and
+    // e = 1 or 2. The point is float(70) / float(139) of the way from p1 to p2.
+    const struct {
+        int east;
+        unsigned int distance;
+    } cases[] = {{40, 1}, {-40, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.east);
+        const pz::Vec2<int> at(p1.x + c.east, mid);
         DBReader::TLinkAllDataEx record(m_pMap->Reader().weak_from_this().lock());
         unsigned int distance = 0, segment = 0;
         ASSERT_TRUE(m_pTools->GetPositionToLink(at, ids[0], &record, distance, segment));
         EXPECT_EQ(segment, 1u);
-        // Within the rounding of the plane (a half metre is about 14 map units).
-        EXPECT_NEAR(record.m_ptMatch.x, p1.x, 1);
-        EXPECT_NEAR(record.m_ptMatch.y, mid, 20);
-        // Segment lengths 1 : 2 on the plane: the point lies at 2 / 3 of the line.
-        EXPECT_NEAR(record.m_dPosOnLink, 2.0 / 3.0, 0.01);
-        EXPECT_NEAR(record.m_dHeadingOnLink, p2.y > p1.y ? 0.0 : 180.0, 1e-6);
+        EXPECT_EQ(distance, c.distance);
+        EXPECT_EQ(record.m_ptMatch, pz::Vec2<int>(-561935900, -269203226));
+        EXPECT_EQ(record.m_dPosOnLink, 140.0 / 209.0);
+        EXPECT_NEAR(record.m_dHeadingOnLink, 180.0, 1e-6);
         EXPECT_EQ(int(record.m_uiMatchValue), pz::Geometry2D<int>::PointPositionToLine(p1, p2, at));
-        EXPECT_GT(distance, 0u);
     }
     // The two sides differ.
     DBReader::TLinkAllDataEx east(m_pMap->Reader().weak_from_this().lock()), west(m_pMap->Reader().weak_from_this().lock());
