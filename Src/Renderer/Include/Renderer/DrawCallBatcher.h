@@ -6,6 +6,7 @@
 // Triangle strips are joined into one strip by degenerate triangles; each strip starts at an even
 // position of the joined strip, so its winding stays:
 //   ..., last, last, [last again when the count was odd], first, first, second, ...
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/Containers/mbuffer.h>
 #include <Platform/Types.h>
 #include <Renderer/IRenderer.h>
@@ -13,7 +14,8 @@
 
 namespace renderer {
 
-class CDrawCallBatcher {
+// From the platform heap, so that a batcher that cannot be had is a null pointer.
+class CDrawCallBatcher : public pzAlloc {
 public:
     // The vertex format and primitive of a batch. The words are packed attribute words, in the
     // order position, texture coordinate, colour, normal.
