@@ -69,9 +69,11 @@ void CRenderer::BeginFrame(bool clear)
         ClearBuffers();
 }
 
-// Each new peak of registered GPU memory is logged once.
+// What the main batcher still holds is drawn; each new peak of registered GPU memory is logged
+// once.
 void CRenderer::EndFrame()
 {
+    FlushDrawCallBatcher();
     if (m_pTextureMgr != nullptr && m_pTextureMgr->GetMaxMemoryUsed() > m_reportedMemoryPeak) {
         m_reportedMemoryPeak = m_pTextureMgr->GetMaxMemoryUsed();
         m_pTextureMgr->PrintPeakMemoryUse();
