@@ -315,6 +315,20 @@ TEST_F(DrawCallBatcherTest, RandomStreamsDrawTheSameTrianglesAsDirectDrawing)
     }
 }
 
+// The interleaved layouts of the unpacked polygons: which arrays are present, then the offsets of
+// texture coordinate, colour and normal (-1 absent) and the vertex size, in 3D and in 2D.
+struct LayoutRow {
+    bool tex, col, nrm;
+    int32 tex3, col3, nrm3, size3;
+    int32 tex2, col2, nrm2, size2;
+};
+const LayoutRow kLayoutRows[] = {
+    {false, false, false, -1, -1, -1, 12, -1, -1, -1, 8}, {true, false, false, 12, -1, -1, 20, 8, -1, -1, 16},
+    {false, true, false, -1, 12, -1, 16, -1, 8, -1, 12},  {false, false, true, -1, -1, 12, 24, -1, -1, 8, 20},
+    {true, true, false, 12, 20, -1, 24, 8, 16, -1, 20},   {true, false, true, 12, -1, 20, 32, 8, -1, 16, 28},
+    {false, true, true, -1, 12, 16, 28, -1, 8, 12, 24},   {true, true, true, 12, 20, 24, 36, 8, 16, 20, 32},
+};
+
 TEST_F(DrawCallBatcherTest, OffsetsOfEveryLayoutRow)
 {
     auto word = [](uint32 count, uint32 type, bool normalized) {
@@ -337,27 +351,34 @@ TEST_F(DrawCallBatcherTest, OffsetsOfEveryLayoutRow)
         for (uint8 slot = 0; slot < 5; ++slot)
             EXPECT_EQ(CDrawCallBatcher::GetOffset(state, slot), c.offsets[slot]) << int(slot);
     }
+    // The unpacked layouts: an absent attribute has count 0 and keeps its type.
+    for (const LayoutRow& row : kLayoutRows) {
+        for (uint32 dims = 2; dims <= 3; ++dims) {
+            CDrawCallBatcher::TState state;
+            state.m_attributes[0] = word(dims, 4, false);
+            state.m_attributes[1] = word(row.tex ? 2 : 0, 4, false);
+            state.m_attributes[2] = word(row.col ? 4 : 0, 1, true);
+            state.m_attributes[3] = word(row.nrm ? 3 : 0, 4, false);
+            const int32 want[5] = {0, dims == 3 ? row.tex3 : row.tex2, dims == 3 ? row.col3 : row.col2,
+                                   dims == 3 ? row.nrm3 : row.nrm2, dims == 3 ? row.size3 : row.size2};
+            for (uint8 slot = 1; slot < 5; ++slot) {
+                if (want[slot] >= 0) {
+                    EXPECT_EQ(int32(CDrawCallBatcher::GetOffset(state, slot)), want[slot])
+                        << dims << "D row " << row.tex << row.col << row.nrm << " slot " << int(slot);
+                }
+            }
+        }
+    }
 }
 
-// The Part's interleaving table: offsets of texture coordinate, colour and normal, and the size.
+// The unpacked polygons' vertices are interleaved in the table's layouts, values in place.
 TEST_F(DrawCallBatcherTest, UnpackedPolygonsInterleaveInTheTableLayout)
 {
-    struct Case {
-        bool tex, col, nrm;
-        int32 tex3, col3, nrm3, size3;
-        int32 tex2, col2, nrm2, size2;
-    };
-    const Case cases[] = {
-        {false, false, false, -1, -1, -1, 12, -1, -1, -1, 8}, {true, false, false, 12, -1, -1, 20, 8, -1, -1, 16},
-        {false, true, false, -1, 12, -1, 16, -1, 8, -1, 12},  {false, false, true, -1, -1, 12, 24, -1, -1, 8, 20},
-        {true, true, false, 12, 20, -1, 24, 8, 16, -1, 20},   {true, false, true, 12, -1, 20, 32, 8, -1, 16, 28},
-        {false, true, true, -1, 12, 16, 28, -1, 8, 12, 24},   {true, true, true, 12, 20, 24, 36, 8, 16, 20, 32},
-    };
     const float pos[6] = {1, 2, 3, 4, 5, 6};
     const float tex[4] = {0.25f, 0.5f, 0.75f, 1};
     const uint8 col[8] = {10, 20, 30, 40, 50, 60, 70, 80};
     const float nrm[6] = {7, 8, 9, -7, -8, -9};
-    for (const Case& c : cases) {
+    for (const LayoutRow& c : kLayoutRows) {
         for (int dims = 2; dims <= 3; ++dims) {
             RecordingRenderer drawer;
             CDrawCallBatcher batcher(&drawer, nullptr);
