@@ -198,7 +198,8 @@ public:
     void SetTextureCustomScaleFactor(double factor) override { m_textureCustomScaleFactor = factor; }
     double GetTextureCustomScaleFactor() const override { return m_textureCustomScaleFactor; }
 
-    // The back end overrides SetViewport, runs this first and then sets the GL viewport.
+    // The back end overrides SetViewport, runs this first and then sets the GL viewport. A changed
+    // viewport first draws what the main batcher holds.
     void SetViewport(int32 x, int32 y, int32 width, int32 height) override;
     void SetViewport(const pz::Envelope<int32>& rect) override;
     void GetViewport(int32& x, int32& y, int32& width, int32& height) const override;
