@@ -87,6 +87,22 @@ TEST_F(RendererFrameTest, EndFrameLogsEachNewPeakOnce)
     EXPECT_EQ(log.Matching("GPU memory peak").size(), 2u);
 }
 
+TEST_F(RendererFrameTest, EndFrameDrawsWhatTheMainBatcherHolds)
+{
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    const float positions[6] = {0, 0, 1, 0, 0, 1};
+    const IRenderer::TPolygonUnpacked_2D triangle{3, positions, nullptr, nullptr, nullptr, 0, nullptr};
+    Core().EnableDrawCallBatching();
+    ASSERT_TRUE(Core().MainBatcher()->AddPolygon(triangle, IRenderer::EPrim_Triangles));
+    Core().EndFrame();
+    EXPECT_EQ(Core().meshes.size(), 1u);
+
+    Core().DisableDrawCallBatching(); // off: the frame's end leaves the batcher alone
+    ASSERT_TRUE(Core().MainBatcher()->AddPolygon(triangle, IRenderer::EPrim_Triangles));
+    Core().EndFrame();
+    EXPECT_EQ(Core().meshes.size(), 1u);
+}
+
 TEST_F(RendererFrameTest, ResetContextOffTheRenderThread)
 {
     bool onRenderThread = false;

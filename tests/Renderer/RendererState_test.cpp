@@ -214,6 +214,30 @@ TEST_F(RendererStateTest, FragmentWithPerVertexColoursIgnoresTheColourOnTheLeftO
     EXPECT_FALSE(left == right);
 }
 
+// The main batcher's geometry belongs to the old viewport: it is drawn before a new one is
+// recorded, and only then.
+TEST_F(RendererStateTest, NewViewportFlushesTheMainBatcherFirst)
+{
+    const float positions[6] = {0, 0, 1, 0, 0, 1};
+    const R::TPolygonUnpacked_2D triangle{3, positions, nullptr, nullptr, nullptr, 0, nullptr};
+    Core().SetViewport(0, 0, 640, 480);
+    Core().EnableDrawCallBatching();
+    ASSERT_TRUE(Core().MainBatcher()->AddPolygon(triangle, R::EPrim_Triangles));
+    Core().SetViewport(0, 0, 640, 480); // the recorded values
+    EXPECT_TRUE(Core().meshes.empty());
+    Core().SetViewport(pz::Envelope<int32>(0, 0, 800, 480, false));
+    EXPECT_EQ(Core().drawnViewportWidths, std::vector<int32>{640});
+
+    // With batching off the batcher is left alone.
+    Core().DisableDrawCallBatching();
+    ASSERT_TRUE(Core().MainBatcher()->AddPolygon(triangle, R::EPrim_Triangles));
+    Core().SetViewport(0, 0, 1024, 480);
+    EXPECT_EQ(Core().meshes.size(), 1u);
+    int32 x, y, w, h;
+    Core().GetViewport(x, y, w, h);
+    EXPECT_EQ(w, 1024);
+}
+
 TEST_F(RendererStateTest, ViewportAndSafeArea)
 {
     Core().SetViewport(pz::Envelope<int32>(100, 50, 20, 10, false));

@@ -1,10 +1,12 @@
 #pragma once
-// qortest::CoreBackEnd: the renderer core with a back end that draws nothing and writes down the
-// back-end calls the core makes ("UpdateBlendState(1)", "ClearBuffers", ...), so that the core's
-// own bookkeeping (state blocks, flags, viewport, matrix stacks) runs unchanged underneath. The
-// requested and applied blocks are open for checking.
+// qortest::CoreBackEnd: the renderer core with a back end that writes down the back-end calls the
+// core makes ("UpdateBlendState(1)", "ClearBuffers", ...) and keeps each mesh drawn (with the
+// requested colour and viewport width at the draw), so that the core's own bookkeeping (state
+// blocks, flags, viewport, matrix stacks, batches, operation queue) runs unchanged underneath.
+// The requested and applied blocks and the batches are open for checking.
 #include <Renderer/Renderer.h>
 #include <support/FakeRenderer.h>
+#include <support/MeshRecorder.h>
 #include <support/PlatformFixture.h>
 #include <support/StandInRenderer.h>
 
@@ -14,8 +16,9 @@
 
 namespace qortest {
 
-class CoreBackEnd : public StandInBackEndOn<FakeDrawingOn<renderer::CRenderer>> {
+class CoreBackEnd : public StandInBackEndOn<MeshRecorderOn<FakeDrawingOn<renderer::CRenderer>>> {
 public:
+    using CRenderer::TDrawCallBatch;
     using TMatrixType = renderer::IRenderer::TMatrixType;
     using CRenderer::TBlendState;
     using CRenderer::TClearState;
@@ -24,6 +27,8 @@ public:
     using CRenderer::TRasterizerState;
 
     std::vector<std::string> log;
+    std::vector<uint32> drawnColors;         // the requested colour at each draw
+    std::vector<int32> drawnViewportWidths;  // the recorded viewport width at each draw
 
     const TRasterizerState& Rasterizer() const { return m_requestedRasterizer; }
     const TDepthStencilState& DepthStencil() const { return m_requestedDepthStencil; }
@@ -37,6 +42,20 @@ public:
     renderer::CShaderManager* ShaderMgr() const { return m_pShaderMgr; }
     bool MatricesChanged() const { return m_matricesChanged; }
     std::size_t StackSize(TMatrixType type) const { return StackOf(type) ? StackOf(type)->size() : 0; }
+    renderer::CDrawCallBatcher* MainBatcher() const { return m_pMainBatcher; }
+    std::size_t BatchEntries() const { return m_drawCallBatches.size(); }
+    // The open batch of this id, or null.
+    const TDrawCallBatch* BatchOf(int32 id) const
+    {
+        for (const TDrawCallBatch& batch : m_drawCallBatches) {
+            if (batch.m_id == id)
+                return &batch;
+        }
+        return nullptr;
+    }
+    renderer::CDrawCallBatcher* BatcherOf(int32 id) const { return BatchOf(id) ? BatchOf(id)->m_batcher : nullptr; }
+    std::size_t QueuedOperations() const { return m_operations.size(); }
+    std::size_t QueueCapacity() const { return m_operations.capacity(); }
 
     // The back-end calls the core makes, written down.
     void SetDefaultEnvironment() override { log.push_back("SetDefaultEnvironment"); }
@@ -51,12 +70,15 @@ public:
         return true;
     }
 
-    // Batching lands with the batch control.
-    void EnableDrawCallBatching() override {}
-    void DisableDrawCallBatching() override {}
-    bool DrawCallBatching() const override { return false; }
     void SetPenWidth(float width) override { m_penWidth = width; }
     float GetPenWidth() const override { return m_penWidth; }
+
+protected:
+    void OnDraw() override
+    {
+        drawnColors.push_back(m_requestedFragment.m_color.value);
+        drawnViewportWidths.push_back(m_viewportWidth);
+    }
 
 private:
     void Note(const char* name, bool force) { log.push_back(std::string(name) + (force ? "(1)" : "(0)")); }

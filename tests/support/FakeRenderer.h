@@ -11,7 +11,7 @@
 namespace qortest {
 
 // FakeDrawingOn<TBase>: the operations outside the renderer core's bookkeeping (drawing,
-// textures, buffers, framebuffers, context), doing nothing; a test over the real core derives
+// textures, buffers, framebuffers), doing nothing; a test over the real core derives
 // from it directly.
 template <class TBase> class FakeDrawingOn : public TBase {
 public:
@@ -37,8 +37,6 @@ public:
         atlas = nullptr;
         return false;
     }
-    void ExecuteOperation(pz::procedure<void>) override {}
-    void FlushQueuedOperations() override {}
     void SetActiveTextureUnit(uint32) override {}
     uint32 LoadTexture(const TTextureParam&, const pz::StringW*, renderer::TImageFileFormat,
                        pz::Offscreen::PColorDepth) override
@@ -71,9 +69,6 @@ public:
     void ClearDepthBuffer() override {}
     void ClearStencilBuffer() override {}
     void ClearBuffers() override {}
-    void BeginDrawCallBatch(int32, uint32) override {}
-    void EndDrawCallBatch(int32) override {}
-    void FlushDrawCalls() override {}
     void DrawPoints(const renderer::IPackedPolygon&) override {}
     void DrawPoints(const TPolygonUnpacked_2D&) override {}
     void DrawPoints(const TPolygonUnpacked&) override {}
@@ -116,6 +111,11 @@ public:
     bool autoselect = false;
     std::vector<std::string> calls; // "EnableDrawCallBatching", ...
 
+    void ExecuteOperation(pz::procedure<void>) override {}
+    void FlushQueuedOperations() override {}
+    void BeginDrawCallBatch(int32, uint32) override {}
+    void EndDrawCallBatch(int32) override {}
+    void FlushDrawCalls() override {}
     void SetActiveTexture(uint32) override {}
     void ResetActiveTexture(TTextureType) override {}
     uint32 GetActiveTexture(TTextureType) const override { return kNone; }

@@ -112,11 +112,4 @@ bool IRenderer::TMeshDesc::CustomAttributesUsed() const
     return false;
 }
 
-// A batcher that belongs to no named batch is left to its own flush, and no named batch exists
-// before the core's batch control.
-void CRenderer::PreFlush(CDrawCallBatcher* batcher)
-{
-    (void)batcher;
-}
-
 } // namespace renderer

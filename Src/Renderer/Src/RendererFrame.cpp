@@ -13,12 +13,19 @@
 namespace renderer {
 
 // The back end's destructor has released the GL objects while the managers still existed.
+// Queued operations are destroyed without being run.
 CRenderer::~CRenderer()
 {
+    delete m_pMainBatcher;
+    m_pMainBatcher = nullptr;
     delete m_pTextureMgr;
     m_pTextureMgr = nullptr;
     delete m_pShaderMgr;
     m_pShaderMgr = nullptr;
+    for (TDrawCallBatch& batch : m_drawCallBatches)
+        delete batch.m_batcher;
+    m_RenderThreadCheck = pz::function<bool>();
+    m_operations.clear();
 }
 
 bool CRenderer::Init(pz::function<bool> isRenderThread)
@@ -62,9 +69,11 @@ void CRenderer::BeginFrame(bool clear)
         ClearBuffers();
 }
 
-// Each new peak of registered GPU memory is logged once.
+// What the main batcher still holds is drawn; each new peak of registered GPU memory is logged
+// once.
 void CRenderer::EndFrame()
 {
+    FlushDrawCallBatcher();
     if (m_pTextureMgr != nullptr && m_pTextureMgr->GetMaxMemoryUsed() > m_reportedMemoryPeak) {
         m_reportedMemoryPeak = m_pTextureMgr->GetMaxMemoryUsed();
         m_pTextureMgr->PrintPeakMemoryUse();

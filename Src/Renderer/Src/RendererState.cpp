@@ -209,8 +209,11 @@ void CRenderer::SetBlendFactor(float red, float green, float blue, float alpha)
     m_requestedBlend.m_blendColor[3] = alpha;
 }
 
+// The main batcher holds geometry for the old viewport.
 void CRenderer::SetViewport(int32 x, int32 y, int32 width, int32 height)
 {
+    if (x != m_viewportX || y != m_viewportY || width != m_viewportWidth || height != m_viewportHeight)
+        FlushDrawCallBatcher();
     m_viewportX = x;
     m_viewportY = y;
     m_viewportWidth = width;

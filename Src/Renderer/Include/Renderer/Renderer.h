@@ -1,10 +1,13 @@
 #pragma once
 // renderer::CRenderer: the core of the renderer, which keeps the requested and applied state,
-// the matrix stacks and the batches, and reaches GL only through the back-end operations
-// declared here. It makes no GL call itself: the back end's four state updates compare each
+// the matrix stacks and the batches, runs work handed over from other threads on the render
+// thread, and reaches GL only through the back-end operations declared here. It makes no GL call itself: the back end's four state updates compare each
 // requested block with the applied copy and send only what differs.
+#include <Platform/Containers/mbuffer.h>
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/STL/stl_stack.h>
+#include <Platform/STL/stl_vector.h>
+#include <Renderer/DrawCallBatcher.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/IShaderListener.h>
 #include <Renderer/RenderingListener.h>
@@ -77,6 +80,21 @@ public:
         int32 m_stencilClearValue = 0;
     };
 
+    // One named draw-call batch: the state recorded when it was opened, which its polygons must
+    // match and which is made the requested state again when it is drawn.
+    struct TDrawCallBatch {
+        CDrawCallBatcher* m_batcher; // owned by the core; kept when the entry is freed
+        int32 m_id;                  // kFreeBatch marks a free entry
+        TRasterizerState m_rasterizer;
+        TDepthStencilState m_depthStencil;
+        TBlendState m_blend;
+        TFragmentState m_fragment;
+        uint32 m_textures[4]; // the active unit's texture of each texture type
+        uint32 m_attributes;  // the vertex attribute kinds the batch accepts
+    };
+    static constexpr int32 kFreeBatch = -2147483647 - 1;
+    static constexpr std::size_t kMaxDrawCallBatches = 4;
+
     // What to upload for one texture layer: the caller's pixels, or a buffer from the platform
     // heap that the caller frees when it differs from them (null when it could not be had).
     struct TExpandedImage {
@@ -96,6 +114,28 @@ public:
     // Render thread, after LoadDefaultState: pending deletions, then every block forced into GL.
     void BeginFrame(bool clear) override;
     void EndFrame() override;
+    // Before the first FlushQueuedOperations there is no render thread and op is dropped; on the
+    // render thread op runs now; from any other thread it waits for the next flush.
+    void ExecuteOperation(pz::procedure<void> op) override;
+    // Render thread: runs the queued operations in their order. The first call makes the calling
+    // thread the render thread for good.
+    void FlushQueuedOperations() override;
+
+    void EnableDrawCallBatching() override;
+    void DisableDrawCallBatching() override;
+    bool DrawCallBatching() const override { return m_drawCallBatching; }
+    // Opens a batch for the current state; an id already open keeps its first state, and a fifth
+    // open id is not opened (its polygons are drawn without it).
+    void BeginDrawCallBatch(int32 id, uint32 attributes) override;
+    void EndDrawCallBatch(int32 id) override;
+    // The main batcher, then every open named batch in ascending id order; they stay open.
+    void FlushDrawCalls() override;
+    // Draws the open batches with ids up to id, ascending, each under its recorded state, which
+    // stays the requested state afterwards.
+    void FlushDrawCallBatch(int32 id);
+    // The main batcher's contents, when batching is on.
+    void FlushDrawCallBatcher();
+
     // Off the render thread only forgetting is possible: a deleting reset there does nothing.
     void ResetContext(bool deleteGLObjects) override;
     // May come before Init: the GPU object manager is made when missing.
@@ -158,7 +198,8 @@ public:
     void SetTextureCustomScaleFactor(double factor) override { m_textureCustomScaleFactor = factor; }
     double GetTextureCustomScaleFactor() const override { return m_textureCustomScaleFactor; }
 
-    // The back end overrides SetViewport, runs this first and then sets the GL viewport.
+    // The back end overrides SetViewport, runs this first and then sets the GL viewport. A changed
+    // viewport first draws what the main batcher holds.
     void SetViewport(int32 x, int32 y, int32 width, int32 height) override;
     void SetViewport(const pz::Envelope<int32>& rect) override;
     void GetViewport(int32& x, int32& y, int32& width, int32& height) const override;
@@ -268,6 +309,9 @@ protected:
     CGPUObjectManager* m_pTextureMgr = nullptr;
     CDrawCallBatcher* m_pMainBatcher = nullptr;
     bool m_drawCallBatching = false;
+    // At most four entries, grown one at a time and never shrunk; closed batches leave free
+    // entries that later ones reuse.
+    pz::mbuffer<TDrawCallBatch> m_drawCallBatches;
     TMatrixStack m_projectionStack;
     TMatrixStack m_viewStack;
     TMatrixStack m_modelStack;
@@ -275,6 +319,11 @@ protected:
     bool m_matricesChanged = false;
     bool m_shaderAutoselect = true;
     uint64 m_reportedMemoryPeak = 0;
+    // The operation queue exists from the first FlushQueuedOperations on. It takes no lock: the
+    // engine's global lock serialises queueing and flushing.
+    bool m_operationQueue = false;
+    uint64 m_renderThread = 0;
+    pz::vector<pz::procedure<void>> m_operations;
     double m_textureCustomScaleFactor = 1.0;
     // Answers whether the calling thread owns the GL context; empty until the renderer is set up.
     pz::function<bool> m_RenderThreadCheck;
