@@ -140,19 +140,46 @@ TEST_F(RendererFrameTest, RefusedManagerForAListenerIsLogged)
     EXPECT_EQ(log.Matching("RegisterObserver failed m_pTextureMgr == NULL!").size(), 1u);
 }
 
-// Before Init (or after a failed one) the draw path's forwarders answer 0, false or nothing.
+// Before Init (or after a failed one) the forwarders answer 0, false, no id or nothing.
 TEST_F(RendererFrameTest, ForwardersWithoutManager)
 {
     EXPECT_FALSE(Core().DeleteTexture(1));
     EXPECT_FALSE(Core().DeleteBuffer(1));
+    EXPECT_FALSE(Core().DeleteFramebuffer(1));
     const uint8 bytes[4] = {};
     Core().UpdateBuffer(1, bytes, 0, 4);
     Core().SetActiveVertexBuffer(1);
     Core().SetActiveIndexBuffer(1);
     Core().ResetVertexBufferRendering();
     Core().ResetIndexBufferRendering();
+    Core().SetActiveTexture(1);
+    Core().ResetActiveTexture(IRenderer::ETex_2D);
+    EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 0xFFFFFFFFu);
+    Core().SetActiveFramebuffer(1);
+    Core().SetDefaultFramebuffer();
+    EXPECT_EQ(Core().GetActiveFramebuffer(), 0xFFFFFFFFu);
     EXPECT_EQ(Core().GetCurMemoryUsed(), 0u);
     EXPECT_EQ(Core().GetMaxMemoryUsed(), 0u);
+    EXPECT_EQ(Core().GetCurrentTextureMemSize(), 0u);
+    EXPECT_EQ(Core().GetMaxTextureMemSize(), 0u);
+    EXPECT_FALSE(Core().NotifyDraw(1));
+    CountingListener listener;
+    Core().UnregisterObserver(&listener);
+    EXPECT_EQ(Core().TextureMgr(), nullptr);
+    EXPECT_EQ(Core().ShaderMgr(), nullptr);
+}
+
+// A listener whose registration could not make the manager unregisters later without harm.
+TEST_F(RendererFrameTest, ListenerRefusedAManagerMayUnregister)
+{
+    qortest::ScopedCaptureLog quiet;
+    CountingListener listener;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        Core().RegisterObserver(&listener);
+    }
+    ASSERT_EQ(Core().TextureMgr(), nullptr);
+    Core().UnregisterObserver(&listener);
     EXPECT_EQ(Core().TextureMgr(), nullptr);
 }
 
