@@ -395,6 +395,12 @@ TEST_F(RendererStateTest, ExpandedImageAnswersTheSourceWhenNothingMoves)
         {Param(16, 16, R::EClr_RGBA32_8_8_8_8, 4, true), src.data(), 16, 16}, // a power-of-two canvas already
         {Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), nullptr, 10, 3},  // no pixels, whatever the flags
         {Param(0, 3, R::EClr_RGBA32_8_8_8_8, 1, true), src.data(), 0, 3},
+        // Sizes and alignments no image has: nothing to prepare, rather than a crash.
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 0, false), src.data(), 3, 2},
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 0, true), src.data(), 3, 2},
+        {Param(3, 2, R::EClr_RGB24_8_8_8, -4, true), src.data(), 3, 2},
+        {Param(-3, 2, R::EClr_RGB24_8_8_8, 1, true), src.data(), -3, 2},
+        {Param(3, -2, R::EClr_RGB24_8_8_8, 1, false), src.data(), 3, -2},
     };
     for (const Case& k : cases) {
         const CRenderer::TExpandedImage image = CRenderer::GetExpandedImage(k.param, k.pixels);

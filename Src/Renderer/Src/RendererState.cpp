@@ -320,7 +320,9 @@ CRenderer::TExpandedImage CRenderer::GetExpandedImage(const TTextureParam& param
 {
     const int32 w = param.width;
     const int32 h = param.height;
-    if (pixels == nullptr || w == 0 || h == 0)
+    // No image has a negative size or a row alignment below one byte; such a param is passed
+    // through rather than dividing by zero or copying a negative length.
+    if (pixels == nullptr || w <= 0 || h <= 0 || param.alignment <= 0)
         return TExpandedImage{pixels, w, h};
     const int64 bpp = GetColorBits(param.format);
     const int64 alignBits = 8 * int64(param.alignment);
