@@ -74,6 +74,22 @@ TEST_F(RendererStateTest, UnknownBitsStayInTheWordAndRestoreTouchesOnlyTheWord)
     EXPECT_TRUE(Core().Blend().m_blendingOn);
 }
 
+// A frame's usual save and restore of the flags takes no allocation.
+TEST_F(RendererStateTest, TwoSavedFlagWordsNeedNoAllocation)
+{
+    qortest::ScopedCaptureLog quiet;
+    Core().SetFlag(0x01);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        Core().SaveFlags();
+        Core().SetFlag(0x04);
+        Core().SaveFlags();
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(Core().PopSavedFlags(), 0x05u);
+    EXPECT_EQ(Core().PopSavedFlags(), 0x01u);
+}
+
 TEST_F(RendererStateTest, SettersStoreOnlyAndLoadDefaultStateResetsTheRequestedBlocks)
 {
     Core().SetDepthTest(R::ECmp_Greater);

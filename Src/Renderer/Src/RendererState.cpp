@@ -73,6 +73,9 @@ bool CRenderer::TFragmentState::operator==(const TFragmentState& other) const
 
 CRenderer::CRenderer()
 {
+    // Room for the one or two words a frame saves, so that saving the flags does not allocate.
+    // Without it the first save grows the stack as usual.
+    m_SavedFlags.reserve(2);
     m_projectionStack.push(pz::Mat4<float>::Ident());
     m_viewStack.push(pz::Mat4<float>::Ident());
     m_modelStack.push(pz::Mat4<float>::Ident());
