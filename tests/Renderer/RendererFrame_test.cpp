@@ -1,11 +1,15 @@
 // The renderer core's life over a recording back end: Init and its failures, the order of a
 // frame's work, a context reset on and off the render thread, and listeners before Init.
 #include <Platform/Utils/Platform.h>
+#include <Renderer/DefaultShaders.h>
+#include <Renderer/IShaderProgram.h>
 #include <Renderer/RenderingListener.h>
+#include <Renderer/ShaderManager.h>
 #include <Renderer/TextureManager.h>
 #include <support/CaptureLog.h>
 #include <support/CoreBackEnd.h>
 #include <support/PlatformFixture.h>
+#include <support/RecordingGL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,18 +64,57 @@ TEST_F(RendererFrameTest, RefusedManagerSetsResultCodeErrorAndAnswersFalse)
     EXPECT_TRUE(Core().log.empty()); // the limits are not read
 }
 
+// A back end that notes, when the first block is forced, what GL and the shader manager saw.
+struct FrameOrderBackEnd : CoreBackEnd {
+    const qortest::RecordingGL* gl = nullptr;
+    Calls glBeforeBlocks;
+    bool programBeforeBlocks = true;
+    void UpdateRasterizerState(bool force) override
+    {
+        glBeforeBlocks = gl->Calls();
+        programBeforeBlocks = ShaderMgr()->GetActiveProgram() != nullptr;
+        CoreBackEnd::UpdateRasterizerState(force);
+    }
+};
+
 TEST_F(RendererFrameTest, BeginFrameDeletesThenForcesEveryBlockThenClears)
 {
-    ASSERT_TRUE(Core().Init(pz::function<bool>()));
-    AddTexture(5);
-    Core().TextureMgr()->DeleteTexture(5);
-    Core().log.clear();
-    Core().BeginFrame(true);
-    EXPECT_EQ(Core().log, (Calls{"ReleaseTexture(5)", "UpdateRasterizerState(1)", "UpdateDepthStencilState(1)",
-                                 "UpdateBlendState(1)", "UpdateClearState(1)", "ClearBuffers"}));
-    Core().log.clear();
-    Core().BeginFrame(false);
-    EXPECT_EQ(Core().log.back(), "UpdateClearState(1)");
+    qortest::RecordingGL gl;
+    gl.script.locations = {{"avPosition", 0}, {"avTexCoord", 1}};
+    FrameOrderBackEnd core;
+    core.gl = &gl;
+    ASSERT_TRUE(core.Init(pz::function<bool>()));
+    // One texture unit with a texture requested, a program active with its arrays on.
+    CGPUObjectManager& mgr = *core.TextureMgr();
+    mgr.SetTextureUnitsCount(1);
+    mgr.SetActiveTextureUnit(0);
+    CGPUObjectManager::TTexture texture;
+    texture.m_id = 7;
+    mgr.AddObjectToMap(texture);
+    core.SetActiveTexture(7);
+    IShaderProgram* program = core.ShaderMgr()->CreateProgram(nullptr, EDefVS_PT, EDefFS_T_EnvColor);
+    ASSERT_NE(program, nullptr);
+    core.ShaderMgr()->SetActiveProgramId(program->GetHandle());
+    core.ShaderMgr()->SetupVertexAttributes(program, 0);
+    texture.m_id = 5;
+    mgr.AddObjectToMap(texture);
+    mgr.DeleteTexture(5);
+    core.log.clear();
+    gl.ClearCalls();
+
+    core.BeginFrame(true);
+    EXPECT_EQ(core.log, (Calls{"ReleaseTexture(5)", "UpdateRasterizerState(1)", "UpdateDepthStencilState(1)",
+                               "UpdateBlendState(1)", "UpdateClearState(1)", "UpdateActiveTextureUnit(0)",
+                               "BindTexture(3,4294967295)", "BindTexture(2,4294967295)", "BindTexture(1,4294967295)",
+                               "BindTexture(0,7)", "ClearBuffers"}));
+    // The arrays went off and no program was active before the first block was forced.
+    EXPECT_EQ(core.glBeforeBlocks, (Calls{"glDisableVertexAttribArray(1)", "glDisableVertexAttribArray(0)"}));
+    EXPECT_FALSE(core.programBeforeBlocks);
+    EXPECT_EQ(gl.Calls(), core.glBeforeBlocks);
+
+    core.log.clear();
+    core.BeginFrame(false);
+    EXPECT_EQ(core.log.back(), "BindTexture(0,7)"); // forced again, and no clear
 }
 
 TEST_F(RendererFrameTest, EndFrameLogsEachNewPeakOnce)

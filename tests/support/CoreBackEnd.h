@@ -50,6 +50,14 @@ public:
         log.push_back("ReleaseTexture(" + std::to_string(id) + ")");
         return true;
     }
+    void UpdateActiveTextureUnit(uint32 unit) override
+    {
+        log.push_back("UpdateActiveTextureUnit(" + std::to_string(unit) + ")");
+    }
+    void BindTexture(TTextureType type, uint32 id) override
+    {
+        log.push_back("BindTexture(" + std::to_string(type) + "," + std::to_string(id) + ")");
+    }
 
     // Batching lands with the batch control.
     void EnableDrawCallBatching() override {}
