@@ -132,8 +132,21 @@ TEST_F(RendererFrameTest, EndFrameLogsEachNewPeakOnce)
 
 TEST_F(RendererFrameTest, ResetContextOffTheRenderThread)
 {
-    bool onRenderThread = false;
+    qortest::RecordingGL gl;
+    bool onRenderThread = true;
     ASSERT_TRUE(Core().Init([&onRenderThread] { return onRenderThread; }));
+    CShaderManager& shaders = *Core().ShaderMgr();
+    // An active program made on the render thread; 0 when none is active.
+    auto makeActiveProgram = [&shaders, &gl]() -> uint32 {
+        IShaderProgram* program = shaders.CreateProgram(nullptr, EDefVS_P, EDefFS_C);
+        if (program == nullptr)
+            return 0;
+        shaders.SetActiveProgramId(program->GetHandle());
+        gl.ClearCalls();
+        return program->GetHandle();
+    };
+    ASSERT_NE(makeActiveProgram(), 0u);
+    onRenderThread = false;
     CountingListener listener;
     Core().RegisterObserver(&listener);
     AddTexture(3);
@@ -142,19 +155,31 @@ TEST_F(RendererFrameTest, ResetContextOffTheRenderThread)
     Core().ResetContext(true); // cannot delete from here: nothing at all
     EXPECT_EQ(listener.resets, 0);
     EXPECT_EQ(Core().TextureMgr()->GetCurMemoryUsed(), 64u);
+    EXPECT_NE(shaders.GetActiveProgram(), nullptr);
+    EXPECT_EQ(gl.Calls(), Calls{});
 
     Core().ResetContext(false); // forgets everything without GL calls
     EXPECT_EQ(listener.resets, 1);
     EXPECT_EQ(Core().TextureMgr()->GetCurMemoryUsed(), 0u);
+    EXPECT_EQ(shaders.GetActiveProgram(), nullptr);
+    EXPECT_EQ(gl.Calls(), Calls{}); // no glDeleteProgram, no glFinish
     Core().BeginFrame(false);
     EXPECT_EQ(Core().log.front(), "UpdateRasterizerState(1)"); // nothing was left to release
 
+    // On the render thread forgetting still makes no GL call; deleting releases everything.
     onRenderThread = true;
+    ASSERT_NE(makeActiveProgram(), 0u);
+    Core().ResetContext(false);
+    EXPECT_EQ(shaders.GetActiveProgram(), nullptr);
+    EXPECT_EQ(gl.Calls(), Calls{});
+    const uint32 program = makeActiveProgram();
+    ASSERT_NE(program, 0u);
     AddTexture(4);
     Core().log.clear();
     Core().ResetContext(true);
-    EXPECT_EQ(listener.resets, 2);
+    EXPECT_EQ(listener.resets, 3);
     EXPECT_EQ(Core().log, (Calls{"ReleaseTexture(4)"}));
+    EXPECT_EQ(gl.Calls(), (Calls{"glDeleteProgram(" + std::to_string(program) + ")", "glFinish()"}));
     Core().UnregisterObserver(&listener);
 }
 
