@@ -209,6 +209,16 @@ TEST_F(RendererStateTest, ComparisonsSkipFieldsBehindASwitchThatIsOff)
         k.change(a);
         EXPECT_FALSE(a.DepthStencil() == b.DepthStencil() && a.Blend() == b.Blend()) << k.what;
     }
+
+    // A NaN differs even from a NaN, so a NaN bias or blend colour is sent every time.
+    CoreBackEnd nanA, nanB;
+    for (CoreBackEnd* c : {&nanA, &nanB}) {
+        c->SetDepthBias(nan, 0.0f);
+        c->SetFlag(0x01);
+        c->SetBlendFactor(nan, 0, 0, 0);
+    }
+    EXPECT_TRUE(nanA.Rasterizer() != nanB.Rasterizer());
+    EXPECT_FALSE(nanA.Blend() == nanB.Blend());
 }
 
 TEST_F(RendererStateTest, FragmentWithPerVertexColoursIgnoresTheColourOnTheLeftOnly)
