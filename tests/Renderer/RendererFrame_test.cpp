@@ -205,7 +205,16 @@ TEST_F(RendererFrameTest, RefusedManagerForAListenerIsLogged)
         Core().RegisterObserver(&listener);
     }
     EXPECT_EQ(Core().TextureMgr(), nullptr);
-    EXPECT_EQ(log.Matching("RegisterObserver failed m_pTextureMgr == NULL!").size(), 1u);
+    const std::vector<qortest::LogLine> failed = log.Matching("RegisterObserver");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(qortest::LoggedMessage(failed[0]),
+              "<renderer::CRenderer::RegisterObserver> RegisterObserver failed m_pTextureMgr == NULL!");
+    EXPECT_EQ(failed[0].level, int(pz::Log::eError));
+
+    // Nothing was registered: a manager made later does not know the listener.
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    Core().ResetContext(false);
+    EXPECT_EQ(listener.resets, 0);
 }
 
 // Before Init (or after a failed one) the forwarders answer 0, false, no id or nothing.
