@@ -272,6 +272,30 @@ TEST_F(RendererFrameTest, ForwardersReachTheManager)
     EXPECT_TRUE(Core().DeleteTexture(6));
     EXPECT_FALSE(Core().DeleteTexture(6)); // already pending
     EXPECT_FALSE(Core().DeleteBuffer(6));
+    Core().BeginFrame(false); // releases texture 6: the current use drops, the peak stays
+    EXPECT_EQ(Core().GetCurrentTextureMemSize(), 0u);
+    EXPECT_EQ(Core().GetCurMemoryUsed(), 0u);
+    EXPECT_EQ(Core().GetMaxTextureMemSize(), 64u);
+    EXPECT_EQ(Core().GetMaxMemoryUsed(), 64u);
+
+    for (uint32 id : {8u, 10u}) {
+        CGPUObjectManager::TBufferObject buffer;
+        buffer.m_id = id;
+        buffer.m_size = 16;
+        buffer.m_isIndexBuffer = id == 10 ? 1 : 0;
+        mgr.AddObjectToMap(buffer);
+    }
+    Core().log.clear();
+    Core().SetActiveVertexBuffer(8);
+    Core().SetActiveIndexBuffer(10);
+    Core().ResetVertexBufferRendering();
+    Core().ResetIndexBufferRendering();
+    const uint8 bytes[8] = {};
+    Core().UpdateBuffer(8, bytes, 4, 8);
+    EXPECT_EQ(Core().log,
+              (Calls{"BindVBO(0,8)", "BindVBO(1,10)", "BindVBO(0,0)", "BindVBO(1,0)", "UpdateVBO(8,0,4,8)"}));
+    EXPECT_TRUE(Core().DeleteBuffer(8));
+    EXPECT_FALSE(Core().DeleteBuffer(8)); // already pending
 
     CGPUObjectManager::TFramebuffer framebuffer;
     framebuffer.m_id = 9;
@@ -290,6 +314,27 @@ TEST_F(RendererFrameTest, ForwardersReachTheManager)
     EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 7u);
     Core().ResetActiveTexture(IRenderer::ETex_2D);
     EXPECT_EQ(Core().GetActiveTexture(IRenderer::ETex_2D), 0xFFFFFFFFu);
+}
+
+// A program listener that uploads one uniform for each draw.
+struct UploadingListener : IShaderListener {
+    void UpdateUniformLocations(uint32) override {}
+    void UploadUniforms(IShaderManager* manager, bool) override { manager->UploadUniform1f(3, 1.0f); }
+};
+
+TEST_F(RendererFrameTest, NotifyDrawReachesTheShaderManager)
+{
+    qortest::RecordingGL gl;
+    gl.script.locations = {{"avPosition", 0}};
+    ASSERT_TRUE(Core().Init(pz::function<bool>()));
+    EXPECT_FALSE(Core().NotifyDraw(0)); // no active program
+    UploadingListener listener;
+    IShaderProgram* program = Core().ShaderMgr()->CreateProgram(&listener, EDefVS_P, EDefFS_C);
+    ASSERT_NE(program, nullptr);
+    Core().ShaderMgr()->SetActiveProgramId(program->GetHandle());
+    gl.ClearCalls();
+    EXPECT_TRUE(Core().NotifyDraw(0));
+    EXPECT_EQ(gl.Calls(), (Calls{"glEnableVertexAttribArray(0)", "glUniform1f(3, 1)"}));
 }
 
 } // namespace RendererFrame_test

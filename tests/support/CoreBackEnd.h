@@ -58,6 +58,15 @@ public:
     {
         log.push_back("BindTexture(" + std::to_string(type) + "," + std::to_string(id) + ")");
     }
+    void BindVBO(renderer::EVBOType type, uint32 id) override
+    {
+        log.push_back("BindVBO(" + std::to_string(type) + "," + std::to_string(id) + ")");
+    }
+    void UpdateVBO(uint32 id, renderer::EVBOType type, const void*, uint32 offset, uint32 size) override
+    {
+        log.push_back("UpdateVBO(" + std::to_string(id) + "," + std::to_string(type) + "," + std::to_string(offset) +
+                      "," + std::to_string(size) + ")");
+    }
 
     // Batching lands with the batch control.
     void EnableDrawCallBatching() override {}
