@@ -1,6 +1,7 @@
 // The renderer core's life over a recording back end: Init and its failures, the order of a
 // frame's work, a context reset on and off the render thread, and listeners before Init.
 #include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
 #include <Renderer/DefaultShaders.h>
 #include <Renderer/IShaderProgram.h>
 #include <Renderer/RenderingListener.h>
@@ -76,6 +77,30 @@ struct FrameOrderBackEnd : CoreBackEnd {
         CoreBackEnd::UpdateRasterizerState(force);
     }
 };
+
+// The shader manager is made, the GPU object manager's block is refused: found by refusing each
+// allocation of Init in turn.
+TEST_F(RendererFrameTest, RefusedObjectManagerAfterTheShaderManagerAnswersFalse)
+{
+    qortest::ScopedCaptureLog quiet;
+    bool found = false;
+    for (uint64 k = 1; !found; ++k) {
+        CoreBackEnd core;
+        pz::System::SetLastError_(pz::Exception::eNoError, 0, __LINE__, __FILE__, nullptr);
+        bool ok = false;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            ok = core.Init(pz::function<bool>());
+            ASSERT_EQ(faults.Refused(), 1u) << "Init never failed with the shader manager made";
+        }
+        if (ok || core.ShaderMgr() == nullptr)
+            continue;
+        found = true;
+        EXPECT_EQ(pz::Platform::GetLastErrorData()->m_Type, pz::Exception::eResultCode);
+        EXPECT_EQ(core.TextureMgr(), nullptr);
+        EXPECT_TRUE(core.log.empty()); // the limits are not read
+    }
+}
 
 TEST_F(RendererFrameTest, BeginFrameDeletesThenForcesEveryBlockThenClears)
 {
