@@ -304,6 +304,17 @@ TEST_F(RendererStateTest, PopOnAFreshStackLeavesIdentityAndOtherTypesAreIgnored)
     EXPECT_EQ(fresh.StackSize(R::EMatrix_Model), 1u);
     EXPECT_TRUE(fresh.TopMatrix(R::EMatrix_Model) == pz::Mat4<float>::Ident());
 
+    // Loading a top, and popping back to a lower one, change the top as well.
+    CoreBackEnd loaded;
+    loaded.LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Zero());
+    EXPECT_TRUE(loaded.MatricesChanged());
+    CoreBackEnd deeper;
+    ASSERT_TRUE(deeper.PushMatrix(R::EMatrix_View));
+    ASSERT_FALSE(deeper.MatricesChanged());
+    deeper.PopMatrix(R::EMatrix_View);
+    EXPECT_TRUE(deeper.MatricesChanged());
+    EXPECT_EQ(deeper.StackSize(R::EMatrix_View), 1u);
+
     EXPECT_TRUE(Core().TopMatrix(R::EMatrix_Transform) == pz::Mat4<float>::Zero());
     EXPECT_FALSE(Core().PushMatrix(R::EMatrix_Transform));
     Core().LoadMatrix(R::TMatrixType(7), pz::Mat4<float>::Ident());
