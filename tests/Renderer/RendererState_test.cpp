@@ -384,19 +384,34 @@ std::vector<uint8> Numbered(std::size_t n)
     return bytes;
 }
 
+// An image expanded into a 16 x 16 canvas: source rows of pitch bytes, row of them copied.
+struct CanvasCase {
+    const char* what;
+    int32 w, h;
+    R::TColorFormat format;
+    int32 alignment;
+    int srcPitch, row, dstPitch;
+};
+
 TEST_F(RendererStateTest, ExpandedCanvasHoldsTheRowsAndZeroElsewhere)
 {
-    const std::vector<uint8> src = Numbered(10 * 3 * 4);
-    DirtyHeap(16 * 64);
-    Expanded e{CRenderer::GetExpandedImage(Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), src.data()), src.data()};
-    ASSERT_NE(e.image.pixels, nullptr);
-    ASSERT_NE(e.image.pixels, src.data());
-    EXPECT_EQ(e.image.width, 16);
-    EXPECT_EQ(e.image.height, 16);
-    for (int r = 0; r < 16; ++r) {
-        for (int b = 0; b < 64; ++b) {
-            const uint8 want = (r < 3 && b < 40) ? src[std::size_t(r * 40 + b)] : 0;
-            ASSERT_EQ(e.image.pixels[r * 64 + b], want) << "row " << r << " byte " << b;
+    const std::vector<CanvasCase> cases = {
+        {"RGBA rows without padding", 10, 3, R::EClr_RGBA32_8_8_8_8, 4, 40, 40, 64},
+        {"RGB rows padded to 4 bytes", 3, 2, R::EClr_RGB24_8_8_8, 4, 12, 9, 48},
+    };
+    for (const CanvasCase& k : cases) {
+        const std::vector<uint8> src = Numbered(std::size_t(k.srcPitch * k.h));
+        DirtyHeap(16 * unsigned(k.dstPitch));
+        Expanded e{CRenderer::GetExpandedImage(Param(k.w, k.h, k.format, k.alignment, true), src.data()), src.data()};
+        ASSERT_NE(e.image.pixels, nullptr) << k.what;
+        ASSERT_NE(e.image.pixels, src.data()) << k.what;
+        EXPECT_EQ(e.image.width, 16) << k.what;
+        EXPECT_EQ(e.image.height, 16) << k.what;
+        for (int r = 0; r < 16; ++r) {
+            for (int b = 0; b < k.dstPitch; ++b) {
+                const uint8 want = (r < k.h && b < k.row) ? src[std::size_t(r * k.srcPitch + b)] : 0;
+                ASSERT_EQ(e.image.pixels[r * k.dstPitch + b], want) << k.what << ": row " << r << " byte " << b;
+            }
         }
     }
 }
@@ -450,13 +465,23 @@ TEST_F(RendererStateTest, ExpandedImageAnswersTheSourceWhenNothingMoves)
 TEST_F(RendererStateTest, ExpandedImageOutOfMemoryAnswersNull)
 {
     const std::vector<uint8> src = Numbered(10 * 3 * 4);
+    struct Case {
+        R::TTextureParam param;
+        unsigned long bufferBytes;
+        int32 w, h;
+    };
+    const std::vector<Case> cases = {
+        {Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), 16 * 16 * 4, 16, 16}, // the canvas
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 1, false), 2 * 12, 3, 2},           // the realigned rows
+    };
     qortest::ScopedCaptureLog quiet;
-    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(16 * 16 * 4));
-    const CRenderer::TExpandedImage image =
-        CRenderer::GetExpandedImage(Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), src.data());
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.width, 16);
-    EXPECT_EQ(image.height, 16);
+    for (const Case& k : cases) {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(k.bufferBytes));
+        Expanded e{CRenderer::GetExpandedImage(k.param, src.data()), src.data()};
+        EXPECT_EQ(e.image.pixels, nullptr) << k.w;
+        EXPECT_EQ(e.image.width, k.w);
+        EXPECT_EQ(e.image.height, k.h);
+    }
 }
 
 } // namespace RendererState_test
