@@ -58,14 +58,36 @@ TEST_F(RendererStateTest, FlagsSwitchTheBlocksAndTheColourModesExcludeEachOther)
     EXPECT_EQ(Core().FlagWord(), 0x01u);
 }
 
+// Every field of the five requested blocks, switches or not, so that no comparison skips one.
+std::vector<double> AllFields(const CoreBackEnd& c)
+{
+    const CoreBackEnd::TRasterizerState& r = c.Rasterizer();
+    const CoreBackEnd::TDepthStencilState& d = c.DepthStencil();
+    const CoreBackEnd::TBlendState& b = c.Blend();
+    const CoreBackEnd::TFragmentState& f = c.Fragment();
+    const CoreBackEnd::TClearState& k = c.Clear();
+    return {double(r.m_cullingOn), double(r.m_cullMode), double(r.m_frontFaceCCW), r.m_depthBiasFactor,
+            r.m_depthBiasUnits, double(r.m_scissorOn), double(r.m_scissorLeft), double(r.m_scissorTop),
+            double(r.m_scissorRight), double(r.m_scissorBottom), double(r.m_ditherOn),
+            double(d.m_depthTestOn), double(d.m_depthWriteMask), double(d.m_depthComparison),
+            double(d.m_stencilTestOn), double(d.m_stencilReference), double(d.m_stencilReadMask),
+            double(d.m_stencilWriteMask), double(d.m_stencilFail), double(d.m_depthFail), double(d.m_pass),
+            double(d.m_stencilComparison),
+            double(b.m_blendingOn), double(b.m_colorMask), double(b.m_srcRGB), double(b.m_dstRGB), double(b.m_opRGB),
+            double(b.m_srcAlpha), double(b.m_dstAlpha), double(b.m_opAlpha), b.m_blendColor[0], b.m_blendColor[1],
+            b.m_blendColor[2], b.m_blendColor[3],
+            double(f.m_colorMode), double(f.m_color.value), double(f.m_arrayColor), double(f.m_alphaTest),
+            double(k.m_clearColor.value), k.m_depthClearValue, double(k.m_stencilClearValue)};
+}
+
 TEST_F(RendererStateTest, UnknownBitsStayInTheWordAndRestoreTouchesOnlyTheWord)
 {
     const CoreBackEnd fresh;
     Core().SetFlag(0x100);
     EXPECT_TRUE(Core().IsFlagSet(0x100));
-    EXPECT_FALSE(Core().Rasterizer() != fresh.Rasterizer());
-    EXPECT_TRUE(Core().Blend() == fresh.Blend());
+    EXPECT_EQ(AllFields(Core()), AllFields(fresh));
     Core().ResetFlag(0x100);
+    EXPECT_EQ(AllFields(Core()), AllFields(fresh));
 
     Core().SaveFlags();
     Core().SetFlag(0x01);
