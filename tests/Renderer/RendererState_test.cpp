@@ -58,20 +58,58 @@ TEST_F(RendererStateTest, FlagsSwitchTheBlocksAndTheColourModesExcludeEachOther)
     EXPECT_EQ(Core().FlagWord(), 0x01u);
 }
 
+// Every field of the five requested blocks, switches or not, so that no comparison skips one.
+std::vector<double> AllFields(const CoreBackEnd& c)
+{
+    const CoreBackEnd::TRasterizerState& r = c.Rasterizer();
+    const CoreBackEnd::TDepthStencilState& d = c.DepthStencil();
+    const CoreBackEnd::TBlendState& b = c.Blend();
+    const CoreBackEnd::TFragmentState& f = c.Fragment();
+    const CoreBackEnd::TClearState& k = c.Clear();
+    return {double(r.m_cullingOn), double(r.m_cullMode), double(r.m_frontFaceCCW), r.m_depthBiasFactor,
+            r.m_depthBiasUnits, double(r.m_scissorOn), double(r.m_scissorLeft), double(r.m_scissorTop),
+            double(r.m_scissorRight), double(r.m_scissorBottom), double(r.m_ditherOn),
+            double(d.m_depthTestOn), double(d.m_depthWriteMask), double(d.m_depthComparison),
+            double(d.m_stencilTestOn), double(d.m_stencilReference), double(d.m_stencilReadMask),
+            double(d.m_stencilWriteMask), double(d.m_stencilFail), double(d.m_depthFail), double(d.m_pass),
+            double(d.m_stencilComparison),
+            double(b.m_blendingOn), double(b.m_colorMask), double(b.m_srcRGB), double(b.m_dstRGB), double(b.m_opRGB),
+            double(b.m_srcAlpha), double(b.m_dstAlpha), double(b.m_opAlpha), b.m_blendColor[0], b.m_blendColor[1],
+            b.m_blendColor[2], b.m_blendColor[3],
+            double(f.m_colorMode), double(f.m_color.value), double(f.m_arrayColor), double(f.m_alphaTest),
+            double(k.m_clearColor.value), k.m_depthClearValue, double(k.m_stencilClearValue)};
+}
+
 TEST_F(RendererStateTest, UnknownBitsStayInTheWordAndRestoreTouchesOnlyTheWord)
 {
     const CoreBackEnd fresh;
     Core().SetFlag(0x100);
     EXPECT_TRUE(Core().IsFlagSet(0x100));
-    EXPECT_FALSE(Core().Rasterizer() != fresh.Rasterizer());
-    EXPECT_TRUE(Core().Blend() == fresh.Blend());
+    EXPECT_EQ(AllFields(Core()), AllFields(fresh));
     Core().ResetFlag(0x100);
+    EXPECT_EQ(AllFields(Core()), AllFields(fresh));
 
     Core().SaveFlags();
     Core().SetFlag(0x01);
     Core().RestoreFlags();
     EXPECT_FALSE(Core().IsFlagSet(0x01));
     EXPECT_TRUE(Core().Blend().m_blendingOn);
+}
+
+// A frame's usual save and restore of the flags takes no allocation.
+TEST_F(RendererStateTest, TwoSavedFlagWordsNeedNoAllocation)
+{
+    qortest::ScopedCaptureLog quiet;
+    Core().SetFlag(0x01);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        Core().SaveFlags();
+        Core().SetFlag(0x04);
+        Core().SaveFlags();
+        EXPECT_EQ(faults.Refused(), 0u);
+    }
+    EXPECT_EQ(Core().PopSavedFlags(), 0x05u);
+    EXPECT_EQ(Core().PopSavedFlags(), 0x01u);
 }
 
 TEST_F(RendererStateTest, SettersStoreOnlyAndLoadDefaultStateResetsTheRequestedBlocks)
@@ -193,6 +231,16 @@ TEST_F(RendererStateTest, ComparisonsSkipFieldsBehindASwitchThatIsOff)
         k.change(a);
         EXPECT_FALSE(a.DepthStencil() == b.DepthStencil() && a.Blend() == b.Blend()) << k.what;
     }
+
+    // A NaN differs even from a NaN, so a NaN bias or blend colour is sent every time.
+    CoreBackEnd nanA, nanB;
+    for (CoreBackEnd* c : {&nanA, &nanB}) {
+        c->SetDepthBias(nan, 0.0f);
+        c->SetFlag(0x01);
+        c->SetBlendFactor(nan, 0, 0, 0);
+    }
+    EXPECT_TRUE(nanA.Rasterizer() != nanB.Rasterizer());
+    EXPECT_FALSE(nanA.Blend() == nanB.Blend());
 }
 
 TEST_F(RendererStateTest, FragmentWithPerVertexColoursIgnoresTheColourOnTheLeftOnly)
@@ -302,6 +350,17 @@ TEST_F(RendererStateTest, PopOnAFreshStackLeavesIdentityAndOtherTypesAreIgnored)
     EXPECT_EQ(fresh.StackSize(R::EMatrix_Model), 1u);
     EXPECT_TRUE(fresh.TopMatrix(R::EMatrix_Model) == pz::Mat4<float>::Ident());
 
+    // Loading a top, and popping back to a lower one, change the top as well.
+    CoreBackEnd loaded;
+    loaded.LoadMatrix(R::EMatrix_Model, pz::Mat4<float>::Zero());
+    EXPECT_TRUE(loaded.MatricesChanged());
+    CoreBackEnd deeper;
+    ASSERT_TRUE(deeper.PushMatrix(R::EMatrix_View));
+    ASSERT_FALSE(deeper.MatricesChanged());
+    deeper.PopMatrix(R::EMatrix_View);
+    EXPECT_TRUE(deeper.MatricesChanged());
+    EXPECT_EQ(deeper.StackSize(R::EMatrix_View), 1u);
+
     EXPECT_TRUE(Core().TopMatrix(R::EMatrix_Transform) == pz::Mat4<float>::Zero());
     EXPECT_FALSE(Core().PushMatrix(R::EMatrix_Transform));
     Core().LoadMatrix(R::TMatrixType(7), pz::Mat4<float>::Ident());
@@ -371,19 +430,34 @@ std::vector<uint8> Numbered(std::size_t n)
     return bytes;
 }
 
+// An image expanded into a 16 x 16 canvas: source rows of pitch bytes, row of them copied.
+struct CanvasCase {
+    const char* what;
+    int32 w, h;
+    R::TColorFormat format;
+    int32 alignment;
+    int srcPitch, row, dstPitch;
+};
+
 TEST_F(RendererStateTest, ExpandedCanvasHoldsTheRowsAndZeroElsewhere)
 {
-    const std::vector<uint8> src = Numbered(10 * 3 * 4);
-    DirtyHeap(16 * 64);
-    Expanded e{CRenderer::GetExpandedImage(Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), src.data()), src.data()};
-    ASSERT_NE(e.image.pixels, nullptr);
-    ASSERT_NE(e.image.pixels, src.data());
-    EXPECT_EQ(e.image.width, 16);
-    EXPECT_EQ(e.image.height, 16);
-    for (int r = 0; r < 16; ++r) {
-        for (int b = 0; b < 64; ++b) {
-            const uint8 want = (r < 3 && b < 40) ? src[std::size_t(r * 40 + b)] : 0;
-            ASSERT_EQ(e.image.pixels[r * 64 + b], want) << "row " << r << " byte " << b;
+    const std::vector<CanvasCase> cases = {
+        {"RGBA rows without padding", 10, 3, R::EClr_RGBA32_8_8_8_8, 4, 40, 40, 64},
+        {"RGB rows padded to 4 bytes", 3, 2, R::EClr_RGB24_8_8_8, 4, 12, 9, 48},
+    };
+    for (const CanvasCase& k : cases) {
+        const std::vector<uint8> src = Numbered(std::size_t(k.srcPitch * k.h));
+        DirtyHeap(16 * unsigned(k.dstPitch));
+        Expanded e{CRenderer::GetExpandedImage(Param(k.w, k.h, k.format, k.alignment, true), src.data()), src.data()};
+        ASSERT_NE(e.image.pixels, nullptr) << k.what;
+        ASSERT_NE(e.image.pixels, src.data()) << k.what;
+        EXPECT_EQ(e.image.width, 16) << k.what;
+        EXPECT_EQ(e.image.height, 16) << k.what;
+        for (int r = 0; r < 16; ++r) {
+            for (int b = 0; b < k.dstPitch; ++b) {
+                const uint8 want = (r < k.h && b < k.row) ? src[std::size_t(r * k.srcPitch + b)] : 0;
+                ASSERT_EQ(e.image.pixels[r * k.dstPitch + b], want) << k.what << ": row " << r << " byte " << b;
+            }
         }
     }
 }
@@ -419,6 +493,12 @@ TEST_F(RendererStateTest, ExpandedImageAnswersTheSourceWhenNothingMoves)
         {Param(16, 16, R::EClr_RGBA32_8_8_8_8, 4, true), src.data(), 16, 16}, // a power-of-two canvas already
         {Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), nullptr, 10, 3},  // no pixels, whatever the flags
         {Param(0, 3, R::EClr_RGBA32_8_8_8_8, 1, true), src.data(), 0, 3},
+        // Sizes and alignments no image has: nothing to prepare, rather than a crash.
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 0, false), src.data(), 3, 2},
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 0, true), src.data(), 3, 2},
+        {Param(3, 2, R::EClr_RGB24_8_8_8, -4, true), src.data(), 3, 2},
+        {Param(-3, 2, R::EClr_RGB24_8_8_8, 1, true), src.data(), -3, 2},
+        {Param(3, -2, R::EClr_RGB24_8_8_8, 1, false), src.data(), 3, -2},
     };
     for (const Case& k : cases) {
         const CRenderer::TExpandedImage image = CRenderer::GetExpandedImage(k.param, k.pixels);
@@ -431,13 +511,23 @@ TEST_F(RendererStateTest, ExpandedImageAnswersTheSourceWhenNothingMoves)
 TEST_F(RendererStateTest, ExpandedImageOutOfMemoryAnswersNull)
 {
     const std::vector<uint8> src = Numbered(10 * 3 * 4);
+    struct Case {
+        R::TTextureParam param;
+        unsigned long bufferBytes;
+        int32 w, h;
+    };
+    const std::vector<Case> cases = {
+        {Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), 16 * 16 * 4, 16, 16}, // the canvas
+        {Param(3, 2, R::EClr_RGB24_8_8_8, 1, false), 2 * 12, 3, 2},           // the realigned rows
+    };
     qortest::ScopedCaptureLog quiet;
-    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(16 * 16 * 4));
-    const CRenderer::TExpandedImage image =
-        CRenderer::GetExpandedImage(Param(10, 3, R::EClr_RGBA32_8_8_8_8, 4, true), src.data());
-    EXPECT_EQ(image.pixels, nullptr);
-    EXPECT_EQ(image.width, 16);
-    EXPECT_EQ(image.height, 16);
+    for (const Case& k : cases) {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(k.bufferBytes));
+        Expanded e{CRenderer::GetExpandedImage(k.param, src.data()), src.data()};
+        EXPECT_EQ(e.image.pixels, nullptr) << k.w;
+        EXPECT_EQ(e.image.width, k.w);
+        EXPECT_EQ(e.image.height, k.h);
+    }
 }
 
 } // namespace RendererState_test

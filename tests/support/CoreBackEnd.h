@@ -69,6 +69,23 @@ public:
         log.push_back("ReleaseTexture(" + std::to_string(id) + ")");
         return true;
     }
+    void UpdateActiveTextureUnit(uint32 unit) override
+    {
+        log.push_back("UpdateActiveTextureUnit(" + std::to_string(unit) + ")");
+    }
+    void BindTexture(TTextureType type, uint32 id) override
+    {
+        log.push_back("BindTexture(" + std::to_string(type) + "," + std::to_string(id) + ")");
+    }
+    void BindVBO(renderer::EVBOType type, uint32 id) override
+    {
+        log.push_back("BindVBO(" + std::to_string(type) + "," + std::to_string(id) + ")");
+    }
+    void UpdateVBO(uint32 id, renderer::EVBOType type, const void*, uint32 offset, uint32 size) override
+    {
+        log.push_back("UpdateVBO(" + std::to_string(id) + "," + std::to_string(type) + "," + std::to_string(offset) +
+                      "," + std::to_string(size) + ")");
+    }
 
     void SetPenWidth(float width) override { m_penWidth = width; }
     float GetPenWidth() const override { return m_penWidth; }

@@ -109,23 +109,50 @@ void CRenderer::RegisterObserver(IRenderingListener* listener)
     m_pTextureMgr->RegisterObserver(listener);
 }
 
-void CRenderer::UnregisterObserver(IRenderingListener* listener) { m_pTextureMgr->UnregisterObserver(listener); }
+// A listener whose registration found no manager still unregisters, typically from its destructor.
+void CRenderer::UnregisterObserver(IRenderingListener* listener)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->UnregisterObserver(listener);
+}
 
-void CRenderer::SetActiveTexture(uint32 texture) { m_pTextureMgr->SetActiveTexture(texture); }
+void CRenderer::SetActiveTexture(uint32 texture)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->SetActiveTexture(texture);
+}
 
-void CRenderer::ResetActiveTexture(TTextureType type) { m_pTextureMgr->ResetActiveTexture(type); }
+void CRenderer::ResetActiveTexture(TTextureType type)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->ResetActiveTexture(type);
+}
 
-uint32 CRenderer::GetActiveTexture(TTextureType type) const { return m_pTextureMgr->GetActiveTexture(type); }
+uint32 CRenderer::GetActiveTexture(TTextureType type) const
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->GetActiveTexture(type) : 0xFFFFFFFF;
+}
 
 bool CRenderer::DeleteTexture(uint32 texture) { return m_pTextureMgr != nullptr && m_pTextureMgr->DeleteTexture(texture); }
 
-bool CRenderer::DeleteFramebuffer(uint32 id) { return m_pTextureMgr->DeleteFramebuffer(id); }
+bool CRenderer::DeleteFramebuffer(uint32 id) { return m_pTextureMgr != nullptr && m_pTextureMgr->DeleteFramebuffer(id); }
 
-void CRenderer::SetActiveFramebuffer(uint32 id) { m_pTextureMgr->SetActiveFramebuffer(id); }
+void CRenderer::SetActiveFramebuffer(uint32 id)
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->SetActiveFramebuffer(id);
+}
 
-void CRenderer::SetDefaultFramebuffer() { m_pTextureMgr->SetDefaultFramebuffer(); }
+void CRenderer::SetDefaultFramebuffer()
+{
+    if (m_pTextureMgr != nullptr)
+        m_pTextureMgr->SetDefaultFramebuffer();
+}
 
-uint32 CRenderer::GetActiveFramebuffer() const { return m_pTextureMgr->GetActiveFramebuffer(); }
+uint32 CRenderer::GetActiveFramebuffer() const
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->GetActiveFramebuffer() : 0xFFFFFFFF;
+}
 
 bool CRenderer::DeleteBuffer(uint32 id) { return m_pTextureMgr != nullptr && m_pTextureMgr->DeleteBufferObject(id); }
 
@@ -135,9 +162,9 @@ void CRenderer::UpdateBuffer(uint32 id, const void* data, uint32 offset, uint32 
         m_pTextureMgr->UpdateBuffer(id, data, offset, size);
 }
 
-uint64 CRenderer::GetCurrentTextureMemSize() const { return m_pTextureMgr->GetCurMemoryUsed(); }
+uint64 CRenderer::GetCurrentTextureMemSize() const { return GetCurMemoryUsed(); }
 
-uint64 CRenderer::GetMaxTextureMemSize() const { return m_pTextureMgr->GetMaxMemoryUsed(); }
+uint64 CRenderer::GetMaxTextureMemSize() const { return GetMaxMemoryUsed(); }
 
 void CRenderer::SetActiveVertexBuffer(uint32 id)
 {
@@ -167,6 +194,9 @@ uint64 CRenderer::GetCurMemoryUsed() const { return m_pTextureMgr != nullptr ? m
 
 uint64 CRenderer::GetMaxMemoryUsed() const { return m_pTextureMgr != nullptr ? m_pTextureMgr->GetMaxMemoryUsed() : 0; }
 
-bool CRenderer::NotifyDraw(uint32 attributeMask) { return m_pShaderMgr->NotifyDraw(attributeMask); }
+bool CRenderer::NotifyDraw(uint32 attributeMask)
+{
+    return m_pShaderMgr != nullptr && m_pShaderMgr->NotifyDraw(attributeMask);
+}
 
 } // namespace renderer

@@ -73,6 +73,9 @@ bool CRenderer::TFragmentState::operator==(const TFragmentState& other) const
 
 CRenderer::CRenderer()
 {
+    // Room for the one or two words a frame saves, so that saving the flags does not allocate.
+    // Without it the first save grows the stack as usual.
+    m_SavedFlags.reserve(2);
     m_projectionStack.push(pz::Mat4<float>::Ident());
     m_viewStack.push(pz::Mat4<float>::Ident());
     m_modelStack.push(pz::Mat4<float>::Ident());
@@ -323,7 +326,9 @@ CRenderer::TExpandedImage CRenderer::GetExpandedImage(const TTextureParam& param
 {
     const int32 w = param.width;
     const int32 h = param.height;
-    if (pixels == nullptr || w == 0 || h == 0)
+    // No image has a negative size or a row alignment below one byte; such a param is passed
+    // through rather than dividing by zero or copying a negative length.
+    if (pixels == nullptr || w <= 0 || h <= 0 || param.alignment <= 0)
         return TExpandedImage{pixels, w, h};
     const int64 bpp = GetColorBits(param.format);
     const int64 alignBits = 8 * int64(param.alignment);

@@ -142,8 +142,8 @@ public:
     void RegisterObserver(IRenderingListener* listener) override;
     void UnregisterObserver(IRenderingListener* listener) override;
 
-    // Forwarders to the GPU object manager. Those the interface has need the manager (they run
-    // on a renderer that Init completed); the draw path's own answer 0, false or nothing without.
+    // Forwarders to the GPU object manager. Without a manager (before Init, or when a listener's
+    // registration could not make one) they do nothing and answer false, 0, or 0xFFFFFFFF for an id.
     void SetActiveTexture(uint32 texture) override;
     void ResetActiveTexture(TTextureType type) override;
     uint32 GetActiveTexture(TTextureType type) const override;
