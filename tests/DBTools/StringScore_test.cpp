@@ -1,6 +1,7 @@
 #include <DBTools/DBTools.h>
 
 #include "support/PlatformFixture.h"
+#include "support/StringDistanceReference.h"
 
 #include <gtest/gtest.h>
 
@@ -93,26 +94,6 @@ TEST_F(StringScore, LargeDistancesSaturate)
     EXPECT_EQ(Distance(std::u16string(200, u'a'), std::u16string(200, u'b'), 254), 255u);
 }
 
-// Optimal string alignment, written plainly: insertions and deletions 1, substitutions 2,
-// transpositions of neighbours 1.
-unsigned Reference(const std::u16string& p, const std::u16string& q)
-{
-    const size_t m = p.size(), n = q.size();
-    std::vector<std::vector<unsigned>> d(n + 1, std::vector<unsigned>(m + 1));
-    for (size_t j = 0; j <= m; ++j)
-        d[0][j] = unsigned(j);
-    for (size_t i = 1; i <= n; ++i) {
-        d[i][0] = unsigned(i);
-        for (size_t j = 1; j <= m; ++j) {
-            unsigned v = std::min({d[i - 1][j - 1] + (p[j - 1] == q[i - 1] ? 0u : 2u), d[i][j - 1] + 1, d[i - 1][j] + 1});
-            if (i > 1 && j > 1 && p[j - 2] == q[i - 1] && p[j - 1] == q[i - 2])
-                v = std::min(v, d[i - 2][j - 2] + 1);
-            d[i][j] = v;
-        }
-    }
-    return d[n][m];
-}
-
 TEST_F(StringScore, AgreesWithTheReferenceWithinTheBound)
 {
     std::mt19937 random(78);
@@ -124,7 +105,7 @@ TEST_F(StringScore, AgreesWithTheReferenceWithinTheBound)
         for (int n = length(random); n > 0; --n)
             b += char16_t(u'a' + letter(random));
         const unsigned char bound = static_cast<unsigned char>(k % 6);
-        const unsigned want = Reference(a, b);
+        const unsigned want = qortest::ReferenceStringDistance(a, b);
         const unsigned got = Distance(a, b, bound);
         if (want <= bound)
             ASSERT_EQ(got, want) << pz::StringA(a.c_str()).GetPtr() << " / " << pz::StringA(b.c_str()).GetPtr();

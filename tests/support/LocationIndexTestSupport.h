@@ -35,32 +35,40 @@ public:
     bool Install(ELocMapKind kind, const std::vector<uint8_t>& codeTable, const std::vector<mapwriter::TLocationTable>& tables,
                  uint16_t maxKeyLength)
     {
-        mapwriter::TBaseValuesDesc values = PlainBaseValues();
+        return Create(kind, codeTable, maxKeyLength) && Put(tables);
+    }
+    // The reader over a world map of the kind.
+    bool Create(ELocMapKind kind, const std::vector<uint8_t>& codeTable, uint16_t maxKeyLength)
+    {
+        m_Kind = kind;
+        m_Values = PlainBaseValues();
         if (kind != ELocMapKind::ePlainKeys) {
-            values.provider = 12;
-            values.versionHigh = kind == ELocMapKind::eSplit ? 381 : 334;
-            values.hasElevation = true;
-            values.hasTypeTables = true;
-            values.hasSearchDevelopments = true;
+            m_Values.provider = 12;
+            m_Values.versionHigh = kind == ELocMapKind::eSplit ? 381 : 334;
+            m_Values.hasElevation = true;
+            m_Values.hasTypeTables = true;
+            m_Values.hasSearchDevelopments = true;
         }
-        values.searchWord = maxKeyLength;
+        m_Values.searchWord = maxKeyLength;
         if (!m_Root.Install())
             return false;
         m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Language);
         mapwriter::CWorldMapWriter map;
-        map.Section(0, mapwriter::EncodeBaseValues(values));
+        map.Section(0, mapwriter::EncodeBaseValues(m_Values));
         if (!codeTable.empty())
             map.Section(8, codeTable);
-        if (!m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr))
-            return false;
-
+        return m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
+    }
+    // (Re)writes the region with the tables and opens the reader over it.
+    bool Put(const std::vector<mapwriter::TLocationTable>& tables)
+    {
         std::vector<uint8_t> location;
         std::vector<uint8_t> base, entries;
         for (const mapwriter::TLocationTable& t : tables) {
             base.insert(base.end(), t.baseTable.begin(), t.baseTable.end());
             entries.insert(entries.end(), t.entryData.begin(), t.entryData.end());
         }
-        if (kind == ELocMapKind::ePlainKeys) {
+        if (m_Kind == ELocMapKind::ePlainKeys) {
             mapwriter::TLocHeadV1Desc head;
             head.block6Size = uint32_t(base.size());
             head.block7Size = entries.size();
@@ -76,21 +84,22 @@ public:
                 head.block6.push_back(uint32_t(t.baseTable.size()));
                 head.block7.push_back(t.entryData.size());
             }
-            location = kind == ELocMapKind::eSplit ? mapwriter::EncodeLocHeadV3(head, true)
-                                                   : mapwriter::EncodeLocHeadV2(head, false);
+            location = m_Kind == ELocMapKind::eSplit ? mapwriter::EncodeLocHeadV3(head, true)
+                                                     : mapwriter::EncodeLocHeadV2(head, false);
         }
         location.insert(location.end(), base.begin(), base.end());
         location.insert(location.end(), entries.begin(), entries.end());
 
         mapwriter::TRegionMapDesc d;
         d.header.contentId = 1;
-        d.header.versionHigh = values.versionHigh;
-        d.header.versionLow = values.versionLow;
+        d.header.versionHigh = m_Values.versionHigh;
+        d.header.versionLow = m_Values.versionLow;
         d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, location}};
         d.x1 = 10;
         d.y1 = 20;
         d.x2 = 30;
         d.y2 = 40;
+        m_pTools.reset();
         if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(u"Zones") ||
             m_pReader->LocHeaders() != 1)
             return false;
@@ -101,6 +110,8 @@ public:
     DBReader::CDBReader& Reader() { return *m_pReader; }
 
 private:
+    ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
+    mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;
     ScopedFakeStorage m_Storage;
