@@ -232,16 +232,19 @@ TEST_F(LocationIndexTest, ClassicBrokenKeysFailTheRecord)
     longLength[6] = 3; // abc's key would run into abd's entry
     Bytes endless = kClassicEntries;
     endless[7] = 0xFF; // ab, ab, then a code cut by the key's end
+    Bytes farEntry = kClassicBase;
+    farEntry[16] = 200; // abc's entry past the entry data
     const struct {
         const char* name;
-        Bytes entries;
+        Bytes base, entries;
     } cases[] = {
-        {"length past the entry", longLength},
-        {"key not ending within its length", endless},
+        {"length past the entry", kClassicBase, longLength},
+        {"key not ending within its length", kClassicBase, endless},
+        {"entry past the entry data", farEntry, kClassicEntries},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eKeyLengths, {{kClassicBase, c.entries}});
+        Install(ELocMapKind::eKeyLengths, {{c.base, c.entries}});
         qortest::ScopedCaptureLog log;
         bool ok = true;
         Search(u"abc", true, &ok);
@@ -276,6 +279,11 @@ TEST_F(LocationIndexTest, CompareUTF8SearchTokenReadsTheKeyAtTheOffset)
     char buffer[16] = {};
     pz::StringAS token(buffer, sizeof(buffer));
     token = "ab";
+    {
+        // The reader's pool has no buffer yet: none can be had.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        EXPECT_EQ(Tools().CompareUTF8SearchToken(token, 2, true, 0), -1);
+    }
     EXPECT_EQ(Tools().CompareUTF8SearchToken(token, 2, true, 0), 0);
     EXPECT_LT(Tools().CompareUTF8SearchToken(token, 4, true, 0), 0); // against abc
     EXPECT_GT(Tools().CompareUTF8SearchToken(token, 0, true, 0), 0); // against aa
@@ -370,11 +378,8 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
         bool ok = true;
         EXPECT_TRUE(SearchSplit(c.token, true, &ok).empty());
         EXPECT_FALSE(ok);
-        const std::vector<std::string> lines = qortest::ComponentErrors(log, "DBTools");
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind("Failed reading base table record from map 0 ", 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
-
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>({"Failed reading base table record from map 0 " + c.line}));
         if (!c.placeFails)
             continue;
         log.Clear();
@@ -388,20 +393,18 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
 
 TEST_F(LocationIndexTest, SplitWindowThatCannotBeHadFails)
 {
-    // One key of 300 units: 300 levels, whose deltas need a window of some 1800 bytes.
-    Install(ELocMapKind::eSplit, {mapwriter::EncodeSplitLocationTable({{std::u16string(300, u'a'), {1}}})});
+    Install(ELocMapKind::eSplit, {{kSplitBase, kSplitEntries}});
     qortest::ScopedCaptureLog log;
     bool ok = true;
     {
-        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1024));
-        SearchSplit(u"a", true, &ok);
+        // The reader's pool has no buffer yet: the first window, of the level count, is refused.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        SearchSplit(u"ab", true, &ok);
     }
     EXPECT_FALSE(ok);
-    const std::vector<std::string> lines = qortest::ComponentErrors(log, "DBTools");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Failed allocating buffer of size ", 0), 0u) << lines[0];
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({"Failed allocating buffer of size 5"}));
     // With the memory there, the same table is searched.
-    EXPECT_EQ(SearchSplit(std::u16string(300, u'a').c_str(), true), std::vector<TWant>({{0, 0, 1}}));
+    EXPECT_EQ(SearchSplit(u"ab", true), std::vector<TWant>({{1, 1, 1}}));
 }
 
 // The order of ranges
