@@ -41,6 +41,8 @@
 #include <MapWriter/UnifiedWriter.h>
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/IndexTextWriter.h>
+#include <MapWriter/LocationIndexWriter.h>
+#include "DBTools/LocationIndexFuzzInput.h"
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
@@ -1508,6 +1510,46 @@ void CollectLinksSeeds()
     Seed("CollectLinks", "none", std::string("\x01\x00", 2));
 }
 
+// Location-index tables of the fuzz keys: classic with and without key lengths, and split.
+void LocationIndexSeeds()
+{
+    const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes(qorfuzz::LocationFuzzKeys());
+    std::vector<mapwriter::TClassicEntry> classic;
+    std::vector<mapwriter::TSplitEntry> split;
+    uint8_t payload = 0x10;
+    for (const std::string& key : qorfuzz::LocationFuzzKeys()) {
+        classic.push_back({key, {payload, uint8_t(payload + 1)}});
+        split.push_back({std::u16string(key.begin(), key.end()), {payload}});
+        payload += 2;
+    }
+    Seed("LocationIndex", "plain", qorfuzz::EncodeLocationFuzzInput(0, mapwriter::EncodeClassicLocationTable(codes, classic, false)));
+    Seed("LocationIndex", "lengths", qorfuzz::EncodeLocationFuzzInput(1, mapwriter::EncodeClassicLocationTable(codes, classic, true)));
+    Seed("LocationIndex", "split", qorfuzz::EncodeLocationFuzzInput(2, mapwriter::EncodeSplitLocationTable(split)));
+}
+
+// Word pairs of the distance: bound, first length, then both words as UTF-16 units.
+void StringScoreSeeds()
+{
+    const struct {
+        const char* name;
+        uint8_t bound;
+        std::u16string first, second;
+    } pairs[] = {
+        {"berlin", 3, u"berlin", u"berlyn"}, {"munchen", 3, u"munchen", u"muenchen"}, {"swap", 3, u"ab", u"ba"},
+        {"inner-swap", 3, u"abc", u"acb"},   {"prefix", 1, u"abcdef", u"abc"},       {"cut", 1, u"abc", u"xyz"},
+        {"same", 0, u"berlin", u"berlin"},
+    };
+    for (const auto& p : pairs) {
+        std::string bytes(1, char(p.bound));
+        bytes += char(p.first.size());
+        for (char16_t unit : p.first + p.second) {
+            bytes += char(unit & 0xFF);
+            bytes += char(unit >> 8);
+        }
+        Seed("StringScore", p.name, bytes);
+    }
+}
+
 // Single-link draw reads: records areas of a master with lanes and signs, a plain master and
 // its slave, read from offset 0 in every form.
 void LinkDrawSeeds()
@@ -2319,6 +2361,8 @@ int main(int argc, char** argv)
     DetailedLinksSeeds();
     LinkDrawSeeds();
     CollectLinksSeeds();
+    LocationIndexSeeds();
+    StringScoreSeeds();
     UpperLinkAndAddressSeeds();
     UnifiedSeeds();
     AreaSeeds();

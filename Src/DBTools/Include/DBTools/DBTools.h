@@ -15,6 +15,7 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
 namespace DBReader {
@@ -151,6 +152,38 @@ public:
     // metres, or with localPlane on the toolbox's plane of half metres.
     bool CollectNearbyNodes(pz::Vec2<int> position, uint32 radiusMeters, pz::function<bool, DBReader::TDrawNode&> callback,
                             uint32 kinds, bool localPlane);
+
+    // Location-index search (TokenRange.h defines the range). Results are true when the table
+    // was searched, with or without matches; false when it could not be (no reader, no memory, a
+    // failed or malformed read). ranges is never cleared and is sorted whole after a search.
+    struct TTokenRange;
+    // Classic table: every key equal to token (exact) or beginning with it, each its own range.
+    bool SearchLocIndexTable(int map, unsigned int const& table, pz::StringW const& token,
+                             pz::vector<TTokenRange>& ranges, bool exact);
+    // Split table: at most one range; a prefix range's end is inclusive.
+    bool SearchLocIndexTable_Split(int map, unsigned int const& table, pz::StringW const& token,
+                                   pz::vector<TTokenRange>& ranges, bool exact);
+    // Reads record of the classic table and compares its key with key: compare gets the sign.
+    bool FillMainEntryInfo(int record, unsigned int map, unsigned int const& table, pz::StringAS& key, bool exact,
+                           int& compare, pz::vector<TTokenRange>& ranges);
+    // The payload of a classic record (its key skipped by its length).
+    bool FillPlaceEntryInfo(int record, unsigned int map, unsigned int const& table, unsigned long& start,
+                            unsigned long& length);
+    // The entries of the key ".x<placeId>" in a split table.
+    bool FillPlaceEntryInfo_Split(unsigned int placeId, unsigned int map, unsigned int const& table,
+                                  unsigned long& start);
+    // strcmp (exact) or the prefix strncmp of token against the key at offset of the entry data;
+    // -1 without a reader or scratch, INT_MAX when the key cannot be read.
+    int CompareUTF8SearchToken(pz::StringAS& token, unsigned long offset, bool exact, unsigned int map);
+
+    // Search tokens: the non-empty normalised pieces of text between separators.
+    static void GenerateSearchTokens(pz::StringW& text, pz::vector<pz::StringW>& tokens);
+    // Bounded edit distance (substitution 2, transposition 1): above maxDistance means farther;
+    // 255 for an empty word and at most 255. rows: 3 x (firstLength + 1) values.
+    static void CalculateStringScore(unsigned char& distance, char16_t* first, unsigned int firstLength, char16_t* second,
+                                     unsigned int secondLength, unsigned char maxDistance, int* rows);
+    static void CalculateStringScore(unsigned char& distance, char const* first, char16_t* second,
+                                     unsigned int secondLength, unsigned char maxDistance, int* rows);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }

@@ -1,0 +1,31 @@
+#pragma once
+// The input of fuzz_LocationIndex, shared with its seed writer:
+//
+//   u8 kind (0 plain keys, 1 key lengths, 2 split) | u16 LE base table size | base table | entry data
+//
+// The location prefix-code table is the one of the keys below, on every map.
+#include <MapWriter/LocationIndexWriter.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qorfuzz {
+
+inline const std::vector<std::string>& LocationFuzzKeys()
+{
+    static const std::vector<std::string> keys = {".x1", ".x17", "aa", "ab", "abc", "abd", "b"};
+    return keys;
+}
+
+inline std::string EncodeLocationFuzzInput(uint8_t kind, const mapwriter::TLocationTable& table)
+{
+    std::string out(1, char(kind));
+    out += char(table.baseTable.size() & 0xFF);
+    out += char(table.baseTable.size() >> 8);
+    out.append(table.baseTable.begin(), table.baseTable.end());
+    out.append(table.entryData.begin(), table.entryData.end());
+    return out;
+}
+
+} // namespace qorfuzz

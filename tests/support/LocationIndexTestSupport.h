@@ -1,0 +1,123 @@
+#pragma once
+// One installed region whose location index holds the given tables (base table and entry data
+// of each, as tools/MapWriter writes them), opened through the fake storage with a world map of
+// the map kind: version 1 heads without key lengths, version 2 with them, version 3 with split
+// index data (and key lengths). The world map carries the location prefix-code table.
+#include <DBReader/MapDBReader.h>
+#include <DBTools/DBTools.h>
+#include <MapWriter/CountryWriter.h>
+#include <MapWriter/LocationHeadWriter.h>
+#include <MapWriter/LocationIndexWriter.h>
+#include <MapWriter/RegionMapWriter.h>
+#include <MapWriter/WorldMapWriter.h>
+
+#include "support/AppMapsRoot.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/FakeLanguageUtils.h"
+
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+enum class ELocMapKind { ePlainKeys, eKeyLengths, eSplit };
+
+class LocationIndexMap {
+public:
+    LocationIndexMap() { m_Storage.Controls().reloadMaps = true; }
+    ~LocationIndexMap()
+    {
+        m_pTools.reset();
+        m_pReader.reset();
+    }
+
+    // Writes the world map and the region, opens the reader and makes a toolbox on slot 3.
+    bool Install(ELocMapKind kind, const std::vector<uint8_t>& codeTable, const std::vector<mapwriter::TLocationTable>& tables,
+                 uint16_t maxKeyLength)
+    {
+        return Create(kind, codeTable, maxKeyLength) && Put(tables);
+    }
+    // The reader over a world map of the kind.
+    bool Create(ELocMapKind kind, const std::vector<uint8_t>& codeTable, uint16_t maxKeyLength)
+    {
+        m_Kind = kind;
+        m_Values = PlainBaseValues();
+        if (kind != ELocMapKind::ePlainKeys) {
+            m_Values.provider = 12;
+            m_Values.versionHigh = kind == ELocMapKind::eSplit ? 381 : 334;
+            m_Values.hasElevation = true;
+            m_Values.hasTypeTables = true;
+            m_Values.hasSearchDevelopments = true;
+        }
+        m_Values.searchWord = maxKeyLength;
+        if (!m_Root.Install())
+            return false;
+        m_pReader = pz::make_shared<DBReader::CDBReader>(&m_Language);
+        mapwriter::CWorldMapWriter map;
+        map.Section(0, mapwriter::EncodeBaseValues(m_Values));
+        if (!codeTable.empty())
+            map.Section(8, codeTable);
+        return m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
+    }
+    // (Re)writes the region with the tables and opens the reader over it.
+    bool Put(const std::vector<mapwriter::TLocationTable>& tables)
+    {
+        std::vector<uint8_t> location;
+        std::vector<uint8_t> base, entries;
+        for (const mapwriter::TLocationTable& t : tables) {
+            base.insert(base.end(), t.baseTable.begin(), t.baseTable.end());
+            entries.insert(entries.end(), t.entryData.begin(), t.entryData.end());
+        }
+        if (m_Kind == ELocMapKind::ePlainKeys) {
+            mapwriter::TLocHeadV1Desc head;
+            head.block6Size = uint32_t(base.size());
+            head.block7Size = entries.size();
+            location = mapwriter::EncodeLocHeadV1(head);
+        } else {
+            mapwriter::TLocHeadDesc head;
+            for (const mapwriter::TLocationTable& t : tables) {
+                head.block1.push_back(0);
+                head.block2.push_back(0);
+                head.block3.push_back(0);
+                head.block4.push_back(0);
+                head.values.push_back(0);
+                head.block6.push_back(uint32_t(t.baseTable.size()));
+                head.block7.push_back(t.entryData.size());
+            }
+            location = m_Kind == ELocMapKind::eSplit ? mapwriter::EncodeLocHeadV3(head, true)
+                                                     : mapwriter::EncodeLocHeadV2(head, false);
+        }
+        location.insert(location.end(), base.begin(), base.end());
+        location.insert(location.end(), entries.begin(), entries.end());
+
+        mapwriter::TRegionMapDesc d;
+        d.header.contentId = 1;
+        d.header.versionHigh = m_Values.versionHigh;
+        d.header.versionLow = m_Values.versionLow;
+        d.sections = {{2, mapwriter::EncodeRegionCountries({0})}, {4, location}};
+        d.x1 = 10;
+        d.y1 = 20;
+        d.x2 = 30;
+        d.y2 = 40;
+        m_pTools.reset();
+        if (!AppMapsRoot::WriteFile(m_Root.MapPath("a.cmap"), mapwriter::EncodeRegionMap(d)) || !m_pReader->Open(u"Zones") ||
+            m_pReader->LocHeaders() != 1)
+            return false;
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
+        return bool(m_pTools);
+    }
+    CDBTools& Tools() { return *m_pTools; }
+    DBReader::CDBReader& Reader() { return *m_pReader; }
+
+private:
+    ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
+    mapwriter::TBaseValuesDesc m_Values;
+    AppMapsRoot m_Root;
+    WorldMapFolder m_Folder;
+    ScopedFakeStorage m_Storage;
+    FakeIsoLanguageUtils m_Language;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    pz::shared_ptr<CDBTools> m_pTools;
+};
+
+} // namespace qortest
