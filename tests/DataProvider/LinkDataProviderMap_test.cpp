@@ -50,24 +50,15 @@ TDetailedLinkDesc Slave(uint32 start, uint32 count)
 
 // A link provider made by the controller over the test map cache, the map read by the real
 // reader.
-class LinkProviderTest : public qortest::ApiThreadTest {
+class LinkProviderTest : public qortest::LinkMapTest {
 protected:
     void SetUp() override
     {
-        ApiThreadTest::SetUp();
-        m_pMap.reset(new LinkProviderMap());
-        ASSERT_TRUE(m_pMap->IsValid());
-        m_pController = dp::CDataProviderController::Produce();
-        ASSERT_TRUE(m_pController);
+        LinkMapTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pProvider = m_pController->GetDataProvider(1, 1);
         ASSERT_TRUE(dynamic_cast<CLinkDataProvider*>(m_pProvider.get()));
-    }
-    void TearDown() override
-    {
-        m_pProvider.reset();
-        m_pController.reset();
-        m_pMap.reset();
-        ApiThreadTest::TearDown();
     }
     Bytes Encode(const TDetailedLinkDesc& d) const { return mapwriter::EncodeDetailedLink(d, m_pMap->Params()); }
     std::vector<Bytes> Encode(const std::vector<TDetailedLinkDesc>& links) const
@@ -93,11 +84,6 @@ protected:
         return out;
     }
     size_t Reads() const { return m_pMap->Storage().Reads().size(); }
-
-    qortest::ScopedLinkMapCache m_Cache;
-    std::unique_ptr<LinkProviderMap> m_pMap;
-    pz::shared_ptr<dp::CDataProviderController> m_pController;
-    pz::shared_ptr<dp::CDataProvider> m_pProvider;
 };
 
 TEST_F(LinkProviderTest, TheControllerMakesItForTheLinkParameters)
@@ -245,22 +231,6 @@ TEST_F(LinkProviderTest, ASectionBeyondTheDeliveredBytesIsNotRead)
     EXPECT_EQ(Load(kDetailed)->GetItemsCount(0), 0u);
 }
 
-// A provider of the links pair whose tiles are filled by hand, as the reader would.
-class HandLinkProvider : public CLinkDataProvider {
-public:
-    void Process(dp::TTilePtr tile, const pz::BinMem&) const override
-    {
-        auto found = m_Tiles.find(tile->m_id);
-        if (found == m_Tiles.end())
-            return;
-        auto* links = static_cast<CLinkTile*>(tile.get());
-        links->SetStringTileId(m_StringTile);
-        qortest::FillByHand(*links, found->second);
-    }
-    std::map<dp::TTileId, std::vector<HandLink>> m_Tiles;
-    uint32 m_StringTile = 0;
-};
-
 class NearestLinkWalkTest : public LinkProviderTest {
 protected:
     void SetUp() override
@@ -276,9 +246,9 @@ protected:
         LinkProviderTest::TearDown();
     }
     // A provider of the pair with these tiles, loaded into its table.
-    HandLinkProvider& Provide(dp::TSourceId source, dp::TParamId param, const std::map<dp::TTileId, std::vector<HandLink>>& tiles)
+    qortest::HandLinkProvider& Provide(dp::TSourceId source, dp::TParamId param, const std::map<dp::TTileId, std::vector<HandLink>>& tiles)
     {
-        pz::shared_ptr<HandLinkProvider> provider = pz::make_shared<HandLinkProvider>();
+        pz::shared_ptr<qortest::HandLinkProvider> provider = pz::make_shared<qortest::HandLinkProvider>();
         provider->m_Tiles = tiles;
         provider->m_StringTile = LinkProviderMap::StringTile(kDetailed);
         provider->Init(source, param);
@@ -318,7 +288,7 @@ protected:
     }
 
     std::unique_ptr<CWGS84Utils> m_pWgs;
-    std::vector<pz::shared_ptr<HandLinkProvider>> m_Providers;
+    std::vector<pz::shared_ptr<qortest::HandLinkProvider>> m_Providers;
 };
 
 TEST_F(NearestLinkWalkTest, OnlyTheFirstLinkProviderAndTilesMeetingTheEnvelope)

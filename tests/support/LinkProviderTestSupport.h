@@ -7,6 +7,7 @@
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/MapDBReader.h>
 #include <DataProvider/Cache/MapCache.h>
+#include <DataProvider/DataProviderController.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <MapWriter/AdminRecordWriter.h>
 #include <MapWriter/DetailedLinkWriter.h>
@@ -14,6 +15,7 @@
 #include <MapWriter/UpperLinkWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include "support/ApiThreadFixture.h"
 #include "support/DataProviderTestSupport.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/StringReaderTestSupport.h"
@@ -167,7 +169,25 @@ public:
         DBReader::TTileData header;
         if (!Put(record, bytes, header))
             return false;
-        const uint64 id = ProviderTileId(record.id);
+        return Serve(cache, record.id, bytes, header);
+    }
+    // The same for a record's bytes as they are, under the header the reader decodes from them;
+    // false when it decodes none.
+    bool ServeBytes(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& bytes)
+    {
+        if (!m_Names.count(StringTile(gridId)))
+            PublishStrings(StringTile(gridId));
+        Storage().Put(gridId, bytes);
+        DBReader::TTileData header = DBReader::TTileData();
+        bool found = false;
+        const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
+        return Reader().GetTile(gridId, header, found, custom) && found && Serve(cache, gridId, bytes, header);
+    }
+
+private:
+    bool Serve(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& bytes, const DBReader::TTileData& header)
+    {
+        const uint64 id = ProviderTileId(gridId);
         {
             std::lock_guard<std::mutex> lock(cache.State().mutex);
             cache.State().tiles[id] = std::string(bytes.begin(), bytes.end());
@@ -177,7 +197,6 @@ public:
         return true;
     }
 
-private:
     TRouteMapOptions m_Options;
     mapwriter::TOtmDictionaryDesc m_Dictionary = mapwriter::TrivialOtmDictionary();
     FakeMapLanguageUtils m_Utils;
@@ -247,5 +266,47 @@ inline bool FillByHand(dp::CLinkDataProvider::CLinkTile& tile, const std::vector
     }
     return true;
 }
+
+// A link provider whose tiles are filled by hand, as the reader would, from m_Tiles.
+class HandLinkProvider : public dp::CLinkDataProvider {
+public:
+    void Process(dp::TTilePtr tile, const pz::BinMem&) const override
+    {
+        auto found = m_Tiles.find(tile->m_id);
+        if (found == m_Tiles.end())
+            return;
+        auto* links = static_cast<dp::CLinkDataProvider::CLinkTile*>(tile.get());
+        links->SetStringTileId(m_StringTile);
+        FillByHand(*links, found->second);
+    }
+    std::map<dp::TTileId, std::vector<HandLink>> m_Tiles;
+    uint32 m_StringTile = 0;
+};
+
+// The map read by the real reader as the process-wide one, the test map cache and the controller
+// over it; m_pProvider is let go first.
+class LinkMapTest : public ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        m_pMap.reset(new LinkProviderMap());
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pController = dp::CDataProviderController::Produce();
+        ASSERT_TRUE(m_pController);
+    }
+    void TearDown() override
+    {
+        m_pProvider.reset();
+        m_pController.reset();
+        m_pMap.reset();
+        ApiThreadTest::TearDown();
+    }
+
+    ScopedLinkMapCache m_Cache;
+    std::unique_ptr<LinkProviderMap> m_pMap;
+    pz::shared_ptr<dp::CDataProviderController> m_pController;
+    pz::shared_ptr<dp::CDataProvider> m_pProvider;
+};
 
 } // namespace qortest
