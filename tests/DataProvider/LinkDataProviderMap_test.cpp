@@ -218,6 +218,24 @@ TEST_F(LinkProviderTest, ARecordFailingHalfwayKeepsTheLinksBefore)
     EXPECT_EQ(std::vector<uint32>(positions->begin(), positions->end()), std::vector<uint32>{0});
 }
 
+// The reader takes the links' storage from the tile: a load's heap requests do not follow the links.
+TEST_F(LinkProviderTest, LoadingTakesNoHeapRequestPerLink)
+{
+    auto requests = [this](uint32 count) {
+        std::vector<Bytes> records;
+        for (uint32 i = 0; i < count; ++i)
+            records.push_back(Encode(LinkRecordDesc({{int32_t(i % 100), 1}, {int32_t(i % 100) + 1, 2}})));
+        EXPECT_TRUE(m_pMap->Serve(m_Cache, LinkProviderMap::DetailedRecord(kDetailed, {{count, false}}, records)));
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        const uint64 before = counting.Requests();
+        EXPECT_EQ(Load(kDetailed)->GetItemsCount(0), count);
+        return counting.Requests() - before;
+    };
+    const uint64 few = requests(10);
+    const uint64 many = requests(10000);
+    EXPECT_LT(many, few + 100) << "10 links: " << few << ", 10^4 links: " << many;
+}
+
 // The header comes with the record: a section it places beyond the bytes delivered is not read.
 TEST_F(LinkProviderTest, ASectionBeyondTheDeliveredBytesIsNotRead)
 {
