@@ -33,8 +33,16 @@ public:
         plan.count = 1;
         return plan;
     }
+    // Refuses nothing: the requests are only counted.
+    static pz::MemMgr::PFaultPlan CountOnly()
+    {
+        pz::MemMgr::PFaultPlan plan;
+        plan.skip = ~0ull;
+        return plan;
+    }
     ~ScopedHeapFaults() { pz::MemMgr::SetFaultPlan(nullptr); }
     uint64 Refused() const { return pz::MemMgr::GetRefusedCount(); }
+    uint64 Requests() const { return pz::MemMgr::GetRequestCount(); }
 };
 
 } // namespace qortest

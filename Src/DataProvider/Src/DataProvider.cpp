@@ -230,6 +230,15 @@ TTilePtr CDataProvider::GetCachedTile(TTileId id) const
     return found == m_tiles.end() ? TTilePtr() : found->second;
 }
 
+pz::vector<TTilePtr> CDataProvider::GetTiles() const
+{
+    pz::vector<TTilePtr> tiles;
+    tiles.reserve(m_tiles.size());
+    for (const auto& entry : m_tiles)
+        tiles.push_back(entry.second);
+    return tiles;
+}
+
 bool CDataProvider::IsTileExpired(TTileId id) const
 {
     auto found = m_tiles.find(id);

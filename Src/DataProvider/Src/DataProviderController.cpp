@@ -1,6 +1,7 @@
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
+#include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
@@ -146,6 +147,8 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     case 1:
         if (param == 0 || param > 9)
             PZ_ASSERT(false);
+        else if (param == 1 || param == 5 || param == 6 || param == 9)
+            provider = pz::make_shared<CLinkDataProvider>();
         break;
     case 2:
     case 3:
@@ -472,6 +475,31 @@ bool CDataProviderController::WithDataProvider(const pz::function<bool, const CD
         return false;
     use(*chosen);
     return true;
+}
+
+bool CDataProviderController::IterateDataProviders(const pz::function<bool, CDataProvider&>& visit) const
+{
+    // One provider at a time is looked up under the lock and called after it; the next lookup
+    // starts after its key, so providers registered meanwhile behind it are visited too.
+    bool started = false;
+    TDataProviderId last{0, 0, 0};
+    for (;;) {
+        TProviderPtr provider;
+        m_sync.LockForRead();
+        for (auto it = started ? m_providers.upper_bound(last) : m_providers.begin(); it != m_providers.end(); ++it) {
+            provider = it->second.lock();
+            if (provider) {
+                last = it->first;
+                break;
+            }
+        }
+        m_sync.Unlock();
+        started = true;
+        if (!provider)
+            return false;
+        if (visit(*provider))
+            return true;
+    }
 }
 
 } // namespace dp

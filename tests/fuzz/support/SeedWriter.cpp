@@ -26,6 +26,7 @@
 #include <Engine/ApiImpl/TimeImpl.h>
 #include <Engine/ApiImpl/SettingsServiceImpl.h>
 #include <QTreeTools/QTreeDef.h>
+#include <QTreeTools/QTreeIdOps.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/CountryWriter.h>
 #include <MapWriter/LocationHeadWriter.h>
@@ -1639,6 +1640,48 @@ void DetailedLinksSeeds()
     Seed("AdminArea", "country", std::string("\xC1\x00\x2A", 3) + record);
 }
 
+// Link provider tiles: byte 0 picks level 12 (0) or 11 (1), then a byte-coded tile record: a
+// detailed one with z-level runs and a restart, a named master, a reversed chain and its slave;
+// the same with an upper-links section too; an upper one with a named link.
+void LinkDataProviderSeeds()
+{
+    const uint32_t detailedId = qttools::TTileIdOps::BuildID(101, 202, 12);
+    const uint32_t upperId = qttools::TTileIdOps::BuildID(50, 101, 11);
+    mapwriter::TDetailedLinkDesc named = SeedMaster(0x20);
+    named.points = {{1, 1}, {2, 2}};
+    mapwriter::TDetailedLinkDesc chain = SeedMaster(0x80);
+    chain.points = {{10, 10}, {20, 12}, {30, 15}, {40, 15}, {50, 20}, {60, 30}};
+    chain.ownCountStored = true;
+    chain.ownCount = 2;
+    mapwriter::TDetailedLinkDesc slave = SeedMaster(0);
+    slave.route.kind = 0;
+    slave.start = 2;
+    slave.count = 3;
+    mapwriter::TTileRecordDesc detailed;
+    detailed.id = detailedId;
+    detailed.sectionFlags = 0x40;
+    detailed.sections[6] = mapwriter::EncodeZLevels({{2, false}, {1, true}});
+    detailed.recordsOffset = uint8_t(detailed.sections[6].size());
+    for (const mapwriter::TDetailedLinkDesc* d : {&named, &chain, &slave}) {
+        const std::vector<uint8_t> r = mapwriter::EncodeDetailedLink(*d, nullptr);
+        detailed.sections[6].insert(detailed.sections[6].end(), r.begin(), r.end());
+    }
+    Seed("LinkDataProvider", "detailed", std::string(1, '\0') + Text(mapwriter::EncodeTileRecord(detailed, false)));
+    mapwriter::TUpperLinkDesc upper;
+    upper.flags = 0x01;
+    upper.points = {{1, 1}, {2, 2}, {3, 1}};
+    const std::vector<uint8_t> upperSection = mapwriter::EncodeUpperLinksSection(std::vector<mapwriter::TUpperLinkDesc>{upper}, nullptr);
+    mapwriter::TTileRecordDesc both = detailed;
+    both.sectionFlags |= 0x04;
+    both.sections[2] = upperSection;
+    Seed("LinkDataProvider", "detailed-with-upper", std::string(1, '\0') + Text(mapwriter::EncodeTileRecord(both, false)));
+    mapwriter::TTileRecordDesc upperOnly;
+    upperOnly.id = upperId;
+    upperOnly.sectionFlags = 0x04;
+    upperOnly.sections[2] = upperSection;
+    Seed("LinkDataProvider", "upper", std::string(1, '\1') + Text(mapwriter::EncodeTileRecord(upperOnly, false)));
+}
+
 // Upper-links sections of both codings, address-point blocks in each reading form, and link
 // names texts (byte 0 as each target reads it).
 void UpperLinkAndAddressSeeds()
@@ -2364,6 +2407,7 @@ int main(int argc, char** argv)
     LocationIndexSeeds();
     StringScoreSeeds();
     UpperLinkAndAddressSeeds();
+    LinkDataProviderSeeds();
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();

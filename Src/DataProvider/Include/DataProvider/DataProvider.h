@@ -133,6 +133,9 @@ public:
     pz::pair<TTilePtr, bool> LoadTile(TTileId id, LoadFinishCallback loaded, pz::function<void, TTilePtr> gotTile);
     // Never loads; empty when the table has no tile for the id.
     TTilePtr GetCachedTile(TTileId id) const;
+    // The table's tiles in ascending id order, held: a caller may load or drop tiles while it
+    // walks them. Shorter when memory is short.
+    pz::vector<TTilePtr> GetTiles() const;
     // True for an unknown id and for a tile only the table holds.
     bool IsTileExpired(TTileId id) const;
     void RefreshTile(TTileId id, bool flag);

@@ -122,6 +122,10 @@ public:
     TPoints* AllocPointsArray() const;
     // Destroys the array and gives its block back; null does nothing.
     void FreePointsArray(TPoints* array) const;
+    // Calls visit with each live provider in key order until it answers true. Each provider is
+    // held for its call and visit runs outside the registry's lock, so that it may ask the
+    // controller or let a provider go. True when visit stopped the walk.
+    bool IterateDataProviders(const pz::function<bool, CDataProvider&>& visit) const;
     // Calls use with the first live provider that match accepts, which stays alive until use
     // returns; false when none matches. match runs under the registry's lock, use after it.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,

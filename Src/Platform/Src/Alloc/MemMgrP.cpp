@@ -96,6 +96,11 @@ uint64 MemMgr::GetRefusedCount()
     return s_Refused.load();
 }
 
+uint64 MemMgr::GetRequestCount()
+{
+    return s_Seen.load();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Counters
 

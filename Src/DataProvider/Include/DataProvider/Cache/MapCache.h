@@ -47,6 +47,16 @@ public:
     // Drops the cached tile data after a map database update.
     virtual void FlushCaches() {}
 
+    // The map database reader the tiles are served from: the process-wide one.
+    static pz::shared_ptr<DBReader::CDBReader> GetDBReader() { return DBReader::GetDBReaderSingleton(); }
+    // The decoded header of the tile's record when the cache holds a valid one; null otherwise
+    // (until the tile caches land here, always).
+    virtual const DBReader::TTileData* GetDBTileHeader(uint64 tileId) const
+    {
+        (void)tileId;
+        return nullptr;
+    }
+
     void AddListener(pz::weak_ptr<IListener> listener, uint32 paramId) override;
     void RemoveListener(uint32 paramId) override;
     TTileId GetBestLoadableTileId(TTileId cacheId, uint32 paramId, uint32& info, int flags) override;

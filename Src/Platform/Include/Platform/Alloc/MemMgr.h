@@ -106,6 +106,7 @@ public:
     };
     static void SetFaultPlan(const PFaultPlan* plan); // null switches injection off
     static uint64 GetRefusedCount();                  // requests refused since the plan was set
+    static uint64 GetRequestCount();                  // matching requests seen since the plan was set
 
 private:
     PAllocTracker m_Tracker;
