@@ -244,6 +244,8 @@ TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
         // Nothing names the failed translation: the same request loads again.
         EXPECT_TRUE(Same(s.GetCurrentLanguage(), EmptyCode()));
         EXPECT_EQ(s.CurrentName(), "");
+        // No entry leads to a string half written.
+        EXPECT_EQ(s.Text(1), "");
         const int lookups = s.m_PathLookups;
         EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
         EXPECT_EQ(s.m_PathLookups, lookups + 1);

@@ -266,8 +266,11 @@ bool CProtoStrings::TDecoder::endBufferImpl(TStringsBuff& buffer)
     mgr.m_Entries.clear();
     mgr.m_Entries.reserve(mgr.m_Ids.size());
     uint32 written = 0;
-    if (buffer.nStrSize && !WalkStrings(block, buffer.nStrSize, first, words, written))
+    if (buffer.nStrSize && !WalkStrings(block, buffer.nStrSize, first, words, written)) {
+        // The last string written has no terminator: no entry may lead to it.
+        mgr.m_Entries.clear();
         return false;
+    }
     if (written != buffer.nResSize)
         pz::System::Assert(false, "Dst.GetString() - m_Mgr.m_StringsBuff.front() == m_StringBuff.nResSize",
                            PZ_FUNC_NAME, __FILE__, __LINE__);
