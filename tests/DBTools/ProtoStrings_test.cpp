@@ -154,10 +154,12 @@ TEST_F(ProtoStringsTest, LookupsInAPartlyTranslatedLanguage)
         SCOPED_TRACE(deflate);
         FileProtoStrings& s = Over(qortest::SampleTranslations(deflate));
         ASSERT_TRUE(s.SetCurrentLanguage(Code("aze")));
-        EXPECT_EQ(s.Text(0xb121860eu, true), "kmA");
+        // Untranslated strings hold the British English text.
+        EXPECT_EQ(s.Text(0xb121860eu, true), "km");
         for (const auto& t : qortest::TranslationTexts()) {
-            EXPECT_EQ(s.Text(t.first, true), t.first == 0xb121860eu ? "kmA" : t.second);
-            EXPECT_EQ(s.Text(t.first, false), t.first == 0xb121860eu ? "kmA" : "<null>") << t.first;
+            const bool translated = t.first == qortest::kAzeTranslatedId;
+            EXPECT_EQ(s.Text(t.first, true), translated ? "d\xc9\x99q" : t.second);
+            EXPECT_EQ(s.Text(t.first, false), translated ? "d\xc9\x99q" : "<null>") << t.first;
         }
         // An alias answers its target's text, translated or not.
         EXPECT_EQ(s.Text(1420924376u, false), "Take the exit");

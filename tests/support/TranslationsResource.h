@@ -31,8 +31,11 @@ inline std::vector<std::pair<uint32_t, uint32_t>> TranslationAliases()
     return {{1420924376u, 1104643691u}, {2481240450u, 3909670913u}};
 }
 
-// The texts in a translation: "eng" (all translated), "aze" with only "km" translated (as
-// "kmA"), "deu" with all translated under a "D:" prefix.
+// The one string "aze" translates: "min".
+constexpr uint32_t kAzeTranslatedId = 0x7839df19u;
+
+// The texts in a translation: "eng" (all translated), "aze" with only "min" translated (as
+// "dəq"), "deu" with all translated under a "D:" prefix.
 inline resourcewriter::TTranslations SampleTranslations(bool deflate = true)
 {
     resourcewriter::TTranslations r;
@@ -43,9 +46,9 @@ inline resourcewriter::TTranslations SampleTranslations(bool deflate = true)
         r.ids.push_back(t.first);
         eng.strings.push_back(t.second);
         deu.strings.push_back("D:" + t.second);
-        if (t.first == 0xb121860eu) {
+        if (t.first == kAzeTranslatedId) {
             aze.translated.push_back(uint32_t(aze.strings.size()));
-            aze.strings.push_back("kmA");
+            aze.strings.push_back("d\xc9\x99q");
         } else {
             aze.strings.push_back(t.second);
         }
