@@ -9,6 +9,7 @@
 #include <Engine/SDK/SDKObject.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/OpenableMaps.h>
+#include <ResourceWriter/TranslationsWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Utils/Platform.h>
@@ -42,7 +43,7 @@ public:
 
 bool MakeTree(const std::filesystem::path& root)
 {
-    static const char* const kRequired[] = {"Data/Res/Translations.proto", "Data/Res/Icon.db",
+    static const char* const kRequired[] = {"Data/Res/Icon.db",
                                             "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
                                             "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
                                             "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
@@ -54,6 +55,15 @@ bool MakeTree(const std::filesystem::path& root)
         if (!std::filesystem::exists(root / file))
             return false;
     }
+    // British English unit words, which the distance texts read.
+    resourcewriter::TTranslations translations;
+    translations.ids = {0x7839df19u, 0xb121857au, 0xb121860eu, 0xb1218648u, 0xb12187b7u, 0xec49635du, 0xecadbeefu, 0xecadbefau};
+    translations.translations.emplace_back("eng", "English - British",
+                                           std::vector<std::string>{"min", "ft", "km", "mi", "yd", "m", "h", "s"});
+    const std::string strings = resourcewriter::WriteTranslations(translations);
+    if (!std::ofstream(root / "Data/Res/Translations.proto", std::ios::binary)
+             .write(strings.data(), std::streamsize(strings.size())))
+        return false;
     // A world map of version 7.187 and two region maps of that version, as the storage client
     // opens them.
     mapwriter::TBaseValuesDesc values;

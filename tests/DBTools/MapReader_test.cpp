@@ -5,6 +5,7 @@
 #include <MapWriter/TileRecordWriter.h>
 #include <MapWriter/ZoneFileWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <ResourceWriter/TranslationsWriter.h>
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -80,8 +81,8 @@ TEST_F(MapReaderFiles, InitOpensTheTreeAndBindsItsCustomizationForSlotFour)
     EXPECT_EQ(custom.tileAccess->GetTile(kTile + 1, found, DBReader::eDBAccessSearch), nullptr);
     EXPECT_FALSE(found);
 
-    // The translations folder is kept for the strings resource.
-    EXPECT_TRUE(reader->InitStringRes());
+    // The translations folder is kept for the strings resource (no file there: it does not load).
+    EXPECT_FALSE(reader->InitStringRes());
     EXPECT_EQ(ResPath(*reader), "/maps/tr/Translations.proto");
 }
 
@@ -131,7 +132,7 @@ protected:
         PlatformTest::TearDown();
     }
     // Creates and opens the reader over a world map with the further sections.
-    bool Open(const Sections& sections = {})
+    bool Open(const Sections& sections = {}, const char16_t* translationsFolder = nullptr)
     {
         qortest::FakeTileStorage** made = &m_pStorage;
         DBReader::IDBStorageListener** listener = &m_pListener;
@@ -147,7 +148,7 @@ protected:
             map.Section(section.first, section.second);
         const std::u16string path = m_Folder.Write("WM_1.map", map.Bytes());
         m_pReader = pz::make_shared<CMapReader>();
-        const bool opened = m_pReader && m_pReader->Init(path.c_str(), u"zones", nullptr);
+        const bool opened = m_pReader && m_pReader->Init(path.c_str(), u"zones", translationsFolder);
         DBReader::IDBStorage::RemoveCreateCallback();
         return opened;
     }
@@ -432,7 +433,8 @@ TEST_F(MapReaderTiles, StringsLanguagesAndCategories)
     EXPECT_EQ(Tag(reader.GetMapLanguage()), Tag(empty));
     EXPECT_EQ(Tag(reader.GetInterfaceLanguage()), Tag(empty));
 
-    // No resource until a string is asked for; without a folder the file name alone.
+    // No resource until a string is asked for; without a folder the file name alone, which is
+    // not there: nothing loads.
     const pz::TLanguageCode fra("fra", pz::TLanguageCode::eNormalizeDefault);
     const pz::TLanguageCode deu("deu", pz::TLanguageCode::eNormalizeDefault);
     reader.SetInterfaceLanguage(fra);
@@ -442,19 +444,34 @@ TEST_F(MapReaderTiles, StringsLanguagesAndCategories)
     EXPECT_EQ(Utf8(text), "");
     ASSERT_NE(reader.GetStringResource(), nullptr);
     EXPECT_EQ(ResPath(reader), "Translations.proto");
-    EXPECT_EQ(Tag(reader.GetStringResource()->GetCurrentLanguage()), Tag(fra));
-    // An existing resource loads the new interface language at once.
-    reader.SetInterfaceLanguage(deu);
-    EXPECT_EQ(Tag(reader.GetInterfaceLanguage()), Tag(deu));
-    EXPECT_EQ(Tag(reader.GetStringResource()->GetCurrentLanguage()), Tag(deu));
-    reader.SetMapLanguage(fra);
-    EXPECT_EQ(Tag(reader.GetMapLanguage()), Tag(fra));
+    EXPECT_EQ(Tag(reader.GetStringResource()->GetCurrentLanguage()), Tag(empty));
 
-    EXPECT_EQ(reader.GetMapPoiCategoriesCount(), 0u);
-    EXPECT_EQ(reader.GetMapPoiSubcategoriesCount(3), 0u);
+    // With the resource in the translations folder the interface language loads, and a new one
+    // at once.
+    resourcewriter::TTranslations resource;
+    resource.ids = {0x0144B097u};
+    resource.translations.emplace_back("deu", "Deutsch", std::vector<std::string>{"Ausfahrt"});
+    resource.translations.emplace_back("fra", "Fran\xc3\xa7" "ais", std::vector<std::string>{"Sortie"});
+    const std::string bytes = resourcewriter::WriteTranslations(resource);
+    m_Folder.Write("Translations.proto", Bytes(bytes.begin(), bytes.end()));
+    const std::u16string folder = QString::fromStdString(m_Folder.Path("")).toStdU16String();
+    ASSERT_TRUE(Open({}, folder.c_str()));
+    CMapReader& withResource = *m_pReader;
+    withResource.SetInterfaceLanguage(fra);
+    EXPECT_EQ(Utf8(withResource.GetString(0x0144B097u)), "Sortie");
+    EXPECT_EQ(Tag(withResource.GetStringResource()->GetCurrentLanguage()), Tag(fra));
+    withResource.SetInterfaceLanguage(deu);
+    EXPECT_EQ(Tag(withResource.GetInterfaceLanguage()), Tag(deu));
+    EXPECT_EQ(Tag(withResource.GetStringResource()->GetCurrentLanguage()), Tag(deu));
+    EXPECT_EQ(Utf8(withResource.GetString(0x0144B097u)), "Ausfahrt");
+    withResource.SetMapLanguage(fra);
+    EXPECT_EQ(Tag(withResource.GetMapLanguage()), Tag(fra));
+
+    EXPECT_EQ(withResource.GetMapPoiCategoriesCount(), 0u);
+    EXPECT_EQ(withResource.GetMapPoiSubcategoriesCount(3), 0u);
     pz::StringW names(u"x");
-    reader.AppendMapPoiCategoryName(names, 0);
-    reader.AppendMapPoiSubcategoryName(names, 0, 1);
+    withResource.AppendMapPoiCategoryName(names, 0);
+    withResource.AppendMapPoiSubcategoryName(names, 0, 1);
     EXPECT_EQ(Utf8(names.GetString()), "x");
 }
 

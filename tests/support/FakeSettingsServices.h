@@ -7,6 +7,8 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/HttpTestServer.h"
+#include "support/TranslationsResource.h"
+#include "Platform/IO/FileTestUtil.h"
 #include <API/ContentStoreItem.h>
 #include <DBTools/CountryData.h>
 #include <Engine/ApiImpl/ContentStoreImpl.h>
@@ -43,24 +45,38 @@ inline std::string CodeText(const pz::TLanguageCode& code)
     return code.ToString().GetString();
 }
 
-// The translations resource as a table of (tag, native name); found unless m_bFound is cleared,
-// which makes every new selection fail.
+// The translations resource as a table of (tag, native name), written by the resource writer;
+// found unless m_bFound is cleared, which makes every new selection fail.
 class TableLocalization : public qorImpl::CLocalization {
 public:
+    // Writes a resource of these languages (one string each) and reads its language list.
     void Offer(const std::vector<std::pair<const char*, const char16_t*>>& languages)
     {
-        m_Languages.clear();
+        resourcewriter::TTranslations resource;
+        resource.ids = {1};
         for (const auto& language : languages)
-            m_Languages.push_back({pz::TLanguageCode(language.first, pz::TLanguageCode::eNormalizeDefault),
-                                   pz::StringW(language.second)});
+            resource.translations.emplace_back(language.first, QString::fromUtf16(language.second).toStdString(),
+                                               std::vector<std::string>{language.first});
+        WriteTranslationsFile(m_Scratch / "Translations.proto", resource);
+        // A new resource: its lists are read again.
+        m_Languages.clear();
+        m_Ids.clear();
+        m_Aliases.clear();
+        m_Entries.clear();
+        m_CurrentLanguage = pz::TLanguageCode();
+        m_CurrentLanguage.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
+        SetCurrentLanguage(m_CurrentLanguage);
     }
     bool GetResPath(pz::StringW& path) override
     {
         if (!m_bFound)
             return false;
-        return path.SetString(u"Data/Res/Translations.proto");
+        return path.SetString(QString::fromStdString(m_Scratch / "Translations.proto").toStdU16String().c_str());
     }
     bool m_bFound = true;
+
+private:
+    FileScratch m_Scratch;
 };
 
 class FakeContentItem : public qor::IContentStoreItem {

@@ -3,6 +3,7 @@
 // by the map writer), and a host that records what the SDK asks of its timer and of a progress
 // listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
+#include "support/TranslationsResource.h"
 #include "support/WorldMapDBTestSupport.h"
 #include <API/ApiCallLogger.h>
 #include <API/Listener.h>
@@ -21,7 +22,7 @@ namespace qortest {
 
 inline void MakeSdkDataTree(const std::string& root)
 {
-    static const char* const kRequired[] = {"Data/Res/Translations.proto", "Data/Res/Icon.db",
+    static const char* const kRequired[] = {"Data/Res/Icon.db",
                                             "Data/Res/Countries.proto",    "Data/Res/MapScheme.proto",
                                             "Data/Res/Traffic.proto",      "Data/Res/Renderer/Fonts2.chf",
                                             "Data/Res/Renderer/Font-2.sys", "Data/SceneRes/Basic1.style",
@@ -31,6 +32,7 @@ inline void MakeSdkDataTree(const std::string& root)
         std::filesystem::create_directories(path.parent_path());
         WriteText(path.string(), "x");
     }
+    WriteTranslationsFile((std::filesystem::path(root) / "Data/Res/Translations.proto").string(), SampleTranslations());
     const std::filesystem::path maps = std::filesystem::path(root) / "Data/Maps";
     std::filesystem::create_directories(maps);
     AppMapsRoot::WriteFile((std::filesystem::path(root) / "Data/Res/WM_1_0.map").string(), WorldMapBytes());

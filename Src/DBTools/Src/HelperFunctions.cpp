@@ -1,7 +1,10 @@
 // Point and polyline helpers on map coordinates.
+#include <DBTools/DBTools.h>
 #include <DBTools/HelperFunctions.h>
 
+#include <DBReader/MapDBReader.h>
 #include <Platform/Math/Geometry2D.h>
+#include <Platform/Utils/System.h>
 
 #include <cmath>
 
@@ -176,4 +179,253 @@ pz::Vec2<int> CHelperFunctions::_GetPointFromDistanceMeters(CWGS84Utils*, pz::Ve
         passed += length;
     }
     return points[0];
+}
+
+// ---- Texts ----
+
+namespace helper_texts {
+
+constexpr uint32 kMetreId = 0xEC49635D, kKilometreId = 0xB121860E, kYardId = 0xB12187B7, kFootId = 0xB121857A,
+                 kMileId = 0xB1218648, kHourId = 0xECADBEEF, kMinuteId = 0x7839DF19, kSecondId = 0xECADBEFA;
+
+// The translated word of the toolbox's reader; null without one.
+const char16_t* Word(CDBTools* pUIString, uint32 id)
+{
+    DBReader::CDBReader* reader = pUIString ? pUIString->GetReader() : nullptr;
+    DBReader::ILanguageUtils* utils = reader ? reader->GetLanguageUtils() : nullptr;
+    return utils ? utils->GetString(id) : nullptr;
+}
+
+// The system group separator before every third character left of p, right to left.
+void InsertGroupSeparators(pz::StringWBase& text, int32 p)
+{
+    for (int32 at = p - 3; at > 0; at -= 3)
+        text.Insert(pz::System::m_GroupSep, uint32(at));
+}
+
+// number, then " " and the unit word when there is a toolbox.
+void WithUnit(pz::StringWBase& text, const pz::StringW& number, CDBTools* pUIString, uint32 unitId,
+              const pz::TLanguageCode& language)
+{
+    if (pUIString) {
+        const char16_t* word = Word(pUIString, unitId);
+        text.FormatL_(language, u"%s %s", number.GetString(), word ? word : u"");
+    } else {
+        text.FormatL_(language, u"%s", number.GetString());
+    }
+}
+
+void FormatInt(pz::StringWBase& text, uint32 value, CDBTools* pUIString, uint32 unitId, const pz::TLanguageCode& language)
+{
+    pz::TLanguageCode english("eng", pz::TLanguageCode::eNormalizeDefault);
+    pz::StringW number;
+    CHelperFunctions::GetDistText_Int32(number, value, english);
+    WithUnit(text, number, pUIString, unitId, language);
+}
+
+void FormatDouble(pz::StringWBase& text, double value, const char16_t* numberFormat, CDBTools* pUIString,
+                  uint32 unitId, bool oneDecimal, const pz::TLanguageCode& language)
+{
+    pz::StringW number;
+    CHelperFunctions::GetDistText_Double(number, value, numberFormat, oneDecimal, language);
+    WithUnit(text, number, pUIString, unitId, language);
+}
+
+// Rounded to steps chosen by the distance in metres: 5 up to 9 m, 10 up to 99 m, 50 beyond.
+uint32 NavigationRounded(double value, uint32 meters)
+{
+    const double step = meters <= 9 ? 5 : meters <= 99 ? 10 : 50;
+    return uint32(std::trunc(value / step + 0.5) * step);
+}
+
+// Whole units when the value is above 9 or within 0.05 of a whole one, else one decimal.
+void NavigationLarge(pz::StringWBase& text, double value, CDBTools* pUIString, uint32 unitId,
+                     const pz::TLanguageCode& language)
+{
+    const double n = std::trunc(value + 0.5);
+    if (n > 9 || std::fabs(1000 * (value - n)) < 50)
+        FormatInt(text, uint32(n), pUIString, unitId, language);
+    else
+        FormatDouble(text, value, u"%.1f", pUIString, unitId, true, language);
+}
+
+CHelperFunctions::q47UnitType DistText(pz::StringWBase& text, uint32 meters, CHelperFunctions::q47UnitSystem system,
+                                       CDBTools* pUIString, bool bForNavigation, const pz::TLanguageCode& language)
+{
+    using T = CHelperFunctions;
+    PZ_ASSERT(bForNavigation || pUIString != nullptr);
+    text.Empty();
+    if (system == T::eImperialUK || system == T::eImperialUS) {
+        const bool yards = system == T::eImperialUK;
+        const uint32 v = uint32(std::trunc(double(meters) * (yards ? 1.0936 : 3.2808) + 0.5));
+        if (v > 974) {
+            const double miles = double(meters) * 0.0006214;
+            if (!bForNavigation) {
+                FormatDouble(text, miles, u"%.2f", pUIString, kMileId, false, language);
+                return T::eUnitNone;
+            }
+            NavigationLarge(text, miles, pUIString, kMileId, language);
+            return miles > 0.95 && miles < 1.05 ? T::eUnitMileAbout : T::eUnitMiles;
+        }
+        const uint32 unitId = yards ? kYardId : kFootId;
+        if (!bForNavigation) {
+            FormatInt(text, v, pUIString, unitId, language);
+            return T::eUnitNone;
+        }
+        const uint32 rounded = NavigationRounded(double(v), meters);
+        if (rounded != 0)
+            FormatInt(text, rounded, pUIString, unitId, language);
+        return !yards ? T::eUnitNone : rounded <= 1 ? T::eUnitYard : T::eUnitYards;
+    }
+    if (meters >= 1000) {
+        const double km = double(meters) / 1000;
+        if (!bForNavigation) {
+            FormatDouble(text, km, u"%.2f", pUIString, kKilometreId, false, language);
+            return T::eUnitNone;
+        }
+        NavigationLarge(text, km, pUIString, kKilometreId, language);
+        return km < 1.05 ? T::eUnitKilometre : T::eUnitKilometres;
+    }
+    if (!bForNavigation) {
+        FormatInt(text, meters, pUIString, kMetreId, language);
+        return T::eUnitNone;
+    }
+    const uint32 rounded = NavigationRounded(double(meters), meters);
+    if (rounded != 0)
+        FormatInt(text, rounded, pUIString, kMetreId, language);
+    return meters <= 1 ? T::eUnitMetreFew : T::eUnitMetres;
+}
+
+} // namespace helper_texts
+
+CHelperFunctions::q47UnitType CHelperFunctions::_GetDistText(pz::StringW& text, uint32 meters, q47UnitSystem system,
+                                                             CDBTools* pUIString, bool bForNavigation,
+                                                             pz::TLanguageCode language)
+{
+    return helper_texts::DistText(text, meters, system, pUIString, bForNavigation, language);
+}
+
+CHelperFunctions::q47UnitType CHelperFunctions::_GetDistText(pz::StringWS& text, uint32 meters, q47UnitSystem system,
+                                                             CDBTools* pUIString, bool bForNavigation,
+                                                             pz::TLanguageCode language)
+{
+    return helper_texts::DistText(text, meters, system, pUIString, bForNavigation, language);
+}
+
+void CHelperFunctions::FormatDist_Int32(pz::StringW& text, uint32 value, CDBTools* pUIString, uint32 unitId,
+                                        pz::TLanguageCode language)
+{
+    helper_texts::FormatInt(text, value, pUIString, unitId, language);
+}
+
+void CHelperFunctions::FormatDist_Int32(pz::StringWS& text, uint32 value, CDBTools* pUIString, uint32 unitId,
+                                        pz::TLanguageCode language)
+{
+    helper_texts::FormatInt(text, value, pUIString, unitId, language);
+}
+
+void CHelperFunctions::FormatDist_Double(pz::StringW& text, double value, char16_t const* numberFormat, char16_t const*,
+                                         CDBTools* pUIString, uint32 unitId, bool oneDecimal, pz::TLanguageCode language)
+{
+    helper_texts::FormatDouble(text, value, numberFormat, pUIString, unitId, oneDecimal, language);
+}
+
+void CHelperFunctions::FormatDist_Double(pz::StringWS& text, double value, char16_t const* numberFormat, char16_t const*,
+                                         CDBTools* pUIString, uint32 unitId, bool oneDecimal, pz::TLanguageCode language)
+{
+    helper_texts::FormatDouble(text, value, numberFormat, pUIString, unitId, oneDecimal, language);
+}
+
+void CHelperFunctions::GetDistText_Int32(pz::StringW& text, uint32 value, pz::TLanguageCode language)
+{
+    text.FormatL_(language, u"%d", int(value));
+    helper_texts::InsertGroupSeparators(text, int32(text.GetLength()));
+}
+
+void CHelperFunctions::GetDistText_Double(pz::StringW& text, double value, char16_t const* numberFormat, bool oneDecimal,
+                                          pz::TLanguageCode language)
+{
+    text.FormatL_(language, numberFormat, value);
+    const bool pointSystem = pz::System::m_DecimalSep[0] == u'.' && pz::System::m_DecimalSep[1] == 0;
+    const bool commaSystem = pz::System::m_DecimalSep[0] == u',' && pz::System::m_DecimalSep[1] == 0;
+    if (pointSystem)
+        text.ReplaceAll(u",", u".");
+    if (!oneDecimal && commaSystem)
+        text.ReplaceAll(u".", u",");
+    int32 p = text.FindNoCase(pz::System::m_DecimalSep);
+    if (p < 0) {
+        if (oneDecimal)
+            return;
+        p = int32(text.GetLength());
+    }
+    helper_texts::InsertGroupSeparators(text, p);
+}
+
+void CHelperFunctions::_GetTimeText(pz::StringW& text, uint32 seconds, CDBTools* pUIString, pz::TLanguageCode language)
+{
+    text.Empty();
+    if (seconds == 0)
+        return;
+    const uint32 minutes = seconds / 60 % 60, hours = seconds / 3600;
+    auto word = [pUIString](uint32 id) {
+        const char16_t* w = helper_texts::Word(pUIString, id);
+        return w ? w : u"";
+    };
+    if (hours > 0)
+        text.FormatL_(language, u"%d %s %d %s", int(hours), word(helper_texts::kHourId), int(minutes),
+                      word(helper_texts::kMinuteId));
+    else
+        text.FormatL_(language, u"%d %s %d %s", int(minutes), word(helper_texts::kMinuteId), int(seconds % 60),
+                      word(helper_texts::kSecondId));
+}
+
+void CHelperFunctions::WgsToText(pz::Vec2<int> const& position, pz::StringW& text)
+{
+    const double longitude = position.x / 3200000.0, latitude = position.y / 3200000.0;
+    text.Format_(u"%.2f %s  %.2f %s", longitude, longitude < 0 ? u"W" : u"E", latitude, latitude < 0 ? u"S" : u"N");
+}
+
+void CHelperFunctions::_ProcessStreetName(pz::StringWBase& name)
+{
+    const char16_t* s = name.GetString();
+    const uint32 length = name.GetLength();
+    uint32 scanned = 0;
+    bool digitRequired = true;
+    for (; scanned < length; ++scanned) {
+        const char16_t c = s[scanned];
+        if (digitRequired) {
+            if (c < u'1' || c > u'9')
+                break;
+            digitRequired = false;
+        } else if (c == u',') {
+            digitRequired = true;
+        }
+    }
+    if (scanned > 0)
+        name.Remove(0, scanned);
+    if (name.GetLength() > 0 && name.GetString()[0] == u'0')
+        name.Remove(0, 1);
+}
+
+namespace helper_texts {
+
+// Set bits of every byte value.
+constexpr uint8 arrBitsSetPerByte[256] = {
+#define QOR_B2(n) n, n + 1, n + 1, n + 2
+#define QOR_B4(n) QOR_B2(n), QOR_B2(n + 1), QOR_B2(n + 1), QOR_B2(n + 2)
+#define QOR_B6(n) QOR_B4(n), QOR_B4(n + 1), QOR_B4(n + 1), QOR_B4(n + 2)
+    QOR_B6(0), QOR_B6(1), QOR_B6(1), QOR_B6(2)
+#undef QOR_B6
+#undef QOR_B4
+#undef QOR_B2
+};
+
+} // namespace helper_texts
+
+uint8 CHelperFunctions::CountBits(uint64 bits)
+{
+    uint8 count = 0;
+    for (; bits != 0; bits >>= 8)
+        count = uint8(count + helper_texts::arrBitsSetPerByte[bits & 0xFF]);
+    return count;
 }

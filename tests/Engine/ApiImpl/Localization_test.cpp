@@ -1,6 +1,7 @@
 #include "Platform/IO/FileTestUtil.h"
 #include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
+#include "support/TranslationsResource.h"
 #include <API/Language.h>
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/LocalizationImpl.h>
@@ -154,6 +155,10 @@ TEST_F(LocalizationFilesTest, ResourceIsFoundUnderEitherFolder)
         SCOPED_TRACE(base);
         const std::string rel = std::string(base) + "/Data/Res/Translations.proto";
         Make(rel);
+        resourcewriter::TTranslations resource;
+        resource.ids = {1};
+        resource.translations.emplace_back("eng-USA", "English - American", std::vector<std::string>{"one"});
+        qortest::WriteTranslationsFile(m_Tmp / rel, resource);
         CLocalization loc;
         pz::StringW path;
         ASSERT_TRUE(loc.GetResPath(path));

@@ -2349,6 +2349,30 @@ void ServicesListSeeds()
     Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
 }
 
+// ---- Translations resources from the resource writer ----
+#include "support/TranslationsResource.h"
+
+// The golden resource, the sample deflated and stored, one without the translated sets and one
+// whose aliases form a cycle.
+void ProtoStringsSeeds()
+{
+    resourcewriter::TTranslations golden;
+    golden.ids = {1, 2};
+    golden.translations.emplace_back("eng", "E", std::vector<std::string>{"h", "m"});
+    golden.translations[0].deflate = false;
+    Seed("ProtoStrings", "golden", resourcewriter::WriteTranslations(golden));
+    Seed("ProtoStrings", "deflated", resourcewriter::WriteTranslations(qortest::SampleTranslations(true)));
+    Seed("ProtoStrings", "stored", resourcewriter::WriteTranslations(qortest::SampleTranslations(false)));
+    resourcewriter::TTranslations noSet = qortest::SampleTranslations();
+    for (auto& t : noSet.translations)
+        t.withTranslatedSet = false;
+    Seed("ProtoStrings", "noset", resourcewriter::WriteTranslations(noSet));
+    resourcewriter::TTranslations cycle = golden;
+    cycle.aliases = {{5, 6}, {6, 5}, {7, 1}};
+    cycle.translations.emplace_back("deu-AUT", "Deutsch", std::vector<std::string>{"Stunde"});
+    Seed("ProtoStrings", "cycle", resourcewriter::WriteTranslations(cycle));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -2406,6 +2430,7 @@ int main(int argc, char** argv)
     CollectLinksSeeds();
     LocationIndexSeeds();
     StringScoreSeeds();
+    ProtoStringsSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
     UnifiedSeeds();

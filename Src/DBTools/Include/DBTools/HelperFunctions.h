@@ -3,15 +3,77 @@
 // degree): the nearest point of a segment, a bearing, the position of a point along a polyline
 // and the point at a percentage or a distance in metres along it. Stateless; the WGS84 utilities
 // handed in are only read.
+//
+// And the texts: distances in the user's unit system (with the rounding of spoken navigation and
+// the unit kind its phrasing needs), durations, coordinates, street names of the location index,
+// bit counts. Unit words are translated strings of the toolbox's reader.
 #include <DBTools/WGS84Utils.h>
+
+#include <Platform/Strings/DString.h>
+#include <Platform/Strings/LanguageCode.h>
 
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+class CDBTools;
+
 class CHelperFunctions {
 public:
+    enum q47UnitSystem : int32 {
+        eMetric = 0, // also every value other than 1 and 2
+        eImperialUK = 1, // yards and miles
+        eImperialUS = 2, // feet and miles
+    };
+    // What a distance text names, for the phrasing of spoken navigation; 0 outside it.
+    enum q47UnitType : int32 {
+        eUnitNone = 0,        // display texts; feet in navigation
+        eUnitYard = 1,        // rounded value at most 1
+        eUnitYards = 2,
+        eUnitMileAbout = 3,   // 0.95 < miles < 1.05
+        eUnitMiles = 4,
+        eUnitMetreFew = 5,    // 0 or 1 m
+        eUnitMetres = 6,
+        eUnitKilometre = 7,   // below 1.05 km
+        eUnitKilometres = 8,
+    };
+
+    CHelperFunctions() {}
+    ~CHelperFunctions() {}
+
+    // The distance text in the unit system and its unit type; navigation rounds as spoken. The
+    // unit word comes from pUIString's reader; without it the number stands alone (display texts
+    // report that).
+    static q47UnitType _GetDistText(pz::StringW& text, uint32 meters, q47UnitSystem system, CDBTools* pUIString,
+                                    bool bForNavigation, pz::TLanguageCode language);
+    static q47UnitType _GetDistText(pz::StringWS& text, uint32 meters, q47UnitSystem system, CDBTools* pUIString,
+                                    bool bForNavigation, pz::TLanguageCode language);
+    // value with group separators, then the unit word.
+    static void FormatDist_Int32(pz::StringW& text, uint32 value, CDBTools* pUIString, uint32 unitId,
+                                 pz::TLanguageCode language);
+    static void FormatDist_Int32(pz::StringWS& text, uint32 value, CDBTools* pUIString, uint32 unitId,
+                                 pz::TLanguageCode language);
+    // The number of GetDistText_Double, then the unit word; unitFormat is not used.
+    static void FormatDist_Double(pz::StringW& text, double value, char16_t const* numberFormat,
+                                  char16_t const* unitFormat, CDBTools* pUIString, uint32 unitId, bool oneDecimal,
+                                  pz::TLanguageCode language);
+    static void FormatDist_Double(pz::StringWS& text, double value, char16_t const* numberFormat,
+                                  char16_t const* unitFormat, CDBTools* pUIString, uint32 unitId, bool oneDecimal,
+                                  pz::TLanguageCode language);
+    // value with "%d" in language, then group separators.
+    static void GetDistText_Int32(pz::StringW& text, uint32 value, pz::TLanguageCode language);
+    // value with numberFormat in language, with the system's decimal and group separators.
+    static void GetDistText_Double(pz::StringW& text, double value, char16_t const* numberFormat, bool oneDecimal,
+                                   pz::TLanguageCode language);
+    // "1 h 2 min", "0 min 45 s"; empty for 0. The words come from pUIString's reader.
+    static void _GetTimeText(pz::StringW& text, uint32 seconds, CDBTools* pUIString, pz::TLanguageCode language);
+    // "-13.50 W  52.25 N": longitude, then latitude, in degrees.
+    static void WgsToText(pz::Vec2<int> const& position, pz::StringW& text);
+    // Strips the numeric prefix the location index puts before street names ("12,3,Main Street").
+    static void _ProcessStreetName(pz::StringWBase& name);
+    static uint8 CountBits(uint64 bits);
+
     // The distance from point to its nearest point foot of segment ab; footToA, footToB and the
     // segment's length in map units.
     static int _DistPointToLine(pz::Vec2<int> point, pz::Vec2<int> a, pz::Vec2<int> b, pz::Vec2<int>& foot, int& footToA,
