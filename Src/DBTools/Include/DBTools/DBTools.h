@@ -31,6 +31,11 @@ typedef uint32 TTransportType;
 
 class CUFUtils;
 
+namespace pz {
+// The toolbox's name for a position in map units.
+typedef Vec2<int> vec2i;
+} // namespace pz
+
 class CDBTools : public pzAlloc {
 public:
     typedef pz::vector<unsigned int> TTilesList;
@@ -46,6 +51,27 @@ public:
         uint32 m_TileId = 0;             // the tile whose records are being visited
         uint32 m_DistanceLimit = 0xFFFFFFFFu; // all ones: none; else map units
         bool m_bTileMissing = false;
+    };
+
+    // One nearest-object result; the default record means nothing matched (link id
+    // 0xFFFFFFFF7FFFFFFF, the engine's id of no link).
+    struct TMapObject {
+        uint32 uiLinkOffset = 0x7FFFFFFF;
+        uint32 uiTileId = 0xFFFFFFFF;
+        uint32 uiSegment = 0xFFFFFFFF; // points uiSegment and uiSegment + 1 of the link
+        uint32 uiDistance = 0xFFFFFFFF; // metres unless the query says otherwise; all ones: none
+        pz::Vec2<int> vPosition = pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF);
+        uint32 uiAccessFlags = 0;
+        uint8 nbDrawType = 0xFF;
+        double dPositionOnLink = 0; // 0 at the first point, 1 at the last
+        double dHeading = 0;        // degrees, of the matched segment in the points' direction
+        uint32 uiSide = 0;          // 0 on the segment's line, 1 left, 2 right
+        uint32 uiAccessClass = 0;
+        pz::Vec2<int> vLinkStart = pz::Vec2<int>(0, 0);
+        pz::Vec2<int> vLinkEnd = pz::Vec2<int>(0, 0);
+        int32 nAdminPart = -1;
+        int32 nNameOffset = -1;
+        int32 nObjectKind = 1; // 1 link; 2, 4 or 16 node classes
     };
 
     // Unbound: no reader, slot 4, the WGS84 utilities not initialised.
@@ -151,6 +177,23 @@ public:
     // metres, or with localPlane on the toolbox's plane of half metres.
     bool CollectNearbyNodes(pz::Vec2<int> position, uint32 radiusMeters, pz::function<bool, DBReader::TDrawNode&> callback,
                             uint32 kinds, bool localPlane);
+
+    // Nearest map objects. The four tests of a traveller's access word (car 0x200, truck 0x80,
+    // pedestrian 0x18, bicycle 0x60, track 0x4000); every output is written.
+    void GetAccessPattern(unsigned int accessFlags, unsigned int& excludedAccess, unsigned int& preferredAccess,
+                          unsigned int& excludedAttributes, unsigned int& excludedDrawType);
+    // Up to count links within radius metres of position, the best first, ordered by access class
+    // and distance and thinned to one per direction and junction; count gets their number. False
+    // (count and objects untouched) without a reader, when the collection or a routing record
+    // read fails, or when memory runs out.
+    bool FindNearestMapObjects(pz::vec2i position, TMapObject* objects, unsigned int& count, unsigned int accessFlags,
+                               unsigned int radius);
+    // The nearest link of each position into the record of the same index (distances in half
+    // metres); a position with none within radius metres keeps its record. One read per tile for
+    // all positions. False on a failed tile or record read, a suspended reader or no memory
+    // (records may then be partly updated).
+    bool FindNearestMapObjects(const pz::vec2i* positions, unsigned int positionCount, TMapObject* objects,
+                               unsigned int accessFlags, unsigned int radius);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }

@@ -1,0 +1,356 @@
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkAllData.h>
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <MapWriter/DetailedLinkWriter.h>
+
+#include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/LinkDrawTestSupport.h"
+#include "support/PlatformFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+namespace DBToolsNearest_test {
+
+using Bytes = std::vector<uint8_t>;
+using TObject = CDBTools::TMapObject;
+
+// A link in metres east and north of the tile's centre.
+struct TLink {
+    std::vector<std::pair<int, int>> metres;
+    uint8_t drawType = 3;
+    uint16_t access = 0;     // access bits of the routing block's first attribute word
+    uint32_t attributes = 0; // the road attribute block's master value
+};
+
+// One detailed tile of a byte-coded route map, read by a toolbox with a tile access; positions
+// are given in metres around the tile's centre.
+class NearestTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        qortest::TRouteMapOptions options{false};
+        // Record reads without the section read this many bytes.
+        options.linkMaxPoints = 500;
+        m_pMap.reset(new qortest::LinkRouteMap(options));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pTile.reset(new qortest::LinkDrawTile(*m_pMap));
+        m_pReader = m_pMap->Reader().weak_from_this().lock();
+        ASSERT_TRUE(m_pReader);
+        m_pReader->MapBaseValues()->GetTileEnvelope(Tile(), m_TileBox);
+    }
+    void TearDown() override
+    {
+        m_Toolbox.Close();
+        m_pTools.reset();
+        m_pTile.reset();
+        m_pReader.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    static uint32 Tile() { return qortest::DetailedLinksTile::Tile(); }
+    // Metres east and north of the centre on the toolbox's plane of half metres, in map units.
+    pz::Vec2<int> At(double east, double north) const
+    {
+        const CWGS84Utils& u = m_pTools->GetWGS84Utils();
+        const pz::Vec2<int> centre((m_TileBox.left + m_TileBox.right) / 2, (m_TileBox.top + m_TileBox.bottom) / 2);
+        const pz::Vec2<int> p = u.TransformWGS84ToPixel(centre);
+        return u.TransformPixelToWGS84(pz::Vec2<int>(p.x + int(2 * east), p.y + int(2 * north)));
+    }
+    void Put(const std::vector<TLink>& links)
+    {
+        // The toolbox gives the plane; the tile's points follow from it.
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+        std::vector<Bytes> records;
+        m_Points.clear();
+        for (const TLink& l : links) {
+            mapwriter::TDetailedLinkDesc d;
+            d.route = qortest::PlainRoute();
+            d.route.kind = 2;
+            d.route.classByte = l.drawType;
+            d.route.w1 = l.access;
+            d.masterValue = l.attributes;
+            std::vector<pz::Vec2<int>> points;
+            for (const auto& m : l.metres) {
+                points.push_back(At(m.first, m.second));
+                // The decoder counts y down from the envelope's bottom.
+                d.points.emplace_back(points.back().x - m_TileBox.left, m_TileBox.bottom - points.back().y);
+            }
+            m_Points.push_back(points);
+            records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
+        }
+        ASSERT_TRUE(m_pTile->Put(records));
+        m_Offsets.clear();
+        for (size_t i = 0; i < records.size(); ++i)
+            m_Offsets.push_back(m_pTile->Offset(i));
+        // A fresh toolbox: its tile cache has not seen the tile before.
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+    }
+    // The indexes of the links found, best first.
+    std::vector<size_t> Found(const TObject* objects, unsigned int count) const
+    {
+        std::vector<size_t> out;
+        for (unsigned int i = 0; i < count; ++i)
+            for (size_t l = 0; l < m_Offsets.size(); ++l)
+                if (objects[i].uiLinkOffset == m_Offsets[l] && objects[i].uiTileId == Tile())
+                    out.push_back(l);
+        return out;
+    }
+    std::vector<size_t> Nearest(unsigned int count, unsigned int access = 0x200, unsigned int radius = 100,
+                                std::pair<double, double> at = {0, 0})
+    {
+        m_Objects.assign(count ? count : 1, TObject());
+        unsigned int n = count;
+        EXPECT_TRUE(m_pTools->FindNearestMapObjects(At(at.first, at.second), m_Objects.data(), n, access, radius));
+        return Found(m_Objects.data(), n);
+    }
+
+    std::unique_ptr<qortest::LinkRouteMap> m_pMap;
+    std::unique_ptr<qortest::LinkDrawTile> m_pTile;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    qortest::CustomizationToolbox m_Toolbox;
+    pz::shared_ptr<CDBTools> m_pTools;
+    pz::Envelope<int> m_TileBox;
+    std::vector<uint32> m_Offsets;
+    std::vector<std::vector<pz::Vec2<int>>> m_Points;
+    std::vector<TObject> m_Objects;
+};
+
+// A north-south link x metres east of the centre.
+TLink NorthSouth(double x, uint16_t access = 0)
+{
+    TLink l;
+    l.metres = {{int(x), -60}, {int(x), 60}};
+    l.access = access;
+    return l;
+}
+
+TEST(AccessPattern, EachWordGivesItsFourTests)
+{
+    const struct {
+        unsigned int word, excluded, preferred, attributes, drawType;
+    } cases[] = {
+        {0x200, 512, 0, 0, 255},     {0x80, 128, 0, 0, 255},     {0x18, 8, 16, 0x44000, 22},
+        {0x60, 32, 64, 0, 255},      {0x4000, 0x4000, 0, 0, 255}, {0, 0, 0, 0, 255},
+        {0x4018, 0x4008, 16, 0x44000, 22},
+    };
+    CDBTools tools;
+    for (const auto& c : cases) {
+        unsigned int e = 1, p = 1, a = 1, d = 1;
+        tools.GetAccessPattern(c.word, e, p, a, d);
+        EXPECT_EQ(e, c.excluded) << std::hex << c.word;
+        EXPECT_EQ(p, c.preferred) << std::hex << c.word;
+        EXPECT_EQ(a, c.attributes) << std::hex << c.word;
+        EXPECT_EQ(d, c.drawType) << std::hex << c.word;
+    }
+}
+
+TEST(MapObject, DefaultRecordMeansNoLink)
+{
+    const TObject o;
+    EXPECT_EQ(uint64(o.uiTileId) << 32 | o.uiLinkOffset, 0xFFFFFFFF7FFFFFFFull);
+    EXPECT_EQ(o.uiSegment, 0xFFFFFFFFu);
+    EXPECT_EQ(o.uiDistance, 0xFFFFFFFFu);
+    EXPECT_EQ(o.vPosition, pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF));
+    EXPECT_EQ(o.nbDrawType, 0xFF);
+    EXPECT_EQ(o.nObjectKind, 1);
+    EXPECT_EQ(o.nAdminPart, -1);
+    EXPECT_EQ(o.nNameOffset, -1);
+    EXPECT_EQ(o.uiAccessFlags | o.uiSide | o.uiAccessClass, 0u);
+}
+
+// Draw type 25 is never a candidate; a pedestrian never gets draw type 22 nor the attributes
+// 0x4000 (first word bit 0x2000) and 0x40000 (master value bit 15); a car no link closed to cars.
+TEST_F(NearestTest, LinksTheTravellerCannotUseAreNoCandidates)
+{
+    TLink service = NorthSouth(5), footway = NorthSouth(-5), tunnel = NorthSouth(3), marked = NorthSouth(-3);
+    service.drawType = 25;
+    footway.drawType = 22;
+    tunnel.access = 0x2000;
+    marked.attributes = 0x8000;
+    TLink noCars = NorthSouth(2, 0x200), plain = NorthSouth(-20);
+    Put({service, footway, tunnel, marked, noCars, plain});
+    EXPECT_EQ(Nearest(4, 0x18), (std::vector<size_t>{4, 5}));
+    // Cars take the footway, the tunnel and the marked link; never the service road.
+    EXPECT_EQ(Nearest(4, 0x200), (std::vector<size_t>{3, 2}));
+    EXPECT_EQ(m_Objects[0].uiDistance, 3u);
+}
+
+TEST_F(NearestTest, MatchedPointSegmentAndPosition)
+{
+    TLink l;
+    // A stub of under a pixel at the start takes no part and adds no length.
+    l.metres = {{-40, 10}, {-40, 10}, {-20, 10}, {20, 10}, {20, -30}};
+    TLink far;
+    far.metres = {{300, 300}, {340, 300}};
+    Put({l, far});
+    m_Objects.assign(1, TObject());
+    unsigned int n = 1;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(At(0, 0), m_Objects.data(), n, 0x200, 50));
+    ASSERT_EQ(n, 1u);
+    const TObject& o = m_Objects[0];
+    EXPECT_EQ(o.uiSegment, 2u);
+    EXPECT_EQ(o.uiDistance, 10u);
+    EXPECT_NEAR(o.dPositionOnLink, 40.0 / 100.0, 0.02);
+    EXPECT_EQ(o.vLinkStart, m_Points[0].front());
+    EXPECT_EQ(o.vLinkEnd, m_Points[0].back());
+    EXPECT_EQ(o.uiAccessClass, 1u);
+    EXPECT_EQ(o.nbDrawType, 3);
+    EXPECT_EQ(o.uiSide, 2u) << "the position lies right of the eastward segment";
+    EXPECT_NEAR(o.dHeading, 90.0, 1.0);
+    EXPECT_EQ(o.nObjectKind, 1);
+    EXPECT_EQ(o.nNameOffset, -1);
+
+    // On the link's first point: that point exactly, segment 0, ratio 0.
+    n = 1;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(m_Points[1][0], m_Objects.data(), n, 0x200, 50));
+    ASSERT_EQ(Found(m_Objects.data(), n), std::vector<size_t>{1});
+    EXPECT_EQ(m_Objects[0].vPosition, m_Points[1][0]);
+    EXPECT_EQ(m_Objects[0].uiSegment, 0u);
+    EXPECT_EQ(m_Objects[0].dPositionOnLink, 0.0);
+    EXPECT_EQ(m_Objects[0].uiDistance, 0u);
+}
+
+TEST_F(NearestTest, CountZeroAndNothingInReach)
+{
+    Put({NorthSouth(30)});
+    TObject o;
+    unsigned int n = 0;
+    EXPECT_TRUE(m_pTools->FindNearestMapObjects(At(0, 0), &o, n, 0x200, 100));
+    EXPECT_EQ(n, 0u);
+    n = 1;
+    EXPECT_TRUE(m_pTools->FindNearestMapObjects(At(0, 0), &o, n, 0x200, 10));
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(o.uiDistance, 0xFFFFFFFFu);
+}
+
+// Preferred links (pedestrian word: access bit 0x10) lead unless 20 m or more away and 10 m or
+// more farther than the other link.
+TEST_F(NearestTest, PreferredClassLeadsUnlessFarBehind)
+{
+    const struct {
+        double preferred, other;
+        size_t first;
+    } cases[] = {
+        {30, 15, 1},
+        {25, 18, 0},
+        {19, 5, 0},
+    };
+    for (const auto& c : cases) {
+        Put({NorthSouth(c.preferred, 0x10), NorthSouth(-c.other)});
+        const std::vector<size_t> found = Nearest(2, 0x18);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front(), c.first) << c.preferred << " against " << c.other;
+        EXPECT_EQ(m_Objects[0].uiAccessClass, c.first == 0 ? 0u : 1u);
+    }
+}
+
+// After a first result at d the others may lie up to max(25, 2 d) metres away.
+TEST_F(NearestTest, DistanceCeilingFollowsTheFirstResult)
+{
+    const struct {
+        double first, second;
+        size_t found;
+    } cases[] = {{10, 24, 2}, {10, 27, 1}, {40, 78, 2}, {40, 82, 1}};
+    for (const auto& c : cases) {
+        Put({NorthSouth(c.first), NorthSouth(-c.second)});
+        EXPECT_EQ(Nearest(2, 0x200, 100).size(), c.found) << c.first << " then " << c.second;
+    }
+}
+
+// A link whose matched point is an end point of a link already selected belongs to that junction.
+TEST_F(NearestTest, EndPointOfASelectedLinkRejects)
+{
+    TLink first, side, other;
+    first.metres = {{-20, 13}, {15, 13}};
+    side.metres = {{15, 13}, {40, 40}};
+    other.metres = {{-30, -10}, {30, -10}};
+    Put({first, side, other});
+    EXPECT_EQ(Nearest(3), (std::vector<size_t>{2, 0}));
+}
+
+// Two results seen from the position within 45 degrees are one: the better ranked stays. A
+// result on the position itself has no direction and rejects nothing.
+TEST_F(NearestTest, NearlyTheSameDirectionKeepsTheBetter)
+{
+    Put({NorthSouth(10), NorthSouth(14), NorthSouth(-12)});
+    EXPECT_EQ(Nearest(3), (std::vector<size_t>{0, 2}));
+    TLink here;
+    here.metres = {{0, 0}, {0, 60}};
+    Put({here, NorthSouth(6)});
+    EXPECT_EQ(Nearest(2), (std::vector<size_t>{0, 1}));
+}
+
+// Each class keeps its 2 x count nearest: a farther one is gone before the thinning, and of equal
+// distances the later link stands first.
+TEST_F(NearestTest, EachClassKeepsTwiceTheCount)
+{
+    Put({NorthSouth(5), NorthSouth(6), NorthSouth(7), NorthSouth(8), NorthSouth(-9)});
+    EXPECT_EQ(Nearest(2), (std::vector<size_t>{0}));
+    EXPECT_EQ(Nearest(3), (std::vector<size_t>{0, 4}));
+    Put({NorthSouth(5), NorthSouth(5)});
+    EXPECT_EQ(Nearest(1), (std::vector<size_t>{1}));
+}
+
+// A routing record that cannot be read ends the search: the record line, false, and neither the
+// count nor the records touched.
+TEST_F(NearestTest, UnreadableRoutingRecordFailsUntouched)
+{
+    Put({NorthSouth(5), NorthSouth(-8)});
+    m_pTile->FailReads(m_pReader->MapBaseValues()->LINK_MAX_ROUTE_POINTS, 0);
+    qortest::ScopedCaptureLog log;
+    std::vector<TObject> objects(2);
+    std::memset(static_cast<void*>(objects.data()), 0xA5, sizeof(TObject) * objects.size());
+    const std::vector<TObject> before = objects;
+    unsigned int n = 2;
+    EXPECT_FALSE(m_pTools->FindNearestMapObjects(At(0, 0), objects.data(), n, 0x200, 50));
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(std::memcmp(objects.data(), before.data(), sizeof(TObject) * objects.size()), 0);
+    const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools", true);
+    const std::string line = "<DBTools><CDBTools::FindNearestMapObjects> Link route record at offset " +
+                             std::to_string(m_Offsets[0]) + " and tile " + std::to_string(Tile()) + " could not be read !";
+    EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << ::testing::PrintToString(errors);
+}
+
+// Every allocation refused in turn: false with count and records untouched, or the full answer.
+TEST_F(NearestTest, RefusedAllocationsFailUntouched)
+{
+    Put({NorthSouth(5), NorthSouth(-8), NorthSouth(20)});
+    const std::vector<size_t> expected = Nearest(3);
+    ASSERT_EQ(expected, (std::vector<size_t>{0, 1}));
+    for (uint64 k = 1;; ++k) {
+        std::vector<TObject> objects(3);
+        unsigned int n = 3;
+        bool ok = false;
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            ok = m_pTools->FindNearestMapObjects(At(0, 0), objects.data(), n, 0x200, 100);
+            refused = faults.Refused();
+        }
+        if (refused == 0) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(Found(objects.data(), n), expected);
+            break;
+        }
+        EXPECT_FALSE(ok) << "allocation " << k;
+        EXPECT_EQ(n, 3u) << "allocation " << k;
+        EXPECT_EQ(objects[0].uiDistance, 0xFFFFFFFFu) << "allocation " << k;
+        ASSERT_LT(k, 10000u);
+    }
+}
+
+} // namespace DBToolsNearest_test
+} // namespace
