@@ -42,6 +42,8 @@ protected:
         qortest::TRouteMapOptions options{false};
         // Record reads without the section read this many bytes.
         options.linkMaxPoints = 500;
+        // Room for links of more points than the map's own limit above.
+        options.linkMaxShapePoints = 1000;
         m_pMap.reset(new qortest::LinkRouteMap(options));
         ASSERT_TRUE(m_pMap->IsValid());
         m_pTile.reset(new qortest::LinkDrawTile(*m_pMap));
@@ -350,6 +352,75 @@ TEST_F(NearestTest, RefusedAllocationsFailUntouched)
         EXPECT_EQ(objects[0].uiDistance, 0xFFFFFFFFu) << "allocation " << k;
         ASSERT_LT(k, 10000u);
     }
+}
+
+// The several-positions form: each position's nearest link in half metres; one beyond the radius
+// keeps its record.
+TEST_F(NearestTest, SeveralPositionsEachGetTheirNearestLink)
+{
+    TLink bend;
+    bend.metres = {{-40, 10}, {0, 10}, {0, 50}};
+    Put({bend, NorthSouth(-30), NorthSouth(30)});
+    const pz::vec2i positions[] = {At(4, 30), At(-22, 0), At(300, 300), At(0, 10)};
+    TObject objects[4];
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(positions, 4, objects, 0x200, 50));
+    EXPECT_EQ(Found(objects, 4), (std::vector<size_t>{0, 1, 0}));
+    EXPECT_EQ(objects[0].uiSegment, 1u);
+    EXPECT_NEAR(objects[0].uiDistance, 8u, 1u) << "half metres";
+    EXPECT_NEAR(objects[0].dPositionOnLink, 60.0 / 80.0, 0.02);
+    EXPECT_NEAR(objects[0].dHeading, 0.0, 1.0);
+    EXPECT_EQ(objects[0].nbDrawType, 3);
+    EXPECT_NEAR(objects[1].uiDistance, 16u, 1u);
+    EXPECT_EQ(objects[2].uiDistance, 0xFFFFFFFFu);
+    EXPECT_EQ(objects[2].uiTileId, 0xFFFFFFFFu);
+    EXPECT_EQ(objects[3].uiDistance, 0u);
+    EXPECT_EQ(objects[3].vPosition, m_Points[0][1]);
+    // Fields the form does not fill keep what the caller put there.
+    EXPECT_EQ(objects[0].uiSide, 0u);
+    EXPECT_EQ(objects[0].vLinkStart, pz::Vec2<int>(0, 0));
+
+    // A pedestrian never gets a link closed to pedestrians.
+    Put({NorthSouth(5, 0x8), NorthSouth(-9)});
+    TObject one;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(positions + 3, 1, &one, 0x18, 50));
+    EXPECT_EQ(Found(&one, 1), std::vector<size_t>{1});
+}
+
+// The tile's links section is read once however many positions lie in it.
+TEST_F(NearestTest, SeveralPositionsReadEachTileOnce)
+{
+    Put({NorthSouth(5), NorthSouth(-9)});
+    const pz::vec2i positions[] = {At(0, 0), At(1, 20), At(-2, -20), At(3, 5)};
+    const auto reads = [&](unsigned int count) {
+        std::vector<TObject> objects(count);
+        m_pMap->Storage().ClearReads();
+        EXPECT_TRUE(m_pTools->FindNearestMapObjects(positions, count, objects.data(), 0x200, 50));
+        return m_pMap->Storage().Reads().size();
+    };
+    // The first call also reads the tile record.
+    reads(1);
+    const size_t one = reads(1);
+    EXPECT_GE(one, 1u);
+    EXPECT_EQ(reads(4), one);
+}
+
+// A record of more points than the map allows a link is broken map data: the record line and
+// false, never a copy past the scratch of the map's limit.
+TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
+{
+    TLink longLink;
+    for (int i = 0; i <= 600; ++i)
+        longLink.metres.emplace_back(5, -300 + i);
+    Put({NorthSouth(-9), longLink});
+    qortest::ScopedCaptureLog log;
+    const pz::vec2i position = At(0, 0);
+    TObject object;
+    EXPECT_FALSE(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, 50));
+    const std::string line = "Link draw record at offset " + std::to_string(m_Offsets[1]) + " and tile " +
+                             std::to_string(Tile()) + " could not be read !";
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>{line});
+    // The list form reads the same link whole.
+    EXPECT_EQ(Nearest(2), (std::vector<size_t>{1, 0}));
 }
 
 } // namespace DBToolsNearest_test
