@@ -40,8 +40,6 @@ protected:
     {
         qortest::PlatformTest::SetUp();
         qortest::TRouteMapOptions options{false};
-        // Record reads without the section read this many bytes.
-        options.linkMaxPoints = 500;
         // Room for links of more points than the map's own limit above.
         options.linkMaxShapePoints = 1000;
         m_pMap.reset(new qortest::LinkRouteMap(options));
