@@ -1,6 +1,7 @@
 #include <DBTools/DBTools.h>
 
 #include <DBReader/LinkAllData.h>
+#include <DBReader/LinkDataHolders.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/DetailedLinkWriter.h>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@ struct TLink {
     uint8_t drawType = 3;
     uint16_t access = 0;     // access bits of the routing block's first attribute word
     uint32_t attributes = 0; // the road attribute block's master value
+    std::vector<size_t> connects; // indexes of the links met at the first point
 };
 
 // One detailed tile of a byte-coded route map, read by a toolbox with a tile access; positions
@@ -73,22 +77,45 @@ protected:
         ASSERT_TRUE(m_Toolbox.Open(m_pReader));
         m_pTools = m_Toolbox.m_pTools;
         std::vector<Bytes> records;
-        m_Points.clear();
-        for (const TLink& l : links) {
-            mapwriter::TDetailedLinkDesc d;
-            d.route = qortest::PlainRoute();
-            d.route.kind = 2;
-            d.route.classByte = l.drawType;
-            d.route.w1 = l.access;
-            d.masterValue = l.attributes;
-            std::vector<pz::Vec2<int>> points;
-            for (const auto& m : l.metres) {
-                points.push_back(At(m.first, m.second));
-                // The decoder counts y down from the envelope's bottom.
-                d.points.emplace_back(points.back().x - m_TileBox.left, m_TileBox.bottom - points.back().y);
+        std::vector<uint32> offsets(links.size(), 0);
+        // A record's size depends on the offsets it names: laid out until none moves.
+        for (int round = 0; round < 8; ++round) {
+            records.clear();
+            m_Points.clear();
+            for (const TLink& l : links) {
+                mapwriter::TDetailedLinkDesc d;
+                mapwriter::TLinkRouteDesc& r = d.route;
+                r.longHeader = true;
+                r.kind = 3;
+                r.countA = uint32_t(l.connects.size());
+                r.crossFlags = r.countA ? 1 : 0;
+                // Same tile, level 0: offset << 4 (no tile steps), then << 3.
+                for (size_t c : l.connects)
+                    r.connections.push_back(offsets[c] << 7);
+                r.classByte = l.drawType;
+                r.w1 = l.access;
+                r.length = 100;
+                r.cost.speed = 50;
+                r.cost.costsA.assign(r.countA >= 2 ? r.countA : 0, 0);
+                d.masterValue = l.attributes;
+                std::vector<pz::Vec2<int>> points;
+                for (const auto& m : l.metres) {
+                    points.push_back(At(m.first, m.second));
+                    // The decoder counts y down from the envelope's bottom.
+                    d.points.emplace_back(points.back().x - m_TileBox.left, m_TileBox.bottom - points.back().y);
+                }
+                m_Points.push_back(points);
+                records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
             }
-            m_Points.push_back(points);
-            records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
+            std::vector<uint32> next;
+            uint32 at = 0;
+            for (const Bytes& r : records) {
+                next.push_back(at);
+                at += uint32(r.size());
+            }
+            if (next == offsets)
+                break;
+            offsets = next;
         }
         ASSERT_TRUE(m_pTile->Put(records));
         m_Offsets.clear();
@@ -419,6 +446,167 @@ TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>{line});
     // The list form reads the same link whole.
     EXPECT_EQ(Nearest(2), (std::vector<size_t>{1, 0}));
+}
+
+// The single best link into a link record.
+class NearestLinkTest : public NearestTest {
+protected:
+    struct TBest {
+        bool ok = false;
+        int distance = 0, segment = 0;
+        size_t link = size_t(-1);
+        int filterLinks = 0, filterSegments = 0;
+    };
+    TBest Best(unsigned int access, unsigned int radius, std::pair<double, double> at = {0, 0},
+               std::function<bool(const TObject*)> accept = nullptr)
+    {
+        TBest out;
+        DBReader::TLinkAllDataEx link(m_pReader);
+        CDBTools::TExternalFilter filter;
+        if (accept)
+            filter = [&](const DBReader::TLinkAllData&, const TObject* o) {
+                ++(o ? out.filterSegments : out.filterLinks);
+                return accept(o);
+            };
+        out.ok = m_pTools->FindNearestMapObjects(At(at.first, at.second), &link, out.distance, out.segment, 0x402, access,
+                                                 radius, filter);
+        if (out.ok && out.distance != INT_MAX) {
+            m_Match = link.m_ptMatch;
+            m_Ratio = link.m_dPosOnLink;
+            for (size_t l = 0; l < m_Offsets.size(); ++l)
+                if (link.m_uiOffset == m_Offsets[l] && link.m_uiTileID == Tile())
+                    out.link = l;
+        }
+        return out;
+    }
+    // An allowed link that is part of the allowed network (its neighbour is itself).
+    static TLink Connected(TLink l, size_t self)
+    {
+        l.connects = {self};
+        return l;
+    }
+    pz::Vec2<int> m_Match;
+    double m_Ratio = 0;
+};
+
+TEST_F(NearestLinkTest, MatchWrittenIntoTheRecord)
+{
+    TLink bend;
+    bend.metres = {{-40, 10}, {0, 10}, {0, 50}};
+    Put({Connected(bend, 0)});
+    const TBest b = Best(0x200, 100, {3, 30});
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(b.link, 0u);
+    EXPECT_EQ(b.segment, 1);
+    EXPECT_EQ(b.distance, 3);
+    EXPECT_NEAR(m_Ratio, 60.0 / 80.0, 0.02);
+    EXPECT_NEAR(double(m_Match.y), double(At(0, 30).y), 2.0);
+}
+
+// Classes 0 (preferred), 1 (allowed, with an allowed neighbour) and 2 (forbidden, or an allowed
+// piece cut off by forbidden neighbours), and which class wins at which distances.
+TEST_F(NearestLinkTest, ClassChoiceByDistance)
+{
+    const TLink forbiddenFar = NorthSouth(-400, 0x200);
+    TLink piece = NorthSouth(5);
+    piece.connects = {2};
+    const struct {
+        const char* what;
+        unsigned int word;
+        std::vector<TLink> links;
+        size_t winner;
+    } cases[] = {
+        {"preferred 10 m behind keeps the lead", 0x18, {NorthSouth(15, 0x10), Connected(NorthSouth(-5), 1)}, 0},
+        {"preferred more than 10 m behind yields", 0x18, {NorthSouth(16, 0x10), Connected(NorthSouth(-5), 1)}, 1},
+        {"forbidden nearest yields to allowed 50 m farther", 0x18, {NorthSouth(5, 0x8), Connected(NorthSouth(-55), 1)}, 1},
+        {"forbidden nearest stays against allowed 51 m farther", 0x18, {NorthSouth(5, 0x8), Connected(NorthSouth(-56), 1)}, 0},
+        {"an isolated piece loses to an allowed link 50 m farther", 0x200,
+         {Connected(NorthSouth(-55), 0), piece, forbiddenFar}, 0},
+        {"an isolated piece wins over an allowed link 51 m farther", 0x200,
+         {Connected(NorthSouth(-56), 0), piece, forbiddenFar}, 1},
+        {"forbidden nearest near both others: allowed 10 m before preferred", 0x18,
+         {NorthSouth(2, 0x8), NorthSouth(-40, 0x10), Connected(NorthSouth(29), 2)}, 2},
+        {"forbidden nearest near both others: preferred otherwise", 0x18,
+         {NorthSouth(2, 0x8), NorthSouth(-40, 0x10), Connected(NorthSouth(31), 2)}, 1},
+        {"cyclists take a walkway 10 m before the preferred link", 0x60,
+         {NorthSouth(2, 0x30), NorthSouth(-13, 0x40)}, 0},
+        {"but not a footway", 0x60, {[] { TLink l = NorthSouth(2, 0x30); l.drawType = 22; return l; }(), NorthSouth(-13, 0x40)}, 1},
+        {"nor a link not preferred for walking", 0x60, {NorthSouth(2, 0x20), NorthSouth(-13, 0x40)}, 1},
+        {"any access: the nearest", 0xFFFFFFFF, {NorthSouth(5, 0x200), NorthSouth(-6, 0x10)}, 0},
+    };
+    for (const auto& c : cases) {
+        Put(c.links);
+        const TBest b = Best(c.word, 100);
+        EXPECT_TRUE(b.ok) << c.what;
+        EXPECT_EQ(b.link, c.winner) << c.what;
+    }
+}
+
+// Radius 0 grows by 100 m a pass up to 50 passes and stops at the first that finds; the filter is
+// asked once per link a pass meets, and once per candidate segment.
+TEST_F(NearestLinkTest, GrowingSearchAndFilter)
+{
+    Put({Connected(NorthSouth(250), 0)});
+    const auto all = [](const TObject*) { return true; };
+    TBest b = Best(0x200, 0, {0, 0}, all);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.link, 0u);
+    EXPECT_EQ(b.distance, 250);
+    EXPECT_EQ(b.filterLinks, 3) << "passes of 100, 200 and 300 m";
+    EXPECT_EQ(b.filterSegments, 1);
+
+    b = Best(0x200, 300, {0, 0}, all);
+    EXPECT_EQ(b.filterLinks, 1);
+    EXPECT_EQ(b.distance, 250);
+    b = Best(0x200, 200, {0, 0}, all);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.distance, INT_MAX);
+    EXPECT_EQ(b.segment, INT_MAX);
+
+    // Nothing accepted: every pass runs, true and INT_MAX.
+    b = Best(0x200, 0, {0, 0}, [](const TObject*) { return false; });
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.filterLinks, 50);
+    EXPECT_EQ(b.distance, INT_MAX);
+    b = Best(0x200, 300, {0, 0}, [](const TObject* o) { return o == nullptr; });
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.filterSegments, 1);
+    EXPECT_EQ(b.distance, INT_MAX);
+}
+
+TEST_F(NearestLinkTest, LaterEqualSegmentOrLinkWins)
+{
+    TLink there;
+    // Both segments 10 m from the position, at the point they share.
+    there.metres = {{10, -30}, {10, 0}, {10, 30}};
+    Put({Connected(NorthSouth(10), 0), Connected(NorthSouth(10), 1)});
+    EXPECT_EQ(Best(0x200, 100).link, 1u);
+    Put({Connected(there, 0)});
+    EXPECT_EQ(Best(0x200, 100).segment, 1);
+}
+
+// Routing records that cannot be read end the search with the record line; the outputs hold
+// INT_MAX. The access word 0xFFFFFFFF reads none: only the final decode (a read of the same
+// size) fails, with its own line.
+TEST_F(NearestLinkTest, UnreadableRoutingRecord)
+{
+    Put({Connected(NorthSouth(5), 0)});
+    m_pTile->FailReads(m_pReader->MapBaseValues()->LINK_MAX_ROUTE_POINTS, 0);
+    qortest::ScopedCaptureLog log;
+    TBest b = Best(0x200, 100);
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.distance, INT_MAX);
+    const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+    const std::string line = "Link route record at offset 0 and tile " + std::to_string(Tile()) + " could not be read !";
+    EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << ::testing::PrintToString(errors);
+    log.Clear();
+    b = Best(0xFFFFFFFF, 100);
+    EXPECT_FALSE(b.ok);
+    EXPECT_EQ(b.distance, INT_MAX);
+    EXPECT_EQ(b.segment, INT_MAX);
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>{"Route record at offset 0 and tile " + std::to_string(int32(Tile())) +
+                                       " could not be read!"});
 }
 
 } // namespace DBToolsNearest_test

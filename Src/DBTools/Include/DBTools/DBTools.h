@@ -195,6 +195,24 @@ public:
     bool FindNearestMapObjects(const pz::vec2i* positions, unsigned int positionCount, TMapObject* objects,
                                unsigned int accessFlags, unsigned int radius);
 
+    // The caller's veto of the single-best-link search: asked with a null record whether a link
+    // may be considered, and with a candidate (distance in local pixels) whether that segment may
+    // be the match. True accepts; an empty function accepts everything.
+    typedef pz::function<bool, const DBReader::TLinkAllData&, const TMapObject*> TExternalFilter;
+    // The best link within radius metres of position (0: passes of 100 m more each, at most 50)
+    // decoded with decodeMask into link, the match written into its match fields; distance
+    // (metres) and segment start at INT_MAX and stay so when nothing was found. Access word
+    // 0xFFFFFFFF: the nearest link whatever its access. False without a reader or link, or when
+    // a collection, a routing record read or the final decode fails.
+    bool FindNearestMapObjects(pz::vec2i position, DBReader::TLinkAllData* link, int& distance, int& segment,
+                               unsigned short decodeMask, unsigned int accessFlags, unsigned int radius,
+                               TExternalFilter filter);
+    // The terrain elevation at the projection of position on its nearest link within radius
+    // metres, with that point and link id. False when no link is found, it cannot be read, or
+    // its samples do not cover the point.
+    bool GetElevationFromClosestLink(pz::Vec2<int> const& position, unsigned int radius, float& elevation,
+                                     pz::Vec2<int>& pointOnLink, unsigned long& linkId);
+
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
     const pz::shared_ptr<DBReader::CDBReader>& GetReaderPtr() const { return m_pReader; }
