@@ -34,6 +34,7 @@ struct TLink {
     uint16_t access = 0;     // access bits of the routing block's first attribute word
     uint32_t attributes = 0; // the road attribute block's master value
     std::vector<size_t> connects; // indexes of the links met at the first point
+    uint32_t length = 100;        // metres, as the routing record stores it
 };
 
 // One detailed tile of a byte-coded route map, read by a toolbox with a tile access; positions
@@ -43,10 +44,7 @@ protected:
     void SetUp() override
     {
         qortest::PlatformTest::SetUp();
-        qortest::TRouteMapOptions options{false};
-        // Room for links of more points than the map's own limit above.
-        options.linkMaxShapePoints = 1000;
-        m_pMap.reset(new qortest::LinkRouteMap(options));
+        m_pMap.reset(new qortest::LinkRouteMap(Options()));
         ASSERT_TRUE(m_pMap->IsValid());
         m_pTile.reset(new qortest::LinkDrawTile(*m_pMap));
         m_pReader = m_pMap->Reader().weak_from_this().lock();
@@ -61,6 +59,13 @@ protected:
         m_pReader.reset();
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
+    }
+    static qortest::TRouteMapOptions Options()
+    {
+        qortest::TRouteMapOptions options{false};
+        // Room for links of more points than the map's own limit of 500.
+        options.linkMaxShapePoints = 1000;
+        return options;
     }
     static uint32 Tile() { return qortest::DetailedLinksTile::Tile(); }
     // Metres east and north of the centre on the toolbox's plane of half metres, in map units.
@@ -94,7 +99,7 @@ protected:
                     r.connections.push_back(offsets[c] << 7);
                 r.classByte = l.drawType;
                 r.w1 = l.access;
-                r.length = 100;
+                r.length = l.length;
                 r.cost.speed = 50;
                 r.cost.costsA.assign(r.countA >= 2 ? r.countA : 0, 0);
                 d.masterValue = l.attributes;
