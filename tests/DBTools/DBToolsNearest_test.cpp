@@ -4,7 +4,10 @@
 #include <DBReader/LinkDataHolders.h>
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DBTools/WGS84Utils.h>
 #include <MapWriter/DetailedLinkWriter.h>
+
+#include <Platform/Math/Geometry2D.h>
 
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
@@ -612,6 +615,64 @@ TEST_F(NearestLinkTest, UnreadableRoutingRecord)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
               std::vector<std::string>{"Route record at offset 0 and tile " + std::to_string(int32(Tile())) +
                                        " could not be read!"});
+}
+
+// Filtering: records that the walkable re-match agrees with stand; the pedestrian word keeps the
+// records preferred for walking when there are any, the car word keeps all.
+TEST_F(NearestTest, FilterKeepsAgreeingRecordsOfThePreferredClass)
+{
+    Put({NorthSouth(5, 0x10), NorthSouth(-8)});
+    ASSERT_EQ(Nearest(2, 0x18), (std::vector<size_t>{0, 1}));
+    std::vector<TObject> listed = m_Objects;
+    const struct {
+        unsigned int word;
+        std::vector<size_t> kept;
+    } cases[] = {{0x18, {0}}, {0x200, {0, 1}}};
+    for (const auto& c : cases) {
+        std::vector<TObject> objects = listed;
+        unsigned int n = 2;
+        ASSERT_TRUE(m_pTools->FilterNearestMapObjects(objects.data(), n, c.word, 4));
+        EXPECT_EQ(Found(objects.data(), n), c.kept) << std::hex << c.word;
+        for (unsigned int i = 0; i < n; ++i)
+            EXPECT_EQ(objects[i].vPosition, listed[c.kept[i]].vPosition) << "nothing moves";
+    }
+    unsigned int none = 0;
+    EXPECT_TRUE(m_pTools->FilterNearestMapObjects(listed.data(), none, 0x18, 4));
+    EXPECT_EQ(none, 0u);
+}
+
+// A point on a junction where a walkable side street is matched instead moves 1 m a pass into
+// its own link; a link the re-match never finds (closed to pedestrians) is moved three times and
+// then frozen at its starting point.
+TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
+{
+    const struct {
+        const char* what;
+        uint16_t access;
+        bool moved;
+    } cases[] = {{"walkable: one move", 0, true}, {"closed to pedestrians: back at the junction", 0x8, false}};
+    for (const auto& c : cases) {
+        TLink side, own;
+        side.metres = {{0, 0}, {0, 40}};
+        own.metres = {{0, 0}, {40, 0}};
+        own.access = c.access;
+        Put({side, own});
+        // Of the two equal matches the later link stands first; the other meets its end point.
+        ASSERT_EQ(Nearest(2, 0x200, 50, {-3, -3}), std::vector<size_t>{1}) << c.what;
+        ASSERT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
+        unsigned int n = 1;
+        ASSERT_TRUE(m_pTools->FilterNearestMapObjects(m_Objects.data(), n, 0x200, 4)) << c.what;
+        ASSERT_EQ(Found(m_Objects.data(), n), std::vector<size_t>{1}) << c.what;
+        if (!c.moved) {
+            EXPECT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
+            continue;
+        }
+        // One metre as the map measures the segment.
+        const pz::Vec2<int> a = m_Points[1][0], b = m_Points[1][1];
+        const float step = 1.0f / float(CWGS84Utils::GetDistMFromWGS84(a, b));
+        EXPECT_EQ(m_Objects[0].vPosition, pz::Geometry2D<int>::SegmentPoint(a, b, step)) << c.what;
+        EXPECT_NEAR(m_Objects[0].dPositionOnLink, step, 0.002) << c.what;
+    }
 }
 
 } // namespace DBToolsNearest_test

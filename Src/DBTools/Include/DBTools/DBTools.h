@@ -213,6 +213,12 @@ public:
     bool GetElevationFromClosestLink(pz::Vec2<int> const& position, unsigned int radius, float& elevation,
                                      pz::Vec2<int>& pointOnLink, unsigned long& linkId);
 
+    // Moves each matched point off a junction into its own link (1 m steps along its segment
+    // until a walkable re-match within radius metres agrees, at most three times per link), then
+    // keeps only the records of the preferred access class of accessFlags when there are any.
+    // False when a re-match fails or memory runs out (points may then be partly moved).
+    bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
+
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
     const pz::shared_ptr<DBReader::CDBReader>& GetReaderPtr() const { return m_pReader; }
