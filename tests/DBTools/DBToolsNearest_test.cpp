@@ -32,7 +32,7 @@ using TObject = CDBTools::TMapObject;
 
 // A link in metres east and north of the tile's centre.
 struct TLink {
-    std::vector<std::pair<int, int>> metres;
+    std::vector<std::pair<double, double>> metres;
     uint8_t drawType = 3;
     uint16_t access = 0;     // access bits of the routing block's first attribute word
     uint32_t attributes = 0; // the road attribute block's master value
@@ -673,6 +673,26 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
         EXPECT_EQ(m_Objects[0].vPosition, pz::Geometry2D<int>::SegmentPoint(a, b, step)) << c.what;
         EXPECT_NEAR(m_Objects[0].dPositionOnLink, step, 0.002) << c.what;
     }
+}
+
+// A segment shorter than a metre as the map measures it takes the point to its end in one move.
+TEST_F(NearestTest, FilterMovesAcrossASegmentOfNoMetres)
+{
+    TLink side, own;
+    side.metres = {{0, -40}, {0, 0}, {0, 40}};
+    own.metres = {{0, 0}, {0.5, 0}, {40, 0}};
+    Put({side, own});
+    const pz::Vec2<int> a = m_Points[1][0], b = m_Points[1][1];
+    ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(a, b), 0u);
+    TObject record;
+    record.uiLinkOffset = m_Offsets[1];
+    record.uiTileId = Tile();
+    record.uiSegment = 0;
+    record.vPosition = a;
+    unsigned int n = 1;
+    ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4));
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(record.vPosition, b);
 }
 
 } // namespace DBToolsNearest_test
