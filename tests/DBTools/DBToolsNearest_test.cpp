@@ -437,6 +437,26 @@ TEST_F(NearestTest, SeveralPositionsReadEachTileOnce)
     EXPECT_EQ(reads(4), one);
 }
 
+// At the tile's west edge the neighbour tile is met too: not at hand, it is passed over, unless
+// the reader's input is suspended.
+TEST_F(NearestTest, SeveralPositionsPassOverMissingTilesUnlessSuspended)
+{
+    Put({NorthSouth(-460)});
+    const pz::vec2i edge(m_TileBox.left, At(0, 0).y);
+    TObject object;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(&edge, 1, &object, 0x200, 50));
+    EXPECT_EQ(Found(&object, 1), std::vector<size_t>{0});
+    m_pReader->SuspendStorageIO(true);
+    TObject untouched;
+    EXPECT_FALSE(m_pTools->FindNearestMapObjects(&edge, 1, &untouched, 0x200, 50));
+    m_pReader->SuspendStorageIO(false);
+    // Without a reader nothing is searched.
+    const pz::shared_ptr<CDBTools> none = CDBTools::CreateInstance(DBReader::eDBAccessShared, nullptr);
+    EXPECT_FALSE(none->FindNearestMapObjects(&edge, 1, &untouched, 0x200, 50));
+    unsigned int one = 1;
+    EXPECT_FALSE(none->FindNearestMapObjects(edge, &untouched, one, 0x200, 50));
+}
+
 // A record of more points than the map allows a link is broken map data: the record line and
 // false, never a copy past the scratch of the map's limit.
 TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
