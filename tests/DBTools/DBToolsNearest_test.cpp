@@ -38,6 +38,10 @@ struct TLink {
     uint32_t attributes = 0; // the road attribute block's master value
     std::vector<size_t> connects; // indexes of the links met at the first point
     uint32_t length = 100;        // metres, as the routing record stores it
+    // Maps with elevation: the samples' count, first value and deltas (1/scale metre).
+    uint32_t samples = 0;
+    int32_t firstSample = 0;
+    std::vector<mapwriter::TElvDeltaDesc> deltas;
 };
 
 // One detailed tile of a byte-coded route map, read by a toolbox with a tile access; positions
@@ -63,7 +67,7 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    static qortest::TRouteMapOptions Options()
+    virtual qortest::TRouteMapOptions Options() const
     {
         qortest::TRouteMapOptions options{false};
         // Room for links of more points than the map's own limit of 500.
@@ -105,6 +109,26 @@ protected:
                 r.length = l.length;
                 r.cost.speed = 50;
                 r.cost.costsA.assign(r.countA >= 2 ? r.countA : 0, 0);
+                if (m_pMap->Params()) {
+                    // The elevation maps: one speed group, repeated after the country field, and
+                    // the terrain profile.
+                    r.cost.speedBlock = true;
+                    r.cost.speedMask = 1;
+                    r.cost.speedValues = {50};
+                    r.cost.condGroups = {{}};
+                    r.hasTerrain = true;
+                    r.terrain.flags = l.samples ? 8 : 0;
+                    r.terrain.count = l.samples;
+                    r.terrain.first = l.firstSample;
+                    r.terrain.deltas = l.deltas;
+                    d.speedGroupsStored = true;
+                    d.speedGroups.speedMask = 1;
+                    d.speedGroups.speedValues = {50};
+                    d.speedGroups.condGroups = {{}};
+                    d.countryField = 1;
+                    // The first point's fields in their wide form.
+                    d.selectorX = d.selectorY = true;
+                }
                 d.masterValue = l.attributes;
                 std::vector<pz::Vec2<int>> points;
                 for (const auto& m : l.metres) {
@@ -113,7 +137,7 @@ protected:
                     d.points.emplace_back(points.back().x - m_TileBox.left, m_TileBox.bottom - points.back().y);
                 }
                 m_Points.push_back(points);
-                records.push_back(mapwriter::EncodeDetailedLink(d, nullptr));
+                records.push_back(mapwriter::EncodeDetailedLink(d, m_pMap->Params()));
             }
             std::vector<uint32> next;
             uint32 at = 0;
@@ -713,6 +737,80 @@ TEST_F(NearestTest, FilterMovesAcrossASegmentOfNoMetres)
     ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4));
     ASSERT_EQ(n, 1u);
     EXPECT_EQ(record.vPosition, b);
+}
+
+// The elevation under a position, read on its nearest link: samples 100, 102.5 and 105 m, 100 m
+// apart.
+class ElevationTest : public NearestTest {
+protected:
+    qortest::TRouteMapOptions Options() const override
+    {
+        qortest::TRouteMapOptions o;
+        o.speedsAndExtraInfo = true;
+        o.speedGroups = 1;
+        return o;
+    }
+    static TLink Sampled(uint32_t samples, uint32_t length)
+    {
+        TLink l;
+        l.metres = {{-50, 0}, {50, 0}};
+        l.length = length;
+        l.samples = samples;
+        l.firstSample = 1000;
+        l.deltas = {{false, 25}, {true, 0}};
+        l.deltas.resize(samples > 1 ? samples - 1 : 0);
+        return l;
+    }
+};
+
+TEST_F(ElevationTest, SamplesInterpolatedAlongTheLink)
+{
+    const struct {
+        double east;
+        float elevation;
+    } cases[] = {
+        {-60, 100.0f}, // before the start: ratio 0, the first sample
+        {60, 105.0f},  // beyond the end: ratio 1, the last one
+        {-25, 101.25f}, // a quarter along 200 m: half way from the first sample to the second
+        {10, 103.0f},
+    };
+    Put({Sampled(3, 200)});
+    for (const auto& c : cases) {
+        float elevation = -1;
+        pz::Vec2<int> point(1, 1);
+        unsigned long id = 1;
+        EXPECT_TRUE(m_pTools->GetElevationFromClosestLink(At(c.east, 5), 100, elevation, point, id)) << c.east;
+        EXPECT_NEAR(elevation, c.elevation, 0.1) << c.east;
+        EXPECT_EQ(id, uint64(Tile()) << 32 | m_Offsets[0]) << c.east;
+        EXPECT_NEAR(point.y, m_Points[0][0].y, 1) << c.east;
+    }
+}
+
+TEST_F(ElevationTest, SamplesThatDoNotCoverThePointFail)
+{
+    const struct {
+        const char* what;
+        uint32_t samples, length;
+    } cases[] = {
+        {"k at the last sample", 3, 400},
+        {"one sample", 1, 200},
+        {"no samples", 0, 200},
+    };
+    for (const auto& c : cases) {
+        Put({Sampled(c.samples, c.length)});
+        float elevation = -1;
+        pz::Vec2<int> point;
+        unsigned long id = 0;
+        EXPECT_FALSE(m_pTools->GetElevationFromClosestLink(At(10, 5), 100, elevation, point, id)) << c.what;
+        EXPECT_EQ(elevation, 0.0f) << c.what;
+    }
+    // Nothing in reach: false, every output reset.
+    float elevation = -1;
+    pz::Vec2<int> point(1, 1);
+    unsigned long id = 1;
+    EXPECT_FALSE(m_pTools->GetElevationFromClosestLink(At(400, 400), 50, elevation, point, id));
+    EXPECT_EQ(point, pz::Vec2<int>(0, 0));
+    EXPECT_EQ(id, 0u);
 }
 
 } // namespace DBToolsNearest_test
