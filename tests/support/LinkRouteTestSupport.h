@@ -35,6 +35,8 @@ struct TRouteMapOptions {
     uint8_t ufSelector = 0;
     uint16_t headerTriples[27] = {};
     uint32_t linkMaxShapePoints = 100;
+    // The map's own limit of points per link, which also sizes a record read without its section.
+    uint16_t linkMaxPoints = 500;
     // A provider-12 map recent enough for the speed groups (and so the terrain profile too).
     bool speedsAndExtraInfo = false;
     // Its elevation values: samples in 1/scale metre, step metres apart.
@@ -64,6 +66,7 @@ inline mapwriter::TBaseValuesDesc RouteBaseValues(const TRouteMapOptions& o)
     }
     std::memcpy(d.headerTriples, o.headerTriples, sizeof d.headerTriples);
     d.linkMaxShapePoints = o.linkMaxShapePoints;
+    d.linkMaxPoints = o.linkMaxPoints;
     d.ufMaxComposedSize = o.ufMaxComposedSize;
     // Provider 0 has none of the optional map features.
     d.provider = 0;

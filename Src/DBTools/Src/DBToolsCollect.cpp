@@ -20,6 +20,7 @@
 
 #include "LinkIds.h"
 #include "SearchRadius.h"
+#include "TileLinks.h"
 
 namespace {
 
@@ -275,3 +276,17 @@ bool CDBTools::GetMMLinksAroundPosition(
             return callback((unsigned long)id, &record, &route);
         });
 }
+
+namespace dbtools {
+
+int ReadTileLinks(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& buffer, TTileLinks& out, const char* function)
+{
+    TLinksSection section;
+    const ESection got = ReadLinksSection(tools, tileId, buffer, section, kDrawRecordLine, function);
+    out.records = section.records;
+    out.bytes = section.bytes;
+    out.count = section.count;
+    return got == ESection::eRead ? 0 : got == ESection::eSkip ? 1 : -1;
+}
+
+} // namespace dbtools

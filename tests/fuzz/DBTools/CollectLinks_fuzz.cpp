@@ -1,7 +1,8 @@
 // Link collection over a one-tile byte-coded map: the input's first byte is the tile record's
 // records offset (0xFF: the one the header gives), the rest its detailed links section; in
-// both forms (the tile's own list, and the tiles around the tile's centre). Whatever the bytes,
-// nothing is read outside the section, and every record handed on lies inside it.
+// both forms (the tile's own list, and the tiles around the tile's centre), and the nearest links
+// of several positions, which walks the section on its own. Whatever the bytes, nothing is read
+// outside the section, and every record handed on or matched lies inside it.
 #include <DBTools/DBTools.h>
 
 #include <DBReader/LinkAllData.h>
@@ -25,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int recordsOffset = data[0] == 0xFF ? -1 : int(data[0]);
     ++data;
     --size;
-    qortest::LinkRouteMap& map = qortest::SharedRouteMap(false);
+    // The map's limit of points per link below the decoder's, so that the nearest-link walk meets
+    // links of more points than its scratch holds.
+    static qortest::LinkRouteMap map([] {
+        qortest::TRouteMapOptions options{false};
+        options.linkMaxPoints = 64;
+        return options;
+    }());
     if (!map.IsValid())
         return 0;
     map.Storage().m_bKeepReads = false;
@@ -61,5 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return true;
         },
         50, 0x041E);
+    const pz::vec2i centre((e.left + e.right) / 2, (e.top + e.bottom) / 2);
+    const pz::vec2i positions[] = {centre, pz::vec2i(e.left + 10, e.top + 10), pz::vec2i(e.right - 10, e.bottom - 10)};
+    CDBTools::TMapObject objects[3];
+    tools->FindNearestMapObjects(positions, 3, objects, 0x200, 100);
+    for (const CDBTools::TMapObject& o : objects)
+        Check(o.uiDistance == 0xFFFFFFFFu || (o.uiTileId == id && o.uiLinkOffset < size && o.uiSegment < 64));
     return 0;
 }

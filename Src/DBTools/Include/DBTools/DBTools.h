@@ -32,6 +32,11 @@ typedef uint32 TTransportType;
 
 class CUFUtils;
 
+namespace pz {
+// The toolbox's name for a position in map units.
+typedef Vec2<int> vec2i;
+} // namespace pz
+
 class CDBTools : public pzAlloc {
 public:
     typedef pz::vector<unsigned int> TTilesList;
@@ -47,6 +52,27 @@ public:
         uint32 m_TileId = 0;             // the tile whose records are being visited
         uint32 m_DistanceLimit = 0xFFFFFFFFu; // all ones: none; else map units
         bool m_bTileMissing = false;
+    };
+
+    // One nearest-object result; the default record means nothing matched (link id
+    // 0xFFFFFFFF7FFFFFFF, the engine's id of no link).
+    struct TMapObject {
+        uint32 uiLinkOffset = 0x7FFFFFFF;
+        uint32 uiTileId = 0xFFFFFFFF;
+        uint32 uiSegment = 0xFFFFFFFF; // points uiSegment and uiSegment + 1 of the link
+        uint32 uiDistance = 0xFFFFFFFF; // metres unless the query says otherwise; all ones: none
+        pz::Vec2<int> vPosition = pz::Vec2<int>(0x7FFFFFFF, 0x7FFFFFFF);
+        uint32 uiAccessFlags = 0;
+        uint8 nbDrawType = 0xFF;
+        double dPositionOnLink = 0; // 0 at the first point, 1 at the last
+        double dHeading = 0;        // degrees, of the matched segment in the points' direction
+        uint32 uiSide = 0;          // 0 on the segment's line, 1 left, 2 right
+        uint32 uiAccessClass = 0;
+        pz::Vec2<int> vLinkStart = pz::Vec2<int>(0, 0);
+        pz::Vec2<int> vLinkEnd = pz::Vec2<int>(0, 0);
+        int32 nAdminPart = -1;
+        int32 nNameOffset = -1;
+        int32 nObjectKind = 1; // 1 link; 2, 4 or 16 node classes
     };
 
     // Unbound: no reader, slot 4, the WGS84 utilities not initialised.
@@ -184,6 +210,47 @@ public:
                                      unsigned int secondLength, unsigned char maxDistance, int* rows);
     static void CalculateStringScore(unsigned char& distance, char const* first, char16_t* second,
                                      unsigned int secondLength, unsigned char maxDistance, int* rows);
+
+    // Nearest map objects. The four tests of a traveller's access word (car 0x200, truck 0x80,
+    // pedestrian 0x18, bicycle 0x60, track 0x4000); every output is written.
+    void GetAccessPattern(unsigned int accessFlags, unsigned int& excludedAccess, unsigned int& preferredAccess,
+                          unsigned int& excludedAttributes, unsigned int& excludedDrawType);
+    // Up to count links within radius metres of position, the best first, ordered by access class
+    // and distance and thinned to one per direction and junction; count gets their number. False
+    // (count and objects untouched) without a reader, when the collection or a routing record
+    // read fails, or when memory runs out.
+    bool FindNearestMapObjects(pz::vec2i position, TMapObject* objects, unsigned int& count, unsigned int accessFlags,
+                               unsigned int radius);
+    // The nearest link of each position into the record of the same index (distances in half
+    // metres); a position with none within radius metres keeps its record. One read per tile for
+    // all positions. False on a failed tile or record read, a suspended reader or no memory
+    // (records may then be partly updated).
+    bool FindNearestMapObjects(const pz::vec2i* positions, unsigned int positionCount, TMapObject* objects,
+                               unsigned int accessFlags, unsigned int radius);
+
+    // The caller's veto of the single-best-link search: asked with a null record whether a link
+    // may be considered, and with a candidate (distance in local pixels) whether that segment may
+    // be the match. True accepts; an empty function accepts everything.
+    typedef pz::function<bool, const DBReader::TLinkAllData&, const TMapObject*> TExternalFilter;
+    // The best link within radius metres of position (0: passes of 100 m more each, at most 50)
+    // decoded with decodeMask into link, the match written into its match fields; distance
+    // (metres) and segment start at INT_MAX and stay so when nothing was found. Access word
+    // 0xFFFFFFFF: the nearest link whatever its access. False without a reader or link, or when
+    // a collection, a routing record read or the final decode fails.
+    bool FindNearestMapObjects(pz::vec2i position, DBReader::TLinkAllData* link, int& distance, int& segment,
+                               unsigned short decodeMask, unsigned int accessFlags, unsigned int radius,
+                               TExternalFilter filter);
+    // The terrain elevation at the projection of position on its nearest link within radius
+    // metres, with that point and link id. False when no link is found, it cannot be read, or
+    // its samples do not cover the point.
+    bool GetElevationFromClosestLink(pz::Vec2<int> const& position, unsigned int radius, float& elevation,
+                                     pz::Vec2<int>& pointOnLink, unsigned long& linkId);
+
+    // Moves each matched point off a junction into its own link (1 m steps along its segment
+    // until a walkable re-match within radius metres agrees, at most three times per link), then
+    // keeps only the records of the preferred access class of accessFlags when there are any.
+    // False when a re-match fails or memory runs out (points may then be partly moved).
+    bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }
