@@ -365,5 +365,32 @@ TEST_F(LayerUtilsTest, IconsById)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), 2), "AB");
 }
 
+// A copy that cannot be made answers false and keeps the caller's content: a fixed buffer too
+// small for the blob, and an owned stream whose growth is refused (the first request is the
+// scratch copy, the second the stream's own room).
+TEST_F(LayerUtilsTest, IconCopyThatCannotBeMadeKeepsOut)
+{
+    const IconData icons(qortest::LoadStyleAt(R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "414243"}]}]}})",
+                                              m_Holder, {98}));
+    unsigned char buffer[2] = {'Z', 'Y'};
+    pz::BinMem fixed(buffer, sizeof buffer, false);
+    EXPECT_FALSE(icons.GetIconData(7, fixed));
+    ASSERT_EQ(fixed.GetSize(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fixed.GetBuffer()), 2), "ZY");
+
+    pz::BinMem owned(1);
+    ASSERT_EQ(owned.Write("Z", 1), 1u);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
+        EXPECT_FALSE(icons.GetIconData(7, owned));
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    ASSERT_EQ(owned.GetSize(), 1);
+    EXPECT_EQ(owned.GetBuffer()[0], 'Z');
+    // With room to be had the same stream takes the blob.
+    ASSERT_TRUE(icons.GetIconData(7, owned));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(owned.GetBuffer()), 3), "ABC");
+}
+
 } // namespace LayerUtils_test
 } // namespace
