@@ -561,6 +561,9 @@ TEST_F(SdkStartupTest, ALabelReadAtShutDownRevivesNoRenderParameters)
     m_Args.logger = &logger;
     m_Args.appVariant = startup_steps::kReportingVariant;
     ASSERT_EQ(m_Args.Create().second, 0);
+    // No screen yet: the installed source answers the neutral factors.
+    EXPECT_EQ(CStyleSizeFactors::Get().m_font, 1.0);
+    EXPECT_EQ(CStyleSizeFactors::Get().m_icon, 1.0);
     TStyleSizeFactors got{0.0, 0.0};
     {
         auto reader = std::make_shared<ReadsOnDeath>(got);
@@ -573,6 +576,8 @@ TEST_F(SdkStartupTest, ALabelReadAtShutDownRevivesNoRenderParameters)
     EXPECT_EQ(got.m_font, 1.0);
     EXPECT_EQ(got.m_icon, 1.0);
     EXPECT_TRUE(logger.Has(pz::Log::eError, startup_steps::kNoLeak));
+    EXPECT_EQ(CStyleSizeFactors::Get().m_font, 1.0) << "after the release";
+    EXPECT_EQ(CStyleSizeFactors::Get().m_icon, 1.0) << "after the release";
 }
 
 // Shut-down stops the main timer first, then frees the services one by one in its order.
