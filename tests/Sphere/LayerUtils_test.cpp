@@ -262,6 +262,33 @@ TEST_F(LayerUtilsTest, SymbolTakesEveryComponent)
     EXPECT_EQ(symbol.m_value72, 0u);
 }
 
+// Values beyond 32 bits saturate before they become integers; the opacity copy is the low byte
+// of the truncated opacity, not clamped to 255.
+TEST_F(LayerUtilsTest, SymbolIntegersSaturateBeyondInt32)
+{
+    const struct {
+        const char* name;
+        const char* value57;
+        const char* value58;
+        const char* opacity;
+        int32 expected57, expected58;
+        double expectedOpacity;
+        uint8 expectedByte;
+    } cases[] = {
+        {"beyond both ends", "3e9", "-3e9", "1e10", 2147483647, -2147483647 - 1, 2550000000000.0, 0xFF},
+        {"the ends, truncated", "2147483647.9", "-2147483648.9", "1.2", 2147483647, -2147483647 - 1, 306.0, 50},
+    };
+    for (const auto& c : cases) {
+        IStyleContainer* layer = LoadPaint({Prop(57, c.value57), Prop(58, c.value58), Prop(24, c.opacity)});
+        TSymbolProperties symbol;
+        CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+        EXPECT_EQ(symbol.m_value57, c.expected57) << c.name;
+        EXPECT_EQ(symbol.m_value58, c.expected58) << c.name;
+        EXPECT_EQ(symbol.m_opacity, c.expectedOpacity) << c.name;
+        EXPECT_EQ(symbol.m_opacityByte, c.expectedByte) << c.name;
+    }
+}
+
 TEST_F(LayerUtilsTest, SizesBecomePixelsWithTheFactors)
 {
     struct Case {
