@@ -331,6 +331,7 @@ TEST_F(LayerUtilsTest, TextExpressions)
         bool preset;            // the record holds a part already
         const char* expressionText;
         std::vector<TPart> parts;
+        const char16_t* expressionBefore = u""; // the record's expression text before the read
     } cases[] = {
         {"no expression", "", false, "", {}},
         {"parts in id order, empty skipped",
@@ -350,11 +351,13 @@ TEST_F(LayerUtilsTest, TextExpressions)
         {"two empty parts concatenated",
          R"("69:string": "CONCATENATE", "94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2}]}])", false, "", {}},
         {"no parts", R"("96:string": "")", false, "", {{0, false, "", ""}}},
+        {"an empty 96 keeps the expression text", R"("96:string": "")", false, "old", {{0, false, "", ""}}, u"old"},
     };
     for (const Case& c : cases) {
         IStyleContainer* layer =
             LoadPaint({Prop(35, "1")}, c.expression.empty() ? "" : "\"93:nested\": [{" + c.expression + "}]");
         TSymbolProperties symbol;
+        symbol.m_labelExpression = c.expressionBefore;
         if (c.preset) {
             TLabelText old;
             old.m_key = u"old";
@@ -371,6 +374,28 @@ TEST_F(LayerUtilsTest, TextExpressions)
             EXPECT_EQ(std::string(pz::StringA(got.m_text).GetPtr()), c.parts[i].text) << c.name << " " << i;
         }
     }
+}
+
+// Each part reads its own 70: an earlier part's does not carry over to the empty part that ends
+// the list. A decoded part always holds 70 (0 when the file leaves it out), so the last part here
+// is made in code without it.
+TEST_F(LayerUtilsTest, TheEmptyPartTakesOnlyTheLastParts70)
+{
+    IStyleContainer* layer =
+        LoadPaint({Prop(35, "1")}, R"("93:nested": [{"94:nested": [{"95:nested": [{"1:uint32": 1, "70:uint32": 1}]}]}])");
+    IStyleContainer* expression = layer ? layer->GetStyleAtId(93) : nullptr;
+    IStyleContainer* parts = expression ? expression->GetStyleAtId(94) : nullptr;
+    ASSERT_NE(parts, nullptr);
+    pz::shared_ptr<IStyleContainer> bare(pz::make_shared<CStyleContainer>());
+    ASSERT_TRUE(bare);
+    static_cast<CStyleContainer*>(parts)->InsertKeyValue(2, bare);
+    TSymbolProperties symbol;
+    CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+    ASSERT_EQ(symbol.m_labelTexts.size(), 1u);
+    EXPECT_EQ(symbol.m_labelTexts[0].m_mode, 0);
+    EXPECT_FALSE(symbol.m_labelTexts[0].m_showKey);
+    EXPECT_TRUE(symbol.m_labelTexts[0].m_key.IsEmpty());
+    EXPECT_TRUE(symbol.m_labelTexts[0].m_text.IsEmpty());
 }
 
 TEST_F(LayerUtilsTest, IconsById)
