@@ -262,6 +262,33 @@ TEST_F(LayerUtilsTest, SymbolTakesEveryComponent)
     EXPECT_EQ(symbol.m_value72, 0u);
 }
 
+// Values beyond 32 bits saturate before they become integers; the opacity copy is the low byte
+// of the truncated opacity, not clamped to 255.
+TEST_F(LayerUtilsTest, SymbolIntegersSaturateBeyondInt32)
+{
+    const struct {
+        const char* name;
+        const char* value57;
+        const char* value58;
+        const char* opacity;
+        int32 expected57, expected58;
+        double expectedOpacity;
+        uint8 expectedByte;
+    } cases[] = {
+        {"beyond both ends", "3e9", "-3e9", "1e10", 2147483647, -2147483647 - 1, 2550000000000.0, 0xFF},
+        {"the ends, truncated", "2147483647.9", "-2147483648.9", "1.2", 2147483647, -2147483647 - 1, 306.0, 50},
+    };
+    for (const auto& c : cases) {
+        IStyleContainer* layer = LoadPaint({Prop(57, c.value57), Prop(58, c.value58), Prop(24, c.opacity)});
+        TSymbolProperties symbol;
+        CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+        EXPECT_EQ(symbol.m_value57, c.expected57) << c.name;
+        EXPECT_EQ(symbol.m_value58, c.expected58) << c.name;
+        EXPECT_EQ(symbol.m_opacity, c.expectedOpacity) << c.name;
+        EXPECT_EQ(symbol.m_opacityByte, c.expectedByte) << c.name;
+    }
+}
+
 TEST_F(LayerUtilsTest, SizesBecomePixelsWithTheFactors)
 {
     struct Case {
@@ -304,6 +331,7 @@ TEST_F(LayerUtilsTest, TextExpressions)
         bool preset;            // the record holds a part already
         const char* expressionText;
         std::vector<TPart> parts;
+        const char16_t* expressionBefore = u""; // the record's expression text before the read
     } cases[] = {
         {"no expression", "", false, "", {}},
         {"parts in id order, empty skipped",
@@ -323,11 +351,13 @@ TEST_F(LayerUtilsTest, TextExpressions)
         {"two empty parts concatenated",
          R"("69:string": "CONCATENATE", "94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2}]}])", false, "", {}},
         {"no parts", R"("96:string": "")", false, "", {{0, false, "", ""}}},
+        {"an empty 96 keeps the expression text", R"("96:string": "")", false, "old", {{0, false, "", ""}}, u"old"},
     };
     for (const Case& c : cases) {
         IStyleContainer* layer =
             LoadPaint({Prop(35, "1")}, c.expression.empty() ? "" : "\"93:nested\": [{" + c.expression + "}]");
         TSymbolProperties symbol;
+        symbol.m_labelExpression = c.expressionBefore;
         if (c.preset) {
             TLabelText old;
             old.m_key = u"old";
@@ -344,6 +374,28 @@ TEST_F(LayerUtilsTest, TextExpressions)
             EXPECT_EQ(std::string(pz::StringA(got.m_text).GetPtr()), c.parts[i].text) << c.name << " " << i;
         }
     }
+}
+
+// Each part reads its own 70: an earlier part's does not carry over to the empty part that ends
+// the list. A decoded part always holds 70 (0 when the file leaves it out), so the last part here
+// is made in code without it.
+TEST_F(LayerUtilsTest, TheEmptyPartTakesOnlyTheLastParts70)
+{
+    IStyleContainer* layer =
+        LoadPaint({Prop(35, "1")}, R"("93:nested": [{"94:nested": [{"95:nested": [{"1:uint32": 1, "70:uint32": 1}]}]}])");
+    IStyleContainer* expression = layer ? layer->GetStyleAtId(93) : nullptr;
+    IStyleContainer* parts = expression ? expression->GetStyleAtId(94) : nullptr;
+    ASSERT_NE(parts, nullptr);
+    pz::shared_ptr<IStyleContainer> bare(pz::make_shared<CStyleContainer>());
+    ASSERT_TRUE(bare);
+    static_cast<CStyleContainer*>(parts)->InsertKeyValue(2, bare);
+    TSymbolProperties symbol;
+    CLayerUtils::GetSymbolProperties(symbol, layer, 8, 100);
+    ASSERT_EQ(symbol.m_labelTexts.size(), 1u);
+    EXPECT_EQ(symbol.m_labelTexts[0].m_mode, 0);
+    EXPECT_FALSE(symbol.m_labelTexts[0].m_showKey);
+    EXPECT_TRUE(symbol.m_labelTexts[0].m_key.IsEmpty());
+    EXPECT_TRUE(symbol.m_labelTexts[0].m_text.IsEmpty());
 }
 
 TEST_F(LayerUtilsTest, IconsById)
@@ -363,6 +415,33 @@ TEST_F(LayerUtilsTest, IconsById)
     EXPECT_FALSE(none.GetIconData(7, out));
     ASSERT_EQ(out.GetSize(), 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), 2), "AB");
+}
+
+// A copy that cannot be made answers false and keeps the caller's content: a fixed buffer too
+// small for the blob, and an owned stream whose growth is refused (the first request is the
+// scratch copy, the second the stream's own room).
+TEST_F(LayerUtilsTest, IconCopyThatCannotBeMadeKeepsOut)
+{
+    const IconData icons(qortest::LoadStyleAt(R"({"root": {"98:nested": [{"99:nested": [{"1:uint32": 7, "59:binary": "414243"}]}]}})",
+                                              m_Holder, {98}));
+    unsigned char buffer[2] = {'Z', 'Y'};
+    pz::BinMem fixed(buffer, sizeof buffer, false);
+    EXPECT_FALSE(icons.GetIconData(7, fixed));
+    ASSERT_EQ(fixed.GetSize(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fixed.GetBuffer()), 2), "ZY");
+
+    pz::BinMem owned(1);
+    ASSERT_EQ(owned.Write("Z", 1), 1u);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
+        EXPECT_FALSE(icons.GetIconData(7, owned));
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    ASSERT_EQ(owned.GetSize(), 1);
+    EXPECT_EQ(owned.GetBuffer()[0], 'Z');
+    // With room to be had the same stream takes the blob.
+    ASSERT_TRUE(icons.GetIconData(7, owned));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(owned.GetBuffer()), 3), "ABC");
 }
 
 } // namespace LayerUtils_test

@@ -12,6 +12,10 @@ bool IconData::GetIconData(unsigned int id, pz::BinMem& out) const
     pz::BinMem blob;
     if (!icon || !icon->GetBinMemValue(kIconBlob, blob) || !blob.GetSize())
         return false;
+    // Room first, so that the copy cannot fail half-way: a fixed buffer too small or a refused
+    // allocation leaves the caller's content as it was.
+    if (!out.SetMemSize(static_cast<unsigned long>(blob.GetSize())))
+        return false;
     out = blob;
     out.SeekStart();
     return true;

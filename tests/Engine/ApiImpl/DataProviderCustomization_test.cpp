@@ -169,6 +169,41 @@ TEST_F(DataProviderCustomizationTest, OneInstanceSeenThroughEveryInterface)
     EXPECT_NE(next.get(), old);
 }
 
+// Render parameters with set answers for the size factors.
+class SetRenderParams : public dp::IExternalRenderParams {
+public:
+    SetRenderParams(const qor::FontModifiers* font, double icon) : m_pFont(font), m_Icon(icon) {}
+    unsigned int GetPoiMetaCategId(unsigned int) const override { return 0; }
+    bool IsNativeLanguage() const override { return false; }
+    const qor::FontModifiers* GetFontModifiers() const override { return m_pFont; }
+    double GetIconScaleFactor() const override { return m_Icon; }
+    const qor::FontModifiers* m_pFont;
+    double m_Icon;
+};
+
+TEST(StyleSizeFactorsOf, FontFactorAndIconScaleEachOneWhenMissing)
+{
+    qor::FontModifiers font;
+    font.factor = 1.5f;
+    const SetRenderParams both(&font, 2.0);
+    const SetRenderParams noFont(nullptr, 2.0);
+    const struct {
+        const char* name;
+        const dp::IExternalRenderParams* params;
+        double font;
+        double icon;
+    } cases[] = {
+        {"font modifiers and icon scale", &both, 1.5, 2.0},
+        {"no font modifiers", &noFont, 1.0, 2.0},
+        {"no render parameters", nullptr, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        const TStyleSizeFactors got = sdk_internal::StyleSizeFactorsOf(c.params);
+        EXPECT_EQ(got.m_font, c.font) << c.name;
+        EXPECT_EQ(got.m_icon, c.icon) << c.name;
+    }
+}
+
 class DataAcqTest : public DataProviderCustomizationTest {
 protected:
     void SetUp() override

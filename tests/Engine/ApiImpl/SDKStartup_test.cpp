@@ -16,8 +16,10 @@
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
+#include <Sphere/Layers/StyleSizeFactors.h>
 
 #include <pthread.h>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -543,6 +545,39 @@ TEST_F(SdkStartupTest, ReleaseRunsTheCleanUpsOnceInOrderAfterTheServices)
     EXPECT_EQ(seen[1], "second");
     EXPECT_EQ(seen[198], "first");
     EXPECT_EQ(seen[199], "second");
+}
+
+// A label read while the render parameters' answer goes (here: as its last callback dies) gets
+// the neutral factors and does not bring the answer back, which would outlive the SDK: the
+// platform stops with nothing left on its heap.
+TEST_F(SdkStartupTest, ALabelReadAtShutDownRevivesNoRenderParameters)
+{
+    struct ReadsOnDeath {
+        explicit ReadsOnDeath(TStyleSizeFactors& got) : m_Got(got) {}
+        ~ReadsOnDeath() { m_Got = CStyleSizeFactors::Get(); }
+        TStyleSizeFactors& m_Got;
+    };
+    startup_steps::RecordingLogger logger;
+    m_Args.logger = &logger;
+    m_Args.appVariant = startup_steps::kReportingVariant;
+    ASSERT_EQ(m_Args.Create().second, 0);
+    // No screen yet: the installed source answers the neutral factors.
+    EXPECT_EQ(CStyleSizeFactors::Get().m_font, 1.0);
+    EXPECT_EQ(CStyleSizeFactors::Get().m_icon, 1.0);
+    TStyleSizeFactors got{0.0, 0.0};
+    {
+        auto reader = std::make_shared<ReadsOnDeath>(got);
+        const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance();
+        ASSERT_TRUE(params);
+        params->AddCallbacks(&logger, [reader](uint32, uint32) { return true; }, nullptr, nullptr);
+    }
+    EXPECT_EQ(got.m_font, 0.0) << "read before the shut-down";
+    ReleaseSdk();
+    EXPECT_EQ(got.m_font, 1.0);
+    EXPECT_EQ(got.m_icon, 1.0);
+    EXPECT_TRUE(logger.Has(pz::Log::eError, startup_steps::kNoLeak));
+    EXPECT_EQ(CStyleSizeFactors::Get().m_font, 1.0) << "after the release";
+    EXPECT_EQ(CStyleSizeFactors::Get().m_icon, 1.0) << "after the release";
 }
 
 // Shut-down stops the main timer first, then frees the services one by one in its order.

@@ -2123,12 +2123,28 @@ void StyleFileSeeds()
     }
 }
 
+// The words the generated styles never hold: a filter combined by "none" over a keyword, an
+// operator and an unknown word; a concatenated text expression and one of empty parts alone.
+constexpr char kLayerWordsStyle[] = R"({"root": {"5:nested": [{"7:nested": [{"1:uint32": 1, "8:nested": [{"9:nested": [
+    {"1:uint32": 3, "20:nested": [{"35:nested": [{"22:nested": [{"23:nested": [{"1:uint32": 0, "10:uint32": 1}]}]}]}],
+     "93:nested": [{"96:string": "{name}", "69:string": "Concatenate", "94:nested": [{"95:nested": [
+         {"1:uint32": 2, "70:uint32": 1}, {"1:uint32": 1, "71:string": "name"}]}]}],
+     "73:nested": [{"63:string": "none", "74:nested": [
+         {"1:uint32": 2, "64:string": "lanes", "63:string": ">=", "65:strings": ["2", "12a"]},
+         {"1:uint32": 1, "64:string": "name", "63:string": "has"},
+         {"1:uint32": 3, "64:string": "kind", "63:string": "near", "65:strings": ["x"]}]}]},
+    {"1:uint32": 4, "20:nested": [{"35:nested": [{"22:nested": [{"23:nested": [{"1:uint32": 0, "10:uint32": 2}]}]}]}],
+     "93:nested": [{"94:nested": [{"95:nested": [{"1:uint32": 1}, {"1:uint32": 2, "70:uint32": 3}]}]}],
+     "73:nested": [{"63:string": "in", "74:nested": [{"1:uint32": 1, "64:string": "k", "63:string": "notin"}]}]}
+]}]}]}]}})";
+
 // Style structs for the layer readers, the first byte the zoom level (and the resolution): a style
-// over every registration, at two zooms, and the same cut short.
+// over every registration, at two zooms, and the same cut short; the words above.
 void LayerUtilsSeeds()
 {
-    std::string bytes, error;
-    if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(2), bytes, error)) {
+    std::string bytes, words, error;
+    if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(2), bytes, error) ||
+        !stylewriter::WriteStyle(kLayerWordsStyle, words, error)) {
         std::fprintf(stderr, "layer seed: %s\n", error.c_str());
         ++g_Failures;
         return;
@@ -2137,6 +2153,7 @@ void LayerUtilsSeeds()
     Seed("LayerUtils", "every-field", std::string(1, '\x0A') + body);
     Seed("LayerUtils", "every-field-480dpi", std::string(1, '\x93') + body);
     Seed("LayerUtils", "every-field-cut", std::string(1, '\x05') + body.substr(0, body.size() / 2));
+    Seed("LayerUtils", "filter-and-text-words", std::string(1, '\x08') + words.substr(64));
 }
 
 // Stamp records; the first byte of a seed is the fuzz target's split point.

@@ -1,3 +1,4 @@
+#include <API/OpenGLContext.h>
 #include <Engine/ApiImpl/GenericCategoriesMapping.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -146,6 +147,17 @@ void CDataProviderCustomization::OnNewDataProvider(unsigned int providerId, unsi
 {
     if (qorImpl::CMapView* view = qorImpl::SDK::GetCurrentMapView())
         view->ApplyMapStyleCustomLayer(providerId, layerId, name);
+}
+
+TStyleSizeFactors StyleSizeFactorsOf(const dp::IExternalRenderParams* params)
+{
+    TStyleSizeFactors factors;
+    if (params) {
+        const qor::FontModifiers* font = params->GetFontModifiers();
+        factors.m_font = font ? font->factor : 1.0;
+        factors.m_icon = params->GetIconScaleFactor();
+    }
+    return factors;
 }
 
 TDataAcq::TDataAcq() : qorImpl::TOffboardDataTransferStatistics(9), pz::EmulTimer(nullptr) {}

@@ -183,9 +183,11 @@ void CSdk::NotifyMemoryCardEvent(qor::EMmcEvent event)
 
 void SDK::ReleaseCore()
 {
+    // The size factors' source first: it asks the render parameters, which would be made anew
+    // by a label read after their release and outlive the SDK.
+    CStyleSizeFactors::SetSource(nullptr);
     sdk_internal::CDataProviderCustomization::Release();
     mapcustomization::CMapSchemeResource::RemoveCreateCallback();
-    CStyleSizeFactors::SetSource(nullptr);
     CCountryDataResource::RemoveCreateCallback();
     CRouteSys::ReleaseStaticData();
     // Also releases the host hooks, which tell the host's timer to forget the listener.

@@ -200,17 +200,10 @@ pz::shared_ptr<CCountryDataResource> LoadCountryData()
 
 const void* LiveObject(const void* raw) { return raw; }
 
-// The style size factors from the render parameters: the font factor (1 without font
-// modifiers) and the icon scale factor; both 1 without render parameters.
+// The style size factors of the SDK's render parameters.
 TStyleSizeFactors StyleSizeFactors()
 {
-    TStyleSizeFactors factors;
-    if (const pz::shared_ptr<dp::IExternalRenderParams> params = dp::IExternalRenderParams::Instance()) {
-        const qor::FontModifiers* font = params->GetFontModifiers();
-        factors.m_font = font ? font->factor : 1.0;
-        factors.m_icon = params->GetIconScaleFactor();
-    }
-    return factors;
+    return sdk_internal::StyleSizeFactorsOf(dp::IExternalRenderParams::Instance().get());
 }
 
 } // namespace sdk_startup_detail

@@ -8,8 +8,9 @@ class IStyleContainer;
 class IconData {
 public:
     explicit IconData(IStyleContainer* icons) : m_icons(icons) {}
-    // Copies the icon's blob into out; false with out untouched when there is no icons
-    // container, no such icon or no blob.
+    // Copies the icon's blob into out, positioned at its start; false with out untouched when
+    // there is no icons container, no such icon or no blob, or when out cannot hold the blob (a
+    // fixed buffer too small, or no memory).
     bool GetIconData(unsigned int id, pz::BinMem& out) const;
 
 private:

@@ -9,6 +9,7 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Sphere/Layers/StyleSizeFactors.h>
 
 namespace sdk_internal {
 
@@ -40,6 +41,10 @@ public:
 private:
     static pz::shared_ptr<CDataProviderCustomization> m_self;
 };
+
+// The style size factors that render parameters give: the font modifiers' factor (1 without
+// font modifiers) and the icon scale factor; both 1 without render parameters.
+TStyleSizeFactors StyleSizeFactorsOf(const dp::IExternalRenderParams* params);
 
 class TDataAcq : public acq::CDataAcqControllerBase,
                  public qorImpl::TOffboardDataTransferStatistics,
