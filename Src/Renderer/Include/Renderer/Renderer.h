@@ -324,6 +324,7 @@ protected:
     bool m_operationQueue = false;
     uint64 m_renderThread = 0;
     pz::vector<pz::procedure<void>> m_operations;
+    bool m_runningOperations = false; // inside FlushQueuedOperations
     double m_textureCustomScaleFactor = 1.0;
     // Answers whether the calling thread owns the GL context; empty until the renderer is set up.
     pz::function<bool> m_RenderThreadCheck;
