@@ -584,6 +584,27 @@ TEST_F(DrawCallBatcherTest, WideVerticesAreLimitedByTheBufferSize)
     EXPECT_EQ(drawer.meshes[1].mesh.vertexCount, 3);
 }
 
+// An index count near the int32 limit joining plain vertices has no room: the batch is drawn
+// first, and the polygon is declined unread.
+TEST_F(DrawCallBatcherTest, AnIndexCountNearTheInt32LimitFlushesThenIsDeclined)
+{
+    const Poly plain = MakePoly(kUnpacked, IRenderer::EPrim_Triangles, 0, 3);
+    const uint16 indices[3] = {0, 1, 2};
+    for (int32 count : {2147483647, 2147483645}) {
+        RecordingRenderer drawer;
+        CountingListener listener;
+        CDrawCallBatcher batcher(&drawer, &listener);
+        ASSERT_TRUE(Add(batcher, plain));
+        EXPECT_FALSE(batcher.AddPolygon(IRenderer::TPolygonUnpacked{3, plain.positions.data(), nullptr,
+                                                                    plain.colors.data(), nullptr, count, indices},
+                                        IRenderer::EPrim_Triangles))
+            << count;
+        EXPECT_EQ(listener.calls, 1) << count;
+        ASSERT_EQ(drawer.meshes.size(), 1u) << count;
+        EXPECT_EQ(DrawnIds(drawer.meshes[0]), Seq(0, 3)) << count;
+    }
+}
+
 TEST_F(DrawCallBatcherTest, RefusedAllocationDeclinesAndIsRetried)
 {
     for (uint64 k : {1u, 2u}) { // the vertex buffer, then the index buffer
