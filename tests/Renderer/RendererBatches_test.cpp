@@ -186,13 +186,17 @@ TEST_F(RendererBatchesTest, BeginRecordsTheStateOnceWithTheColourFlagOfTheAttrib
 
 TEST_F(RendererBatchesTest, BatchesAreDrawnUpToTheIdInIdOrderUnderTheirState)
 {
+    TextureSevenOnUnitZero();
     Open(3);
-    Open(1);
+    Core().SetActiveTexture(7);
+    Open(1); // under texture 7
+    Core().ResetActiveTexture(IRenderer::ETex_2D);
     Open(7);
     Core().SetColor(renderer::TColor(99));
     Core().FlushDrawCallBatch(3);
     EXPECT_EQ(Drawn(), (Ids{1, 3}));
     EXPECT_EQ(Core().drawnColors, (std::vector<uint32>{1, 3}));
+    EXPECT_EQ(Core().drawnTextures.at(0), 7u); // batch 1's texture made active again
     EXPECT_EQ(Core().GetColor(), renderer::TColor(3)); // the last batch drawn
     Core().FlushDrawCallBatch(4);                       // not open: nothing
     Core().FlushDrawCallBatch(CRenderer::kFreeBatch);
