@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -589,6 +590,60 @@ TEST_F(DrawCallBatcherTest, WideVerticesAreLimitedByTheBufferSize)
     ASSERT_EQ(drawer.meshes.size(), 2u);
     EXPECT_EQ(drawer.meshes[0].mesh.vertexCount, room - 1);
     EXPECT_EQ(drawer.meshes[1].mesh.vertexCount, 3);
+}
+
+// A packed polygon claiming a vertex size other than its layout's stride.
+class MisSized : public PackedTexNormal {
+public:
+    using PackedTexNormal::PackedTexNormal;
+    uint8 GetVertexSize() const override { return uint8(kVertexSize + 4); }
+};
+
+// Empty polygons, missing vertex data and a misstated vertex size are declined before the
+// compatibility test: the batch held, of another format, is neither drawn nor told of them.
+TEST_F(DrawCallBatcherTest, UnusablePolygonsAreDeclinedAndLeaveTheBatch)
+{
+    const Poly held = MakePoly(kPacked, IRenderer::EPrim_Triangles, 0, 3);
+    const float data[3 * 7] = {};
+    struct Case {
+        const char* name;
+        std::function<bool(CDrawCallBatcher&)> offer;
+    };
+    const Case cases[] = {
+        {"no vertices",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked_2D{0, data, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"a negative vertex count",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked{-3, data, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"no positions",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked_2D{3, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"no packed vertices",
+         [&](CDrawCallBatcher& b) { return b.AddPolygon(PackedTexNormal(3, nullptr), IRenderer::EPrim_Triangles); }},
+        {"a vertex size that is not the stride",
+         [&](CDrawCallBatcher& b) { return b.AddPolygon(MisSized(3, data), IRenderer::EPrim_Triangles); }},
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer drawer;
+        CountingListener listener;
+        CDrawCallBatcher batcher(&drawer, &listener);
+        ASSERT_TRUE(Add(batcher, held)) << c.name;
+        EXPECT_FALSE(c.offer(batcher)) << c.name;
+        EXPECT_EQ(listener.calls, 0) << c.name;
+        EXPECT_TRUE(drawer.meshes.empty()) << c.name;
+        // The batch's format is kept: a polygon of it still joins.
+        EXPECT_TRUE(Add(batcher, MakePoly(kPacked, IRenderer::EPrim_Triangles, 10, 3))) << c.name;
+        batcher.Flush();
+        EXPECT_EQ(listener.calls, 0) << c.name;
+        ExpectDraws(drawer, {Cat({Seq(0, 3), Seq(10, 3)})}, {0}, c.name);
+    }
 }
 
 // Stitching an odd-length batch takes up to three slots beyond the strip itself; at 64 bytes a
