@@ -153,6 +153,9 @@ void OurFrame(benchmark::State& state, bool batching)
         return;
     }
     CDrawCallBatcher batcher(&drawer, nullptr);
+    // The draw path's direct draw, as one mesh a quad; made once, so that the frame pays for the
+    // draws and not for a batcher's buffers each quad.
+    CDrawCallBatcher direct(&drawer, nullptr);
     std::vector<float> quads(std::size_t(kQuads) * 8);
     QOpenGLFunctions* gl = FrameTarget::TheGL()->functions();
     int frame = 0;
@@ -166,7 +169,6 @@ void OurFrame(benchmark::State& state, bool batching)
             WriteQuad(quad, q, frame);
             const FlatVertex polygon(4, quad);
             if (!batching || !batcher.AddPolygon(polygon, IRenderer::EPrim_TriangleStrip)) {
-                CDrawCallBatcher direct(&drawer, nullptr); // the draw path's direct draw, as one mesh
                 direct.AddPolygon(polygon, IRenderer::EPrim_TriangleStrip);
                 direct.Flush();
             }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,17 @@ Ids Cat(std::initializer_list<Ids> parts)
     for (const Ids& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
+}
+
+// The meshes drawn: each one's vertex ids in drawing order and its index count (0 without).
+void ExpectDraws(const RecordingRenderer& drawer, const std::vector<Ids>& draws, const std::vector<int32>& indexCounts,
+                 const char* name)
+{
+    ASSERT_EQ(drawer.meshes.size(), draws.size()) << name;
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+        EXPECT_EQ(DrawnIds(drawer.meshes[d]), draws[d]) << name << " draw " << d;
+        EXPECT_EQ(drawer.meshes[d].mesh.indexCount, indexCounts[d]) << name << " draw " << d;
+    }
 }
 
 class DrawCallBatcherTest : public qortest::PlatformTest {};
@@ -238,11 +250,7 @@ TEST_F(DrawCallBatcherTest, MergesStitchesRebasesAndSplits)
             EXPECT_EQ(Add(batcher, c.polygons[i]), c.accepted[i]) << c.name << " polygon " << i;
         batcher.Flush();
         EXPECT_EQ(listener.calls, c.preFlushes) << c.name;
-        ASSERT_EQ(drawer.meshes.size(), c.draws.size()) << c.name;
-        for (std::size_t d = 0; d < c.draws.size(); ++d) {
-            EXPECT_EQ(DrawnIds(drawer.meshes[d]), c.draws[d]) << c.name << " draw " << d;
-            EXPECT_EQ(drawer.meshes[d].mesh.indexCount, c.indexCounts[d]) << c.name << " draw " << d;
-        }
+        ExpectDraws(drawer, c.draws, c.indexCounts, c.name);
     }
 }
 
@@ -582,6 +590,133 @@ TEST_F(DrawCallBatcherTest, WideVerticesAreLimitedByTheBufferSize)
     ASSERT_EQ(drawer.meshes.size(), 2u);
     EXPECT_EQ(drawer.meshes[0].mesh.vertexCount, room - 1);
     EXPECT_EQ(drawer.meshes[1].mesh.vertexCount, 3);
+}
+
+// A packed polygon claiming a vertex size other than its layout's stride.
+class MisSized : public PackedTexNormal {
+public:
+    using PackedTexNormal::PackedTexNormal;
+    uint8 GetVertexSize() const override { return uint8(kVertexSize + 4); }
+};
+
+// Empty polygons, missing vertex data and a misstated vertex size are declined before the
+// compatibility test: the batch held, of another format, is neither drawn nor told of them.
+TEST_F(DrawCallBatcherTest, UnusablePolygonsAreDeclinedAndLeaveTheBatch)
+{
+    const Poly held = MakePoly(kPacked, IRenderer::EPrim_Triangles, 0, 3);
+    const float data[3 * 7] = {};
+    struct Case {
+        const char* name;
+        std::function<bool(CDrawCallBatcher&)> offer;
+    };
+    const Case cases[] = {
+        {"no vertices",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked_2D{0, data, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"a negative vertex count",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked{-3, data, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"no positions",
+         [&](CDrawCallBatcher& b) {
+             return b.AddPolygon(IRenderer::TPolygonUnpacked_2D{3, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+                                 IRenderer::EPrim_Triangles);
+         }},
+        {"no packed vertices",
+         [&](CDrawCallBatcher& b) { return b.AddPolygon(PackedTexNormal(3, nullptr), IRenderer::EPrim_Triangles); }},
+        {"a vertex size that is not the stride",
+         [&](CDrawCallBatcher& b) { return b.AddPolygon(MisSized(3, data), IRenderer::EPrim_Triangles); }},
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer drawer;
+        CountingListener listener;
+        CDrawCallBatcher batcher(&drawer, &listener);
+        ASSERT_TRUE(Add(batcher, held)) << c.name;
+        EXPECT_FALSE(c.offer(batcher)) << c.name;
+        EXPECT_EQ(listener.calls, 0) << c.name;
+        EXPECT_TRUE(drawer.meshes.empty()) << c.name;
+        // The batch's format is kept: a polygon of it still joins.
+        EXPECT_TRUE(Add(batcher, MakePoly(kPacked, IRenderer::EPrim_Triangles, 10, 3))) << c.name;
+        batcher.Flush();
+        EXPECT_EQ(listener.calls, 0) << c.name;
+        ExpectDraws(drawer, {Cat({Seq(0, 3), Seq(10, 3)})}, {0}, c.name);
+    }
+}
+
+// Stitching an odd-length batch takes up to three slots beyond the strip itself; at 64 bytes a
+// vertex, 8,192 vertices and 32,768 indices fill the buffers to their last byte, so a reserve
+// one short writes past either end.
+TEST_F(DrawCallBatcherTest, StitchedStripsFillBothBuffersExactlyToTheirEnds)
+{
+    using Wide64 = renderer::PackedPolygon<16, float, false, 0, float, false, 0, unsigned char, true, 0, float, false>;
+    static_assert(Wide64::kVertexSize == 64, "64-byte vertices");
+    const Prim kStrip = IRenderer::EPrim_TriangleStrip;
+    std::vector<float> one(16, -1.0f); // the first strip: one vertex of id -1, index 0
+    const uint16 zero = 0;
+    std::vector<float> data(std::size_t(8189) * 16, 0.0f);
+    for (std::size_t v = 0; v < 8189; ++v)
+        data[v * 16] = float(v);
+    std::vector<uint16> cycle(32765);
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        cycle[i] = uint16(i % 4);
+    auto ids = [](int32 indexCount) { // the second strip's drawn ids: plain, or cycling through 4
+        Ids order = Seq(0, indexCount);
+        for (int32& id : order)
+            id %= 4;
+        return order;
+    };
+    const Ids stitch{-1, -1, -1, 0}; // last, last, last again (odd), first
+
+    struct Case {
+        const char* name;
+        bool indexed;
+        int32 count; // vertices, or indices over 4 vertices
+        std::vector<Ids> draws;
+        std::vector<int32> indexCounts;
+        int preFlushes;
+    };
+    const Case cases[] = {
+        {"plain 8,188 after 1", false, 8188, {Cat({stitch, Seq(0, 8188)})}, {0}, 0},
+        {"plain 8,189 after 1 flushes first", false, 8189, {{-1}, Seq(0, 8189)}, {0, 0}, 1},
+        {"32,764 indices after 1", true, 32764, {Cat({stitch, ids(32764)})}, {32768}, 0},
+        {"32,765 indices after 1 flush first", true, 32765, {{-1}, ids(32765)}, {1, 32765}, 1},
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer drawer;
+        CountingListener listener;
+        CDrawCallBatcher batcher(&drawer, &listener);
+        ASSERT_TRUE(batcher.AddPolygon(Wide64(1, one.data(), c.indexed ? 1 : 0, c.indexed ? &zero : nullptr), kStrip))
+            << c.name;
+        const Wide64 strip = c.indexed ? Wide64(4, data.data(), c.count, cycle.data()) : Wide64(c.count, data.data());
+        EXPECT_TRUE(batcher.AddPolygon(strip, kStrip)) << c.name;
+        batcher.Flush();
+        EXPECT_EQ(listener.calls, c.preFlushes) << c.name;
+        ExpectDraws(drawer, c.draws, c.indexCounts, c.name);
+    }
+}
+
+// An index count near the int32 limit joining plain vertices has no room: the batch is drawn
+// first, and the polygon is declined unread.
+TEST_F(DrawCallBatcherTest, AnIndexCountNearTheInt32LimitFlushesThenIsDeclined)
+{
+    const Poly plain = MakePoly(kUnpacked, IRenderer::EPrim_Triangles, 0, 3);
+    const uint16 indices[3] = {0, 1, 2};
+    for (int32 count : {2147483647, 2147483645}) {
+        RecordingRenderer drawer;
+        CountingListener listener;
+        CDrawCallBatcher batcher(&drawer, &listener);
+        ASSERT_TRUE(Add(batcher, plain));
+        EXPECT_FALSE(batcher.AddPolygon(IRenderer::TPolygonUnpacked{3, plain.positions.data(), nullptr,
+                                                                    plain.colors.data(), nullptr, count, indices},
+                                        IRenderer::EPrim_Triangles))
+            << count;
+        EXPECT_EQ(listener.calls, 1) << count;
+        ASSERT_EQ(drawer.meshes.size(), 1u) << count;
+        EXPECT_EQ(DrawnIds(drawer.meshes[0]), Seq(0, 3)) << count;
+    }
 }
 
 TEST_F(DrawCallBatcherTest, RefusedAllocationDeclinesAndIsRetried)

@@ -121,6 +121,35 @@ TEST_F(RendererBatchesTest, AnOperationQueuedDuringAFlushRunsInline)
     EXPECT_EQ(Core().QueuedOperations(), 0u);
 }
 
+// A nested flush returns at once: the running operation is neither run again nor freed under
+// itself, and what another thread queues during the walk waits for the next flush.
+TEST_F(RendererBatchesTest, AnOperationThatFlushesTheQueueRunsOnce)
+{
+    Core().FlushQueuedOperations();
+    Texts ran;
+    int outerRuns = 0;
+    std::thread other([this, &ran, &outerRuns] {
+        Core().ExecuteOperation([this, &ran, &outerRuns] {
+            ran.push_back("outer");
+            if (++outerRuns == 1)
+                Core().FlushQueuedOperations();
+            std::thread late([this, &ran] { Core().ExecuteOperation([&ran] { ran.push_back("late"); }); });
+            late.join();
+            ran.push_back("outer done");
+        });
+        Core().ExecuteOperation([&ran] { ran.push_back("second"); });
+    });
+    other.join();
+    Core().FlushQueuedOperations();
+    EXPECT_EQ(ran, (Texts{"outer", "outer done", "second"}));
+    EXPECT_EQ(Core().QueuedOperations(), 1u);
+
+    ran.clear();
+    Core().FlushQueuedOperations();
+    EXPECT_EQ(ran, Texts{"late"});
+    EXPECT_EQ(Core().QueuedOperations(), 0u);
+}
+
 TEST_F(RendererBatchesTest, QueuedOperationsAreDestroyedUnrunWithTheCore)
 {
     Core().FlushQueuedOperations();
@@ -157,13 +186,17 @@ TEST_F(RendererBatchesTest, BeginRecordsTheStateOnceWithTheColourFlagOfTheAttrib
 
 TEST_F(RendererBatchesTest, BatchesAreDrawnUpToTheIdInIdOrderUnderTheirState)
 {
+    TextureSevenOnUnitZero();
     Open(3);
-    Open(1);
+    Core().SetActiveTexture(7);
+    Open(1); // under texture 7
+    Core().ResetActiveTexture(IRenderer::ETex_2D);
     Open(7);
     Core().SetColor(renderer::TColor(99));
     Core().FlushDrawCallBatch(3);
     EXPECT_EQ(Drawn(), (Ids{1, 3}));
     EXPECT_EQ(Core().drawnColors, (std::vector<uint32>{1, 3}));
+    EXPECT_EQ(Core().drawnTextures.at(0), 7u); // batch 1's texture made active again
     EXPECT_EQ(Core().GetColor(), renderer::TColor(3)); // the last batch drawn
     Core().FlushDrawCallBatch(4);                       // not open: nothing
     Core().FlushDrawCallBatch(CRenderer::kFreeBatch);

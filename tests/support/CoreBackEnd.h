@@ -1,7 +1,7 @@
 #pragma once
 // qortest::CoreBackEnd: the renderer core with a back end that writes down the back-end calls the
 // core makes ("UpdateBlendState(1)", "ClearBuffers", ...) and keeps each mesh drawn (with the
-// requested colour and viewport width at the draw), so that the core's own bookkeeping (state
+// requested colour, 2D texture and viewport width at the draw), so that the core's own bookkeeping (state
 // blocks, flags, viewport, matrix stacks, batches, operation queue) runs unchanged underneath.
 // The requested and applied blocks and the batches are open for checking.
 #include <Renderer/Renderer.h>
@@ -28,6 +28,7 @@ public:
 
     std::vector<std::string> log;
     std::vector<uint32> drawnColors;         // the requested colour at each draw
+    std::vector<uint32> drawnTextures;       // the requested 2D texture at each draw
     std::vector<int32> drawnViewportWidths;  // the recorded viewport width at each draw
 
     const TRasterizerState& Rasterizer() const { return m_requestedRasterizer; }
@@ -94,6 +95,7 @@ protected:
     void OnDraw() override
     {
         drawnColors.push_back(m_requestedFragment.m_color.value);
+        drawnTextures.push_back(GetActiveTexture(ETex_2D));
         drawnViewportWidths.push_back(m_viewportWidth);
     }
 

@@ -196,7 +196,8 @@ template <class T> bool CDrawCallBatcher::AddPolygon(const T& polygon, const TSt
     const uint32 stride = GetOffset(state, 4);
     const int32 vertexLimit = VertexLimit(stride);
 
-    int32 addedIndices = indexed ? polygon.indexCount : (m_indexCount > 0 ? polygon.vertexCount : 0);
+    // Wide, so that an index count near the int32 limit plus the collected vertices cannot wrap.
+    int64 addedIndices = indexed ? polygon.indexCount : (m_indexCount > 0 ? polygon.vertexCount : 0);
     if (indexed && m_indexCount == 0)
         addedIndices += m_vertexCount;
     const bool fits = Compatible(m_state, state) &&

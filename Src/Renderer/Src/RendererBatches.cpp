@@ -19,18 +19,24 @@ void CRenderer::ExecuteOperation(pz::procedure<void> op)
     m_operations.push_back(std::move(op));
 }
 
-// An operation that queues another is on the render thread, so the inner one runs inline and the
-// list being walked never changes.
+// An operation that queues another is on the render thread, so the inner one runs inline. An
+// operation that flushes the queue itself would run the walked entries again and free the running
+// one, so a nested flush returns at once; only the entries walked are erased, so anything that
+// still reaches the list during the walk waits for the next flush.
 void CRenderer::FlushQueuedOperations()
 {
     if (!m_operationQueue) {
         m_operationQueue = true;
         m_renderThread = pz::System::GetThreadID();
     }
+    if (m_runningOperations)
+        return;
+    m_runningOperations = true;
     const std::size_t count = m_operations.size();
     for (std::size_t i = 0; i < count; ++i)
         m_operations[i]();
-    m_operations.clear();
+    m_operations.erase(m_operations.begin(), m_operations.begin() + count);
+    m_runningOperations = false;
 }
 
 void CRenderer::EnableDrawCallBatching()

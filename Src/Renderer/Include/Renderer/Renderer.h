@@ -1,8 +1,9 @@
 #pragma once
 // renderer::CRenderer: the core of the renderer, which keeps the requested and applied state,
 // the matrix stacks and the batches, runs work handed over from other threads on the render
-// thread, and reaches GL only through the back-end operations declared here. It makes no GL call itself: the back end's four state updates compare each
-// requested block with the applied copy and send only what differs.
+// thread, and reaches GL only through the back-end operations declared here. It makes no GL call
+// itself: the back end's four state updates compare each requested block with the applied copy
+// and send only what differs.
 #include <Platform/Containers/mbuffer.h>
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/STL/stl_stack.h>
@@ -324,6 +325,7 @@ protected:
     bool m_operationQueue = false;
     uint64 m_renderThread = 0;
     pz::vector<pz::procedure<void>> m_operations;
+    bool m_runningOperations = false; // inside FlushQueuedOperations
     double m_textureCustomScaleFactor = 1.0;
     // Answers whether the calling thread owns the GL context; empty until the renderer is set up.
     pz::function<bool> m_RenderThreadCheck;
