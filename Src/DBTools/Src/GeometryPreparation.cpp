@@ -15,11 +15,6 @@ namespace {
 typedef pz::Geometry2D<int> G2;
 typedef pz::vector<pz::Vec2<int>> TPoints;
 
-bool Same(const pz::Vec2<int>& a, const pz::Vec2<int>& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
 // The largest squared distance of points (i, v) from the segment i-v and its index; the first of
 // equal deviations wins.
 void Deviation(const TPoints& points, unsigned long i, unsigned long v, uint64& dmax, unsigned long& jmax)
@@ -100,7 +95,7 @@ public:
     {
         pz::Vec2<int> x;
         const pz::Vec2<int> prev = m_Out.back();
-        if (Crossing(prev, m_P, vertical, value, x) && !Same(x, prev))
+        if (Crossing(prev, m_P, vertical, value, x) && !(x == prev))
             m_Out.push_back(x);
     }
     // Crossing with the facing edge of tile (column, row) without appending it.
@@ -112,7 +107,7 @@ public:
     }
     void Add(const pz::Vec2<int>& x)
     {
-        if (!Same(x, m_Out.back()))
+        if (!(x == m_Out.back()))
             m_Out.push_back(x);
     }
 
@@ -139,7 +134,7 @@ void CDBTools::SimplifyGeometry(const pz::Vec2<int>* input, int count, pz::vecto
 {
     output.clear();
     for (int i = 0; i < count; ++i)
-        if (i == 0 || !Same(input[i], input[i - 1]))
+        if (i == 0 || !(input[i] == input[i - 1]))
             output.push_back(input[i]);
     if (!sqTolerance || !keptIndices || output.size() < 3)
         return;
@@ -254,7 +249,7 @@ void CDBTools::InsertTileIntersections(pz::vector<pz::Vec2<int>>& input, pz::vec
     }
     size_t kept = 1;
     for (size_t k = 1; k < output.size(); ++k)
-        if (!Same(output[k], output[kept - 1]))
+        if (!(output[k] == output[kept - 1]))
             output[kept++] = output[k];
     output.truncate(kept);
 }
