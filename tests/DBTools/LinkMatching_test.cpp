@@ -316,6 +316,8 @@ TEST_F(LinkMatchingTown, MatchLinksSection)
         {"the first segment fails", {P(2500, 19000), P(3500, 19000), P(4500, 19000)}, CDBTools::EMatchError(1), 1, {}, {}},
         {"the walk leaves the link", {P(3500, 11000), P(6000, 11000), P(6000, 16000)}, CDBTools::EMatchError(1), 2,
          {{"plain", true}}, {0}},
+        {"no way on at the junction", {P(15000, 3000), P(19990, 3000), P(20000, 9000)}, CDBTools::EMatchError(1), 2,
+         {{"in", true}}, {0}},
         // The junction fails on the segment that turns off; the previous one finds the short link.
         {"retry after a short link", {P(14500, 20000), P(20030, 20000), P(20030, 23000)}, CDBTools::EMatchError(0), 3,
          {{"lead", true}, {"short", true}, {"north", true}}, {0, 0, 1}},
