@@ -210,6 +210,8 @@ TEST_F(LinkMatchingTown, MatchLinkOnSegment)
         // No link near both ends: the start link whose connection holds the end.
         {"start and end on connected links", P(17000, 3000), P(25000, 3000), kCar, error(0), "in", false},
         {"the same backward", P(25000, 3000), P(17000, 3000), kCar, error(0), "c1", true},
+        // A link of the next tile that reaches back across the border: only the end's tiles hold it.
+        {"the end's tiles", P(46880 - 5000, 5000), P(46880 + 50, 5000), kCar, error(0), "west", true},
         // The probe box of a piece reaches 32 units beyond it, the far side excluded.
         {"31 units beyond the end", P(9031, 11000), P(5000, 11000), kCar, error(0), "plain", true},
         {"32 units beyond the end", P(9032, 11000), P(5000, 11000), kCar, error(1), "", false},
