@@ -49,6 +49,14 @@ TEST(WGS84Utils, FlatDistanceInWholeMetres)
     EXPECT_EQ(25L, CWGS84Utils::GetSquareDistMFromPixel(V(0, 0), V(6, 8)));
 }
 
+TEST(WGS84Utils, EarthDistanceOfEqualPointsIsZero)
+{
+    // At these latitudes the rounded cosine of equal points is just above 1.
+    for (const V& p : {V(0, 23449), V(5000, 46897), V(-700, 86954), V(0, 0)})
+        EXPECT_EQ(0.0, CWGS84Utils::EarthDistFromWGS(p, p)) << p.x << "," << p.y;
+    EXPECT_NEAR(111189.58, CWGS84Utils::EarthDistFromWGS(V(0, 0), V(0, kDegree)), 0.01);
+}
+
 TEST(WGS84Utils, ArcByQuadrant)
 {
     CWGS84Utils u;

@@ -195,8 +195,9 @@ double CWGS84Utils::EarthDistFromWGS(const pz::Vec2<int>& a, const pz::Vec2<int>
 {
     const double la = a.y / 3200000.0 * kDegToRad, lb = b.y / 3200000.0 * kDegToRad;
     const double oa = a.x / 3200000.0 * kDegToRad, ob = b.x / 3200000.0 * kDegToRad;
-    return std::acos(std::sin(la) * std::sin(lb) + std::cos(la) * std::cos(lb) * std::cos(oa - ob)) *
-           6370693.485653059;
+    // Rounding takes the cosine of equal or very near points above 1, where acos gives NaN.
+    const double c = std::sin(la) * std::sin(lb) + std::cos(la) * std::cos(lb) * std::cos(oa - ob);
+    return std::acos(c > 1.0 ? 1.0 : c < -1.0 ? -1.0 : c) * 6370693.485653059;
 }
 
 double CWGS84Utils::GetAngleFromWGS84(pz::Vec2<int> a, pz::Vec2<int> b)

@@ -1551,6 +1551,40 @@ void StringScoreSeeds()
     }
 }
 
+// Geometry preparation: the tests' tracks as spacing, tolerance and shift bytes, the first point
+// as offsets into the map domain and 16-bit steps: a row of three level-12 tiles, a tile corner,
+// diagonal walks both ways, an 80 m segment at the equator, a spike and a zigzag.
+void GeometryPrepSeeds()
+{
+    const auto track = [](const char* name, uint8_t spacing, uint8_t tolerance, uint8_t shift, int64_t x, int64_t y,
+                          const std::vector<std::pair<int, int>>& steps) {
+        std::string bytes;
+        bytes += char(spacing);
+        bytes += char(tolerance);
+        bytes += char(shift);
+        const uint32_t ox = uint32_t(x + 576000000), oy = uint32_t(y + 288000000);
+        for (int i = 0; i < 4; ++i)
+            bytes += char(ox >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes += char(oy >> (8 * i));
+        for (const auto& s : steps) {
+            bytes += char(s.first & 0xFF);
+            bytes += char((s.first >> 8) & 0xFF);
+            bytes += char(s.second & 0xFF);
+            bytes += char((s.second >> 8) & 0xFF);
+        }
+        Seed("GeometryPrep", name, bytes);
+    };
+    // Tile (4000, 2000) of level 12, whose side is 46880 units.
+    const int64_t left = -576000000 + 4000 * 46880, top = -288000000 + 2000 * 46880;
+    track("row", 1, 0xFF, 2, left + 100, top + 1000, {{23440, 0}});
+    track("corner", 1, 0, 0, left + 46780, top + 46780, {{200, 200}});
+    track("diagonal", 4, 16, 2, left + 20000, top + 17000, {{24940, 15220}, {-24940, -15220}, {-24940, 15220}});
+    track("equator", 1, 16, 0, 0, 0, {{0, 2302}, {0, 115}});
+    track("spike", 0, 254, 0, 0, 0, {{10, 10}, {-10, -9}});
+    track("zigzag", 0x80, 20, 4, left, top, {{300, 40}, {310, -35}, {0, 0}, {290, 45}, {305, -50}, {-2000, 3000}});
+}
+
 // Single-link draw reads: records areas of a master with lanes and signs, a plain master and
 // its slave, read from offset 0 in every form.
 void LinkDrawSeeds()
@@ -2448,6 +2482,7 @@ int main(int argc, char** argv)
     LocationIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
+    GeometryPrepSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
     UnifiedSeeds();

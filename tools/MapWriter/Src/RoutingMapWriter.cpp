@@ -56,6 +56,8 @@ struct TLinkDesc {
     uint32_t length = 0, drawType = 0, flags = 0;
     // Bits 0-1 of the first attribute word: 1 first to last shape point only, 2 the other way.
     uint32_t oneWay = 0;
+    // Bits 2-10 of that word as given (the travellers' exclusion bits among them).
+    uint32_t attributes = 0;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
@@ -161,6 +163,7 @@ private:
                     l.drawType = Int(lo, "drawType", 3) & 31;
                     l.length = Int(lo, "length", 100);
                     l.oneWay = Int(lo, "oneWay") & 3;
+                    l.attributes = Int(lo, "attributes") & 0x7FC;
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
@@ -337,7 +340,7 @@ private:
         d.countB = uint32_t(l.end.size());
         d.kind = 3;
         d.classByte = uint8_t(l.level << 5 | l.drawType);
-        d.w1 = uint16_t(l.oneWay);
+        d.w1 = uint16_t(l.oneWay | l.attributes);
         if (!l.shortcut.empty()) {
             d.w1 |= 0x800;
             d.hasUfRef = true;

@@ -26,6 +26,7 @@ struct TDrawNode;
 struct TLinkAllData;
 struct TLinkAllDataEx;
 struct TLinkRoutingData;
+struct TLinkConnectedLinks;
 // The transport type handed to the link decoders: 1 truck, 0 every other traveller.
 typedef uint32 TTransportType;
 } // namespace DBReader
@@ -251,6 +252,93 @@ public:
     // keeps only the records of the preferred access class of accessFlags when there are any.
     // False when a re-match fails or memory runs out (points may then be partly moved).
     bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
+
+    // ---- Geometry preparation (engine units; none reads the map) ----
+
+    // Drops consecutive duplicates into output; with both sqTolerance (squared engine units) and
+    // keptIndices, also simplifies without recursion and replaces keptIndices by the ascending
+    // indices of the kept points within the duplicate-free list.
+    static void SimplifyGeometry(const pz::Vec2<int>* input, int count, pz::vector<pz::Vec2<int>>& output,
+                                 unsigned long* sqTolerance, pz::vector<unsigned long>* keptIndices);
+    // output: input with a point wherever it crosses a level-12 tile border, so that every
+    // segment lies within one tile.
+    static void InsertTileIntersections(pz::vector<pz::Vec2<int>>& input, pz::vector<pz::Vec2<int>>& output);
+    // Densifies points in place to about spacing metres; a spacing that is not positive inserts
+    // nothing.
+    static void InsertSamplePoints(pz::vector<pz::Vec2<int>>& points, double spacing);
+
+    // ---- Link matching on geometry segments ----
+
+    // The traveller: which links are excluded and whether one-way rules hold. Any other value
+    // excludes nothing and obeys them.
+    enum EMatchTransportType {
+        EMatchTransportType_None = 0,
+        EMatchTransportType_Car = 1,
+        EMatchTransportType_Truck = 2,
+        EMatchTransportType_Bicycle = 3,
+        EMatchTransportType_Pedestrian = 4,
+    };
+    enum EMatchError {
+        EMatchError_Matched = 0,
+        // Nothing found, or the section matched only up to its rewritten end.
+        EMatchError_NotMatched = 1,
+        // A map read failed or the working records could not be created.
+        EMatchError_ReadFailed = 2,
+        EMatchError_TooFewPoints = 3,
+    };
+    // A candidate link piece and a match result. Ordered by tile, offset and distance; equal by
+    // link id alone.
+    struct TGeoMatchLink {
+        unsigned int m_linkOffset = 0;
+        unsigned int m_tileId = 0;
+        unsigned int m_pointIndex = 0;
+        unsigned long m_sqDistance = 0;
+        float m_ratio = 0.0f;
+        bool m_reverse = false;
+
+        TGeoMatchLink() = default;
+        TGeoMatchLink(unsigned int linkOffset, unsigned int tileId, unsigned int pointIndex, unsigned long sqDistance,
+                      float ratio, bool reverse)
+            : m_linkOffset(linkOffset), m_tileId(tileId), m_pointIndex(pointIndex), m_sqDistance(sqDistance),
+              m_ratio(ratio), m_reverse(reverse)
+        {
+        }
+        bool operator<(const TGeoMatchLink& o) const
+        {
+            if (m_tileId != o.m_tileId)
+                return m_tileId < o.m_tileId;
+            if (m_linkOffset != o.m_linkOffset)
+                return m_linkOffset < o.m_linkOffset;
+            return m_sqDistance < o.m_sqDistance;
+        }
+        bool operator==(const TGeoMatchLink& o) const { return m_tileId == o.m_tileId && m_linkOffset == o.m_linkOffset; }
+    };
+
+    // Whether the traveller may use a link with these attributes in the direction (reverse:
+    // from its last shape point toward its first).
+    static bool LinkTravelDirectionIsValid(const EMatchTransportType& type, const unsigned int& attributes, bool reverse);
+    // Appends to links (bit 31 of the offset set when travelled forward) and linkStarts the chain
+    // of links that points [section.first, section.second) follow; on 1 section.second is where
+    // matching stopped.
+    EMatchError MatchLinksSection(const pz::vector<pz::Vec2<int>>& points, pz::pair<unsigned long, unsigned long>& section,
+                                  EMatchTransportType type, pz::deque<pz::pair<unsigned int, unsigned int>>& links,
+                                  pz::deque<unsigned long>& linkStarts, const double& maxAngle, uint64 maxSqDist,
+                                  uint64 simplifySqDist);
+    // The link under the geometry segment a-b; on 0 result, linkData, linkPoints (simplified) and
+    // keptIndices describe it, and startOnly tells whether only a was matched.
+    EMatchError MatchLinkOnSegment(const pz::Vec2<int>& a, const pz::Vec2<int>& b, EMatchTransportType type,
+                                   TGeoMatchLink& result, pz::vector<pz::Vec2<int>>& linkPoints,
+                                   DBReader::TLinkAllData* linkData, DBReader::TLinkRoutingData* routeData,
+                                   bool& startOnly, const double& maxAngle, unsigned long maxSqDist,
+                                   unsigned long simplifySqDist, pz::vector<unsigned long>& keptIndices);
+    // The connection on which travel goes on from exitPoint along prevPoint-curPoint; the same
+    // outputs as MatchLinkOnSegment. shortLinkSeen: a two-point connection within maxSqDist.
+    EMatchError MatchLinkOnConnections(const DBReader::TLinkConnectedLinks* connections, unsigned char count,
+                                       pz::Vec2<int> exitPoint, pz::Vec2<int> prevPoint, pz::Vec2<int> curPoint,
+                                       EMatchTransportType type, TGeoMatchLink& result, DBReader::TLinkAllData* linkData,
+                                       pz::vector<pz::Vec2<int>>& linkPoints, const double& maxAngle,
+                                       unsigned long simplifySqDist, pz::vector<unsigned long>& keptIndices,
+                                       unsigned long maxSqDist, bool& shortLinkSeen);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }

@@ -20,7 +20,8 @@
 // without name or country area), back to back after one z-level group; their offsets count from
 // the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
 // +1 tiles), each entry with the level of the link it names. "oneWay" is the link's permitted
-// direction (1 first to last shape point only, 2 the other way). A detailed link's "shortcut" is
+// direction (1 first to last shape point only, 2 the other way). "attributes" sets bits 2-10 of
+// the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
 // A world map section with "linksDecoder" makes the detailed records bit coded in its
