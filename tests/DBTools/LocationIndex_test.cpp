@@ -111,11 +111,13 @@ protected:
         qortest::PlatformTest::TearDown();
     }
     void Install(ELocMapKind kind, const std::vector<mapwriter::TLocationTable>& tables, uint16_t maxKey = 16,
-                 const Bytes& codeTable = mapwriter::EncodeHuffman(5, 6, kCodeValues))
+                 const Bytes& codeTable = mapwriter::EncodeHuffman(5, 6, kCodeValues),
+                 const std::vector<qortest::TLocSizeClaim>& claims = {})
     {
         m_Map.reset(); // its storage scope ends before the next one begins
         m_Map.reset(new qortest::LocationIndexMap);
-        ASSERT_TRUE(m_Map->Install(kind, codeTable, tables, maxKey));
+        ASSERT_TRUE(m_Map->Create(kind, codeTable, maxKey));
+        ASSERT_TRUE(m_Map->Put(tables, claims));
     }
     CDBTools& Tools() { return m_Map->Tools(); }
     std::vector<TWant> Search(const char16_t* token, bool exact, bool* result = nullptr)
@@ -206,8 +208,9 @@ TEST_F(LocationIndexTest, ClassicRangeFieldsAndTheVectorKept)
 
 TEST_F(LocationIndexTest, ClassicPrefixLongerThanTheKeyLengthMatchesOnThatMany)
 {
-    Install(ELocMapKind::eKeyLengths, {{kClassicBase, kClassicEntries}}, 2);
-    EXPECT_EQ(Search(u"abz", false), (std::vector<TWant>{{5, 6, 0}, {8, 9, 0}, {11, 12, 0}}));
+    Install(ELocMapKind::eKeyLengths, {{kClassicBase, kClassicEntries}}, 3);
+    EXPECT_EQ(Search(u"abcz", false), (std::vector<TWant>{{8, 9, 0}}));
+    EXPECT_EQ(Search(u"abdzz", false), (std::vector<TWant>{{11, 12, 0}}));
 }
 
 TEST_F(LocationIndexTest, ClassicBaseTableUnderOneRecordIsSearchedEmpty)
@@ -224,8 +227,9 @@ TEST_F(LocationIndexTest, ClassicSearchWithoutReaderFails)
     EXPECT_FALSE(unbound.SearchLocIndexTable_Split(0, kTable, pz::StringW(u"ab"), ranges, false));
 }
 
-// A record whose key length reaches past its entry, or whose key code does not end within it,
-// fails the search with both lines.
+// A record whose key length reaches past its entry or past the map's keys, whose key code does
+// not end within it or whose key is longer than the map's, and a head whose sizes the region file
+// cannot hold, fail the search with both lines.
 TEST_F(LocationIndexTest, ClassicBrokenKeysFailTheRecord)
 {
     Bytes longLength = kClassicEntries;
@@ -234,20 +238,31 @@ TEST_F(LocationIndexTest, ClassicBrokenKeysFailTheRecord)
     endless[7] = 0xFF; // ab, ab, then a code cut by the key's end
     Bytes farEntry = kClassicBase;
     farEntry[16] = 200; // abc's entry past the entry data
+    // abc with a long payload, its length 17 then within the entry but past the 16 of the map.
+    std::vector<mapwriter::TClassicEntry> padded = FiveKeys();
+    padded[2].payload.assign(20, 0x12);
+    mapwriter::TLocationTable overlong = mapwriter::EncodeClassicLocationTable(Codes(), padded, true);
+    overlong.entryData[6] = 17;
     const struct {
         const char* name;
-        Bytes base, entries;
+        mapwriter::TLocationTable table;
+        uint16_t maxKey;
+        std::vector<qortest::TLocSizeClaim> claims;
+        const char16_t* token;
     } cases[] = {
-        {"length past the entry", kClassicBase, longLength},
-        {"key not ending within its length", kClassicBase, endless},
-        {"entry past the entry data", farEntry, kClassicEntries},
+        {"length past the entry", {kClassicBase, longLength}, 16, {}, u"abc"},
+        {"key not ending within its length", {kClassicBase, endless}, 16, {}, u"abc"},
+        {"entry past the entry data", {farEntry, kClassicEntries}, 16, {}, u"abc"},
+        {"length past the maximum key length", overlong, 16, {}, u"abc"},
+        {"key longer than the maximum key length", {kClassicBase, kClassicEntries}, 2, {}, u"abc"},
+        {"entry data past the file", {kClassicBase, kClassicEntries}, 16, {{0, 40, uint64_t(1) << 40}}, u"b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eKeyLengths, {{c.base, c.entries}});
+        Install(ELocMapKind::eKeyLengths, {c.table}, c.maxKey, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
         qortest::ScopedCaptureLog log;
         bool ok = true;
-        Search(u"abc", true, &ok);
+        Search(c.token, true, &ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
                   (std::vector<std::string>{"Failed reading base table record", "Failed reading base table record(2)"}));
@@ -359,21 +374,26 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
     // The last node's C is cut by the table's end: its next byte belongs to the entry data.
     Bytes cut(kSplitBase.begin(), kSplitBase.end() - 1);
     cut.back() = 0x80;
+    // 2^21 levels, which a base table of the 16 MiB the head claims could hold; the file cannot.
+    Bytes claimedLevels = {0x80, 0x80, 0x01};
+    claimedLevels.insert(claimedLevels.end(), kSplitBase.begin() + 1, kSplitBase.end());
     const struct {
         const char* name;
         Bytes base;
         Bytes entries;
+        std::vector<qortest::TLocSizeClaim> claims;
         const char16_t* token;
         std::string line;
         bool placeFails; // the place key's walk meets the fault too
     } cases[] = {
-        {"level count", manyLevels, kSplitEntries, u"ab", "at offset 0", true},
-        {"child count", manyChildren, kSplitEntries, u"ab", "at offset 4", true},
-        {"window at the end", cut, {0x00, 0x11, 0x12, 0x13, 0x14}, u"abd", "at offset 34", false},
+        {"level count", manyLevels, kSplitEntries, {}, u"ab", "at offset 0", true},
+        {"child count", manyChildren, kSplitEntries, {}, u"ab", "at offset 4", true},
+        {"window at the end", cut, {0x00, 0x11, 0x12, 0x13, 0x14}, {}, u"abd", "at offset 34", false},
+        {"base table past the file", claimedLevels, kSplitEntries, {{0, 16u << 20, 5}}, u"ab", "at offset 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eSplit, {{c.base, c.entries}});
+        Install(ELocMapKind::eSplit, {{c.base, c.entries}}, 16, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
         qortest::ScopedCaptureLog log;
         bool ok = true;
         EXPECT_TRUE(SearchSplit(c.token, true, &ok).empty());

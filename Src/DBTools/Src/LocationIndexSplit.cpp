@@ -123,6 +123,9 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
         return true;
 
     CSplitWindow w(*m_pReader, m_Customization, t, PZ_FUNC_NAME);
+    // Counts are bounded by the table's bytes, so its size must be the file's.
+    if (!dbtools_loc::TableInRegionFile(*m_pReader, t))
+        return w.Fail();
     uint32 levels = 0;
     if (!w.Read(0, 5) || !w.Next(levels))
         return false;
