@@ -411,6 +411,39 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
     }
 }
 
+// A node's A and E must place its range within its parent's, non-empty: anything else would reach
+// callers as a range outside the entry data or one that ends before it starts.
+TEST_F(LocationIndexTest, SplitRangesOutsideTheirParentFailAsReads)
+{
+    const struct {
+        const char* name;
+        size_t at;
+        uint8_t value;
+        const char16_t* token;
+        bool exact;
+        std::string line;
+    } cases[] = {
+        {"E of 0, an end below the start", 17, 0, u"a", false, "at offset 11"}, // "a"'s E
+        {"E past the parent's end", 17, 6, u"a", false, "at offset 11"},
+        {"A past the entry data", 18, 9, u"b", true, "at offset 18"}, // "b"'s A
+        {"A at the node's end", 24, 4, u"ab", false, "at offset 24"}, // "ab"'s A
+        // Exact walks read no E: the child abc, A 1 below ab, starts past the entry data.
+        {"A that takes a child past the entry data", 24, 4, u"abc", true, "at offset 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes base = kSplitBase;
+        base[c.at] = c.value;
+        Install(ELocMapKind::eSplit, {{base, kSplitEntries}});
+        qortest::ScopedCaptureLog log;
+        bool ok = true;
+        EXPECT_TRUE(SearchSplit(c.token, c.exact, &ok).empty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>({"Failed reading base table record from map 0 " + c.line}));
+    }
+}
+
 TEST_F(LocationIndexTest, SplitWindowThatCannotBeHadFails)
 {
     Install(ELocMapKind::eSplit, {{kSplitBase, kSplitEntries}});

@@ -1,8 +1,8 @@
 // Location-index search over a one-table map whose base table (kind 7) and entry data (kind 8)
 // are the input (LocationIndexFuzzInput.h): classic tables with and without key lengths, and
 // split tables, searched exactly and by prefix, with their place entries and key comparison.
-// Whatever the bytes and the sizes the head claims, every classic range lies within the entry
-// data that the head states.
+// Whatever the bytes and the sizes the head claims, every range lies within the entry data that
+// the head states.
 #include <DBTools/DBTools.h>
 #include <DBTools/TokenRange.h>
 
@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (kind == 2) {
                 tools.SearchLocIndexTable_Split(0, t, pz::StringW(token), ranges, exact);
                 Check(ranges.size() <= 1);
+                for (const CDBTools::TTokenRange& r : ranges)
+                    Check(r.m_Start <= r.m_End && r.m_End < claim.entrySize && (!exact || r.m_Start == r.m_End));
                 continue;
             }
             tools.SearchLocIndexTable(0, t, pz::StringW(token), ranges, exact);
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     unsigned long start = 0, length = 0;
     if (kind == 2) {
-        tools.FillPlaceEntryInfo_Split(17, 0, t, start);
+        if (tools.FillPlaceEntryInfo_Split(17, 0, t, start))
+            Check(start < claim.entrySize);
         return 0;
     }
     for (int record = 0; record < 4; ++record)
