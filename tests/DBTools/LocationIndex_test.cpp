@@ -175,6 +175,19 @@ TEST_F(LocationIndexTest, ClassicPrefixFindsTheMiddleKeyThenItsNeighbours)
     }
 }
 
+TEST_F(LocationIndexTest, ClassicRecordCostsItsPairAndOneKeyRead)
+{
+    // abc is the middle record; each scan stops at its first neighbour: three records.
+    for (const ELocMapKind kind : {ELocMapKind::eKeyLengths, ELocMapKind::ePlainKeys}) {
+        SCOPED_TRACE(int(kind));
+        Install(kind, {kind == ELocMapKind::eKeyLengths ? mapwriter::TLocationTable{kClassicBase, kClassicEntries}
+                                                       : mapwriter::TLocationTable{kPlainBase, kPlainEntries}});
+        const size_t before = m_Map->Counts().regionReads.size();
+        EXPECT_EQ(Search(u"abc", true).size(), 1u);
+        EXPECT_EQ(m_Map->Counts().regionReads.size() - before, 6u);
+    }
+}
+
 TEST_F(LocationIndexTest, ClassicRangeFieldsAndTheVectorKept)
 {
     const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes({".x1", "a"});

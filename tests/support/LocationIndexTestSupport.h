@@ -131,6 +131,8 @@ public:
     }
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
+    // What the fake storage counted, its region reads among them.
+    const FakeDBStorage::TCounts& Counts() const { return m_Storage.Counts(); }
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;

@@ -114,27 +114,29 @@ bool CDBTools::FillMainEntryInfo(int record, unsigned int map, unsigned int cons
     TTokenRange range;
     range.m_Start = entry;
     const uint16 maxKey = MaxKeyLength(reader);
-    uint32 length = maxKey;
-    if (HasKeyLengths(reader)) {
-        const uint32 used = ReadKeyLength(reader, m_Customization, t, entry, end, length);
-        // The key is the entry's own and no longer than the map's keys: any other length is a
-        // broken record.
-        if (used == 0 || length > maxKey || length > end - entry - used) {
-            dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
-            return false;
-        }
-        range.m_Start += used;
-    } else if (length > end - entry) {
-        length = uint32(end - entry); // the window stops at the entry's end
-    }
-
+    const bool lengths = HasKeyLengths(reader);
+    // The key block in one read: a length varint of at most 5 bytes, then at most maxKey code
+    // bytes, all within the entry.
+    const uint32 window = uint32(std::min<uint64>(end - entry, uint64(maxKey) + (lengths ? 5 : 0)));
     DBReader::TBufferPtr code(m_pReader), text(m_pReader);
     // A key of the map fits the maximum key length and its terminator; a longer one is no key.
     const uint32 room = uint32(maxKey) + 1;
-    if (!code.Allocate(length ? length : 1) || !text.Allocate(room))
+    if (!code.Allocate(window ? window : 1) || !text.Allocate(room))
         return false;
-    const uint32 got = ReadLoc(reader, m_Customization, t.mapIndex, t.entryOffset, range.m_Start, code.Get(), length, 8);
-    const int used = got ? reader.ParseIHT(code.Get(), got, text.Get(), room) : -1;
+    const uint32 got = ReadLoc(reader, m_Customization, t.mapIndex, t.entryOffset, entry, code.Get(), window, 8);
+    uint32 keyAt = 0, length = got;
+    if (lengths) {
+        keyAt = dbtools_loc::ReadVarint(code.Get(), got, length);
+        // The key is the entry's own and no longer than the map's keys: any other length is a
+        // broken record.
+        if (keyAt == 0 || length > maxKey || length > end - entry - keyAt) {
+            dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
+            return false;
+        }
+        length = std::min(length, got - keyAt);
+        range.m_Start += keyAt;
+    }
+    const int used = length ? reader.ParseIHT(code.Get() + keyAt, length, text.Get(), room) : -1;
     if (used < 0) {
         dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
         return false;
