@@ -175,6 +175,18 @@ TEST_F(LocationIndexTest, ClassicPrefixFindsTheMiddleKeyThenItsNeighbours)
     }
 }
 
+TEST_F(LocationIndexTest, ClassicSearchReadsOnlyTheMiddleAndItsNeighbours)
+{
+    // Records 0 and 4 are broken: a search that reads them fails. The binary search starts at
+    // record 2 (abc), and each scan stops at its first other key.
+    Bytes entries = kClassicEntries;
+    entries[0] = 3;
+    entries[12] = 3;
+    Install(ELocMapKind::eKeyLengths, {{kClassicBase, entries}});
+    EXPECT_EQ(Search(u"abc", false), std::vector<TWant>({{8, 9, 1}}));
+    EXPECT_EQ(Search(u"abc", true), std::vector<TWant>({{8, 9, 1}}));
+}
+
 TEST_F(LocationIndexTest, ClassicRecordCostsItsPairAndOneKeyRead)
 {
     // abc is the middle record; each scan stops at its first neighbour: three records.
