@@ -130,10 +130,10 @@ protected:
             EXPECT_TRUE(ok) << "token " << pz::StringA(token).GetPtr();
         return Ranges(ranges);
     }
-    std::vector<TWant> SearchSplit(const char16_t* token, bool exact, bool* result = nullptr)
+    std::vector<TWant> SearchSplit(const char16_t* token, bool exact, bool* result = nullptr, unsigned int table = 0)
     {
         pz::vector<TRange> ranges;
-        const bool ok = Tools().SearchLocIndexTable_Split(0, kTable, pz::StringW(token), ranges, exact);
+        const bool ok = Tools().SearchLocIndexTable_Split(0, table, pz::StringW(token), ranges, exact);
         if (result)
             *result = ok;
         else
@@ -402,26 +402,30 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
     // 2^21 levels, which a base table of the 16 MiB the head claims could hold; the file cannot.
     Bytes claimedLevels = {0x80, 0x80, 0x01};
     claimedLevels.insert(claimedLevels.end(), kSplitBase.begin() + 1, kSplitBase.end());
+    const mapwriter::TLocationTable sound = {kSplitBase, kSplitEntries};
+    const Bytes cutEntries = {0x00, 0x11, 0x12, 0x13, 0x14};
     const struct {
         const char* name;
-        Bytes base;
-        Bytes entries;
+        std::vector<mapwriter::TLocationTable> tables; // the last one is searched
         std::vector<qortest::TLocSizeClaim> claims;
         const char16_t* token;
         std::string line;
         bool placeFails; // the place key's walk meets the fault too
     } cases[] = {
-        {"level count", manyLevels, kSplitEntries, {}, u"ab", "at offset 0", true},
-        {"child count", manyChildren, kSplitEntries, {}, u"ab", "at offset 4", true},
-        {"window at the end", cut, {0x00, 0x11, 0x12, 0x13, 0x14}, {}, u"abd", "at offset 34", false},
-        {"base table past the file", claimedLevels, kSplitEntries, {{0, 16u << 20, 5}}, u"ab", "at offset 0", true},
+        {"level count", {{manyLevels, kSplitEntries}}, {}, u"ab", "at offset 0", true},
+        {"child count", {{manyChildren, kSplitEntries}}, {}, u"ab", "at offset 4", true},
+        {"window at the end", {{cut, cutEntries}}, {}, u"abd", "at offset 34", false},
+        // The offset counts from the start of the base tables, the first table's 37 bytes too.
+        {"window at the end of the second table", {sound, {cut, cutEntries}}, {}, u"abd", "at offset 71", false},
+        {"base table past the file", {{claimedLevels, kSplitEntries}}, {{0, 16u << 20, 5}}, u"ab", "at offset 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eSplit, {{c.base, c.entries}}, 16, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
+        Install(ELocMapKind::eSplit, c.tables, 16, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
+        const unsigned int table = unsigned(c.tables.size() - 1);
         qortest::ScopedCaptureLog log;
         bool ok = true;
-        EXPECT_TRUE(SearchSplit(c.token, true, &ok).empty());
+        EXPECT_TRUE(SearchSplit(c.token, true, &ok, table).empty());
         EXPECT_FALSE(ok);
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
                   std::vector<std::string>({"Failed reading base table record from map 0 " + c.line}));
