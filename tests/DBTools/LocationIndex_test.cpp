@@ -487,6 +487,14 @@ TEST_F(LocationIndexTest, SplitWindowThatCannotBeHadFails)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({"Failed allocating buffer of size 5"}));
     // With the memory there, the same table is searched.
     EXPECT_EQ(SearchSplit(u"ab", true), std::vector<TWant>({{1, 1, 1}}));
+    // Then from the reader's pool alone: the same search again asks the heap for nothing.
+    const pz::StringW token(u"ab");
+    pz::vector<TRange> ranges;
+    ranges.reserve(1);
+    qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+    ASSERT_TRUE(Tools().SearchLocIndexTable_Split(0, kTable, token, ranges, true));
+    EXPECT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u);
 }
 
 // The order of ranges

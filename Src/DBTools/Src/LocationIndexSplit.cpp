@@ -143,24 +143,25 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
     if (levels > w.LeftInTable())
         return w.Fail();
     const uint64 deltasAt = w.Here();
-    pz::vector<uint64> starts;
     if (levels > 0 && !w.Read(deltasAt, uint64(levels) * 10))
         return false;
     if (levels > w.LeftInWindow())
         return w.Fail();
-    starts.reserve(levels + 1);
-    if (starts.capacity() < levels + 1)
+    // The level starts are reader scratch, like the windows.
+    DBReader::TBufferPtr startsBuffer(m_pReader);
+    if (!startsBuffer.Allocate((size_t(levels) + 1) * sizeof(uint64)))
         return false;
-    starts.push_back(0);
+    uint64* starts = reinterpret_cast<uint64*>(startsBuffer.Get());
+    starts[0] = 0;
     for (uint32 i = 0; i < levels; ++i) {
         uint64 delta = 0;
         if (!w.Next(delta))
             return false;
-        starts.push_back(starts.back() + delta);
+        starts[i + 1] = starts[i] + delta;
     }
     const uint64 headBytes = levels > 0 ? w.Here() : deltasAt;
-    for (uint64& s : starts)
-        s += headBytes;
+    for (uint32 i = 0; i <= levels; ++i)
+        starts[i] += headBytes;
 
     const char16_t* units = token.GetPtr();
     const uint32 length = token.GetLength();
