@@ -3,6 +3,11 @@
 // that walks every match; and the bounded string distance against edlib's banded distance with
 // the same bound. Our table is read from the map file record by record through the reader, the
 // trie lives in memory. "peer" is marisa-trie for the lookups and edlib for the distance.
+//
+// A lookup's time is mostly its reads ("reads/token": a record pair and a key block per record
+// visited), each paid at the test storage's uncached cost (a seek and a buffered file read per
+// call); the product's storage serves them from its cache. Read the lookup ratios as reads x
+// that per-read cost, not as the cost of the search itself.
 #include "support/BenchMain.h"
 #include "support/LocationIndexTestSupport.h"
 
@@ -81,6 +86,7 @@ void Search(benchmark::State& state, bool exact)
         wide.push_back(pz::StringW(t.c_str()));
     size_t i = 0, found = 0;
     pz::vector<CDBTools::TTokenRange> ranges;
+    const size_t readsBefore = d.map->Counts().regionReads.size();
     for (auto _ : state) {
         ranges.clear();
         if (!d.map->Tools().SearchLocIndexTable(0, 0, wide[i], ranges, exact))
@@ -90,6 +96,8 @@ void Search(benchmark::State& state, bool exact)
     }
     benchmark::DoNotOptimize(found);
     state.counters["matches/token"] = benchmark::Counter(double(found) / double(state.iterations()));
+    state.counters["reads/token"] =
+        benchmark::Counter(double(d.map->Counts().regionReads.size() - readsBefore) / double(state.iterations()));
 }
 
 void Trie(benchmark::State& state, bool exact)

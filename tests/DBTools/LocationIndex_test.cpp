@@ -111,11 +111,13 @@ protected:
         qortest::PlatformTest::TearDown();
     }
     void Install(ELocMapKind kind, const std::vector<mapwriter::TLocationTable>& tables, uint16_t maxKey = 16,
-                 const Bytes& codeTable = mapwriter::EncodeHuffman(5, 6, kCodeValues))
+                 const Bytes& codeTable = mapwriter::EncodeHuffman(5, 6, kCodeValues),
+                 const std::vector<qortest::TLocSizeClaim>& claims = {})
     {
         m_Map.reset(); // its storage scope ends before the next one begins
         m_Map.reset(new qortest::LocationIndexMap);
-        ASSERT_TRUE(m_Map->Install(kind, codeTable, tables, maxKey));
+        ASSERT_TRUE(m_Map->Create(kind, codeTable, maxKey));
+        ASSERT_TRUE(m_Map->Put(tables, claims));
     }
     CDBTools& Tools() { return m_Map->Tools(); }
     std::vector<TWant> Search(const char16_t* token, bool exact, bool* result = nullptr)
@@ -128,10 +130,10 @@ protected:
             EXPECT_TRUE(ok) << "token " << pz::StringA(token).GetPtr();
         return Ranges(ranges);
     }
-    std::vector<TWant> SearchSplit(const char16_t* token, bool exact, bool* result = nullptr)
+    std::vector<TWant> SearchSplit(const char16_t* token, bool exact, bool* result = nullptr, unsigned int table = 0)
     {
         pz::vector<TRange> ranges;
-        const bool ok = Tools().SearchLocIndexTable_Split(0, kTable, pz::StringW(token), ranges, exact);
+        const bool ok = Tools().SearchLocIndexTable_Split(0, table, pz::StringW(token), ranges, exact);
         if (result)
             *result = ok;
         else
@@ -173,6 +175,31 @@ TEST_F(LocationIndexTest, ClassicPrefixFindsTheMiddleKeyThenItsNeighbours)
     }
 }
 
+TEST_F(LocationIndexTest, ClassicSearchReadsOnlyTheMiddleAndItsNeighbours)
+{
+    // Records 0 and 4 are broken: a search that reads them fails. The binary search starts at
+    // record 2 (abc), and each scan stops at its first other key.
+    Bytes entries = kClassicEntries;
+    entries[0] = 3;
+    entries[12] = 3;
+    Install(ELocMapKind::eKeyLengths, {{kClassicBase, entries}});
+    EXPECT_EQ(Search(u"abc", false), std::vector<TWant>({{8, 9, 1}}));
+    EXPECT_EQ(Search(u"abc", true), std::vector<TWant>({{8, 9, 1}}));
+}
+
+TEST_F(LocationIndexTest, ClassicRecordCostsItsPairAndOneKeyRead)
+{
+    // abc is the middle record; each scan stops at its first neighbour: three records.
+    for (const ELocMapKind kind : {ELocMapKind::eKeyLengths, ELocMapKind::ePlainKeys}) {
+        SCOPED_TRACE(int(kind));
+        Install(kind, {kind == ELocMapKind::eKeyLengths ? mapwriter::TLocationTable{kClassicBase, kClassicEntries}
+                                                       : mapwriter::TLocationTable{kPlainBase, kPlainEntries}});
+        const size_t before = m_Map->Counts().regionReads.size();
+        EXPECT_EQ(Search(u"abc", true).size(), 1u);
+        EXPECT_EQ(m_Map->Counts().regionReads.size() - before, 6u);
+    }
+}
+
 TEST_F(LocationIndexTest, ClassicRangeFieldsAndTheVectorKept)
 {
     const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes({".x1", "a"});
@@ -206,8 +233,9 @@ TEST_F(LocationIndexTest, ClassicRangeFieldsAndTheVectorKept)
 
 TEST_F(LocationIndexTest, ClassicPrefixLongerThanTheKeyLengthMatchesOnThatMany)
 {
-    Install(ELocMapKind::eKeyLengths, {{kClassicBase, kClassicEntries}}, 2);
-    EXPECT_EQ(Search(u"abz", false), (std::vector<TWant>{{5, 6, 0}, {8, 9, 0}, {11, 12, 0}}));
+    Install(ELocMapKind::eKeyLengths, {{kClassicBase, kClassicEntries}}, 3);
+    EXPECT_EQ(Search(u"abcz", false), (std::vector<TWant>{{8, 9, 0}}));
+    EXPECT_EQ(Search(u"abdzz", false), (std::vector<TWant>{{11, 12, 0}}));
 }
 
 TEST_F(LocationIndexTest, ClassicBaseTableUnderOneRecordIsSearchedEmpty)
@@ -224,8 +252,9 @@ TEST_F(LocationIndexTest, ClassicSearchWithoutReaderFails)
     EXPECT_FALSE(unbound.SearchLocIndexTable_Split(0, kTable, pz::StringW(u"ab"), ranges, false));
 }
 
-// A record whose key length reaches past its entry, or whose key code does not end within it,
-// fails the search with both lines.
+// A record whose key length reaches past its entry or past the map's keys, whose key code does
+// not end within it or whose key is longer than the map's, and a head whose sizes the region file
+// cannot hold, fail the search with both lines.
 TEST_F(LocationIndexTest, ClassicBrokenKeysFailTheRecord)
 {
     Bytes longLength = kClassicEntries;
@@ -234,20 +263,31 @@ TEST_F(LocationIndexTest, ClassicBrokenKeysFailTheRecord)
     endless[7] = 0xFF; // ab, ab, then a code cut by the key's end
     Bytes farEntry = kClassicBase;
     farEntry[16] = 200; // abc's entry past the entry data
+    // abc with a long payload, its length 17 then within the entry but past the 16 of the map.
+    std::vector<mapwriter::TClassicEntry> padded = FiveKeys();
+    padded[2].payload.assign(20, 0x12);
+    mapwriter::TLocationTable overlong = mapwriter::EncodeClassicLocationTable(Codes(), padded, true);
+    overlong.entryData[6] = 17;
     const struct {
         const char* name;
-        Bytes base, entries;
+        mapwriter::TLocationTable table;
+        uint16_t maxKey;
+        std::vector<qortest::TLocSizeClaim> claims;
+        const char16_t* token;
     } cases[] = {
-        {"length past the entry", kClassicBase, longLength},
-        {"key not ending within its length", kClassicBase, endless},
-        {"entry past the entry data", farEntry, kClassicEntries},
+        {"length past the entry", {kClassicBase, longLength}, 16, {}, u"abc"},
+        {"key not ending within its length", {kClassicBase, endless}, 16, {}, u"abc"},
+        {"entry past the entry data", {farEntry, kClassicEntries}, 16, {}, u"abc"},
+        {"length past the maximum key length", overlong, 16, {}, u"abc"},
+        {"key longer than the maximum key length", {kClassicBase, kClassicEntries}, 2, {}, u"abc"},
+        {"entry data past the file", {kClassicBase, kClassicEntries}, 16, {{0, 40, uint64_t(1) << 40}}, u"b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eKeyLengths, {{c.base, c.entries}});
+        Install(ELocMapKind::eKeyLengths, {c.table}, c.maxKey, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
         qortest::ScopedCaptureLog log;
         bool ok = true;
-        Search(u"abc", true, &ok);
+        Search(c.token, true, &ok);
         EXPECT_FALSE(ok);
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
                   (std::vector<std::string>{"Failed reading base table record", "Failed reading base table record(2)"}));
@@ -359,24 +399,33 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
     // The last node's C is cut by the table's end: its next byte belongs to the entry data.
     Bytes cut(kSplitBase.begin(), kSplitBase.end() - 1);
     cut.back() = 0x80;
+    // 2^21 levels, which a base table of the 16 MiB the head claims could hold; the file cannot.
+    Bytes claimedLevels = {0x80, 0x80, 0x01};
+    claimedLevels.insert(claimedLevels.end(), kSplitBase.begin() + 1, kSplitBase.end());
+    const mapwriter::TLocationTable sound = {kSplitBase, kSplitEntries};
+    const Bytes cutEntries = {0x00, 0x11, 0x12, 0x13, 0x14};
     const struct {
         const char* name;
-        Bytes base;
-        Bytes entries;
+        std::vector<mapwriter::TLocationTable> tables; // the last one is searched
+        std::vector<qortest::TLocSizeClaim> claims;
         const char16_t* token;
         std::string line;
         bool placeFails; // the place key's walk meets the fault too
     } cases[] = {
-        {"level count", manyLevels, kSplitEntries, u"ab", "at offset 0", true},
-        {"child count", manyChildren, kSplitEntries, u"ab", "at offset 4", true},
-        {"window at the end", cut, {0x00, 0x11, 0x12, 0x13, 0x14}, u"abd", "at offset 34", false},
+        {"level count", {{manyLevels, kSplitEntries}}, {}, u"ab", "at offset 0", true},
+        {"child count", {{manyChildren, kSplitEntries}}, {}, u"ab", "at offset 4", true},
+        {"window at the end", {{cut, cutEntries}}, {}, u"abd", "at offset 34", false},
+        // The offset counts from the start of the base tables, the first table's 37 bytes too.
+        {"window at the end of the second table", {sound, {cut, cutEntries}}, {}, u"abd", "at offset 71", false},
+        {"base table past the file", {{claimedLevels, kSplitEntries}}, {{0, 16u << 20, 5}}, u"ab", "at offset 0", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Install(ELocMapKind::eSplit, {{c.base, c.entries}});
+        Install(ELocMapKind::eSplit, c.tables, 16, mapwriter::EncodeHuffman(5, 6, kCodeValues), c.claims);
+        const unsigned int table = unsigned(c.tables.size() - 1);
         qortest::ScopedCaptureLog log;
         bool ok = true;
-        EXPECT_TRUE(SearchSplit(c.token, true, &ok).empty());
+        EXPECT_TRUE(SearchSplit(c.token, true, &ok, table).empty());
         EXPECT_FALSE(ok);
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
                   std::vector<std::string>({"Failed reading base table record from map 0 " + c.line}));
@@ -388,6 +437,39 @@ TEST_F(LocationIndexTest, SplitMalformedTablesFailAsReads)
         const std::vector<std::string> place = qortest::ComponentErrors(log, "DBTools");
         ASSERT_FALSE(place.empty());
         EXPECT_EQ(place.back(), "Failed finding place entry info for place ID: 17 / 0 in map 0");
+    }
+}
+
+// A node's A and E must place its range within its parent's, non-empty: anything else would reach
+// callers as a range outside the entry data or one that ends before it starts.
+TEST_F(LocationIndexTest, SplitRangesOutsideTheirParentFailAsReads)
+{
+    const struct {
+        const char* name;
+        size_t at;
+        uint8_t value;
+        const char16_t* token;
+        bool exact;
+        std::string line;
+    } cases[] = {
+        {"E of 0, an end below the start", 17, 0, u"a", false, "at offset 11"}, // "a"'s E
+        {"E past the parent's end", 17, 6, u"a", false, "at offset 11"},
+        {"A past the entry data", 18, 9, u"b", true, "at offset 18"}, // "b"'s A
+        {"A at the node's end", 24, 4, u"ab", false, "at offset 24"}, // "ab"'s A
+        // Exact walks read no E: the child abc, A 1 below ab, starts past the entry data.
+        {"A that takes a child past the entry data", 24, 4, u"abc", true, "at offset 31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes base = kSplitBase;
+        base[c.at] = c.value;
+        Install(ELocMapKind::eSplit, {{base, kSplitEntries}});
+        qortest::ScopedCaptureLog log;
+        bool ok = true;
+        EXPECT_TRUE(SearchSplit(c.token, c.exact, &ok).empty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>({"Failed reading base table record from map 0 " + c.line}));
     }
 }
 
@@ -405,6 +487,14 @@ TEST_F(LocationIndexTest, SplitWindowThatCannotBeHadFails)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({"Failed allocating buffer of size 5"}));
     // With the memory there, the same table is searched.
     EXPECT_EQ(SearchSplit(u"ab", true), std::vector<TWant>({{1, 1, 1}}));
+    // Then from the reader's pool alone: the same search again asks the heap for nothing.
+    const pz::StringW token(u"ab");
+    pz::vector<TRange> ranges;
+    ranges.reserve(1);
+    qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+    ASSERT_TRUE(Tools().SearchLocIndexTable_Split(0, kTable, token, ranges, true));
+    EXPECT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u);
 }
 
 // The order of ranges

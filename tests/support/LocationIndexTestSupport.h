@@ -22,6 +22,14 @@ namespace qortest {
 
 enum class ELocMapKind { ePlainKeys, eKeyLengths, eSplit };
 
+// Sizes that the head claims for one table in place of its bytes' own (a head at odds with the
+// bytes that follow it).
+struct TLocSizeClaim {
+    size_t table = 0;
+    uint32_t baseSize = 0;
+    uint64_t entrySize = 0;
+};
+
 class LocationIndexMap {
 public:
     LocationIndexMap() { m_Storage.Controls().reloadMaps = true; }
@@ -59,9 +67,22 @@ public:
             map.Section(8, codeTable);
         return m_pReader->Create(m_Folder.Write("WM_1.map", map.Bytes()).c_str(), nullptr);
     }
-    // (Re)writes the region with the tables and opens the reader over it.
-    bool Put(const std::vector<mapwriter::TLocationTable>& tables)
+    // (Re)writes the region with the tables and opens the reader over it; the head states each
+    // table's own sizes unless a claim says otherwise.
+    bool Put(const std::vector<mapwriter::TLocationTable>& tables, const std::vector<TLocSizeClaim>& claims = {})
     {
+        std::vector<uint32_t> baseSizes;
+        std::vector<uint64_t> entrySizes;
+        for (const mapwriter::TLocationTable& t : tables) {
+            baseSizes.push_back(uint32_t(t.baseTable.size()));
+            entrySizes.push_back(t.entryData.size());
+        }
+        for (const TLocSizeClaim& c : claims) {
+            if (c.table >= tables.size())
+                return false;
+            baseSizes[c.table] = c.baseSize;
+            entrySizes[c.table] = c.entrySize;
+        }
         std::vector<uint8_t> location;
         std::vector<uint8_t> base, entries;
         for (const mapwriter::TLocationTable& t : tables) {
@@ -70,19 +91,21 @@ public:
         }
         if (m_Kind == ELocMapKind::ePlainKeys) {
             mapwriter::TLocHeadV1Desc head;
-            head.block6Size = uint32_t(base.size());
-            head.block7Size = entries.size();
+            for (size_t i = 0; i < tables.size(); ++i) {
+                head.block6Size += baseSizes[i];
+                head.block7Size += entrySizes[i];
+            }
             location = mapwriter::EncodeLocHeadV1(head);
         } else {
             mapwriter::TLocHeadDesc head;
-            for (const mapwriter::TLocationTable& t : tables) {
+            for (size_t i = 0; i < tables.size(); ++i) {
                 head.block1.push_back(0);
                 head.block2.push_back(0);
                 head.block3.push_back(0);
                 head.block4.push_back(0);
                 head.values.push_back(0);
-                head.block6.push_back(uint32_t(t.baseTable.size()));
-                head.block7.push_back(t.entryData.size());
+                head.block6.push_back(baseSizes[i]);
+                head.block7.push_back(entrySizes[i]);
             }
             location = m_Kind == ELocMapKind::eSplit ? mapwriter::EncodeLocHeadV3(head, true)
                                                      : mapwriter::EncodeLocHeadV2(head, false);
@@ -108,6 +131,8 @@ public:
     }
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
+    // What the fake storage counted, its region reads among them.
+    const FakeDBStorage::TCounts& Counts() const { return m_Storage.Counts(); }
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;

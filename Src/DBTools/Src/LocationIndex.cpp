@@ -106,33 +106,37 @@ bool CDBTools::FillMainEntryInfo(int record, unsigned int map, unsigned int cons
     DBReader::CDBReader& reader = *m_pReader;
     TLocTable t;
     uint64 entry = 0, end = 0;
-    if (!dbtools_loc::FindLocTable(&reader, map, table, t) || !ReadRecordBounds(reader, m_Customization, t, record, entry, end)) {
+    if (!dbtools_loc::FindLocTable(&reader, map, table, t) || !dbtools_loc::TableInRegionFile(reader, t) ||
+        !ReadRecordBounds(reader, m_Customization, t, record, entry, end)) {
         dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
         return false;
     }
     TTokenRange range;
     range.m_Start = entry;
     const uint16 maxKey = MaxKeyLength(reader);
-    uint32 length = maxKey;
-    if (HasKeyLengths(reader)) {
-        const uint32 used = ReadKeyLength(reader, m_Customization, t, entry, end, length);
-        // The key is the entry's own: a length past the entry's end is a broken record.
-        if (used == 0 || length > end - entry - used) {
+    const bool lengths = HasKeyLengths(reader);
+    // The key block in one read: a length varint of at most 5 bytes, then at most maxKey code
+    // bytes, all within the entry.
+    const uint32 window = uint32(std::min<uint64>(end - entry, uint64(maxKey) + (lengths ? 5 : 0)));
+    DBReader::TBufferPtr code(m_pReader), text(m_pReader);
+    // A key of the map fits the maximum key length and its terminator; a longer one is no key.
+    const uint32 room = uint32(maxKey) + 1;
+    if (!code.Allocate(window ? window : 1) || !text.Allocate(room))
+        return false;
+    const uint32 got = ReadLoc(reader, m_Customization, t.mapIndex, t.entryOffset, entry, code.Get(), window, 8);
+    uint32 keyAt = 0, length = got;
+    if (lengths) {
+        keyAt = dbtools_loc::ReadVarint(code.Get(), got, length);
+        // The key is the entry's own and no longer than the map's keys: any other length is a
+        // broken record.
+        if (keyAt == 0 || length > maxKey || length > end - entry - keyAt) {
             dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
             return false;
         }
-        range.m_Start += used;
-    } else if (length > end - entry) {
-        length = uint32(end - entry); // the window stops at the entry's end
+        length = std::min(length, got - keyAt);
+        range.m_Start += keyAt;
     }
-
-    DBReader::TBufferPtr code(m_pReader), text(m_pReader);
-    // Every code bit ends at most one symbol of two characters: room for any key the code holds.
-    const uint64 room = uint64(length) * 16 + 1;
-    if (room > 0xFFFFFFFFull || !code.Allocate(length ? length : 1) || !text.Allocate(size_t(room)))
-        return false;
-    const uint32 got = ReadLoc(reader, m_Customization, t.mapIndex, t.entryOffset, range.m_Start, code.Get(), length, 8);
-    const int used = got ? reader.ParseIHT(code.Get(), got, text.Get(), uint32(room)) : -1;
+    const int used = length ? reader.ParseIHT(code.Get() + keyAt, length, text.Get(), room) : -1;
     if (used < 0) {
         dbtools_loc::LogError(PZ_FUNC_NAME, kRecordFailed);
         return false;
@@ -227,7 +231,7 @@ bool CDBTools::FillPlaceEntryInfo(int record, unsigned int map, unsigned int con
     uint64 entry = 0, end = 0;
     uint32 keyLength = 0, used = 0;
     // Place entries always carry their key's length, whatever the map's capabilities say.
-    if (!dbtools_loc::FindLocTable(m_pReader.get(), map, table, t) ||
+    if (!dbtools_loc::FindLocTable(m_pReader.get(), map, table, t) || !dbtools_loc::TableInRegionFile(*m_pReader, t) ||
         !ReadRecordBounds(*m_pReader, m_Customization, t, record, entry, end) ||
         (used = ReadKeyLength(*m_pReader, m_Customization, t, entry, end, keyLength)) == 0 ||
         keyLength > end - entry - used) {

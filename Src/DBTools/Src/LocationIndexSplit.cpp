@@ -70,11 +70,13 @@ public:
     uint64 LeftInTable() const { return Here() < m_Table.baseSize ? m_Table.baseSize - Here() : 0; }
     uint32 LeftInWindow() const { return m_Count - m_Used; }
 
-    bool Fail()
+    bool Fail() { return Fail(m_Pos); }
+    // A failure of what was read at pos of the base table.
+    bool Fail(uint64 pos)
     {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Failed reading base table record from map %d at offset %llu", "DBTools", m_Function,
-                  int(m_Table.mapIndex), (unsigned long long)(uint64(m_Table.baseOffset) + m_Pos));
+                  int(m_Table.mapIndex), (unsigned long long)(uint64(m_Table.baseOffset) + pos));
         return false;
     }
 
@@ -95,6 +97,13 @@ bool ReadNodeHead(CSplitWindow& w, uint64 pos, uint64& a, uint32& c)
     if (!w.Read(pos, 15) || !w.Next(a) || !w.Next(c))
         return false;
     return uint64(c) * 2 <= w.LeftInTable() || w.Fail();
+}
+
+// Whether a node's range [start + a, start + e) lies within its parent's [start, end) and holds
+// something: A and E come from the map, and callers take the range as it is.
+bool InParent(uint64 start, uint64 end, uint64 a, uint64 e)
+{
+    return a < e && e <= end - start;
 }
 
 // Skips count child pairs at the window's cursor.
@@ -123,6 +132,9 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
         return true;
 
     CSplitWindow w(*m_pReader, m_Customization, t, PZ_FUNC_NAME);
+    // Counts are bounded by the table's bytes, so its size must be the file's.
+    if (!dbtools_loc::TableInRegionFile(*m_pReader, t))
+        return w.Fail();
     uint32 levels = 0;
     if (!w.Read(0, 5) || !w.Next(levels))
         return false;
@@ -131,34 +143,37 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
     if (levels > w.LeftInTable())
         return w.Fail();
     const uint64 deltasAt = w.Here();
-    pz::vector<uint64> starts;
     if (levels > 0 && !w.Read(deltasAt, uint64(levels) * 10))
         return false;
     if (levels > w.LeftInWindow())
         return w.Fail();
-    starts.reserve(levels + 1);
-    if (starts.capacity() < levels + 1)
+    // The level starts are reader scratch, like the windows.
+    DBReader::TBufferPtr startsBuffer(m_pReader);
+    if (!startsBuffer.Allocate((size_t(levels) + 1) * sizeof(uint64)))
         return false;
-    starts.push_back(0);
+    uint64* starts = reinterpret_cast<uint64*>(startsBuffer.Get());
+    starts[0] = 0;
     for (uint32 i = 0; i < levels; ++i) {
         uint64 delta = 0;
         if (!w.Next(delta))
             return false;
-        starts.push_back(starts.back() + delta);
+        starts[i + 1] = starts[i] + delta;
     }
     const uint64 headBytes = levels > 0 ? w.Here() : deltasAt;
-    for (uint64& s : starts)
-        s += headBytes;
+    for (uint32 i = 0; i <= levels; ++i)
+        starts[i] += headBytes;
 
     const char16_t* units = token.GetPtr();
     const uint32 length = token.GetLength();
+    // [start, end) is the parent's range, also in exact mode, where only its start is handed on.
     uint64 start = 0, end = t.entrySize, node = 0;
     bool lastChild = true; // the root counts as a last child
     uint32 i = 0;
     for (; i < levels && i < length && units[i] != 0; ++i) {
+        const uint64 nodeAt = starts[i] + node;
         uint64 a = 0;
         uint32 c = 0;
-        if (!ReadNodeHead(w, starts[i] + node, a, c))
+        if (!ReadNodeHead(w, nodeAt, a, c))
             return false;
         if (c == 0)
             return true;
@@ -182,25 +197,22 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
         }
         if (found == c)
             return true;
-        if (exact) {
-            start += a;
-            end = start;
-        } else {
-            if (!lastChild) {
-                uint64 e = 0;
-                if (!SkipChildren(w, c - found - 1) || !w.Read(w.Here(), 10) || !w.Next(e))
-                    return false;
-                end = start + e;
-            }
-            start += a;
-            lastChild = found == c - 1;
-        }
+        // A last child ends with its parent; exact mode reads no E.
+        uint64 e = end - start;
+        if (!exact && !lastChild && (!SkipChildren(w, c - found - 1) || !w.Read(w.Here(), 10) || !w.Next(e)))
+            return false;
+        if (!InParent(start, end, a, e))
+            return w.Fail(nodeAt);
+        end = start + e;
+        start += a;
+        lastChild = found == c - 1;
         node = offset;
     }
 
+    const uint64 nodeAt = starts[i] + node;
     uint64 a = 0;
     uint32 c = 0;
-    if (!ReadNodeHead(w, starts[i] + node, a, c))
+    if (!ReadNodeHead(w, nodeAt, a, c))
         return false;
     const uint64 childrenAt = w.Here();
     bool own = c == 0;
@@ -215,21 +227,22 @@ bool CDBTools::SearchLocIndexTable_Split(int map, unsigned int const& table, pz:
             return false;
         own = firstA != 0;
     }
+    uint64 e = end - start;
     if (exact) {
         if (!own)
             return true;
+        if (!InParent(start, end, a, e))
+            return w.Fail(nodeAt);
         range.m_Start = start + a;
         range.m_End = range.m_Start;
         range.m_WholeKey = 1;
     } else {
         range.m_WholeKey = own ? 1 : 0;
-        if (!lastChild) {
-            uint64 e = 0;
-            if (!w.Read(childrenAt, uint64(c) * 13 + 10) || !SkipChildren(w, c) || !w.Next(e))
-                return false;
-            end = start + e;
-        }
-        range.m_End = end - 1;
+        if (!lastChild && (!w.Read(childrenAt, uint64(c) * 13 + 10) || !SkipChildren(w, c) || !w.Next(e)))
+            return false;
+        if (!InParent(start, end, a, e))
+            return w.Fail(nodeAt);
+        range.m_End = start + e - 1;
         range.m_Start = start + a;
     }
     range.m_Table = table;

@@ -1,8 +1,10 @@
 #pragma once
 // What the location-index searches share: where one table lies in a map's location data, the
 // bounded varint of a read window, and the error line.
+#include <DBReader/DBStorage.h>
 #include <DBReader/LocationHeaders.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Client/ListInstalledMaps.h>
 
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/ByteUtils.h>
@@ -31,6 +33,24 @@ inline bool FindLocTable(const DBReader::CDBReader* reader, unsigned int map, un
     out.entryOffset = head->m_Block7.m_PartOffsets[table];
     out.entrySize = head->m_Block7.m_PartSizes[table];
     return true;
+}
+
+// Whether the table's base table and entry data lie within its region file. The head's sizes come
+// from the file: a size the file cannot hold would otherwise bound nothing that is read or sized.
+inline bool TableInRegionFile(const DBReader::CDBReader& reader, const TLocTable& t)
+{
+    const DBReader::TLocationHead* head = reader.LocHeader(t.mapIndex);
+    DBReader::CStorageSync sync(&reader);
+    DBReader::IDBStorage* storage = reader.GetStorage();
+    DBReader::CInstalledMapsList* maps = storage ? storage->GetMapList() : nullptr;
+    const DBReader::CInstalledMapsList::TRegion* region = maps ? maps->GetRegion(t.mapIndex) : nullptr;
+    if (!head || !region)
+        return false;
+    const uint64 loc = region->m_LocOffset;
+    const uint64 baseEnd = loc + head->m_Block6.m_Start + t.baseOffset + t.baseSize;
+    const uint64 entryEnd = loc + head->m_Block7.m_Start + t.entryOffset + t.entrySize;
+    // The entry size is 64-bit: bounded before the sum can wrap.
+    return t.entrySize <= region->m_FileSize && baseEnd <= region->m_FileSize && entryEnd <= region->m_FileSize;
 }
 
 // Reader offsets are 32-bit: a position past them is in no file.

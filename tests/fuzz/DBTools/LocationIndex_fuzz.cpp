@@ -1,7 +1,8 @@
 // Location-index search over a one-table map whose base table (kind 7) and entry data (kind 8)
 // are the input (LocationIndexFuzzInput.h): classic tables with and without key lengths, and
 // split tables, searched exactly and by prefix, with their place entries and key comparison.
-// Whatever the bytes, every classic range lies within the entry data.
+// Whatever the bytes and the sizes the head claims, every range lies within the entry data that
+// the head states.
 #include <DBTools/DBTools.h>
 #include <DBTools/TokenRange.h>
 
@@ -34,15 +35,22 @@ qortest::LocationIndexMap* MapOf(uint8_t kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3 || data[0] > 2)
+    const size_t head = qorfuzz::kLocationFuzzHead;
+    if (size < head || data[0] > 2)
         return 0;
     const uint8_t kind = data[0];
-    const size_t baseSize = std::min<size_t>(size - 3, size_t(data[1] | data[2] << 8));
+    const size_t baseSize = std::min<size_t>(size - head, size_t(data[1] | data[2] << 8));
+    const auto u32At = [data](size_t at) {
+        return uint32_t(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | uint32_t(data[at + 3]) << 24);
+    };
+    qortest::TLocSizeClaim claim;
+    claim.baseSize = u32At(3);
+    claim.entrySize = u32At(7);
     mapwriter::TLocationTable table;
-    table.baseTable.assign(data + 3, data + 3 + baseSize);
-    table.entryData.assign(data + 3 + baseSize, data + size);
+    table.baseTable.assign(data + head, data + head + baseSize);
+    table.entryData.assign(data + head + baseSize, data + size);
     qortest::LocationIndexMap* map = MapOf(kind);
-    if (!map || !map->Put({table}))
+    if (!map || !map->Put({table}, {claim}))
         return 0;
     CDBTools& tools = map->Tools();
     const unsigned int t = 0;
@@ -53,21 +61,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (kind == 2) {
                 tools.SearchLocIndexTable_Split(0, t, pz::StringW(token), ranges, exact);
                 Check(ranges.size() <= 1);
+                for (const CDBTools::TTokenRange& r : ranges)
+                    Check(r.m_Start <= r.m_End && r.m_End < claim.entrySize && (!exact || r.m_Start == r.m_End));
                 continue;
             }
             tools.SearchLocIndexTable(0, t, pz::StringW(token), ranges, exact);
             for (const CDBTools::TTokenRange& r : ranges)
-                Check(r.m_Start <= r.m_End && r.m_End <= table.entryData.size() && r.m_Score == 100);
+                Check(r.m_Start <= r.m_End && r.m_End <= claim.entrySize && r.m_Score == 100);
         }
     }
     unsigned long start = 0, length = 0;
     if (kind == 2) {
-        tools.FillPlaceEntryInfo_Split(17, 0, t, start);
+        if (tools.FillPlaceEntryInfo_Split(17, 0, t, start))
+            Check(start < claim.entrySize);
         return 0;
     }
     for (int record = 0; record < 4; ++record)
         if (tools.FillPlaceEntryInfo(record, 0, t, start, length))
-            Check(start + length <= table.entryData.size());
+            Check(start + length <= claim.entrySize);
     char buffer[8] = "ab";
     pz::StringAS key(buffer, sizeof(buffer));
     for (unsigned long offset = 0; offset < 4; ++offset)
