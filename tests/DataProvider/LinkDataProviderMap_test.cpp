@@ -317,17 +317,22 @@ TEST_F(NearestLinkWalkTest, OnlyTheFirstLinkProviderAndTilesMeetingTheEnvelope)
     const pz::Vec2<int> onEdge(east.left, inWest.y);
     const pz::Envelope<int> far = EnvelopeOf(0x85);
     const pz::Vec2<int> inFar((far.left + far.right) / 2, inWest.y);
-    // A variant of the links' slot registered first, then the link provider, then a second one.
-    Provide(1, 5, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 1}}}});
-    Provide(1, 1,
-            {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 10}}},
-             {0x81, {{{onEdge, onEdge + pz::Vec2<int>(10, 0)}, 0, 20}}},
-             {0x85, {{{inFar, inFar + pz::Vec2<int>(10, 0)}, 0, 30}}}});
-    Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 40}}}});
-    std::vector<uint32> offsets;
-    for (const Heard& h : Walk(false, west, m_pWgs->TransformWGS84ToPixel(inWest)))
-        offsets.push_back(h.offset);
-    EXPECT_EQ(offsets, (std::vector<uint32>{10, 20})) << "the touching tile counts, the far one and the later provider not";
+    // Parameters 5, 6 and 9 share the links' slot: a provider made for one of them and registered
+    // first is the link provider, and the (1, 1) ones registered after it are not visited.
+    for (dp::TParamId variant : {dp::TParamId(5), dp::TParamId(6), dp::TParamId(9), dp::TParamId(1)}) {
+        Provide(1, variant,
+                {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 1}}},
+                 {0x81, {{{onEdge, onEdge + pz::Vec2<int>(10, 0)}, 0, 20}}},
+                 {0x85, {{{inFar, inFar + pz::Vec2<int>(10, 0)}, 0, 30}}}});
+        Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 40}}}});
+        Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 50}}}});
+        std::vector<uint32> offsets;
+        for (const Heard& h : Walk(false, west, m_pWgs->TransformWGS84ToPixel(inWest)))
+            offsets.push_back(h.offset);
+        EXPECT_EQ(offsets, (std::vector<uint32>{1, 20}))
+            << "made for " << variant << ": the touching tile counts, the far one and the later providers not";
+        m_Providers.clear();
+    }
 }
 
 TEST_F(NearestLinkWalkTest, ProjectedSegmentsGiveTheNearestPoint)
