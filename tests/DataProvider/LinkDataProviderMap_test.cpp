@@ -317,17 +317,22 @@ TEST_F(NearestLinkWalkTest, OnlyTheFirstLinkProviderAndTilesMeetingTheEnvelope)
     const pz::Vec2<int> onEdge(east.left, inWest.y);
     const pz::Envelope<int> far = EnvelopeOf(0x85);
     const pz::Vec2<int> inFar((far.left + far.right) / 2, inWest.y);
-    // A variant of the links' slot registered first, then the link provider, then a second one.
-    Provide(1, 5, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 1}}}});
-    Provide(1, 1,
-            {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 10}}},
-             {0x81, {{{onEdge, onEdge + pz::Vec2<int>(10, 0)}, 0, 20}}},
-             {0x85, {{{inFar, inFar + pz::Vec2<int>(10, 0)}, 0, 30}}}});
-    Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 40}}}});
-    std::vector<uint32> offsets;
-    for (const Heard& h : Walk(false, west, m_pWgs->TransformWGS84ToPixel(inWest)))
-        offsets.push_back(h.offset);
-    EXPECT_EQ(offsets, (std::vector<uint32>{10, 20})) << "the touching tile counts, the far one and the later provider not";
+    // Parameters 5, 6 and 9 share the links' slot: a provider made for one of them and registered
+    // first is the link provider, and the (1, 1) ones registered after it are not visited.
+    for (dp::TParamId variant : {dp::TParamId(5), dp::TParamId(6), dp::TParamId(9), dp::TParamId(1)}) {
+        Provide(1, variant,
+                {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 1}}},
+                 {0x81, {{{onEdge, onEdge + pz::Vec2<int>(10, 0)}, 0, 20}}},
+                 {0x85, {{{inFar, inFar + pz::Vec2<int>(10, 0)}, 0, 30}}}});
+        Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 40}}}});
+        Provide(1, 1, {{0x80, {{{inWest, inWest + pz::Vec2<int>(10, 0)}, 0, 50}}}});
+        std::vector<uint32> offsets;
+        for (const Heard& h : Walk(false, west, m_pWgs->TransformWGS84ToPixel(inWest)))
+            offsets.push_back(h.offset);
+        EXPECT_EQ(offsets, (std::vector<uint32>{1, 20}))
+            << "made for " << variant << ": the touching tile counts, the far one and the later providers not";
+        m_Providers.clear();
+    }
 }
 
 TEST_F(NearestLinkWalkTest, ProjectedSegmentsGiveTheNearestPoint)
@@ -363,6 +368,45 @@ TEST_F(NearestLinkWalkTest, ProjectedSegmentsGiveTheNearestPoint)
     EXPECT_EQ(heard[0].offset, 10u);
     // A link whose envelope misses the query's is passed over.
     EXPECT_TRUE(Walk(false, pz::Envelope<int>(tile.left, tile.top, tile.left + 10, tile.top + 10, false), reference).empty());
+}
+
+TEST_F(NearestLinkWalkTest, TheNearestOfALinksSegmentsIsKept)
+{
+    // An L: a-b runs east, b-c south. The reference lies 1000 north of a-b and 3000 west of b, so
+    // a-b is 1000 away and b-c 3000 and 1000 (at b).
+    const pz::Envelope<int> tile = EnvelopeOf(0x80);
+    const pz::Vec2<int> a(tile.left + 1000, tile.top + 1000);
+    const pz::Vec2<int> b = a + pz::Vec2<int>(100000, 0);
+    const pz::Vec2<int> c = b + pz::Vec2<int>(0, 100000);
+    const pz::Vec2<int> pa = m_pWgs->TransformWGS84ToPixel(a);
+    const pz::Vec2<int> pb = m_pWgs->TransformWGS84ToPixel(b);
+    const pz::Vec2<int> pc = m_pWgs->TransformWGS84ToPixel(c);
+    ASSERT_EQ(pa.y, pb.y);
+    ASSERT_EQ(pb.x, pc.x);
+    ASSERT_GT(pb.x - pa.x, 6000);
+    ASSERT_GT(pc.y, pb.y);
+    const pz::Vec2<int> reference(pb.x - 3000, pa.y - 1000);
+    const pz::Vec2<int> onAB(reference.x, pa.y);
+    struct Case {
+        const char* what;
+        std::vector<pz::Vec2<int>> vertices;
+        pz::Vec2<int> point;
+        uint32 distance;
+    };
+    const Case cases[] = {
+        {"the first segment nearer", {a, b, c}, onAB, 1000000u},
+        {"the second segment nearer", {c, b, a}, onAB, 1000000u},
+        {"the far segment alone", {b, c}, pb, 10000000u},
+    };
+    for (const Case& k : cases) {
+        Provide(1, 1, {{0x80, {{k.vertices, 0, 10}}}});
+        const std::vector<Heard> heard = Walk(false, tile, reference);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0].point == k.point)
+            << k.what << ": (" << heard[0].point.x << ", " << heard[0].point.y << ")";
+        EXPECT_EQ(heard[0].distance, k.distance) << k.what;
+        m_Providers.clear();
+    }
 }
 
 } // namespace LinkDataProviderMap_test

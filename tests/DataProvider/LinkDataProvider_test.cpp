@@ -59,12 +59,16 @@ TEST_F(LinkTileTest, ResizeGrowsByTheVectorRuleAndKeepsLinksWhenRefused)
         EXPECT_EQ(tile.GetLinks().capacity(), c.capacity) << c.reserved << " then " << c.asked;
     }
     ASSERT_TRUE(qortest::FillByHand(Tile(), {{{{1, 2}, {3, 4}}, 7, 10}, {{{5, 6}, {7, 8}}, 7, 20}}));
-    // Beyond what one arena block can hold.
-    EXPECT_FALSE(Tile().Resize(0x3FFFFFFF));
-    ASSERT_EQ(Tile().GetItemsCount(0), 2u);
-    EXPECT_EQ(Tile().GetLinks().capacity(), 2u);
-    EXPECT_EQ(Link(1).GetDrawLink().m_uiOffset, 20u);
-    EXPECT_EQ(Link(1).GetVertices()[1], pz::Vec2<int>(7, 8));
+    // Beyond what one arena block can hold; 0x2222223 links of 120 bytes are 2^32 + 104 bytes, a
+    // size that wraps to a small block when cut to 32 bits.
+    static_assert(sizeof(CLinkData) == 120, "the wrapping count assumes 120-byte links");
+    for (uint32 count : {0x3FFFFFFFu, 0x2222223u}) {
+        EXPECT_FALSE(Tile().Resize(count)) << count;
+        ASSERT_EQ(Tile().GetItemsCount(0), 2u);
+        EXPECT_EQ(Tile().GetLinks().capacity(), 2u) << count;
+        EXPECT_EQ(Link(1).GetDrawLink().m_uiOffset, 20u);
+        EXPECT_EQ(Link(1).GetVertices()[1], pz::Vec2<int>(7, 8));
+    }
 }
 
 TEST_F(LinkTileTest, NextLinkStartsWithNoReferencesAndStopsWhenFull)

@@ -176,6 +176,9 @@ bool CLinkTile::Resize(unsigned int count)
 {
     if (m_links.capacity() >= count)
         return true;
+    // The count comes from the record; the links must fit one arena block.
+    if (count > pz::BlockAllocMgr::PBlock::kMaxSize / sizeof(CLinkData))
+        return false;
     m_links.reserve(count);
     return m_links.capacity() >= count;
 }

@@ -51,7 +51,9 @@ void GetNearestLinkForInfoTool(const CDataProviderController& controller, const 
     // The provider is held for the walk, and the walk and its callback run outside the
     // registry's lock: a callback may ask the controller or let a provider go.
     controller.IterateDataProviders([&](CDataProvider& provider) {
-        if (provider.GetSourceId() != 1 || provider.GetParamId() != 1)
+        // The links' slot, whichever link variant the provider was made for: the process's only
+        // link provider may have been made for parameter 5, 6 or 9.
+        if (provider.GetSourceId() != 1 || CDataProviderController::FoldParam(1, provider.GetParamId()) != 1)
             return false;
         for (const TTilePtr& held : provider.GetTiles()) {
             auto* tile = dynamic_cast<CLinkDataProvider::CLinkTile*>(held.get());

@@ -105,6 +105,33 @@ TEST_F(AllocatorTest, PointerProviderWithoutArenaAssertsEveryTime)
     EXPECT_FALSE(a.is_alloc_failed());
 }
 
+// 2^32 + 104 bytes: cut to 32 bits it would be a 104-byte block.
+constexpr std::size_t kWrappingSize = (std::size_t(1) << 32) + 104;
+
+template <class Provider> void ExpectWrappingSizeRefused(Provider& a, pz::BlockAllocMgr::PAllocator& arena)
+{
+    const unsigned long used = arena.GetTotalAllocSize();
+    a.set_alloc_failed(false);
+    EXPECT_EQ(a.get_ptr(kWrappingSize), nullptr);
+    EXPECT_TRUE(a.is_alloc_failed());
+    EXPECT_EQ(arena.GetTotalAllocSize(), used) << "no request reached the arena";
+    EXPECT_NE(a.get_ptr(104), nullptr);
+    EXPECT_FALSE(a.is_alloc_failed());
+}
+
+TEST_F(AllocatorTest, ArenaProvidersRefuseSizesBeyondThirtyTwoBits)
+{
+    auto* owned = new pz::allocator<pz::_ptr_provider_block>();
+    ASSERT_NE(owned, nullptr);
+    ExpectWrappingSizeRefused(*owned, owned->arena());
+    delete owned;
+
+    pz::BlockAllocMgr::PAllocator arena(false);
+    pz::allocator<pz::_ptr_provider_block_p> pointed;
+    pointed._allocator = &arena;
+    ExpectWrappingSizeRefused(pointed, arena);
+}
+
 TEST_F(AllocatorTest, PoolKeepsTwentyBlocksAndServesTheLastReleasedFirst)
 {
     using Pool = pz::chunks_pool_allocator<pz::_ptr_provider_heap, 48, 960, 0, 48>;

@@ -130,6 +130,9 @@ public:
     // returns; false when none matches. match runs under the registry's lock, use after it.
     bool WithDataProvider(const pz::function<bool, const CDataProvider&>& match,
                           const pz::function<void, CDataProvider&>& use) const;
+    // The parameter under which the registry files a provider of the pair: the link variants of
+    // source 1 share the links' slot, the area variants the areas'.
+    static TParamId FoldParam(TSourceId source, TParamId param);
 
 private:
     friend class CDataProvider;
@@ -144,7 +147,6 @@ private:
     TRegistry::iterator NextAfterCall(pz::vector<TProviderPtr>& held, TProviderPtr& provider, TRegistry::iterator it,
                                       bool writing) const;
     static TDataProviderId MakeId(TSourceId source, TParamId param, uint16 index);
-    static TParamId FoldParam(TSourceId source, TParamId param);
 
     pz::unique_ptr<IDataLocation> m_dataLocation;
     mutable pz::ReadWriteSync m_sync;

@@ -7,6 +7,9 @@
 
 namespace pz {
 
+// Arenas count in 32 bits: a larger request must not wrap to a small block.
+inline bool _block_fits(std::size_t bytes) { return bytes <= 0xFFFFFFFFu; }
+
 // Owns its arena; created on the platform heap so that one arena can be shared by reference.
 class _ptr_provider_block : public pzAlloc {
 public:
@@ -16,7 +19,7 @@ public:
 
     void* get_ptr(std::size_t bytes)
     {
-        void* p = _arena.Malloc(static_cast<unsigned int>(bytes));
+        void* p = _block_fits(bytes) ? _arena.Malloc(static_cast<unsigned int>(bytes)) : nullptr;
         _alloc_failed = p == nullptr;
         return p;
     }
@@ -43,7 +46,7 @@ public:
                            "Platform/Include/Platform/STL/stl_allocator_block", 50);
             return nullptr;
         }
-        void* p = _allocator->Malloc(static_cast<unsigned int>(bytes));
+        void* p = _block_fits(bytes) ? _allocator->Malloc(static_cast<unsigned int>(bytes)) : nullptr;
         _alloc_failed = p == nullptr;
         return p;
     }
