@@ -196,6 +196,34 @@ TEST_F(ProtoStringsTest, KnownIdsAllocateNothing)
     EXPECT_EQ(faults.Refused(), 0u);
 }
 
+// A refused growth frees the buffer: no entry of the previous translation may lead into it.
+TEST_F(ProtoStringsTest, AFailedGrowthAnswersUnknownIds)
+{
+    TTranslations r;
+    r.ids = {1, 2};
+    TTranslation deu{"deu", "Deutsch", {std::string(5000, 'x'), "b"}}, eng{"eng", "E", {"a", "b"}};
+    deu.deflate = eng.deflate = false;
+    r.translations = {deu, eng};
+    FileProtoStrings& s = Over(r);
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    ASSERT_EQ(s.Text(2), "b");
+    qortest::ScopedCaptureLog log;
+    {
+        // Only the growth to 5003 units is that large.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(2 * 5003));
+        EXPECT_FALSE(s.SetCurrentLanguage(Code("deu")));
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(log.Matching("> Error decoding string resource - get translations!").size(), 1u);
+    for (uint32_t id : {1u, 2u}) {
+        ASSERT_EQ(s.Text(id), "") << id;
+        EXPECT_EQ(log.Matching("Unknown string id : " + std::to_string(id)).size(), 1u);
+    }
+    // The next request loads again.
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.Text(2), "b");
+}
+
 // Ids past the loaded strings and aliases whose target is no id (a cycle, say) are unknown.
 TEST_F(ProtoStringsTest, MissingEntriesAndAliasTargetsAnswerUnknown)
 {
@@ -233,8 +261,10 @@ TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
         TTranslation eng{"eng", "E", {plain}};
         eng.strSizeOverride = c.strSize;
         eng.resSizeOverride = c.resSize;
-        r.translations = {eng};
+        r.translations = {TTranslation{"deu", "D", {"Ausfahrt"}}, eng};
         FileProtoStrings& s = Over(r);
+        ASSERT_TRUE(s.SetCurrentLanguage(Code("deu")));
+        ASSERT_EQ(s.Text(1), "Ausfahrt");
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
         EXPECT_EQ(log.Matching("> Error decoding string resource - get translations!").size(), 1u);
@@ -246,7 +276,7 @@ TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
         // Nothing names the failed translation: the same request loads again.
         EXPECT_TRUE(Same(s.GetCurrentLanguage(), EmptyCode()));
         EXPECT_EQ(s.CurrentName(), "");
-        // No entry leads to a string half written.
+        // No entry leads to a string half written or to the previous translation's.
         EXPECT_EQ(s.Text(1), "");
         const int lookups = s.m_PathLookups;
         EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));

@@ -225,6 +225,9 @@ bool CProtoStrings::TDecoder::WalkStrings(const unsigned char* block, uint32 siz
 bool CProtoStrings::TDecoder::endBufferImpl(TStringsBuff& buffer)
 {
     CProtoStrings& mgr = m_Mgr;
+    // The previous translation's entries go first: on any failure below they would lead into a
+    // buffer that was freed or is being rewritten.
+    mgr.m_Entries.clear();
     const uint64 stored = uint64(buffer.data.GetSize());
     const bool deflated = stored < buffer.nStrSize;
     // Each unit comes from at least one byte, the last terminator possibly from none; an entry
@@ -263,7 +266,6 @@ bool CProtoStrings::TDecoder::endBufferImpl(TStringsBuff& buffer)
     uint32 first = 0;
     pz::vector<uint32> words;
     ReadTranslatedSet(first, words);
-    mgr.m_Entries.clear();
     mgr.m_Entries.reserve(mgr.m_Ids.size());
     uint32 written = 0;
     if (buffer.nStrSize && !WalkStrings(block, buffer.nStrSize, first, words, written)) {
