@@ -224,6 +224,25 @@ TEST_F(ProtoStringsTest, AFailedGrowthAnswersUnknownIds)
     EXPECT_EQ(s.Text(2), "b");
 }
 
+// A chosen translation without a strings record: its name with none of the previous texts.
+TEST_F(ProtoStringsTest, ATranslationWithoutStringsAnswersUnknownIds)
+{
+    TTranslations r = qortest::SampleTranslations();
+    r.translations[1].withStrings = false;
+    FileProtoStrings& s = Over(r);
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    ASSERT_EQ(s.Text(0xec49635du), "m");
+    EXPECT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.CurrentName(), "Deutsch");
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(s.Text(0xec49635du), "");
+    EXPECT_EQ(s.Text(1420924376u), "");
+    EXPECT_EQ(log.Matching("Unknown string id : ").size(), 2u);
+    // The same request again keeps answering so.
+    EXPECT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.Text(0xec49635du), "");
+}
+
 // Ids past the loaded strings and aliases whose target is no id (a cycle, say) are unknown.
 TEST_F(ProtoStringsTest, MissingEntriesAndAliasTargetsAnswerUnknown)
 {

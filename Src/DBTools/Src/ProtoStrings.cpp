@@ -330,6 +330,10 @@ bool CProtoStrings::SetCurrentLanguage(pz::TLanguageCode language)
             m_CurrentLanguageName = offered.name;
         }
     }
+    // The chosen translation's strings replace the loaded ones; until its strings record fills
+    // them (a record may have none) no entry may serve another language's text under its name.
+    if (best > 0)
+        m_Entries.clear();
     decoder->reset();
     if (decoder->decode_all(file) != pz::eDone) {
         // Nothing names a translation whose strings may be half loaded: the next call loads again.
