@@ -196,6 +196,38 @@ TEST_F(ProtoStringsTest, KnownIdsAllocateNothing)
     EXPECT_EQ(faults.Refused(), 0u);
 }
 
+// Bytes that start no UTF-8 sequence (0xF5 to 0xFF among them) read as U+FFFD each.
+TEST_F(ProtoStringsTest, InvalidUtf8ReadsAsReplacementCharacters)
+{
+    const struct {
+        const char* utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"\xF5\x80\x80", u"\uFFFD\uFFFD\uFFFD"}, {"\xFF\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},               {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    };
+    TTranslations r;
+    TTranslation eng{"eng", "E", {}};
+    eng.deflate = false;
+    size_t units = 0;
+    for (const auto& c : cases) {
+        r.ids.push_back(uint32_t(r.ids.size() + 1));
+        eng.strings.push_back(c.utf8);
+        units += c.utf16.size() + 1;
+    }
+    eng.resSizeOverride = int64_t(units);
+    r.translations = {eng};
+    FileProtoStrings& s = Over(r);
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    for (size_t k = 0; k < r.ids.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(std::u16string(s.GetString(r.ids[k], true)), cases[k].utf16);
+    }
+}
+
 // A refused growth frees the buffer: no entry of the previous translation may lead into it.
 TEST_F(ProtoStringsTest, AFailedGrowthAnswersUnknownIds)
 {

@@ -30,7 +30,8 @@ uint32 NextCodePoint(const unsigned char*& src, const unsigned char* end)
     const unsigned char lead = *src++;
     if (lead < 0x80)
         return lead;
-    int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    // 0xF5 and above start nothing, nor do 0xC0 and 0xC1 (overlong) or continuation bytes.
+    int more = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
     if (more < 0 || end - src < more)
         return 0xFFFD;
     uint32 cp = lead & (0x3F >> more);
