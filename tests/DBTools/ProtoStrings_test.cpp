@@ -148,6 +148,36 @@ TEST_F(ProtoStringsTest, LanguageChoiceAndReloads)
     EXPECT_EQ(s.Text(0xec49635du), "m");
 }
 
+// A later record that matches better wins over an earlier one that matches at all.
+TEST_F(ProtoStringsTest, TheBestMatchWinsOverAnEarlierOne)
+{
+    TTranslations r = qortest::SampleTranslations();
+    TTranslation aut = r.translations[1];
+    aut.code = "deu-AUT";
+    aut.name = "Deutsch - \xc3\x96sterreich";
+    for (std::string& text : aut.strings)
+        text.replace(0, 1, "A");
+    r.translations.insert(r.translations.begin() + 2, aut);
+    FileProtoStrings& s = Over(r);
+    ASSERT_GT(Code("deu-AUT").MatchCostISO(Code("deu")), 0);
+    const struct {
+        const char* request;
+        const char* code;
+        const char* name;
+        const char* metres;
+    } cases[] = {
+        {"deu-AUT", "deu-AUT", "Deutsch - \xc3\x96sterreich", "A:m"},
+        {"deu", "deu", "Deutsch", "D:m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_TRUE(s.SetCurrentLanguage(Code(c.request)));
+        EXPECT_TRUE(Same(s.GetCurrentLanguage(), Code(c.code)));
+        EXPECT_EQ(s.CurrentName(), c.name);
+        EXPECT_EQ(s.Text(0xec49635du), c.metres);
+    }
+}
+
 TEST_F(ProtoStringsTest, LookupsInAPartlyTranslatedLanguage)
 {
     for (bool deflate : {true, false}) {
