@@ -327,19 +327,28 @@ TEST_F(ProtoStringsTest, MissingEntriesAndAliasTargetsAnswerUnknown)
 TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
 {
     const std::string plain = "Take the exit and then take the exit again, take the exit";
+    // Enough stored bytes that deflate could give 2^31 of them.
+    const std::string huge(2100000, 'x');
     struct Case {
         const char* what;
+        const std::string& text;
+        bool deflate;
         int64_t strSize, resSize;
         bool assertion;
     } cases[] = {
-        {"inflated size short of nStrSize", int64_t(plain.size()) + 10, int64_t(plain.size()) + 11, true},
-        {"strings past nResSize", -1, 10, false},
+        {"inflated size short of nStrSize", plain, true, int64_t(plain.size()) + 10, int64_t(plain.size()) + 11, true},
+        {"strings past nResSize", plain, true, -1, 10, false},
+        // Refused before anything is allocated for them.
+        {"nStrSize past what deflate gives", plain, true, 0xFFFFFFFF, -1, false},
+        {"more units than bytes", plain, true, -1, int64_t(plain.size()) + 3, false},
+        {"nResSize past 31 bits", huge, false, 0x80000000, 0x80000000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TTranslations r;
         r.ids = {1};
-        TTranslation eng{"eng", "E", {plain}};
+        TTranslation eng{"eng", "E", {c.text}};
+        eng.deflate = c.deflate;
         eng.strSizeOverride = c.strSize;
         eng.resSizeOverride = c.resSize;
         r.translations = {TTranslation{"deu", "D", {"Ausfahrt"}}, eng};
@@ -347,7 +356,12 @@ TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
         ASSERT_TRUE(s.SetCurrentLanguage(Code("deu")));
         ASSERT_EQ(s.Text(1), "Ausfahrt");
         qortest::ScopedCaptureLog log;
-        EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
+        {
+            // Nothing in these files needs 64 MB: a larger request trusted a size.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64ul << 20));
+            EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
+            EXPECT_EQ(faults.Refused(), 0u);
+        }
         EXPECT_EQ(log.Matching("> Error decoding string resource - get translations!").size(), 1u);
         const std::vector<std::string> asserted = qortest::AssertionLines(log);
         EXPECT_EQ(asserted.size(), c.assertion ? 1u : 0u);
