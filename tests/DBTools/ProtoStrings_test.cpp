@@ -33,6 +33,15 @@ bool Same(const pz::TLanguageCode& a, const pz::TLanguageCode& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+std::string EnglishText(uint32_t id)
+{
+    for (const auto& t : qortest::TranslationTexts())
+        if (t.first == id)
+            return t.second;
+    ADD_FAILURE() << "no text for " << id;
+    return std::string();
+}
+
 class ProtoStringsTest : public qortest::PlatformTest {
 protected:
     // A reader over the resource written to the scratch folder.
@@ -92,7 +101,7 @@ TEST_F(ProtoStringsTest, FirstPassReadsLanguagesIdsAndAliasesOnly)
     ASSERT_EQ(s.GetLanguages().size(), 3u);
     EXPECT_EQ(QString::fromUtf16(s.GetLanguages()[0].name.GetString()).toStdString(), "Az\xc9\x99rbaycan dili");
     EXPECT_EQ(s.IdCount(), qortest::TranslationTexts().size());
-    EXPECT_EQ(s.AliasCount(), 2u);
+    EXPECT_EQ(s.AliasCount(), qortest::TranslationAliases().size());
     EXPECT_FALSE(s.HasStrings());
     // Known ids have no entry while nothing is loaded: the unknown-id answer, not a stray read.
     qortest::ScopedCaptureLog log;
@@ -193,7 +202,8 @@ TEST_F(ProtoStringsTest, LookupsInAPartlyTranslatedLanguage)
         }
         // An alias answers its target's text, translated or not.
         EXPECT_EQ(s.Text(1420924376u, false), "Take the exit");
-        EXPECT_EQ(s.Text(2481240450u, false), "Make a U-Turn");
+        for (const auto& alias : qortest::TranslationAliases())
+            EXPECT_EQ(s.Text(alias.first, false), EnglishText(alias.second)) << alias.first;
         qortest::ScopedCaptureLog log;
         const char16_t* unknown = s.GetString(12345, true);
         ASSERT_NE(unknown, nullptr);
@@ -222,7 +232,8 @@ TEST_F(ProtoStringsTest, KnownIdsAllocateNothing)
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
     for (const auto& t : qortest::TranslationTexts())
         EXPECT_NE(s.GetString(t.first, true), nullptr);
-    EXPECT_NE(s.GetString(1420924376u, true), nullptr);
+    for (const auto& alias : qortest::TranslationAliases())
+        EXPECT_NE(s.GetString(alias.first, true), nullptr);
     EXPECT_EQ(faults.Refused(), 0u);
 }
 
