@@ -33,6 +33,15 @@ bool Same(const pz::TLanguageCode& a, const pz::TLanguageCode& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+std::string EnglishText(uint32_t id)
+{
+    for (const auto& t : qortest::TranslationTexts())
+        if (t.first == id)
+            return t.second;
+    ADD_FAILURE() << "no text for " << id;
+    return std::string();
+}
+
 class ProtoStringsTest : public qortest::PlatformTest {
 protected:
     // A reader over the resource written to the scratch folder.
@@ -92,7 +101,7 @@ TEST_F(ProtoStringsTest, FirstPassReadsLanguagesIdsAndAliasesOnly)
     ASSERT_EQ(s.GetLanguages().size(), 3u);
     EXPECT_EQ(QString::fromUtf16(s.GetLanguages()[0].name.GetString()).toStdString(), "Az\xc9\x99rbaycan dili");
     EXPECT_EQ(s.IdCount(), qortest::TranslationTexts().size());
-    EXPECT_EQ(s.AliasCount(), 2u);
+    EXPECT_EQ(s.AliasCount(), qortest::TranslationAliases().size());
     EXPECT_FALSE(s.HasStrings());
     // Known ids have no entry while nothing is loaded: the unknown-id answer, not a stray read.
     qortest::ScopedCaptureLog log;
@@ -148,6 +157,36 @@ TEST_F(ProtoStringsTest, LanguageChoiceAndReloads)
     EXPECT_EQ(s.Text(0xec49635du), "m");
 }
 
+// A later record that matches better wins over an earlier one that matches at all.
+TEST_F(ProtoStringsTest, TheBestMatchWinsOverAnEarlierOne)
+{
+    TTranslations r = qortest::SampleTranslations();
+    TTranslation aut = r.translations[1];
+    aut.code = "deu-AUT";
+    aut.name = "Deutsch - \xc3\x96sterreich";
+    for (std::string& text : aut.strings)
+        text.replace(0, 1, "A");
+    r.translations.insert(r.translations.begin() + 2, aut);
+    FileProtoStrings& s = Over(r);
+    ASSERT_GT(Code("deu-AUT").MatchCostISO(Code("deu")), 0);
+    const struct {
+        const char* request;
+        const char* code;
+        const char* name;
+        const char* metres;
+    } cases[] = {
+        {"deu-AUT", "deu-AUT", "Deutsch - \xc3\x96sterreich", "A:m"},
+        {"deu", "deu", "Deutsch", "D:m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_TRUE(s.SetCurrentLanguage(Code(c.request)));
+        EXPECT_TRUE(Same(s.GetCurrentLanguage(), Code(c.code)));
+        EXPECT_EQ(s.CurrentName(), c.name);
+        EXPECT_EQ(s.Text(0xec49635du), c.metres);
+    }
+}
+
 TEST_F(ProtoStringsTest, LookupsInAPartlyTranslatedLanguage)
 {
     for (bool deflate : {true, false}) {
@@ -163,7 +202,8 @@ TEST_F(ProtoStringsTest, LookupsInAPartlyTranslatedLanguage)
         }
         // An alias answers its target's text, translated or not.
         EXPECT_EQ(s.Text(1420924376u, false), "Take the exit");
-        EXPECT_EQ(s.Text(2481240450u, false), "Make a U-Turn");
+        for (const auto& alias : qortest::TranslationAliases())
+            EXPECT_EQ(s.Text(alias.first, false), EnglishText(alias.second)) << alias.first;
         qortest::ScopedCaptureLog log;
         const char16_t* unknown = s.GetString(12345, true);
         ASSERT_NE(unknown, nullptr);
@@ -192,8 +232,88 @@ TEST_F(ProtoStringsTest, KnownIdsAllocateNothing)
     qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
     for (const auto& t : qortest::TranslationTexts())
         EXPECT_NE(s.GetString(t.first, true), nullptr);
-    EXPECT_NE(s.GetString(1420924376u, true), nullptr);
+    for (const auto& alias : qortest::TranslationAliases())
+        EXPECT_NE(s.GetString(alias.first, true), nullptr);
     EXPECT_EQ(faults.Refused(), 0u);
+}
+
+// Bytes that start no UTF-8 sequence (0xF5 to 0xFF among them) read as U+FFFD each.
+TEST_F(ProtoStringsTest, InvalidUtf8ReadsAsReplacementCharacters)
+{
+    const struct {
+        const char* utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"\xF5\x80\x80", u"\uFFFD\uFFFD\uFFFD"}, {"\xFF\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},               {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+    };
+    TTranslations r;
+    TTranslation eng{"eng", "E", {}};
+    eng.deflate = false;
+    size_t units = 0;
+    for (const auto& c : cases) {
+        r.ids.push_back(uint32_t(r.ids.size() + 1));
+        eng.strings.push_back(c.utf8);
+        units += c.utf16.size() + 1;
+    }
+    eng.resSizeOverride = int64_t(units);
+    r.translations = {eng};
+    FileProtoStrings& s = Over(r);
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    for (size_t k = 0; k < r.ids.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(std::u16string(s.GetString(r.ids[k], true)), cases[k].utf16);
+    }
+}
+
+// A refused growth frees the buffer: no entry of the previous translation may lead into it.
+TEST_F(ProtoStringsTest, AFailedGrowthAnswersUnknownIds)
+{
+    TTranslations r;
+    r.ids = {1, 2};
+    TTranslation deu{"deu", "Deutsch", {std::string(5000, 'x'), "b"}}, eng{"eng", "E", {"a", "b"}};
+    deu.deflate = eng.deflate = false;
+    r.translations = {deu, eng};
+    FileProtoStrings& s = Over(r);
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    ASSERT_EQ(s.Text(2), "b");
+    qortest::ScopedCaptureLog log;
+    {
+        // Only the growth to 5003 units is that large.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(2 * 5003));
+        EXPECT_FALSE(s.SetCurrentLanguage(Code("deu")));
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_EQ(log.Matching("> Error decoding string resource - get translations!").size(), 1u);
+    for (uint32_t id : {1u, 2u}) {
+        ASSERT_EQ(s.Text(id), "") << id;
+        EXPECT_EQ(log.Matching("Unknown string id : " + std::to_string(id)).size(), 1u);
+    }
+    // The next request loads again.
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.Text(2), "b");
+}
+
+// A chosen translation without a strings record: its name with none of the previous texts.
+TEST_F(ProtoStringsTest, ATranslationWithoutStringsAnswersUnknownIds)
+{
+    TTranslations r = qortest::SampleTranslations();
+    r.translations[1].withStrings = false;
+    FileProtoStrings& s = Over(r);
+    ASSERT_TRUE(s.SetCurrentLanguage(Code("eng")));
+    ASSERT_EQ(s.Text(0xec49635du), "m");
+    EXPECT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.CurrentName(), "Deutsch");
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(s.Text(0xec49635du), "");
+    EXPECT_EQ(s.Text(1420924376u), "");
+    EXPECT_EQ(log.Matching("Unknown string id : ").size(), 2u);
+    // The same request again keeps answering so.
+    EXPECT_TRUE(s.SetCurrentLanguage(Code("deu")));
+    EXPECT_EQ(s.Text(0xec49635du), "");
 }
 
 // Ids past the loaded strings and aliases whose target is no id (a cycle, say) are unknown.
@@ -218,25 +338,41 @@ TEST_F(ProtoStringsTest, MissingEntriesAndAliasTargetsAnswerUnknown)
 TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
 {
     const std::string plain = "Take the exit and then take the exit again, take the exit";
+    // Enough stored bytes that deflate could give 2^31 of them.
+    const std::string huge(2100000, 'x');
     struct Case {
         const char* what;
+        const std::string& text;
+        bool deflate;
         int64_t strSize, resSize;
         bool assertion;
     } cases[] = {
-        {"inflated size short of nStrSize", int64_t(plain.size()) + 10, int64_t(plain.size()) + 11, true},
-        {"strings past nResSize", -1, 10, false},
+        {"inflated size short of nStrSize", plain, true, int64_t(plain.size()) + 10, int64_t(plain.size()) + 11, true},
+        {"strings past nResSize", plain, true, -1, 10, false},
+        // Refused before anything is allocated for them.
+        {"nStrSize past what deflate gives", plain, true, 0xFFFFFFFF, -1, false},
+        {"more units than bytes", plain, true, -1, int64_t(plain.size()) + 3, false},
+        {"nResSize past 31 bits", huge, false, 0x80000000, 0x80000000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TTranslations r;
         r.ids = {1};
-        TTranslation eng{"eng", "E", {plain}};
+        TTranslation eng{"eng", "E", {c.text}};
+        eng.deflate = c.deflate;
         eng.strSizeOverride = c.strSize;
         eng.resSizeOverride = c.resSize;
-        r.translations = {eng};
+        r.translations = {TTranslation{"deu", "D", {"Ausfahrt"}}, eng};
         FileProtoStrings& s = Over(r);
+        ASSERT_TRUE(s.SetCurrentLanguage(Code("deu")));
+        ASSERT_EQ(s.Text(1), "Ausfahrt");
         qortest::ScopedCaptureLog log;
-        EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
+        {
+            // Nothing in these files needs 64 MB: a larger request trusted a size.
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(64ul << 20));
+            EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));
+            EXPECT_EQ(faults.Refused(), 0u);
+        }
         EXPECT_EQ(log.Matching("> Error decoding string resource - get translations!").size(), 1u);
         const std::vector<std::string> asserted = qortest::AssertionLines(log);
         EXPECT_EQ(asserted.size(), c.assertion ? 1u : 0u);
@@ -246,7 +382,7 @@ TEST_F(ProtoStringsTest, BlocksWhoseSizesLieFailThePass)
         // Nothing names the failed translation: the same request loads again.
         EXPECT_TRUE(Same(s.GetCurrentLanguage(), EmptyCode()));
         EXPECT_EQ(s.CurrentName(), "");
-        // No entry leads to a string half written.
+        // No entry leads to a string half written or to the previous translation's.
         EXPECT_EQ(s.Text(1), "");
         const int lookups = s.m_PathLookups;
         EXPECT_FALSE(s.SetCurrentLanguage(Code("eng")));

@@ -63,6 +63,9 @@ public:
         m_Ids.clear();
         m_Aliases.clear();
         m_Entries.clear();
+        // Loaded strings would make the empty code below answer at once, before the new list.
+        pz::MemMgr::Instance()->Free(m_StringsBuff.data);
+        m_StringsBuff = {};
         m_CurrentLanguage = pz::TLanguageCode();
         m_CurrentLanguage.NormalizeLanguage(pz::TLanguageCode::eNormalizeDefault);
         SetCurrentLanguage(m_CurrentLanguage);

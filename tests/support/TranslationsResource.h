@@ -1,7 +1,8 @@
 #pragma once
 // Translations resources made by the resource writer: the ids and British English texts of the
-// unit, time and exit words with the shipped aliases, a translation with one translated string,
-// and a strings reader over a file whose path lookups it counts.
+// unit, time, exit and error words and of the map providers with the shipped aliases, a
+// translation with one translated string, and a strings reader over a file whose path lookups it
+// counts.
 #include <DBTools/ProtoStrings.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
@@ -17,18 +18,49 @@ namespace qortest {
 inline const std::vector<std::pair<uint32_t, std::string>>& TranslationTexts()
 {
     static const std::vector<std::pair<uint32_t, std::string>> texts = {
+        {0x117a1730u, "OpenStreetMap contributors"},
+        {0x1dc81828u, "NavInfo Co.,Ltd."},
+        {0x1dca0791u, "Ritu"},
+        {0x26c1489fu, "Kingway"},
         {1104643691u, "Take the exit"},
-        {0x7839df19u, "min"},          {0xb121857au, "ft"}, {0xb121860eu, "km"}, {0xb1218648u, "mi"},
-        {0xb12187b7u, "yd"},           {3909670913u, "Make a U-Turn"},
-        {0xec49635du, "m"},            {0xecadbeefu, "h"},  {0xecadbefau, "s"},
+        {0x4e0f9c08u, "MapmyIndia"},
+        {0x6c2cc421u, "Vietmap"},
+        {1835331749u, "The application encountered a problem. Please wait a few moments and retry. If the problem "
+                      "persists please send us feedback (Settings > Support > Get in Touch > Send Feedback)."},
+        {0x7839df19u, "min"},
+        {0x905e9cccu, "Micropartes"},
+        {0xa24fe6aeu, "Map data \xc2\xa9 2023 %s"},
+        {0xa3b24370u, "BRESKAVO"},
+        {0xa4111e08u, "TomTom Licensing"},
+        {0xb121857au, "ft"},
+        {0xb121860eu, "km"},
+        {0xb1218648u, "mi"},
+        {0xb12187b7u, "yd"},
+        {0xb843d4c4u, "NAVTURK"},
+        {3236200054u, "The operation could not be completed because the provided input is invalid."},
+        {3368374754u, "This operation cannot be completed because it requires an internet connection. Please check "
+                      "your internet connection settings and retry."},
+        {0xcc233676u, "NAVTEQ"},
+        {0xcc233bc2u, "NAV URI"},
+        {0xd4e0295au, "SENSIS"},
+        {0xe26b2813u, "Suncart"},
+        {3909670913u, "Make a U-Turn"},
+        {0xe9a1c00cu, "Transnavicom"},
+        {0xec49635du, "m"},
+        {0xecadbeefu, "h"},
+        {0xecadbefau, "s"},
     };
     return texts;
 }
 
-// The shipped aliases whose targets are among the texts above.
+// The shipped aliases (alias, target); every target is among the texts above.
 inline std::vector<std::pair<uint32_t, uint32_t>> TranslationAliases()
 {
-    return {{1420924376u, 1104643691u}, {2481240450u, 3909670913u}};
+    return {{4149319015u, 1835331749u},
+            {3152165762u, 3236200054u},
+            {192880832u, 3368374754u},
+            {1420924376u, 1104643691u},
+            {2481240450u, 3909670913u}};
 }
 
 // The one string "aze" translates: "min".

@@ -30,7 +30,8 @@ uint32 NextCodePoint(const unsigned char*& src, const unsigned char* end)
     const unsigned char lead = *src++;
     if (lead < 0x80)
         return lead;
-    int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    // 0xF5 and above start nothing, nor do 0xC0 and 0xC1 (overlong) or continuation bytes.
+    int more = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
     if (more < 0 || end - src < more)
         return 0xFFFD;
     uint32 cp = lead & (0x3F >> more);
@@ -225,6 +226,9 @@ bool CProtoStrings::TDecoder::WalkStrings(const unsigned char* block, uint32 siz
 bool CProtoStrings::TDecoder::endBufferImpl(TStringsBuff& buffer)
 {
     CProtoStrings& mgr = m_Mgr;
+    // The previous translation's entries go first: on any failure below they would lead into a
+    // buffer that was freed or is being rewritten.
+    mgr.m_Entries.clear();
     const uint64 stored = uint64(buffer.data.GetSize());
     const bool deflated = stored < buffer.nStrSize;
     // Each unit comes from at least one byte, the last terminator possibly from none; an entry
@@ -263,7 +267,6 @@ bool CProtoStrings::TDecoder::endBufferImpl(TStringsBuff& buffer)
     uint32 first = 0;
     pz::vector<uint32> words;
     ReadTranslatedSet(first, words);
-    mgr.m_Entries.clear();
     mgr.m_Entries.reserve(mgr.m_Ids.size());
     uint32 written = 0;
     if (buffer.nStrSize && !WalkStrings(block, buffer.nStrSize, first, words, written)) {
@@ -328,6 +331,10 @@ bool CProtoStrings::SetCurrentLanguage(pz::TLanguageCode language)
             m_CurrentLanguageName = offered.name;
         }
     }
+    // The chosen translation's strings replace the loaded ones; until its strings record fills
+    // them (a record may have none) no entry may serve another language's text under its name.
+    if (best > 0)
+        m_Entries.clear();
     decoder->reset();
     if (decoder->decode_all(file) != pz::eDone) {
         // Nothing names a translation whose strings may be half loaded: the next call loads again.

@@ -87,6 +87,14 @@ TEST_F(SdkLanguagesTest, BestMatchIsTheFirstOfTheHighestCost)
     out->Release();
 }
 
+TEST_F(SdkLanguagesTest, AResourceOfferedAfterASelectionIsReadAgain)
+{
+    ASSERT_TRUE(m_pUi->SetCurrentLanguage(Code("deu-DEU")));
+    m_pUi->Offer({{"eng-AUS", u"English (AU)"}, {"eng-IND", u"English (IN)"}});
+    ASSERT_EQ(m_pUi->GetLanguages().size(), 2u);
+    EXPECT_EQ(Best("eng", "NZL", ""), "eng-AUS-Latn-0");
+}
+
 TEST_F(SdkLanguagesTest, NoPositiveCostGivesTheFirstLanguageAndNoLanguagesGiveMinus36)
 {
     // Arabic scores 0 against Chinese in either Han script.

@@ -151,7 +151,8 @@ std::string WriteTranslations(const TTranslations& resource)
         std::string record;
         Bytes(record, 1, t.code);
         Bytes(record, 2, t.name);
-        Bytes(record, 3, StringsRecord(t));
+        if (t.withStrings)
+            Bytes(record, 3, StringsRecord(t));
         Bytes(doc, 2, record);
     }
     if (!resource.aliases.empty()) {

@@ -25,6 +25,7 @@ struct TTranslation {
     bool allTranslated = true;
     std::vector<uint32_t> translated;
     bool withTranslatedSet = true; // false leaves field 4 out
+    bool withStrings = true;       // false leaves the strings record (field 3) out
     // Raw deflate when that is shorter than the plain block; false stores it as is.
     bool deflate = true;
     // Test overrides of the sizes written (negative: the true ones).
