@@ -124,6 +124,12 @@ public:
         return m_Reported;
     }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
+    // The online storage's clean-up of one file, when set; else no file is the storage's.
+    std::function<bool(const char16_t*, bool&)> m_CleanUp;
+    bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override
+    {
+        return m_CleanUp ? m_CleanUp(path, isCacheFile) : FakeDBStorage::CleanUpOnlineStorage(path, isCacheFile);
+    }
 
 private:
     struct TTile {
