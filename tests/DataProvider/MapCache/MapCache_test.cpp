@@ -8,7 +8,6 @@
 #include <Platform/IO/MemStream.h>
 #include <QTreeTools/QTreeIdOps.h>
 
-#include "../../../Src/DataProvider/Src/MapCache/MapDownloader.h"
 #include "support/ApiThreadFixture.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -16,6 +15,7 @@
 #include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
 #include "support/HttpTestServer.h"
+#include "support/MapCacheTestSupport.h"
 #include "support/TileStorageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +38,6 @@ const uint32 kTile = TTileIdOps::BuildID(1234, 2345, 12);
 const uint32 kZone = TTileIdOps::BuildParentId(kTile, 8); // its storage zone in the test zones
 const uint32 kTile10 = TTileIdOps::BuildParentId(kTile, 10);
 
-// A record with names, nodes and detailed links, and buildings when given.
-Bytes Record(uint32 id, bool cacheForm, size_t buildings = 0, uint32 flags = 0x49)
-{
-    mapwriter::TTileRecordDesc record;
-    record.id = id;
-    record.sectionFlags = flags | (buildings ? 0x10u : 0u);
-    record.recordsOffset = 2;
-    record.sections[0] = Bytes(9, 'n');
-    record.sections[3] = Bytes(5, 'o');
-    record.sections[4] = Bytes(buildings, 'b');
-    record.sections[6] = Bytes(20, 'l');
-    return mapwriter::EncodeTileRecord(record, cacheForm);
-}
-
 class CountingListener : public dp::cache::ICache::IListener {
 public:
     void OnDatasetReady(bool) override {}
@@ -61,78 +47,7 @@ public:
     int outOfSpace = 0;
 };
 
-class MapCacheTest : public qortest::ApiThreadTest {
-protected:
-    void SetUp() override
-    {
-        ApiThreadTest::SetUp();
-        pz::MultiTimer::SetNowFunc(&Now);
-        s_nNow = 1000000;
-        m_pReader = std::make_unique<qortest::TileReader>();
-        ASSERT_TRUE(m_pReader->IsValid());
-        DBReader::RegisterDBReaderSingleton(m_pReader->Reader().shared_from_this());
-        m_pLocator = std::make_unique<qortest::ScopedFakeLocator>();
-        Locator().m_Available.insert(1);
-        {
-            // The controller's own map cache is a fake: the one under test is made below.
-            qortest::ScopedFakeMapCache fake;
-            m_pController = dp::CDataProviderController::Produce();
-        }
-        ASSERT_EQ(dp::CDataProviderController::GetInstance(), m_pController.get());
-        m_pCache = CMapCache::Produce();
-        ASSERT_TRUE(m_pCache);
-    }
-    void TearDown() override
-    {
-        pz::EmulTimer::CancelSingleShot(CMapDownloader::RetryKey());
-        m_Server.Stop();
-        pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
-        m_pCache.reset();
-        m_pController.reset();
-        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
-        m_pReader.reset();
-        m_pLocator.reset();
-        pz::MultiTimer::SetNowFunc(nullptr);
-        ApiThreadTest::TearDown();
-    }
-    static int64 Now() { return s_nNow.load(); }
-    void Elapse(int ms)
-    {
-        s_nNow += int64(ms) * 1000;
-        Tick();
-    }
-    qortest::FakeLocator& Locator() { return m_pLocator->Locator(); }
-    qortest::FakeTileStorage& Storage() { return m_pReader->Storage(); }
-    void Put(uint32 id, const Bytes& bytes, DBReader::TDataLocation at = DBReader::eLocationRegionMap)
-    {
-        Storage().Put(id, bytes, at);
-    }
-    size_t Reads() const { return m_pReader->Storage().Reads().size(); }
-    // The header on a slot, copied; valid out.
-    DBReader::TTileData Header(uint32 id, bool& valid, DBReader::TDBAccessSlot slot = DBReader::eDBAccessShared)
-    {
-        const DBReader::TTileData* h = m_pCache->GetTile(id, valid, slot);
-        return h ? *h : DBReader::TTileData{};
-    }
-    bool Serve()
-    {
-        if (!m_Server.Start())
-            return false;
-        m_Server.Mirta("/tilemap_maps7", "");
-        Locator().m_Urls[1] = m_Server.Url("");
-        return true;
-    }
-    std::string Posted(std::vector<uint32_t> tiles)
-    {
-        return payloadwriter::WriteMapTileRequest(m_pReader->Reader().GetMapVer(), std::move(tiles));
-    }
-
-    static inline std::atomic<int64> s_nNow{0};
-    std::unique_ptr<qortest::TileReader> m_pReader;
-    std::unique_ptr<qortest::ScopedFakeLocator> m_pLocator;
-    pz::shared_ptr<dp::CDataProviderController> m_pController;
-    pz::shared_ptr<CMapCache> m_pCache;
-    qortest::HttpTestServer m_Server;
+class MapCacheTest : public qortest::MapCacheFixture {
 };
 
 // ---- sections by param id ----
@@ -201,8 +116,8 @@ TEST_F(MapCacheSections, LevelsAndBatches)
 TEST_F(MapCacheTest, MissReadsOnceThenShortcutThenLru)
 {
     const uint32 other = TTileIdOps::BuildID(1235, 2345, 12);
-    Put(kTile, Record(kTile, false, 7));
-    Put(other, Record(other, true, 6), DBReader::eLocationOnlineCache);
+    Put(kTile, qortest::MapCacheRecord(kTile, false, 7));
+    Put(other, qortest::MapCacheRecord(other, true, 6), DBReader::eLocationOnlineCache);
     bool valid = false;
     DBReader::TTileData h = Header(kTile, valid);
     EXPECT_TRUE(valid);
@@ -235,7 +150,7 @@ TEST_F(MapCacheTest, MissReadsOnceThenShortcutThenLru)
 
     // A record that names another tile is no header of this one.
     const uint32 fourth = TTileIdOps::BuildID(1237, 2345, 12);
-    Put(fourth, Record(kTile, false));
+    Put(fourth, qortest::MapCacheRecord(kTile, false));
     qortest::ScopedCaptureLog log;
     h = Header(fourth, valid);
     EXPECT_FALSE(valid);
@@ -244,7 +159,7 @@ TEST_F(MapCacheTest, MissReadsOnceThenShortcutThenLru)
 
 TEST_F(MapCacheTest, EachSlotHasItsOwnCache)
 {
-    Put(kTile, Record(kTile, false));
+    Put(kTile, qortest::MapCacheRecord(kTile, false));
     bool valid = false;
     for (DBReader::TDBAccessSlot slot : {DBReader::eDBAccessRouting, DBReader::eDBAccessSearch})
         EXPECT_FALSE(m_pCache->GetTile(kTile, valid, slot)) << "not sized before InitTileAccess";
@@ -301,7 +216,7 @@ TEST_F(MapCacheTest, CacheWithoutRoomAssertsAndAnswersNoHeader)
 // entry leaves it as it was.
 TEST_F(MapCacheTest, SharedSlotHeaderIsTheCallersCopy)
 {
-    Put(kTile, Record(kTile, false, 7));
+    Put(kTile, qortest::MapCacheRecord(kTile, false, 7));
     ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessShared));
     bool valid = false;
     for (const bool viaDb : {false, true}) {
@@ -312,7 +227,7 @@ TEST_F(MapCacheTest, SharedSlotHeaderIsTheCallersCopy)
         std::thread other([this] {
         bool v = false;
         for (uint32 i = 0; i < 60; ++i) {
-            Put(TTileIdOps::BuildID(i, 9, 12), Record(TTileIdOps::BuildID(i, 9, 12), false));
+            Put(TTileIdOps::BuildID(i, 9, 12), qortest::MapCacheRecord(TTileIdOps::BuildID(i, 9, 12), false));
             m_pCache->GetTile(TTileIdOps::BuildID(i, 9, 12), v, DBReader::eDBAccessShared);
         }
         });
@@ -325,7 +240,7 @@ TEST_F(MapCacheTest, SharedSlotHeaderIsTheCallersCopy)
 
 TEST_F(MapCacheTest, FlushEmptiesEveryCacheAndThePendingSet)
 {
-    Put(kTile, Record(kTile, false));
+    Put(kTile, qortest::MapCacheRecord(kTile, false));
     ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessRouting));
     bool valid = false;
     Header(kTile, valid, DBReader::eDBAccessRouting);
@@ -351,8 +266,8 @@ TEST_F(MapCacheTest, BestLoadableAndBestParent)
     EXPECT_EQ(level, 0xFFFFFFFFu);
 
     // Level 8 has links, level 10 only nodes, level 12 nothing yet.
-    Put(kZone, Record(kZone, false));
-    Put(kTile10, Record(kTile10, false, 0, 0x08));
+    Put(kZone, qortest::MapCacheRecord(kZone, false));
+    Put(kTile10, qortest::MapCacheRecord(kTile10, false, 0, 0x08));
     EXPECT_EQ(m_pCache->GetBestLoadableTileId(kTile10, 3, size, 0), kTile10);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(m_pCache->GetBestLoadableTileId(kTile10, 1, size, 0), kZone) << "known without links: a parent";
@@ -388,7 +303,7 @@ TEST_F(MapCacheTest, BestLoadableAndBestParent)
 
 TEST_F(MapCacheTest, SectionReadThroughTheReader)
 {
-    Put(kTile, Record(kTile, true, 4), DBReader::eLocationOnlineCache);
+    Put(kTile, qortest::MapCacheRecord(kTile, true, 4), DBReader::eLocationOnlineCache);
     pz::BinMem out;
     ASSERT_TRUE(m_pCache->GetTile(kTile, 4, out, false));
     EXPECT_EQ(out.GetSize(), 4);
@@ -397,7 +312,7 @@ TEST_F(MapCacheTest, SectionReadThroughTheReader)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), size_t(out.GetSize())), std::string(20, 'l'));
     EXPECT_FALSE(m_pCache->GetTile(kTile, 2, out, false)) << "no areas";
     // A record cut short of its section.
-    Bytes cut = Record(kTile10, false);
+    Bytes cut = qortest::MapCacheRecord(kTile10, false);
     cut.resize(cut.size() - 3);
     Put(kTile10, cut);
     EXPECT_FALSE(m_pCache->GetTile(kTile10, 1, out, false));
@@ -437,7 +352,7 @@ TEST_F(MapCacheTest, RequestsBatchTheZoneAndTheTileOnce)
     EXPECT_FALSE(m_pCache->RequestTiles(pz::vector<uint32>{kTile}, DBReader::eDBAccessShared));
     EXPECT_FALSE(m_pCache->IsDataExpected()) << "offline: nothing queued";
     Locator().m_Available.insert(1);
-    Put(kTile10, Record(kTile10, false));
+    Put(kTile10, qortest::MapCacheRecord(kTile10, false));
     ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile, kTile10}, DBReader::eDBAccessShared));
     ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile}, DBReader::eDBAccessShared));
     Elapse(4);
@@ -452,12 +367,56 @@ TEST_F(MapCacheTest, RequestsBatchTheZoneAndTheTileOnce)
     EXPECT_TRUE(m_pCache->IsDataExpected());
 }
 
+// The whole-tile data of levels 6..12 is stored at level 5: a tile brings its level-5 tile too.
+TEST_F(MapCacheTest, ResourceTilesComeWithTheTile)
+{
+    mapwriter::TBaseValuesDesc values = qortest::PlainBaseValues();
+    mapwriter::TDataTypeRecord links;
+    links.type = 1;
+    links.levelMask = 1u << 5;
+    values.dataTypes = {links};
+    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+    m_pReader = std::make_unique<qortest::TileReader>(values);
+    ASSERT_TRUE(m_pReader->IsValid());
+    DBReader::RegisterDBReaderSingleton(m_pReader->Reader().shared_from_this());
+    const uint32 resource = TTileIdOps::BuildParentId(kTile10, 5);
+    ASSERT_EQ(m_pReader->Reader().GetResourceTileId(kTile10, DBReader::eMapDataWholeTile), resource);
+    ASSERT_TRUE(Serve());
+    ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
+    Elapse(5);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    EXPECT_EQ(m_Server.Last().body, Posted({kZone, kTile10, resource}));
+    // Held already: only the tile itself.
+    Put(resource, qortest::MapCacheRecord(resource, false));
+    const uint32 next = TTileIdOps::BuildID(1, 2, 10);
+    Put(TTileIdOps::BuildParentId(next, 8), qortest::MapCacheRecord(TTileIdOps::BuildParentId(next, 8), false));
+    ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{next}, DBReader::eDBAccessShared));
+    Elapse(5);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2; }));
+    EXPECT_EQ(m_Server.Last().body, Posted({TTileIdOps::BuildParentId(next, 5), next}));
+}
+
+// A source-1 provider keeps a zone while it holds one of the zone's tiles.
+TEST_F(MapCacheTest, ZoneMayGoWhenEveryTileIsExpired)
+{
+    EXPECT_TRUE(m_pCache->CanDeleteZone(kZone)) << "no provider of source 1";
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(1, 1);
+    ASSERT_TRUE(provider);
+    dp::TTilePtr held = provider->LoadTile(kTile, nullptr, nullptr).first;
+    ASSERT_TRUE(held);
+    held->WaitForLoad();
+    EXPECT_FALSE(m_pCache->CanDeleteZone(kZone));
+    EXPECT_TRUE(m_pCache->CanDeleteZone(TTileIdOps::BuildID(0, 0, 8))) << "another zone";
+    held.reset();
+    EXPECT_TRUE(qortest::Eventually([&] { return m_pCache->CanDeleteZone(kZone); }));
+}
+
 TEST_F(MapCacheTest, BuildingsNotFetchedAreRequestedForParamFour)
 {
     ASSERT_TRUE(Serve());
-    Put(kZone, Record(kZone, false));
+    Put(kZone, qortest::MapCacheRecord(kZone, false));
     // A cached main part whose buildings are announced with size 0.
-    Put(kTile, Record(kTile, true, 0, 0x59), DBReader::eLocationOnlineCache);
+    Put(kTile, qortest::MapCacheRecord(kTile, true, 0, 0x59), DBReader::eLocationOnlineCache);
     uint32 size = 0;
     EXPECT_EQ(m_pCache->GetBestLoadableTileId(kTile, 4, size, 4), 0u) << "no buildings data";
     struct Probe : CMapCache {
@@ -525,7 +484,7 @@ TEST_F(MapCacheTest, FinishedTileRereadsItsHeaderAndTellsListenersWithData)
     bool valid = true;
     Header(kTile10, valid);
     ASSERT_FALSE(valid);
-    Put(kTile10, Record(kTile10, false));
+    Put(kTile10, qortest::MapCacheRecord(kTile10, false));
     m_pCache->NewTileFinished(kTile10, false, 0);
     Header(kTile10, valid);
     EXPECT_TRUE(valid) << "reread";
@@ -542,7 +501,7 @@ TEST_F(MapCacheTest, FinishedTileRereadsItsHeaderAndTellsListenersWithData)
 
 TEST_F(MapCacheTest, LevelTwelveTileStaysPendingUntilItsBuildings)
 {
-    Put(kZone, Record(kZone, false));
+    Put(kZone, qortest::MapCacheRecord(kZone, false));
     for (bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled);
         ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile}, DBReader::eDBAccessShared));
@@ -561,8 +520,7 @@ TEST_F(MapCacheTest, LevelTwelveTileStaysPendingUntilItsBuildings)
 
 TEST_F(MapCacheTest, ZoneDeletionAndDiscardDropHeaders)
 {
-    EXPECT_TRUE(m_pCache->CanDeleteZone(kZone)) << "no provider of source 1";
-    Put(kTile, Record(kTile, false));
+    Put(kTile, qortest::MapCacheRecord(kTile, false));
     bool valid = false;
     Header(kTile, valid);
     Header(kTile10, valid);
