@@ -14,6 +14,7 @@
 #include "support/DataProviderTestSupport.h"
 #include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/MapCacheTestSupport.h"
 #include "support/TileStorageTestSupport.h"
@@ -453,13 +454,23 @@ TEST_F(MapCacheTest, RefusedBatchGoesBackToTheQueue)
 
 TEST_F(MapCacheTest, CancelKeepsThePendingSetAndStopsRetries)
 {
+    // A request the server never answers, cancelled in the pool.
+    ASSERT_TRUE(m_Server.Start());
+    m_Server.Silent("/tilemap_maps7");
+    Locator().m_Urls[1] = m_Server.Url("");
     ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
+    Elapse(5);
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Running(pool), 1u);
+    Locator().m_Urls.clear();
     auto holder = pz::make_shared<pz::unique_ptr<CMapDownloader>>(
         new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), pz::shared_ptr<CMapDownloader::IListener>()));
     CMapDownloader::RetryTilesRequest(holder); // refused: no address, a retry is armed
     ASSERT_GT(holder.use_count(), 1);
     m_pCache->CancelAllRequests();
     EXPECT_EQ(holder.use_count(), 1) << "the pending retry is gone";
+    EXPECT_TRUE(qortest::Eventually([&] { return pz::HTTPConnectionPoolProbe::Running(pool) == 0; }));
     EXPECT_TRUE(m_pCache->IsDataExpected());
     m_pCache->FlushCaches();
     EXPECT_FALSE(m_pCache->IsDataExpected());

@@ -106,7 +106,8 @@ void CMapCache::ReadTileHeader(uint32 tileId, TTileHeader& header) const
 
 const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint32 tileId) const
 {
-    if (cache.flushPending.exchange(false))
+    // A plain load first: the exchange is a locked instruction on every lookup otherwise.
+    if (cache.flushPending.load(std::memory_order_acquire) && cache.flushPending.exchange(false))
         ClearCache(cache);
     if (cache.last && cache.last->m_Value.m_uiID == tileId)
         return &cache.last->m_Value;
