@@ -10,6 +10,7 @@
 #include "support/DBReaderTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -76,16 +77,29 @@ public:
     // Whether the calling thread holds the storage lock.
     static bool IsLockedHere() { return t_nDepth > 0; }
 
+    // The storage lock: recursive, apart from the records' own mutex. A locking that finds it held
+    // elsewhere is counted; one that waits past kLockDeadline is counted too and goes on without
+    // it, so that a lock-order fault fails a test instead of hanging it.
     void LockStorage() override
     {
-        m_Mutex.lock();
+        if (!m_StorageLock.try_lock()) {
+            ++m_nLockWaits;
+            if (!m_StorageLock.try_lock_for(kLockDeadline)) {
+                ++m_nLockTimeouts;
+                ++t_nGivenUp;
+            }
+        }
         ++t_nDepth;
     }
     void UnlockStorage() override
     {
         --t_nDepth;
-        m_Mutex.unlock();
+        if (t_nGivenUp > 0)
+            --t_nGivenUp;
+        else
+            m_StorageLock.unlock();
     }
+    std::atomic<int> m_nLockWaits{0}, m_nLockTimeouts{0};
     uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
@@ -137,6 +151,8 @@ private:
         DBReader::TDataLocation location;
     };
     static inline thread_local int t_nDepth = 0;
+    static inline thread_local int t_nGivenUp = 0;
+    std::recursive_timed_mutex m_StorageLock;
     mutable std::recursive_mutex m_Mutex;
     TestTileZones m_Zones;
     std::map<uint32, TTile> m_Tiles;

@@ -6,8 +6,9 @@
 // key sequences, in one read transaction.
 //
 // Measured on a busy 15-core machine: shortcut 5 ns (LMDB 80), LRU 12 ns (113), LRU on the shared
-// slot 33 ns, a miss 195 ns (118), ratio 1.65: a miss also takes the storage lock, finds the
-// record in the storage's table and parses the header's varints, where LMDB hands out a pointer.
+// slot 66 ns (the storage lock, the header lock and the caller's copy), a miss 205 ns (116), ratio
+// 1.8: a miss also takes the storage lock, finds the record in the storage's table and parses the
+// header's varints, where LMDB hands out a pointer.
 #include "support/BenchMain.h"
 
 #include <DataProvider/Cache/MapCache.h>

@@ -72,5 +72,25 @@ TEST_F(MapCacheThreadsTest, ReadersRequestsAndNotificationsTogether)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The storage tells of a deleted zone with its lock held, while a reader client's lookup waits
+// for that lock to read a missing header: the lookup must not hold the header lock meanwhile.
+TEST_F(MapCacheThreadsTest, ZoneDeletedUnderTheStorageLockBesideALookup)
+{
+    const uint32 tile = TTileIdOps::BuildID(1234, 2345, 12);
+    Storage().LockStorage(); // as the storage's zone clean-up does
+    std::thread lookup([&] {
+        bool valid = true;
+        m_pCache->GetTile(tile, valid, DBReader::eDBAccessShared);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Storage().m_nLockWaits.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(Storage().m_nLockWaits.load(), 1) << "the lookup waits for the storage";
+    m_pCache->ZoneDeleted(TTileIdOps::BuildParentId(tile, 8));
+    Storage().UnlockStorage();
+    lookup.join();
+    EXPECT_EQ(Storage().m_nLockTimeouts.load(), 0) << "the lookup held the header lock while it waited";
+}
+
 } // namespace MapCacheThreads_test
 } // namespace

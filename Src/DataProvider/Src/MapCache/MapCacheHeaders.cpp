@@ -134,6 +134,10 @@ bool CMapCache::CopyTileHeader(uint32 tileId, DBReader::TDBAccessSlot slot, TTil
     THeaderCache& cache = CacheOf(slot);
     const TTileHeader* found;
     if (&cache == &m_headerCaches[0]) {
+        // The reader's storage lock before the header lock: a miss reads under both, and the
+        // storage tells of deleted zones (which take the header lock) with its own lock held.
+        const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
+        DBReader::CStorageSync storage(reader.get());
         pz::ThreadSyncLock lock(m_headerSync);
         found = GetTileHeader(cache, tileId);
         if (found)
