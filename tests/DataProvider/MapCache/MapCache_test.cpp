@@ -312,11 +312,43 @@ TEST_F(MapCacheTest, SectionReadThroughTheReader)
     ASSERT_TRUE(m_pCache->GetTile(kTile, 9, out, false));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.GetBuffer()), size_t(out.GetSize())), std::string(20, 'l'));
     EXPECT_FALSE(m_pCache->GetTile(kTile, 2, out, false)) << "no areas";
+    // A section longer than one read step arrives whole.
+    mapwriter::TTileRecordDesc big;
+    big.id = kZone;
+    big.sectionFlags = 0x02;
+    for (uint32 i = 0; i < 150000; ++i)
+        big.sections[1].push_back(uint8_t(i * 7));
+    Put(kZone, mapwriter::EncodeTileRecord(big, false));
+    ASSERT_TRUE(m_pCache->GetTile(kZone, 7, out, false));
+    EXPECT_EQ(Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), big.sections[1]);
+    EXPECT_EQ(out.Tell(), 0);
     // A record cut short of its section.
     Bytes cut = qortest::MapCacheRecord(kTile10, false);
     cut.resize(cut.size() - 3);
     Put(kTile10, cut);
     EXPECT_FALSE(m_pCache->GetTile(kTile10, 1, out, false));
+
+    // A header announcing 100 MB of links in a record of a few bytes: nothing near that size is
+    // allocated before the bytes are there.
+    const uint32 other = TTileIdOps::BuildID(1, 2, 12);
+    mapwriter::TTileHeaderDesc huge;
+    huge.id = other;
+    huge.flags = 0x40;
+    huge.sizes[6] = 100u << 20;
+    huge.recordsOffset = 2;
+    Bytes record = mapwriter::EncodeTileHeader(huge, false);
+    record.resize(record.size() + 30, 'l');
+    Put(other, record);
+    bool valid = false;
+    ASSERT_EQ(Header(other, valid).m_SectionSize[DBReader::eTileSectionLinks], 100u << 20);
+    ASSERT_TRUE(valid);
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
+        pz::BinMem section;
+        EXPECT_FALSE(m_pCache->GetTile(other, 1, section, false));
+    }
+    EXPECT_TRUE(qortest::AssertionLines(log).empty()) << qortest::AssertionLines(log)[0];
 }
 
 TEST_F(MapCacheTest, TrimAndFileSizeFollowTheStorage)

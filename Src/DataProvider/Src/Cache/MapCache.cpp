@@ -129,13 +129,22 @@ bool CMapCache::GetTile(TTileId cacheId, uint32 paramId, pz::BinMem& out, bool) 
     uint32 offset = 0, size = 0;
     GetOffsetAndSize(header, paramId, offset, size);
     const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
-    if (size == 0 || !reader || !out.SetSize(long(size)))
+    if (size == 0 || !reader)
         return false;
-    const int32 read =
-        reader->ReadMapData(uint32(cacheId), offset, out.GetBuffer(), size, DBReader::eMapDataWholeTile,
-                            DBReader::TReaderCustomization{DBReader::eDBAccessShared, nullptr, nullptr}, nullptr);
-    if (read != int32(size))
-        return false;
+    // The size comes from the record's header: out grows step by step as bytes arrive, so that
+    // a header announcing far more than the record holds allocates no more than it holds.
+    constexpr uint32 kStep = 1u << 16;
+    for (uint32 done = 0; done < size;) {
+        const uint32 n = size - done < kStep ? size - done : kStep;
+        if (!out.SetSize(long(done) + long(n)))
+            return false;
+        const int32 read = reader->ReadMapData(
+            uint32(cacheId), offset + done, out.GetBuffer() + done, n, DBReader::eMapDataWholeTile,
+            DBReader::TReaderCustomization{DBReader::eDBAccessShared, nullptr, nullptr}, nullptr);
+        if (read != int32(n))
+            return false;
+        done += n;
+    }
     out.Seek(0, pz::Stream::eSeekStart);
     return true;
 }
