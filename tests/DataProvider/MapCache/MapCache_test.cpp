@@ -190,15 +190,17 @@ TEST_F(MapCacheTest, EachSlotHasItsOwnCache)
 TEST_F(MapCacheTest, CacheWithoutRoomAssertsAndAnswersNoHeader)
 {
     CMapCache unsized;
-    qortest::ScopedCaptureLog log;
-    bool valid = true;
-    EXPECT_EQ(unsized.GetTile(kTile, valid, DBReader::eDBAccessShared), nullptr);
-    EXPECT_FALSE(valid);
-    uint32 stamp = 9;
-    EXPECT_FALSE(unsized.IsTileCached(kTile, stamp, nullptr));
-    const std::vector<std::string> asserted = qortest::AssertionLines(log);
-    ASSERT_EQ(asserted.size(), 2u);
-    EXPECT_NE(asserted[0].find("|itCache != nullptr"), std::string::npos) << asserted[0];
+    {
+        qortest::ScopedCaptureLog log;
+        bool valid = true;
+        EXPECT_EQ(unsized.GetTile(kTile, valid, DBReader::eDBAccessShared), nullptr);
+        EXPECT_FALSE(valid);
+        uint32 stamp = 9;
+        EXPECT_FALSE(unsized.IsTileCached(kTile, stamp, nullptr));
+        const std::vector<std::string> asserted = qortest::AssertionLines(log);
+        ASSERT_EQ(asserted.size(), 2u);
+        EXPECT_NE(asserted[0].find("|itCache != nullptr"), std::string::npos) << asserted[0];
+    }
 
     // A sizing the heap refuses: logged at level I, false.
     qortest::ScopedCaptureLog failed;
