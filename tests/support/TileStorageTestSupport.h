@@ -82,12 +82,9 @@ public:
     // it, so that a lock-order fault fails a test instead of hanging it.
     void LockStorage() override
     {
-        if (!m_StorageLock.try_lock()) {
-            ++m_nLockWaits;
-            if (!m_StorageLock.try_lock_for(kLockDeadline)) {
-                ++m_nLockTimeouts;
-                ++t_nGivenUp;
-            }
+        if (!m_StorageLock.Lock(m_nLockWaits, kLockDeadline)) {
+            ++m_nLockTimeouts;
+            ++t_nGivenUp;
         }
         ++t_nDepth;
     }
@@ -97,7 +94,7 @@ public:
         if (t_nGivenUp > 0)
             --t_nGivenUp;
         else
-            m_StorageLock.unlock();
+            m_StorageLock.Unlock();
     }
     std::atomic<int> m_nLockWaits{0}, m_nLockTimeouts{0};
     uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool) override
@@ -152,7 +149,7 @@ private:
     };
     static inline thread_local int t_nDepth = 0;
     static inline thread_local int t_nGivenUp = 0;
-    std::recursive_timed_mutex m_StorageLock;
+    TimedRecursiveLock m_StorageLock;
     mutable std::recursive_mutex m_Mutex;
     TestTileZones m_Zones;
     std::map<uint32, TTile> m_Tiles;
