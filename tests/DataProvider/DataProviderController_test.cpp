@@ -54,7 +54,8 @@ TEST_F(DataProviderControllerTest, ProduceHandsOutTheLiveControllerAndGetInstanc
 TEST_F(DataProviderControllerTest, WithoutAMapCacheTheControllerIsNotTheInstance)
 {
     m_pController.reset();
-    dp::cache::CMapCache::RemoveCreateCallback();
+    // A maker that hands out no cache: as when none can be made.
+    dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return nullptr; });
     qortest::ScopedCaptureLog log;
     pz::shared_ptr<CDataProviderController> made = CDataProviderController::Produce();
     ASSERT_TRUE(made);

@@ -26,6 +26,38 @@
 
 namespace qortest {
 
+// A recursive lock whose waits are bounded by a deadline; a plain mutex and condition, which the
+// thread sanitizer follows.
+class TimedRecursiveLock {
+public:
+    // False when it gave up waiting; waits counts the lockings that found it held elsewhere.
+    bool Lock(std::atomic<int>& waits, std::chrono::seconds deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_nDepth > 0 && m_Owner != self) {
+            ++waits;
+            if (!m_Free.wait_for(lock, deadline, [this] { return m_nDepth == 0; }))
+                return false;
+        }
+        m_Owner = self;
+        ++m_nDepth;
+        return true;
+    }
+    void Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_nDepth == 0)
+            m_Free.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Free;
+    std::thread::id m_Owner;
+    int m_nDepth = 0;
+};
+
 // Counts the calls of the reader; optionally keeps the world map's tile data section. Its
 // installed maps list stays empty unless the controls have Open reload it (the platform's maps
 // folder, as the storage client does); region data is then read from those files by location code.
@@ -71,7 +103,7 @@ public:
 
     void LockStorage() override
     {
-        if (m_pControls->realLock && !m_Lock.Lock(m_pCounts->lockWaits)) {
+        if (m_pControls->realLock && !m_Lock.Lock(m_pCounts->lockWaits, kLockDeadline)) {
             ++m_pCounts->lockTimeouts;
             ++t_nGivenUp;
         }
@@ -178,41 +210,9 @@ private:
         return true;
     }
 
-    // Recursive, its waits bounded by kLockDeadline; a plain mutex and condition, which the
-    // thread sanitizer follows.
-    class CTimedLock {
-    public:
-        // False when it gave up waiting; waits counts the lockings that found it held elsewhere.
-        bool Lock(std::atomic<int>& waits)
-        {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            const std::thread::id self = std::this_thread::get_id();
-            if (m_nDepth > 0 && m_Owner != self) {
-                ++waits;
-                if (!m_Free.wait_for(lock, kLockDeadline, [this] { return m_nDepth == 0; }))
-                    return false;
-            }
-            m_Owner = self;
-            ++m_nDepth;
-            return true;
-        }
-        void Unlock()
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (--m_nDepth == 0)
-                m_Free.notify_all();
-        }
-
-    private:
-        std::mutex m_Mutex;
-        std::condition_variable m_Free;
-        std::thread::id m_Owner;
-        int m_nDepth = 0;
-    };
-
     // Levels this thread took without the real lock, having given up waiting.
     static inline thread_local int t_nGivenUp = 0;
-    CTimedLock m_Lock;
+    TimedRecursiveLock m_Lock;
     std::shared_ptr<TCounts> m_pCounts;
     std::shared_ptr<TControls> m_pControls;
     bool m_bHandleTiles;

@@ -10,6 +10,7 @@
 #include "support/DBReaderTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -76,16 +77,26 @@ public:
     // Whether the calling thread holds the storage lock.
     static bool IsLockedHere() { return t_nDepth > 0; }
 
+    // The storage lock: recursive, apart from the records' own mutex. A locking that finds it held
+    // elsewhere is counted; one that waits past kLockDeadline is counted too and goes on without
+    // it, so that a lock-order fault fails a test instead of hanging it.
     void LockStorage() override
     {
-        m_Mutex.lock();
+        if (!m_StorageLock.Lock(m_nLockWaits, kLockDeadline)) {
+            ++m_nLockTimeouts;
+            ++t_nGivenUp;
+        }
         ++t_nDepth;
     }
     void UnlockStorage() override
     {
         --t_nDepth;
-        m_Mutex.unlock();
+        if (t_nGivenUp > 0)
+            --t_nGivenUp;
+        else
+            m_StorageLock.Unlock();
     }
+    std::atomic<int> m_nLockWaits{0}, m_nLockTimeouts{0};
     uint32 ReadData(uint32 zone, uint32 index, uint32 offset, uint8* buffer, uint32 size, bool) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_Mutex);
@@ -124,6 +135,12 @@ public:
         return m_Reported;
     }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
+    // The online storage's clean-up of one file, when set; else no file is the storage's.
+    std::function<bool(const char16_t*, bool&)> m_CleanUp;
+    bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override
+    {
+        return m_CleanUp ? m_CleanUp(path, isCacheFile) : FakeDBStorage::CleanUpOnlineStorage(path, isCacheFile);
+    }
 
 private:
     struct TTile {
@@ -131,6 +148,8 @@ private:
         DBReader::TDataLocation location;
     };
     static inline thread_local int t_nDepth = 0;
+    static inline thread_local int t_nGivenUp = 0;
+    TimedRecursiveLock m_StorageLock;
     mutable std::recursive_mutex m_Mutex;
     TestTileZones m_Zones;
     std::map<uint32, TTile> m_Tiles;

@@ -318,6 +318,18 @@ TEST_F(GrabTest, MissingTilesResultInTheSharedValueAndOneProcedureNextTick)
 // Without a map cache (none can be made, so there is no data provider controller either) the
 // observer still hears the end: no connection.
 class MissingTilesWithoutMapCache : public qortest::ApiThreadTest {
+protected:
+    // A maker that hands out no cache: as when none can be made.
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return nullptr; });
+    }
+    void TearDown() override
+    {
+        dp::cache::CMapCache::RemoveCreateCallback();
+        ApiThreadTest::TearDown();
+    }
 };
 
 TEST_F(MissingTilesWithoutMapCache, TheObserverHearsNoConnection)

@@ -265,6 +265,8 @@ TEST_F(WorldMapDBTest, TheMapCacheIsTheStorageListenerAndTheTileAccess)
         std::unique_ptr<qortest::ScopedJournalMapCache> cache;
         if (withCache)
             cache = std::make_unique<qortest::ScopedJournalMapCache>();
+        else // a maker that hands out no cache: as when none can be made
+            dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return nullptr; });
         m_Root.WriteWorldMap("WM_1_0.map", qortest::WorldMapBytes());
         ASSERT_EQ(m_pDb->InitMap(false), 0);
         dp::cache::CMapCache* made = m_pDb->GetDataProviderController()->GetMapCache();
@@ -275,6 +277,7 @@ TEST_F(WorldMapDBTest, TheMapCacheIsTheStorageListenerAndTheTileAccess)
         EXPECT_EQ(custom.allocator, nullptr);
         EXPECT_EQ(custom.tileAccess, made ? static_cast<DBReader::ITileAccess*>(made) : nullptr);
         m_pDb.reset();
+        dp::cache::CMapCache::RemoveCreateCallback();
     }
 }
 

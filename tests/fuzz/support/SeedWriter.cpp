@@ -2130,6 +2130,29 @@ void MapTileReplySeeds()
          std::string("\x06\x00", 2) + chunk(0, std::string(bigHeader.begin(), bigHeader.end()) + "0123456789"));
 }
 
+// Map cache tile records: where they are stored (bit 0 the online cache), then the record in the
+// form of that place; whole, cut inside a section, and announcing more than it holds.
+void MapCacheTileSeeds()
+{
+    mapwriter::TTileRecordDesc record;
+    record.id = qttools::TTileIdOps::BuildID(1, 2, 12);
+    record.sectionFlags = 0x5F;
+    record.recordsOffset = 2;
+    for (int s = 0; s < 7; ++s)
+        record.sections[s] = std::vector<uint8_t>(size_t(6 + 5 * s), uint8_t('a' + s));
+    const std::vector<uint8_t> region = mapwriter::EncodeTileRecord(record, false);
+    const std::vector<uint8_t> cached = mapwriter::EncodeTileRecord(record, true);
+    Seed("MapCacheTile", "region", std::string(1, '\0') + Text(region));
+    Seed("MapCacheTile", "cached", std::string(1, '\1') + Text(cached));
+    Seed("MapCacheTile", "cut", std::string(1, '\1') + Text(cached).substr(0, cached.size() - 9));
+    mapwriter::TTileHeaderDesc big;
+    big.id = record.id;
+    big.flags = 0x44;
+    big.sizes[2] = 100000;
+    big.sizes[6] = 1u << 30;
+    Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
+}
+
 // Style files of the style writer without their header (the target puts a valid one before
 // them): the byte before asks for the identifier (bit 0). The icon example, a style over every
 // registration, the same cut short, and one with an information block after the struct.
@@ -2493,6 +2516,7 @@ int main(int argc, char** argv)
     LayerUtilsSeeds();
     StampSeeds();
     MapTileReplySeeds();
+    MapCacheTileSeeds();
     OverlayTileSeeds();
     ForeignTileSeeds();
     InfoRecordSeeds();
