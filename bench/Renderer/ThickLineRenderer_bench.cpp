@@ -13,7 +13,6 @@
 
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLPaintDevice>
-#include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QPen>
 #include <QPointF>
@@ -83,28 +82,15 @@ struct StripSink : qortest::StandInRenderer {
     void DrawTriangleStrip(const TPolygonUnpacked_2D& strip) override { vertices += strip.vertexCount; }
 };
 
-// Draws each strip from client memory in one flat colour, in pixel coordinates (y down).
+// Draws each strip from client memory in one flat colour.
 class StripDrawer : public qortest::StandInRenderer {
 public:
     int64_t vertices = 0;
-    bool Make()
-    {
-        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex,
-                                          "attribute highp vec2 pos; uniform highp vec2 scale;\n"
-                                          "void main() { gl_Position = vec4(pos.x * scale.x - 1.0, 1.0 - pos.y * "
-                                          "scale.y, 0.0, 1.0); }");
-        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                          "void main() { gl_FragColor = vec4(0.2, 0.6, 1.0, 1.0); }");
-        m_program.bindAttributeLocation("pos", 0);
-        return m_program.link();
-    }
+    bool Make() { return m_program.Make(); }
     void Begin()
     {
-        m_program.bind();
-        m_program.setUniformValue("scale", 2.0f / kSize, 2.0f / kSize);
-        m_gl = TheGL()->functions();
+        m_gl = m_program.Begin(kSize, kSize);
         m_gl->glViewport(0, 0, kSize, kSize);
-        m_gl->glEnableVertexAttribArray(0);
     }
     void DrawTriangleStrip(const TPolygonUnpacked_2D& strip) override
     {
@@ -112,14 +98,10 @@ public:
         m_gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip.positions);
         m_gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, strip.vertexCount);
     }
-    void End()
-    {
-        m_gl->glDisableVertexAttribArray(0);
-        m_program.release();
-    }
+    void End() { m_program.End(); }
 
 private:
-    QOpenGLShaderProgram m_program;
+    qorbench::FlatColorProgram m_program;
     QOpenGLFunctions* m_gl = nullptr;
 };
 
