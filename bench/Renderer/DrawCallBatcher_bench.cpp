@@ -110,23 +110,8 @@ struct FrameTarget {
 class GLDrawer : public qortest::FakeRenderer {
 public:
     int64_t draws = 0;
-    bool Make()
-    {
-        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex,
-                                          "attribute highp vec2 pos; uniform highp vec2 scale;\n"
-                                          "void main() { gl_Position = vec4(pos * scale - 1.0, 0.0, 1.0); }");
-        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                          "void main() { gl_FragColor = vec4(0.2, 0.6, 1.0, 1.0); }");
-        m_program.bindAttributeLocation("pos", 0);
-        return m_program.link();
-    }
-    void Begin()
-    {
-        m_program.bind();
-        m_program.setUniformValue("scale", 2.0f / kWidth, 2.0f / kHeight);
-        m_gl = FrameTarget::TheGL()->functions();
-        m_gl->glEnableVertexAttribArray(0);
-    }
+    bool Make() { return m_program.Make(); }
+    void Begin() { m_gl = m_program.Begin(kWidth, kHeight); }
     void Draw(const TMeshDesc& mesh) override
     {
         ++draws;
@@ -140,7 +125,7 @@ public:
     }
 
 private:
-    QOpenGLShaderProgram m_program;
+    qorbench::FlatColorProgram m_program;
     QOpenGLFunctions* m_gl = nullptr;
 };
 

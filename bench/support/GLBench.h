@@ -8,6 +8,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <QSurfaceFormat>
 
 #include <cstdio>
@@ -43,6 +44,40 @@ inline bool MakeGLBenchContextCurrent()
                 reinterpret_cast<const char*>(f->glGetString(GL_VERSION)));
     return true;
 }
+
+// A program that draws 2D pixel positions (attribute 0, y up) in one flat colour, for draws from
+// client memory.
+class FlatColorProgram {
+public:
+    bool Make()
+    {
+        m_program.addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                          "attribute highp vec2 pos; uniform highp vec2 scale;\n"
+                                          "void main() { gl_Position = vec4(pos * scale - 1.0, 0.0, 1.0); }");
+        m_program.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                          "void main() { gl_FragColor = vec4(0.2, 0.6, 1.0, 1.0); }");
+        m_program.bindAttributeLocation("pos", 0);
+        return m_program.link();
+    }
+    // Binds the program for a width x height pixel target with attribute 0 enabled; the context's
+    // functions.
+    QOpenGLFunctions* Begin(int width, int height)
+    {
+        m_program.bind();
+        m_program.setUniformValue("scale", 2.0f / float(width), 2.0f / float(height));
+        QOpenGLFunctions* gl = TheGLBenchContext().context->functions();
+        gl->glEnableVertexAttribArray(0);
+        return gl;
+    }
+    void End()
+    {
+        TheGLBenchContext().context->functions()->glDisableVertexAttribArray(0);
+        m_program.release();
+    }
+
+private:
+    QOpenGLShaderProgram m_program;
+};
 
 // RunWithPlatform (short runs) inside a Qt application whose default format is OpenGL ES 2.0;
 // the context that registerAll made current is released afterwards.

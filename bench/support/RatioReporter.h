@@ -11,7 +11,17 @@ namespace qorbench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter(std::string peer, std::string ours) : m_Peer(std::move(peer)), m_Ours(std::move(ours)) {}
+    // peer may name several peers, separated by commas; each is paired with ours.
+    RatioReporter(std::string peer, std::string ours) : m_Ours(std::move(ours))
+    {
+        for (std::string::size_type start = 0;;) {
+            const std::string::size_type comma = peer.find(',', start);
+            m_Peers.push_back(peer.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
 
     void ReportRuns(const std::vector<Run>& reports) override
     {
@@ -24,9 +34,16 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-44s %12s %12s %8s\n", "workload (real time/iteration)", m_Peer.c_str(), m_Ours.c_str(),
+        for (const std::string& peer : m_Peers)
+            PrintRatios(peer);
+    }
+
+private:
+    void PrintRatios(const std::string& peerName)
+    {
+        std::printf("\n%-44s %12s %12s %8s\n", "workload (real time/iteration)", peerName.c_str(), m_Ours.c_str(),
                     "ratio");
-        const std::string p = "/" + m_Peer + "/";
+        const std::string p = "/" + peerName + "/";
         const std::string o = "/" + m_Ours + "/";
         for (const auto& entry : m_Times) {
             std::string::size_type at = entry.first.find(p);
@@ -44,8 +61,7 @@ public:
         }
     }
 
-private:
-    std::string m_Peer;
+    std::vector<std::string> m_Peers;
     std::string m_Ours;
     std::map<std::string, double> m_Times;
 };

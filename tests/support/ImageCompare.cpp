@@ -167,6 +167,8 @@ RgbaImage DifferenceImage(const RgbaImage& actual, const RgbaImage& expected, in
 
 } // namespace imagecompare_detail
 
+std::string ImageOutputFolder() { return imagecompare_detail::OutputFolder(); }
+
 ::testing::AssertionResult ImagesMatch(const RgbaImage& actual, const RgbaImage& expected, int tolerance,
                                        const std::string& name)
 {

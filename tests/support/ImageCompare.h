@@ -53,5 +53,7 @@ ImageDifference CompareImages(const RgbaImage& actual, const RgbaImage& expected
 
 // Writes the image as a PNG; false when it cannot.
 bool WritePng(const RgbaImage& image, const std::string& path);
+// The folder the comparison's PNGs go to (made when missing), for a test that keeps a picture.
+std::string ImageOutputFolder();
 
 } // namespace qortest
