@@ -15,19 +15,34 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace qortest {
 
-// Counts the requests the pool announces to a transfer hook.
+// Counts the requests the pool announces to a transfer hook and keeps their request details.
 class CountingTransfer : public pz::HTTPConnectionPool::ITransfer {
 public:
     void NewRequest() override { ++m_nRequests; }
     void NewRequestData(uint32) override {}
     void NewResponseData(uint32) override {}
-    void NewRequestInfo(size_t, uint32, size_t, const char*, const char*) override {}
+    void NewRequestInfo(size_t, uint32, size_t, const char*, const char* details) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Details.push_back(details ? details : "");
+    }
     void NewResponseInfo(size_t, uint32, size_t, size_t, size_t, const char*, uint32, const char*) override {}
+    std::vector<std::string> Details() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Details;
+    }
     std::atomic<int> m_nRequests{0};
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<std::string> m_Details;
 };
 
 class OnlineDownloaderTest : public PlatformTest {
@@ -44,14 +59,19 @@ protected:
     }
     void TearDown() override
     {
-        m_Server.Stop();
-        if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
-            pool->Cancel(0, true, 0, true, true);
+        EndRequests();
         m_pController.reset();
         m_pLocator.reset();
         m_pHost.reset();
         dp::CDataLocation::SetForeignDatabaseAddress(pz::StringA());
         PlatformTest::TearDown();
+    }
+    // Stops the server and cancels every request of the pool, waiting for the running ones.
+    void EndRequests()
+    {
+        m_Server.Stop();
+        if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+            pool->Cancel(0, true, 0, true, true);
     }
     FakeLocator& Locator() { return m_pLocator->Locator(); }
     HttpHostHooks& Host() { return m_pHost->Get(); }

@@ -15,6 +15,7 @@
 #include "support/HttpTestServer.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
+#include "support/SpacedHex.h"
 #include "support/StorageClientFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,7 @@ pz::set<uint32> Set(std::initializer_list<uint32> ids)
     return out;
 }
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-std::string Hex(const std::string& s)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        out += out.empty() ? "" : " ";
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string Hex(const std::string& s) { return qortest::SpacedHex(s); }
 Calls Join(std::initializer_list<Calls> parts)
 {
     Calls out;
