@@ -150,9 +150,11 @@ TEST_F(DownloaderTest, UrlsFollowTheDataLocation)
 
     Locator().m_Urls[2] = "http://svc";
     EXPECT_EQ(Text(New(3, 0)->GetUrl()), "http://svc/probe");
-    EXPECT_FALSE(CDownloader::HasRegisteredServiceUrl(3, 0));
-    EXPECT_TRUE(CDownloader::HasRegisteredServiceUrl(11, 5));
-    EXPECT_FALSE(CDownloader::HasRegisteredServiceUrl(11, 6));
+    EXPECT_TRUE(CDownloader::SendsToken(3, 0)) << "the locator's URL";
+    EXPECT_FALSE(CDownloader::SendsToken(11, 5)) << "a registered URL";
+    m_pController.reset();
+    EXPECT_FALSE(CDownloader::SendsToken(3, 0)) << "no data location to tell";
+    EXPECT_EQ(Text(New(3, 0)->GetUrl()), "");
 }
 
 TEST_F(DownloaderTest, RequestsThatAreNotQueued)

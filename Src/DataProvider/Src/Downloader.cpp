@@ -106,22 +106,21 @@ uint32 CDownloader::GetRequestType(uint32 type, uint32 param, uint32 kind)
     return service << 24 | ((param << 1 | kind) & 0xFFFFu);
 }
 
-bool CDownloader::HasRegisteredServiceUrl(uint32 type, uint32 param)
+bool CDownloader::SendsToken(uint32 type, uint32 param)
 {
     const LocationHold location;
-    bool registered = false;
-    if (location)
-        location->GetServiceUrl(type, param, true, &registered);
-    return registered;
+    if (!location)
+        return false;
+    bool registered = true;
+    location->GetServiceUrl(type, param, true, &registered);
+    return !registered;
 }
 
 pz::StringA CDownloader::Authorization() const
 {
     // Asked while the transfer is prepared, so it follows the URL the request went to: the first
     // and the second URL of a provider come from the same place.
-    if (HasRegisteredServiceUrl(m_type, m_param))
-        return pz::StringA();
-    return HttpEngineObserver::Authorization();
+    return SendsToken(m_type, m_param) ? HttpEngineObserver::Authorization() : pz::StringA();
 }
 
 bool CDownloader::MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag)

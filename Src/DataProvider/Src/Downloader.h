@@ -43,8 +43,10 @@ public:
     // The same over the second URL of an external registration.
     pz::StringA GetUrlEx() const;
     static uint32 GetRequestType(uint32 type, uint32 param, uint32 kind);
-    // Whether the provider's service URL comes from an external service registration.
-    static bool HasRegisteredServiceUrl(uint32 type, uint32 param);
+    // Whether the application's token may go with the provider's requests: only to a URL of the
+    // online services themselves, never to one an external registration gave, nor while no data
+    // location can tell.
+    static bool SendsToken(uint32 type, uint32 param);
 
     // Posts the body to GetUrl() under the request type of the kind, owned by the pool from then
     // on (deleted after its completion). False when the body is missing, the URL is empty or the

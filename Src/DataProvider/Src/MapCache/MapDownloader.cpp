@@ -360,8 +360,7 @@ int32 CMapDownloader::TranslateStatusCodeToError(int32 status) const
 
 pz::StringA CMapDownloader::Authorization() const
 {
-    return online::CDownloader::HasRegisteredServiceUrl(kMapService, 0) ? pz::StringA()
-                                                                        : HttpEngineObserver::Authorization();
+    return online::CDownloader::SendsToken(kMapService, 0) ? HttpEngineObserver::Authorization() : pz::StringA();
 }
 
 } // namespace cache
