@@ -78,16 +78,21 @@ TEST_F(DataLocationTest, ServiceUrlsBySource)
         {12, {"26!"}, 26, "https://svc", ""},               {13, {"26!"}, 26, "https://svc", ""},
         {11, {}, 38, "https://entry/", "https://entry/"},   {7, {}, 11, "https://entry/", "https://entry/"},
     };
+    // The out flag tells an entry's URL (which gets no application token) from a service's.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
+        bool registered = true;
         {
             qortest::ScopedFakeLocator scope;
-            EXPECT_EQ(Text(m_pLocation->GetServiceUrl(c.source, 0, true)), c.without);
+            EXPECT_EQ(Text(m_pLocation->GetServiceUrl(c.source, 0, true, &registered)), c.without);
             EXPECT_EQ(scope.Locator().Asked(), c.asked);
+            EXPECT_EQ(registered, !c.without.empty());
         }
         qortest::ScopedFakeLocator scope;
         scope.Locator().m_Urls[c.service] = "https://svc";
-        EXPECT_EQ(Text(m_pLocation->GetServiceUrl(c.source, 0, true)), c.withService);
+        registered = true;
+        EXPECT_EQ(Text(m_pLocation->GetServiceUrl(c.source, 0, true, &registered)), c.withService);
+        EXPECT_EQ(registered, c.withService == "https://entry/");
     }
 }
 

@@ -70,8 +70,10 @@ uint32 CDataLocation::GetServiceId(uint32 source) const
     }
 }
 
-pz::StringA CDataLocation::GetServiceUrl(uint32 source, uint32 param, bool primary) const
+pz::StringA CDataLocation::GetServiceUrl(uint32 source, uint32 param, bool primary, bool* registered) const
 {
+    if (registered)
+        *registered = false;
     source &= 0xFFu;
     if (pz::shared_ptr<IExternalOnlineServicesLocator> locator = IExternalOnlineServicesLocator::Instance()) {
         uint32 service = 0;
@@ -106,6 +108,8 @@ pz::StringA CDataLocation::GetServiceUrl(uint32 source, uint32 param, bool prima
     auto found = m_externalServices.find(EntryKey(source, param));
     if (found == m_externalServices.end())
         return pz::StringA();
+    if (registered)
+        *registered = true;
     return primary ? found->second.primary : found->second.secondary;
 }
 

@@ -1,3 +1,4 @@
+#include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <MapWriter/TileRecordWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
@@ -10,9 +11,11 @@
 #include "support/DataProviderTestSupport.h"
 #include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
+#include "support/HttpHostHooks.h"
 #include "support/HttpTestServer.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
+#include "support/SpacedHex.h"
 #include "support/StorageClientFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +48,7 @@ pz::set<uint32> Set(std::initializer_list<uint32> ids)
     return out;
 }
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-std::string Hex(const std::string& s)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        out += out.empty() ? "" : " ";
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string Hex(const std::string& s) { return qortest::SpacedHex(s); }
 Calls Join(std::initializer_list<Calls> parts)
 {
     Calls out;
@@ -765,6 +758,30 @@ TEST_F(MapDownloaderServiceTest, RetryWaitsWhileRefusedAndGivesUpOffline)
     CMapDownloader::RetryTilesRequest(holder);
     EXPECT_FALSE(*holder);
     EXPECT_EQ(m_pListener->Heard(), (Reports{{kTileA, -3}, {kTileB, -3}, {kTileB, -3}}));
+}
+
+// The application's token goes to the locator's map service address, never to one that an
+// external registration gave.
+TEST_F(MapDownloaderServiceTest, TokenOnlyForTheLocatorsAddress)
+{
+    qortest::ScopedHttpHost host;
+    host->m_Authorization = "Authorization: Bearer app-token";
+    m_Server.Mirta("/tilemap_maps7", "");
+    Register();
+    for (bool registered : {false, true}) {
+        SCOPED_TRACE(registered);
+        m_pListener = pz::make_shared<RecordingListener>();
+        if (registered) {
+            Locator().m_Urls.clear();
+            m_pController->GetDataLocation()->AddExternalServiceUrl(1, 0, pz::StringW(m_Server.Url("").c_str()),
+                                                                    pz::StringW(), dp::eForeignQtreeNone, true);
+        } else {
+            ServeAt(m_Server.Url(""));
+        }
+        ASSERT_TRUE(NewDownloader()->Request(Set({kTileA}), nullptr));
+        ASSERT_TRUE(HeardCount(1));
+        EXPECT_EQ(m_Server.Last().Header("Authorization"), registered ? "" : "Bearer app-token");
+    }
 }
 
 } // namespace MapDownloader_test

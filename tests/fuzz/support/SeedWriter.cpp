@@ -53,6 +53,7 @@
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
+#include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
@@ -2342,6 +2343,36 @@ void InfoRecordSeeds()
     }
 }
 
+// Info replies: a piece-size seed byte, then the body: whole records (every field, none), an
+// empty body, three bytes that are no record, a record cut short and one with a byte behind it,
+// and a request body sent back in place of a reply.
+void InfoReplySeeds()
+{
+    payloadwriter::InfoRecordFields all;
+    all.hasTime = all.hasValidity = all.hasCustom = all.hasHash = all.hashValidation = true;
+    all.datasetTimeMs = 1700000000999ull;
+    all.validitySec = 3600;
+    all.custom = payloadwriter::WriteStorageCustomBlock(1000, 16);
+    const std::string whole = payloadwriter::WriteInfoRecord(all);
+    const std::string bare = payloadwriter::WriteInfoRecord(payloadwriter::InfoRecordFields());
+    const struct {
+        const char* name;
+        char seed;
+        std::string body;
+    } seeds[] = {
+        {"whole", 7, whole},
+        {"whole-bytewise", 0, whole},
+        {"bare", 3, bare},
+        {"empty", 1, ""},
+        {"three-bytes", 2, "abc"},
+        {"cut", 9, whole.substr(0, whole.size() - 1)},
+        {"trailing", 5, whole + "x"},
+        {"request", 4, payloadwriter::WriteInfoRequest(6, 3, 1700000000)},
+    };
+    for (const auto& s : seeds)
+        Seed("InfoReply", s.name, std::string(1, s.seed) + s.body);
+}
+
 // Page files and zone records as the generic tiles cache writes them: a cleanly closed file with
 // a free list, one left open (no list, a cut last page) and the records of its zones.
 void GenericCacheSeeds()
@@ -2520,6 +2551,7 @@ int main(int argc, char** argv)
     OverlayTileSeeds();
     ForeignTileSeeds();
     InfoRecordSeeds();
+    InfoReplySeeds();
     GenericCacheSeeds();
     ServicesListSeeds();
     return g_Failures == 0 ? 0 : 1;

@@ -24,8 +24,9 @@ class CDataProviderController::IDataLocation : public pzAlloc {
 public:
     virtual ~IDataLocation() = default;
     virtual uint32 GetServiceId(uint32 source) const = 0;
-    // Empty when the source has neither a service URL nor an external entry.
-    virtual pz::StringA GetServiceUrl(uint32 source, uint32 param, bool primary) const = 0;
+    // Empty when the source has neither a service URL nor an external entry. registered, when
+    // given, tells whether the URL is an external entry's: such a host gets no application token.
+    virtual pz::StringA GetServiceUrl(uint32 source, uint32 param, bool primary, bool* registered = nullptr) const = 0;
     virtual TForeignQtree GetExternalServiceQtree(uint32 source, uint32 param) const = 0;
     virtual bool GetExternalServiceHighResData(uint32 source, uint32 param) const = 0;
     virtual bool IsOnline(uint32 source) const = 0;
@@ -53,7 +54,7 @@ public:
 
     // 1: 1; 2, 3: 2; 4..10: 11; 11: 38; 12, 13: 26; others 11.
     uint32 GetServiceId(uint32 source) const override;
-    pz::StringA GetServiceUrl(uint32 source, uint32 param, bool primary) const override;
+    pz::StringA GetServiceUrl(uint32 source, uint32 param, bool primary, bool* registered = nullptr) const override;
     // 0 without an entry.
     TForeignQtree GetExternalServiceQtree(uint32 source, uint32 param) const override;
     // True without an entry.

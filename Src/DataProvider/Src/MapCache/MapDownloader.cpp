@@ -1,5 +1,7 @@
 #include "MapDownloader.h"
 
+#include "../Downloader.h"
+
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <Platform/DateTime/EmulTimer.h>
@@ -354,6 +356,11 @@ void CMapDownloader::Report(uint32 tileId, int result) const
 int32 CMapDownloader::TranslateStatusCodeToError(int32 status) const
 {
     return status == 404 ? pz::eHttpNoConnection : 0;
+}
+
+pz::StringA CMapDownloader::Authorization() const
+{
+    return online::CDownloader::SendsToken(kMapService, 0) ? HttpEngineObserver::Authorization() : pz::StringA();
 }
 
 } // namespace cache

@@ -72,6 +72,8 @@ public:
     int32 EndChunk(const signed char* data, uint32 length) override;
     // 404 gives -24; every other status is left to the engine.
     int32 TranslateStatusCodeToError(int32 status) const override;
+    // No application token for a map service address that an external registration gave.
+    pz::StringA Authorization() const override;
 
 private:
     friend class CMapDownloaderProbe; // tests set the outstanding parts without a request
