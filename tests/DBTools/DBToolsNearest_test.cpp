@@ -739,6 +739,28 @@ TEST_F(NearestTest, FilterMovesAcrossASegmentOfNoMetres)
     EXPECT_EQ(record.vPosition, b);
 }
 
+// A record of its own link but no segment of it (0xFFFFFFFF, the default record's) that the
+// re-match puts on another link stands unmoved.
+TEST_F(NearestTest, FilterLeavesARecordWithoutASegmentUnmoved)
+{
+    TLink side, own;
+    side.metres = {{0, -40}, {0, 0}, {0, 40}};
+    own.metres = {{0, 0}, {40, 0}};
+    Put({side, own});
+    TObject record;
+    record.uiLinkOffset = m_Offsets[1];
+    record.uiTileId = Tile();
+    record.vPosition = m_Points[1][0];
+    record.dPositionOnLink = 0.25;
+    ASSERT_EQ(record.uiSegment, 0xFFFFFFFFu);
+    unsigned int n = 1;
+    ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4));
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(record.vPosition, m_Points[1][0]);
+    EXPECT_EQ(record.dPositionOnLink, 0.25);
+    EXPECT_EQ(record.uiSegment, 0xFFFFFFFFu);
+}
+
 // The elevation under a position, read on its nearest link: samples 100, 102.5 and 105 m, 100 m
 // apart.
 class ElevationTest : public NearestTest {

@@ -58,11 +58,14 @@ bool CDBTools::FilterNearestMapObjects(TMapObject* objects, unsigned int& count,
         for (unsigned int i = 0; i < count; ++i) {
             TMapObject& record = objects[i];
             const bool same = rematch[i].uiLinkOffset == record.uiLinkOffset && rematch[i].uiTileId == record.uiTileId;
+            // A segment index outside the link (0xFFFFFFFF of a record that matched no segment)
+            // gives nothing to move along: the record stands.
             const bool decoded = !same && m_pReader &&
                                  m_pReader->ReadLinkDraw(record.uiTileId, record.uiLinkOffset, nullptr, &link,
                                                          kGeometryReadFlags, nullptr, m_Customization,
                                                          uint8(m_TransportType)) > 0 &&
-                                 link.m_pPoints && record.uiSegment + 1 < uint32(std::max(link.m_nNumPoints, 0));
+                                 link.m_pPoints && link.m_nNumPoints >= 2 &&
+                                 record.uiSegment < uint32(link.m_nNumPoints) - 1;
             bool stands = !decoded;
             if (decoded) {
                 const pz::Vec2<int> a = link.m_pPoints[record.uiSegment], b = link.m_pPoints[record.uiSegment + 1];
