@@ -443,6 +443,19 @@ TEST_F(NearestTest, SeveralPositionsEachGetTheirNearestLink)
     EXPECT_EQ(Found(&one, 1), std::vector<size_t>{1});
 }
 
+// A radius beyond what half metres hold in an int still finds the link.
+TEST_F(NearestTest, SeveralPositionsTakeAnyRadius)
+{
+    Put({NorthSouth(5)});
+    const pz::vec2i position = At(0, 0);
+    for (const unsigned int radius : {0x40000000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        TObject object;
+        ASSERT_TRUE(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, radius)) << radius;
+        EXPECT_EQ(Found(&object, 1), std::vector<size_t>{0}) << radius;
+        EXPECT_EQ(object.uiDistance, 10u) << radius;
+    }
+}
+
 // The tile's links section is read once however many positions lie in it.
 TEST_F(NearestTest, SeveralPositionsReadEachTileOnce)
 {

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 
+#include "SearchRadius.h"
 #include "TileLinks.h"
 
 namespace {
@@ -297,7 +298,7 @@ bool CDBTools::FindNearestMapObjects(const pz::vec2i* positions, unsigned int po
     m_CollectTiles.clear();
     if (!m_pReader->CollectTilesInEnvelope(all, m_CollectTiles, m_Customization, false, values->MAP_DETAILED_LEVEL))
         return false;
-    const int r = int(2.0 * double(radius) + 0.5);
+    const int r = dbtools::HalfMetresRadius(radius);
     DBReader::TLinkAllDataEx link(m_pReader);
     DBReader::TBufferPtr section(m_pReader);
     for (size_t t = 0; t < m_CollectTiles.size() && !pending.empty(); ++t) {
