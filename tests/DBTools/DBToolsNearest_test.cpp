@@ -247,6 +247,37 @@ TEST_F(NearestTest, LinksTheTravellerCannotUseAreNoCandidates)
     EXPECT_EQ(m_Objects[0].uiDistance, 3u);
 }
 
+// Each excluded link alone, nearer than a plain link on the opposite side (so no direction rule
+// can drop it): it is no candidate for the word that excludes it, and first for one that does not.
+TEST_F(NearestTest, EachExcludedLinkAloneIsNoCandidate)
+{
+    const auto near = [](uint8_t drawType, uint16_t access, uint32_t attributes) {
+        TLink l = NorthSouth(3, access);
+        l.drawType = drawType;
+        l.attributes = attributes;
+        return l;
+    };
+    const struct {
+        const char* what;
+        TLink link;
+        unsigned int word;
+        std::vector<size_t> found;
+    } cases[] = {
+        {"draw type 25, car", near(25, 0, 0), 0x200, {1}},
+        {"draw type 25, pedestrian", near(25, 0, 0), 0x18, {1}},
+        {"draw type 22, pedestrian", near(22, 0, 0), 0x18, {1}},
+        {"draw type 22, car", near(22, 0, 0), 0x200, {0, 1}},
+        {"attribute 0x4000, pedestrian", near(3, 0x2000, 0), 0x18, {1}},
+        {"attribute 0x4000, car", near(3, 0x2000, 0), 0x200, {0, 1}},
+        {"attribute 0x40000, pedestrian", near(3, 0, 0x8000), 0x18, {1}},
+        {"attribute 0x40000, car", near(3, 0, 0x8000), 0x200, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        Put({c.link, NorthSouth(-8)});
+        EXPECT_EQ(Nearest(4, c.word), c.found) << c.what;
+    }
+}
+
 TEST_F(NearestTest, MatchedPointSegmentAndPosition)
 {
     TLink l;
