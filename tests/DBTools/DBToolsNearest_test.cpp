@@ -313,6 +313,34 @@ TEST_F(NearestTest, MatchedPointSegmentAndPosition)
     EXPECT_EQ(m_Objects[0].uiDistance, 0u);
 }
 
+// An end segment of at most one local pixel takes no part and adds no length; one of two pixels
+// does. The position lies 5.5 m from the stub's inner point (11 pixels, 6 m).
+TEST_F(NearestTest, EndStubsOfAPixelTakeNoPart)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> metres;
+        uint32 segment, distance;
+        size_t point;
+        double ratio;
+    } cases[] = {
+        {"first segment of 1 pixel", {{0, 0}, {0.5, 0}, {0.5, 40}}, 1, 6, 1, 0.0},
+        {"last segment of 1 pixel", {{0.5, -40}, {0.5, 0}, {0, 0}}, 0, 6, 1, 1.0},
+        {"first segment of 2 pixels", {{0, 0}, {1, 0}, {1, 40}}, 0, 5, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        TLink l;
+        l.metres = c.metres;
+        Put({l});
+        ASSERT_EQ(Nearest(1, 0x200, 50, {-5, 0}), std::vector<size_t>{0}) << c.what;
+        const TObject& o = m_Objects[0];
+        EXPECT_EQ(o.uiSegment, c.segment) << c.what;
+        EXPECT_EQ(o.uiDistance, c.distance) << c.what;
+        EXPECT_EQ(o.vPosition, m_Points[0][c.point]) << c.what;
+        EXPECT_EQ(o.dPositionOnLink, c.ratio) << c.what;
+    }
+}
+
 TEST_F(NearestTest, CountZeroAndNothingInReach)
 {
     Put({NorthSouth(30)});
