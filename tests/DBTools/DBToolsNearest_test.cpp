@@ -341,6 +341,18 @@ TEST_F(NearestTest, EndStubsOfAPixelTakeNoPart)
     }
 }
 
+// Of two equally near segments of one link the list form keeps the first.
+TEST_F(NearestTest, FirstOfEqualSegmentsWins)
+{
+    TLink there;
+    // Both segments 10 m from the position, at the point they share.
+    there.metres = {{10, -30}, {10, 0}, {10, 30}};
+    Put({there});
+    ASSERT_EQ(Nearest(1), std::vector<size_t>{0});
+    EXPECT_EQ(m_Objects[0].uiSegment, 0u);
+    EXPECT_EQ(m_Objects[0].uiDistance, 10u);
+}
+
 TEST_F(NearestTest, CountZeroAndNothingInReach)
 {
     Put({NorthSouth(30)});
