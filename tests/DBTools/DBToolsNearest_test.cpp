@@ -710,6 +710,22 @@ TEST_F(NearestLinkTest, GrowingSearchAndFilter)
     EXPECT_EQ(b.distance, INT_MAX);
 }
 
+// 5 local pixels: 2.5 m, rounded half away from zero to 3 m by the list and single-best forms;
+// the several-positions form keeps the half metres.
+TEST_F(NearestLinkTest, OddPixelDistancesRoundHalfAway)
+{
+    Put({Connected(NorthSouth(0), 0)});
+    EXPECT_EQ(Nearest(1, 0x200, 50, {2.5, 0}), std::vector<size_t>{0});
+    EXPECT_EQ(m_Objects[0].uiDistance, 3u) << "list form";
+    const TBest b = Best(0x200, 50, {2.5, 0});
+    EXPECT_EQ(b.link, 0u);
+    EXPECT_EQ(b.distance, 3) << "single-best form";
+    const pz::vec2i position = At(2.5, 0);
+    TObject object;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, 50));
+    EXPECT_EQ(object.uiDistance, 5u) << "several-positions form";
+}
+
 TEST_F(NearestLinkTest, LaterEqualSegmentOrLinkWins)
 {
     TLink there;
