@@ -196,6 +196,15 @@ TLink NorthSouth(double x, uint16_t access = 0)
     return l;
 }
 
+// A north-south link 5 m east of the centre of 601 points, more than the map's limit of 500.
+TLink TooManyPoints()
+{
+    TLink l;
+    for (int i = 0; i <= 600; ++i)
+        l.metres.emplace_back(5, -300 + i);
+    return l;
+}
+
 TEST(AccessPattern, EachWordGivesItsFourTests)
 {
     const struct {
@@ -569,10 +578,7 @@ TEST_F(NearestTest, SeveralPositionsPassOverMissingTilesUnlessSuspended)
 // false, never a copy past the scratch of the map's limit.
 TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
 {
-    TLink longLink;
-    for (int i = 0; i <= 600; ++i)
-        longLink.metres.emplace_back(5, -300 + i);
-    Put({NorthSouth(-9), longLink});
+    Put({NorthSouth(-9), TooManyPoints()});
     qortest::ScopedCaptureLog log;
     const pz::vec2i position = At(0, 0);
     TObject object;
@@ -582,6 +588,34 @@ TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>{line});
     // The list form reads the same link whole.
     EXPECT_EQ(Nearest(2), (std::vector<size_t>{1, 0}));
+}
+
+// A position on a link leaves the pending list: with none left, the rest of the section (here a
+// record of too many points) is not decoded. A metre off, it is, and fails.
+TEST_F(NearestTest, SeveralPositionsStopAtADistanceOfZero)
+{
+    Put({NorthSouth(0), TooManyPoints()});
+    const struct {
+        double east;
+        bool ok;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {0, true, {}},
+        {1, false,
+         {"Link draw record at offset " + std::to_string(m_Offsets[1]) + " and tile " + std::to_string(Tile()) +
+          " could not be read !"}},
+    };
+    for (const auto& c : cases) {
+        qortest::ScopedCaptureLog log;
+        const pz::vec2i position = At(c.east, 0);
+        TObject object;
+        EXPECT_EQ(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, 50), c.ok) << c.east;
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), c.errors) << c.east;
+        if (c.ok) {
+            EXPECT_EQ(Found(&object, 1), std::vector<size_t>{0});
+            EXPECT_EQ(object.uiDistance, 0u);
+        }
+    }
 }
 
 // The single best link into a link record.
