@@ -821,14 +821,15 @@ TEST_F(NearestTest, FilterKeepsAgreeingRecordsOfThePreferredClass)
 
 // A point on a junction where a walkable side street is matched instead moves 1 m a pass into
 // its own link; a link the re-match never finds (closed to pedestrians) is moved three times and
-// then frozen at its starting point.
+// then frozen at its starting point. Each pass reads the links section once.
 TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
 {
     const struct {
         const char* what;
         uint16_t access;
         bool moved;
-    } cases[] = {{"walkable: one move", 0, true}, {"closed to pedestrians: back at the junction", 0x8, false}};
+        size_t passes;
+    } cases[] = {{"walkable: one move", 0, true, 2}, {"closed to pedestrians: back at the junction", 0x8, false, 4}};
     for (const auto& c : cases) {
         TLink side, own;
         side.metres = {{0, 0}, {0, 40}};
@@ -839,8 +840,16 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
         ASSERT_EQ(Nearest(2, 0x200, 50, {-3, -3}), std::vector<size_t>{1}) << c.what;
         ASSERT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
         unsigned int n = 1;
+        m_pMap->Storage().ClearReads();
         ASSERT_TRUE(m_pTools->FilterNearestMapObjects(m_Objects.data(), n, 0x200, 4)) << c.what;
         ASSERT_EQ(Found(m_Objects.data(), n), std::vector<size_t>{1}) << c.what;
+        // The other reads fetch the record's own link for decoding, each a window of the map's record limit.
+        const std::vector<qortest::FakeTileStorage::TRead> reads = m_pMap->Storage().Reads();
+        const uint32 chunk = m_pReader->MapBaseValues()->LINK_MAX_ROUTE_POINTS;
+        EXPECT_EQ(size_t(std::count_if(reads.begin(), reads.end(),
+                                       [&](const qortest::FakeTileStorage::TRead& r) { return r.size != chunk; })),
+                  c.passes)
+            << c.what;
         if (!c.moved) {
             EXPECT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
             continue;
@@ -853,24 +862,31 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
     }
 }
 
-// A segment shorter than a metre as the map measures it takes the point to its end in one move.
+// A segment shorter than a metre as the map measures it takes the point in one move to its end
+// (from the first half) or to its start (from the second), where its own link is matched.
 TEST_F(NearestTest, FilterMovesAcrossASegmentOfNoMetres)
 {
-    TLink side, own;
-    side.metres = {{0, -40}, {0, 0}, {0, 40}};
-    own.metres = {{0, 0}, {0.5, 0}, {40, 0}};
-    Put({side, own});
-    const pz::Vec2<int> a = m_Points[1][0], b = m_Points[1][1];
-    ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(a, b), 0u);
-    TObject record;
-    record.uiLinkOffset = m_Offsets[1];
-    record.uiTileId = Tile();
-    record.uiSegment = 0;
-    record.vPosition = a;
-    unsigned int n = 1;
-    ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4));
-    ASSERT_EQ(n, 1u);
-    EXPECT_EQ(record.vPosition, b);
+    const struct {
+        const char* what;
+        double sideEast; // the side street crossing the record's point
+        size_t from, to;
+    } cases[] = {{"from the start to the end", 0, 0, 1}, {"from the end to the start", 0.5, 1, 0}};
+    for (const auto& c : cases) {
+        TLink side, own;
+        side.metres = {{c.sideEast, -40}, {c.sideEast, 0}, {c.sideEast, 40}};
+        own.metres = {{0, 0}, {0.5, 0}, {40, 0}};
+        Put({side, own});
+        ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(m_Points[1][0], m_Points[1][1]), 0u);
+        TObject record;
+        record.uiLinkOffset = m_Offsets[1];
+        record.uiTileId = Tile();
+        record.uiSegment = 0;
+        record.vPosition = m_Points[1][c.from];
+        unsigned int n = 1;
+        ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4)) << c.what;
+        ASSERT_EQ(n, 1u) << c.what;
+        EXPECT_EQ(record.vPosition, m_Points[1][c.to]) << c.what;
+    }
 }
 
 // A record of its own link but no segment of it (0xFFFFFFFF, the default record's) that the
