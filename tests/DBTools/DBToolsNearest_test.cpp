@@ -851,7 +851,9 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
                   c.passes)
             << c.what;
         if (!c.moved) {
+            // Point and ratio back together.
             EXPECT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
+            EXPECT_EQ(m_Objects[0].dPositionOnLink, 0.0) << c.what;
             continue;
         }
         // One metre as the map measures the segment.

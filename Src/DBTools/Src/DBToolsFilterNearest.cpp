@@ -27,6 +27,7 @@ struct TAdjustInfo {
     int state = 0; // 0 new; 1 toward the segment's end point; 2 toward its start point
     unsigned int count = 0;
     pz::Vec2<int> start;
+    double startRatio = 0; // the starting point's dPositionOnLink, restored with it
 };
 
 } // namespace
@@ -81,10 +82,12 @@ bool CDBTools::FilterNearestMapObjects(TMapObject* objects, unsigned int& count,
                 TAdjustInfo& info = found.first->second;
                 if (info.state == 0) {
                     info.start = record.vPosition;
+                    info.startRatio = record.dPositionOnLink;
                     info.state = t < 0.5 ? 1 : 2;
                 }
                 if (info.count >= kMaxMoves) {
                     record.vPosition = info.start;
+                    record.dPositionOnLink = info.startRatio;
                     stands = true;
                 } else {
                     const double next = info.state == 1 ? std::min(1.0, t + step) : std::max(0.0, t - step);
