@@ -3,12 +3,14 @@
 // within 5000 m; against GEOS's STRtree nearest query over the same segments held in memory (a
 // tree of line strings in map units, built once), from the same positions.
 //
-// Ratios are ours / peer in real time (about 1.3 for the list form, 50 for the growing search on
-// one machine). Ours decodes every link record of every tile its search rectangle meets and reads
-// each candidate's routing record by id; the tree compares boxes and then measures a few
-// segments. The growing search runs its 50 passes by design, each a rectangle 100 m wider whose
-// tiles are all looked up again through the tile access (none is present), where the tree
-// answers one query however far the nearest segment is.
+// Ratios are ours / peer in real time (on one machine: about 1.4 for the list form, 2.5 for one
+// pass of 5000 m, 50 for the growing search). Ours decodes every link record of every tile its
+// search rectangle meets and reads each candidate's routing record by id; the tree compares boxes
+// and then measures a few segments. A pass looks up every tile its rectangle meets through the
+// tile access (none is present out there), so its cost grows with the rectangle's area: 0.7 us
+// up to 500 m, 9.7 us at 5000 m. The growing search's 50 passes of 100 .. 5000 m cost about 20
+// times its last pass (190 us, 3.9 us a pass on average), where the tree answers one query
+// however far the nearest segment is; that the ratio comes near the pass count is a coincidence.
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkAllData.h>
@@ -143,13 +145,14 @@ void ListPeer(benchmark::State& state)
         benchmark::DoNotOptimize(s.PeerNearest(s.waypoints[i++ % kWaypoints]));
 }
 
-void GrowingOurs(benchmark::State& state)
+// radius 0: the growing search; else one pass of that radius.
+void GrowingOurs(benchmark::State& state, unsigned int radius)
 {
     TSetup& s = *Setup();
     DBReader::TLinkAllDataEx link(s.map.Reader());
     for (auto _ : state) {
         int distance = 0, segment = 0;
-        if (!s.toolbox.Tools().FindNearestMapObjects(s.empty, &link, distance, segment, 0x402, 0x200, 0,
+        if (!s.toolbox.Tools().FindNearestMapObjects(s.empty, &link, distance, segment, 0x402, 0x200, radius,
                                                       CDBTools::TExternalFilter()) ||
             distance != INT_MAX)
             state.SkipWithError("the empty area is not empty");
@@ -175,7 +178,10 @@ void RegisterAll()
     benchmark::RegisterBenchmark("ListForm/geos/count4_50m", ListPeer);
     benchmark::RegisterBenchmark("ListForm/dbtools/count4_50m", ListOurs);
     benchmark::RegisterBenchmark("GrowingSearch/geos/empty_area", GrowingPeer);
-    benchmark::RegisterBenchmark("GrowingSearch/dbtools/empty_area", GrowingOurs);
+    benchmark::RegisterBenchmark("GrowingSearch/dbtools/empty_area", GrowingOurs, 0u);
+    // The last pass alone: the growing search's cost per pass set against it.
+    benchmark::RegisterBenchmark("GrowingSearch/geos/one_pass_5000m", GrowingPeer);
+    benchmark::RegisterBenchmark("GrowingSearch/dbtools/one_pass_5000m", GrowingOurs, 5000u);
 }
 
 } // namespace

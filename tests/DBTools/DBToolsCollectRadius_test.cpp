@@ -11,6 +11,8 @@
 #include <MapWriter/TileRecordWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <Platform/Math/Geometry2D.h>
+
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkRouteTestSupport.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,23 @@ mapwriter::TBaseValuesDesc Coarse(mapwriter::TBaseValuesDesc d)
 
 // Two tiles far apart, one in the south-west and one in the north-east of the domain.
 const uint32 kTiles[2] = {TTileIdOps::BuildID(5, 3, kLevel), TTileIdOps::BuildID(18, 9, kLevel)};
+
+// A tile record of one link of these points (offsets in the tile).
+Bytes OneLinkTile(uint32 tile, std::vector<std::pair<int32_t, int32_t>> points)
+{
+    mapwriter::TDetailedLinkDesc d;
+    d.route = qortest::PlainRoute();
+    d.route.kind = 2;
+    d.points = std::move(points);
+    mapwriter::TTileRecordDesc record;
+    record.id = tile;
+    record.sectionFlags = 0x40;
+    record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
+    record.recordsOffset = uint8(record.sections[6].size());
+    const Bytes link = mapwriter::EncodeDetailedLink(d, nullptr);
+    record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
+    return mapwriter::EncodeTileRecord(record, false);
+}
 
 class CollectRadiusTest : public qortest::PlatformTest {
 protected:
@@ -77,18 +97,7 @@ TEST_F(CollectRadiusTest, LargestRadiusCollectsTheLinksOfTheWholeMap)
     ASSERT_TRUE(map.IsValid());
     std::vector<uint64> all;
     for (uint32 tile : kTiles) {
-        mapwriter::TDetailedLinkDesc d;
-        d.route = qortest::PlainRoute();
-        d.route.kind = 2;
-        d.points = {{10, 10}, {20, 12}};
-        mapwriter::TTileRecordDesc record;
-        record.id = tile;
-        record.sectionFlags = 0x40;
-        record.sections[6] = mapwriter::EncodeZLevels({{1, false}});
-        record.recordsOffset = uint8(record.sections[6].size());
-        const Bytes link = mapwriter::EncodeDetailedLink(d, nullptr);
-        record.sections[6].insert(record.sections[6].end(), link.begin(), link.end());
-        map.Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        map.Storage().Put(tile, OneLinkTile(tile, {{10, 10}, {20, 12}}));
         all.push_back(uint64(tile) << 32);
     }
     Open(map.Reader());
@@ -109,6 +118,52 @@ TEST_F(CollectRadiusTest, LargestRadiusCollectsTheLinksOfTheWholeMap)
             return true;
         }));
     EXPECT_EQ(matched, all);
+}
+
+// Two links seen from a position thousands of kilometres west of them in one direction: the list
+// form keeps only the nearer, also where the rounded cosine of their angle comes out above 1.
+TEST_F(CollectRadiusTest, ListFormThinsFarResultsInOneDirection)
+{
+    qortest::TileReader map(Coarse(qortest::RouteBaseValues(qortest::TRouteMapOptions{false})), {});
+    ASSERT_TRUE(map.IsValid());
+    // Two tiles of one row, one between them.
+    const uint32 tiles[2] = {TTileIdOps::BuildID(5, 6, kLevel), TTileIdOps::BuildID(7, 6, kLevel)};
+    // Eastward from its first point, the one nearest to any position in the west.
+    for (uint32 tile : tiles)
+        map.Storage().Put(tile, OneLinkTile(tile, {{10, 10}, {1000, 10}}));
+    Open(map.Reader());
+    std::vector<pz::Vec2<int>> starts;
+    ASSERT_TRUE(Tools().CollectLinks(
+        Centre(tiles[0]),
+        [&](DBReader::TLinkAllData& l, CDBTools::TSearchInfo&) {
+            starts.push_back(l.m_pPoints[0]);
+            return true;
+        },
+        kAllOnes, 0x0402));
+    ASSERT_EQ(starts.size(), 2u);
+    const pz::Vec2<int> a = starts[0], b = starts[1];
+    ASSERT_EQ(a.y, b.y);
+    // About 1.05e8 map units west of the first link: far enough that the arms' products are
+    // rounded. Positions whose rounded cosine is exactly 1 and above 1.
+    const auto cosine = [&](const pz::Vec2<int>& p) { return pz::Geometry2D<int>::PolyPointAngle_Cos(a, p, b); };
+    std::vector<pz::Vec2<int>> positions;
+    bool one = false, above = false;
+    for (int i = 0; i < 4000 && !(one && above); ++i) {
+        const pz::Vec2<int> p(a.x - 105000000 + i, a.y + 1 + i % 3);
+        const double c = cosine(p);
+        if ((c == 1.0 && !one) || (c > 1.0 && !above)) {
+            positions.push_back(p);
+            (c > 1.0 ? above : one) = true;
+        }
+    }
+    ASSERT_TRUE(one && above);
+    for (const pz::Vec2<int>& p : positions) {
+        CDBTools::TMapObject objects[2];
+        unsigned int count = 2;
+        ASSERT_TRUE(Tools().FindNearestMapObjects(p, objects, count, 0x200, kAllOnes)) << cosine(p) - 1.0;
+        ASSERT_EQ(count, 1u) << cosine(p) - 1.0;
+        EXPECT_EQ(objects[0].vPosition, a) << cosine(p) - 1.0;
+    }
 }
 
 TEST_F(CollectRadiusTest, LargestRadiusCollectsTheNodesOfTheWholeMap)

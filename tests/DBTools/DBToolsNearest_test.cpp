@@ -196,6 +196,15 @@ TLink NorthSouth(double x, uint16_t access = 0)
     return l;
 }
 
+// A north-south link 5 m east of the centre of 601 points, more than the map's limit of 500.
+TLink TooManyPoints()
+{
+    TLink l;
+    for (int i = 0; i <= 600; ++i)
+        l.metres.emplace_back(5, -300 + i);
+    return l;
+}
+
 TEST(AccessPattern, EachWordGivesItsFourTests)
 {
     const struct {
@@ -247,6 +256,37 @@ TEST_F(NearestTest, LinksTheTravellerCannotUseAreNoCandidates)
     EXPECT_EQ(m_Objects[0].uiDistance, 3u);
 }
 
+// Each excluded link alone, nearer than a plain link on the opposite side (so no direction rule
+// can drop it): it is no candidate for the word that excludes it, and first for one that does not.
+TEST_F(NearestTest, EachExcludedLinkAloneIsNoCandidate)
+{
+    const auto near = [](uint8_t drawType, uint16_t access, uint32_t attributes) {
+        TLink l = NorthSouth(3, access);
+        l.drawType = drawType;
+        l.attributes = attributes;
+        return l;
+    };
+    const struct {
+        const char* what;
+        TLink link;
+        unsigned int word;
+        std::vector<size_t> found;
+    } cases[] = {
+        {"draw type 25, car", near(25, 0, 0), 0x200, {1}},
+        {"draw type 25, pedestrian", near(25, 0, 0), 0x18, {1}},
+        {"draw type 22, pedestrian", near(22, 0, 0), 0x18, {1}},
+        {"draw type 22, car", near(22, 0, 0), 0x200, {0, 1}},
+        {"attribute 0x4000, pedestrian", near(3, 0x2000, 0), 0x18, {1}},
+        {"attribute 0x4000, car", near(3, 0x2000, 0), 0x200, {0, 1}},
+        {"attribute 0x40000, pedestrian", near(3, 0, 0x8000), 0x18, {1}},
+        {"attribute 0x40000, car", near(3, 0, 0x8000), 0x200, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        Put({c.link, NorthSouth(-8)});
+        EXPECT_EQ(Nearest(4, c.word), c.found) << c.what;
+    }
+}
+
 TEST_F(NearestTest, MatchedPointSegmentAndPosition)
 {
     TLink l;
@@ -280,6 +320,46 @@ TEST_F(NearestTest, MatchedPointSegmentAndPosition)
     EXPECT_EQ(m_Objects[0].uiSegment, 0u);
     EXPECT_EQ(m_Objects[0].dPositionOnLink, 0.0);
     EXPECT_EQ(m_Objects[0].uiDistance, 0u);
+}
+
+// An end segment of at most one local pixel takes no part and adds no length; one of two pixels
+// does. The position lies 5.5 m from the stub's inner point (11 pixels, 6 m).
+TEST_F(NearestTest, EndStubsOfAPixelTakeNoPart)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> metres;
+        uint32 segment, distance;
+        size_t point;
+        double ratio;
+    } cases[] = {
+        {"first segment of 1 pixel", {{0, 0}, {0.5, 0}, {0.5, 40}}, 1, 6, 1, 0.0},
+        {"last segment of 1 pixel", {{0.5, -40}, {0.5, 0}, {0, 0}}, 0, 6, 1, 1.0},
+        {"first segment of 2 pixels", {{0, 0}, {1, 0}, {1, 40}}, 0, 5, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        TLink l;
+        l.metres = c.metres;
+        Put({l});
+        ASSERT_EQ(Nearest(1, 0x200, 50, {-5, 0}), std::vector<size_t>{0}) << c.what;
+        const TObject& o = m_Objects[0];
+        EXPECT_EQ(o.uiSegment, c.segment) << c.what;
+        EXPECT_EQ(o.uiDistance, c.distance) << c.what;
+        EXPECT_EQ(o.vPosition, m_Points[0][c.point]) << c.what;
+        EXPECT_EQ(o.dPositionOnLink, c.ratio) << c.what;
+    }
+}
+
+// Of two equally near segments of one link the list form keeps the first.
+TEST_F(NearestTest, FirstOfEqualSegmentsWins)
+{
+    TLink there;
+    // Both segments 10 m from the position, at the point they share.
+    there.metres = {{10, -30}, {10, 0}, {10, 30}};
+    Put({there});
+    ASSERT_EQ(Nearest(1), std::vector<size_t>{0});
+    EXPECT_EQ(m_Objects[0].uiSegment, 0u);
+    EXPECT_EQ(m_Objects[0].uiDistance, 10u);
 }
 
 TEST_F(NearestTest, CountZeroAndNothingInReach)
@@ -443,6 +523,19 @@ TEST_F(NearestTest, SeveralPositionsEachGetTheirNearestLink)
     EXPECT_EQ(Found(&one, 1), std::vector<size_t>{1});
 }
 
+// A radius beyond what half metres hold in an int still finds the link.
+TEST_F(NearestTest, SeveralPositionsTakeAnyRadius)
+{
+    Put({NorthSouth(5)});
+    const pz::vec2i position = At(0, 0);
+    for (const unsigned int radius : {0x40000000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        TObject object;
+        ASSERT_TRUE(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, radius)) << radius;
+        EXPECT_EQ(Found(&object, 1), std::vector<size_t>{0}) << radius;
+        EXPECT_EQ(object.uiDistance, 10u) << radius;
+    }
+}
+
 // The tile's links section is read once however many positions lie in it.
 TEST_F(NearestTest, SeveralPositionsReadEachTileOnce)
 {
@@ -485,10 +578,7 @@ TEST_F(NearestTest, SeveralPositionsPassOverMissingTilesUnlessSuspended)
 // false, never a copy past the scratch of the map's limit.
 TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
 {
-    TLink longLink;
-    for (int i = 0; i <= 600; ++i)
-        longLink.metres.emplace_back(5, -300 + i);
-    Put({NorthSouth(-9), longLink});
+    Put({NorthSouth(-9), TooManyPoints()});
     qortest::ScopedCaptureLog log;
     const pz::vec2i position = At(0, 0);
     TObject object;
@@ -498,6 +588,34 @@ TEST_F(NearestTest, SeveralPositionsRejectALinkOfTooManyPoints)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>{line});
     // The list form reads the same link whole.
     EXPECT_EQ(Nearest(2), (std::vector<size_t>{1, 0}));
+}
+
+// A position on a link leaves the pending list: with none left, the rest of the section (here a
+// record of too many points) is not decoded. A metre off, it is, and fails.
+TEST_F(NearestTest, SeveralPositionsStopAtADistanceOfZero)
+{
+    Put({NorthSouth(0), TooManyPoints()});
+    const struct {
+        double east;
+        bool ok;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {0, true, {}},
+        {1, false,
+         {"Link draw record at offset " + std::to_string(m_Offsets[1]) + " and tile " + std::to_string(Tile()) +
+          " could not be read !"}},
+    };
+    for (const auto& c : cases) {
+        qortest::ScopedCaptureLog log;
+        const pz::vec2i position = At(c.east, 0);
+        TObject object;
+        EXPECT_EQ(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, 50), c.ok) << c.east;
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), c.errors) << c.east;
+        if (c.ok) {
+            EXPECT_EQ(Found(&object, 1), std::vector<size_t>{0});
+            EXPECT_EQ(object.uiDistance, 0u);
+        }
+    }
 }
 
 // The single best link into a link record.
@@ -626,6 +744,22 @@ TEST_F(NearestLinkTest, GrowingSearchAndFilter)
     EXPECT_EQ(b.distance, INT_MAX);
 }
 
+// 5 local pixels: 2.5 m, rounded half away from zero to 3 m by the list and single-best forms;
+// the several-positions form keeps the half metres.
+TEST_F(NearestLinkTest, OddPixelDistancesRoundHalfAway)
+{
+    Put({Connected(NorthSouth(0), 0)});
+    EXPECT_EQ(Nearest(1, 0x200, 50, {2.5, 0}), std::vector<size_t>{0});
+    EXPECT_EQ(m_Objects[0].uiDistance, 3u) << "list form";
+    const TBest b = Best(0x200, 50, {2.5, 0});
+    EXPECT_EQ(b.link, 0u);
+    EXPECT_EQ(b.distance, 3) << "single-best form";
+    const pz::vec2i position = At(2.5, 0);
+    TObject object;
+    ASSERT_TRUE(m_pTools->FindNearestMapObjects(&position, 1, &object, 0x200, 50));
+    EXPECT_EQ(object.uiDistance, 5u) << "several-positions form";
+}
+
 TEST_F(NearestLinkTest, LaterEqualSegmentOrLinkWins)
 {
     TLink there;
@@ -687,14 +821,15 @@ TEST_F(NearestTest, FilterKeepsAgreeingRecordsOfThePreferredClass)
 
 // A point on a junction where a walkable side street is matched instead moves 1 m a pass into
 // its own link; a link the re-match never finds (closed to pedestrians) is moved three times and
-// then frozen at its starting point.
+// then frozen at its starting point. Each pass reads the links section once.
 TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
 {
     const struct {
         const char* what;
         uint16_t access;
         bool moved;
-    } cases[] = {{"walkable: one move", 0, true}, {"closed to pedestrians: back at the junction", 0x8, false}};
+        size_t passes;
+    } cases[] = {{"walkable: one move", 0, true, 2}, {"closed to pedestrians: back at the junction", 0x8, false, 4}};
     for (const auto& c : cases) {
         TLink side, own;
         side.metres = {{0, 0}, {0, 40}};
@@ -705,10 +840,20 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
         ASSERT_EQ(Nearest(2, 0x200, 50, {-3, -3}), std::vector<size_t>{1}) << c.what;
         ASSERT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
         unsigned int n = 1;
+        m_pMap->Storage().ClearReads();
         ASSERT_TRUE(m_pTools->FilterNearestMapObjects(m_Objects.data(), n, 0x200, 4)) << c.what;
         ASSERT_EQ(Found(m_Objects.data(), n), std::vector<size_t>{1}) << c.what;
+        // The other reads fetch the record's own link for decoding, each a window of the map's record limit.
+        const std::vector<qortest::FakeTileStorage::TRead> reads = m_pMap->Storage().Reads();
+        const uint32 chunk = m_pReader->MapBaseValues()->LINK_MAX_ROUTE_POINTS;
+        EXPECT_EQ(size_t(std::count_if(reads.begin(), reads.end(),
+                                       [&](const qortest::FakeTileStorage::TRead& r) { return r.size != chunk; })),
+                  c.passes)
+            << c.what;
         if (!c.moved) {
+            // Point and ratio back together.
             EXPECT_EQ(m_Objects[0].vPosition, m_Points[1][0]) << c.what;
+            EXPECT_EQ(m_Objects[0].dPositionOnLink, 0.0) << c.what;
             continue;
         }
         // One metre as the map measures the segment.
@@ -719,24 +864,53 @@ TEST_F(NearestTest, FilterMovesAJunctionPointIntoItsOwnLink)
     }
 }
 
-// A segment shorter than a metre as the map measures it takes the point to its end in one move.
+// A segment shorter than a metre as the map measures it takes the point in one move to its end
+// (from the first half) or to its start (from the second), where its own link is matched.
 TEST_F(NearestTest, FilterMovesAcrossASegmentOfNoMetres)
+{
+    const struct {
+        const char* what;
+        double sideEast; // the side street crossing the record's point
+        size_t from, to;
+    } cases[] = {{"from the start to the end", 0, 0, 1}, {"from the end to the start", 0.5, 1, 0}};
+    for (const auto& c : cases) {
+        TLink side, own;
+        side.metres = {{c.sideEast, -40}, {c.sideEast, 0}, {c.sideEast, 40}};
+        own.metres = {{0, 0}, {0.5, 0}, {40, 0}};
+        Put({side, own});
+        ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(m_Points[1][0], m_Points[1][1]), 0u);
+        TObject record;
+        record.uiLinkOffset = m_Offsets[1];
+        record.uiTileId = Tile();
+        record.uiSegment = 0;
+        record.vPosition = m_Points[1][c.from];
+        unsigned int n = 1;
+        ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4)) << c.what;
+        ASSERT_EQ(n, 1u) << c.what;
+        EXPECT_EQ(record.vPosition, m_Points[1][c.to]) << c.what;
+    }
+}
+
+// A record of its own link but no segment of it (0xFFFFFFFF, the default record's) that the
+// re-match puts on another link stands unmoved.
+TEST_F(NearestTest, FilterLeavesARecordWithoutASegmentUnmoved)
 {
     TLink side, own;
     side.metres = {{0, -40}, {0, 0}, {0, 40}};
-    own.metres = {{0, 0}, {0.5, 0}, {40, 0}};
+    own.metres = {{0, 0}, {40, 0}};
     Put({side, own});
-    const pz::Vec2<int> a = m_Points[1][0], b = m_Points[1][1];
-    ASSERT_EQ(CWGS84Utils::GetDistMFromWGS84(a, b), 0u);
     TObject record;
     record.uiLinkOffset = m_Offsets[1];
     record.uiTileId = Tile();
-    record.uiSegment = 0;
-    record.vPosition = a;
+    record.vPosition = m_Points[1][0];
+    record.dPositionOnLink = 0.25;
+    ASSERT_EQ(record.uiSegment, 0xFFFFFFFFu);
     unsigned int n = 1;
     ASSERT_TRUE(m_pTools->FilterNearestMapObjects(&record, n, 0x200, 4));
     ASSERT_EQ(n, 1u);
-    EXPECT_EQ(record.vPosition, b);
+    EXPECT_EQ(record.vPosition, m_Points[1][0]);
+    EXPECT_EQ(record.dPositionOnLink, 0.25);
+    EXPECT_EQ(record.uiSegment, 0xFFFFFFFFu);
 }
 
 // The elevation under a position, read on its nearest link: samples 100, 102.5 and 105 m, 100 m

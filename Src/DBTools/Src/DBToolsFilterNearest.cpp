@@ -27,6 +27,7 @@ struct TAdjustInfo {
     int state = 0; // 0 new; 1 toward the segment's end point; 2 toward its start point
     unsigned int count = 0;
     pz::Vec2<int> start;
+    double startRatio = 0; // the starting point's dPositionOnLink, restored with it
 };
 
 } // namespace
@@ -58,11 +59,14 @@ bool CDBTools::FilterNearestMapObjects(TMapObject* objects, unsigned int& count,
         for (unsigned int i = 0; i < count; ++i) {
             TMapObject& record = objects[i];
             const bool same = rematch[i].uiLinkOffset == record.uiLinkOffset && rematch[i].uiTileId == record.uiTileId;
+            // A segment index outside the link (0xFFFFFFFF of a record that matched no segment)
+            // gives nothing to move along: the record stands.
             const bool decoded = !same && m_pReader &&
                                  m_pReader->ReadLinkDraw(record.uiTileId, record.uiLinkOffset, nullptr, &link,
                                                          kGeometryReadFlags, nullptr, m_Customization,
                                                          uint8(m_TransportType)) > 0 &&
-                                 link.m_pPoints && record.uiSegment + 1 < uint32(std::max(link.m_nNumPoints, 0));
+                                 link.m_pPoints && link.m_nNumPoints >= 2 &&
+                                 record.uiSegment < uint32(link.m_nNumPoints) - 1;
             bool stands = !decoded;
             if (decoded) {
                 const pz::Vec2<int> a = link.m_pPoints[record.uiSegment], b = link.m_pPoints[record.uiSegment + 1];
@@ -78,10 +82,12 @@ bool CDBTools::FilterNearestMapObjects(TMapObject* objects, unsigned int& count,
                 TAdjustInfo& info = found.first->second;
                 if (info.state == 0) {
                     info.start = record.vPosition;
+                    info.startRatio = record.dPositionOnLink;
                     info.state = t < 0.5 ? 1 : 2;
                 }
                 if (info.count >= kMaxMoves) {
                     record.vPosition = info.start;
+                    record.dPositionOnLink = info.startRatio;
                     stands = true;
                 } else {
                     const double next = info.state == 1 ? std::min(1.0, t + step) : std::max(0.0, t - step);

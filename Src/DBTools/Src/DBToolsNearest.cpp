@@ -17,9 +17,11 @@
 #include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "SearchRadius.h"
 #include "TileLinks.h"
 
 namespace {
@@ -107,6 +109,15 @@ bool NearestSegment(const CWGS84Utils& utils, const pz::Vec2<int>* points, int32
     }
     out.ratio = running ? double(along) / double(running) : 0.0;
     return found;
+}
+
+// The angle at p between the directions to a and to b. Far off, the rounded cosine of one
+// direction can pass 1 (acos would give NaN): it is held to [-1, 1]. An arm of no length gives
+// NaN, which rejects nothing.
+double ResultAngle(const pz::Vec2<int>& a, const pz::Vec2<int>& p, const pz::Vec2<int>& b)
+{
+    const double c = G::PolyPointAngle_Cos(a, p, b);
+    return std::acos(std::isnan(c) ? c : std::max(-1.0, std::min(1.0, c)));
 }
 
 // Ordered by ascending distance, a new record before equal ones, at most limit records.
@@ -245,7 +256,7 @@ bool CDBTools::FindNearestMapObjects(pz::vec2i position, TMapObject* objects, un
             continue;
         bool near = false;
         for (const TMapObject& s : selected)
-            near = near || std::acos(G::PolyPointAngle_Cos(s.vPosition, position, record.vPosition)) < kMinResultAngle;
+            near = near || ResultAngle(s.vPosition, position, record.vPosition) < kMinResultAngle;
         if (near)
             continue;
         selected.push_back(record);
@@ -297,7 +308,7 @@ bool CDBTools::FindNearestMapObjects(const pz::vec2i* positions, unsigned int po
     m_CollectTiles.clear();
     if (!m_pReader->CollectTilesInEnvelope(all, m_CollectTiles, m_Customization, false, values->MAP_DETAILED_LEVEL))
         return false;
-    const int r = int(2.0 * double(radius) + 0.5);
+    const int r = dbtools::HalfMetresRadius(radius);
     DBReader::TLinkAllDataEx link(m_pReader);
     DBReader::TBufferPtr section(m_pReader);
     for (size_t t = 0; t < m_CollectTiles.size() && !pending.empty(); ++t) {
