@@ -52,6 +52,7 @@
 #include <MapWriter/NodeWriter.h>
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
+#include <PayloadWriter/OverlayInfoBodyWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
@@ -2454,6 +2455,43 @@ void ServicesListSeeds()
     Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
 }
 
+// The overlay-info bodies: an info section with every path and extra info, storage settings,
+// descriptors with more value records than the target's limit, and translations in three
+// languages with a texts blob cut short.
+void OverlayInfoBodySeeds()
+{
+    using namespace payloadwriter;
+    auto seed = [](const std::string& name, const std::string& bytes) { Seed("OverlayInfoBodies", name, bytes); };
+    OverlayInfoBody info;
+    info.hasVersion = true;
+    info.version = 2.0f;
+    info.fields = {{OverlayInfoPath::Layer, 1, 7, false, {}},   {OverlayInfoPath::Layer, 2, 0, true, "Name"},
+                   {OverlayInfoPath::Layer, 6, 70000, false, {}}, {OverlayInfoPath::Cache, 1, 1700000000, false, {}},
+                   {OverlayInfoPath::Tile, 3, 14, false, {}},     {OverlayInfoPath::Preview, 1, 0, true, "https://p"},
+                   {OverlayInfoPath::Transl, 1, 0, true, "$"},    {OverlayInfoPath::Icons, 5, 9, false, {}}};
+    info.extraInfo = {{"covered_countries", {-1, 2}, {3}, {0.5}, {"DEU", "FR"}}};
+    seed("ores", WriteOverlayInfoBody(info));
+    seed("sres", WriteStorageSettingsBody(40000, -1));
+    DescriptorsBody descr;
+    descr.hasBox = descr.hasCentre = descr.withThird = descr.hasSourceDataId = descr.hasGroupId = true;
+    descr.box[0] = -1;
+    descr.box[2] = 5;
+    descr.centre[0] = 3;
+    descr.geometry = {{1, 10}, {7, 2}};
+    DescriptorKey key{"amenity", 12, 1, {}};
+    for (int i = 0; i < 5; ++i)
+        key.values.emplace_back("v" + std::to_string(i), uint64_t(i));
+    descr.keys = {key, DescriptorKey{"shop", 1, 0, {}}};
+    descr.sourceType = "osm";
+    seed("dres", WriteDescriptorsBody(descr));
+    TranslationsBody transl;
+    transl.placeholders = {{"$a", 0}, {"$b", 2}, {"$c", 9}};
+    transl.languages = {{"deu", WriteTextsBlob({"A", "B", "C"})},
+                        {"eng", WriteTextsBlob({"a", "b"}) + std::string("\x10\x00\x00", 3)},
+                        {"deu-AUT", WriteTextsBlob({"X"})}};
+    seed("tres", WriteTranslationsBody(transl));
+}
+
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
 
@@ -2554,5 +2592,6 @@ int main(int argc, char** argv)
     InfoReplySeeds();
     GenericCacheSeeds();
     ServicesListSeeds();
+    OverlayInfoBodySeeds();
     return g_Failures == 0 ? 0 : 1;
 }

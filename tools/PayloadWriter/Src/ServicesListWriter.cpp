@@ -3,17 +3,6 @@
 
 namespace payloadwriter {
 
-namespace {
-
-void PutBytes(std::string& out, uint32_t field, const std::string& bytes)
-{
-    PutKey(out, field, 2);
-    PutVarInt(out, bytes.size());
-    out += bytes;
-}
-
-} // namespace
-
 std::string WriteServicesList(const ServicesListReply& reply)
 {
     std::string out(1, kRecordStart);

@@ -20,6 +20,8 @@ void PutPackedVarInts(std::string& out, uint32_t field, const std::vector<uint64
 void PutZigZag(std::string& out, uint32_t field, int32_t value);
 // key(field, 2), the byte count and the bytes.
 void PutNested(std::string& out, uint32_t field, const std::string& body);
+// The same for a text or blob value.
+inline void PutBytes(std::string& out, uint32_t field, const std::string& bytes) { PutNested(out, field, bytes); }
 
 // The group keys that open and close a top-level record.
 constexpr char kRecordStart = 0x03;
