@@ -1,0 +1,211 @@
+#include <DBTools/DBTools.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include "../../Src/DBTools/Src/LinkDensify.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace LinksAroundPath_test {
+
+using V = pz::Vec2<int>;
+using Links = CDBTools::TPathLinks;
+
+// Shape points are given from the tile's left and bottom edges (tests/DBTools/maps/path_town.json,
+// about 60.7 degrees from the equator).
+constexpr int kTileLeft = -388480000, kTileBottom = -194240000 + 46880;
+
+V P(int x, int y)
+{
+    return V(kTileLeft + x, kTileBottom - y);
+}
+
+// ---- Densification ----
+
+TEST(LinkDensify, StepsAlongLongSegmentsOnly)
+{
+    CWGS84Utils utils;
+    utils.Init(INT_MAX, 0.0); // as a toolbox starts
+    struct Case {
+        const char* what;
+        int metres;      // segment length
+        uint32 step;
+        uint32 maxPoints;
+        uint32 expected; // points after
+    } cases[] = {
+        {"exactly 1.5 steps", 150, 100, 50, 2},
+        {"longer: one point", 170, 100, 50, 3},
+        {"whole multiple: last on the end", 300, 100, 50, 5},
+        {"no room", 300, 100, 4, 2},
+        {"step 0", 300, 0, 50, 2},
+        // 50 km steps: 2.25 x step^2 does not fit 32 bits; 60 km is below 1.5 steps.
+        {"large step", 60000, 50000, 50, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<V> points(64);
+        points[0] = P(0, 0);
+        points[1] = utils.Translate(points[0], c.metres, 0);
+        const uint32 n = dbtools::DensifyLinkPoints(utils, points.data(), 2, c.maxPoints, c.step);
+        EXPECT_EQ(c.expected, n) << c.what;
+        EXPECT_EQ(points[n - 1], utils.Translate(points[0], c.metres, 0)) << c.what;
+    }
+    std::vector<V> points = {P(0, 0), utils.Translate(P(0, 0), 300, 0), V(), V(), V()};
+    ASSERT_EQ(5u, dbtools::DensifyLinkPoints(utils, points.data(), 2, 5, 100));
+    const int metre = (points[4].x - points[0].x) / 300;
+    EXPECT_NEAR(points[1].x - points[0].x, 100 * metre, 2 * metre);
+    EXPECT_EQ(points[3], points[4]); // the last inserted point lies on the end point
+}
+
+// ---- Over the path town ----
+
+class LinksAroundPath : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(m_Map.Open("path_town")) << m_Map.Error();
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    }
+    void TearDown() override
+    {
+        m_Toolbox.Close();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    std::string Name(const CDBTools::TPathLink& l) const
+    {
+        for (const auto& link : m_Map.Tree().linkIds)
+            if (link.second == (uint64(l.m_tileId) << 32 | l.m_linkOffset))
+                return link.first + (l.m_forward ? "+" : "-");
+        return "?";
+    }
+    std::vector<std::string> Names(const pz::deque<CDBTools::TPathLink>& links) const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < links.size(); ++i)
+            out.push_back(Name(links[i]));
+        return out;
+    }
+    const CDBTools::TPathLink* Find(const pz::deque<CDBTools::TPathLink>& links, const std::string& name) const
+    {
+        for (size_t i = 0; i < links.size(); ++i)
+            if (Name(links[i]) == name)
+                return &links[i];
+        return nullptr;
+    }
+    CDBTools& Tools() { return m_Toolbox.Tools(); }
+
+    // East along y = 10000, then north to a control point off every road.
+    std::vector<V> m_Track = {P(2000, 10000), P(11000, 10000), P(21000, 10000), P(30000, 10000), P(40000, 10000),
+                              P(40000, 30000)};
+    std::vector<unsigned int> m_Controls = {0, 2, 4, 5};
+
+    qortest::RoutingMapTree m_Map;
+    qortest::CustomizationToolbox m_Toolbox;
+};
+
+TEST_F(LinksAroundPath, DirectionsCoverageAndControlPoints)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                               uint32(m_Controls.size()), 50, false, 10.0, 0.5, 20, links, onMap));
+    ASSERT_EQ(3u, links.size());
+    ASSERT_EQ(4u, onMap.size());
+    EXPECT_TRUE(onMap[0] && onMap[1] && onMap[2]);
+    EXPECT_FALSE(onMap[3]); // about 700 m north of every road
+    for (uint32 j = 0; j < 2; ++j) {
+        const auto names = Names(links[j]);
+        // Digitised along the track: forward; the other way: backward; the crossing link is not
+        // along it at 10 degrees.
+        EXPECT_TRUE(Find(links[j], "along+")) << j;
+        EXPECT_TRUE(Find(links[j], "against-")) << j;
+        EXPECT_FALSE(Find(links[j], "along-") || Find(links[j], "against+")) << j;
+        EXPECT_FALSE(Find(links[j], "cross+") || Find(links[j], "cross-")) << j;
+        EXPECT_FALSE(Find(links[j], "far+") || Find(links[j], "far-")) << j;
+    }
+    // "along" lies on the track: score 0, matched up to the segment before the last point.
+    const CDBTools::TPathLink* along = Find(links[1], "along+");
+    ASSERT_TRUE(along);
+    EXPECT_EQ(0u, along->m_distance);
+    EXPECT_EQ(3u, along->m_pointsToEnd);
+    // "partial" is matched on about 72% of its points: kept at 0.5, dropped at 0.9.
+    EXPECT_TRUE(Find(links[1], "partial+"));
+    Links strict;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                               uint32(m_Controls.size()), 50, false, 10.0, 0.9, 20, strict, onMap));
+    EXPECT_FALSE(Find(strict[1], "partial+"));
+    EXPECT_TRUE(Find(strict[1], "along+"));
+}
+
+TEST_F(LinksAroundPath, CorridorListsBothDirectionsOfCrossingLink)
+{
+    Links links;
+    ASSERT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                                   uint32(m_Controls.size()), 50, false, 20, links));
+    ASSERT_EQ(3u, links.size());
+    const auto names = Names(links[0]);
+    std::map<std::string, int> seen;
+    for (const auto& n : names)
+        ++seen[n];
+    EXPECT_EQ(1, seen["cross+"]);
+    EXPECT_EQ(1, seen["cross-"]);
+    EXPECT_EQ(0, seen["far+"]);
+    for (size_t i = 0; i < links[0].size(); ++i) {
+        EXPECT_EQ(0u, links[0][i].m_pointsToEnd);
+        // Forward first, then the same link backward.
+        if (i % 2 == 0) {
+            ASSERT_LT(i + 1, links[0].size());
+            EXPECT_TRUE(links[0][i].m_forward);
+            EXPECT_FALSE(links[0][i + 1].m_forward);
+            EXPECT_EQ(links[0][i].m_linkOffset, links[0][i + 1].m_linkOffset);
+        }
+    }
+}
+
+TEST_F(LinksAroundPath, ControlCountsStepZeroAndProfilerLine)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    qortest::ScopedCaptureLog log(0);
+    EXPECT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 10.0, 0.5, 20, links,
+                                               onMap));
+    EXPECT_TRUE(links.empty());
+    EXPECT_FALSE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 10.0, 0.5, 20,
+                                                links, onMap));
+    EXPECT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 20, links));
+    EXPECT_TRUE(links.empty());
+    EXPECT_FALSE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 20, links));
+    EXPECT_FALSE(log.Matching("FindMapLinksAroundPath : ").empty());
+    EXPECT_FALSE(log.Matching("FindMapLinksAroundCorridor : ").empty());
+    // A step of 0 densifies nothing: the links as stored still match.
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 4, 50, false, 10.0, 0.0, 0, links,
+                                               onMap));
+    EXPECT_TRUE(Find(links[0], "along+"));
+}
+
+// A 3 km radius at 60 degrees spans about 176,000 units east-west: its square needs 64 bits.
+TEST_F(LinksAroundPath, LargeRadiusKeepsItsSquare)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 5, m_Controls.data(), 3, 3000, false, 0, links));
+    ASSERT_EQ(2u, links.size());
+    std::map<std::string, int> seen;
+    for (const auto& n : Names(links[0]))
+        ++seen[n];
+    EXPECT_EQ(1, seen["far+"]); // 30,000 units (about 1 km) north of the track
+}
+
+} // namespace LinksAroundPath_test
+} // namespace
