@@ -4,6 +4,7 @@
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
 #include "support/RoutingMapTestSupport.h"
+#include "support/TownTilePoints.h"
 
 #include "../../Src/DBTools/Src/LinkDensify.h"
 
@@ -21,14 +22,8 @@ namespace LinksAroundPath_test {
 using V = pz::Vec2<int>;
 using Links = CDBTools::TPathLinks;
 
-// Shape points are given from the tile's left and bottom edges (tests/DBTools/maps/path_town.json,
-// about 60.7 degrees from the equator).
-constexpr int kTileLeft = -388480000, kTileBottom = -194240000 + 46880;
-
-V P(int x, int y)
-{
-    return V(kTileLeft + x, kTileBottom - y);
-}
+// Points of tests/DBTools/maps/path_town.json.
+constexpr auto P = qortest::TownTilePoint;
 
 // ---- Densification ----
 
