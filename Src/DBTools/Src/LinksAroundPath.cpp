@@ -77,13 +77,17 @@ struct TPathSearch {
     // 64 bits: the square of radii beyond 65,535 units (about 2.2 km) does not fit 32.
     uint64 r2 = 0;
     pz::vector<TPieces> pieces;
+    // Per control segment the union of its pieces' boxes, widened by r once more: a link outside
+    // it meets none of them.
+    pz::vector<pz::Envelope<int>> segmentBoxes;
 
     // The pieces of every control segment; false for indices that are not ascending within the
     // points or when memory runs out.
     bool Cut(uint32 limit)
     {
         pieces.resize(segments);
-        if (pieces.size() != segments)
+        segmentBoxes.resize(segments);
+        if (pieces.size() != segments || segmentBoxes.size() != segments)
             return false;
         for (uint32 j = 0; j < segments; ++j) {
             const uint32 from = controls[j], to = controls[j + 1];
@@ -110,8 +114,23 @@ struct TPathSearch {
                     AddPoint(piece.box, points[i]);
                 }
             }
+            pz::Envelope<int>& all = segmentBoxes[j];
+            all = pieces[j].empty() ? pz::Envelope<int>() : pieces[j][0].box;
+            for (size_t k = 1; k < pieces[j].size(); ++k) {
+                const pz::Envelope<int>& b = pieces[j][k].box;
+                all = pz::Envelope<int>(std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+                                        std::max(all.bottom, b.bottom), false);
+            }
+            // A point is tested against a piece's box with a further margin of r.
+            all = Widened(all, r);
         }
         return true;
+    }
+
+    // Whether some densified point of a link within box can lie in a piece of segment j.
+    bool Reaches(uint32 j, const pz::Envelope<int>& box) const
+    {
+        return !pieces[j].empty() && segmentBoxes[j].Intersect(box);
     }
 
     bool Overlaps(const pz::Envelope<int>& tile) const
@@ -291,15 +310,27 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
     controlOnMap.resize(controlCount);
     links.resize(search.segments);
     pz::vector<uint32> forwardBest, backwardBest;
+    pz::vector<double> arcs;
     TDirection forward, backward;
     forwardBest.resize(maxPoints);
     backwardBest.resize(maxPoints);
+    arcs.resize(maxPoints);
     forward.segments.reserve(search.segments);
     backward.segments.reserve(search.segments);
     if (controlOnMap.size() != controlCount || links.size() != search.segments || forwardBest.size() != maxPoints ||
-        backwardBest.size() != maxPoints || forward.segments.capacity() < search.segments ||
+        backwardBest.size() != maxPoints || arcs.size() != maxPoints || forward.segments.capacity() < search.segments ||
         backward.segments.capacity() < search.segments)
         return false;
+    // Bearings of every track segment, both ways.
+    pz::vector<double> trackForward, trackBackward;
+    trackForward.resize(pointCount);
+    trackBackward.resize(pointCount);
+    if (trackForward.size() != pointCount || trackBackward.size() != pointCount)
+        return false;
+    for (uint32 k = 0; k + 1 < pointCount; ++k) {
+        trackForward[k] = Bearing(points[k], points[k + 1]);
+        trackBackward[k] = Bearing(points[k + 1], points[k]);
+    }
     const int64 r = search.r;
     const uint32 r32 = uint32(std::min<int64>(r, UINT_MAX));
 
@@ -324,30 +355,30 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
                 forwardBest[i] = backwardBest[i] = r32;
             forward.Reset(uint64(n) * r32);
             backward.Reset(uint64(n) * r32);
+            // The link's bearings do not change with the control segment: once per link.
+            for (uint32 i = 0; i + 1 < n; ++i)
+                arcs[i] = CHelperFunctions::_CalcArc(shape[i], shape[i + 1], true);
+            TInterval in, out;
+            int direction = 0;
+            // The filter meets consecutive track points: their bearings are known.
+            const G2::TPolylineFilter filter = [&](const V& a, const V&, const V&, bool&) {
+                const size_t k = size_t(&a - points);
+                if (in.Holds(trackForward[k]) || out.Holds(trackForward[k])) {
+                    direction = 1;
+                    return true;
+                }
+                if (in.Holds(trackBackward[k]) || out.Holds(trackBackward[k])) {
+                    direction = 2;
+                    return true;
+                }
+                return false;
+            };
+            const pz::Envelope<int> dense(shape, n);
             for (uint32 j = 0; j < search.segments; ++j)
-                for (uint32 i = 0; i < n; ++i) {
+                for (uint32 i = 0; i < n && search.Reaches(j, dense); ++i) {
                     const V& p = shape[i];
-                    TInterval in, out;
-                    if (i > 0) {
-                        const double b = CHelperFunctions::_CalcArc(shape[i - 1], p, true);
-                        in = TInterval{b - maxAngle, b + maxAngle};
-                    }
-                    if (i + 1 < n) {
-                        const double b = CHelperFunctions::_CalcArc(p, shape[i + 1], true);
-                        out = TInterval{b - maxAngle, b + maxAngle};
-                    }
-                    int direction = 0;
-                    const G2::TPolylineFilter filter = [&](const V& a, const V& b, const V&, bool&) {
-                        if (in.Holds(Bearing(a, b)) || out.Holds(Bearing(a, b))) {
-                            direction = 1;
-                            return true;
-                        }
-                        if (in.Holds(Bearing(b, a)) || out.Holds(Bearing(b, a))) {
-                            direction = 2;
-                            return true;
-                        }
-                        return false;
-                    };
+                    in = i > 0 ? TInterval{arcs[i - 1] - maxAngle, arcs[i - 1] + maxAngle} : TInterval();
+                    out = i + 1 < n ? TInterval{arcs[i] - maxAngle, arcs[i] + maxAngle} : TInterval();
                     for (const TPiece& piece : search.pieces[j]) {
                         if (!InWidened(piece.box, p, r) || piece.end - piece.first < 2)
                             continue;
@@ -403,10 +434,11 @@ bool CDBTools::FindMapLinksAroundCorridor(const pz::Vec2<int>* points, unsigned 
             V* shape = link.m_pPoints;
             const uint32 n = dbtools::DensifyLinkPoints(m_WGS84Utils, shape, uint32(link.m_nNumPoints), maxPoints,
                                                         stepMetres);
+            const pz::Envelope<int> dense(shape, n);
             for (uint32 j = 0; j < search.segments; ++j) {
                 uint64 sum = uint64(n) * r32;
                 uint32 count = 0;
-                for (uint32 i = 0; i < n; ++i) {
+                for (uint32 i = 0; i < n && search.Reaches(j, dense); ++i) {
                     uint32 best = r32;
                     for (const TPiece& piece : search.pieces[j]) {
                         if (!InWidened(piece.box, shape[i], r))
