@@ -202,5 +202,32 @@ TEST_F(LinksAroundPath, LargeRadiusKeepsItsSquare)
     EXPECT_EQ(1, seen["far+"]); // 30,000 units (about 1 km) north of the track
 }
 
+// Tile (4000, 1999) is not on the map; (4001, 2000) and (4001, 1999) are.
+TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    const auto search = [&](const std::vector<V>& track, bool requireTiles) {
+        std::vector<unsigned int> controls;
+        for (unsigned int i = 0; i < track.size(); ++i)
+            controls.push_back(i);
+        links.clear();
+        return Tools().FindMapLinksAroundPath(track.data(), uint32(track.size()), controls.data(),
+                                              uint32(controls.size()), 50, requireTiles, 10.0, 0.0, 20, links, onMap);
+    };
+    // North into the missing tile: passed over unless required (the reader is client-side and
+    // the tile in no onboard country).
+    const std::vector<V> intoMissing = {P(30000, 10000), P(30000, 46880 + 5000)};
+    EXPECT_TRUE(search(intoMissing, false));
+    EXPECT_FALSE(search(intoMissing, true));
+    // East, then north: the missing tile lies in the track's envelope but no piece reaches it.
+    const std::vector<V> around = {P(30000, 10000), P(46880 + 9000, 10000), P(46880 + 9000, 46880 + 20000)};
+    EXPECT_TRUE(search(around, true));
+    ASSERT_EQ(2u, links.size());
+    EXPECT_TRUE(Find(links[0], "along+"));
+    EXPECT_TRUE(Find(links[0], "east+"));
+    EXPECT_TRUE(Find(links[1], "north+"));
+}
+
 } // namespace LinksAroundPath_test
 } // namespace
