@@ -229,5 +229,21 @@ TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
     EXPECT_TRUE(Find(links[1], "north+"));
 }
 
+// "slant" runs at about 354 degrees, the track at about 6: 15 degrees around the link's bearing
+// reach across north.
+TEST_F(LinksAroundPath, BearingsCompareAcrossNorth)
+{
+    const std::vector<V> track = {P(24500, 30000), P(25500, 20000)};
+    const std::vector<unsigned int> controls = {0, 1};
+    for (const auto& c : {std::make_pair(15.0, true), std::make_pair(3.0, false)}) {
+        Links links;
+        pz::vector<bool> onMap;
+        ASSERT_TRUE(Tools().FindMapLinksAroundPath(track.data(), 2, controls.data(), 2, 50, false, c.first, 0.5, 20,
+                                                   links, onMap));
+        EXPECT_EQ(c.second, Find(links[0], "slant+") != nullptr) << c.first;
+        EXPECT_FALSE(Find(links[0], "slant-")) << c.first;
+    }
+}
+
 } // namespace LinksAroundPath_test
 } // namespace
