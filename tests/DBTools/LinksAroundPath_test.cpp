@@ -1,8 +1,11 @@
 #include <DBTools/DBTools.h>
+#include <DBTools/MapReaderCustomization.h>
 
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/MovedSectionAccess.h"
 #include "support/RoutingMapTestSupport.h"
 #include "support/TownTilePoints.h"
 
@@ -242,6 +245,31 @@ TEST_F(LinksAroundPath, BearingsCompareAcrossNorth)
                                                    links, onMap));
         EXPECT_EQ(c.second, Find(links[0], "slant+") != nullptr) << c.first;
         EXPECT_FALSE(Find(links[0], "slant-")) << c.first;
+    }
+}
+
+// A links section that cannot be read ends either search with the tile line.
+TEST_F(LinksAroundPath, UnreadableTileEndsWithTheTileLine)
+{
+    const pz::shared_ptr<qortest::MovedSectionAccess> access =
+        pz::make_shared<qortest::MovedSectionAccess>(m_Map.Reader(), DBReader::eTileSectionLinks);
+    ASSERT_TRUE(access->Init(0));
+    const pz::shared_ptr<CDBTools> tools =
+        CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(tools);
+    const uint32 tile = uint32(m_Map.Id("along") >> 32);
+    for (bool corridor : {false, true}) {
+        qortest::ScopedCaptureLog log(0);
+        Links links;
+        pz::vector<bool> onMap;
+        const bool found =
+            corridor ? tools->FindMapLinksAroundCorridor(m_Track.data(), 5, m_Controls.data(), 3, 50, false, 20, links)
+                     : tools->FindMapLinksAroundPath(m_Track.data(), 5, m_Controls.data(), 3, 50, false, 10.0, 0.5, 20,
+                                                     links, onMap);
+        EXPECT_FALSE(found) << corridor;
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_EQ(1u, errors.size()) << corridor;
+        EXPECT_EQ("Tile " + std::to_string(tile) + " could not be read!", errors[0]) << corridor;
     }
 }
 
