@@ -25,7 +25,15 @@ public:
             m_Error = "cannot read the description " + name;
             return false;
         }
-        const std::string json = file.readAll().toStdString();
+        return WriteJson(file.readAll().toStdString());
+    }
+    // Writes the tree of a description given as text.
+    bool WriteJson(const std::string& json)
+    {
+        if (!m_Root.Install()) {
+            m_Error = "cannot install the maps root";
+            return false;
+        }
         return mapwriter::WriteRoutingTree(json, DataFolder(), m_Tree, m_Error);
     }
     // Creates and opens reader over the tree (the world map first among the files).
@@ -41,6 +49,12 @@ public:
     {
         m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
         return Write(name) && Open(*m_pReader);
+    }
+    // Writes a description given as text and opens a plain reader over it.
+    bool OpenJson(const std::string& json)
+    {
+        m_pReader = pz::make_shared<DBReader::CDBReader>(nullptr);
+        return WriteJson(json) && Open(*m_pReader);
     }
     void Close() { m_pReader.reset(); }
 

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        ASSERT_TRUE(m_Map.Open("unified_town")) << m_Map.Error();
+        ASSERT_TRUE(m_Map.Open(MapName())) << m_Map.Error();
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
         ASSERT_TRUE(m_pTools);
     }
@@ -33,6 +33,8 @@ protected:
         m_Map.Close();
         ApiThreadTest::TearDown();
     }
+    // The test map of tests/DBTools/maps the fixture opens.
+    virtual const char* MapName() const { return "unified_town"; }
     DBReader::CDBReader& Reader() { return *m_Map.Reader(); }
     const DBReader::CMapBaseValues* Values() { return Reader().MapBaseValues(); }
     uint64 Id(const char* name) const { return m_Map.Id(name); }

@@ -9,6 +9,7 @@
 
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
+#include <Platform/Math/Geometry2D.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
@@ -339,6 +340,52 @@ public:
                                        pz::vector<pz::Vec2<int>>& linkPoints, const double& maxAngle,
                                        unsigned long simplifySqDist, pz::vector<unsigned long>& keptIndices,
                                        unsigned long maxSqDist, bool& shortLinkSeen);
+
+    // ---- Map links around a path and a corridor; crossroads link chains ----
+
+    // One link along a control segment of a track or corridor.
+    struct TPathLink {
+        unsigned int m_linkOffset = 0;
+        unsigned int m_tileId = 0;
+        unsigned int m_distance = 0;    // mean distance in map units
+        unsigned int m_pointsToEnd = 0; // track points from the farthest matched segment on; 0 for a corridor
+        bool m_forward = false;         // followed from its first shape point to its last
+    };
+    typedef pz::vector<pz::deque<TPathLink>> TPathLinks;
+    // The links running along each control segment of the track (links gets controlCount - 1
+    // deques, appended to) in their direction, and per control point whether a link passes within
+    // radiusMetres of it. False on a failed read (results so far kept), a missing tile that
+    // requireTiles demands, suspended input or no memory; true with empty outputs for one
+    // control point, false for none.
+    bool FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int pointCount, const unsigned int* controlIndices,
+                                unsigned int controlCount, unsigned int radiusMetres, bool requireTiles, double maxAngle,
+                                double minCoverage, unsigned int stepMetres, TPathLinks& links,
+                                pz::vector<bool>& controlOnMap);
+    // The links with densified points within radiusMetres of each control segment, once per
+    // direction (forward first); the same results as above.
+    bool FindMapLinksAroundCorridor(const pz::Vec2<int>* points, unsigned int pointCount,
+                                    const unsigned int* controlIndices, unsigned int controlCount,
+                                    unsigned int radiusMetres, bool requireTiles, unsigned int stepMetres,
+                                    TPathLinks& links);
+    // Walks from the link (tile << 32 | offset) along the traffic that travelFlags asks for
+    // (bit 0 first to last point, bit 1 the other way; the first allowed one) downstream
+    // (searchFlags bit 0) and upstream (bit 1) while each end has a single connection, calling
+    // visit(record, downstream, walkForward) for every link met once; false from visit ends
+    // that walk. False only when the start link cannot be read.
+    bool GetCrossroadsLinkChain(unsigned long linkId, unsigned int travelFlags, unsigned int searchFlags,
+                                pz::function<bool, const DBReader::TLinkRoutingData&, bool, bool> visit);
+    // The chain as directed ids in traffic order (bit 0: travelled last to first) and the sum of
+    // their lengths.
+    bool GetCrossroadsLinkChain(unsigned long linkId, unsigned int travelFlags, unsigned int searchFlags,
+                                pz::deque<unsigned long>& chain, unsigned int& length);
+    // Where position falls on the link: the foot point, the share of the link's length before it,
+    // the heading and side of its segment. False when the link cannot be read; a link of fewer
+    // than two points gives ratio 0 and leaves the other outputs.
+    bool GetWaypointMatchInfo(const pz::Vec2<int>& position, unsigned int linkOffset, unsigned int tileId, float& ratio,
+                              float& heading, pz::Vec2<int>& foot, pz::Geometry2D<int>::PPointPosToLine& side);
+    // Copies the link's shape points into points (room for the map's shape point limit): their
+    // number, 0 when the link cannot be read.
+    unsigned int GetLinkPoints(unsigned int linkOffset, pz::Vec2<int>* points, unsigned int tileId);
 
     // Null without a reader.
     DBReader::CDBReader* GetReader() const { return m_pReader.get(); }

@@ -1,0 +1,277 @@
+#include <DBTools/DBTools.h>
+#include <DBTools/MapReaderCustomization.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/MovedSectionAccess.h"
+#include "support/RoutingMapTestSupport.h"
+#include "support/TownTilePoints.h"
+
+#include "../../Src/DBTools/Src/LinkDensify.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace LinksAroundPath_test {
+
+using V = pz::Vec2<int>;
+using Links = CDBTools::TPathLinks;
+
+// Points of tests/DBTools/maps/path_town.json.
+constexpr auto P = qortest::TownTilePoint;
+
+// ---- Densification ----
+
+TEST(LinkDensify, StepsAlongLongSegmentsOnly)
+{
+    CWGS84Utils utils;
+    utils.Init(INT_MAX, 0.0); // as a toolbox starts
+    struct Case {
+        const char* what;
+        int metres;      // segment length
+        uint32 step;
+        uint32 maxPoints;
+        uint32 expected; // points after
+    } cases[] = {
+        {"exactly 1.5 steps", 150, 100, 50, 2},
+        {"longer: one point", 170, 100, 50, 3},
+        {"whole multiple: last on the end", 300, 100, 50, 5},
+        {"no room", 300, 100, 4, 2},
+        {"step 0", 300, 0, 50, 2},
+        // 50 km steps: 2.25 x step^2 does not fit 32 bits; 60 km is below 1.5 steps.
+        {"large step", 60000, 50000, 50, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<V> points(64);
+        points[0] = P(0, 0);
+        points[1] = utils.Translate(points[0], c.metres, 0);
+        const uint32 n = dbtools::DensifyLinkPoints(utils, points.data(), 2, c.maxPoints, c.step);
+        EXPECT_EQ(c.expected, n) << c.what;
+        EXPECT_EQ(points[n - 1], utils.Translate(points[0], c.metres, 0)) << c.what;
+    }
+    std::vector<V> points = {P(0, 0), utils.Translate(P(0, 0), 300, 0), V(), V(), V()};
+    ASSERT_EQ(5u, dbtools::DensifyLinkPoints(utils, points.data(), 2, 5, 100));
+    const int metre = (points[4].x - points[0].x) / 300;
+    EXPECT_NEAR(points[1].x - points[0].x, 100 * metre, 2 * metre);
+    EXPECT_EQ(points[3], points[4]); // the last inserted point lies on the end point
+}
+
+// ---- Over the path town ----
+
+class LinksAroundPath : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(m_Map.Open("path_town")) << m_Map.Error();
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    }
+    void TearDown() override
+    {
+        m_Toolbox.Close();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    std::string Name(const CDBTools::TPathLink& l) const
+    {
+        for (const auto& link : m_Map.Tree().linkIds)
+            if (link.second == (uint64(l.m_tileId) << 32 | l.m_linkOffset))
+                return link.first + (l.m_forward ? "+" : "-");
+        return "?";
+    }
+    std::vector<std::string> Names(const pz::deque<CDBTools::TPathLink>& links) const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < links.size(); ++i)
+            out.push_back(Name(links[i]));
+        return out;
+    }
+    const CDBTools::TPathLink* Find(const pz::deque<CDBTools::TPathLink>& links, const std::string& name) const
+    {
+        for (size_t i = 0; i < links.size(); ++i)
+            if (Name(links[i]) == name)
+                return &links[i];
+        return nullptr;
+    }
+    CDBTools& Tools() { return m_Toolbox.Tools(); }
+
+    // East along y = 10000, then north to a control point off every road.
+    std::vector<V> m_Track = {P(2000, 10000), P(11000, 10000), P(21000, 10000), P(30000, 10000), P(40000, 10000),
+                              P(40000, 30000)};
+    std::vector<unsigned int> m_Controls = {0, 2, 4, 5};
+
+    qortest::RoutingMapTree m_Map;
+    qortest::CustomizationToolbox m_Toolbox;
+};
+
+TEST_F(LinksAroundPath, DirectionsCoverageAndControlPoints)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                               uint32(m_Controls.size()), 50, false, 10.0, 0.5, 20, links, onMap));
+    ASSERT_EQ(3u, links.size());
+    ASSERT_EQ(4u, onMap.size());
+    EXPECT_TRUE(onMap[0] && onMap[1] && onMap[2]);
+    EXPECT_FALSE(onMap[3]); // about 700 m north of every road
+    for (uint32 j = 0; j < 2; ++j) {
+        const auto names = Names(links[j]);
+        // Digitised along the track: forward; the other way: backward; the crossing link is not
+        // along it at 10 degrees.
+        EXPECT_TRUE(Find(links[j], "along+")) << j;
+        EXPECT_TRUE(Find(links[j], "against-")) << j;
+        EXPECT_FALSE(Find(links[j], "along-") || Find(links[j], "against+")) << j;
+        EXPECT_FALSE(Find(links[j], "cross+") || Find(links[j], "cross-")) << j;
+        EXPECT_FALSE(Find(links[j], "far+") || Find(links[j], "far-")) << j;
+    }
+    // "along" lies on the track: score 0, matched up to the segment before the last point.
+    const CDBTools::TPathLink* along = Find(links[1], "along+");
+    ASSERT_TRUE(along);
+    EXPECT_EQ(0u, along->m_distance);
+    EXPECT_EQ(3u, along->m_pointsToEnd);
+    // "partial" is matched on about 72% of its points: kept at 0.5, dropped at 0.9.
+    EXPECT_TRUE(Find(links[1], "partial+"));
+    Links strict;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                               uint32(m_Controls.size()), 50, false, 10.0, 0.9, 20, strict, onMap));
+    EXPECT_FALSE(Find(strict[1], "partial+"));
+    EXPECT_TRUE(Find(strict[1], "along+"));
+}
+
+TEST_F(LinksAroundPath, CorridorListsBothDirectionsOfCrossingLink)
+{
+    Links links;
+    ASSERT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                                   uint32(m_Controls.size()), 50, false, 20, links));
+    ASSERT_EQ(3u, links.size());
+    const auto names = Names(links[0]);
+    std::map<std::string, int> seen;
+    for (const auto& n : names)
+        ++seen[n];
+    EXPECT_EQ(1, seen["cross+"]);
+    EXPECT_EQ(1, seen["cross-"]);
+    EXPECT_EQ(0, seen["far+"]);
+    for (size_t i = 0; i < links[0].size(); ++i) {
+        EXPECT_EQ(0u, links[0][i].m_pointsToEnd);
+        // Forward first, then the same link backward.
+        if (i % 2 == 0) {
+            ASSERT_LT(i + 1, links[0].size());
+            EXPECT_TRUE(links[0][i].m_forward);
+            EXPECT_FALSE(links[0][i + 1].m_forward);
+            EXPECT_EQ(links[0][i].m_linkOffset, links[0][i + 1].m_linkOffset);
+        }
+    }
+}
+
+TEST_F(LinksAroundPath, ControlCountsStepZeroAndProfilerLine)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    qortest::ScopedCaptureLog log(0);
+    EXPECT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 10.0, 0.5, 20, links,
+                                               onMap));
+    EXPECT_TRUE(links.empty());
+    EXPECT_FALSE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 10.0, 0.5, 20,
+                                                links, onMap));
+    EXPECT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 20, links));
+    EXPECT_TRUE(links.empty());
+    EXPECT_FALSE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 20, links));
+    EXPECT_FALSE(log.Matching("FindMapLinksAroundPath : ").empty());
+    EXPECT_FALSE(log.Matching("FindMapLinksAroundCorridor : ").empty());
+    // A step of 0 densifies nothing: the links as stored still match.
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 4, 50, false, 10.0, 0.0, 0, links,
+                                               onMap));
+    EXPECT_TRUE(Find(links[0], "along+"));
+}
+
+// A 3 km radius at 60 degrees spans about 176,000 units east-west: its square needs 64 bits.
+TEST_F(LinksAroundPath, LargeRadiusKeepsItsSquare)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 5, m_Controls.data(), 3, 3000, false, 0, links));
+    ASSERT_EQ(2u, links.size());
+    std::map<std::string, int> seen;
+    for (const auto& n : Names(links[0]))
+        ++seen[n];
+    EXPECT_EQ(1, seen["far+"]); // 30,000 units (about 1 km) north of the track
+}
+
+// Tile (4000, 1999) is not on the map; (4001, 2000) and (4001, 1999) are.
+TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
+{
+    Links links;
+    pz::vector<bool> onMap;
+    const auto search = [&](const std::vector<V>& track, bool requireTiles) {
+        std::vector<unsigned int> controls;
+        for (unsigned int i = 0; i < track.size(); ++i)
+            controls.push_back(i);
+        links.clear();
+        return Tools().FindMapLinksAroundPath(track.data(), uint32(track.size()), controls.data(),
+                                              uint32(controls.size()), 50, requireTiles, 10.0, 0.0, 20, links, onMap);
+    };
+    // North into the missing tile: passed over unless required (the reader is client-side and
+    // the tile in no onboard country).
+    const std::vector<V> intoMissing = {P(30000, 10000), P(30000, 46880 + 5000)};
+    EXPECT_TRUE(search(intoMissing, false));
+    EXPECT_FALSE(search(intoMissing, true));
+    // East, then north: the missing tile lies in the track's envelope but no piece reaches it.
+    const std::vector<V> around = {P(30000, 10000), P(46880 + 9000, 10000), P(46880 + 9000, 46880 + 20000)};
+    EXPECT_TRUE(search(around, true));
+    ASSERT_EQ(2u, links.size());
+    EXPECT_TRUE(Find(links[0], "along+"));
+    EXPECT_TRUE(Find(links[0], "east+"));
+    EXPECT_TRUE(Find(links[1], "north+"));
+}
+
+// "slant" runs at about 354 degrees, the track at about 6: 15 degrees around the link's bearing
+// reach across north.
+TEST_F(LinksAroundPath, BearingsCompareAcrossNorth)
+{
+    const std::vector<V> track = {P(24500, 30000), P(25500, 20000)};
+    const std::vector<unsigned int> controls = {0, 1};
+    for (const auto& c : {std::make_pair(15.0, true), std::make_pair(3.0, false)}) {
+        Links links;
+        pz::vector<bool> onMap;
+        ASSERT_TRUE(Tools().FindMapLinksAroundPath(track.data(), 2, controls.data(), 2, 50, false, c.first, 0.5, 20,
+                                                   links, onMap));
+        EXPECT_EQ(c.second, Find(links[0], "slant+") != nullptr) << c.first;
+        EXPECT_FALSE(Find(links[0], "slant-")) << c.first;
+    }
+}
+
+// A links section that cannot be read ends either search with the tile line.
+TEST_F(LinksAroundPath, UnreadableTileEndsWithTheTileLine)
+{
+    const pz::shared_ptr<qortest::MovedSectionAccess> access =
+        pz::make_shared<qortest::MovedSectionAccess>(m_Map.Reader(), DBReader::eTileSectionLinks);
+    ASSERT_TRUE(access->Init(0));
+    const pz::shared_ptr<CDBTools> tools =
+        CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(tools);
+    const uint32 tile = uint32(m_Map.Id("along") >> 32);
+    for (bool corridor : {false, true}) {
+        qortest::ScopedCaptureLog log(0);
+        Links links;
+        pz::vector<bool> onMap;
+        const bool found =
+            corridor ? tools->FindMapLinksAroundCorridor(m_Track.data(), 5, m_Controls.data(), 3, 50, false, 20, links)
+                     : tools->FindMapLinksAroundPath(m_Track.data(), 5, m_Controls.data(), 3, 50, false, 10.0, 0.5, 20,
+                                                     links, onMap);
+        EXPECT_FALSE(found) << corridor;
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_EQ(1u, errors.size()) << corridor;
+        EXPECT_EQ("Tile " + std::to_string(tile) + " could not be read!", errors[0]) << corridor;
+    }
+}
+
+} // namespace LinksAroundPath_test
+} // namespace
