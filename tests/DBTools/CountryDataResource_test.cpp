@@ -309,6 +309,21 @@ TEST_F(CountryDataResourceTest, ReleasingAnOldInstanceKeepsTheNewOne)
     EXPECT_EQ(calls, 0);
 }
 
+// The owner's callback stores what CreateInstance gives: a failed reload replaces the live
+// instance by nothing and empties the callback, though an older instance is still held.
+TEST_F(CountryDataResourceTest, AFailedLoadEmptiesTheCallback)
+{
+    ASSERT_TRUE(Load(qortest::SampleCountries()));
+    int calls = 0;
+    CCountryDataResource::SetCreateCallback([&calls]() {
+        ++calls;
+        return pz::shared_ptr<CCountryDataResource>();
+    });
+    EXPECT_FALSE(CCountryDataResource::CreateInstance(pz::StringW((m_Scratch / "none").c_str()), Code("eng"), false));
+    EXPECT_FALSE(CCountryDataResource::GetInstance());
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(CountryDataResourceTest, LookupsByCodeAndIndex)
 {
     ASSERT_TRUE(Load(qortest::SampleCountries()));
