@@ -2,6 +2,8 @@
 #include "support/CountriesResource.h"
 #include "support/PlatformFixture.h"
 #include <DBTools/CountryData.h>
+#include <Platform/IO/BinFile.h>
+#include <Platform/Utils/BlobData.h>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,11 @@ TEST_F(CountryDataThreadsTest, IconsAndNamesDuringLanguageChanges)
     ASSERT_TRUE(resource);
     const resourcewriter::TCountries sample = qortest::SampleCountries();
     std::set<std::string> names;
+    const std::set<std::string> images(sample.images.begin(), sample.images.end());
     const std::set<int> widths = {16, 20, 8};
+    // Sources over one more shared file, read as the records' own are, without the icon cache.
+    pz::shared_ptr<pz::BinFile> shared = pz::make_shared<pz::BinFile>();
+    ASSERT_TRUE(shared->Open(pz::StringW(m_Path.c_str()).GetString(), pz::BinFile::eRead));
     for (const auto& language : sample.languages)
         for (const auto& name : language.names)
             names.insert(name.name);
@@ -62,8 +68,15 @@ TEST_F(CountryDataThreadsTest, IconsAndNamesDuringLanguageChanges)
                     // Measuring reads the image's bytes from the shared file.
                     const CCountryData::Shield shield = country.GetShield(3);
                     for (const pz::Icon& icon : {country.GetFlag(), shield.IsValid() ? shield.GetShield() : pz::Icon()})
-                        if (icon.GetUuid() && !widths.count(icon.GetSize().width))
-                            ++failures;
+                        if (icon.GetUuid()) {
+                            if (!widths.count(icon.GetSize().width))
+                                ++failures;
+                            const pz::shared_ptr<pz::BlobData> blob =
+                                TCountryResIconBlobDataSource(uint32(icon.GetUuid()), shared).GetData();
+                            if (!blob || !images.count(std::string(reinterpret_cast<const char*>(blob->GetData()),
+                                                                   blob->GetSize())))
+                                ++failures;
+                        }
                 }
                 ++rounds;
             }
