@@ -2400,6 +2400,27 @@ void ServicesListSeeds()
     Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
 }
 
+// ---- Countries resources from the resource writer ----
+#include "support/CountriesResource.h"
+
+// The sample, its names block cut short, the golden one-record file and the installed ISO list.
+void CountriesResourceSeeds()
+{
+    Seed("CountriesResource", "sample", resourcewriter::WriteCountries(qortest::SampleCountries()));
+    resourcewriter::TCountries cut = qortest::SampleCountries();
+    cut.languages[1].namesBlock = std::string("A\0\x01", 3);
+    Seed("CountriesResource", "cut-names", resourcewriter::WriteCountries(cut));
+    resourcewriter::TCountries golden;
+    golden.countries.resize(1);
+    golden.countries[0].iso3 = "ABW";
+    golden.withImages = false;
+    Seed("CountriesResource", "golden", resourcewriter::WriteCountries(golden));
+    resourcewriter::TCountries iso;
+    std::string error;
+    if (resourcewriter::CountriesFromIsoCodes({qortest::TinyCountryImage(4, 3, 0xFF)}, {{"deu", "de"}}, iso, error))
+        Seed("CountriesResource", "iso", resourcewriter::WriteCountries(iso));
+}
+
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
 
@@ -2482,6 +2503,7 @@ int main(int argc, char** argv)
     LocationIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
+    CountriesResourceSeeds();
     GeometryPrepSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
