@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -246,6 +247,33 @@ TEST_F(CountryDataResourceTest, UnreadableFilesLoadNothing)
         EXPECT_FALSE(CCountryDataResource::GetInstance()) << "no current instance";
     }
     EXPECT_FALSE(CCountryDataResource::CreateInstance(pz::StringW((m_Scratch / "none.proto").c_str()), Code("eng"), true));
+}
+
+// The installed ISO 3166 list with the pseudo-countries, names from its German catalogue.
+TEST_F(CountryDataResourceTest, TheIsoListLoads)
+{
+    TCountries r;
+    std::string error;
+    ASSERT_TRUE(resourcewriter::CountriesFromIsoCodes({qortest::TinyCountryImage(4, 3, 0xFF)}, {{"deu", "de"}}, r, error))
+        << error;
+    ASSERT_EQ(r.countries.size(), 251u);
+    std::set<uint32_t> types;
+    for (const TCountry& c : r.countries)
+        for (const TCountryShield& s : c.shields)
+            types.insert(*s.type);
+    EXPECT_EQ(types.size(), 10u) << "shield types 0 to 9";
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(Load(r, "deu"));
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    ASSERT_EQ(m_pResource->GetCountriesCount(), 251u);
+    EXPECT_EQ(std::string(m_pResource->GetCountryDataByIndex(0).GetIso3Code().GetText()), "ABW");
+    EXPECT_EQ(std::string(m_pResource->GetCountryDataByIndex(250).GetIso3Code().GetText()), "ZZZ");
+    EXPECT_TRUE(Country("WWW").IsValid());
+    EXPECT_EQ(Text(Country("DEU").GetName()), "Deutschland");
+    EXPECT_EQ(Text(Country("DEU").GetNativeName()), "Germany");
+    EXPECT_FALSE(Country("DEF").IsValid());
+    EXPECT_TRUE(m_pResource->GetDefaultShield().IsValid());
+    EXPECT_EQ(m_pResource->GetDefaultFlag().GetSize().width, 4);
 }
 
 // ---- The shared instance ----

@@ -252,8 +252,9 @@ bool CountriesFromIsoCodes(const std::vector<std::string>& images,
         error = "iso_3166-1.json lists no codes";
         return false;
     }
-    entries.push_back(TEntry{"WWW", "", "International Waters"});
-    entries.push_back(TEntry{"ZZZ", "", "Unknown"});
+    // The pseudo-countries get pseudo alpha-2 codes: every record has both codes.
+    entries.push_back(TEntry{"WWW", "WW", "International Waters"});
+    entries.push_back(TEntry{"ZZZ", "ZZ", "Unknown"});
     std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.alpha3 < b.alpha3; });
 
     out = TCountries();
@@ -287,7 +288,7 @@ bool CountriesFromIsoCodes(const std::vector<std::string>& images,
             s.textColor = 0xFF000000u;
             c.shields.push_back(s);
         } else if (k % 3 == 0) {
-            for (uint32_t t = 1 + uint32_t(k % 9), m = 0; m < 2; ++m, t = t % 9 + 1) {
+            for (uint32_t t = 1 + uint32_t(k / 3 % 9), m = 0; m < 2; ++m, t = t % 9 + 1) {
                 TCountryShield s;
                 s.type = t;
                 s.image = (t + m) % n;
