@@ -134,13 +134,13 @@ bool TTranslationsDecoder::end()
 
 void TTranslationsDecoder::AddWords(const CCountryDataImpl* country, const char* name, size_t length)
 {
-    static const char kSeparators[] = " /&";
+    auto separator = [](char c) { return c == ' ' || c == '/' || c == '&'; };
     size_t k = 0;
     while (k < length) {
-        while (k < length && std::strchr(kSeparators, name[k]) && name[k] != 0)
+        while (k < length && separator(name[k]))
             ++k;
         const size_t start = k;
-        while (k < length && !(std::strchr(kSeparators, name[k]) && name[k] != 0))
+        while (k < length && !separator(name[k]))
             ++k;
         if (k == start)
             continue;
