@@ -1,5 +1,8 @@
 // qorvane-resource-writer translations <description.json> <Translations.proto>: writes the
 // translations resource that the JSON description gives.
+// qorvane-resource-writer countries <Countries.proto> <image>...: writes the countries resource of
+// the installed ISO 3166 list with those images as flags and shields.
+#include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 
 #include <cstdio>
@@ -7,11 +10,49 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+namespace {
+
+bool WriteFile(const char* path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!out.write(bytes.data(), std::streamsize(bytes.size()))) {
+        std::fprintf(stderr, "qorvane-resource-writer: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+int WriteCountriesFile(int argc, char** argv)
+{
+    std::vector<std::string> images;
+    for (int k = 3; k < argc; ++k) {
+        std::ifstream in(argv[k], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "qorvane-resource-writer: cannot read %s\n", argv[k]);
+            return 1;
+        }
+        images.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    resourcewriter::TCountries resource;
+    std::string error;
+    if (!resourcewriter::CountriesFromIsoCodes(images, {{"deu", "de"}, {"fra", "fr"}}, resource, error)) {
+        std::fprintf(stderr, "qorvane-resource-writer: %s\n", error.c_str());
+        return 1;
+    }
+    return WriteFile(argv[2], resourcewriter::WriteCountries(resource)) ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "countries") == 0)
+        return WriteCountriesFile(argc, argv);
     if (argc != 4 || std::strcmp(argv[1], "translations") != 0) {
-        std::fprintf(stderr, "usage: qorvane-resource-writer translations <description.json> <Translations.proto>\n");
+        std::fprintf(stderr, "usage: qorvane-resource-writer translations <description.json> <Translations.proto>\n"
+                             "       qorvane-resource-writer countries <Countries.proto> <image>...\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -26,11 +67,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qorvane-resource-writer: %s\n", error.c_str());
         return 1;
     }
-    const std::string bytes = resourcewriter::WriteTranslations(resource);
-    std::ofstream out(argv[3], std::ios::binary);
-    if (!out.write(bytes.data(), std::streamsize(bytes.size()))) {
-        std::fprintf(stderr, "qorvane-resource-writer: cannot write %s\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    return WriteFile(argv[3], resourcewriter::WriteTranslations(resource)) ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <Engine/SDK/SDKObject.h>
 #include <MapWriter/RegionMapWriter.h>
 #include <MapWriter/OpenableMaps.h>
+#include <ResourceWriter/CountriesWriter.h>
 #include <ResourceWriter/TranslationsWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -53,6 +54,17 @@ bool MakeTree(const std::filesystem::path& root)
         std::filesystem::create_directories((root / file).parent_path(), ec);
         std::ofstream(root / file) << "placeholder";
         if (!std::filesystem::exists(root / file))
+            return false;
+    }
+    // The country data of the installed ISO 3166 list, with one tiny flag and shield image (an
+    // empty vector-graphics image of 16 x 12).
+    resourcewriter::TCountries countries;
+    std::string error;
+    const std::string image = std::string("\x0A\0\0\0Pomret.cvg\x02\0\0\0\0\0\0\0\x01\x86\x40\x84\xB0", 27);
+    if (resourcewriter::CountriesFromIsoCodes({image}, {{"deu", "de"}, {"fra", "fr"}}, countries, error)) {
+        const std::string bytes = resourcewriter::WriteCountries(countries);
+        if (!std::ofstream(root / "Data/Res/Countries.proto", std::ios::binary)
+                 .write(bytes.data(), std::streamsize(bytes.size())))
             return false;
     }
     // British English unit words, which the distance texts read.

@@ -23,12 +23,13 @@ public:
         const auto it = m_Countries.find(code.GetText());
         if (it == m_Countries.end())
             return CCountryData();
-        return CCountryData(code, pz::make_shared<CountryNameTranslationsTokens>(pz::StringA(it->second.second.c_str())));
-    }
-    pz::StringA LoadCountryName(const TFixedSizeIso<3>& code) const override
-    {
-        const auto it = m_Countries.find(code.GetText());
-        return it == m_Countries.end() ? pz::StringA() : pz::StringA(it->second.first.c_str());
+        const CCountryDataImplPtr country = pz::make_shared<CCountryDataImpl>();
+        country->m_Iso3 = code;
+        country->SetName(pz::StringA(it->second.first.c_str()));
+        country->SetTokens(pz::make_shared<CountryNameTranslationsTokensImpl>());
+        country->GetTokens()->m_Tokens = pz::StringA(it->second.second.c_str());
+        country->GetTokens()->m_Iso = code;
+        return CCountryData(country);
     }
     int Lookups() const { return m_Lookups; }
 

@@ -213,7 +213,11 @@ private:
 class RecordingCountries : public CCountryDataResource {
 public:
     explicit RecordingCountries(Journal* journal) : m_pJournal(journal) {}
-    void SelectLanguage(const pz::TLanguageCode& code) override { m_pJournal->push_back("countries:" + CodeText(code)); }
+    bool SelectLanguage(const pz::TLanguageCode& code) override
+    {
+        m_pJournal->push_back("countries:" + CodeText(code));
+        return true;
+    }
 
 private:
     Journal* m_pJournal;
@@ -305,8 +309,9 @@ protected:
         mapcustomization::CMapSchemeResource::SetCreateCallback([journal]() {
             return pz::shared_ptr<mapcustomization::CMapSchemeResource>(pz::make_shared<RecordingMapScheme>(journal));
         });
-        CCountryDataResource::SetCreateCallback(
-            [journal]() { return pz::shared_ptr<CCountryDataResource>(pz::make_shared<RecordingCountries>(journal)); });
+        // One object for the whole test: destroying a resource clears the callback.
+        const pz::shared_ptr<CCountryDataResource> countries(pz::make_shared<RecordingCountries>(journal));
+        CCountryDataResource::SetCreateCallback([countries]() { return countries; });
         m_SavedEndpoints.emplace(COnlineServicesController::GetEndpoints());
         const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort());
         COnlineServicesController::TEndpoints loopback;

@@ -3,6 +3,7 @@
 // by the map writer), and a host that records what the SDK asks of its timer and of a progress
 // listener. While the SDK runs over the tree, a ScopedMapListStorage is the map reader's storage.
 #include "Platform/IO/FileTestUtil.h"
+#include "support/CountriesResource.h"
 #include "support/TranslationsResource.h"
 #include "support/WorldMapDBTestSupport.h"
 #include <API/ApiCallLogger.h>
@@ -33,6 +34,7 @@ inline void MakeSdkDataTree(const std::string& root)
         WriteText(path.string(), "x");
     }
     WriteTranslationsFile((std::filesystem::path(root) / "Data/Res/Translations.proto").string(), SampleTranslations());
+    WriteCountriesFile((std::filesystem::path(root) / "Data/Res/Countries.proto").string(), SampleCountries());
     const std::filesystem::path maps = std::filesystem::path(root) / "Data/Maps";
     std::filesystem::create_directories(maps);
     AppMapsRoot::WriteFile((std::filesystem::path(root) / "Data/Res/WM_1_0.map").string(), WorldMapBytes());

@@ -16,7 +16,7 @@ bool CountryNameTranslationsTokensCache::LoadCountryNameTokens(const CCountryDat
         return false;
     }
     const size_t before = m_Entries.size();
-    m_Entries.push_back(TEntry{country.GetNameTokens(), iso});
+    m_Entries.push_back(TEntry{country.GetCountryNameTranslationTokens(), iso});
     return m_Entries.size() > before;
 }
 
@@ -28,17 +28,17 @@ unsigned CountryNameTranslationsTokensCache::GetLoadedCountriesCount() const
 
 bool CountryNameTranslationsTokensCache::CheckPartialMatch(unsigned index, const pz::StringW& text) const
 {
-    pz::shared_ptr<CountryNameTranslationsTokens> tokens;
+    CountryNameTranslationsTokens tokens;
     {
         pz::ThreadSyncLock lock(m_Sync);
         if (index >= m_Entries.size()) {
             pz::System::Assert(false, "INVALID_COUNTRY_INDEX_FOR_PARTIAL_MATCH", PZ_FUNC_NAME, __FILE__, __LINE__);
             return false;
         }
-        tokens = m_Entries[index].m_pTokens;
+        tokens = m_Entries[index].m_Tokens;
     }
     // Matched on the entry's own reference, outside the lock: search threads match at once.
-    return tokens && tokens->CheckPartialMatch(text);
+    return tokens.IsValid() && tokens.CheckPartialMatch(text);
 }
 
 bool CountryNameTranslationsTokensCache::GetCountryIsoCode(pz::StringW& out, unsigned index) const

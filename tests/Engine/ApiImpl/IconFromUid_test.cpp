@@ -76,7 +76,7 @@ public:
     CCountryData GetCountryDataByIso3Code(const TFixedSizeIso<3>& code) const override
     {
         m_pJournal->push_back(std::string("country ") + code.GetText());
-        return std::string(code.GetText()) == "DEU" ? CCountryData(pz::Icon()) : CCountryData();
+        return std::string(code.GetText()) == "DEU" ? CCountryData(pz::make_shared<CCountryDataImpl>()) : CCountryData();
     }
     pz::Icon GetDefaultFlag() const override
     {
@@ -105,8 +105,9 @@ protected:
         mapcustomization::CMapSchemeResource::SetCreateCallback([journal]() {
             return pz::shared_ptr<mapcustomization::CMapSchemeResource>(pz::make_shared<SchemeResource>(journal));
         });
-        CCountryDataResource::SetCreateCallback(
-            [journal]() { return pz::shared_ptr<CCountryDataResource>(pz::make_shared<Countries>(journal)); });
+        // One object for the whole test: destroying a resource clears the callback.
+        const pz::shared_ptr<CCountryDataResource> countries(pz::make_shared<Countries>(journal));
+        CCountryDataResource::SetCreateCallback([countries]() { return countries; });
     }
     void TearDown() override
     {

@@ -2492,6 +2492,27 @@ void OverlayInfoBodySeeds()
     seed("tres", WriteTranslationsBody(transl));
 }
 
+// ---- Countries resources from the resource writer ----
+#include "support/CountriesResource.h"
+
+// The sample, its names block cut short, the golden one-record file and the installed ISO list.
+void CountriesResourceSeeds()
+{
+    Seed("CountriesResource", "sample", resourcewriter::WriteCountries(qortest::SampleCountries()));
+    resourcewriter::TCountries cut = qortest::SampleCountries();
+    cut.languages[1].namesBlock = std::string("A\0\x01", 3);
+    Seed("CountriesResource", "cut-names", resourcewriter::WriteCountries(cut));
+    resourcewriter::TCountries golden;
+    golden.countries.resize(1);
+    golden.countries[0].iso3 = "ABW";
+    golden.withImages = false;
+    Seed("CountriesResource", "golden", resourcewriter::WriteCountries(golden));
+    resourcewriter::TCountries iso;
+    std::string error;
+    if (resourcewriter::CountriesFromIsoCodes({qortest::TinyCountryImage(4, 3, 0xFF)}, {{"deu", "de"}}, iso, error))
+        Seed("CountriesResource", "iso", resourcewriter::WriteCountries(iso));
+}
+
 // ---- Translations resources from the resource writer ----
 #include "support/TranslationsResource.h"
 
@@ -2574,6 +2595,7 @@ int main(int argc, char** argv)
     LocationIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
+    CountriesResourceSeeds();
     GeometryPrepSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();

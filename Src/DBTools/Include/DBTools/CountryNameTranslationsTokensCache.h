@@ -28,7 +28,7 @@ public:
 
 private:
     struct TEntry {
-        pz::shared_ptr<CountryNameTranslationsTokens> m_pTokens;
+        CountryNameTranslationsTokens m_Tokens;
         TFixedSizeIso<3> m_Iso;
     };
 

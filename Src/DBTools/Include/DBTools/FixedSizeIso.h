@@ -29,11 +29,18 @@ public:
 
     const char* GetText() const { return m_Text; }
     unsigned GetPacked() const { return m_Packed; }
+    // Equal codes pack equally; lists sort by the texts byte by byte.
+    bool operator==(const TFixedSizeIso& other) const { return m_Packed == other.m_Packed; }
+    bool operator!=(const TFixedSizeIso& other) const { return m_Packed != other.m_Packed; }
+    bool operator<(const TFixedSizeIso& other) const { return std::strcmp(m_Text, other.m_Text) < 0; }
 
-private:
-    void SetIsoFromString(const char* text)
+    // Stores text when it has exactly N bytes (length: its byte count, or -1 up to its zero byte);
+    // any other is asserted and leaves the code empty.
+    void SetIsoFromString(const char* text, int32 length = -1)
     {
-        if (!text || std::strlen(text) != N) {
+        std::memset(m_Text, 0, sizeof m_Text);
+        m_Packed = 0;
+        if (!text || (length < 0 ? std::strlen(text) : size_t(length)) != N || std::memchr(text, 0, N)) {
             PZ_ASSERT(false);
             return;
         }
@@ -43,6 +50,10 @@ private:
         }
     }
 
+private:
     char m_Text[N + 1] = {};
     unsigned m_Packed = 0;
 };
+
+using TIso3 = TFixedSizeIso<3>;
+using TIso2 = TFixedSizeIso<2>;

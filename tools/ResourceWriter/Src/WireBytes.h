@@ -1,0 +1,17 @@
+#pragma once
+// The wire-format pieces every resource writer of this library puts together.
+#include <cstdint>
+#include <string>
+
+namespace resourcewriter {
+namespace wire {
+
+void Varint(std::string& out, uint64_t value);
+void Key(std::string& out, uint32_t field, uint32_t wireType);
+// Key (wire type 2), length and payload.
+void Bytes(std::string& out, uint32_t field, const std::string& payload);
+// Raw deflate (no zlib or gzip header); empty on failure.
+std::string Deflated(const std::string& plain);
+
+} // namespace wire
+} // namespace resourcewriter
