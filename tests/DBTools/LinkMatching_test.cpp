@@ -345,7 +345,9 @@ TEST_F(LinkMatchingTown, MatchLinksSectionNeedsTwoPoints)
     points.push_back(P(8000, 11000));
     pz::deque<pz::pair<unsigned int, unsigned int>> links;
     pz::deque<unsigned long> starts;
-    for (const auto& range : {std::make_pair(0ul, 1ul), std::make_pair(1ul, 1ul), std::make_pair(2ul, 0ul)}) {
+    // An end beyond the points is refused too: nothing past them is read.
+    for (const auto& range : {std::make_pair(0ul, 1ul), std::make_pair(1ul, 1ul), std::make_pair(2ul, 0ul),
+                              std::make_pair(0ul, 7ul), std::make_pair(1ul, 3ul)}) {
         pz::pair<unsigned long, unsigned long> section(range.first, range.second);
         EXPECT_EQ(CDBTools::EMatchError_TooFewPoints,
                   m_pTools->MatchLinksSection(points, section, kCar, links, starts, kMaxAngle, kMaxSqDist, kSimplify));
