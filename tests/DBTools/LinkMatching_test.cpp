@@ -39,14 +39,17 @@ constexpr uint64 kSimplify = 256;
 
 // ---- Travellers and candidates ----
 
+struct TTraveller {
+    int type;
+    uint32 excludedBy; // the one exclusion bit that keeps the traveller off a link
+    bool ignoresOneWay;
+};
+constexpr TTraveller kTravellers[] = {{1, 0x200, false}, {2, 0x80, false}, {3, 0x20, true},
+                                      {4, 0x8, true},    {0, 0, false},    {7, 0, false}};
+
 TEST(LinkMatchingTypes, TravellersExclusionAndOneWayRules)
 {
-    struct Case {
-        int type;
-        uint32 excludedBy; // the one exclusion bit that keeps the traveller off a link
-        bool ignoresOneWay;
-    } cases[] = {{1, 0x200, false}, {2, 0x80, false}, {3, 0x20, true}, {4, 0x8, true}, {0, 0, false}, {7, 0, false}};
-    for (const Case& c : cases) {
+    for (const TTraveller& c : kTravellers) {
         const auto type = CDBTools::EMatchTransportType(c.type);
         for (unsigned int direction = 0; direction < 4; ++direction)
             for (bool reverse : {false, true}) {
@@ -226,6 +229,24 @@ TEST_F(LinkMatchingTown, MatchLinkOnSegment)
     }
 }
 
+TEST_F(LinkMatchingTown, EachTravellerIsKeptOffOnlyByItsOwnBit)
+{
+    // Four parallel links, each closed by one exclusion bit.
+    const struct {
+        const char* name;
+        uint32 bit;
+        int y;
+    } links[] = {{"excl", 0x200, 3000}, {"excl_truck", 0x80, 33000}, {"excl_bicycle", 0x20, 35000}, {"excl_foot", 0x8, 37000}};
+    for (const TTraveller& t : kTravellers)
+        for (const auto& l : links) {
+            const TSegmentMatch m = OnSegment(P(3500, l.y), P(8000, l.y), CDBTools::EMatchTransportType(t.type));
+            const bool excluded = t.excludedBy == l.bit;
+            EXPECT_EQ(excluded ? CDBTools::EMatchError_NotMatched : CDBTools::EMatchError_Matched, m.error)
+                << t.type << " on " << l.name;
+            EXPECT_EQ(std::string(excluded ? "" : l.name), m.name) << t.type << " on " << l.name;
+        }
+}
+
 TEST_F(LinkMatchingTown, AnglesCompareAcrossTheSeam)
 {
     // The link runs at 179 degrees, the segment at -179: 2 degrees apart, not 358.
@@ -295,6 +316,42 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnections)
         EXPECT_EQ(c.index, result.m_pointIndex) << c.what;
         EXPECT_EQ(result.m_linkOffset, m_pData->m_uiOffset) << c.what;
         EXPECT_EQ(2u, points.size()) << c.what;
+    }
+}
+
+TEST_F(LinkMatchingTown, MatchLinkOnConnectionsSkipsExcludedLinks)
+{
+    // x1 goes straight on but is closed to cars; x2 turns off by 2 degrees.
+    std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
+    ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in4"))));
+    ASSERT_EQ(2u, in->nbConnEndCount);
+    const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
+    const DBReader::TLinkConnectedLinks* x1 = Name(exits[0].unOffset, exits[0].unTileId) == "x1" ? &exits[0] : &exits[1];
+    struct Case {
+        const char* what;
+        const DBReader::TLinkConnectedLinks* connections;
+        unsigned char count;
+        CDBTools::EMatchTransportType type;
+        CDBTools::EMatchError error;
+        const char* link;
+    } cases[] = {
+        {"the only way on, closed", x1, 1, kCar, CDBTools::EMatchError_NotMatched, ""},
+        {"the only way on, open", x1, 1, kTruck, CDBTools::EMatchError_Matched, "x1"},
+        {"the best by angle, closed", exits, 2, kCar, CDBTools::EMatchError_Matched, "x2"},
+        {"the best by angle, open", exits, 2, kTruck, CDBTools::EMatchError_Matched, "x1"},
+    };
+    for (const Case& c : cases) {
+        Match result;
+        pz::vector<V> points;
+        pz::vector<unsigned long> kept;
+        bool shortLinkSeen = false;
+        const CDBTools::EMatchError e = m_pTools->MatchLinkOnConnections(
+            c.connections, c.count, P(20000, 44000), P(17000, 44000), P(29000, 44000), c.type, result, m_pData.get(), points,
+            kMaxAngle, kSimplify, kept, kMaxSqDist, shortLinkSeen);
+        EXPECT_EQ(c.error, e) << c.what;
+        if (e == CDBTools::EMatchError_Matched) {
+            EXPECT_EQ(std::string(c.link), Name(result.m_linkOffset, result.m_tileId)) << c.what;
+        }
     }
 }
 
