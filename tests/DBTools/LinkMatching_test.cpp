@@ -134,6 +134,7 @@ protected:
         std::string name;
         bool reverse = false;
         bool startOnly = false;
+        uint32 index = 0;
     };
     TSegmentMatch OnSegment(const V& a, const V& b, CDBTools::EMatchTransportType type, double maxAngle = kMaxAngle)
     {
@@ -146,6 +147,7 @@ protected:
         if (out.error == CDBTools::EMatchError_Matched) {
             out.name = Name(result.m_linkOffset, result.m_tileId);
             out.reverse = result.m_reverse;
+            out.index = result.m_pointIndex;
             // The link's record and simplified points come with the match.
             EXPECT_EQ(result.m_linkOffset, m_pData->m_uiOffset);
             EXPECT_EQ(result.m_tileId, m_pData->m_uiTileID);
@@ -263,6 +265,23 @@ TEST_F(LinkMatchingTown, StartPointAloneWhenTheEndIsOffTheLink)
     EXPECT_EQ("in2", m.name);
     EXPECT_TRUE(m.startOnly);
     EXPECT_FALSE(OnSegment(P(3500, 11000), P(8000, 11000), kCar).startOnly);
+}
+
+TEST_F(LinkMatchingTown, CandidatesKeepTheNearestPieces)
+{
+    // The probe lies inside the boxes of d1 (100 units off, 10 degrees from the segment) and d2
+    // (150 units off, 5 degrees), both beyond 80: only the nearest is a candidate.
+    TSegmentMatch m = OnSegment(P(33000, 15000), P(40000, 15000), kCar);
+    EXPECT_EQ(CDBTools::EMatchError_Matched, m.error);
+    EXPECT_EQ("d1", m.name);
+    EXPECT_TRUE(m.startOnly);
+    // By the inner vertex of bend, within 80 units of its first two pieces and nearer the
+    // second: the link's one candidate is that piece, though the first has the better angle.
+    m = OnSegment(P(5990, 25030), P(9990, 25030), kCar);
+    EXPECT_EQ(CDBTools::EMatchError_Matched, m.error);
+    EXPECT_EQ("bend", m.name);
+    EXPECT_TRUE(m.startOnly);
+    EXPECT_EQ(1u, m.index);
 }
 
 TEST_F(LinkMatchingTown, MatchLinkOnConnections)
