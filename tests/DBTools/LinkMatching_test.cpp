@@ -374,6 +374,56 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnectionsSkipsExcludedLinks)
     }
 }
 
+// The attribute word tells the reads apart: a read with the attributes fills it, a read of the
+// shape points alone leaves it 0. twin1 and c1 carry the pedestrian bit 0x8, which a car ignores.
+TEST_F(LinkMatchingTown, TheWinnerIsReadAgainOnlyWhenNotHeld)
+{
+    const struct {
+        const char* what;
+        V a, b;
+        CDBTools::EMatchTransportType type;
+        const char* link;
+        uint32 attributes;
+    } segments[] = {
+        {"the only link read", P(3500, 15000), P(8000, 15000), kCar, "oneway", 1},
+        {"the only link read, excluded for another", P(3500, 3000), P(8000, 3000), kTruck, "excl", 0x200},
+        // twin2 is read after twin1: the winner's points are read again.
+        {"another link read last", P(3500, 7000), P(8000, 7000), kCar, "twin1", 0},
+    };
+    for (const auto& c : segments) {
+        EXPECT_EQ(c.link, OnSegment(c.a, c.b, c.type).name) << c.what;
+        EXPECT_EQ(c.attributes, m_pData->m_uiComposedAttrEx) << c.what;
+    }
+
+    std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
+    ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in"))));
+    const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
+    const DBReader::TLinkConnectedLinks* c1 = Name(exits[0].unOffset, exits[0].unTileId) == "c1" ? &exits[0] : &exits[1];
+    const struct {
+        const char* what;
+        const DBReader::TLinkConnectedLinks* connections;
+        unsigned char count;
+        uint32 attributes;
+    } junctions[] = {
+        {"the single way on", c1, 1, 8},
+        // c2 is read after c1.
+        {"the best of two", exits, 2, 0},
+    };
+    for (const auto& c : junctions) {
+        Match result;
+        pz::vector<V> points;
+        pz::vector<unsigned long> kept;
+        bool shortLinkSeen = false;
+        ASSERT_EQ(CDBTools::EMatchError_Matched,
+                  m_pTools->MatchLinkOnConnections(c.connections, c.count, P(20000, 3000), P(17000, 3000), P(29000, 3000),
+                                                   kCar, result, m_pData.get(), points, kMaxAngle, kSimplify, kept,
+                                                   kMaxSqDist, shortLinkSeen))
+            << c.what;
+        EXPECT_EQ("c1", Name(result.m_linkOffset, result.m_tileId)) << c.what;
+        EXPECT_EQ(c.attributes, m_pData->m_uiComposedAttrEx) << c.what;
+    }
+}
+
 TEST_F(LinkMatchingTown, MatchLinksSection)
 {
     struct Case {
