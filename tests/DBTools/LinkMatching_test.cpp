@@ -504,8 +504,9 @@ TEST_F(LinkMatchingTown, MatchLinksSectionWithoutWorkingRecords)
     const std::vector<qortest::LogLine> lines = log.Matching("Could not create link structures");
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(pz::Log::eDebug, lines[0].level);
-    EXPECT_NE(std::string::npos, lines[0].text.find("<DBTools><CDBTools::MatchLinksSection> Could not create link structures"))
-        << lines[0].text;
+    EXPECT_EQ("<DBTools><CDBTools::MatchLinksSection> Could not create link structures", qortest::LoggedMessage(lines[0]));
+    // The level's letter, then the tag.
+    EXPECT_EQ("D/E ", lines[0].text.substr(0, 4)) << lines[0].text;
 }
 
 } // namespace LinkMatching_test
