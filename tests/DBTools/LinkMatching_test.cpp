@@ -451,8 +451,9 @@ TEST_F(LinkMatchingTown, MatchLinksSection)
          {{"lead", true}, {"short", true}, {"north", true}}, {0, 0, 1}},
         {"failed retry", {P(14500, 30000), P(20030, 30000), P(20030, 36000)}, CDBTools::EMatchError(1), 2,
          {{"lead3", true}}, {0}},
-        // Starting at the geometry's first point: no segment before it, so the junction there fails.
-        {"ring of short links", {P(17000, 10000), P(24000, 10020)}, CDBTools::EMatchError(1), 1,
+        // A ring of one-way links shorter than maxSqDist: q0 is reached again at index 1, and
+        // the section ends there with 1.
+        {"roundabout cycle", {P(17000, 10000), P(24000, 10020)}, CDBTools::EMatchError(1), 1,
          {{"in2", true}, {"q0", true}, {"q1", true}, {"q2", true}, {"q3", true}}, {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
