@@ -157,6 +157,29 @@ protected:
         return out;
     }
 
+    struct TJunctionMatch {
+        CDBTools::EMatchError error;
+        Match result{7, 7, 7, 7, 0.5f, false};
+        bool shortLinkSeen = true;
+        size_t points = 0;
+    };
+    TJunctionMatch OnConnections(const DBReader::TLinkConnectedLinks* connections, unsigned char count, const V& exit,
+                                 const V& prev, const V& cur, CDBTools::EMatchTransportType type = kCar)
+    {
+        pz::vector<V> points;
+        pz::vector<unsigned long> kept;
+        TJunctionMatch out;
+        out.error = m_pTools->MatchLinkOnConnections(connections, count, exit, prev, cur, type, out.result, m_pData.get(),
+                                                     points, kMaxAngle, kSimplify, kept, kMaxSqDist, out.shortLinkSeen);
+        out.points = points.size();
+        return out;
+    }
+    // Of two connections, the one to link `name`.
+    const DBReader::TLinkConnectedLinks* Of2(const DBReader::TLinkConnectedLinks* two, const char* name) const
+    {
+        return Name(two[0].unOffset, two[0].unTileId) == name ? &two[0] : &two[1];
+    }
+
     struct TSectionMatch {
         CDBTools::EMatchError error;
         unsigned long end;
@@ -238,7 +261,8 @@ TEST_F(LinkMatchingTown, EachTravellerIsKeptOffOnlyByItsOwnBit)
         const char* name;
         uint32 bit;
         int y;
-    } links[] = {{"excl", 0x200, 3000}, {"excl_truck", 0x80, 33000}, {"excl_bicycle", 0x20, 35000}, {"excl_foot", 0x8, 37000}};
+    } links[] = {
+        {"excl", 0x200, 3000}, {"excl_truck", 0x80, 33000}, {"excl_bicycle", 0x20, 35000}, {"excl_foot", 0x8, 37000}};
     for (const TTraveller& t : kTravellers)
         for (const auto& l : links) {
             const TSegmentMatch m = OnSegment(P(3500, l.y), P(8000, l.y), CDBTools::EMatchTransportType(t.type));
@@ -291,7 +315,7 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnections)
     ASSERT_EQ(0u, in->nbConnStartCount);
     ASSERT_EQ(2u, in->nbConnEndCount);
     const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
-    const DBReader::TLinkConnectedLinks* c1 = Name(exits[0].unOffset, exits[0].unTileId) == "c1" ? &exits[0] : &exits[1];
+    const DBReader::TLinkConnectedLinks* c1 = Of2(exits, "c1");
     struct Case {
         const char* what;
         const DBReader::TLinkConnectedLinks* connections;
@@ -319,22 +343,16 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnections)
         {"no connections", exits, 0, P(20000, 3000), P(17000, 3000), P(29000, 3000), CDBTools::EMatchError(1), "", false, 0},
     };
     for (const Case& c : cases) {
-        Match result(7, 7, 7, 7, 0.5f, false);
-        pz::vector<V> points;
-        pz::vector<unsigned long> kept;
-        bool shortLinkSeen = true;
-        const CDBTools::EMatchError e =
-            m_pTools->MatchLinkOnConnections(c.connections, c.count, c.exit, c.prev, c.cur, kCar, result, m_pData.get(),
-                                             points, kMaxAngle, kSimplify, kept, kMaxSqDist, shortLinkSeen);
-        EXPECT_EQ(c.error, e) << c.what;
-        EXPECT_FALSE(shortLinkSeen) << c.what;
-        if (e != CDBTools::EMatchError_Matched)
+        const TJunctionMatch m = OnConnections(c.connections, c.count, c.exit, c.prev, c.cur);
+        EXPECT_EQ(c.error, m.error) << c.what;
+        EXPECT_FALSE(m.shortLinkSeen) << c.what;
+        if (m.error != CDBTools::EMatchError_Matched)
             continue;
-        EXPECT_EQ(std::string(c.link), Name(result.m_linkOffset, result.m_tileId)) << c.what;
-        EXPECT_EQ(c.reverse, result.m_reverse) << c.what;
-        EXPECT_EQ(c.index, result.m_pointIndex) << c.what;
-        EXPECT_EQ(result.m_linkOffset, m_pData->m_uiOffset) << c.what;
-        EXPECT_EQ(2u, points.size()) << c.what;
+        EXPECT_EQ(std::string(c.link), Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
+        EXPECT_EQ(c.reverse, m.result.m_reverse) << c.what;
+        EXPECT_EQ(c.index, m.result.m_pointIndex) << c.what;
+        EXPECT_EQ(m.result.m_linkOffset, m_pData->m_uiOffset) << c.what;
+        EXPECT_EQ(2u, m.points) << c.what;
     }
 }
 
@@ -345,7 +363,7 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnectionsSkipsExcludedLinks)
     ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in4"))));
     ASSERT_EQ(2u, in->nbConnEndCount);
     const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
-    const DBReader::TLinkConnectedLinks* x1 = Name(exits[0].unOffset, exits[0].unTileId) == "x1" ? &exits[0] : &exits[1];
+    const DBReader::TLinkConnectedLinks* x1 = Of2(exits, "x1");
     struct Case {
         const char* what;
         const DBReader::TLinkConnectedLinks* connections;
@@ -360,16 +378,11 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnectionsSkipsExcludedLinks)
         {"the best by angle, open", exits, 2, kTruck, CDBTools::EMatchError_Matched, "x1"},
     };
     for (const Case& c : cases) {
-        Match result;
-        pz::vector<V> points;
-        pz::vector<unsigned long> kept;
-        bool shortLinkSeen = false;
-        const CDBTools::EMatchError e = m_pTools->MatchLinkOnConnections(
-            c.connections, c.count, P(20000, 44000), P(17000, 44000), P(29000, 44000), c.type, result, m_pData.get(), points,
-            kMaxAngle, kSimplify, kept, kMaxSqDist, shortLinkSeen);
-        EXPECT_EQ(c.error, e) << c.what;
-        if (e == CDBTools::EMatchError_Matched) {
-            EXPECT_EQ(std::string(c.link), Name(result.m_linkOffset, result.m_tileId)) << c.what;
+        const TJunctionMatch m =
+            OnConnections(c.connections, c.count, P(20000, 44000), P(17000, 44000), P(29000, 44000), c.type);
+        EXPECT_EQ(c.error, m.error) << c.what;
+        if (m.error == CDBTools::EMatchError_Matched) {
+            EXPECT_EQ(std::string(c.link), Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
         }
     }
 }
@@ -398,7 +411,7 @@ TEST_F(LinkMatchingTown, TheWinnerIsReadAgainOnlyWhenNotHeld)
     std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
     ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in"))));
     const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
-    const DBReader::TLinkConnectedLinks* c1 = Name(exits[0].unOffset, exits[0].unTileId) == "c1" ? &exits[0] : &exits[1];
+    const DBReader::TLinkConnectedLinks* c1 = Of2(exits, "c1");
     const struct {
         const char* what;
         const DBReader::TLinkConnectedLinks* connections;
@@ -410,16 +423,9 @@ TEST_F(LinkMatchingTown, TheWinnerIsReadAgainOnlyWhenNotHeld)
         {"the best of two", exits, 2, 0},
     };
     for (const auto& c : junctions) {
-        Match result;
-        pz::vector<V> points;
-        pz::vector<unsigned long> kept;
-        bool shortLinkSeen = false;
-        ASSERT_EQ(CDBTools::EMatchError_Matched,
-                  m_pTools->MatchLinkOnConnections(c.connections, c.count, P(20000, 3000), P(17000, 3000), P(29000, 3000),
-                                                   kCar, result, m_pData.get(), points, kMaxAngle, kSimplify, kept,
-                                                   kMaxSqDist, shortLinkSeen))
-            << c.what;
-        EXPECT_EQ("c1", Name(result.m_linkOffset, result.m_tileId)) << c.what;
+        const TJunctionMatch m = OnConnections(c.connections, c.count, P(20000, 3000), P(17000, 3000), P(29000, 3000));
+        ASSERT_EQ(CDBTools::EMatchError_Matched, m.error) << c.what;
+        EXPECT_EQ("c1", Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
         EXPECT_EQ(c.attributes, m_pData->m_uiComposedAttrEx) << c.what;
     }
 }
