@@ -233,5 +233,20 @@ TEST_F(GeometryPreparation, InsertSamplePoints)
     }
 }
 
+TEST_F(GeometryPreparation, InsertSamplePointsWithoutRoomInsertsNothing)
+{
+    // 100 km at a spacing of 1 m: 10^5 new points, whose block the heap refuses while smaller
+    // ones still succeed. A partial run would crowd the points toward a.
+    pz::vector<V> points = ToPz({V(0, 0), V(0, 2878000)});
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(256 * 1024));
+        CDBTools::InsertSamplePoints(points, 1.0);
+    }
+    EXPECT_EQ((Points{V(0, 0), V(0, 2878000)}), FromPz(points));
+    // With room the same segment is sampled.
+    CDBTools::InsertSamplePoints(points, 1.0);
+    EXPECT_GT(points.size(), 99000u);
+}
+
 } // namespace GeometryPreparation_test
 } // namespace

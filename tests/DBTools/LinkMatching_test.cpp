@@ -39,14 +39,17 @@ constexpr uint64 kSimplify = 256;
 
 // ---- Travellers and candidates ----
 
+struct TTraveller {
+    int type;
+    uint32 excludedBy; // the one exclusion bit that keeps the traveller off a link
+    bool ignoresOneWay;
+};
+constexpr TTraveller kTravellers[] = {{1, 0x200, false}, {2, 0x80, false}, {3, 0x20, true},
+                                      {4, 0x8, true},    {0, 0, false},    {7, 0, false}};
+
 TEST(LinkMatchingTypes, TravellersExclusionAndOneWayRules)
 {
-    struct Case {
-        int type;
-        uint32 excludedBy; // the one exclusion bit that keeps the traveller off a link
-        bool ignoresOneWay;
-    } cases[] = {{1, 0x200, false}, {2, 0x80, false}, {3, 0x20, true}, {4, 0x8, true}, {0, 0, false}, {7, 0, false}};
-    for (const Case& c : cases) {
+    for (const TTraveller& c : kTravellers) {
         const auto type = CDBTools::EMatchTransportType(c.type);
         for (unsigned int direction = 0; direction < 4; ++direction)
             for (bool reverse : {false, true}) {
@@ -131,6 +134,7 @@ protected:
         std::string name;
         bool reverse = false;
         bool startOnly = false;
+        uint32 index = 0;
     };
     TSegmentMatch OnSegment(const V& a, const V& b, CDBTools::EMatchTransportType type, double maxAngle = kMaxAngle)
     {
@@ -143,6 +147,7 @@ protected:
         if (out.error == CDBTools::EMatchError_Matched) {
             out.name = Name(result.m_linkOffset, result.m_tileId);
             out.reverse = result.m_reverse;
+            out.index = result.m_pointIndex;
             // The link's record and simplified points come with the match.
             EXPECT_EQ(result.m_linkOffset, m_pData->m_uiOffset);
             EXPECT_EQ(result.m_tileId, m_pData->m_uiTileID);
@@ -150,6 +155,29 @@ protected:
             EXPECT_LT(result.m_pointIndex, points.size());
         }
         return out;
+    }
+
+    struct TJunctionMatch {
+        CDBTools::EMatchError error;
+        Match result{7, 7, 7, 7, 0.5f, false};
+        bool shortLinkSeen = true;
+        size_t points = 0;
+    };
+    TJunctionMatch OnConnections(const DBReader::TLinkConnectedLinks* connections, unsigned char count, const V& exit,
+                                 const V& prev, const V& cur, CDBTools::EMatchTransportType type = kCar)
+    {
+        pz::vector<V> points;
+        pz::vector<unsigned long> kept;
+        TJunctionMatch out;
+        out.error = m_pTools->MatchLinkOnConnections(connections, count, exit, prev, cur, type, out.result, m_pData.get(),
+                                                     points, kMaxAngle, kSimplify, kept, kMaxSqDist, out.shortLinkSeen);
+        out.points = points.size();
+        return out;
+    }
+    // Of two connections, the one to link `name`.
+    const DBReader::TLinkConnectedLinks* Of2(const DBReader::TLinkConnectedLinks* two, const char* name) const
+    {
+        return Name(two[0].unOffset, two[0].unTileId) == name ? &two[0] : &two[1];
     }
 
     struct TSectionMatch {
@@ -226,6 +254,25 @@ TEST_F(LinkMatchingTown, MatchLinkOnSegment)
     }
 }
 
+TEST_F(LinkMatchingTown, EachTravellerIsKeptOffOnlyByItsOwnBit)
+{
+    // Four parallel links, each closed by one exclusion bit.
+    const struct {
+        const char* name;
+        uint32 bit;
+        int y;
+    } links[] = {
+        {"excl", 0x200, 3000}, {"excl_truck", 0x80, 33000}, {"excl_bicycle", 0x20, 35000}, {"excl_foot", 0x8, 37000}};
+    for (const TTraveller& t : kTravellers)
+        for (const auto& l : links) {
+            const TSegmentMatch m = OnSegment(P(3500, l.y), P(8000, l.y), CDBTools::EMatchTransportType(t.type));
+            const bool excluded = t.excludedBy == l.bit;
+            EXPECT_EQ(excluded ? CDBTools::EMatchError_NotMatched : CDBTools::EMatchError_Matched, m.error)
+                << t.type << " on " << l.name;
+            EXPECT_EQ(std::string(excluded ? "" : l.name), m.name) << t.type << " on " << l.name;
+        }
+}
+
 TEST_F(LinkMatchingTown, AnglesCompareAcrossTheSeam)
 {
     // The link runs at 179 degrees, the segment at -179: 2 degrees apart, not 358.
@@ -244,6 +291,23 @@ TEST_F(LinkMatchingTown, StartPointAloneWhenTheEndIsOffTheLink)
     EXPECT_FALSE(OnSegment(P(3500, 11000), P(8000, 11000), kCar).startOnly);
 }
 
+TEST_F(LinkMatchingTown, CandidatesKeepTheNearestPieces)
+{
+    // The probe lies inside the boxes of d1 (100 units off, 10 degrees from the segment) and d2
+    // (150 units off, 5 degrees), both beyond 80: only the nearest is a candidate.
+    TSegmentMatch m = OnSegment(P(33000, 15000), P(40000, 15000), kCar);
+    EXPECT_EQ(CDBTools::EMatchError_Matched, m.error);
+    EXPECT_EQ("d1", m.name);
+    EXPECT_TRUE(m.startOnly);
+    // By the inner vertex of bend, within 80 units of its first two pieces and nearer the
+    // second: the link's one candidate is that piece, though the first has the better angle.
+    m = OnSegment(P(5990, 25030), P(9990, 25030), kCar);
+    EXPECT_EQ(CDBTools::EMatchError_Matched, m.error);
+    EXPECT_EQ("bend", m.name);
+    EXPECT_TRUE(m.startOnly);
+    EXPECT_EQ(1u, m.index);
+}
+
 TEST_F(LinkMatchingTown, MatchLinkOnConnections)
 {
     std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
@@ -251,7 +315,7 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnections)
     ASSERT_EQ(0u, in->nbConnStartCount);
     ASSERT_EQ(2u, in->nbConnEndCount);
     const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
-    const DBReader::TLinkConnectedLinks* c1 = Name(exits[0].unOffset, exits[0].unTileId) == "c1" ? &exits[0] : &exits[1];
+    const DBReader::TLinkConnectedLinks* c1 = Of2(exits, "c1");
     struct Case {
         const char* what;
         const DBReader::TLinkConnectedLinks* connections;
@@ -279,22 +343,90 @@ TEST_F(LinkMatchingTown, MatchLinkOnConnections)
         {"no connections", exits, 0, P(20000, 3000), P(17000, 3000), P(29000, 3000), CDBTools::EMatchError(1), "", false, 0},
     };
     for (const Case& c : cases) {
-        Match result(7, 7, 7, 7, 0.5f, false);
-        pz::vector<V> points;
-        pz::vector<unsigned long> kept;
-        bool shortLinkSeen = true;
-        const CDBTools::EMatchError e =
-            m_pTools->MatchLinkOnConnections(c.connections, c.count, c.exit, c.prev, c.cur, kCar, result, m_pData.get(),
-                                             points, kMaxAngle, kSimplify, kept, kMaxSqDist, shortLinkSeen);
-        EXPECT_EQ(c.error, e) << c.what;
-        EXPECT_FALSE(shortLinkSeen) << c.what;
-        if (e != CDBTools::EMatchError_Matched)
+        const TJunctionMatch m = OnConnections(c.connections, c.count, c.exit, c.prev, c.cur);
+        EXPECT_EQ(c.error, m.error) << c.what;
+        EXPECT_FALSE(m.shortLinkSeen) << c.what;
+        if (m.error != CDBTools::EMatchError_Matched)
             continue;
-        EXPECT_EQ(std::string(c.link), Name(result.m_linkOffset, result.m_tileId)) << c.what;
-        EXPECT_EQ(c.reverse, result.m_reverse) << c.what;
-        EXPECT_EQ(c.index, result.m_pointIndex) << c.what;
-        EXPECT_EQ(result.m_linkOffset, m_pData->m_uiOffset) << c.what;
-        EXPECT_EQ(2u, points.size()) << c.what;
+        EXPECT_EQ(std::string(c.link), Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
+        EXPECT_EQ(c.reverse, m.result.m_reverse) << c.what;
+        EXPECT_EQ(c.index, m.result.m_pointIndex) << c.what;
+        EXPECT_EQ(m.result.m_linkOffset, m_pData->m_uiOffset) << c.what;
+        EXPECT_EQ(2u, m.points) << c.what;
+    }
+}
+
+TEST_F(LinkMatchingTown, MatchLinkOnConnectionsSkipsExcludedLinks)
+{
+    // x1 goes straight on but is closed to cars; x2 turns off by 2 degrees.
+    std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
+    ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in4"))));
+    ASSERT_EQ(2u, in->nbConnEndCount);
+    const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
+    const DBReader::TLinkConnectedLinks* x1 = Of2(exits, "x1");
+    struct Case {
+        const char* what;
+        const DBReader::TLinkConnectedLinks* connections;
+        unsigned char count;
+        CDBTools::EMatchTransportType type;
+        CDBTools::EMatchError error;
+        const char* link;
+    } cases[] = {
+        {"the only way on, closed", x1, 1, kCar, CDBTools::EMatchError_NotMatched, ""},
+        {"the only way on, open", x1, 1, kTruck, CDBTools::EMatchError_Matched, "x1"},
+        {"the best by angle, closed", exits, 2, kCar, CDBTools::EMatchError_Matched, "x2"},
+        {"the best by angle, open", exits, 2, kTruck, CDBTools::EMatchError_Matched, "x1"},
+    };
+    for (const Case& c : cases) {
+        const TJunctionMatch m =
+            OnConnections(c.connections, c.count, P(20000, 44000), P(17000, 44000), P(29000, 44000), c.type);
+        EXPECT_EQ(c.error, m.error) << c.what;
+        if (m.error == CDBTools::EMatchError_Matched) {
+            EXPECT_EQ(std::string(c.link), Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
+        }
+    }
+}
+
+// The attribute word tells the reads apart: a read with the attributes fills it, a read of the
+// shape points alone leaves it 0. twin1 and c1 carry the pedestrian bit 0x8, which a car ignores.
+TEST_F(LinkMatchingTown, TheWinnerIsReadAgainOnlyWhenNotHeld)
+{
+    const struct {
+        const char* what;
+        V a, b;
+        CDBTools::EMatchTransportType type;
+        const char* link;
+        uint32 attributes;
+    } segments[] = {
+        {"the only link read", P(3500, 15000), P(8000, 15000), kCar, "oneway", 1},
+        {"the only link read, excluded for another", P(3500, 3000), P(8000, 3000), kTruck, "excl", 0x200},
+        // twin2 is read after twin1: the winner's points are read again.
+        {"another link read last", P(3500, 7000), P(8000, 7000), kCar, "twin1", 0},
+    };
+    for (const auto& c : segments) {
+        EXPECT_EQ(c.link, OnSegment(c.a, c.b, c.type).name) << c.what;
+        EXPECT_EQ(c.attributes, m_pData->m_uiComposedAttrEx) << c.what;
+    }
+
+    std::unique_ptr<DBReader::TLinkRoutingData> in = qortest::FilledRouting();
+    ASSERT_TRUE(m_pTools->ReadLinkRouteData(in.get(), int64(m_Map.Id("in"))));
+    const DBReader::TLinkConnectedLinks* exits = in->arrConnections;
+    const DBReader::TLinkConnectedLinks* c1 = Of2(exits, "c1");
+    const struct {
+        const char* what;
+        const DBReader::TLinkConnectedLinks* connections;
+        unsigned char count;
+        uint32 attributes;
+    } junctions[] = {
+        {"the single way on", c1, 1, 8},
+        // c2 is read after c1.
+        {"the best of two", exits, 2, 0},
+    };
+    for (const auto& c : junctions) {
+        const TJunctionMatch m = OnConnections(c.connections, c.count, P(20000, 3000), P(17000, 3000), P(29000, 3000));
+        ASSERT_EQ(CDBTools::EMatchError_Matched, m.error) << c.what;
+        EXPECT_EQ("c1", Name(m.result.m_linkOffset, m.result.m_tileId)) << c.what;
+        EXPECT_EQ(c.attributes, m_pData->m_uiComposedAttrEx) << c.what;
     }
 }
 
@@ -325,8 +457,9 @@ TEST_F(LinkMatchingTown, MatchLinksSection)
          {{"lead", true}, {"short", true}, {"north", true}}, {0, 0, 1}},
         {"failed retry", {P(14500, 30000), P(20030, 30000), P(20030, 36000)}, CDBTools::EMatchError(1), 2,
          {{"lead3", true}}, {0}},
-        // Starting at the geometry's first point: no segment before it, so the junction there fails.
-        {"ring of short links", {P(17000, 10000), P(24000, 10020)}, CDBTools::EMatchError(1), 1,
+        // A ring of one-way links shorter than maxSqDist: q0 is reached again at index 1, and
+        // the section ends there with 1.
+        {"roundabout cycle", {P(17000, 10000), P(24000, 10020)}, CDBTools::EMatchError(1), 1,
          {{"in2", true}, {"q0", true}, {"q1", true}, {"q2", true}, {"q3", true}}, {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -345,7 +478,9 @@ TEST_F(LinkMatchingTown, MatchLinksSectionNeedsTwoPoints)
     points.push_back(P(8000, 11000));
     pz::deque<pz::pair<unsigned int, unsigned int>> links;
     pz::deque<unsigned long> starts;
-    for (const auto& range : {std::make_pair(0ul, 1ul), std::make_pair(1ul, 1ul), std::make_pair(2ul, 0ul)}) {
+    // An end beyond the points is refused too: nothing past them is read.
+    for (const auto& range : {std::make_pair(0ul, 1ul), std::make_pair(1ul, 1ul), std::make_pair(2ul, 0ul),
+                              std::make_pair(0ul, 7ul), std::make_pair(1ul, 3ul)}) {
         pz::pair<unsigned long, unsigned long> section(range.first, range.second);
         EXPECT_EQ(CDBTools::EMatchError_TooFewPoints,
                   m_pTools->MatchLinksSection(points, section, kCar, links, starts, kMaxAngle, kMaxSqDist, kSimplify));
@@ -376,8 +511,9 @@ TEST_F(LinkMatchingTown, MatchLinksSectionWithoutWorkingRecords)
     const std::vector<qortest::LogLine> lines = log.Matching("Could not create link structures");
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(pz::Log::eDebug, lines[0].level);
-    EXPECT_NE(std::string::npos, lines[0].text.find("<DBTools><CDBTools::MatchLinksSection> Could not create link structures"))
-        << lines[0].text;
+    EXPECT_EQ("<DBTools><CDBTools::MatchLinksSection> Could not create link structures", qortest::LoggedMessage(lines[0]));
+    // The level's letter, then the tag.
+    EXPECT_EQ("D/E ", lines[0].text.substr(0, 4)) << lines[0].text;
 }
 
 } // namespace LinkMatching_test

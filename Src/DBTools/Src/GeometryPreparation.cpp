@@ -270,6 +270,9 @@ void CDBTools::InsertSamplePoints(pz::vector<pz::Vec2<int>>& points, double spac
         const uint32 count = uint32(e);
         inserted.clear();
         inserted.reserve(count);
+        // Without room for all of them a tiny spacing would retry billions of failing appends.
+        if (inserted.capacity() < count)
+            continue;
         for (uint32 k = 1; k <= count; ++k)
             inserted.push_back(G2::SegmentPoint(a, b, float(double(k) / (e + 1.0))));
         points.insert(points.begin() + i, inserted.begin(), inserted.end());

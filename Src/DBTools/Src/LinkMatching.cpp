@@ -467,6 +467,9 @@ CDBTools::EMatchError CDBTools::MatchLinksSection(const pz::vector<pz::Vec2<int>
 {
     if (section.second < section.first || section.second - section.first < 2)
         return EMatchError_TooFewPoints;
+    // The section comes with an outside geometry: an end beyond its points is refused, not read.
+    if (section.second > points.size())
+        return EMatchError_TooFewPoints;
     // One pair of working records serves every read of the section.
     pz::shared_ptr<DBReader::TLinkAllDataEx> data =
         pz::make_shared<DBReader::TLinkAllDataEx>(static_cast<DBReader::CDBReader*>(nullptr));

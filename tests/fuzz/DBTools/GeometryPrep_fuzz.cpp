@@ -5,6 +5,10 @@
 // held inside the domain. Every call ends; simplification keeps an ascending index list of its
 // output, every segment with the tile crossings lies within one level-12 tile, and sampling keeps
 // the points it was given in order.
+// With bit 3 of the shift byte set, the first point is taken as it stands and the steps are not
+// held inside the domain (they wrap in 32 bits), so points lie anywhere an outside route may put
+// them: the calls end, the crossings keep the first and last point and add at most one point per
+// column and row between the tiles of each segment.
 #include <DBTools/DBTools.h>
 
 #include <QTreeTools/QTreeDef.h>
@@ -54,12 +58,61 @@ bool InOneTile(const V& p, const V& q)
     return std::max(p.x, q.x) <= e.right && std::max(p.y, q.y) <= e.bottom;
 }
 
+void TileOf(const V& p, uint32_t& column, uint32_t& row)
+{
+    uint32 c = 0, r = 0, level = 0;
+    qttools::TTileIdOps::UnbuildID(qttools::CQTOps::m_QTDefs.GetTileId(p, 12), c, r, level);
+    column = c;
+    row = r;
+}
+
+uint64_t Gap(uint32_t a, uint32_t b)
+{
+    return a < b ? b - a : a - b;
+}
+
+// Points beyond the map domain: only that the calls end and what holds for any tile ids.
+void RawPoints(const uint8_t* data, size_t size)
+{
+    const unsigned shift = data[2] & 7;
+    uint32_t x = uint32_t(Word32(data + 3)), y = uint32_t(Word32(data + 7));
+    pz::vector<V> input;
+    input.push_back(V(int32_t(x), int32_t(y)));
+    for (size_t at = 11; at + 4 <= size && input.size() < kMaxPoints; at += 4) {
+        x += uint32_t(int32_t(Word16(data + at)) * (1 << shift));
+        y += uint32_t(int32_t(Word16(data + at + 2)) * (1 << shift));
+        input.push_back(V(int32_t(x), int32_t(y)));
+    }
+    unsigned long tolerance = (unsigned long)data[1] * data[1];
+    pz::vector<V> simplified;
+    pz::vector<unsigned long> kept;
+    CDBTools::SimplifyGeometry(&input[0], int(input.size()), simplified, &tolerance, &kept);
+    Check(simplified.size() >= 1 && simplified.size() <= input.size());
+
+    uint64_t bound = input.size();
+    for (size_t i = 1; i < input.size(); ++i) {
+        uint32_t c0, r0, c1, r1;
+        TileOf(input[i - 1], c0, r0);
+        TileOf(input[i], c1, r1);
+        bound += Gap(c0, c1) + Gap(r0, r1);
+    }
+    pz::vector<V> crossed;
+    CDBTools::InsertTileIntersections(input, crossed);
+    Check(crossed.size() >= 1 && crossed.size() <= bound);
+    Check(crossed[0] == input[0] && crossed[crossed.size() - 1] == input[input.size() - 1]);
+    // Sampling has no tiles to wrap; its in-domain runs cover it.
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 11)
         return 0;
+    if (data[2] & 8) {
+        RawPoints(data, size);
+        return 0;
+    }
     const double spacing = data[0] == 0x80 ? std::numeric_limits<double>::quiet_NaN() : int8_t(data[0]) * 25.0;
     unsigned long tolerance = (unsigned long)data[1] * data[1];
     const bool simplify = data[1] != 0xFF;

@@ -1585,6 +1585,9 @@ void GeometryPrepSeeds()
     track("equator", 1, 16, 0, 0, 0, {{0, 2302}, {0, 115}});
     track("spike", 0, 254, 0, 0, 0, {{10, 10}, {-10, -9}});
     track("zigzag", 0x80, 20, 4, left, top, {{300, 40}, {310, -35}, {0, 0}, {290, 45}, {305, -50}, {-2000, 3000}});
+    // Steps that leave the domain, past its right edge and then its bottom; with bit 3 the first
+    // point's words stand as they are (x 575999000, y 287000000).
+    track("outside", 1, 16, 8 | 7, -1000, -1000000, {{100, 0}, {0, 32000}, {32000, 32000}, {-300, 0}});
 }
 
 // Single-link draw reads: records areas of a master with lanes and signs, a plain master and

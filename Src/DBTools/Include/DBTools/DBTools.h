@@ -265,7 +265,8 @@ public:
     // segment lies within one tile.
     static void InsertTileIntersections(pz::vector<pz::Vec2<int>>& input, pz::vector<pz::Vec2<int>>& output);
     // Densifies points in place to about spacing metres; a spacing that is not positive inserts
-    // nothing.
+    // nothing, nor does a segment whose new points cannot all be held. The fractions are
+    // resolved in 1/1024 of a segment, so beyond 1023 points per segment they repeat.
     static void InsertSamplePoints(pz::vector<pz::Vec2<int>>& points, double spacing);
 
     // ---- Link matching on geometry segments ----
