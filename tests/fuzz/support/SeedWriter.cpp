@@ -558,6 +558,59 @@ void JsonDocuments()
                                   R"("as":["x",5],"a":[1.5],"au":[1],"n":{"x":1,"m":{"y":2.5,"z":[1]}},"COMMENT":"c"})");
 }
 
+// The streaming JSON parser: [mode] then the text, the mode's low bits the size of the reader's
+// pieces (0: the whole), its high bit freeing closed members at once. Documents written by the
+// JSON writer, texts with every escape and error, and nestings of 100,000 levels.
+void JsonPullParserSeeds()
+{
+    std::string written;
+    {
+        YajlGen gen;
+        const YajlGen::TWriter writer([&written](const void* data, unsigned long n) -> unsigned long {
+            written.append(static_cast<const char*>(data), n);
+            return n;
+        });
+        if (!gen.Create(writer, true))
+            Fail("json writer");
+        YajlGen object = gen.map();
+        gen.set("name");
+        gen.set("\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 \"quoted\"\n");
+        gen.set("values");
+        {
+            YajlGen list = object.array();
+            list.integer(-12);
+            list.set(0.0005);
+            list.set(1e300);
+            list.boolean(true);
+            list.boolean(false);
+            list.null();
+            YajlGen inner = list.map();
+            inner.set("");
+            inner.set("x");
+        }
+        gen.set("empty");
+        YajlGen none = object.map();
+    }
+    const std::string texts[] = {
+        written,
+        "\xEF\xBB\xBF[1, [2, 3], {\"a\": true}] 012 -0.5e-3 1E+2 \x1E,",
+        R"(["\u00e9\ud83d\ude00\uffff\ud800x\ude00\ \/\b\f\n\r\t\"\\"])",
+        R"({"a"} {"a":1,} [1 2] {1:2} {"a" "b"} ] [} {] [,] : [: tru NaN Nan Infinity Infinit)",
+        "\xEF\x41 1. 1e+ - [-] \"\\q\" \"\\u12g4\" \"a\nb\" \"open",
+    };
+    int i = 0;
+    for (const std::string& text : texts)
+        for (char mode : {'\x00', '\x01', '\x07', '\x80'})
+            Seed("JsonPullParser", "doc" + std::to_string(i++), std::string(1, mode) + text);
+    const size_t depth = 100000;
+    Seed("JsonPullParser", "deep-arrays", std::string(1, '\x00') + std::string(depth, '[') + std::string(depth, ']'));
+    std::string hashes(1, '\x80');
+    for (size_t level = 0; level < depth; ++level)
+        hashes += "{\"k\":";
+    Seed("JsonPullParser", "deep-hashes", hashes + "null" + std::string(depth, '}'));
+    Seed("JsonPullParser", "deep-open", std::string(1, '\x03') + std::string(depth, '['));
+}
+
 // The API strings: [encoding] [a] [b] [c] then the text and a needle of the same encoding.
 void ApiStrings()
 {
@@ -2565,6 +2618,7 @@ int main(int argc, char** argv)
     KeyValRecords();
     JsonTrees();
     JsonDocuments();
+    JsonPullParserSeeds();
     ApiStrings();
     UpdaterSeeds();
     QTreeSeeds();

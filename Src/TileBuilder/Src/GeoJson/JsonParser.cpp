@@ -1,0 +1,801 @@
+#include <TileBuilder/GeoJson/JsonParser.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/IO/StreamBase.h>
+#include <Platform/Strings/HexText.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace tb {
+
+// The text under construction: always zero-terminated while chars is not null.
+struct string {
+    char* chars;
+    size_t length;
+    size_t capacity;
+    bool failed; // the text could not be had or grow: nothing more is written into it
+};
+
+int Next(TJsonParser* parser);
+int Peep(TJsonParser* parser);
+TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, char* text, uint64 length);
+void InitEntity(TJsonEntity* entity, uint32 type, TJsonEntity* parent, TJsonParser* parser);
+void string_init(string* s);
+void string_append(string* s, char c);
+void string_free(string* s);
+void json_disconnect_parser(TJsonEntity* entity);
+int ParseFile(TJsonParser* parser, char* buffer, size_t capacity);
+int ReadString(TJsonParser* parser, char* buffer, size_t capacity);
+
+namespace {
+
+constexpr size_t kStringStep = 500;
+constexpr uint64 kListStep = 32;
+
+#define JSON_LOG_ERROR(...) pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "TileBuilder").LogA(__VA_ARGS__)
+
+void* Alloc(unsigned long bytes) { return pz::MemMgr::Instance()->Malloc(bytes); }
+
+TJsonEntity* NewEntity(uint32 type, TJsonEntity* parent, TJsonParser* parser)
+{
+    auto* entity = static_cast<TJsonEntity*>(Alloc(sizeof(TJsonEntity)));
+    if (!entity) {
+        JSON_LOG_ERROR("<%s> Out of memory while trying to create json read object.", PZ_FUNC_NAME);
+        return nullptr;
+    }
+    InitEntity(entity, type, parent, parser);
+    return entity;
+}
+
+// Frees the entity's own blocks, not its members.
+void FreeOne(TJsonEntity* entity)
+{
+    pz::HeapFree(entity->text);
+    pz::HeapFree(entity->elements);
+    pz::HeapFree(entity->keys);
+    pz::HeapFree(entity->values);
+    pz::HeapFree(entity);
+}
+
+void RecordError(TJsonParser* parser, const char* text)
+{
+    ++parser->error_count;
+    parser->error_text = text;
+}
+
+// Makes room for one more entry in a list of count entries: the lists grow by 32 at a time.
+bool GrowList(TJsonEntity*** list, uint64 count, const char* overflowText)
+{
+    if (count % kListStep != 0)
+        return true;
+    if (count > ULONG_MAX / sizeof(TJsonEntity*) - kListStep) {
+        JSON_LOG_ERROR(overflowText, PZ_FUNC_NAME);
+        return false;
+    }
+    void* grown = pz::MemMgr::Instance()->Realloc(*list, static_cast<unsigned long>((count + kListStep) * sizeof(TJsonEntity*)));
+    if (!grown) {
+        JSON_LOG_ERROR("<%s> Out of memory\n", PZ_FUNC_NAME);
+        return false;
+    }
+    *list = static_cast<TJsonEntity**>(grown);
+    return true;
+}
+
+bool IsContainer(const TJsonEntity* entity) { return entity->type == JsonArray || entity->type == JsonHash; }
+
+// Members of an array or hash in input order, a hash as key 0, value 0, key 1 ...; null slots included.
+uint64 MemberSlots(const TJsonEntity* entity)
+{
+    if (entity->type == JsonArray)
+        return entity->count;
+    return entity->type == JsonHash ? entity->count * 2 : 0;
+}
+
+TJsonEntity* MemberAt(const TJsonEntity* entity, uint64 slot)
+{
+    if (entity->type == JsonArray)
+        return entity->elements[slot];
+    return slot % 2 == 0 ? entity->keys[slot / 2] : entity->values[slot / 2];
+}
+
+bool IsNullValue(const TJsonEntity* entity) { return entity && entity->type == JsonNull; }
+
+// Removes the entity from its parent's lists: an array closes the gap, a hash slot takes a new null
+// value and a pair of two null values goes.
+void DetachFromParent(TJsonEntity* entity)
+{
+    TJsonEntity* parent = entity->parent;
+    if (!parent)
+        return;
+    if (parent->type == JsonArray) {
+        for (uint64 i = 0; i < parent->count; ++i) {
+            if (parent->elements[i] != entity)
+                continue;
+            std::memmove(parent->elements + i, parent->elements + i + 1, (parent->count - i - 1) * sizeof(TJsonEntity*));
+            --parent->count;
+            break;
+        }
+    } else if (parent->type == JsonHash) {
+        for (uint64 i = 0; i < parent->count; ++i) {
+            TJsonEntity** slot = parent->keys[i] == entity ? &parent->keys[i]
+                                 : parent->values[i] == entity ? &parent->values[i]
+                                                               : nullptr;
+            if (!slot)
+                continue;
+            *slot = NewEntity(JsonNull, parent, parent->parser);
+            // A pair whose value is still to come keeps its place: the value fills the last slot.
+            const bool pending = i + 1 == parent->count &&
+                                 (parent->state == JsonAfterKey || parent->state == JsonHashWantsValue);
+            const bool keyGone = !parent->keys[i] || IsNullValue(parent->keys[i]);
+            const bool valueGone = !parent->values[i] || IsNullValue(parent->values[i]);
+            if (!pending && keyGone && valueGone) {
+                if (parent->keys[i])
+                    FreeOne(parent->keys[i]);
+                if (parent->values[i])
+                    FreeOne(parent->values[i]);
+                const size_t later = static_cast<size_t>(parent->count - i - 1) * sizeof(TJsonEntity*);
+                std::memmove(parent->keys + i, parent->keys + i + 1, later);
+                std::memmove(parent->values + i, parent->values + i + 1, later);
+                --parent->count;
+            }
+            break;
+        }
+    }
+    entity->parent = nullptr;
+}
+
+// A stack of entities on the platform heap.
+struct TWorkList {
+    TJsonEntity** items = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    ~TWorkList() { pz::HeapFree(items); }
+    bool Push(TJsonEntity* entity)
+    {
+        if (count == capacity) {
+            const size_t grown = capacity ? capacity * 2 : 64;
+            if (grown > ULONG_MAX / sizeof(TJsonEntity*))
+                return false;
+            void* block = pz::MemMgr::Instance()->Realloc(items, static_cast<unsigned long>(grown * sizeof(TJsonEntity*)));
+            if (!block)
+                return false;
+            items = static_cast<TJsonEntity**>(block);
+            capacity = grown;
+        }
+        items[count++] = entity;
+        return true;
+    }
+};
+
+// The walk without a work list: back up through parent, finding the way on by searching the
+// parent's members (quadratic in the width, for when the heap refuses the work list).
+void DisconnectByParents(TJsonEntity* top)
+{
+    TJsonEntity* node = top;
+    node->parser = nullptr;
+    for (;;) {
+        TJsonEntity* next = nullptr;
+        for (uint64 slot = 0; slot < MemberSlots(node) && !next; ++slot)
+            next = MemberAt(node, slot);
+        while (!next && node != top) {
+            TJsonEntity* parent = node->parent;
+            uint64 slot = 0;
+            while (slot < MemberSlots(parent) && MemberAt(parent, slot) != node)
+                ++slot;
+            for (++slot; slot < MemberSlots(parent) && !next; ++slot)
+                next = MemberAt(parent, slot);
+            node = parent;
+        }
+        if (!next)
+            return;
+        node = next;
+        node->parser = nullptr;
+    }
+}
+
+// The digit's value, or -1 for any other byte and the end of input.
+int HexValue(int c)
+{
+    const int lower = c | 0x20;
+    const bool hex = (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f');
+    return hex ? pz::Hex2Dec(char(c)) : -1;
+}
+
+void AppendUtf8(string* s, uint32 code)
+{
+    if (code < 0x80) {
+        string_append(s, char(code));
+    } else if (code < 0x800) {
+        string_append(s, char(0xC0 | (code >> 6)));
+        string_append(s, char(0x80 | (code & 0x3F)));
+    } else if (code <= 0xFFFF) {
+        string_append(s, char(0xE0 | (code >> 12)));
+        string_append(s, char(0x80 | ((code >> 6) & 0x3F)));
+        string_append(s, char(0x80 | (code & 0x3F)));
+    } else {
+        string_append(s, char(0xF0 | (code >> 18)));
+        string_append(s, char(0x80 | ((code >> 12) & 0x3F)));
+        string_append(s, char(0x80 | ((code >> 6) & 0x3F)));
+        string_append(s, char(0x80 | (code & 0x3F)));
+    }
+}
+
+// A surrogate half on its own is no character: its three-byte form would be invalid UTF-8 in the
+// texts passed on, so it becomes the replacement character.
+constexpr uint32 kReplacement = 0xFFFD;
+
+void FlushHeld(string* s, uint32& held)
+{
+    if (held) {
+        AppendUtf8(s, kReplacement);
+        held = 0;
+    }
+}
+
+TJsonEntity* Fail(TJsonParser* parser, string* s, const char* text)
+{
+    RecordError(parser, text);
+    string_free(s);
+    return nullptr;
+}
+
+// After the opening double quote.
+TJsonEntity* ReadStringValue(TJsonParser* parser)
+{
+    string s;
+    string_init(&s);
+    uint32 held = 0; // a high surrogate waiting for its low half
+    for (;;) {
+        int c = Next(parser);
+        if (c < 0)
+            return Fail(parser, &s, "String without closing quote mark");
+        if (c == '"') {
+            FlushHeld(&s, held);
+            break;
+        }
+        if (c != '\\') {
+            FlushHeld(&s, held);
+            string_append(&s, char(c));
+            continue;
+        }
+        c = Next(parser);
+        if (c == 'u') {
+            uint32 code = 0;
+            for (int i = 0; i < 4; ++i) {
+                const int digit = HexValue(Next(parser));
+                if (digit < 0)
+                    return Fail(parser, &s, "Invalid \\u hex character");
+                code = code * 16 + uint32(digit);
+            }
+            if (held && code >= 0xDC00 && code <= 0xDFFF) {
+                AppendUtf8(&s, 0x10000 + ((held - 0xD800) << 10) + (code - 0xDC00));
+                held = 0;
+                continue;
+            }
+            FlushHeld(&s, held);
+            if (code >= 0xD800 && code <= 0xDBFF)
+                held = code;
+            else
+                AppendUtf8(&s, code >= 0xDC00 && code <= 0xDFFF ? kReplacement : code);
+            continue;
+        }
+        char plain;
+        switch (c) {
+        case '"':
+        case '\\':
+        case '/':
+        case ' ':
+            plain = char(c);
+            break;
+        case 'b':
+            plain = '\b';
+            break;
+        case 'f':
+            plain = '\f';
+            break;
+        case 'n':
+            plain = '\n';
+            break;
+        case 'r':
+            plain = '\r';
+            break;
+        case 't':
+            plain = '\t';
+            break;
+        default:
+            return Fail(parser, &s, "Found backslash followed by unknown character");
+        }
+        FlushHeld(&s, held);
+        string_append(&s, plain);
+    }
+    if (s.failed) {
+        string_free(&s);
+        return nullptr;
+    }
+    return AddEntity(parser, JsonString, s.chars, s.length);
+}
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+void TakeDigits(TJsonParser* parser, string* s)
+{
+    while (IsDigit(Peep(parser)))
+        string_append(s, char(Next(parser)));
+}
+
+// At the first byte of a number (a minus sign or a digit), not yet taken.
+TJsonEntity* ReadNumberValue(TJsonParser* parser)
+{
+    string s;
+    string_init(&s);
+    if (Peep(parser) == '-') {
+        string_append(&s, char(Next(parser)));
+        // A lone minus sign is no number; what follows it is left for the next token, which may
+        // well be a closing bracket or a quote.
+        if (!IsDigit(Peep(parser)))
+            return Fail(parser, &s, "Found unexpected character");
+    }
+    if (Peep(parser) == '0')
+        string_append(&s, char(Next(parser)));
+    else
+        TakeDigits(parser, &s);
+    if (Peep(parser) == '.') {
+        string_append(&s, char(Next(parser)));
+        if (!IsDigit(Peep(parser)))
+            return Fail(parser, &s, "Decimal point without digits");
+        TakeDigits(parser, &s);
+    }
+    if (Peep(parser) == 'e' || Peep(parser) == 'E') {
+        string_append(&s, char(Next(parser)));
+        if (Peep(parser) == '+' || Peep(parser) == '-')
+            string_append(&s, char(Next(parser)));
+        if (!IsDigit(Peep(parser)))
+            return Fail(parser, &s, "Exponent without digits");
+        TakeDigits(parser, &s);
+    }
+    if (s.failed) {
+        string_free(&s);
+        return nullptr;
+    }
+    TJsonEntity* number = AddEntity(parser, JsonNumber, s.chars, s.length);
+    if (number)
+        number->number = std::strtod(number->text, nullptr);
+    return number;
+}
+
+// The rest of a literal after its first byte; false (the differing byte taken) on a misspelling.
+bool ReadLiteral(TJsonParser* parser, const char* rest)
+{
+    for (; *rest; ++rest) {
+        if (Next(parser) != static_cast<unsigned char>(*rest))
+            return false;
+    }
+    return true;
+}
+
+TJsonParser* StartParser(int (*reader)(TJsonParser*, char*, size_t), void* source)
+{
+    auto* parser = static_cast<TJsonParser*>(Alloc(sizeof(TJsonParser)));
+    char* buffer = parser ? static_cast<char*>(Alloc(kJsonBufferSize)) : nullptr;
+    if (!buffer) {
+        pz::HeapFree(parser);
+        JSON_LOG_ERROR("<%s> Out of memory, could not allocate json read buffer.", PZ_FUNC_NAME);
+        return nullptr;
+    }
+    parser->error_text = nullptr;
+    parser->error_count = 0;
+    parser->line_number = 1;
+    parser->source = source;
+    parser->buffer = buffer;
+    parser->filled = 0;
+    parser->position = 0;
+    parser->container = nullptr;
+    parser->root = nullptr;
+    parser->reader = reader;
+    return parser;
+}
+
+// Closes the innermost container when it is of the given type and may close now.
+TJsonEntity* CloseContainer(TJsonParser* parser, uint32 type, uint32 wantsState, const char* atTop,
+                            const char* notIn, const char* withoutFinal)
+{
+    TJsonEntity* container = parser->container;
+    if (!container) {
+        RecordError(parser, atTop);
+        return nullptr;
+    }
+    if (container->type != type) {
+        RecordError(parser, notIn);
+        return nullptr;
+    }
+    if (container->state == JsonAfterValue || (container->state == wantsState && container->count == 0)) {
+        parser->container = container->parent;
+        return container;
+    }
+    RecordError(parser, withoutFinal);
+    return nullptr;
+}
+
+} // namespace
+
+void InitEntity(TJsonEntity* entity, uint32 type, TJsonEntity* parent, TJsonParser* parser)
+{
+    entity->type = type;
+    entity->text = nullptr;
+    entity->number = 0;
+    entity->count = 0;
+    entity->state = 0;
+    entity->elements = nullptr;
+    entity->keys = nullptr;
+    entity->values = nullptr;
+    entity->parent = parent;
+    entity->parser = parser;
+}
+
+void string_init(string* s)
+{
+    s->length = 0;
+    s->capacity = 0;
+    s->failed = false;
+    s->chars = static_cast<char*>(Alloc(kStringStep));
+    if (!s->chars) {
+        JSON_LOG_ERROR("<%s> Out of memory\n", PZ_FUNC_NAME);
+        s->failed = true;
+        return;
+    }
+    s->capacity = kStringStep;
+    s->chars[0] = 0;
+}
+
+void string_append(string* s, char c)
+{
+    if (s->failed)
+        return;
+    if (s->length + 2 >= s->capacity) {
+        if (s->capacity > ULONG_MAX - kStringStep) {
+            JSON_LOG_ERROR("<%s> String size overflowed\n", PZ_FUNC_NAME);
+            s->failed = true;
+            return;
+        }
+        void* grown = pz::MemMgr::Instance()->Realloc(s->chars, static_cast<unsigned long>(s->capacity + kStringStep));
+        if (!grown) {
+            JSON_LOG_ERROR("<%s> Out of memory\n", PZ_FUNC_NAME);
+            s->failed = true;
+            return;
+        }
+        s->chars = static_cast<char*>(grown);
+        s->capacity += kStringStep;
+    }
+    s->chars[s->length++] = c;
+    s->chars[s->length] = 0;
+}
+
+void string_free(string* s)
+{
+    pz::HeapFree(s->chars);
+    s->chars = nullptr;
+    s->length = 0;
+    s->capacity = 0;
+}
+
+int Next(TJsonParser* parser)
+{
+    const int c = Peep(parser);
+    if (c < 0)
+        return c;
+    ++parser->position;
+    if (c == '\n')
+        ++parser->line_number;
+    return c;
+}
+
+int Peep(TJsonParser* parser)
+{
+    if (parser->position >= parser->filled) {
+        const int placed = parser->reader(parser, parser->buffer, kJsonBufferSize);
+        parser->position = 0;
+        parser->filled = placed > 0 ? (placed < kJsonBufferSize ? placed : kJsonBufferSize) : 0;
+        if (parser->filled == 0)
+            return -1;
+    }
+    return static_cast<unsigned char>(parser->buffer[parser->position]);
+}
+
+TJsonEntity* AddEntity(TJsonParser* parser, uint32 type, char* text, uint64 length)
+{
+    TJsonEntity* container = parser->container;
+    TJsonEntity* entity = NewEntity(type, container, parser);
+    if (!entity) {
+        pz::HeapFree(text);
+        return nullptr;
+    }
+    entity->text = text;
+    entity->count = length;
+    if (!container) {
+        JsonCleanup(parser->root);
+        parser->root = entity;
+        return entity;
+    }
+    const char* error = nullptr;
+    if (container->type == JsonArray) {
+        if (container->state != JsonArrayWantsValue) {
+            error = "Expected a comma, not a list item";
+        } else if (GrowList(&container->elements, container->count, "<%s> Array size overflow\n")) {
+            container->elements[container->count++] = entity;
+            container->state = JsonAfterValue;
+            return entity;
+        }
+    } else if (container->state == JsonHashWantsKey) {
+        if (type != JsonString) {
+            error = "Hash key is not a string";
+        } else if (GrowList(&container->keys, container->count, "<%s> Hash size overflow\n") &&
+                   GrowList(&container->values, container->count, "<%s> Hash size overflow\n")) {
+            container->keys[container->count] = entity;
+            container->values[container->count] = nullptr;
+            ++container->count;
+            container->state = JsonAfterKey;
+            return entity;
+        }
+    } else if (container->state == JsonHashWantsValue) {
+        container->values[container->count - 1] = entity;
+        container->state = JsonAfterValue;
+        return entity;
+    } else {
+        error = "Expected a comma or colon";
+    }
+    if (error)
+        RecordError(parser, error);
+    FreeOne(entity);
+    return nullptr;
+}
+
+void json_disconnect_parser(TJsonEntity* entity)
+{
+    // Iterative: a document from outside may be nested deeper than the stack allows.
+    TWorkList work;
+    if (!work.Push(entity)) {
+        DisconnectByParents(entity);
+        return;
+    }
+    while (work.count) {
+        TJsonEntity* node = work.items[--work.count];
+        node->parser = nullptr;
+        for (uint64 slot = 0; slot < MemberSlots(node); ++slot) {
+            TJsonEntity* member = MemberAt(node, slot);
+            if (member && !work.Push(member)) {
+                DisconnectByParents(entity);
+                return;
+            }
+        }
+    }
+}
+
+int ParseFile(TJsonParser* parser, char* buffer, size_t capacity)
+{
+    auto* stream = static_cast<pz::Stream*>(parser->source);
+    return static_cast<int>(stream->Read(buffer, static_cast<unsigned long>(capacity)));
+}
+
+int ReadString(TJsonParser* parser, char* buffer, size_t capacity)
+{
+    const char* text = static_cast<const char*>(parser->source);
+    size_t n = 0;
+    while (n < capacity && text[n])
+        ++n;
+    std::memcpy(buffer, text, n);
+    parser->source = const_cast<char*>(text + n);
+    return static_cast<int>(n);
+}
+
+extern "C" {
+
+TJsonParser* JsonStart(int (*reader)(TJsonParser*, char*, size_t), void* source)
+{
+    return StartParser(reader, source);
+}
+
+TJsonParser* JsonStartFile(pz::Stream* stream) { return StartParser(ParseFile, stream); }
+
+TJsonParser* JsonStartString(const char* text) { return StartParser(ReadString, const_cast<char*>(text)); }
+
+TJsonEntity* JsonRead(TJsonParser* parser) { return JsonReadSeparators(parser, nullptr, nullptr); }
+
+TJsonEntity* JsonReadTree(TJsonParser* parser)
+{
+    TJsonEntity* entity;
+    do
+        entity = JsonRead(parser);
+    while (entity && entity->parent);
+    return entity;
+}
+
+TJsonEntity* JsonReadSeparators(TJsonParser* parser, void (*separator)(int code, TJsonParser*, void* user), void* user)
+{
+    if (!parser->container) {
+        JsonCleanup(parser->root);
+        parser->root = nullptr;
+    }
+    for (;;) {
+        const int c = Next(parser);
+        if (c < 0) {
+            if (parser->container)
+                RecordError(parser, "Reached EOF without all containers being closed");
+            return nullptr;
+        }
+        switch (c) {
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case 0x1E:
+        case 0x20:
+            continue;
+        case 0xEF:
+            if (Peep(parser) != 0xBB || (Next(parser), Next(parser) != 0xBF)) {
+                RecordError(parser, "Corrupt byte-order mark found");
+                return nullptr;
+            }
+            continue;
+        case '{':
+        case '[': {
+            const bool hash = c == '{';
+            TJsonEntity* container = AddEntity(parser, hash ? JsonHash : JsonArray, nullptr, 0);
+            if (!container)
+                return nullptr;
+            container->state = hash ? JsonHashWantsKey : JsonArrayWantsValue;
+            parser->container = container;
+            if (separator)
+                separator(hash ? JsonHash : JsonArray, parser, user);
+            continue;
+        }
+        case '}':
+            return CloseContainer(parser, JsonHash, JsonHashWantsKey, "Found } at top level", "Found } not in a hash",
+                                  "Found } without final element");
+        case ']':
+            return CloseContainer(parser, JsonArray, JsonArrayWantsValue, "Found ] at top level",
+                                  "Found ] not in an array", "Found ] without final element");
+        case ',': {
+            TJsonEntity* container = parser->container;
+            if (container) {
+                if (container->state != JsonAfterValue) {
+                    RecordError(parser, "Found unexpected comma");
+                    return nullptr;
+                }
+                container->state = container->type == JsonArray ? JsonArrayWantsValue : JsonHashWantsKey;
+            }
+            if (separator)
+                separator(JsonAfterValue, parser, user);
+            continue;
+        }
+        case ':': {
+            TJsonEntity* container = parser->container;
+            if (!container) {
+                RecordError(parser, "Found colon at top level");
+                return nullptr;
+            }
+            if (container->state != JsonAfterKey) {
+                RecordError(parser, "Found unexpected colon");
+                return nullptr;
+            }
+            container->state = JsonHashWantsValue;
+            if (separator)
+                separator(JsonAfterKey, parser, user);
+            continue;
+        }
+        case '"':
+            return ReadStringValue(parser);
+        case 't':
+            if (!ReadLiteral(parser, "rue")) {
+                RecordError(parser, "Found misspelling of true");
+                return nullptr;
+            }
+            return AddEntity(parser, JsonTrue, nullptr, 0);
+        case 'f':
+            if (!ReadLiteral(parser, "alse")) {
+                RecordError(parser, "Found misspelling of false");
+                return nullptr;
+            }
+            return AddEntity(parser, JsonFalse, nullptr, 0);
+        case 'n':
+            if (!ReadLiteral(parser, "ull")) {
+                RecordError(parser, "Found misspelling of null");
+                return nullptr;
+            }
+            return AddEntity(parser, JsonNull, nullptr, 0);
+        case 'N':
+            RecordError(parser, ReadLiteral(parser, "aN") ? "JSON does not allow NaN" : "Found misspelling of NaN");
+            return nullptr;
+        case 'I':
+            RecordError(parser, ReadLiteral(parser, "nfinity") ? "JSON does not allow Infinity"
+                                                               : "Found misspelling of Infinity");
+            return nullptr;
+        default:
+            if (c == '-' || IsDigit(c)) {
+                --parser->position; // the byte is still in the buffer: the number reads it again
+                return ReadNumberValue(parser);
+            }
+            RecordError(parser, "Found unexpected character");
+            return nullptr;
+        }
+    }
+}
+
+TJsonEntity* JsonGetHash(TJsonEntity* hash, const char* key)
+{
+    if (!hash || hash->type != JsonHash)
+        return nullptr;
+    for (uint64 i = 0; i < hash->count; ++i) {
+        const TJsonEntity* k = hash->keys[i];
+        if (k && k->type == JsonString && std::strcmp(k->text, key) == 0)
+            return hash->values[i];
+    }
+    return nullptr;
+}
+
+bool IsJsonEntitySimple(const TJsonEntity* entity)
+{
+    if (!entity)
+        return false;
+    return entity->type == JsonNumber || entity->type == JsonString || entity->type == JsonTrue ||
+           entity->type == JsonFalse;
+}
+
+void JsonFree(TJsonEntity* entity)
+{
+    if (!entity)
+        return;
+    DetachFromParent(entity);
+    if (entity->parser && entity->parser->root == entity)
+        entity->parser->root = nullptr;
+    json_disconnect_parser(entity);
+}
+
+void JsonCleanup(TJsonEntity* entity)
+{
+    if (!entity)
+        return;
+    DetachFromParent(entity);
+    if (entity->parser && entity->parser->root == entity)
+        entity->parser->root = nullptr;
+    // Without recursion, a document from outside may be nested deeper than the stack allows: the
+    // walk takes the last member of a container, goes down into it, and frees on the way back up
+    // through parent. Nothing is allocated, so freeing cannot fail.
+    TJsonEntity* node = entity;
+    while (node) {
+        TJsonEntity* member = nullptr;
+        while (!member && node->count && IsContainer(node)) {
+            const uint64 last = node->count - 1;
+            if (node->type == JsonArray) {
+                member = node->elements[last];
+                node->count = last;
+            } else if (node->values[last]) {
+                member = node->values[last];
+                node->values[last] = nullptr;
+            } else {
+                member = node->keys[last];
+                node->count = last;
+            }
+        }
+        if (member) {
+            node = member;
+            continue;
+        }
+        TJsonEntity* parent = node == entity ? nullptr : node->parent;
+        FreeOne(node);
+        node = parent;
+    }
+}
+
+void JsonEnd(TJsonParser* parser)
+{
+    if (!parser)
+        return;
+    JsonCleanup(parser->root);
+    pz::HeapFree(parser->buffer);
+    pz::HeapFree(parser);
+}
+
+} // extern "C"
+
+} // namespace tb

@@ -1,0 +1,689 @@
+#include <TileBuilder/GeoJson/JsonParser.h>
+
+#include <Platform/IO/BinFile.h>
+#include <Platform/IO/MemStream.h>
+
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+#include "support/SpacedHex.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+namespace JsonParser_test {
+
+using namespace tb;
+
+class JsonParserTest : public qortest::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        if (m_pParser)
+            JsonEnd(m_pParser);
+        qortest::PlatformTest::TearDown();
+    }
+    TJsonParser* Start(const std::string& text)
+    {
+        m_Text = text;
+        m_pParser = JsonStartString(m_Text.c_str());
+        return m_pParser;
+    }
+    std::string m_Text;
+    TJsonParser* m_pParser = nullptr;
+};
+
+// A value in short: numbers and strings by their text, containers by their kind and count.
+std::string Describe(const TJsonEntity* e)
+{
+    if (!e)
+        return "(null)";
+    switch (e->type) {
+    case JsonNumber:
+        return e->text;
+    case JsonString:
+        return "\"" + std::string(e->text, size_t(e->count)) + "\"";
+    case JsonTrue:
+        return "true";
+    case JsonFalse:
+        return "false";
+    case JsonNull:
+        return "null";
+    case JsonArray:
+        return "[" + std::to_string(e->count) + "]";
+    case JsonHash:
+        return "{" + std::to_string(e->count) + "}";
+    default:
+        return "?";
+    }
+}
+
+// Every answer of JsonRead up to the end of input; a null answer that recorded an error is
+// listed as "!<text>", so that reading on after errors is seen.
+std::vector<std::string> ReadAll(TJsonParser* parser)
+{
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 100000; ++guard) {
+        const int errors = parser->error_count;
+        TJsonEntity* e = JsonRead(parser);
+        if (e) {
+            out.push_back(Describe(e));
+            continue;
+        }
+        if (parser->error_count == errors)
+            break;
+        out.push_back(std::string("!") + parser->error_text);
+        if (std::string(parser->error_text) == "Reached EOF without all containers being closed")
+            break;
+    }
+    return out;
+}
+
+// Error-level messages of the parser (the heap's own fatal report of a refusal is not one).
+std::vector<std::string> Errors(const qortest::ScopedCaptureLog& log)
+{
+    std::vector<std::string> out;
+    for (const qortest::LogLine& line : log.lines()) {
+        if (line.level == pz::Log::eError)
+            out.push_back(qortest::LoggedMessage(line));
+    }
+    return out;
+}
+
+bool AnyEndsWith(const std::vector<std::string>& messages, const std::string& tail)
+{
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+        std::string t = m;
+        while (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t.size() >= tail.size() && t.compare(t.size() - tail.size(), tail.size(), tail) == 0;
+    });
+}
+
+TEST_F(JsonParserTest, ValuesAreAnsweredWhenCompleteAndTheDocumentIsFreedAfterwards)
+{
+    const long before = Mem()->GetCurrentAllocSize();
+    ASSERT_NE(Start(R"([1, [2, 3], {"a": true}])"), nullptr);
+    const long started = Mem()->GetCurrentAllocSize();
+    std::vector<std::string> answers;
+    for (TJsonEntity* e; (e = JsonRead(m_pParser));)
+        answers.push_back(Describe(e));
+    EXPECT_EQ(answers, (std::vector<std::string>{"1", "2", "3", "[2]", "\"a\"", "true", "{1}", "[3]"}));
+    EXPECT_EQ(m_pParser->error_count, 0);
+    EXPECT_EQ(m_pParser->root, nullptr) << "the read after the document freed it";
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), started);
+    JsonEnd(m_pParser);
+    m_pParser = nullptr;
+    EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+}
+
+TEST_F(JsonParserTest, MembersAreLinkedInInputOrder)
+{
+    Start(R"({"k": [1, "x"], "e": {}, "z": []})");
+    TJsonEntity* hash = JsonReadTree(m_pParser);
+    ASSERT_NE(hash, nullptr);
+    ASSERT_EQ(hash->type, uint32(JsonHash));
+    ASSERT_EQ(hash->count, 3u);
+    EXPECT_EQ(hash, m_pParser->root);
+    EXPECT_EQ(hash->parent, nullptr);
+    EXPECT_EQ(Describe(hash->keys[0]), "\"k\"");
+    TJsonEntity* list = hash->values[0];
+    ASSERT_EQ(Describe(list), "[2]");
+    EXPECT_EQ(list->parent, hash);
+    EXPECT_EQ(list->parser, m_pParser);
+    EXPECT_EQ(Describe(list->elements[0]), "1");
+    EXPECT_EQ(Describe(list->elements[1]), "\"x\"");
+    EXPECT_EQ(list->elements[1]->parent, list);
+    EXPECT_EQ(Describe(hash->values[1]), "{0}");
+    EXPECT_EQ(Describe(hash->values[2]), "[0]");
+    EXPECT_EQ(m_pParser->container, nullptr);
+}
+
+struct TSeparatorCall {
+    int code;
+    char after; // the byte taken last when the callback ran
+};
+
+TEST_F(JsonParserTest, TheSeparatorCallbackFollowsEachTakenSeparator)
+{
+    Start(R"({"a":[1,2]} , 3)");
+    std::vector<TSeparatorCall> calls;
+    auto record = [](int code, TJsonParser* parser, void* user) {
+        static_cast<std::vector<TSeparatorCall>*>(user)->push_back({code, parser->buffer[parser->position - 1]});
+    };
+    std::vector<std::string> answers;
+    for (TJsonEntity* e; (e = JsonReadSeparators(m_pParser, record, &calls));)
+        answers.push_back(Describe(e));
+    EXPECT_EQ(answers, (std::vector<std::string>{"\"a\"", "1", "2", "[2]", "{1}", "3"}));
+    const std::vector<std::pair<int, char>> expected = {{JsonHash, '{'}, {JsonAfterKey, ':'}, {JsonArray, '['},
+                                                        {JsonAfterValue, ','}, {JsonAfterValue, ','}};
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].code, expected[i].first) << i;
+        EXPECT_EQ(calls[i].after, expected[i].second) << i;
+    }
+}
+
+TEST_F(JsonParserTest, TopLevelValuesFollowEachOther)
+{
+    Start("1 2\x1E\t\r\n[3],,4 {} \"s\" ,");
+    std::vector<std::string> trees;
+    for (TJsonEntity* e; (e = JsonReadTree(m_pParser));)
+        trees.push_back(Describe(e));
+    EXPECT_EQ(trees, (std::vector<std::string>{"1", "2", "[1]", "4", "{0}", "\"s\""}));
+    EXPECT_EQ(m_pParser->error_count, 0);
+    EXPECT_EQ(m_pParser->line_number, 2);
+}
+
+struct TErrorCase {
+    const char* input;
+    const char* error; // the first error recorded
+};
+
+TEST_F(JsonParserTest, EverySyntaxErrorIsRecordedNotLogged)
+{
+    const TErrorCase cases[] = {
+        {R"({"a"})", "Found } without final element"},
+        {R"({"a":})", "Found } without final element"},
+        {R"({"a":1,})", "Found } without final element"},
+        {"[1,]", "Found ] without final element"},
+        {"[1 2]", "Expected a comma, not a list item"},
+        {"{1:2}", "Hash key is not a string"},
+        {"{[]}", "Hash key is not a string"},
+        {R"({"a" "b"})", "Expected a comma or colon"},
+        {R"({"a":1 "b"})", "Expected a comma or colon"},
+        {"]", "Found ] at top level"},
+        {"}", "Found } at top level"},
+        {"[}", "Found } not in a hash"},
+        {"{]", "Found ] not in an array"},
+        {"[,", "Found unexpected comma"},
+        {"{,", "Found unexpected comma"},
+        {":", "Found colon at top level"},
+        {"[:", "Found unexpected colon"},
+        {R"({"a"::)", "Found unexpected colon"},
+        {"trUe", "Found misspelling of true"},
+        {"tru", "Found misspelling of true"},
+        {"fals", "Found misspelling of false"},
+        {"nul", "Found misspelling of null"},
+        {"NaN", "JSON does not allow NaN"},
+        {"Nan", "Found misspelling of NaN"},
+        {"Infinity", "JSON does not allow Infinity"},
+        {"Infinit", "Found misspelling of Infinity"},
+        {"[1", "Reached EOF without all containers being closed"},
+        {R"({"a":[)", "Reached EOF without all containers being closed"},
+        {"\xEF\x41", "Corrupt byte-order mark found"},
+        {"\xEF\xBB\x41", "Corrupt byte-order mark found"},
+        {"1.", "Decimal point without digits"},
+        {"1.e5", "Decimal point without digits"},
+        {"1e", "Exponent without digits"},
+        {"1e+", "Exponent without digits"},
+        {"-", "Found unexpected character"},
+        {"-a", "Found unexpected character"},
+        {R"("abc)", "String without closing quote mark"},
+        {R"("\q")", "Found backslash followed by unknown character"},
+        {"\"\\\n\"", "Found backslash followed by unknown character"},
+        {"\"\\", "Found backslash followed by unknown character"},
+        {R"("\u12g4")", "Invalid \\u hex character"},
+        {"\"\\u12", "Invalid \\u hex character"},
+        {"\"\\u1\n", "Invalid \\u hex character"},
+        {"@", "Found unexpected character"},
+        {"\x01", "Found unexpected character"},
+        {"\x7F", "Found unexpected character"},
+    };
+    qortest::ScopedCaptureLog log;
+    for (const TErrorCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        TJsonParser* parser = JsonStartString(c.input);
+        ASSERT_NE(parser, nullptr);
+        const std::vector<std::string> answers = ReadAll(parser);
+        const auto first = std::find_if(answers.begin(), answers.end(), [](const std::string& a) { return a[0] == '!'; });
+        ASSERT_NE(first, answers.end());
+        EXPECT_EQ(*first, std::string("!") + c.error);
+        EXPECT_GE(parser->error_count, 1);
+        JsonEnd(parser);
+    }
+    EXPECT_TRUE(Errors(log).empty());
+}
+
+TEST_F(JsonParserTest, ReadingGoesOnAfterAnError)
+{
+    struct TCase {
+        const char* input;
+        std::vector<std::string> answers;
+    } cases[] = {
+        // The misplaced 2 is dropped, the array keeps its state.
+        {"[1 2, 3]", {"1", "!Expected a comma, not a list item", "3", "[2]"}},
+        // A byte that is not 0xBB after 0xEF is left for the next token.
+        {"\xEF\x41", {"!Corrupt byte-order mark found", "!Found unexpected character"}},
+        {"\xEF\xBB\xBF[\xEF\xBB\xBF" "1]", {"1", "[1]"}},
+        // A lone minus sign swallows nothing: the bracket, the quote and the line feed still count.
+        {"[-]", {"!Found unexpected character", "[0]"}},
+        {"[-\"x\"]", {"!Found unexpected character", "\"x\"", "[1]"}},
+        {"-1 - 2", {"-1", "!Found unexpected character", "2"}},
+        {"012", {"0", "12"}},
+        {"[012]", {"0", "!Expected a comma, not a list item", "[1]"}},
+        {"1.x", {"!Decimal point without digits", "!Found unexpected character"}},
+        {"{\"a\" 1}", {"\"a\"", "!Expected a comma or colon", "!Found } without final element",
+                       "!Reached EOF without all containers being closed"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        TJsonParser* parser = JsonStartString(c.input);
+        EXPECT_EQ(ReadAll(parser), c.answers);
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, NumbersKeepTheirSourceText)
+{
+    struct TCase {
+        const char* input;
+        const char* text;
+        double value;
+    } cases[] = {
+        {"-0.5e-3", "-0.5e-3", -0.0005}, {"0", "0", 0},          {"-0", "-0", 0},
+        {"123.25", "123.25", 123.25},    {"1E+2", "1E+2", 100},   {"7e2 ", "7e2", 700},
+        {"25]", "25", 25},               {"-12,", "-12", -12},    {"1.5e300", "1.5e300", 1.5e300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TJsonParser* parser = JsonStartString(c.input);
+        TJsonEntity* e = JsonRead(parser);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->type, uint32(JsonNumber));
+        EXPECT_STREQ(e->text, c.text);
+        EXPECT_EQ(e->count, std::strlen(c.text));
+        EXPECT_DOUBLE_EQ(e->number, c.value);
+        EXPECT_EQ(parser->error_count, 0);
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, StringEscapesBecomeUtf8)
+{
+    struct TCase {
+        const char* input;
+        const char* bytes;
+    } cases[] = {
+        {R"("\u00e9")", "C3 A9"},
+        {R"("\u00E9\u0041\u07ff")", "C3 A9 41 DF BF"},
+        {R"("\ud83d\ude00")", "F0 9F 98 80"},
+        {R"("\uDBFF\uDFFF")", "F4 8F BF BF"},
+        {R"("\uffff")", "EF BF BF"},
+        // Surrogate halves on their own become the replacement character.
+        {R"("\ud800x")", "EF BF BD 78"},
+        {R"("\ud800")", "EF BF BD"},
+        {R"("\ude00")", "EF BF BD"},
+        {R"("\ud800\u0041")", "EF BF BD 41"},
+        {R"("\ud800\n")", "EF BF BD 0A"},
+        {R"("\ud800\ud83d\ude00")", "EF BF BD F0 9F 98 80"},
+        {R"("\ude00\ud83d")", "EF BF BD EF BF BD"},
+        {R"("\ ")", "20"},
+        {R"("\"\\\/\b\f\n\r\t")", "22 5C 2F 08 0C 0A 0D 09"},
+        {"\"\x01\xff\t\"", "01 FF 09"},
+        {R"("a\u0000b")", "61 00 62"},
+        {R"("")", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TJsonParser* parser = JsonStartString(c.input);
+        TJsonEntity* e = JsonRead(parser);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->type, uint32(JsonString));
+        EXPECT_EQ(qortest::SpacedHex(std::string(e->text, size_t(e->count))), c.bytes);
+        EXPECT_EQ(e->text[e->count], 0);
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, LineFeedsConsumedAnywhereRaiseTheLineNumber)
+{
+    struct TCase {
+        const char* input;
+        int lines;
+    } cases[] = {{"\"a\nb\"", 2}, {"t\nue", 2}, {"[\n1,\n2\n]", 4}, {"\"\\u1\n\"", 2}, {"nul", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        TJsonParser* parser = JsonStartString(c.input);
+        ReadAll(parser);
+        EXPECT_EQ(parser->line_number, c.lines);
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, GetHashAnswersTheFirstStringKey)
+{
+    Start(R"({"k": 1, "k": 2, "j": null, "x": 3})");
+    TJsonEntity* hash = JsonReadTree(m_pParser);
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(Describe(JsonGetHash(hash, "k")), "1");
+    EXPECT_EQ(Describe(JsonGetHash(hash, "j")), "null");
+    EXPECT_EQ(JsonGetHash(hash, "none"), nullptr);
+    EXPECT_EQ(JsonGetHash(nullptr, "k"), nullptr);
+    // A key unlinked by the caller leaves a null value in its place, which is no string.
+    TJsonEntity* first = hash->keys[0];
+    JsonFree(first);
+    JsonCleanup(first);
+    EXPECT_EQ(hash->keys[0]->type, uint32(JsonNull));
+    EXPECT_EQ(Describe(JsonGetHash(hash, "k")), "2");
+
+    TJsonParser* other = JsonStartString(R"([{"k": 1}] {})");
+    TJsonEntity* list = JsonReadTree(other);
+    EXPECT_EQ(JsonGetHash(list, "k"), nullptr) << "an array";
+    EXPECT_EQ(JsonGetHash(JsonReadTree(other), "k"), nullptr) << "an empty hash";
+    JsonEnd(other);
+}
+
+TEST_F(JsonParserTest, SimpleEntities)
+{
+    Start(R"([1, "s", true, false, null, [], {}])");
+    TJsonEntity* list = JsonReadTree(m_pParser);
+    ASSERT_EQ(Describe(list), "[7]");
+    const bool simple[] = {true, true, true, true, false, false, false};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(IsJsonEntitySimple(list->elements[i]), simple[i]) << i;
+    EXPECT_FALSE(IsJsonEntitySimple(nullptr));
+}
+
+TEST_F(JsonParserTest, UnlinkingAHashMemberLeavesANullAndABothNullPairGoes)
+{
+    Start(R"({"a": 1, "b": [2], "c": 3})");
+    TJsonEntity* hash = JsonReadTree(m_pParser);
+    ASSERT_EQ(Describe(hash), "{3}");
+    TJsonEntity* list = hash->values[1];
+    JsonFree(list);
+    EXPECT_EQ(list->parent, nullptr);
+    EXPECT_EQ(list->parser, nullptr);
+    EXPECT_EQ(list->elements[0]->parser, nullptr) << "the whole subtree leaves the parser";
+    EXPECT_EQ(list->elements[0]->parent, list);
+    ASSERT_EQ(hash->count, 3u);
+    EXPECT_EQ(Describe(hash->values[1]), "null");
+    EXPECT_EQ(hash->values[1]->parent, hash);
+    JsonCleanup(list);
+
+    TJsonEntity* key = hash->keys[1];
+    JsonFree(key);
+    JsonCleanup(key);
+    ASSERT_EQ(hash->count, 2u) << "a pair of two null values is removed";
+    EXPECT_EQ(Describe(hash->keys[1]), "\"c\"");
+    EXPECT_EQ(Describe(hash->values[1]), "3");
+
+    // The root unlinked: the parser no longer frees it.
+    JsonFree(hash);
+    EXPECT_EQ(m_pParser->root, nullptr);
+    EXPECT_EQ(hash->keys[0]->parser, nullptr);
+    EXPECT_EQ(JsonRead(m_pParser), nullptr);
+    EXPECT_EQ(Describe(hash), "{2}");
+    JsonCleanup(hash);
+}
+
+TEST_F(JsonParserTest, CleanupOfTheMiddleElementKeepsTheOthersInOrder)
+{
+    Start("[1, 2, 3]");
+    TJsonEntity* list = JsonReadTree(m_pParser);
+    ASSERT_EQ(Describe(list), "[3]");
+    JsonCleanup(list->elements[1]);
+    ASSERT_EQ(list->count, 2u);
+    EXPECT_EQ(Describe(list->elements[0]), "1");
+    EXPECT_EQ(Describe(list->elements[1]), "3");
+    JsonCleanup(nullptr);
+}
+
+TEST_F(JsonParserTest, TheRootIsFreedAtTheNextReadOutsideEveryContainer)
+{
+    Start("[1, 9] [2]");
+    TJsonEntity* first = JsonReadTree(m_pParser);
+    EXPECT_EQ(m_pParser->root, first);
+    const long held = Mem()->GetCurrentAllocSize();
+    // Inside the next document the first one is gone: one value fewer is held.
+    EXPECT_EQ(Describe(JsonRead(m_pParser)), "2");
+    EXPECT_EQ(Describe(m_pParser->root), "[1]");
+    EXPECT_LT(Mem()->GetCurrentAllocSize(), held);
+}
+
+TEST_F(JsonParserTest, StartsOverStreams)
+{
+    const std::string doc = "{\"name\": \"x\", \"n\": [1, 2]}";
+    std::vector<std::string> expected = {"\"name\"", "\"x\"", "\"n\"", "1", "2", "[2]", "{2}"};
+
+    pz::BinMem memory(const_cast<char*>(doc.data()), static_cast<unsigned long>(doc.size()), false);
+    TJsonParser* parser = JsonStartFile(&memory);
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(parser->source, &memory);
+    EXPECT_EQ(ReadAll(parser), expected);
+    JsonEnd(parser);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("doc.json");
+    pz::BinFile file(reinterpret_cast<const char16_t*>(path.utf16()), pz::BinFile::eReadWriteNew);
+    ASSERT_EQ(file.Write(doc.data(), static_cast<unsigned long>(doc.size())), doc.size());
+    ASSERT_TRUE(file.Seek(0, pz::Stream::eSeekStart));
+    parser = JsonStartFile(&file);
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(ReadAll(parser), expected);
+    JsonEnd(parser);
+}
+
+// A reader that hands out at most step bytes a call.
+struct TPieces {
+    const std::string* text;
+    size_t at;
+    size_t step;
+};
+
+int ReadPieces(TJsonParser* parser, char* buffer, size_t capacity)
+{
+    auto* pieces = static_cast<TPieces*>(parser->source);
+    const size_t n = std::min({capacity, pieces->step, pieces->text->size() - pieces->at});
+    std::memcpy(buffer, pieces->text->data() + pieces->at, n);
+    pieces->at += n;
+    return int(n);
+}
+
+struct TRun {
+    std::vector<std::string> answers;
+    int errors;
+    int lines;
+    bool operator==(const TRun& o) const { return answers == o.answers && errors == o.errors && lines == o.lines; }
+};
+
+TRun ReadInPieces(const std::string& text, size_t step)
+{
+    TPieces pieces{&text, 0, step};
+    TJsonParser* parser = JsonStart(ReadPieces, &pieces);
+    TRun run{ReadAll(parser), parser->error_count, parser->line_number};
+    JsonEnd(parser);
+    return run;
+}
+
+TEST_F(JsonParserTest, InputInPiecesOfAnySizeReadsAsTheWhole)
+{
+    std::string big = "[";
+    for (int i = 0; i < 1500; ++i)
+        big += (i ? ",\n" : "") + std::string("{\"k") + std::to_string(i) + "\": \"v\\u00e9\\ud83d\\ude00\", \"n\": -" +
+               std::to_string(i) + ".5e1}";
+    big += "]";
+    const std::string docs[] = {
+        "\xEF\xBB\xBF{\"a\": [1, -2.5e-3, true, false, null], \"\\u00e9\\ud800x\": {\"b\": \"c\\nd\"}} 012 ,"
+        " [1 2] \"\\q\" tru\ne NaN -] \xEF\x41 [\"unterminated",
+        big,
+    };
+    for (const std::string& doc : docs) {
+        const TRun whole = ReadInPieces(doc, doc.size());
+        ASSERT_FALSE(whole.answers.empty());
+        for (size_t step = 1; step <= 70; ++step)
+            EXPECT_EQ(ReadInPieces(doc, step), whole) << "pieces of " << step;
+        for (size_t step : {333u, 4095u, 9999u, 10000u, 10001u})
+            EXPECT_EQ(ReadInPieces(doc, step), whole) << "pieces of " << step;
+    }
+    TRun big1 = ReadInPieces(big, big.size());
+    EXPECT_EQ(big1.answers.back(), "[1500]");
+    EXPECT_EQ(big1.errors, 0);
+    EXPECT_EQ(big1.lines, 1500);
+}
+
+// Runs the body on a thread with a small stack, so that a walk that recurses once a level runs out
+// of it at depths that the default stack would still take.
+void OnSmallStack(const std::function<void()>& body)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(JsonParserTest, DeeplyNestedDocumentsAreReadUnlinkedAndFreedWithoutRecursion)
+{
+    const int depth = 100000;
+    const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
+    std::string hashes;
+    for (int i = 0; i < depth; ++i)
+        hashes += "{\"a\":";
+    hashes += "1" + std::string(depth, '}');
+    for (const std::string* doc : std::vector<const std::string*>{&arrays, &hashes}) {
+        const long before = Mem()->GetCurrentAllocSize();
+        OnSmallStack([&] {
+            TJsonParser* parser = JsonStartString(doc->c_str());
+            TJsonEntity* top = JsonReadTree(parser);
+            ASSERT_NE(top, nullptr);
+            EXPECT_EQ(parser->error_count, 0);
+            // Unlinking a subtree clears the parser all the way down.
+            TJsonEntity* inner = top->type == JsonArray ? top->elements[0] : top->values[0];
+            JsonFree(inner);
+            TJsonEntity* deepest = inner;
+            int levels = 1;
+            while (deepest->count && deepest->type != JsonNumber) {
+                deepest = deepest->type == JsonArray ? deepest->elements[0] : deepest->values[0];
+                ++levels;
+            }
+            EXPECT_EQ(levels, top->type == JsonArray ? depth - 1 : depth);
+            EXPECT_EQ(deepest->parser, nullptr);
+            JsonCleanup(inner);
+            // The rest goes with the parser; and a second document freed by the next read.
+            TJsonParser* again = JsonStartString(doc->c_str());
+            EXPECT_NE(JsonReadTree(again), nullptr);
+            EXPECT_EQ(JsonReadTree(again), nullptr);
+            JsonEnd(again);
+            JsonEnd(parser);
+        });
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    }
+}
+
+TEST_F(JsonParserTest, ListsGrowBy32Entries)
+{
+    // 33 empty arrays in an array and 33 pairs in a hash: the 33rd entry needs a list of 64
+    // pointers (512 bytes), which the heap refuses; 32 fit the first step (256 bytes), and the
+    // 500-byte texts of the keys pass.
+    std::string list = "[";
+    std::string hash = "{";
+    for (int i = 0; i < 33; ++i) {
+        list += i ? ",[]" : "[]";
+        hash += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[]";
+    }
+    for (const std::string* doc : std::vector<const std::string*>{&list, &hash}) {
+        SCOPED_TRACE(doc->substr(0, 8));
+        TJsonParser* parser = JsonStartString(doc->c_str());
+        qortest::ScopedCaptureLog log;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(520));
+            int answered = 0;
+            while (JsonRead(parser) != nullptr)
+                ++answered;
+            EXPECT_EQ(parser->container->count, 32u);
+            EXPECT_EQ(answered, (*doc)[0] == '[' ? 32 : 64);
+            EXPECT_GE(faults.Refused(), 1u);
+        }
+        EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
+        EXPECT_EQ(parser->error_count, 0) << "no syntax error";
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, TextsGrowBy500Bytes)
+{
+    // With blocks of 2000 bytes refused, a text may grow to 1500 bytes in steps of 500: 1498
+    // bytes and the terminator leave the one byte spare that growth keeps.
+    for (size_t length : {1498u, 1499u}) {
+        SCOPED_TRACE(length);
+        const std::string doc = "\"" + std::string(length, 'x') + "\" 7";
+        TJsonParser* parser = JsonStartString(doc.c_str());
+        qortest::ScopedCaptureLog log;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(2000));
+        TJsonEntity* text = JsonRead(parser);
+        if (length == 1498) {
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->count, length);
+            EXPECT_TRUE(Errors(log).empty());
+        } else {
+            EXPECT_EQ(text, nullptr);
+            EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory"));
+        }
+        // The string is consumed up to its closing quote either way.
+        EXPECT_EQ(Describe(JsonRead(parser)), "7");
+        EXPECT_EQ(parser->error_count, 0);
+        JsonEnd(parser);
+    }
+}
+
+TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
+{
+    qortest::ScopedCaptureLog log;
+    for (uint64 k : {1u, 2u}) {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+        EXPECT_EQ(JsonStartString("1"), nullptr) << k;
+    }
+    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory, could not allocate json read buffer."));
+    log.Clear();
+
+    Start("true \"abc\" 7 {\"a\": 1}");
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(JsonRead(m_pParser), nullptr);
+    }
+    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory while trying to create json read object."));
+    log.Clear();
+    {
+        // The first 500 bytes of the text refused: nothing is written into it, the string is
+        // passed over and the reading goes on.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(500));
+        EXPECT_EQ(JsonRead(m_pParser), nullptr);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory"));
+    EXPECT_EQ(Describe(JsonRead(m_pParser)), "7");
+    TJsonEntity* hash = JsonReadTree(m_pParser);
+    ASSERT_EQ(Describe(hash), "{1}");
+    log.Clear();
+    {
+        // The null value that unlinking leaves cannot be made: the slot stays empty.
+        TJsonEntity* value = hash->values[0];
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        JsonFree(value);
+        JsonCleanup(value);
+    }
+    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory while trying to create json read object."));
+    EXPECT_EQ(hash->values[0], nullptr);
+    EXPECT_EQ(JsonGetHash(hash, "a"), nullptr);
+    EXPECT_EQ(m_pParser->error_count, 0);
+}
+
+} // namespace JsonParser_test
+} // namespace
