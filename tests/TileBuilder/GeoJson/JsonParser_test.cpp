@@ -4,6 +4,7 @@
 #include <Platform/IO/MemStream.h>
 
 #include "support/CaptureLog.h"
+#include "support/CommaLocale.h"
 #include "support/PlatformFixture.h"
 #include "support/SpacedHex.h"
 
@@ -304,6 +305,24 @@ TEST_F(JsonParserTest, NumbersKeepTheirSourceText)
         EXPECT_EQ(e->count, std::strlen(c.text));
         EXPECT_DOUBLE_EQ(e->number, c.value);
         EXPECT_EQ(parser->error_count, 0);
+        JsonEnd(parser);
+    }
+}
+
+// A host application runs under its user's locale; the JSON decimal point stays '.'.
+TEST_F(JsonParserTest, NumbersReadAlikeUnderACommaLocale)
+{
+    locale_t comma = qortest::CommaLocale();
+    if (!comma)
+        GTEST_SKIP() << "localedef is not there";
+    qortest::ScopedThreadLocale scoped(comma);
+    ASSERT_EQ(std::strtod("0,5", nullptr), 0.5); // the locale is in force
+    for (const char* input : {"123.25 ", "-0.5e-3 "}) {
+        SCOPED_TRACE(input);
+        TJsonParser* parser = JsonStartString(input);
+        TJsonEntity* e = JsonRead(parser);
+        ASSERT_NE(e, nullptr);
+        EXPECT_DOUBLE_EQ(e->number, std::strcmp(input, "123.25 ") == 0 ? 123.25 : -0.0005);
         JsonEnd(parser);
     }
 }

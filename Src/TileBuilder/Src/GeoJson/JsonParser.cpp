@@ -3,6 +3,7 @@
 #include <Platform/IO/Log.h>
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/HexText.h>
+#include <Platform/Strings/StrOps.h>
 
 #include <climits>
 #include <cstdlib>
@@ -361,7 +362,7 @@ TJsonEntity* ReadNumberValue(TJsonParser* parser)
     }
     TJsonEntity* number = AddEntity(parser, JsonNumber, s.chars, s.length);
     if (number)
-        number->number = std::strtod(number->text, nullptr);
+        number->number = pz::AtoF(number->text); // "." whatever the process locale
     return number;
 }
 

@@ -36,7 +36,7 @@ struct TJsonParser;
 struct TJsonEntity {
     uint32 type;           // JsonVal 0..6
     char* text;            // string: decoded UTF-8; number: its source text; owned; else null
-    double number;         // number: strtod of text
+    double number;         // number: text read with "." as the decimal point
     uint64 count;          // string, number: bytes of text; array: elements; hash: pairs
     uint32 state;          // JsonVal 7..11 while the container is open
     TJsonEntity** elements; // array: in input order (lists grow by 32 entries)
