@@ -325,6 +325,35 @@ TEST_F(ThickLineRendererTest, PackedPolygonsKeepTheirIndices)
     EXPECT_TRUE(recorder.strips[0].texCoords.empty());
 }
 
+// An index that names no vertex of the caller's arrays draws nothing and reads nothing; an
+// unpaired last index of DrawLines is not used, so it does not count.
+TEST_F(ThickLineRendererTest, IndicesBeyondTheVerticesDrawNothing)
+{
+    const std::vector<float> xy{0, 0, 10, 0, 10, 10};
+    const std::vector<float> tex(xy.size(), 0.5f);
+    const struct {
+        bool strip;
+        int32 vertexCount;
+        std::vector<uint16> indices;
+        bool textured;
+        int32 drawn; // vertices of the strip, 0: none
+    } cases[] = {{false, 3, {0, 5}, false, 0},    {false, 3, {2, 0, 1, 3}, true, 0}, {true, 3, {0, 1, 5}, false, 0},
+                 {true, 3, {3, 1, 2}, true, 0},   {false, 0, {0, 0}, false, 0},      {true, -1, {0, 1}, false, 0},
+                 {false, 3, {0, 2, 5}, false, 6}, {true, 3, {0, 2, 1}, true, 12}};
+    for (const auto& c : cases) {
+        const Polygon2D polygon{c.vertexCount,       xy.data(), c.textured ? tex.data() : nullptr, nullptr, nullptr,
+                                int32(c.indices.size()), c.indices.data()};
+        recorder.strips.clear();
+        if (c.strip)
+            lines.DrawLineStrip(polygon);
+        else
+            lines.DrawLines(polygon);
+        const int32 drawn = recorder.strips.empty() ? 0 : recorder.strips[0].vertexCount;
+        EXPECT_EQ(drawn, c.drawn) << (c.strip ? "strip" : "lines") << " of " << c.vertexCount << " vertices, index "
+                                  << c.indices.back();
+    }
+}
+
 TEST_F(ThickLineRendererTest, InputWithoutACompleteSegmentDrawsNothing)
 {
     const std::vector<float> one{1, 2};

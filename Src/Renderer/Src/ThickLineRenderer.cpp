@@ -148,6 +148,13 @@ void CThickLineRenderer::DrawSegments(const IRenderer::TPolygonUnpacked_2D& poly
 {
     if (!m_renderer || segments <= 0 || !polygon.positions || (polygon.indexCount > 0 && !polygon.indices))
         return;
+    // An index beyond the caller's vertices would read past its arrays.
+    if (polygon.indexCount > 0) {
+        const int64 used = (segments - 1) * pointStep + 2;
+        const uint16* const end = polygon.indices + used;
+        if (std::find_if(polygon.indices, end, [&](uint16 i) { return int32(i) >= polygon.vertexCount; }) != end)
+            return;
+    }
     // In 64 bits: a strip beyond one draw's int32 vertex count, or beyond the heap, draws nothing.
     const int64 perSegment = m_verticesPerSegment;
     const int64 total = joined ? (perSegment + 2) * segments - 2 : perSegment * segments;
