@@ -219,6 +219,40 @@ TEST_F(ThickLineRendererTest, LinesJoinCapsulesWithTwoDegenerateCopies)
     }
 }
 
+// A middle segment has both copies: the leading one before its capsule, the trailing one after it,
+// and each takes the texture coordinate of its own end.
+TEST_F(ThickLineRendererTest, MiddleSegmentHasBothDegenerateCopies)
+{
+    const Vec p[] = {{1, 2}, {11, 2}, {20, 5}, {20, 30}, {-7, 9}, {-30, 40}};
+    std::vector<float> xy, tex;
+    std::vector<Vec> capsules[3];
+    for (int32 s = 0; s < 3; ++s)
+        capsules[s] = Capsule(p[2 * s], p[2 * s + 1]);
+    for (int32 i = 0; i < 6; ++i) {
+        xy.insert(xy.end(), {p[i].x, p[i].y});
+        tex.insert(tex.end(), {0.125f * float(i + 1), 1.0f - 0.125f * float(i + 1)});
+    }
+    recorder.strips.clear();
+    lines.DrawLines(Lines(xy, &tex));
+    ASSERT_EQ(recorder.strips.size(), 1u);
+    const Strip& strip = recorder.strips[0];
+    ASSERT_EQ(strip.vertexCount, 22);
+    // The slot of each capsule vertex, and each copy beside the slot it repeats.
+    const int32 first[] = {0, 8, 16};
+    for (int32 s = 0; s < 3; ++s)
+        for (int32 i = 0; i < 6; ++i)
+            EXPECT_TRUE(Near(strip.positions[first[s] + i], capsules[s][i])) << "segment " << s << " vertex " << i;
+    const struct {
+        int32 copy, of;
+    } copies[] = {{6, 5}, {7, 8}, {14, 13}, {15, 16}};
+    for (const auto& c : copies)
+        EXPECT_EQ(strip.positions[c.copy], strip.positions[c.of]) << "slot " << c.copy;
+    const int32 point[] = {0, 0, 0, 1, 1, 1, 1, /**/ 2, 2, 2, 2, 3, 3, 3, 3, /**/ 4, 4, 4, 4, 5, 5, 5};
+    ASSERT_EQ(strip.texCoords.size(), 22u);
+    for (int32 i = 0; i < 22; ++i)
+        EXPECT_EQ(strip.texCoords[i], Vec(tex[2 * point[i]], tex[2 * point[i] + 1])) << "slot " << i;
+}
+
 TEST_F(ThickLineRendererTest, LineStripPlacesCapsulesBackToBack)
 {
     lines.SetLineWidth(4);
