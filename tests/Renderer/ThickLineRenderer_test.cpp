@@ -143,14 +143,37 @@ TEST_F(ThickLineRendererTest, CapTableIsRecomputedOnlyWhenTheStepCountChanges)
     EXPECT_NEAR(lines.m_endFactors[0].x, std::cos(3.14159265358979 / 8), 1e-5);
 }
 
-TEST_F(ThickLineRendererTest, HorizontalSegmentAtWidthTwo)
+// The strips of (0, 0) to (10, 0) in strip order; the caps run from the tips towards the body at
+// the start and away from it at the end. The reversed segment gives each vertex mirrored through
+// (5, 0).
+TEST_F(ThickLineRendererTest, HorizontalSegmentStrips)
 {
-    lines.SetLineWidth(2);
-    const std::vector<Vec> strip = Capsule(Vec(0, 0), Vec(10, 0));
-    const Vec expected[] = {{-1, 0}, {0, 1}, {0, -1}, {10, 1}, {10, -1}, {11, 0}};
-    ASSERT_EQ(strip.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_TRUE(Near(strip[i], expected[i])) << "vertex " << i;
+    const struct {
+        float width;
+        float tolerance;
+        std::vector<Vec> expected;
+    } cases[] = {
+        {2, 1e-5f, {{-1, 0}, {0, 1}, {0, -1}, {10, 1}, {10, -1}, {11, 0}}},
+        {20,
+         2e-4f,
+         {{-10, 0},          {-9.2388f, 3.8268f},  {-9.2388f, -3.8268f}, {-7.0711f, 7.0711f},  {-7.0711f, -7.0711f},
+          {-3.8268f, 9.2388f}, {-3.8268f, -9.2388f}, {0, 10},              {0, -10},             {10, 10},
+          {10, -10},         {13.8268f, 9.2388f},  {13.8268f, -9.2388f}, {17.0711f, 7.0711f},  {17.0711f, -7.0711f},
+          {19.2388f, 3.8268f}, {19.2388f, -3.8268f}, {20, 0}}},
+    };
+    for (const auto& c : cases) {
+        lines.SetLineWidth(c.width);
+        const std::vector<Vec> forward = Capsule(Vec(0, 0), Vec(10, 0));
+        const std::vector<Vec> reversed = Capsule(Vec(10, 0), Vec(0, 0));
+        ASSERT_EQ(forward.size(), c.expected.size()) << "width " << c.width;
+        ASSERT_EQ(reversed.size(), c.expected.size()) << "width " << c.width;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const Vec& e = c.expected[i];
+            EXPECT_TRUE(Near(forward[i], e, c.tolerance)) << "width " << c.width << " vertex " << i;
+            EXPECT_TRUE(Near(reversed[i], Vec(10 - e.x, -e.y), c.tolerance))
+                << "width " << c.width << " reversed vertex " << i;
+        }
+    }
     const Strip& drawn = recorder.strips.back();
     EXPECT_FALSE(drawn.hasColors || drawn.hasNormals || drawn.hasIndices || !drawn.texCoords.empty());
 }
