@@ -96,7 +96,9 @@ TEST_F(ThickLineRendererTest, VerticesPerSegmentFollowTheWidth)
                  {12, 14},  {16, 14},  {20, 18},  {24, 18},  {32, 18},  {40, 22},  {48, 22},  {64, 26},
                  {100, 34}, {0.5f, 6}, {0.49f, 6}, {0.3f, 6}, {0.2f, 6}, {0, 6},    {-3, 6},   {nan, 6},
                  {inf, 6},  {-inf, 6}, {4096, 202}, {1e5f, 202}, {1e7f, 202}, {1e9f, 202},
-                 {std::numeric_limits<float>::max(), 202}};
+                 {std::numeric_limits<float>::max(), 202},
+                 // Near a half step: the count depends on which parts are single and which double.
+                 {3.73205018f, 10}, {19.9425011f, 14}};
     for (const auto& c : cases) {
         Probe probe(&recorder);
         probe.SetLineWidth(c.width);
