@@ -418,8 +418,12 @@ TEST_F(ThickLineRendererTest, InputWithoutACompleteSegmentDrawsNothing)
     const std::vector<float> one{1, 2};
     const std::vector<float> three{0, 0, 1, 1, 2, 2};
     const std::vector<uint16> oneIndex{0};
+    const std::vector<float> tex(8, 0.5f);
+    const Polygon2D noPositions{4, nullptr, tex.data(), nullptr, nullptr, 0, nullptr};
+    const Polygon2D noIndices{4, three.data(), nullptr, nullptr, nullptr, 2, nullptr};
     for (bool strip : {false, true}) {
-        for (const Polygon2D& input : {Lines({}), Lines(one), Lines(three, nullptr, &oneIndex)}) {
+        for (const Polygon2D& input :
+             {Lines({}), Lines(one), Lines(three, nullptr, &oneIndex), noPositions, noIndices}) {
             if (strip)
                 lines.DrawLineStrip(input);
             else
