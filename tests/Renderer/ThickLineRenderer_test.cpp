@@ -333,11 +333,13 @@ TEST_F(ThickLineRendererTest, TextureCoordinatesFollowTheNearerEndPoint)
 using Bare = CThickLineRenderer::TPositionPolygon;
 struct MisstatedPolygon : Bare {
     using Bare::Bare;
-    uint32 words[4] = {Bare::kPositionAttribute, 0, 0, 0};
+    // The four attribute words, then the vertex size.
+    uint32 words[5] = {Bare::kPositionAttribute, 0, 0, 0, Bare::kVertexSize};
     uint32 GetPositionAttribute() const override { return words[0]; }
     uint32 GetTexCoordAttribute() const override { return words[1]; }
     uint32 GetColorAttribute() const override { return words[2]; }
     uint32 GetNormalAttribute() const override { return words[3]; }
+    uint8 GetVertexSize() const override { return uint8(words[4]); }
 };
 
 TEST_F(ThickLineRendererTest, PackedLineStripDrawsOnlyBarePositions)
@@ -351,6 +353,9 @@ TEST_F(ThickLineRendererTest, PackedLineStripDrawsOnlyBarePositions)
     } cases[] = {{0, floats2, true},
                  {0, 3 | renderer::ESto_Float << 8, false},
                  {0, 2 | renderer::ESto_Short << 8, false},
+                 {0, floats2 | 1u << 16, false},
+                 {0, floats2 | 8u << 24, false},
+                 {4, 16, false},
                  {1, 2 | renderer::ESto_Float << 8 | 8u << 24, false},
                  {2, 4 | renderer::ESto_UnsignedByte << 8 | 1u << 16 | 8u << 24, false},
                  {3, 3 | renderer::ESto_Float << 8 | 8u << 24, false}};

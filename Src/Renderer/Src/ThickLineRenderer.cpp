@@ -133,10 +133,11 @@ void CThickLineRenderer::DrawLines(const TPositionPolygon& polygon)
 
 void CThickLineRenderer::DrawLineStrip(const TPositionPolygon& polygon)
 {
-    const uint32 position = polygon.GetPositionAttribute();
-    const bool twoFloats = (position & 0xFF) == 2 && ((position >> 8) & 0xFF) == ESto_Float;
-    if (!twoFloats || (polygon.GetTexCoordAttribute() & 0xFF) != 0 || (polygon.GetColorAttribute() & 0xFF) != 0 ||
-        (polygon.GetNormalAttribute() & 0xFF) != 0)
+    // The data is read as tightly packed 2-float positions: a position that is normalized, starts
+    // elsewhere in the vertex or shares it with other bytes would be read wrongly.
+    if (polygon.GetPositionAttribute() != TPositionPolygon::kPositionAttribute ||
+        polygon.GetVertexSize() != TPositionPolygon::kVertexSize || (polygon.GetTexCoordAttribute() & 0xFF) != 0 ||
+        (polygon.GetColorAttribute() & 0xFF) != 0 || (polygon.GetNormalAttribute() & 0xFF) != 0)
         return;
     const IRenderer::TPolygonUnpacked_2D unpacked{polygon.vertexCount, static_cast<const float*>(polygon.vertices),
                                                   nullptr, nullptr, nullptr, polygon.indexCount, polygon.indices};
