@@ -96,7 +96,9 @@ TEST_F(ThickLineRendererTest, VerticesPerSegmentFollowTheWidth)
                  {12, 14},  {16, 14},  {20, 18},  {24, 18},  {32, 18},  {40, 22},  {48, 22},  {64, 26},
                  {100, 34}, {0.5f, 6}, {0.49f, 6}, {0.3f, 6}, {0.2f, 6}, {0, 6},    {-3, 6},   {nan, 6},
                  {inf, 6},  {-inf, 6}, {4096, 202}, {1e5f, 202}, {1e7f, 202}, {1e9f, 202},
-                 {std::numeric_limits<float>::max(), 202}};
+                 {std::numeric_limits<float>::max(), 202},
+                 // Near a half step: the count depends on which parts are single and which double.
+                 {3.73205018f, 10}, {19.9425011f, 14}};
     for (const auto& c : cases) {
         Probe probe(&recorder);
         probe.SetLineWidth(c.width);
@@ -143,14 +145,37 @@ TEST_F(ThickLineRendererTest, CapTableIsRecomputedOnlyWhenTheStepCountChanges)
     EXPECT_NEAR(lines.m_endFactors[0].x, std::cos(3.14159265358979 / 8), 1e-5);
 }
 
-TEST_F(ThickLineRendererTest, HorizontalSegmentAtWidthTwo)
+// The strips of (0, 0) to (10, 0) in strip order; the caps run from the tips towards the body at
+// the start and away from it at the end. The reversed segment gives each vertex mirrored through
+// (5, 0).
+TEST_F(ThickLineRendererTest, HorizontalSegmentStrips)
 {
-    lines.SetLineWidth(2);
-    const std::vector<Vec> strip = Capsule(Vec(0, 0), Vec(10, 0));
-    const Vec expected[] = {{-1, 0}, {0, 1}, {0, -1}, {10, 1}, {10, -1}, {11, 0}};
-    ASSERT_EQ(strip.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_TRUE(Near(strip[i], expected[i])) << "vertex " << i;
+    const struct {
+        float width;
+        float tolerance;
+        std::vector<Vec> expected;
+    } cases[] = {
+        {2, 1e-5f, {{-1, 0}, {0, 1}, {0, -1}, {10, 1}, {10, -1}, {11, 0}}},
+        {20,
+         2e-4f,
+         {{-10, 0},          {-9.2388f, 3.8268f},  {-9.2388f, -3.8268f}, {-7.0711f, 7.0711f},  {-7.0711f, -7.0711f},
+          {-3.8268f, 9.2388f}, {-3.8268f, -9.2388f}, {0, 10},              {0, -10},             {10, 10},
+          {10, -10},         {13.8268f, 9.2388f},  {13.8268f, -9.2388f}, {17.0711f, 7.0711f},  {17.0711f, -7.0711f},
+          {19.2388f, 3.8268f}, {19.2388f, -3.8268f}, {20, 0}}},
+    };
+    for (const auto& c : cases) {
+        lines.SetLineWidth(c.width);
+        const std::vector<Vec> forward = Capsule(Vec(0, 0), Vec(10, 0));
+        const std::vector<Vec> reversed = Capsule(Vec(10, 0), Vec(0, 0));
+        ASSERT_EQ(forward.size(), c.expected.size()) << "width " << c.width;
+        ASSERT_EQ(reversed.size(), c.expected.size()) << "width " << c.width;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const Vec& e = c.expected[i];
+            EXPECT_TRUE(Near(forward[i], e, c.tolerance)) << "width " << c.width << " vertex " << i;
+            EXPECT_TRUE(Near(reversed[i], Vec(10 - e.x, -e.y), c.tolerance))
+                << "width " << c.width << " reversed vertex " << i;
+        }
+    }
     const Strip& drawn = recorder.strips.back();
     EXPECT_FALSE(drawn.hasColors || drawn.hasNormals || drawn.hasIndices || !drawn.texCoords.empty());
 }
@@ -219,6 +244,40 @@ TEST_F(ThickLineRendererTest, LinesJoinCapsulesWithTwoDegenerateCopies)
     }
 }
 
+// A middle segment has both copies: the leading one before its capsule, the trailing one after it,
+// and each takes the texture coordinate of its own end.
+TEST_F(ThickLineRendererTest, MiddleSegmentHasBothDegenerateCopies)
+{
+    const Vec p[] = {{1, 2}, {11, 2}, {20, 5}, {20, 30}, {-7, 9}, {-30, 40}};
+    std::vector<float> xy, tex;
+    std::vector<Vec> capsules[3];
+    for (int32 s = 0; s < 3; ++s)
+        capsules[s] = Capsule(p[2 * s], p[2 * s + 1]);
+    for (int32 i = 0; i < 6; ++i) {
+        xy.insert(xy.end(), {p[i].x, p[i].y});
+        tex.insert(tex.end(), {0.125f * float(i + 1), 1.0f - 0.125f * float(i + 1)});
+    }
+    recorder.strips.clear();
+    lines.DrawLines(Lines(xy, &tex));
+    ASSERT_EQ(recorder.strips.size(), 1u);
+    const Strip& strip = recorder.strips[0];
+    ASSERT_EQ(strip.vertexCount, 22);
+    // The slot of each capsule vertex, and each copy beside the slot it repeats.
+    const int32 first[] = {0, 8, 16};
+    for (int32 s = 0; s < 3; ++s)
+        for (int32 i = 0; i < 6; ++i)
+            EXPECT_TRUE(Near(strip.positions[first[s] + i], capsules[s][i])) << "segment " << s << " vertex " << i;
+    const struct {
+        int32 copy, of;
+    } copies[] = {{6, 5}, {7, 8}, {14, 13}, {15, 16}};
+    for (const auto& c : copies)
+        EXPECT_EQ(strip.positions[c.copy], strip.positions[c.of]) << "slot " << c.copy;
+    const int32 point[] = {0, 0, 0, 1, 1, 1, 1, /**/ 2, 2, 2, 2, 3, 3, 3, 3, /**/ 4, 4, 4, 4, 5, 5, 5};
+    ASSERT_EQ(strip.texCoords.size(), 22u);
+    for (int32 i = 0; i < 22; ++i)
+        EXPECT_EQ(strip.texCoords[i], Vec(tex[2 * point[i]], tex[2 * point[i] + 1])) << "slot " << i;
+}
+
 TEST_F(ThickLineRendererTest, LineStripPlacesCapsulesBackToBack)
 {
     lines.SetLineWidth(4);
@@ -274,11 +333,13 @@ TEST_F(ThickLineRendererTest, TextureCoordinatesFollowTheNearerEndPoint)
 using Bare = CThickLineRenderer::TPositionPolygon;
 struct MisstatedPolygon : Bare {
     using Bare::Bare;
-    uint32 words[4] = {Bare::kPositionAttribute, 0, 0, 0};
+    // The four attribute words, then the vertex size.
+    uint32 words[5] = {Bare::kPositionAttribute, 0, 0, 0, Bare::kVertexSize};
     uint32 GetPositionAttribute() const override { return words[0]; }
     uint32 GetTexCoordAttribute() const override { return words[1]; }
     uint32 GetColorAttribute() const override { return words[2]; }
     uint32 GetNormalAttribute() const override { return words[3]; }
+    uint8 GetVertexSize() const override { return uint8(words[4]); }
 };
 
 TEST_F(ThickLineRendererTest, PackedLineStripDrawsOnlyBarePositions)
@@ -292,6 +353,9 @@ TEST_F(ThickLineRendererTest, PackedLineStripDrawsOnlyBarePositions)
     } cases[] = {{0, floats2, true},
                  {0, 3 | renderer::ESto_Float << 8, false},
                  {0, 2 | renderer::ESto_Short << 8, false},
+                 {0, floats2 | 1u << 16, false},
+                 {0, floats2 | 8u << 24, false},
+                 {4, 16, false},
                  {1, 2 | renderer::ESto_Float << 8 | 8u << 24, false},
                  {2, 4 | renderer::ESto_UnsignedByte << 8 | 1u << 16 | 8u << 24, false},
                  {3, 3 | renderer::ESto_Float << 8 | 8u << 24, false}};
@@ -325,13 +389,46 @@ TEST_F(ThickLineRendererTest, PackedPolygonsKeepTheirIndices)
     EXPECT_TRUE(recorder.strips[0].texCoords.empty());
 }
 
+// An index that names no vertex of the caller's arrays draws nothing and reads nothing; an
+// unpaired last index of DrawLines is not used, so it does not count.
+TEST_F(ThickLineRendererTest, IndicesBeyondTheVerticesDrawNothing)
+{
+    const std::vector<float> xy{0, 0, 10, 0, 10, 10};
+    const std::vector<float> tex(xy.size(), 0.5f);
+    const struct {
+        bool strip;
+        int32 vertexCount;
+        std::vector<uint16> indices;
+        bool textured;
+        int32 drawn; // vertices of the strip, 0: none
+    } cases[] = {{false, 3, {0, 5}, false, 0},    {false, 3, {2, 0, 1, 3}, true, 0}, {true, 3, {0, 1, 5}, false, 0},
+                 {true, 3, {3, 1, 2}, true, 0},   {false, 0, {0, 0}, false, 0},      {true, -1, {0, 1}, false, 0},
+                 {false, 3, {0, 2, 5}, false, 6}, {true, 3, {0, 2, 1}, true, 12}};
+    for (const auto& c : cases) {
+        const Polygon2D polygon{c.vertexCount,       xy.data(), c.textured ? tex.data() : nullptr, nullptr, nullptr,
+                                int32(c.indices.size()), c.indices.data()};
+        recorder.strips.clear();
+        if (c.strip)
+            lines.DrawLineStrip(polygon);
+        else
+            lines.DrawLines(polygon);
+        const int32 drawn = recorder.strips.empty() ? 0 : recorder.strips[0].vertexCount;
+        EXPECT_EQ(drawn, c.drawn) << (c.strip ? "strip" : "lines") << " of " << c.vertexCount << " vertices, index "
+                                  << c.indices.back();
+    }
+}
+
 TEST_F(ThickLineRendererTest, InputWithoutACompleteSegmentDrawsNothing)
 {
     const std::vector<float> one{1, 2};
     const std::vector<float> three{0, 0, 1, 1, 2, 2};
     const std::vector<uint16> oneIndex{0};
+    const std::vector<float> tex(8, 0.5f);
+    const Polygon2D noPositions{4, nullptr, tex.data(), nullptr, nullptr, 0, nullptr};
+    const Polygon2D noIndices{4, three.data(), nullptr, nullptr, nullptr, 2, nullptr};
     for (bool strip : {false, true}) {
-        for (const Polygon2D& input : {Lines({}), Lines(one), Lines(three, nullptr, &oneIndex)}) {
+        for (const Polygon2D& input :
+             {Lines({}), Lines(one), Lines(three, nullptr, &oneIndex), noPositions, noIndices}) {
             if (strip)
                 lines.DrawLineStrip(input);
             else

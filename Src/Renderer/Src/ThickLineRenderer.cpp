@@ -133,10 +133,11 @@ void CThickLineRenderer::DrawLines(const TPositionPolygon& polygon)
 
 void CThickLineRenderer::DrawLineStrip(const TPositionPolygon& polygon)
 {
-    const uint32 position = polygon.GetPositionAttribute();
-    const bool twoFloats = (position & 0xFF) == 2 && ((position >> 8) & 0xFF) == ESto_Float;
-    if (!twoFloats || (polygon.GetTexCoordAttribute() & 0xFF) != 0 || (polygon.GetColorAttribute() & 0xFF) != 0 ||
-        (polygon.GetNormalAttribute() & 0xFF) != 0)
+    // The data is read as tightly packed 2-float positions: a position that is normalized, starts
+    // elsewhere in the vertex or shares it with other bytes would be read wrongly.
+    if (polygon.GetPositionAttribute() != TPositionPolygon::kPositionAttribute ||
+        polygon.GetVertexSize() != TPositionPolygon::kVertexSize || (polygon.GetTexCoordAttribute() & 0xFF) != 0 ||
+        (polygon.GetColorAttribute() & 0xFF) != 0 || (polygon.GetNormalAttribute() & 0xFF) != 0)
         return;
     const IRenderer::TPolygonUnpacked_2D unpacked{polygon.vertexCount, static_cast<const float*>(polygon.vertices),
                                                   nullptr, nullptr, nullptr, polygon.indexCount, polygon.indices};
@@ -148,6 +149,13 @@ void CThickLineRenderer::DrawSegments(const IRenderer::TPolygonUnpacked_2D& poly
 {
     if (!m_renderer || segments <= 0 || !polygon.positions || (polygon.indexCount > 0 && !polygon.indices))
         return;
+    // An index beyond the caller's vertices would read past its arrays.
+    if (polygon.indexCount > 0) {
+        const int64 used = (segments - 1) * pointStep + 2;
+        const uint16* const end = polygon.indices + used;
+        if (std::find_if(polygon.indices, end, [&](uint16 i) { return int32(i) >= polygon.vertexCount; }) != end)
+            return;
+    }
     // In 64 bits: a strip beyond one draw's int32 vertex count, or beyond the heap, draws nothing.
     const int64 perSegment = m_verticesPerSegment;
     const int64 total = joined ? (perSegment + 2) * segments - 2 : perSegment * segments;

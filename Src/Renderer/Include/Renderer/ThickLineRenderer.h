@@ -53,7 +53,8 @@ public:
 protected:
     // The strip of the given segments: end points s * pointStep and s * pointStep + 1 (through the
     // indices when there are any); joined puts two degenerate copies between capsules. Nothing is
-    // drawn when the strip exceeds one draw's int32 vertex count or the heap refuses a buffer.
+    // drawn when a used index names no vertex, the strip exceeds one draw's int32 vertex count or
+    // the heap refuses a buffer.
     void DrawSegments(const IRenderer::TPolygonUnpacked_2D& polygon, int64 segments, int32 pointStep, bool joined);
 
     CRenderer* m_renderer;
