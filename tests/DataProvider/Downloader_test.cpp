@@ -5,6 +5,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/OnlineDownloaderFixture.h"
 
 #include <gtest/gtest.h>
@@ -150,10 +151,7 @@ TEST_F(DownloaderTest, UrlsFollowTheDataLocation)
 
     Locator().m_Urls[2] = "http://svc";
     EXPECT_EQ(Text(New(3, 0)->GetUrl()), "http://svc/probe");
-    EXPECT_TRUE(CDownloader::SendsToken(3, 0)) << "the locator's URL";
-    EXPECT_FALSE(CDownloader::SendsToken(11, 5)) << "a registered URL";
     m_pController.reset();
-    EXPECT_FALSE(CDownloader::SendsToken(3, 0)) << "no data location to tell";
     EXPECT_EQ(Text(New(3, 0)->GetUrl()), "");
 }
 
@@ -269,6 +267,54 @@ TEST_F(DownloaderTest, TokenOnlyForTheServicesOwnUrls)
         ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
         ASSERT_EQ(m_Server.RequestCount(), before + 1);
         const qortest::SeenRequest seen = m_Server.Last();
+        EXPECT_EQ(seen.Has("Authorization"), !r.expected.empty());
+        EXPECT_EQ(seen.Header("Authorization"), r.expected);
+    }
+}
+
+// The token follows the URL the request was queued with, not the one the data location would
+// give when the transfer starts: a request parks behind two held ones of its type while the
+// locator's URL comes or goes.
+TEST_F(DownloaderTest, TokenDecidedWhenTheUrlIsTaken)
+{
+    Host().m_Authorization = "Authorization: Bearer app-token";
+    m_Server.Silent("/hold");
+    m_Server.Reply("/probe", 200, "");
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    const uint32 type = CDownloader::GetRequestType(4, 9, 1);
+    Register(type);
+    const size_t holdTag = 0x4040;
+    const struct {
+        const char* what;
+        bool locatorAtQueue;
+        std::string expected; // "" for no header at all
+    } rows[] = {
+        {"registered at queue time, the locator's URL came before the start", false, ""},
+        {"the locator's at queue time, dropped before the start", true, "Bearer app-token"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        RegisterExternal(4, 9, m_Server.Url(""));
+        if (r.locatorAtQueue)
+            Locator().m_Urls[11] = m_Server.Url("");
+        else
+            Locator().m_Urls.erase(11);
+        const size_t before = m_Server.RequestCount();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(New(4, 9, "/hold").release()->MakeRequest(Body("x"), 1, holdTag));
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == before + 2; }));
+        m_pJournal = std::make_shared<TJournal>();
+        ASSERT_TRUE(New(4, 9).release()->MakeRequest(Body("x"), 1, 1));
+        ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u) << "parked behind the held two";
+
+        if (r.locatorAtQueue)
+            Locator().m_Urls.erase(11);
+        else
+            Locator().m_Urls[11] = m_Server.Url("");
+        pool->Cancel(0, true, holdTag, false, true);
+        ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
+        const qortest::SeenRequest seen = m_Server.Last();
+        EXPECT_EQ(seen.path, "/probe");
         EXPECT_EQ(seen.Has("Authorization"), !r.expected.empty());
         EXPECT_EQ(seen.Header("Authorization"), r.expected);
     }
