@@ -133,10 +133,16 @@ TEST_F(DownloaderTest, RequestTypeLayouts)
         {2, 255, 1, 0x0200FF01u},     {2, 256, 1, 0x02000201u},    {2, 2, 1, 0x02000201u},
         {2, 256, 0, 0x02000200u},     {3, 7, 0x1FF, 0x020007FFu},  {6, 0x12345, 0, 0x0B00468Au},
         {1, 0, 1, 0x01000001u},       {0x10C, 3, 0, 0x1A000300u},  {11, 0, 1, 0x26000001u},
+        {12, 300, 1, 0x1A000259u},
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(CDownloader::GetRequestType(r.type, r.param, r.kind), r.expected)
-            << r.type << " " << r.param << " " << r.kind;
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "controller held" : "controller gone, as while the caches are torn down");
+        if (!held)
+            m_pController.reset();
+        for (const auto& r : rows)
+            EXPECT_EQ(CDownloader::GetRequestType(r.type, r.param, r.kind), r.expected)
+                << r.type << " " << r.param << " " << r.kind;
+    }
 }
 
 TEST_F(DownloaderTest, UrlsFollowTheDataLocation)

@@ -101,8 +101,9 @@ pz::StringA CDownloader::GetUrlEx() const { return ServiceUrl(false); }
 uint32 CDownloader::GetRequestType(uint32 type, uint32 param, uint32 kind)
 {
     const LocationHold location;
-    // Without a controller there is no cache either, nor any registration to match.
-    const uint32 service = location ? location->GetServiceId(type) : 0;
+    // The controller lets its singleton go before its caches, which cancel by these values while
+    // they are torn down: the table answers then.
+    const uint32 service = location ? location->GetServiceId(type) : CDataLocation::ServiceIdOf(type);
     if (param <= 0xFFu)
         return service << 24 | param << 8 | (kind & 0xFFu);
     return service << 24 | ((param << 1 | kind) & 0xFFFFu);
