@@ -177,6 +177,8 @@ TEST_F(InfoDownloaderTest, RepliesAgainstTheService)
         {"a record with bytes behind it", 200, whole + "x", "failed -15"},
         {"the status is not examined: a record", 500, whole, "info 1700000000 3600 hash " + Hex(whole)},
         {"the status is not examined: no body", 404, "", "failed -11"},
+        {"a body of the largest size kept", 200, std::string(CInfoDownloader::kMaxReplySize, 'x'), "failed -15"},
+        {"a body one byte over it", 200, std::string(CInfoDownloader::kMaxReplySize + 1, 'x'), "failed -14"},
     };
     ServeOverlays(3);
     for (const auto& r : rows) {
