@@ -87,6 +87,16 @@ protected:
     {
         return std::make_unique<ProbeDownloader>(type, param, relative, m_pJournal);
     }
+    // Two requests of the provider's tile kind that the server holds: the pool runs two per type,
+    // so the next one parks. Their URL must lead to the server.
+    void HoldTwo(uint32 type, uint32 param, size_t tag)
+    {
+        m_Server.Silent("/hold");
+        const size_t before = m_Server.RequestCount();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(New(type, param, "/hold").release()->MakeRequest(Body("x"), 1, tag));
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == before + 2; }));
+    }
 };
 
 // Per provider type: request details (parameter 42), generic id and online service id; the types
@@ -215,6 +225,37 @@ TEST_F(DownloaderTest, QueuedRequestPostsTheBodyAndIsThePools)
     EXPECT_EQ(seen.body, std::string("\x03\x08\x0B\x04", 4));
 }
 
+// The fixed arguments of the pool, read from the parked request: plain listener, auto-delete,
+// the pool's default time-out, no range start, no strict time-out.
+TEST_F(DownloaderTest, ParkedRequestCarriesThePoolsArguments)
+{
+    RegisterExternal(11, 300, m_Server.Url(""));
+    const uint32 type = CDownloader::GetRequestType(11, 300, 1);
+    Register(type);
+    HoldTwo(11, 300, 0x4040);
+    auto transfer = pz::make_shared<qortest::CountingTransfer>();
+    auto* d = new ProbeDownloader(11, 300, "/probe", m_pJournal, transfer);
+    const pz::shared_ptr<pz::BinMem> body = Body("x");
+    ASSERT_TRUE(d->MakeRequest(body, 1, 0x5151));
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u);
+    {
+        const pz::HTTPConnectionPool::TCachedRequest parked = pz::HTTPConnectionPoolProbe::LastWaiting(*pool);
+        EXPECT_EQ(Text(parked.m_Url), m_Server.Url("/probe"));
+        EXPECT_EQ(parked.m_PostData.get(), body.get());
+        EXPECT_EQ(parked.m_Observer.GetPlain(), d) << "a plain listener, not a weak one";
+        EXPECT_EQ(parked.m_nRequestType, type);
+        EXPECT_EQ(parked.m_nRequestTag, 0x5151u);
+        EXPECT_TRUE(parked.m_bOwnObserver);
+        EXPECT_EQ(parked.m_pTransfer, transfer.get());
+        EXPECT_EQ(parked.m_nOperationTimeout, 0u);
+        EXPECT_EQ(parked.m_nRangeStart, 0);
+        EXPECT_FALSE(parked.m_bStrictTimeout);
+    }
+    pool->Cancel(type, false, 0, true, true);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
+}
+
 // Held requests are cancelled by their request type and by their owner tag, not by others.
 TEST_F(DownloaderTest, QueuedRequestCancelsByTypeAndTag)
 {
@@ -284,7 +325,6 @@ TEST_F(DownloaderTest, TokenOnlyForTheServicesOwnUrls)
 TEST_F(DownloaderTest, TokenDecidedWhenTheUrlIsTaken)
 {
     Host().m_Authorization = "Authorization: Bearer app-token";
-    m_Server.Silent("/hold");
     m_Server.Reply("/probe", 200, "");
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     const uint32 type = CDownloader::GetRequestType(4, 9, 1);
@@ -305,10 +345,7 @@ TEST_F(DownloaderTest, TokenDecidedWhenTheUrlIsTaken)
             Locator().m_Urls[11] = m_Server.Url("");
         else
             Locator().m_Urls.erase(11);
-        const size_t before = m_Server.RequestCount();
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(New(4, 9, "/hold").release()->MakeRequest(Body("x"), 1, holdTag));
-        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == before + 2; }));
+        HoldTwo(4, 9, holdTag);
         m_pJournal = std::make_shared<TJournal>();
         ASSERT_TRUE(New(4, 9).release()->MakeRequest(Body("x"), 1, 1));
         ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u) << "parked behind the held two";
