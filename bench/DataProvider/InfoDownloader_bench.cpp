@@ -6,17 +6,22 @@
 // each taken by a new downloader in two pieces and completed, so that its listener hears the
 // record's values; the peer collects the same pieces into a warm buffer and reads the four fields
 // with CodedInputStream (the custom block located and skipped, unknown fields skipped, nothing
-// after the end key). Decode: the record alone, read by the cache's reading and by the peer's.
-// Every side checks the sum of the dataset times it read.
+// after the end key). The sides are not alike: ours pays per record a downloader and a reply body
+// that grows from nothing, as a real reply does, the peer neither. Decode: the record alone, read
+// by the cache's reading (a decoder made for the call), by one warm decoder kept across all
+// records, and by the peer's. Every side checks the sum of the dataset times it read.
 //
-// The reply costs what the decode costs: a struct decoder made for each record registers its
-// fields in a tree of heap nodes on the tracked heap, which the peer's hand-written switch does
-// not; reading the bytes is a small share of it.
+// Where the reply's cost lies: dp::DecodeInfo makes a decoder, its block allocator and its field
+// table for every call, which is the bulk of the cold decode; the codec itself does not ask for
+// that, since a decoder goes on record after record and rebinding its fields allocates nothing.
+// The warm case measures what reading the bytes costs once that is gone; the rest of the reply's
+// gap is the downloader and its body made per record.
 #include "support/BenchMain.h"
 
 #include "../../Src/DataProvider/Src/InfoDownloader.h"
 #include <DataProvider/Cache/ProviderInfo.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
+#include <Platform/Serialization/StructDecoder.h>
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/io/coded_stream.h>
@@ -284,6 +289,38 @@ void DecodePz(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kDistinctReplies * kRounds);
 }
 
+// One decoder over a scratch record for all records: the values are copied out of it after each,
+// and it is reset only after a failure.
+void DecodeWarmPz(benchmark::State& state)
+{
+    const std::vector<std::string>& replies = Replies();
+    dp::TInfo scratch;
+    std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(scratch));
+    if (!decoder) {
+        state.SkipWithError("no decoder");
+        return;
+    }
+    uint64 times = 0;
+    for (auto _ : state) {
+        times = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (const std::string& r : replies) {
+                pz::BinMem in(const_cast<char*>(r.data()), static_cast<unsigned long>(r.size()), false);
+                if (decoder->decode_all(in) != pz::eDone) {
+                    decoder->reset();
+                    state.SkipWithError("decode failed");
+                    return;
+                }
+                times += scratch.m_timestamp;
+            }
+        if (times != ExpectedTimeSum()) {
+            state.SkipWithError("wrong reading");
+            return;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kDistinctReplies * kRounds);
+}
+
 void DecodeProtobuf(benchmark::State& state)
 {
     const std::vector<std::string>& replies = Replies();
@@ -341,6 +378,9 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("info/pz/reply", &ReplyPz)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("info/protobuf/decode", &DecodeProtobuf)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("info/pz/decode", &DecodePz)->Unit(benchmark::kMillisecond);
+            // The peer's reading holds nothing across records: the same run pairs with the warm case.
+            benchmark::RegisterBenchmark("info/protobuf/decode-warm", &DecodeProtobuf)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("info/pz/decode-warm", &DecodeWarmPz)->Unit(benchmark::kMillisecond);
         },
         true, [] { Downloaders().clear(); });
 }

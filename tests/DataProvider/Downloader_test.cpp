@@ -5,6 +5,7 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/OnlineDownloaderFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,16 @@ protected:
     {
         return std::make_unique<ProbeDownloader>(type, param, relative, m_pJournal);
     }
+    // Two requests of the provider's tile kind that the server holds: the pool runs two per type,
+    // so the next one parks. Their URL must lead to the server.
+    void HoldTwo(uint32 type, uint32 param, size_t tag)
+    {
+        m_Server.Silent("/hold");
+        const size_t before = m_Server.RequestCount();
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(New(type, param, "/hold").release()->MakeRequest(Body("x"), 1, tag));
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == before + 2; }));
+    }
 };
 
 // Per provider type: request details (parameter 42), generic id and online service id; the types
@@ -132,10 +143,16 @@ TEST_F(DownloaderTest, RequestTypeLayouts)
         {2, 255, 1, 0x0200FF01u},     {2, 256, 1, 0x02000201u},    {2, 2, 1, 0x02000201u},
         {2, 256, 0, 0x02000200u},     {3, 7, 0x1FF, 0x020007FFu},  {6, 0x12345, 0, 0x0B00468Au},
         {1, 0, 1, 0x01000001u},       {0x10C, 3, 0, 0x1A000300u},  {11, 0, 1, 0x26000001u},
+        {12, 300, 1, 0x1A000259u},
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(CDownloader::GetRequestType(r.type, r.param, r.kind), r.expected)
-            << r.type << " " << r.param << " " << r.kind;
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "controller held" : "controller gone, as while the caches are torn down");
+        if (!held)
+            m_pController.reset();
+        for (const auto& r : rows)
+            EXPECT_EQ(CDownloader::GetRequestType(r.type, r.param, r.kind), r.expected)
+                << r.type << " " << r.param << " " << r.kind;
+    }
 }
 
 TEST_F(DownloaderTest, UrlsFollowTheDataLocation)
@@ -150,10 +167,7 @@ TEST_F(DownloaderTest, UrlsFollowTheDataLocation)
 
     Locator().m_Urls[2] = "http://svc";
     EXPECT_EQ(Text(New(3, 0)->GetUrl()), "http://svc/probe");
-    EXPECT_TRUE(CDownloader::SendsToken(3, 0)) << "the locator's URL";
-    EXPECT_FALSE(CDownloader::SendsToken(11, 5)) << "a registered URL";
     m_pController.reset();
-    EXPECT_FALSE(CDownloader::SendsToken(3, 0)) << "no data location to tell";
     EXPECT_EQ(Text(New(3, 0)->GetUrl()), "");
 }
 
@@ -209,6 +223,37 @@ TEST_F(DownloaderTest, QueuedRequestPostsTheBodyAndIsThePools)
     EXPECT_EQ(seen.method, "POST");
     EXPECT_EQ(seen.path, "/sub/probe");
     EXPECT_EQ(seen.body, std::string("\x03\x08\x0B\x04", 4));
+}
+
+// The fixed arguments of the pool, read from the parked request: plain listener, auto-delete,
+// the pool's default time-out, no range start, no strict time-out.
+TEST_F(DownloaderTest, ParkedRequestCarriesThePoolsArguments)
+{
+    RegisterExternal(11, 300, m_Server.Url(""));
+    const uint32 type = CDownloader::GetRequestType(11, 300, 1);
+    Register(type);
+    HoldTwo(11, 300, 0x4040);
+    auto transfer = pz::make_shared<qortest::CountingTransfer>();
+    auto* d = new ProbeDownloader(11, 300, "/probe", m_pJournal, transfer);
+    const pz::shared_ptr<pz::BinMem> body = Body("x");
+    ASSERT_TRUE(d->MakeRequest(body, 1, 0x5151));
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u);
+    {
+        const pz::HTTPConnectionPool::TCachedRequest parked = pz::HTTPConnectionPoolProbe::LastWaiting(*pool);
+        EXPECT_EQ(Text(parked.m_Url), m_Server.Url("/probe"));
+        EXPECT_EQ(parked.m_PostData.get(), body.get());
+        EXPECT_EQ(parked.m_Observer.GetPlain(), d) << "a plain listener, not a weak one";
+        EXPECT_EQ(parked.m_nRequestType, type);
+        EXPECT_EQ(parked.m_nRequestTag, 0x5151u);
+        EXPECT_TRUE(parked.m_bOwnObserver);
+        EXPECT_EQ(parked.m_pTransfer, transfer.get());
+        EXPECT_EQ(parked.m_nOperationTimeout, 0u);
+        EXPECT_EQ(parked.m_nRangeStart, 0);
+        EXPECT_FALSE(parked.m_bStrictTimeout);
+    }
+    pool->Cancel(type, false, 0, true, true);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
 }
 
 // Held requests are cancelled by their request type and by their owner tag, not by others.
@@ -269,6 +314,50 @@ TEST_F(DownloaderTest, TokenOnlyForTheServicesOwnUrls)
         ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
         ASSERT_EQ(m_Server.RequestCount(), before + 1);
         const qortest::SeenRequest seen = m_Server.Last();
+        EXPECT_EQ(seen.Has("Authorization"), !r.expected.empty());
+        EXPECT_EQ(seen.Header("Authorization"), r.expected);
+    }
+}
+
+// The token follows the URL the request was queued with, not the one the data location would
+// give when the transfer starts: a request parks behind two held ones of its type while the
+// locator's URL comes or goes.
+TEST_F(DownloaderTest, TokenDecidedWhenTheUrlIsTaken)
+{
+    Host().m_Authorization = "Authorization: Bearer app-token";
+    m_Server.Reply("/probe", 200, "");
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    const uint32 type = CDownloader::GetRequestType(4, 9, 1);
+    Register(type);
+    const size_t holdTag = 0x4040;
+    const struct {
+        const char* what;
+        bool locatorAtQueue;
+        std::string expected; // "" for no header at all
+    } rows[] = {
+        {"registered at queue time, the locator's URL came before the start", false, ""},
+        {"the locator's at queue time, dropped before the start", true, "Bearer app-token"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        RegisterExternal(4, 9, m_Server.Url(""));
+        if (r.locatorAtQueue)
+            Locator().m_Urls[11] = m_Server.Url("");
+        else
+            Locator().m_Urls.erase(11);
+        HoldTwo(4, 9, holdTag);
+        m_pJournal = std::make_shared<TJournal>();
+        ASSERT_TRUE(New(4, 9).release()->MakeRequest(Body("x"), 1, 1));
+        ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u) << "parked behind the held two";
+
+        if (r.locatorAtQueue)
+            Locator().m_Urls.erase(11);
+        else
+            Locator().m_Urls[11] = m_Server.Url("");
+        pool->Cancel(0, true, holdTag, false, true);
+        ASSERT_TRUE(qortest::Eventually([&] { return m_pJournal->Deleted(); }));
+        const qortest::SeenRequest seen = m_Server.Last();
+        EXPECT_EQ(seen.path, "/probe");
         EXPECT_EQ(seen.Has("Authorization"), !r.expected.empty());
         EXPECT_EQ(seen.Header("Authorization"), r.expected);
     }

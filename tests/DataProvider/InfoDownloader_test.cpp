@@ -231,5 +231,34 @@ TEST_F(InfoDownloaderTest, NoListenerAndNoMemory)
     EXPECT_EQ(m_pListener->Heard(), Calls{"failed -14"});
 }
 
+// A reply is kept up to the largest size and refused, before anything of the block is stored,
+// once a block would pass it; the transfer then ends with that -14.
+TEST_F(InfoDownloaderTest, ReplySizeBound)
+{
+    const std::string block(CInfoDownloader::kMaxReplySize + 1, 'x');
+    const auto* bytes = reinterpret_cast<const signed char*>(block.data());
+    const struct {
+        const char* what;
+        std::vector<uint32> blocks;
+        std::vector<int32> results;
+        const char* heard;
+    } rows[] = {
+        {"the largest size kept, in two blocks", {1, CInfoDownloader::kMaxReplySize - 1}, {0, 0}, "failed -15"},
+        {"one byte more", {CInfoDownloader::kMaxReplySize, 1}, {0, pz::eHttpNoMemory}, "failed -14"},
+        {"one block over it", {CInfoDownloader::kMaxReplySize + 1}, {pz::eHttpNoMemory}, "failed -14"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_pListener = pz::make_shared<RecordingListener>();
+        std::unique_ptr<CInfoDownloader> d(New(6, 3));
+        std::vector<int32> results;
+        for (uint32 n : r.blocks)
+            results.push_back(d->HttpDataReceived(bytes, n));
+        EXPECT_EQ(results, r.results);
+        d->HttpRequestCompleted(results.back());
+        EXPECT_EQ(m_pListener->Heard(), Calls{r.heard});
+    }
+}
+
 } // namespace InfoDownloader_test
 } // namespace

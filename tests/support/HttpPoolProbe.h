@@ -11,6 +11,12 @@ public:
         ThreadSyncLock lock(p.m_Sync);
         return p.m_Waiting.size();
     }
+    // A copy of the request parked last; an empty record when none waits.
+    static HTTPConnectionPool::TCachedRequest LastWaiting(HTTPConnectionPool& p)
+    {
+        ThreadSyncLock lock(p.m_Sync);
+        return p.m_Waiting.empty() ? HTTPConnectionPool::TCachedRequest() : p.m_Waiting.back();
+    }
     static size_t Engines(HTTPConnectionPool& p)
     {
         ThreadSyncLock lock(p.m_Sync);

@@ -52,7 +52,9 @@ pz::StringA CDataLocation::GetForeignDatabaseAddress()
     return ForeignDatabaseAddress();
 }
 
-uint32 CDataLocation::GetServiceId(uint32 source) const
+uint32 CDataLocation::GetServiceId(uint32 source) const { return ServiceIdOf(source); }
+
+uint32 CDataLocation::ServiceIdOf(uint32 source)
 {
     switch (source & 0xFFu) {
     case 1:

@@ -80,12 +80,14 @@ uint8 CDownloader::GetGenericTileDataProviderId() const
     return id;
 }
 
-pz::StringA CDownloader::ServiceUrl(bool first) const
+pz::StringA CDownloader::ServiceUrl(bool first, bool* registered) const
 {
+    if (registered)
+        *registered = false;
     const LocationHold location;
     if (!location)
         return pz::StringA();
-    const pz::StringA service = location->GetServiceUrl(m_type, m_param, first);
+    const pz::StringA service = location->GetServiceUrl(m_type, m_param, first, registered);
     if (service.IsEmpty())
         return service;
     const pz::StringA relative = RelativeUrl();
@@ -99,28 +101,19 @@ pz::StringA CDownloader::GetUrlEx() const { return ServiceUrl(false); }
 uint32 CDownloader::GetRequestType(uint32 type, uint32 param, uint32 kind)
 {
     const LocationHold location;
-    // Without a controller there is no cache either, nor any registration to match.
-    const uint32 service = location ? location->GetServiceId(type) : 0;
+    // The controller lets its singleton go before its caches, which cancel by these values while
+    // they are torn down: the table answers then.
+    const uint32 service = location ? location->GetServiceId(type) : CDataLocation::ServiceIdOf(type);
     if (param <= 0xFFu)
         return service << 24 | param << 8 | (kind & 0xFFu);
     return service << 24 | ((param << 1 | kind) & 0xFFFFu);
 }
 
-bool CDownloader::SendsToken(uint32 type, uint32 param)
-{
-    const LocationHold location;
-    if (!location)
-        return false;
-    bool registered = true;
-    location->GetServiceUrl(type, param, true, &registered);
-    return !registered;
-}
-
 pz::StringA CDownloader::Authorization() const
 {
-    // Asked while the transfer is prepared, so it follows the URL the request went to: the first
-    // and the second URL of a provider come from the same place.
-    return SendsToken(m_type, m_param) ? HttpEngineObserver::Authorization() : pz::StringA();
+    // Decided with the URL in MakeRequest: asking the data location again here, on the transfer
+    // thread and perhaps long after, could judge a URL other than the one the request went to.
+    return m_sendToken ? HttpEngineObserver::Authorization() : pz::StringA();
 }
 
 bool CDownloader::MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag)
@@ -129,9 +122,12 @@ bool CDownloader::MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind,
     // Every caller passes a body; a missing one would turn the POST into a GET.
     if (!streamPtr)
         return false;
-    const pz::StringA url = GetUrl();
+    bool registered = false;
+    const pz::StringA url = ServiceUrl(true, &registered);
     if (url.IsEmpty())
         return false;
+    // Read on the transfer thread; the pool's lock publishes it with the request.
+    m_sendToken = !registered;
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     // Once queued, the pool owns (and may already have deleted) this downloader.
     return pool && pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(streamPtr),

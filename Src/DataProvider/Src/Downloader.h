@@ -33,7 +33,8 @@ public:
     // The provider's name in transfer records ("elevation", "overlays_42" ...), empty when it has none.
     pz::StringA GetRequestDetails() const override;
     // The host's line for the online services' own URLs; none for a URL that an external service
-    // registration gave (a style or the application may register any host).
+    // registration gave (a style or the application may register any host). Decided when
+    // MakeRequest took the URL, so it always matches the URL the request went to.
     pz::StringA Authorization() const override;
 
     // The id sent to the servers; 0 after an assertion for a type without one.
@@ -43,11 +44,6 @@ public:
     // The same over the second URL of an external registration.
     pz::StringA GetUrlEx() const;
     static uint32 GetRequestType(uint32 type, uint32 param, uint32 kind);
-    // Whether the application's token may go with the provider's requests: only to a URL of the
-    // online services themselves, never to one an external registration gave, nor while no data
-    // location can tell.
-    static bool SendsToken(uint32 type, uint32 param);
-
     // Posts the body to GetUrl() under the request type of the kind, owned by the pool from then
     // on (deleted after its completion). False when the body is missing, the URL is empty or the
     // pool refuses: then nothing is queued, no callback comes, and the caller still owns it.
@@ -62,11 +58,13 @@ protected:
     const pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>& GetTransfer() const { return m_transfer; }
 
 private:
-    pz::StringA ServiceUrl(bool first) const;
+    // registered, when given, tells whether the URL is an external registration's.
+    pz::StringA ServiceUrl(bool first, bool* registered = nullptr) const;
 
     uint32 m_type;
     uint32 m_param;
     pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> m_transfer;
+    bool m_sendToken = false;
 };
 
 } // namespace online

@@ -52,6 +52,8 @@ pz::StringA CInfoDownloader::RelativeUrl() const { return pz::StringA(pz::OVERLA
 
 int32 CInfoDownloader::HttpDataReceived(const signed char* data, uint32 count)
 {
+    if (count > kMaxReplySize - static_cast<uint64>(m_body.GetSize()))
+        return pz::eHttpNoMemory;
     return m_body.Write(data, count) == count ? 0 : pz::eHttpNoMemory;
 }
 

@@ -21,6 +21,11 @@ namespace online {
 
 class CInfoDownloader : public CDownloader {
 public:
+    // The largest reply kept. The record carries the overlay's whole info stream, icon images and
+    // texts among it, so the bound sits far above a real one; it only stops a host (any host an
+    // external registration names may serve it) from making the reply take all memory.
+    static constexpr uint32 kMaxReplySize = 16u << 20;
+
     // The online cache's side; called once per request, on the transfer thread.
     class IListener : public pzAlloc {
     public:
@@ -46,7 +51,7 @@ public:
     // The base's details followed by " info".
     pz::StringA GetRequestDetails() const override;
     pz::StringA RelativeUrl() const override;
-    // 0, or -14 when the bytes could not all be kept.
+    // 0, or -14 when the bytes could not all be kept or would make the reply pass kMaxReplySize.
     int32 HttpDataReceived(const signed char* data, uint32 count) override;
     void HttpRequestCompleted(int32 error) override;
 

@@ -12,6 +12,7 @@
 #include "support/Eventually.h"
 #include "support/FakeDataProviderSdk.h"
 #include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
 #include "support/HttpTestServer.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
@@ -781,6 +782,66 @@ TEST_F(MapDownloaderServiceTest, TokenOnlyForTheLocatorsAddress)
         ASSERT_TRUE(NewDownloader()->Request(Set({kTileA}), nullptr));
         ASSERT_TRUE(HeardCount(1));
         EXPECT_EQ(m_Server.Last().Header("Authorization"), registered ? "" : "Bearer app-token");
+    }
+}
+
+// The token follows the address the request was queued with: a request parks behind two held
+// ones while the locator's address comes or goes before it starts.
+TEST_F(MapDownloaderServiceTest, TokenDecidedWhenTheAddressIsTaken)
+{
+    qortest::ScopedHttpHost host;
+    host->m_Authorization = "Authorization: Bearer app-token";
+    // The first two requests of a row are held until the server stops, the third is answered.
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    m_Server.Handle("/tilemap_maps7", [this, arrived](const httplib::Request&, httplib::Response& res) {
+        if (++*arrived % 3 != 0) {
+            m_Server.WaitStopping(60000);
+            res.status = 503;
+            return;
+        }
+        res.status = 200;
+    });
+    Register();
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    m_pController->GetDataLocation()->AddExternalServiceUrl(1, 0, pz::StringW(m_Server.Url("").c_str()),
+                                                            pz::StringW(), dp::eForeignQtreeNone, true);
+    const struct {
+        const char* what;
+        bool locatorAtQueue;
+        std::string expected; // "" for no header at all
+    } rows[] = {
+        {"registered at queue time, the locator's address came before the start", false, ""},
+        {"the locator's at queue time, dropped before the start", true, "Bearer app-token"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.locatorAtQueue)
+            ServeAt(m_Server.Url(""));
+        else
+            Locator().m_Urls.clear();
+        const size_t before = m_Server.RequestCount();
+        std::vector<size_t> held;
+        for (int i = 0; i < 2; ++i) {
+            CMapDownloader* d = NewDownloader();
+            held.push_back(reinterpret_cast<size_t>(d));
+            ASSERT_TRUE(d->Request(Set({kTileA}), nullptr));
+        }
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == before + 2; }));
+        m_pListener = pz::make_shared<RecordingListener>();
+        ASSERT_TRUE(NewDownloader()->Request(Set({kTileA}), nullptr));
+        ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u) << "parked behind the held two";
+
+        if (r.locatorAtQueue)
+            Locator().m_Urls.clear();
+        else
+            ServeAt(m_Server.Url(""));
+        for (size_t tag : held)
+            pool->Cancel(0, true, tag, false, true);
+        ASSERT_TRUE(HeardCount(1));
+        ASSERT_EQ(m_Server.RequestCount(), before + 3);
+        const qortest::SeenRequest seen = m_Server.Last();
+        EXPECT_EQ(seen.Has("Authorization"), !r.expected.empty());
+        EXPECT_EQ(seen.Header("Authorization"), r.expected);
     }
 }
 

@@ -54,6 +54,8 @@ public:
 
     // 1: 1; 2, 3: 2; 4..10: 11; 11: 38; 12, 13: 26; others 11.
     uint32 GetServiceId(uint32 source) const override;
+    // The same table, for callers that may run while no data location is held.
+    static uint32 ServiceIdOf(uint32 source);
     pz::StringA GetServiceUrl(uint32 source, uint32 param, bool primary, bool* registered = nullptr) const override;
     // 0 without an entry.
     TForeignQtree GetExternalServiceQtree(uint32 source, uint32 param) const override;

@@ -1,7 +1,5 @@
 #include "MapDownloader.h"
 
-#include "../Downloader.h"
-
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <Platform/DateTime/EmulTimer.h>
@@ -98,7 +96,8 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
         return false;
 
     CDataProviderController::IDataLocation* location = Location();
-    const pz::StringA address = location ? location->GetServiceUrl(kMapService, 0, true) : pz::StringA();
+    bool registered = false;
+    const pz::StringA address = location ? location->GetServiceUrl(kMapService, 0, true, &registered) : pz::StringA();
     if (address.IsEmpty())
         return false;
     const pz::StringA url = pz::StringA::FormatString("%s%s", address.GetPtr(), pz::MAP_TILES_REQ_URL);
@@ -107,6 +106,8 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
     m_tiles = std::move(tiles);
     m_buildingTiles = std::move(buildings);
     ClearReplyState();
+    // Read on the transfer thread; the pool's lock publishes it with the request.
+    m_sendToken = !registered;
 
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     // Once queued, the pool owns (and may already have deleted) this downloader.
@@ -360,7 +361,8 @@ int32 CMapDownloader::TranslateStatusCodeToError(int32 status) const
 
 pz::StringA CMapDownloader::Authorization() const
 {
-    return online::CDownloader::SendsToken(kMapService, 0) ? HttpEngineObserver::Authorization() : pz::StringA();
+    // Decided with the address in Request, never asked again on the transfer thread.
+    return m_sendToken ? HttpEngineObserver::Authorization() : pz::StringA();
 }
 
 } // namespace cache

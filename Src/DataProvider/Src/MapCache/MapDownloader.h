@@ -93,6 +93,8 @@ private:
     uint32 PartRoom(uint32 offered) const;
 
     pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> m_transfer;
+    // Whether the address the last request went to may get the application's token.
+    bool m_sendToken = false;
     bool m_chunkStart = false;
     bool m_buildingsPart = false;
     uint32 m_tileId = 0;
