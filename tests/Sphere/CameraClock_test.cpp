@@ -40,8 +40,8 @@ TEST(CameraClock, SystemClocksGiveUtcMilliseconds)
     const uint64 now = CameraUtils::GetTime();
     pz::Time after;
     after.SetUniversalTime();
-    // The anchor may have been taken earlier in this process; the monotonic count keeps it within
-    // a generous bound of the wall clock when nothing stepped it.
+    // Restoring the system clocks re-anchors them at the next reading; the bound only absorbs a
+    // step of the wall clock while this test runs.
     EXPECT_GE(static_cast<int64>(now), before.GetLongTimeStamp() - 60000);
     EXPECT_LE(static_cast<int64>(now), after.GetLongTimeStamp() + 60000);
     EXPECT_LE(now, CameraUtils::GetTime());
