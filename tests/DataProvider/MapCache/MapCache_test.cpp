@@ -241,6 +241,37 @@ TEST_F(MapCacheTest, SharedSlotHeaderIsTheCallersCopy)
     EXPECT_EQ(m_pCache->GetDBTileHeader(TTileIdOps::BuildID(0, 0, 3)), nullptr) << "no record";
 }
 
+// A reader holds one tile's header while it looks up others (its string tile, a sign's target):
+// the held header keeps its tile on the calling thread too, on both shared-slot calls.
+TEST_F(MapCacheTest, SharedSlotHeaderOutlivesLookupsOfOtherTiles)
+{
+    Put(kTile, qortest::MapCacheRecord(kTile, false, 7));
+    bool valid = false;
+    // The second round finds the held tile from the first one and then looks up 7 new tiles.
+    for (const bool viaDb : {false, true}) {
+        SCOPED_TRACE(viaDb);
+        std::vector<uint32> others;
+        for (uint32 i = 0; i < 7; ++i) {
+            others.push_back(TTileIdOps::BuildID(i, viaDb ? 12 : 11, 12));
+            Put(others.back(), qortest::MapCacheRecord(others.back(), false, 3));
+        }
+        const DBReader::TTileData* held =
+            viaDb ? m_pCache->GetDBTileHeader(kTile) : m_pCache->GetTile(kTile, valid, DBReader::eDBAccessShared);
+        ASSERT_TRUE(held);
+        for (uint32 id : others) {
+            const DBReader::TTileData* h =
+                viaDb ? m_pCache->GetDBTileHeader(id) : m_pCache->GetTile(id, valid, DBReader::eDBAccessOther);
+            ASSERT_TRUE(h);
+            EXPECT_EQ(h->m_uiID, id);
+            EXPECT_NE(h, held);
+        }
+        EXPECT_EQ(held->m_uiID, kTile);
+        EXPECT_EQ(held->m_SectionSize[DBReader::eTileSectionBuildings], 7u);
+        // The held tile looked up again is the same record.
+        EXPECT_EQ(m_pCache->GetTile(kTile, valid, DBReader::eDBAccessShared), held);
+    }
+}
+
 TEST_F(MapCacheTest, FlushEmptiesEveryCacheAndThePendingSet)
 {
     Put(kTile, qortest::MapCacheRecord(kTile, false));

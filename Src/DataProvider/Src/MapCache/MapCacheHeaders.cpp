@@ -11,12 +11,35 @@ namespace cache {
 
 namespace mapcacheheaders_detail {
 
-// The record handed out for the shared slots: the shared cache's entry may be evicted and
-// refilled by another thread as soon as its lock is released, a copy cannot.
-CMapCache::TTileHeader& ThreadHeader()
+// The records handed out for the shared slots: the shared cache's entry may be evicted and
+// refilled by another thread as soon as its lock is released, a copy cannot. A reader holds one
+// tile's header while it looks up others (a string tile, a sign's target), so each thread keeps a
+// small ring keyed by cache and tile id, the least recently used record going first: a caller's
+// pointer stays valid while it looks up at most kThreadHeaders - 1 other tiles.
+constexpr size_t kThreadHeaders = 8;
+
+struct TThreadHeaders {
+    const CMapCache* owner[kThreadHeaders] = {};
+    uint64 used[kThreadHeaders] = {};
+    CMapCache::TTileHeader header[kThreadHeaders] = {};
+    uint64 clock = 0;
+};
+
+CMapCache::TTileHeader& ThreadHeader(const CMapCache* cache, uint32 tileId)
 {
-    static thread_local CMapCache::TTileHeader header;
-    return header;
+    static thread_local TThreadHeaders ring;
+    size_t oldest = 0;
+    for (size_t i = 0; i < kThreadHeaders; ++i) {
+        if (ring.owner[i] == cache && ring.header[i].m_uiID == tileId) {
+            ring.used[i] = ++ring.clock;
+            return ring.header[i];
+        }
+        if (ring.used[i] < ring.used[oldest])
+            oldest = i;
+    }
+    ring.owner[oldest] = cache;
+    ring.used[oldest] = ++ring.clock;
+    return ring.header[oldest];
 }
 
 const DBReader::TReaderCustomization kOwnReads{DBReader::eDBAccessShared, nullptr, nullptr};
@@ -163,7 +186,7 @@ bool CMapCache::IsHeaderValid(uint32 tileId, DBReader::TDBAccessSlot slot) const
 
 const DBReader::TTileData* CMapCache::GetDBTileHeader(uint64 tileId) const
 {
-    TTileHeader& header = mapcacheheaders_detail::ThreadHeader();
+    TTileHeader& header = mapcacheheaders_detail::ThreadHeader(this, uint32(tileId));
     return CopyTileHeader(uint32(tileId), DBReader::eDBAccessShared, header) && header.IsValid() ? &header : nullptr;
 }
 
@@ -195,7 +218,7 @@ const DBReader::TTileData* CMapCache::GetTile(uint32 tileId, bool& valid, DBRead
         valid = header && header->IsValid();
         return header;
     }
-    TTileHeader& copy = mapcacheheaders_detail::ThreadHeader();
+    TTileHeader& copy = mapcacheheaders_detail::ThreadHeader(this, tileId);
     const bool found = CopyTileHeader(tileId, slot, copy);
     valid = found && copy.IsValid();
     return found ? &copy : nullptr;
