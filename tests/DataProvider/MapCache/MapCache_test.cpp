@@ -433,6 +433,26 @@ TEST_F(MapCacheTest, RequestsBatchTheZoneAndTheTileOnce)
     EXPECT_TRUE(m_pCache->IsDataExpected());
 }
 
+// A shot whose queue was flushed sends nothing: no empty request with a service address, and no
+// shot armed again without one.
+TEST_F(MapCacheTest, AFlushedQueueSendsNothing)
+{
+    for (const bool address : {false, true}) {
+        SCOPED_TRACE(address);
+        if (address) {
+            ASSERT_TRUE(Serve());
+        }
+        ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
+        m_pCache->FlushCaches();
+        Elapse(5);
+        Elapse(5);
+        pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool) + pz::HTTPConnectionPoolProbe::Running(pool), 0u);
+        EXPECT_EQ(m_Server.RequestCount(), 0u);
+        EXPECT_TRUE(m_pTimer->IsIdle()) << "a send armed again";
+    }
+}
+
 // The whole-tile data of levels 6..12 is stored at level 5: a tile brings its level-5 tile too.
 TEST_F(MapCacheTest, ResourceTilesComeWithTheTile)
 {
