@@ -272,21 +272,34 @@ TEST_F(MapCacheTest, SharedSlotHeaderOutlivesLookupsOfOtherTiles)
     }
 }
 
+// Every header cache is read afresh after a flush, and the queued tiles are not sent.
 TEST_F(MapCacheTest, FlushEmptiesEveryCacheAndThePendingSet)
 {
+    ASSERT_TRUE(Serve());
     Put(kTile, qortest::MapCacheRecord(kTile, false));
     ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessRouting));
+    ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessSearch));
+    const DBReader::TDBAccessSlot accessSlots[] = {DBReader::eDBAccessRouting, DBReader::eDBAccessSearch,
+                                             DBReader::eDBAccessShared};
     bool valid = false;
-    Header(kTile, valid, DBReader::eDBAccessRouting);
-    Header(kTile, valid, DBReader::eDBAccessShared);
+    for (DBReader::TDBAccessSlot slot : accessSlots)
+        Header(kTile, valid, slot);
     ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
     ASSERT_TRUE(m_pCache->IsDataExpected());
     const size_t before = Reads();
     std::thread([this] { m_pCache->FlushCaches(); }).join();
     EXPECT_FALSE(m_pCache->IsDataExpected());
-    Header(kTile, valid, DBReader::eDBAccessRouting);
-    Header(kTile, valid, DBReader::eDBAccessShared);
-    EXPECT_EQ(Reads(), before + 2);
+    for (DBReader::TDBAccessSlot slot : accessSlots) {
+        const size_t now = Reads();
+        Header(kTile, valid, slot);
+        EXPECT_EQ(Reads(), now + 1) << "slot " << slot << " kept its header";
+    }
+    EXPECT_EQ(Reads(), before + 3);
+    Elapse(5);
+    Elapse(5);
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool) + pz::HTTPConnectionPoolProbe::Running(pool), 0u);
+    EXPECT_EQ(m_Server.RequestCount(), 0u) << "the flushed queue was sent";
 }
 
 // ---- the cache's queries ----
