@@ -368,6 +368,29 @@ TEST_F(MapCacheTest, SectionReadThroughTheReader)
     ASSERT_TRUE(m_pCache->GetTile(kZone, 7, out, false));
     EXPECT_EQ(Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), big.sections[1]);
     EXPECT_EQ(out.Tell(), 0);
+    // In one read under one storage lock: a rewrite of the record after the first 64 KiB of the
+    // section were copied cannot mix two versions.
+    {
+        bool valid = false;
+        const DBReader::TTileData h = Header(kZone, valid);
+        const uint32 at = h.m_SectionOffset[DBReader::eTileSectionAreas];
+        mapwriter::TTileRecordDesc rewritten = big;
+        for (uint8_t& b : rewritten.sections[1])
+            b = uint8_t(b + 1);
+        Storage().ClearReads();
+        Storage().m_OnRead = [&] {
+            if (Storage().Reads().back().offset > at)
+                Put(kZone, mapwriter::EncodeTileRecord(rewritten, false));
+        };
+        const bool whole = m_pCache->GetTile(kZone, 7, out, false);
+        Storage().m_OnRead = nullptr;
+        ASSERT_TRUE(whole);
+        const Bytes got(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+        EXPECT_TRUE(got == big.sections[1] || got == rewritten.sections[1]) << "two versions in one section";
+        for (const qortest::FakeTileStorage::TRead& r : Storage().Reads())
+            EXPECT_TRUE(r.locked);
+        Put(kZone, mapwriter::EncodeTileRecord(big, false));
+    }
     // A record cut short of its section.
     Bytes cut = qortest::MapCacheRecord(kTile10, false);
     cut.resize(cut.size() - 3);
