@@ -127,7 +127,7 @@ void CMapCache::ReadTileHeader(uint32 tileId, TTileHeader& header) const
     header.m_HeaderFlags = 0;
 }
 
-const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint32 tileId) const
+const CMapCache::TTileHeader* CMapCache::FindTileHeader(THeaderCache& cache, uint32 tileId) const
 {
     // A plain load first: the exchange is a locked instruction on every lookup otherwise.
     if (cache.flushPending.load(std::memory_order_acquire) && cache.flushPending.exchange(false))
@@ -138,6 +138,18 @@ const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint
         std::swap(cache.last, cache.previous);
         return &cache.last->m_Value;
     }
+    const THeaderLru::iterator found = cache.lru.get(tileId, true);
+    if (!found)
+        return nullptr;
+    cache.previous = cache.last;
+    cache.last = found;
+    return &found->m_Value;
+}
+
+const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint32 tileId) const
+{
+    if (const TTileHeader* found = FindTileHeader(cache, tileId))
+        return found;
     THeaderLru::iterator itCache = nullptr;
     const bool cached = cache.lru.cache(tileId, itCache, true);
     PZ_ASSERT(itCache != nullptr);
@@ -155,16 +167,26 @@ const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint
 bool CMapCache::CopyTileHeader(uint32 tileId, DBReader::TDBAccessSlot slot, TTileHeader& header) const
 {
     THeaderCache& cache = CacheOf(slot);
-    const TTileHeader* found;
+    const TTileHeader* found = nullptr;
     if (&cache == &m_headerCaches[0]) {
-        // The reader's storage lock before the header lock: a miss reads under both, and the
-        // storage tells of deleted zones (which take the header lock) with its own lock held.
-        const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
-        DBReader::CStorageSync storage(reader.get());
-        pz::ThreadSyncLock lock(m_headerSync);
-        found = GetTileHeader(cache, tileId);
-        if (found)
-            header = *found;
+        // A hit needs the header lock alone: lookups do not wait behind storage writes.
+        {
+            pz::ThreadSyncLock lock(m_headerSync);
+            found = FindTileHeader(cache, tileId);
+            if (found)
+                header = *found;
+        }
+        if (!found) {
+            // A miss reads under both, the reader's storage lock first: the storage tells of
+            // deleted zones (which take the header lock) with its own lock held. The header may
+            // have been read meanwhile: GetTileHeader looks again.
+            const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
+            DBReader::CStorageSync storage(reader.get());
+            pz::ThreadSyncLock lock(m_headerSync);
+            found = GetTileHeader(cache, tileId);
+            if (found)
+                header = *found;
+        }
     } else {
         found = GetTileHeader(cache, tileId);
         if (found)

@@ -171,11 +171,14 @@ private:
 
     // The slot's cache: 1 for slot 0, 2 for slot 1, else 0.
     THeaderCache& CacheOf(DBReader::TDBAccessSlot slot) const;
+    // The cached header (shortcut, then LRU) without reading or inserting; null when absent. The
+    // caller holds m_headerSync for cache 0.
+    const TTileHeader* FindTileHeader(THeaderCache& cache, uint32 tileId) const;
     // The header from the cache (the caller holds m_headerSync for cache 0); null when the cache
     // has no room.
     const TTileHeader* GetTileHeader(THeaderCache& cache, uint32 tileId) const;
-    // A copy of the tile's header from the slot's cache, taking m_headerSync for cache 0; false
-    // (header zeroed with the id) when there is none.
+    // A copy of the tile's header from the slot's cache, taking m_headerSync for cache 0 (and the
+    // storage lock before it on a miss only); false (header zeroed with the id) when there is none.
     bool CopyTileHeader(uint32 tileId, DBReader::TDBAccessSlot slot, TTileHeader& header) const;
     bool IsHeaderValid(uint32 tileId, DBReader::TDBAccessSlot slot) const;
     // Reads and parses the record's first bytes into a zeroed header.
