@@ -218,6 +218,44 @@ TEST_F(DataProviderControllerThreadsTest, WithDataProviderUsesTheProviderOutside
     EXPECT_TRUE(sameProvider);
 }
 
+// The storage's clean-up trims through the map cache, whose zone check looks the map provider up
+// again. A provider that registers meanwhile waits for the write lock and holds back new readers:
+// the cache is called outside the registry's lock, so the registration ends and the inner lookup
+// does not wait for it.
+TEST_F(DataProviderControllerThreadsTest, ATrimCallsItsCacheOutsideTheRegistryLock)
+{
+    pz::shared_ptr<qortest::RecordingProvider> provider = qortest::RecordingProvider::Make(1, 3);
+    pz::shared_ptr<qortest::RecordingProvider> registered;
+    std::atomic<bool> once{false};
+    bool registrationEnded = false, lookedUp = false;
+    Gate done;
+    std::thread registrar;
+    m_MapCache.State().trims[u"/x"] = {1, 9};
+    m_MapCache.State().onTrim = [&] {
+        if (once.exchange(true))
+            return;
+        registrar = std::thread([&] {
+            registered = qortest::RecordingProvider::Make(1, 2);
+            done.Open();
+        });
+        registrationEnded = done.Wait();
+        // Looked up only once the writer is through: behind a waiting writer it would hang.
+        if (registrationEnded)
+            lookedUp = m_pController->WithDataProvider(
+                pz::function<bool, const dp::CDataProvider&>(
+                    [](const dp::CDataProvider& p) { return p.GetSourceId() == 1; }),
+                pz::function<void, dp::CDataProvider&>([](dp::CDataProvider&) {}));
+    };
+    const pz::pair<uint64, uint64> trimmed = m_pController->TrimOnlineCache(u"/x", 0.5, 50);
+    registrar.join();
+    m_MapCache.State().onTrim = nullptr;
+    EXPECT_TRUE(registrationEnded) << "the trim held the registry's lock while it called the cache";
+    EXPECT_TRUE(lookedUp);
+    EXPECT_EQ(trimmed.first, 1u);
+    EXPECT_EQ(trimmed.second, 9u);
+    EXPECT_TRUE(registered);
+}
+
 // The cleanup walks under the read lock up to the first dead entry and under the write lock from
 // there: a reader gets through beside the provider before it, not beside the one after it. A
 // writer that waits for the upgrade (a registration before the walk's place, which also purges

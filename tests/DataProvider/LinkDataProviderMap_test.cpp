@@ -249,6 +249,37 @@ TEST_F(LinkProviderTest, ASectionBeyondTheDeliveredBytesIsNotRead)
     EXPECT_EQ(Load(kDetailed)->GetItemsCount(0), 0u);
 }
 
+// The controller's own map cache, not a test one: it hands the links section to the provider,
+// which decodes it whole.
+class LinkProviderOverTheMapCache : public qortest::ApiThreadTest {
+};
+
+TEST_F(LinkProviderOverTheMapCache, TheSectionTheCacheReadsIsDecoded)
+{
+    LinkProviderMap map;
+    ASSERT_TRUE(map.IsValid());
+    pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(dynamic_cast<dp::cache::CMapCache*>(controller->GetMapCache()));
+    pz::shared_ptr<dp::CDataProvider> provider = controller->GetDataProvider(1, 1);
+    ASSERT_TRUE(provider);
+    const TDetailedLinkDesc a = LinkRecordDesc({{1, 1}, {2, 2}}), b = LinkRecordDesc({{3, 3}, {4, 4}, {5, 5}});
+    Bytes bytes;
+    DBReader::TTileData header;
+    ASSERT_TRUE(map.Put(LinkProviderMap::DetailedRecord(kDetailed, {{2, false}},
+                                                         {mapwriter::EncodeDetailedLink(a, map.Params()),
+                                                          mapwriter::EncodeDetailedLink(b, map.Params())}),
+                        bytes, header));
+    dp::TTilePtr tile = provider->CreateTile(qortest::ProviderTileId(kDetailed));
+    provider->SyncLoadTile(tile, nullptr);
+    auto* links = static_cast<CLinkTile*>(tile.get());
+    ASSERT_EQ(links->GetItemsCount(0), 2u);
+    EXPECT_EQ(static_cast<const CLinkData&>(*links->GetItemAt(1, 0)).GetVerticesCount(), 3u);
+    provider.reset();
+    tile.reset();
+    controller.reset();
+}
+
 class NearestLinkWalkTest : public LinkProviderTest {
 protected:
     void SetUp() override

@@ -45,6 +45,8 @@ struct FakeCacheState {
     int bestFlags = -1;
     std::map<std::u16string, int64> fileSizes;
     std::map<std::u16string, std::pair<uint64, uint64>> trims;
+    // Run by TrimCache before it answers, outside the mutex.
+    std::function<void()> onTrim;
 
     void OpenGate()
     {
@@ -153,6 +155,13 @@ public:
     }
     pz::pair<uint64, uint64> TrimCache(const char16_t* path, double, uint32) override
     {
+        std::function<void()> onTrim;
+        {
+            std::lock_guard<std::mutex> lock(m_pState->mutex);
+            onTrim = m_pState->onTrim;
+        }
+        if (onTrim)
+            onTrim();
         auto found = m_pState->trims.find(path);
         return found == m_pState->trims.end() ? pz::pair<uint64, uint64>(0, 0)
                                               : pz::pair<uint64, uint64>(found->second.first, found->second.second);

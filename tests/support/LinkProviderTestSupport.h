@@ -2,7 +2,8 @@
 // Link tiles for the link provider's tests, fuzz target and benchmark: a map written by the map
 // writer (route base values, names in the test languages, strings and administrative data at
 // level 10) read by the real reader, registered as the process-wide one; a map cache that serves
-// the map's tile records and their decoded headers by 64-bit tile id; and a tile filled by hand
+// the links sections of the map's tile records and their decoded headers by 64-bit tile id; and a
+// tile filled by hand
 // through its reader side.
 #include <DBReader/DBReaderTypes.h>
 #include <DBReader/MapDBReader.h>
@@ -185,12 +186,19 @@ public:
     }
 
 private:
+    // The cache serves the links section alone, as the map cache does; a record without one
+    // serves nothing.
     bool Serve(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& bytes, const DBReader::TTileData& header)
     {
         const uint64 id = ProviderTileId(gridId);
+        uint32 offset = 0, size = 0;
+        dp::cache::CMapCache::GetOffsetAndSize(header, 1, offset, size);
         {
             std::lock_guard<std::mutex> lock(cache.State().mutex);
-            cache.State().tiles[id] = std::string(bytes.begin(), bytes.end());
+            if (size != 0 && uint64(offset) + size <= bytes.size())
+                cache.State().tiles[id] = std::string(bytes.begin() + offset, bytes.begin() + offset + size);
+            else
+                cache.State().tiles.erase(id);
         }
         std::lock_guard<std::mutex> lock(cache.Headers().mutex);
         cache.Headers().headers[id] = header;

@@ -433,7 +433,9 @@ pz::pair<uint64, uint64> CDataProviderController::TrimOnlineCache(const char16_t
                                                                   uint32 count) const
 {
     pz::pair<uint64, uint64> result(0, 0);
-    WalkProviders([&](CDataProvider& provider) {
+    // Each cache trims outside the registry's lock: the map cache's clean-up asks the registry
+    // again for its zones, and a writer waiting meanwhile would hold that inner read back forever.
+    IterateDataProviders([&](CDataProvider& provider) {
         result = provider.TrimOnlineCache(path, ratio, count);
         if (result.first != 0)
             return true;

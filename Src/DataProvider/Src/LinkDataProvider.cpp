@@ -240,13 +240,10 @@ void CLinkDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, links, nullptr};
     const bool detailed = tileData->m_Level == kDetailedLevel && (tileData->m_Flags & kUpperLinksFlag) == 0;
     const DBReader::TTileSection section = detailed ? DBReader::eTileSectionLinks : DBReader::eTileSectionUpperLinks;
-    // The header's offset and size come with the map's bytes: the section must lie within the
-    // record delivered.
-    const uint64 offset = tileData->m_SectionOffset[section];
-    const uint64 size = tileData->m_SectionSize[section];
-    if (!tileData->HasSection(section) || offset + size > uint64(data.GetSize()))
+    // The map cache delivers the links section alone: it must be the header's section whole.
+    if (!tileData->HasSection(section) || uint64(tileData->m_SectionSize[section]) != uint64(data.GetSize()))
         return;
-    const unsigned char* bytes = data.GetBuffer() + offset;
+    const unsigned char* bytes = data.GetBuffer();
     // The result is not used: what the reader delivered before a failure stays in the tile.
     if (detailed)
         reader->LoadTileDetailedLinks(*tileData, bytes, custom, *links);

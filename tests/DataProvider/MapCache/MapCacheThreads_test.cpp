@@ -92,5 +92,37 @@ TEST_F(MapCacheThreadsTest, ZoneDeletedUnderTheStorageLockBesideALookup)
     EXPECT_EQ(Storage().m_nLockTimeouts.load(), 0) << "the lookup held the header lock while it waited";
 }
 
+// A header the shared cache holds is answered beside a storage write (the storage lock held
+// elsewhere): only a miss waits for the storage.
+TEST_F(MapCacheThreadsTest, AHitDoesNotWaitForTheStorage)
+{
+    const uint32 tile = TTileIdOps::BuildID(1234, 2345, 12);
+    const uint32 other = TTileIdOps::BuildID(1235, 2345, 12);
+    const uint32 third = TTileIdOps::BuildID(1236, 2345, 12);
+    for (uint32 id : {tile, other, third})
+        Put(id, qortest::MapCacheRecord(id, false));
+    bool valid = false;
+    // third leaves the shortcut: its next lookup is an LRU hit.
+    for (uint32 id : {third, tile, other})
+        m_pCache->GetTile(id, valid, DBReader::eDBAccessShared);
+    Storage().LockStorage();
+    std::atomic<int> wrong{0};
+    std::thread lookup([&] {
+        for (uint32 id : {tile, other, third, tile}) {
+            bool v = false;
+            const DBReader::TTileData* h = m_pCache->GetTile(id, v, DBReader::eDBAccessShared);
+            if (!h || h->m_uiID != id || !v)
+                ++wrong;
+            uint32 stamp = 0;
+            if (!m_pCache->IsTileCached(id, stamp, nullptr))
+                ++wrong;
+        }
+    });
+    lookup.join();
+    Storage().UnlockStorage();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Storage().m_nLockWaits.load(), 0) << "a hit waited for the storage lock";
+}
+
 } // namespace MapCacheThreads_test
 } // namespace

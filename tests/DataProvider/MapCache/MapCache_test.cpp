@@ -241,21 +241,65 @@ TEST_F(MapCacheTest, SharedSlotHeaderIsTheCallersCopy)
     EXPECT_EQ(m_pCache->GetDBTileHeader(TTileIdOps::BuildID(0, 0, 3)), nullptr) << "no record";
 }
 
+// A reader holds one tile's header while it looks up others (its string tile, a sign's target):
+// the held header keeps its tile on the calling thread too, on both shared-slot calls.
+TEST_F(MapCacheTest, SharedSlotHeaderOutlivesLookupsOfOtherTiles)
+{
+    Put(kTile, qortest::MapCacheRecord(kTile, false, 7));
+    bool valid = false;
+    // The second round finds the held tile from the first one and then looks up 7 new tiles.
+    for (const bool viaDb : {false, true}) {
+        SCOPED_TRACE(viaDb);
+        std::vector<uint32> others;
+        for (uint32 i = 0; i < 7; ++i) {
+            others.push_back(TTileIdOps::BuildID(i, viaDb ? 12 : 11, 12));
+            Put(others.back(), qortest::MapCacheRecord(others.back(), false, 3));
+        }
+        const DBReader::TTileData* held =
+            viaDb ? m_pCache->GetDBTileHeader(kTile) : m_pCache->GetTile(kTile, valid, DBReader::eDBAccessShared);
+        ASSERT_TRUE(held);
+        for (uint32 id : others) {
+            const DBReader::TTileData* h =
+                viaDb ? m_pCache->GetDBTileHeader(id) : m_pCache->GetTile(id, valid, DBReader::eDBAccessOther);
+            ASSERT_TRUE(h);
+            EXPECT_EQ(h->m_uiID, id);
+            EXPECT_NE(h, held);
+        }
+        EXPECT_EQ(held->m_uiID, kTile);
+        EXPECT_EQ(held->m_SectionSize[DBReader::eTileSectionBuildings], 7u);
+        // The held tile looked up again is the same record.
+        EXPECT_EQ(m_pCache->GetTile(kTile, valid, DBReader::eDBAccessShared), held);
+    }
+}
+
+// Every header cache is read afresh after a flush, and the queued tiles are not sent.
 TEST_F(MapCacheTest, FlushEmptiesEveryCacheAndThePendingSet)
 {
+    ASSERT_TRUE(Serve());
     Put(kTile, qortest::MapCacheRecord(kTile, false));
     ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessRouting));
+    ASSERT_TRUE(m_pCache->InitTileAccess(false, DBReader::eDBAccessSearch));
+    const DBReader::TDBAccessSlot accessSlots[] = {DBReader::eDBAccessRouting, DBReader::eDBAccessSearch,
+                                             DBReader::eDBAccessShared};
     bool valid = false;
-    Header(kTile, valid, DBReader::eDBAccessRouting);
-    Header(kTile, valid, DBReader::eDBAccessShared);
+    for (DBReader::TDBAccessSlot slot : accessSlots)
+        Header(kTile, valid, slot);
     ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
     ASSERT_TRUE(m_pCache->IsDataExpected());
     const size_t before = Reads();
     std::thread([this] { m_pCache->FlushCaches(); }).join();
     EXPECT_FALSE(m_pCache->IsDataExpected());
-    Header(kTile, valid, DBReader::eDBAccessRouting);
-    Header(kTile, valid, DBReader::eDBAccessShared);
-    EXPECT_EQ(Reads(), before + 2);
+    for (DBReader::TDBAccessSlot slot : accessSlots) {
+        const size_t now = Reads();
+        Header(kTile, valid, slot);
+        EXPECT_EQ(Reads(), now + 1) << "slot " << slot << " kept its header";
+    }
+    EXPECT_EQ(Reads(), before + 3);
+    Elapse(5);
+    Elapse(5);
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool) + pz::HTTPConnectionPoolProbe::Running(pool), 0u);
+    EXPECT_EQ(m_Server.RequestCount(), 0u) << "the flushed queue was sent";
 }
 
 // ---- the cache's queries ----
@@ -324,6 +368,29 @@ TEST_F(MapCacheTest, SectionReadThroughTheReader)
     ASSERT_TRUE(m_pCache->GetTile(kZone, 7, out, false));
     EXPECT_EQ(Bytes(out.GetBuffer(), out.GetBuffer() + out.GetSize()), big.sections[1]);
     EXPECT_EQ(out.Tell(), 0);
+    // In one read under one storage lock: a rewrite of the record after the first 64 KiB of the
+    // section were copied cannot mix two versions.
+    {
+        bool valid = false;
+        const DBReader::TTileData h = Header(kZone, valid);
+        const uint32 at = h.m_SectionOffset[DBReader::eTileSectionAreas];
+        mapwriter::TTileRecordDesc rewritten = big;
+        for (uint8_t& b : rewritten.sections[1])
+            b = uint8_t(b + 1);
+        Storage().ClearReads();
+        Storage().m_OnRead = [&] {
+            if (Storage().Reads().back().offset > at)
+                Put(kZone, mapwriter::EncodeTileRecord(rewritten, false));
+        };
+        const bool whole = m_pCache->GetTile(kZone, 7, out, false);
+        Storage().m_OnRead = nullptr;
+        ASSERT_TRUE(whole);
+        const Bytes got(out.GetBuffer(), out.GetBuffer() + out.GetSize());
+        EXPECT_TRUE(got == big.sections[1] || got == rewritten.sections[1]) << "two versions in one section";
+        for (const qortest::FakeTileStorage::TRead& r : Storage().Reads())
+            EXPECT_TRUE(r.locked);
+        Put(kZone, mapwriter::EncodeTileRecord(big, false));
+    }
     // A record cut short of its section.
     Bytes cut = qortest::MapCacheRecord(kTile10, false);
     cut.resize(cut.size() - 3);
@@ -400,6 +467,26 @@ TEST_F(MapCacheTest, RequestsBatchTheZoneAndTheTileOnce)
     Elapse(10);
     EXPECT_EQ(m_Server.RequestCount(), 1u);
     EXPECT_TRUE(m_pCache->IsDataExpected());
+}
+
+// A shot whose queue was flushed sends nothing: no empty request with a service address, and no
+// shot armed again without one.
+TEST_F(MapCacheTest, AFlushedQueueSendsNothing)
+{
+    for (const bool address : {false, true}) {
+        SCOPED_TRACE(address);
+        if (address) {
+            ASSERT_TRUE(Serve());
+        }
+        ASSERT_TRUE(m_pCache->RequestTiles(pz::vector<uint32>{kTile10}, DBReader::eDBAccessShared));
+        m_pCache->FlushCaches();
+        Elapse(5);
+        Elapse(5);
+        pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+        EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(pool) + pz::HTTPConnectionPoolProbe::Running(pool), 0u);
+        EXPECT_EQ(m_Server.RequestCount(), 0u);
+        EXPECT_TRUE(m_pTimer->IsIdle()) << "a send armed again";
+    }
 }
 
 // The whole-tile data of levels 6..12 is stored at level 5: a tile brings its level-5 tile too.

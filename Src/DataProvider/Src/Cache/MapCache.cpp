@@ -131,20 +131,23 @@ bool CMapCache::GetTile(TTileId cacheId, uint32 paramId, pz::BinMem& out, bool) 
     const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
     if (size == 0 || !reader)
         return false;
-    // The size comes from the record's header: out grows step by step as bytes arrive, so that
-    // a header announcing far more than the record holds allocates no more than it holds.
-    constexpr uint32 kStep = 1u << 16;
-    for (uint32 done = 0; done < size;) {
-        const uint32 n = size - done < kStep ? size - done : kStep;
-        if (!out.SetSize(long(done) + long(n)))
-            return false;
-        const int32 read = reader->ReadMapData(
-            uint32(cacheId), offset + done, out.GetBuffer() + done, n, DBReader::eMapDataWholeTile,
-            DBReader::TReaderCustomization{DBReader::eDBAccessShared, nullptr, nullptr}, nullptr);
-        if (read != int32(n))
-            return false;
-        done += n;
-    }
+    // One hold of the storage lock over the whole read: a rewrite of the record (its buildings
+    // part, a new download) cannot mix two versions into one section.
+    DBReader::CStorageSync storage(reader.get());
+    const DBReader::TReaderCustomization own{DBReader::eDBAccessShared, nullptr, nullptr};
+    // The size comes from the record's header: its last byte must be there before out is sized,
+    // so that a header announcing far more than the record holds allocates nothing.
+    if (uint64(offset) + size - 1 > 0xFFFFFFFFu)
+        return false;
+    uint8 last = 0;
+    if (reader->ReadMapData(uint32(cacheId), offset + size - 1, &last, 1, DBReader::eMapDataWholeTile, own, nullptr) != 1)
+        return false;
+    if (!out.SetSize(long(size)))
+        return false;
+    const int32 read =
+        reader->ReadMapData(uint32(cacheId), offset, out.GetBuffer(), size, DBReader::eMapDataWholeTile, own, nullptr);
+    if (read < 0 || uint32(read) != size)
+        return false;
     out.Seek(0, pz::Stream::eSeekStart);
     return true;
 }

@@ -11,12 +11,35 @@ namespace cache {
 
 namespace mapcacheheaders_detail {
 
-// The record handed out for the shared slots: the shared cache's entry may be evicted and
-// refilled by another thread as soon as its lock is released, a copy cannot.
-CMapCache::TTileHeader& ThreadHeader()
+// The records handed out for the shared slots: the shared cache's entry may be evicted and
+// refilled by another thread as soon as its lock is released, a copy cannot. A reader holds one
+// tile's header while it looks up others (a string tile, a sign's target), so each thread keeps a
+// small ring keyed by cache and tile id, the least recently used record going first: a caller's
+// pointer stays valid while it looks up at most kThreadHeaders - 1 other tiles.
+constexpr size_t kThreadHeaders = 8;
+
+struct TThreadHeaders {
+    const CMapCache* owner[kThreadHeaders] = {};
+    uint64 used[kThreadHeaders] = {};
+    CMapCache::TTileHeader header[kThreadHeaders] = {};
+    uint64 clock = 0;
+};
+
+CMapCache::TTileHeader& ThreadHeader(const CMapCache* cache, uint32 tileId)
 {
-    static thread_local CMapCache::TTileHeader header;
-    return header;
+    static thread_local TThreadHeaders ring;
+    size_t oldest = 0;
+    for (size_t i = 0; i < kThreadHeaders; ++i) {
+        if (ring.owner[i] == cache && ring.header[i].m_uiID == tileId) {
+            ring.used[i] = ++ring.clock;
+            return ring.header[i];
+        }
+        if (ring.used[i] < ring.used[oldest])
+            oldest = i;
+    }
+    ring.owner[oldest] = cache;
+    ring.used[oldest] = ++ring.clock;
+    return ring.header[oldest];
 }
 
 const DBReader::TReaderCustomization kOwnReads{DBReader::eDBAccessShared, nullptr, nullptr};
@@ -104,7 +127,7 @@ void CMapCache::ReadTileHeader(uint32 tileId, TTileHeader& header) const
     header.m_HeaderFlags = 0;
 }
 
-const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint32 tileId) const
+const CMapCache::TTileHeader* CMapCache::FindTileHeader(THeaderCache& cache, uint32 tileId) const
 {
     // A plain load first: the exchange is a locked instruction on every lookup otherwise.
     if (cache.flushPending.load(std::memory_order_acquire) && cache.flushPending.exchange(false))
@@ -115,6 +138,18 @@ const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint
         std::swap(cache.last, cache.previous);
         return &cache.last->m_Value;
     }
+    const THeaderLru::iterator found = cache.lru.get(tileId, true);
+    if (!found)
+        return nullptr;
+    cache.previous = cache.last;
+    cache.last = found;
+    return &found->m_Value;
+}
+
+const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint32 tileId) const
+{
+    if (const TTileHeader* found = FindTileHeader(cache, tileId))
+        return found;
     THeaderLru::iterator itCache = nullptr;
     const bool cached = cache.lru.cache(tileId, itCache, true);
     PZ_ASSERT(itCache != nullptr);
@@ -132,16 +167,26 @@ const CMapCache::TTileHeader* CMapCache::GetTileHeader(THeaderCache& cache, uint
 bool CMapCache::CopyTileHeader(uint32 tileId, DBReader::TDBAccessSlot slot, TTileHeader& header) const
 {
     THeaderCache& cache = CacheOf(slot);
-    const TTileHeader* found;
+    const TTileHeader* found = nullptr;
     if (&cache == &m_headerCaches[0]) {
-        // The reader's storage lock before the header lock: a miss reads under both, and the
-        // storage tells of deleted zones (which take the header lock) with its own lock held.
-        const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
-        DBReader::CStorageSync storage(reader.get());
-        pz::ThreadSyncLock lock(m_headerSync);
-        found = GetTileHeader(cache, tileId);
-        if (found)
-            header = *found;
+        // A hit needs the header lock alone: lookups do not wait behind storage writes.
+        {
+            pz::ThreadSyncLock lock(m_headerSync);
+            found = FindTileHeader(cache, tileId);
+            if (found)
+                header = *found;
+        }
+        if (!found) {
+            // A miss reads under both, the reader's storage lock first: the storage tells of
+            // deleted zones (which take the header lock) with its own lock held. The header may
+            // have been read meanwhile: GetTileHeader looks again.
+            const pz::shared_ptr<DBReader::CDBReader> reader = GetDBReader();
+            DBReader::CStorageSync storage(reader.get());
+            pz::ThreadSyncLock lock(m_headerSync);
+            found = GetTileHeader(cache, tileId);
+            if (found)
+                header = *found;
+        }
     } else {
         found = GetTileHeader(cache, tileId);
         if (found)
@@ -163,7 +208,7 @@ bool CMapCache::IsHeaderValid(uint32 tileId, DBReader::TDBAccessSlot slot) const
 
 const DBReader::TTileData* CMapCache::GetDBTileHeader(uint64 tileId) const
 {
-    TTileHeader& header = mapcacheheaders_detail::ThreadHeader();
+    TTileHeader& header = mapcacheheaders_detail::ThreadHeader(this, uint32(tileId));
     return CopyTileHeader(uint32(tileId), DBReader::eDBAccessShared, header) && header.IsValid() ? &header : nullptr;
 }
 
@@ -195,7 +240,7 @@ const DBReader::TTileData* CMapCache::GetTile(uint32 tileId, bool& valid, DBRead
         valid = header && header->IsValid();
         return header;
     }
-    TTileHeader& copy = mapcacheheaders_detail::ThreadHeader();
+    TTileHeader& copy = mapcacheheaders_detail::ThreadHeader(this, tileId);
     const bool found = CopyTileHeader(tileId, slot, copy);
     valid = found && copy.IsValid();
     return found ? &copy : nullptr;

@@ -147,12 +147,16 @@ void CMapCache::SendRequest()
     const int maximum = location ? location->GetMaximumDownload() : 0x7FFFFFFF;
     pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer =
         location ? location->GetTransferStats(1) : pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>();
-    pz::unique_ptr<CMapDownloader> downloader(new CMapDownloader(transfer, pz::shared_ptr<CMapDownloader::IListener>()));
     pz::set<uint32> batch;
     {
         pz::ThreadSyncLock lock(m_requestSync);
         TakeBatch(m_queuedTiles, maximum, batch);
     }
+    // A flush, or an earlier send that took this shot's tiles, leaves nothing: no request, and no
+    // shot armed again (without an address it would repeat every 5 ms for ever).
+    if (batch.empty())
+        return;
+    pz::unique_ptr<CMapDownloader> downloader(new CMapDownloader(transfer, pz::shared_ptr<CMapDownloader::IListener>()));
     if (downloader && downloader->Request(batch, nullptr)) {
         // The pool owns the downloader now and deletes it when the request has ended.
         downloader.release();

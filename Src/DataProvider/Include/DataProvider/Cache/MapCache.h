@@ -82,8 +82,9 @@ public:
     pz::shared_ptr<DBReader::CDBReader> InitDBReader();
     // The process-wide map reader; empty when none is registered.
     static pz::shared_ptr<DBReader::CDBReader> GetDBReader();
-    // The tile's valid header (shared slot), else null. The record is the calling thread's own,
-    // valid until its next header call on any map cache.
+    // The tile's valid header (shared slot), else null. The record is the calling thread's own
+    // copy, kept while that thread looks up at most 7 other tiles of this cache (a lookup of the
+    // same tile refreshes it in place).
     virtual const DBReader::TTileData* GetDBTileHeader(uint64 tileId) const;
 
     // Drops every pending request mark and every cached header after a map database update.
@@ -133,7 +134,8 @@ public:
 
     // ---- DBReader::ITileAccess ----
     bool InitTileAccess(bool large, DBReader::TDBAccessSlot slot) override;
-    // For the shared slots a copy that only the calling thread's next header call replaces.
+    // For the shared slots a copy of the calling thread's own, kept while that thread looks up at
+    // most 7 other tiles of this cache (a lookup of the same tile refreshes it in place).
     const DBReader::TTileData* GetTile(uint32 tileId, bool& valid, DBReader::TDBAccessSlot slot) override;
     // False offline; otherwise every tile without a valid header is requested.
     bool RequestTiles(const pz::vector<uint32>& tiles, DBReader::TDBAccessSlot slot) override;
@@ -169,11 +171,14 @@ private:
 
     // The slot's cache: 1 for slot 0, 2 for slot 1, else 0.
     THeaderCache& CacheOf(DBReader::TDBAccessSlot slot) const;
+    // The cached header (shortcut, then LRU) without reading or inserting; null when absent. The
+    // caller holds m_headerSync for cache 0.
+    const TTileHeader* FindTileHeader(THeaderCache& cache, uint32 tileId) const;
     // The header from the cache (the caller holds m_headerSync for cache 0); null when the cache
     // has no room.
     const TTileHeader* GetTileHeader(THeaderCache& cache, uint32 tileId) const;
-    // A copy of the tile's header from the slot's cache, taking m_headerSync for cache 0; false
-    // (header zeroed with the id) when there is none.
+    // A copy of the tile's header from the slot's cache, taking m_headerSync for cache 0 (and the
+    // storage lock before it on a miss only); false (header zeroed with the id) when there is none.
     bool CopyTileHeader(uint32 tileId, DBReader::TDBAccessSlot slot, TTileHeader& header) const;
     bool IsHeaderValid(uint32 tileId, DBReader::TDBAccessSlot slot) const;
     // Reads and parses the record's first bytes into a zeroed header.
