@@ -6,12 +6,15 @@
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/MovedSectionAccess.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 #include "support/TownTilePoints.h"
 
 #include "../../Src/DBTools/Src/LinkDensify.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <climits>
 #include <map>
@@ -203,6 +206,35 @@ TEST_F(LinksAroundPath, LargeRadiusKeepsItsSquare)
     for (const auto& n : Names(links[0]))
         ++seen[n];
     EXPECT_EQ(1, seen["far+"]); // 30,000 units (about 1 km) north of the track
+}
+
+// A header claiming 50 million shape points per link: the link holder takes that room (untouched),
+// but the search's own per-point arrays follow the links read. Every later request of that order
+// is refused, so arrays sized by the claim fail the search.
+TEST_F(LinksAroundPath, WorkingArraysFollowTheLinksNotTheHeader)
+{
+    QFile file(":/dbtoolsmaps/path_town.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::string json = file.readAll().toStdString();
+    const std::string limit = "\"linkMaxShapePoints\": 200";
+    const size_t at = json.find(limit);
+    ASSERT_NE(std::string::npos, at);
+    json.replace(at, limit.size(), "\"linkMaxShapePoints\": 50000000");
+    m_Toolbox.Close();
+    m_Map.Close();
+    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
+    ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(64ul << 20);
+    plan.skip = 1; // the holder's room
+    Links links;
+    pz::vector<bool> onMap;
+    {
+        qortest::ScopedHeapFaults faults(plan);
+        ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
+                                                   uint32(m_Controls.size()), 50, false, 10.0, 0.5, 20, links, onMap));
+    }
+    ASSERT_EQ(3u, links.size());
+    EXPECT_TRUE(Find(links[1], "along+"));
 }
 
 // Tile (4000, 1999) is not on the map; (4001, 2000) and (4001, 1999) are.

@@ -309,17 +309,14 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
     const uint32 maxPoints = search.maxPoints;
     controlOnMap.resize(controlCount);
     links.resize(search.segments);
+    // Per densified point: grown to the links actually read, never to the header's limit.
     pz::vector<uint32> forwardBest, backwardBest;
     pz::vector<double> arcs;
     TDirection forward, backward;
-    forwardBest.resize(maxPoints);
-    backwardBest.resize(maxPoints);
-    arcs.resize(maxPoints);
     forward.segments.reserve(search.segments);
     backward.segments.reserve(search.segments);
-    if (controlOnMap.size() != controlCount || links.size() != search.segments || forwardBest.size() != maxPoints ||
-        backwardBest.size() != maxPoints || arcs.size() != maxPoints || forward.segments.capacity() < search.segments ||
-        backward.segments.capacity() < search.segments)
+    if (controlOnMap.size() != controlCount || links.size() != search.segments ||
+        forward.segments.capacity() < search.segments || backward.segments.capacity() < search.segments)
         return false;
     // Bearings of every track segment, both ways.
     pz::vector<double> trackForward, trackBackward;
@@ -351,6 +348,13 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
                     controlOnMap[k] = true;
             }
             n = dbtools::DensifyLinkPoints(m_WGS84Utils, shape, n, maxPoints, stepMetres);
+            if (n > forwardBest.size()) {
+                forwardBest.resize(n);
+                backwardBest.resize(n);
+                arcs.resize(n);
+                if (forwardBest.size() < n || backwardBest.size() < n || arcs.size() < n)
+                    return false;
+            }
             for (uint32 i = 0; i < n; ++i)
                 forwardBest[i] = backwardBest[i] = r32;
             forward.Reset(uint64(n) * r32);
