@@ -264,6 +264,47 @@ TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
     EXPECT_TRUE(Find(links[1], "north+"));
 }
 
+// A tile access that hands out one tile's record while reporting the tile not found.
+class NotFoundAccess : public DBReader::CMapReaderCustomization {
+public:
+    NotFoundAccess(pz::shared_ptr<DBReader::CDBReader> reader, uint32 notFound)
+        : DBReader::CMapReaderCustomization(DBReader::eDBAccessShared, reader), m_NotFound(notFound)
+    {
+    }
+    const DBReader::TTileData* GetTile(uint32 tileId, bool& found, DBReader::TDBAccessSlot slot) override
+    {
+        const DBReader::TTileData* tile = DBReader::CMapReaderCustomization::GetTile(tileId, found, slot);
+        if (tileId == m_NotFound)
+            found = false;
+        return tile;
+    }
+
+private:
+    uint32 m_NotFound;
+};
+
+// Such a tile is missing: with requireTiles it fails the search like a tile the map lacks.
+TEST_F(LinksAroundPath, TileReportedNotFoundIsMissing)
+{
+    const pz::shared_ptr<NotFoundAccess> access =
+        pz::make_shared<NotFoundAccess>(m_Map.Reader(), uint32(m_Map.Id("east") >> 32));
+    ASSERT_TRUE(access->Init(0));
+    const pz::shared_ptr<CDBTools> tools =
+        CDBTools::CreateInstance(pz::shared_ptr<DBReader::CMapReaderCustomization>(access));
+    ASSERT_TRUE(tools);
+    const std::vector<V> track = {P(30000, 10000), P(46880 + 9000, 10000)};
+    const std::vector<unsigned int> controls = {0, 1};
+    Links links;
+    pz::vector<bool> onMap;
+    EXPECT_FALSE(
+        tools->FindMapLinksAroundPath(track.data(), 2, controls.data(), 2, 50, true, 10.0, 0.0, 20, links, onMap));
+    links.clear();
+    ASSERT_TRUE(
+        tools->FindMapLinksAroundPath(track.data(), 2, controls.data(), 2, 50, false, 10.0, 0.0, 20, links, onMap));
+    EXPECT_TRUE(Find(links[0], "along+"));
+    EXPECT_FALSE(Find(links[0], "east+"));
+}
+
 // "slant" runs at about 354 degrees, the track at about 6: 15 degrees around the link's bearing
 // reach across north.
 TEST_F(LinksAroundPath, BearingsCompareAcrossNorth)

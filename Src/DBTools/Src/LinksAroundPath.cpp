@@ -234,21 +234,20 @@ bool VisitPathTiles(CDBTools& tools, const TPathSearch& search, bool requireTile
         if (!search.Overlaps(Widened(box, search.r)))
             continue;
         const DBReader::TTileData* tile = tools.GetTile(tileId);
-        if (!tile) {
+        if (tile && !tile->HasSection(DBReader::eTileSectionLinks))
+            continue;
+        dbtools::TTileLinks links;
+        // 1 also for a record the tile access hands out while reporting the tile not found.
+        const int got = tile ? dbtools::ReadTileLinks(tools, tileId, buffer, links, function) : 1;
+        if (got < 0)
+            return false;
+        if (got > 0) {
             if (requireTiles && reader.IsClientSide() && !reader.IsTileInOnboardCountries(tileId))
                 return false;
             if (reader.IsIOSuspended())
                 return false;
             continue;
         }
-        if (!tile->HasSection(DBReader::eTileSectionLinks))
-            continue;
-        dbtools::TTileLinks links;
-        const int got = dbtools::ReadTileLinks(tools, tileId, buffer, links, function);
-        if (got < 0)
-            return false;
-        if (got > 0)
-            continue;
         uint32 offset = 0;
         for (uint32 n = 0; n < links.count; ++n) {
             const int size = offset < links.bytes ? reader.ReadLinkDraw(tileId, offset, links.records, &link,
