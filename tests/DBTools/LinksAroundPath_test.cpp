@@ -147,6 +147,15 @@ TEST_F(LinksAroundPath, DirectionsCoverageAndControlPoints)
                                                uint32(m_Controls.size()), 50, false, 10.0, 0.9, 20, strict, onMap));
     EXPECT_FALSE(Find(strict[1], "partial+"));
     EXPECT_TRUE(Find(strict[1], "along+"));
+    // The output is refilled, not kept: control points off every road are off the map however
+    // the reused entries stood.
+    const std::vector<V> offRoad = {P(10000, 25000), P(35000, 25000)};
+    const std::vector<unsigned int> ends = {0, 1};
+    ASSERT_TRUE(onMap[0] && onMap[1]);
+    Links none;
+    ASSERT_TRUE(
+        Tools().FindMapLinksAroundPath(offRoad.data(), 2, ends.data(), 2, 50, false, 10.0, 0.5, 20, none, onMap));
+    EXPECT_EQ(std::vector<bool>({false, false}), std::vector<bool>(onMap.begin(), onMap.end()));
 }
 
 TEST_F(LinksAroundPath, CorridorListsBothDirectionsOfCrossingLink)

@@ -306,7 +306,8 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
     if (!PrepareSearch(*this, link, points, pointCount, controlIndices, controlCount, radiusMetres, search))
         return false;
     const uint32 maxPoints = search.maxPoints;
-    controlOnMap.resize(controlCount);
+    // Entries left true by an earlier call would be skipped and stay true.
+    controlOnMap.assign(controlCount, false);
     links.resize(search.segments);
     // Per densified point: grown to the links actually read, never to the header's limit.
     pz::vector<uint32> forwardBest, backwardBest;
