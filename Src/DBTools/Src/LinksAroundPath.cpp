@@ -19,6 +19,7 @@
 
 #include "LinkDensify.h"
 #include "TileLinks.h"
+#include "TrackBearings.h"
 
 namespace pathlinks {
 
@@ -27,7 +28,6 @@ typedef pz::Vec2<int> V;
 
 // Shape points with the attribute words.
 constexpr uint16 kPathReadFlags = 0xC02;
-constexpr double kDegrees = 57.29577951308232;
 
 // Points [first, end) of a control segment and their envelope widened by the radius.
 struct TPiece {
@@ -160,18 +160,6 @@ G2::PNearestPoint Nearest(const TPiece& piece, const V& p, unsigned int& segment
     }
     const V q = G2::PolylinePoint(piece.first, n, p, &segment);
     return G2::PNearestPoint{q, G2::SquareDistance(q, p)};
-}
-
-// Compass bearing of a -> b in degrees, [0, 360); axis-parallel segments exactly.
-double Bearing(const V& a, const V& b)
-{
-    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    if (dx == 0)
-        return dy < 0 ? 180.0 : 0.0;
-    if (dy == 0)
-        return dx > 0 ? 90.0 : 270.0;
-    const double g = std::atan2(dx, dy) * kDegrees;
-    return g < 0 ? g + 360.0 : g;
 }
 
 struct TInterval {
@@ -318,16 +306,9 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
     if (controlOnMap.size() != controlCount || links.size() != search.segments ||
         forward.segments.capacity() < search.segments || backward.segments.capacity() < search.segments)
         return false;
-    // Bearings of every track segment, both ways.
-    pz::vector<double> trackForward, trackBackward;
-    trackForward.resize(pointCount);
-    trackBackward.resize(pointCount);
-    if (trackForward.size() != pointCount || trackBackward.size() != pointCount)
+    dbtools::CTrackBearings track;
+    if (!track.Init(points, pointCount))
         return false;
-    for (uint32 k = 0; k + 1 < pointCount; ++k) {
-        trackForward[k] = Bearing(points[k], points[k + 1]);
-        trackBackward[k] = Bearing(points[k + 1], points[k]);
-    }
     const int64 r = search.r;
     const uint32 r32 = uint32(std::min<int64>(r, UINT_MAX));
 
@@ -364,14 +345,14 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
                 arcs[i] = CHelperFunctions::_CalcArc(shape[i], shape[i + 1], true);
             TInterval in, out;
             int direction = 0;
-            // The filter meets consecutive track points: their bearings are known.
-            const G2::TPolylineFilter filter = [&](const V& a, const V&, const V&, bool&) {
-                const size_t k = size_t(&a - points);
-                if (in.Holds(trackForward[k]) || out.Holds(trackForward[k])) {
+            const G2::TPolylineFilter filter = [&](const V& a, const V& b, const V&, bool&) {
+                const double forwardBearing = track.Forward(a, b);
+                if (in.Holds(forwardBearing) || out.Holds(forwardBearing)) {
                     direction = 1;
                     return true;
                 }
-                if (in.Holds(trackBackward[k]) || out.Holds(trackBackward[k])) {
+                const double backwardBearing = track.Backward(a, b);
+                if (in.Holds(backwardBearing) || out.Holds(backwardBearing)) {
                     direction = 2;
                     return true;
                 }
