@@ -16,6 +16,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <string>
@@ -327,6 +328,51 @@ TEST_F(LinksAroundPath, BearingsCompareAcrossNorth)
                                                    links, onMap));
         EXPECT_EQ(c.second, Find(links[0], "slant+") != nullptr) << c.first;
         EXPECT_FALSE(Find(links[0], "slant-")) << c.first;
+    }
+}
+
+// Every allocation refused in turn, over deques that are one record short of a new node: false,
+// or the full answer after the records already there.
+TEST_F(LinksAroundPath, RefusedAllocationsLoseNoRecordsSilently)
+{
+    const size_t held = pz::_deque_iter_base<CDBTools::TPathLink>::_n() - 1;
+    for (bool corridor : {false, true}) {
+        const auto search = [&](Links& links) {
+            pz::vector<bool> onMap;
+            return corridor ? Tools().FindMapLinksAroundCorridor(m_Track.data(), 5, m_Controls.data(), 3, 50, false,
+                                                                 20, links)
+                            : Tools().FindMapLinksAroundPath(m_Track.data(), 5, m_Controls.data(), 3, 50, false, 10.0,
+                                                             0.5, 20, links, onMap);
+        };
+        Links expected;
+        ASSERT_TRUE(search(expected)) << corridor;
+        ASSERT_EQ(2u, expected.size());
+        ASSERT_FALSE(expected[0].empty()) << corridor;
+        for (uint64 k = 1;; ++k) {
+            Links links;
+            links.resize(2);
+            for (auto& deque : links)
+                for (size_t i = 0; i < held; ++i)
+                    deque.push_back(CDBTools::TPathLink());
+            ASSERT_EQ(held, links[1].size());
+            bool ok = false;
+            uint64 refused = 0;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+                ok = search(links);
+                refused = faults.Refused();
+            }
+            for (uint32 j = 0; ok && j < 2; ++j) {
+                std::vector<std::string> appended = Names(links[j]);
+                appended.erase(appended.begin(), appended.begin() + long(std::min(held, appended.size())));
+                EXPECT_EQ(Names(expected[j]), appended) << corridor << " allocation " << k;
+            }
+            if (refused == 0) {
+                EXPECT_TRUE(ok) << corridor;
+                break;
+            }
+            ASSERT_LT(k, 10000u);
+        }
     }
 }
 

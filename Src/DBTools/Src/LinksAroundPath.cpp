@@ -143,6 +143,14 @@ struct TPathSearch {
     }
 };
 
+// False when memory runs out: a record lost must not pass for a complete answer.
+bool Append(pz::deque<CDBTools::TPathLink>& links, const CDBTools::TPathLink& record)
+{
+    const size_t before = links.size();
+    links.push_back(record);
+    return links.size() == before + 1;
+}
+
 void LogDrawRecord(const char* function, uint32 offset, uint32 tileId)
 {
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
@@ -311,6 +319,25 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
         return false;
     const int64 r = search.r;
     const uint32 r32 = uint32(std::min<int64>(r, UINT_MAX));
+    // The intervals of the densified point being matched; direction as the filter found it.
+    TInterval in, out;
+    int direction = 0;
+    const G2::TPolylineFilter filter = [&](const V& a, const V& b, const V&, bool&) {
+        const double forwardBearing = track.Forward(a, b);
+        if (in.Holds(forwardBearing) || out.Holds(forwardBearing)) {
+            direction = 1;
+            return true;
+        }
+        const double backwardBearing = track.Backward(a, b);
+        if (in.Holds(backwardBearing) || out.Holds(backwardBearing)) {
+            direction = 2;
+            return true;
+        }
+        return false;
+    };
+    // An empty filter (its binder refused) accepts nothing: every link would go unmatched.
+    if (!filter)
+        return false;
 
     return VisitPathTiles(*this, search, requireTiles, link, uint8(m_TransportType), PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset) {
@@ -343,21 +370,6 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
             // The link's bearings do not change with the control segment: once per link.
             for (uint32 i = 0; i + 1 < n; ++i)
                 arcs[i] = CHelperFunctions::_CalcArc(shape[i], shape[i + 1], true);
-            TInterval in, out;
-            int direction = 0;
-            const G2::TPolylineFilter filter = [&](const V& a, const V& b, const V&, bool&) {
-                const double forwardBearing = track.Forward(a, b);
-                if (in.Holds(forwardBearing) || out.Holds(forwardBearing)) {
-                    direction = 1;
-                    return true;
-                }
-                const double backwardBearing = track.Backward(a, b);
-                if (in.Holds(backwardBearing) || out.Holds(backwardBearing)) {
-                    direction = 2;
-                    return true;
-                }
-                return false;
-            };
             const pz::Envelope<int> dense(shape, n);
             for (uint32 j = 0; j < search.segments; ++j)
                 for (uint32 i = 0; i < n && search.Reaches(j, dense); ++i) {
@@ -384,15 +396,15 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
             // A direction matched on no point makes no record, whatever the share asked.
             const auto emit = [&](const TDirection& dir, bool isForward) {
                 if (dir.count == 0 || dir.segments.empty() || !(float(dir.count) / float(n) > minCoverage))
-                    return;
+                    return true;
                 const TPathLink record{offset, tileId, uint32(dir.sum / dir.count), pointCount - dir.farthest,
                                        isForward};
                 for (uint32 j : dir.segments)
-                    links[j].push_back(record);
+                    if (!Append(links[j], record))
+                        return false;
+                return true;
             };
-            emit(forward, true);
-            emit(backward, false);
-            return true;
+            return emit(forward, true) && emit(backward, false);
         });
 }
 
@@ -444,10 +456,10 @@ bool CDBTools::FindMapLinksAroundCorridor(const pz::Vec2<int>* points, unsigned 
                 if (count == 0)
                     continue;
                 const TPathLink record{offset, tileId, uint32(sum / count), 0, true};
-                links[j].push_back(record);
                 TPathLink reverse = record;
                 reverse.m_forward = false;
-                links[j].push_back(reverse);
+                if (!Append(links[j], record) || !Append(links[j], reverse))
+                    return false;
             }
             return true;
         });
