@@ -106,6 +106,23 @@ protected:
         return nullptr;
     }
     CDBTools& Tools() { return m_Toolbox.Tools(); }
+    // The text of a map description of tests/DBTools/maps; empty when it cannot be read.
+    static std::string Description(const std::string& name)
+    {
+        QFile file(QString::fromStdString(":/dbtoolsmaps/" + name + ".json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+    // Replaces the fixture's map by the one the description gives.
+    ::testing::AssertionResult Reopen(const std::string& json)
+    {
+        m_Toolbox.Close();
+        m_Map.Close();
+        if (!m_Map.OpenJson(json))
+            return ::testing::AssertionFailure() << m_Map.Error();
+        if (!m_Toolbox.Open(m_Map.Reader()))
+            return ::testing::AssertionFailure() << "no toolbox";
+        return ::testing::AssertionSuccess();
+    }
 
     // East along y = 10000, then north to a control point off every road.
     std::vector<V> m_Track = {P(2000, 10000), P(11000, 10000), P(21000, 10000), P(30000, 10000), P(40000, 10000),
@@ -223,17 +240,12 @@ TEST_F(LinksAroundPath, LargeRadiusKeepsItsSquare)
 // is refused, so arrays sized by the claim fail the search.
 TEST_F(LinksAroundPath, WorkingArraysFollowTheLinksNotTheHeader)
 {
-    QFile file(":/dbtoolsmaps/path_town.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    std::string json = file.readAll().toStdString();
+    std::string json = Description("path_town");
     const std::string limit = "\"linkMaxShapePoints\": 200";
     const size_t at = json.find(limit);
     ASSERT_NE(std::string::npos, at);
     json.replace(at, limit.size(), "\"linkMaxShapePoints\": 50000000");
-    m_Toolbox.Close();
-    m_Map.Close();
-    ASSERT_TRUE(m_Map.OpenJson(json)) << m_Map.Error();
-    ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+    ASSERT_TRUE(Reopen(json));
     pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(64ul << 20);
     plan.skip = 1; // the holder's room
     Links links;
@@ -373,6 +385,38 @@ TEST_F(LinksAroundPath, RefusedAllocationsLoseNoRecordsSilently)
             }
             ASSERT_LT(k, 10000u);
         }
+    }
+}
+
+// In chain_town "many" has 9 shape points, the map's limit 8: its draw record cannot be read. It
+// comes last in its tile, so the links read before it stay listed.
+TEST_F(LinksAroundPath, UnreadableDrawRecordEndsWithTheRecordLine)
+{
+    ASSERT_TRUE(Reopen(Description("chain_town")));
+    const uint64 many = m_Map.Id("many");
+    ASSERT_NE(0u, many);
+    // East along c1, c2 and c3.
+    const std::vector<V> track = {P(1000, 1000), P(2000, 1000), P(3000, 1000), P(4000, 1000)};
+    const std::vector<unsigned int> controls = {0, 3};
+    for (bool corridor : {false, true}) {
+        qortest::ScopedCaptureLog log(0);
+        Links links;
+        pz::vector<bool> onMap;
+        const bool found =
+            corridor ? Tools().FindMapLinksAroundCorridor(track.data(), 4, controls.data(), 2, 50, false, 20, links)
+                     : Tools().FindMapLinksAroundPath(track.data(), 4, controls.data(), 2, 50, false, 10.0, 0.5, 20,
+                                                      links, onMap);
+        EXPECT_FALSE(found) << corridor;
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_EQ(1u, errors.size()) << corridor;
+        EXPECT_EQ("Link draw record at offset " + std::to_string(uint32(many)) + " and tile " +
+                      std::to_string(uint32(many >> 32)) + " could not be read !",
+                  errors[0])
+            << corridor;
+        ASSERT_EQ(1u, links.size()) << corridor;
+        EXPECT_TRUE(Find(links[0], "c1+")) << corridor;
+        EXPECT_TRUE(Find(links[0], "c3+")) << corridor;
+        EXPECT_TRUE(Find(links[0], corridor ? "c2+" : "c2-")) << corridor;
     }
 }
 
