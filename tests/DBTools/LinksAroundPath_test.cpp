@@ -158,8 +158,18 @@ TEST_F(LinksAroundPath, DirectionsCoverageAndControlPoints)
     ASSERT_TRUE(along);
     EXPECT_EQ(0u, along->m_distance);
     EXPECT_EQ(3u, along->m_pointsToEnd);
-    // "partial" is matched on about 72% of its points: kept at 0.5, dropped at 0.9.
-    EXPECT_TRUE(Find(links[1], "partial+"));
+    // "against" lies 300 units off the track on every point.
+    for (uint32 j = 0; j < 2; ++j) {
+        const CDBTools::TPathLink* against = Find(links[j], "against-");
+        ASSERT_TRUE(against) << j;
+        EXPECT_EQ(300u, against->m_distance) << j;
+    }
+    // "partial" is matched on 10 of its 12 densified points: kept at 0.5, dropped at 0.9. Its
+    // score counts r (4450) for each unmatched point: five points 150 off, then 152, 1038, 2038,
+    // 3041 and 4044 from the track's end, (2 x 4450 + 11063) / 10.
+    const CDBTools::TPathLink* partial = Find(links[1], "partial+");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(1996u, partial->m_distance);
     Links strict;
     ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), uint32(m_Track.size()), m_Controls.data(),
                                                uint32(m_Controls.size()), 50, false, 10.0, 0.9, 20, strict, onMap));
@@ -189,6 +199,13 @@ TEST_F(LinksAroundPath, CorridorListsBothDirectionsOfCrossingLink)
     EXPECT_EQ(1, seen["cross+"]);
     EXPECT_EQ(1, seen["cross-"]);
     EXPECT_EQ(0, seen["far+"]);
+    // "against" has 39 densified points: 20 lie 300 off the first stretch, four past its end at
+    // 976, 1956, 2952 and 3952, and 15 beyond r (4450) count r each: (15 x 4450 + 15836) / 24.
+    for (const char* name : {"against+", "against-"}) {
+        const CDBTools::TPathLink* against = Find(links[0], name);
+        ASSERT_TRUE(against) << name;
+        EXPECT_EQ(3441u, against->m_distance) << name;
+    }
     for (size_t i = 0; i < links[0].size(); ++i) {
         EXPECT_EQ(0u, links[0][i].m_pointsToEnd);
         // Forward first, then the same link backward.
@@ -444,6 +461,7 @@ TEST_F(LinksAroundPath, UnreadableTileEndsWithTheTileLine)
         EXPECT_EQ("Tile " + std::to_string(tile) + " could not be read!", errors[0]) << corridor;
     }
 }
+
 
 } // namespace LinksAroundPath_test
 } // namespace
