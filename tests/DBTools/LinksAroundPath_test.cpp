@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <climits>
@@ -301,6 +304,41 @@ TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
     EXPECT_TRUE(Find(links[0], "along+"));
     EXPECT_TRUE(Find(links[0], "east+"));
     EXPECT_TRUE(Find(links[1], "north+"));
+}
+
+// path_town with one more link, "edge", in the town's tile: east from (14449, 25090) for 3000
+// units. Its first point lies 4449.91 units (rounded: 4450, the radius) from P(10000, 25000), the
+// end of an eastward track, its other points farther: matched on no point, yet it meets the
+// track within r.
+TEST_F(LinksAroundPath, DirectionMatchedOnNoPointMakesNoRecord)
+{
+    QJsonObject map = QJsonDocument::fromJson(QByteArray::fromStdString(Description("path_town"))).object();
+    QJsonObject routing = map["routing"].toObject();
+    QJsonArray regions = routing["regions"].toArray();
+    QJsonObject region = regions[0].toObject();
+    QJsonArray tiles = region["tiles"].toArray();
+    QJsonObject tile = tiles[0].toObject();
+    QJsonArray tileLinks = tile["links"].toArray();
+    QJsonObject edge = tileLinks[0].toObject();
+    edge["name"] = "edge";
+    edge["points"] = QJsonArray{QJsonArray{14449, 25090}, QJsonArray{17449, 25090}};
+    tileLinks.append(edge);
+    tile["links"] = tileLinks;
+    tiles[0] = tile;
+    region["tiles"] = tiles;
+    regions[0] = region;
+    routing["regions"] = regions;
+    map["routing"] = routing;
+    ASSERT_TRUE(Reopen(QJsonDocument(map).toJson().toStdString()));
+    ASSERT_NE(0u, m_Map.Id("edge"));
+    const std::vector<V> track = {P(5000, 25000), P(10000, 25000)};
+    const std::vector<unsigned int> controls = {0, 1};
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(track.data(), 2, controls.data(), 2, 50, false, 10.0, -1.0, 20, links,
+                                               onMap));
+    ASSERT_EQ(1u, links.size());
+    EXPECT_EQ(std::vector<std::string>(), Names(links[0]));
 }
 
 // A tile access that hands out one tile's record while reporting the tile not found.
