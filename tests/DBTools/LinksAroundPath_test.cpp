@@ -115,6 +115,28 @@ protected:
         QFile file(QString::fromStdString(":/dbtoolsmaps/" + name + ".json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
+    // path_town with one more link, a copy of "along" from a to b, in the town's tile.
+    static std::string WithLink(const std::string& name, std::pair<int, int> a, std::pair<int, int> b)
+    {
+        QJsonObject map = QJsonDocument::fromJson(QByteArray::fromStdString(Description("path_town"))).object();
+        QJsonObject routing = map["routing"].toObject();
+        QJsonArray regions = routing["regions"].toArray();
+        QJsonObject region = regions[0].toObject();
+        QJsonArray tiles = region["tiles"].toArray();
+        QJsonObject tile = tiles[0].toObject();
+        QJsonArray tileLinks = tile["links"].toArray();
+        QJsonObject link = tileLinks[0].toObject();
+        link["name"] = QString::fromStdString(name);
+        link["points"] = QJsonArray{QJsonArray{a.first, a.second}, QJsonArray{b.first, b.second}};
+        tileLinks.append(link);
+        tile["links"] = tileLinks;
+        tiles[0] = tile;
+        region["tiles"] = tiles;
+        regions[0] = region;
+        routing["regions"] = regions;
+        map["routing"] = routing;
+        return QJsonDocument(map).toJson().toStdString();
+    }
     // Replaces the fixture's map by the one the description gives.
     ::testing::AssertionResult Reopen(const std::string& json)
     {
@@ -304,6 +326,38 @@ TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
     EXPECT_TRUE(Find(links[0], "along+"));
     EXPECT_TRUE(Find(links[0], "east+"));
     EXPECT_TRUE(Find(links[1], "north+"));
+    // As one control segment it is cut at the corner: neither piece reaches the missing tile,
+    // though the segment's envelope does.
+    const std::vector<unsigned int> whole = {0, 2};
+    links.clear();
+    EXPECT_TRUE(Tools().FindMapLinksAroundPath(around.data(), 3, whole.data(), 2, 50, true, 10.0, 0.0, 20, links,
+                                               onMap));
+    ASSERT_EQ(1u, links.size());
+    EXPECT_TRUE(Find(links[0], "east+"));
+    EXPECT_TRUE(Find(links[0], "north+"));
+}
+
+// A control segment of points every 5000 units is cut into pieces of at most a quarter tile
+// (11,720 units) at x = 17000 and 32000, consecutive pieces sharing the cut point. "short" lies
+// on the track segment that starts at the cut (index 3), farther than r (10 m) from its ends.
+TEST_F(LinksAroundPath, PiecesShareTheirCutPoints)
+{
+    ASSERT_TRUE(Reopen(WithLink("short", {19000, 10000}, {20000, 10000})));
+    std::vector<V> track;
+    for (int x = 2000; x < 40000; x += 5000)
+        track.push_back(P(x, 10000));
+    track.push_back(P(40000, 10000));
+    ASSERT_EQ(9u, track.size());
+    const std::vector<unsigned int> controls = {0, 8};
+    Links links;
+    pz::vector<bool> onMap;
+    ASSERT_TRUE(Tools().FindMapLinksAroundPath(track.data(), 9, controls.data(), 2, 10, false, 10.0, 0.5, 20, links,
+                                               onMap));
+    ASSERT_EQ(1u, links.size());
+    const CDBTools::TPathLink* piece = Find(links[0], "short+");
+    ASSERT_TRUE(piece) << ::testing::PrintToString(Names(links[0]));
+    EXPECT_EQ(6u, piece->m_pointsToEnd); // 9 points - index 3
+    EXPECT_EQ(0u, piece->m_distance);
 }
 
 // path_town with one more link, "edge", in the town's tile: east from (14449, 25090) for 3000
@@ -312,24 +366,7 @@ TEST_F(LinksAroundPath, MissingTilesFailOnlyWhenRequiredAndReached)
 // track within r.
 TEST_F(LinksAroundPath, DirectionMatchedOnNoPointMakesNoRecord)
 {
-    QJsonObject map = QJsonDocument::fromJson(QByteArray::fromStdString(Description("path_town"))).object();
-    QJsonObject routing = map["routing"].toObject();
-    QJsonArray regions = routing["regions"].toArray();
-    QJsonObject region = regions[0].toObject();
-    QJsonArray tiles = region["tiles"].toArray();
-    QJsonObject tile = tiles[0].toObject();
-    QJsonArray tileLinks = tile["links"].toArray();
-    QJsonObject edge = tileLinks[0].toObject();
-    edge["name"] = "edge";
-    edge["points"] = QJsonArray{QJsonArray{14449, 25090}, QJsonArray{17449, 25090}};
-    tileLinks.append(edge);
-    tile["links"] = tileLinks;
-    tiles[0] = tile;
-    region["tiles"] = tiles;
-    regions[0] = region;
-    routing["regions"] = regions;
-    map["routing"] = routing;
-    ASSERT_TRUE(Reopen(QJsonDocument(map).toJson().toStdString()));
+    ASSERT_TRUE(Reopen(WithLink("edge", {14449, 25090}, {17449, 25090})));
     ASSERT_NE(0u, m_Map.Id("edge"));
     const std::vector<V> track = {P(5000, 25000), P(10000, 25000)};
     const std::vector<unsigned int> controls = {0, 1};
