@@ -247,10 +247,15 @@ TEST_F(LinksAroundPath, ControlCountsStepZeroAndProfilerLine)
 {
     Links links;
     pz::vector<bool> onMap;
+    onMap.push_back(true);
     qortest::ScopedCaptureLog log(0);
+    // One control point, P(2000, 10000) on "along": no stretch, so nothing is matched, not even
+    // the control point.
     EXPECT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 10.0, 0.5, 20, links,
                                                onMap));
     EXPECT_TRUE(links.empty());
+    ASSERT_EQ(1u, onMap.size());
+    EXPECT_FALSE(onMap[0]);
     EXPECT_FALSE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 10.0, 0.5, 20,
                                                 links, onMap));
     EXPECT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 20, links));
