@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -261,8 +262,18 @@ TEST_F(LinksAroundPath, ControlCountsStepZeroAndProfilerLine)
     EXPECT_TRUE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 1, 50, false, 20, links));
     EXPECT_TRUE(links.empty());
     EXPECT_FALSE(Tools().FindMapLinksAroundCorridor(m_Track.data(), 6, m_Controls.data(), 0, 50, false, 20, links));
-    EXPECT_FALSE(log.Matching("FindMapLinksAroundPath : ").empty());
-    EXPECT_FALSE(log.Matching("FindMapLinksAroundCorridor : ").empty());
+    // Each call's timing line at level 1: two calls of each.
+    for (const std::string function : {"FindMapLinksAroundPath", "FindMapLinksAroundCorridor"}) {
+        const std::regex line("<Platform><PROFILER><CDBTools::" + function +
+                              " : [0-9]+> exec took [0-9]+\\.[0-9]{2} ms");
+        int seen = 0;
+        for (const qortest::LogLine& l : log.Matching(function + " : "))
+            if (std::regex_match(qortest::LoggedMessage(l), line)) {
+                EXPECT_EQ(1, l.level) << function;
+                ++seen;
+            }
+        EXPECT_EQ(2, seen) << function;
+    }
     // A step of 0 densifies nothing: the links as stored still match.
     ASSERT_TRUE(Tools().FindMapLinksAroundPath(m_Track.data(), 6, m_Controls.data(), 4, 50, false, 10.0, 0.0, 0, links,
                                                onMap));
