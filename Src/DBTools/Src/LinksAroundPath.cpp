@@ -19,6 +19,7 @@
 
 #include "LinkDensify.h"
 #include "TileLinks.h"
+#include "TrackBearings.h"
 
 namespace pathlinks {
 
@@ -27,7 +28,6 @@ typedef pz::Vec2<int> V;
 
 // Shape points with the attribute words.
 constexpr uint16 kPathReadFlags = 0xC02;
-constexpr double kDegrees = 57.29577951308232;
 
 // Points [first, end) of a control segment and their envelope widened by the radius.
 struct TPiece {
@@ -143,6 +143,14 @@ struct TPathSearch {
     }
 };
 
+// False when memory runs out: a record lost must not pass for a complete answer.
+bool Append(pz::deque<CDBTools::TPathLink>& links, const CDBTools::TPathLink& record)
+{
+    const size_t before = links.size();
+    links.push_back(record);
+    return links.size() == before + 1;
+}
+
 void LogDrawRecord(const char* function, uint32 offset, uint32 tileId)
 {
     pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
@@ -160,18 +168,6 @@ G2::PNearestPoint Nearest(const TPiece& piece, const V& p, unsigned int& segment
     }
     const V q = G2::PolylinePoint(piece.first, n, p, &segment);
     return G2::PNearestPoint{q, G2::SquareDistance(q, p)};
-}
-
-// Compass bearing of a -> b in degrees, [0, 360); axis-parallel segments exactly.
-double Bearing(const V& a, const V& b)
-{
-    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    if (dx == 0)
-        return dy < 0 ? 180.0 : 0.0;
-    if (dy == 0)
-        return dx > 0 ? 90.0 : 270.0;
-    const double g = std::atan2(dx, dy) * kDegrees;
-    return g < 0 ? g + 360.0 : g;
 }
 
 struct TInterval {
@@ -234,21 +230,20 @@ bool VisitPathTiles(CDBTools& tools, const TPathSearch& search, bool requireTile
         if (!search.Overlaps(Widened(box, search.r)))
             continue;
         const DBReader::TTileData* tile = tools.GetTile(tileId);
-        if (!tile) {
+        if (tile && !tile->HasSection(DBReader::eTileSectionLinks))
+            continue;
+        dbtools::TTileLinks links;
+        // 1 also for a record the tile access hands out while reporting the tile not found.
+        const int got = tile ? dbtools::ReadTileLinks(tools, tileId, buffer, links, function) : 1;
+        if (got < 0)
+            return false;
+        if (got > 0) {
             if (requireTiles && reader.IsClientSide() && !reader.IsTileInOnboardCountries(tileId))
                 return false;
             if (reader.IsIOSuspended())
                 return false;
             continue;
         }
-        if (!tile->HasSection(DBReader::eTileSectionLinks))
-            continue;
-        dbtools::TTileLinks links;
-        const int got = dbtools::ReadTileLinks(tools, tileId, buffer, links, function);
-        if (got < 0)
-            return false;
-        if (got > 0)
-            continue;
         uint32 offset = 0;
         for (uint32 n = 0; n < links.count; ++n) {
             const int size = offset < links.bytes ? reader.ReadLinkDraw(tileId, offset, links.records, &link,
@@ -307,32 +302,42 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
     if (!PrepareSearch(*this, link, points, pointCount, controlIndices, controlCount, radiusMetres, search))
         return false;
     const uint32 maxPoints = search.maxPoints;
-    controlOnMap.resize(controlCount);
+    // Entries left true by an earlier call would be skipped and stay true.
+    controlOnMap.assign(controlCount, false);
     links.resize(search.segments);
+    // Per densified point: grown to the links actually read, never to the header's limit.
     pz::vector<uint32> forwardBest, backwardBest;
     pz::vector<double> arcs;
     TDirection forward, backward;
-    forwardBest.resize(maxPoints);
-    backwardBest.resize(maxPoints);
-    arcs.resize(maxPoints);
     forward.segments.reserve(search.segments);
     backward.segments.reserve(search.segments);
-    if (controlOnMap.size() != controlCount || links.size() != search.segments || forwardBest.size() != maxPoints ||
-        backwardBest.size() != maxPoints || arcs.size() != maxPoints || forward.segments.capacity() < search.segments ||
-        backward.segments.capacity() < search.segments)
+    if (controlOnMap.size() != controlCount || links.size() != search.segments ||
+        forward.segments.capacity() < search.segments || backward.segments.capacity() < search.segments)
         return false;
-    // Bearings of every track segment, both ways.
-    pz::vector<double> trackForward, trackBackward;
-    trackForward.resize(pointCount);
-    trackBackward.resize(pointCount);
-    if (trackForward.size() != pointCount || trackBackward.size() != pointCount)
+    dbtools::CTrackBearings track;
+    if (!track.Init(points, pointCount))
         return false;
-    for (uint32 k = 0; k + 1 < pointCount; ++k) {
-        trackForward[k] = Bearing(points[k], points[k + 1]);
-        trackBackward[k] = Bearing(points[k + 1], points[k]);
-    }
     const int64 r = search.r;
     const uint32 r32 = uint32(std::min<int64>(r, UINT_MAX));
+    // The intervals of the densified point being matched; direction as the filter found it.
+    TInterval in, out;
+    int direction = 0;
+    const G2::TPolylineFilter filter = [&](const V& a, const V& b, const V&, bool&) {
+        const double forwardBearing = track.Forward(a, b);
+        if (in.Holds(forwardBearing) || out.Holds(forwardBearing)) {
+            direction = 1;
+            return true;
+        }
+        const double backwardBearing = track.Backward(a, b);
+        if (in.Holds(backwardBearing) || out.Holds(backwardBearing)) {
+            direction = 2;
+            return true;
+        }
+        return false;
+    };
+    // An empty filter (its binder refused) accepts nothing: every link would go unmatched.
+    if (!filter)
+        return false;
 
     return VisitPathTiles(*this, search, requireTiles, link, uint8(m_TransportType), PZ_FUNC_NAME,
         [&](uint32 tileId, uint32 offset) {
@@ -351,6 +356,13 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
                     controlOnMap[k] = true;
             }
             n = dbtools::DensifyLinkPoints(m_WGS84Utils, shape, n, maxPoints, stepMetres);
+            if (n > forwardBest.size()) {
+                forwardBest.resize(n);
+                backwardBest.resize(n);
+                arcs.resize(n);
+                if (forwardBest.size() < n || backwardBest.size() < n || arcs.size() < n)
+                    return false;
+            }
             for (uint32 i = 0; i < n; ++i)
                 forwardBest[i] = backwardBest[i] = r32;
             forward.Reset(uint64(n) * r32);
@@ -358,21 +370,6 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
             // The link's bearings do not change with the control segment: once per link.
             for (uint32 i = 0; i + 1 < n; ++i)
                 arcs[i] = CHelperFunctions::_CalcArc(shape[i], shape[i + 1], true);
-            TInterval in, out;
-            int direction = 0;
-            // The filter meets consecutive track points: their bearings are known.
-            const G2::TPolylineFilter filter = [&](const V& a, const V&, const V&, bool&) {
-                const size_t k = size_t(&a - points);
-                if (in.Holds(trackForward[k]) || out.Holds(trackForward[k])) {
-                    direction = 1;
-                    return true;
-                }
-                if (in.Holds(trackBackward[k]) || out.Holds(trackBackward[k])) {
-                    direction = 2;
-                    return true;
-                }
-                return false;
-            };
             const pz::Envelope<int> dense(shape, n);
             for (uint32 j = 0; j < search.segments; ++j)
                 for (uint32 i = 0; i < n && search.Reaches(j, dense); ++i) {
@@ -399,15 +396,15 @@ bool CDBTools::FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int 
             // A direction matched on no point makes no record, whatever the share asked.
             const auto emit = [&](const TDirection& dir, bool isForward) {
                 if (dir.count == 0 || dir.segments.empty() || !(float(dir.count) / float(n) > minCoverage))
-                    return;
+                    return true;
                 const TPathLink record{offset, tileId, uint32(dir.sum / dir.count), pointCount - dir.farthest,
                                        isForward};
                 for (uint32 j : dir.segments)
-                    links[j].push_back(record);
+                    if (!Append(links[j], record))
+                        return false;
+                return true;
             };
-            emit(forward, true);
-            emit(backward, false);
-            return true;
+            return emit(forward, true) && emit(backward, false);
         });
 }
 
@@ -459,10 +456,10 @@ bool CDBTools::FindMapLinksAroundCorridor(const pz::Vec2<int>* points, unsigned 
                 if (count == 0)
                     continue;
                 const TPathLink record{offset, tileId, uint32(sum / count), 0, true};
-                links[j].push_back(record);
                 TPathLink reverse = record;
                 reverse.m_forward = false;
-                links[j].push_back(reverse);
+                if (!Append(links[j], record) || !Append(links[j], reverse))
+                    return false;
             }
             return true;
         });

@@ -356,8 +356,8 @@ public:
     // The links running along each control segment of the track (links gets controlCount - 1
     // deques, appended to) in their direction, and per control point whether a link passes within
     // radiusMetres of it. False on a failed read (results so far kept), a missing tile that
-    // requireTiles demands, suspended input or no memory; true with empty outputs for one
-    // control point, false for none.
+    // requireTiles demands, suspended input or no memory; for one control point true with links
+    // empty and one false controlOnMap entry, false for none.
     bool FindMapLinksAroundPath(const pz::Vec2<int>* points, unsigned int pointCount, const unsigned int* controlIndices,
                                 unsigned int controlCount, unsigned int radiusMetres, bool requireTiles, double maxAngle,
                                 double minCoverage, unsigned int stepMetres, TPathLinks& links,
