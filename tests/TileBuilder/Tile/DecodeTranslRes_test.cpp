@@ -153,8 +153,9 @@ TEST_F(DecodeTranslResTest, AChosenLanguageWithAnEmptyBlobSucceedsWithoutTexts)
     EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
 }
 
-// A count is checked against the blob's bytes left before the text is made: a crafted count of
-// nearly 4 GiB stops the split, the texts before it kept.
+// A count is checked against the blob's bytes left before the text is made: a crafted count stops
+// the split, the texts before it kept. A string holds at most 16 MiB, so only a count below that
+// would reach the heap if it sized the text first.
 TEST_F(DecodeTranslResTest, ACountBeyondTheBlobStopsTheSplitKeepingTheTextsBefore)
 {
     struct Case {
@@ -163,14 +164,19 @@ TEST_F(DecodeTranslResTest, ACountBeyondTheBlobStopsTheSplitKeepingTheTextsBefor
     };
     const Case cases[] = {
         {Bytes({0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b'}), 1}, // count 4294967280
+        {Bytes({0xF0, 0xFF, 0xFF, 0x00, 'a', 'b'}), 1}, // count 16777200
         {Bytes({0x03, 0x00, 0x00, 0x00, 'a', 'b'}), 1}, // one byte short
         {Bytes({0x01, 0x00}), 1},                       // a count cut short
         {Bytes({0x00, 0x00, 0x00, 0x00}), 2},           // an empty text is a text
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         tb::TDecodeTranslRes res;
         res.m_texts.Write((WriteTextsBlob({"first"}) + c.tail).data(), 9 + static_cast<unsigned long>(c.tail.size()));
+        // A text sized from the count before the check would ask for far more than the blob holds.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
         EXPECT_TRUE(res.SetTranslTexts(pz::StringA()));
+        EXPECT_EQ(faults.Refused(), 0u) << "an allocation sized from the count";
         ASSERT_EQ(res.m_translTexts.size(), c.kept);
         EXPECT_EQ(Str(res.m_translTexts[0]), "first");
     }
