@@ -153,6 +153,21 @@ TEST_F(DecodeTranslResTest, AChosenLanguageWithAnEmptyBlobSucceedsWithoutTexts)
     EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
 }
 
+// The texts are counted before they are copied: past 1,000 texts a list grown one text at a time
+// would take a new block (and move every text into it) for each 1,000 more.
+TEST_F(DecodeTranslResTest, ManyTextsAreSplitIntoAListAllocatedOnce)
+{
+    const std::vector<std::string> texts(3500, "t");
+    tb::TDecodeTranslRes res;
+    const std::string blob = WriteTextsBlob(texts);
+    res.m_texts.Write(blob.data(), static_cast<unsigned long>(blob.size()));
+    qortest::ScopedHeapFaults counted(qortest::ScopedHeapFaults::CountOnly());
+    EXPECT_TRUE(res.SetTranslTexts(pz::StringA()));
+    EXPECT_EQ(counted.Requests(), texts.size() + 1) << "one block per text and one for the list";
+    ASSERT_EQ(res.m_translTexts.size(), texts.size());
+    EXPECT_EQ(Str(res.m_translTexts.back()), "t");
+}
+
 // A count is checked against the blob's bytes left before the text is made: a crafted count stops
 // the split, the texts before it kept. A string holds at most 16 MiB, so only a count below that
 // would reach the heap if it sized the text first.
