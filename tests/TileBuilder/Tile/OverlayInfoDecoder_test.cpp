@@ -170,7 +170,10 @@ TEST_F(OverlayInfoDecoderTest, BodiesThatDoNotDecodeFailLoggedKeepingWhatCameBef
         tb::TOverlayInfoDecoder decoder;
         EXPECT_FALSE(Decode(decoder, bytes));
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_NE(log.lines()[0].text.find("> could not decode pbf info settings section."), std::string::npos)
+        EXPECT_EQ(log.lines()[0].level, pz::Log::eError);
+        // The log ends each line itself: the format's final newline does not reach the line.
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]),
+                  "<tb::TOverlayInfoDecoder::DecodeSection> could not decode pbf info settings section.")
             << log.lines()[0].text;
         if (&bytes == &cases[0] || &bytes == &cases[1]) {
             EXPECT_EQ(decoder.m_version, 2.0f);
