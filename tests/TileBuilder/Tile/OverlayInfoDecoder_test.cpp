@@ -56,6 +56,24 @@ TEST_F(OverlayInfoDecoderTest, GoldenVersionOnlyBodyBothWays)
     EXPECT_TRUE(decoder.m_info.m_extraInfo.empty());
 }
 
+TEST_F(OverlayInfoDecoderTest, GoldenNestedSettingsBodyBothWays)
+{
+    // Settings (2) > layer settings (1): priority (6) 70000; resource settings (3) > translation
+    // settings (1): placeholder (1) "$".
+    const std::string golden = Bytes({0x03, 0x12, 0x06, 0x0A, 0x04, 0x30, 0xF0, 0xA2, 0x04, 0x1A, 0x05, 0x0A, 0x03,
+                                      0x0A, 0x01, '$', 0x04});
+    OverlayInfoBody body;
+    body.fields = {Varint(OverlayInfoPath::Layer, 6, 70000), Text(OverlayInfoPath::Transl, 1, "$")};
+    EXPECT_EQ(WriteOverlayInfoBody(body), golden);
+
+    tb::TOverlayInfoDecoder decoder;
+    ASSERT_TRUE(Decode(decoder, golden));
+    EXPECT_EQ(decoder.m_info.m_priority, 4464);
+    EXPECT_EQ(Str(decoder.m_translPlaceholder), "$");
+    EXPECT_EQ(decoder.m_version, 0.0f);
+    EXPECT_EQ(decoder.m_layerIconId, 0u);
+}
+
 // Every path of the field table, one field a body; varints keep the low bits of their member.
 TEST_F(OverlayInfoDecoderTest, EveryFieldPathReachesItsMember)
 {
