@@ -144,13 +144,22 @@ TEST_F(DecodeTranslResTest, APlaceholderIsReplacedOnlyWhenPrefixedNamedAndInRang
 
 TEST_F(DecodeTranslResTest, AChosenLanguageWithAnEmptyBlobSucceedsWithoutTexts)
 {
-    // The writer leaves an empty blob out, so the record is typed: 12 05 | 0A 03 "eng".
-    const std::string body = Bytes({0x03, 0x12, 0x05, 0x0A, 0x03, 'e', 'n', 'g', 0x04});
-    tb::TDecodeTranslRes res;
-    ASSERT_TRUE(Decode(res, "eng", body));
-    EXPECT_EQ(Str(res.m_currentIso), "eng");
-    EXPECT_TRUE(res.m_translTexts.empty());
-    EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
+    // The writer always writes the blob field: an empty blob is a zero-length value (12 00).
+    TranslationsBody written;
+    written.languages = {{"eng", ""}};
+    const std::string zeroLength = WriteTranslationsBody(written);
+    EXPECT_EQ(zeroLength, Bytes({0x03, 0x12, 0x07, 0x0A, 0x03, 'e', 'n', 'g', 0x12, 0x00, 0x04}));
+    // A record without the blob field at all, typed: 12 05 | 0A 03 "eng".
+    const std::string noBlob = Bytes({0x03, 0x12, 0x05, 0x0A, 0x03, 'e', 'n', 'g', 0x04});
+    for (const std::string* body : {&zeroLength, &noBlob}) {
+        SCOPED_TRACE(body == &noBlob ? "no blob field" : "zero-length blob");
+        tb::TDecodeTranslRes res;
+        ASSERT_TRUE(Decode(res, "eng", *body));
+        EXPECT_EQ(Str(res.m_currentIso), "eng");
+        EXPECT_TRUE(res.m_isoStreams.empty());
+        EXPECT_TRUE(res.m_translTexts.empty());
+        EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
+    }
 }
 
 // The texts are counted before they are copied: past 1,000 texts a list grown one text at a time
