@@ -42,6 +42,20 @@ DescriptorKey KeyWithValues(const std::string& key, int values)
     return k;
 }
 
+// A key decoded whole: its text, counts and type, and every value record in stream order.
+void ExpectKey(const tb::TKeyStats& key, const DescriptorKey& expected)
+{
+    EXPECT_EQ(Str(key.m_key), expected.key);
+    EXPECT_EQ(key.m_count, expected.count);
+    EXPECT_EQ(key.m_valuesType, expected.valuesType);
+    EXPECT_EQ(key.m_allValuesCount, expected.values.size());
+    ASSERT_EQ(key.m_values.size(), expected.values.size());
+    for (size_t i = 0; i < expected.values.size(); ++i) {
+        EXPECT_EQ(Str(key.m_values[i].m_value), expected.values[i].first) << "value " << i;
+        EXPECT_EQ(key.m_values[i].m_count, expected.values[i].second) << "value " << i;
+    }
+}
+
 TEST_F(DecodeDescrTest, GoldenBoxBothWays)
 {
     // Box (-1, 2, -2147483648, 0): zig-zag 1, 4, 4294967295, 0.
@@ -63,6 +77,23 @@ TEST_F(DecodeDescrTest, GoldenBoxBothWays)
     EXPECT_EQ(descr.m_bbox.m_bottom, 0);
 }
 
+TEST_F(DecodeDescrTest, GoldenKeyWithAValueBothWays)
+{
+    // Key record (4): key "k", count 2, values type 1, one value record (4): "v", count 5.
+    const std::string golden = Bytes({0x03, 0x22, 0x0E, 0x0A, 0x01, 'k', 0x10, 0x02, 0x18, 0x01, 0x22, 0x05, 0x0A,
+                                      0x01, 'v', 0x10, 0x05, 0x04});
+    const DescriptorKey key{"k", 2, 1, {{"v", 5}}};
+    DescriptorsBody body;
+    body.keys = {key};
+    EXPECT_EQ(WriteDescriptorsBody(body), golden);
+
+    tb::TDecodeDescr descr;
+    ASSERT_TRUE(Decode(descr, golden));
+    ASSERT_EQ(descr.m_keyStats.size(), 1u);
+    ExpectKey(descr.m_keyStats[0], key);
+    EXPECT_TRUE(descr.m_geomStats.empty());
+}
+
 TEST_F(DecodeDescrTest, EveryTopLevelFieldAndNestedRecordIsStored)
 {
     DescriptorsBody body;
@@ -72,7 +103,8 @@ TEST_F(DecodeDescrTest, EveryTopLevelFieldAndNestedRecordIsStored)
     body.centre[2] = 7;
     body.withThird = true; // read and dropped
     body.geometry = {{1, 10}, {7, 3}};
-    body.keys = {DescriptorKey{"amenity", 42, 3, {{"cafe", 40}, {"bar", 2}}}};
+    const DescriptorKey amenity{"amenity", 42, 3, {{"cafe", 40}, {"bar", 2}}};
+    body.keys = {amenity};
     body.hasSourceDataId = true;
     body.sourceDataId = 9;
     body.sourceType = "osm";
@@ -89,14 +121,7 @@ TEST_F(DecodeDescrTest, EveryTopLevelFieldAndNestedRecordIsStored)
     EXPECT_EQ(descr.m_geomStats[1].m_geomType, 7) << "a kind without a name is stored as it is";
     EXPECT_EQ(descr.m_geomStats[1].m_count, 3u);
     ASSERT_EQ(descr.m_keyStats.size(), 1u);
-    const tb::TKeyStats& key = descr.m_keyStats[0];
-    EXPECT_EQ(Str(key.m_key), "amenity");
-    EXPECT_EQ(key.m_count, 42u);
-    EXPECT_EQ(key.m_valuesType, 3);
-    EXPECT_EQ(key.m_allValuesCount, 2u);
-    ASSERT_EQ(key.m_values.size(), 2u);
-    EXPECT_EQ(Str(key.m_values[1].m_value), "bar");
-    EXPECT_EQ(key.m_values[1].m_count, 2u);
+    ExpectKey(descr.m_keyStats[0], amenity);
     EXPECT_EQ(descr.m_sourceDataId, 9u);
     EXPECT_EQ(Str(descr.m_sourceType), "osm");
     EXPECT_EQ(descr.m_groupId, 11u);

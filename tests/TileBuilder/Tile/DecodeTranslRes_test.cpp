@@ -144,17 +144,42 @@ TEST_F(DecodeTranslResTest, APlaceholderIsReplacedOnlyWhenPrefixedNamedAndInRang
 
 TEST_F(DecodeTranslResTest, AChosenLanguageWithAnEmptyBlobSucceedsWithoutTexts)
 {
-    // The writer leaves an empty blob out, so the record is typed: 12 05 | 0A 03 "eng".
-    const std::string body = Bytes({0x03, 0x12, 0x05, 0x0A, 0x03, 'e', 'n', 'g', 0x04});
-    tb::TDecodeTranslRes res;
-    ASSERT_TRUE(Decode(res, "eng", body));
-    EXPECT_EQ(Str(res.m_currentIso), "eng");
-    EXPECT_TRUE(res.m_translTexts.empty());
-    EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
+    // The writer always writes the blob field: an empty blob is a zero-length value (12 00).
+    TranslationsBody written;
+    written.languages = {{"eng", ""}};
+    const std::string zeroLength = WriteTranslationsBody(written);
+    EXPECT_EQ(zeroLength, Bytes({0x03, 0x12, 0x07, 0x0A, 0x03, 'e', 'n', 'g', 0x12, 0x00, 0x04}));
+    // A record without the blob field at all, typed: 12 05 | 0A 03 "eng".
+    const std::string noBlob = Bytes({0x03, 0x12, 0x05, 0x0A, 0x03, 'e', 'n', 'g', 0x04});
+    for (const std::string* body : {&zeroLength, &noBlob}) {
+        SCOPED_TRACE(body == &noBlob ? "no blob field" : "zero-length blob");
+        tb::TDecodeTranslRes res;
+        ASSERT_TRUE(Decode(res, "eng", *body));
+        EXPECT_EQ(Str(res.m_currentIso), "eng");
+        EXPECT_TRUE(res.m_isoStreams.empty());
+        EXPECT_TRUE(res.m_translTexts.empty());
+        EXPECT_FALSE(res.SetTranslTexts(pz::StringA()));
+    }
 }
 
-// A count is checked against the blob's bytes left before the text is made: a crafted count of
-// nearly 4 GiB stops the split, the texts before it kept.
+// The texts are counted before they are copied: past 1,000 texts a list grown one text at a time
+// would take a new block (and move every text into it) for each 1,000 more.
+TEST_F(DecodeTranslResTest, ManyTextsAreSplitIntoAListAllocatedOnce)
+{
+    const std::vector<std::string> texts(3500, "t");
+    tb::TDecodeTranslRes res;
+    const std::string blob = WriteTextsBlob(texts);
+    res.m_texts.Write(blob.data(), static_cast<unsigned long>(blob.size()));
+    qortest::ScopedHeapFaults counted(qortest::ScopedHeapFaults::CountOnly());
+    EXPECT_TRUE(res.SetTranslTexts(pz::StringA()));
+    EXPECT_EQ(counted.Requests(), texts.size() + 1) << "one block per text and one for the list";
+    ASSERT_EQ(res.m_translTexts.size(), texts.size());
+    EXPECT_EQ(Str(res.m_translTexts.back()), "t");
+}
+
+// A count is checked against the blob's bytes left before the text is made: a crafted count stops
+// the split, the texts before it kept. A string holds at most 16 MiB, so only a count below that
+// would reach the heap if it sized the text first.
 TEST_F(DecodeTranslResTest, ACountBeyondTheBlobStopsTheSplitKeepingTheTextsBefore)
 {
     struct Case {
@@ -163,14 +188,19 @@ TEST_F(DecodeTranslResTest, ACountBeyondTheBlobStopsTheSplitKeepingTheTextsBefor
     };
     const Case cases[] = {
         {Bytes({0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b'}), 1}, // count 4294967280
+        {Bytes({0xF0, 0xFF, 0xFF, 0x00, 'a', 'b'}), 1}, // count 16777200
         {Bytes({0x03, 0x00, 0x00, 0x00, 'a', 'b'}), 1}, // one byte short
         {Bytes({0x01, 0x00}), 1},                       // a count cut short
         {Bytes({0x00, 0x00, 0x00, 0x00}), 2},           // an empty text is a text
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         tb::TDecodeTranslRes res;
         res.m_texts.Write((WriteTextsBlob({"first"}) + c.tail).data(), 9 + static_cast<unsigned long>(c.tail.size()));
+        // A text sized from the count before the check would ask for far more than the blob holds.
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1u << 20));
         EXPECT_TRUE(res.SetTranslTexts(pz::StringA()));
+        EXPECT_EQ(faults.Refused(), 0u) << "an allocation sized from the count";
         ASSERT_EQ(res.m_translTexts.size(), c.kept);
         EXPECT_EQ(Str(res.m_translTexts[0]), "first");
     }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 namespace OverlayInfoDecoder_test {
@@ -56,19 +58,39 @@ TEST_F(OverlayInfoDecoderTest, GoldenVersionOnlyBodyBothWays)
     EXPECT_TRUE(decoder.m_info.m_extraInfo.empty());
 }
 
-// Every path of the field table, one field a body; varints keep the low bits of their member.
-TEST_F(OverlayInfoDecoderTest, EveryFieldPathReachesItsMember)
+TEST_F(OverlayInfoDecoderTest, GoldenNestedSettingsBodyBothWays)
+{
+    // Settings (2) > layer settings (1): priority (6) 70000; resource settings (3) > translation
+    // settings (1): placeholder (1) "$".
+    const std::string golden = Bytes({0x03, 0x12, 0x06, 0x0A, 0x04, 0x30, 0xF0, 0xA2, 0x04, 0x1A, 0x05, 0x0A, 0x03,
+                                      0x0A, 0x01, '$', 0x04});
+    OverlayInfoBody body;
+    body.fields = {Varint(OverlayInfoPath::Layer, 6, 70000), Text(OverlayInfoPath::Transl, 1, "$")};
+    EXPECT_EQ(WriteOverlayInfoBody(body), golden);
+
+    tb::TOverlayInfoDecoder decoder;
+    ASSERT_TRUE(Decode(decoder, golden));
+    EXPECT_EQ(decoder.m_info.m_priority, 4464);
+    EXPECT_EQ(Str(decoder.m_translPlaceholder), "$");
+    EXPECT_EQ(decoder.m_version, 0.0f);
+    EXPECT_EQ(decoder.m_layerIconId, 0u);
+}
+
+// One field of every path of the field table, with the member it reaches and the value it keeps
+// there (varints keep the low bits of their member).
+struct FieldCase {
+    OverlayInfoField field;
+    std::function<uint64_t(const tb::TOverlayInfoDecoder&)> number; // null for a text member
+    std::function<std::string(const tb::TOverlayInfoDecoder&)> text;
+    uint64_t expected;
+};
+
+std::vector<FieldCase> EveryFieldPath()
 {
     using D = tb::TOverlayInfoDecoder;
     using P = OverlayInfoPath;
-    struct Case {
-        OverlayInfoField field;
-        std::function<uint64_t(const D&)> number; // null for a text member
-        std::function<std::string(const D&)> text;
-        uint64_t expected;
-    };
     const uint64_t big = 0x1FFFFFFFFull; // 33 bits
-    const Case cases[] = {
+    return {
         {Varint(P::Layer, 1, 77), [](const D& d) { return d.m_info.m_id; }, nullptr, 77},
         {Text(P::Layer, 2, "Name"), nullptr, [](const D& d) { return Str(d.m_info.m_name); }, 0},
         {Text(P::Layer, 3, "$name"), nullptr, [](const D& d) { return Str(d.m_info.m_translName); }, 0},
@@ -96,18 +118,23 @@ TEST_F(OverlayInfoDecoderTest, EveryFieldPathReachesItsMember)
         {Varint(P::Icons, 5, big), [](const D& d) { return d.m_info.m_iconSetting5; }, nullptr, 0xFFFFFFFF},
         {Varint(P::Icons, 6, 66), [](const D& d) { return d.m_info.m_iconSetting6; }, nullptr, 66},
     };
-    for (const Case& c : cases) {
+}
+
+// Every path of the field table, one field a body.
+TEST_F(OverlayInfoDecoderTest, EveryFieldPathReachesItsMember)
+{
+    for (const FieldCase& c : EveryFieldPath()) {
         SCOPED_TRACE("path " + std::to_string(int(c.field.path)) + " field " + std::to_string(c.field.field));
         OverlayInfoBody body;
         body.fields.push_back(c.field);
-        D decoder;
+        tb::TOverlayInfoDecoder decoder;
         ASSERT_TRUE(Decode(decoder, WriteOverlayInfoBody(body)));
         if (c.number) {
             EXPECT_EQ(c.number(decoder), c.expected);
         } else {
             EXPECT_EQ(c.text(decoder), c.field.text);
         }
-        if (!(c.field.path == P::Layer && c.field.field == 4)) {
+        if (!(c.field.path == OverlayInfoPath::Layer && c.field.field == 4)) {
             EXPECT_EQ(decoder.m_layerIconId, 0u) << "only layer field 4 sets the icon id";
         }
     }
@@ -170,7 +197,10 @@ TEST_F(OverlayInfoDecoderTest, BodiesThatDoNotDecodeFailLoggedKeepingWhatCameBef
         tb::TOverlayInfoDecoder decoder;
         EXPECT_FALSE(Decode(decoder, bytes));
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_NE(log.lines()[0].text.find("> could not decode pbf info settings section."), std::string::npos)
+        EXPECT_EQ(log.lines()[0].level, pz::Log::eError);
+        // The log ends each line itself: the format's final newline does not reach the line.
+        EXPECT_EQ(qortest::LoggedMessage(log.lines()[0]),
+                  "<tb::TOverlayInfoDecoder::DecodeSection> could not decode pbf info settings section.")
             << log.lines()[0].text;
         if (&bytes == &cases[0] || &bytes == &cases[1]) {
             EXPECT_EQ(decoder.m_version, 2.0f);
@@ -179,39 +209,60 @@ TEST_F(OverlayInfoDecoderTest, BodiesThatDoNotDecodeFailLoggedKeepingWhatCameBef
     }
 }
 
-TEST_F(OverlayInfoDecoderTest, ResetKeepsBoxKeyOffsetsIconIdsAndExtraInfo)
+std::string Shown(uint64_t v) { return std::to_string(v); }
+std::string Shown(const pz::StringA& s) { return "\"" + Str(s) + "\""; }
+std::string Shown(const pz::BinMem& m) { return std::to_string(m.GetSize()) + " bytes"; }
+
+// Every member Reset clears, shown as text, so that a record can be set beside a fresh one.
+std::vector<std::pair<const char*, std::function<std::string(const tb::TOverlayInfo&)>>> ClearedMembers()
+{
+#define QOR_MEMBER(m) {#m, [](const tb::TOverlayInfo& info) { return Shown(info.m); }}
+    return {
+        QOR_MEMBER(m_id), QOR_MEMBER(m_name), QOR_MEMBER(m_resolvedName),
+        QOR_MEMBER(m_translName), QOR_MEMBER(m_iconsType), QOR_MEMBER(m_layerIconContent),
+        QOR_MEMBER(m_layerSetting7), QOR_MEMBER(m_iconSetting3), QOR_MEMBER(m_iconSetting4),
+        QOR_MEMBER(m_priority), QOR_MEMBER(m_tileSetting4), QOR_MEMBER(m_minTilesLvl),
+        QOR_MEMBER(m_maxTilesLvl), QOR_MEMBER(m_iconSetting5), QOR_MEMBER(m_iconSetting6),
+        QOR_MEMBER(m_layerSetting5), QOR_MEMBER(m_layerSetting9), QOR_MEMBER(m_tilesGrid),
+        QOR_MEMBER(m_attribution), QOR_MEMBER(m_creationTimestamp), QOR_MEMBER(m_cacheSetting2),
+        QOR_MEMBER(m_cacheSetting3), QOR_MEMBER(m_previewUrl), QOR_MEMBER(m_previewText3),
+        QOR_MEMBER(m_previewText4), QOR_MEMBER(m_previewText5),
+    };
+#undef QOR_MEMBER
+}
+
+TEST_F(OverlayInfoDecoderTest, ResetClearsEveryMemberButBoxKeyOffsetsIconIdsAndExtraInfo)
 {
     OverlayInfoBody body;
-    body.fields = {Varint(OverlayInfoPath::Layer, 1, 5),       Text(OverlayInfoPath::Layer, 2, "N"),
-                   Varint(OverlayInfoPath::Layer, 6, 9),       Varint(OverlayInfoPath::Tile, 3, 14),
-                   Text(OverlayInfoPath::Preview, 1, "u"),     Varint(OverlayInfoPath::Icons, 6, 3),
-                   Varint(OverlayInfoPath::Cache, 1, 1000)};
+    for (const FieldCase& c : EveryFieldPath())
+        body.fields.push_back(c.field);
     body.extraInfo = {ExtraInfoRecord{"x", {1}, {}, {}, {}}};
     tb::TOverlayInfoDecoder decoder;
     ASSERT_TRUE(Decode(decoder, WriteOverlayInfoBody(body)));
     tb::TOverlayInfo& info = decoder.m_info;
+    // The members the decoder computes from other chunks.
+    info.m_resolvedName = "R";
+    info.m_layerIconContent.Write("png", 3);
     info.m_box[0] = 1;
     info.m_box[3] = 4;
     info.m_labelKeyOffsets.push_back(11);
     info.m_iconIds.push_back(12);
-    info.m_resolvedName = "R";
-    info.m_layerIconContent.Write("png", 3);
 
+    const tb::TOverlayInfo fresh;
+    const auto members = ClearedMembers();
+    for (const auto& member : members)
+        ASSERT_NE(member.second(info), member.second(fresh)) << member.first << ": the body leaves it unset";
     info.Reset();
-    EXPECT_EQ(info.m_id, 0u);
-    EXPECT_TRUE(info.m_name.IsEmpty());
-    EXPECT_TRUE(info.m_resolvedName.IsEmpty());
-    EXPECT_EQ(info.m_priority, 0);
-    EXPECT_EQ(info.m_maxTilesLvl, 0);
-    EXPECT_TRUE(info.m_previewUrl.IsEmpty());
-    EXPECT_EQ(info.m_iconSetting6, 0u);
-    EXPECT_EQ(info.m_creationTimestamp, 0u);
-    EXPECT_EQ(info.m_layerIconContent.GetSize(), 0);
+    for (const auto& member : members)
+        EXPECT_EQ(member.second(info), member.second(fresh)) << member.first;
     EXPECT_EQ(info.m_box[0], 1);
     EXPECT_EQ(info.m_box[3], 4);
     ASSERT_EQ(info.m_labelKeyOffsets.size(), 1u);
+    EXPECT_EQ(info.m_labelKeyOffsets[0], 11u);
     ASSERT_EQ(info.m_iconIds.size(), 1u);
+    EXPECT_EQ(info.m_iconIds[0], 12u);
     ASSERT_EQ(info.m_extraInfo.size(), 1u);
+    EXPECT_EQ(Str(info.m_extraInfo[0].m_name), "x");
 }
 
 } // namespace OverlayInfoDecoder_test

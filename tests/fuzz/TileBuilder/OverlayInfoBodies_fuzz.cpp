@@ -1,8 +1,13 @@
 // Outside bytes as each of the overlay-info bodies: the info section, the storage settings, the
 // descriptors and the translations (with no language asked for, with a code and region, and with
 // a two-letter code). Every decode ends without a crash or leak; the kept value records of a key
-// never exceed the limit nor, in a whole body, the count of all its records; a placeholder replacement answers the
-// text itself or one of the chosen texts.
+// never exceed the limit nor, in a whole body, the count of all its records; a placeholder
+// replacement answers the text itself or one of the chosen texts.
+// Allocations are not bounded by the input's size, and nothing here checks them: each nested
+// record, two bytes at the least, appends one element to its list (a placeholder is 24 bytes, an
+// extra-info record over 100), twice that while the list doubles; and the codec sizes a text from
+// its declared length, up to 16 MiB, before the text's bytes come. Only the run's malloc limit
+// bounds them.
 #include "support/FuzzPlatform.h"
 #include <TileBuilder/Tile/DecodeDescr.h>
 #include <TileBuilder/Tile/DecodeTranslRes.h>

@@ -7,6 +7,27 @@
 
 namespace tb {
 
+namespace {
+
+// Hands each whole text of a blob to text(bytes, count), from the start; a count cut short or
+// beyond the blob's end stops the walk. Each count is outside input: it is checked against the
+// bytes left before the caller allocates anything.
+template <class F> void ForEachText(const unsigned char* bytes, unsigned long size, F&& text)
+{
+    unsigned long at = 0;
+    while (size - at >= 4) {
+        const uint32 count = uint32(bytes[at]) | uint32(bytes[at + 1]) << 8 | uint32(bytes[at + 2]) << 16 |
+                             uint32(bytes[at + 3]) << 24;
+        at += 4;
+        if (count > size - at)
+            return;
+        text(reinterpret_cast<const char*>(bytes + at), count);
+        at += count;
+    }
+}
+
+} // namespace
+
 TDecodeTranslRes::~TDecodeTranslRes() { Reset(); }
 
 void TDecodeTranslRes::Reset()
@@ -89,17 +110,12 @@ bool TDecodeTranslRes::SetTranslTexts(const pz::StringA& iso)
     const unsigned long size = static_cast<unsigned long>(m_texts.GetSize());
     if (size == 0)
         return false;
-    // Each count is outside input: it is checked against the bytes left before any allocation.
-    unsigned long at = 0;
-    while (size - at >= 4) {
-        const uint32 count = uint32(bytes[at]) | uint32(bytes[at + 1]) << 8 | uint32(bytes[at + 2]) << 16 |
-                             uint32(bytes[at + 3]) << 24;
-        at += 4;
-        if (count > size - at)
-            break;
-        m_translTexts.emplace_back(reinterpret_cast<const char*>(bytes + at), count);
-        at += count;
-    }
+    // Counted first, so that the list is allocated once rather than grown (by 1,000 at a time
+    // past 1,000 texts, moving every text each time); at most a quarter of the blob's size.
+    size_t texts = 0;
+    ForEachText(bytes, size, [&texts](const char*, uint32) { ++texts; });
+    m_translTexts.reserve(m_translTexts.size() + texts);
+    ForEachText(bytes, size, [this](const char* text, uint32 count) { m_translTexts.emplace_back(text, count); });
     return true;
 }
 

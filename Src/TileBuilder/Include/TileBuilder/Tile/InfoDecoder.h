@@ -75,8 +75,8 @@ struct TOverlayInfo {
     pz::StringA m_previewText4;
     pz::StringA m_previewText5;
     int32 m_box[4] = {0, 0, 0, 0};        // left, top, right, bottom, from the descriptors
-    pz::vector<uint64> m_iconIds;         // icon key offsets of tiles below version 2.0
     pz::vector<uint64> m_labelKeyOffsets; // the keys that label items, in the order tried
+    pz::vector<uint64> m_iconIds;         // icon key offsets of tiles below version 2.0
     pz::vector<TExtraInfo> m_extraInfo;
 
     // Clears every member but the box, the key offsets, the icon ids and the extra info, which
