@@ -140,5 +140,16 @@ TEST_F(CountryNamesTest, ANamesBlockEndingEarlyFailsTheLoad)
     }
 }
 
+TEST_F(CountryNamesTest, AnInflatedSectionAboveItsBoundFailsTheLoad)
+{
+    // Zeros deflate about a thousandfold: a small file that would inflate to 17 MiB. Read as a
+    // names block they are empty names without variants, so only the bound refuses them.
+    TCountries r = qortest::SampleCountries();
+    r.languages[2].namesBlock = std::string(17u << 20, '\0');
+    EXPECT_FALSE(Load(r, "eng"));
+    r.languages[2].namesBlock = std::string(1u << 20, '\0');
+    EXPECT_TRUE(Load(r, "eng"));
+}
+
 } // namespace CountryNames_test
 } // namespace
