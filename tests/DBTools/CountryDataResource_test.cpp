@@ -42,13 +42,15 @@ uint32_t ImagesLength(const TCountries& r) { return resourcewriter::CountryImage
 // Where the images section's payload starts in the file (it is written last, before the end key).
 uint32_t ImagesBase(const TCountries& r) { return uint32_t(resourcewriter::WriteCountries(r).size()) - 1 - ImagesLength(r); }
 
-bool HasAssertion(const qortest::ScopedCaptureLog& log, const std::string& text)
+size_t AssertionCount(const qortest::ScopedCaptureLog& log, const std::string& text)
 {
+    size_t n = 0;
     for (const std::string& line : qortest::AssertionLines(log))
-        if (line.substr(line.find('|') + 1) == text)
-            return true;
-    return false;
+        n += line.substr(line.find('|') + 1) == text;
+    return n;
 }
+
+bool HasAssertion(const qortest::ScopedCaptureLog& log, const std::string& text) { return AssertionCount(log, text) > 0; }
 
 class CountryDataResourceTest : public qortest::PlatformTest {
 protected:
@@ -189,20 +191,23 @@ TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
 TEST_F(CountryDataResourceTest, BadCodesAreAssertedAndTheRecordsKept)
 {
     const std::string kOrder = "m_Countries.empty() || m_Countries.back()->GetIso3Code() < countryData->GetIso3Code()";
+    // The wrong length is asserted twice: by the record and by the names pass, which packs the
+    // code it left empty. Every record has an alpha-2, so no other "false" is logged.
     const struct {
         const char* name;
         std::vector<const char*> codes;
-        const char* assertion;
+        size_t lengthAssertions, orderAssertions;
     } rows[] = {
-        {"two letters", {"AUT", "AB", "ZZZ"}, "false"},
-        {"four letters", {"AUTS", "DEU", "ZZZ"}, "false"},
-        {"out of order", {"DEU", "AUT", "ZZZ"}, kOrder.c_str()},
-        {"repeated", {"AUT", "AUT", "ZZZ"}, kOrder.c_str()},
+        {"two letters", {"AUT", "AB", "ZZZ"}, 2, 1}, // its empty code follows "AUT"
+        {"four letters", {"AUTS", "DEU", "ZZZ"}, 2, 0},
+        {"out of order", {"DEU", "AUT", "ZZZ"}, 0, 1},
+        {"repeated", {"AUT", "AUT", "ZZZ"}, 0, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TCountries r = qortest::SampleCountries();
         r.countries.resize(3);
+        r.countries[2].iso2 = "DJ";
         for (size_t k = 0; k < 3; ++k)
             r.countries[k].iso3 = row.codes[k];
         for (auto& language : r.languages)
@@ -210,7 +215,8 @@ TEST_F(CountryDataResourceTest, BadCodesAreAssertedAndTheRecordsKept)
         qortest::ScopedCaptureLog log;
         ASSERT_TRUE(Load(r));
         EXPECT_EQ(m_pResource->GetCountriesCount(), 3u);
-        EXPECT_TRUE(HasAssertion(log, row.assertion));
+        EXPECT_EQ(AssertionCount(log, "false"), row.lengthAssertions);
+        EXPECT_EQ(AssertionCount(log, kOrder), row.orderAssertions);
     }
     // The code of the wrong length stays empty.
     TCountries r = qortest::SampleCountries();
