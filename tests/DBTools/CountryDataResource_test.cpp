@@ -337,6 +337,12 @@ TEST_F(CountryDataResourceTest, ReleasingAnOldInstanceKeepsTheNewOne)
     });
     old.reset();
     EXPECT_EQ(CCountryDataResource::GetInstance().get(), m_pResource.get());
+    // The callback is still registered: with no current instance, GetInstance asks it.
+    CCountryDataResource::SetInstance(pz::shared_ptr<CCountryDataResource>());
+    EXPECT_FALSE(CCountryDataResource::GetInstance());
+    EXPECT_EQ(calls, 1);
+    CCountryDataResource::SetInstance(m_pResource);
+    calls = 0;
     m_pResource.reset();
     // The last one going empties both.
     EXPECT_FALSE(CCountryDataResource::GetInstance());
