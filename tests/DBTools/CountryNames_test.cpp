@@ -96,6 +96,8 @@ TEST_F(CountryNamesTest, PartialMatchesStartAWord)
     } rows[] = {
         {u"", true},       {u"aus", true},          {u"oster", true}, {u"reich", false},
         {u"ublik", false}, {u"austria oster", true}, {u"a", true},    {u"ria o", false},
+        {u"re", true}, // first hit inside "osterreich", then "republik" starts with it
+        {u"ich", false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(tokens.CheckPartialMatch(pz::StringW(r.text)), r.match) << pz::StringA(r.text).GetString();
