@@ -163,7 +163,10 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
 
 TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
 {
-    const TCountries r = qortest::SampleCountries();
+    TCountries r = qortest::SampleCountries();
+    TCountryShield bare; // only a type, after a shield with a text rectangle
+    bare.type = 5;
+    r.countries[1].shields.push_back(bare);
     ASSERT_TRUE(Load(r));
     const uint32_t base = ImagesBase(r);
     const CCountryData::Shield autobahn = Country("DEU").GetShield(3);
@@ -182,6 +185,21 @@ TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
               std::vector<float>({0.25f, 0.125f, 0.75f, 0.875f}));
     EXPECT_EQ(autobahn.GetShield().GetUuid() & 0xFFFFFFFFu, base + resourcewriter::CountryImageOffset(r, 2));
     EXPECT_FALSE(Country("DEU").GetShield(8).IsValid());
+    // Each shield record starts from zero: nothing of the autobahn shield before it stays.
+    const CCountryData::Shield next = Country("DEU").GetShield(1);
+    ASSERT_TRUE(next.IsValid());
+    EXPECT_FALSE(next.UsePrefix());
+    EXPECT_FALSE(next.AllowTextOnTwoLines());
+    EXPECT_EQ(next.GetSignpostBackgroundColor(), 0u);
+    EXPECT_EQ(next.GetSignpostTextColor(), 0u);
+    EXPECT_EQ(next.GetRoadCodeImportance(), 0u);
+    EXPECT_EQ(next.GetRoutePriority(), 2u);
+    const CCountryData::Shield last = Country("DEU").GetShield(5);
+    ASSERT_TRUE(last.IsValid());
+    const rectf& none = last.GetTextRectangle();
+    EXPECT_EQ(std::vector<float>({none.left, none.top, none.right, none.bottom}), std::vector<float>(4, 0.0f));
+    EXPECT_EQ(last.GetTextColor(), 0u);
+    EXPECT_EQ(last.GetRoutePriority(), 0u);
     // AUT has two shields of type 1: the first in file order answers.
     EXPECT_EQ(Country("AUT").GetShield(1).GetRoutePriority(), 10u);
     EXPECT_EQ(Country("AUT").GetShield(3).GetRoutePriority(), 12u);
