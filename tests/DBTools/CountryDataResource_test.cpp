@@ -95,12 +95,16 @@ TEST_F(CountryDataResourceTest, GoldenBytesBothWays)
     noPrefix.usePrefix = 0;
     EXPECT_EQ(resourcewriter::WriteCountryShield(twoLines, r), Bytes({0x20, 0x02}));
     EXPECT_EQ(resourcewriter::WriteCountryShield(noPrefix, r), Bytes({0x28, 0x00}));
+    // In the file the last two carry types 2 and 3, so that each is read back on its own.
+    prefixDrawn.type = 2;
+    noPrefix.type = 3;
     zzz.shields = {twoLines, prefixDrawn, noPrefix};
     r.countries = {abw, zzz};
     // An empty translations stream deflates to 03 00.
     const std::string golden = "cdrs" + Bytes({0x03, 0x0A, 0x05, 0x0A, 0x03, 0x41, 0x42, 0x57,                   //
-                                               0x0A, 0x11, 0x0A, 0x03, 0x5A, 0x5A, 0x5A, 0x4A, 0x02, 0x20, 0x02, //
-                                               0x4A, 0x02, 0x28, 0x02, 0x4A, 0x02, 0x28, 0x00,                   //
+                                               0x0A, 0x15, 0x0A, 0x03, 0x5A, 0x5A, 0x5A, 0x4A, 0x02, 0x20, 0x02, //
+                                               0x4A, 0x04, 0x08, 0x02, 0x28, 0x02,                               //
+                                               0x4A, 0x04, 0x08, 0x03, 0x28, 0x00,                               //
                                                0x12, 0x02, 0x03, 0x00, 0x04});
     ASSERT_EQ(resourcewriter::WriteCountries(r), golden);
 
@@ -114,7 +118,10 @@ TEST_F(CountryDataResourceTest, GoldenBytesBothWays)
     ASSERT_TRUE(first.IsValid());
     EXPECT_TRUE(first.AllowTextOnTwoLines());
     EXPECT_FALSE(first.UsePrefix());
-    // The default shield is the first of type 0: the one whose prefix is drawn comes second.
+    EXPECT_TRUE(Country("ZZZ").GetShield(2).UsePrefix()) << "28 02";
+    EXPECT_FALSE(Country("ZZZ").GetShield(3).UsePrefix()) << "28 00";
+    EXPECT_FALSE(Country("ZZZ").GetShield(3).AllowTextOnTwoLines());
+    // The default shield is the first of type 0.
     EXPECT_TRUE(m_pResource->GetDefaultShield().AllowTextOnTwoLines());
 }
 
