@@ -81,9 +81,11 @@ TEST_F(CountryNamesTest, TokensHoldEveryLanguagesWordsOnce)
     TCountries r = qortest::SampleCountries();
     r.languages[0].names[3].name = "  Saint Kitts & Nevis//Trinidad&&Tobago / ";
     r.languages[1].names[3].name = "Nevis Frankreich";
+    // Right-to-left and left-to-right marks around a word, a tab after one: trimmed away.
+    r.languages[2].names[3].name = "\xE2\x80\x8FGamma\xE2\x80\x8E Delta\t";
     ASSERT_TRUE(Load(r, "eng"));
     // Byte order, each word once, from the names of all three languages.
-    EXPECT_EQ(Tokens("FRA"), "frankreich kitts nevis saint tobago trinidad");
+    EXPECT_EQ(Tokens("FRA"), "delta frankreich gamma kitts nevis saint tobago trinidad");
     EXPECT_EQ(Tokens("ZZZ"), "") << "no names, no words";
 }
 
