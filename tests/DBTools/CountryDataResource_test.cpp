@@ -129,6 +129,7 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
 {
     TCountries r = qortest::SampleCountries();
     r.countries[2].flag.reset(); // DJI: no field 8
+    r.countries[2].leftDrive = 256; // field 10 as 50 80 02: its low byte is 0
     const uint32_t base = ImagesBase(r);
     for (uint32 variant : {0u, 0x12345671u}) {
         SCOPED_TRACE(variant);
@@ -161,7 +162,7 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
         EXPECT_EQ(std::string(dji.GetIso2Code().GetText()), "");
         EXPECT_EQ(dji.GetReferencePoint().x, 0.0);
         EXPECT_EQ(dji.GetBoundingRectangle().bottom, 0.0);
-        EXPECT_FALSE(dji.GetLeftDriveSide());
+        EXPECT_FALSE(dji.GetLeftDriveSide()) << "field 10 as 256";
         EXPECT_FALSE(dji.GetShield(3).IsValid());
         CCountryData djiCopy = dji;
         EXPECT_TRUE(djiCopy.GetWikiLanguages()->empty());
