@@ -2,6 +2,13 @@
 // against libprotobuf parsing the same payload under Countries.proto, zlib inflating the names and
 // the names blocks walked into std::strings: a whole load and a language change in ms, a lookup
 // by code in ns. The peer keeps its records sorted by code and looks up with std::lower_bound.
+//
+// Where ours loses (about 3x on a language change, 2.5x to 3.7x on a load): a language change
+// spends its time normalising every word (wcs_normalize), in the UTF-8 to UTF-16 round trip
+// around it and in the allocations of each word (malloc/free and the allocation tracker); the set
+// insertions cost both sides alike. A load adds the record pass, several times the peer's: the
+// struct decoder pulls the records from the file in small reads, each taking the file's per-call
+// lock (mutex, QIODevice).
 #include "support/BenchMain.h"
 #include "support/CVGWriter.h"
 

@@ -42,13 +42,15 @@ uint32_t ImagesLength(const TCountries& r) { return resourcewriter::CountryImage
 // Where the images section's payload starts in the file (it is written last, before the end key).
 uint32_t ImagesBase(const TCountries& r) { return uint32_t(resourcewriter::WriteCountries(r).size()) - 1 - ImagesLength(r); }
 
-bool HasAssertion(const qortest::ScopedCaptureLog& log, const std::string& text)
+size_t AssertionCount(const qortest::ScopedCaptureLog& log, const std::string& text)
 {
+    size_t n = 0;
     for (const std::string& line : qortest::AssertionLines(log))
-        if (line.substr(line.find('|') + 1) == text)
-            return true;
-    return false;
+        n += line.substr(line.find('|') + 1) == text;
+    return n;
 }
+
+bool HasAssertion(const qortest::ScopedCaptureLog& log, const std::string& text) { return AssertionCount(log, text) > 0; }
 
 class CountryDataResourceTest : public qortest::PlatformTest {
 protected:
@@ -93,12 +95,16 @@ TEST_F(CountryDataResourceTest, GoldenBytesBothWays)
     noPrefix.usePrefix = 0;
     EXPECT_EQ(resourcewriter::WriteCountryShield(twoLines, r), Bytes({0x20, 0x02}));
     EXPECT_EQ(resourcewriter::WriteCountryShield(noPrefix, r), Bytes({0x28, 0x00}));
+    // In the file the last two carry types 2 and 3, so that each is read back on its own.
+    prefixDrawn.type = 2;
+    noPrefix.type = 3;
     zzz.shields = {twoLines, prefixDrawn, noPrefix};
     r.countries = {abw, zzz};
     // An empty translations stream deflates to 03 00.
     const std::string golden = "cdrs" + Bytes({0x03, 0x0A, 0x05, 0x0A, 0x03, 0x41, 0x42, 0x57,                   //
-                                               0x0A, 0x11, 0x0A, 0x03, 0x5A, 0x5A, 0x5A, 0x4A, 0x02, 0x20, 0x02, //
-                                               0x4A, 0x02, 0x28, 0x02, 0x4A, 0x02, 0x28, 0x00,                   //
+                                               0x0A, 0x15, 0x0A, 0x03, 0x5A, 0x5A, 0x5A, 0x4A, 0x02, 0x20, 0x02, //
+                                               0x4A, 0x04, 0x08, 0x02, 0x28, 0x02,                               //
+                                               0x4A, 0x04, 0x08, 0x03, 0x28, 0x00,                               //
                                                0x12, 0x02, 0x03, 0x00, 0x04});
     ASSERT_EQ(resourcewriter::WriteCountries(r), golden);
 
@@ -112,7 +118,10 @@ TEST_F(CountryDataResourceTest, GoldenBytesBothWays)
     ASSERT_TRUE(first.IsValid());
     EXPECT_TRUE(first.AllowTextOnTwoLines());
     EXPECT_FALSE(first.UsePrefix());
-    // The default shield is the first of type 0: the one whose prefix is drawn comes second.
+    EXPECT_TRUE(Country("ZZZ").GetShield(2).UsePrefix()) << "28 02";
+    EXPECT_FALSE(Country("ZZZ").GetShield(3).UsePrefix()) << "28 00";
+    EXPECT_FALSE(Country("ZZZ").GetShield(3).AllowTextOnTwoLines());
+    // The default shield is the first of type 0.
     EXPECT_TRUE(m_pResource->GetDefaultShield().AllowTextOnTwoLines());
 }
 
@@ -120,6 +129,7 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
 {
     TCountries r = qortest::SampleCountries();
     r.countries[2].flag.reset(); // DJI: no field 8
+    r.countries[2].leftDrive = 256; // field 10 as 50 80 02: its low byte is 0
     const uint32_t base = ImagesBase(r);
     for (uint32 variant : {0u, 0x12345671u}) {
         SCOPED_TRACE(variant);
@@ -152,7 +162,7 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
         EXPECT_EQ(std::string(dji.GetIso2Code().GetText()), "");
         EXPECT_EQ(dji.GetReferencePoint().x, 0.0);
         EXPECT_EQ(dji.GetBoundingRectangle().bottom, 0.0);
-        EXPECT_FALSE(dji.GetLeftDriveSide());
+        EXPECT_FALSE(dji.GetLeftDriveSide()) << "field 10 as 256";
         EXPECT_FALSE(dji.GetShield(3).IsValid());
         CCountryData djiCopy = dji;
         EXPECT_TRUE(djiCopy.GetWikiLanguages()->empty());
@@ -161,7 +171,10 @@ TEST_F(CountryDataResourceTest, RecordsReadWithDefaultsVariantsAndAbsoluteOffset
 
 TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
 {
-    const TCountries r = qortest::SampleCountries();
+    TCountries r = qortest::SampleCountries();
+    TCountryShield bare; // only a type, after a shield with a text rectangle
+    bare.type = 5;
+    r.countries[1].shields.push_back(bare);
     ASSERT_TRUE(Load(r));
     const uint32_t base = ImagesBase(r);
     const CCountryData::Shield autobahn = Country("DEU").GetShield(3);
@@ -180,6 +193,21 @@ TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
               std::vector<float>({0.25f, 0.125f, 0.75f, 0.875f}));
     EXPECT_EQ(autobahn.GetShield().GetUuid() & 0xFFFFFFFFu, base + resourcewriter::CountryImageOffset(r, 2));
     EXPECT_FALSE(Country("DEU").GetShield(8).IsValid());
+    // Each shield record starts from zero: nothing of the autobahn shield before it stays.
+    const CCountryData::Shield next = Country("DEU").GetShield(1);
+    ASSERT_TRUE(next.IsValid());
+    EXPECT_FALSE(next.UsePrefix());
+    EXPECT_FALSE(next.AllowTextOnTwoLines());
+    EXPECT_EQ(next.GetSignpostBackgroundColor(), 0u);
+    EXPECT_EQ(next.GetSignpostTextColor(), 0u);
+    EXPECT_EQ(next.GetRoadCodeImportance(), 0u);
+    EXPECT_EQ(next.GetRoutePriority(), 2u);
+    const CCountryData::Shield last = Country("DEU").GetShield(5);
+    ASSERT_TRUE(last.IsValid());
+    const rectf& none = last.GetTextRectangle();
+    EXPECT_EQ(std::vector<float>({none.left, none.top, none.right, none.bottom}), std::vector<float>(4, 0.0f));
+    EXPECT_EQ(last.GetTextColor(), 0u);
+    EXPECT_EQ(last.GetRoutePriority(), 0u);
     // AUT has two shields of type 1: the first in file order answers.
     EXPECT_EQ(Country("AUT").GetShield(1).GetRoutePriority(), 10u);
     EXPECT_EQ(Country("AUT").GetShield(3).GetRoutePriority(), 12u);
@@ -189,20 +217,23 @@ TEST_F(CountryDataResourceTest, ShieldsInFileOrderWithTheirValues)
 TEST_F(CountryDataResourceTest, BadCodesAreAssertedAndTheRecordsKept)
 {
     const std::string kOrder = "m_Countries.empty() || m_Countries.back()->GetIso3Code() < countryData->GetIso3Code()";
+    // The wrong length is asserted twice: by the record and by the names pass, which packs the
+    // code it left empty. Every record has an alpha-2, so no other "false" is logged.
     const struct {
         const char* name;
         std::vector<const char*> codes;
-        const char* assertion;
+        size_t lengthAssertions, orderAssertions;
     } rows[] = {
-        {"two letters", {"AUT", "AB", "ZZZ"}, "false"},
-        {"four letters", {"AUTS", "DEU", "ZZZ"}, "false"},
-        {"out of order", {"DEU", "AUT", "ZZZ"}, kOrder.c_str()},
-        {"repeated", {"AUT", "AUT", "ZZZ"}, kOrder.c_str()},
+        {"two letters", {"AUT", "AB", "ZZZ"}, 2, 1}, // its empty code follows "AUT"
+        {"four letters", {"AUTS", "DEU", "ZZZ"}, 2, 0},
+        {"out of order", {"DEU", "AUT", "ZZZ"}, 0, 1},
+        {"repeated", {"AUT", "AUT", "ZZZ"}, 0, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TCountries r = qortest::SampleCountries();
         r.countries.resize(3);
+        r.countries[2].iso2 = "DJ";
         for (size_t k = 0; k < 3; ++k)
             r.countries[k].iso3 = row.codes[k];
         for (auto& language : r.languages)
@@ -210,7 +241,8 @@ TEST_F(CountryDataResourceTest, BadCodesAreAssertedAndTheRecordsKept)
         qortest::ScopedCaptureLog log;
         ASSERT_TRUE(Load(r));
         EXPECT_EQ(m_pResource->GetCountriesCount(), 3u);
-        EXPECT_TRUE(HasAssertion(log, row.assertion));
+        EXPECT_EQ(AssertionCount(log, "false"), row.lengthAssertions);
+        EXPECT_EQ(AssertionCount(log, kOrder), row.orderAssertions);
     }
     // The code of the wrong length stays empty.
     TCountries r = qortest::SampleCountries();
@@ -331,6 +363,12 @@ TEST_F(CountryDataResourceTest, ReleasingAnOldInstanceKeepsTheNewOne)
     });
     old.reset();
     EXPECT_EQ(CCountryDataResource::GetInstance().get(), m_pResource.get());
+    // The callback is still registered: with no current instance, GetInstance asks it.
+    CCountryDataResource::SetInstance(pz::shared_ptr<CCountryDataResource>());
+    EXPECT_FALSE(CCountryDataResource::GetInstance());
+    EXPECT_EQ(calls, 1);
+    CCountryDataResource::SetInstance(m_pResource);
+    calls = 0;
     m_pResource.reset();
     // The last one going empties both.
     EXPECT_FALSE(CCountryDataResource::GetInstance());

@@ -81,9 +81,11 @@ TEST_F(CountryNamesTest, TokensHoldEveryLanguagesWordsOnce)
     TCountries r = qortest::SampleCountries();
     r.languages[0].names[3].name = "  Saint Kitts & Nevis//Trinidad&&Tobago / ";
     r.languages[1].names[3].name = "Nevis Frankreich";
+    // Right-to-left and left-to-right marks around a word, a tab after one: trimmed away.
+    r.languages[2].names[3].name = "\xE2\x80\x8FGamma\xE2\x80\x8E Delta\t";
     ASSERT_TRUE(Load(r, "eng"));
     // Byte order, each word once, from the names of all three languages.
-    EXPECT_EQ(Tokens("FRA"), "frankreich kitts nevis saint tobago trinidad");
+    EXPECT_EQ(Tokens("FRA"), "delta frankreich gamma kitts nevis saint tobago trinidad");
     EXPECT_EQ(Tokens("ZZZ"), "") << "no names, no words";
 }
 
@@ -96,6 +98,8 @@ TEST_F(CountryNamesTest, PartialMatchesStartAWord)
     } rows[] = {
         {u"", true},       {u"aus", true},          {u"oster", true}, {u"reich", false},
         {u"ublik", false}, {u"austria oster", true}, {u"a", true},    {u"ria o", false},
+        {u"re", true}, // first hit inside "osterreich", then "republik" starts with it
+        {u"ich", false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(tokens.CheckPartialMatch(pz::StringW(r.text)), r.match) << pz::StringA(r.text).GetString();
@@ -138,6 +142,17 @@ TEST_F(CountryNamesTest, ANamesBlockEndingEarlyFailsTheLoad)
         r.languages[2].namesBlock = row.block;
         EXPECT_FALSE(Load(r, "eng")) << row.name;
     }
+}
+
+TEST_F(CountryNamesTest, AnInflatedSectionAboveItsBoundFailsTheLoad)
+{
+    // Zeros deflate about a thousandfold: a small file that would inflate to 17 MiB. Read as a
+    // names block they are empty names without variants, so only the bound refuses them.
+    TCountries r = qortest::SampleCountries();
+    r.languages[2].namesBlock = std::string(17u << 20, '\0');
+    EXPECT_FALSE(Load(r, "eng"));
+    r.languages[2].namesBlock = std::string(1u << 20, '\0');
+    EXPECT_TRUE(Load(r, "eng"));
 }
 
 } // namespace CountryNames_test

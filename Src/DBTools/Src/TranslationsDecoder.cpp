@@ -17,6 +17,10 @@ namespace {
 // Marks that ride along on words of right-to-left names.
 const wchar kTrimmed[] = u"\t\n\r \u200E\u200F";
 
+// The section comes from the resource folder, which can be redirected: its inflated size is
+// bounded. The shipped names of every country in every language inflate to well under 1 MiB.
+constexpr uint64 kMaxInflatedTranslations = 16u << 20;
+
 } // namespace
 
 TTranslationsDecoder::TTranslationsDecoder(CCountryDataResourceImpl& resource, const pz::TLanguageCode& language)
@@ -42,7 +46,7 @@ bool TTranslationsDecoder::Load()
     }
     pz::BinMem inflated;
     pz::ZUncompressor inflater;
-    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), section.m_size, inflated))
+    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), section.m_size, inflated, kMaxInflatedTranslations))
         return false;
     inflated.SeekStart();
     // A section of no languages names nobody.

@@ -48,6 +48,25 @@ TEST_F(Uncompressor, DetectsZlibAndGzipAndTakesRaw)
     }
 }
 
+TEST_F(Uncompressor, AnOutputBoundFailsTheStreamThatPassesIt)
+{
+    const std::string data = Sample(250000); // three output pieces, the last one short
+    const std::string raw = qortest::ZlibReferenceDeflate(data, -15);
+    const struct {
+        uint64 maxOut;
+        bool ok;
+    } cases[] = {{data.size(), true}, {data.size() - 1, false}, {pz::ZUncompressor::kPieceSize, false}, {0, false}};
+    for (const auto& c : cases) {
+        pz::ZUncompressor u;
+        ASSERT_TRUE(u.Init(false));
+        pz::BinMem out;
+        EXPECT_EQ(u.Uncompress(raw.data(), static_cast<uint32>(raw.size()), out, c.maxOut), c.ok) << c.maxOut;
+        EXPECT_LE(uint64(out.GetSize()), c.maxOut) << c.maxOut;
+        if (c.ok)
+            EXPECT_EQ(Bytes(out), data);
+    }
+}
+
 TEST_F(Uncompressor, TrailingBytesIgnoredCutStreamFailsAfterItsPrefix)
 {
     const std::string data = Sample(150000);

@@ -158,6 +158,8 @@ TEST_F(FieldDecodersTest, ScalarValuesInAnyPieces)
     const Case cases[] = {
         {"bool 1", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x01}, eDone, "true"},
         {"bool 0", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x00}, eDone, "false"},
+        {"bool 256, low byte 0", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x80, 0x02}, eDone, "false"},
+        {"bool 258, low byte 2", Over<_CBFieldDecoder<bool>, bool>(), eVarInt, {0x82, 0x02}, eDone, "true"},
         {"int 3", Over<_CBFieldDecoder<int>, int>(), eVarInt, {0x03}, eDone, "-2"},
         {"int 4", Over<_CBFieldDecoder<int>, int>(), eVarInt, {0x04}, eDone, "2"},
         {"int min", Over<_CBFieldDecoder<int>, int>(), eVarInt, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, eDone, "-2147483648"},

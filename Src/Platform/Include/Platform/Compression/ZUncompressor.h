@@ -28,6 +28,9 @@ public:
     // stream is cut short (what could be decoded is in out; last error eFileCorrupted). Pieces of
     // a stream go through the buffer form above.
     bool Uncompress(const void* src, uint32 srcLen, BinMem& out);
+    // The same, failing (last error eFileCorrupted) once the stream would write more than maxOut
+    // bytes: a bound for outside data, which deflate can expand about a thousandfold.
+    bool Uncompress(const void* src, uint32 srcLen, BinMem& out, uint64 maxOut);
 
     // The largest piece written to the stream at once.
     static constexpr unsigned long kPieceSize = 102400;

@@ -74,7 +74,7 @@ private:
     static T Convert(Raw raw)
     {
         if constexpr (std::is_same<T, bool>::value)
-            return raw != 0; // the writer sends only 0 and 1
+            return (raw & 0xFF) != 0; // a bool takes the var-int's low byte
         else if constexpr (std::is_signed<T>::value)
             return ZigZagDecode<T>(static_cast<Unsigned>(raw));
         else

@@ -50,6 +50,11 @@ bool ZUncompressor::Uncompress(const void* src, uint32& srcLen, void* dst, uint3
 
 bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out)
 {
+    return Uncompress(src, srcLen, out, ~uint64(0));
+}
+
+bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out, uint64 maxOut)
+{
     if (!m_pStream)
         return false;
     auto_thread_buff_ptr<unsigned char> piece(kPieceSize);
@@ -68,6 +73,9 @@ bool ZUncompressor::Uncompress(const void* src, uint32 srcLen, BinMem& out)
         if (r < 0 || r == Z_NEED_DICT)
             return false;
         const unsigned long produced = kPieceSize - m_pStream->avail_out;
+        if (produced > maxOut)
+            return ReportCut();
+        maxOut -= produced;
         if (produced && out.Write(piece.get(), produced) != produced)
             return false;
         if (r == Z_STREAM_END)
