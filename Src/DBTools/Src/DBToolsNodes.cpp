@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "NodeLevels.h"
 #include "SearchRadius.h"
 
 namespace {
@@ -45,11 +46,8 @@ bool CDBTools::CollectNodes(pz::Vec2<int> position,
         return false;
     TSearchInfo info;
     // Another level holds this level's nodes: its own collection finds them.
-    if (const pz::map<uint32, uint32>* levels = values->GetLevelMap(DBReader::eMapDataNodes)) {
-        const auto found = levels->find(level);
-        if (found != levels->end() && found->second != level)
-            return true;
-    }
+    if (dbtools::NodesStoredElsewhere(*values, level))
+        return true;
     TCustomizationRestore restore(m_Customization);
     DBReader::_TReaderAllocator arena;
     m_Customization.allocator = &arena;

@@ -254,6 +254,15 @@ public:
     // False when a re-match fails or memory runs out (points may then be partly moved).
     bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
 
+    // ---- Nearest addresses and the nearest city ----
+
+    // The nearest city node within radius metres of position into city (which the caller
+    // initialises, normally to the default record; uiDistance in metres), searched from the
+    // preferred level toward coarser ones while tiles are missing. A city of a level other than
+    // the detailed one has nAdminPart -1. False without a reader or when a node collection fails
+    // (city keeps what was found).
+    bool FindNearestCity(pz::vec2i position, TMapObject& city, unsigned int radius, unsigned int level);
+
     // ---- Geometry preparation (engine units; none reads the map) ----
 
     // Drops consecutive duplicates into output; with both sqTolerance (squared engine units) and
