@@ -49,6 +49,19 @@ protected:
         m_pReader->MapBaseValues()->GetTileEnvelope(tileId, e);
         return e;
     }
+    // Offsets of a detailed tile in map units from fractions of its side.
+    uint32 Side(double fraction) const
+    {
+        const pz::Envelope<int> e = Envelope(Tile(0, 0));
+        return uint32(fraction * double(int64(e.right) - e.left));
+    }
+    // The point of a detailed tile at offsets (map units from its left and bottom edges), where
+    // the node decoder places a node stored there.
+    pz::Vec2<int> At(uint32 tileId, uint32 x, uint32 y) const
+    {
+        const pz::Envelope<int> e = Envelope(tileId);
+        return pz::Vec2<int>(int(int64(e.left) + x), int(int64(e.bottom) - y));
+    }
     // The east-west side of the fixture's tile in metres.
     uint32 SideMeters() const
     {

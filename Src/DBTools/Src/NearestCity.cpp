@@ -11,13 +11,12 @@
 
 #include <algorithm>
 
+#include "MapUnitsBound.h"
 #include "NodeAdmin.h"
 #include "NodeLevels.h"
 
 namespace {
 
-// A node whose leading word has no name offsets is no place.
-constexpr uint16 kNamedNodes = 4096;
 // A level whose tiles are this many times smaller than the radius would need too many tiles.
 constexpr uint32 kMaxTilesPerRadius = 20;
 
@@ -45,7 +44,7 @@ bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned in
         const bool ok = CollectNodes(
             position,
             [&](DBReader::TDrawNode& node, unsigned int, TSearchInfo& info) {
-                if (node.m_uiPackFlags < kNamedNodes)
+                if (node.m_uiPackFlags < dbtools::kNamedNodes)
                     return true;
                 const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
                 if (d <= radius && d < city.uiDistance) {
@@ -57,11 +56,8 @@ bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned in
                     city.nNameOffset = int32(node.GetOffset(0));
                     city.uiTileId = info.m_TileId;
                     city.vPosition = node.m_Pos;
-                    // The node collection prunes tiles in map units: the metres become units at
-                    // the position along the axis with more units per metre, so that no tile
-                    // that could hold a nearer city is left out.
-                    info.m_DistanceLimit = std::max(m_WGS84Utils.TransformMeterToWGS84(position, d, true),
-                                                    m_WGS84Utils.TransformMeterToWGS84(position, d, false));
+                    // The node collection prunes tiles in map units.
+                    info.m_DistanceLimit = dbtools::MetresAsMapUnits(m_WGS84Utils, position, d);
                 }
                 missing = info.m_bTileMissing;
                 return true;

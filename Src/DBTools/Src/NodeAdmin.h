@@ -6,6 +6,9 @@
 
 namespace dbtools {
 
+// A node whose leading word has no name offsets (its top four bits) is no address or place.
+constexpr uint16 kNamedNodes = 4096;
+
 // The node's administrative number, stored in 16 bits (leading word bit 0) or 32 bits. False
 // without a packed block; a 16-bit 0xFFFF is a number like any other, a 32-bit -1 means none
 // (still written into admin).

@@ -15,6 +15,7 @@
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -255,6 +256,23 @@ public:
     bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
 
     // ---- Nearest addresses and the nearest city ----
+
+    // One pass of the address search.
+    struct TMapObjFilter {
+        // 0x1 links with an administrative-part reference; 0x2, 0x4, 0x10 nodes of node
+        // sections 1, 2 and 8.
+        unsigned int uiKinds = 0;
+        // Accepted link draw types and section-2 node subtypes; empty accepts all.
+        pz::set<unsigned int> sSubTypes;
+        // Run this pass even when the result list is already full.
+        bool bSearchWhenFull = false;
+    };
+    // Clears results and fills it with at most maxCount links and nodes within radius metres of
+    // position (strictly nearer), by the filters in order, sorted by ascending uiDistance
+    // (metres). False without a reader, on a failed reservation, tile collection or read
+    // (results then unsorted).
+    bool FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& results, unsigned int maxCount,
+                              unsigned int radius, const TMapObjFilter* filters, unsigned int filterCount);
 
     // The nearest city node within radius metres of position into city (which the caller
     // initialises, normally to the default record; uiDistance in metres), searched from the
