@@ -187,21 +187,9 @@ TEST_F(NearestAddressesTest, FailuresLogTheTile)
 }
 
 // The test maps' links carry no administrative-part reference: none is an address.
-class NearestAddressLinksTest : public qortest::RoutingToolboxTest {
+class NearestAddressLinksTest : public qortest::RoutingTileAccessTest {
 protected:
     const char* MapName() const override { return "grid_town"; }
-    void SetUp() override
-    {
-        qortest::RoutingToolboxTest::SetUp();
-        // Tiles come through a tile access.
-        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
-    }
-    void TearDown() override
-    {
-        m_Toolbox.Close();
-        qortest::RoutingToolboxTest::TearDown();
-    }
-    qortest::CustomizationToolbox m_Toolbox;
 };
 
 TEST_F(NearestAddressLinksTest, LinksWithoutAdministrativePartAreSkipped)
@@ -213,7 +201,7 @@ TEST_F(NearestAddressLinksTest, LinksWithoutAdministrativePartAreSkipped)
     filter.uiKinds = 0x1;
     pz::vector<CDBTools::TMapObject> results;
     results.push_back(CDBTools::TMapObject());
-    EXPECT_TRUE(m_Toolbox.m_pTools->FindNearestAddresses(points[0], results, 5, 500, &filter, 1));
+    EXPECT_TRUE(m_pTools->FindNearestAddresses(points[0], results, 5, 500, &filter, 1));
     EXPECT_TRUE(results.empty());
 }
 

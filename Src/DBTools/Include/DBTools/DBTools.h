@@ -280,6 +280,35 @@ public:
     // the detailed one has nAdminPart -1. False without a reader or when a node collection fails
     // (city keeps what was found).
     bool FindNearestCity(pz::vec2i position, TMapObject& city, unsigned int radius, unsigned int level);
+    // Where an address point at position meets its street: position itself beside an ordinary
+    // street; beside a motorway, a ramp or a link whose attributes say it is no address street,
+    // the nearest point of candidateLinks (a range of link ids, tile << 32 | offset) in order,
+    // the strictly nearer winning. Any failure gives position.
+    template <class F>
+    pz::vec2i GetAddrPointFootLocation(const pz::vec2i& position, F candidateLinks)
+    {
+        if (!AddrPointNeedsCandidates(position))
+            return position;
+        pz::vec2i best = position;
+        unsigned int bestDistance = 0xFFFFFFFFu;
+        for (const auto linkId : candidateLinks) {
+            pz::vec2i point;
+            unsigned int distance = 0;
+            if (!NearestPointOfLink(position, (unsigned long)(linkId), point, distance))
+                return position;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = point;
+            }
+        }
+        return best;
+    }
+    // Whether the nearest car link of position is one beside which an address point needs its
+    // street's links (none found included).
+    bool AddrPointNeedsCandidates(const pz::vec2i& position);
+    // The nearest point of the link's polyline to position and its distance in metres; false
+    // when the link cannot be decoded.
+    bool NearestPointOfLink(const pz::vec2i& position, unsigned long linkId, pz::vec2i& point, unsigned int& distance);
 
     // ---- Geometry preparation (engine units; none reads the map) ----
 
