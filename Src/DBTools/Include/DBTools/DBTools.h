@@ -4,6 +4,7 @@
 // one thread at a time; toolboxes share the one reader.
 #include <API/RouteTransportMode.h>
 #include <DBReader/DBReaderTypes.h>
+#include <DBReader/NodePaths.h>
 #include <DBReader/TileData.h>
 #include <DBTools/WGS84Utils.h>
 
@@ -309,6 +310,13 @@ public:
     // The nearest point of the link's polyline to position and its distance in metres; false
     // when the link cannot be decoded.
     bool NearestPointOfLink(const pz::vec2i& position, unsigned long linkId, pz::vec2i& point, unsigned int& distance);
+
+    // ---- Directional, named and parallel link queries ----
+
+    // The link nearest to position among the level-12 tiles within meters, when a segment lies
+    // within 100 map units of it (the first coordinate of an outside route); link is left as it
+    // was otherwise. False when the link collection fails.
+    bool GetClosestTranslationLink(pz::vec2i position, unsigned int meters, DBReader::TNodePaths::TLink& link);
 
     // ---- Geometry preparation (engine units; none reads the map) ----
 
