@@ -7,11 +7,10 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/CaptureLog.h"
-#include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/MovedSectionAccess.h"
 #include "support/NodeReaderTestSupport.h"
-#include "support/PlatformFixture.h"
+#include "support/NodeToolboxTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,38 +22,10 @@ namespace {
 namespace DBToolsCollectNodes_test {
 
 using Bytes = std::vector<uint8_t>;
-using qttools::TTileIdOps;
 
-constexpr uint32 kColumn = 2000, kRow = 1500;
-
-// A 3 x 3 block of detailed node tiles (nodes stored at levels 12, 10 and 8) read by a toolbox
-// with a tile access.
-class CollectNodesTest : public qortest::PlatformTest {
+// A 3 x 3 block of detailed node tiles.
+class CollectNodesTest : public qortest::NodeToolboxTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_pMap.reset(new qortest::NodeTileReader(qortest::eNodesPlain));
-        ASSERT_TRUE(m_pMap->IsValid());
-        m_pReader = m_pMap->Reader().weak_from_this().lock();
-        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
-        m_pTools = m_Toolbox.m_pTools;
-    }
-    void TearDown() override
-    {
-        m_pTools.reset();
-        m_Toolbox.Close();
-        m_pReader.reset();
-        m_pMap.reset();
-        qortest::PlatformTest::TearDown();
-    }
-    static uint32 Tile(int dc, int dr) { return TTileIdOps::BuildID(uint32(int(kColumn) + dc), uint32(int(kRow) + dr), 12); }
-    pz::Envelope<int> Envelope(uint32 tileId) const
-    {
-        pz::Envelope<int> e;
-        m_pReader->MapBaseValues()->GetTileEnvelope(tileId, e);
-        return e;
-    }
     pz::Vec2<int> Centre(uint32 tileId) const
     {
         const pz::Envelope<int> e = Envelope(tileId);
@@ -83,11 +54,6 @@ protected:
             for (int dc = -1; dc <= 1; ++dc)
                 PutNodes(Tile(dc, dr), {Node(100, 100)});
     }
-    uint32 SideMeters() const
-    {
-        const pz::Envelope<int> e = Envelope(Tile(0, 0));
-        return CWGS84Utils::GetGlobalDistMWGS84(pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top));
-    }
     // The tiles visited, in order; limit (when not all ones) is set by the first callback.
     bool Visit(std::vector<uint32>& tiles, uint32 limit = 0xFFFFFFFFu, uint32 level = 12, size_t stopAt = 0)
     {
@@ -104,10 +70,6 @@ protected:
             SideMeters() * 3 / 2, level, 0xF);
     }
 
-    std::unique_ptr<qortest::NodeTileReader> m_pMap;
-    pz::shared_ptr<DBReader::CDBReader> m_pReader;
-    qortest::CustomizationToolbox m_Toolbox;
-    pz::shared_ptr<CDBTools> m_pTools;
     std::vector<bool> m_Missing;
 };
 

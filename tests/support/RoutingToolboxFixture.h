@@ -5,6 +5,7 @@
 
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkRouteTestSupport.h"
 #include "support/RoutingMapTestSupport.h"
@@ -50,6 +51,24 @@ protected:
 
     RoutingMapTree m_Map;
     pz::shared_ptr<CDBTools> m_pTools;
+};
+
+// The same test map read by a toolbox with a tile access (m_pTools), as the tile walks need.
+class RoutingTileAccessTest : public RoutingToolboxTest {
+protected:
+    void SetUp() override
+    {
+        RoutingToolboxTest::SetUp();
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+        m_pTools = m_Toolbox.m_pTools;
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Toolbox.Close();
+        RoutingToolboxTest::TearDown();
+    }
+    CustomizationToolbox m_Toolbox;
 };
 
 } // namespace qortest

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include "CustomizationRestore.h"
+#include "NodeLevels.h"
 #include "SearchRadius.h"
 
 namespace {
@@ -20,19 +22,6 @@ namespace {
 constexpr uint16 kNamedNodes = 4096;
 // Beyond the centre distance a tile's nearest point can lie half a diagonal closer.
 constexpr double kHalfDiagonal = 1.414;
-
-// Puts the record's allocator back on every way out of a collection.
-class TCustomizationRestore {
-public:
-    explicit TCustomizationRestore(DBReader::TReaderCustomization& record) : m_Record(record), m_Saved(record) {}
-    ~TCustomizationRestore() { m_Record = m_Saved; }
-    TCustomizationRestore(const TCustomizationRestore&) = delete;
-    TCustomizationRestore& operator=(const TCustomizationRestore&) = delete;
-
-private:
-    DBReader::TReaderCustomization& m_Record;
-    const DBReader::TReaderCustomization m_Saved;
-};
 
 } // namespace
 
@@ -45,12 +34,9 @@ bool CDBTools::CollectNodes(pz::Vec2<int> position,
         return false;
     TSearchInfo info;
     // Another level holds this level's nodes: its own collection finds them.
-    if (const pz::map<uint32, uint32>* levels = values->GetLevelMap(DBReader::eMapDataNodes)) {
-        const auto found = levels->find(level);
-        if (found != levels->end() && found->second != level)
-            return true;
-    }
-    TCustomizationRestore restore(m_Customization);
+    if (dbtools::NodesStoredElsewhere(*values, level))
+        return true;
+    dbtools::TCustomizationRestore restore(m_Customization);
     DBReader::_TReaderAllocator arena;
     m_Customization.allocator = &arena;
 

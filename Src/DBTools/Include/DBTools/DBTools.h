@@ -4,6 +4,7 @@
 // one thread at a time; toolboxes share the one reader.
 #include <API/RouteTransportMode.h>
 #include <DBReader/DBReaderTypes.h>
+#include <DBReader/NodePaths.h>
 #include <DBReader/TileData.h>
 #include <DBTools/WGS84Utils.h>
 
@@ -15,6 +16,7 @@
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
@@ -253,6 +255,68 @@ public:
     // keeps only the records of the preferred access class of accessFlags when there are any.
     // False when a re-match fails or memory runs out (points may then be partly moved).
     bool FilterNearestMapObjects(TMapObject* objects, unsigned int& count, unsigned int accessFlags, unsigned int radius);
+
+    // ---- Nearest addresses and the nearest city ----
+
+    // One pass of the address search.
+    struct TMapObjFilter {
+        // 0x1 links with an administrative-part reference; 0x2, 0x4, 0x10 nodes of node
+        // sections 1, 2 and 8.
+        unsigned int uiKinds = 0;
+        // Accepted link draw types and section-2 node subtypes; empty accepts all.
+        pz::set<unsigned int> sSubTypes;
+        // Run this pass even when the result list is already full.
+        bool bSearchWhenFull = false;
+    };
+    // Clears results and fills it with at most maxCount links and nodes within radius metres of
+    // position (strictly nearer), by the filters in order, sorted by ascending uiDistance
+    // (metres). False without a reader, on a failed reservation, tile collection or read
+    // (results then unsorted).
+    bool FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& results, unsigned int maxCount,
+                              unsigned int radius, const TMapObjFilter* filters, unsigned int filterCount);
+
+    // The nearest city node within radius metres of position into city (which the caller
+    // initialises, normally to the default record; uiDistance in metres), searched from the
+    // preferred level toward coarser ones while tiles are missing. A city of a level other than
+    // the detailed one has nAdminPart -1. False without a reader or when a node collection fails
+    // (city keeps what was found).
+    bool FindNearestCity(pz::vec2i position, TMapObject& city, unsigned int radius, unsigned int level);
+    // Where an address point at position meets its street: position itself beside an ordinary
+    // street; beside a motorway, a ramp or a link whose attributes say it is no address street,
+    // the nearest point of candidateLinks (a range of link ids, tile << 32 | offset) in order,
+    // the strictly nearer winning. Any failure gives position.
+    template <class F>
+    pz::vec2i GetAddrPointFootLocation(const pz::vec2i& position, F candidateLinks)
+    {
+        if (!AddrPointNeedsCandidates(position))
+            return position;
+        pz::vec2i best = position;
+        unsigned int bestDistance = 0xFFFFFFFFu;
+        for (const auto linkId : candidateLinks) {
+            pz::vec2i point;
+            unsigned int distance = 0;
+            if (!NearestPointOfLink(position, (unsigned long)(linkId), point, distance))
+                return position;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = point;
+            }
+        }
+        return best;
+    }
+    // Whether the nearest car link of position is one beside which an address point needs its
+    // street's links (none found included).
+    bool AddrPointNeedsCandidates(const pz::vec2i& position);
+    // The nearest point of the link's polyline to position and its distance in metres; false
+    // when the link cannot be decoded.
+    bool NearestPointOfLink(const pz::vec2i& position, unsigned long linkId, pz::vec2i& point, unsigned int& distance);
+
+    // ---- Directional, named and parallel link queries ----
+
+    // The link nearest to position among the level-12 tiles within meters, when a segment lies
+    // within 100 map units of it (the first coordinate of an outside route); link is left as it
+    // was otherwise. False when the link collection fails.
+    bool GetClosestTranslationLink(pz::vec2i position, unsigned int meters, DBReader::TNodePaths::TLink& link);
 
     // ---- Geometry preparation (engine units; none reads the map) ----
 
