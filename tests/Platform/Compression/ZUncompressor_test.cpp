@@ -62,8 +62,9 @@ TEST_F(Uncompressor, AnOutputBoundFailsTheStreamThatPassesIt)
         pz::BinMem out;
         EXPECT_EQ(u.Uncompress(raw.data(), static_cast<uint32>(raw.size()), out, c.maxOut), c.ok) << c.maxOut;
         EXPECT_LE(uint64(out.GetSize()), c.maxOut) << c.maxOut;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(Bytes(out), data);
+        }
     }
 }
 
