@@ -342,6 +342,26 @@ public:
                                        unsigned long simplifySqDist, pz::vector<unsigned long>& keptIndices,
                                        unsigned long maxSqDist, bool& shortLinkSeen);
 
+    // ---- Geometry to link path; connecting matched sections ----
+
+    // Joins path (ending with last) to the section that begins with next: at a shared junction,
+    // through one connecting link, or, unless noGapFill, through a searched gap path within the
+    // geometry's length over startRange (indices into points). next is never appended; a gap
+    // path that comes back through one of the three links before last cuts path back to it.
+    // The routing records are scratch. False leaves path unchanged.
+    bool ConnectSegments(pz::pair<unsigned int, unsigned int>& last, pz::pair<unsigned int, unsigned int>& next,
+                         EMatchTransportType type, pz::deque<pz::pair<unsigned int, unsigned int>>& path,
+                         DBReader::TLinkRoutingData* lastRoute, DBReader::TLinkRoutingData* nextRoute,
+                         DBReader::TLinkRoutingData* midRoute, pz::vector<pz::Vec2<int>>& points,
+                         pz::pair<unsigned long, unsigned long>& startRange, bool noGapFill);
+    // gap: the directed links strictly between last and next in travel order, found best-first
+    // towards next within maxLength metres and maxDepth links. False (gap empty) when a link
+    // cannot be read or nothing joins them.
+    bool FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::pair<unsigned int, unsigned int>& next,
+                         DBReader::TLinkRoutingData* nodeRoute, DBReader::TLinkRoutingData* childRoute,
+                         EMatchTransportType type, int maxLength, int maxDepth,
+                         pz::deque<pz::pair<unsigned int, unsigned int>>& gap);
+
     // ---- Map links around a path and a corridor; crossroads link chains ----
 
     // One link along a control segment of a track or corridor.
