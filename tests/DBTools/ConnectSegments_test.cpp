@@ -3,6 +3,7 @@
 #include <DBReader/LinkRoutingData.h>
 
 #include "support/ApiThreadFixture.h"
+#include "support/LinkPathTestSupport.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,7 @@ namespace ConnectSegments_test {
 using V = pz::Vec2<int>;
 using Link = pz::pair<unsigned int, unsigned int>;
 using Links = pz::deque<Link>;
-// (link name, forward)
-using Chain = std::vector<std::pair<std::string, bool>>;
+using Chain = qortest::TNamedLinkPath;
 
 constexpr CDBTools::EMatchTransportType kCar = CDBTools::EMatchTransportType_Car;
 constexpr CDBTools::EMatchTransportType kTruck = CDBTools::EMatchTransportType_Truck;
@@ -28,15 +28,7 @@ constexpr CDBTools::EMatchTransportType kPedestrian = CDBTools::EMatchTransportT
 // Junctions of one tile: a direct pair, a pair listing only one way, a link hanging at the entry,
 // two candidate middle links (one excluded for cars and pedestrians, one backward only), and a
 // middle link whose tile the map does not hold.
-const char* const kJunctions = R"({
- "worldMap": "WM_7.map",
- "sections": [
-  { "id": 0, "baseValues": { "versionLow": 7, "versionHigh": 0, "provider": 2, "linkMaxPoints": 500,
-    "linkMaxShapePoints": 100, "addrMatchA": 65545, "addrMatchB": 65555, "ufMaxComposedSize": 8,
-    "detailedLevel": 12, "zoneLevel": 3, "dataTypes": [ { "type": 2, "params": [[0, 10]] } ] } },
-  { "id": 10, "hex": "00" } ],
- "routing": { "levelShift": 2, "zoneLevel": 6, "regions": [ { "file": "Data/Maps/b.cmap", "id": 1, "version": 7,
-  "tiles": [
+const char* const kJunctions = R"(
    { "column": 4000, "row": 2000, "links": [
     { "name": "a", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": ["z"], "end": ["b"] },
     { "name": "b", "level": 0, "length": 50, "points": [[2000, 1000], [3000, 1000]], "start": ["a"], "end": [] },
@@ -52,15 +44,15 @@ const char* const kJunctions = R"({
     { "name": "p2", "level": 0, "length": 50, "points": [[1000, 7000], [2000, 7000]], "start": [], "end": ["ga"] },
     { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] } ] },
    { "column": 4001, "row": 2000, "absent": true, "links": [
-    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] } ] } ] }
-})";
+    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] }
+)";
 
 class ConnectSegmentsTest : public qortest::ApiThreadTest {
 protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(kJunctions)) << m_Map.Error();
+        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(kJunctions))) << m_Map.Error();
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
         ASSERT_TRUE(m_pTools);
         for (auto& r : m_Routes)
@@ -78,9 +70,8 @@ protected:
 
     Link L(const std::string& name, bool forward) const
     {
-        const uint64 id = m_Map.Id(name);
-        EXPECT_NE(0u, id) << name;
-        return Link(uint32(id) | (forward ? 0x80000000u : 0u), uint32(id >> 32));
+        EXPECT_NE(0u, m_Map.Id(name)) << name;
+        return qortest::DirectedLinkPair(m_Map, name, forward);
     }
     Links Path(const Chain& chain) const
     {
@@ -89,20 +80,8 @@ protected:
             out.push_back(L(l.first, l.second));
         return out;
     }
-    std::string Name(uint32 offset, uint32 tile) const
-    {
-        for (const auto& link : m_Map.Tree().linkIds)
-            if (link.second == (uint64(tile) << 32 | offset))
-                return link.first;
-        return "?";
-    }
-    Chain Named(const Links& links) const
-    {
-        Chain out;
-        for (size_t i = 0; i < links.size(); ++i)
-            out.emplace_back(Name(links[i].first & 0x7FFFFFFFu, links[i].second), (links[i].first & 0x80000000u) != 0);
-        return out;
-    }
+    std::string Name(uint32 offset, uint32 tile) const { return qortest::LinkNameOf(m_Map, offset, tile); }
+    Chain Named(const Links& links) const { return qortest::NamedLinkPath(m_Map, links); }
     // Connects path's last link to next over a geometry of two points far apart (a budget of
     // some kilometres).
     bool Connect(Links& path, Link next, CDBTools::EMatchTransportType type, bool noGapFill)

@@ -344,6 +344,13 @@ public:
 
     // ---- Geometry to link path; connecting matched sections ----
 
+    // Appends to path the directed links (bit 31 of the offset set when travelled forward) that a
+    // traveller of type follows along geometry (engine units); maxDistance and simplifyDistance
+    // are in 1e-5 degree. True when this call appended a link; false on a failure (logged), path
+    // then keeping what was appended before it.
+    bool GenerateLinkPathFromGeometry(const pz::vector<pz::Vec2<int>>& geometry, EMatchTransportType type,
+                                      pz::deque<pz::pair<unsigned int, unsigned int>>& path, double maxAngle,
+                                      double maxDistance, double simplifyDistance);
     // Joins path (ending with last) to the section that begins with next: at a shared junction,
     // through one connecting link, or, unless noGapFill, through a searched gap path within the
     // geometry's length over startRange (indices into points). next is never appended; a gap
