@@ -344,6 +344,25 @@ public:
 
     // ---- Geometry to link path; connecting matched sections ----
 
+    // One path of an outside routing service's answer, its geometries decoded into engine units
+    // (x longitude, y latitude). The members die in reverse order: the last edge's points, the
+    // node ids, the points.
+    struct ExternalRoute {
+        pz::vector<pz::Vec2<int>> m_points;
+        int32 m_distance = 0; // metres, truncated
+        int32 m_weight = 0;
+        pz::vector<unsigned long> m_osmNodes;
+        pz::vector<pz::Vec2<int>> m_lastEdgePoints;
+
+        // Appends the points of the Encoded Polyline text (precision 1e5) behind those of points;
+        // a pair of zero deltas adds none, nor does an incomplete final pair. A refused growth
+        // only sets the vector's allocation-failed flag.
+        static void DecodePolyline(const pz::StringA& text, pz::vector<pz::Vec2<int>>& points);
+        // The value that starts at position, in degrees; position moves past it (at most to the
+        // text's end).
+        static double DecodeCoordinate(const pz::StringA& text, unsigned long& position);
+    };
+
     // Appends to path the directed links (bit 31 of the offset set when travelled forward) that a
     // traveller of type follows along geometry (engine units); maxDistance and simplifyDistance
     // are in 1e-5 degree. True when this call appended a link; false on a failure (logged), path
