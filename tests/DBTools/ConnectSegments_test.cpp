@@ -52,7 +52,8 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(kJunctions))) << m_Map.Error();
+        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(Tiles())))
+            << m_Map.Error();
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
         ASSERT_TRUE(m_pTools);
         for (auto& r : m_Routes)
@@ -67,6 +68,7 @@ protected:
         ApiThreadTest::TearDown();
     }
     virtual const char* MapName() const { return nullptr; }
+    virtual std::string Tiles() const { return kJunctions; }
 
     Link L(const std::string& name, bool forward) const
     {
@@ -253,6 +255,39 @@ TEST_F(GridGapTest, BudgetFromTheStartRange)
                                                      m_Routes[2].get(), points, range, false))
             << c.s << " " << c.t;
     }
+}
+
+// A chain s, k1 .. k51, t of 1 m links going east.
+class LongChainTest : public ConnectSegmentsTest {
+protected:
+    std::string Tiles() const override
+    {
+        std::string links;
+        const auto link = [&](const std::string& name, int i, const std::string& before, const std::string& after) {
+            links += std::string(links.empty() ? "" : ",") + R"({ "name": ")" + name +
+                     R"(", "level": 0, "length": 1, "points": [[)" + std::to_string(1000 + 200 * i) + ", 1000], [" +
+                     std::to_string(1200 + 200 * i) + R"(, 1000]], "start": [)" + before + R"(], "end": [)" + after +
+                     "] }";
+        };
+        const auto k = [](int i) { return "\"k" + std::to_string(i) + "\""; };
+        link("s", 0, "", k(1));
+        for (int i = 1; i <= 51; ++i)
+            link("k" + std::to_string(i), i, i == 1 ? "\"s\"" : k(i - 1), i == 51 ? "\"t\"" : k(i + 1));
+        link("t", 52, k(51), "");
+        return R"({ "column": 4000, "row": 2000, "links": [)" + links + "] }";
+    }
+};
+
+// The search reaches 50 links deep: k2 .. k51 are found between k1 and t, k1 .. k51 between s and t
+// are not.
+TEST_F(LongChainTest, GapOfMoreThanFiftyLinksIsNotFound)
+{
+    Links path = Path({{"k1", true}});
+    ASSERT_TRUE(Connect(path, L("t", true), kCar, false));
+    EXPECT_EQ(51u, path.size());
+    Links longer = Path({{"s", true}});
+    EXPECT_FALSE(Connect(longer, L("t", true), kCar, false));
+    EXPECT_EQ(1u, longer.size());
 }
 
 } // namespace ConnectSegments_test
