@@ -3,6 +3,8 @@
 // the connected link at each link end.
 #include <DBTools/DBTools.h>
 
+#include "MatchTraveller.h"
+
 #include <DBReader/LinkAllData.h>
 #include <DBReader/LinkDataHolders.h>
 #include <DBReader/LinkRoutingData.h>
@@ -38,21 +40,7 @@ constexpr double kDegrees = 57.29577951308232;
 constexpr double kNoAngle = 1000.0;
 constexpr uint32 kForwardBit = 0x80000000u;
 
-uint32 ExclusionBit(CDBTools::EMatchTransportType type)
-{
-    switch (type) {
-    case CDBTools::EMatchTransportType_Car:
-        return 0x200;
-    case CDBTools::EMatchTransportType_Truck:
-        return 0x80;
-    case CDBTools::EMatchTransportType_Bicycle:
-        return 0x20;
-    case CDBTools::EMatchTransportType_Pedestrian:
-        return 0x8;
-    default:
-        return 0;
-    }
-}
+using dbtools::ExclusionBit;
 
 bool IgnoresOneWay(CDBTools::EMatchTransportType type)
 {

@@ -19,6 +19,7 @@
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "support/PolylineEncoder.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
 #include <Engine/ApiImpl/StringFormatterImpl.h>
@@ -1606,6 +1607,24 @@ void StringScoreSeeds()
     }
 }
 
+// The Encoded Polyline decoder: tracks of the decoder's tests through the tests' encoder (the
+// published example, a repeated point, a first point at 0, 0, long steps), and cut texts.
+void PolylineSeeds()
+{
+    const std::vector<std::pair<const char*, std::vector<std::pair<int64_t, int64_t>>>> tracks = {
+        {"example", {{3850000, -12020000}, {4070000, -12095000}, {4325200, -12645300}}},
+        {"repeat", {{1, -2}, {1, -2}, {5, 9}}},
+        {"origin", {{0, 0}, {1, -2}}},
+        {"far", {{9000000, 18000000}, {-9000000, -18000000}, {123456, -654321}}},
+    };
+    for (const auto& t : tracks) {
+        const std::string text = qortest::EncodePolyline(t.second);
+        Seed("Polyline", t.first, text);
+        Seed("Polyline", std::string(t.first) + "-cut", text.substr(0, text.size() - 1));
+    }
+    Seed("Polyline", "outside-alphabet", std::string("  \x7f\xff\xbe_", 6));
+}
+
 // Geometry preparation: the tests' tracks as spacing, tolerance and shift bytes, the first point
 // as offsets into the map domain and 16-bit steps: a row of three level-12 tiles, a tile corner,
 // diagonal walks both ways, an 80 m segment at the equator, a spike and a zigzag.
@@ -2654,6 +2673,7 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
+    PolylineSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
     UnifiedSeeds();

@@ -406,6 +406,52 @@ public:
                                        unsigned long simplifySqDist, pz::vector<unsigned long>& keptIndices,
                                        unsigned long maxSqDist, bool& shortLinkSeen);
 
+    // ---- Geometry to link path; connecting matched sections ----
+
+    // One path of an outside routing service's answer, its geometries decoded into engine units
+    // (x longitude, y latitude). The members die in reverse order: the last edge's points, the
+    // node ids, the points.
+    struct ExternalRoute {
+        pz::vector<pz::Vec2<int>> m_points;
+        int32 m_distance = 0; // metres, truncated
+        int32 m_weight = 0;
+        pz::vector<unsigned long> m_osmNodes;
+        pz::vector<pz::Vec2<int>> m_lastEdgePoints;
+
+        // Appends the points of the Encoded Polyline text (precision 1e5) behind those of points;
+        // a pair of zero deltas adds none, nor does an incomplete final pair. A refused growth
+        // only sets the vector's allocation-failed flag.
+        static void DecodePolyline(const pz::StringA& text, pz::vector<pz::Vec2<int>>& points);
+        // The value that starts at position, in degrees; position moves past it (at most to the
+        // text's end).
+        static double DecodeCoordinate(const pz::StringA& text, unsigned long& position);
+    };
+
+    // Appends to path the directed links (bit 31 of the offset set when travelled forward) that a
+    // traveller of type follows along geometry (engine units); maxDistance and simplifyDistance
+    // are in 1e-5 degree. True when this call appended a link; false on a failure (logged), path
+    // then keeping what was appended before it.
+    bool GenerateLinkPathFromGeometry(const pz::vector<pz::Vec2<int>>& geometry, EMatchTransportType type,
+                                      pz::deque<pz::pair<unsigned int, unsigned int>>& path, double maxAngle,
+                                      double maxDistance, double simplifyDistance);
+    // Joins path (ending with last) to the section that begins with next: at a shared junction,
+    // through one connecting link, or, unless noGapFill, through a searched gap path within the
+    // geometry's length over startRange (indices into points). next is never appended; a gap
+    // path that comes back through one of the three links before last cuts path back to it.
+    // The routing records are scratch. False leaves path unchanged.
+    bool ConnectSegments(pz::pair<unsigned int, unsigned int>& last, pz::pair<unsigned int, unsigned int>& next,
+                         EMatchTransportType type, pz::deque<pz::pair<unsigned int, unsigned int>>& path,
+                         DBReader::TLinkRoutingData* lastRoute, DBReader::TLinkRoutingData* nextRoute,
+                         DBReader::TLinkRoutingData* midRoute, pz::vector<pz::Vec2<int>>& points,
+                         pz::pair<unsigned long, unsigned long>& startRange, bool noGapFill);
+    // gap: the directed links strictly between last and next in travel order, found best-first
+    // towards next within maxLength metres and maxDepth links. False (gap empty) when a link
+    // cannot be read or nothing joins them.
+    bool FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::pair<unsigned int, unsigned int>& next,
+                         DBReader::TLinkRoutingData* nodeRoute, DBReader::TLinkRoutingData* childRoute,
+                         EMatchTransportType type, int maxLength, int maxDepth,
+                         pz::deque<pz::pair<unsigned int, unsigned int>>& gap);
+
     // ---- Map links around a path and a corridor; crossroads link chains ----
 
     // One link along a control segment of a track or corridor.

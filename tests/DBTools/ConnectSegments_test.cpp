@@ -1,0 +1,294 @@
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkRoutingData.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/LinkPathTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace ConnectSegments_test {
+
+using V = pz::Vec2<int>;
+using Link = pz::pair<unsigned int, unsigned int>;
+using Links = pz::deque<Link>;
+using Chain = qortest::TNamedLinkPath;
+
+constexpr CDBTools::EMatchTransportType kCar = CDBTools::EMatchTransportType_Car;
+constexpr CDBTools::EMatchTransportType kTruck = CDBTools::EMatchTransportType_Truck;
+constexpr CDBTools::EMatchTransportType kPedestrian = CDBTools::EMatchTransportType_Pedestrian;
+
+// Junctions of one tile: a direct pair, a pair listing only one way, a link hanging at the entry,
+// two candidate middle links (one excluded for cars and pedestrians, one backward only), and a
+// middle link whose tile the map does not hold.
+const char* const kJunctions = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "a", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": ["z"], "end": ["b"] },
+    { "name": "b", "level": 0, "length": 50, "points": [[2000, 1000], [3000, 1000]], "start": ["a"], "end": [] },
+    { "name": "z", "level": 0, "length": 50, "points": [[1000, 1000], [1000, 2000]], "start": ["a"], "end": [] },
+    { "name": "a2", "level": 0, "length": 50, "points": [[1000, 3000], [2000, 3000]], "start": [], "end": ["c"] },
+    { "name": "c", "level": 0, "length": 50, "points": [[2000, 3000], [3000, 3000]], "start": [], "end": [] },
+    { "name": "p", "level": 0, "length": 50, "points": [[1000, 5000], [2000, 5000]], "start": [], "end": ["mx", "m"] },
+    { "name": "mx", "level": 0, "length": 50, "points": [[2000, 5000], [3000, 5000]], "start": ["p"], "end": ["q"],
+      "attributes": 520 },
+    { "name": "m", "level": 0, "length": 50, "points": [[2000, 5000], [3000, 5000]], "start": ["p"], "end": ["q"],
+      "oneWay": 2 },
+    { "name": "q", "level": 0, "length": 50, "points": [[3000, 5000], [4000, 5000]], "start": ["mx", "m"], "end": [] },
+    { "name": "p2", "level": 0, "length": 50, "points": [[1000, 7000], [2000, 7000]], "start": [], "end": ["ga"] },
+    { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] } ] },
+   { "column": 4001, "row": 2000, "absent": true, "links": [
+    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] }
+)";
+
+class ConnectSegmentsTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(Tiles())))
+            << m_Map.Error();
+        m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_Map.Reader());
+        ASSERT_TRUE(m_pTools);
+        for (auto& r : m_Routes)
+            r.reset(new DBReader::TLinkRoutingDataEx(m_Map.Reader()));
+    }
+    void TearDown() override
+    {
+        for (auto& r : m_Routes)
+            r.reset();
+        m_pTools.reset();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    virtual const char* MapName() const { return nullptr; }
+    virtual std::string Tiles() const { return kJunctions; }
+
+    Link L(const std::string& name, bool forward) const
+    {
+        EXPECT_NE(0u, m_Map.Id(name)) << name;
+        return qortest::DirectedLinkPair(m_Map, name, forward);
+    }
+    Links Path(const Chain& chain) const
+    {
+        Links out;
+        for (const auto& l : chain)
+            out.push_back(L(l.first, l.second));
+        return out;
+    }
+    std::string Name(uint32 offset, uint32 tile) const { return qortest::LinkNameOf(m_Map, offset, tile); }
+    Chain Named(const Links& links) const { return qortest::NamedLinkPath(m_Map, links); }
+    // Connects path's last link to next over a geometry of two points far apart (a budget of
+    // some kilometres).
+    bool Connect(Links& path, Link next, CDBTools::EMatchTransportType type, bool noGapFill)
+    {
+        pz::vector<V> points;
+        points.push_back(V(0, 0));
+        points.push_back(V(0, 32000));
+        pz::pair<unsigned long, unsigned long> range(0, 1);
+        Link last = path.back();
+        return m_pTools->ConnectSegments(last, next, type, path, m_Routes[0].get(), m_Routes[1].get(), m_Routes[2].get(),
+                                         points, range, noGapFill);
+    }
+
+    qortest::RoutingMapTree m_Map;
+    pz::shared_ptr<CDBTools> m_pTools;
+    std::unique_ptr<DBReader::TLinkRoutingDataEx> m_Routes[3];
+};
+
+TEST_F(ConnectSegmentsTest, JunctionsAndSingleLinks)
+{
+    struct TCase {
+        const char* what;
+        const char* last;
+        const char* next;
+        CDBTools::EMatchTransportType type;
+        bool connected;
+        Chain appended;
+    };
+    const TCase cases[] = {
+        {"direct, both listing each other", "a", "b", kCar, true, {}},
+        {"next at the exit not listing last", "a2", "c", kCar, false, {}},
+        {"next hanging at last's entry", "a", "z", kCar, false, {}},
+        {"excluded and one-way middles refused for a car", "p", "q", kCar, false, {}},
+        {"the one-way middle taken on foot, forward", "p", "q", kPedestrian, true, {{"m", true}}},
+        {"the first middle in stored order for a truck", "p", "q", kTruck, true, {{"mx", true}}},
+    };
+    for (const TCase& c : cases) {
+        Links path = Path({{c.last, true}});
+        // No gap search: only the junction and the single link are tried.
+        EXPECT_EQ(c.connected, Connect(path, L(c.next, true), c.type, true)) << c.what;
+        Chain expected{{c.last, true}};
+        expected.insert(expected.end(), c.appended.begin(), c.appended.end());
+        EXPECT_EQ(expected, Named(path)) << c.what;
+    }
+}
+
+// A middle link in a tile the map does not hold is not taken from the scratch record's earlier
+// contents, which here would list the path's last link and permit the travel.
+TEST_F(ConnectSegmentsTest, UnavailableTileIsAFailedRead)
+{
+    const Link p2 = L("p2", true);
+    DBReader::TLinkRoutingData& mid = *m_Routes[2];
+    mid.nbConnStartCount = 1;
+    mid.nbConnEndCount = 1;
+    mid.arrConnections[0].unOffset = p2.first & 0x7FFFFFFFu;
+    mid.arrConnections[0].unTileId = p2.second;
+    mid.arrConnections[1] = mid.arrConnections[0];
+    mid.unAttributes = 0;
+    for (bool noGapFill : {true, false}) {
+        Links path = Path({{"p2", true}});
+        EXPECT_FALSE(Connect(path, L("q2", true), kCar, noGapFill)) << noGapFill;
+        EXPECT_EQ(Chain({{"p2", true}}), Named(path));
+    }
+}
+
+// ---- The gap search over the grid town (tests/DBTools/maps/grid_town.json) ----
+//
+//   (0,3) h03 (1,3) h13 (2,3) h23 (3,3)      node (i,j) at (1000 + 4000 i, 1000 + 4000 j);
+//    |v02     |v12     |v22     |v32          hij runs east from (i,j), vij north from it;
+//   ...                                       every link 120 m, both ways.
+//   (0,0) h00 (1,0) h10 (2,0) h20 (3,0)
+class GridGapTest : public ConnectSegmentsTest {
+protected:
+    const char* MapName() const override { return "grid_town"; }
+    bool Gap(const Link& last, const Link& next, int maxLength, int maxDepth, Links& gap,
+             CDBTools::EMatchTransportType type = kCar)
+    {
+        Link l = last, n = next;
+        return m_pTools->FillSegmentsGap(l, n, m_Routes[0].get(), m_Routes[1].get(), type, maxLength, maxDepth, gap);
+    }
+};
+
+TEST_F(GridGapTest, BudgetAndDepthBoundOnlyBeyondTheFirstLevel)
+{
+    struct TCase {
+        int maxLength, maxDepth;
+        bool found;
+    };
+    // h00 east to h21: two links between (h10, v20 or v10, h11), 240 m. The first level is never
+    // tested, so one link of a budget of 0 is found.
+    const TCase cases[] = {{240, 2, true}, {239, 2, false}, {240, 1, false}, {10000, 50, true}};
+    for (const TCase& c : cases) {
+        Links gap;
+        gap.push_back(L("h23", true)); // cleared first
+        EXPECT_EQ(c.found, Gap(L("h00", true), L("h21", true), c.maxLength, c.maxDepth, gap)) << c.maxLength;
+        if (c.found) {
+            const Chain got = Named(gap);
+            EXPECT_TRUE(got == Chain({{"h10", true}, {"v20", true}}) || got == Chain({{"v10", true}, {"h11", true}}))
+                << got.size();
+        } else {
+            EXPECT_EQ(0u, gap.size());
+        }
+    }
+    Links gap;
+    EXPECT_TRUE(Gap(L("h00", true), L("h20", true), 0, 0, gap));
+    EXPECT_EQ(Chain({{"h10", true}}), Named(gap));
+}
+
+TEST_F(GridGapTest, DirectionMattersAndNoPathIsFalse)
+{
+    Links gap;
+    // The target is h10 travelled west: reached at (2,0) over v20 south, 3 links from h00 east.
+    EXPECT_TRUE(Gap(L("h00", true), L("h10", false), 1000, 50, gap));
+    EXPECT_EQ(Chain({{"v10", true}, {"h11", true}, {"v20", false}}), Named(gap));
+    // No path within a budget shorter than any return: false, gap empty.
+    EXPECT_FALSE(Gap(L("h00", true), L("h10", false), 200, 50, gap));
+    EXPECT_EQ(0u, gap.size());
+}
+
+// A gap path that comes back through the link before the last one cuts the path back to it.
+TEST_F(GridGapTest, DetourThroughAnEarlierLinkIsCut)
+{
+    Links path = Path({{"h00", true}, {"h10", true}, {"v20", true}});
+    // From (2,1) to v30 north at (3,0): back over h11 west, v10 south, h10 east, then h20 east.
+    ASSERT_TRUE(Connect(path, L("v30", true), kCar, false));
+    EXPECT_EQ(Chain({{"h00", true}, {"h10", true}, {"h20", true}}), Named(path));
+}
+
+TEST_F(GridGapTest, RepeatedKeyBeforeTheLastLinkRefuses)
+{
+    Links path = Path({{"h10", true}, {"h00", true}, {"h10", true}, {"v20", true}});
+    EXPECT_FALSE(Connect(path, L("v30", true), kCar, false));
+    EXPECT_EQ(Chain({{"h10", true}, {"h00", true}, {"h10", true}, {"v20", true}}), Named(path));
+}
+
+TEST_F(GridGapTest, GapFillOnlyWhenAllowed)
+{
+    Links path = Path({{"h00", true}});
+    EXPECT_FALSE(Connect(path, L("h21", true), kCar, true));
+    EXPECT_EQ(1u, path.size());
+    ASSERT_TRUE(Connect(path, L("h21", true), kCar, false));
+    ASSERT_EQ(3u, path.size());
+    // One link between: the single-link step, before any search.
+    Links one = Path({{"h00", true}});
+    ASSERT_TRUE(Connect(one, L("h20", true), kCar, true));
+    EXPECT_EQ(Chain({{"h00", true}, {"h10", true}}), Named(one));
+}
+
+// The budget is the geometry's length over the range; equal indices measure to the next point.
+TEST_F(GridGapTest, BudgetFromTheStartRange)
+{
+    pz::vector<V> points;
+    for (int i = 0; i < 4; ++i)
+        points.push_back(V(0, i * 3200)); // 1e-3 degree: about 111 m each
+    const unsigned int step = CWGS84Utils::GetDistMFromWGS84(points[0], points[1]);
+    ASSERT_GT(step, 100u);
+    ASSERT_LT(step, 120u);
+    struct TCase {
+        unsigned long s, t;
+        bool found; // h00 east to h21 needs 240 m
+    };
+    // (0,0): one step; (0,2): 2 steps + 1 step (points 1..2 again); (1,3): 2 + 1 + 1 steps.
+    const TCase cases[] = {{0, 0, false}, {1, 1, false}, {0, 1, false}, {0, 2, true}, {1, 3, true}};
+    for (const TCase& c : cases) {
+        Links path = Path({{"h00", true}});
+        Link last = path.back(), next = L("h21", true);
+        pz::pair<unsigned long, unsigned long> range(c.s, c.t);
+        EXPECT_EQ(c.found, m_pTools->ConnectSegments(last, next, kCar, path, m_Routes[0].get(), m_Routes[1].get(),
+                                                     m_Routes[2].get(), points, range, false))
+            << c.s << " " << c.t;
+    }
+}
+
+// A chain s, k1 .. k51, t of 1 m links going east.
+class LongChainTest : public ConnectSegmentsTest {
+protected:
+    std::string Tiles() const override
+    {
+        std::string links;
+        const auto link = [&](const std::string& name, int i, const std::string& before, const std::string& after) {
+            links += std::string(links.empty() ? "" : ",") + R"({ "name": ")" + name +
+                     R"(", "level": 0, "length": 1, "points": [[)" + std::to_string(1000 + 200 * i) + ", 1000], [" +
+                     std::to_string(1200 + 200 * i) + R"(, 1000]], "start": [)" + before + R"(], "end": [)" + after +
+                     "] }";
+        };
+        const auto k = [](int i) { return "\"k" + std::to_string(i) + "\""; };
+        link("s", 0, "", k(1));
+        for (int i = 1; i <= 51; ++i)
+            link("k" + std::to_string(i), i, i == 1 ? "\"s\"" : k(i - 1), i == 51 ? "\"t\"" : k(i + 1));
+        link("t", 52, k(51), "");
+        return R"({ "column": 4000, "row": 2000, "links": [)" + links + "] }";
+    }
+};
+
+// The search reaches 50 links deep: k2 .. k51 are found between k1 and t, k1 .. k51 between s and t
+// are not.
+TEST_F(LongChainTest, GapOfMoreThanFiftyLinksIsNotFound)
+{
+    Links path = Path({{"k1", true}});
+    ASSERT_TRUE(Connect(path, L("t", true), kCar, false));
+    EXPECT_EQ(51u, path.size());
+    Links longer = Path({{"s", true}});
+    EXPECT_FALSE(Connect(longer, L("t", true), kCar, false));
+    EXPECT_EQ(1u, longer.size());
+}
+
+} // namespace ConnectSegments_test
+} // namespace

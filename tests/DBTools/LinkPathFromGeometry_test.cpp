@@ -1,0 +1,253 @@
+#include <DBTools/DBTools.h>
+
+#include <DBReader/LinkRoutingData.h>
+#include <DBReader/MapDBReader.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/DBReaderTestSupport.h"
+#include "support/LinkPathTestSupport.h"
+#include "support/RoutingMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace LinkPathFromGeometry_test {
+
+using V = pz::Vec2<int>;
+using Link = pz::pair<unsigned int, unsigned int>;
+using Links = pz::deque<Link>;
+using Chain = qortest::TNamedLinkPath;
+
+constexpr CDBTools::EMatchTransportType kCar = CDBTools::EMatchTransportType_Car;
+// What the external routing client passes.
+constexpr double kMaxAngle = 18.0, kMaxDistance = 2.5, kSimplify = 0.5;
+
+// Shape points are given from the tile's left and bottom edges (tile 4000, 2000).
+constexpr int kTileLeft = -388480000, kTileBottom = -194240000 + 46880;
+
+V P(int x, int y)
+{
+    return V(kTileLeft + x, kTileBottom - y);
+}
+
+// Two chains of four links going east and a link that joins nothing.
+const char* const kChainAndIsland = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "a1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["a2"] },
+    { "name": "a2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["a1"], "end": ["a3"] },
+    { "name": "a3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["a2"], "end": ["a4"] },
+    { "name": "a4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["a3"], "end": [] },
+    { "name": "iso", "level": 0, "length": 120, "points": [[17000, 9000], [21000, 9000]], "start": [], "end": [] },
+    { "name": "b1", "level": 0, "length": 120, "points": [[1000, 15000], [5000, 15000]], "start": [], "end": ["b2"] },
+    { "name": "b2", "level": 0, "length": 120, "points": [[5000, 15000], [9000, 15000]], "start": ["b1"], "end": ["b3"] },
+    { "name": "b3", "level": 0, "length": 120, "points": [[9000, 15000], [13000, 15000]], "start": ["b2"], "end": ["b4"] },
+    { "name": "b4", "level": 0, "length": 120, "points": [[13000, 15000], [17000, 15000]], "start": ["b3"], "end": [] } ] }
+)";
+
+class LinkPathTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(kChainAndIsland))) << m_Map.Error();
+        // The candidate search reads tiles through a tile access.
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+        m_pTools = m_Toolbox.m_pTools;
+    }
+    void TearDown() override
+    {
+        m_pTools.reset();
+        m_Toolbox.Close();
+        m_Map.Close();
+        ApiThreadTest::TearDown();
+    }
+    virtual const char* MapName() const { return nullptr; }
+
+    std::string Name(uint32 offset, uint32 tile) const { return qortest::LinkNameOf(m_Map, offset, tile); }
+    Chain Named(const Links& links) const { return qortest::NamedLinkPath(m_Map, links); }
+    Link L(const std::string& name, bool forward) const
+    {
+        return qortest::DirectedLinkPair(m_Map, name, forward);
+    }
+    bool Generate(const std::vector<V>& geometry, Links& path, CDBTools::EMatchTransportType type = kCar)
+    {
+        pz::vector<V> g;
+        for (const V& v : geometry)
+            g.push_back(v);
+        return m_pTools->GenerateLinkPathFromGeometry(g, type, path, kMaxAngle, kMaxDistance, kSimplify);
+    }
+    // Points every step units from a to b, b included, a only when withStart.
+    static void Trace(std::vector<V>& out, V a, V b, int step, bool withStart)
+    {
+        const int dx = b.x - a.x, dy = b.y - a.y;
+        const int length = std::abs(dx) + std::abs(dy);
+        for (int d = withStart ? 0 : step; d < length; d += step)
+            out.push_back(V(a.x + int(int64(dx) * d / length), a.y + int(int64(dy) * d / length)));
+        out.push_back(b);
+    }
+
+    qortest::RoutingMapTree m_Map;
+    qortest::CustomizationToolbox m_Toolbox;
+    pz::shared_ptr<CDBTools> m_pTools;
+};
+
+TEST_F(LinkPathTest, InvalidGeometrySize)
+{
+    const std::vector<std::vector<V>> geometries = {{}, {P(1000, 1000)}, {P(3000, 1000), P(3000, 1000), P(3000, 1000)}};
+    for (const auto& g : geometries) {
+        qortest::ScopedCaptureLog log;
+        Links path;
+        EXPECT_FALSE(Generate(g, path)) << g.size();
+        EXPECT_EQ(std::vector<std::string>{"Invalid geometry size!"}, qortest::ComponentErrors(log, "DBTools"));
+        EXPECT_EQ(0u, path.size());
+    }
+}
+
+TEST_F(LinkPathTest, FollowsTheChain)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}}), Named(path));
+}
+
+// The result tells whether this call added a link, not whether the path is empty.
+TEST_F(LinkPathTest, NothingMatchedIsFalseAlsoForAFilledPath)
+{
+    std::vector<V> far;
+    Trace(far, P(1000, 30000), P(9000, 30000), 1000, true);
+    for (bool filled : {false, true}) {
+        Links path;
+        if (filled)
+            path.push_back(L("iso", true));
+        EXPECT_FALSE(Generate(far, path)) << filled;
+        EXPECT_EQ(filled ? 1u : 0u, path.size());
+    }
+    // Matched links after existing ones: appended, true.
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(9000, 1000), 1000, true);
+    Links path;
+    path.push_back(L("iso", true));
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"iso", true}, {"a1", true}, {"a2", true}}), Named(path));
+}
+
+// A last section that cannot be joined is dropped, and the links taken off the path while trying
+// are put back.
+TEST_F(LinkPathTest, DroppedLastSectionKeepsThePath)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    Trace(g, P(17000, 9000), P(21000, 9000), 1000, true);
+    qortest::ScopedCaptureLog log;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}}), Named(path));
+    EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
+}
+
+// A section of four links that nothing joins to the path fails the whole match.
+TEST_F(LinkPathTest, UnjoinableLongSectionFails)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    Trace(g, P(1000, 15000), P(17000, 15000), 1000, true);
+    qortest::ScopedCaptureLog log;
+    Links path;
+    EXPECT_FALSE(Generate(g, path));
+    const uint64 a4 = m_Map.Id("a4"), b1 = m_Map.Id("b1");
+    const std::string expected = "Error connecting link segments between [" + std::to_string(uint32(a4)) + "," +
+                                 std::to_string(a4 >> 32) + "] - [" + std::to_string(uint32(b1)) + "," +
+                                 std::to_string(b1 >> 32) + "]";
+    EXPECT_EQ(std::vector<std::string>{expected}, qortest::ComponentErrors(log, "DBTools"));
+}
+
+// ---- Random tracks over the grid town ----
+
+class GridTracksTest : public LinkPathTest {
+protected:
+    const char* MapName() const override { return "grid_town"; }
+
+    // Whether every pair of consecutive links joins at the right ends, each listing the other.
+    ::testing::AssertionResult Joined(const Links& path)
+    {
+        DBReader::TLinkRoutingDataEx a(m_Map.Reader()), b(m_Map.Reader());
+        DBReader::CDBReader& reader = *m_Map.Reader();
+        const auto read = [&](const Link& l, DBReader::TLinkRoutingData& r) {
+            return reader.ReadLinkRoute(l.second, l.first & 0x7FFFFFFFu, nullptr, &r, 0x300, m_pTools->GetCustomization(),
+                                        0) &&
+                   reader.IsTileFound();
+        };
+        const auto lists = [](const DBReader::TLinkRoutingData& r, bool lastGroup, const Link& l) {
+            const uint32 from = lastGroup ? r.nbConnStartCount : 0;
+            const uint32 to = lastGroup ? r.nbConnStartCount + r.nbConnEndCount : r.nbConnStartCount;
+            for (uint32 i = from; i < to; ++i)
+                if (r.arrConnections[i].unOffset == (l.first & 0x7FFFFFFFu) && r.arrConnections[i].unTileId == l.second)
+                    return true;
+            return false;
+        };
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            const Link& x = path[i];
+            const Link& y = path[i + 1];
+            if (!read(x, a) || !read(y, b))
+                return ::testing::AssertionFailure() << "read " << i;
+            const bool xForward = (x.first & 0x80000000u) != 0, yForward = (y.first & 0x80000000u) != 0;
+            if (!lists(a, xForward, y) || !lists(b, !yForward, x))
+                return ::testing::AssertionFailure() << Name(x.first & 0x7FFFFFFFu, x.second) << " -> "
+                                                     << Name(y.first & 0x7FFFFFFFu, y.second) << " at " << i;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(GridTracksTest, EveryFoundPathJoins)
+{
+    std::mt19937 random(82);
+    int found = 0;
+    for (int run = 0; run < 60; ++run) {
+        // A walk over the 4 x 4 nodes without turning back.
+        int i = int(random() % 4), j = int(random() % 4), pi = -1, pj = -1;
+        std::vector<V> g;
+        const int steps = 2 + int(random() % 6);
+        const bool gaps = run % 2 == 1;
+        std::uniform_int_distribution<int> noise(-25, 25);
+        for (int s = 0; s < steps; ++s) {
+            int ni, nj;
+            do {
+                const int d = int(random() % 4);
+                ni = i + (d == 0) - (d == 1);
+                nj = j + (d == 2) - (d == 3);
+            } while (ni < 0 || ni > 3 || nj < 0 || nj > 3 || (ni == pi && nj == pj));
+            std::vector<V> leg;
+            Trace(leg, P(1000 + 4000 * i, 1000 + 4000 * j), P(1000 + 4000 * ni, 1000 + 4000 * nj), 700, s == 0);
+            for (size_t k = 0; k < leg.size(); ++k) {
+                // A gap: the middle of a leg missing.
+                if (gaps && s % 2 == 1 && k > 0 && k + 1 < leg.size())
+                    continue;
+                g.push_back(V(leg[k].x + noise(random), leg[k].y + noise(random)));
+            }
+            pi = i;
+            pj = j;
+            i = ni;
+            j = nj;
+        }
+        Links path;
+        if (!Generate(g, path))
+            continue;
+        ++found;
+        EXPECT_TRUE(Joined(path)) << "run " << run;
+    }
+    // Most tracks over plain two-way roads match.
+    EXPECT_GT(found, 30);
+}
+
+} // namespace LinkPathFromGeometry_test
+} // namespace
