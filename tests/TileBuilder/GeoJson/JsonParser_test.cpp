@@ -457,6 +457,46 @@ TEST_F(JsonParserTest, CleanupOfTheMiddleElementKeepsTheOthersInOrder)
     JsonCleanup(nullptr);
 }
 
+TEST_F(JsonParserTest, ADocumentDroppedAfterAnErrorLeavesTheParserAtTopLevel)
+{
+    Start("[1, x 2] [3]");
+    EXPECT_EQ(Describe(JsonRead(m_pParser)), "1");
+    EXPECT_EQ(JsonRead(m_pParser), nullptr);
+    EXPECT_STREQ(m_pParser->error_text, "Found unexpected character");
+    JsonCleanup(m_pParser->root);
+    EXPECT_EQ(m_pParser->container, nullptr);
+    EXPECT_EQ(ReadAll(m_pParser), (std::vector<std::string>{"2", "!Found ] at top level", "3", "[1]"}));
+}
+
+TEST_F(JsonParserTest, AnOpenContainerUnlinkedOrFreedHandsReadingBackToItsParent)
+{
+    for (void (*drop)(TJsonEntity*) : {JsonFree, JsonCleanup}) {
+        SCOPED_TRACE(drop == JsonFree ? "JsonFree" : "JsonCleanup");
+        TJsonParser* parser = JsonStartString("[[1, [2, 4]]");
+        EXPECT_EQ(Describe(JsonRead(parser)), "1");
+        TJsonEntity* two = JsonRead(parser);
+        ASSERT_EQ(Describe(two), "2");
+        TJsonEntity* dropped = two->parent;
+        drop(dropped);
+        // What follows goes on in the parent: nothing more is linked into the dropped array and
+        // the outer array is not taken for a finished document.
+        std::vector<std::string> answers;
+        TJsonEntity* last = nullptr;
+        for (int i = 0; i < 3; ++i)
+            answers.push_back(Describe(last = JsonRead(parser)));
+        EXPECT_EQ(answers, (std::vector<std::string>{"4", "[2]", "[1]"}));
+        EXPECT_EQ(parser->error_count, 0);
+        EXPECT_EQ(last, parser->root);
+        EXPECT_EQ(parser->container, nullptr);
+        if (drop == JsonFree) {
+            EXPECT_EQ(Describe(dropped), "[1]");
+            JsonCleanup(dropped);
+        }
+        EXPECT_EQ(ReadAll(parser), std::vector<std::string>{});
+        JsonEnd(parser);
+    }
+}
+
 TEST_F(JsonParserTest, TheRootIsFreedAtTheNextReadOutsideEveryContainer)
 {
     Start("[1, 9] [2]");

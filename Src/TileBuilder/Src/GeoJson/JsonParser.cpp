@@ -147,6 +147,22 @@ void DetachFromParent(TJsonEntity* entity)
     entity->parent = nullptr;
 }
 
+// A caller may unlink or free a container that is still open (a document dropped after an error):
+// the parser then goes on in the container's former parent, never in memory it no longer holds.
+// A closed container has state 0, so that the walk up the open ones is skipped for it.
+void LeaveIfOpen(TJsonEntity* entity)
+{
+    TJsonParser* parser = entity->parser;
+    if (!parser || !IsContainer(entity) || entity->state == 0)
+        return;
+    for (const TJsonEntity* open = parser->container; open; open = open->parent) {
+        if (open == entity) {
+            parser->container = entity->parent;
+            return;
+        }
+    }
+}
+
 // A stack of entities on the platform heap.
 struct TWorkList {
     TJsonEntity** items = nullptr;
@@ -413,6 +429,7 @@ TJsonEntity* CloseContainer(TJsonParser* parser, uint32 type, uint32 wantsState,
     }
     if (container->state == JsonAfterValue || (container->state == wantsState && container->count == 0)) {
         parser->container = container->parent;
+        container->state = 0;
         return container;
     }
     RecordError(parser, withoutFinal);
@@ -746,6 +763,7 @@ void JsonFree(TJsonEntity* entity)
 {
     if (!entity)
         return;
+    LeaveIfOpen(entity);
     DetachFromParent(entity);
     if (entity->parser && entity->parser->root == entity)
         entity->parser->root = nullptr;
@@ -756,6 +774,7 @@ void JsonCleanup(TJsonEntity* entity)
 {
     if (!entity)
         return;
+    LeaveIfOpen(entity);
     DetachFromParent(entity);
     if (entity->parser && entity->parser->root == entity)
         entity->parser->root = nullptr;
