@@ -445,6 +445,37 @@ TEST_F(JsonParserTest, UnlinkingAHashMemberLeavesANullAndABothNullPairGoes)
     JsonCleanup(hash);
 }
 
+// A caller may free each string as it is answered, keys included: a pair whose value is still to
+// come keeps its place, so that the value lands in its own pair.
+TEST_F(JsonParserTest, AKeyFreedBeforeItsValueKeepsItsPair)
+{
+    auto freeKeyAtColon = [](int code, TJsonParser* parser, void*) {
+        if (code == JsonAfterKey)
+            JsonCleanup(parser->container->keys[parser->container->count - 1]);
+    };
+    for (bool atColon : {false, true}) {
+        SCOPED_TRACE(atColon ? "after the colon" : "when answered");
+        const long before = Mem()->GetCurrentAllocSize();
+        TJsonParser* parser = JsonStartString(R"({"a": 1})");
+        TJsonEntity* key = JsonReadSeparators(parser, atColon ? +freeKeyAtColon : nullptr, nullptr);
+        ASSERT_EQ(Describe(key), "\"a\"");
+        TJsonEntity* hash = key->parent;
+        if (!atColon)
+            JsonCleanup(key);
+        TJsonEntity* one = JsonReadSeparators(parser, atColon ? +freeKeyAtColon : nullptr, nullptr);
+        ASSERT_EQ(Describe(one), "1");
+        ASSERT_EQ(hash->count, 1u);
+        EXPECT_EQ(hash->values[0], one);
+        EXPECT_EQ(Describe(hash->keys[0]), "null");
+        EXPECT_EQ(JsonRead(parser), hash);
+        EXPECT_EQ(Describe(hash), "{1}");
+        EXPECT_EQ(JsonRead(parser), nullptr);
+        EXPECT_EQ(parser->error_count, 0);
+        JsonEnd(parser);
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    }
+}
+
 TEST_F(JsonParserTest, CleanupOfTheMiddleElementKeepsTheOthersInOrder)
 {
     Start("[1, 2, 3]");

@@ -1,7 +1,8 @@
 // Outside bytes through the streaming JSON parser, read to the end and cleaned up: once over the
 // text in place and once through a reader that hands out pieces of the size the first byte gives.
-// The first byte's high bits also choose what the caller frees as it goes: closed members, or the
-// whole document after each error (open containers included).
+// The first byte's high bits also choose what the caller frees as it goes: closed members, every
+// member as it is answered (keys before their values too), or the whole document after each error
+// (open containers included).
 // Both readings answer the same values and record the same errors; every answered value is linked
 // where it says it is; a read after the end of input answers null, and nothing is leaked.
 #include "support/FuzzPlatform.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace tb;
 
-enum : uint8_t { kStepBits = 0x1F, kDropAfterError = 0x20, kCleanupClosed = 0x80 };
+enum : uint8_t { kStepBits = 0x1F, kDropAfterError = 0x20, kCleanupAnswered = 0x40, kCleanupClosed = 0x80 };
 
 struct TPieces {
     const uint8_t* data;
@@ -77,8 +78,9 @@ std::string ReadAll(TJsonParser* parser, uint8_t mode)
         out += "#" + std::to_string(e->type) + ":" + std::to_string(e->count) + "\n";
         if (e->type == JsonHash && e->count && e->keys[0] && e->keys[0]->type == JsonString)
             qorfuzz::Check(JsonGetHash(e, e->keys[0]->text) == e->values[0]);
-        // A closed member may be freed by the caller at once.
-        if ((mode & kCleanupClosed) && e->parent && (e->type == JsonArray || e->type == JsonHash))
+        // A closed member, or any answered member, may be freed by the caller at once.
+        const bool closed = e->type == JsonArray || e->type == JsonHash;
+        if (e->parent && ((mode & kCleanupAnswered) || ((mode & kCleanupClosed) && closed)))
             JsonCleanup(e);
     }
     qorfuzz::Check(JsonRead(parser) == nullptr);

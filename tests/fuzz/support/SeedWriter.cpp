@@ -559,9 +559,9 @@ void JsonDocuments()
 }
 
 // The streaming JSON parser: [mode] then the text, the mode's low five bits the size of the
-// reader's pieces (0: the whole), 0x20 dropping the document after each error, 0x80 freeing closed
-// members at once. Documents written by the JSON writer, texts with every escape and error, and
-// nestings of 100,000 levels.
+// reader's pieces (0: the whole), 0x20 dropping the document after each error, 0x40 freeing every
+// answered member and 0x80 closed members at once. Documents written by the JSON writer, texts with
+// every escape and error, and nestings of 100,000 levels.
 void JsonPullParserSeeds()
 {
     std::string written;
@@ -601,7 +601,7 @@ void JsonPullParserSeeds()
     };
     int i = 0;
     for (const std::string& text : texts)
-        for (char mode : {'\x00', '\x01', '\x07', '\x80', '\x21'})
+        for (char mode : {'\x00', '\x01', '\x07', '\x80', '\x21', '\x43'})
             Seed("JsonPullParser", "doc" + std::to_string(i++), std::string(1, mode) + text);
     const size_t depth = 100000;
     Seed("JsonPullParser", "deep-arrays", std::string(1, '\x00') + std::string(depth, '[') + std::string(depth, ']'));
