@@ -677,6 +677,79 @@ TEST_F(JsonParserTest, DeeplyNestedDocumentsAreReadUnlinkedAndFreedWithoutRecurs
     }
 }
 
+// Every entity of the subtree, without recursion.
+std::vector<const TJsonEntity*> Subtree(const TJsonEntity* top)
+{
+    std::vector<const TJsonEntity*> all{top};
+    for (size_t i = 0; i < all.size(); ++i) {
+        const TJsonEntity* e = all[i];
+        for (uint64 k = 0; k < e->count && (e->type == JsonArray || e->type == JsonHash); ++k) {
+            for (const TJsonEntity* member : {e->type == JsonArray ? e->elements[k] : e->keys[k],
+                                              e->type == JsonHash ? e->values[k] : nullptr}) {
+                if (member)
+                    all.push_back(member);
+            }
+        }
+    }
+    return all;
+}
+
+// The tree in short: each entity, top down, with the place of its parent in the list.
+std::string Shape(const TJsonEntity* top)
+{
+    const std::vector<const TJsonEntity*> all = Subtree(top);
+    std::string out;
+    for (const TJsonEntity* e : all) {
+        const auto parent = std::find(all.begin(), all.end(), e->parent);
+        out += Describe(e) + "^" + (parent == all.end() ? "-" : std::to_string(parent - all.begin())) + " ";
+    }
+    return out;
+}
+
+TEST_F(JsonParserTest, UnlinkingWalksBackThroughParentsWhenTheHeapRefusesTheWorkList)
+{
+    std::string wide = "[[[";
+    for (int i = 0; i < 70; ++i)
+        wide += (i ? "," : "") + std::to_string(i);
+    wide += R"(], {"k": [7]}], 5])";
+    const int depth = 100000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct TCase {
+        const char* name;
+        std::string doc;
+        unsigned long refusedFrom; // 520: the first 64 entries refused; 1000: the growth to 128
+    } cases[] = {
+        {"nested", R"([[0, [1, {"a": [2, 3]}], 4], 5])", 520},
+        {"wide, refused mid-walk", wide, 1000},
+        {"deep", deep, 520},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnSmallStack([&] {
+            TJsonParser* parser = JsonStartString(c.doc.c_str());
+            TJsonEntity* top = JsonReadTree(parser);
+            ASSERT_NE(top, nullptr);
+            TJsonEntity* first = top->elements[0];
+            const std::string before = c.doc == deep ? "" : Shape(first);
+            const size_t members = Subtree(first).size();
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(c.refusedFrom));
+                JsonFree(first);
+                EXPECT_EQ(faults.Refused(), 1u);
+            }
+            const std::vector<const TJsonEntity*> after = Subtree(first);
+            EXPECT_EQ(after.size(), members);
+            EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const TJsonEntity* e) { return !e->parser; }));
+            if (c.doc != deep) {
+                EXPECT_EQ(Shape(first), before);
+            }
+            EXPECT_EQ(top->parser, parser) << "the rest stays with the parser";
+            JsonCleanup(first);
+            JsonEnd(parser);
+        });
+    }
+}
+
 TEST_F(JsonParserTest, ListsGrowBy32Entries)
 {
     // 33 empty arrays in an array and 33 pairs in a hash: the 33rd entry needs a list of 64
