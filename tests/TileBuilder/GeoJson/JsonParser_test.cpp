@@ -752,31 +752,49 @@ TEST_F(JsonParserTest, UnlinkingWalksBackThroughParentsWhenTheHeapRefusesTheWork
 
 TEST_F(JsonParserTest, ListsGrowBy32Entries)
 {
-    // 33 empty arrays in an array and 33 pairs in a hash: the 33rd entry needs a list of 64
-    // pointers (512 bytes), which the heap refuses; 32 fit the first step (256 bytes), and the
-    // 500-byte texts of the keys pass.
-    std::string list = "[";
-    std::string hash = "{";
-    for (int i = 0; i < 33; ++i) {
-        list += i ? ",[]" : "[]";
-        hash += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[]";
-    }
-    for (const std::string* doc : std::vector<const std::string*>{&list, &hash}) {
-        SCOPED_TRACE(doc->substr(0, 8));
-        TJsonParser* parser = JsonStartString(doc->c_str());
-        qortest::ScopedCaptureLog log;
-        {
-            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(520));
-            int answered = 0;
-            while (JsonRead(parser) != nullptr)
-                ++answered;
-            EXPECT_EQ(parser->container->count, 32u);
-            EXPECT_EQ(answered, (*doc)[0] == '[' ? 32 : 64);
-            EXPECT_GE(faults.Refused(), 1u);
+    // Lists of 32, 64 and 96 pointers take 256, 512 and 768 bytes and a 16-byte header. Refused
+    // from 520 bytes, 32 entries fit and the 33rd does not; refused from 1000 bytes, the third
+    // step (96 pointers) must be granted where a doubling list would ask for 128. The 500-byte
+    // texts of the keys pass both.
+    struct TCase {
+        int entries;
+        unsigned long refusedFrom;
+        uint64 linked;
+    } cases[] = {{33, 520, 32}, {65, 1000, 65}};
+    for (const TCase& c : cases) {
+        std::string list = "[";
+        std::string hash = "{";
+        for (int i = 0; i < c.entries; ++i) {
+            list += i ? ",[]" : "[]";
+            hash += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[]";
         }
-        EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
-        EXPECT_EQ(parser->error_count, 0) << "no syntax error";
-        JsonEnd(parser);
+        list += "]";
+        hash += "}";
+        for (const std::string* doc : std::vector<const std::string*>{&list, &hash}) {
+            SCOPED_TRACE(doc->substr(0, 8) + " of " + std::to_string(c.entries));
+            TJsonParser* parser = JsonStartString(doc->c_str());
+            qortest::ScopedCaptureLog log;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(c.refusedFrom));
+                int answered = 0;
+                TJsonEntity* e;
+                while ((e = JsonRead(parser)) && e->parent)
+                    ++answered;
+                ASSERT_NE(parser->root, nullptr);
+                EXPECT_EQ(parser->root->count, c.linked);
+                EXPECT_EQ(uint64(answered), (*doc)[0] == '[' ? c.linked : 2 * c.linked);
+                const bool all = c.linked == uint64(c.entries);
+                EXPECT_EQ(e == parser->root, all) << "the document closes";
+                EXPECT_EQ(faults.Refused() == 0, all);
+            }
+            if (c.linked < uint64(c.entries)) {
+                EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
+            } else {
+                EXPECT_TRUE(Errors(log).empty()) << ::testing::PrintToString(Errors(log));
+            }
+            EXPECT_EQ(parser->error_count, 0) << "no syntax error";
+            JsonEnd(parser);
+        }
     }
 }
 
