@@ -265,6 +265,9 @@ TEST_F(JsonParserTest, ReadingGoesOnAfterAnError)
         {"[1 2, 3]", {"1", "!Expected a comma, not a list item", "3", "[2]"}},
         // A byte that is not 0xBB after 0xEF is left for the next token.
         {"\xEF\x41", {"!Corrupt byte-order mark found", "!Found unexpected character"}},
+        // After 0xEF 0xBB the third byte is taken whatever it is.
+        {"\xEF\xBB" "1 2", {"!Corrupt byte-order mark found", "2"}},
+        {"\xEF\xBB", {"!Corrupt byte-order mark found"}},
         {"\xEF\xBB\xBF[\xEF\xBB\xBF" "1]", {"1", "[1]"}},
         // A lone minus sign swallows nothing: the bracket, the quote and the line feed still count.
         {"[-]", {"!Found unexpected character", "[0]"}},
