@@ -110,6 +110,14 @@ bool AnyEndsWith(const std::vector<std::string>& messages, const std::string& ta
     });
 }
 
+// How many of the messages are exactly the line (a final line feed aside).
+int Count(const std::vector<std::string>& messages, const std::string& line)
+{
+    return int(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+        return m == line || m == line + "\n";
+    }));
+}
+
 TEST_F(JsonParserTest, ValuesAreAnsweredWhenCompleteAndTheDocumentIsFreedAfterwards)
 {
     const long before = Mem()->GetCurrentAllocSize();
@@ -791,7 +799,7 @@ TEST_F(JsonParserTest, ListsGrowBy32Entries)
                 EXPECT_EQ(faults.Refused() == 0, all);
             }
             if (c.linked < uint64(c.entries)) {
-                EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
+                EXPECT_EQ(Count(Errors(log), "<tb::GrowList> Out of memory"), 1) << ::testing::PrintToString(Errors(log));
             } else {
                 EXPECT_TRUE(Errors(log).empty()) << ::testing::PrintToString(Errors(log));
             }
@@ -834,7 +842,9 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
         EXPECT_EQ(JsonStartString("1"), nullptr) << k;
     }
-    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory, could not allocate json read buffer."));
+    // Whole lines: the prefix names the function that reports.
+    EXPECT_EQ(Count(Errors(log), "<tb::StartParser> Out of memory, could not allocate json read buffer."), 2)
+        << ::testing::PrintToString(Errors(log));
     log.Clear();
 
     Start("true \"abc\" 7 {\"a\": 1}");
@@ -842,7 +852,8 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
         EXPECT_EQ(JsonRead(m_pParser), nullptr);
     }
-    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory while trying to create json read object."));
+    EXPECT_EQ(Count(Errors(log), "<tb::NewEntity> Out of memory while trying to create json read object."), 1)
+        << ::testing::PrintToString(Errors(log));
     log.Clear();
     {
         // The first 500 bytes of the text refused: nothing is written into it, the string is
