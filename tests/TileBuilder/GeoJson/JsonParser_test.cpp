@@ -110,6 +110,14 @@ bool AnyEndsWith(const std::vector<std::string>& messages, const std::string& ta
     });
 }
 
+// How many of the messages are exactly the line (a final line feed aside).
+int Count(const std::vector<std::string>& messages, const std::string& line)
+{
+    return int(std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+        return m == line || m == line + "\n";
+    }));
+}
+
 TEST_F(JsonParserTest, ValuesAreAnsweredWhenCompleteAndTheDocumentIsFreedAfterwards)
 {
     const long before = Mem()->GetCurrentAllocSize();
@@ -265,6 +273,9 @@ TEST_F(JsonParserTest, ReadingGoesOnAfterAnError)
         {"[1 2, 3]", {"1", "!Expected a comma, not a list item", "3", "[2]"}},
         // A byte that is not 0xBB after 0xEF is left for the next token.
         {"\xEF\x41", {"!Corrupt byte-order mark found", "!Found unexpected character"}},
+        // After 0xEF 0xBB the third byte is taken whatever it is.
+        {"\xEF\xBB" "1 2", {"!Corrupt byte-order mark found", "2"}},
+        {"\xEF\xBB", {"!Corrupt byte-order mark found"}},
         {"\xEF\xBB\xBF[\xEF\xBB\xBF" "1]", {"1", "[1]"}},
         // A lone minus sign swallows nothing: the bracket, the quote and the line feed still count.
         {"[-]", {"!Found unexpected character", "[0]"}},
@@ -445,6 +456,37 @@ TEST_F(JsonParserTest, UnlinkingAHashMemberLeavesANullAndABothNullPairGoes)
     JsonCleanup(hash);
 }
 
+// A caller may free each string as it is answered, keys included: a pair whose value is still to
+// come keeps its place, so that the value lands in its own pair.
+TEST_F(JsonParserTest, AKeyFreedBeforeItsValueKeepsItsPair)
+{
+    auto freeKeyAtColon = [](int code, TJsonParser* parser, void*) {
+        if (code == JsonAfterKey)
+            JsonCleanup(parser->container->keys[parser->container->count - 1]);
+    };
+    for (bool atColon : {false, true}) {
+        SCOPED_TRACE(atColon ? "after the colon" : "when answered");
+        const long before = Mem()->GetCurrentAllocSize();
+        TJsonParser* parser = JsonStartString(R"({"a": 1})");
+        TJsonEntity* key = JsonReadSeparators(parser, atColon ? +freeKeyAtColon : nullptr, nullptr);
+        ASSERT_EQ(Describe(key), "\"a\"");
+        TJsonEntity* hash = key->parent;
+        if (!atColon)
+            JsonCleanup(key);
+        TJsonEntity* one = JsonReadSeparators(parser, atColon ? +freeKeyAtColon : nullptr, nullptr);
+        ASSERT_EQ(Describe(one), "1");
+        ASSERT_EQ(hash->count, 1u);
+        EXPECT_EQ(hash->values[0], one);
+        EXPECT_EQ(Describe(hash->keys[0]), "null");
+        EXPECT_EQ(JsonRead(parser), hash);
+        EXPECT_EQ(Describe(hash), "{1}");
+        EXPECT_EQ(JsonRead(parser), nullptr);
+        EXPECT_EQ(parser->error_count, 0);
+        JsonEnd(parser);
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), before);
+    }
+}
+
 TEST_F(JsonParserTest, CleanupOfTheMiddleElementKeepsTheOthersInOrder)
 {
     Start("[1, 2, 3]");
@@ -455,6 +497,46 @@ TEST_F(JsonParserTest, CleanupOfTheMiddleElementKeepsTheOthersInOrder)
     EXPECT_EQ(Describe(list->elements[0]), "1");
     EXPECT_EQ(Describe(list->elements[1]), "3");
     JsonCleanup(nullptr);
+}
+
+TEST_F(JsonParserTest, ADocumentDroppedAfterAnErrorLeavesTheParserAtTopLevel)
+{
+    Start("[1, x 2] [3]");
+    EXPECT_EQ(Describe(JsonRead(m_pParser)), "1");
+    EXPECT_EQ(JsonRead(m_pParser), nullptr);
+    EXPECT_STREQ(m_pParser->error_text, "Found unexpected character");
+    JsonCleanup(m_pParser->root);
+    EXPECT_EQ(m_pParser->container, nullptr);
+    EXPECT_EQ(ReadAll(m_pParser), (std::vector<std::string>{"2", "!Found ] at top level", "3", "[1]"}));
+}
+
+TEST_F(JsonParserTest, AnOpenContainerUnlinkedOrFreedHandsReadingBackToItsParent)
+{
+    for (void (*drop)(TJsonEntity*) : {JsonFree, JsonCleanup}) {
+        SCOPED_TRACE(drop == JsonFree ? "JsonFree" : "JsonCleanup");
+        TJsonParser* parser = JsonStartString("[[1, [2, 4]]");
+        EXPECT_EQ(Describe(JsonRead(parser)), "1");
+        TJsonEntity* two = JsonRead(parser);
+        ASSERT_EQ(Describe(two), "2");
+        TJsonEntity* dropped = two->parent;
+        drop(dropped);
+        // What follows goes on in the parent: nothing more is linked into the dropped array and
+        // the outer array is not taken for a finished document.
+        std::vector<std::string> answers;
+        TJsonEntity* last = nullptr;
+        for (int i = 0; i < 3; ++i)
+            answers.push_back(Describe(last = JsonRead(parser)));
+        EXPECT_EQ(answers, (std::vector<std::string>{"4", "[2]", "[1]"}));
+        EXPECT_EQ(parser->error_count, 0);
+        EXPECT_EQ(last, parser->root);
+        EXPECT_EQ(parser->container, nullptr);
+        if (drop == JsonFree) {
+            EXPECT_EQ(Describe(dropped), "[1]");
+            JsonCleanup(dropped);
+        }
+        EXPECT_EQ(ReadAll(parser), std::vector<std::string>{});
+        JsonEnd(parser);
+    }
 }
 
 TEST_F(JsonParserTest, TheRootIsFreedAtTheNextReadOutsideEveryContainer)
@@ -606,33 +688,124 @@ TEST_F(JsonParserTest, DeeplyNestedDocumentsAreReadUnlinkedAndFreedWithoutRecurs
     }
 }
 
+// Every entity of the subtree, without recursion.
+std::vector<const TJsonEntity*> Subtree(const TJsonEntity* top)
+{
+    std::vector<const TJsonEntity*> all{top};
+    for (size_t i = 0; i < all.size(); ++i) {
+        const TJsonEntity* e = all[i];
+        for (uint64 k = 0; k < e->count && (e->type == JsonArray || e->type == JsonHash); ++k) {
+            for (const TJsonEntity* member : {e->type == JsonArray ? e->elements[k] : e->keys[k],
+                                              e->type == JsonHash ? e->values[k] : nullptr}) {
+                if (member)
+                    all.push_back(member);
+            }
+        }
+    }
+    return all;
+}
+
+// The tree in short: each entity, top down, with the place of its parent in the list.
+std::string Shape(const TJsonEntity* top)
+{
+    const std::vector<const TJsonEntity*> all = Subtree(top);
+    std::string out;
+    for (const TJsonEntity* e : all) {
+        const auto parent = std::find(all.begin(), all.end(), e->parent);
+        out += Describe(e) + "^" + (parent == all.end() ? "-" : std::to_string(parent - all.begin())) + " ";
+    }
+    return out;
+}
+
+TEST_F(JsonParserTest, UnlinkingWalksBackThroughParentsWhenTheHeapRefusesTheWorkList)
+{
+    std::string wide = "[[[";
+    for (int i = 0; i < 70; ++i)
+        wide += (i ? "," : "") + std::to_string(i);
+    wide += R"(], {"k": [7]}], 5])";
+    const int depth = 100000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct TCase {
+        const char* name;
+        std::string doc;
+        unsigned long refusedFrom; // 520: the first 64 entries refused; 1000: the growth to 128
+    } cases[] = {
+        {"nested", R"([[0, [1, {"a": [2, 3]}], 4], 5])", 520},
+        {"wide, refused mid-walk", wide, 1000},
+        {"deep", deep, 520},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnSmallStack([&] {
+            TJsonParser* parser = JsonStartString(c.doc.c_str());
+            TJsonEntity* top = JsonReadTree(parser);
+            ASSERT_NE(top, nullptr);
+            TJsonEntity* first = top->elements[0];
+            const std::string before = c.doc == deep ? "" : Shape(first);
+            const size_t members = Subtree(first).size();
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(c.refusedFrom));
+                JsonFree(first);
+                EXPECT_EQ(faults.Refused(), 1u);
+            }
+            const std::vector<const TJsonEntity*> after = Subtree(first);
+            EXPECT_EQ(after.size(), members);
+            EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const TJsonEntity* e) { return !e->parser; }));
+            if (c.doc != deep) {
+                EXPECT_EQ(Shape(first), before);
+            }
+            EXPECT_EQ(top->parser, parser) << "the rest stays with the parser";
+            JsonCleanup(first);
+            JsonEnd(parser);
+        });
+    }
+}
+
 TEST_F(JsonParserTest, ListsGrowBy32Entries)
 {
-    // 33 empty arrays in an array and 33 pairs in a hash: the 33rd entry needs a list of 64
-    // pointers (512 bytes), which the heap refuses; 32 fit the first step (256 bytes), and the
-    // 500-byte texts of the keys pass.
-    std::string list = "[";
-    std::string hash = "{";
-    for (int i = 0; i < 33; ++i) {
-        list += i ? ",[]" : "[]";
-        hash += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[]";
-    }
-    for (const std::string* doc : std::vector<const std::string*>{&list, &hash}) {
-        SCOPED_TRACE(doc->substr(0, 8));
-        TJsonParser* parser = JsonStartString(doc->c_str());
-        qortest::ScopedCaptureLog log;
-        {
-            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(520));
-            int answered = 0;
-            while (JsonRead(parser) != nullptr)
-                ++answered;
-            EXPECT_EQ(parser->container->count, 32u);
-            EXPECT_EQ(answered, (*doc)[0] == '[' ? 32 : 64);
-            EXPECT_GE(faults.Refused(), 1u);
+    // Lists of 32, 64 and 96 pointers take 256, 512 and 768 bytes and a 16-byte header. Refused
+    // from 520 bytes, 32 entries fit and the 33rd does not; refused from 1000 bytes, the third
+    // step (96 pointers) must be granted where a doubling list would ask for 128. The 500-byte
+    // texts of the keys pass both.
+    struct TCase {
+        int entries;
+        unsigned long refusedFrom;
+        uint64 linked;
+    } cases[] = {{33, 520, 32}, {65, 1000, 65}};
+    for (const TCase& c : cases) {
+        std::string list = "[";
+        std::string hash = "{";
+        for (int i = 0; i < c.entries; ++i) {
+            list += i ? ",[]" : "[]";
+            hash += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":[]";
         }
-        EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory")) << ::testing::PrintToString(Errors(log));
-        EXPECT_EQ(parser->error_count, 0) << "no syntax error";
-        JsonEnd(parser);
+        list += "]";
+        hash += "}";
+        for (const std::string* doc : std::vector<const std::string*>{&list, &hash}) {
+            SCOPED_TRACE(doc->substr(0, 8) + " of " + std::to_string(c.entries));
+            TJsonParser* parser = JsonStartString(doc->c_str());
+            qortest::ScopedCaptureLog log;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(c.refusedFrom));
+                int answered = 0;
+                TJsonEntity* e;
+                while ((e = JsonRead(parser)) && e->parent)
+                    ++answered;
+                ASSERT_NE(parser->root, nullptr);
+                EXPECT_EQ(parser->root->count, c.linked);
+                EXPECT_EQ(uint64(answered), (*doc)[0] == '[' ? c.linked : 2 * c.linked);
+                const bool all = c.linked == uint64(c.entries);
+                EXPECT_EQ(e == parser->root, all) << "the document closes";
+                EXPECT_EQ(faults.Refused() == 0, all);
+            }
+            if (c.linked < uint64(c.entries)) {
+                EXPECT_EQ(Count(Errors(log), "<tb::GrowList> Out of memory"), 1) << ::testing::PrintToString(Errors(log));
+            } else {
+                EXPECT_TRUE(Errors(log).empty()) << ::testing::PrintToString(Errors(log));
+            }
+            EXPECT_EQ(parser->error_count, 0) << "no syntax error";
+            JsonEnd(parser);
+        }
     }
 }
 
@@ -669,7 +842,9 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
         EXPECT_EQ(JsonStartString("1"), nullptr) << k;
     }
-    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory, could not allocate json read buffer."));
+    // Whole lines: the prefix names the function that reports.
+    EXPECT_EQ(Count(Errors(log), "<tb::StartParser> Out of memory, could not allocate json read buffer."), 2)
+        << ::testing::PrintToString(Errors(log));
     log.Clear();
 
     Start("true \"abc\" 7 {\"a\": 1}");
@@ -677,7 +852,8 @@ TEST_F(JsonParserTest, AllocationFailuresAreLoggedAndAnswerNull)
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
         EXPECT_EQ(JsonRead(m_pParser), nullptr);
     }
-    EXPECT_TRUE(AnyEndsWith(Errors(log), "> Out of memory while trying to create json read object."));
+    EXPECT_EQ(Count(Errors(log), "<tb::NewEntity> Out of memory while trying to create json read object."), 1)
+        << ::testing::PrintToString(Errors(log));
     log.Clear();
     {
         // The first 500 bytes of the text refused: nothing is written into it, the string is

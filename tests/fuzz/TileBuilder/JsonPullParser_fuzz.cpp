@@ -1,5 +1,8 @@
 // Outside bytes through the streaming JSON parser, read to the end and cleaned up: once over the
 // text in place and once through a reader that hands out pieces of the size the first byte gives.
+// The first byte's high bits also choose what the caller frees as it goes: closed members, every
+// member as it is answered (keys before their values too), or the whole document after each error
+// (open containers included).
 // Both readings answer the same values and record the same errors; every answered value is linked
 // where it says it is; a read after the end of input answers null, and nothing is leaked.
 #include "support/FuzzPlatform.h"
@@ -13,6 +16,8 @@
 namespace {
 
 using namespace tb;
+
+enum : uint8_t { kStepBits = 0x1F, kDropAfterError = 0x20, kCleanupAnswered = 0x40, kCleanupClosed = 0x80 };
 
 struct TPieces {
     const uint8_t* data;
@@ -43,7 +48,7 @@ bool Linked(const TJsonEntity* e)
 }
 
 // The answers in short, with the errors between them.
-std::string ReadAll(TJsonParser* parser, bool cleanupClosed)
+std::string ReadAll(TJsonParser* parser, uint8_t mode)
 {
     std::string out;
     for (;;) {
@@ -58,6 +63,8 @@ std::string ReadAll(TJsonParser* parser, bool cleanupClosed)
             out += "\n";
             if (std::strcmp(parser->error_text, "Reached EOF without all containers being closed") == 0)
                 break;
+            if (mode & kDropAfterError)
+                JsonCleanup(parser->root);
             continue;
         }
         qorfuzz::Check(e->parser == parser && e->type <= JsonNull && Linked(e));
@@ -71,8 +78,9 @@ std::string ReadAll(TJsonParser* parser, bool cleanupClosed)
         out += "#" + std::to_string(e->type) + ":" + std::to_string(e->count) + "\n";
         if (e->type == JsonHash && e->count && e->keys[0] && e->keys[0]->type == JsonString)
             qorfuzz::Check(JsonGetHash(e, e->keys[0]->text) == e->values[0]);
-        // A closed member may be freed by the caller at once.
-        if (cleanupClosed && e->parent && (e->type == JsonArray || e->type == JsonHash))
+        // A closed member, or any answered member, may be freed by the caller at once.
+        const bool closed = e->type == JsonArray || e->type == JsonHash;
+        if (e->parent && ((mode & kCleanupAnswered) || ((mode & kCleanupClosed) && closed)))
             JsonCleanup(e);
     }
     qorfuzz::Check(JsonRead(parser) == nullptr);
@@ -85,22 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const size_t step = (data[0] & 0x7F) ? (data[0] & 0x7F) : size;
-    const bool cleanupClosed = (data[0] & 0x80) != 0;
+    const uint8_t mode = data[0];
+    const size_t step = (mode & kStepBits) ? (mode & kStepBits) : size;
     ++data;
     --size;
 
     TPieces pieces{data, size, 0, step};
     TJsonParser* chunked = JsonStart(ReadPieces, &pieces);
     qorfuzz::Check(chunked != nullptr);
-    const std::string byPieces = ReadAll(chunked, cleanupClosed);
+    const std::string byPieces = ReadAll(chunked, mode);
     JsonEnd(chunked);
 
     // The text in place stops at its first zero byte: only a text without one reads the same.
     const std::string text(reinterpret_cast<const char*>(data), size);
     TJsonParser* whole = JsonStartString(text.c_str());
     qorfuzz::Check(whole != nullptr);
-    const std::string inPlace = ReadAll(whole, cleanupClosed);
+    const std::string inPlace = ReadAll(whole, mode);
     if (text.find('\0') == std::string::npos)
         qorfuzz::Check(inPlace == byPieces);
     JsonCleanup(whole->root);

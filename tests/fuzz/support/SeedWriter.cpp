@@ -559,9 +559,10 @@ void JsonDocuments()
                                   R"("as":["x",5],"a":[1.5],"au":[1],"n":{"x":1,"m":{"y":2.5,"z":[1]}},"COMMENT":"c"})");
 }
 
-// The streaming JSON parser: [mode] then the text, the mode's low bits the size of the reader's
-// pieces (0: the whole), its high bit freeing closed members at once. Documents written by the
-// JSON writer, texts with every escape and error, and nestings of 100,000 levels.
+// The streaming JSON parser: [mode] then the text, the mode's low five bits the size of the
+// reader's pieces (0: the whole), 0x20 dropping the document after each error, 0x40 freeing every
+// answered member and 0x80 closed members at once. Documents written by the JSON writer, texts with
+// every escape and error, and nestings of 100,000 levels.
 void JsonPullParserSeeds()
 {
     std::string written;
@@ -601,7 +602,7 @@ void JsonPullParserSeeds()
     };
     int i = 0;
     for (const std::string& text : texts)
-        for (char mode : {'\x00', '\x01', '\x07', '\x80'})
+        for (char mode : {'\x00', '\x01', '\x07', '\x80', '\x21', '\x43'})
             Seed("JsonPullParser", "doc" + std::to_string(i++), std::string(1, mode) + text);
     const size_t depth = 100000;
     Seed("JsonPullParser", "deep-arrays", std::string(1, '\x00') + std::string(depth, '[') + std::string(depth, ']'));

@@ -30,6 +30,10 @@ void json_disconnect_parser(TJsonEntity* entity);
 int ParseFile(TJsonParser* parser, char* buffer, size_t capacity);
 int ReadString(TJsonParser* parser, char* buffer, size_t capacity);
 
+// A named type: spelt out, the function pointer would hide the reporting function's name from
+// the log line's prefix.
+using TJsonReader = int (*)(TJsonParser*, char*, size_t);
+
 namespace {
 
 constexpr size_t kStringStep = 500;
@@ -39,7 +43,11 @@ constexpr uint64 kListStep = 32;
 
 void* Alloc(unsigned long bytes) { return pz::MemMgr::Instance()->Malloc(bytes); }
 
-TJsonEntity* NewEntity(uint32 type, TJsonEntity* parent, TJsonParser* parser)
+} // namespace
+
+// The functions that log an allocation failure live outside the anonymous namespace, so that the
+// log line names them plainly ("<tb::NewEntity>").
+static TJsonEntity* NewEntity(uint32 type, TJsonEntity* parent, TJsonParser* parser)
 {
     auto* entity = static_cast<TJsonEntity*>(Alloc(sizeof(TJsonEntity)));
     if (!entity) {
@@ -49,6 +57,8 @@ TJsonEntity* NewEntity(uint32 type, TJsonEntity* parent, TJsonParser* parser)
     InitEntity(entity, type, parent, parser);
     return entity;
 }
+
+namespace {
 
 // Frees the entity's own blocks, not its members.
 void FreeOne(TJsonEntity* entity)
@@ -66,8 +76,10 @@ void RecordError(TJsonParser* parser, const char* text)
     parser->error_text = text;
 }
 
+} // namespace
+
 // Makes room for one more entry in a list of count entries: the lists grow by 32 at a time.
-bool GrowList(TJsonEntity*** list, uint64 count, const char* overflowText)
+static bool GrowList(TJsonEntity*** list, uint64 count, const char* overflowText)
 {
     if (count % kListStep != 0)
         return true;
@@ -83,6 +95,8 @@ bool GrowList(TJsonEntity*** list, uint64 count, const char* overflowText)
     *list = static_cast<TJsonEntity**>(grown);
     return true;
 }
+
+namespace {
 
 bool IsContainer(const TJsonEntity* entity) { return entity->type == JsonArray || entity->type == JsonHash; }
 
@@ -145,6 +159,22 @@ void DetachFromParent(TJsonEntity* entity)
         }
     }
     entity->parent = nullptr;
+}
+
+// A caller may unlink or free a container that is still open (a document dropped after an error):
+// the parser then goes on in the container's former parent, never in memory it no longer holds.
+// A closed container has state 0, so that the walk up the open ones is skipped for it.
+void LeaveIfOpen(TJsonEntity* entity)
+{
+    TJsonParser* parser = entity->parser;
+    if (!parser || !IsContainer(entity) || entity->state == 0)
+        return;
+    for (const TJsonEntity* open = parser->container; open; open = open->parent) {
+        if (open == entity) {
+            parser->container = entity->parent;
+            return;
+        }
+    }
 }
 
 // A stack of entities on the platform heap.
@@ -376,7 +406,9 @@ bool ReadLiteral(TJsonParser* parser, const char* rest)
     return true;
 }
 
-TJsonParser* StartParser(int (*reader)(TJsonParser*, char*, size_t), void* source)
+} // namespace
+
+static TJsonParser* StartParser(TJsonReader reader, void* source)
 {
     auto* parser = static_cast<TJsonParser*>(Alloc(sizeof(TJsonParser)));
     char* buffer = parser ? static_cast<char*>(Alloc(kJsonBufferSize)) : nullptr;
@@ -398,6 +430,8 @@ TJsonParser* StartParser(int (*reader)(TJsonParser*, char*, size_t), void* sourc
     return parser;
 }
 
+namespace {
+
 // Closes the innermost container when it is of the given type and may close now.
 TJsonEntity* CloseContainer(TJsonParser* parser, uint32 type, uint32 wantsState, const char* atTop,
                             const char* notIn, const char* withoutFinal)
@@ -413,6 +447,7 @@ TJsonEntity* CloseContainer(TJsonParser* parser, uint32 type, uint32 wantsState,
     }
     if (container->state == JsonAfterValue || (container->state == wantsState && container->count == 0)) {
         parser->container = container->parent;
+        container->state = 0;
         return container;
     }
     RecordError(parser, withoutFinal);
@@ -746,6 +781,7 @@ void JsonFree(TJsonEntity* entity)
 {
     if (!entity)
         return;
+    LeaveIfOpen(entity);
     DetachFromParent(entity);
     if (entity->parser && entity->parser->root == entity)
         entity->parser->root = nullptr;
@@ -756,6 +792,7 @@ void JsonCleanup(TJsonEntity* entity)
 {
     if (!entity)
         return;
+    LeaveIfOpen(entity);
     DetachFromParent(entity);
     if (entity->parser && entity->parser->root == entity)
         entity->parser->root = nullptr;

@@ -38,7 +38,7 @@ struct TJsonEntity {
     char* text;            // string: decoded UTF-8; number: its source text; owned; else null
     double number;         // number: text read with "." as the decimal point
     uint64 count;          // string, number: bytes of text; array: elements; hash: pairs
-    uint32 state;          // JsonVal 7..11 while the container is open
+    uint32 state;          // JsonVal 7..11 while the container is open, 0 once closed
     TJsonEntity** elements; // array: in input order (lists grow by 32 entries)
     TJsonEntity** keys;     // hash: key entities in input order
     TJsonEntity** values;   // hash: parallel to keys; null until the value has been read
