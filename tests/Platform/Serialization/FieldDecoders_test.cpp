@@ -449,6 +449,75 @@ TEST_F(FieldDecodersTest, DeclaredLengthReservesNothingNotYetCome)
     EXPECT_EQ(faults.Refused(), 0u);
 }
 
+// A text's declared length takes no room ahead of its bytes either: a record whose text announces
+// nearly 16 MiB and brings one byte, and texts of every kind announcing far more than comes, need
+// more input without the heap being asked for a large block.
+struct OneText {
+    StringA text;
+    bool begin(bool&) { return true; }
+    bool map(pz::StructDecoder& d) { return d.add<StringA>(6, text); }
+    bool end() { return true; }
+};
+
+TEST_F(FieldDecodersTest, TextLengthReservesNothingNotYetCome)
+{
+    const Bytes record = {0x03, 0x32, 0xF0, 0xFF, 0xFF, 0x07, 'a', 0x04}; // 16,777,200 announced
+    const Bytes textHead = {0xF0, 0xFF, 0xFF, 0x07, 'a', 'b', 'c'};
+    const Bytes runHead = {0x0A, 0xF0, 0xFF, 0xFF, 0x07, 'a', 'b', 'c'}; // one text in a packed run
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1ul << 20));
+    for (size_t piece : {size_t(0), size_t(1)}) {
+        OneText one;
+        std::unique_ptr<pz::StructDecoder> dec(pz::StructDecoder::create(one));
+        ASSERT_TRUE(dec);
+        DecStat st = pz::eNeedMore;
+        for (size_t off = 0; off < record.size() && st == pz::eNeedMore;) {
+            const size_t n = piece ? piece : record.size();
+            BinMem in(const_cast<unsigned char*>(record.data() + off), n, false);
+            st = dec->decode(in);
+            off += n;
+        }
+        EXPECT_NE(st, pz::eDone) << piece;
+        EXPECT_EQ(faults.Refused(), 0u) << "record, pieces of " << piece;
+
+        StringA a;
+        _CBFieldDecoder<StringA> da(a);
+        EXPECT_EQ(Feed(da, pz::eLengthDelimited, textHead, piece).stat, pz::eNeedMore);
+        EXPECT_STREQ(a.GetPtr(), "abc");
+        StringW w;
+        _CBFieldDecoder<StringW> dw(w);
+        EXPECT_EQ(Feed(dw, pz::eLengthDelimited, textHead, piece).stat, pz::eNeedMore);
+        pz::vector<StringA> texts;
+        _CBFieldDecoderArray<pz::vector<StringA>, _CBFieldDecoder<StringA>> dr(texts);
+        EXPECT_EQ(Feed(dr, pz::eLengthDelimited, runHead, piece).stat, pz::eNeedMore);
+        EXPECT_TRUE(texts.empty());
+    }
+    EXPECT_EQ(faults.Refused(), 0u);
+}
+
+// Texts longer than the first room they take arrive whole in any pieces.
+TEST_F(FieldDecodersTest, LongTextsArriveWhole)
+{
+    std::string text;
+    for (int k = 0; k < 20000; ++k)
+        text += static_cast<char>('a' + k % 26);
+    Bytes bytes = {0xA0, 0x9C, 0x01}; // 20,000
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    for (size_t piece : {size_t(0), size_t(1), size_t(999), size_t(4099)}) {
+        StringA a;
+        _CBFieldDecoder<StringA> da(a);
+        const FeedResult ra = Feed(da, pz::eLengthDelimited, bytes, piece);
+        ASSERT_EQ(ra.stat, pz::eDone) << piece;
+        EXPECT_EQ(ra.consumed, bytes.size());
+        EXPECT_EQ(std::string(a.GetPtr()), text) << piece;
+
+        StringW w;
+        _CBFieldDecoder<StringW> dw(w);
+        ASSERT_EQ(Feed(dw, pz::eLengthDelimited, bytes, piece).stat, pz::eDone) << piece;
+        ASSERT_EQ(w.GetLength(), text.size());
+        EXPECT_TRUE(std::equal(text.begin(), text.end(), w.GetPtr())) << piece;
+    }
+}
+
 // A large blob and byte run fed in small pieces arrive whole (the growth keeps up without a copy
 // per piece being observable, but the content must be exact).
 TEST_F(FieldDecodersTest, LargeRunsArriveWhole)

@@ -1,8 +1,42 @@
 #include <Platform/Serialization/FieldDecoders.h>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace pz {
+
+namespace {
+
+// The first piece of room a text takes before any of its bytes has come.
+constexpr uint32 kFirstTextRoom = 4096;
+
+// Reads what the input holds of a text's remaining bytes into the string's own buffer at the write
+// offset. The buffer grows only as bytes arrive (at most doubling what has come, never past the
+// declared length), so a length prefix alone never decides how much memory is taken. Between
+// calls the string ends right after the bytes that have come.
+template <class S> DecStat _CBReadTextBytes(Stream& in, S& text, _CBFieldProgress<uint32>& progress)
+{
+    constexpr uint64 unit = sizeof(*text.GetPtr());
+    while (progress.m_remaining) {
+        const uint32 had = progress.m_count;
+        uint32 room = had > kFirstTextRoom ? had : kFirstTextRoom;
+        if (room > progress.m_remaining)
+            room = progress.m_remaining;
+        if (!text.SetLength(static_cast<uint32>((uint64(had) + room + unit - 1) / unit)))
+            return eFailed;
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(text.GetPtr());
+        const unsigned long got = in.Read(bytes + had, room);
+        progress.m_count += static_cast<unsigned int>(got);
+        progress.m_remaining -= static_cast<uint32>(got);
+        if (got < room) {
+            text.SetLength(static_cast<uint32>((uint64(progress.m_count) + unit - 1) / unit)); // never grows
+            return eNeedMore;
+        }
+    }
+    return eDone;
+}
+
+} // namespace
 
 DecStat _CBTextFieldDecoder::decode(Stream& in, _CBFieldType wireType)
 {
@@ -11,12 +45,16 @@ DecStat _CBTextFieldDecoder::decode(Stream& in, _CBFieldType wireType)
     if (known != eDone)
         return known;
     if (fresh) {
-        if (m_progress.m_remaining > m_maxLength || !m_target.SetLength(m_progress.m_remaining)) {
+        const uint32 length = m_progress.m_remaining;
+        if (length > m_maxLength || length >= StringABase::kCapacityMask || !m_target.SetLength(0)) {
             m_progress.rearm();
             return eFailed;
         }
     }
-    return m_progress.copy(in, reinterpret_cast<unsigned char*>(m_target.GetPtr()));
+    const DecStat st = _CBReadTextBytes(in, m_target, m_progress);
+    if (st != eNeedMore)
+        m_progress.rearm();
+    return st;
 }
 
 DecStat _CBFieldDecoder<StringW>::decode(Stream& in, _CBFieldType wireType)
@@ -35,17 +73,27 @@ DecStat _CBFieldDecoder<StringW>::decode(Stream& in, _CBFieldType wireType)
         // L + 1 units in 64 bits: near 2^32 the 32-bit sum would wrap to a tiny buffer that the
         // bytes at offset L + 2 then overrun.
         const uint64 units = static_cast<uint64>(m_length) + 1;
-        if (units >= StringWBase::kCapacityMask || !m_target.SetLength(static_cast<uint32>(units))) {
+        if (units >= StringWBase::kCapacityMask || !m_target.SetLength(0)) {
             m_progress.rearm();
             return eFailed;
         }
-        m_progress.m_count = m_length + 2;
     }
+    // The UTF-8 bytes gather at the buffer's start as they come; once all L are in, the buffer
+    // takes L + 1 units and the bytes move up to offset L + 2, from where they are converted down
+    // in place.
+    const DecStat st = _CBReadTextBytes(in, m_target, m_progress);
+    if (st != eDone) {
+        if (st == eFailed)
+            m_progress.rearm();
+        return st;
+    }
+    m_progress.rearm();
+    if (!m_target.SetLength(m_length + 1))
+        return eFailed;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(m_target.GetPtr());
-    const DecStat st = m_progress.copy(in, bytes);
-    if (st == eDone)
-        m_target.SetString(reinterpret_cast<const char*>(bytes) + m_length + 2, m_length);
-    return st;
+    std::memmove(bytes + m_length + 2, bytes, m_length);
+    m_target.SetString(reinterpret_cast<const char*>(bytes) + m_length + 2, m_length);
+    return eDone;
 }
 
 DecStat _CBFieldDecoder<BinMem>::decode(Stream& in, _CBFieldType wireType)

@@ -6,8 +6,8 @@
 // clean state (the last one wins; arrays append both runs). The integer decoders, which the struct
 // decoder reads its own keys with, are in CBFieldDecoder.h.
 //
-// Every var-int and length prefix goes through the bounded _CBDecodeInt. Blobs and byte runs grow
-// only as their bytes arrive: a declared length alone never decides how much memory is taken.
+// Every var-int and length prefix goes through the bounded _CBDecodeInt. Texts, blobs and byte runs
+// grow only as their bytes arrive: a declared length alone never decides how much memory is taken.
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Serialization/StructDecoder.h>
@@ -174,8 +174,8 @@ protected:
     _CBFieldProgress<Len> m_progress;
 };
 
-// 8-bit texts: the length prefix, then the bytes written in place, unchecked and unconverted.
-// maxLength bounds the prefix before the text is touched (fixed texts).
+// 8-bit texts: the length prefix, then the bytes written in place as they come, unchecked and
+// unconverted. maxLength bounds the prefix before the text is touched (fixed texts).
 class _CBTextFieldDecoder : public _CBLengthFieldDecoder<StringABase> {
 public:
     _CBTextFieldDecoder(StringABase& target, uint32 maxLength) : _CBLengthFieldDecoder(target), m_maxLength(maxLength) {}
@@ -194,9 +194,9 @@ public:
     explicit _CBFieldDecoder(TextA<N>& target) : _CBTextFieldDecoder(target, N - 1) {}
 };
 
-// UTF-8 on the wire, UTF-16 in memory, converted inside the string's own buffer: the L bytes land
-// in its upper half (from byte L + 2 on) and are converted down to its start, where unit k is
-// written only after byte k was read.
+// UTF-8 on the wire, UTF-16 in memory, converted inside the string's own buffer: the L bytes
+// gather at its start as they come, then move to its upper half (from byte L + 2 on) and are
+// converted down to its start, where unit k is written only after byte k was read.
 template <> class _CBFieldDecoder<StringW> : public _CBLengthFieldDecoder<StringW> {
 public:
     using _CBLengthFieldDecoder::_CBLengthFieldDecoder;
