@@ -130,6 +130,17 @@ TEST(CameraAngles, TwoFingerRotation)
     EXPECT_NEAR(CameraUtils::getRotationAngle2Vectors2D(o, x, o, y, one), kPi / 2, 1e-6);
     // The start angle is taken in [0, 2pi), so a quarter turn can come out as -3pi/2; callers normalise.
     EXPECT_NEAR(CameraUtils::getRotationAngle2Vectors2D(o, pz::Vec2<float>(0, -1), o, x, one), -1.5 * kPi, 1e-6);
+    // The angles are atan2 in double rounded to float; atan2f is an ulp off on these segments.
+    struct Case {
+        float x, y;
+        float angle;
+    };
+    const Case cases[] = {{3, 11, 1.30454433f}, {5, 2, 0.380506366f}, {5, 7, 0.950546801f}};
+    for (const Case& c : cases) {
+        const pz::Vec2<float> p(c.x, c.y);
+        EXPECT_EQ(CameraUtils::getRotationAngle2Vectors2D(o, p, o, x, one), -c.angle) << c.x << "," << c.y;
+        EXPECT_EQ(CameraUtils::getRotationAngle2Vectors2D(o, x, o, p, one), c.angle) << c.x << "," << c.y;
+    }
     const pz::Vec2<double> r = CameraUtils::rotate2D(pz::Vec2<double>(1, 0), kPi / 2);
     EXPECT_NEAR(r.x, 0, 1e-15);
     EXPECT_NEAR(r.y, 1, 1e-15);

@@ -173,8 +173,9 @@ float CameraUtils::getRotationAngle2Vectors2D(const pz::Vec2<float>& a0, const p
     u.Normalize();
     v.Normalize();
     const float twoPi = 6.2831855f;
-    float alpha = static_cast<float>(std::atan2(u.y, u.x));
-    const float beta = static_cast<float>(std::atan2(v.y, v.x));
+    // atan2 in double, then rounded: atan2f differs from it by an ulp on many inputs.
+    float alpha = static_cast<float>(std::atan2(static_cast<double>(u.y), static_cast<double>(u.x)));
+    const float beta = static_cast<float>(std::atan2(static_cast<double>(v.y), static_cast<double>(v.x)));
     if (alpha < 0.0f)
         alpha += twoPi;
     return beta >= 0.0f ? beta - alpha : beta + twoPi - alpha;
