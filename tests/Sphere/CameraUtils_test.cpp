@@ -26,9 +26,14 @@ TEST(CameraUnitVectors, LonLatToVectorAndBack)
     ExpectNear(pole, 0, 0, 1, 1e-15, "north pole");
     const pz::Vec3<double> east = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(90, 0));
     ExpectNear(east, 0, 1, 0, 1e-15, "90 E");
-    // The shifted form leaves residues where the plain one is exact.
-    EXPECT_NE(east.x, 0.0);
-    ExpectNear(CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(0, 0)), 1, 0, 0, 1e-15, "origin");
+    // The shifted angles leave these exact residues; the plain form gives (1, 0, 0) at the origin
+    // and +6.1e-17, 1, 0 at 90 E.
+    const pz::Vec3<double> origin = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(0, 0));
+    EXPECT_EQ(origin.x, 1.0);
+    EXPECT_EQ(origin.y, 1.2246467991473532e-16);
+    EXPECT_EQ(origin.z, 6.123233995736766e-17);
+    EXPECT_EQ(east.x, -6.123233995736766e-17);
+    EXPECT_EQ(east.z, 6.123233995736766e-17);
 
     const pz::Vec3<double> west(0, -1, 0);
     EXPECT_NEAR(CameraUtils::XYZUnitVecToLonLatDeg(west, false).x, -90.0, 1e-12);
