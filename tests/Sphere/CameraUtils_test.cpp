@@ -88,6 +88,26 @@ TEST(CameraDistances, PitchDomainsAndWrittenOutputs)
     EXPECT_EQ(height, 100);
     EXPECT_TRUE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(200, 60, height, pitch));
     EXPECT_NEAR(height, 100, 1e-9);
+    EXPECT_TRUE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(200, 90, height, pitch));
+    EXPECT_EQ(height, 0);
+
+    // Outside each domain: false, the distance untouched; only the height form writes the pitch.
+    const double outside[] = {-1, 95, kNaN};
+    for (const double p : outside) {
+        radial = -1;
+        pitch = -1;
+        EXPECT_FALSE(CameraUtils::HeightAndPitchAngleToRadialDistAndPitchAngle(100, p, radial, pitch)) << p;
+        EXPECT_EQ(radial, -1) << p;
+        EXPECT_EQ(pitch, -1) << p;
+        height = -1;
+        pitch = 0;
+        EXPECT_FALSE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(100, p, height, pitch)) << p;
+        EXPECT_EQ(height, -1) << p;
+        if (std::isnan(p))
+            EXPECT_TRUE(std::isnan(pitch));
+        else
+            EXPECT_EQ(pitch, p);
+    }
 
     double ground = -1;
     EXPECT_TRUE(CameraUtils::GroundDistAndHeightToRadialDistAndPitchAngle(0, 5, radial, pitch));
