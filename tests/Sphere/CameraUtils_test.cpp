@@ -216,10 +216,24 @@ TEST(CameraPointing, SpherePointingQuaternions)
     const pz::Quat<double> s = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, 0);
     ExpectNear(CameraUtils::GetUpVector(s), 0, 1, 0, 1e-12, "surface object heading 90");
 
+    // Heading then tilt, in that order: swapped, up would stay (0, 1, 0) and forward turn to (-0.866, 0, 0.5).
+    const pz::Quat<double> t = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, 30);
+    EXPECT_NEAR(t.x, 0.18301270189221944, 1e-12);
+    EXPECT_NEAR(t.y, 0.6830127018922193, 1e-12);
+    EXPECT_NEAR(t.z, -0.1830127018922193, 1e-12);
+    EXPECT_NEAR(t.w, 0.6830127018922194, 1e-12);
+    ExpectNear(CameraUtils::GetUpVector(t), 0.5, 0.8660254037844386, 0, 1e-12, "tilted up");
+    ExpectNear(CameraUtils::GetForwardVector(t), -0.8660254037844387, 0.5, 0, 1e-12, "tilted forward");
+
     const pz::Vec3<double> e = CameraUtils::GetEarthpointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 0));
     ExpectNear(e, kPi, kPi / 2, 0, 1e-15, "earth pointing");
     const pz::Vec3<double> k = CameraUtils::GetSkypointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 0));
     ExpectNear(k, 0, kPi / 2, 0, 1e-15, "sky pointing");
+    // Away from the equator the second angles part: lat + pi/2 for the sky, pi - (lat + pi/2) for the earth.
+    ExpectNear(CameraUtils::GetSkypointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 30)), 0, 2.0943951023931953, 0,
+               1e-12, "sky pointing at 30 N");
+    ExpectNear(CameraUtils::GetEarthpointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 30)), kPi, 1.0471975511965979,
+               0, 1e-12, "earth pointing at 30 N");
 }
 
 TEST(CameraPointing, HalfwayPoint)
