@@ -67,6 +67,9 @@ TEST(CameraAngles, ShortestAngles)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.got, c.expected) << c.what;
+    // -0 comes back as +0.
+    EXPECT_FALSE(std::signbit(CameraUtils::GetShortestTurnAngle180(-0.0)));
+    EXPECT_FALSE(std::signbit(CameraUtils::GetShortestPitchAngle90(-0.0)));
 }
 
 TEST(CameraDistances, PitchDomainsAndWrittenOutputs)

@@ -31,9 +31,12 @@ pz::Quat<double> AxisAngle(double angle, const pz::Vec3<double>& axis)
     return q;
 }
 
-// fmod of |x| carrying the sign of x.
+// fmod of |x| carrying the sign of x. Headings are mostly in range already, and fmod is an exact
+// library call; "+ 0.0" gives -0 back as +0, as fmod of |x| does.
 double SignedRemainder(double x, double period)
 {
+    if (std::fabs(x) < period)
+        return x + 0.0;
     const double r = std::fmod(std::fabs(x), period);
     return x < 0.0 ? -r : r;
 }
