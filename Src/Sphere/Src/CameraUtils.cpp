@@ -16,11 +16,14 @@ const double kKmToRadii = 0.0001569612305760477;
 const double kMToRadii = 1.5696123057604772e-7;
 const double kMinimumAltitude = 3.924030764401193e-6;
 
-// The camera's frame before its orientation is applied; the camera node holds the same defaults.
+// The camera's frame before its orientation is applied.
+// TODO(camera node): replace these three with the node's static defaults once it exists.
 const pz::Vec3<double> kDefaultForward(0.0, 0.0, -1.0);
 const pz::Vec3<double> kDefaultUp(0.0, 1.0, 0.0);
 const pz::Vec3<double> kDefaultRight(1.0, 0.0, 0.0);
 
+// The heading turns about this fixed axis, whatever the camera's forward vector is.
+const pz::Vec3<double> kHeadingAxis(0.0, 0.0, -1.0);
 const pz::Vec3<double> kAxisX(1.0, 0.0, 0.0);
 const pz::Vec3<double> kAxisZ(0.0, 0.0, 1.0);
 
@@ -285,7 +288,7 @@ pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatDeg(const pz::Vec2<d
 
 pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatRadWithHeading(const pz::Vec2<double>& lonLat, double heading)
 {
-    return GetSpherePointingQuatForLonLatRad(lonLat) * AxisAngle(heading, kDefaultForward);
+    return GetSpherePointingQuatForLonLatRad(lonLat) * AxisAngle(heading, kHeadingAxis);
 }
 
 pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatDegWithHeading(const pz::Vec2<double>& lonLat, double heading)
