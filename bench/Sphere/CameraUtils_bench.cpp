@@ -101,16 +101,36 @@ void LonLatPz(benchmark::State& state)
     }
 }
 
+// The same folds written inline with GLM: the remainder keeps the sign of the angle (mod 360 for
+// the turn, mod 180 for the pitch), then one correction into range.
+double GlmSignedMod(double x, double period) { return x - period * glm::trunc(x / period); }
+
+double GlmTurn180(double h)
+{
+    const double r = GlmSignedMod(h, 360.0);
+    return r < -180.0 ? r + 360.0 : (r > 180.0 ? r - 360.0 : r);
+}
+
+double GlmPitch90(double h)
+{
+    const double r = GlmSignedMod(h, 180.0);
+    return r < -90.0 ? -180.0 - r : (r > 90.0 ? 180.0 - r : r);
+}
+
 void ShortestGlm(benchmark::State& state)
 {
     const Inputs& d = Data();
+    for (const double h : d.headings) {
+        if (GlmTurn180(h) != CameraUtils::GetShortestTurnAngle180(h) || GlmPitch90(h) != CameraUtils::GetShortestPitchAngle90(h)) {
+            state.SkipWithError("peer and ours disagree");
+            return;
+        }
+    }
     std::size_t i = 0;
     for (auto _ : state) {
         const double h = d.headings[i];
-        benchmark::DoNotOptimize(glm::mod(h + 180.0, 360.0) - 180.0);
-        double p = glm::mod(h + 90.0, 360.0) - 90.0;
-        p = p > 90.0 ? 180.0 - p : p;
-        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(GlmTurn180(h));
+        benchmark::DoNotOptimize(GlmPitch90(h));
         i = (i + 1) % kInputs;
     }
 }

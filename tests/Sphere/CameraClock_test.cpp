@@ -5,6 +5,10 @@
 
 #include <Platform/DateTime/Time.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 namespace CameraClock_test {
 
@@ -31,6 +35,32 @@ TEST(CameraClock, WallClockStepsDoNotChangeElapsedTime)
         clock.Advance(40);
         EXPECT_EQ(CameraUtils::GetTime() - start, 140u) << c.name;
     }
+}
+
+// Timers and the render thread read camera time while the test thread advances the fake clock.
+TEST(CameraClock, FakeClockAdvancesWhileAnotherThreadReads)
+{
+    qortest::ScopedFakeCameraClock clock(1700000000000, 0);
+    const uint64 start = CameraUtils::GetTime();
+    const uint64 end = start + 1000;
+    std::atomic<bool> backwards{false};
+    std::thread reader([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        uint64 last = start;
+        while (last < end && std::chrono::steady_clock::now() < deadline) {
+            const uint64 now = CameraUtils::GetTime();
+            if (now < last)
+                backwards = true;
+            last = now;
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        clock.Advance(1);
+        std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_FALSE(backwards);
+    EXPECT_EQ(CameraUtils::GetTime(), end);
 }
 
 TEST(CameraClock, SystemClocksGiveUtcMilliseconds)

@@ -26,9 +26,14 @@ TEST(CameraUnitVectors, LonLatToVectorAndBack)
     ExpectNear(pole, 0, 0, 1, 1e-15, "north pole");
     const pz::Vec3<double> east = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(90, 0));
     ExpectNear(east, 0, 1, 0, 1e-15, "90 E");
-    // The shifted form leaves residues where the plain one is exact.
-    EXPECT_NE(east.x, 0.0);
-    ExpectNear(CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(0, 0)), 1, 0, 0, 1e-15, "origin");
+    // The shifted angles leave these exact residues; the plain form gives (1, 0, 0) at the origin
+    // and +6.1e-17, 1, 0 at 90 E.
+    const pz::Vec3<double> origin = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(0, 0));
+    EXPECT_EQ(origin.x, 1.0);
+    EXPECT_EQ(origin.y, 1.2246467991473532e-16);
+    EXPECT_EQ(origin.z, 6.123233995736766e-17);
+    EXPECT_EQ(east.x, -6.123233995736766e-17);
+    EXPECT_EQ(east.z, 6.123233995736766e-17);
 
     const pz::Vec3<double> west(0, -1, 0);
     EXPECT_NEAR(CameraUtils::XYZUnitVecToLonLatDeg(west, false).x, -90.0, 1e-12);
@@ -62,6 +67,9 @@ TEST(CameraAngles, ShortestAngles)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.got, c.expected) << c.what;
+    // -0 comes back as +0.
+    EXPECT_FALSE(std::signbit(CameraUtils::GetShortestTurnAngle180(-0.0)));
+    EXPECT_FALSE(std::signbit(CameraUtils::GetShortestPitchAngle90(-0.0)));
 }
 
 TEST(CameraDistances, PitchDomainsAndWrittenOutputs)
@@ -83,6 +91,26 @@ TEST(CameraDistances, PitchDomainsAndWrittenOutputs)
     EXPECT_EQ(height, 100);
     EXPECT_TRUE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(200, 60, height, pitch));
     EXPECT_NEAR(height, 100, 1e-9);
+    EXPECT_TRUE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(200, 90, height, pitch));
+    EXPECT_EQ(height, 0);
+
+    // Outside each domain: false, the distance untouched; only the height form writes the pitch.
+    const double outside[] = {-1, 95, kNaN};
+    for (const double p : outside) {
+        radial = -1;
+        pitch = -1;
+        EXPECT_FALSE(CameraUtils::HeightAndPitchAngleToRadialDistAndPitchAngle(100, p, radial, pitch)) << p;
+        EXPECT_EQ(radial, -1) << p;
+        EXPECT_EQ(pitch, -1) << p;
+        height = -1;
+        pitch = 0;
+        EXPECT_FALSE(CameraUtils::RadialDistAndPitchAngleToHeightAndPitchAngle(100, p, height, pitch)) << p;
+        EXPECT_EQ(height, -1) << p;
+        if (std::isnan(p))
+            EXPECT_TRUE(std::isnan(pitch));
+        else
+            EXPECT_EQ(pitch, p);
+    }
 
     double ground = -1;
     EXPECT_TRUE(CameraUtils::GroundDistAndHeightToRadialDistAndPitchAngle(0, 5, radial, pitch));
@@ -130,6 +158,17 @@ TEST(CameraAngles, TwoFingerRotation)
     EXPECT_NEAR(CameraUtils::getRotationAngle2Vectors2D(o, x, o, y, one), kPi / 2, 1e-6);
     // The start angle is taken in [0, 2pi), so a quarter turn can come out as -3pi/2; callers normalise.
     EXPECT_NEAR(CameraUtils::getRotationAngle2Vectors2D(o, pz::Vec2<float>(0, -1), o, x, one), -1.5 * kPi, 1e-6);
+    // The angles are atan2 in double rounded to float; atan2f is an ulp off on these segments.
+    struct Case {
+        float x, y;
+        float angle;
+    };
+    const Case cases[] = {{3, 11, 1.30454433f}, {5, 2, 0.380506366f}, {5, 7, 0.950546801f}};
+    for (const Case& c : cases) {
+        const pz::Vec2<float> p(c.x, c.y);
+        EXPECT_EQ(CameraUtils::getRotationAngle2Vectors2D(o, p, o, x, one), -c.angle) << c.x << "," << c.y;
+        EXPECT_EQ(CameraUtils::getRotationAngle2Vectors2D(o, x, o, p, one), c.angle) << c.x << "," << c.y;
+    }
     const pz::Vec2<double> r = CameraUtils::rotate2D(pz::Vec2<double>(1, 0), kPi / 2);
     EXPECT_NEAR(r.x, 0, 1e-15);
     EXPECT_NEAR(r.y, 1, 1e-15);
@@ -180,10 +219,24 @@ TEST(CameraPointing, SpherePointingQuaternions)
     const pz::Quat<double> s = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, 0);
     ExpectNear(CameraUtils::GetUpVector(s), 0, 1, 0, 1e-12, "surface object heading 90");
 
+    // Heading then tilt, in that order: swapped, up would stay (0, 1, 0) and forward turn to (-0.866, 0, 0.5).
+    const pz::Quat<double> t = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, 30);
+    EXPECT_NEAR(t.x, 0.18301270189221944, 1e-12);
+    EXPECT_NEAR(t.y, 0.6830127018922193, 1e-12);
+    EXPECT_NEAR(t.z, -0.1830127018922193, 1e-12);
+    EXPECT_NEAR(t.w, 0.6830127018922194, 1e-12);
+    ExpectNear(CameraUtils::GetUpVector(t), 0.5, 0.8660254037844386, 0, 1e-12, "tilted up");
+    ExpectNear(CameraUtils::GetForwardVector(t), -0.8660254037844387, 0.5, 0, 1e-12, "tilted forward");
+
     const pz::Vec3<double> e = CameraUtils::GetEarthpointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 0));
     ExpectNear(e, kPi, kPi / 2, 0, 1e-15, "earth pointing");
     const pz::Vec3<double> k = CameraUtils::GetSkypointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 0));
     ExpectNear(k, 0, kPi / 2, 0, 1e-15, "sky pointing");
+    // Away from the equator the second angles part: lat + pi/2 for the sky, pi - (lat + pi/2) for the earth.
+    ExpectNear(CameraUtils::GetSkypointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 30)), 0, 2.0943951023931953, 0,
+               1e-12, "sky pointing at 30 N");
+    ExpectNear(CameraUtils::GetEarthpointingZXZRotationForLonLatDeg(pz::Vec2<double>(90, 30)), kPi, 1.0471975511965979,
+               0, 1e-12, "earth pointing at 30 N");
 }
 
 TEST(CameraPointing, HalfwayPoint)

@@ -34,11 +34,14 @@ std::mutex g_anchorLock;
 
 uint64 CameraClock::Now()
 {
-    ICameraClockSource* source = g_clockSource.load(std::memory_order_acquire);
-    if (!g_anchored.load(std::memory_order_acquire)) {
+    // The source is loaded after the anchor check, so that it is the one the offset was taken from.
+    ICameraClockSource* source = nullptr;
+    if (g_anchored.load(std::memory_order_acquire)) {
+        source = g_clockSource.load(std::memory_order_acquire);
+    } else {
         std::lock_guard<std::mutex> lock(g_anchorLock);
+        source = g_clockSource.load(std::memory_order_relaxed);
         if (!g_anchored.load(std::memory_order_relaxed)) {
-            source = g_clockSource.load(std::memory_order_relaxed);
             const int64 utc = source->UtcMilliseconds();
             g_offset.store(utc - source->MonotonicMilliseconds(), std::memory_order_relaxed);
             g_anchored.store(true, std::memory_order_release);

@@ -16,11 +16,14 @@ const double kKmToRadii = 0.0001569612305760477;
 const double kMToRadii = 1.5696123057604772e-7;
 const double kMinimumAltitude = 3.924030764401193e-6;
 
-// The camera's frame before its orientation is applied; the camera node holds the same defaults.
+// The camera's frame before its orientation is applied.
+// TODO(camera node): replace these three with the node's static defaults once it exists.
 const pz::Vec3<double> kDefaultForward(0.0, 0.0, -1.0);
 const pz::Vec3<double> kDefaultUp(0.0, 1.0, 0.0);
 const pz::Vec3<double> kDefaultRight(1.0, 0.0, 0.0);
 
+// The heading turns about this fixed axis, whatever the camera's forward vector is.
+const pz::Vec3<double> kHeadingAxis(0.0, 0.0, -1.0);
 const pz::Vec3<double> kAxisX(1.0, 0.0, 0.0);
 const pz::Vec3<double> kAxisZ(0.0, 0.0, 1.0);
 
@@ -31,9 +34,12 @@ pz::Quat<double> AxisAngle(double angle, const pz::Vec3<double>& axis)
     return q;
 }
 
-// fmod of |x| carrying the sign of x.
+// fmod of |x| carrying the sign of x. Headings are mostly in range already, and fmod is an exact
+// library call; "+ 0.0" gives -0 back as +0, as fmod of |x| does.
 double SignedRemainder(double x, double period)
 {
+    if (std::fabs(x) < period)
+        return x + 0.0;
     const double r = std::fmod(std::fabs(x), period);
     return x < 0.0 ? -r : r;
 }
@@ -173,8 +179,9 @@ float CameraUtils::getRotationAngle2Vectors2D(const pz::Vec2<float>& a0, const p
     u.Normalize();
     v.Normalize();
     const float twoPi = 6.2831855f;
-    float alpha = static_cast<float>(std::atan2(u.y, u.x));
-    const float beta = static_cast<float>(std::atan2(v.y, v.x));
+    // atan2 in double, then rounded: atan2f differs from it by an ulp on many inputs.
+    float alpha = static_cast<float>(std::atan2(static_cast<double>(u.y), static_cast<double>(u.x)));
+    const float beta = static_cast<float>(std::atan2(static_cast<double>(v.y), static_cast<double>(v.x)));
     if (alpha < 0.0f)
         alpha += twoPi;
     return beta >= 0.0f ? beta - alpha : beta + twoPi - alpha;
@@ -281,7 +288,7 @@ pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatDeg(const pz::Vec2<d
 
 pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatRadWithHeading(const pz::Vec2<double>& lonLat, double heading)
 {
-    return GetSpherePointingQuatForLonLatRad(lonLat) * AxisAngle(heading, kDefaultForward);
+    return GetSpherePointingQuatForLonLatRad(lonLat) * AxisAngle(heading, kHeadingAxis);
 }
 
 pz::Quat<double> CameraUtils::GetSpherePointingQuatForLonLatDegWithHeading(const pz::Vec2<double>& lonLat, double heading)

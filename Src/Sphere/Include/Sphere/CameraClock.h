@@ -20,6 +20,7 @@ public:
     // UTC milliseconds of the first reading plus the monotonic time elapsed since it.
     static uint64 Now();
     // Test seam: installs source (null: the system clocks) and restarts the count from its first
-    // reading. Returns the source that was installed before (null for the system clocks).
+    // reading. Returns the source that was installed before (null for the system clocks). Must not
+    // run while other threads read the clock: a reader may still be inside the previous source.
     static ICameraClockSource* SetSource(ICameraClockSource* source);
 };
