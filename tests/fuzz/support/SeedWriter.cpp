@@ -562,7 +562,8 @@ void JsonDocuments()
 // The streaming JSON parser: [mode] then the text, the mode's low five bits the size of the
 // reader's pieces (0: the whole), 0x20 dropping the document after each error, 0x40 freeing every
 // answered member and 0x80 closed members at once. Documents written by the JSON writer, texts with
-// every escape and error, and nestings of 100,000 levels.
+// every escape and error, and nestings of 5,000 levels (deep enough to walk every loop of the tree,
+// small enough that the brief runs of scripts/test stay quick; the unit tests go 100,000 deep).
 void JsonPullParserSeeds()
 {
     std::string written;
@@ -604,7 +605,7 @@ void JsonPullParserSeeds()
     for (const std::string& text : texts)
         for (char mode : {'\x00', '\x01', '\x07', '\x80', '\x21', '\x43'})
             Seed("JsonPullParser", "doc" + std::to_string(i++), std::string(1, mode) + text);
-    const size_t depth = 100000;
+    const size_t depth = 5000;
     Seed("JsonPullParser", "deep-arrays", std::string(1, '\x00') + std::string(depth, '[') + std::string(depth, ']'));
     std::string hashes(1, '\x80');
     for (size_t level = 0; level < depth; ++level)
