@@ -7,6 +7,7 @@
 #include <StyleWriter/StyleWriter.h>
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
+#include <support/SpacedHex.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -14,18 +15,7 @@
 namespace {
 namespace StyleFile_test {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string Hex(const std::string& bytes) { return qortest::SpacedHex(bytes); }
 
 std::string FromHex(const std::string& hex)
 {

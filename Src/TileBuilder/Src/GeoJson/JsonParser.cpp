@@ -777,14 +777,20 @@ bool IsJsonEntitySimple(const TJsonEntity* entity)
            entity->type == JsonFalse;
 }
 
-void JsonFree(TJsonEntity* entity)
+// Out of its container and out of its parser's reading: the shared first step of freeing and unlinking.
+static void TakeOutOfTree(TJsonEntity* entity)
 {
-    if (!entity)
-        return;
     LeaveIfOpen(entity);
     DetachFromParent(entity);
     if (entity->parser && entity->parser->root == entity)
         entity->parser->root = nullptr;
+}
+
+void JsonFree(TJsonEntity* entity)
+{
+    if (!entity)
+        return;
+    TakeOutOfTree(entity);
     json_disconnect_parser(entity);
 }
 
@@ -792,10 +798,7 @@ void JsonCleanup(TJsonEntity* entity)
 {
     if (!entity)
         return;
-    LeaveIfOpen(entity);
-    DetachFromParent(entity);
-    if (entity->parser && entity->parser->root == entity)
-        entity->parser->root = nullptr;
+    TakeOutOfTree(entity);
     // Without recursion, a document from outside may be nested deeper than the stack allows: the
     // walk takes the last member of a container, goes down into it, and frees on the way back up
     // through parent. Nothing is allocated, so freeing cannot fail.
