@@ -70,11 +70,11 @@ struct FrameOrderBackEnd : CoreBackEnd {
     const qortest::RecordingGL* gl = nullptr;
     Calls glBeforeBlocks;
     bool programBeforeBlocks = true;
-    void UpdateRasterizerState(bool force) override
+    bool UpdateRasterizerState(bool force) override
     {
         glBeforeBlocks = gl->Calls();
         programBeforeBlocks = ShaderMgr()->GetActiveProgram() != nullptr;
-        CoreBackEnd::UpdateRasterizerState(force);
+        return CoreBackEnd::UpdateRasterizerState(force);
     }
 };
 

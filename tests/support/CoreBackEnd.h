@@ -60,10 +60,10 @@ public:
 
     // The back-end calls the core makes, written down.
     void SetDefaultEnvironment() override { log.push_back("SetDefaultEnvironment"); }
-    void UpdateRasterizerState(bool force) override { Note("UpdateRasterizerState", force); }
-    void UpdateDepthStencilState(bool force) override { Note("UpdateDepthStencilState", force); }
-    void UpdateBlendState(bool force) override { Note("UpdateBlendState", force); }
-    void UpdateClearState(bool force) override { Note("UpdateClearState", force); }
+    bool UpdateRasterizerState(bool force) override { return Note("UpdateRasterizerState", force); }
+    bool UpdateDepthStencilState(bool force) override { return Note("UpdateDepthStencilState", force); }
+    bool UpdateBlendState(bool force) override { return Note("UpdateBlendState", force); }
+    bool UpdateClearState(bool force) override { return Note("UpdateClearState", force); }
     void ClearBuffers() override { log.push_back("ClearBuffers"); }
     bool ReleaseTexture(uint32 id) override
     {
@@ -100,7 +100,11 @@ protected:
     }
 
 private:
-    void Note(const char* name, bool force) { log.push_back(std::string(name) + (force ? "(1)" : "(0)")); }
+    bool Note(const char* name, bool force)
+    {
+        log.push_back(std::string(name) + (force ? "(1)" : "(0)"));
+        return false;
+    }
 };
 
 // A fixture whose core lives between the platform's set-up and tear-down.

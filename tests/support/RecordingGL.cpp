@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace qortest {
 
@@ -18,6 +19,11 @@ std::string EnumName(GLenum value)
     case GL_INFO_LOG_LENGTH: return "GL_INFO_LOG_LENGTH";
     case GL_ACTIVE_ATTRIBUTES: return "GL_ACTIVE_ATTRIBUTES";
     case GL_SHADER_TYPE: return "GL_SHADER_TYPE";
+    case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS: return "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS";
+    case GL_ALIASED_LINE_WIDTH_RANGE: return "GL_ALIASED_LINE_WIDTH_RANGE";
+    case GL_FRAMEBUFFER_BINDING: return "GL_FRAMEBUFFER_BINDING";
+    case GL_EXTENSIONS: return "GL_EXTENSIONS";
+    case GL_FRAMEBUFFER: return "GL_FRAMEBUFFER";
     default: {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", unsigned(value));
@@ -66,6 +72,68 @@ template <class... A> std::string Args(A... args)
     std::string text;
     for (const std::string& arg : {Arg(args)...})
         text += (text.empty() ? "" : ", ") + arg;
+    return text;
+}
+
+#ifndef GL_PROGRAM_POINT_SIZE
+#define GL_PROGRAM_POINT_SIZE 0x8642
+#endif
+
+// The enumerants of the state calls, by name. Tables per argument kind, because GL_ZERO and
+// GL_ONE share their values with other names.
+struct NamedEnum {
+    GLenum value;
+    const char* name;
+};
+#define QOR_NAMED(e) {e, #e}
+const NamedEnum kCaps[] = {QOR_NAMED(GL_DEPTH_TEST), QOR_NAMED(GL_STENCIL_TEST), QOR_NAMED(GL_BLEND),
+                           QOR_NAMED(GL_CULL_FACE), QOR_NAMED(GL_POLYGON_OFFSET_FILL), QOR_NAMED(GL_SCISSOR_TEST),
+                           QOR_NAMED(GL_DITHER), QOR_NAMED(GL_PROGRAM_POINT_SIZE)};
+const NamedEnum kFaces[] = {QOR_NAMED(GL_FRONT), QOR_NAMED(GL_BACK), QOR_NAMED(GL_FRONT_AND_BACK),
+                            QOR_NAMED(GL_CW), QOR_NAMED(GL_CCW)};
+const NamedEnum kFuncs[] = {QOR_NAMED(GL_NEVER),   QOR_NAMED(GL_LESS),     QOR_NAMED(GL_LEQUAL),
+                            QOR_NAMED(GL_GREATER), QOR_NAMED(GL_GEQUAL),   QOR_NAMED(GL_EQUAL),
+                            QOR_NAMED(GL_NOTEQUAL), QOR_NAMED(GL_ALWAYS)};
+const NamedEnum kStencilOps[] = {QOR_NAMED(GL_KEEP), QOR_NAMED(GL_ZERO),      QOR_NAMED(GL_REPLACE),
+                                 QOR_NAMED(GL_INCR), QOR_NAMED(GL_INCR_WRAP), QOR_NAMED(GL_DECR),
+                                 QOR_NAMED(GL_DECR_WRAP), QOR_NAMED(GL_INVERT)};
+const NamedEnum kFactors[] = {QOR_NAMED(GL_ZERO),
+                              QOR_NAMED(GL_ONE),
+                              QOR_NAMED(GL_SRC_COLOR),
+                              QOR_NAMED(GL_ONE_MINUS_SRC_COLOR),
+                              QOR_NAMED(GL_DST_COLOR),
+                              QOR_NAMED(GL_ONE_MINUS_DST_COLOR),
+                              QOR_NAMED(GL_SRC_ALPHA),
+                              QOR_NAMED(GL_ONE_MINUS_SRC_ALPHA),
+                              QOR_NAMED(GL_DST_ALPHA),
+                              QOR_NAMED(GL_ONE_MINUS_DST_ALPHA),
+                              QOR_NAMED(GL_SRC_ALPHA_SATURATE),
+                              QOR_NAMED(GL_CONSTANT_COLOR),
+                              QOR_NAMED(GL_ONE_MINUS_CONSTANT_COLOR)};
+const NamedEnum kEquations[] = {QOR_NAMED(GL_FUNC_ADD), QOR_NAMED(GL_FUNC_SUBTRACT),
+                                QOR_NAMED(GL_FUNC_REVERSE_SUBTRACT)};
+#undef QOR_NAMED
+
+template <std::size_t N> std::string Named(const NamedEnum (&table)[N], GLenum value)
+{
+    for (const NamedEnum& entry : table)
+        if (entry.value == value)
+            return entry.name;
+    return EnumName(value);
+}
+
+std::string Float8(GLfloat value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.8g", double(value));
+    return text;
+}
+
+std::string Floats8(std::initializer_list<GLfloat> values)
+{
+    std::string text;
+    for (GLfloat value : values)
+        text += (text.empty() ? "" : ", ") + Float8(value);
     return text;
 }
 
@@ -267,6 +335,163 @@ QOR_RECORD_UNIFORM(glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const G
 void RecordingGL::glFinish()
 {
     Record("glFinish()");
+}
+
+void RecordingGL::glEnable(GLenum cap)
+{
+    Record("glEnable(" + Named(kCaps, cap) + ")");
+}
+
+void RecordingGL::glDisable(GLenum cap)
+{
+    Record("glDisable(" + Named(kCaps, cap) + ")");
+}
+
+void RecordingGL::glCullFace(GLenum mode)
+{
+    Record("glCullFace(" + Named(kFaces, mode) + ")");
+}
+
+void RecordingGL::glFrontFace(GLenum mode)
+{
+    Record("glFrontFace(" + Named(kFaces, mode) + ")");
+}
+
+void RecordingGL::glPolygonOffset(GLfloat factor, GLfloat units)
+{
+    Record("glPolygonOffset(" + Floats8({factor, units}) + ")");
+}
+
+void RecordingGL::glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    Record("glScissor(" + Args(x, y, GLint(width), GLint(height)) + ")");
+}
+
+void RecordingGL::glDepthMask(GLboolean flag)
+{
+    Record("glDepthMask(" + Arg(GLint(flag)) + ")");
+}
+
+void RecordingGL::glDepthFunc(GLenum func)
+{
+    Record("glDepthFunc(" + Named(kFuncs, func) + ")");
+}
+
+void RecordingGL::glStencilFunc(GLenum func, GLint ref, GLuint mask)
+{
+    Record("glStencilFunc(" + Named(kFuncs, func) + ", " + Args(ref, GLint(mask)) + ")");
+}
+
+void RecordingGL::glStencilMask(GLuint mask)
+{
+    Record("glStencilMask(" + Arg(GLint(mask)) + ")");
+}
+
+void RecordingGL::glStencilOp(GLenum fail, GLenum zfail, GLenum zpass)
+{
+    Record("glStencilOp(" + Named(kStencilOps, fail) + ", " + Named(kStencilOps, zfail) + ", " +
+           Named(kStencilOps, zpass) + ")");
+}
+
+void RecordingGL::glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha)
+{
+    Record("glColorMask(" + Args(GLint(red), GLint(green), GLint(blue), GLint(alpha)) + ")");
+}
+
+void RecordingGL::glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha)
+{
+    Record("glBlendFuncSeparate(" + Named(kFactors, srcRGB) + ", " + Named(kFactors, dstRGB) + ", " +
+           Named(kFactors, srcAlpha) + ", " + Named(kFactors, dstAlpha) + ")");
+}
+
+void RecordingGL::glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha)
+{
+    Record("glBlendEquationSeparate(" + Named(kEquations, modeRGB) + ", " + Named(kEquations, modeAlpha) + ")");
+}
+
+void RecordingGL::glBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    Record("glBlendColor(" + Floats8({red, green, blue, alpha}) + ")");
+}
+
+void RecordingGL::glLineWidth(GLfloat width)
+{
+    Record("glLineWidth(" + Float8(width) + ")");
+}
+
+void RecordingGL::glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    Record("glViewport(" + Args(x, y, GLint(width), GLint(height)) + ")");
+}
+
+void RecordingGL::glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    Record("glClearColor(" + Floats8({red, green, blue, alpha}) + ")");
+}
+
+void RecordingGL::glClearDepthf(GLfloat depth)
+{
+    Record("glClearDepthf(" + Float8(depth) + ")");
+}
+
+void RecordingGL::glClearStencil(GLint s)
+{
+    Record("glClearStencil(" + Arg(s) + ")");
+}
+
+void RecordingGL::glClear(GLbitfield mask)
+{
+    std::string bits;
+    const NamedEnum kBits[] = {{GL_COLOR_BUFFER_BIT, "GL_COLOR_BUFFER_BIT"},
+                               {GL_DEPTH_BUFFER_BIT, "GL_DEPTH_BUFFER_BIT"},
+                               {GL_STENCIL_BUFFER_BIT, "GL_STENCIL_BUFFER_BIT"}};
+    for (const NamedEnum& bit : kBits)
+        if ((mask & bit.value) != 0)
+            bits += (bits.empty() ? "" : "|") + std::string(bit.name);
+    Record("glClear(" + (bits.empty() ? std::string("0") : bits) + ")");
+}
+
+void RecordingGL::glGetIntegerv(GLenum pname, GLint* params)
+{
+    const auto it = script.integers.find(pname);
+    const GLint answer = it == script.integers.end() ? 0 : it->second;
+    if (params)
+        *params = answer;
+    Record("glGetIntegerv(" + EnumName(pname) + ") -> " + std::to_string(answer));
+}
+
+void RecordingGL::glGetFloatv(GLenum pname, GLfloat* params)
+{
+    if (pname == GL_ALIASED_LINE_WIDTH_RANGE && params) {
+        params[0] = script.lineWidthRange[0];
+        params[1] = script.lineWidthRange[1];
+    }
+    Record("glGetFloatv(" + EnumName(pname) + ")");
+}
+
+const GLubyte* RecordingGL::glGetString(GLenum name)
+{
+    m_String = name == GL_EXTENSIONS ? script.extensions : std::string();
+    Record("glGetString(" + EnumName(name) + ") -> " + Quoted(m_String.c_str()));
+    return reinterpret_cast<const GLubyte*>(m_String.c_str());
+}
+
+void RecordingGL::glBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    Record("glBindFramebuffer(" + EnumName(target) + ", " + std::to_string(framebuffer) + ")");
+}
+
+void RecordingGL::glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers)
+{
+    std::string names;
+    for (GLsizei i = 0; i < n && renderbuffers; ++i)
+        names += (names.empty() ? "" : ", ") + std::to_string(renderbuffers[i]);
+    Record("glDeleteRenderbuffers(" + std::to_string(n) + ", [" + names + "])");
+}
+
+void RecordingGL::glActiveTexture(GLenum texture)
+{
+    Record("glActiveTexture(GL_TEXTURE0+" + std::to_string(GLint(texture) - GLint(GL_TEXTURE0)) + ")");
 }
 
 } // namespace qortest

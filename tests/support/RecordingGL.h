@@ -27,6 +27,15 @@ public:
         std::map<std::string, GLint> locations;
         // glGetUniformLocation; a name not here answers -1.
         std::map<std::string, GLint> uniformLocations;
+        // glGetIntegerv; a name not here answers 0.
+        std::map<GLenum, GLint> integers;
+        // glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE).
+        GLfloat lineWidthRange[2] = {1.0f, 1.0f};
+        // glGetString(GL_EXTENSIONS).
+        std::string extensions;
+        // The context facts.
+        GLuint defaultFramebuffer = 0;
+        bool openGLES = true;
     };
 
     RecordingGL();
@@ -84,6 +93,42 @@ public:
     void glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override;
     void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) override;
     void glFinish() override;
+    // The state calls write enumerants by name ("glEnable(GL_BLEND)", "glBlendFuncSeparate(GL_ONE,
+    // GL_ZERO, ...)") and floats with 8 significant digits, so 0.99999982 stays apart from 1.
+    void glEnable(GLenum cap) override;
+    void glDisable(GLenum cap) override;
+    void glCullFace(GLenum mode) override;
+    void glFrontFace(GLenum mode) override;
+    void glPolygonOffset(GLfloat factor, GLfloat units) override;
+    void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) override;
+    void glDepthMask(GLboolean flag) override;
+    void glDepthFunc(GLenum func) override;
+    void glStencilFunc(GLenum func, GLint ref, GLuint mask) override;
+    void glStencilMask(GLuint mask) override;
+    void glStencilOp(GLenum fail, GLenum zfail, GLenum zpass) override;
+    void glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) override;
+    void glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha) override;
+    void glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) override;
+    void glBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) override;
+    void glLineWidth(GLfloat width) override;
+    void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) override;
+    void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) override;
+    void glClearDepthf(GLfloat depth) override;
+    void glClearStencil(GLint s) override;
+    // The mask as "GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT|GL_STENCIL_BUFFER_BIT" (those present).
+    void glClear(GLbitfield mask) override;
+    // Answer script.integers, script.lineWidthRange and script.extensions.
+    void glGetIntegerv(GLenum pname, GLint* params) override;
+    void glGetFloatv(GLenum pname, GLfloat* params) override;
+    const GLubyte* glGetString(GLenum name) override;
+    void glBindFramebuffer(GLenum target, GLuint framebuffer) override;
+    // One call per name: "glDeleteRenderbuffers(1, [5])".
+    void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) override;
+    // "glActiveTexture(GL_TEXTURE0+3)".
+    void glActiveTexture(GLenum texture) override;
+    // Not GL calls: answered from the script without a record.
+    GLuint DefaultFramebufferObject() override { return script.defaultFramebuffer; }
+    bool IsOpenGLES() override { return script.openGLES; }
 
 private:
     void Record(std::string call) { m_Calls.push_back(std::move(call)); }
@@ -92,6 +137,7 @@ private:
     std::vector<std::string> m_Calls;
     std::map<GLuint, GLenum> m_ShaderTypes;
     GLuint m_NextName = 1;
+    std::string m_String; // the last glGetString answer, alive until the next
 };
 
 } // namespace qortest

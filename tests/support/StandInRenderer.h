@@ -24,10 +24,10 @@ public:
     bool LoadTextureLayer(const TTextureParam&, uint32, const void*) override { return false; }
     void SetTextureWrapping(const TTextureParam&) override {}
     void SetTextureFiltering(const TTextureParam&) override {}
-    void UpdateRasterizerState(bool) override {}
-    void UpdateDepthStencilState(bool) override {}
-    void UpdateBlendState(bool) override {}
-    void UpdateClearState(bool) override {}
+    bool UpdateRasterizerState(bool) override { return false; }
+    bool UpdateDepthStencilState(bool) override { return false; }
+    bool UpdateBlendState(bool) override { return false; }
+    bool UpdateClearState(bool) override { return false; }
     void UploadAttribute(uint32, const renderer::IVertexShader::TAttributeUpload&) override {}
     uint32 LoadFramebuffer(const TFramebufferParam&) override { return kNoObject; }
     bool ReleaseFramebuffer(uint32) override { return false; }

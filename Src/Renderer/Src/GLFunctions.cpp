@@ -125,6 +125,67 @@ public:
     }
 
     void glFinish() override { Current()->glFinish(); }
+
+    void glEnable(GLenum cap) override { Current()->glEnable(cap); }
+    void glDisable(GLenum cap) override { Current()->glDisable(cap); }
+    void glCullFace(GLenum mode) override { Current()->glCullFace(mode); }
+    void glFrontFace(GLenum mode) override { Current()->glFrontFace(mode); }
+    void glPolygonOffset(GLfloat factor, GLfloat units) override { Current()->glPolygonOffset(factor, units); }
+    void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) override
+    {
+        Current()->glScissor(x, y, width, height);
+    }
+    void glDepthMask(GLboolean flag) override { Current()->glDepthMask(flag); }
+    void glDepthFunc(GLenum func) override { Current()->glDepthFunc(func); }
+    void glStencilFunc(GLenum func, GLint ref, GLuint mask) override { Current()->glStencilFunc(func, ref, mask); }
+    void glStencilMask(GLuint mask) override { Current()->glStencilMask(mask); }
+    void glStencilOp(GLenum fail, GLenum zfail, GLenum zpass) override { Current()->glStencilOp(fail, zfail, zpass); }
+    void glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) override
+    {
+        Current()->glColorMask(red, green, blue, alpha);
+    }
+    void glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha) override
+    {
+        Current()->glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+    }
+    void glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) override
+    {
+        Current()->glBlendEquationSeparate(modeRGB, modeAlpha);
+    }
+    void glBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) override
+    {
+        Current()->glBlendColor(red, green, blue, alpha);
+    }
+    void glLineWidth(GLfloat width) override { Current()->glLineWidth(width); }
+    void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) override
+    {
+        Current()->glViewport(x, y, width, height);
+    }
+
+    void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) override
+    {
+        Current()->glClearColor(red, green, blue, alpha);
+    }
+    void glClearDepthf(GLfloat depth) override { Current()->glClearDepthf(depth); }
+    void glClearStencil(GLint s) override { Current()->glClearStencil(s); }
+    void glClear(GLbitfield mask) override { Current()->glClear(mask); }
+
+    void glGetIntegerv(GLenum pname, GLint* params) override { Current()->glGetIntegerv(pname, params); }
+    void glGetFloatv(GLenum pname, GLfloat* params) override { Current()->glGetFloatv(pname, params); }
+    const GLubyte* glGetString(GLenum name) override { return Current()->glGetString(name); }
+
+    void glBindFramebuffer(GLenum target, GLuint framebuffer) override
+    {
+        Current()->glBindFramebuffer(target, framebuffer);
+    }
+    void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) override
+    {
+        Current()->glDeleteRenderbuffers(n, renderbuffers);
+    }
+    void glActiveTexture(GLenum texture) override { Current()->glActiveTexture(texture); }
+
+    GLuint DefaultFramebufferObject() override { return QOpenGLContext::currentContext()->defaultFramebufferObject(); }
+    bool IsOpenGLES() override { return QOpenGLContext::currentContext()->isOpenGLES(); }
 };
 
 CQtGLFunctions _qtFunctions;

@@ -59,6 +59,46 @@ public:
 
     // Waits until GL has finished every command given so far.
     virtual void glFinish() = 0;
+
+    // Pipeline state.
+    virtual void glEnable(GLenum cap) = 0;
+    virtual void glDisable(GLenum cap) = 0;
+    virtual void glCullFace(GLenum mode) = 0;
+    virtual void glFrontFace(GLenum mode) = 0;
+    virtual void glPolygonOffset(GLfloat factor, GLfloat units) = 0;
+    virtual void glScissor(GLint x, GLint y, GLsizei width, GLsizei height) = 0;
+    virtual void glDepthMask(GLboolean flag) = 0;
+    virtual void glDepthFunc(GLenum func) = 0;
+    virtual void glStencilFunc(GLenum func, GLint ref, GLuint mask) = 0;
+    virtual void glStencilMask(GLuint mask) = 0;
+    virtual void glStencilOp(GLenum fail, GLenum zfail, GLenum zpass) = 0;
+    virtual void glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) = 0;
+    virtual void glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha) = 0;
+    virtual void glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) = 0;
+    virtual void glBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) = 0;
+    virtual void glLineWidth(GLfloat width) = 0;
+    virtual void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) = 0;
+
+    // Clears.
+    virtual void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) = 0;
+    virtual void glClearDepthf(GLfloat depth) = 0;
+    virtual void glClearStencil(GLint s) = 0;
+    virtual void glClear(GLbitfield mask) = 0;
+
+    // Queries.
+    virtual void glGetIntegerv(GLenum pname, GLint* params) = 0;
+    virtual void glGetFloatv(GLenum pname, GLfloat* params) = 0;
+    virtual const GLubyte* glGetString(GLenum name) = 0;
+
+    // Framebuffers, render buffers and texture units.
+    virtual void glBindFramebuffer(GLenum target, GLuint framebuffer) = 0;
+    virtual void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) = 0;
+    virtual void glActiveTexture(GLenum texture) = 0;
+
+    // Facts of the current context that are not GL calls: the framebuffer object that the host
+    // uses as framebuffer 0, and whether the context is OpenGL ES.
+    virtual GLuint DefaultFramebufferObject() = 0;
+    virtual bool IsOpenGLES() = 0;
 };
 
 // The table in use: the one installed last, else the engine's.

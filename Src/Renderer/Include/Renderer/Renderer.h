@@ -240,11 +240,11 @@ public:
     // The back end deletes or forgets its own GL objects; the core holds none.
     virtual void ClearOpenGLObjects(bool deleteGLObjects) { (void)deleteGLObjects; }
     // Each applies its requested state block where it differs from what GL last received, or
-    // all of it when force is set.
-    virtual void UpdateRasterizerState(bool force) = 0;
-    virtual void UpdateDepthStencilState(bool force) = 0;
-    virtual void UpdateBlendState(bool force) = 0;
-    virtual void UpdateClearState(bool force) = 0;
+    // all of it when force is set; true when it made a GL call (callers need not look).
+    virtual bool UpdateRasterizerState(bool force) = 0;
+    virtual bool UpdateDepthStencilState(bool force) = 0;
+    virtual bool UpdateBlendState(bool force) = 0;
+    virtual bool UpdateClearState(bool force) = 0;
     virtual void UploadAttribute(uint32 location, const IVertexShader::TAttributeUpload& upload) = 0;
     virtual uint32 LoadFramebuffer(const TFramebufferParam& param) = 0;
     virtual bool ReleaseFramebuffer(uint32 id) = 0;

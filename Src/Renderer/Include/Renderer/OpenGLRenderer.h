@@ -1,0 +1,139 @@
+#pragma once
+// renderer::COpenGLRenderer: the OpenGL ES 2.0 back end under the renderer core. It turns the
+// core's requested state blocks into GL calls, sending only what differs from the applied copies
+// (what GL last received), and keeps the few GL facts of its own: the unit count, the line width
+// range, the screen framebuffer and the render buffers it made. Every GL call goes through GL().
+#include <Platform/STL/map.h>
+#include <qopengl.h>
+#include <Renderer/IVertexShader.h>
+#include <Renderer/Renderer.h>
+
+namespace renderer {
+
+class CThickLineRenderer;
+
+class COpenGLRenderer : public CRenderer {
+public:
+    // The uniform locations of one built-in program; -1 until fetched or when it has none.
+    struct TUniformLocations {
+        int32 transform = -1;
+        int32 color = -1;
+        int32 sampler = -1;
+        int32 pointSize = -1;
+    };
+
+    // No GL call.
+    COpenGLRenderer();
+    // Releases the GL objects of the GPU object manager only on the render thread.
+    ~COpenGLRenderer() override;
+
+    IShaderManager* GetShaderManager() const override;
+    using CRenderer::SetViewport;
+    // Records the viewport in the core and sets the GL viewport on every call.
+    void SetViewport(int32 x, int32 y, int32 width, int32 height) override;
+    // Ignored at or above the unit count.
+    void SetActiveTextureUnit(uint32 unit) override;
+
+    void SetScreenFramebuffer(uint32 id) override { m_screenFramebuffer = id; }
+    // 0xFFFFFFFF binds the screen framebuffer, and framebuffer 0 is the host's default one.
+    void BindFramebuffer(uint32 id) override;
+    uint32 GetScreenFramebuffer() override { return m_screenFramebuffer; }
+    uint32 GetSystemActiveFrameBuffer() override;
+
+    // Each draws what is batched, brings the clear values and the rasterizer state (the scissor)
+    // into GL and clears the bound framebuffer.
+    void ClearColorBuffer() override;
+    void ClearDepthBuffer() override;
+    void ClearStencilBuffer() override;
+    void ClearBuffers() override;
+
+    // Widths GL cannot draw as lines switch to the thick-line renderer.
+    void SetPenWidth(float width) override;
+    float GetPenWidth() const override { return m_penWidth; }
+    bool UseSmallAtlasTextures() override { return m_useSmallAtlasTextures; }
+
+    // Reads the GL limits, the screen framebuffer and the extensions once, from Init.
+    void SetDefaultEnvironment() override;
+    void ClearOpenGLObjects(bool deleteGLObjects) override;
+    bool UpdateRasterizerState(bool force) override;
+    bool UpdateDepthStencilState(bool force) override;
+    bool UpdateBlendState(bool force) override;
+    bool UpdateClearState(bool force) override;
+    void UpdateActiveTextureUnit(uint32 unit) override;
+
+    // Textures, buffers, framebuffers, render buffers, read-back and the draw path.
+    bool Produce(ITextureAtlas*& atlas) override;
+    uint32 LoadTexture(const TTextureParam& param, const pz::StringW* path, TImageFileFormat format,
+                       pz::Offscreen::PColorDepth depth) override;
+    uint32 LoadTexture(const TTextureParam& param, pz::Stream* stream, TImageFileFormat format,
+                       pz::Offscreen::PColorDepth depth) override;
+    uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen* image) override;
+    uint32 LoadTexture(const TTextureParam& param, const void** layers) override;
+    void UpdateTexture(pz::Envelope<int32>& rect, TColorFormat format, const void* pixels) override;
+    uint32 CreateDepthBuffer(int32 width, int32 height) override;
+    uint32 CreateStencilBuffer(int32 width, int32 height) override;
+    uint32 CreateDepthStencilBuffer(int32 width, int32 height, uint32& stencil) override;
+    bool DeleteRenderBuffer(uint32 id) override;
+    uint32 CreateFramebuffer(const TFramebufferParam& param) override;
+    uint32 CreateVertexBuffer(const void* data, uint32 size) override;
+    uint32 CreateIndexBuffer(const void* data, uint32 size) override;
+    void DrawPoints(const IPackedPolygon& polygon) override;
+    void DrawPoints(const TPolygonUnpacked_2D& polygon) override;
+    void DrawPoints(const TPolygonUnpacked& polygon) override;
+    void DrawLines(const IPackedPolygon& polygon) override;
+    void DrawLines(const TPolygonUnpacked_2D& polygon) override;
+    void DrawLines(const TPolygonUnpacked& polygon) override;
+    void DrawLineStrip(const IPackedPolygon& polygon) override;
+    void DrawLineStrip(const TPolygonUnpacked_2D& polygon) override;
+    void DrawLineStrip(const TPolygonUnpacked& polygon) override;
+    void DrawTriangles(const IPackedPolygon& polygon) override;
+    void DrawTriangles(const TPolygonUnpacked_2D& polygon) override;
+    void DrawTriangles(const TPolygonUnpacked& polygon) override;
+    void DrawTriangleStrip(const IPackedPolygon& polygon) override;
+    void DrawTriangleStrip(const TPolygonUnpacked_2D& polygon) override;
+    void DrawTriangleStrip(const TPolygonUnpacked& polygon) override;
+    void Draw(const TMeshDesc& mesh) override;
+    bool ReadPixels(const pz::Envelope<int32>& rect, TColorFormat format, void* pixels) override;
+    void BindTexture(TTextureType type, uint32 id) override;
+    bool ReleaseTexture(uint32 id) override;
+    uint32 CreateTexture(const TTextureParam& param) override;
+    bool LoadTextureLayer(const TTextureParam& param, uint32 layer, const void* pixels) override;
+    void SetTextureWrapping(const TTextureParam& param) override;
+    void SetTextureFiltering(const TTextureParam& param) override;
+    void UploadAttribute(uint32 location, const IVertexShader::TAttributeUpload& upload) override;
+    uint32 LoadFramebuffer(const TFramebufferParam& param) override;
+    bool ReleaseFramebuffer(uint32 id) override;
+    void BindVBO(EVBOType type, uint32 id) override;
+    bool ReleaseVBO(uint32 id) override;
+    uint32 CreateVBO(EVBOType type, const void* data, uint32 size) override;
+    void UpdateVBO(uint32 id, EVBOType type, const void* data, uint32 offset, uint32 size) override;
+    void UpdateUniformLocations(uint32 program) override;
+    void UploadUniforms(IShaderManager* manager, bool programChanged) override;
+
+    // GL's enumerants for the renderer's; a value outside a table takes its last row.
+    static GLenum ComparisonToGL(TComparison comparison);
+    static GLenum StencilActionToGL(TStencilAction action);
+    static GLenum BlendFactorToGL(TBlendFactorMode factor);
+    static GLenum BlendOperationToGL(TBlendOperation operation);
+    static GLenum CullModeToGL(TCullMode mode);
+
+protected:
+    // glClear after the batch, the clear values and the rasterizer state; the write masks of the
+    // buffers in mask go out first when GL holds others.
+    void Clear(GLbitfield mask);
+
+    pz::map<uint32, TUniformLocations> m_uniformLocations;
+    int32 m_textureUnitCount = 0;
+    CThickLineRenderer* m_pThickLineRenderer = nullptr;
+    float m_lineWidthRange[2] = {1.0f, 1.0f};
+    bool m_useThickLines = false;
+    IVertexShader::TAttributeUpload m_attributeUploads[8] = {};
+    uint32 m_screenFramebuffer = 0;
+    int32 m_batchIndex = -1;
+    float m_lastPointSize = 0.0f;
+    bool m_packedDepthStencil = false;
+    bool m_useSmallAtlasTextures = false;
+    pz::map<uint32, uint32> m_renderBuffers;
+};
+
+} // namespace renderer
