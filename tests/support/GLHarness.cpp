@@ -43,7 +43,7 @@ void PrepareGLContextKind()
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-GLHarness::GLHarness(int width, int height) : m_Width(width), m_Height(height)
+GLHarness::GLHarness(int width, int height, bool depthStencil) : m_Width(width), m_Height(height)
 {
     if (!QGuiApplication::instance()) {
         m_Error = "no QGuiApplication";
@@ -67,7 +67,8 @@ GLHarness::GLHarness(int width, int height) : m_Width(width), m_Height(height)
         return;
     }
     m_Functions = m_Context->functions();
-    m_Fbo.reset(new QOpenGLFramebufferObject(width, height));
+    m_Fbo.reset(new QOpenGLFramebufferObject(width, height, depthStencil ? QOpenGLFramebufferObject::CombinedDepthStencil
+                                                                       : QOpenGLFramebufferObject::NoAttachment));
     if (!m_Fbo->isValid() || !m_Fbo->bind()) {
         m_Error = "no framebuffer object";
         return;

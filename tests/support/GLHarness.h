@@ -30,8 +30,8 @@ void PrepareGLContextKind();
 class GLHarness {
 public:
     // Creates the context of this process's kind and a width x height RGBA framebuffer object,
-    // current and bound; Error() tells what failed.
-    GLHarness(int width, int height);
+    // current and bound, with a combined depth-stencil buffer when asked; Error() tells what failed.
+    GLHarness(int width, int height, bool depthStencil = false);
     ~GLHarness();
     GLHarness(const GLHarness&) = delete;
     GLHarness& operator=(const GLHarness&) = delete;

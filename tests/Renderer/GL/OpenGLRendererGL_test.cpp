@@ -1,0 +1,137 @@
+// The OpenGL back end's clears under real GL, read back: the clear colour's bytes, the scissor
+// rectangle in GL window coordinates, and a depth clear that GL last saw with depth writes off.
+#include <Renderer/OpenGLRenderer.h>
+#include <support/CaptureLog.h>
+#include <support/GLHarness.h>
+#include <support/ImageCompare.h>
+#include <support/PlatformFixture.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+namespace OpenGLRendererGL_test {
+
+using renderer::IRenderer;
+using renderer::TColor;
+using R = IRenderer;
+
+constexpr int kSize = 64;
+
+// A renderer made by ProduceModule over a harness with a depth-stencil buffer, its first frame
+// begun (every block forced into GL).
+class OpenGLRendererGL : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_quiet.reset(new qortest::ScopedCaptureLog);
+        m_harness.reset(new qortest::GLHarness(kSize, kSize, true));
+        ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
+        m_renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
+        ASSERT_NE(m_renderer, nullptr);
+        m_renderer->SetScreenFramebuffer(m_renderer->GetSystemActiveFrameBuffer());
+        m_renderer->LoadDefaultState();
+        m_renderer->BeginFrame(false);
+        m_renderer->SetViewport(0, 0, kSize, kSize);
+    }
+    void TearDown() override
+    {
+        if (m_harness && m_harness->Ok()) {
+            const GLenum error = m_harness->Gl().glGetError();
+            EXPECT_EQ(error, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << error << " left by the test";
+        }
+        m_renderer.reset();
+        m_harness.reset();
+        m_quiet.reset();
+        PlatformTest::TearDown();
+    }
+    IRenderer& Renderer() { return *m_renderer; }
+    qortest::GLHarness& Harness() { return *m_harness; }
+    // The pixel at GL window coordinates (x, y): y counts from the bottom row.
+    static const unsigned char* GLPixel(const qortest::RgbaImage& image, int x, int y)
+    {
+        return image.At(x, kSize - 1 - y);
+    }
+
+    std::unique_ptr<qortest::ScopedCaptureLog> m_quiet; // the set-up's debug line
+    std::unique_ptr<qortest::GLHarness> m_harness;
+    std::unique_ptr<IRenderer> m_renderer;
+};
+
+TEST_F(OpenGLRendererGL, ClearColourBytesReadBackUnchanged)
+{
+    Renderer().SetClearColor(TColor(0x80FF0000));
+    Renderer().ClearColorBuffer();
+    const qortest::RgbaImage image = Harness().ReadPixels();
+    const unsigned char* px = image.At(kSize / 2, kSize / 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(px), 4), std::string("\x00\x00\xFF\x80", 4));
+}
+
+TEST_F(OpenGLRendererGL, ScissoredClearCoversOnlyTheRectangleInWindowCoordinates)
+{
+    Renderer().SetClearColor(TColor(0, 0, 0, 255));
+    Renderer().ClearColorBuffer();
+    Renderer().EnableScissors(10, 20, 30, 40);
+    Renderer().SetClearColor(TColor(255, 0, 0, 255));
+    Renderer().ClearColorBuffer();
+    const qortest::RgbaImage image = Harness().ReadPixels();
+    int wrong = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool inside = x >= 10 && x < 40 && y >= 20 && y < 60;
+            const unsigned char* px = GLPixel(image, x, y);
+            if (px[0] != (inside ? 255 : 0) || px[1] != 0 || px[2] != 0)
+                ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Depth writes off reach GL with a draw's state; the clear is then requested with writes on and
+// the test off. The harness draws a far quad under GL_LESS afterwards: it shows only where the
+// depth buffer was really cleared to 1.
+TEST_F(OpenGLRendererGL, DepthClearAfterWritesWentOffStillClears)
+{
+    Renderer().SetDepthClearValue(0.0f);
+    Renderer().ClearDepthBuffer(); // everything near
+    Renderer().SetFlag(R::EFlg_DepthTest);
+    Renderer().SetDepthWriteMask(false);
+    static_cast<renderer::COpenGLRenderer&>(Renderer()).UpdateDepthStencilState(false);
+    Renderer().ResetFlag(R::EFlg_DepthTest);
+    Renderer().SetDepthWriteMask(true);
+    Renderer().SetDepthClearValue(1.0f);
+    Renderer().ClearDepthBuffer();
+    Renderer().SetClearColor(TColor(0, 0, 0, 255));
+    Renderer().ClearColorBuffer();
+
+    std::string log;
+    const GLuint program = Harness().BuildProgram(
+        "attribute vec2 avPosition;\nvoid main() { gl_Position = vec4(avPosition, 0.9, 1.0); }\n",
+        "#ifdef GL_ES\nprecision mediump float;\n#endif\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+        &log);
+    ASSERT_NE(program, 0u) << log;
+    QOpenGLFunctions& gl = Harness().Gl();
+    const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gl.glUseProgram(program);
+    const GLint position = gl.glGetAttribLocation(program, "avPosition");
+    ASSERT_GE(position, 0);
+    gl.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
+    gl.glEnableVertexAttribArray(GLuint(position));
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.glDisableVertexAttribArray(GLuint(position));
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glUseProgram(0);
+    gl.glDeleteProgram(program);
+
+    const qortest::RgbaImage image = Harness().ReadPixels();
+    const unsigned char* px = image.At(kSize / 2, kSize / 2);
+    EXPECT_EQ(int(px[1]), 255) << "the far quad is hidden: the depth buffer was not cleared";
+}
+
+} // namespace OpenGLRendererGL_test
+} // namespace
