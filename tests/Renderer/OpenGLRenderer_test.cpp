@@ -509,12 +509,19 @@ TEST_F(OpenGLRendererTest, ProduceModuleAnswersNullWhenInitCannotMakeAManager)
     EXPECT_NE(made->GetShaderManager(), nullptr);
     made.reset();
 
-    // The first refusal is the renderer itself; a later one is a manager inside Init, which
-    // records the error.
+    // The first request is the renderer itself.
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_EQ(IRenderer::ProduceModule(pz::function<bool>()), nullptr);
+        EXPECT_EQ(faults.Refused(), 1u);
+    }
+    // A later refusal is a manager inside Init, which records the error; the half-made renderer
+    // is destroyed, so nothing stays held.
     qortest::ScopedCaptureLog quiet;
     bool initFailed = false;
-    for (uint64 k = 1; k < 64 && !initFailed; ++k) {
+    for (uint64 k = 2; k < 64 && !initFailed; ++k) {
         pz::System::SetLastError_(pz::Exception::PTypes(0), 0, __LINE__, __FILE__, nullptr);
+        const long held = Mem()->GetCurrentAllocSize();
         IRenderer* renderer = nullptr;
         {
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
@@ -525,6 +532,7 @@ TEST_F(OpenGLRendererTest, ProduceModuleAnswersNullWhenInitCannotMakeAManager)
             continue;
         }
         initFailed = pz::Platform::GetLastErrorData()->m_Type == pz::Exception::eResultCode;
+        EXPECT_EQ(Mem()->GetCurrentAllocSize(), held) << "refusal " << k;
     }
     EXPECT_TRUE(initFailed);
 }
