@@ -48,6 +48,34 @@ protected:
         PlatformTest::TearDown();
     }
     IRenderer& Renderer() { return *m_renderer; }
+    // Draws count vertices in green with raw GL, position from vertices (2 floats each) and the
+    // vertex shader's body as given; under GL_LESS when depthTest, the GL state restored after.
+    void DrawGreen(const char* body, GLenum primitive, const float* vertices, int count, bool depthTest)
+    {
+        const std::string vertexSource = std::string("attribute vec2 avPosition;\nvoid main() { ") + body + " }\n";
+        std::string log;
+        const GLuint program = Harness().BuildProgram(
+            vertexSource.c_str(),
+            "#ifdef GL_ES\nprecision mediump float;\n#endif\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n",
+            &log);
+        ASSERT_NE(program, 0u) << log;
+        QOpenGLFunctions& gl = Harness().Gl();
+        gl.glUseProgram(program);
+        const GLint position = gl.glGetAttribLocation(program, "avPosition");
+        ASSERT_GE(position, 0);
+        gl.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 0, vertices);
+        gl.glEnableVertexAttribArray(GLuint(position));
+        gl.glDisable(GL_CULL_FACE);
+        if (depthTest) {
+            gl.glEnable(GL_DEPTH_TEST);
+            gl.glDepthFunc(GL_LESS);
+        }
+        gl.glDrawArrays(primitive, 0, count);
+        gl.glDisableVertexAttribArray(GLuint(position));
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glUseProgram(0);
+        gl.glDeleteProgram(program);
+    }
     qortest::GLHarness& Harness() { return *m_harness; }
     // The pixel at GL window coordinates (x, y): y counts from the bottom row.
     static const unsigned char* GLPixel(const qortest::RgbaImage& image, int x, int y)
@@ -106,31 +134,28 @@ TEST_F(OpenGLRendererGL, DepthClearAfterWritesWentOffStillClears)
     Renderer().SetClearColor(TColor(0, 0, 0, 255));
     Renderer().ClearColorBuffer();
 
-    std::string log;
-    const GLuint program = Harness().BuildProgram(
-        "attribute vec2 avPosition;\nvoid main() { gl_Position = vec4(avPosition, 0.9, 1.0); }\n",
-        "#ifdef GL_ES\nprecision mediump float;\n#endif\nvoid main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n",
-        &log);
-    ASSERT_NE(program, 0u) << log;
-    QOpenGLFunctions& gl = Harness().Gl();
     const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    gl.glUseProgram(program);
-    const GLint position = gl.glGetAttribLocation(program, "avPosition");
-    ASSERT_GE(position, 0);
-    gl.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
-    gl.glEnableVertexAttribArray(GLuint(position));
-    gl.glDisable(GL_CULL_FACE);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LESS);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.glDisableVertexAttribArray(GLuint(position));
-    gl.glDisable(GL_DEPTH_TEST);
-    gl.glUseProgram(0);
-    gl.glDeleteProgram(program);
+    DrawGreen("gl_Position = vec4(avPosition, 0.9, 1.0);", GL_TRIANGLE_STRIP, quad, 4, true);
 
     const qortest::RgbaImage image = Harness().ReadPixels();
     const unsigned char* px = image.At(kSize / 2, kSize / 2);
     EXPECT_EQ(int(px[1]), 255) << "the far quad is hidden: the depth buffer was not cleared";
+}
+
+// The back end's set-up lets the shader size points: a desktop compatibility context ignores
+// gl_PointSize unless program point size is on.
+TEST_F(OpenGLRendererGL, ShaderPointSizeTakesEffectAfterSetUp)
+{
+    Renderer().SetClearColor(TColor(0, 0, 0, 255));
+    Renderer().ClearColorBuffer();
+    const float centre[2] = {0.0f, 0.0f};
+    DrawGreen("gl_Position = vec4(avPosition, 0.0, 1.0); gl_PointSize = 9.0;", GL_POINTS, centre, 1, false);
+    const qortest::RgbaImage image = Harness().ReadPixels();
+    int green = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            green += image.At(x, y)[1] == 255 ? 1 : 0;
+    EXPECT_EQ(green, 81);
 }
 
 } // namespace OpenGLRendererGL_test
