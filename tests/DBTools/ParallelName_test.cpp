@@ -2,9 +2,19 @@
 #include <DBTools/WGS84Utils.h>
 
 #include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/OtmWriter.h>
+#include <MapWriter/StringRecordWriter.h>
+#include <MapWriter/TileRecordWriter.h>
 
 #include "../../Src/DBTools/Src/ParallelName.h"
 #include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StringReaderTestSupport.h"
 #include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +122,97 @@ TEST_F(ParallelNameTest, QueryFailures)
 
     CDBTools unbound;
     EXPECT_FALSE(unbound.FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 25, name));
+}
+
+// Named streets with their texts and administrative area in one tile of a map with names: the
+// query reads them in full and names the parallel street.
+class ParallelNameMapTest : public qortest::PlatformTest {
+protected:
+    struct TStreet {
+        std::u16string name; // empty: unnamed
+        uint8 drawType = 3;
+        double bearing = 0, side = 0;
+    };
+    void Put(const std::vector<TStreet>& streets)
+    {
+        m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr,
+                                                   qortest::RouteBaseValues(qortest::TRouteMapOptions{false})));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pReader = m_pMap->Reader().weak_from_this().lock();
+        const uint32 tile = qortest::StringTileReader::Tile();
+        pz::Envelope<int> e;
+        m_pReader->MapBaseValues()->GetTileEnvelope(tile, e);
+        m_Position = V((e.left + e.right) / 2, (e.top + e.bottom) / 2);
+        const CWGS84Utils plane = qortest::LocalPlaneAt(m_Position.y);
+        std::vector<uint8_t> names, links = mapwriter::EncodeZLevels({{uint32_t(streets.size()), false}});
+        const uint8_t recordsOffset = uint8_t(links.size());
+        for (const TStreet& st : streets) {
+            mapwriter::TDetailedLinkDesc d;
+            d.route.longHeader = true;
+            d.route.kind = 3;
+            d.route.classByte = st.drawType;
+            d.route.cost.speed = 50;
+            if (!st.name.empty()) {
+                d.route.attrByte = 0x20;
+                d.nameField = uint32_t(names.size()) << 1;
+                const std::vector<uint8_t> text = mapwriter::StringRecordBytes(
+                    mapwriter::TrivialOtmDictionary(), qortest::TestRecord({{qortest::eEngZZZ, 0}}, {st.name}));
+                names.insert(names.end(), text.begin(), text.end());
+            }
+            // The administrative record at 0.
+            d.countryField = 0;
+            const V near = qortest::PlaneTowards(plane, m_Position, st.bearing + 90, st.side);
+            for (const V& p : {qortest::PlaneTowards(plane, near, st.bearing + 180, 60), near,
+                               qortest::PlaneTowards(plane, near, st.bearing, 60)})
+                d.points.emplace_back(p.x - e.left, e.bottom - p.y);
+            const std::vector<uint8_t> record = mapwriter::EncodeDetailedLink(d, nullptr);
+            links.insert(links.end(), record.begin(), record.end());
+        }
+        mapwriter::TTileRecordDesc record;
+        record.id = tile;
+        record.sectionFlags = 0x61;
+        record.sections[0] = names;
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = 3;
+        record.sections[5] = mapwriter::EncodeAdminRecord(admin);
+        m_pMap->Utils().m_Countries[3] = "AUT";
+        m_pMap->Utils().m_CountryNames[3] = u"Austria";
+        record.recordsOffset = recordsOffset;
+        record.sections[6] = links;
+        m_pMap->Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+    }
+    void TearDown() override
+    {
+        m_Toolbox.Close();
+        m_pReader.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::u16string Name(float heading, bool& found)
+    {
+        pz::StringW name;
+        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, 10, 25, name);
+        return std::u16string(name.GetString());
+    }
+
+    std::unique_ptr<qortest::StringTileReader> m_pMap;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    qortest::CustomizationToolbox m_Toolbox;
+    V m_Position;
+};
+
+TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
+{
+    // A crossing street and a named footway (no named-road draw type) nearer than the street.
+    Put({{u"Cross Road", 3, 135, 2}, {u"Main Street", 6, 45, 12}, {u"Footway", 22, 45, 4}, {u"", 3, 44, 3}});
+    bool found = false;
+    EXPECT_EQ(Name(45, found), u"Main Street");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Name(-135, found), u"Main Street");
+    EXPECT_EQ(Name(135, found), u"Cross Road");
+    EXPECT_EQ(Name(90, found), u"");
+    EXPECT_FALSE(found);
 }
 
 } // namespace ParallelName_test

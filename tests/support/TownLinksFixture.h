@@ -31,6 +31,23 @@ struct TTownLink {
     int adminPart = -1; // odd
 };
 
+// from moved by metres along bearing on plane (half-metre pixels).
+inline pz::Vec2<int> PlaneTowards(const CWGS84Utils& plane, const pz::Vec2<int>& from, double bearing, double metres)
+{
+    const double r = bearing * 0.017453292519943295;
+    const pz::Vec2<int> p = plane.TransformWGS84ToPixel(from);
+    return plane.TransformPixelToWGS84(pz::Vec2<int>(p.x + int(std::lround(2 * metres * std::sin(r))),
+                                                     p.y + int(std::lround(2 * metres * std::cos(r)))));
+}
+
+// The local plane at a latitude (map units); INT_MAX: a fresh toolbox's default reference.
+inline CWGS84Utils LocalPlaneAt(int latitude)
+{
+    CWGS84Utils plane;
+    plane.Init(latitude, 0);
+    return plane;
+}
+
 class TownLinksTest : public ApiThreadTest {
 protected:
     void TearDown() override
@@ -70,22 +87,12 @@ protected:
     uint32 Tile() const { return uint32(m_Map.Id(m_Map.Tree().linkIds.begin()->first) >> 32); }
     // The link's name by its record offset; "?" for none.
     std::string NameAt(uint32 offset) const { return LinkNameOf(m_Map, offset, Tile()); }
-    // from moved by metres along bearing on plane (half-metre pixels).
     static pz::Vec2<int> Towards(const CWGS84Utils& plane, const pz::Vec2<int>& from, double bearing, double metres)
     {
-        const double r = bearing * 0.017453292519943295;
-        const pz::Vec2<int> p = plane.TransformWGS84ToPixel(from);
-        return plane.TransformPixelToWGS84(pz::Vec2<int>(p.x + int(std::lround(2 * metres * std::sin(r))),
-                                                         p.y + int(std::lround(2 * metres * std::cos(r)))));
+        return PlaneTowards(plane, from, bearing, metres);
     }
-    // The plane of a fresh toolbox (its default reference), and the one at a latitude.
-    static CWGS84Utils ToolboxPlane() { return PlaneAt(INT_MAX); }
-    static CWGS84Utils PlaneAt(int latitude)
-    {
-        CWGS84Utils plane;
-        plane.Init(latitude, 0);
-        return plane;
-    }
+    static CWGS84Utils ToolboxPlane() { return LocalPlaneAt(INT_MAX); }
+    static CWGS84Utils PlaneAt(int latitude) { return LocalPlaneAt(latitude); }
 
     RoutingMapTree m_Map;
     CustomizationToolbox m_Toolbox;
