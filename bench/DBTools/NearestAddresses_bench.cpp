@@ -7,12 +7,13 @@
 // Ratios are ours / peer in real time (on one machine: about 110 for node addresses, 270 for link
 // addresses, 650 for the city). The map's only index is its tiles: ours reads and decodes every
 // record of each tile its search meets (about 950 nodes or 924 links a tile here), where the tree
-// compares a few boxes of objects held decoded. Of the node queries' time (by perf) the node
-// decoder takes about 60% (ReadNode, ReadNodeBody and TDrawNode::Init, whose packed block is one
-// arena allocation per node) and the distance in metres per node about 25% (GetDistMFromWGS84
-// takes a cosine for every pair). The city search reads only node group 0 (16 cities a tile), but
-// the decoder walks the other groups by decoding them the same way, so it pays for all the
-// addresses too. A link record read takes the reader's buffer lock (a sixth of the link query).
+// compares a few boxes of objects held decoded. Of the node addresses' time (by perf) the node
+// decoder takes about 40% (ReadNode, ReadNodeBody and TDrawNode::Init, whose packed block is one
+// arena allocation per node) and the distance in metres per node about 38% (GetDistMFromWGS84
+// takes a cosine of the mean latitude for every pair). The city search reads only node group 0
+// (16 cities a tile), but the decoder walks the other groups by decoding them the same way
+// (ReadNode and Init are 70% of its time), so it pays for all the addresses too. A link record
+// read takes and gives back the reader's buffer lock, about 14% of the link query.
 #include "support/BenchMain.h"
 
 #include <DBReader/DrawNode.h>
