@@ -94,8 +94,7 @@ TEST_F(ParallelNameTest, OnlyAStrictlyNearerDirectionWins)
 
 // On the map: the links are read with their administrative areas, so a link without one fails
 // the query (the test maps have none); a zero-size search rectangle gives false before any link
-// is read. No name is left in any case. (A suspended reader ends the tile walk the query shares
-// with the link collection.)
+// is read. No name is left in any case.
 TEST_F(ParallelNameTest, QueryFailures)
 {
     qortest::TTownLink path;
@@ -133,7 +132,9 @@ protected:
         uint8 drawType = 3;
         double bearing = 0, side = 0;
     };
-    void Put(const std::vector<TStreet>& streets)
+    // atEdge: the position 100 map units inside the tile's east edge, so that the search reaches
+    // into the tile beyond, which the map does not hold.
+    void Put(const std::vector<TStreet>& streets, bool atEdge = false)
     {
         m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr,
                                                    qortest::RouteBaseValues(qortest::TRouteMapOptions{false})));
@@ -142,7 +143,7 @@ protected:
         const uint32 tile = qortest::StringTileReader::Tile();
         pz::Envelope<int> e;
         m_pReader->MapBaseValues()->GetTileEnvelope(tile, e);
-        m_Position = V((e.left + e.right) / 2, (e.top + e.bottom) / 2);
+        m_Position = V(atEdge ? e.right - 100 : (e.left + e.right) / 2, (e.top + e.bottom) / 2);
         const CWGS84Utils plane = qortest::LocalPlaneAt(m_Position.y);
         std::vector<uint8_t> names, links = mapwriter::EncodeZLevels({{uint32_t(streets.size()), false}});
         const uint8_t recordsOffset = uint8_t(links.size());
@@ -213,6 +214,21 @@ TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
     EXPECT_EQ(Name(135, found), u"Cross Road");
     EXPECT_EQ(Name(90, found), u"");
     EXPECT_FALSE(found);
+}
+
+// A tile not at hand ends the query with false while the reader's input is suspended.
+TEST_F(ParallelNameMapTest, MissingTileWhileSuspended)
+{
+    // Footways far off: the administrative record is read in a window that runs on into the links.
+    Put({{u"Main Street", 6, 0, -5}, {u"", 22, 0, -200}, {u"", 22, 0, -300}, {u"", 22, 0, -400}}, true);
+    bool found = false;
+    EXPECT_EQ(Name(0, found), u"Main Street");
+    EXPECT_TRUE(found);
+    m_pReader->SuspendStorageIO(true);
+    // The own tile, nearer, was read first: its name may stay.
+    Name(0, found);
+    EXPECT_FALSE(found);
+    m_pReader->SuspendStorageIO(false);
 }
 
 } // namespace ParallelName_test

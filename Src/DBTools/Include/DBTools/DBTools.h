@@ -336,8 +336,8 @@ public:
                                       pz::vector<TMapObject>& links);
     // The first name of the named road within maxDistance metres of position most parallel to
     // heading (degrees, within maxAngle); bearings are taken on a plane at position's latitude.
-    // True when name was found (it stays empty otherwise); false also for a zero-size search
-    // rectangle, a failed read or a suspended reader.
+    // True when name was found (it stays empty when none is); false also for a zero-size search
+    // rectangle, a failed read or a suspended reader (name then keeps what was found before).
     bool FindNameOfClosestNamedParallelLink(pz::vec2i position, float heading, float maxAngle, float maxDistance,
                                             pz::StringW& name);
 
