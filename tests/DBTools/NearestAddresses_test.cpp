@@ -6,6 +6,7 @@
 #include "support/CaptureLog.h"
 #include "support/NodeToolboxTest.h"
 #include "support/RoutingToolboxFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,79 @@ TEST_F(NearestAddressLinksTest, LinksWithoutAdministrativePartAreSkipped)
     results.push_back(CDBTools::TMapObject());
     EXPECT_TRUE(m_pTools->FindNearestAddresses(points[0], results, 5, 500, &filter, 1));
     EXPECT_TRUE(results.empty());
+}
+
+// Links that carry an administrative part are addresses: the nearest point of each, its reference
+// and name offset; the subtypes filter their draw types; a link at exactly the radius is out.
+class NearestAddressTownLinksTest : public qortest::TownLinksTest {
+protected:
+    static qortest::TTownLink EastWest(const std::string& name, int north, int drawType, int admin, int nameOffset)
+    {
+        qortest::TTownLink l;
+        l.name = name;
+        l.points = {qortest::TownTilePoint(10000, 20000 - north), qortest::TownTilePoint(30000, 20000 - north)};
+        l.drawType = drawType;
+        l.adminPart = admin;
+        l.nameOffset = nameOffset;
+        return l;
+    }
+    std::vector<std::string> Find(const CDBTools::TMapObjFilter& filter, unsigned int radius,
+                                  pz::vector<CDBTools::TMapObject>& results)
+    {
+        EXPECT_TRUE(m_pTools->FindNearestAddresses(m_Position, results, 10, radius, &filter, 1));
+        std::vector<std::string> names;
+        for (const auto& r : results)
+            names.push_back(NameAt(r.uiLinkOffset));
+        return names;
+    }
+
+    const pz::Vec2<int> m_Position = qortest::TownTilePoint(20000, 20000);
+};
+
+TEST_F(NearestAddressTownLinksTest, LinksWithAnAdministrativePart)
+{
+    // y offsets grow southwards: 300 map units are about 10 m.
+    Put({EastWest("far", -900, 3, 9, 50), EastWest("none", 100, 3, -1, 7), EastWest("near", 300, 6, 0x10001, 12),
+         EastWest("unnamed", 600, 3, 5, -1)});
+    CDBTools::TMapObjFilter links;
+    links.uiKinds = 0x1;
+    pz::vector<CDBTools::TMapObject> results;
+    ASSERT_EQ(Find(links, 200, results), std::vector<std::string>({"near", "unnamed", "far"}));
+    EXPECT_EQ(results[0].nAdminPart, 0x10001);
+    EXPECT_EQ(results[0].nNameOffset, 12);
+    EXPECT_EQ(results[1].nNameOffset, -1);
+    EXPECT_EQ(results[2].nAdminPart, 9);
+    for (const auto& r : results) {
+        EXPECT_EQ(r.nObjectKind, 1);
+        EXPECT_EQ(r.uiTileId, Tile());
+        EXPECT_EQ(r.vPosition.x, m_Position.x);
+        EXPECT_EQ(r.uiDistance, CWGS84Utils::GetDistMFromWGS84(m_Position, r.vPosition));
+    }
+    const uint32 nearest = results[0].uiDistance;
+
+    links.sSubTypes.insert(3);
+    EXPECT_EQ(Find(links, 200, results), std::vector<std::string>({"unnamed", "far"}));
+    links.sSubTypes.clear();
+    EXPECT_EQ(Find(links, nearest, results), std::vector<std::string>());
+    EXPECT_EQ(Find(links, nearest + 1, results), std::vector<std::string>({"near"}));
+}
+
+// A point of interest whose admin value is odd stores a second position after it: the node is
+// read with it, and so is the record after it.
+TEST_F(NearestAddressesTest, PointOfInterestWithASecondPosition)
+{
+    mapwriter::TNodeRecordDesc poi = Node(Side(0.5), Side(0.6), 31, 11, 5);
+    poi.hasSecond = true;
+    poi.dx = 9;
+    poi.dy = 4;
+    Put(Tile(0, 0), {{}, {poi, Node(Side(0.5), Side(0.7), 32, 12, 6)}, {}, {}});
+    std::vector<CDBTools::TMapObject> results;
+    ASSERT_TRUE(Find(At(Tile(0, 0), Side(0.5), Side(0.5)), results, 10, SideMeters(), {Filter(0x4)}));
+    ASSERT_EQ(Names(results), std::vector<int32>({31, 32}));
+    // A point of interest's reference is its admin value with bit 0 set.
+    EXPECT_EQ(results[0].nAdminPart, 5);
+    EXPECT_EQ(results[1].nAdminPart, 7);
+    EXPECT_EQ(results[0].nObjectKind, 4);
 }
 
 } // namespace NearestAddresses_test

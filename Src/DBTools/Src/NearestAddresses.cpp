@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BoundedHeap.h"
 #include "CustomizationRestore.h"
 #include "MapUnitsBound.h"
 #include "NodeAdmin.h"
@@ -31,27 +32,6 @@ constexpr uint32 kNodeKinds = 0x2 | 0x4 | 0x10;
 constexpr uint32 kSection2 = 2;
 // Points, attributes and the administrative reference.
 constexpr uint16 kAddressLinkFlags = 0xC22;
-
-bool FartherFirst(const CDBTools::TMapObject& a, const CDBTools::TMapObject& b)
-{
-    return a.uiDistance < b.uiDistance;
-}
-
-// Offers record to the bounded heap of maxCount.
-void Offer(pz::vector<CDBTools::TMapObject>& results, unsigned int maxCount, const CDBTools::TMapObject& record)
-{
-    if (results.size() < maxCount) {
-        results.push_back(record);
-        if (results.size() == maxCount)
-            std::make_heap(results.begin(), results.end(), FartherFirst);
-        return;
-    }
-    if (record.uiDistance >= results.front().uiDistance)
-        return;
-    std::pop_heap(results.begin(), results.end(), FartherFirst);
-    results.back() = record;
-    std::push_heap(results.begin(), results.end(), FartherFirst);
-}
 
 int32 NodeKind(uint16 nodeClass)
 {
@@ -120,7 +100,7 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
             record.nAdminPart = admin;
             record.nNameOffset = int32(node.GetOffset(0));
             record.nObjectKind = NodeKind(node.m_uiType);
-            Offer(results, maxCount, record);
+            dbtools::OfferBounded(results, maxCount, record);
             return true;
         };
 
@@ -188,13 +168,13 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
                 record.nAdminPart = int32(link.m_uiCountryRef);
                 record.nNameOffset = int32(link.m_uiNameOffset);
                 record.nObjectKind = 1;
-                Offer(results, maxCount, record);
+                dbtools::OfferBounded(results, maxCount, record);
             }
         }
     }
     if (results.size() == maxCount)
-        std::sort_heap(results.begin(), results.end(), FartherFirst);
+        std::sort_heap(results.begin(), results.end(), dbtools::NearerFirst);
     else
-        std::sort(results.begin(), results.end(), FartherFirst);
+        std::sort(results.begin(), results.end(), dbtools::NearerFirst);
     return true;
 }

@@ -58,6 +58,10 @@ struct TLinkDesc {
     uint32_t oneWay = 0;
     // Bits 2-10 of that word as given (the travellers' exclusion bits among them).
     uint32_t attributes = 0;
+    // The master value (its low bits are the drawing attributes); the name offset (written with
+    // attribute byte bit 5) and the odd administrative-part reference, none when negative.
+    uint32_t masterValue = 0;
+    int64_t nameOffset = -1, adminPart = -1;
     bool verify = false, continues = false, hasFlags = false, hasComponents = false;
     std::vector<std::string> start, end, components;
     std::string shortcut;
@@ -164,6 +168,9 @@ private:
                     l.length = Int(lo, "length", 100);
                     l.oneWay = Int(lo, "oneWay") & 3;
                     l.attributes = Int(lo, "attributes") & 0x7FC;
+                    l.masterValue = Int(lo, "masterValue") & 0xFFFF;
+                    l.nameOffset = lo.value(QLatin1String("nameOffset")).toInt(-1);
+                    l.adminPart = lo.value(QLatin1String("adminPart")).toInt(-1);
                     l.start = Names(lo, "start");
                     l.end = Names(lo, "end");
                     l.shortcut = lo.value(QLatin1String("shortcut")).toString().toStdString();
@@ -364,7 +371,14 @@ private:
         d.cost.costsA.assign(d.countA >= 2 && l.oneWay != 1 ? d.countA : 0, 0);
         d.cost.costsB.assign(d.countB >= 2 && l.oneWay != 2 ? d.countB : 0, 0);
         link.points = l.points;
-        link.countryField = kNoCountry | (m_SpeedGroups ? 1 : 0);
+        link.masterValue = l.masterValue;
+        if (l.nameOffset >= 0) {
+            link.route.attrByte |= 0x20;
+            link.nameField = uint32_t(l.nameOffset) << 1;
+        }
+        // The reader sets bit 0 of the country field (which says the speeds follow) itself.
+        const uint32_t country = l.adminPart >= 0 ? uint32_t(l.adminPart) & ~1u : kNoCountry;
+        link.countryField = country | (m_SpeedGroups ? 1 : 0);
         out = EncodeDetailedLink(link, m_HasParams ? &m_Params : nullptr);
         return true;
     }

@@ -317,6 +317,29 @@ public:
     // within 100 map units of it (the first coordinate of an outside route); link is left as it
     // was otherwise. False when the link collection fails.
     bool GetClosestTranslationLink(pz::vec2i position, unsigned int meters, DBReader::TNodePaths::TLink& link);
+    // The nearest link within radius metres that carries all requiredAttributes, passes the
+    // traveller's tests of accessFlags and has a segment whose travel heading (whole degrees)
+    // lies in [headingFrom, headingTo), or through north when headingTo is below headingFrom. The
+    // bounds are kept in the given order. link gets the whole record with its matched point and
+    // heading; its tile id is 0 when nothing fits. The link collection's result.
+    bool FindNearestLinkWithDirection(pz::vec2i position, DBReader::TLinkAllData& link, unsigned int accessFlags,
+                                      unsigned int requiredAttributes, unsigned int radius, int headingFrom,
+                                      int headingTo);
+    // Appends to links (passed empty) up to maxCount nearest links within radius metres in heap
+    // order (vPosition in local pixels, uiDistance in metres), then the nearest link of the most
+    // important draw type up to 7 other than 5 when there is one. False without a reader, on a
+    // failed reservation or collection.
+    bool CollectNearestLinks(pz::vec2i position, unsigned int radius, unsigned int maxCount,
+                             pz::vector<TMapObject>& links);
+    // The same bounded set of the named links only, each with its name offset; no major road.
+    bool CollectNearestLinksWithNames(pz::vec2i position, unsigned int radius, unsigned int maxCount,
+                                      pz::vector<TMapObject>& links);
+    // The first name of the named road within maxDistance metres of position most parallel to
+    // heading (degrees, within maxAngle); bearings are taken on a plane at position's latitude.
+    // True when name was found (it stays empty when none is); false also for a zero-size search
+    // rectangle, a failed read or a suspended reader (name then keeps what was found before).
+    bool FindNameOfClosestNamedParallelLink(pz::vec2i position, float heading, float maxAngle, float maxDistance,
+                                            pz::StringW& name);
 
     // ---- Geometry preparation (engine units; none reads the map) ----
 

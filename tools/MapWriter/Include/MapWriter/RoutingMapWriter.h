@@ -17,11 +17,14 @@
 // level by level from the deepest, row by row; a tile marked "empty" is a record without
 // sections (flags 0), one marked "absent" is laid out (its links have ids) but not written. A tile's links are drawable master records (the routing block, then the
 // shape points from the tile's left and bottom edges, (0, 0) to (100, 100) when not given,
-// without name or country area), back to back after one z-level group; their offsets count from
-// the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
+// unnamed and without administrative part unless given below), back to back after one z-level
+// group; their offsets count from the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
 // +1 tiles), each entry with the level of the link it names. "oneWay" is the link's permitted
 // direction (1 first to last shape point only, 2 the other way). "attributes" sets bits 2-10 of
-// the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200). A detailed link's "shortcut" is
+// the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200). "masterValue"
+// is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
+// link's name offset (no names text is written) and "adminPart" its administrative-part
+// reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
 // stored as its index alone: the map's unified selector (base values) gives the selector.
 //
 // A world map section with "linksDecoder" makes the detailed records bit coded in its

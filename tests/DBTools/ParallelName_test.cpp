@@ -1,0 +1,235 @@
+#include <DBTools/DBTools.h>
+#include <DBTools/WGS84Utils.h>
+
+#include <DBReader/MapDBReader.h>
+#include <DBReader/Storage/Header/MapBaseValues.h>
+#include <MapWriter/AdminRecordWriter.h>
+#include <MapWriter/DetailedLinkWriter.h>
+#include <MapWriter/OtmWriter.h>
+#include <MapWriter/StringRecordWriter.h>
+#include <MapWriter/TileRecordWriter.h>
+
+#include "../../Src/DBTools/Src/ParallelName.h"
+#include "support/CaptureLog.h"
+#include "support/CustomizationToolbox.h"
+#include "support/LinkRouteTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StringReaderTestSupport.h"
+#include "support/TownLinksFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+namespace ParallelName_test {
+
+using V = pz::Vec2<int>;
+
+// The town tile lies about 60.7 degrees south, where a map unit of longitude is half as long as
+// one of latitude: bearings on raw map units are far from true ones there.
+class ParallelNameTest : public qortest::TownLinksTest {
+protected:
+    void SetUp() override
+    {
+        qortest::TownLinksTest::SetUp();
+        m_Position = qortest::TownTilePoint(20000, 20000);
+        m_Plane = PlaneAt(m_Position.y);
+    }
+    // A straight street of true bearing, side metres to the right of the position (seen along the
+    // bearing), 60 m each way.
+    std::vector<V> Street(double bearing, double side) const
+    {
+        const V near = Towards(m_Plane, m_Position, bearing + 90, side);
+        return {Towards(m_Plane, near, bearing + 180, 60), near, Towards(m_Plane, near, bearing, 60)};
+    }
+    bool Offer(const std::vector<V>& street, float heading, double& best, float maxAngle = 10, float maxDistance = 12)
+    {
+        return dbtools::ParallelCandidate(m_Plane, street.data(), int32(street.size()), m_Position, heading, maxAngle,
+                                          maxDistance, best);
+    }
+
+    V m_Position;
+    CWGS84Utils m_Plane;
+};
+
+// A street parallel within a few degrees and metres is chosen on true bearings, whichever way it
+// is digitised and whatever the sign of the heading; a crossing or a distant street never is.
+TEST_F(ParallelNameTest, ParallelStreetOnTrueBearings)
+{
+    const struct {
+        double bearing, side;
+        float heading;
+        bool chosen;
+    } cases[] = {
+        {45, 10, 45, true},   {45, 10, 41, true},  {225, -10, 45, true}, {45, 10, -135, true},
+        {10, 8, -172, true},  {135, 0, 45, false}, {45, 20, 45, false},  {45, 10, 60, false},
+        {-45, 11, 315, true}, {90, 5, 0, false},
+    };
+    for (const auto& c : cases) {
+        double best = 10;
+        EXPECT_EQ(Offer(Street(c.bearing, c.side), c.heading, best), c.chosen)
+            << c.bearing << " " << c.side << " " << c.heading;
+        if (c.chosen) {
+            EXPECT_LT(best, 5) << c.bearing << " " << c.heading;
+        }
+    }
+}
+
+// Only a strictly better difference replaces the one kept.
+TEST_F(ParallelNameTest, OnlyAStrictlyNearerDirectionWins)
+{
+    double best = 10;
+    ASSERT_TRUE(Offer(Street(45, 10), 43, best));
+    const double kept = best;
+    EXPECT_FALSE(Offer(Street(45, -6), 43, best));
+    EXPECT_EQ(best, kept);
+    EXPECT_TRUE(Offer(Street(43, 9), 43, best));
+    EXPECT_LT(best, kept);
+    EXPECT_EQ(dbtools::FoldAngle(170), 10);
+    EXPECT_EQ(dbtools::FoldAngle(300), 60);
+    EXPECT_EQ(dbtools::FoldAngle(90), 90);
+}
+
+// On the map: the links are read with their administrative areas, so a link without one fails
+// the query (the test maps have none); a zero-size search rectangle gives false before any link
+// is read. No name is left in any case.
+TEST_F(ParallelNameTest, QueryFailures)
+{
+    qortest::TTownLink path;
+    path.name = "path";
+    path.drawType = 22;
+    path.points = Street(45, 5);
+    Put({path});
+    pz::StringW name(u"old");
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(m_pTools->FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 25, name));
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "Link draw record at offset 0 and tile " + std::to_string(Tile()) + " could not be read !");
+    }
+    EXPECT_TRUE(name.IsEmpty());
+    name = u"old";
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(m_pTools->FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 0, name));
+        EXPECT_TRUE(qortest::ComponentErrors(log, "DBTools").empty());
+    }
+    EXPECT_TRUE(name.IsEmpty());
+
+    CDBTools unbound;
+    EXPECT_FALSE(unbound.FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 25, name));
+}
+
+// Named streets with their texts and administrative area in one tile of a map with names: the
+// query reads them in full and names the parallel street.
+class ParallelNameMapTest : public qortest::PlatformTest {
+protected:
+    struct TStreet {
+        std::u16string name; // empty: unnamed
+        uint8 drawType = 3;
+        double bearing = 0, side = 0;
+    };
+    // atEdge: the position 100 map units inside the tile's east edge, so that the search reaches
+    // into the tile beyond, which the map does not hold.
+    void Put(const std::vector<TStreet>& streets, bool atEdge = false)
+    {
+        m_pMap.reset(new qortest::StringTileReader(qortest::TestLanguagesSection(), nullptr, nullptr,
+                                                   qortest::RouteBaseValues(qortest::TRouteMapOptions{false})));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pReader = m_pMap->Reader().weak_from_this().lock();
+        const uint32 tile = qortest::StringTileReader::Tile();
+        pz::Envelope<int> e;
+        m_pReader->MapBaseValues()->GetTileEnvelope(tile, e);
+        m_Position = V(atEdge ? e.right - 100 : (e.left + e.right) / 2, (e.top + e.bottom) / 2);
+        const CWGS84Utils plane = qortest::LocalPlaneAt(m_Position.y);
+        std::vector<uint8_t> names, links = mapwriter::EncodeZLevels({{uint32_t(streets.size()), false}});
+        const uint8_t recordsOffset = uint8_t(links.size());
+        for (const TStreet& st : streets) {
+            mapwriter::TDetailedLinkDesc d;
+            d.route.longHeader = true;
+            d.route.kind = 3;
+            d.route.classByte = st.drawType;
+            d.route.cost.speed = 50;
+            if (!st.name.empty()) {
+                d.route.attrByte = 0x20;
+                d.nameField = uint32_t(names.size()) << 1;
+                const std::vector<uint8_t> text = mapwriter::StringRecordBytes(
+                    mapwriter::TrivialOtmDictionary(), qortest::TestRecord({{qortest::eEngZZZ, 0}}, {st.name}));
+                names.insert(names.end(), text.begin(), text.end());
+            }
+            // The administrative record at 0.
+            d.countryField = 0;
+            const V near = qortest::PlaneTowards(plane, m_Position, st.bearing + 90, st.side);
+            for (const V& p : {qortest::PlaneTowards(plane, near, st.bearing + 180, 60), near,
+                               qortest::PlaneTowards(plane, near, st.bearing, 60)})
+                d.points.emplace_back(p.x - e.left, e.bottom - p.y);
+            const std::vector<uint8_t> record = mapwriter::EncodeDetailedLink(d, nullptr);
+            links.insert(links.end(), record.begin(), record.end());
+        }
+        mapwriter::TTileRecordDesc record;
+        record.id = tile;
+        record.sectionFlags = 0x61;
+        record.sections[0] = names;
+        mapwriter::TAdminRecordDesc admin;
+        admin.countryId = 3;
+        record.sections[5] = mapwriter::EncodeAdminRecord(admin);
+        m_pMap->Utils().m_Countries[3] = "AUT";
+        m_pMap->Utils().m_CountryNames[3] = u"Austria";
+        record.recordsOffset = recordsOffset;
+        record.sections[6] = links;
+        m_pMap->Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+    }
+    void TearDown() override
+    {
+        m_Toolbox.Close();
+        m_pReader.reset();
+        m_pMap.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::u16string Name(float heading, bool& found)
+    {
+        pz::StringW name;
+        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, 10, 25, name);
+        return std::u16string(name.GetString());
+    }
+
+    std::unique_ptr<qortest::StringTileReader> m_pMap;
+    pz::shared_ptr<DBReader::CDBReader> m_pReader;
+    qortest::CustomizationToolbox m_Toolbox;
+    V m_Position;
+};
+
+TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
+{
+    // A crossing street and a named footway (no named-road draw type) nearer than the street.
+    Put({{u"Cross Road", 3, 135, 2}, {u"Main Street", 6, 45, 12}, {u"Footway", 22, 45, 4}, {u"", 3, 44, 3}});
+    bool found = false;
+    EXPECT_EQ(Name(45, found), u"Main Street");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Name(-135, found), u"Main Street");
+    EXPECT_EQ(Name(135, found), u"Cross Road");
+    EXPECT_EQ(Name(90, found), u"");
+    EXPECT_FALSE(found);
+}
+
+// A tile not at hand ends the query with false while the reader's input is suspended.
+TEST_F(ParallelNameMapTest, MissingTileWhileSuspended)
+{
+    // Footways far off: the administrative record is read in a window that runs on into the links.
+    Put({{u"Main Street", 6, 0, -5}, {u"", 22, 0, -200}, {u"", 22, 0, -300}, {u"", 22, 0, -400}}, true);
+    bool found = false;
+    EXPECT_EQ(Name(0, found), u"Main Street");
+    EXPECT_TRUE(found);
+    m_pReader->SuspendStorageIO(true);
+    // The own tile, nearer, was read first: its name may stay.
+    Name(0, found);
+    EXPECT_FALSE(found);
+    m_pReader->SuspendStorageIO(false);
+}
+
+} // namespace ParallelName_test
+} // namespace
