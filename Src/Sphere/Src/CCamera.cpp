@@ -553,12 +553,13 @@ void Camera::CameraHistoryAdd()
     sample.orientation = m_qOrientation;
     sample.timeMsec = GetTime();
     m_cameraHistory.push_back(sample);
-    CameraHistoryDropFront();
+    CameraHistoryDropOlderThanWindow(sample.timeMsec);
 }
 
-void Camera::CameraHistoryDropFront()
+void Camera::CameraHistoryDropFront() { CameraHistoryDropOlderThanWindow(GetTime()); }
+
+void Camera::CameraHistoryDropOlderThanWindow(uint64 now)
 {
-    const uint64 now = GetTime();
     auto young = m_cameraHistory.begin();
     while (young != m_cameraHistory.end() && !(now - young->timeMsec < m_historySizeMsec))
         ++young;

@@ -227,6 +227,9 @@ protected:
     void TrackingStep(bool force);
     void GlobeFlyToMovingTargetDelayUntilValidPosition();
 
+    // Erases the samples from the front up to the first one younger than the window at now.
+    void CameraHistoryDropOlderThanWindow(uint64 now);
+
     void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, -1); }
 
     unsigned int m_cameraID = 0;
