@@ -612,5 +612,59 @@ TEST_F(CameraTest, InitKeepsTheIdentity)
     EXPECT_FALSE(Cam().IsFixedSphereCenter());
 }
 
+TEST_F(CameraTest, PlacementsRelativeToATargetWithItsOwnOrientation)
+{
+    Cartographic target;
+    target.longitude = 40;
+    target.latitude = -30;
+    target.altitude = 63710;
+    const pz::Vec3<double> targetHpr(20, 10, 5), cameraHpr(7, 3, 2);
+    Spherical offset;
+    offset.longitude = 60;
+    offset.latitude = 50;
+    offset.radius = 12742;
+
+    // By hand: the target's surface frame, a quarter turn down about X, (360 - h) about Z, the
+    // pitch about X; then d metres back along the view from the target point.
+    const pz::Quat<double> targetFrame = HandBuilt(40 * kDeg, -30 * kDeg, 0, 20 * kDeg, 10 * kDeg, 5 * kDeg);
+    const pz::Quat<double> want = targetFrame * Rot(-kPi / 2, kX) * Rot(300 * kDeg, kZ) * Rot(50 * kDeg, kX);
+    pz::Vec3<double> point = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(40, -30));
+    point.SetLength(1.01);
+    const pz::Vec3<double> wantPos = point - CameraUtils::GetForwardVector(want) * 0.002;
+
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    Cam().GeneratePositionAndOrientationRelativeToCenteredTarget(target, targetHpr, offset, pos, q);
+    ExpectQuatNear(q, want, "centred on the target");
+    ExpectVecNear(pos, wantPos.x, wantPos.y, wantPos.z, 1e-12, "centred on the target");
+
+    // The camera's own angles turn the result last; the position stays.
+    Cam().GeneratePositionAndOrientationRelativeToTarget(target, targetHpr, offset, cameraHpr, pos, q);
+    ExpectQuatNear(q, want * Rot(7 * kDeg, kZ) * Rot(3 * kDeg, kX) * Rot(2 * kDeg, kZ), "camera angles");
+    ExpectVecNear(pos, wantPos.x, wantPos.y, wantPos.z, 1e-12, "camera angles");
+
+    // The setter stores the same pose and notifies for the move and for the turn.
+    ASSERT_TRUE(Cam().SetCameraRelativeToTarget(target, targetHpr, offset, cameraHpr));
+    EXPECT_EQ(Cam().GetPosition(), pos);
+    ExpectQuatNear(Cam().GetOrientation(), q, "set");
+    EXPECT_EQ(m_listener.notices.size(), 2u);
+}
+
+TEST_F(CameraTest, LocalFramesAtThePlaceOfThePoint)
+{
+    pz::Vec3<double> north, east;
+    const pz::Vec3<double> zenith = Cam().GetLocalZenithNorthEastVector(pz::Vec3<double>(0, 3, 0), north, east);
+    ExpectVecNear(zenith, 0, 1, 0, 1e-15, "zenith at 90 E");
+    ExpectVecNear(east, -1, 0, 0, 1e-15, "east at 90 E");
+    ExpectVecNear(north, 0, 0, 1, 1e-15, "north at 90 E");
+
+    // From the default place the camera looks down with north up: heading 0.
+    pz::Vec3<double> z, pole, e, up, right;
+    EXPECT_NEAR(Cam().GetCardinalVectors(z, pole, e, up, right), 0.0, 1e-9);
+    ExpectVecNear(pole, 0, 0, 3.5, 1e-15, "pole at the camera's distance");
+    ExpectVecNear(up, 0, 0, 1, 1e-15, "up");
+    ExpectVecNear(right, 0, 1, 0, 1e-15, "right");
+}
+
 } // namespace CCamera_test
 } // namespace
