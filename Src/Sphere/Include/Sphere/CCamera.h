@@ -6,13 +6,19 @@
 // No lock of its own: used under the SDK lock on the render and GUI threads.
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
+#include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/ICameraView.h>
 #include <Sphere/ICollisionCheck.h>
 #include <Sphere/SceneNode.h>
 #include <Sphere/UpdateNotifier.h>
 
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+
+#include <functional>
+#include <tuple>
 
 class IFocusedObject;
 class IScene;
@@ -248,4 +254,43 @@ protected:
     ICameraView::flightType m_flightStatus = ICameraView::eIdle;
     pz::deque<_CameraHistoryNode> m_cameraHistory;
     uint64 m_historySizeMsec = 3000;
+
+    // The running flight: its timing and easing, start and destination poses, and how it flies.
+    uint64 m_animStartTimeMs = 0;
+    int64 m_animDurationMs = 0;
+    ICameraView::easingType m_animEasing = ICameraView::EasingLinear;
+    bool m_animReverse = false;
+    pz::Vec3<double> m_animStartPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_animStartOrientation{0.0, 0.0, 0.0, 1.0};
+    pz::Vec3<double> m_flightDestinationPoint{0.0, 0.0, 0.0};
+    pz::Quat<double> m_flightDestinationFrame{0.0, 0.0, 0.0, 1.0};
+    // (heading in degrees, pitch in degrees, distance or height in metres).
+    pz::Vec3<double> m_flightOffsets{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_animTargetPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_animTargetOrientation{0.0, 0.0, 0.0, 1.0};
+    double m_flightCeilingMeters = 0.0;
+    int m_flightOrientationMode = 0;
+    int m_flightAltitudeMode = 0;
+    double m_flightPitchDeg = 0.0;
+    ICameraMovementEventCompletedCallback* m_flightCallback = nullptr; // not owned
+    bool m_flyToMovingTarget = false;
+    bool m_flightFollowTerrain = false;
+    bool m_autoZoomRestarted = false;
+    bool m_flightStepActive = false;
+    bool m_flightJustFinished = false;
+    double m_animProgress = 0.0;
+
+    // Tracking: the observers (not owned), the tracked object's track method, the easing callable
+    // handed to every request and the object pose of the last placement. Declared in this order
+    // so that the callables go first, then the observer storage, the history and the name.
+    using TTrackingEasing = std::function<void(double&, std::tuple<double, double, double>&)>;
+    pz::vector<ICameraTrackingObserver*> m_trackTouchControllers;
+    pz::function<pz::pair<pz::Vec3<double>, pz::Quat<double>>, pz::Vec2<double>&, double&, pz::Vec2<double>&, pz::Vec3<int>&,
+                 TTrackingEasing>
+        m_trackedTargetFunction;
+    TTrackingEasing m_trackingEasingCallback;
+    pz::Vec3<double> m_lastTrackedPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_lastTrackedOrientation{0.0, 0.0, 0.0, 1.0};
+    pz::Vec2<double> m_lastTrackedHeadingPitch{0.0, 0.0};
+    double m_lastTrackedDistance = 0.0;
 };
