@@ -601,6 +601,31 @@ TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
     EXPECT_EQ(pos, pz::Vec3<double>(7, 7, 7));
 }
 
+TEST_F(CameraTest, SinglePrecisionAndAngleSettersGoThroughTheCheckedSetters)
+{
+    // The scene's creation order: position, float orientation, focus object, identity.
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<double>(0, 0, 1.5)));
+    const pz::Quat<float> qf(0.0f, 0.6f, 0.0f, 0.8f);
+    ASSERT_TRUE(Cam().SetOrientationQuat(qf));
+    EXPECT_EQ(m_listener.notices.size(), 2u);
+    EXPECT_EQ(Cam().GetOrientation().y, double(0.6f));
+    EXPECT_EQ(Cam().GetOrientationQuatf().w, 0.8f);
+    EXPECT_FALSE(Cam().SetOrientationQuat(pz::Quat<float>(std::nanf(""), 0, 0, 1)));
+    EXPECT_EQ(Cam().GetOrientation().y, double(0.6f));
+
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<float>(0.5f, 0.25f, 2.0f)));
+    EXPECT_EQ(Cam().GetPosition(), pz::Vec3<double>(0.5, 0.25, 2.0));
+    EXPECT_EQ(Cam().GetPositionVec3().y, 0.25f);
+    EXPECT_EQ(m_listener.notices.size(), 3u);
+
+    // The Euler setter takes the caller's vector and leaves it decreased by a0.
+    pz::Vec3<double> e(0.1, 0.2, 0.3);
+    ASSERT_TRUE(Cam().SetOrientationFromRotationAnglesRad(e, 0.05, 0.4, false));
+    EXPECT_EQ(e.z, 0.3 - 0.05);
+    ExpectQuatNear(Cam().GetOrientation(), Rot(0.1, kZ) * Rot(0.2, kX) * Rot(0.25, kZ) * Rot(0.4, kX), "Euler setter");
+    EXPECT_EQ(m_listener.notices.size(), 3u);
+}
+
 TEST_F(CameraTest, InitKeepsTheIdentity)
 {
     EXPECT_TRUE(Cam().Init(nullptr, nullptr, pz::StringW(u"main"), 7));
