@@ -1,5 +1,6 @@
 #include <Sphere/CameraUtils.h>
 
+#include <Sphere/CCamera.h>
 #include <Sphere/CameraClock.h>
 
 #include <cmath>
@@ -15,12 +16,6 @@ const double kEarthRadiusM = 6371000.0;
 const double kKmToRadii = 0.0001569612305760477;
 const double kMToRadii = 1.5696123057604772e-7;
 const double kMinimumAltitude = 3.924030764401193e-6;
-
-// The camera's frame before its orientation is applied.
-// TODO(camera node): replace these three with the node's static defaults once it exists.
-const pz::Vec3<double> kDefaultForward(0.0, 0.0, -1.0);
-const pz::Vec3<double> kDefaultUp(0.0, 1.0, 0.0);
-const pz::Vec3<double> kDefaultRight(1.0, 0.0, 0.0);
 
 // The heading turns about this fixed axis, whatever the camera's forward vector is.
 const pz::Vec3<double> kHeadingAxis(0.0, 0.0, -1.0);
@@ -329,9 +324,9 @@ pz::Vec3<double> CameraUtils::GetCenterPointBetween2SurfacePoints(const pz::Vec2
     return mid;
 }
 
-pz::Vec3<double> CameraUtils::GetForwardVector(const pz::Quat<double>& q) { return Turned(q, kDefaultForward); }
-pz::Vec3<double> CameraUtils::GetUpVector(const pz::Quat<double>& q) { return Turned(q, kDefaultUp); }
-pz::Vec3<double> CameraUtils::GetRightVector(const pz::Quat<double>& q) { return Turned(q, kDefaultRight); }
+pz::Vec3<double> CameraUtils::GetForwardVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultForwardVector); }
+pz::Vec3<double> CameraUtils::GetUpVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultUpVector); }
+pz::Vec3<double> CameraUtils::GetRightVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultRightVector); }
 
 void CameraUtils::gluLookAtMatrix(pz::Mat4<double>& out, const pz::Vec3<double>& eye, const pz::Vec3<double>& centre,
                                   const pz::Vec3<double>& up)

@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the camera view interface until the camera view lands here: only its enumeration
-// of easing curves, which the camera animations and the style zoom stops share. The camera view's
+// Stand-in for the camera view interface until the camera view lands here: only its enumerations
+// of easing curves, which the camera animations and the style zoom stops share, and of the camera's
+// motion states, which select who computes the next pose each frame. The camera view's
 // owner adds the interface itself to this file; the users of the enumeration do not change.
 
 class ICameraView {
@@ -38,5 +39,15 @@ public:
         EasingBounceIn = 28,
         EasingBounceOut = 29,
         EasingBounceInOut = 30,
+    };
+
+    // The camera's motion; the camera drives these itself. Bit 0x8 marks a flight still waiting
+    // for its moving target's first valid position.
+    enum flightType : int {
+        eIdle = 0,
+        eTracking = 0x400,
+        eGlobeFly = 0x800,
+        eFlyToMovingTarget = 0x808,
+        eLinearFly = 0x810,
     };
 };

@@ -1,0 +1,296 @@
+#pragma once
+// The scene node the globe is seen from: one position and one quaternion orientation in the
+// globe's frame, attached to a focus object (the globe). It answers where it is and which way it
+// faces, builds orientations from headings, pitches and rolls, places itself relative to points
+// and targets, and tells its update listeners (type 0) whenever a notifying setter moved it.
+// No lock of its own: used under the SDK lock on the render and GUI threads.
+#include <Sphere/ICamera.h>
+#include <Sphere/ICameraMovementEventCompletedCallback.h>
+#include <Sphere/ICameraTrackingObserver.h>
+#include <Sphere/ICameraView.h>
+#include <Sphere/ICollisionCheck.h>
+#include <Sphere/SceneNode.h>
+#include <Sphere/UpdateNotifier.h>
+
+#include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+#include <Platform/Strings/DString.h>
+
+#include <functional>
+#include <tuple>
+
+class IFocusedObject;
+class IScene;
+
+class Camera : public ICamera, public UpdateNotifier, public ICameraMovementEventCompletedCallback, public SceneNode {
+public:
+    static const double m_sphereEarthRadius;
+    static const double m_volumetricMeanRadiusEarthM;
+    static const double m_volumetricMeanRadiusEarthMInverse;
+    static const double m_volumetricMeanRadiusEarthKm;
+    static const double m_volumetricMeanRadiusEarthKmInverse;
+    static const double m_maximumDistanceFromOriginAllowed;
+    static const double m_zoomInMaxFactor;
+    static const double m_zoomOutMaxFactor;
+    static const pz::Vec3<double> m_defaultForwardVector;
+    static const pz::Vec3<double> m_defaultUpVector;
+    static const pz::Vec3<double> m_defaultRightVector;
+    static const pz::Vec3<double> m_defaultPosition;
+    static const pz::Quat<double> m_defaultOrientationQuat;
+    // Cameras constructed so far.
+    static unsigned int m_uniqueCameraCounter;
+
+    // One pose sample of the motion history.
+    struct _CameraHistoryNode {
+        pz::Vec3<double> position;
+        pz::Quat<double> orientation;
+        uint64 timeMsec = 0;
+    };
+
+    // At (3.5, 0, 0) looking at the origin, north up.
+    Camera();
+    ~Camera() override = default;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    // Stores the scene (not owned), the name and the id; the first argument is not used. True.
+    bool Init(IFocusedObject*, IScene* scene, const pz::StringW& name, unsigned int id);
+    pz::StringW GetCameraName() const { return m_cameraName; }
+    void SetCameraName(const pz::StringW& name) { m_cameraName = name; }
+    IScene* GetScene() const { return m_scene; }
+    void ForceRefresh() {}
+    // The elevation source; not owned.
+    void SetCollisionCheck(ICollisionCheck* check) { m_collisionCheck = check; }
+    ICollisionCheck* GetCollisionCheck() const { return m_collisionCheck; }
+    ICameraView::flightType GetFlightStatus() const { return m_flightStatus; }
+
+    // --- scene node ---
+    bool SetPosition(const pz::Vec3<double>& p) override { return SetPosition(p, true); }
+    const pz::Vec3<double>& GetPosition() const override { return m_vPosition; }
+    bool SetOrientation(const pz::Quat<double>& q) override { return SetOrientation(q, true); }
+    const pz::Quat<double>& GetOrientation() const override { return m_qOrientation; }
+    using ICamera::GetOrientation;
+    // The camera keeps scale 1.
+    void SetScale(double) override {}
+    double GetScale() const override { return 1.0; }
+    void SetCustomData(void* data) override { m_customData = data; }
+    void* GetCustomData() const override { return m_customData; }
+    void SetFocusObject(ISceneNode* node) override { SceneNode::SetFocusObject(node); }
+    void ClearFocusObject() override { SceneNode::ClearFocusObject(); }
+    ISceneNode* GetFocusObject() const override { return SceneNode::GetFocusObject(); }
+    CSphere* GetSphere() const override { return SceneNode::GetSphere(); }
+    ISceneNode* GetFocusObjectDepth() const override { return SceneNode::GetFocusObjectDepth(); }
+    // Runs the motion of the current flight status; true when the camera stays idle.
+    bool GetNextFramePositionAndOrientation(C3DCameraView* view, pz::Vec3<double>& pos, pz::Quat<double>& q) override;
+
+    // --- completion callback: nothing to do ---
+    void onComplete() override {}
+    void onCanceled() override {}
+
+    // --- pose setters: false (nothing changed) on NaN input ---
+    bool SetPosition(const pz::Vec3<double>& p, bool notify);
+    bool SetPosition(const pz::Vec3<float>& p);
+    bool SetOrientation(const pz::Quat<double>& q, bool notify);
+    bool SetOrientationQuat(const pz::Quat<float>& q);
+    bool SetYawPitchRoll(double headingDeg, double pitchDeg, double rollDeg, bool notify);
+    bool SetHeadingPitch(double headingDeg, double pitchDeg, bool notify) override;
+    bool SetCameraOrientation(const pz::Vec3<double>& headingPitchRollDeg) override;
+    bool SetOrientationFromLonLatRad(const pz::Vec2<double>& lonLatRad, double headingRad, double pitchRad) override;
+    bool SetOrientationFromRotationAnglesRad(pz::Vec3<double>& eulerZXZ, double a0, double a1, bool notify);
+    bool SetCameraPosition(const Cartographic& c) override;
+    bool SetCameraTargetCentered(const Cartographic& target, const Spherical& offset) override;
+    bool SetCameraRelativeToCenteredTarget(const Cartographic& target, const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                           const Spherical& offset) override;
+    bool SetCameraRelativeToTarget(const Cartographic& target, const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                   const Spherical& offset, const pz::Vec3<double>& cameraHeadingPitchRollDeg) override;
+    // distanceMeters from target at (heading, pitch) relative to targetOrientation; true.
+    bool SetPitchedPosition(const pz::Vec3<double>& target, const pz::Quat<double>& targetOrientation, double headingDeg,
+                            double pitchDeg, double distanceMeters, bool notify);
+    // Turns the whole camera rigidly about the line through pivot along axis; angle 0 does nothing.
+    void RotateAboutSpecifiedAxis(pz::Vec3<double> axis, double angleRad, pz::Vec3<double> pivot, bool notify);
+
+    bool SetTargetPosition(const pz::Vec3<double>& position) override;
+    bool SetTargetOrientation(const pz::Quat<double>& orientation) override;
+    bool SetTargetRadiusMeters(double radius) override;
+    const pz::Vec3<double>& GetTargetPosition() const { return m_targetPosition; }
+    const pz::Quat<double>& GetTargetOrientation() const { return m_targetOrientation; }
+    double GetTargetRadiusMeters() const { return m_targetRadiusMeters; }
+
+    void SetFixedSphereCenter() { m_fixedSphereCenter = true; }
+    void ClearFixedSphereCenter() { m_fixedSphereCenter = false; }
+    bool IsFixedSphereCenter() const { return m_fixedSphereCenter; }
+
+    // --- pose readers ---
+    unsigned int GetCameraID() const override { return m_cameraID; }
+    pz::Vec3<float> GetPositionVec3() const;
+    pz::Quat<float> GetOrientationQuatf() const;
+    using ICamera::GetForwardVector;
+    using ICamera::GetRightVector;
+    using ICamera::GetUpVector;
+    pz::Vec3<double> GetForwardVector() const override { return GetForwardVector(m_qOrientation); }
+    pz::Vec3<double> GetUpVector() const override { return GetUpVector(m_qOrientation); }
+    pz::Vec3<double> GetRightVector() const override { return GetRightVector(m_qOrientation); }
+    static const pz::Vec3<double>& GetDefaultForwardVector() { return m_defaultForwardVector; }
+    static const pz::Vec3<double>& GetDefaultUpVector() { return m_defaultUpVector; }
+    static const pz::Vec3<double>& GetDefaultRightVector() { return m_defaultRightVector; }
+    // Right, up and backward: the columns of the orientation's rotation matrix.
+    const pz::Vec3<double>* GetDirectionAxesd() const { return m_directionAxes; }
+    // The same nine numbers as floats, refreshed by this call.
+    const float* GetDirectionAxes();
+    uint64 GetLastTranslationTmsec() const { return m_lastTranslationTmsec; }
+    uint64 GetLastRotationTmsec() const { return m_lastRotationTmsec; }
+
+    // --- geodesy; the centre is the focused sphere's, else the origin ---
+    // Longitude in [0, 2pi).
+    pz::Vec2<double> GetLonLatRad() const;
+    static pz::Vec2<double> GetLonLatRad(pz::Vec3<double> v);
+    pz::Vec2<double> GetLonLatDeg(bool fullCircle) const override;
+    pz::Vec3<double> GetLocalZenithVector() const override;
+    pz::Vec3<double> GetLocalZenithVector(pz::Vec3<double> p) const;
+    // Returns the zenith at p.
+    pz::Vec3<double> GetLocalZenithNorthEastVector(pz::Vec3<double> p, pz::Vec3<double>& north, pz::Vec3<double>& east) const;
+    // The compass heading of the up direction in [0, 360), with the frame it was measured in.
+    double GetCardinalVectors(pz::Vec3<double>& zenith, pz::Vec3<double>& pole, pz::Vec3<double>& east, pz::Vec3<double>& up,
+                              pz::Vec3<double>& right) const;
+    double GetCardinalVectors(pz::Vec3<double>& position, pz::Quat<double>& orientation, pz::Vec3<double>& zenith,
+                              pz::Vec3<double>& pole, pz::Vec3<double>& east, pz::Vec3<double>& up, pz::Vec3<double>& right) const;
+    // The same heading, in (-180, 180] unless fullCircle.
+    double GetHeadingDegForTargetObj(pz::Vec3<double>& position, pz::Quat<double>& orientation, bool fullCircle) const;
+    double GetHeadingToLonLatDeg(pz::Vec2<double> to) const override;
+    double GetHeadingToLonLatDeg(pz::Vec2<double> from, pz::Vec2<double> to) const override;
+    // An orientation standing at the camera's place, facing and tilted towards target.
+    pz::Quat<double> GetOrientationQuatToTarget(pz::Vec3<double> target) const;
+    // The focused sphere's centre; radius gets its radius (1 without a sphere).
+    pz::Vec3<double> GetFocusedObj(double& radius) const;
+
+    double GetAltitudeMetersToFocusedSphereSurface() const override;
+    double GetAltitudeMetersToFocusedSphereSurface(const pz::Vec3<double>& p) const override;
+    // In globe units.
+    double GetAltitudeToFocusedObj() const;
+    double GetAltitudeToFocusedObj(const pz::Vec3<double>& p) const;
+    double GetCameraAltitudeAboveFocusedSphereSurfaceNoElevation() const;
+    // Metres of a map zoom level; 0 without a sphere.
+    double ZoomLevelToMeters(float zoomLevel) const;
+
+    // Terrain height in metres from the elevation source; 0 (has3dElevation false) without one,
+    // and 0 for heights of -414 m or less (no data).
+    int GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec2<double> lonLatDeg, bool& has3dElevation,
+                                                                        bool a, bool b) const;
+    int GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec3<double> direction, bool& has3dElevation,
+                                                                        bool a, bool b) const;
+    int GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtCameraPosition(bool& has3dElevation, bool a, bool b) const;
+
+    // --- generators: change nothing ---
+    // base * Rz(e.x) * Rx(e.y) * Rz(e.z - a0) * Rx(a1) * Rz(a2); the last two are left out when
+    // their angle is 0 or NaN. e.z is decreased by a0 in place.
+    static pz::Quat<double> GenerateOrientationFromAnglesRad(const pz::Quat<double>& base, pz::Vec3<double>& eulerZXZ, double a0,
+                                                             double a1, double a2);
+    static pz::Quat<double> GenerateOrientationFromAnglesRad(pz::Vec3<double>& eulerZXZ, double a0, double a1, double a2);
+    // At the camera's place; the roll turns about the zenith before the pitch.
+    pz::Quat<double> GenerateHeadingPitchRollOrientation(double headingDeg, double pitchDeg, double rollDeg) const;
+    pz::Quat<double> GenerateOrientationOnSurfaceFromLonLatDeg(const pz::Vec2<double>& lonLatDeg, double headingDeg,
+                                                               double pitchDeg) const override;
+    static pz::Quat<double> GenerateOrientationOnSurfaceFromLonLatRad(const pz::Vec2<double>& lonLatRad, double headingRad,
+                                                                      double pitchRad);
+    // The roll turns about the tilted view axis.
+    static pz::Quat<double> GenerateOrientationOnSurfaceFromLonLatRad(const pz::Vec2<double>& lonLatRad, double headingRad,
+                                                                      double pitchRad, double rollRad);
+    static pz::Quat<double> GenerateOrientationOnSurfaceFromCamPosVec(const pz::Vec3<double>& direction, double headingRad,
+                                                                      double pitchRad);
+    void GeneratePositionAndOrientation(const Cartographic& c, pz::Vec3<double>& pos, pz::Quat<double>& q) const override;
+    void GeneratePositionAndOrientation(const Cartographic& c, const pz::Vec3<double>& headingPitchRollDeg, pz::Vec3<double>& pos,
+                                        pz::Quat<double>& q) const override;
+    void GeneratePositionAndOrientationTargetCentered(const Cartographic& target, const Spherical& offset, pz::Vec3<double>& pos,
+                                                      pz::Quat<double>& q) const override;
+    void GeneratePositionAndOrientationRelativeToCenteredTarget(const Cartographic& target, const pz::Quat<double>& targetOrientation,
+                                                                const Spherical& offset, pz::Vec3<double>& pos,
+                                                                pz::Quat<double>& q) const;
+    void GeneratePositionAndOrientationRelativeToCenteredTarget(const Cartographic& target,
+                                                                const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                                                const Spherical& offset, pz::Vec3<double>& pos,
+                                                                pz::Quat<double>& q) const override;
+    void GeneratePositionAndOrientationRelativeToTarget(const Cartographic& target, const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                                        const Spherical& offset, const pz::Vec3<double>& cameraHeadingPitchRollDeg,
+                                                        pz::Vec3<double>& pos, pz::Quat<double>& q) const override;
+    // offset = (heading, pitch, distance); with offsetIsHeight and 0 <= pitch < 90 the distance
+    // is a height above the target. True.
+    bool ComputeDestinationPositionAndOrientation(const pz::Vec3<double>& target, const pz::Quat<double>& targetOrientation,
+                                                  const pz::Vec3<double>& offset, pz::Vec3<double>& pos, pz::Quat<double>& q,
+                                                  bool offsetIsHeight) const;
+
+    // --- motion history ---
+    // Appends the current pose, then drops samples older than the window.
+    void CameraHistoryAdd();
+    void CameraHistoryDropFront();
+
+protected:
+    // The per-frame steps of the flights and of tracking, dispatched by
+    // GetNextFramePositionAndOrientation. Until those motions exist nothing can start them, so
+    // each does nothing and reports the motion as over.
+    bool GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
+    bool LinearFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
+    void TrackingStep(bool force);
+    void GlobeFlyToMovingTargetDelayUntilValidPosition();
+
+    // Erases the samples from the front up to the first one younger than the window at now.
+    void CameraHistoryDropOlderThanWindow(uint64 now);
+
+    void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, -1); }
+
+    unsigned int m_cameraID = 0;
+    pz::StringW m_cameraName;
+    IScene* m_scene = nullptr;
+    ICollisionCheck* m_collisionCheck = nullptr;
+    void* m_customData = nullptr;
+    pz::Vec3<double> m_targetPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_targetOrientation{0.0, 0.0, 0.0, 1.0};
+    double m_targetRadiusMeters = 0.0;
+    pz::Vec3<double> m_directionAxes[3];
+    float m_directionAxesFloat[9] = {};
+    uint64 m_lastTranslationTmsec = 0;
+    uint64 m_lastRotationTmsec = 0;
+    bool m_fixedSphereCenter = false;
+    ICameraView::flightType m_flightStatus = ICameraView::eIdle;
+    pz::deque<_CameraHistoryNode> m_cameraHistory;
+    uint64 m_historySizeMsec = 3000;
+
+    // The running flight: its timing and easing, start and destination poses, and how it flies.
+    uint64 m_animStartTimeMs = 0;
+    int64 m_animDurationMs = 0;
+    ICameraView::easingType m_animEasing = ICameraView::EasingLinear;
+    bool m_animReverse = false;
+    pz::Vec3<double> m_animStartPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_animStartOrientation{0.0, 0.0, 0.0, 1.0};
+    pz::Vec3<double> m_flightDestinationPoint{0.0, 0.0, 0.0};
+    pz::Quat<double> m_flightDestinationFrame{0.0, 0.0, 0.0, 1.0};
+    // (heading in degrees, pitch in degrees, distance or height in metres).
+    pz::Vec3<double> m_flightOffsets{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_animTargetPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_animTargetOrientation{0.0, 0.0, 0.0, 1.0};
+    double m_flightCeilingMeters = 0.0;
+    int m_flightOrientationMode = 0;
+    int m_flightAltitudeMode = 0;
+    double m_flightPitchDeg = 0.0;
+    ICameraMovementEventCompletedCallback* m_flightCallback = nullptr; // not owned
+    bool m_flyToMovingTarget = false;
+    bool m_flightFollowTerrain = false;
+    bool m_autoZoomRestarted = false;
+    bool m_flightStepActive = false;
+    bool m_flightJustFinished = false;
+    double m_animProgress = 0.0;
+
+    // Tracking: the observers (not owned), the tracked object's track method, the easing callable
+    // handed to every request and the object pose of the last placement. Declared in this order
+    // so that the callables go first, then the observer storage, the history and the name.
+    using TTrackingEasing = std::function<void(double&, std::tuple<double, double, double>&)>;
+    pz::vector<ICameraTrackingObserver*> m_trackTouchControllers;
+    pz::function<pz::pair<pz::Vec3<double>, pz::Quat<double>>, pz::Vec2<double>&, double&, pz::Vec2<double>&, pz::Vec3<int>&,
+                 TTrackingEasing>
+        m_trackedTargetFunction;
+    TTrackingEasing m_trackingEasingCallback;
+    pz::Vec3<double> m_lastTrackedPosition{0.0, 0.0, 0.0};
+    pz::Quat<double> m_lastTrackedOrientation{0.0, 0.0, 0.0, 1.0};
+    pz::Vec2<double> m_lastTrackedHeadingPitch{0.0, 0.0};
+    double m_lastTrackedDistance = 0.0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The camera as the views, layers and gestures see it: a scene node with a pose on the globe that
+// answers the geodesy questions asked of it and places itself relative to points and targets.
+// Camera is the only implementation. The flights, tracking and saved state add their slots here.
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Cartographic.h>
+#include <Sphere/ISceneNode.h>
+#include <Sphere/Spherical.h>
+
+class ICamera : public ISceneNode, public CameraUtils {
+public:
+    using CameraUtils::GetForwardVector;
+    using CameraUtils::GetRightVector;
+    using CameraUtils::GetUpVector;
+
+    // The current orientation's view, up and right directions, normalised.
+    virtual pz::Vec3<double> GetForwardVector() const = 0;
+    virtual pz::Vec3<double> GetUpVector() const = 0;
+    virtual pz::Vec3<double> GetRightVector() const = 0;
+    virtual unsigned int GetCameraID() const = 0;
+    // The orbit drive's target; false (nothing stored) on a NaN component, or a radius <= 0.
+    virtual bool SetTargetPosition(const pz::Vec3<double>& position) = 0;
+    virtual bool SetTargetRadiusMeters(double radius) = 0;
+    virtual bool SetTargetOrientation(const pz::Quat<double>& orientation) = 0;
+    // The unit vector from the focused sphere's centre through the camera.
+    virtual pz::Vec3<double> GetLocalZenithVector() const = 0;
+    // Degrees; longitude in [0, 360) with fullCircle, else in (-180, 180].
+    virtual pz::Vec2<double> GetLonLatDeg(bool fullCircle) const = 0;
+    // Initial great-circle bearing in degrees, in (-180, 180], from the camera or from a point.
+    virtual double GetHeadingToLonLatDeg(pz::Vec2<double> to) const = 0;
+    virtual double GetHeadingToLonLatDeg(pz::Vec2<double> from, pz::Vec2<double> to) const = 0;
+    virtual bool SetHeadingPitch(double headingDeg, double pitchDeg, bool notify) = 0;
+    virtual pz::Quat<double> GenerateOrientationOnSurfaceFromLonLatDeg(const pz::Vec2<double>& lonLatDeg, double headingDeg,
+                                                                       double pitchDeg) const = 0;
+    virtual bool SetOrientationFromLonLatRad(const pz::Vec2<double>& lonLatRad, double headingRad, double pitchRad) = 0;
+    // Position at (c.longitude, c.latitude) and c.altitude metres above the unit sphere at the
+    // origin, looking down with north up, or turned by (heading, pitch, roll) in degrees.
+    virtual void GeneratePositionAndOrientation(const Cartographic& c, pz::Vec3<double>& pos, pz::Quat<double>& q) const = 0;
+    virtual void GeneratePositionAndOrientation(const Cartographic& c, const pz::Vec3<double>& headingPitchRollDeg,
+                                                pz::Vec3<double>& pos, pz::Quat<double>& q) const = 0;
+    virtual bool SetCameraPosition(const Cartographic& c) = 0;
+    virtual bool SetCameraOrientation(const pz::Vec3<double>& headingPitchRollDeg) = 0;
+    // Offsets are (heading in degrees, pitch in degrees, distance in metres).
+    virtual void GeneratePositionAndOrientationTargetCentered(const Cartographic& target, const Spherical& offset,
+                                                              pz::Vec3<double>& pos, pz::Quat<double>& q) const = 0;
+    virtual bool SetCameraTargetCentered(const Cartographic& target, const Spherical& offset) = 0;
+    virtual void GeneratePositionAndOrientationRelativeToCenteredTarget(const Cartographic& target,
+                                                                        const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                                                        const Spherical& offset, pz::Vec3<double>& pos,
+                                                                        pz::Quat<double>& q) const = 0;
+    virtual bool SetCameraRelativeToCenteredTarget(const Cartographic& target, const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                                   const Spherical& offset) = 0;
+    virtual void GeneratePositionAndOrientationRelativeToTarget(const Cartographic& target,
+                                                                const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                                                const Spherical& offset, const pz::Vec3<double>& cameraHeadingPitchRollDeg,
+                                                                pz::Vec3<double>& pos, pz::Quat<double>& q) const = 0;
+    virtual bool SetCameraRelativeToTarget(const Cartographic& target, const pz::Vec3<double>& targetHeadingPitchRollDeg,
+                                           const Spherical& offset, const pz::Vec3<double>& cameraHeadingPitchRollDeg) = 0;
+    // Metres between the camera (or p) and the focused sphere's surface.
+    virtual double GetAltitudeMetersToFocusedSphereSurface() const = 0;
+    virtual double GetAltitudeMetersToFocusedSphereSurface(const pz::Vec3<double>& p) const = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The camera's elevation source: the scene view that last drove the camera installs itself here.
+// The defaults stand for a view without terrain.
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
+
+enum eElevationOnPointMode : int {
+    eElevationOnPointDefault = 0,
+    eElevationOnPointAlternate = 1,
+};
+
+class ICollisionCheck {
+public:
+    virtual ~ICollisionCheck() = default;
+    // An offset in 1/32 m, which callers round with (v + 16) >> 5.
+    virtual int GetCollisionOffsetToNearestObject(const pz::Vec3<double>* position, const pz::Vec3<double>* axes)
+    {
+        (void)position;
+        (void)axes;
+        return 0;
+    }
+    // Whether terrain elevation is shown in 3D.
+    virtual bool Has3dElevation() { return false; }
+    // The terrain height at (longitude, latitude) in degrees, in 1/32 m; 0 without terrain.
+    virtual int GetElevationOnPoint(const pz::Vec2<double>& lonLatDeg, eElevationOnPointMode mode, bool flag)
+    {
+        (void)lonLatDeg;
+        (void)mode;
+        (void)flag;
+        return 0;
+    }
+};

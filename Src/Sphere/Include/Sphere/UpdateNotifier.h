@@ -1,0 +1,44 @@
+#pragma once
+// Change notices of cameras, scenes and views: an UpdateNotifier calls, synchronously and in
+// registration order, the UpdateListeners registered for a notice type. Listeners are borrowed.
+#include <Platform/STL/map.h>
+#include <Platform/STL/stl_bind.h>
+#include <Platform/STL/stl_vector.h>
+
+class IGraphicObject;
+
+class UpdateListener {
+public:
+    enum Type : int {
+        eUpdateScene = 0, // what the view shows changed: update before the next render
+        eRedrawScene = 1, // draw again without new content
+        eUpdateData = 2,  // data of a provider or data set changed
+    };
+
+    virtual ~UpdateListener() = default;
+    virtual void StateChanged(Type type, unsigned long value, long detail) = 0;
+    // Answers 0.
+    virtual int StateChangedByObject(IGraphicObject* object, Type type, int value)
+    {
+        (void)object;
+        (void)type;
+        (void)value;
+        return 0;
+    }
+};
+
+class UpdateNotifier {
+public:
+    // Appends to the list of type; duplicates are kept.
+    void RegisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
+    // Removes the first occurrence from the list of type, if any.
+    void UnregisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
+    // StateChanged on every listener of type, then the render-update callback when set.
+    void NotifyListeners(UpdateListener::Type type, unsigned long value, long detail);
+    // Called after every notification; an empty function removes it.
+    void SetRenderUpdateCallback(const pz::function<void>& callback) { m_RenderUpdateCallback = callback; }
+
+protected:
+    pz::map<int, pz::vector<UpdateListener*>> m_Listeners;
+    pz::function<void> m_RenderUpdateCallback;
+};
