@@ -8,10 +8,13 @@
 #include "support/CustomizationToolbox.h"
 #include "support/DBReaderTestSupport.h"
 #include "support/LinkPathTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -168,6 +171,48 @@ TEST_F(LinkPathTest, UnjoinableLongSectionFails)
                                  std::to_string(a4 >> 32) + "] - [" + std::to_string(uint32(b1)) + "," +
                                  std::to_string(b1 >> 32) + "]";
     EXPECT_EQ(std::vector<std::string>{expected}, qortest::ComponentErrors(log, "DBTools"));
+}
+
+// Every refused allocation of a match along the chain either leaves the result whole or fails
+// with one of the allocation messages, or the matcher's failure with the first point in degrees;
+// the messages first appear in the order their allocations are made.
+TEST_F(LinkPathTest, RefusedAllocationsFailWithTheirMessages)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    uint64 requests = 0;
+    {
+        Links path;
+        qortest::ScopedHeapFaults count(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(Generate(g, path));
+        requests = count.Requests();
+    }
+    char matching[128];
+    std::snprintf(matching, sizeof matching, "Error matching segment of geometry around [ %lf, %lf ]!",
+                  double(g[0].x) / 3200000.0, double(g[0].y) / 3200000.0);
+    const std::vector<std::string> known = {"Could not create link read helpers!",
+                                            "Cannot allocate new link segments container!",
+                                            "Cannot allocate new link coordinate matches container!", matching};
+    std::vector<std::string> seen;
+    for (uint64 k = 1; k <= requests; ++k) {
+        qortest::ScopedCaptureLog log;
+        Links path;
+        bool matched = false;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            matched = Generate(g, path);
+        }
+        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
+        if (matched) {
+            EXPECT_EQ(std::vector<std::string>{}, errors) << k;
+            continue;
+        }
+        ASSERT_EQ(1u, errors.size()) << k;
+        EXPECT_TRUE(std::find(known.begin(), known.end(), errors[0]) != known.end()) << k << " " << errors[0];
+        if (std::find(seen.begin(), seen.end(), errors[0]) == seen.end())
+            seen.push_back(errors[0]);
+    }
+    EXPECT_EQ(known, seen);
 }
 
 // ---- Random tracks over the grid town ----
