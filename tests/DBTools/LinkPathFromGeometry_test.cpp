@@ -215,6 +215,34 @@ TEST_F(LinkPathTest, RefusedAllocationsFailWithTheirMessages)
     EXPECT_EQ(known, seen);
 }
 
+// The tolerances in 1e-5 degree become squared engine units, rounded half away from zero: a track
+// that leaves the chain after its first two points by the rounded distance is matched whole, one
+// unit further it is not.
+TEST_F(LinkPathTest, ToleranceInEngineUnits)
+{
+    struct TCase {
+        double maxDistance;
+        int units;
+    };
+    // 2.5: 80 units (6,400 squared); 2.49: 79.68; 1.26: 40.32. (Below some 30 units the first
+    // segment's own search decides.)
+    const TCase cases[] = {{2.5, 80}, {2.49, 80}, {1.26, 40}};
+    const Chain whole = {{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}};
+    for (const TCase& c : cases) {
+        for (int offset : {c.units, c.units + 1}) {
+            std::vector<V> g;
+            Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+            pz::vector<V> geometry;
+            for (size_t i = 0; i < g.size(); ++i)
+                geometry.push_back(V(g[i].x, g[i].y - (i >= 2 ? offset : 0)));
+            Links path;
+            const bool matched =
+                m_pTools->GenerateLinkPathFromGeometry(geometry, kCar, path, kMaxAngle, c.maxDistance, kSimplify);
+            EXPECT_EQ(offset == c.units, matched && Named(path) == whole) << c.maxDistance << " " << offset;
+        }
+    }
+}
+
 // ---- Random tracks over the grid town ----
 
 class GridTracksTest : public LinkPathTest {
