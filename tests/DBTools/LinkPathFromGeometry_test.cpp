@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(kChainAndIsland))) << m_Map.Error();
+        ASSERT_TRUE(MapName() ? m_Map.Open(MapName()) : m_Map.OpenJson(qortest::OneRegionRoutingJson(Tiles()))) << m_Map.Error();
         // The candidate search reads tiles through a tile access.
         ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
         m_pTools = m_Toolbox.m_pTools;
@@ -72,6 +72,7 @@ protected:
         ApiThreadTest::TearDown();
     }
     virtual const char* MapName() const { return nullptr; }
+    virtual std::string Tiles() const { return kChainAndIsland; }
 
     std::string Name(uint32 offset, uint32 tile) const { return qortest::LinkNameOf(m_Map, offset, tile); }
     Chain Named(const Links& links) const { return qortest::NamedLinkPath(m_Map, links); }
@@ -243,6 +244,55 @@ TEST_F(LinkPathTest, ToleranceInEngineUnits)
     }
 }
 
+// A road a1 .. a8 going east, and at X, the end of a4, a side road s1 .. s5 north and west to a
+// dead end t:
+//
+//              t      s5 .
+//   (5000,21000)--(9000,21000)   s4 .. s1 north from X
+//   a1 ... a4 ---- X ---- a5 ... a8       X = (17000, 1000)
+const char* const kSideRoad = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "a1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["a2"] },
+    { "name": "a2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["a1"], "end": ["a3"] },
+    { "name": "a3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["a2"], "end": ["a4"] },
+    { "name": "a4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["a3"],
+      "end": ["a5", "s1"] },
+    { "name": "a5", "level": 0, "length": 120, "points": [[17000, 1000], [21000, 1000]], "start": ["a4", "s1"],
+      "end": ["a6"] },
+    { "name": "a6", "level": 0, "length": 120, "points": [[21000, 1000], [25000, 1000]], "start": ["a5"], "end": ["a7"] },
+    { "name": "a7", "level": 0, "length": 120, "points": [[25000, 1000], [29000, 1000]], "start": ["a6"], "end": ["a8"] },
+    { "name": "a8", "level": 0, "length": 120, "points": [[29000, 1000], [33000, 1000]], "start": ["a7"], "end": [] },
+    { "name": "s1", "level": 0, "length": 120, "points": [[17000, 1000], [17000, 5000]], "start": ["a4", "a5"],
+      "end": ["s2"] },
+    { "name": "s2", "level": 0, "length": 120, "points": [[17000, 5000], [17000, 9000]], "start": ["s1"], "end": ["s3"] },
+    { "name": "s3", "level": 0, "length": 120, "points": [[17000, 9000], [17000, 13000]], "start": ["s2"], "end": ["s4"] },
+    { "name": "s4", "level": 0, "length": 120, "points": [[17000, 13000], [17000, 17000]], "start": ["s3"], "end": ["s5"] },
+    { "name": "s5", "level": 0, "length": 120, "points": [[17000, 17000], [9000, 21000]], "start": ["s4"], "end": ["t"] },
+    { "name": "t", "level": 0, "length": 120, "points": [[9000, 21000], [5000, 21000]], "start": ["s5"], "end": [] } ] }
+)";
+
+class SideRoadTest : public LinkPathTest {
+protected:
+    std::string Tiles() const override { return kSideRoad; }
+};
+
+// A track along a1 .. a4, then along t, then along a5 .. a8: t, a middle section of one link that
+// only the gap search could join, is dropped, and a5 joins a4 directly.
+TEST_F(SideRoadTest, ShortMiddleSectionDroppedWithoutGapSearch)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    Trace(g, P(9000, 21000), P(5000, 21000), 1000, true);
+    Trace(g, P(17000, 1000), P(33000, 1000), 1000, true);
+    qortest::ScopedCaptureLog log;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"a5", true}, {"a6", true}, {"a7", true},
+                     {"a8", true}}),
+              Named(path));
+    EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
+}
+
 // ---- Random tracks over the grid town ----
 
 class GridTracksTest : public LinkPathTest {
@@ -280,6 +330,19 @@ protected:
         return ::testing::AssertionSuccess();
     }
 };
+
+// Along h00, h10, h20 with one track point of h10 far outside the town: the match resumes on h10,
+// and the section that starts with the path's last link adds it once (joining h10 to itself would
+// take the loop over v20, h11 and v10).
+TEST_F(GridTracksTest, SharedLinksAppearOnce)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(13000, 1000), 1000, true);
+    g[6].y += 8000;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"h00", true}, {"h10", true}, {"h20", true}}), Named(path));
+}
 
 TEST_F(GridTracksTest, EveryFoundPathJoins)
 {
