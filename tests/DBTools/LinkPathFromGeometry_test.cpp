@@ -158,6 +158,20 @@ TEST_F(LinkPathTest, DroppedLastSectionKeepsThePath)
     EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
 }
 
+// A last point off the road stops the match one point early: the last two points are matched
+// once more (nothing is near them) and the path is joined at once, without a failure.
+TEST_F(LinkPathTest, LastPointLeftAloneIsMatchedWithTheOneBefore)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    g.push_back(P(17000, 9000));
+    qortest::ScopedCaptureLog log;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}}), Named(path));
+    EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
+}
+
 // A section of four links that nothing joins to the path fails the whole match.
 TEST_F(LinkPathTest, UnjoinableLongSectionFails)
 {
