@@ -307,22 +307,44 @@ TEST_F(SideRoadTest, ShortMiddleSectionDroppedWithoutGapSearch)
     EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
 }
 
+// The same one-link section last: it is tried with the gap search, which finds the side road.
+TEST_F(SideRoadTest, ShortLastSectionJoinedByTheGapSearch)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    Trace(g, P(9000, 21000), P(5000, 21000), 1000, true);
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"s1", true}, {"s2", true}, {"s3", true},
+                     {"s4", true}, {"s5", true}, {"t", true}}),
+              Named(path));
+}
+
 // ---- Random tracks over the grid town ----
 
 class GridTracksTest : public LinkPathTest {
 protected:
     const char* MapName() const override { return "grid_town"; }
 
-    // Whether every pair of consecutive links joins at the right ends, each listing the other.
+    // Whether every pair of consecutive links joins at the right ends, each listing the other, and
+    // every link is open to a car in its direction of travel.
     ::testing::AssertionResult Joined(const Links& path)
     {
         DBReader::TLinkRoutingDataEx a(m_Map.Reader()), b(m_Map.Reader());
         DBReader::CDBReader& reader = *m_Map.Reader();
         const auto read = [&](const Link& l, DBReader::TLinkRoutingData& r) {
-            return reader.ReadLinkRoute(l.second, l.first & 0x7FFFFFFFu, nullptr, &r, 0x300, m_pTools->GetCustomization(),
+            return reader.ReadLinkRoute(l.second, l.first & 0x7FFFFFFFu, nullptr, &r, 0x700, m_pTools->GetCustomization(),
                                         0) &&
                    reader.IsTileFound();
         };
+        for (size_t i = 0; i < path.size(); ++i) {
+            const Link& x = path[i];
+            if (!read(x, a))
+                return ::testing::AssertionFailure() << "read " << i;
+            if ((a.unAttributes & 0x200) ||
+                !CDBTools::LinkTravelDirectionIsValid(kCar, a.unAttributes, (x.first & 0x80000000u) == 0))
+                return ::testing::AssertionFailure() << Name(x.first & 0x7FFFFFFFu, x.second) << " closed at " << i;
+        }
         const auto lists = [](const DBReader::TLinkRoutingData& r, bool lastGroup, const Link& l) {
             const uint32 from = lastGroup ? r.nbConnStartCount : 0;
             const uint32 to = lastGroup ? r.nbConnStartCount + r.nbConnEndCount : r.nbConnStartCount;
@@ -343,6 +365,53 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
+
+    // Random walks without turning back over the columns x rows junctions at (origin + 4000 i,
+    // origin + 4000 j), with noise and, every second run, the middle of every second leg missing;
+    // every path found must pass Joined. Returns how many were found.
+    int RandomTracks(int columns, int rows, int origin, int runs)
+    {
+        std::mt19937 random(82);
+        int found = 0;
+        for (int run = 0; run < runs; ++run) {
+            int i = int(random() % columns), j = int(random() % rows), pi = -1, pj = -1;
+            std::vector<V> g;
+            const int steps = 2 + int(random() % 6);
+            const bool gaps = run % 2 == 1;
+            std::uniform_int_distribution<int> noise(-25, 25);
+            for (int s = 0; s < steps; ++s) {
+                int ni, nj;
+                do {
+                    const int d = int(random() % 4);
+                    ni = i + (d == 0) - (d == 1);
+                    nj = j + (d == 2) - (d == 3);
+                } while (ni < 0 || ni >= columns || nj < 0 || nj >= rows || (ni == pi && nj == pj));
+                std::vector<V> leg;
+                Trace(leg, P(origin + 4000 * i, origin + 4000 * j), P(origin + 4000 * ni, origin + 4000 * nj), 700, s == 0);
+                for (size_t k = 0; k < leg.size(); ++k) {
+                    if (gaps && s % 2 == 1 && k > 0 && k + 1 < leg.size())
+                        continue;
+                    g.push_back(V(leg[k].x + noise(random), leg[k].y + noise(random)));
+                }
+                pi = i;
+                pj = j;
+                i = ni;
+                j = nj;
+            }
+            Links path;
+            if (!Generate(g, path))
+                continue;
+            ++found;
+            EXPECT_TRUE(Joined(path)) << "run " << run;
+        }
+        return found;
+    }
+};
+
+// The ladder of one-way pairs: up* east only, down* west only, link* both ways.
+class LadderTracksTest : public GridTracksTest {
+protected:
+    const char* MapName() const override { return "one_way_pairs"; }
 };
 
 // Along h00, h10, h20 with one track point of h10 far outside the town: the match resumes on h10,
@@ -360,43 +429,14 @@ TEST_F(GridTracksTest, SharedLinksAppearOnce)
 
 TEST_F(GridTracksTest, EveryFoundPathJoins)
 {
-    std::mt19937 random(82);
-    int found = 0;
-    for (int run = 0; run < 60; ++run) {
-        // A walk over the 4 x 4 nodes without turning back.
-        int i = int(random() % 4), j = int(random() % 4), pi = -1, pj = -1;
-        std::vector<V> g;
-        const int steps = 2 + int(random() % 6);
-        const bool gaps = run % 2 == 1;
-        std::uniform_int_distribution<int> noise(-25, 25);
-        for (int s = 0; s < steps; ++s) {
-            int ni, nj;
-            do {
-                const int d = int(random() % 4);
-                ni = i + (d == 0) - (d == 1);
-                nj = j + (d == 2) - (d == 3);
-            } while (ni < 0 || ni > 3 || nj < 0 || nj > 3 || (ni == pi && nj == pj));
-            std::vector<V> leg;
-            Trace(leg, P(1000 + 4000 * i, 1000 + 4000 * j), P(1000 + 4000 * ni, 1000 + 4000 * nj), 700, s == 0);
-            for (size_t k = 0; k < leg.size(); ++k) {
-                // A gap: the middle of a leg missing.
-                if (gaps && s % 2 == 1 && k > 0 && k + 1 < leg.size())
-                    continue;
-                g.push_back(V(leg[k].x + noise(random), leg[k].y + noise(random)));
-            }
-            pi = i;
-            pj = j;
-            i = ni;
-            j = nj;
-        }
-        Links path;
-        if (!Generate(g, path))
-            continue;
-        ++found;
-        EXPECT_TRUE(Joined(path)) << "run " << run;
-    }
     // Most tracks over plain two-way roads match.
-    EXPECT_GT(found, 30);
+    EXPECT_GT(RandomTracks(4, 4, 1000, 60), 30);
+}
+
+// Tracks also against the one-ways: what is found never takes a one-way the wrong way.
+TEST_F(LadderTracksTest, EveryFoundPathJoinsAndKeepsTheOneWays)
+{
+    EXPECT_GT(RandomTracks(4, 2, 0, 60), 10);
 }
 
 } // namespace LinkPathFromGeometry_test
