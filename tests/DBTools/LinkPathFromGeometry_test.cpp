@@ -172,6 +172,20 @@ TEST_F(LinkPathTest, LastPointLeftAloneIsMatchedWithTheOneBefore)
     EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
 }
 
+// A track from just before iso's start far east along it: the match of iso holds the first point
+// alone (an empty section with one link), again on the next try; the same section is not kept
+// twice and the next match starts a point further on, so the match ends.
+TEST_F(LinkPathTest, SameSectionAgainMovesOnAPoint)
+{
+    const std::vector<std::vector<V>> geometries = {{P(1000, 30000), P(16980, 9000), P(30000, 9000)},
+                                                    {P(16970, 9000), P(40000, 9000), P(40000, 30000)}};
+    for (const auto& g : geometries) {
+        Links path;
+        EXPECT_TRUE(Generate(g, path)) << g.size();
+        EXPECT_EQ(Chain({{"iso", true}}), Named(path)) << g.size();
+    }
+}
+
 // A section of four links that nothing joins to the path fails the whole match.
 TEST_F(LinkPathTest, UnjoinableLongSectionFails)
 {
