@@ -257,6 +257,61 @@ TEST_F(GridGapTest, BudgetFromTheStartRange)
     }
 }
 
+// Two small networks for the order of the gap search. A link's position is its tile's corner
+// here, so the links in the target's tile (the second) are the nearest and taken first:
+//  - es then ex or ey, both 50 m, to et: ey lies in et's tile and is found first; ex, as short,
+//    is found later and wins.
+//  - rs then ra (500 m, in the target's tile) or rb1, rb2 (5 m each) to rn, then rt: rn is first
+//    reached over ra, then again over the short way, which replaces the visit.
+//
+//    es   ex ->               rs   ra (500 m)
+//   ----S=========T---et     ----S============M--rn--T---rt
+//        ey                       \ rb1    rb2 /
+//                                   `----P----'
+const char* const kSearchOrder = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "es", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": [], "end": ["ex", "ey"] },
+    { "name": "ex", "level": 0, "length": 50, "points": [[2000, 1000], [4000, 1000]], "start": ["es", "ey"],
+      "end": ["ey", "et"] },
+    { "name": "rs", "level": 0, "length": 50, "points": [[1000, 5000], [2000, 5000]], "start": [], "end": ["ra", "rb1"] },
+    { "name": "rb1", "level": 0, "length": 5, "points": [[2000, 5000], [3000, 7000]], "start": ["rs", "ra"],
+      "end": ["rb2"] },
+    { "name": "rb2", "level": 0, "length": 5, "points": [[3000, 7000], [4000, 5000]], "start": ["rb1"],
+      "end": ["ra", "rn"] } ] },
+   { "column": 4001, "row": 2000, "links": [
+    { "name": "ey", "level": 0, "length": 50, "points": [[4000, 1000], [2000, 1000]], "start": ["ex", "et"],
+      "end": ["es", "ex"] },
+    { "name": "et", "level": 0, "length": 50, "points": [[4000, 1000], [5000, 1000]], "start": ["ex", "ey"], "end": [] },
+    { "name": "ra", "level": 0, "length": 500, "points": [[4000, 5000], [2000, 5000]], "start": ["rb2", "rn"],
+      "end": ["rs", "rb1"] },
+    { "name": "rn", "level": 0, "length": 10, "points": [[4000, 5000], [5000, 5000]], "start": ["ra", "rb2"],
+      "end": ["rt"] },
+    { "name": "rt", "level": 0, "length": 50, "points": [[5000, 5000], [6000, 5000]], "start": ["rn"], "end": [] } ] }
+)";
+
+class SearchOrderTest : public GridGapTest {
+protected:
+    const char* MapName() const override { return nullptr; }
+    std::string Tiles() const override { return kSearchOrder; }
+};
+
+TEST_F(SearchOrderTest, LaterOfEqualLengthsAndShorterRevisitWin)
+{
+    struct TCase {
+        const char *last, *next;
+        Chain gap;
+    };
+    const TCase cases[] = {
+        {"es", "et", {{"ex", true}}},
+        {"rs", "rt", {{"rb1", true}, {"rb2", true}, {"rn", true}}},
+    };
+    for (const TCase& c : cases) {
+        Links gap;
+        EXPECT_TRUE(Gap(L(c.last, true), L(c.next, true), 10000, 50, gap)) << c.last;
+        EXPECT_EQ(c.gap, Named(gap)) << c.last;
+    }
+}
+
 // A chain s, k1 .. k51, t of 1 m links going east.
 class LongChainTest : public ConnectSegmentsTest {
 protected:
