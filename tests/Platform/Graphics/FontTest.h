@@ -70,7 +70,7 @@ private:
 };
 
 // Range cache bytes: "CHFF", the version, then the slots' runs (first, end pairs).
-inline Bytes ChffBytes(const std::vector<std::vector<std::pair<unsigned, unsigned>>>& slots, int version = 5,
+inline Bytes ChffBytes(const std::vector<std::vector<std::pair<unsigned, unsigned>>>& slotRuns, int version = 5,
                        const char* signature = "CHFF")
 {
     Bytes b(signature, signature + 4);
@@ -79,7 +79,7 @@ inline Bytes ChffBytes(const std::vector<std::vector<std::pair<unsigned, unsigne
         b.push_back(static_cast<unsigned char>(v >> 8));
     };
     u16(unsigned(version) & 0xFFFF);
-    for (const auto& runs : slots) {
+    for (const auto& runs : slotRuns) {
         u16(unsigned(runs.size()));
         for (const auto& r : runs) {
             u16(r.first);

@@ -136,6 +136,9 @@ public:
     uint16 MAP_ROOT_COLUMNS;
     uint16 MAP_GRID_WORD_2, MAP_GRID_WORD_3;
     uint32 MAP_DWORD_A;
+    // The map's release, seconds since 1970-01-01 UTC. No header section carries it yet, so it
+    // stays 0 until the map format gives it a place.
+    int64 MAP_RELEASE_TIME;
     uint8 UF_LEVEL_SHIFT;
     uint8 UF_ID_SELECTOR;
     uint8 PARAM_11_0_LOW, PARAM_5_0_LOW, PARAM_4_0_LOW;
