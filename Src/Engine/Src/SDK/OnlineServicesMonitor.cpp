@@ -50,17 +50,18 @@ uint32 COnlineServicesController::RetryAfterMs(const char* text)
         return 0;
     while (*text == ' ' || *text == '\t')
         ++text;
-    if (*text < '0' || *text > '9')
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!digit(text[0]) && !(text[0] == '.' && digit(text[1])))
         return 0;
     // Whole milliseconds on the decimal digits themselves: a binary double would turn 1.0005 into
     // 1000.4999... and round it the wrong way. Far delays saturate.
     constexpr uint64 kMax = 0xFFFFFFFFull;
     uint64 ms = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
+    for (; digit(*text); ++text)
         ms = ms > kMax ? ms : ms * 10 + static_cast<uint64>(*text - '0') * 1000;
     if (*text == '.') {
         ++text;
-        for (uint64 scale = 100; scale > 0 && *text >= '0' && *text <= '9'; scale /= 10, ++text)
+        for (uint64 scale = 100; scale > 0 && digit(*text); scale /= 10, ++text)
             ms += static_cast<uint64>(*text - '0') * scale;
         if (*text >= '5' && *text <= '9')
             ++ms;
