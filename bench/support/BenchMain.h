@@ -5,11 +5,26 @@
 #include <Platform/Utils/Platform.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace qorbench {
 
 inline void NoTearDown() {}
+
+// The peer's run and ours of one workload, each on 8 threads in real time as
+// "<workload>/<peer>/8threads"; ours gets the setup and teardown that make and drop its object.
+template <class P, class O>
+void RegisterOn8Threads(const std::string& workload, const char* peer, const char* ours, P peerRun, O oursRun,
+                        void (*setup)(const benchmark::State&), void (*teardown)(const benchmark::State&))
+{
+    benchmark::RegisterBenchmark((workload + "/" + peer + "/8threads").c_str(), peerRun)->Threads(8)->UseRealTime();
+    benchmark::RegisterBenchmark((workload + "/" + ours + "/8threads").c_str(), oursRun)
+        ->Threads(8)
+        ->UseRealTime()
+        ->Setup(setup)
+        ->Teardown(teardown);
+}
 
 // registerAll runs once the platform is up, tearDown after the runs, before it stops (for what
 // must go while it runs). shortRuns puts "--benchmark_min_time=0.2" before the command line's

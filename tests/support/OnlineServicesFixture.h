@@ -35,6 +35,7 @@ public:
     void onWorldwideRoadMapSupportDisabled(EReason) override {}
     void onWorldwideRoadMapSupportStatus(EStatus) override {}
     void onApiTokenUpdated() override { m_Journal.push_back("token"); }
+    void onApiTokenRejected() override { m_Journal.push_back("rejected"); }
 
     OnlineJournal m_Journal;
     std::function<void()> m_OnConnection;

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class COnlineServicesControllerProbe {
 public:
@@ -65,6 +66,37 @@ public:
         if (it != c.m_services.end())
             it->second.randUrlRef();
         c.m_lock.Unlock();
+    }
+    // Replaces the applied table: each service with its URLs in order, none chosen.
+    static void SetServices(COnlineServicesController& c,
+                            const std::vector<std::pair<pz::TServicesIDs, std::vector<std::string>>>& services)
+    {
+        c.m_lock.LockForWrite();
+        c.m_services.clear();
+        for (const auto& service : services) {
+            COnlineServicesController::TService& entry = c.m_services[service.first];
+            for (const std::string& url : service.second)
+                entry.m_urls.push_back(COnlineServicesController::TService::TUrl(
+                    pz::make_shared<pz::StringA>(url.c_str()), pz::shared_ptr<COnlineServicesController::TService::TData>()));
+        }
+        c.m_lock.Unlock();
+    }
+    // Fixes the chosen entry of a listed service (-1: none chosen).
+    static void SetChosenUrl(COnlineServicesController& c, pz::TServicesIDs id, int32 index)
+    {
+        c.m_lock.LockForRead();
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end())
+            it->second.m_nChosenUrl.store(index);
+        c.m_lock.Unlock();
+    }
+    static int32 ChosenUrl(COnlineServicesController& c, pz::TServicesIDs id)
+    {
+        c.m_lock.LockForRead();
+        const auto it = c.m_services.find(id);
+        const int32 chosen = it == c.m_services.end() ? -2 : it->second.m_nChosenUrl.load();
+        c.m_lock.Unlock();
+        return chosen;
     }
     // (source, acceptance) of the token.
     static std::pair<int, int> TokenState(COnlineServicesController& c)

@@ -89,18 +89,10 @@ void PeerAudience(benchmark::State& state)
 
 void RegisterAll()
 {
-    benchmark::RegisterBenchmark("AppAuthorization/shared_mutex/8threads", PeerAuthorization)->Threads(8)->UseRealTime();
-    benchmark::RegisterBenchmark("AppAuthorization/controller/8threads", OursAuthorization)
-        ->Threads(8)
-        ->UseRealTime()
-        ->Setup(MakeController)
-        ->Teardown(DropController);
-    benchmark::RegisterBenchmark("TokenAud/shared_mutex/8threads", PeerAudience)->Threads(8)->UseRealTime();
-    benchmark::RegisterBenchmark("TokenAud/controller/8threads", OursAudience)
-        ->Threads(8)
-        ->UseRealTime()
-        ->Setup(MakeController)
-        ->Teardown(DropController);
+    qorbench::RegisterOn8Threads("AppAuthorization", "shared_mutex", "controller", PeerAuthorization,
+                                 OursAuthorization, MakeController, DropController);
+    qorbench::RegisterOn8Threads("TokenAud", "shared_mutex", "controller", PeerAudience, OursAudience, MakeController,
+                                 DropController);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/Eventually.h"
 #include "support/HttpTestServer.h"
 #include "support/OnlineServicesProbe.h"
+#include "support/StartGate.h"
 #include <API/String.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <PayloadWriter/ServicesListWriter.h>
@@ -216,6 +217,51 @@ TEST_F(OnlineServicesThreadsTest, ListsOnTransferThreadsWhileTheApiThreadRefresh
     online.SetAllowConnection(false);
     Tick();
     server.Stop();
+}
+
+// First lookups of a service with many URLs race on 8 threads: every one answers the entry that
+// was stored, round after round.
+TEST_F(OnlineServicesThreadsTest, RacingFirstLookupsAllAnswerTheStoredUrl)
+{
+    const COnlineServicesController::TEndpoints endpoints = COnlineServicesController::GetEndpoints();
+    COnlineServicesController::TEndpoints refusing;
+    refusing.m_servicesUrl = ("http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort())).c_str();
+    refusing.m_relayUrl = ("http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort()) + "/").c_str();
+    COnlineServicesController::SetEndpoints(refusing);
+    QuietSettings settings;
+    const pz::shared_ptr<IOnlineServicesController> made = IOnlineServicesController::Instance(settings);
+    COnlineServicesController::SetEndpoints(endpoints);
+    auto& online = static_cast<COnlineServicesController&>(*made);
+    using Probe = COnlineServicesControllerProbe;
+    online.SetAllowConnection(true);
+    Probe::SetState(online, COnlineServicesController::ServicesListValid);
+    std::vector<std::string> urls;
+    for (int i = 0; i < 64; ++i)
+        urls.push_back("https://s" + std::to_string(i));
+    Probe::SetServices(online, {{pz::eOnlineSearch, urls}});
+    constexpr int kThreads = 8;
+    int mismatches = 0;
+    for (int round = 0; round < 200; ++round) {
+        Probe::SetChosenUrl(online, pz::eOnlineSearch, -1);
+        qortest::StartGate gate(kThreads);
+        std::vector<std::string> answers(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                gate.Arrive();
+                const pz::shared_ptr<const pz::StringA> url = online.GetServiceURL(pz::eOnlineSearch, false);
+                answers[t] = url ? url->GetString() : "<none>";
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        const int32 chosen = Probe::ChosenUrl(online, pz::eOnlineSearch);
+        ASSERT_GE(chosen, 0);
+        for (const std::string& answer : answers)
+            mismatches += answer != urls[static_cast<size_t>(chosen)];
+    }
+    EXPECT_EQ(mismatches, 0);
+    online.SetAllowConnection(false);
+    Tick();
 }
 
 } // namespace OnlineServicesControllerThreads_test

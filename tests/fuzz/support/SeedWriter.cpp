@@ -1127,6 +1127,19 @@ void TokenAudienceSeeds()
         Seed("TokenAudience", "token" + std::to_string(n++), token);
 }
 
+// Retry-After values and request URLs as the request monitor sees them, relayed or not.
+void MonitorTextSeeds()
+{
+    const char* const texts[] = {
+        "1.5", "0", "2.0005", " 120", "Wed, 21 Oct 2015 07:28:00 GMT", ".25",
+        "https://maps.example:443/v1/tiles?x=1", "https://relay.test/maps.example:443/v1/route",
+        "https://relay.test/", "http://127.0.0.1:8080", "no-scheme/path", "a/b://c/d",
+    };
+    int n = 0;
+    for (const char* text : texts)
+        Seed("MonitorTexts", "text" + std::to_string(n++), text);
+}
+
 void SettingsFileSeeds()
 {
     const char* const texts[] = {"[DEFAULT]\r\nVOLUME=7\r\n\r\n[NET]\r\nHOST=local\r\n",
@@ -2655,6 +2668,7 @@ int main(int argc, char** argv)
     SettingsFileSeeds();
     DelayedMapUpdateSeeds();
     TokenAudienceSeeds();
+    MonitorTextSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
     DiskCacheSeeds();

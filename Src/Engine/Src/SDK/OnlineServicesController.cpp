@@ -412,51 +412,7 @@ void COnlineServicesController::ClearBusyRestrictions()
         SetServiceRestriction(static_cast<pz::TServicesIDs>(id), kBusy, false);
 }
 
-bool COnlineServicesController::IsOnline(pz::TServicesIDs id, int* reason) const
-{
-    // The reason of a restriction comes with the services' URLs and restrictions.
-    (void)reason;
-    return GetServiceRestrictions(id) == 0;
-}
-
-void COnlineServicesController::SetDiskSpaceServiceRestriction(bool set) { (void)set; }
-
-void COnlineServicesController::SetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group, bool allow)
-{
-    (void)group, (void)allow;
-}
-
-bool COnlineServicesController::GetAllowOffboardServiceOnExtraChargedNetwork(qor::EServiceGroupType group,
-                                                                             qor::ITransferStatistics** statistics) const
-{
-    (void)group;
-    if (statistics)
-        *statistics = nullptr;
-    return false;
-}
-
-int COnlineServicesController::GetOnlineServiceRestriction(qor::EServiceGroupType group) const
-{
-    (void)group;
-    return 0;
-}
-
-int COnlineServicesController::GetTopicNotificationsServiceRestriction() const { return 16; }
-
-// ---- Service URLs and credentials: neutral until the services list is applied ----
-
-pz::shared_ptr<const pz::StringA> COnlineServicesController::GetServiceURL(pz::TServicesIDs id, bool logIfMissing) const
-{
-    (void)id, (void)logIfMissing;
-    return pz::shared_ptr<const pz::StringA>();
-}
-
-void COnlineServicesController::GetServiceURLs(pz::TServicesIDs id, pz::vector<pz::StringA>& urls) const
-{
-    (void)id, (void)urls;
-}
-
-bool COnlineServicesController::ExistServiceURL(pz::TServicesIDs id) { return (void)id, false; }
+// ---- Credentials ----
 
 pz::shared_ptr<IOnlineServicesController::TExternalServiceCredentials>
 COnlineServicesController::GetExternalServiceCredentials(pz::TExternalServicesIDs id, bool refreshIfMissing) const
@@ -477,11 +433,6 @@ void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExtern
                                                                      const TExternalServiceCredentials& credentials)
 {
     (void)id, (void)credentials;
-}
-
-void COnlineServicesController::SetCustomServiceUrl(pz::TServicesIDs id, const char* url)
-{
-    (void)id, (void)url;
 }
 
 void COnlineServicesController::SetCustomServicesListUrl(const char* url)
@@ -559,27 +510,4 @@ bool COnlineServicesController::Verbose() const
 {
     const uint32 step = m_fallbackStep.load();
     return step == 1 || step == 4;
-}
-
-// ---- Request monitor: the status mapping comes with the services' URLs ----
-
-pz::StringA COnlineServicesController::RequestComplete(const char* host, int32& result, uint32 requestType,
-                                                       uint32 httpStatus, bool noElapsedTime)
-{
-    (void)host, (void)requestType, (void)noElapsedTime;
-    // What the pool does without a monitor.
-    if (result == 0 && httpStatus == 503)
-        result = pz::eHttpNoConnection;
-    return pz::StringA();
-}
-
-void COnlineServicesController::RequestHeaderComplete(const char* host, uint32 requestType,
-                                                      const pz::HttpEngineHeader& header)
-{
-    (void)host, (void)requestType, (void)header;
-}
-
-pz::StringA COnlineServicesController::GetHostName(const char* url)
-{
-    return pz::HTTPConnectionPool::GetHostName(url, false, 0);
 }

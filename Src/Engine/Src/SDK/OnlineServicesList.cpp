@@ -7,19 +7,21 @@
 #include <cstdlib>
 #include <ctime>
 
-COnlineServicesController::TService::TUrl COnlineServicesController::TService::randUrlRef()
+COnlineServicesController::TService::TUrl COnlineServicesController::TService::randUrlRef() const
 {
     if (m_urls.empty())
         return TUrl();
+    const int32 count = static_cast<int32>(m_urls.size());
     int32 chosen = m_nChosenUrl.load();
-    if (chosen < 0 || chosen >= static_cast<int32>(m_urls.size())) {
-        if (m_urls.size() == 1) {
-            chosen = 0;
-        } else {
+    if (chosen < 0 || chosen >= count) {
+        int32 pick = 0;
+        if (count > 1) {
             srand(static_cast<unsigned>(time(nullptr)));
-            chosen = static_cast<int32>(static_cast<unsigned>(rand()) % m_urls.size());
+            pick = static_cast<int32>(static_cast<unsigned>(rand()) % static_cast<unsigned>(count));
         }
-        m_nChosenUrl.store(chosen);
+        // A racing first lookup may have stored its own pick: that one holds for everyone.
+        if (m_nChosenUrl.compare_exchange_strong(chosen, pick) || chosen < 0 || chosen >= count)
+            chosen = pick;
     }
     return m_urls[static_cast<size_t>(chosen)];
 }

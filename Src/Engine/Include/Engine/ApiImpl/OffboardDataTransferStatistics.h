@@ -25,15 +25,31 @@ private:
     unsigned int m_nServiceGroup;
 };
 
-// The statistics of a group of online services, summed over the services given as a membership
-// word (bit n: service n). A stand-in as well: it counts nothing yet.
+// The statistics of a group of online services, summed over up to 32 service ids given at
+// construction (ids above 31 among them: external services count too). A stand-in as well: it
+// counts nothing yet.
 class TOffboardServicesGroupDataTransferStatistics : public qor::ITransferStatistics {
 public:
-    explicit TOffboardServicesGroupDataTransferStatistics(uint32 services) : m_nServices(services) {}
-    uint32 GetServices() const { return m_nServices; }
+    static constexpr uint32 kMaxServices = 32;
+    // Ids beyond the first kMaxServices are dropped.
+    TOffboardServicesGroupDataTransferStatistics(const uint32* services, uint32 count)
+    {
+        for (uint32 i = 0; i < count && m_nCount < kMaxServices; ++i)
+            m_services[m_nCount++] = services[i];
+    }
+    uint32 GetServiceCount() const { return m_nCount; }
+    uint32 GetService(uint32 index) const { return index < m_nCount ? m_services[index] : 0; }
+    bool HasService(uint32 id) const
+    {
+        for (uint32 i = 0; i < m_nCount; ++i)
+            if (m_services[i] == id)
+                return true;
+        return false;
+    }
 
 private:
-    uint32 m_nServices;
+    uint32 m_services[kMaxServices] = {};
+    uint32 m_nCount = 0;
 };
 
 } // namespace qorImpl

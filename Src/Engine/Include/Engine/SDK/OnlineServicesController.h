@@ -4,9 +4,7 @@
 // and restrictions, and the application token that goes into the engine's requests. It is the
 // network provider's listener and the HTTP pool's request monitor at the same time.
 //
-// The URLs with their fail-over, the request monitor's mapping and the service-specific data
-// come with their own work; until then those answers are neutral: no service has a URL and a
-// finished request keeps its result.
+// The service-specific data come with their own work; until then their steps accept any list.
 #include <API/HttpDetails.h>
 #include <API/NetworkListener.h>
 #include <API/NetworkProvider.h>
@@ -199,6 +197,9 @@ public:
     // Restriction bits of a service.
     static constexpr uint32 kNoConnection = 0x1;
     static constexpr uint32 kMapVersionUnusable = 0x2;
+    // Mobile row only.
+    static constexpr uint32 kNotOnExtraCharged = 0x4;
+    static constexpr uint32 kNoDiskSpace = 0x8;
     static constexpr uint32 kBusy = 0x10;
     // The services list's request type in the HTTP pool: its top byte is the services list's id.
     static constexpr uint32 kServicesListRequestType = 0x1F00BAAD;
@@ -241,11 +242,13 @@ public:
 
         // A copy of the entry in use, chosen on the first call (at random among several) and kept
         // so that all requests of the service go to one URL; an empty pair without entries.
-        TUrl randUrlRef();
+        // Readers racing on the first call all answer the entry that was stored.
+        TUrl randUrlRef() const;
 
         pz::vector<TUrl> m_urls;
-        // -1 until chosen; readers choose under a shared lock, so it is read and stored atomically.
-        std::atomic<int32> m_nChosenUrl{-1};
+        // -1 until chosen; readers choose under a shared lock, so it changes from -1 only by
+        // compare-and-swap.
+        mutable std::atomic<int32> m_nChosenUrl{-1};
     };
 
     // The target of one services-list reply decode (pz::StructDecoder in group mode):
@@ -357,6 +360,12 @@ public:
 
     // Schedules a new services list after delayMs; one pending in the process at most.
     void DelayedRefreshServicesList(uint32 delayMs) const;
+    // Drops the service's chosen URL when it is the one whose host text failed (url, as the
+    // pool's GetHostName gave it); the next lookup chooses among the rest.
+    void InvalidateServiceURL(const char* url, pz::TServicesIDs id);
+    // A Retry-After value in whole milliseconds: decimal seconds, fractions allowed, rounded half
+    // away from zero; 0 for a text that does not begin with a number (an HTTP date among them).
+    static uint32 RetryAfterMs(const char* text);
     // The connection state (Disconnected ... ServicesListValid).
     uint32 GetConnectionState() const { return m_connectionState.load(); }
 
@@ -401,6 +410,8 @@ private:
     bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
     // Clears bit 0x10 (busy) on services 0 to 31.
     void ClearBusyRestrictions();
+    // The rejected application token's handling, on the API thread.
+    void OnApiTokenRejected();
     // The relay of the offboard listener as it is now.
     qorImpl::OffboardListener OffboardRelay() const;
 
@@ -438,7 +449,9 @@ private:
     mutable pz::ThreadSync m_restrictionsLock;
     uint32 m_restrictions[2][32];
     IOnlineServiceRestrictionStateListener& m_restrictionStateListener;
-    qorImpl::TOffboardServicesGroupDataTransferStatistics* m_groupStatistics[4] = {};
+    // Made on first request, owned.
+    mutable qorImpl::TOffboardServicesGroupDataTransferStatistics* m_groupStatistics[4] = {};
+    mutable pz::ThreadSync m_groupStatisticsLock;
     TProxy m_httpsProxy;
     TProxy m_httpProxy;
     mutable pz::ThreadSync m_proxyLock;
