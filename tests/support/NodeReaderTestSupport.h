@@ -94,13 +94,16 @@ public:
     bool IsValid() const { return m_pTiles->IsValid() && m_pTiles->Reader().GetStringReader(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }
     FakeTileStorage& Storage() { return m_pTiles->Storage(); }
+    FakeMapLanguageUtils& Utils() { return m_Utils; }
 
     // A name in the string data of tile; its offset.
-    uint32 AddName(uint32 tileId, const std::u16string& text)
+    uint32 AddName(uint32 tileId, const std::u16string& text) { return AddRecord(tileId, TestRecord({{eEng, 0}}, {text})); }
+    // A string record of the test map's widths in the string data of tile; its offset.
+    uint32 AddRecord(uint32 tileId, const mapwriter::TStringRecordDesc& record)
     {
         std::vector<uint8_t>& names = m_Tiles[tileId].names;
         const uint32 at = uint32(names.size());
-        const std::vector<uint8_t> bytes = mapwriter::StringRecordBytes(m_Dictionary, TestRecord({{eEng, 0}}, {text}));
+        const std::vector<uint8_t> bytes = mapwriter::StringRecordBytes(m_Dictionary, record);
         names.insert(names.end(), bytes.begin(), bytes.end());
         Publish(tileId);
         return at;
