@@ -1,6 +1,6 @@
 #pragma once
 // Node tiles for the node provider's tests, fuzz target and benchmark: the node readers' test map
-// (nodes and names at level 12) read by the real reader, registered as the process-wide one, and
+// (nodes at level 12, names there too unless asked otherwise) read by the real reader, registered as the process-wide one, and
 // served through the link provider's test map cache: the nodes section of a tile record and its
 // decoded header by 64-bit tile id.
 #include <DBReader/MapDBReader.h>
@@ -19,7 +19,7 @@ namespace qortest {
 
 class NodeProviderMap : public NodeTileReader {
 public:
-    NodeProviderMap()
+    explicit NodeProviderMap(uint32 stringLevels = (1u << 12) | (1u << 9)) : NodeTileReader(eNodesPlain, stringLevels)
     {
         if (IsValid())
             DBReader::RegisterDBReaderSingleton(Reader().shared_from_this());
@@ -31,17 +31,21 @@ public:
     bool Serve(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& nodes)
     {
         SetNodes(gridId, nodes);
+        return ServeDecoded(cache, gridId, EncodedRecord(gridId));
+    }
+    // Stores a whole tile record as it is and serves its nodes section (nothing when it has
+    // none) under the header the reader decodes from it; false when it decodes none.
+    bool ServeRecord(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& record)
+    {
+        Storage().Put(gridId, record);
+        return ServeDecoded(cache, gridId, record);
+    }
+
+private:
+    bool ServeDecoded(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& record)
+    {
         const DBReader::TTileData header = Tile(gridId);
-        if (header.m_uiID != gridId)
-            return false;
-        const uint64 id = ProviderTileId(gridId);
-        {
-            std::lock_guard<std::mutex> lock(cache.State().mutex);
-            cache.State().tiles[id] = std::string(nodes.begin(), nodes.end());
-        }
-        std::lock_guard<std::mutex> lock(cache.Headers().mutex);
-        cache.Headers().headers[id] = header;
-        return true;
+        return header.m_uiID == gridId && ServeSection(cache, gridId, record, header, 3);
     }
 };
 

@@ -124,13 +124,8 @@ public:
         return tile;
     }
     const std::vector<uint8_t>& Nodes(uint32 tileId) { return m_Tiles[tileId].nodes; }
-
-private:
-    struct TTile {
-        std::vector<uint8_t> names, nodes;
-        bool hasNodes = false;
-    };
-    void Publish(uint32 tileId)
+    // The tile record as stored.
+    std::vector<uint8_t> EncodedRecord(uint32 tileId)
     {
         const TTile& t = m_Tiles[tileId];
         mapwriter::TTileRecordDesc tile;
@@ -138,8 +133,15 @@ private:
         tile.sectionFlags = 0x01 | (t.hasNodes ? 0x08 : 0);
         tile.sections[0] = t.names;
         tile.sections[3] = t.nodes;
-        m_pTiles->Storage().Put(tileId, mapwriter::EncodeTileRecord(tile, false));
+        return mapwriter::EncodeTileRecord(tile, false);
     }
+
+private:
+    struct TTile {
+        std::vector<uint8_t> names, nodes;
+        bool hasNodes = false;
+    };
+    void Publish(uint32 tileId) { m_pTiles->Storage().Put(tileId, EncodedRecord(tileId)); }
 
     mapwriter::TOtmDictionaryDesc m_Dictionary;
     FakeMapLanguageUtils m_Utils;
