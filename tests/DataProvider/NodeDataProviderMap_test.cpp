@@ -147,6 +147,24 @@ TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
     DBReader::RegisterDBReaderSingleton(m_pMap->Reader().shared_from_this());
 }
 
+// A full name is built in 1152 units: three parts of 400 are cut after 1152.
+TEST_F(NodeProviderTest, LongFullNamesAreCut)
+{
+    m_pProvider.reset();
+    m_pMap.reset();
+    m_pMap.reset(new qortest::NodeProviderMap((1u << 12) | (1u << 9), 400));
+    ASSERT_TRUE(m_pMap->IsValid());
+    m_pProvider = m_pController->GetDataProvider(1, 3);
+    m_pMap->AddName(kTile, u"unused");
+    const std::u16string a(400, u'a'), b(400, u'b'), c(400, u'c');
+    const std::vector<uint32_t> parts = {Name(a), Name(b), Name(c)};
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, parts), NodeRecordDesc(3, {parts[0], parts[1]})});
+    ASSERT_EQ(tile->GetNodes().size(), 2u);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, false)), a);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, true)), (a + u" " + b + u"\r" + c).substr(0, 1152));
+    EXPECT_EQ(Text(tile->GetNodeAt(1).GetName(false, true)), a + u" " + b) << "801 units fit";
+}
+
 TEST_F(NodeProviderTest, ANodeWithoutNamesReadsNothingAndCachesNothing)
 {
     pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {})});

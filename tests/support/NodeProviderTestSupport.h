@@ -19,7 +19,9 @@ namespace qortest {
 
 class NodeProviderMap : public NodeTileReader {
 public:
-    explicit NodeProviderMap(uint32 stringLevels = (1u << 12) | (1u << 9)) : NodeTileReader(eNodesPlain, stringLevels)
+    // maxNameLength: the longest name the map stores, in units.
+    explicit NodeProviderMap(uint32 stringLevels = (1u << 12) | (1u << 9), uint16 maxNameLength = 24)
+        : NodeTileReader(NodeBaseValues(eNodesPlain, stringLevels), TestLanguagesSection(maxNameLength, 2u * maxNameLength + 32u))
     {
         if (IsValid())
             DBReader::RegisterDBReaderSingleton(Reader().shared_from_this());

@@ -84,10 +84,13 @@ public:
         : NodeTileReader(NodeBaseValues(kind, stringLevels))
     {
     }
-    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values) : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    // languages: the test map's languages section, names of at most 24 units by default.
+    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values,
+                            const mapwriter::TLanguagesSectionDesc& languages = TestLanguagesSection())
+        : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
-            {1, mapwriter::EncodeLanguagesSection(TestLanguagesSection())},
+            {1, mapwriter::EncodeLanguagesSection(languages)},
             {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
         m_pTiles.reset(new TileReader(values, sections, &m_Utils));
     }
