@@ -112,8 +112,10 @@ template <bool kDual> void NamesFirstOurs(benchmark::State& state)
         state.PauseTiming();
         std::unique_ptr<CNodeTile> tile = Map().Load();
         state.ResumeTiming();
-        for (uint32 i = 0; i < kNodes; ++i)
-            units += (kDual ? tile->GetNodeAt(int(i)).GetDualName(true) : tile->GetNodeAt(int(i)).GetName(true, true)).GetLength();
+        for (uint32 i = 0; i < kNodes; ++i) {
+            CNodeData& node = tile->GetNodeAt(int(i));
+            units += (kDual ? node.GetDualName(true) : node.GetName(true, true)).GetLength();
+        }
         state.PauseTiming();
         tile.reset();
         state.ResumeTiming();
@@ -148,7 +150,8 @@ template <bool kDual> void NamesCachedOurs(benchmark::State& state)
     size_t units = 0;
     for (auto _ : state)
         for (uint32 i = 0; i < kNodes; ++i)
-            units += *(kDual ? tile->GetNodeAt(int(i)).GetDualName(true) : tile->GetNodeAt(int(i)).GetName(true, true)).GetPtr();
+            units += *(kDual ? tile->GetNodeAt(int(i)).GetDualName(true) : tile->GetNodeAt(int(i)).GetName(true, true))
+                          .GetPtr();
     benchmark::DoNotOptimize(units);
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }

@@ -21,7 +21,8 @@ class NodeProviderMap : public NodeTileReader {
 public:
     // maxNameLength: the longest name the map stores, in units.
     explicit NodeProviderMap(uint32 stringLevels = (1u << 12) | (1u << 9), uint16 maxNameLength = 24)
-        : NodeTileReader(NodeBaseValues(eNodesPlain, stringLevels), TestLanguagesSection(maxNameLength, 2u * maxNameLength + 32u))
+        : NodeTileReader(NodeBaseValues(eNodesPlain, stringLevels),
+                         TestLanguagesSection(maxNameLength, 2u * maxNameLength + 32u))
     {
         if (IsValid())
             DBReader::RegisterDBReaderSingleton(Reader().shared_from_this());
@@ -89,7 +90,8 @@ protected:
     {
         dp::TTilePtr tile = m_pProvider->CreateTile(ProviderTileId(gridId));
         m_pProvider->SyncLoadTile(tile, nullptr);
-        return pz::shared_ptr<dp::CNodeDataProvider::CNodeTile>(tile, static_cast<dp::CNodeDataProvider::CNodeTile*>(tile.get()));
+        using CNodeTile = dp::CNodeDataProvider::CNodeTile;
+        return pz::shared_ptr<CNodeTile>(tile, static_cast<CNodeTile*>(tile.get()));
     }
 
     ScopedLinkMapCache m_Cache;
