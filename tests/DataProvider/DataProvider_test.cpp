@@ -383,7 +383,8 @@ TEST_F(DataProviderTest, DestructionLeavesCacheAndRegistry)
     provider.reset();
     EXPECT_EQ(m_MapCache.State().cancels, 1);
     EXPECT_EQ(m_MapCache.State().removedListeners, std::vector<uint32>{3});
-    EXPECT_FALSE(m_pController->GetDataProvider(1, 3));
+    EXPECT_FALSE(dynamic_cast<RecordingProvider*>(m_pController->GetDataProvider(1, 3).get()))
+        << "a fresh node provider, not the dead one";
 }
 
 // A tile that cannot be made is not kept: the next load asks again.

@@ -16,6 +16,12 @@ pz::shared_ptr<FakeLocator>& Current()
     return current;
 }
 
+pz::shared_ptr<FakeRenderParams>& CurrentParams()
+{
+    static pz::shared_ptr<FakeRenderParams> current;
+    return current;
+}
+
 } // namespace
 
 pz::StringA FakeLocator::GetUrl(pz::TServicesIDs id, bool logIfMissing) const
@@ -64,6 +70,18 @@ ScopedFakeLocator::~ScopedFakeLocator()
     Current() = pz::shared_ptr<FakeLocator>();
 }
 
+ScopedFakeRenderParams::ScopedFakeRenderParams() : m_pParams(pz::make_shared<FakeRenderParams>())
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    CurrentParams() = m_pParams;
+}
+
+ScopedFakeRenderParams::~ScopedFakeRenderParams()
+{
+    std::lock_guard<std::mutex> lock(CurrentSync());
+    CurrentParams() = pz::shared_ptr<FakeRenderParams>();
+}
+
 } // namespace qortest
 
 namespace dp {
@@ -74,7 +92,11 @@ pz::shared_ptr<IExternalOnlineServicesLocator> IExternalOnlineServicesLocator::I
     return qortest::Current();
 }
 
-pz::shared_ptr<IExternalRenderParams> IExternalRenderParams::Instance() { return pz::shared_ptr<IExternalRenderParams>(); }
+pz::shared_ptr<IExternalRenderParams> IExternalRenderParams::Instance()
+{
+    std::lock_guard<std::mutex> lock(qortest::CurrentSync());
+    return qortest::CurrentParams();
+}
 
 pz::shared_ptr<IDataProvidersListListener> IDataProvidersListListener::Instance()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The SDK side of the data provider framework for its own tests, which do not link the engine:
 // dp::IExternalOnlineServicesLocator::Instance() answers the scope's FakeLocator, and empty outside
-// one; the render parameters and the providers-list listener are always empty.
+// one; dp::IExternalRenderParams::Instance() the scope's FakeRenderParams, and empty outside one;
+// the providers-list listener is always empty.
 #include <DataProvider/ExternalInterfaces.h>
 
 #include <map>
@@ -54,6 +55,32 @@ public:
 
 private:
     pz::shared_ptr<FakeLocator> m_pLocator;
+};
+
+// Metacategory of a POI category: the category's entry in m_Metacategories, else category / 100.
+class FakeRenderParams : public dp::IExternalRenderParams {
+public:
+    unsigned int GetPoiMetaCategId(unsigned int id) const override
+    {
+        auto found = m_Metacategories.find(id);
+        return found == m_Metacategories.end() ? id / 100 : found->second;
+    }
+    bool IsNativeLanguage() const override { return false; }
+    const qor::FontModifiers* GetFontModifiers() const override { return nullptr; }
+    double GetIconScaleFactor() const override { return 1.0; }
+
+    std::map<unsigned int, unsigned int> m_Metacategories;
+};
+
+// Instance() answers these render parameters while the scope lives.
+class ScopedFakeRenderParams {
+public:
+    ScopedFakeRenderParams();
+    ~ScopedFakeRenderParams();
+    FakeRenderParams& Params() { return *m_pParams; }
+
+private:
+    pz::shared_ptr<FakeRenderParams> m_pParams;
 };
 
 } // namespace qortest

@@ -81,6 +81,26 @@ inline uint64 ProviderTileId(uint32 gridId)
     return qttools::TTileIdOps64::BuildID64(column, row, level);
 }
 
+// Serves the section of a tile record's bytes that the map cache gives the provider parameter
+// (nothing when the record has none) and the record's header, under the provider tile id.
+inline bool ServeSection(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& bytes,
+                         const DBReader::TTileData& header, uint32 param)
+{
+    const uint64 id = ProviderTileId(gridId);
+    uint32 offset = 0, size = 0;
+    dp::cache::CMapCache::GetOffsetAndSize(header, param, offset, size);
+    {
+        std::lock_guard<std::mutex> lock(cache.State().mutex);
+        if (size != 0 && uint64(offset) + size <= bytes.size())
+            cache.State().tiles[id] = std::string(bytes.begin() + offset, bytes.begin() + offset + size);
+        else
+            cache.State().tiles.erase(id);
+    }
+    std::lock_guard<std::mutex> lock(cache.Headers().mutex);
+    cache.Headers().headers[id] = header;
+    return true;
+}
+
 // The map of the link tiles: byte-coded link records, strings at level 10.
 class LinkProviderMap {
 public:
@@ -190,19 +210,7 @@ private:
     // serves nothing.
     bool Serve(ScopedLinkMapCache& cache, uint32 gridId, const std::vector<uint8_t>& bytes, const DBReader::TTileData& header)
     {
-        const uint64 id = ProviderTileId(gridId);
-        uint32 offset = 0, size = 0;
-        dp::cache::CMapCache::GetOffsetAndSize(header, 1, offset, size);
-        {
-            std::lock_guard<std::mutex> lock(cache.State().mutex);
-            if (size != 0 && uint64(offset) + size <= bytes.size())
-                cache.State().tiles[id] = std::string(bytes.begin() + offset, bytes.begin() + offset + size);
-            else
-                cache.State().tiles.erase(id);
-        }
-        std::lock_guard<std::mutex> lock(cache.Headers().mutex);
-        cache.Headers().headers[id] = header;
-        return true;
+        return ServeSection(cache, gridId, bytes, header, 1);
     }
 
     TRouteMapOptions m_Options;

@@ -84,23 +84,29 @@ public:
         : NodeTileReader(NodeBaseValues(kind, stringLevels))
     {
     }
-    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values) : m_Dictionary(mapwriter::TrivialOtmDictionary())
+    // languages: the test map's languages section, names of at most 24 units by default.
+    explicit NodeTileReader(const mapwriter::TBaseValuesDesc& values,
+                            const mapwriter::TLanguagesSectionDesc& languages = TestLanguagesSection())
+        : m_Dictionary(mapwriter::TrivialOtmDictionary())
     {
         std::vector<std::pair<uint8_t, std::vector<uint8_t>>> sections = {
-            {1, mapwriter::EncodeLanguagesSection(TestLanguagesSection())},
+            {1, mapwriter::EncodeLanguagesSection(languages)},
             {3, mapwriter::EncodeOtmSection(m_Dictionary, m_Dictionary)}};
         m_pTiles.reset(new TileReader(values, sections, &m_Utils));
     }
     bool IsValid() const { return m_pTiles->IsValid() && m_pTiles->Reader().GetStringReader(); }
     DBReader::CDBReader& Reader() { return m_pTiles->Reader(); }
     FakeTileStorage& Storage() { return m_pTiles->Storage(); }
+    FakeMapLanguageUtils& Utils() { return m_Utils; }
 
     // A name in the string data of tile; its offset.
-    uint32 AddName(uint32 tileId, const std::u16string& text)
+    uint32 AddName(uint32 tileId, const std::u16string& text) { return AddRecord(tileId, TestRecord({{eEng, 0}}, {text})); }
+    // A string record of the test map's widths in the string data of tile; its offset.
+    uint32 AddRecord(uint32 tileId, const mapwriter::TStringRecordDesc& record)
     {
         std::vector<uint8_t>& names = m_Tiles[tileId].names;
         const uint32 at = uint32(names.size());
-        const std::vector<uint8_t> bytes = mapwriter::StringRecordBytes(m_Dictionary, TestRecord({{eEng, 0}}, {text}));
+        const std::vector<uint8_t> bytes = mapwriter::StringRecordBytes(m_Dictionary, record);
         names.insert(names.end(), bytes.begin(), bytes.end());
         Publish(tileId);
         return at;
@@ -121,13 +127,8 @@ public:
         return tile;
     }
     const std::vector<uint8_t>& Nodes(uint32 tileId) { return m_Tiles[tileId].nodes; }
-
-private:
-    struct TTile {
-        std::vector<uint8_t> names, nodes;
-        bool hasNodes = false;
-    };
-    void Publish(uint32 tileId)
+    // The tile record as stored.
+    std::vector<uint8_t> EncodedRecord(uint32 tileId)
     {
         const TTile& t = m_Tiles[tileId];
         mapwriter::TTileRecordDesc tile;
@@ -135,8 +136,15 @@ private:
         tile.sectionFlags = 0x01 | (t.hasNodes ? 0x08 : 0);
         tile.sections[0] = t.names;
         tile.sections[3] = t.nodes;
-        m_pTiles->Storage().Put(tileId, mapwriter::EncodeTileRecord(tile, false));
+        return mapwriter::EncodeTileRecord(tile, false);
     }
+
+private:
+    struct TTile {
+        std::vector<uint8_t> names, nodes;
+        bool hasNodes = false;
+    };
+    void Publish(uint32 tileId) { m_pTiles->Storage().Put(tileId, EncodedRecord(tileId)); }
 
     mapwriter::TOtmDictionaryDesc m_Dictionary;
     FakeMapLanguageUtils m_Utils;

@@ -36,6 +36,7 @@ inline pz::TLanguageCode RawLanguageCode(const char* language, const char* regio
 class FakeMapLanguageUtils : public FakeIsoLanguageUtils {
 public:
     pz::TLanguageCode GetMapLanguage() const override { return m_MapLanguage; }
+    pz::TLanguageCode GetInterfaceLanguage() const override { return m_InterfaceLanguage; }
     // The ISO text of a country id; "ZZZ" for an unknown one.
     bool GetCountryISOStr(char* out, uint32 id) const override
     {
@@ -56,6 +57,7 @@ public:
         return true;
     }
     pz::TLanguageCode m_MapLanguage = RawLanguageCode("eng", "GBR", "Latn");
+    pz::TLanguageCode m_InterfaceLanguage; // none
     std::map<uint32, std::string> m_Countries;
     std::map<uint32, std::u16string> m_CountryNames;
 };

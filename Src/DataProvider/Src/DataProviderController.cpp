@@ -2,6 +2,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/LinkDataProvider.h>
+#include <DataProvider/NodeDataProvider.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
@@ -149,6 +150,8 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             PZ_ASSERT(false);
         else if (param == 1 || param == 5 || param == 6 || param == 9)
             provider = pz::make_shared<CLinkDataProvider>();
+        else if (param == 3)
+            provider = pz::make_shared<CNodeDataProvider>();
         break;
     case 2:
     case 3:

@@ -7,6 +7,7 @@
 #include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
+#include "ArenaItems.h"
 #include "HitTest.h"
 #include "TileItemGeometry.h"
 
@@ -18,12 +19,7 @@ namespace link_detail {
 
 using CLinkTile = CLinkDataProvider::CLinkTile;
 
-CLinkTile::TArena ArenaOf(pz::BlockAllocMgr::PAllocator* arena)
-{
-    CLinkTile::TArena alloc;
-    alloc._allocator = arena;
-    return alloc;
-}
+using arena_items::ArenaOf;
 
 constexpr uint32 kNoReference = 0xFFFFFFFFu;
 // The record of a level-12 tile is read as detailed links unless it carries upper links.
@@ -172,16 +168,7 @@ const DBReader::TDrawLink* CLinkTile::FindLink(uint32 offset) const
     return first != m_links.end() && first->m_drawLink.m_uiOffset == offset ? &first->m_drawLink : nullptr;
 }
 
-bool CLinkTile::Resize(unsigned int count)
-{
-    if (m_links.capacity() >= count)
-        return true;
-    // The count comes from the record; the links must fit one arena block.
-    if (count > pz::BlockAllocMgr::PBlock::kMaxSize / sizeof(CLinkData))
-        return false;
-    m_links.reserve(count);
-    return m_links.capacity() >= count;
-}
+bool CLinkTile::Resize(unsigned int count) { return arena_items::Reserve(m_links, count); }
 
 DBReader::TDrawLink* CLinkTile::GetLink(unsigned int)
 {
@@ -198,10 +185,8 @@ DBReader::TDrawLink* CLinkTile::GetStartLink()
 DBReader::TDrawLink* CLinkTile::GetNextLink()
 {
     // The room is the reader's Resize: a full array never grows here.
-    if (m_links.size() >= m_links.capacity())
-        return nullptr;
-    m_links.emplace_back(this);
-    return &m_links.back().m_drawLink;
+    CLinkData* link = arena_items::Append(m_links, this);
+    return link ? &link->m_drawLink : nullptr;
 }
 
 void CLinkTile::AddZLevel(unsigned char zLevel, unsigned int count)

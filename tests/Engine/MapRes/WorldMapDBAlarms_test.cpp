@@ -31,10 +31,16 @@ constexpr int kPoiStore = 0x18000000;
 
 class NodeTile : public dp::CNodeDataProvider::CNodeTile {
 public:
+    // Filled as the reader fills a tile.
     NodeTile(uint64 id, const std::vector<DBReader::TDrawNode>& nodes) : CNodeTile(id)
     {
-        for (const DBReader::TDrawNode& n : nodes)
-            m_Nodes.push_back(n);
+        if (!Resize(uint32(nodes.size())))
+            return;
+        for (const DBReader::TDrawNode& n : nodes) {
+            DBReader::TDrawNode* node = GetNextNode();
+            *node = n;
+            Finished(node);
+        }
     }
 };
 

@@ -1808,6 +1808,45 @@ void LinkDataProviderSeeds()
     Seed("LinkDataProvider", "upper", std::string(1, '\1') + Text(mapwriter::EncodeTileRecord(upperOnly, false)));
 }
 
+// Node provider tiles: a level-12 tile record with a nodes section whose records name the fuzz
+// world's names (in its level-9 string tile: "unused", "Alpha", "Beta Gamma", "", then a name of
+// two languages, each an English record of the test map's widths) with one to three parts, type-14
+// numbers and references, a point of interest and a node without names.
+void NodeDataProviderSeeds()
+{
+    const mapwriter::TOtmDictionaryDesc dictionary = mapwriter::TrivialOtmDictionary();
+    std::vector<uint32_t> at;
+    uint32_t offset = 0;
+    for (const char16_t* text : {u"unused", u"Alpha", u"Beta Gamma", u""}) {
+        mapwriter::TStringRecordDesc record;
+        record.countBits = 3;
+        record.languageBits = 3;
+        record.entries.push_back(mapwriter::TStringEntryDesc());
+        record.texts = {text};
+        at.push_back(offset);
+        offset += uint32_t(mapwriter::StringRecordBytes(dictionary, record).size());
+    }
+    at.push_back(offset);
+    auto node = [](uint8_t type, const std::vector<uint32_t>& offsets) {
+        mapwriter::TNodeRecordDesc d;
+        d.type = type;
+        d.x = 3;
+        d.y = 4;
+        d.names = offsets.empty() ? std::vector<uint32_t>{0} : mapwriter::NameFields(offsets);
+        return d;
+    };
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0] = {node(3, {at[1]}), node(3, {at[1], at[2], at[4]}), node(3, {at[1], 0, at[3]}),
+                         node(14, {2468, (at[2] << 1) | 1}), node(11, {at[4]}), node(13, {})};
+    section.groups[0][4].hasModifier = true;
+    section.groups[0][4].modifier = 305;
+    mapwriter::TTileRecordDesc record;
+    record.id = qttools::TTileIdOps::BuildID(101, 202, 12);
+    record.sectionFlags = 0x08;
+    record.sections[3] = mapwriter::EncodeNodesSection(section);
+    Seed("NodeDataProvider", "named", Text(mapwriter::EncodeTileRecord(record, false)));
+}
+
 // Upper-links sections of both codings, address-point blocks in each reading form, and link
 // names texts (byte 0 as each target reads it).
 void UpperLinkAndAddressSeeds()
@@ -2692,6 +2731,7 @@ int main(int argc, char** argv)
     PolylineSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
+    NodeDataProviderSeeds();
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();

@@ -89,7 +89,8 @@ bool CWorldMapDB::SearchPOIAlarms(qorImpl::IAlarmServiceCore* alarms)
             missing.push_back(tile->m_id);
             continue;
         }
-        for (const DBReader::TDrawNode& node : nodeTile->GetNodes()) {
+        for (const dp::CNodeDataProvider::CNodeTile::CNodeData& item : nodeTile->GetNodes()) {
+            const DBReader::TDrawNode& node = item.m_drawNode;
             if ((node.m_uiType != kPoiType && node.m_uiType != kPoiTypeAlt) ||
                 !watched.Contains(kMapPoiStore, node.m_uiModifier) || !alarms->IsPointInGPSAlarmArea(node.m_Pos))
                 continue;
