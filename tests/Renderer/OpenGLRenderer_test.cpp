@@ -218,8 +218,9 @@ TEST_F(OpenGLRendererTest, RasterizerUpdatesHoldCullingAndScissorFieldsButNotThe
 {
     const std::vector<LazyCase> cases = {
         {"unchanged", {{[](R&) {}, {}}}},
-        {"bias back to zero only disables the offset",
-         {{[](R& r) { r.SetDepthBias(1.0f, 2.0f); },
+        {"bias goes out with culling off, and back to zero only disables the offset",
+         {{[](R& r) { r.ResetFlag(R::EFlg_CullFace); }, {"glDisable(GL_CULL_FACE)"}},
+          {[](R& r) { r.SetDepthBias(1.0f, 2.0f); },
            {"glPolygonOffset(1, 2)", "glEnable(GL_POLYGON_OFFSET_FILL)"}},
           {[](R& r) { r.SetDepthBias(0.0f, 0.0f); }, {"glDisable(GL_POLYGON_OFFSET_FILL)"}}}},
         {"cull mode and front face wait for culling",
