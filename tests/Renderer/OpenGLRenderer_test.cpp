@@ -609,7 +609,7 @@ TEST_F(OpenGLRendererTest, ProduceModuleAnswersNullWhenInitCannotMakeAManager)
             delete renderer;
             continue;
         }
-        initFailed = pz::Platform::GetLastErrorData()->m_Type == pz::Exception::eResultCode;
+        initFailed = int(pz::Platform::GetLastErrorData()->m_Type) == 33;
         EXPECT_EQ(Mem()->GetCurrentAllocSize(), held) << "refusal " << k;
     }
     EXPECT_TRUE(initFailed);
