@@ -4,7 +4,7 @@
 // call on every draw. One iteration is one frame (a forced update of every block, then the
 // draws), so the time ratio is the ratio per draw; the draw call itself is left out of both.
 // Under llvmpipe in an OpenGL ES context, and on the tests' recording GL table, where the GL
-// calls per draw are counted for both. Runs under Xvfb (xvfb-run -a).
+// calls per draw are counted for both and their ratio given. Runs under Xvfb (xvfb-run -a).
 #include "support/GLBench.h"
 
 #include <Renderer/GLFunctions.h>
@@ -144,13 +144,9 @@ void Qt(benchmark::State& state)
     SetPerDraw(state);
 }
 
-void CountCalls(benchmark::State& state, qortest::RecordingGL& recording, uint64_t calls, uint64_t frames)
-{
-    state.counters["gl_calls_per_draw"] = frames ? double(calls) / double(frames * kDraws) : 0;
-    recording.ClearCalls();
-}
-
-void OursCalls(benchmark::State& state)
+// Both sequences on one recording table in one run, so that their ratio is printed beside them;
+// the name holds neither side's tag, so the time reporter does not pair it.
+void Calls(benchmark::State& state)
 {
     qortest::RecordingGL recording;
     std::unique_ptr<IRenderer> renderer(IRenderer::ProduceModule(pz::function<bool>()));
@@ -159,35 +155,28 @@ void OursCalls(benchmark::State& state)
         return;
     }
     COpenGLRenderer& r = static_cast<COpenGLRenderer&>(*renderer);
-    uint64_t calls = 0, frames = 0;
-    for (auto _ : state) {
-        recording.ClearCalls();
-        OursFrame(r);
-        calls += recording.Calls().size();
-        ++frames;
-    }
-    CountCalls(state, recording, calls, frames);
-    renderer.reset();
-}
-
-void QtCalls(benchmark::State& state)
-{
-    qortest::RecordingGL recording;
     IGLFunctions& gl = GL();
-    uint64_t calls = 0, frames = 0;
+    uint64_t naive = 0, ours = 0, frames = 0;
     for (auto _ : state) {
         recording.ClearCalls();
         NaiveFrame(gl);
-        calls += recording.Calls().size();
+        naive += recording.Calls().size();
+        recording.ClearCalls();
+        OursFrame(r);
+        ours += recording.Calls().size();
         ++frames;
     }
-    CountCalls(state, recording, calls, frames);
+    recording.ClearCalls();
+    const double draws = double(frames) * kDraws;
+    state.counters["naive_calls_per_draw"] = frames ? double(naive) / draws : 0;
+    state.counters["backend_calls_per_draw"] = frames ? double(ours) / draws : 0;
+    state.counters["calls_ratio"] = ours ? double(naive) / double(ours) : 0;
+    renderer.reset();
 }
 
 void RegisterAll()
 {
-    benchmark::RegisterBenchmark("OpenGLRendererState/calls/qt/1000 draws, 5 changes", QtCalls);
-    benchmark::RegisterBenchmark("OpenGLRendererState/calls/backend/1000 draws, 5 changes", OursCalls);
+    benchmark::RegisterBenchmark("OpenGLRendererState/calls/1000 draws, 5 changes", Calls);
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
     benchmark::RegisterBenchmark("OpenGLRendererState/llvmpipe/qt/1000 draws, 5 changes", Qt);

@@ -35,6 +35,12 @@ public:
     bool BlendApplied() const { return m_appliedBlend == m_requestedBlend; }
     bool DepthStencilApplied() const { return m_appliedDepthStencil == m_requestedDepthStencil; }
     bool RasterizerApplied() const { return !(m_appliedRasterizer != m_requestedRasterizer); }
+    bool ClearApplied() const
+    {
+        return m_appliedClear.m_clearColor == m_requestedClear.m_clearColor &&
+               m_appliedClear.m_depthClearValue == m_requestedClear.m_depthClearValue &&
+               m_appliedClear.m_stencilClearValue == m_requestedClear.m_stencilClearValue;
+    }
     const TDepthStencilState& AppliedDepthStencil() const { return m_appliedDepthStencil; }
     bool ThickLines() const { return m_useThickLines; }
     CGPUObjectManager* TextureMgr() const { return m_pTextureMgr; }
@@ -212,8 +218,9 @@ TEST_F(OpenGLRendererTest, RasterizerUpdatesHoldCullingAndScissorFieldsButNotThe
 {
     const std::vector<LazyCase> cases = {
         {"unchanged", {{[](R&) {}, {}}}},
-        {"bias back to zero only disables the offset",
-         {{[](R& r) { r.SetDepthBias(1.0f, 2.0f); },
+        {"bias goes out with culling off, and back to zero only disables the offset",
+         {{[](R& r) { r.ResetFlag(R::EFlg_CullFace); }, {"glDisable(GL_CULL_FACE)"}},
+          {[](R& r) { r.SetDepthBias(1.0f, 2.0f); },
            {"glPolygonOffset(1, 2)", "glEnable(GL_POLYGON_OFFSET_FILL)"}},
           {[](R& r) { r.SetDepthBias(0.0f, 0.0f); }, {"glDisable(GL_POLYGON_OFFSET_FILL)"}}}},
         {"cull mode and front face wait for culling",
@@ -261,6 +268,77 @@ TEST_F(OpenGLRendererTest, ForcedRasterizerUpdateSendsEverythingAndProgramPointS
     gl.ClearCalls();
     B().UpdateRasterizerState(false);
     EXPECT_TRUE(gl.Calls().empty());
+}
+
+// Frame start forces every block over whatever GL holds, so a forced update sends the fields a
+// switch holds back too, and copies them: the switch coming on later then sends itself alone.
+TEST_F(OpenGLRendererTest, ForcedUpdatesSendAndCopyTheFieldsTheirSwitchHoldsBack)
+{
+    struct ForcedCase {
+        const char* name;
+        std::function<void(R&)> pending; // non-default values, every switch left off
+        bool (GLBackEnd::*update)(bool);
+        bool (GLBackEnd::*applied)() const;
+        Calls forced;
+        std::function<void(R&)> switchOn; // null: the block has no switch
+        Calls afterSwitchOn;
+    };
+    const ForcedCase cases[] = {
+        {"depth and stencil",
+         [](R& r) {
+             r.SetDepthTest(R::ECmp_GreaterEqual);
+             r.SetDepthWriteMask(false);
+             r.SetStencilTest(R::ECmp_Equal, 3);
+             r.SetStencilReadMask(7);
+             r.SetStencilWriteMask(15);
+             r.SetStencilActions(R::EStencil_Replace, R::EStencil_Incr, R::EStencil_Invert);
+         },
+         &GLBackEnd::UpdateDepthStencilState, &GLBackEnd::DepthStencilApplied,
+         {"glDisable(GL_DEPTH_TEST)", "glDepthMask(0)", "glDepthFunc(GL_GEQUAL)", "glDisable(GL_STENCIL_TEST)",
+          "glStencilFunc(GL_EQUAL, 3, 7)", "glStencilMask(15)", "glStencilOp(GL_REPLACE, GL_INCR, GL_INVERT)"},
+         [](R& r) { r.SetFlag(R::EFlg_DepthTest | R::EFlg_StencilTest); },
+         {"glEnable(GL_DEPTH_TEST)", "glEnable(GL_STENCIL_TEST)"}},
+        {"blend",
+         [](R& r) {
+             r.SetBlendFactorMode(R::EBlend_One, R::EBlend_Zero, R::EBlend_One, R::EBlend_Zero);
+             r.SetBlendOperation(R::EBlendOp_Subtract, R::EBlendOp_ReverseSubtract);
+             r.SetBlendFactor(0.25f, 0.5f, 0.75f, 1.0f);
+         },
+         &GLBackEnd::UpdateBlendState, &GLBackEnd::BlendApplied,
+         {"glDisable(GL_BLEND)", "glColorMask(1, 1, 1, 1)", "glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO)",
+          "glBlendEquationSeparate(GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT)", "glBlendColor(0.25, 0.5, 0.75, 1)"},
+         [](R& r) { r.SetFlag(R::EFlg_Blend); },
+         {"glEnable(GL_BLEND)"}},
+        {"clear values",
+         [](R& r) {
+             r.SetColorMask(0x06);
+             r.SetClearColor(TColor(255, 0, 0, 255));
+             r.SetDepthClearValue(0.5f);
+             r.SetStencilClearValue(3);
+         },
+         &GLBackEnd::UpdateClearState, &GLBackEnd::ClearApplied,
+         {"glColorMask(0, 1, 1, 0)", "glClearColor(0.99999982, 0, 0, 0.99999982)", "glClearDepthf(0.5)",
+          "glClearStencil(3)"},
+         nullptr,
+         {}},
+    };
+    for (const ForcedCase& c : cases) {
+        Make(pz::function<bool>());
+        c.pending(B());
+        gl.ClearCalls();
+        EXPECT_TRUE((B().*c.update)(true)) << c.name;
+        EXPECT_EQ(gl.Calls(), c.forced) << c.name;
+        EXPECT_TRUE((B().*c.applied)()) << c.name;
+        gl.ClearCalls();
+        EXPECT_FALSE((B().*c.update)(false)) << c.name;
+        EXPECT_TRUE(gl.Calls().empty()) << c.name;
+        if (!c.switchOn)
+            continue;
+        c.switchOn(B());
+        gl.ClearCalls();
+        (B().*c.update)(false);
+        EXPECT_EQ(gl.Calls(), c.afterSwitchOn) << c.name << ": nothing left pending";
+    }
 }
 
 TEST_F(OpenGLRendererTest, ClearStateSendsOnlyAChangedClearColourThroughTheByteConstant)
@@ -531,7 +609,7 @@ TEST_F(OpenGLRendererTest, ProduceModuleAnswersNullWhenInitCannotMakeAManager)
             delete renderer;
             continue;
         }
-        initFailed = pz::Platform::GetLastErrorData()->m_Type == pz::Exception::eResultCode;
+        initFailed = int(pz::Platform::GetLastErrorData()->m_Type) == 33;
         EXPECT_EQ(Mem()->GetCurrentAllocSize(), held) << "refusal " << k;
     }
     EXPECT_TRUE(initFailed);
