@@ -98,6 +98,9 @@ protected:
     void TearDown() override
     {
         m_Map.reset();
+        // The working vectors hold platform memory: given back before the platform goes.
+        m_Counters.truncate(0);
+        m_Candidates.truncate(0);
         qortest::PlatformTest::TearDown();
     }
     // A classic table of the keys (with key lengths) and its gram index as the writer makes it,

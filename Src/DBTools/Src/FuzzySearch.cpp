@@ -453,15 +453,17 @@ bool CDBTools::SearchLocIndexTable_Fuzzy(int map, unsigned int const& table, pz:
     // The rows hold 3 x (key + 1) values; a decoded key is at most the maximum key length.
     const DBReader::CMapBaseValues* values = m_pReader->MapBaseValues();
     const size_t keyUnits = size_t(values ? values->SEARCH_WORD : 0) + 1;
-    DBReader::TBufferPtr rows(m_pReader);
-    if (!rows.Allocate(std::max<size_t>(kFuzzyRowBytes, 3 * (keyUnits + 1) * sizeof(int))))
+    // Sized exactly (not a pooled scratch), so that a row past its end shows under the sanitizers.
+    pz::vector<int> rows;
+    rows.resize(std::max<size_t>(kFuzzyRowBytes / sizeof(int), 3 * (keyUnits + 1)));
+    if (rows.empty())
         return false;
     pz::StringW copy(token);
     for (TFuzzyRange& candidate : candidates) {
         if (candidate.m_GramHits < threshold)
             continue;
         if (!FillMainEntryInfo_Fuzzy(candidate, t.loc.mapIndex, table, copy.GetPtr(), length, maxDistance,
-                                     reinterpret_cast<int*>(rows.Get()), ranges))
+                                     rows.data(), ranges))
             return false;
     }
     dbtools_fuzzy::OrderAndCut(ranges, 75);
