@@ -6,6 +6,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/FuzzyIndexTestSupport.h"
 #include "support/LocationIndexTestSupport.h"
 #include "support/PlatformFixture.h"
 
@@ -93,16 +94,8 @@ TEST(GramIndexWriter, ThreeKeysMakeTheGoldenBytes)
     EXPECT_EQ(plain.wordLengths, Bytes({2, 3, 1}));
 }
 
-class FuzzySearchTest : public qortest::PlatformTest {
+class FuzzySearchTest : public qortest::FuzzyIndexTest {
 protected:
-    void TearDown() override
-    {
-        m_Map.reset();
-        // The working vectors hold platform memory: given back before the platform goes.
-        m_Counters.truncate(0);
-        m_Candidates.truncate(0);
-        qortest::PlatformTest::TearDown();
-    }
     // A classic table of the keys (with key lengths) and its gram index as the writer makes it,
     // or the one given.
     void InstallClassic(const std::vector<mapwriter::TClassicEntry>& entries, const qortest::TLocFuzzyBlocks* fuzzy = nullptr,
@@ -133,19 +126,7 @@ protected:
         ASSERT_TRUE(m_Map->Put(tables));
         LoadDirectory();
     }
-    // The directory as a caller loads it: the size GetFuzzyBufferSizes reports, from kind 17.
-    void LoadDirectory()
-    {
-        unsigned int bytes = 0, postings = 0, index = 7;
-        Tools().GetFuzzyBufferSizes(0, 0, bytes, postings, index);
-        EXPECT_EQ(index, 0u);
-        m_Directory.assign(bytes / 4, 0);
-        if (bytes == 0)
-            return;
-        ASSERT_EQ(m_Map->Reader().ReadMapData(index, 0, reinterpret_cast<uint8_t*>(m_Directory.data()), bytes,
-                                              DBReader::TMapDataTypes(17), Tools().GetCustomization(), nullptr),
-                  int(bytes));
-    }
+    void LoadDirectory() { m_Directory = qortest::LoadFuzzyDirectory(*m_Map); }
     CDBTools& Tools() { return m_Map->Tools(); }
     size_t Reads() const { return m_Map->Counts().regionReads.size(); }
     bool Search(const char16_t* token, pz::vector<TRange>& ranges, double ratio = 0.5, unsigned char maxErrors = 3)
@@ -155,10 +136,6 @@ protected:
                                                  m_Candidates, ratio, maxErrors);
     }
 
-    std::unique_ptr<qortest::LocationIndexMap> m_Map;
-    std::vector<unsigned int> m_Directory;
-    CDBTools::TFuzzyMap m_Counters;
-    CDBTools::TFuzzyObj m_Candidates;
 };
 
 struct TWant {

@@ -52,7 +52,34 @@ void LogPostingsRead(const char* function, uint32 mapIndex, uint32 offset);
 // presentation order, and everything from the first fuzzy range scored below cut dropped.
 void OrderAndCut(pz::vector<CDBTools::TTokenRange>& ranges, uint8 cut);
 
-// round() of the searches: half away from zero, truncated.
-int Round(double v);
+// The token's bounds: the grams a key must hold, and the largest distance accepted (its three
+// candidates compared as bytes). round(): half away from zero, truncated.
+void SearchBounds(int length, double ratio, unsigned char maxErrors, uint32& threshold, uint8& maxDistance);
+
+// Counters 0..records zeroed, grown when needed; false when they cannot be had.
+template <class T> bool ZeroCounters(pz::vector<T>& counters, uint32 records)
+{
+    counters.resize(size_t(records) + 1);
+    if (counters.size() != size_t(records) + 1)
+        return false;
+    for (T& c : counters)
+        c = 0;
+    return true;
+}
+
+// The token's gram codes, the lists of those found checked against the postings; false (a list
+// that does not fit is logged) when the search cannot go on.
+bool TokenCodes(const pz::StringW& token, int length, const unsigned int* directory, unsigned int entries,
+                const TFuzzyTable& t, pz::map<unsigned int, unsigned int>& codes, const char* function);
+
+// The first steps of both searches: bounds, counters 0..R zeroed, the token's codes.
+template <class T>
+bool BeginSearch(const pz::StringW& token, int length, double ratio, unsigned char maxErrors, const unsigned int* directory,
+                 unsigned int entries, const TFuzzyTable& t, pz::vector<T>& counters,
+                 pz::map<unsigned int, unsigned int>& codes, uint32& threshold, uint8& maxDistance, const char* function)
+{
+    SearchBounds(length, ratio, maxErrors, threshold, maxDistance);
+    return ZeroCounters(counters, t.records) && TokenCodes(token, length, directory, entries, t, codes, function);
+}
 
 } // namespace dbtools_fuzzy

@@ -150,9 +150,25 @@ void OrderAndCut(pz::vector<CDBTools::TTokenRange>& ranges, uint8 cut)
         }
 }
 
-int Round(double v)
+void SearchBounds(int length, double ratio, unsigned char maxErrors, uint32& threshold, uint8& maxDistance)
 {
-    return int(v < 0 ? v - 0.5 : v + 0.5);
+    const auto round = [](double v) { return int(v < 0 ? v - 0.5 : v + 0.5); };
+    threshold = uint32(round((length + 1) * ratio));
+    maxDistance = std::min({uint8(round(length * ratio)), uint8(maxErrors), uint8(length - 1)});
+}
+
+bool TokenCodes(const pz::StringW& token, int length, const unsigned int* directory, unsigned int entries,
+                const TFuzzyTable& t, TCodes& codes, const char* function)
+{
+    unsigned int total = 0;
+    if (!CDBTools::FormFuzzyCodesMap(codes, token.GetPtr(), length, total))
+        return false;
+    uint32 bad = 0;
+    if (!PostingsFit(codes, directory, entries, t.postingsSize, bad)) {
+        LogPostingsRead(function, t.loc.mapIndex, bad);
+        return false;
+    }
+    return true;
 }
 
 } // namespace dbtools_fuzzy
@@ -419,22 +435,12 @@ bool CDBTools::SearchLocIndexTable_Fuzzy(int map, unsigned int const& table, pz:
     // R sizes the counters: a gram index has no more keys than its table has records.
     if (t.DirectorySize() < 8 || records > t.loc.baseSize / 8)
         return false;
-    const uint32 threshold = uint32(dbtools_fuzzy::Round((length + 1) * ratio));
-    const uint8 maxDistance =
-        std::min({uint8(dbtools_fuzzy::Round(length * ratio)), uint8(maxErrors), uint8(length - 1)});
-    counters.resize(size_t(records) + 1);
-    if (counters.size() != size_t(records) + 1)
-        return false;
-    std::fill(counters.begin(), counters.end(), 0u);
+    uint32 threshold = 0;
+    uint8 maxDistance = 0;
     TCodes codes;
-    unsigned int total = 0;
-    if (!FormFuzzyCodesMap(codes, token.GetPtr(), length, total))
+    if (!dbtools_fuzzy::BeginSearch(token, length, ratio, maxErrors, directory, entries, t, counters, codes, threshold,
+                                    maxDistance, PZ_FUNC_NAME))
         return false;
-    uint32 bad = 0;
-    if (!dbtools_fuzzy::PostingsFit(codes, directory, entries, t.postingsSize, bad)) {
-        dbtools_fuzzy::LogPostingsRead(PZ_FUNC_NAME, t.loc.mapIndex, bad);
-        return false;
-    }
     DBReader::TBufferPtr buffer(m_pReader);
     unsigned char *postings = nullptr, *area = nullptr;
     if (!AllocateFuzzyMainBuffer(codes, entries, directory, buffer, postings, area))
