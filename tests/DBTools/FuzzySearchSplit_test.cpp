@@ -346,6 +346,18 @@ TEST_F(FuzzySplitTest, BrokenPostingsEndTheWalk)
     }
 }
 
+TEST_F(FuzzySplitTest, AnEntryOffsetPastTheEntryDataFails)
+{
+    const auto far = [](qortest::TLocFuzzyBlocks& blocks) { blocks.recordOffsets[0] = 0x70; };
+    Install({u"augsburg", u"augsbury"}, EGramPostings::eSplit, far);
+    pz::vector<TRange> ranges;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Search(u"augsburg", ranges));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"FillMainEntryInfo_Fuzzy: Failed reading the fuzzy main table offset -> map ID: 0, "
+                                        "offset 112"}));
+}
+
 TEST_F(FuzzySplitTest, CountersSaturate)
 {
     // 256 postings of aa for key 1 (aa @1): an 8-bit counter that wrapped would read 0, unseen.

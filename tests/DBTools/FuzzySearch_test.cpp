@@ -347,6 +347,33 @@ TEST_F(FuzzySearchTest, AKeyWhoseCodeIsShorterThanItsLengthFails)
     EXPECT_TRUE(qortest::ComponentErrors(log, "DBTools").empty());
 }
 
+TEST_F(FuzzySearchTest, AKeyThatCannotBeReadFails)
+{
+    mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes({"ab", "abc", "b"});
+    mapwriter::TLocationTable table = mapwriter::EncodeClassicLocationTable(codes, kThreeKeys, true);
+    table.entryData[4] = 0x30; // abc's code length: past the maximum key length and its entry
+    const mapwriter::TGramIndex index =
+        mapwriter::EncodeGramIndex(mapwriter::ClassicGramKeys(kThreeKeys, table), mapwriter::EGramPostings::eClassic);
+    Install(ELocMapKind::eKeyLengths, codes.table, {table}, {index.directory, index.postings, {}, {}, 3}, 16);
+    pz::vector<TRange> ranges;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Search(u"abc", ranges));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({"Failed reading base table record"}));
+}
+
+TEST_F(FuzzyGrams, AGramThatCannotBeStoredFails)
+{
+    TCodes codes;
+    unsigned int count = 0;
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(2));
+        EXPECT_FALSE(CDBTools::FormFuzzyCodesMap(codes, u"ab", 2, count));
+    }
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"SearchLocIndexTable_Fuzzy: Failed storing unique codes: 6422625"}));
+}
+
 TEST_F(FuzzySearchTest, LongKeysGrowTheDistanceRows)
 {
     // 200 units whose first and last differ from the token's: all 200 are compared.
