@@ -6,6 +6,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/FuzzyIndexFixture.h"
 #include "support/FuzzyIndexTestSupport.h"
 #include "support/LocationIndexTestSupport.h"
 #include "support/PlatformFixture.h"

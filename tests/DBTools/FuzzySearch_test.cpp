@@ -6,6 +6,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/DBReaderTestSupport.h"
+#include "support/FuzzyIndexFixture.h"
 #include "support/FuzzyIndexTestSupport.h"
 #include "support/LocationIndexTestSupport.h"
 #include "support/PlatformFixture.h"
@@ -240,6 +241,23 @@ TEST_F(FuzzySearchTest, GoldenIndexCountsSelectsAndScores)
     EXPECT_TRUE(Search(u"abc", ranges));
     EXPECT_EQ(Wants(ranges), std::vector<TWant>({{6, 9, 4, 100, 0}}));
     EXPECT_TRUE(m_Candidates.empty());
+}
+
+TEST_F(FuzzySearchTest, TheBufferSizesCountWholeEntries)
+{
+    // Stray bytes after the end entry are no entry: the caller loads the six codes and the end.
+    Bytes directory = kClassicDirectory;
+    directory.insert(directory.end(), {1, 2, 3, 4});
+    const qortest::TLocFuzzyBlocks blocks = {directory, kClassicPostings, {}, {}, 3};
+    InstallClassic(kThreeKeys, &blocks);
+    unsigned int bytes = 0, postings = 0, index = 9;
+    Tools().GetFuzzyBufferSizes(0, 0, bytes, postings, index);
+    EXPECT_EQ(bytes, kClassicDirectory.size());
+    EXPECT_EQ(postings, kClassicPostings.size());
+    EXPECT_EQ(index, 0u);
+    pz::vector<TRange> ranges;
+    EXPECT_TRUE(Search(u"abc", ranges));
+    EXPECT_EQ(ranges.size(), 1u);
 }
 
 TEST_F(FuzzySearchTest, ThresholdRoundsHalfUpAndTheBoundCapsTheDistance)

@@ -5,12 +5,8 @@
 #include <DBReader/LocationHeaders.h>
 #include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
-#include <DBTools/FuzzyRange.h>
 
 #include "support/LocationIndexTestSupport.h"
-#include "support/PlatformFixture.h"
-
-#include <memory>
 
 #include <vector>
 
@@ -29,25 +25,5 @@ inline std::vector<unsigned int> LoadFuzzyDirectory(LocationIndexMap& map, unsig
         return {};
     return directory;
 }
-
-// A fixture's map, its loaded directory and the searches' working vectors, all given back before
-// the platform goes (the vectors hold platform memory).
-class FuzzyIndexTest : public PlatformTest {
-protected:
-    void TearDown() override
-    {
-        m_Map.reset();
-        m_Counters.truncate(0);
-        m_SplitCounters.truncate(0);
-        m_Candidates.truncate(0);
-        PlatformTest::TearDown();
-    }
-
-    std::unique_ptr<LocationIndexMap> m_Map;
-    std::vector<unsigned int> m_Directory;
-    CDBTools::TFuzzyMap m_Counters;
-    pz::vector<unsigned char> m_SplitCounters;
-    CDBTools::TFuzzyObj m_Candidates;
-};
 
 } // namespace qortest

@@ -415,8 +415,9 @@ void CDBTools::GetFuzzyBufferSizes(unsigned int map, unsigned int table, unsigne
     TFuzzyTable t;
     if (!dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), map, table, t))
         return;
-    // The end entry too: every code's list ends at the next entry's offset.
-    directorySize = t.DirectorySize() ? t.DirectorySize() + 8 : 0;
+    // Whole entries, the end entry too: every code's list ends at the next entry's offset.
+    const uint32 entries = t.DirectorySize() / 8;
+    directorySize = entries ? (entries + 1) * 8 : 0;
     postingsSize = t.postingsSize;
     mapIndex = t.loc.mapIndex;
 }
