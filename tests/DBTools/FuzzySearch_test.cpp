@@ -288,6 +288,25 @@ TEST_F(FuzzySearchTest, ThresholdRoundsHalfUpAndTheBoundCapsTheDistance)
     EXPECT_EQ(Reads(), before);
 }
 
+TEST_F(FuzzySearchTest, TheBoundIsTakenInEightBits)
+{
+    // A token of 257 units: its length - 1 is 0 as a byte, so only a distance of 0 passes. The key
+    // is the token without its last unit (distance 1, 99 were the bound 3).
+    std::string key;
+    for (int i = 0; i < 256; ++i)
+        key += char('a' + i % 26);
+    std::u16string token(key.begin(), key.end());
+    token += u'z';
+    InstallClassic({{key, {1}}}, nullptr, 1024);
+    pz::vector<TRange> ranges;
+    EXPECT_TRUE(Search(token.c_str(), ranges, 0.5, 3));
+    EXPECT_TRUE(ranges.empty());
+    token.pop_back();
+    EXPECT_TRUE(Search(token.c_str(), ranges, 0.5, 3));
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].m_Score, 100);
+}
+
 TEST_F(FuzzySearchTest, NothingToSearchOrNothingFound)
 {
     InstallClassic(kThreeKeys);
