@@ -176,7 +176,7 @@ bool TokenCodes(const pz::StringW& token, int length, const unsigned int* direct
 namespace {
 
 constexpr const char* kFuzzyKeyReadFailed = "Failed reading base table record";
-// The distance rows of the Part's searches: 1536 bytes, grown where a word can be longer.
+// The distance rows' least size, 1536 bytes (127 units), grown where a word can be longer.
 constexpr uint32 kFuzzyRowBytes = 0x600;
 
 // Walks a classic list: f(entry offset, entry length, key number) per record. False for a record
