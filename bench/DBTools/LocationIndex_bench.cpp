@@ -9,6 +9,7 @@
 // call); the product's storage serves them from its cache. Read the lookup ratios as reads x
 // that per-read cost, not as the cost of the search itself.
 #include "support/BenchMain.h"
+#include "support/RandomWords.h"
 #include "support/LocationIndexTestSupport.h"
 
 #include <DBTools/DBTools.h>
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,15 +44,7 @@ TData& Data()
     if (!d.keys.empty())
         return d;
     std::mt19937 gen(78);
-    std::uniform_int_distribution<int> length(3, 10), letter('a', 'z');
-    std::set<std::string> unique;
-    while (unique.size() < kKeys) {
-        std::string k;
-        for (int n = length(gen); n > 0; --n)
-            k += char(letter(gen));
-        unique.insert(k);
-    }
-    d.keys.assign(unique.begin(), unique.end());
+    d.keys = qorbench::RandomWords(gen, kKeys);
     std::uniform_int_distribution<size_t> pick(0, d.keys.size() - 1);
     for (int i = 0; i < 1000; ++i) {
         d.exact.push_back(d.keys[pick(gen)]);

@@ -30,6 +30,14 @@ struct TLocSizeClaim {
     uint64_t entrySize = 0;
 };
 
+// A table's gram index (tools/MapWriter's GramIndexWriter) in the head's blocks 1 to 4 (map data
+// kinds 17 to 20) and its record count among the part values; versions 2 and 3 only, and blocks 3
+// and 4 version 3 only.
+struct TLocFuzzyBlocks {
+    std::vector<uint8_t> directory, postings, recordOffsets, wordLengths;
+    uint32_t records = 0;
+};
+
 class LocationIndexMap {
 public:
     LocationIndexMap() { m_Storage.Controls().reloadMaps = true; }
@@ -98,17 +106,26 @@ public:
             location = mapwriter::EncodeLocHeadV1(head);
         } else {
             mapwriter::TLocHeadDesc head;
+            const bool v3 = m_Kind == ELocMapKind::eSplit;
+            std::vector<uint8_t> fuzzy[4];
             for (size_t i = 0; i < tables.size(); ++i) {
-                head.block1.push_back(0);
-                head.block2.push_back(0);
-                head.block3.push_back(0);
-                head.block4.push_back(0);
-                head.values.push_back(0);
+                const TLocFuzzyBlocks none;
+                const TLocFuzzyBlocks& f = i < m_Fuzzy.size() ? m_Fuzzy[i] : none;
+                const std::vector<uint8_t>* parts[4] = {&f.directory, &f.postings, &f.recordOffsets, &f.wordLengths};
+                std::vector<uint32_t>* sizes[4] = {&head.block1, &head.block2, &head.block3, &head.block4};
+                for (int b = 0; b < 4; ++b) {
+                    const bool stored = b < 2 || v3;
+                    sizes[b]->push_back(stored ? uint32_t(parts[b]->size()) : 0);
+                    if (stored)
+                        fuzzy[b].insert(fuzzy[b].end(), parts[b]->begin(), parts[b]->end());
+                }
+                head.values.push_back(f.records);
                 head.block6.push_back(baseSizes[i]);
                 head.block7.push_back(entrySizes[i]);
             }
-            location = m_Kind == ELocMapKind::eSplit ? mapwriter::EncodeLocHeadV3(head, true)
-                                                     : mapwriter::EncodeLocHeadV2(head, false);
+            location = v3 ? mapwriter::EncodeLocHeadV3(head, true) : mapwriter::EncodeLocHeadV2(head, false);
+            for (const std::vector<uint8_t>& block : fuzzy) // blocks 1 to 4 come first
+                location.insert(location.end(), block.begin(), block.end());
         }
         location.insert(location.end(), base.begin(), base.end());
         location.insert(location.end(), entries.begin(), entries.end());
@@ -129,6 +146,8 @@ public:
         m_pTools = CDBTools::CreateInstance(DBReader::eDBAccessShared, m_pReader);
         return bool(m_pTools);
     }
+    // The gram indexes the next Put writes, one per table (missing ones empty).
+    void SetFuzzy(const std::vector<TLocFuzzyBlocks>& fuzzy) { m_Fuzzy = fuzzy; }
     CDBTools& Tools() { return *m_pTools; }
     DBReader::CDBReader& Reader() { return *m_pReader; }
     // What the fake storage counted, its region reads among them.
@@ -136,6 +155,7 @@ public:
 
 private:
     ELocMapKind m_Kind = ELocMapKind::ePlainKeys;
+    std::vector<TLocFuzzyBlocks> m_Fuzzy;
     mapwriter::TBaseValuesDesc m_Values;
     AppMapsRoot m_Root;
     WorldMapFolder m_Folder;

@@ -45,6 +45,8 @@
 #include <MapWriter/IndexTextWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
 #include "DBTools/LocationIndexFuzzInput.h"
+#include "DBTools/FuzzyIndexFuzzInput.h"
+#include <MapWriter/GramIndexWriter.h>
 #include <MapWriter/OtmWriter.h>
 #include <MapWriter/WorldMapWriter.h>
 #include <MapWriter/RegionMapWriter.h>
@@ -1599,6 +1601,21 @@ void LocationIndexSeeds()
     Seed("LocationIndex", "split", qorfuzz::EncodeLocationFuzzInput(2, mapwriter::EncodeSplitLocationTable(split)));
 }
 
+// Gram indexes of the fuzz keys: classic, and split with plain and bit-compressed postings.
+void FuzzyIndexSeeds()
+{
+    const mapwriter::TIndexTextCodes codes = mapwriter::BuildIndexTextCodes(qorfuzz::FuzzyIndexFuzzKeys());
+    const std::vector<mapwriter::TClassicEntry> classic = qorfuzz::FuzzyIndexClassicEntries();
+    const mapwriter::TLocationTable table = mapwriter::EncodeClassicLocationTable(codes, classic, true);
+    Seed("FuzzyIndex", "classic",
+         qorfuzz::EncodeFuzzyIndexFuzzInput(0, mapwriter::EncodeGramIndex(mapwriter::ClassicGramKeys(classic, table),
+                                                                          mapwriter::EGramPostings::eClassic)));
+    const std::vector<mapwriter::TGramKey> split = mapwriter::SplitGramKeys(qorfuzz::FuzzyIndexSplitEntries());
+    Seed("FuzzyIndex", "split", qorfuzz::EncodeFuzzyIndexFuzzInput(1, mapwriter::EncodeGramIndex(split, mapwriter::EGramPostings::eSplit)));
+    Seed("FuzzyIndex", "bits",
+         qorfuzz::EncodeFuzzyIndexFuzzInput(2, mapwriter::EncodeGramIndex(split, mapwriter::EGramPostings::eSplitCompressed)));
+}
+
 // Word pairs of the distance: bound, first length, then both words as UTF-16 units.
 void StringScoreSeeds()
 {
@@ -2724,6 +2741,7 @@ int main(int argc, char** argv)
     LinkDrawSeeds();
     CollectLinksSeeds();
     LocationIndexSeeds();
+    FuzzyIndexSeeds();
     StringScoreSeeds();
     ProtoStringsSeeds();
     CountriesResourceSeeds();

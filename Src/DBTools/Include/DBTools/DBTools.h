@@ -15,6 +15,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_map.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_set.h>
 #include <Platform/STL/stl_vector.h>
@@ -25,6 +26,7 @@ namespace DBReader {
 class CDBReader;
 class CMapBaseValues;
 class CMapReaderCustomization;
+class TBufferPtr;
 struct TDrawNode;
 struct TLinkAllData;
 struct TLinkAllDataEx;
@@ -205,6 +207,69 @@ public:
     // strcmp (exact) or the prefix strncmp of token against the key at offset of the entry data;
     // -1 without a reader or scratch, INT_MAX when the key cannot be read.
     int CompareUTF8SearchToken(pz::StringAS& token, unsigned long offset, bool exact, unsigned int map);
+
+    // Fuzzy location-index search over a table's gram index (FuzzyRange.h defines the
+    // candidate). The caller loads the gram directory (GetFuzzyBufferSizes) and keeps the
+    // counters and candidates as working storage; results are merged into ranges, ordered and
+    // cut below a score of 75 (76 for split tables). False when the table cannot be searched.
+    struct TFuzzyRange;
+    typedef pz::vector<unsigned int> TFuzzyMap;
+    typedef pz::vector<TFuzzyRange> TFuzzyObj;
+    bool SearchLocIndexTable_Fuzzy(int map, unsigned int const& table, pz::StringW const& token,
+                                   pz::vector<TTokenRange>& ranges, unsigned int* directory, TFuzzyMap& counters,
+                                   TFuzzyObj& candidates, double ratio, unsigned char maxErrors);
+    // directory: directoryEntries code entries and the end entry after them.
+    bool SearchLocIndexTable_Fuzzy_Split(int map, bool bitCompressed, unsigned int const& table, pz::StringW const& token,
+                                         pz::vector<TTokenRange>& ranges, unsigned int* directory,
+                                         unsigned int const& directoryEntries, pz::vector<unsigned char>& counters,
+                                         TFuzzyObj& candidates, double ratio, unsigned char maxErrors);
+    // Adds the length + 1 grams of text (zero-terminated at length); count gets their number.
+    static bool FormFuzzyCodesMap(pz::map<unsigned int, unsigned int>& codes, char16_t const* text, int const& length,
+                                  unsigned int& count);
+    // 64 bytes (area) and the longest postings list of the codes found (postings). False when no
+    // code is in the directory or the buffer cannot be had.
+    bool AllocateFuzzyMainBuffer(pz::map<unsigned int, unsigned int>& codes, unsigned int const& entries,
+                                 unsigned int const* directory, DBReader::TBufferPtr& buffer, unsigned char*& postings,
+                                 unsigned char*& area);
+    // Whether the codes found in the directory occur threshold times in the token.
+    static bool CollectFuzzyCandidates_VerifyGramPresence(pz::map<unsigned int, unsigned int>& codes,
+                                                         unsigned int const& entries, unsigned int const&,
+                                                         unsigned int const* directory, unsigned int const& threshold);
+    // Gram hits per key into counters (records + 1 of them); remaining gets the keys left.
+    bool CollectFuzzyCandidates_ByFrequency(pz::map<unsigned int, unsigned int>& codes, int const& map,
+                                            unsigned int const& table, unsigned int const* directory,
+                                            unsigned char* postings, TFuzzyMap& counters, unsigned int const& records,
+                                            unsigned int& remaining, unsigned int const& threshold);
+    // Each counted key once, at its first gram; its counter is cleared.
+    bool CollectFuzzyCandidates_BySelection(pz::map<unsigned int, unsigned int>& codes, int const& map,
+                                            unsigned int const& table, unsigned int const* directory,
+                                            unsigned char* postings, TFuzzyMap& counters, TFuzzyObj& candidates);
+    // Reads and scores one candidate's key; rows: 3 x (maximum key length + 1) values.
+    bool FillMainEntryInfo_Fuzzy(TFuzzyRange& candidate, unsigned int map, unsigned int const& table, char16_t* token,
+                                 int length, unsigned char maxDistance, int* rows, pz::vector<TTokenRange>& ranges);
+    // The directory bytes to load (its code entries and the end entry), the postings size and the
+    // map index that reads address; zeros for a table without a gram index.
+    void GetFuzzyBufferSizes(unsigned int map, unsigned int table, unsigned int& directorySize,
+                             unsigned int& postingsSize, unsigned int& mapIndex);
+    // Split tables: postings counted per key (saturating at 255), every (key, gram) pair listed.
+    bool CollectFuzzyCandidates_ByFrequency_Split(pz::map<unsigned int, unsigned int>& codes, int const& map,
+                                                  bool bitCompressed, unsigned int const& table,
+                                                  unsigned int const* directory, unsigned char* postings,
+                                                  unsigned int const& directoryEntries, unsigned char* area,
+                                                  pz::vector<unsigned char>& counters, unsigned int const& records,
+                                                  unsigned char const& maxDistance, unsigned int& remaining,
+                                                  unsigned int const& threshold);
+    bool CollectFuzzyCandidates_BySelection_Split(pz::map<unsigned int, unsigned int>& codes, int const& map,
+                                                  bool bitCompressed, unsigned int const& table,
+                                                  unsigned int const* directory, unsigned char* postings,
+                                                  unsigned int const& directoryEntries, unsigned char* area,
+                                                  pz::vector<unsigned char>& counters, TFuzzyObj& candidates);
+    // Scores a word rebuilt from its grams (word holds kFuzzyWordUnits units); rows: 3 x
+    // (kFuzzyWordUnits + 2) values.
+    static constexpr unsigned int kFuzzyWordUnits = 511;
+    bool FillMainEntryInfo_Fuzzy_Split(unsigned long const& key, unsigned int const& hits, unsigned int map,
+                                       unsigned int const& table, char16_t* word, char16_t* token, int length,
+                                       unsigned char maxDistance, int* rows, pz::vector<TTokenRange>& ranges);
 
     // Search tokens: the non-empty normalised pieces of text between separators.
     static void GenerateSearchTokens(pz::StringW& text, pz::vector<pz::StringW>& tokens);
