@@ -159,7 +159,9 @@ TEST_F(CameraTest, SettingTheCurrentPoseAgainKeepsTimeAndSilenceButRecordsHistor
     ASSERT_EQ(m_listener.notices.size(), 1u);
     EXPECT_EQ(m_listener.notices[0].type, UpdateListener::eUpdateScene);
     EXPECT_EQ(m_listener.notices[0].value, 0u);
-    EXPECT_EQ(m_listener.notices[0].detail, -1);
+    // No detail: the 32-bit -1 widened without sign, never the 64-bit -1.
+    EXPECT_EQ(m_listener.notices[0].detail, 4294967295L);
+    EXPECT_NE(m_listener.notices[0].detail, -1L);
 
     m_clock->Advance(250);
     std::size_t history = Cam().HistorySize();

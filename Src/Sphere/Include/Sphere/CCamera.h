@@ -236,7 +236,7 @@ protected:
     // Erases the samples from the front up to the first one younger than the window at now.
     void CameraHistoryDropOlderThanWindow(uint64 now);
 
-    void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, -1); }
+    void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail); }
 
     unsigned int m_cameraID = 0;
     pz::StringW m_cameraName;

@@ -14,6 +14,9 @@ public:
         eRedrawScene = 1, // draw again without new content
         eUpdateData = 2,  // data of a provider or data set changed
     };
+    // The detail of a notice that has none: the 32-bit pattern of -1 widened without sign, so a
+    // listener comparing with -1 does not match it.
+    static constexpr long kNoDetail = long(0xFFFFFFFFul);
 
     virtual ~UpdateListener() = default;
     virtual void StateChanged(Type type, unsigned long value, long detail) = 0;
