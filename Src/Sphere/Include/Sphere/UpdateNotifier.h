@@ -36,7 +36,8 @@ public:
     void RegisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
     // Removes the first occurrence from the list of type, if any.
     void UnregisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
-    // StateChanged on every listener of type, then the render-update callback when set.
+    // StateChanged on the listeners of type present when the notice starts, then the render-update
+    // callback when set. A listener must not register or unregister from inside StateChanged.
     void NotifyListeners(UpdateListener::Type type, unsigned long value, long detail);
     // Called after every notification; an empty function removes it.
     void SetRenderUpdateCallback(const pz::function<void>& callback) { m_RenderUpdateCallback = callback; }
