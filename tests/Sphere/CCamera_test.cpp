@@ -511,6 +511,7 @@ TEST_F(CameraTest, TerrainHeightFromTheElevationSource)
     };
     const Case cases[] = {
         {100 * 32, 100}, {15, 0}, {16, 1}, {-16, 0}, {-17, -1}, {-413 * 32, -413}, {-413 * 32 - 17, 0}, {-414 * 32, 0}, {-5000 * 32, 0},
+        {std::numeric_limits<int>::max(), 67108864}, {std::numeric_limits<int>::min(), 0},
     };
     for (const Case& c : cases) {
         terrain.terrain = [&c](const pz::Vec2<double>&) { return c.raw; };

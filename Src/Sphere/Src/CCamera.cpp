@@ -402,7 +402,8 @@ int Camera::GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz:
     lonLatDeg.x = HalfCircle(lonLatDeg.x);
     const int v = m_collisionCheck->GetElevationOnPoint(lonLatDeg, eElevationOnPointMode(!a), b);
     // 1/32 m rounded to metres; the shift is arithmetic, so negative heights round the same way.
-    const int m = (v + 16) >> 5;
+    // Widened first: the value comes from tile data, and v + 16 may not fit an int.
+    const int m = int((int64(v) + 16) >> 5);
     return m > kNoTerrainMeters ? m : 0;
 }
 
