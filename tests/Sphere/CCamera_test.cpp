@@ -598,9 +598,9 @@ TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
 
     Cam().SetFlightStatus(0x1234);
     EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));
-    const std::vector<std::string> lines = qortest::AssertionLines(log);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("|efltStat == ICameraView::flightType::eIdle"), std::string::npos) << lines[0];
+    EXPECT_EQ(qortest::AssertionLines(log, true),
+              std::vector<std::string>(
+                  {"Camera::GetNextFramePositionAndOrientation|efltStat == ICameraView::flightType::eIdle|CCamera:3388"}));
     EXPECT_EQ(pos, pz::Vec3<double>(7, 7, 7));
 }
 

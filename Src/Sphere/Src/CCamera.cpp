@@ -2,6 +2,7 @@
 
 #include <Sphere/CSphere.h>
 
+#include <Platform/IO/Log.h>
 #include <Platform/Utils/System.h>
 
 #include <cmath>
@@ -31,6 +32,8 @@ const pz::Vec3<double> kNodeAxisZ(0.0, 0.0, 1.0);
 const pz::Vec3<double> kNodeNorthPole(0.0, 0.0, 1.0);
 // Terrain heights at or below this many metres are the elevation source's "no data".
 const int kNoTerrainMeters = -414;
+// The per-frame step's assertion names its place as the camera's source always has.
+const char* const kCameraSrc = "Src/Sphere/Src/CCamera";
 
 pz::Quat<double> NodeAxisAngle(double angle, const pz::Vec3<double>& axis)
 {
@@ -586,7 +589,7 @@ bool Camera::GetNextFramePositionAndOrientation(C3DCameraView*, pz::Vec3<double>
     case ICameraView::eIdle:
         return true;
     }
-    PZ_ASSERT(efltStat == ICameraView::flightType::eIdle);
+    pz::System::Assert(false, "efltStat == ICameraView::flightType::eIdle", PZ_FUNC_NAME, kCameraSrc, 3388);
     return true;
 }
 
