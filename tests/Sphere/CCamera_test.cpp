@@ -88,6 +88,7 @@ class CameraProbe : public Camera {
 public:
     void SetFlightStatus(int status) { m_flightStatus = ICameraView::flightType(status); }
     std::size_t HistorySize() const { return m_cameraHistory.size(); }
+    uint64 LastSampleTime() const { return m_cameraHistory.back().timeMsec; }
 };
 
 class CameraTest : public qortest::PlatformTest {
@@ -196,6 +197,27 @@ TEST_F(CameraTest, HistoryKeepsTheLastThreeSeconds)
     m_clock->Advance(1);
     Cam().SetPosition(pz::Vec3<double>(0, 3, 0), false);
     EXPECT_EQ(Cam().HistorySize(), 2u);
+}
+
+// Moves on by 1 ms at every reading, so that a second reading within one call shows.
+class TickingClock : public ICameraClockSource {
+public:
+    int64 UtcMilliseconds() override { return 1700000000000; }
+    int64 MonotonicMilliseconds() override { return m_ticks++; }
+
+private:
+    int64 m_ticks = 0;
+};
+
+TEST_F(CameraTest, ASetterStampsThePoseAndItsHistorySampleWithOneReading)
+{
+    TickingClock ticking;
+    ICameraClockSource* previous = CameraClock::SetSource(&ticking);
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<double>(0, 2, 0), false));
+    EXPECT_EQ(Cam().LastSampleTime(), Cam().GetLastTranslationTmsec());
+    ASSERT_TRUE(Cam().SetYawPitchRoll(10, 20, 0, false));
+    EXPECT_EQ(Cam().LastSampleTime(), Cam().GetLastRotationTmsec());
+    CameraClock::SetSource(previous);
 }
 
 TEST_F(CameraTest, NaNAndNonPositiveInputsChangeNothing)

@@ -96,11 +96,12 @@ bool Camera::SetPosition(const pz::Vec3<double>& p, bool notify)
 {
     if (isNaN(p))
         return false;
+    const uint64 now = GetTime();
     const bool moved = p != m_vPosition;
     if (moved)
-        m_lastTranslationTmsec = GetTime();
+        m_lastTranslationTmsec = now;
     SceneNode::SetPosition(p);
-    CameraHistoryAdd();
+    CameraHistoryAdd(now);
     if (notify && moved)
         NotifyMoved();
     return true;
@@ -113,11 +114,12 @@ bool Camera::SetOrientation(const pz::Quat<double>& q, bool notify)
     if (isNaN(q))
         return false;
     const bool turned = q.x != m_qOrientation.x || q.y != m_qOrientation.y || q.z != m_qOrientation.z || q.w != m_qOrientation.w;
+    const uint64 now = GetTime();
     if (turned)
-        m_lastRotationTmsec = GetTime();
+        m_lastRotationTmsec = now;
     SceneNode::SetOrientation(q);
     q.ToAxes(m_directionAxes, false);
-    CameraHistoryAdd();
+    CameraHistoryAdd(now);
     if (notify && turned)
         NotifyMoved();
     return true;
@@ -550,14 +552,16 @@ bool Camera::ComputeDestinationPositionAndOrientation(const pz::Vec3<double>& ta
 
 // ---- motion history ----
 
-void Camera::CameraHistoryAdd()
+void Camera::CameraHistoryAdd() { CameraHistoryAdd(GetTime()); }
+
+void Camera::CameraHistoryAdd(uint64 now)
 {
     _CameraHistoryNode sample;
     sample.position = m_vPosition;
     sample.orientation = m_qOrientation;
-    sample.timeMsec = GetTime();
+    sample.timeMsec = now;
     m_cameraHistory.push_back(sample);
-    CameraHistoryDropOlderThanWindow(sample.timeMsec);
+    CameraHistoryDropOlderThanWindow(now);
 }
 
 void Camera::CameraHistoryDropFront() { CameraHistoryDropOlderThanWindow(GetTime()); }

@@ -233,6 +233,9 @@ protected:
     void TrackingStep(bool force);
     void GlobeFlyToMovingTargetDelayUntilValidPosition();
 
+    // The history sample of a setter, stamped with the time the setter read: one clock reading
+    // per setter, and the sample's time equals the pose's timestamp.
+    void CameraHistoryAdd(uint64 now);
     // Erases the samples from the front up to the first one younger than the window at now.
     void CameraHistoryDropOlderThanWindow(uint64 now);
 
