@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -543,15 +544,20 @@ TEST_F(CameraTest, TerrainHeightFromTheElevationSource)
         EXPECT_TRUE(has3d);
     }
 
+    // The modes' values are those the globe and the layers read; 2 only the layers ask for.
+    static_assert(eElevationOnPointBilinear == 0 && eElevationOnPointPlanarTriangle == 1 && eElevationOnPointNearestVertexRaised == 2,
+                  "elevation modes");
+    static_assert(std::is_same<std::underlying_type<eElevationOnPointMode>::type, int>::value, "elevation modes are ints");
+
     // Longitudes above 180 reach the source reduced by 360; the mode is "not a", the flag is b.
     terrain.terrain = [](const pz::Vec2<double>& ll) { return int(ll.x * 32); };
     EXPECT_EQ(Cam().GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec2<double>(200, 5), has3d, false, true), -160);
     EXPECT_EQ(terrain.asked.x, -160.0);
-    EXPECT_EQ(terrain.askedMode, 1);
+    EXPECT_EQ(terrain.askedMode, eElevationOnPointPlanarTriangle);
     EXPECT_TRUE(terrain.askedFlag);
     Cam().GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec2<double>(180, 5), has3d, true, false);
     EXPECT_EQ(terrain.asked.x, 180.0);
-    EXPECT_EQ(terrain.askedMode, 0);
+    EXPECT_EQ(terrain.askedMode, eElevationOnPointBilinear);
 
     // The camera's own place, read over the full circle and reduced on the way.
     PlaceAt(-100, 10);
