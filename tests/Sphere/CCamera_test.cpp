@@ -33,6 +33,11 @@ pz::Quat<double> Rot(double angle, const pz::Vec3<double>& axis)
     return q;
 }
 
+// Read while the test program's statics are built, which may come before the camera's own.
+const pz::Quat<double> kIdentityAtLoad(0, 0, 0, 1);
+const pz::Vec3<double> kAxesAtLoad[3] = {CameraUtils::GetForwardVector(kIdentityAtLoad), CameraUtils::GetUpVector(kIdentityAtLoad),
+                                         CameraUtils::GetRightVector(kIdentityAtLoad)};
+
 // Rz(lon + pi/2) Rx(pi/2 - lat) Rz(ez - a0) Rx(a1) Rz(a2), all radians, built by hand.
 pz::Quat<double> HandBuilt(double lon, double lat, double ez, double a0, double a1, double a2)
 {
@@ -120,6 +125,13 @@ protected:
     std::unique_ptr<CameraProbe> m_camera;
     RecordingListener m_listener;
 };
+
+TEST(CameraDefaults, DirectionHelpersAnswerWhileOtherStaticsAreBuilt)
+{
+    EXPECT_EQ(kAxesAtLoad[0], pz::Vec3<double>(0, 0, -1));
+    EXPECT_EQ(kAxesAtLoad[1], pz::Vec3<double>(0, 1, 0));
+    EXPECT_EQ(kAxesAtLoad[2], pz::Vec3<double>(1, 0, 0));
+}
 
 TEST_F(CameraTest, NewCameraSitsInItsDefaultPoseWithTheClassConstants)
 {

@@ -15,14 +15,23 @@ const double Camera::m_volumetricMeanRadiusEarthKmInverse = 0.000156961230576047
 const double Camera::m_maximumDistanceFromOriginAllowed = 8.0;
 const double Camera::m_zoomInMaxFactor = 2200000.0;
 const double Camera::m_zoomOutMaxFactor = 4e-07;
-const pz::Vec3<double> Camera::m_defaultForwardVector(0.0, 0.0, -1.0);
-const pz::Vec3<double> Camera::m_defaultUpVector(0.0, 1.0, 0.0);
-const pz::Vec3<double> Camera::m_defaultRightVector(1.0, 0.0, 0.0);
-const pz::Vec3<double> Camera::m_defaultPosition(3.5, 0.0, 0.0);
-const pz::Quat<double> Camera::m_defaultOrientationQuat(0.0, 0.0, 0.0, 1.0);
 unsigned int Camera::m_uniqueCameraCounter = 0;
 
 namespace camera_node_detail {
+
+// The defaults live in function-local statics, built at first use: the class constants are built
+// in this file's turn at load, and a static-storage caller elsewhere may come first.
+const pz::Vec3<double>& DefaultPosition()
+{
+    static const pz::Vec3<double> position(3.5, 0.0, 0.0);
+    return position;
+}
+
+const pz::Quat<double>& DefaultOrientationQuat()
+{
+    static const pz::Quat<double> orientation(0.0, 0.0, 0.0, 1.0);
+    return orientation;
+}
 
 const double kNodePi = 3.14159265358979323846;
 const double kNodeDegToRad = kNodePi / 180.0;
@@ -70,13 +79,37 @@ double HalfCircle(double lonDeg) { return lonDeg > 180.0 ? lonDeg - 360.0 : lonD
 
 using namespace camera_node_detail;
 
+const pz::Vec3<double>& Camera::GetDefaultForwardVector()
+{
+    static const pz::Vec3<double> forward(0.0, 0.0, -1.0);
+    return forward;
+}
+
+const pz::Vec3<double>& Camera::GetDefaultUpVector()
+{
+    static const pz::Vec3<double> up(0.0, 1.0, 0.0);
+    return up;
+}
+
+const pz::Vec3<double>& Camera::GetDefaultRightVector()
+{
+    static const pz::Vec3<double> right(1.0, 0.0, 0.0);
+    return right;
+}
+
+const pz::Vec3<double> Camera::m_defaultForwardVector = Camera::GetDefaultForwardVector();
+const pz::Vec3<double> Camera::m_defaultUpVector = Camera::GetDefaultUpVector();
+const pz::Vec3<double> Camera::m_defaultRightVector = Camera::GetDefaultRightVector();
+const pz::Vec3<double> Camera::m_defaultPosition = DefaultPosition();
+const pz::Quat<double> Camera::m_defaultOrientationQuat = DefaultOrientationQuat();
+
 Camera::Camera()
 {
     ++m_uniqueCameraCounter;
-    const pz::Quat<double> start =
-        m_defaultOrientationQuat * NodeAxisAngle(-kNodePi / 2.0, m_defaultForwardVector) * NodeAxisAngle(kNodePi / 2.0, m_defaultRightVector);
+    const pz::Quat<double> start = DefaultOrientationQuat() * NodeAxisAngle(-kNodePi / 2.0, GetDefaultForwardVector()) *
+                                   NodeAxisAngle(kNodePi / 2.0, GetDefaultRightVector());
     SetOrientation(start, true);
-    SetPosition(m_defaultPosition, true);
+    SetPosition(DefaultPosition(), true);
     m_targetOrientation = start;
     m_lastTranslationTmsec = m_lastRotationTmsec = GetTime();
     NotifyMoved();

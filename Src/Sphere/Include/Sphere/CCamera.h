@@ -131,9 +131,11 @@ public:
     pz::Vec3<double> GetForwardVector() const override { return GetForwardVector(m_qOrientation); }
     pz::Vec3<double> GetUpVector() const override { return GetUpVector(m_qOrientation); }
     pz::Vec3<double> GetRightVector() const override { return GetRightVector(m_qOrientation); }
-    static const pz::Vec3<double>& GetDefaultForwardVector() { return m_defaultForwardVector; }
-    static const pz::Vec3<double>& GetDefaultUpVector() { return m_defaultUpVector; }
-    static const pz::Vec3<double>& GetDefaultRightVector() { return m_defaultRightVector; }
+    // The default axes, ready also while other files' statics are built (the class constants
+    // above may not be yet).
+    static const pz::Vec3<double>& GetDefaultForwardVector();
+    static const pz::Vec3<double>& GetDefaultUpVector();
+    static const pz::Vec3<double>& GetDefaultRightVector();
     // Right, up and backward: the columns of the orientation's rotation matrix.
     const pz::Vec3<double>* GetDirectionAxesd() const { return m_directionAxes; }
     // The same nine numbers as floats, refreshed by this call.
