@@ -341,6 +341,26 @@ TEST_F(CameraTest, LongitudeLatitudeAndTheFocusChain)
     Cam().ClearFocusObject();
     EXPECT_EQ(Cam().GetSphere(), nullptr);
     EXPECT_EQ(Cam().ZoomLevelToMeters(5.0f), 0.0);
+
+    // A chain that ends at a plain node has no globe: the origin, radius 1, no zoom metres.
+    SceneNode plain;
+    plain.SetPosition(pz::Vec3<double>(5, 5, 5));
+    Cam().SetFocusObject(&plain);
+    EXPECT_EQ(Cam().GetSphere(), nullptr);
+    radius = 0;
+    EXPECT_EQ(Cam().GetFocusedObj(radius), pz::Vec3<double>(0, 0, 0));
+    EXPECT_EQ(radius, 1.0);
+    EXPECT_EQ(Cam().ZoomLevelToMeters(5.0f), 0.0);
+}
+
+TEST_F(CameraTest, OrientationToATargetFacesItsBearingTiltedTowardsIt)
+{
+    PlaceAt(0, 0);
+    const pz::Vec3<double> target = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 0));
+    // The angle at the camera between the way down and the way to the target.
+    const double tilt = std::atan2(std::sin(10 * kDeg), 2 - std::cos(10 * kDeg)) / kDeg;
+    ExpectQuatNear(Cam().GetOrientationQuatToTarget(target),
+                   CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, tilt), "to the target");
 }
 
 TEST_F(CameraTest, BearingsAndCardinalHeading)
