@@ -4,8 +4,14 @@
 // sample), then GetForwardVector and GetUpVector. GLM: the longitude and latitude of the same
 // position, four glm::angleAxis and three products, two rotated and normalised vectors. Each call
 // takes the next of 64 prepared angle triples; the two are checked against each other first.
+// The camera clock advances 1 ms per iteration, so the 3 s history holds about 3000 samples, as
+// for a camera moved once per millisecond; on the system clock a short run never drops a sample
+// and the timing grew with the run's length. pose_maths is the quaternion and the two vectors
+// alone, without the setter's pose store, axes refresh and history sample, so that the two
+// ratios tell the maths from the bookkeeping.
 #include "support/BenchMain.h"
 #include <Sphere/CCamera.h>
+#include <Sphere/CameraClock.h>
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -68,16 +74,46 @@ void PoseGlmBench(benchmark::State& state)
     }
 }
 
+// A camera clock that the run steps by hand, installed for its scope.
+class SteppedClock : public ICameraClockSource {
+public:
+    SteppedClock() { m_previous = CameraClock::SetSource(this); }
+    ~SteppedClock() override { CameraClock::SetSource(m_previous); }
+    void Advance() { ++m_ms; }
+    int64 UtcMilliseconds() override { return 1700000000000; }
+    int64 MonotonicMilliseconds() override { return m_ms; }
+
+private:
+    int64 m_ms = 0;
+    ICameraClockSource* m_previous = nullptr;
+};
+
 void PosePzBench(benchmark::State& state)
+{
+    const std::vector<Angles>& d = Data();
+    SteppedClock clock;
+    Camera camera;
+    camera.SetPosition(kPlace, false);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        clock.Advance();
+        camera.SetYawPitchRoll(d[i].heading, d[i].pitch, d[i].roll, false);
+        benchmark::DoNotOptimize(camera.GetForwardVector());
+        benchmark::DoNotOptimize(camera.GetUpVector());
+        i = (i + 1) % kInputs;
+    }
+}
+
+void PoseMathsPzBench(benchmark::State& state)
 {
     const std::vector<Angles>& d = Data();
     Camera camera;
     camera.SetPosition(kPlace, false);
     std::size_t i = 0;
     for (auto _ : state) {
-        camera.SetYawPitchRoll(d[i].heading, d[i].pitch, d[i].roll, false);
-        benchmark::DoNotOptimize(camera.GetForwardVector());
-        benchmark::DoNotOptimize(camera.GetUpVector());
+        const pz::Quat<double> q = camera.GenerateHeadingPitchRollOrientation(d[i].heading, d[i].pitch, d[i].roll);
+        benchmark::DoNotOptimize(CameraUtils::GetForwardVector(q));
+        benchmark::DoNotOptimize(CameraUtils::GetUpVector(q));
         i = (i + 1) % kInputs;
     }
 }
@@ -108,5 +144,7 @@ int main(int argc, char** argv)
         }
         benchmark::RegisterBenchmark("camera_pose/glm/yaw_pitch_roll_vectors", PoseGlmBench);
         benchmark::RegisterBenchmark("camera_pose/pz/yaw_pitch_roll_vectors", PosePzBench);
+        benchmark::RegisterBenchmark("camera_pose/glm/pose_maths", PoseGlmBench);
+        benchmark::RegisterBenchmark("camera_pose/pz/pose_maths", PoseMathsPzBench);
     }, true);
 }

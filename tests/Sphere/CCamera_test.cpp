@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -31,6 +32,11 @@ pz::Quat<double> Rot(double angle, const pz::Vec3<double>& axis)
     q.FromAxisAngle(angle, axis);
     return q;
 }
+
+// Read while the test program's statics are built, which may come before the camera's own.
+const pz::Quat<double> kIdentityAtLoad(0, 0, 0, 1);
+const pz::Vec3<double> kAxesAtLoad[3] = {CameraUtils::GetForwardVector(kIdentityAtLoad), CameraUtils::GetUpVector(kIdentityAtLoad),
+                                         CameraUtils::GetRightVector(kIdentityAtLoad)};
 
 // Rz(lon + pi/2) Rx(pi/2 - lat) Rz(ez - a0) Rx(a1) Rz(a2), all radians, built by hand.
 pz::Quat<double> HandBuilt(double lon, double lat, double ez, double a0, double a1, double a2)
@@ -88,6 +94,7 @@ class CameraProbe : public Camera {
 public:
     void SetFlightStatus(int status) { m_flightStatus = ICameraView::flightType(status); }
     std::size_t HistorySize() const { return m_cameraHistory.size(); }
+    uint64 LastSampleTime() const { return m_cameraHistory.back().timeMsec; }
 };
 
 class CameraTest : public qortest::PlatformTest {
@@ -118,6 +125,13 @@ protected:
     std::unique_ptr<CameraProbe> m_camera;
     RecordingListener m_listener;
 };
+
+TEST(CameraDefaults, DirectionHelpersAnswerWhileOtherStaticsAreBuilt)
+{
+    EXPECT_EQ(kAxesAtLoad[0], pz::Vec3<double>(0, 0, -1));
+    EXPECT_EQ(kAxesAtLoad[1], pz::Vec3<double>(0, 1, 0));
+    EXPECT_EQ(kAxesAtLoad[2], pz::Vec3<double>(1, 0, 0));
+}
 
 TEST_F(CameraTest, NewCameraSitsInItsDefaultPoseWithTheClassConstants)
 {
@@ -159,7 +173,9 @@ TEST_F(CameraTest, SettingTheCurrentPoseAgainKeepsTimeAndSilenceButRecordsHistor
     ASSERT_EQ(m_listener.notices.size(), 1u);
     EXPECT_EQ(m_listener.notices[0].type, UpdateListener::eUpdateScene);
     EXPECT_EQ(m_listener.notices[0].value, 0u);
-    EXPECT_EQ(m_listener.notices[0].detail, -1);
+    // No detail: the 32-bit -1 widened without sign, never the 64-bit -1.
+    EXPECT_EQ(m_listener.notices[0].detail, 4294967295L);
+    EXPECT_NE(m_listener.notices[0].detail, -1L);
 
     m_clock->Advance(250);
     std::size_t history = Cam().HistorySize();
@@ -194,6 +210,27 @@ TEST_F(CameraTest, HistoryKeepsTheLastThreeSeconds)
     m_clock->Advance(1);
     Cam().SetPosition(pz::Vec3<double>(0, 3, 0), false);
     EXPECT_EQ(Cam().HistorySize(), 2u);
+}
+
+// Moves on by 1 ms at every reading, so that a second reading within one call shows.
+class TickingClock : public ICameraClockSource {
+public:
+    int64 UtcMilliseconds() override { return 1700000000000; }
+    int64 MonotonicMilliseconds() override { return m_ticks++; }
+
+private:
+    int64 m_ticks = 0;
+};
+
+TEST_F(CameraTest, ASetterStampsThePoseAndItsHistorySampleWithOneReading)
+{
+    TickingClock ticking;
+    ICameraClockSource* previous = CameraClock::SetSource(&ticking);
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<double>(0, 2, 0), false));
+    EXPECT_EQ(Cam().LastSampleTime(), Cam().GetLastTranslationTmsec());
+    ASSERT_TRUE(Cam().SetYawPitchRoll(10, 20, 0, false));
+    EXPECT_EQ(Cam().LastSampleTime(), Cam().GetLastRotationTmsec());
+    CameraClock::SetSource(previous);
 }
 
 TEST_F(CameraTest, NaNAndNonPositiveInputsChangeNothing)
@@ -304,6 +341,26 @@ TEST_F(CameraTest, LongitudeLatitudeAndTheFocusChain)
     Cam().ClearFocusObject();
     EXPECT_EQ(Cam().GetSphere(), nullptr);
     EXPECT_EQ(Cam().ZoomLevelToMeters(5.0f), 0.0);
+
+    // A chain that ends at a plain node has no globe: the origin, radius 1, no zoom metres.
+    SceneNode plain;
+    plain.SetPosition(pz::Vec3<double>(5, 5, 5));
+    Cam().SetFocusObject(&plain);
+    EXPECT_EQ(Cam().GetSphere(), nullptr);
+    radius = 0;
+    EXPECT_EQ(Cam().GetFocusedObj(radius), pz::Vec3<double>(0, 0, 0));
+    EXPECT_EQ(radius, 1.0);
+    EXPECT_EQ(Cam().ZoomLevelToMeters(5.0f), 0.0);
+}
+
+TEST_F(CameraTest, OrientationToATargetFacesItsBearingTiltedTowardsIt)
+{
+    PlaceAt(0, 0);
+    const pz::Vec3<double> target = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 0));
+    // The angle at the camera between the way down and the way to the target.
+    const double tilt = std::atan2(std::sin(10 * kDeg), 2 - std::cos(10 * kDeg)) / kDeg;
+    ExpectQuatNear(Cam().GetOrientationQuatToTarget(target),
+                   CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(0, 0), 90, tilt), "to the target");
 }
 
 TEST_F(CameraTest, BearingsAndCardinalHeading)
@@ -509,6 +566,7 @@ TEST_F(CameraTest, TerrainHeightFromTheElevationSource)
     };
     const Case cases[] = {
         {100 * 32, 100}, {15, 0}, {16, 1}, {-16, 0}, {-17, -1}, {-413 * 32, -413}, {-413 * 32 - 17, 0}, {-414 * 32, 0}, {-5000 * 32, 0},
+        {std::numeric_limits<int>::max(), 67108864}, {std::numeric_limits<int>::min(), 0},
     };
     for (const Case& c : cases) {
         terrain.terrain = [&c](const pz::Vec2<double>&) { return c.raw; };
@@ -518,15 +576,20 @@ TEST_F(CameraTest, TerrainHeightFromTheElevationSource)
         EXPECT_TRUE(has3d);
     }
 
+    // The modes' values are those the globe and the layers read; 2 only the layers ask for.
+    static_assert(eElevationOnPointBilinear == 0 && eElevationOnPointPlanarTriangle == 1 && eElevationOnPointNearestVertexRaised == 2,
+                  "elevation modes");
+    static_assert(std::is_same<std::underlying_type<eElevationOnPointMode>::type, int>::value, "elevation modes are ints");
+
     // Longitudes above 180 reach the source reduced by 360; the mode is "not a", the flag is b.
     terrain.terrain = [](const pz::Vec2<double>& ll) { return int(ll.x * 32); };
     EXPECT_EQ(Cam().GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec2<double>(200, 5), has3d, false, true), -160);
     EXPECT_EQ(terrain.asked.x, -160.0);
-    EXPECT_EQ(terrain.askedMode, 1);
+    EXPECT_EQ(terrain.askedMode, eElevationOnPointPlanarTriangle);
     EXPECT_TRUE(terrain.askedFlag);
     Cam().GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec2<double>(180, 5), has3d, true, false);
     EXPECT_EQ(terrain.asked.x, 180.0);
-    EXPECT_EQ(terrain.askedMode, 0);
+    EXPECT_EQ(terrain.askedMode, eElevationOnPointBilinear);
 
     // The camera's own place, read over the full circle and reduced on the way.
     PlaceAt(-100, 10);
@@ -595,9 +658,9 @@ TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
 
     Cam().SetFlightStatus(0x1234);
     EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));
-    const std::vector<std::string> lines = qortest::AssertionLines(log);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("|efltStat == ICameraView::flightType::eIdle"), std::string::npos) << lines[0];
+    EXPECT_EQ(qortest::AssertionLines(log, true),
+              std::vector<std::string>(
+                  {"Camera::GetNextFramePositionAndOrientation|efltStat == ICameraView::flightType::eIdle|CCamera:3388"}));
     EXPECT_EQ(pos, pz::Vec3<double>(7, 7, 7));
 }
 

@@ -43,5 +43,35 @@ TEST_F(UpdateNotifierTest, ListenersInRegistrationOrderThenTheCallback)
     EXPECT_EQ(log, std::vector<std::string>({"b:2,0,-1", "a:2,0,-1", "callback", "callback"}));
 }
 
+TEST_F(UpdateNotifierTest, AListenerRegisteredDuringANoticeWaitsForTheNextOne)
+{
+    struct Counting : UpdateListener {
+        void StateChanged(Type, unsigned long, long) override { ++calls; }
+        int calls = 0;
+    };
+    // Registers the late listener from inside its first notice, against the rule.
+    struct Recruiter : Counting {
+        Recruiter(UpdateNotifier& notifier, UpdateListener& late) : notifier(notifier), late(late) {}
+        void StateChanged(Type type, unsigned long value, long detail) override
+        {
+            Counting::StateChanged(type, value, detail);
+            if (calls == 1)
+                notifier.RegisterUpdateListener(&late, type);
+        }
+        UpdateNotifier& notifier;
+        UpdateListener& late;
+    };
+    UpdateNotifier notifier;
+    Counting late;
+    Recruiter recruiter(notifier, late);
+    notifier.RegisterUpdateListener(&recruiter, UpdateListener::eUpdateScene);
+    notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail);
+    EXPECT_EQ(recruiter.calls, 1);
+    EXPECT_EQ(late.calls, 0);
+    notifier.NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail);
+    EXPECT_EQ(recruiter.calls, 2);
+    EXPECT_EQ(late.calls, 1);
+}
+
 } // namespace UpdateNotifier_test
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Sphere/CSphere.h>
 
+#include <Platform/IO/Log.h>
 #include <Platform/Utils/System.h>
 
 #include <cmath>
@@ -14,14 +15,23 @@ const double Camera::m_volumetricMeanRadiusEarthKmInverse = 0.000156961230576047
 const double Camera::m_maximumDistanceFromOriginAllowed = 8.0;
 const double Camera::m_zoomInMaxFactor = 2200000.0;
 const double Camera::m_zoomOutMaxFactor = 4e-07;
-const pz::Vec3<double> Camera::m_defaultForwardVector(0.0, 0.0, -1.0);
-const pz::Vec3<double> Camera::m_defaultUpVector(0.0, 1.0, 0.0);
-const pz::Vec3<double> Camera::m_defaultRightVector(1.0, 0.0, 0.0);
-const pz::Vec3<double> Camera::m_defaultPosition(3.5, 0.0, 0.0);
-const pz::Quat<double> Camera::m_defaultOrientationQuat(0.0, 0.0, 0.0, 1.0);
 unsigned int Camera::m_uniqueCameraCounter = 0;
 
 namespace camera_node_detail {
+
+// The defaults live in function-local statics, built at first use: the class constants are built
+// in this file's turn at load, and a static-storage caller elsewhere may come first.
+const pz::Vec3<double>& DefaultPosition()
+{
+    static const pz::Vec3<double> position(3.5, 0.0, 0.0);
+    return position;
+}
+
+const pz::Quat<double>& DefaultOrientationQuat()
+{
+    static const pz::Quat<double> orientation(0.0, 0.0, 0.0, 1.0);
+    return orientation;
+}
 
 const double kNodePi = 3.14159265358979323846;
 const double kNodeDegToRad = kNodePi / 180.0;
@@ -31,6 +41,8 @@ const pz::Vec3<double> kNodeAxisZ(0.0, 0.0, 1.0);
 const pz::Vec3<double> kNodeNorthPole(0.0, 0.0, 1.0);
 // Terrain heights at or below this many metres are the elevation source's "no data".
 const int kNoTerrainMeters = -414;
+// The per-frame step's assertion names its place as the camera's source always has.
+const char* const kCameraSrc = "Src/Sphere/Src/CCamera";
 
 pz::Quat<double> NodeAxisAngle(double angle, const pz::Vec3<double>& axis)
 {
@@ -67,13 +79,37 @@ double HalfCircle(double lonDeg) { return lonDeg > 180.0 ? lonDeg - 360.0 : lonD
 
 using namespace camera_node_detail;
 
+const pz::Vec3<double>& Camera::GetDefaultForwardVector()
+{
+    static const pz::Vec3<double> forward(0.0, 0.0, -1.0);
+    return forward;
+}
+
+const pz::Vec3<double>& Camera::GetDefaultUpVector()
+{
+    static const pz::Vec3<double> up(0.0, 1.0, 0.0);
+    return up;
+}
+
+const pz::Vec3<double>& Camera::GetDefaultRightVector()
+{
+    static const pz::Vec3<double> right(1.0, 0.0, 0.0);
+    return right;
+}
+
+const pz::Vec3<double> Camera::m_defaultForwardVector = Camera::GetDefaultForwardVector();
+const pz::Vec3<double> Camera::m_defaultUpVector = Camera::GetDefaultUpVector();
+const pz::Vec3<double> Camera::m_defaultRightVector = Camera::GetDefaultRightVector();
+const pz::Vec3<double> Camera::m_defaultPosition = DefaultPosition();
+const pz::Quat<double> Camera::m_defaultOrientationQuat = DefaultOrientationQuat();
+
 Camera::Camera()
 {
     ++m_uniqueCameraCounter;
-    const pz::Quat<double> start =
-        m_defaultOrientationQuat * NodeAxisAngle(-kNodePi / 2.0, m_defaultForwardVector) * NodeAxisAngle(kNodePi / 2.0, m_defaultRightVector);
+    const pz::Quat<double> start = DefaultOrientationQuat() * NodeAxisAngle(-kNodePi / 2.0, GetDefaultForwardVector()) *
+                                   NodeAxisAngle(kNodePi / 2.0, GetDefaultRightVector());
     SetOrientation(start, true);
-    SetPosition(m_defaultPosition, true);
+    SetPosition(DefaultPosition(), true);
     m_targetOrientation = start;
     m_lastTranslationTmsec = m_lastRotationTmsec = GetTime();
     NotifyMoved();
@@ -93,11 +129,12 @@ bool Camera::SetPosition(const pz::Vec3<double>& p, bool notify)
 {
     if (isNaN(p))
         return false;
+    const uint64 now = GetTime();
     const bool moved = p != m_vPosition;
     if (moved)
-        m_lastTranslationTmsec = GetTime();
+        m_lastTranslationTmsec = now;
     SceneNode::SetPosition(p);
-    CameraHistoryAdd();
+    CameraHistoryAdd(now);
     if (notify && moved)
         NotifyMoved();
     return true;
@@ -110,11 +147,12 @@ bool Camera::SetOrientation(const pz::Quat<double>& q, bool notify)
     if (isNaN(q))
         return false;
     const bool turned = q.x != m_qOrientation.x || q.y != m_qOrientation.y || q.z != m_qOrientation.z || q.w != m_qOrientation.w;
+    const uint64 now = GetTime();
     if (turned)
-        m_lastRotationTmsec = GetTime();
+        m_lastRotationTmsec = now;
     SceneNode::SetOrientation(q);
     q.ToAxes(m_directionAxes, false);
-    CameraHistoryAdd();
+    CameraHistoryAdd(now);
     if (notify && turned)
         NotifyMoved();
     return true;
@@ -402,7 +440,8 @@ int Camera::GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz:
     lonLatDeg.x = HalfCircle(lonLatDeg.x);
     const int v = m_collisionCheck->GetElevationOnPoint(lonLatDeg, eElevationOnPointMode(!a), b);
     // 1/32 m rounded to metres; the shift is arithmetic, so negative heights round the same way.
-    const int m = (v + 16) >> 5;
+    // Widened first: the value comes from tile data, and v + 16 may not fit an int.
+    const int m = int((int64(v) + 16) >> 5);
     return m > kNoTerrainMeters ? m : 0;
 }
 
@@ -546,14 +585,16 @@ bool Camera::ComputeDestinationPositionAndOrientation(const pz::Vec3<double>& ta
 
 // ---- motion history ----
 
-void Camera::CameraHistoryAdd()
+void Camera::CameraHistoryAdd() { CameraHistoryAdd(GetTime()); }
+
+void Camera::CameraHistoryAdd(uint64 now)
 {
     _CameraHistoryNode sample;
     sample.position = m_vPosition;
     sample.orientation = m_qOrientation;
-    sample.timeMsec = GetTime();
+    sample.timeMsec = now;
     m_cameraHistory.push_back(sample);
-    CameraHistoryDropOlderThanWindow(sample.timeMsec);
+    CameraHistoryDropOlderThanWindow(now);
 }
 
 void Camera::CameraHistoryDropFront() { CameraHistoryDropOlderThanWindow(GetTime()); }
@@ -585,7 +626,7 @@ bool Camera::GetNextFramePositionAndOrientation(C3DCameraView*, pz::Vec3<double>
     case ICameraView::eIdle:
         return true;
     }
-    PZ_ASSERT(efltStat == ICameraView::flightType::eIdle);
+    pz::System::Assert(false, "efltStat == ICameraView::flightType::eIdle", PZ_FUNC_NAME, kCameraSrc, 3388);
     return true;
 }
 

@@ -324,9 +324,9 @@ pz::Vec3<double> CameraUtils::GetCenterPointBetween2SurfacePoints(const pz::Vec2
     return mid;
 }
 
-pz::Vec3<double> CameraUtils::GetForwardVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultForwardVector); }
-pz::Vec3<double> CameraUtils::GetUpVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultUpVector); }
-pz::Vec3<double> CameraUtils::GetRightVector(const pz::Quat<double>& q) { return Turned(q, Camera::m_defaultRightVector); }
+pz::Vec3<double> CameraUtils::GetForwardVector(const pz::Quat<double>& q) { return Turned(q, Camera::GetDefaultForwardVector()); }
+pz::Vec3<double> CameraUtils::GetUpVector(const pz::Quat<double>& q) { return Turned(q, Camera::GetDefaultUpVector()); }
+pz::Vec3<double> CameraUtils::GetRightVector(const pz::Quat<double>& q) { return Turned(q, Camera::GetDefaultRightVector()); }
 
 void CameraUtils::gluLookAtMatrix(pz::Mat4<double>& out, const pz::Vec3<double>& eye, const pz::Vec3<double>& centre,
                                   const pz::Vec3<double>& up)

@@ -18,9 +18,12 @@ void UpdateNotifier::UnregisterUpdateListener(UpdateListener* listener, UpdateLi
 
 void UpdateNotifier::NotifyListeners(UpdateListener::Type type, unsigned long value, long detail)
 {
-    // A listener may register or unregister while being told; walk by index over the live list.
+    // The end is fixed when the notice starts: a listener must not register or unregister here
+    // from inside StateChanged. One that does anyway adds nobody to this notice, and the bound on
+    // the live size keeps a shrunk list from being read past its end.
     const pz::vector<UpdateListener*>& list = m_Listeners[type];
-    for (std::size_t i = 0; i < list.size(); ++i)
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n && i < list.size(); ++i)
         list[i]->StateChanged(type, value, detail);
     if (m_RenderUpdateCallback.obj_ref())
         m_RenderUpdateCallback();

@@ -131,9 +131,11 @@ public:
     pz::Vec3<double> GetForwardVector() const override { return GetForwardVector(m_qOrientation); }
     pz::Vec3<double> GetUpVector() const override { return GetUpVector(m_qOrientation); }
     pz::Vec3<double> GetRightVector() const override { return GetRightVector(m_qOrientation); }
-    static const pz::Vec3<double>& GetDefaultForwardVector() { return m_defaultForwardVector; }
-    static const pz::Vec3<double>& GetDefaultUpVector() { return m_defaultUpVector; }
-    static const pz::Vec3<double>& GetDefaultRightVector() { return m_defaultRightVector; }
+    // The default axes, ready also while other files' statics are built (the class constants
+    // above may not be yet).
+    static const pz::Vec3<double>& GetDefaultForwardVector();
+    static const pz::Vec3<double>& GetDefaultUpVector();
+    static const pz::Vec3<double>& GetDefaultRightVector();
     // Right, up and backward: the columns of the orientation's rotation matrix.
     const pz::Vec3<double>* GetDirectionAxesd() const { return m_directionAxes; }
     // The same nine numbers as floats, refreshed by this call.
@@ -233,10 +235,13 @@ protected:
     void TrackingStep(bool force);
     void GlobeFlyToMovingTargetDelayUntilValidPosition();
 
+    // The history sample of a setter, stamped with the time the setter read: one clock reading
+    // per setter, and the sample's time equals the pose's timestamp.
+    void CameraHistoryAdd(uint64 now);
     // Erases the samples from the front up to the first one younger than the window at now.
     void CameraHistoryDropOlderThanWindow(uint64 now);
 
-    void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, -1); }
+    void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail); }
 
     unsigned int m_cameraID = 0;
     pz::StringW m_cameraName;

@@ -4,9 +4,11 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Math/Vectors/Vector3.h>
 
+// How an elevation query reads the terrain grid around the point.
 enum eElevationOnPointMode : int {
-    eElevationOnPointDefault = 0,
-    eElevationOnPointAlternate = 1,
+    eElevationOnPointBilinear = 0,            // bilinear between the cell's four corners
+    eElevationOnPointPlanarTriangle = 1,      // on the plane of the cell's triangle that holds the point
+    eElevationOnPointNearestVertexRaised = 2, // the nearest grid vertex, raised by a third of the relief
 };
 
 class ICollisionCheck {

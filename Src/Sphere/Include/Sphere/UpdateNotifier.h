@@ -14,6 +14,9 @@ public:
         eRedrawScene = 1, // draw again without new content
         eUpdateData = 2,  // data of a provider or data set changed
     };
+    // The detail of a notice that has none: the 32-bit pattern of -1 widened without sign, so a
+    // listener comparing with -1 does not match it.
+    static constexpr long kNoDetail = long(0xFFFFFFFFul);
 
     virtual ~UpdateListener() = default;
     virtual void StateChanged(Type type, unsigned long value, long detail) = 0;
@@ -33,7 +36,8 @@ public:
     void RegisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
     // Removes the first occurrence from the list of type, if any.
     void UnregisterUpdateListener(UpdateListener* listener, UpdateListener::Type type);
-    // StateChanged on every listener of type, then the render-update callback when set.
+    // StateChanged on the listeners of type present when the notice starts, then the render-update
+    // callback when set. A listener must not register or unregister from inside StateChanged.
     void NotifyListeners(UpdateListener::Type type, unsigned long value, long detail);
     // Called after every notification; an empty function removes it.
     void SetRenderUpdateCallback(const pz::function<void>& callback) { m_RenderUpdateCallback = callback; }
