@@ -5,12 +5,15 @@
 #include <Renderer/OpenGLRenderer.h>
 #include <Renderer/PackedPolygon.h>
 #include <support/CaptureLog.h>
+#include <support/ForwardingGL.h>
 #include <support/GLHarness.h>
 #include <support/ImageCompare.h>
 #include <support/PlatformFixture.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -211,6 +214,59 @@ TEST_F(OpenGLRendererDrawGL, NamedBatchesThreeOneSevenShowSevenOnTop)
     EXPECT_EQ(Rgba(image.At(9, kSize / 2)), "0,255,0,255");
     EXPECT_EQ(Rgba(image.At(16, kSize / 2)), "255,0,0,255");
     EXPECT_EQ(Rgba(image.At(kSize / 2, kSize / 2)), "0,0,255,255");
+}
+
+// Real GL with a line width range that ends at 10, so that a pen of 20 is beyond it.
+class NarrowLineRangeGL : public qortest::ForwardingGL {
+public:
+    void glGetFloatv(GLenum pname, GLfloat* params) override
+    {
+        m_target.glGetFloatv(pname, params);
+        if (pname == GL_ALIASED_LINE_WIDTH_RANGE) {
+            params[0] = 1.0f;
+            params[1] = 10.0f;
+        }
+    }
+};
+
+// The renderer sees the narrow range from its start, so the line goes to the thick-line
+// renderer: white within 9 px of the segment, black beyond 11 px, round past both ends.
+TEST_F(OpenGLRendererDrawGL, WidthTwentyLineBeyondTheLineRangeIsARoundCappedCapsule)
+{
+    NarrowLineRangeGL narrow;
+    std::unique_ptr<IRenderer> wide(IRenderer::ProduceModule(pz::function<bool>()));
+    ASSERT_NE(wide, nullptr);
+    wide->SetScreenFramebuffer(wide->GetSystemActiveFrameBuffer());
+    wide->LoadDefaultState();
+    wide->BeginFrame(false);
+    wide->SetViewport(0, 0, kSize, kSize);
+    // Pixel coordinates with y down.
+    const float projection[16] = {2.0f / kSize, 0, 0, 0, 0, -2.0f / kSize, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    wide->LoadMatrix(R::EMatrix_Projection, pz::Mat4<float>(projection));
+    wide->ResetFlag(R::EFlg_CullFace);
+    wide->SetPenWidth(20.0f);
+    wide->SetColor(TColor(255, 255, 255, 255));
+    const float ends[4] = {20.5f, 32.5f, 43.5f, 32.5f};
+    wide->DrawLines(R::TPolygonUnpacked_2D{2, ends, nullptr, nullptr, nullptr, 0, nullptr});
+    wide->FlushDrawCalls();
+    const qortest::RgbaImage actual = Harness().ReadPixels();
+    wide.reset();
+
+    qortest::RgbaImage expected = actual;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const double beyond = std::max(0.0, std::max(ends[0] - (x + 0.5), (x + 0.5) - ends[2]));
+            const double distance = std::hypot(beyond, (y + 0.5) - ends[1]);
+            unsigned char* px = expected.At(x, y);
+            if (distance <= 9.0 || distance >= 11.0) {
+                px[0] = px[1] = px[2] = distance <= 9.0 ? 255 : 0;
+                px[3] = 255;
+            }
+        }
+    }
+    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 0));
+    EXPECT_EQ(int(actual.At(52, 41)[0]), 0) << "a square cap's corner is covered";
+    EXPECT_EQ(int(actual.At(60, 32)[0]), 0);
 }
 
 } // namespace OpenGLRendererDrawGL_test
