@@ -6,7 +6,7 @@
 // same primitives as QSGGeometryNodes through QQuickRenderControl; each frame ends with glFinish.
 // Then the same frame on the tests' recording GL table, where the GL calls per draw are counted
 // for the back end and for the raw sequence. Runs under Xvfb (xvfb-run -a).
-#include "support/GLBench.h"
+#include "support/QuickBench.h"
 
 #include <Renderer/GLFunctions.h>
 #include <Renderer/OpenGLRenderer.h>
@@ -86,16 +86,8 @@ const Scene& TheScene()
 }
 
 // The framebuffer object every side draws into.
-struct FrameTarget {
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    bool Make()
-    {
-        if (!TheGL())
-            return false;
-        fbo.reset(new QOpenGLFramebufferObject(kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil));
-        return fbo->isValid();
-    }
-    static QOpenGLContext* TheGL() { return qorbench::TheGLBenchContext().context.get(); }
+struct FrameTarget : qorbench::GLBenchTarget {
+    bool Make() { return GLBenchTarget::Make(kWidth, kHeight); }
 };
 
 // The back end's frame as a screen draws it: default state, pixel projection, the three groups.
@@ -275,31 +267,8 @@ private:
 
 void QtQuick(benchmark::State& state)
 {
-    FrameTarget target;
-    if (!target.Make()) {
-        state.SkipWithError("no GL");
-        return;
-    }
-    QQuickRenderControl control;
-    QQuickWindow window(&control);
-    window.setGeometry(0, 0, kWidth, kHeight);
-    window.setColor(Qt::black);
-    auto* item = new SceneItem;
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(kWidth, kHeight));
-    window.setRenderTarget(target.fbo.get());
-    control.initialize(FrameTarget::TheGL());
-    QOpenGLFunctions* gl = FrameTarget::TheGL()->functions();
-    for (auto _ : state) {
-        item->update();
-        control.polishItems();
-        control.sync();
-        control.render();
-        gl->glFinish();
-    }
+    qorbench::RunQuickFrames(state, kWidth, kHeight, new SceneItem, [] {});
     SetPerDraw(state);
-    control.invalidate();
-    delete item;
 }
 
 void CountCalls(benchmark::State& state, uint64_t calls, uint64_t frames)
