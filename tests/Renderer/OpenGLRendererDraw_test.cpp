@@ -581,9 +581,12 @@ TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
     EXPECT_TRUE(CallsOf([&] { B().DrawLines(tri.Flat()); }).empty());
     EXPECT_TRUE(CallsOf([&] { B().DrawLineStrip(tri.Flat()); }).empty());
     EXPECT_EQ(B().thickStrips.size(), 2u);
-    // 3D lines stay GL lines, as do packed vertices that carry more than a 2-float position.
+    // 3D lines stay GL lines of the widest GL width, as do packed vertices that carry more than a
+    // 2-float position.
     B().thickStrips.clear();
-    EXPECT_TRUE(Has(CallsOf([&] { B().DrawLines(tri.Solid()); }), "glDrawArrays(GL_LINES, 0, 3)"));
+    const Calls solid = CallsOf([&] { B().DrawLines(tri.Solid()); });
+    EXPECT_EQ(Starting(solid, "glLineWidth"), (Calls{"glLineWidth(10)"}));
+    EXPECT_TRUE(Has(solid, "glDrawArrays(GL_LINES, 0, 3)"));
     using Wide = PackedPolygon<2, float, false, 0, float, false, 4, unsigned char, true, 0, float, false>;
     using Bare = PackedPolygon<2, float, false, 0, float, false, 0, unsigned char, true, 0, float, false>;
     const float vertices[9] = {};
