@@ -436,6 +436,22 @@ TEST_F(OpenGLRendererDrawTest, MatchingNamedBatchTakesThePolygonWithoutAGLCall)
     EXPECT_TRUE(Has(calls, "glDrawArrays(GL_TRIANGLES, 0, 3)"));
 }
 
+// The batch recorded the texture the active unit requested when it was opened.
+TEST_F(OpenGLRendererDrawTest, NamedBatchMatchesOnlyUnderItsTexture)
+{
+    CGPUObjectManager& mgr = *B().TextureMgr();
+    CGPUObjectManager::TTexture texture;
+    texture.m_id = 7;
+    texture.m_size = 64;
+    mgr.AddObjectToMap(texture);
+    B().SetActiveTexture(7);
+    B().BeginDrawCallBatch(0, EAttr_Position);
+    B().ResetActiveTexture(R::ETex_2D);
+    EXPECT_TRUE(Has(CallsOf([&] { B().DrawTriangles(tri.Solid()); }), "glDrawArrays(GL_TRIANGLES, 0, 3)"));
+    B().SetActiveTexture(7);
+    EXPECT_TRUE(CallsOf([&] { B().DrawTriangles(tri.Solid()); }).empty());
+}
+
 // A line strip matches the batch but its batcher declines it: it is set up as a draw of its own.
 TEST_F(OpenGLRendererDrawTest, PolygonDeclinedByTheMatchedBatchGetsItsOwnProgramAndState)
 {
