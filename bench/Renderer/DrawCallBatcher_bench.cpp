@@ -7,7 +7,7 @@
 // into a framebuffer object. Both write every quad's four vertices each frame and end with
 // glFinish; the draw calls per frame are counted (Qt's from its QSG_RENDERER_DEBUG=render batch
 // lines). Runs under Xvfb (xvfb-run -a) in an OpenGL ES context.
-#include "support/GLBench.h"
+#include "support/QuickBench.h"
 
 #include <Renderer/DrawCallBatcher.h>
 #include <Renderer/PackedPolygon.h>
@@ -94,16 +94,8 @@ void WriteQuad(float* out, int q, int frame)
 }
 
 // The GL side shared by both: the ES context, a framebuffer object to draw into.
-struct FrameTarget {
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    bool Make()
-    {
-        if (!TheGL())
-            return false;
-        fbo.reset(new QOpenGLFramebufferObject(kWidth, kHeight, QOpenGLFramebufferObject::CombinedDepthStencil));
-        return fbo->isValid();
-    }
-    static QOpenGLContext* TheGL() { return qorbench::TheGLBenchContext().context.get(); }
+struct FrameTarget : qorbench::GLBenchTarget {
+    bool Make() { return GLBenchTarget::Make(kWidth, kHeight); }
 };
 
 // Draws each flushed mesh of 2D positions from client memory in one flat colour.
@@ -212,35 +204,12 @@ void CountBatches(QtMsgType, const QMessageLogContext&, const QString& message)
 
 void QtQuickFrame(benchmark::State& state)
 {
-    FrameTarget target;
-    if (!target.Make()) {
-        state.SkipWithError("no GL");
-        return;
-    }
-    QQuickRenderControl control;
-    QQuickWindow window(&control);
-    window.setGeometry(0, 0, kWidth, kHeight);
-    window.setColor(Qt::black);
     auto* item = new QuadsItem;
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(kWidth, kHeight));
-    window.setRenderTarget(target.fbo.get());
-    control.initialize(FrameTarget::TheGL());
-    QOpenGLFunctions* gl = FrameTarget::TheGL()->functions();
     const QtMessageHandler previous = qInstallMessageHandler(CountBatches);
     g_qtBatches = 0;
-    for (auto _ : state) {
-        ++item->frame;
-        item->update();
-        control.polishItems();
-        control.sync();
-        control.render();
-        gl->glFinish();
-    }
+    qorbench::RunQuickFrames(state, kWidth, kHeight, item, [item] { ++item->frame; });
     qInstallMessageHandler(previous);
     state.counters["draw_calls"] = benchmark::Counter(double(g_qtBatches), benchmark::Counter::kAvgIterations);
-    control.invalidate();
-    delete item;
 }
 
 void RegisterAll()

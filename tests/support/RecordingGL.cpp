@@ -296,6 +296,48 @@ void RecordingGL::glDisableVertexAttribArray(GLuint index)
     Record("glDisableVertexAttribArray(" + std::to_string(index) + ")");
 }
 
+namespace {
+
+std::string DrawModeName(GLenum mode)
+{
+    static const char* const names[] = {"GL_POINTS",    "GL_LINES",          "GL_LINE_LOOP",   "GL_LINE_STRIP",
+                                        "GL_TRIANGLES", "GL_TRIANGLE_STRIP", "GL_TRIANGLE_FAN"};
+    return mode < 7 ? names[mode] : EnumName(mode);
+}
+
+std::string ComponentTypeName(GLenum type)
+{
+    switch (type) {
+    case GL_BYTE: return "GL_BYTE";
+    case GL_UNSIGNED_BYTE: return "GL_UNSIGNED_BYTE";
+    case GL_SHORT: return "GL_SHORT";
+    case GL_UNSIGNED_SHORT: return "GL_UNSIGNED_SHORT";
+    case GL_FLOAT: return "GL_FLOAT";
+    default: return EnumName(type);
+    }
+}
+
+} // namespace
+
+void RecordingGL::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                        const void* pointer)
+{
+    Record("glVertexAttribPointer(" + std::to_string(index) + ", " + std::to_string(size) + ", " +
+           ComponentTypeName(type) + ", " + std::to_string(int(normalized)) + ", " + std::to_string(stride) + ", " +
+           Arg(pointer) + ")");
+}
+
+void RecordingGL::glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    Record("glDrawArrays(" + DrawModeName(mode) + ", " + std::to_string(first) + ", " + std::to_string(count) + ")");
+}
+
+void RecordingGL::glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    Record("glDrawElements(" + DrawModeName(mode) + ", " + std::to_string(count) + ", " + ComponentTypeName(type) +
+           ", " + Arg(indices) + ")");
+}
+
 GLint RecordingGL::glGetUniformLocation(GLuint program, const GLchar* name)
 {
     const auto it = name ? script.uniformLocations.find(name) : script.uniformLocations.end();

@@ -69,6 +69,12 @@ public:
     GLint glGetAttribLocation(GLuint program, const GLchar* name) override;
     void glEnableVertexAttribArray(GLuint index) override;
     void glDisableVertexAttribArray(GLuint index) override;
+    // "glVertexAttribPointer(0, 3, GL_FLOAT, 0, 12, 0x7ff...)"; types and modes by name.
+    void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                               const void* pointer) override;
+    // "glDrawArrays(GL_TRIANGLES, 0, 3)", "glDrawElements(GL_LINES, 4, GL_UNSIGNED_SHORT, 0x...)".
+    void glDrawArrays(GLenum mode, GLint first, GLsizei count) override;
+    void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) override;
     // Answers script.uniformLocations, -1 for a name not there.
     GLint glGetUniformLocation(GLuint program, const GLchar* name) override;
     // The uniform calls record their scalars as numbers and their pointers as addresses, so a

@@ -57,6 +57,16 @@ public:
     }
     void glEnableVertexAttribArray(GLuint index) override { Current()->glEnableVertexAttribArray(index); }
     void glDisableVertexAttribArray(GLuint index) override { Current()->glDisableVertexAttribArray(index); }
+    void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                               const void* pointer) override
+    {
+        Current()->glVertexAttribPointer(index, size, type, normalized, stride, pointer);
+    }
+    void glDrawArrays(GLenum mode, GLint first, GLsizei count) override { Current()->glDrawArrays(mode, first, count); }
+    void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) override
+    {
+        Current()->glDrawElements(mode, count, type, indices);
+    }
 
     GLint glGetUniformLocation(GLuint program, const GLchar* name) override
     {

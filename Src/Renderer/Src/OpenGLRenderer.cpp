@@ -30,9 +30,6 @@ IRenderer* IRenderer::ProduceModule(pz::function<bool> isRenderThread)
 
 namespace {
 
-// Two float steps below 1/255, so that a byte of 255 becomes 0.99999982, not 1.0.
-constexpr float kByteToUnit = 0.0039215679f;
-
 void Switch(GLenum cap, bool on)
 {
     if (on)

@@ -1,6 +1,6 @@
 // Stands for the back end's GL resources (textures, buffer objects, framebuffers, render buffers,
-// read-back), its draw path and its texture atlases, which later work fills in. Until then each
-// makes no GL call, draws nothing and answers failure: 0xFFFFFFFF for an id, false, null.
+// read-back) and its texture atlases, which later work fills in. Until then each makes no GL
+// call and answers failure: 0xFFFFFFFF for an id, false, null.
 #include <Renderer/OpenGLRenderer.h>
 
 namespace renderer {
@@ -50,23 +50,6 @@ uint32 COpenGLRenderer::CreateVertexBuffer(const void*, uint32) { return kNoObje
 
 uint32 COpenGLRenderer::CreateIndexBuffer(const void*, uint32) { return kNoObject; }
 
-void COpenGLRenderer::DrawPoints(const IPackedPolygon&) {}
-void COpenGLRenderer::DrawPoints(const TPolygonUnpacked_2D&) {}
-void COpenGLRenderer::DrawPoints(const TPolygonUnpacked&) {}
-void COpenGLRenderer::DrawLines(const IPackedPolygon&) {}
-void COpenGLRenderer::DrawLines(const TPolygonUnpacked_2D&) {}
-void COpenGLRenderer::DrawLines(const TPolygonUnpacked&) {}
-void COpenGLRenderer::DrawLineStrip(const IPackedPolygon&) {}
-void COpenGLRenderer::DrawLineStrip(const TPolygonUnpacked_2D&) {}
-void COpenGLRenderer::DrawLineStrip(const TPolygonUnpacked&) {}
-void COpenGLRenderer::DrawTriangles(const IPackedPolygon&) {}
-void COpenGLRenderer::DrawTriangles(const TPolygonUnpacked_2D&) {}
-void COpenGLRenderer::DrawTriangles(const TPolygonUnpacked&) {}
-void COpenGLRenderer::DrawTriangleStrip(const IPackedPolygon&) {}
-void COpenGLRenderer::DrawTriangleStrip(const TPolygonUnpacked_2D&) {}
-void COpenGLRenderer::DrawTriangleStrip(const TPolygonUnpacked&) {}
-void COpenGLRenderer::Draw(const TMeshDesc&) {}
-
 bool COpenGLRenderer::ReadPixels(const pz::Envelope<int32>&, TColorFormat, void*) { return false; }
 
 void COpenGLRenderer::BindTexture(TTextureType, uint32) {}
@@ -81,8 +64,6 @@ void COpenGLRenderer::SetTextureWrapping(const TTextureParam&) {}
 
 void COpenGLRenderer::SetTextureFiltering(const TTextureParam&) {}
 
-void COpenGLRenderer::UploadAttribute(uint32, const IVertexShader::TAttributeUpload&) {}
-
 uint32 COpenGLRenderer::LoadFramebuffer(const TFramebufferParam&) { return kNoObject; }
 
 bool COpenGLRenderer::ReleaseFramebuffer(uint32) { return false; }
@@ -94,9 +75,5 @@ bool COpenGLRenderer::ReleaseVBO(uint32) { return false; }
 uint32 COpenGLRenderer::CreateVBO(EVBOType, const void*, uint32) { return kNoObject; }
 
 void COpenGLRenderer::UpdateVBO(uint32, EVBOType, const void*, uint32, uint32) {}
-
-void COpenGLRenderer::UpdateUniformLocations(uint32) {}
-
-void COpenGLRenderer::UploadUniforms(IShaderManager*, bool) {}
 
 } // namespace renderer

@@ -5,6 +5,7 @@
 #include <support/GLHarness.h>
 #include <support/ImageCompare.h>
 #include <support/PlatformFixture.h>
+#include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,35 +20,9 @@ using R = IRenderer;
 
 constexpr int kSize = 64;
 
-// A renderer made by ProduceModule over a harness with a depth-stencil buffer, its first frame
-// begun (every block forced into GL).
-class OpenGLRendererGL : public qortest::PlatformTest {
+// The renderer of the shared fixture, with raw-GL drawing beside it.
+class OpenGLRendererGL : public qortest::RendererGLTest {
 protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        m_quiet.reset(new qortest::ScopedCaptureLog);
-        m_harness.reset(new qortest::GLHarness(kSize, kSize, true));
-        ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
-        m_renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
-        ASSERT_NE(m_renderer, nullptr);
-        m_renderer->SetScreenFramebuffer(m_renderer->GetSystemActiveFrameBuffer());
-        m_renderer->LoadDefaultState();
-        m_renderer->BeginFrame(false);
-        m_renderer->SetViewport(0, 0, kSize, kSize);
-    }
-    void TearDown() override
-    {
-        if (m_harness && m_harness->Ok()) {
-            const GLenum error = m_harness->Gl().glGetError();
-            EXPECT_EQ(error, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << error << " left by the test";
-        }
-        m_renderer.reset();
-        m_harness.reset();
-        m_quiet.reset();
-        PlatformTest::TearDown();
-    }
-    IRenderer& Renderer() { return *m_renderer; }
     // Draws count vertices in green with raw GL, position from vertices (2 floats each) and the
     // vertex shader's body as given; under GL_LESS when depthTest, the GL state restored after.
     void DrawGreen(const char* body, GLenum primitive, const float* vertices, int count, bool depthTest)
@@ -76,16 +51,11 @@ protected:
         gl.glUseProgram(0);
         gl.glDeleteProgram(program);
     }
-    qortest::GLHarness& Harness() { return *m_harness; }
     // The pixel at GL window coordinates (x, y): y counts from the bottom row.
     static const unsigned char* GLPixel(const qortest::RgbaImage& image, int x, int y)
     {
         return image.At(x, kSize - 1 - y);
     }
-
-    std::unique_ptr<qortest::ScopedCaptureLog> m_quiet; // the set-up's debug line
-    std::unique_ptr<qortest::GLHarness> m_harness;
-    std::unique_ptr<IRenderer> m_renderer;
 };
 
 TEST_F(OpenGLRendererGL, ClearColourBytesReadBackUnchanged)

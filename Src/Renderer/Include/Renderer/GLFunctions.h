@@ -34,6 +34,12 @@ public:
     // Vertex attribute arrays.
     virtual void glEnableVertexAttribArray(GLuint index) = 0;
     virtual void glDisableVertexAttribArray(GLuint index) = 0;
+    virtual void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                       const void* pointer) = 0;
+
+    // Draws.
+    virtual void glDrawArrays(GLenum mode, GLint first, GLsizei count) = 0;
+    virtual void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) = 0;
 
     // Uniforms of the program in use.
     virtual GLint glGetUniformLocation(GLuint program, const GLchar* name) = 0;

@@ -5,6 +5,7 @@
 // range, the screen framebuffer and the render buffers it made. Every GL call goes through GL().
 #include <Platform/STL/map.h>
 #include <qopengl.h>
+#include <Renderer/DefaultShaders.h>
 #include <Renderer/IVertexShader.h>
 #include <Renderer/Renderer.h>
 
@@ -110,17 +111,50 @@ public:
     void UpdateUniformLocations(uint32 program) override;
     void UploadUniforms(IShaderManager* manager, bool programChanged) override;
 
+    // The draw path's own steps. SetupDraw brings state and program up to date for a draw of
+    // these attribute kinds (TVertexAttributeKind bits), or leaves them to the open named batch it
+    // matched (m_batchIndex); false drops the draw. attributeMask goes to the shader manager's
+    // NotifyDraw: bit i enables the program's attribute i, 0 all of them.
+    bool SetupDraw(uint32 attributes, uint32 attributeMask);
+    // The attribute pointers of the active program from m_attributeUploads; none without one.
+    void UploadShaderAttributes();
+    // The built-in fragment shader for the requested colour mode and the draw's colour bit.
+    TDefaultFragmentShader GetDefaultFragmentShader(uint32 attributes) const;
+    // glDrawElements over the 16-bit client indices when there are any, else glDrawArrays.
+    void DrawPoints(int32 vertexCount, const uint16* indices, int32 indexCount);
+    void DrawLines(int32 vertexCount, const uint16* indices, int32 indexCount);
+    void DrawLineStrip(int32 vertexCount, const uint16* indices, int32 indexCount);
+    void DrawTriangles(int32 vertexCount, const uint16* indices, int32 indexCount);
+    void DrawTriangleStrip(int32 vertexCount, const uint16* indices, int32 indexCount);
+
     // GL's enumerants for the renderer's; a value outside a table takes its last row.
     static GLenum ComparisonToGL(TComparison comparison);
     static GLenum StencilActionToGL(TStencilAction action);
     static GLenum BlendFactorToGL(TBlendFactorMode factor);
     static GLenum BlendOperationToGL(TBlendOperation operation);
     static GLenum CullModeToGL(TCullMode mode);
+    static GLenum StorageTypeToGL(uint8 type);
+    static GLenum PrimitiveToGL(TPrimitive primitive);
 
 protected:
+    // A colour byte to a unit float, for the clear colour and the colour uniform alike: two float
+    // steps below 1/255, so that a byte of 255 becomes 0.99999982, not 1.0.
+    static constexpr float kByteToUnit = 0.0039215679f;
+
     // glClear after the batch, the clear values and the rasterizer state; the write masks of the
     // buffers in mask go out first when GL holds others.
     void Clear(GLbitfield mask);
+    // SetupDraw past the batch matching: state, program, texture units, attribute arrays and
+    // uniforms. Also for a draw that no batch may take (a mesh, or a polygon the matched batch
+    // declined), which must not be left to a batch.
+    bool SetupDrawState(uint32 attributes, uint32 attributeMask);
+    // The one sequence of the fifteen polygon draws.
+    template <class P> void DrawPolygon(const P& polygon, TPrimitive primitive);
+    // Hands a 2D line or line strip to the thick-line renderer; false when it is to be a GL line.
+    bool DrawThickLines(const TPolygonUnpacked_2D& polygon, TPrimitive primitive);
+    bool DrawThickLines(const IPackedPolygon& polygon, TPrimitive primitive);
+    bool DrawThickLines(const TPolygonUnpacked& polygon, TPrimitive primitive);
+    CThickLineRenderer* ThickLineRenderer();
 
     pz::map<uint32, TUniformLocations> m_uniformLocations;
     int32 m_textureUnitCount = 0;

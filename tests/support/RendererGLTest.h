@@ -1,0 +1,51 @@
+#pragma once
+// A renderer under real GL for pixel tests: made by ProduceModule over a 64 x 64 harness with a
+// depth-stencil buffer, its first frame begun (every block forced into GL) and the viewport set;
+// after each test GL is asked for an error, which the renderer itself never does.
+#include <Renderer/IRenderer.h>
+#include <support/CaptureLog.h>
+#include <support/GLHarness.h>
+#include <support/PlatformFixture.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qortest {
+
+class RendererGLTest : public PlatformTest {
+protected:
+    static constexpr int kRendererGLSize = 64;
+
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_quiet.reset(new ScopedCaptureLog);
+        m_harness.reset(new GLHarness(kRendererGLSize, kRendererGLSize, true));
+        ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
+        m_renderer.reset(renderer::IRenderer::ProduceModule(pz::function<bool>()));
+        ASSERT_NE(m_renderer, nullptr);
+        m_renderer->SetScreenFramebuffer(m_renderer->GetSystemActiveFrameBuffer());
+        m_renderer->LoadDefaultState();
+        m_renderer->BeginFrame(false);
+        m_renderer->SetViewport(0, 0, kRendererGLSize, kRendererGLSize);
+    }
+    void TearDown() override
+    {
+        if (m_harness && m_harness->Ok()) {
+            const GLenum error = m_harness->Gl().glGetError();
+            EXPECT_EQ(error, GLenum(GL_NO_ERROR)) << "GL error 0x" << std::hex << error << " left by the test";
+        }
+        m_renderer.reset();
+        m_harness.reset();
+        m_quiet.reset();
+        PlatformTest::TearDown();
+    }
+    renderer::IRenderer& Renderer() { return *m_renderer; }
+    GLHarness& Harness() { return *m_harness; }
+
+    std::unique_ptr<ScopedCaptureLog> m_quiet; // the set-up's debug line
+    std::unique_ptr<GLHarness> m_harness;
+    std::unique_ptr<renderer::IRenderer> m_renderer;
+};
+
+} // namespace qortest
