@@ -1,12 +1,13 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
+#include <Platform/DateTime/Time.h>
+
 #include "support/CaptureLog.h"
 #include "support/GenericTilesCacheTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -213,11 +214,17 @@ TEST_F(GenericTilesCacheToc, ZoneRecordGoldenBothWays)
     zone.m_entries = TwoEntries();
     zone.m_accessTime = 777;
     zone.m_dirty = true;
-    const uint32 before = static_cast<uint32>(std::time(nullptr));
+    // Bounds from the clock the cache reads: std::time may lag it by a coarse tick across a second.
+    const auto utcSeconds = [] {
+        pz::Time t;
+        t.SetUniversalTime();
+        return static_cast<uint32>(t.GetTimestamp());
+    };
+    const uint32 before = utcSeconds();
     ASSERT_TRUE(c->FlushZoneEntry(0x4000000000000003ull, zone));
     EXPECT_FALSE(zone.m_dirty);
     EXPECT_GE(zone.m_flushTime, before);
-    EXPECT_LE(zone.m_flushTime, static_cast<uint32>(std::time(nullptr)));
+    EXPECT_LE(zone.m_flushTime, utcSeconds());
 
     const auto rows = Rows(*c, "select zone_id,accessed_timestamp,storage_pages,hex(tiles) from Zones");
     ASSERT_EQ(rows.size(), 1u);
