@@ -32,6 +32,15 @@ const pz::TLanguageCode& NativeLanguageCode()
 // What an empty name slot views: never written, since a slot is filled by a new view.
 wchar g_noName[1] = {0};
 
+// The answer of every form that comes out empty. It is shared and never written, so a caller may
+// keep reading it while another thread fills the node's slot (a slot is handed out only once its
+// bit is published).
+pz::StringWS& NoName()
+{
+    static pz::StringWS s_noName(g_noName, 0);
+    return s_noName;
+}
+
 // A full name longer than this is cut.
 constexpr uint32 kMaxNameUnits = 1152;
 constexpr uint16 kNumberedType = 14;
@@ -95,10 +104,10 @@ pz::StringWS& CNodeData::Keep(uint32 slot, const wchar* text, uint32 length)
     pz::StringWS& view = m_names[slot].m_text;
     // An empty text stays uncached: the next call reads again.
     if (!text || length == 0 || slot >= m_names.size())
-        return view;
+        return NoName();
     wchar* chars = static_cast<wchar*>(m_tile->Alloc((length + 1) * uint32(sizeof(wchar))));
     if (!chars)
-        return view;
+        return NoName();
     std::memset(chars, 0, (length + 1) * sizeof(wchar));
     view.~StringWS();
     ::new (static_cast<void*>(&view)) pz::StringWS(chars, length + 1);
@@ -119,7 +128,7 @@ pz::StringWS& CNodeData::GetName(bool native, bool full)
         return m_names[slot].m_text;
     pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
     if (!reader)
-        return m_names[slot].m_text;
+        return NoName();
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
     // 2: the first language of the map's list; 0: the map language.
     const uint32 selector = native ? 2u : 0u;
@@ -148,13 +157,13 @@ pz::StringWS& CNodeData::GetDualName(bool nativeFirst)
         return m_names[slot].m_text;
     const uint32 offset = m_drawNode.GetOffset(0);
     if (offset == 0)
-        return m_names[slot].m_text;
+        return NoName();
     DBReader::CStringsLockHolder strings = DBReader::GetStringsLocker();
     if (m_filled.load(std::memory_order_relaxed) & (1u << slot))
         return m_names[slot].m_text;
     pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
     if (!reader || !reader->GetLanguageUtils())
-        return m_names[slot].m_text;
+        return NoName();
     const pz::TLanguageCode interfaceLanguage = reader->GetLanguageUtils()->GetInterfaceLanguage();
     const pz::TLanguageCode languages[2] = {nativeFirst ? NativeLanguageCode() : interfaceLanguage,
                                             nativeFirst ? interfaceLanguage : NativeLanguageCode()};

@@ -76,7 +76,7 @@ public:
 
             // The name in the map's native language (native) or the map language, its first part
             // alone or all parts (full); decoded on first request and kept, any thread. An empty
-            // result stays uncached and is read again next time.
+            // result is a shared view that stays empty; it is not kept, the next call reads again.
             pz::StringWS& GetName(bool native, bool full);
             // The first name part in the native language and the interface language (the order
             // nativeFirst tells), joined by U+0008 when they differ; empty for a node without names.
