@@ -1,6 +1,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/NodeDataProvider.h>
 #include <MapWriter/NodeWriter.h>
+#include <Platform/Utils/Platform.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AssertionLines.h"
@@ -184,6 +185,62 @@ TEST_F(NodeProviderTest, ANodeWithoutNamesReadsNothingAndCachesNothing)
     EXPECT_EQ(Reads(), reads);
     for (const CNodeData::TNameSlot& slot : node.m_names)
         EXPECT_EQ(slot.m_text.GetCapacity(), 0u) << "no slot was filled";
+}
+
+// While it lives the platform's block manager lends no new block; the tile's arena takes every
+// free block and fills them, so that its next request fails.
+class ScopedExhaustedArena {
+public:
+    // allowed: the bytes of one more block, lent whole to the next request that needs a block.
+    explicit ScopedExhaustedArena(CNodeTile& tile, uint32 allowed = 0)
+        : m_pMgr(pz::Platform::GetBlockAllocMgr()), m_ceiling(m_pMgr->GetMaxAllocSize())
+    {
+        m_pMgr->SetMaxAllocSize(1);
+        for (uint32 size = m_pMgr->GetBlockSize(); size >= 8; size /= 2)
+            while (tile.Alloc(size)) {
+            }
+        if (allowed)
+            m_pMgr->SetMaxAllocSize(m_pMgr->GetAllocSize() + allowed);
+    }
+    ~ScopedExhaustedArena() { m_pMgr->SetMaxAllocSize(m_ceiling); }
+    uint32 BlockSize() const { return m_pMgr->GetBlockSize(); }
+
+private:
+    pz::BlockAllocMgr* m_pMgr;
+    unsigned long m_ceiling;
+};
+
+// A node's six name slots come from the arena too: without them the reader gets no node, and a
+// node whose relocation copy lost them (its names already kept) answers every form empty.
+TEST_F(NodeProviderTest, ANodeWithoutItsNameSlotsAnswersNoName)
+{
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {Name(u"Alpha")})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, false)), u"Alpha");
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(true)), u"Alpha");
+    ASSERT_TRUE(tile->Resize(2));
+    {
+        ScopedExhaustedArena exhausted(*tile);
+        EXPECT_EQ(tile->GetNextNode(), nullptr);
+        EXPECT_EQ(tile->GetNodes().size(), 1u);
+    }
+    // The larger array takes a block of its own exactly; the copy's slots find nothing.
+    const uint32 count = 4096;
+    const uint32 bytes = (count * uint32(sizeof(CNodeData)) + 7u) & ~7u;
+    {
+        ScopedExhaustedArena exhausted(*tile, bytes);
+        ASSERT_GE(bytes, exhausted.BlockSize());
+        ASSERT_TRUE(tile->Resize(count));
+    }
+    CNodeData& node = tile->GetNodeAt(0);
+    ASSERT_LT(node.m_names.size(), 6u) << "the case this test is about";
+    for (uint32 form = 0; form < 6; ++form) {
+        const pz::StringWS& name = form < 4 ? node.GetName((form & 1) == 0, form >= 2) : node.GetDualName(form == 4);
+        EXPECT_TRUE(name.IsEmpty()) << form;
+    }
+    DBReader::TDrawNode* next = tile->GetNextNode();
+    ASSERT_NE(next, nullptr) << "with memory again";
+    EXPECT_EQ(tile->GetNodeAt(1).m_names.size(), 6u);
 }
 
 TEST_F(NodeProviderTest, DualNamesInTheNativeAndTheInterfaceLanguage)

@@ -101,10 +101,10 @@ CNodeData::CNodeData(const CNodeData& other)
 
 pz::StringWS& CNodeData::Keep(uint32 slot, const wchar* text, uint32 length)
 {
-    pz::StringWS& view = m_names[slot].m_text;
     // An empty text stays uncached: the next call reads again.
     if (!text || length == 0 || slot >= m_names.size())
         return NoName();
+    pz::StringWS& view = m_names[slot].m_text;
     wchar* chars = static_cast<wchar*>(m_tile->Alloc((length + 1) * uint32(sizeof(wchar))));
     if (!chars)
         return NoName();
@@ -119,6 +119,9 @@ pz::StringWS& CNodeData::Keep(uint32 slot, const wchar* text, uint32 length)
 pz::StringWS& CNodeData::GetName(bool native, bool full)
 {
     const uint32 slot = (full ? 2u : 0u) + (native ? 0u : 1u);
+    // A relocation copy that found no arena memory has no slots: nothing can be kept.
+    if (slot >= m_names.size())
+        return NoName();
     if (m_filled.load(std::memory_order_acquire) & (1u << slot))
         return m_names[slot].m_text;
     // Label collectors and searches ask on other threads: the check, the reads into the reader's
@@ -153,6 +156,8 @@ pz::StringWS& CNodeData::GetName(bool native, bool full)
 pz::StringWS& CNodeData::GetDualName(bool nativeFirst)
 {
     const uint32 slot = 4u + (nativeFirst ? 0u : 1u);
+    if (slot >= m_names.size())
+        return NoName();
     if (m_filled.load(std::memory_order_acquire) & (1u << slot))
         return m_names[slot].m_text;
     const uint32 offset = m_drawNode.GetOffset(0);
@@ -224,7 +229,14 @@ DBReader::TDrawNode* CNodeTile::GetNextNode()
 {
     // The room is the reader's Resize: a full array never grows here.
     CNodeData* node = arena_items::Append(m_nodes, this);
-    return node ? &node->m_drawNode : nullptr;
+    if (!node)
+        return nullptr;
+    // Its six slots need arena memory too: without them the reader stops as for a full array.
+    if (node->m_names.size() != CNodeData::kNameSlots) {
+        m_nodes.pop_back();
+        return nullptr;
+    }
+    return &node->m_drawNode;
 }
 
 void CNodeTile::Finished(DBReader::TDrawNode* node)

@@ -119,7 +119,8 @@ public:
         // Not supported here: asserted, null.
         DBReader::TDrawNode* GetNode(uint32 index) override;
         DBReader::TDrawNode* GetStartNode() override;
-        // A new node at the end; null when the room of the last Resize is used up.
+        // A new node at the end; null when the room of the last Resize is used up or the arena
+        // cannot give its name slots.
         DBReader::TDrawNode* GetNextNode() override;
         // Files the newest node's position under its type and, for points of interest, under
         // the metacategory of its category (when the SDK supplies render parameters).
