@@ -46,6 +46,16 @@ protected:
         return Load(kTile);
     }
     size_t Reads() const { return m_pMap->Storage().Reads().size(); }
+    // A fresh map whose names may be up to maxLength units long.
+    void UseNamesUpTo(uint16 maxLength)
+    {
+        m_pProvider.reset();
+        m_pMap.reset();
+        m_pMap.reset(new qortest::NodeProviderMap((1u << 12) | (1u << 9), maxLength));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pProvider = m_pController->GetDataProvider(1, 3);
+        m_pMap->AddName(kTile, u"unused");
+    }
 };
 
 TEST_F(NodeProviderTest, TheControllerMakesItForParameterThree)
@@ -151,12 +161,9 @@ TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
 // A full name is built in 1152 units: three parts of 400 are cut after 1152.
 TEST_F(NodeProviderTest, LongFullNamesAreCut)
 {
-    m_pProvider.reset();
-    m_pMap.reset();
-    m_pMap.reset(new qortest::NodeProviderMap((1u << 12) | (1u << 9), 400));
-    ASSERT_TRUE(m_pMap->IsValid());
-    m_pProvider = m_pController->GetDataProvider(1, 3);
-    m_pMap->AddName(kTile, u"unused");
+    UseNamesUpTo(400);
+    if (HasFatalFailure())
+        return;
     const std::u16string a(400, u'a'), b(400, u'b'), c(400, u'c');
     const std::vector<uint32_t> parts = {Name(a), Name(b), Name(c)};
     pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, parts), NodeRecordDesc(3, {parts[0], parts[1]})});
@@ -164,6 +171,22 @@ TEST_F(NodeProviderTest, LongFullNamesAreCut)
     EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, false)), a);
     EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, true)), (a + u" " + b + u"\r" + c).substr(0, 1152));
     EXPECT_EQ(Text(tile->GetNodeAt(1).GetName(false, true)), a + u" " + b) << "801 units fit";
+}
+
+// The cut is the full name's: a dual name of 700 and 460 units is kept as the reader gives it.
+TEST_F(NodeProviderTest, LongDualNamesAreKeptWhole)
+{
+    UseNamesUpTo(700);
+    if (HasFatalFailure())
+        return;
+    const std::u16string eng(700, u'e'), deu(460, u'd');
+    const uint32 two = m_pMap->AddRecord(kTile, qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}}, {eng, deu}));
+    m_pMap->Utils().m_InterfaceLanguage = qortest::RawLanguageCode("deu", "DEU", "Latn");
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {two})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(true)), eng + u"\b" + deu);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(false)), deu + u"\b" + eng);
+    EXPECT_EQ(tile->GetNodeAt(0).m_names[4].m_text.GetCapacity(), 1162u) << "the text and its terminator";
 }
 
 TEST_F(NodeProviderTest, ANodeWithoutNamesReadsNothingAndCachesNothing)

@@ -5,6 +5,7 @@
 #include <DBReader/StringReader.h>
 #include <DBReader/TileData.h>
 #include <Platform/Strings/LanguageCode.h>
+#include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/System.h>
 
 #include "ArenaItems.h"
@@ -173,9 +174,9 @@ pz::StringWS& CNodeData::GetDualName(bool nativeFirst)
     const pz::TLanguageCode languages[2] = {nativeFirst ? NativeLanguageCode() : interfaceLanguage,
                                             nativeFirst ? interfaceLanguage : NativeLanguageCode()};
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
-    CNameText text;
-    text.Append(reader->ReadString_2Langs(offset, m_drawNode.m_uiTileID, true, languages, kDualFormat, custom));
-    return Keep(slot, text.Units(), text.Length());
+    // Kept whole: only a full name has the fixed-size buffer.
+    const wchar* dual = reader->ReadString_2Langs(offset, m_drawNode.m_uiTileID, true, languages, kDualFormat, custom);
+    return Keep(slot, dual, dual ? uint32(pz::wcslen(dual)) : 0u);
 }
 
 // --- CNodeTile ---
