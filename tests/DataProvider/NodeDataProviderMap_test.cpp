@@ -158,6 +158,22 @@ TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
     DBReader::RegisterDBReaderSingleton(m_pMap->Reader().shared_from_this());
 }
 
+// The native forms read the record's first language, the others the map language: with German as
+// the map language the two differ for a name stored in English and German.
+TEST_F(NodeProviderTest, NativeNamesTakeTheFirstLanguageTheOthersTheMapLanguage)
+{
+    const uint32 two = m_pMap->AddRecord(kTile, qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}},
+                                                                    {u"Munich", u"Muenchen"}));
+    m_pMap->Utils().m_MapLanguage = qortest::RawLanguageCode("deu", "DEU", "Latn");
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {two})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    CNodeData& node = tile->GetNodeAt(0);
+    for (bool full : {false, true}) {
+        EXPECT_EQ(Text(node.GetName(true, full)), u"Munich") << "full " << full;
+        EXPECT_EQ(Text(node.GetName(false, full)), u"Muenchen") << "full " << full;
+    }
+}
+
 // A full name is built in 1152 units: three parts of 400 are cut after 1152.
 TEST_F(NodeProviderTest, LongFullNamesAreCut)
 {
