@@ -108,6 +108,22 @@ TEST_F(NodeProviderTest, WithoutAHeaderTheTileStaysEmpty)
     EXPECT_EQ(lines[0].substr(lines[0].find('|')), "|tileData != nullptr");
 }
 
+// The reader takes no length: a nodes section the header makes longer than the bytes delivered is
+// not read.
+TEST_F(NodeProviderTest, ASectionBeyondTheDeliveredBytesIsNotRead)
+{
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0] = {NodeRecordDesc(3, {Name(u"Alpha")})};
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, mapwriter::EncodeNodesSection(section)));
+    {
+        std::lock_guard<std::mutex> lock(m_Cache.State().mutex);
+        std::string& bytes = m_Cache.State().tiles[qortest::ProviderTileId(kTile)];
+        ASSERT_FALSE(bytes.empty());
+        bytes.pop_back();
+    }
+    EXPECT_TRUE(Load(kTile)->GetNodes().empty());
+}
+
 TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
 {
     const uint32 a = Name(u"Alpha"), b = Name(u"Beta"), c = Name(u"Gamma");
