@@ -94,6 +94,34 @@ TEST_F(NodeProviderTest, EveryNodeTheReaderDeliversIsKept)
     EXPECT_EQ((*tile->GetPositionsVectorOfNodesWithMetacategory(12, 70))[0], 3u);
 }
 
+// Three nodes counted, the third a byte short: the two before it stay, with their names and in the
+// type index.
+TEST_F(NodeProviderTest, ARecordFailingHalfwayKeepsTheNodesBefore)
+{
+    const uint32 a = Name(u"Alpha"), b = Name(u"Beta");
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0] = {NodeRecordDesc(3, {a}, 5, 6), NodeRecordDesc(3, {b}, 7, 8)};
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, mapwriter::EncodeNodesSection(section)));
+    pz::shared_ptr<CNodeTile> whole = Load(kTile);
+    ASSERT_EQ(whole->GetNodes().size(), 2u);
+    section.groups[0].push_back(NodeRecordDesc(5, {a, b, a}, 9, 10));
+    std::vector<uint8_t> bytes = mapwriter::EncodeNodesSection(section);
+    bytes.pop_back();
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, bytes));
+    pz::shared_ptr<CNodeTile> tile = Load(kTile);
+    ASSERT_GE(tile->GetNodes().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        CNodeData& node = tile->GetNodeAt(i);
+        EXPECT_EQ(node.GetType(), 3) << i;
+        EXPECT_EQ(node.GetPosition(), whole->GetNodeAt(i).GetPosition()) << i;
+        EXPECT_EQ(Text(node.GetName(true, false)), i ? u"Beta" : u"Alpha");
+    }
+    const pz::vector<uint32>* positions = tile->GetPositionsVectorOfNodesWithId(3);
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(std::vector<uint32>(positions->begin(), positions->end()), (std::vector<uint32>{0, 1}));
+    EXPECT_EQ(tile->GetPositionsVectorOfNodesWithId(5), nullptr);
+}
+
 TEST_F(NodeProviderTest, WithoutAHeaderTheTileStaysEmpty)
 {
     {
