@@ -1,6 +1,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/NodeDataProvider.h>
 #include <MapWriter/NodeWriter.h>
+#include <Platform/Utils/Platform.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/AssertionLines.h"
@@ -45,6 +46,16 @@ protected:
         return Load(kTile);
     }
     size_t Reads() const { return m_pMap->Storage().Reads().size(); }
+    // A fresh map whose names may be up to maxLength units long.
+    void UseNamesUpTo(uint16 maxLength)
+    {
+        m_pProvider.reset();
+        m_pMap.reset();
+        m_pMap.reset(new qortest::NodeProviderMap((1u << 12) | (1u << 9), maxLength));
+        ASSERT_TRUE(m_pMap->IsValid());
+        m_pProvider = m_pController->GetDataProvider(1, 3);
+        m_pMap->AddName(kTile, u"unused");
+    }
 };
 
 TEST_F(NodeProviderTest, TheControllerMakesItForParameterThree)
@@ -83,6 +94,34 @@ TEST_F(NodeProviderTest, EveryNodeTheReaderDeliversIsKept)
     EXPECT_EQ((*tile->GetPositionsVectorOfNodesWithMetacategory(12, 70))[0], 3u);
 }
 
+// Three nodes counted, the third a byte short: the two before it stay, with their names and in the
+// type index.
+TEST_F(NodeProviderTest, ARecordFailingHalfwayKeepsTheNodesBefore)
+{
+    const uint32 a = Name(u"Alpha"), b = Name(u"Beta");
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0] = {NodeRecordDesc(3, {a}, 5, 6), NodeRecordDesc(3, {b}, 7, 8)};
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, mapwriter::EncodeNodesSection(section)));
+    pz::shared_ptr<CNodeTile> whole = Load(kTile);
+    ASSERT_EQ(whole->GetNodes().size(), 2u);
+    section.groups[0].push_back(NodeRecordDesc(5, {a, b, a}, 9, 10));
+    std::vector<uint8_t> bytes = mapwriter::EncodeNodesSection(section);
+    bytes.pop_back();
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, bytes));
+    pz::shared_ptr<CNodeTile> tile = Load(kTile);
+    ASSERT_GE(tile->GetNodes().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        CNodeData& node = tile->GetNodeAt(i);
+        EXPECT_EQ(node.GetType(), 3) << i;
+        EXPECT_EQ(node.GetPosition(), whole->GetNodeAt(i).GetPosition()) << i;
+        EXPECT_EQ(Text(node.GetName(true, false)), i ? u"Beta" : u"Alpha");
+    }
+    const pz::vector<uint32>* positions = tile->GetPositionsVectorOfNodesWithId(3);
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(std::vector<uint32>(positions->begin(), positions->end()), (std::vector<uint32>{0, 1}));
+    EXPECT_EQ(tile->GetPositionsVectorOfNodesWithId(5), nullptr);
+}
+
 TEST_F(NodeProviderTest, WithoutAHeaderTheTileStaysEmpty)
 {
     {
@@ -95,6 +134,22 @@ TEST_F(NodeProviderTest, WithoutAHeaderTheTileStaysEmpty)
     const std::vector<std::string> lines = qortest::AssertionLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(lines[0].find('|')), "|tileData != nullptr");
+}
+
+// The reader takes no length: a nodes section the header makes longer than the bytes delivered is
+// not read.
+TEST_F(NodeProviderTest, ASectionBeyondTheDeliveredBytesIsNotRead)
+{
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0] = {NodeRecordDesc(3, {Name(u"Alpha")})};
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, mapwriter::EncodeNodesSection(section)));
+    {
+        std::lock_guard<std::mutex> lock(m_Cache.State().mutex);
+        std::string& bytes = m_Cache.State().tiles[qortest::ProviderTileId(kTile)];
+        ASSERT_FALSE(bytes.empty());
+        bytes.pop_back();
+    }
+    EXPECT_TRUE(Load(kTile)->GetNodes().empty());
 }
 
 TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
@@ -147,15 +202,28 @@ TEST_F(NodeProviderTest, NamesJoinTheirPartsAndAreReadOnce)
     DBReader::RegisterDBReaderSingleton(m_pMap->Reader().shared_from_this());
 }
 
+// The native forms read the record's first language, the others the map language: with German as
+// the map language the two differ for a name stored in English and German.
+TEST_F(NodeProviderTest, NativeNamesTakeTheFirstLanguageTheOthersTheMapLanguage)
+{
+    const uint32 two = m_pMap->AddRecord(kTile, qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}},
+                                                                    {u"Munich", u"Muenchen"}));
+    m_pMap->Utils().m_MapLanguage = qortest::RawLanguageCode("deu", "DEU", "Latn");
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {two})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    CNodeData& node = tile->GetNodeAt(0);
+    for (bool full : {false, true}) {
+        EXPECT_EQ(Text(node.GetName(true, full)), u"Munich") << "full " << full;
+        EXPECT_EQ(Text(node.GetName(false, full)), u"Muenchen") << "full " << full;
+    }
+}
+
 // A full name is built in 1152 units: three parts of 400 are cut after 1152.
 TEST_F(NodeProviderTest, LongFullNamesAreCut)
 {
-    m_pProvider.reset();
-    m_pMap.reset();
-    m_pMap.reset(new qortest::NodeProviderMap((1u << 12) | (1u << 9), 400));
-    ASSERT_TRUE(m_pMap->IsValid());
-    m_pProvider = m_pController->GetDataProvider(1, 3);
-    m_pMap->AddName(kTile, u"unused");
+    UseNamesUpTo(400);
+    if (HasFatalFailure())
+        return;
     const std::u16string a(400, u'a'), b(400, u'b'), c(400, u'c');
     const std::vector<uint32_t> parts = {Name(a), Name(b), Name(c)};
     pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, parts), NodeRecordDesc(3, {parts[0], parts[1]})});
@@ -163,6 +231,22 @@ TEST_F(NodeProviderTest, LongFullNamesAreCut)
     EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, false)), a);
     EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, true)), (a + u" " + b + u"\r" + c).substr(0, 1152));
     EXPECT_EQ(Text(tile->GetNodeAt(1).GetName(false, true)), a + u" " + b) << "801 units fit";
+}
+
+// The cut is the full name's: a dual name of 700 and 460 units is kept as the reader gives it.
+TEST_F(NodeProviderTest, LongDualNamesAreKeptWhole)
+{
+    UseNamesUpTo(700);
+    if (HasFatalFailure())
+        return;
+    const std::u16string eng(700, u'e'), deu(460, u'd');
+    const uint32 two = m_pMap->AddRecord(kTile, qortest::TestRecord({{qortest::eEng, 0}, {qortest::eDeu, 1}}, {eng, deu}));
+    m_pMap->Utils().m_InterfaceLanguage = qortest::RawLanguageCode("deu", "DEU", "Latn");
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {two})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(true)), eng + u"\b" + deu);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(false)), deu + u"\b" + eng);
+    EXPECT_EQ(tile->GetNodeAt(0).m_names[4].m_text.GetCapacity(), 1162u) << "the text and its terminator";
 }
 
 TEST_F(NodeProviderTest, ANodeWithoutNamesReadsNothingAndCachesNothing)
@@ -184,6 +268,62 @@ TEST_F(NodeProviderTest, ANodeWithoutNamesReadsNothingAndCachesNothing)
     EXPECT_EQ(Reads(), reads);
     for (const CNodeData::TNameSlot& slot : node.m_names)
         EXPECT_EQ(slot.m_text.GetCapacity(), 0u) << "no slot was filled";
+}
+
+// While it lives the platform's block manager lends no new block; the tile's arena takes every
+// free block and fills them, so that its next request fails.
+class ScopedExhaustedArena {
+public:
+    // allowed: the bytes of one more block, lent whole to the next request that needs a block.
+    explicit ScopedExhaustedArena(CNodeTile& tile, uint32 allowed = 0)
+        : m_pMgr(pz::Platform::GetBlockAllocMgr()), m_ceiling(m_pMgr->GetMaxAllocSize())
+    {
+        m_pMgr->SetMaxAllocSize(1);
+        for (uint32 size = m_pMgr->GetBlockSize(); size >= 8; size /= 2)
+            while (tile.Alloc(size)) {
+            }
+        if (allowed)
+            m_pMgr->SetMaxAllocSize(m_pMgr->GetAllocSize() + allowed);
+    }
+    ~ScopedExhaustedArena() { m_pMgr->SetMaxAllocSize(m_ceiling); }
+    uint32 BlockSize() const { return m_pMgr->GetBlockSize(); }
+
+private:
+    pz::BlockAllocMgr* m_pMgr;
+    unsigned long m_ceiling;
+};
+
+// A node's six name slots come from the arena too: without them the reader gets no node, and a
+// node whose relocation copy lost them (its names already kept) answers every form empty.
+TEST_F(NodeProviderTest, ANodeWithoutItsNameSlotsAnswersNoName)
+{
+    pz::shared_ptr<CNodeTile> tile = LoadRecords({NodeRecordDesc(3, {Name(u"Alpha")})});
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetName(true, false)), u"Alpha");
+    EXPECT_EQ(Text(tile->GetNodeAt(0).GetDualName(true)), u"Alpha");
+    ASSERT_TRUE(tile->Resize(2));
+    {
+        ScopedExhaustedArena exhausted(*tile);
+        EXPECT_EQ(tile->GetNextNode(), nullptr);
+        EXPECT_EQ(tile->GetNodes().size(), 1u);
+    }
+    // The larger array takes a block of its own exactly; the copy's slots find nothing.
+    const uint32 count = 4096;
+    const uint32 bytes = (count * uint32(sizeof(CNodeData)) + 7u) & ~7u;
+    {
+        ScopedExhaustedArena exhausted(*tile, bytes);
+        ASSERT_GE(bytes, exhausted.BlockSize());
+        ASSERT_TRUE(tile->Resize(count));
+    }
+    CNodeData& node = tile->GetNodeAt(0);
+    ASSERT_LT(node.m_names.size(), 6u) << "the case this test is about";
+    for (uint32 form = 0; form < 6; ++form) {
+        const pz::StringWS& name = form < 4 ? node.GetName((form & 1) == 0, form >= 2) : node.GetDualName(form == 4);
+        EXPECT_TRUE(name.IsEmpty()) << form;
+    }
+    DBReader::TDrawNode* next = tile->GetNextNode();
+    ASSERT_NE(next, nullptr) << "with memory again";
+    EXPECT_EQ(tile->GetNodeAt(1).m_names.size(), 6u);
 }
 
 TEST_F(NodeProviderTest, DualNamesInTheNativeAndTheInterfaceLanguage)

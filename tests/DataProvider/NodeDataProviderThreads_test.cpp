@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,50 @@ TEST_F(NodeThreadsTest, TwoThreadsAskOneTilesNames)
     b.join();
     EXPECT_TRUE(failures[0].empty()) << failures[0].front();
     EXPECT_TRUE(failures[1].empty()) << failures[1].front();
+}
+
+// A form that comes out empty (no reader yet) answers a view that nobody fills: its caller may go
+// on reading it while another thread, the reader back, decodes the form into the node's slot.
+TEST_F(NodeThreadsTest, AnEmptyAnswerStaysEmptyWhileAnotherThreadFillsTheForm)
+{
+    m_pMap->AddName(kTile, u"unused");
+    const uint32 alpha = m_pMap->AddName(kTile, u"Alpha");
+    mapwriter::TNodesSectionDesc section;
+    section.groups[0].push_back(qortest::NodeRecordDesc(3, {alpha}));
+    ASSERT_TRUE(m_pMap->Serve(m_Cache, kTile, mapwriter::EncodeNodesSection(section)));
+    pz::shared_ptr<CNodeTile> tile = Load(kTile);
+    ASSERT_EQ(tile->GetNodes().size(), 1u);
+    CNodeData& node = tile->GetNodeAt(0);
+    // Forms 0-3 GetName(native, full), 4-5 GetDualName(nativeFirst).
+    auto ask = [&node](uint32 form) -> pz::StringWS& {
+        return form < 4 ? node.GetName((form & 1) == 0, form >= 2) : node.GetDualName(form == 4);
+    };
+    for (uint32 form = 0; form < 6; ++form) {
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        const pz::StringWS& empty = ask(form);
+        ASSERT_TRUE(empty.IsEmpty()) << form;
+        DBReader::RegisterDBReaderSingleton(m_pMap->Reader().shared_from_this());
+        // Relaxed on purpose: nothing orders the other thread's fill before the reads here.
+        std::atomic<bool> filled{false};
+        std::u16string decoded;
+        std::thread other([&] {
+            decoded = ask(form).GetString();
+            filled.store(true, std::memory_order_relaxed);
+        });
+        uint32 changed = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool last = false;
+        while (!last) {
+            last = filled.load(std::memory_order_relaxed) || std::chrono::steady_clock::now() > deadline;
+            if (!empty.IsEmpty() || empty.GetString()[0] != 0)
+                ++changed;
+            std::this_thread::yield();
+        }
+        other.join();
+        EXPECT_EQ(changed, 0u) << "form " << form;
+        EXPECT_EQ(decoded, u"Alpha") << "form " << form;
+        EXPECT_EQ(std::u16string(ask(form).GetString()), u"Alpha") << "form " << form << ": kept";
+    }
 }
 
 } // namespace NodeDataProviderThreads_test

@@ -5,6 +5,7 @@
 #include <DBReader/StringReader.h>
 #include <DBReader/TileData.h>
 #include <Platform/Strings/LanguageCode.h>
+#include <Platform/Strings/StrOps.h>
 #include <Platform/Utils/System.h>
 
 #include "ArenaItems.h"
@@ -31,6 +32,15 @@ const pz::TLanguageCode& NativeLanguageCode()
 
 // What an empty name slot views: never written, since a slot is filled by a new view.
 wchar g_noName[1] = {0};
+
+// The answer of every form that comes out empty. It is shared and never written, so a caller may
+// keep reading it while another thread fills the node's slot (a slot is handed out only once its
+// bit is published).
+pz::StringWS& NoName()
+{
+    static pz::StringWS s_noName(g_noName, 0);
+    return s_noName;
+}
 
 // A full name longer than this is cut.
 constexpr uint32 kMaxNameUnits = 1152;
@@ -92,13 +102,13 @@ CNodeData::CNodeData(const CNodeData& other)
 
 pz::StringWS& CNodeData::Keep(uint32 slot, const wchar* text, uint32 length)
 {
-    pz::StringWS& view = m_names[slot].m_text;
     // An empty text stays uncached: the next call reads again.
     if (!text || length == 0 || slot >= m_names.size())
-        return view;
+        return NoName();
+    pz::StringWS& view = m_names[slot].m_text;
     wchar* chars = static_cast<wchar*>(m_tile->Alloc((length + 1) * uint32(sizeof(wchar))));
     if (!chars)
-        return view;
+        return NoName();
     std::memset(chars, 0, (length + 1) * sizeof(wchar));
     view.~StringWS();
     ::new (static_cast<void*>(&view)) pz::StringWS(chars, length + 1);
@@ -110,6 +120,9 @@ pz::StringWS& CNodeData::Keep(uint32 slot, const wchar* text, uint32 length)
 pz::StringWS& CNodeData::GetName(bool native, bool full)
 {
     const uint32 slot = (full ? 2u : 0u) + (native ? 0u : 1u);
+    // A relocation copy that found no arena memory has no slots: nothing can be kept.
+    if (slot >= m_names.size())
+        return NoName();
     if (m_filled.load(std::memory_order_acquire) & (1u << slot))
         return m_names[slot].m_text;
     // Label collectors and searches ask on other threads: the check, the reads into the reader's
@@ -119,7 +132,7 @@ pz::StringWS& CNodeData::GetName(bool native, bool full)
         return m_names[slot].m_text;
     pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
     if (!reader)
-        return m_names[slot].m_text;
+        return NoName();
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
     // 2: the first language of the map's list; 0: the map language.
     const uint32 selector = native ? 2u : 0u;
@@ -144,24 +157,26 @@ pz::StringWS& CNodeData::GetName(bool native, bool full)
 pz::StringWS& CNodeData::GetDualName(bool nativeFirst)
 {
     const uint32 slot = 4u + (nativeFirst ? 0u : 1u);
+    if (slot >= m_names.size())
+        return NoName();
     if (m_filled.load(std::memory_order_acquire) & (1u << slot))
         return m_names[slot].m_text;
     const uint32 offset = m_drawNode.GetOffset(0);
     if (offset == 0)
-        return m_names[slot].m_text;
+        return NoName();
     DBReader::CStringsLockHolder strings = DBReader::GetStringsLocker();
     if (m_filled.load(std::memory_order_relaxed) & (1u << slot))
         return m_names[slot].m_text;
     pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
     if (!reader || !reader->GetLanguageUtils())
-        return m_names[slot].m_text;
+        return NoName();
     const pz::TLanguageCode interfaceLanguage = reader->GetLanguageUtils()->GetInterfaceLanguage();
     const pz::TLanguageCode languages[2] = {nativeFirst ? NativeLanguageCode() : interfaceLanguage,
                                             nativeFirst ? interfaceLanguage : NativeLanguageCode()};
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
-    CNameText text;
-    text.Append(reader->ReadString_2Langs(offset, m_drawNode.m_uiTileID, true, languages, kDualFormat, custom));
-    return Keep(slot, text.Units(), text.Length());
+    // Kept whole: only a full name has the fixed-size buffer.
+    const wchar* dual = reader->ReadString_2Langs(offset, m_drawNode.m_uiTileID, true, languages, kDualFormat, custom);
+    return Keep(slot, dual, dual ? uint32(pz::wcslen(dual)) : 0u);
 }
 
 // --- CNodeTile ---
@@ -215,7 +230,14 @@ DBReader::TDrawNode* CNodeTile::GetNextNode()
 {
     // The room is the reader's Resize: a full array never grows here.
     CNodeData* node = arena_items::Append(m_nodes, this);
-    return node ? &node->m_drawNode : nullptr;
+    if (!node)
+        return nullptr;
+    // Its six slots need arena memory too: without them the reader stops as for a full array.
+    if (node->m_names.size() != CNodeData::kNameSlots) {
+        m_nodes.pop_back();
+        return nullptr;
+    }
+    return &node->m_drawNode;
 }
 
 void CNodeTile::Finished(DBReader::TDrawNode* node)

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (uint32 form = 0; form < 6; ++form) {
                 const pz::StringWS& name = form < 4 ? node.GetName((form & 1) == 0, form >= 2) : node.GetDualName(form == 4);
                 const uint32 length = name.GetLength();
-                Check(length <= 1152);
+                // Full names are cut; dual names are kept as the reader gives them.
+                Check(form >= 4 || length <= 1152);
                 Check(length == 0 || length + 1 == name.GetCapacity());
             }
         }

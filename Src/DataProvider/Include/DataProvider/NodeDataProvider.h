@@ -76,7 +76,7 @@ public:
 
             // The name in the map's native language (native) or the map language, its first part
             // alone or all parts (full); decoded on first request and kept, any thread. An empty
-            // result stays uncached and is read again next time.
+            // result is a shared view that stays empty; it is not kept, the next call reads again.
             pz::StringWS& GetName(bool native, bool full);
             // The first name part in the native language and the interface language (the order
             // nativeFirst tells), joined by U+0008 when they differ; empty for a node without names.
@@ -119,7 +119,8 @@ public:
         // Not supported here: asserted, null.
         DBReader::TDrawNode* GetNode(uint32 index) override;
         DBReader::TDrawNode* GetStartNode() override;
-        // A new node at the end; null when the room of the last Resize is used up.
+        // A new node at the end; null when the room of the last Resize is used up or the arena
+        // cannot give its name slots.
         DBReader::TDrawNode* GetNextNode() override;
         // Files the newest node's position under its type and, for points of interest, under
         // the metacategory of its category (when the SDK supplies render parameters).
