@@ -227,6 +227,46 @@ TEST_F(RequestMonitor, A503FailsOverToTheServicesNextUrl)
     other.Stop();
 }
 
+// A next base that reduces to the failed host (a custom URL with a trailing slash, a listed URL
+// with a path: neither is ever dropped) is not tried again: the request ends with its error.
+TEST_F(RequestMonitor, ANextBaseOnTheFailedHostEndsTheRequest)
+{
+    ErrorJournalProvider provider;
+    m_pOnline->SetNetworkProvider(qor::Listener<qor::INetworkProvider>(&provider));
+    m_Server.HeaderOnly("/route", 503);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort());
+    const std::string served = m_Server.Url("");
+    const struct {
+        std::string host;
+        std::string base;
+        bool custom;
+        size_t served;
+    } cases[] = {
+        {closed, closed + "/", true, 0},
+        {served, served + "/v1", false, 1},
+    };
+    size_t servedBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::vector<std::string> listed = c.custom ? std::vector<std::string>{} : std::vector<std::string>{c.base};
+        Probe::SetServices(*m_pOnline, {{pz::eRouting, listed}});
+        m_pOnline->SetCustomServiceUrl(pz::eRouting, c.custom ? c.base.c_str() : nullptr);
+        provider.m_Hosts.clear();
+        CountingObserver observer;
+        const int result = Send(c.host + "/route", kRouting, observer);
+        // Ends a request that would otherwise go on for ever.
+        if (observer.m_nCompletions.load() == 0)
+            Pool().Cancel(kRouting, false, 0, true, true);
+        EXPECT_TRUE(pz::HTTPConnectionPool::IsConnectionError(result)) << result;
+        EXPECT_EQ(observer.m_nCompletions.load(), 1);
+        EXPECT_EQ(provider.Hosts(), std::vector<std::string>{c.host}) << "one try";
+        EXPECT_EQ(m_Server.RequestCount() - servedBefore, c.served);
+        servedBefore = m_Server.RequestCount();
+    }
+    m_pOnline->SetCustomServiceUrl(pz::eRouting, nullptr);
+    m_pOnline->SetNetworkProvider(qor::Listener<qor::INetworkProvider>());
+}
+
 TEST_F(RequestMonitor, AConnectionErrorReachesTheProviderWithTheHost)
 {
     ErrorJournalProvider provider;

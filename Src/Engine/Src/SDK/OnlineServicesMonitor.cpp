@@ -150,8 +150,12 @@ pz::StringA COnlineServicesController::RequestComplete(const char* host, int32& 
         }
         if (pz::HTTPConnectionPool::IsNetworkError(result)) {
             InvalidateServiceURL(host, id);
+            // A base that reduces to the failed host again (a custom URL, or one with a path or
+            // a trailing slash, which the invalidation never drops) would send the request to
+            // that host once more, and again after each failure: such a request ends here.
             if (const pz::shared_ptr<const pz::StringA> next = GetServiceURL(id, false))
-                retryBase = *next;
+                if (host && GetHostName(next->GetString()).Compare(host) != 0)
+                    retryBase = *next;
         }
     }
     if (pz::HTTPConnectionPool::IsConnectionError(result) && m_networkProvider.IsHeld())
