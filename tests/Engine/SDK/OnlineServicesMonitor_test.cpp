@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Utils/Platform.h>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -350,6 +351,23 @@ TEST_F(RequestMonitor, ARejectedApplicationTokenIsToldAndRemoved)
     Tick();
     EXPECT_EQ(m_App.m_Journal, Journal{"rejected"});
     EXPECT_EQ(log.Matching("API token rejected").size(), 2u);
+}
+
+// A rejection whose shot a stopped main timer dropped unrun leaves no pending mark behind: the
+// next 403 of the online services posts one again.
+TEST_F(RequestMonitor, ARejectionDroppedUnrunLetsTheNextOnePost)
+{
+    Script403();
+    EXPECT_EQ(Send("/rejected", kRouting), -15);
+    pz::Platform::StopMainTimer();
+    m_pTimer = pz::Platform::GetMainTimer(true);
+    ASSERT_NE(m_pTimer, nullptr);
+    qortest::ScopedCaptureLog log;
+    Tick();
+    EXPECT_TRUE(log.Matching("API token rejected").empty()) << "dropped with the timer";
+    EXPECT_EQ(Send("/rejected", kRouting), -15);
+    Tick();
+    EXPECT_EQ(log.Matching("API token rejected").size(), 1u);
 }
 
 // The first good request of a service other than the services list accepts the application's token.

@@ -23,6 +23,24 @@ constexpr int32 kResultTokenRejected = -15;
 // A token rejection is posted and not yet run; one in the process at most.
 std::atomic<bool> g_TokenRejectionPending{false};
 
+// Held by a posted rejection: clears the pending mark once, when the rejection has run or when its
+// shot is dropped unrun (a stopped timer deletes its shots), so that a later 403 posts again.
+class CTokenRejectionPendingMark {
+public:
+    CTokenRejectionPendingMark() = default;
+    CTokenRejectionPendingMark(const CTokenRejectionPendingMark&) = delete;
+    CTokenRejectionPendingMark& operator=(const CTokenRejectionPendingMark&) = delete;
+    ~CTokenRejectionPendingMark() { Clear(); }
+    void Clear()
+    {
+        if (m_bHeld.exchange(false))
+            g_TokenRejectionPending.store(false);
+    }
+
+private:
+    std::atomic<bool> m_bHeld{true};
+};
+
 // The service of a request type (its top byte); 0 for the types below it, which carry none.
 uint32 ServiceOfType(uint32 requestType) { return requestType >> 24; }
 
@@ -119,17 +137,20 @@ pz::StringA COnlineServicesController::RequestComplete(const char* host, int32& 
                 }
                 result = kResultTokenRejected;
                 if (!g_TokenRejectionPending.exchange(true)) {
-                    const bool posted = pz::EmulTimer::SingleShot(
-                        0, pz::EmulTimer::TSingleShotProc(pz::procedure<void>([]() {
-                                                              if (COnlineServicesController* c =
-                                                                      qorImpl::SDK::GetOnlineServices())
-                                                                  c->OnApiTokenRejected();
-                                                              g_TokenRejectionPending.store(false);
-                                                          }),
-                                                          nullptr),
-                        nullptr, __FILE__, __LINE__);
-                    if (!posted)
+                    // A shot that is not taken, or never runs, drops the mark with its procedure.
+                    const pz::shared_ptr<CTokenRejectionPendingMark> mark =
+                        pz::make_shared<CTokenRejectionPendingMark>();
+                    if (!mark) {
                         g_TokenRejectionPending.store(false);
+                        break;
+                    }
+                    const pz::procedure<void> reject([mark]() {
+                        if (COnlineServicesController* c = qorImpl::SDK::GetOnlineServices())
+                            c->OnApiTokenRejected();
+                        mark->Clear();
+                    });
+                    pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(reject, nullptr), nullptr, __FILE__,
+                                              __LINE__);
                 }
                 break;
             default:
