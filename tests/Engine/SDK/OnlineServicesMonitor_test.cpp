@@ -329,12 +329,18 @@ TEST_F(RequestMonitor, ARejectedApplicationTokenIsToldAndRemoved)
     Script403();
     m_Server.Reply("/ok", 200, "fine");
     const qor::String token("app-secret");
+    const size_t listBefore = m_ListServer.RequestCount();
     m_pOnline->SetApiToken(token.getConst());
     Tick();
+    // The token's own refresh has arrived, and the list is valid again, so that a refresh asks.
+    ASSERT_TRUE(qortest::Eventually([&] { return m_ListServer.RequestCount() > listBefore; }));
+    Probe::SetState(*m_pOnline, C::ServicesListValid);
+    Probe::SetAudienceCache(*m_pOnline, "cached-audience");
     m_App.m_Journal.clear();
     m_pOnline->SetServiceRestriction(pz::eRouting, C::kBusy, true);
     EXPECT_EQ(Send("/rejected", kRouting), -15);
     EXPECT_EQ(Send("/rejected", kTraffic), -15);
+    const size_t listRequests = m_ListServer.RequestCount();
     qortest::ScopedCaptureLog log;
     Tick();
     Tick();
@@ -344,7 +350,13 @@ TEST_F(RequestMonitor, ARejectedApplicationTokenIsToldAndRemoved)
     EXPECT_EQ(Probe::TokenState(*m_pOnline), std::make_pair(0, 2));
     EXPECT_STREQ(m_pOnline->GetApiToken(), "");
     EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: ");
+    EXPECT_STREQ(m_pOnline->GetTokenAud().GetString(), "");
     EXPECT_TRUE(m_pOnline->IsOnline(pz::eRouting, nullptr)) << "busy cleared";
+    // The list is asked for at once: the clock stands still.
+    EXPECT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return m_ListServer.RequestCount() > listRequests;
+    }));
     // Without a token only the line.
     EXPECT_EQ(Send("/rejected", kRouting), -15);
     Tick();
