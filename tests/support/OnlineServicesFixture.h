@@ -41,14 +41,18 @@ public:
     std::function<void()> m_OnConnection;
 };
 
-// The SDK settings' side: each change of a service's availability as "id:0" or "id:1".
+// The SDK settings' side: each change of a service's availability as "id:0" or "id:1";
+// at each it also runs m_OnChange.
 class JournalRestrictionListener : public IOnlineServicesController::IOnlineServiceRestrictionStateListener {
 public:
     void OnlineServiceStateChanged(pz::TServicesIDs id, bool available) override
     {
         m_Journal.push_back(std::to_string(id) + (available ? ":1" : ":0"));
+        if (m_OnChange)
+            m_OnChange();
     }
     OnlineJournal m_Journal;
+    std::function<void()> m_OnChange;
 };
 
 // A request's end: its result, 1 until it completes.

@@ -58,6 +58,7 @@ public:
         }).join();
         return taken;
     }
+    static pz::ThreadSync& RestrictionsLock(COnlineServicesController& c) { return c.m_restrictionsLock; }
     // Fixes the URL choice of a service of the applied table, as a request would.
     static void ChooseUrl(COnlineServicesController& c, pz::TServicesIDs id)
     {

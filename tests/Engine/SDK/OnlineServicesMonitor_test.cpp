@@ -8,6 +8,7 @@
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Utils/Platform.h>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -227,6 +228,46 @@ TEST_F(RequestMonitor, A503FailsOverToTheServicesNextUrl)
     other.Stop();
 }
 
+// A next base that reduces to the failed host (a custom URL with a trailing slash, a listed URL
+// with a path: neither is ever dropped) is not tried again: the request ends with its error.
+TEST_F(RequestMonitor, ANextBaseOnTheFailedHostEndsTheRequest)
+{
+    ErrorJournalProvider provider;
+    m_pOnline->SetNetworkProvider(qor::Listener<qor::INetworkProvider>(&provider));
+    m_Server.HeaderOnly("/route", 503);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(qortest::ClosedLoopbackPort());
+    const std::string served = m_Server.Url("");
+    const struct {
+        std::string host;
+        std::string base;
+        bool custom;
+        size_t served;
+    } cases[] = {
+        {closed, closed + "/", true, 0},
+        {served, served + "/v1", false, 1},
+    };
+    size_t servedBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::vector<std::string> listed = c.custom ? std::vector<std::string>{} : std::vector<std::string>{c.base};
+        Probe::SetServices(*m_pOnline, {{pz::eRouting, listed}});
+        m_pOnline->SetCustomServiceUrl(pz::eRouting, c.custom ? c.base.c_str() : nullptr);
+        provider.m_Hosts.clear();
+        CountingObserver observer;
+        const int result = Send(c.host + "/route", kRouting, observer);
+        // Ends a request that would otherwise go on for ever.
+        if (observer.m_nCompletions.load() == 0)
+            Pool().Cancel(kRouting, false, 0, true, true);
+        EXPECT_TRUE(pz::HTTPConnectionPool::IsConnectionError(result)) << result;
+        EXPECT_EQ(observer.m_nCompletions.load(), 1);
+        EXPECT_EQ(provider.Hosts(), std::vector<std::string>{c.host}) << "one try";
+        EXPECT_EQ(m_Server.RequestCount() - servedBefore, c.served);
+        servedBefore = m_Server.RequestCount();
+    }
+    m_pOnline->SetCustomServiceUrl(pz::eRouting, nullptr);
+    m_pOnline->SetNetworkProvider(qor::Listener<qor::INetworkProvider>());
+}
+
 TEST_F(RequestMonitor, AConnectionErrorReachesTheProviderWithTheHost)
 {
     ErrorJournalProvider provider;
@@ -288,12 +329,18 @@ TEST_F(RequestMonitor, ARejectedApplicationTokenIsToldAndRemoved)
     Script403();
     m_Server.Reply("/ok", 200, "fine");
     const qor::String token("app-secret");
+    const size_t listBefore = m_ListServer.RequestCount();
     m_pOnline->SetApiToken(token.getConst());
     Tick();
+    // The token's own refresh has arrived, and the list is valid again, so that a refresh asks.
+    ASSERT_TRUE(qortest::Eventually([&] { return m_ListServer.RequestCount() > listBefore; }));
+    Probe::SetState(*m_pOnline, C::ServicesListValid);
+    Probe::SetAudienceCache(*m_pOnline, "cached-audience");
     m_App.m_Journal.clear();
     m_pOnline->SetServiceRestriction(pz::eRouting, C::kBusy, true);
     EXPECT_EQ(Send("/rejected", kRouting), -15);
     EXPECT_EQ(Send("/rejected", kTraffic), -15);
+    const size_t listRequests = m_ListServer.RequestCount();
     qortest::ScopedCaptureLog log;
     Tick();
     Tick();
@@ -303,13 +350,36 @@ TEST_F(RequestMonitor, ARejectedApplicationTokenIsToldAndRemoved)
     EXPECT_EQ(Probe::TokenState(*m_pOnline), std::make_pair(0, 2));
     EXPECT_STREQ(m_pOnline->GetApiToken(), "");
     EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: ");
+    EXPECT_STREQ(m_pOnline->GetTokenAud().GetString(), "");
     EXPECT_TRUE(m_pOnline->IsOnline(pz::eRouting, nullptr)) << "busy cleared";
+    // The list is asked for at once: the clock stands still.
+    EXPECT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return m_ListServer.RequestCount() > listRequests;
+    }));
     // Without a token only the line.
     EXPECT_EQ(Send("/rejected", kRouting), -15);
     Tick();
     Tick();
     EXPECT_EQ(m_App.m_Journal, Journal{"rejected"});
     EXPECT_EQ(log.Matching("API token rejected").size(), 2u);
+}
+
+// A rejection whose shot a stopped main timer dropped unrun leaves no pending mark behind: the
+// next 403 of the online services posts one again.
+TEST_F(RequestMonitor, ARejectionDroppedUnrunLetsTheNextOnePost)
+{
+    Script403();
+    EXPECT_EQ(Send("/rejected", kRouting), -15);
+    pz::Platform::StopMainTimer();
+    m_pTimer = pz::Platform::GetMainTimer(true);
+    ASSERT_NE(m_pTimer, nullptr);
+    qortest::ScopedCaptureLog log;
+    Tick();
+    EXPECT_TRUE(log.Matching("API token rejected").empty()) << "dropped with the timer";
+    EXPECT_EQ(Send("/rejected", kRouting), -15);
+    Tick();
+    EXPECT_EQ(log.Matching("API token rejected").size(), 1u);
 }
 
 // The first good request of a service other than the services list accepts the application's token.

@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "support/OnlineServicesFixture.h"
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +117,28 @@ TEST_F(ServiceRestrictions, DiskSpaceTouchesItsServicesInOrder)
     m_Settings.m_Journal.clear();
     m_pOnline->SetDiskSpaceServiceRestriction(false);
     EXPECT_EQ(m_Settings.m_Journal, (Journal{"1:1", "2:1", "11:1", "5:1", "15:1"}));
+}
+
+// The listener hears on the thread that made the change, with the table's lock free: a listener
+// that asks the controller again from another thread must not wait for it.
+TEST_F(ServiceRestrictions, NoticesComeOnTheCallersThreadOutsideTheLock)
+{
+    AllClear();
+    std::vector<std::pair<std::thread::id, bool>> heard;
+    m_Settings.m_OnChange = [&] {
+        heard.emplace_back(std::this_thread::get_id(),
+                           qortest::TakenElsewhere(COnlineServicesControllerProbe::RestrictionsLock(*m_pOnline)));
+    };
+    std::thread::id caller;
+    std::thread([&] {
+        caller = std::this_thread::get_id();
+        EXPECT_TRUE(m_pOnline->SetServiceRestriction(pz::eRouting, 0x8, true));
+    }).join();
+    EXPECT_TRUE(m_pOnline->SetServiceRestriction(pz::eRouting, 0x8, false));
+    m_Settings.m_OnChange = nullptr;
+    using Heard = std::vector<std::pair<std::thread::id, bool>>;
+    EXPECT_EQ(heard, (Heard{{caller, true}, {std::this_thread::get_id(), true}}));
+    EXPECT_EQ(m_Settings.m_Journal, (Journal{"7:0", "7:1"}));
 }
 
 TEST_F(ServiceRestrictions, IsOnlineReportsTheFirstReason)

@@ -9,8 +9,14 @@
 
 COnlineServicesController::TService::TUrl COnlineServicesController::TService::randUrlRef() const
 {
+    return ChosenUrlEntry();
+}
+
+const COnlineServicesController::TService::TUrl& COnlineServicesController::TService::ChosenUrlEntry() const
+{
+    static const TUrl kNoEntry;
     if (m_urls.empty())
-        return TUrl();
+        return kNoEntry;
     const int32 count = static_cast<int32>(m_urls.size());
     int32 chosen = m_nChosenUrl.load();
     if (chosen < 0 || chosen >= count) {

@@ -23,6 +23,24 @@ constexpr int32 kResultTokenRejected = -15;
 // A token rejection is posted and not yet run; one in the process at most.
 std::atomic<bool> g_TokenRejectionPending{false};
 
+// Held by a posted rejection: clears the pending mark once, when the rejection has run or when its
+// shot is dropped unrun (a stopped timer deletes its shots), so that a later 403 posts again.
+class CTokenRejectionPendingMark {
+public:
+    CTokenRejectionPendingMark() = default;
+    CTokenRejectionPendingMark(const CTokenRejectionPendingMark&) = delete;
+    CTokenRejectionPendingMark& operator=(const CTokenRejectionPendingMark&) = delete;
+    ~CTokenRejectionPendingMark() { Clear(); }
+    void Clear()
+    {
+        if (m_bHeld.exchange(false))
+            g_TokenRejectionPending.store(false);
+    }
+
+private:
+    std::atomic<bool> m_bHeld{true};
+};
+
 // The service of a request type (its top byte); 0 for the types below it, which carry none.
 uint32 ServiceOfType(uint32 requestType) { return requestType >> 24; }
 
@@ -119,17 +137,20 @@ pz::StringA COnlineServicesController::RequestComplete(const char* host, int32& 
                 }
                 result = kResultTokenRejected;
                 if (!g_TokenRejectionPending.exchange(true)) {
-                    const bool posted = pz::EmulTimer::SingleShot(
-                        0, pz::EmulTimer::TSingleShotProc(pz::procedure<void>([]() {
-                                                              if (COnlineServicesController* c =
-                                                                      qorImpl::SDK::GetOnlineServices())
-                                                                  c->OnApiTokenRejected();
-                                                              g_TokenRejectionPending.store(false);
-                                                          }),
-                                                          nullptr),
-                        nullptr, __FILE__, __LINE__);
-                    if (!posted)
+                    // A shot that is not taken, or never runs, drops the mark with its procedure.
+                    const pz::shared_ptr<CTokenRejectionPendingMark> mark =
+                        pz::make_shared<CTokenRejectionPendingMark>();
+                    if (!mark) {
                         g_TokenRejectionPending.store(false);
+                        break;
+                    }
+                    const pz::procedure<void> reject([mark]() {
+                        if (COnlineServicesController* c = qorImpl::SDK::GetOnlineServices())
+                            c->OnApiTokenRejected();
+                        mark->Clear();
+                    });
+                    pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(reject, nullptr), nullptr, __FILE__,
+                                              __LINE__);
                 }
                 break;
             default:
@@ -150,8 +171,12 @@ pz::StringA COnlineServicesController::RequestComplete(const char* host, int32& 
         }
         if (pz::HTTPConnectionPool::IsNetworkError(result)) {
             InvalidateServiceURL(host, id);
+            // A base that reduces to the failed host again (a custom URL, or one with a path or
+            // a trailing slash, which the invalidation never drops) would send the request to
+            // that host once more, and again after each failure: such a request ends here.
             if (const pz::shared_ptr<const pz::StringA> next = GetServiceURL(id, false))
-                retryBase = *next;
+                if (host && GetHostName(next->GetString()).Compare(host) != 0)
+                    retryBase = *next;
         }
     }
     if (pz::HTTPConnectionPool::IsConnectionError(result) && m_networkProvider.IsHeld())

@@ -28,7 +28,7 @@ pz::shared_ptr<const pz::StringA> COnlineServicesController::GetServiceURL(pz::T
             return pz::shared_ptr<const pz::StringA>();
         const auto listed = m_services.find(id);
         if (listed != m_services.end())
-            return pz::shared_ptr<const pz::StringA>(listed->second.randUrlRef().first);
+            return pz::shared_ptr<const pz::StringA>(listed->second.ChosenUrlEntry().first);
     }
     if (logIfMissing) {
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E")

@@ -244,6 +244,10 @@ public:
         // so that all requests of the service go to one URL; an empty pair without entries.
         // Readers racing on the first call all answer the entry that was stored.
         TUrl randUrlRef() const;
+        // The same entry in place, valid while the caller holds the table's lock: a lookup copies
+        // only the pointer it answers, not both (each copy is an atomic count that every thread
+        // asking for the service shares).
+        const TUrl& ChosenUrlEntry() const;
 
         pz::vector<TUrl> m_urls;
         // -1 until chosen; readers choose under a shared lock, so it changes from -1 only by
