@@ -1,5 +1,4 @@
 #include "support/CoordPathTestSupport.h"
-#include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +17,8 @@ using Names = std::vector<std::string>;
 const V kWest(0, 0);
 const V kJunction(1000, 0);
 
-class LinkChainSearch : public qortest::PlatformTest {
+class LinkChainSearch : public qortest::CoordPathTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_pT.reset(new qortest::CoordPathTables());
-    }
-    void TearDown() override
-    {
-        m_pT.reset();
-        qortest::PlatformTest::TearDown();
-    }
     // A link of the given length beyond the junction, entered at its start from prev.
     void Beyond(const std::string& name, int32 length, const Names& start, const Names& end)
     {
@@ -39,8 +28,6 @@ protected:
     {
         return T().Names(dbtools::SearchLinkChain(T().m_Match, T().Id("from"), T().Id(to), junction));
     }
-    qortest::CoordPathTables& T() { return *m_pT; }
-    std::unique_ptr<qortest::CoordPathTables> m_pT;
 };
 
 TEST_F(LinkChainSearch, DirectConnectionAtTheJunctionOnly)

@@ -1,5 +1,4 @@
 #include "support/CoordPathTestSupport.h"
-#include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +14,8 @@ using Names = std::vector<std::string>;
 
 // Route points every 1000 units along y = 0, 10 m apart, over a road a -> b that forks at
 // (2000, 0) into x and y; only y goes on to z.
-class LinkPathAssembly : public qortest::PlatformTest {
+class LinkPathAssembly : public qortest::CoordPathTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_pT.reset(new qortest::CoordPathTables());
-    }
-    void TearDown() override
-    {
-        m_pT.reset();
-        qortest::PlatformTest::TearDown();
-    }
-    qortest::CoordPathTables& T() { return *m_pT; }
     void Route(int points)
     {
         std::vector<V> p;
@@ -43,6 +31,14 @@ protected:
         T().Link("y", V(2000, 0), V(3000, exitY), 5, {"b"}, {"z"});
         T().Link("z", V(3000, 0), V(4000, 0), 100, {"y"}, {});
     }
+    // a mid-road at the start, b at its first point, x and y where b forks.
+    void ForkCandidates()
+    {
+        T().Candidate(0, "a", 3);
+        T().Candidate(1, "b", 1);
+        T().Candidate(2, "x", 1);
+        T().Candidate(2, "y", 1);
+    }
     Names Assemble(unsigned int budget = 1000)
     {
         dbtools::TLinkChain path;
@@ -50,7 +46,6 @@ protected:
         dbtools::AssembleLinkPath(T().m_Match, path, budget, m_Spent);
         return T().Names(path);
     }
-    std::unique_ptr<qortest::CoordPathTables> m_pT;
     bool m_Spent = false;
 };
 
@@ -58,10 +53,7 @@ TEST_F(LinkPathAssembly, TwoValidChainsTheSecondTakenWhenALaterPointIsUnexplaine
 {
     Route(6);
     Fork();
-    T().Candidate(0, "a", 3);
-    T().Candidate(1, "b", 1);
-    T().Candidate(2, "x", 1);
-    T().Candidate(2, "y", 1);
+    ForkCandidates();
     T().Candidate(3, "z", 1);
     EXPECT_EQ(Assemble(), Names({"a", "b", "y", "z"}));
     EXPECT_FALSE(m_Spent);
@@ -75,10 +67,7 @@ TEST_F(LinkPathAssembly, BacktrackBudgetSpentSkipsThePoint)
 {
     Route(6);
     Fork();
-    T().Candidate(0, "a", 3);
-    T().Candidate(1, "b", 1);
-    T().Candidate(2, "x", 1);
-    T().Candidate(2, "y", 1);
+    ForkCandidates();
     T().Candidate(3, "z", 1);
     EXPECT_EQ(Assemble(0), Names({"a", "b", "x"}));
     EXPECT_TRUE(m_Spent);
@@ -91,10 +80,7 @@ TEST_F(LinkPathAssembly, AllChainsInvalidSkipsThePoint)
     Route(6);
     // x and y leave the route 500 units off its line.
     Fork(500);
-    T().Candidate(0, "a", 3);
-    T().Candidate(1, "b", 1);
-    T().Candidate(2, "x", 1);
-    T().Candidate(2, "y", 1);
+    ForkCandidates();
     EXPECT_EQ(Assemble(), Names({"a", "b"}));
 }
 
@@ -185,10 +171,7 @@ TEST_F(LinkPathAssembly, FarDecisionPointReplacesTheLatest)
         T().Link("f", V(3000, 0), V(fx, 0), 5, {"x"}, {"p", "q"});
         T().Link("p", V(fx, 0), V(fx + 1000, 0), 5, {"f"}, {});
         T().Link("q", V(fx, 0), V(fx + 1000, 0), 5, {"f"}, {});
-        T().Candidate(0, "a", 3);
-        T().Candidate(1, "b", 1);
-        T().Candidate(2, "x", 1);
-        T().Candidate(2, "y", 1);
+        ForkCandidates();
         T().Candidate(4, "f", 1);
         T().Candidate(5, "p", 1);
         T().Candidate(5, "q", 1);

@@ -4,7 +4,10 @@
 // point, for the chain and path assembly tests.
 #include "../../Src/DBTools/Src/CoordPathTables.h"
 
+#include "support/PlatformFixture.h"
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,23 @@ public:
 
 private:
     std::map<std::string, unsigned int> m_Offsets;
+};
+
+// The tables live between SetUp and TearDown: the platform's allocator serves them.
+class CoordPathTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_pT.reset(new CoordPathTables());
+    }
+    void TearDown() override
+    {
+        m_pT.reset();
+        PlatformTest::TearDown();
+    }
+    CoordPathTables& T() { return *m_pT; }
+    std::unique_ptr<CoordPathTables> m_pT;
 };
 
 } // namespace qortest
