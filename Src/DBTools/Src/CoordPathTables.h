@@ -9,6 +9,11 @@
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Types.h>
 
+class CDBTools;
+namespace pz {
+class Chronometer;
+} // namespace pz
+
 namespace DBReader {
 struct TLinkAllData;
 struct TLinkRoutingData;
@@ -89,6 +94,14 @@ typedef pz::deque<TLinkChain> TLinkChains;
 // The heading each route point leaves in (towards the point after the next when the next one is
 // closer than 3 m) and the metres to the next point; -1 for the last point.
 void ComputeRouteHeadings(TRouteMatch& match);
+// The level-12 tiles of every route point's search square (32 m, measured again every 100 points)
+// into the point tile map, and of every route segment widened by it into routeTiles (sorted,
+// without duplicates).
+void CollectRouteTiles(CDBTools& tools, TRouteMatch& match, pz::vector<unsigned int>& routeTiles);
+// Collects the links of routeTiles into the candidates and the link properties table, the time
+// inside the visitor into visitorWatch; false when the collection fails.
+bool CollectRouteCandidates(CDBTools& tools, TRouteMatch& match, const pz::vector<unsigned int>& routeTiles,
+                            pz::Chronometer& visitorWatch);
 // Appends the links of path with bit 31 of the offset set for those driven from the first shape
 // point to the last. False for an empty path and at the first link that does not join its
 // predecessor at the end opposite to where that one was entered (the pairs before it stay).

@@ -53,6 +53,49 @@ void AppendDirected(pz::deque<pz::pair<unsigned int, unsigned int>>& links, cons
 
 } // namespace
 
+void CollectRouteTiles(CDBTools& tools, TRouteMatch& match, CDBTools::TTilesList& routeTiles)
+{
+    DBReader::CDBReader* reader = tools.GetReader();
+    const unsigned int n = match.PointCount();
+    CDBTools::TTilesList tiles;
+    unsigned int r = 0;
+    for (unsigned int k = 0; k < n && reader; ++k) {
+        const pz::Vec2<int>& p = match.m_points[k];
+        if (k % kCoordPathRadiusEvery == 0) {
+            const unsigned int x = tools.GetWGS84Utils().TransformMeterToWGS84(p, kCoordPathSearchMetres, false);
+            const unsigned int y = tools.GetWGS84Utils().TransformMeterToWGS84(p, kCoordPathSearchMetres, true);
+            r = x > y ? x : y;
+        }
+        const int ri = int(r);
+        reader->CollectTilesInEnvelope(pz::Envelope<int>(p, ri, ri), tiles, tools.GetCustomization(), false, 12);
+        for (unsigned int tile : tiles)
+            match.m_pointTiles[tile].push_back(k);
+        if (k + 1 == n)
+            continue;
+        pz::Envelope<int> segment(p, match.m_points[k + 1]);
+        segment.Inflate(ri, ri);
+        reader->CollectTilesInEnvelope(segment, tiles, tools.GetCustomization(), false, 12);
+        for (unsigned int tile : tiles)
+            routeTiles.push_back(tile);
+    }
+    pz::sort(routeTiles.begin(), routeTiles.end());
+    routeTiles.erase(pz::unique(routeTiles.begin(), routeTiles.end()), routeTiles.end());
+}
+
+bool CollectRouteCandidates(CDBTools& tools, TRouteMatch& match, const CDBTools::TTilesList& routeTiles,
+                            pz::Chronometer& visitorWatch)
+{
+    return tools.CollectLinks(
+        routeTiles,
+        [&](DBReader::TLinkAllData& data, DBReader::TLinkRoutingData& routing, CDBTools::TSearchInfo& info) {
+            visitorWatch.Start();
+            match.VisitLink(data, info.m_TileId, routing);
+            visitorWatch.Stop();
+            return true;
+        },
+        kCoordPathReadFlags);
+}
+
 bool WriteDirectedPath(TRouteMatch& match, const TLinkChain& path, pz::deque<pz::pair<unsigned int, unsigned int>>& links)
 {
     const size_t m = path.size();
@@ -104,42 +147,11 @@ bool CDBTools::ConvertCoordPathToLinkIds(const ExternalRoute& route,
     match.m_points = route.m_points;
     const unsigned int n = match.PointCount();
     dbtools::ComputeRouteHeadings(match);
-    TTilesList routeTiles;
-    TTilesList tiles;
-    unsigned int r = 0;
-    for (unsigned int k = 0; k < n && m_pReader; ++k) {
-        const pz::Vec2<int>& p = match.m_points[k];
-        if (k % kCoordPathRadiusEvery == 0) {
-            const unsigned int x = m_WGS84Utils.TransformMeterToWGS84(p, kCoordPathSearchMetres, false);
-            const unsigned int y = m_WGS84Utils.TransformMeterToWGS84(p, kCoordPathSearchMetres, true);
-            r = x > y ? x : y;
-        }
-        const int ri = int(r);
-        m_pReader->CollectTilesInEnvelope(pz::Envelope<int>(p, ri, ri), tiles, m_Customization, false, 12);
-        for (unsigned int tile : tiles)
-            match.m_pointTiles[tile].push_back(k);
-        if (k + 1 == n)
-            continue;
-        const pz::Vec2<int>& next = match.m_points[k + 1];
-        pz::Envelope<int> segment(p, next);
-        segment.Inflate(ri, ri);
-        m_pReader->CollectTilesInEnvelope(segment, tiles, m_Customization, false, 12);
-        for (unsigned int tile : tiles)
-            routeTiles.push_back(tile);
-    }
-    pz::sort(routeTiles.begin(), routeTiles.end());
-    routeTiles.erase(pz::unique(routeTiles.begin(), routeTiles.end()), routeTiles.end());
+    CDBTools::TTilesList routeTiles;
+    dbtools::CollectRouteTiles(*this, match, routeTiles);
     LogCoordPathPhase(__LINE__, "<%s><%s> GRAPHHOPPER --- Collected tiles for route matching in %.2lfms", PZ_FUNC_NAME, watch);
 
-    const bool collected = CollectLinks(
-        routeTiles,
-        [&](DBReader::TLinkAllData& data, DBReader::TLinkRoutingData& routing, TSearchInfo& info) {
-            visitorWatch.Start();
-            match.VisitLink(data, info.m_TileId, routing);
-            visitorWatch.Stop();
-            return true;
-        },
-        kCoordPathReadFlags);
+    const bool collected = dbtools::CollectRouteCandidates(*this, match, routeTiles, visitorWatch);
     if (!collected)
         return false;
     LogCoordPathPhase(__LINE__, "<%s><%s> GRAPHHOPPER --- Collected links for route matching in %.2lfms", PZ_FUNC_NAME, watch);
