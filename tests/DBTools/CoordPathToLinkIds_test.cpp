@@ -152,6 +152,45 @@ TEST_F(CoordPathToLinkIdsTest, FailedCollectionLogsTheFirstPhaseOnly)
     EXPECT_EQ(Phases(log), std::vector<bool>({true, false, false, false}));
 }
 
+// The search radius is measured at point 0 and again at point 100: points 1 .. 101 lie at 60
+// degrees north, where 32 m span about twice the units they span at the equator (point 0), at a
+// distance from a tile's west edge between the two radii.
+TEST_F(CoordPathToLinkIdsTest, RadiusMeasuredEveryHundredPointsAndTilesSortedOnce)
+{
+    const int side = 46880, edge = -576000000 + 4000 * side;
+    const V equator(edge + side / 2, side / 2);
+    const V north(edge, -288000000 + 10239 * side + side / 2);
+    const CWGS84Utils& utils = m_pTools->GetWGS84Utils();
+    const auto radius = [&](const V& p) {
+        return int(std::max(utils.TransformMeterToWGS84(p, 32, false), utils.TransformMeterToWGS84(p, 32, true)));
+    };
+    const int r0 = radius(equator), r60 = radius(north);
+    ASSERT_GT(r60, r0 + r0 / 2);
+    dbtools::TRouteMatch match;
+    match.m_points.push_back(equator);
+    for (int k = 1; k <= 101; ++k)
+        match.m_points.push_back(V(edge + (r0 + r60) / 2, north.y));
+    pz::vector<unsigned int> tiles;
+    dbtools::CollectRouteTiles(*m_pTools, match, tiles);
+    const auto tilesOf = [&](unsigned int k) {
+        size_t n = 0;
+        for (const auto& t : match.m_pointTiles)
+            for (unsigned int point : t.second)
+                n += point == k;
+        return n;
+    };
+    EXPECT_EQ(tilesOf(0), 1u);
+    EXPECT_EQ(tilesOf(1), 1u);
+    EXPECT_EQ(tilesOf(99), 1u);
+    EXPECT_EQ(tilesOf(100), 2u);
+    // The segment from the equator crosses some 4,000 rows; every tile once, ascending.
+    ASSERT_GT(tiles.size(), 4000u);
+    for (size_t i = 1; i < tiles.size(); ++i)
+        ASSERT_LT(tiles[i - 1], tiles[i]) << i;
+    for (const auto& t : match.m_pointTiles)
+        EXPECT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t.first)) << t.first;
+}
+
 // ---- The connectivity check on hand-made paths ----
 
 class DirectedPathWrite : public qortest::CoordPathTest {
