@@ -18,6 +18,7 @@
 #include <DBTools/DBTools.h>
 
 #include "support/CustomizationToolbox.h"
+#include "support/GeosLinkTree.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <QFile>
@@ -26,7 +27,6 @@
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,49 +170,13 @@ void CorridorOurs(benchmark::State& state)
 void Peer(benchmark::State& state)
 {
     TTown& town = *Town();
-    GEOSContextHandle_t geos = GEOS_init_r();
-    GEOSSTRtree* tree = GEOSSTRtree_create_r(geos, 10);
-    std::vector<GEOSGeometry*> lines;
-    for (const std::vector<V>& l : town.links) {
-        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos, unsigned(l.size()), 2);
-        for (unsigned i = 0; i < l.size(); ++i)
-            GEOSCoordSeq_setXY_r(geos, seq, i, l[i].x, l[i].y);
-        lines.push_back(GEOSGeom_createLineString_r(geos, seq));
-        GEOSSTRtree_insert_r(geos, tree, lines.back(), lines.back());
-    }
-    struct TQuery {
-        GEOSContextHandle_t geos;
-        const GEOSGeometry* point;
-        double r;
-        size_t found;
-    };
+    const qorbench::GeosLinkTree tree(town.links);
     size_t found = 0;
     for (auto _ : state) {
-        found = 0;
-        for (const V& p : town.track) {
-            GEOSGeometry* point = GEOSGeom_createPointFromXY_r(geos, p.x, p.y);
-            GEOSGeometry* box = GEOSGeom_createRectangle_r(geos, p.x - town.r, p.y - town.r, p.x + town.r, p.y + town.r);
-            TQuery q{geos, point, double(town.r), 0};
-            GEOSSTRtree_query_r(
-                geos, tree, box,
-                [](void* item, void* data) {
-                    TQuery& query = *static_cast<TQuery*>(data);
-                    double d = 0;
-                    if (GEOSDistance_r(query.geos, static_cast<GEOSGeometry*>(item), query.point, &d) && d < query.r)
-                        ++query.found;
-                },
-                &q);
-            found += q.found;
-            GEOSGeom_destroy_r(geos, box);
-            GEOSGeom_destroy_r(geos, point);
-        }
+        found = tree.CountNear(town.track, town.r);
         benchmark::DoNotOptimize(found);
     }
     state.counters["records"] = double(found);
-    GEOSSTRtree_destroy_r(geos, tree);
-    for (GEOSGeometry* g : lines)
-        GEOSGeom_destroy_r(geos, g);
-    GEOS_finish_r(geos);
     state.SetItemsProcessed(int64_t(state.iterations()) * kTrackPoints);
 }
 

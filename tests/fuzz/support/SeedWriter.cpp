@@ -44,6 +44,7 @@
 #include <MapWriter/HuffmanWriter.h>
 #include <MapWriter/IndexTextWriter.h>
 #include <MapWriter/LocationIndexWriter.h>
+#include "DBTools/CoordPathFuzzInput.h"
 #include "DBTools/LocationIndexFuzzInput.h"
 #include "DBTools/FuzzyIndexFuzzInput.h"
 #include <MapWriter/GramIndexWriter.h>
@@ -1657,6 +1658,24 @@ void PolylineSeeds()
     Seed("Polyline", "outside-alphabet", std::string("  \x7f\xff\xbe_", 6));
 }
 
+// An outside route's path assembly: the fork of the assembly tests (two chains, the second taken
+// back when a later point needs it) with and without returns, and a ring of single connections.
+void CoordPathSeeds()
+{
+    using L = qorfuzz::TCoordPathFuzzLink;
+    using P = qorfuzz::TCoordPathFuzzPoint;
+    // Nodes 0, 1, 2 along y = 0; a: 0 -> 1, b: 1 -> 2, x and y: 2 -> 5, z: 5 -> 8 (far away).
+    const std::vector<L> fork = {{100, 0, 1, {}, {1}}, {100, 1, 2, {0}, {2, 3}}, {5, 2, 5, {1}, {}},
+                                 {5, 2, 5, {1}, {4}},  {100, 5, 8, {3}, {}}};
+    const std::vector<P> route = {{0, {{0, 3}}}, {1, {{1, 1}}}, {2, {{2, 1}, {3, 1}}}, {5, {{4, 1}}}, {8, {}}};
+    Seed("CoordPath", "fork", qorfuzz::EncodeCoordPathFuzzInput(fork, route, 8));
+    Seed("CoordPath", "fork-no-returns", qorfuzz::EncodeCoordPathFuzzInput(fork, route, 0));
+    const std::vector<L> ring = {{10, 0, 1, {}, {1}}, {10, 1, 2, {0, 3}, {2}}, {10, 2, 4, {1}, {3}},
+                                 {10, 4, 1, {2}, {1}}, {10, 6, 7, {}, {}}};
+    Seed("CoordPath", "ring",
+         qorfuzz::EncodeCoordPathFuzzInput(ring, {{0, {{0, 3}}}, {1, {{0, 3}}}, {7, {{4, 1}}}, {8, {}}}, 8));
+}
+
 // Geometry preparation: the tests' tracks as spacing, tolerance and shift bytes, the first point
 // as offsets into the map domain and 16-bit steps: a row of three level-12 tiles, a tile corner,
 // diagonal walks both ways, an 80 m segment at the equator, a spike and a zigzag.
@@ -2746,6 +2765,7 @@ int main(int argc, char** argv)
     ProtoStringsSeeds();
     CountriesResourceSeeds();
     GeometryPrepSeeds();
+    CoordPathSeeds();
     PolylineSeeds();
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();

@@ -515,6 +515,12 @@ public:
         static double DecodeCoordinate(const pz::StringA& text, unsigned long& position);
     };
 
+    // Appends to links, behind what they hold, the directed links (bit 31 of the offset set when
+    // driven from the first shape point to the last) along the route's points, each phase's time
+    // logged. False when the links cannot be collected, none is matched, or two links of the
+    // matched path do not join consistently (the pairs before that one stay).
+    bool ConvertCoordPathToLinkIds(const ExternalRoute& route, pz::deque<pz::pair<unsigned int, unsigned int>>& links);
+
     // Appends to path the directed links (bit 31 of the offset set when travelled forward) that a
     // traveller of type follows along geometry (engine units); maxDistance and simplifyDistance
     // are in 1e-5 degree. True when this call appended a link; false on a failure (logged), path

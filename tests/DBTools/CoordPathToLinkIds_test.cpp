@@ -1,0 +1,238 @@
+#include <DBTools/DBTools.h>
+
+#include "support/CaptureLog.h"
+#include "support/CoordPathTestSupport.h"
+#include "support/RoutingToolboxFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace CoordPathToLinkIds_test {
+
+using V = pz::Vec2<int>;
+using Pairs = std::vector<std::pair<unsigned int, unsigned int>>;
+// (link name, driven from its first shape point to its last)
+using Drive = std::vector<std::pair<std::string, bool>>;
+
+constexpr unsigned int kForward = 0x80000000u;
+const char* const kPhases[] = {"GRAPHHOPPER --- Collected tiles for route matching in ",
+                               "GRAPHHOPPER --- Collected links for route matching in ",
+                               "GRAPHHOPPER --- Route matching finished in ",
+                               "GRAPHHOPPER --- Connectivity check finished in "};
+
+// Routes traced over the grid of streets 4000 map units apart (tests/DBTools/maps/grid_town.json).
+class CoordPathToLinkIdsTest : public qortest::RoutingTileAccessTest {
+protected:
+    const char* MapName() const override { return "grid_town"; }
+
+    // Points every 500 units along the links in the order and direction given.
+    CDBTools::ExternalRoute Trace(const Drive& drive)
+    {
+        CDBTools::ExternalRoute route;
+        std::vector<V> shape(Values()->LINK_MAX_POINTS + 1);
+        for (const auto& d : drive) {
+            const uint64 id = Id(d.first.c_str());
+            const unsigned int n = m_pTools->GetLinkPoints(uint32(id), shape.data(), uint32(id >> 32));
+            EXPECT_EQ(n, 2u) << d.first;
+            const V a = d.second ? shape[0] : shape[1];
+            const V b = d.second ? shape[1] : shape[0];
+            const int steps = int(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 500);
+            for (int s = route.m_points.empty() ? 0 : 1; s <= steps; ++s)
+                route.m_points.push_back(V(a.x + (b.x - a.x) * s / steps, a.y + (b.y - a.y) * s / steps));
+        }
+        return route;
+    }
+    std::pair<unsigned int, unsigned int> Pair(const std::string& name, bool forward) const
+    {
+        const uint64 id = Id(name.c_str());
+        return {uint32(id) | (forward ? kForward : 0u), uint32(id >> 32)};
+    }
+    Pairs Expected(const Drive& drive) const
+    {
+        Pairs pairs;
+        for (const auto& d : drive)
+            pairs.push_back(Pair(d.first, d.second));
+        return pairs;
+    }
+    static Pairs Got(const pz::deque<pz::pair<unsigned int, unsigned int>>& links)
+    {
+        Pairs pairs;
+        for (const auto& l : links)
+            pairs.push_back({l.first, l.second});
+        return pairs;
+    }
+    // Which of the four phase lines were logged, each at the information level.
+    static std::vector<bool> Phases(const qortest::ScopedCaptureLog& log)
+    {
+        std::vector<bool> seen;
+        for (const char* phase : kPhases) {
+            const std::vector<qortest::LogLine> lines = log.Matching(phase);
+            EXPECT_LE(lines.size(), 1u) << phase;
+            for (const qortest::LogLine& l : lines) {
+                EXPECT_EQ(l.level, pz::Log::eInfo) << phase;
+                EXPECT_EQ(qortest::LoggedMessage(l).rfind("<DBTools><", 0), 0u) << l.text;
+            }
+            seen.push_back(!lines.empty());
+        }
+        return seen;
+    }
+};
+
+TEST_F(CoordPathToLinkIdsTest, RoutesGiveTheirLinksInDrivingDirection)
+{
+    const Drive cases[] = {
+        {{"h00", true}, {"h10", true}, {"h20", true}},
+        {{"h20", false}, {"h10", false}, {"h00", false}},
+        // Against the digitised direction of the first link, along that of the second.
+        {{"h10", false}, {"v10", true}},
+        {{"h00", true}, {"v10", true}, {"h11", true}, {"v21", true}},
+        {{"v11", false}, {"h01", false}, {"v00", false}},
+    };
+    for (const Drive& drive : cases) {
+        const CDBTools::ExternalRoute route = Trace(drive);
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(route, links)) << drive[0].first;
+        EXPECT_EQ(Got(links), Expected(drive)) << drive[0].first;
+        EXPECT_EQ(Phases(log), std::vector<bool>({true, true, true, true}));
+    }
+}
+
+// A route along one link gives that link, in the direction the route runs along it.
+TEST_F(CoordPathToLinkIdsTest, SingleLinkIsAppendedInTheRoutesDirection)
+{
+    for (bool forward : {true, false}) {
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(Trace({{"h10", forward}}), links));
+        EXPECT_EQ(Got(links), Pairs({Pair("h10", forward)})) << forward;
+    }
+}
+
+TEST_F(CoordPathToLinkIdsTest, AppendsBehindExistingPairs)
+{
+    pz::deque<pz::pair<unsigned int, unsigned int>> links;
+    links.push_back(pz::pair<unsigned int, unsigned int>(1, 2));
+    ASSERT_TRUE(m_pTools->ConvertCoordPathToLinkIds(Trace({{"h00", true}, {"h10", true}}), links));
+    EXPECT_EQ(Got(links), Pairs({{1, 2}, Pair("h00", true), Pair("h10", true)}));
+}
+
+TEST_F(CoordPathToLinkIdsTest, NothingMatchedFailsAfterThreePhases)
+{
+    // Through the middle of a block, 2000 units (some 70 m) from every street; then one point,
+    // and none.
+    CDBTools::ExternalRoute inside = Trace({{"h11", true}});
+    for (pz::Vec2<int>& p : inside.m_points)
+        p.y += 2000;
+    CDBTools::ExternalRoute one = Trace({{"h11", true}});
+    one.m_points.resize(1);
+    const CDBTools::ExternalRoute none;
+    const CDBTools::ExternalRoute* routes[] = {&inside, &one, &none};
+    for (const CDBTools::ExternalRoute* route : routes) {
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(m_pTools->ConvertCoordPathToLinkIds(*route, links));
+        EXPECT_TRUE(links.empty());
+        EXPECT_EQ(Phases(log), std::vector<bool>({true, true, true, false}));
+    }
+}
+
+TEST_F(CoordPathToLinkIdsTest, FailedCollectionLogsTheFirstPhaseOnly)
+{
+    const pz::shared_ptr<CDBTools> none = CDBTools::CreateInstance(DBReader::eDBAccessShared, nullptr);
+    pz::deque<pz::pair<unsigned int, unsigned int>> links;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(none->ConvertCoordPathToLinkIds(Trace({{"h00", true}}), links));
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(Phases(log), std::vector<bool>({true, false, false, false}));
+}
+
+// The search radius is measured at point 0 and again at point 100: points 1 .. 101 lie at 60
+// degrees north, where 32 m span about twice the units they span at the equator (point 0), at a
+// distance from a tile's west edge between the two radii.
+TEST_F(CoordPathToLinkIdsTest, RadiusMeasuredEveryHundredPointsAndTilesSortedOnce)
+{
+    const int side = 46880, edge = -576000000 + 4000 * side;
+    const V equator(edge + side / 2, side / 2);
+    const V north(edge, -288000000 + 10239 * side + side / 2);
+    const CWGS84Utils& utils = m_pTools->GetWGS84Utils();
+    const auto radius = [&](const V& p) {
+        return int(std::max(utils.TransformMeterToWGS84(p, 32, false), utils.TransformMeterToWGS84(p, 32, true)));
+    };
+    const int r0 = radius(equator), r60 = radius(north);
+    ASSERT_GT(r60, r0 + r0 / 2);
+    dbtools::TRouteMatch match;
+    match.m_points.push_back(equator);
+    for (int k = 1; k <= 101; ++k)
+        match.m_points.push_back(V(edge + (r0 + r60) / 2, north.y));
+    pz::vector<unsigned int> tiles;
+    dbtools::CollectRouteTiles(*m_pTools, match, tiles);
+    const auto tilesOf = [&](unsigned int k) {
+        size_t n = 0;
+        for (const auto& t : match.m_pointTiles)
+            for (unsigned int point : t.second)
+                n += point == k;
+        return n;
+    };
+    EXPECT_EQ(tilesOf(0), 1u);
+    EXPECT_EQ(tilesOf(1), 1u);
+    EXPECT_EQ(tilesOf(99), 1u);
+    EXPECT_EQ(tilesOf(100), 2u);
+    // The segment from the equator crosses some 4,000 rows; every tile once, ascending.
+    ASSERT_GT(tiles.size(), 4000u);
+    for (size_t i = 1; i < tiles.size(); ++i)
+        ASSERT_LT(tiles[i - 1], tiles[i]) << i;
+    for (const auto& t : match.m_pointTiles)
+        EXPECT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t.first)) << t.first;
+}
+
+// ---- The connectivity check on hand-made paths ----
+
+class DirectedPathWrite : public qortest::CoordPathTest {
+protected:
+    void SetUp() override
+    {
+        qortest::CoordPathTest::SetUp();
+        T().Points({V(0, 0), V(3000, 0)}, 10.0);
+        // a -> b -> c west to east; back joins b where a does.
+        T().Link("a", V(0, 0), V(1000, 0), 10, {}, {"b", "back"});
+        T().Link("b", V(1000, 0), V(2000, 0), 10, {"a", "back"}, {"c"});
+        T().Link("c", V(3000, 0), V(2000, 0), 10, {}, {"b"});
+        T().Link("back", V(1000, 0), V(1000, 1000), 10, {"a", "b"}, {});
+        T().Link("lost", V(2000, 0), V(3000, 0), 10, {}, {});
+    }
+    std::pair<bool, Pairs> Write(const std::vector<std::string>& names)
+    {
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        const bool ok = dbtools::WriteDirectedPath(T().m_Match, T().Chain(names), links);
+        Pairs pairs;
+        for (const auto& l : links)
+            pairs.push_back({l.first & ~kForward, l.first & kForward ? 1u : 0u});
+        return {ok, pairs};
+    }
+    std::pair<unsigned int, unsigned int> P(const char* name, bool forward)
+    {
+        return {T().Id(name).m_linkOffset, forward ? 1u : 0u};
+    }
+};
+
+TEST_F(DirectedPathWrite, DirectionsFromTheJoinsAndInconsistentJoinsStop)
+{
+    EXPECT_EQ(Write({"a", "b", "c"}), std::make_pair(true, Pairs({P("a", true), P("b", true), P("c", false)})));
+    EXPECT_EQ(Write({"c", "b", "a"}), std::make_pair(true, Pairs({P("c", true), P("b", false), P("a", false)})));
+    // b is left at the end where it was entered: the pairs before it stay.
+    EXPECT_EQ(Write({"a", "b", "back"}), std::make_pair(false, Pairs({P("a", true), P("b", true)})));
+    // lost lists nothing: a's pair stays, lost gets none.
+    T().Link("b", V(1000, 0), V(2000, 0), 10, {"a", "back"}, {"c", "lost"});
+    EXPECT_EQ(Write({"a", "b", "lost"}), std::make_pair(false, Pairs({P("a", true), P("b", true)})));
+    EXPECT_EQ(Write({"lost", "a"}), std::make_pair(false, Pairs()));
+    EXPECT_EQ(Write({}), std::make_pair(false, Pairs()));
+}
+
+} // namespace CoordPathToLinkIds_test
+} // namespace
