@@ -2,6 +2,9 @@
 // of its service (a listed service whose URL is chosen) and whether the service may go online,
 // against a std::map lookup under a std::shared_mutex (the URL as a shared copy, the
 // restriction word compared with 0), per call.
+// GetServiceURL's ratio (4 to 6) is the controller's read lock: its reader count sits under a
+// recursive mutex that both locking and unlocking take, so 8 readers contend on it twice a call;
+// a profile puts about nine tenths of the time in futex waits and wakes under that mutex.
 #include "support/BenchMain.h"
 #include "support/OnlineServicesProbe.h"
 
