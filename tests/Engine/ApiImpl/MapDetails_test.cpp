@@ -446,17 +446,27 @@ TEST_F(MapDetailsTest, VersionAndReleaseComeFromTheMapManager)
 
     qortest::ScopedFakeStorage storage;
     qortest::WorldMapFolder folder;
-    mapwriter::CWorldMapWriter map;
-    map.Section(0, mapwriter::EncodeBaseValues(qortest::PlainBaseValues()));
-    const std::u16string path = folder.Write("WM_1.map", map.Bytes());
-    m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
-    ASSERT_TRUE(m_pRegistry->m_pWorldMap && m_pRegistry->m_pWorldMap->DBReader::CDBReader::Create(path.c_str(), nullptr));
-    m_pRegistry->m_pWorldMap->MapBaseValues()->MAP_RELEASE_TIME = 1600000000;
-    EXPECT_EQ(m_Details.GetMapVer(), int(187u << 16 | 7u));
-    m_Details.GetMapReleaseInfo(released, text);
-    EXPECT_EQ(released.AsInt(), 1600000000000);
-    EXPECT_EQ(Utf8(text), "2020-09-13T12:26:40Z");
-    m_pRegistry->m_pWorldMap.reset();
+    // The release time is the map-wide word after the maximum shape points, unsigned: a time
+    // past 2038 is kept too.
+    const struct {
+        uint32_t seconds;
+        int64 milliseconds;
+        const char* text;
+    } cases[] = {{1600000000u, 1600000000000, "2020-09-13T12:26:40Z"}, {4000000000u, 4000000000000, "2096-10-02T07:06:40Z"}};
+    for (const auto& c : cases) {
+        mapwriter::TBaseValuesDesc values = qortest::PlainBaseValues();
+        values.mapDwordA = c.seconds;
+        mapwriter::CWorldMapWriter map;
+        map.Section(0, mapwriter::EncodeBaseValues(values));
+        const std::u16string path = folder.Write("WM_1.map", map.Bytes());
+        m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
+        ASSERT_TRUE(m_pRegistry->m_pWorldMap && m_pRegistry->m_pWorldMap->DBReader::CDBReader::Create(path.c_str(), nullptr));
+        EXPECT_EQ(m_Details.GetMapVer(), int(187u << 16 | 7u));
+        m_Details.GetMapReleaseInfo(released, text);
+        EXPECT_EQ(released.AsInt(), c.milliseconds) << c.text;
+        EXPECT_EQ(Utf8(text), c.text);
+        m_pRegistry->m_pWorldMap.reset();
+    }
 }
 
 // Sun

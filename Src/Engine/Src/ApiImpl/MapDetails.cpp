@@ -404,7 +404,7 @@ void CMapDetails::GetMapReleaseInfo(qor::ITime& released, qor::IString& text) co
     const DBReader::CMapBaseValues* values = map ? map->MapBaseValues() : nullptr;
     if (!values)
         return;
-    released.FromInt(long(values->MAP_RELEASE_TIME * 1000));
+    released.FromInt(long(values->GetMapReleaseTime() * 1000));
     released.ToStr(text, true);
 }
 
