@@ -388,6 +388,38 @@ TEST_F(MapDetailsTest, ProviderNamesAndTheSentenceComeFromTheInterfaceStrings)
     EXPECT_EQ(Utf8(text), "\u00A9 2023 BRESKAVO. All rights reserved.");
 }
 
+TEST_F(MapDetailsTest, ASentenceIsFormattedOnlyWhenItTakesTheOneNameItIsGiven)
+{
+    ProviderStrings* strings = UseStrings();
+    strings->texts[0xa3b24370] = u"BRESKAVO";
+    const struct {
+        std::u16string format;
+        int result;
+        const char* text;
+    } cases[] = {
+        {u"%s %s", -1, "untouched"},  // a second argument that was never passed
+        {u"%d%s", -1, "untouched"},
+        {u"%ls", -1, "untouched"},
+        {u"%n%s", -1, "untouched"},
+        {u"100%", -1, "untouched"},   // a '%' that ends the text
+        {u"", -1, "untouched"},       // nothing formatted
+        {u"Map data", 0, "Map data"}, // no name asked for
+        {u"100%% %s", 0, "100% BRESKAVO"},
+    };
+    for (const auto& c : cases) {
+        strings->texts[0xa24fe6ae] = c.format;
+        CString text("untouched", 9);
+        EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), c.result) << QString::fromStdU16String(c.format).toStdString();
+        EXPECT_EQ(Utf8(text), c.text) << QString::fromStdU16String(c.format).toStdString();
+    }
+    // An empty name makes an empty sentence: the format fails.
+    strings->texts[0xa24fe6ae] = u"%s";
+    strings->texts[0xa3b24370] = u"";
+    CString text("untouched", 9);
+    EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), -1);
+    EXPECT_EQ(Utf8(text), "untouched");
+}
+
 TEST_F(MapDetailsTest, OnlyTwoProvidersHaveLogosAndNoneListsItsIds)
 {
     const struct {
