@@ -388,6 +388,21 @@ TEST_F(MapDetailsTest, ProviderNamesAndTheSentenceComeFromTheInterfaceStrings)
     EXPECT_EQ(Utf8(text), "\u00A9 2023 BRESKAVO. All rights reserved.");
 }
 
+TEST_F(MapDetailsTest, WithoutInterfaceStringsProviderTextsFail)
+{
+    ASSERT_EQ(qorImpl::SDK::GetLocalization(), nullptr);
+    const struct {
+        int id;
+        int result;
+    } cases[] = {{0, -1}, {14, -1}, {15, -11}};
+    for (const auto& c : cases) {
+        CString text("untouched", 9);
+        EXPECT_EQ(m_Details.GetProviderName(text, qor::EMapProviderId(c.id)), c.result) << c.id;
+        EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMapProviderId(c.id)), c.result) << c.id;
+        EXPECT_EQ(Utf8(text), "untouched") << c.id;
+    }
+}
+
 TEST_F(MapDetailsTest, ASentenceIsFormattedOnlyWhenItTakesTheOneNameItIsGiven)
 {
     ProviderStrings* strings = UseStrings();
