@@ -25,6 +25,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -372,20 +373,25 @@ TEST_F(MapDetailsTest, ProviderNamesAndTheSentenceComeFromTheInterfaceStrings)
     EXPECT_EQ(Utf8(text), "untouched");
     EXPECT_TRUE(strings->asked.empty());
 
-    const struct {
-        qor::EMapProviderId id;
-        unsigned stringId;
-    } cases[] = {{qor::EMPI_Breskavo, 0xa3b24370}, {qor::EMPI_TomTom, 0xa4111e08}, {qor::EMPI_OpenStreetMap, 0x117a1730},
-                 {qor::EMPI_Vietmap, 0x6c2cc421}};
-    for (const auto& c : cases) {
+    // The name's string id of each provider, by id.
+    const unsigned nameIds[] = {0xa3b24370, 0xcc233676, 0xa4111e08, 0x1dc81828, 0xb843d4c4,
+                                0xcc233bc2, 0xe9a1c00c, 0xe26b2813, 0x4e0f9c08, 0xd4e0295a,
+                                0x905e9ccc, 0x1dca0791, 0x117a1730, 0x26c1489f, 0x6c2cc421};
+    for (int id = 0; id < 15; ++id) {
         strings->asked.clear();
-        EXPECT_EQ(m_Details.GetProviderName(text, c.id), 0);
-        EXPECT_EQ(strings->asked, (std::vector<std::pair<unsigned, bool>>{{c.stringId, true}})) << c.id;
+        EXPECT_EQ(m_Details.GetProviderName(text, qor::EMapProviderId(id)), 0);
+        EXPECT_EQ(strings->asked, (std::vector<std::pair<unsigned, bool>>{{nameIds[id], true}})) << id;
     }
     EXPECT_EQ(m_Details.GetProviderName(text, qor::EMPI_Breskavo), 0);
     EXPECT_EQ(Utf8(text), "BRESKAVO");
+    strings->asked.clear();
     EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), 0);
     EXPECT_EQ(Utf8(text), "\u00A9 2023 BRESKAVO. All rights reserved.");
+    const auto asked = [strings](unsigned stringId) {
+        return std::count(strings->asked.begin(), strings->asked.end(), std::make_pair(stringId, true));
+    };
+    EXPECT_EQ(asked(0xa24fe6ae), 1) << "the notice, untranslated ones allowed";
+    EXPECT_EQ(asked(0xa3b24370), 1) << "the name";
 }
 
 TEST_F(MapDetailsTest, WithoutInterfaceStringsProviderTextsFail)
