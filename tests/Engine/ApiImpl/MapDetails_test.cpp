@@ -12,6 +12,7 @@
 #include <Icon/IconImpl.h>
 #include <Platform/Math/SunPosition.h>
 
+#include "Platform/DateTime/TimeTestUtil.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -555,28 +557,57 @@ TEST_F(MapDetailsTest, SunTimesAreTheHelpersForTheDayOfTheTime)
 
 TEST_F(MapDetailsTest, WithoutATimeTheLocalDateAndTheUniversalInstantAreUsed)
 {
-    const CCoordinates where(-33.9, 151.2, 0);
-    const pz::Vec3<double> place(151.2, -33.9, 0);
-    // The local wall-clock time read as UTC gives the day; asked around the call, so that a
-    // change of the day in between is seen.
-    auto expectedRise = [&place]() {
-        pz::Time day, rise, set;
-        day.SetLocalTime();
-        pz::SunPositionHelper::GetSunriseAndSunset(rise, set, place, day, 0);
+    // On the equator a day and a night last about 12 h each, so instants 12 h or more apart
+    // mostly disagree on whether it is night.
+    const CCoordinates where(0.0, 30.0, 0);
+    const pz::Vec3<double> place(30.0, 0.0, 0);
+    using Day = std::tuple<int, int, int>;
+    auto dayOf = [](const pz::Time& time) {
+        pz::Time::PDateTime dt;
+        time.GetDateTime(dt);
+        return Day(dt.year, dt.month, dt.day);
+    };
+    auto riseOn = [&place](const pz::Time& day) {
+        pz::Time rise, set;
+        EXPECT_TRUE(pz::SunPositionHelper::GetSunriseAndSunset(rise, set, place, day, 0));
         return rise.GetLongTimeStamp();
     };
-    const int64 before = expectedRise();
-    qorImpl::CTime sunrise, sunset;
-    ASSERT_EQ(m_Details.GetSunriseAndSunset(sunrise, sunset, where, nullptr), 0);
-    const int64 after = expectedRise();
-    EXPECT_TRUE(sunrise.AsInt() == before || sunrise.AsInt() == after) << sunrise.AsInt();
+    // The clocks are read around each call, so that a change of the day in between is seen. At
+    // any hour, at least one of the two zones puts the local date on another day than UTC's.
+    int distinguished = 0;
+    for (const char* zone : {"<+14>-14", "<-12>+12"}) {
+        qortest::ScopedTimeZone tz(zone);
+        pz::Time localBefore, utcBefore, localAfter, utcAfter;
+        localBefore.SetLocalTime();
+        utcBefore.SetUniversalTime();
+        qorImpl::CTime sunrise, sunset;
+        ASSERT_EQ(m_Details.GetSunriseAndSunset(sunrise, sunset, where, nullptr), 0) << zone;
+        localAfter.SetLocalTime();
+        utcAfter.SetUniversalTime();
+        const int64 rise = sunrise.AsInt();
+        EXPECT_TRUE(rise == riseOn(localBefore) || rise == riseOn(localAfter)) << zone << " " << rise;
+        if (dayOf(localBefore) != dayOf(utcBefore) && dayOf(localAfter) != dayOf(utcAfter)) {
+            ++distinguished;
+            EXPECT_NE(rise, riseOn(utcBefore)) << zone << ": the UTC date was used";
+            EXPECT_NE(rise, riseOn(utcAfter)) << zone << ": the UTC date was used";
+        }
 
-    const bool nightBefore = pz::SunPositionHelper::IsNight(place);
-    const bool night = m_Details.IsNight(where, nullptr);
-    const bool nightAfter = pz::SunPositionHelper::IsNight(place);
-    if (nightBefore == nightAfter) {
-        EXPECT_EQ(night, nightBefore);
+        localBefore.SetLocalTime();
+        utcBefore.SetUniversalTime();
+        const bool night = m_Details.IsNight(where, nullptr);
+        localAfter.SetLocalTime();
+        utcAfter.SetUniversalTime();
+        const bool atUtc = pz::SunPositionHelper::IsNight(place, utcBefore);
+        const bool atLocal = pz::SunPositionHelper::IsNight(place, localBefore);
+        if (atUtc == pz::SunPositionHelper::IsNight(place, utcAfter) &&
+            atLocal == pz::SunPositionHelper::IsNight(place, localAfter)) {
+            EXPECT_EQ(night, atUtc) << zone;
+            if (atLocal != atUtc) {
+                EXPECT_NE(night, atLocal) << zone << ": the local time was used";
+            }
+        }
     }
+    EXPECT_GE(distinguished, 1);
 }
 
 // The SDK's instance
