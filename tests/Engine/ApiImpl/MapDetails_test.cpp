@@ -12,6 +12,7 @@
 #include <Icon/IconImpl.h>
 #include <Platform/Math/SunPosition.h>
 
+#include "Platform/DateTime/TimeTestUtil.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -25,9 +26,11 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -372,20 +375,72 @@ TEST_F(MapDetailsTest, ProviderNamesAndTheSentenceComeFromTheInterfaceStrings)
     EXPECT_EQ(Utf8(text), "untouched");
     EXPECT_TRUE(strings->asked.empty());
 
-    const struct {
-        qor::EMapProviderId id;
-        unsigned stringId;
-    } cases[] = {{qor::EMPI_Breskavo, 0xa3b24370}, {qor::EMPI_TomTom, 0xa4111e08}, {qor::EMPI_OpenStreetMap, 0x117a1730},
-                 {qor::EMPI_Vietmap, 0x6c2cc421}};
-    for (const auto& c : cases) {
+    // The name's string id of each provider, by id.
+    const unsigned nameIds[] = {0xa3b24370, 0xcc233676, 0xa4111e08, 0x1dc81828, 0xb843d4c4,
+                                0xcc233bc2, 0xe9a1c00c, 0xe26b2813, 0x4e0f9c08, 0xd4e0295a,
+                                0x905e9ccc, 0x1dca0791, 0x117a1730, 0x26c1489f, 0x6c2cc421};
+    for (int id = 0; id < 15; ++id) {
         strings->asked.clear();
-        EXPECT_EQ(m_Details.GetProviderName(text, c.id), 0);
-        EXPECT_EQ(strings->asked, (std::vector<std::pair<unsigned, bool>>{{c.stringId, true}})) << c.id;
+        EXPECT_EQ(m_Details.GetProviderName(text, qor::EMapProviderId(id)), 0);
+        EXPECT_EQ(strings->asked, (std::vector<std::pair<unsigned, bool>>{{nameIds[id], true}})) << id;
     }
     EXPECT_EQ(m_Details.GetProviderName(text, qor::EMPI_Breskavo), 0);
     EXPECT_EQ(Utf8(text), "BRESKAVO");
+    strings->asked.clear();
     EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), 0);
     EXPECT_EQ(Utf8(text), "\u00A9 2023 BRESKAVO. All rights reserved.");
+    const auto asked = [strings](unsigned stringId) {
+        return std::count(strings->asked.begin(), strings->asked.end(), std::make_pair(stringId, true));
+    };
+    EXPECT_EQ(asked(0xa24fe6ae), 1) << "the notice, untranslated ones allowed";
+    EXPECT_EQ(asked(0xa3b24370), 1) << "the name";
+}
+
+TEST_F(MapDetailsTest, WithoutInterfaceStringsProviderTextsFail)
+{
+    ASSERT_EQ(qorImpl::SDK::GetLocalization(), nullptr);
+    const struct {
+        int id;
+        int result;
+    } cases[] = {{0, -1}, {14, -1}, {15, -11}};
+    for (const auto& c : cases) {
+        CString text("untouched", 9);
+        EXPECT_EQ(m_Details.GetProviderName(text, qor::EMapProviderId(c.id)), c.result) << c.id;
+        EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMapProviderId(c.id)), c.result) << c.id;
+        EXPECT_EQ(Utf8(text), "untouched") << c.id;
+    }
+}
+
+TEST_F(MapDetailsTest, ASentenceIsFormattedOnlyWhenItTakesTheOneNameItIsGiven)
+{
+    ProviderStrings* strings = UseStrings();
+    strings->texts[0xa3b24370] = u"BRESKAVO";
+    const struct {
+        std::u16string format;
+        int result;
+        const char* text;
+    } cases[] = {
+        {u"%s %s", -1, "untouched"},  // a second argument that was never passed
+        {u"%d%s", -1, "untouched"},
+        {u"%ls", -1, "untouched"},
+        {u"%n%s", -1, "untouched"},
+        {u"100%", -1, "untouched"},   // a '%' that ends the text
+        {u"", -1, "untouched"},       // nothing formatted
+        {u"Map data", 0, "Map data"}, // no name asked for
+        {u"100%% %s", 0, "100% BRESKAVO"},
+    };
+    for (const auto& c : cases) {
+        strings->texts[0xa24fe6ae] = c.format;
+        CString text("untouched", 9);
+        EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), c.result) << QString::fromStdU16String(c.format).toStdString();
+        EXPECT_EQ(Utf8(text), c.text) << QString::fromStdU16String(c.format).toStdString();
+    }
+    // An empty name makes an empty sentence: the format fails.
+    strings->texts[0xa24fe6ae] = u"%s";
+    strings->texts[0xa3b24370] = u"";
+    CString text("untouched", 9);
+    EXPECT_EQ(m_Details.GetProviderSentence(text, qor::EMPI_Breskavo), -1);
+    EXPECT_EQ(Utf8(text), "untouched");
 }
 
 TEST_F(MapDetailsTest, OnlyTwoProvidersHaveLogosAndNoneListsItsIds)
@@ -446,17 +501,27 @@ TEST_F(MapDetailsTest, VersionAndReleaseComeFromTheMapManager)
 
     qortest::ScopedFakeStorage storage;
     qortest::WorldMapFolder folder;
-    mapwriter::CWorldMapWriter map;
-    map.Section(0, mapwriter::EncodeBaseValues(qortest::PlainBaseValues()));
-    const std::u16string path = folder.Write("WM_1.map", map.Bytes());
-    m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
-    ASSERT_TRUE(m_pRegistry->m_pWorldMap && m_pRegistry->m_pWorldMap->DBReader::CDBReader::Create(path.c_str(), nullptr));
-    m_pRegistry->m_pWorldMap->MapBaseValues()->MAP_RELEASE_TIME = 1600000000;
-    EXPECT_EQ(m_Details.GetMapVer(), int(187u << 16 | 7u));
-    m_Details.GetMapReleaseInfo(released, text);
-    EXPECT_EQ(released.AsInt(), 1600000000000);
-    EXPECT_EQ(Utf8(text), "2020-09-13T12:26:40Z");
-    m_pRegistry->m_pWorldMap.reset();
+    // The release time is the map-wide word after the maximum shape points, unsigned: a time
+    // past 2038 is kept too.
+    const struct {
+        uint32_t seconds;
+        int64 milliseconds;
+        const char* text;
+    } cases[] = {{1600000000u, 1600000000000, "2020-09-13T12:26:40Z"}, {4000000000u, 4000000000000, "2096-10-02T07:06:40Z"}};
+    for (const auto& c : cases) {
+        mapwriter::TBaseValuesDesc values = qortest::PlainBaseValues();
+        values.mapDwordA = c.seconds;
+        mapwriter::CWorldMapWriter map;
+        map.Section(0, mapwriter::EncodeBaseValues(values));
+        const std::u16string path = folder.Write("WM_1.map", map.Bytes());
+        m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
+        ASSERT_TRUE(m_pRegistry->m_pWorldMap && m_pRegistry->m_pWorldMap->DBReader::CDBReader::Create(path.c_str(), nullptr));
+        EXPECT_EQ(m_Details.GetMapVer(), int(187u << 16 | 7u));
+        m_Details.GetMapReleaseInfo(released, text);
+        EXPECT_EQ(released.AsInt(), c.milliseconds) << c.text;
+        EXPECT_EQ(Utf8(text), c.text);
+        m_pRegistry->m_pWorldMap.reset();
+    }
 }
 
 // Sun
@@ -492,28 +557,57 @@ TEST_F(MapDetailsTest, SunTimesAreTheHelpersForTheDayOfTheTime)
 
 TEST_F(MapDetailsTest, WithoutATimeTheLocalDateAndTheUniversalInstantAreUsed)
 {
-    const CCoordinates where(-33.9, 151.2, 0);
-    const pz::Vec3<double> place(151.2, -33.9, 0);
-    // The local wall-clock time read as UTC gives the day; asked around the call, so that a
-    // change of the day in between is seen.
-    auto expectedRise = [&place]() {
-        pz::Time day, rise, set;
-        day.SetLocalTime();
-        pz::SunPositionHelper::GetSunriseAndSunset(rise, set, place, day, 0);
+    // On the equator a day and a night last about 12 h each, so instants 12 h or more apart
+    // mostly disagree on whether it is night.
+    const CCoordinates where(0.0, 30.0, 0);
+    const pz::Vec3<double> place(30.0, 0.0, 0);
+    using Day = std::tuple<int, int, int>;
+    auto dayOf = [](const pz::Time& time) {
+        pz::Time::PDateTime dt;
+        time.GetDateTime(dt);
+        return Day(dt.year, dt.month, dt.day);
+    };
+    auto riseOn = [&place](const pz::Time& day) {
+        pz::Time rise, set;
+        EXPECT_TRUE(pz::SunPositionHelper::GetSunriseAndSunset(rise, set, place, day, 0));
         return rise.GetLongTimeStamp();
     };
-    const int64 before = expectedRise();
-    qorImpl::CTime sunrise, sunset;
-    ASSERT_EQ(m_Details.GetSunriseAndSunset(sunrise, sunset, where, nullptr), 0);
-    const int64 after = expectedRise();
-    EXPECT_TRUE(sunrise.AsInt() == before || sunrise.AsInt() == after) << sunrise.AsInt();
+    // The clocks are read around each call, so that a change of the day in between is seen. At
+    // any hour, at least one of the two zones puts the local date on another day than UTC's.
+    int distinguished = 0;
+    for (const char* zone : {"<+14>-14", "<-12>+12"}) {
+        qortest::ScopedTimeZone tz(zone);
+        pz::Time localBefore, utcBefore, localAfter, utcAfter;
+        localBefore.SetLocalTime();
+        utcBefore.SetUniversalTime();
+        qorImpl::CTime sunrise, sunset;
+        ASSERT_EQ(m_Details.GetSunriseAndSunset(sunrise, sunset, where, nullptr), 0) << zone;
+        localAfter.SetLocalTime();
+        utcAfter.SetUniversalTime();
+        const int64 rise = sunrise.AsInt();
+        EXPECT_TRUE(rise == riseOn(localBefore) || rise == riseOn(localAfter)) << zone << " " << rise;
+        if (dayOf(localBefore) != dayOf(utcBefore) && dayOf(localAfter) != dayOf(utcAfter)) {
+            ++distinguished;
+            EXPECT_NE(rise, riseOn(utcBefore)) << zone << ": the UTC date was used";
+            EXPECT_NE(rise, riseOn(utcAfter)) << zone << ": the UTC date was used";
+        }
 
-    const bool nightBefore = pz::SunPositionHelper::IsNight(place);
-    const bool night = m_Details.IsNight(where, nullptr);
-    const bool nightAfter = pz::SunPositionHelper::IsNight(place);
-    if (nightBefore == nightAfter) {
-        EXPECT_EQ(night, nightBefore);
+        localBefore.SetLocalTime();
+        utcBefore.SetUniversalTime();
+        const bool night = m_Details.IsNight(where, nullptr);
+        localAfter.SetLocalTime();
+        utcAfter.SetUniversalTime();
+        const bool atUtc = pz::SunPositionHelper::IsNight(place, utcBefore);
+        const bool atLocal = pz::SunPositionHelper::IsNight(place, localBefore);
+        if (atUtc == pz::SunPositionHelper::IsNight(place, utcAfter) &&
+            atLocal == pz::SunPositionHelper::IsNight(place, localAfter)) {
+            EXPECT_EQ(night, atUtc) << zone;
+            if (atLocal != atUtc) {
+                EXPECT_NE(night, atLocal) << zone << ": the local time was used";
+            }
+        }
     }
+    EXPECT_GE(distinguished, 1);
 }
 
 // The SDK's instance

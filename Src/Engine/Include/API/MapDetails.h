@@ -62,7 +62,11 @@ public:
     virtual bool IsNight(const ICoordinates& where, const ITime* when) const = 0;
     // Not supported: -4.
     virtual int GetMapProviderIds(IList<int>& ids) const = 0;
+    // -11 for an id past the table; -1 without interface strings.
     virtual int GetProviderName(IString& name, EMapProviderId id) const = 0;
+    // The attribution notice with the provider's name; -11 for an id past the table; -1 without
+    // interface strings, and -1 with the text untouched when the translated notice holds a
+    // conversion other than one "%s" or formats to nothing.
     virtual int GetProviderSentence(IString& text, EMapProviderId id) const = 0;
     // Only providers 1 and 2 have a logo; -11 for the others.
     virtual int GetProviderLogo(IIcon& logo, EMapProviderId id) const = 0;

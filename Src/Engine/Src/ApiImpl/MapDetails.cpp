@@ -92,6 +92,24 @@ CCountryData CountryAt(size_t index)
     return resource ? resource->GetCountryDataByIndex(index) : CCountryData();
 }
 
+// Whether a translated sentence is safe to format with the one name it is given: every '%' is
+// "%%" or "%s", and "%s" comes at most once. A replaced translation file could otherwise make the
+// formatter read arguments that were never passed.
+bool TakesOneName(const char16_t* format)
+{
+    unsigned names = 0;
+    for (const char16_t* c = format; *c; ++c) {
+        if (*c != u'%')
+            continue;
+        ++c;
+        if (*c == u's')
+            ++names;
+        else if (*c != u'%')
+            return false;
+    }
+    return names <= 1;
+}
+
 pz::Time InstantOf(const qor::ITime& when)
 {
     pz::Time time;
@@ -307,9 +325,12 @@ int CMapDetails::GetProviderSentence(qor::IString& text, qor::EMapProviderId id)
     format.SetString(strings->GetStringById(int(kProviderSentenceId), true));
     pz::StringW name;
     name.SetString(strings->GetStringById(int(kProviderNameIds[unsigned(id)]), true));
+    if (!format.GetPtr() || !TakesOneName(format.GetPtr()))
+        return -1;
     pz::StringW sentence;
-    sentence.Format_(format.GetPtr() ? format.GetPtr() : u"", name.GetPtr() ? name.GetPtr() : u"");
-    text.Assign(sentence.GetPtr() ? sentence.GetPtr() : u"", int(sentence.GetLength()));
+    if (!sentence.Format_(format.GetPtr(), name.GetPtr() ? name.GetPtr() : u""))
+        return -1;
+    text.Assign(sentence.GetPtr(), int(sentence.GetLength()));
     return 0;
 }
 
@@ -404,7 +425,7 @@ void CMapDetails::GetMapReleaseInfo(qor::ITime& released, qor::IString& text) co
     const DBReader::CMapBaseValues* values = map ? map->MapBaseValues() : nullptr;
     if (!values)
         return;
-    released.FromInt(long(values->MAP_RELEASE_TIME * 1000));
+    released.FromInt(long(values->GetMapReleaseTime() * 1000));
     released.ToStr(text, true);
 }
 

@@ -104,7 +104,6 @@ void CMapBaseValues::Reset()
     MAP_GRID_WORD_2 = 0xFFFF;
     MAP_GRID_WORD_3 = 0;
     MAP_DWORD_A = 0;
-    MAP_RELEASE_TIME = 0;
     UF_LEVEL_SHIFT = 0;
     UF_ID_SELECTOR = 0;
     PARAM_11_0_LOW = PARAM_5_0_LOW = PARAM_4_0_LOW = 0;

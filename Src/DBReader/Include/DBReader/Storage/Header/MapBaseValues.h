@@ -97,6 +97,9 @@ public:
     uint16 GetAreaTypeId(uint16 areaTypeIndex) const;
     uint16 GetLinkTypeId(uint16 linkTypeIndex) const;
     uint16 GetPoiCategoryId(uint16 poiCategoryIndex) const;
+    // The map's release in seconds since 1970-01-01 UTC: the map-wide word read after the
+    // maximum shape points, unsigned (good until 2106).
+    int64 GetMapReleaseTime() const { return int64(MAP_DWORD_A); }
 
     double MAP_FACTOR;
     uint32 MAP_VERSION;
@@ -135,10 +138,7 @@ public:
     uint8 MAP_ZONE_LEVEL = 0;
     uint16 MAP_ROOT_COLUMNS;
     uint16 MAP_GRID_WORD_2, MAP_GRID_WORD_3;
-    uint32 MAP_DWORD_A;
-    // The map's release, seconds since 1970-01-01 UTC. No header section carries it yet, so it
-    // stays 0 until the map format gives it a place.
-    int64 MAP_RELEASE_TIME;
+    uint32 MAP_DWORD_A; // the map's release time, see GetMapReleaseTime
     uint8 UF_LEVEL_SHIFT;
     uint8 UF_ID_SELECTOR;
     uint8 PARAM_11_0_LOW, PARAM_5_0_LOW, PARAM_4_0_LOW;
