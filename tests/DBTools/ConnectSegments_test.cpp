@@ -312,6 +312,41 @@ TEST_F(SearchOrderTest, LaterOfEqualLengthsAndShorterRevisitWin)
     }
 }
 
+// Lengths that use all 32 bits of the record: hs, a first-level link hg of 4294967295 m, then hh
+// of 10 m to ht; and ws, two links of 2^31 m, then wt.
+const char* const kHugeLengths = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "hs", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": [], "end": ["hg"] },
+    { "name": "hg", "level": 0, "length": 4294967295, "points": [[2000, 1000], [3000, 1000]], "start": ["hs"],
+      "end": ["hh"] },
+    { "name": "hh", "level": 0, "length": 10, "points": [[3000, 1000], [4000, 1000]], "start": ["hg"], "end": ["ht"] },
+    { "name": "ht", "level": 0, "length": 10, "points": [[4000, 1000], [5000, 1000]], "start": ["hh"], "end": [] },
+    { "name": "ws", "level": 0, "length": 10, "points": [[1000, 5000], [2000, 5000]], "start": [], "end": ["w1"] },
+    { "name": "w1", "level": 0, "length": 2147483648, "points": [[2000, 5000], [3000, 5000]], "start": ["ws"],
+      "end": ["w2"] },
+    { "name": "w2", "level": 0, "length": 2147483648, "points": [[3000, 5000], [4000, 5000]], "start": ["w1"],
+      "end": ["wt"] },
+    { "name": "wt", "level": 0, "length": 10, "points": [[4000, 5000], [5000, 5000]], "start": ["w2"], "end": [] } ] }
+)";
+
+class HugeLengthTest : public GridGapTest {
+protected:
+    const char* MapName() const override { return nullptr; }
+    std::string Tiles() const override { return kHugeLengths; }
+};
+
+// A length of 2^31 m or more is over any budget: what lies beyond it is not queued, and two of them
+// do not add up to a short way.
+TEST_F(HugeLengthTest, LengthsBeyondInt32AreOverTheBudget)
+{
+    const std::pair<const char*, const char*> cases[] = {{"hs", "ht"}, {"ws", "wt"}};
+    for (const auto& c : cases) {
+        Links gap;
+        EXPECT_FALSE(Gap(L(c.first, true), L(c.second, true), 100000, 50, gap)) << c.first;
+        EXPECT_EQ(0u, gap.size()) << c.first;
+    }
+}
+
 // A chain s, k1 .. k51, t of 1 m links going east.
 class LongChainTest : public ConnectSegmentsTest {
 protected:

@@ -12,6 +12,7 @@
 #include <Platform/STL/stl_map.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -243,7 +244,10 @@ bool CDBTools::FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::p
         node->m_link = link;
         node->m_position = childRoute->ptStart;
         node->m_depth = parent->m_depth + 1;
-        node->m_length = int32(childRoute->unLength) + parent->m_length;
+        // A length comes from map bytes and may use all 32 bits: summed wide and held at the
+        // largest int32, so that it fails the budget instead of wrapping negative.
+        const int64 length = int64(childRoute->unLength) + parent->m_length;
+        node->m_length = int32(std::min<int64>(length, std::numeric_limits<int32>::max()));
         node->m_targetSqDistance = sqDistance(node->m_position);
         node->m_parent = parent;
         child = node;
