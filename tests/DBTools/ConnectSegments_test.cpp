@@ -4,6 +4,7 @@
 
 #include "support/ApiThreadFixture.h"
 #include "support/LinkPathTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,54 @@ TEST_F(SearchOrderTest, LaterOfEqualLengthsAndShorterRevisitWin)
         EXPECT_TRUE(Gap(L(c.last, true), L(c.next, true), 10000, 50, gap)) << c.last;
         EXPECT_EQ(c.gap, Named(gap)) << c.last;
     }
+}
+
+// The open list after a refused growth. A link's position is its tile's corner; tiles by (column,
+// row) from (4000, 2000), distances to ot's tile (2,0):
+//   os (1,1) first level: oa (2,1) at 1, of (1,1) at 1.4, o1 o2 o3 (0,2) at 2.8, o3 last;
+//   oa then on (2,0) at 0, then ot; of then ot. Both ways are 10 m: the one expanded later wins,
+//   of, since on is nearer. The growth for o3 (the fifth node, capacity 4 to 8) is refused; on
+//   comes in within the capacity and must still be sifted up, or of is taken off the heap first.
+const char* const kOpenList = R"(
+   { "column": 4001, "row": 2001, "links": [
+    { "name": "os", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": [],
+      "end": ["oa", "of", "o1", "o2", "o3"] },
+    { "name": "of", "level": 0, "length": 10, "points": [[2000, 1000], [3000, 1000]], "start": ["os"], "end": ["ot"] } ] },
+   { "column": 4002, "row": 2001, "links": [
+    { "name": "oa", "level": 0, "length": 5, "points": [[1000, 1000], [2000, 1000]], "start": ["os"], "end": ["on"] } ] },
+   { "column": 4002, "row": 2000, "links": [
+    { "name": "on", "level": 0, "length": 5, "points": [[1000, 1000], [2000, 1000]], "start": ["oa"], "end": ["ot"] },
+    { "name": "ot", "level": 0, "length": 10, "points": [[2000, 1000], [3000, 1000]], "start": ["on", "of"], "end": [] } ] },
+   { "column": 4000, "row": 2002, "links": [
+    { "name": "o1", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": ["os"], "end": [] },
+    { "name": "o2", "level": 0, "length": 10, "points": [[1000, 2000], [2000, 2000]], "start": ["os"], "end": [] },
+    { "name": "o3", "level": 0, "length": 10, "points": [[1000, 3000], [2000, 3000]], "start": ["os"], "end": [] } ] }
+)";
+
+class OpenListTest : public GridGapTest {
+protected:
+    const char* MapName() const override { return nullptr; }
+    std::string Tiles() const override { return kOpenList; }
+};
+
+TEST_F(OpenListTest, HeapKeptAfterARefusedGrowth)
+{
+    const Chain later = {{"of", true}};
+    Links gap;
+    // Also reads the tiles in, so that the refused request below is the list's growth.
+    ASSERT_TRUE(Gap(L("os", true), L("ot", true), 1000, 50, gap));
+    ASSERT_EQ(later, Named(gap));
+    // Requests of 128 bytes or more: the growth to 8 nodes is the first.
+    pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(1);
+    plan.minSize = 128;
+    bool found = false;
+    {
+        qortest::ScopedHeapFaults faults(plan);
+        found = Gap(L("os", true), L("ot", true), 1000, 50, gap);
+        EXPECT_EQ(1u, faults.Refused());
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(later, Named(gap));
 }
 
 // Lengths that use all 32 bits of the record: hs, a first-level link hg of 4294967295 m, then hh

@@ -257,8 +257,11 @@ bool CDBTools::FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::p
     pz::vector<TNode> open;
     const TPathFillListComparator nearer;
     const auto push = [&](const TNode& node) {
+        // The vector's flag stays set after a refused growth until it allocates again, so only
+        // the size tells whether this node went in.
+        const size_t size = open.size();
         open.push_back(node);
-        if (open.is_alloc_failed())
+        if (open.size() == size)
             return;
         std::push_heap(open.begin(), open.end(), nearer);
     };
