@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -95,6 +96,20 @@ protected:
         for (int d = withStart ? 0 : step; d < length; d += step)
             out.push_back(V(a.x + int(int64(dx) * d / length), a.y + int(int64(dy) * d / length)));
         out.push_back(b);
+    }
+
+    // Whether a track along a1 .. a4 that leaves the chain by offset units after its first two
+    // points is matched to the whole chain.
+    bool MatchedWholeOffBy(int offset, double maxDistance, double simplify)
+    {
+        std::vector<V> g;
+        Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+        pz::vector<V> geometry;
+        for (size_t i = 0; i < g.size(); ++i)
+            geometry.push_back(V(g[i].x, g[i].y - (i >= 2 ? offset : 0)));
+        Links path;
+        const bool matched = m_pTools->GenerateLinkPathFromGeometry(geometry, kCar, path, kMaxAngle, maxDistance, simplify);
+        return matched && Named(path) == Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}});
     }
 
     qortest::RoutingMapTree m_Map;
@@ -256,20 +271,25 @@ TEST_F(LinkPathTest, ToleranceInEngineUnits)
     // 2.5: 80 units (6,400 squared); 2.49: 79.68; 1.26: 40.32. (Below some 30 units the first
     // segment's own search decides.)
     const TCase cases[] = {{2.5, 80}, {2.49, 80}, {1.26, 40}};
-    const Chain whole = {{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}};
-    for (const TCase& c : cases) {
-        for (int offset : {c.units, c.units + 1}) {
-            std::vector<V> g;
-            Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
-            pz::vector<V> geometry;
-            for (size_t i = 0; i < g.size(); ++i)
-                geometry.push_back(V(g[i].x, g[i].y - (i >= 2 ? offset : 0)));
-            Links path;
-            const bool matched =
-                m_pTools->GenerateLinkPathFromGeometry(geometry, kCar, path, kMaxAngle, c.maxDistance, kSimplify);
-            EXPECT_EQ(offset == c.units, matched && Named(path) == whole) << c.maxDistance << " " << offset;
-        }
-    }
+    for (const TCase& c : cases)
+        for (int offset : {c.units, c.units + 1})
+            EXPECT_EQ(offset == c.units, MatchedWholeOffBy(offset, c.maxDistance, kSimplify))
+                << c.maxDistance << " " << offset;
+}
+
+// Tolerances beyond the 32-bit range of engine units are held at its ends, and NaN counts as 0: a
+// track 100 units off the chain is then matched whole only with the wide ones.
+TEST_F(LinkPathTest, ToleranceOutOfRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        double maxDistance, simplify;
+        bool whole;
+    };
+    const TCase cases[] = {{0.0, kSimplify, false}, {nan, kSimplify, false}, {1e12, kSimplify, true},
+                           {-1e12, kSimplify, true},  {2.5, nan, false},        {2.5, 1e12, false}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.whole, MatchedWholeOffBy(100, c.maxDistance, c.simplify)) << c.maxDistance << " " << c.simplify;
 }
 
 // A road a1 .. a8 going east, and at X, the end of a4, a side road s1 .. s5 north and west to a

@@ -8,6 +8,7 @@
 #include <Platform/STL/shared_ptr.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,7 +26,15 @@ constexpr int kAttempts = 4;
 uint64 SquaredUnits(double value)
 {
     const double units = value * 1e-5 * kPathUnitsPerDegree;
-    const int32 r = int32(units < 0 ? units - 0.5 : units + 0.5);
+    const double rounded = units < 0 ? units - 0.5 : units + 0.5;
+    // The cast is undefined outside the int32 range: held at its ends there, and NaN taken as 0.
+    int32 r = 0;
+    if (rounded >= 2147483648.0)
+        r = std::numeric_limits<int32>::max();
+    else if (rounded <= -2147483649.0)
+        r = std::numeric_limits<int32>::min();
+    else if (rounded == rounded)
+        r = int32(rounded);
     return uint64(int64(r) * int64(r));
 }
 
