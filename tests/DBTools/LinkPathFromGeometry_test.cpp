@@ -461,6 +461,22 @@ TEST_F(GridTracksTest, SharedLinksAppearOnce)
     EXPECT_EQ(Chain({{"h00", true}, {"h10", true}, {"h20", true}}), Named(path));
 }
 
+// The caller's path ends v10 south, h10 east; this call matches v20 north, then h00 west. The gap
+// from v20 comes back over h11 west and v10 south: a cut back to that v10 would take the caller's
+// h10 with it, so only this call's links are open to the cut, and the loop stays.
+TEST_F(GridTracksTest, DetourCutSparesTheCallersLinks)
+{
+    std::vector<V> g;
+    Trace(g, P(9000, 1000), P(9000, 5000), 1000, true);
+    Trace(g, P(5000, 1000), P(1000, 1000), 1000, true);
+    Links path;
+    path.push_back(L("v10", false));
+    path.push_back(L("h10", true));
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"v10", false}, {"h10", true}, {"v20", true}, {"h11", false}, {"v10", false}, {"h00", false}}),
+              Named(path));
+}
+
 TEST_F(GridTracksTest, EveryFoundPathJoins)
 {
     // Most tracks over plain two-way roads match.
