@@ -236,18 +236,20 @@ TEST_F(GridGapTest, GapFillOnlyWhenAllowed)
 // The budget is the geometry's length over the range; equal indices measure to the next point.
 TEST_F(GridGapTest, BudgetFromTheStartRange)
 {
+    // Uneven steps: about 333 m, then 111 m and 111 m.
     pz::vector<V> points;
-    for (int i = 0; i < 4; ++i)
-        points.push_back(V(0, i * 3200)); // 1e-3 degree: about 111 m each
-    const unsigned int step = CWGS84Utils::GetDistMFromWGS84(points[0], points[1]);
+    for (int y : {0, 9600, 12800, 16000})
+        points.push_back(V(0, y));
+    const unsigned int step = CWGS84Utils::GetDistMFromWGS84(points[1], points[2]);
     ASSERT_GT(step, 100u);
     ASSERT_LT(step, 120u);
     struct TCase {
         unsigned long s, t;
         bool found; // h00 east to h21 needs 240 m
     };
-    // (0,0): one step; (0,2): 2 steps + 1 step (points 1..2 again); (1,3): 2 + 1 + 1 steps.
-    const TCase cases[] = {{0, 0, false}, {1, 1, false}, {0, 1, false}, {0, 2, true}, {1, 3, true}};
+    // (0,0): 333 m to the next point (0 m measured to the point itself); (1,1): 111 m; (1,3): 222 m
+    // from 1 to 3, then 111 m from 2 to 3; (2,3): 111 m.
+    const TCase cases[] = {{0, 0, true}, {1, 1, false}, {1, 3, true}, {2, 3, false}};
     for (const TCase& c : cases) {
         Links path = Path({{"h00", true}});
         Link last = path.back(), next = L("h21", true);
