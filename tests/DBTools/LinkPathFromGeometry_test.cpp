@@ -112,6 +112,14 @@ protected:
         return matched && Named(path) == Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}});
     }
 
+    // The message for a section starting with next that cannot be joined after last.
+    std::string ConnectingError(const char* last, const char* next) const
+    {
+        const uint64 l = m_Map.Id(last), n = m_Map.Id(next);
+        return "Error connecting link segments between [" + std::to_string(uint32(l)) + "," + std::to_string(l >> 32) +
+               "] - [" + std::to_string(uint32(n)) + "," + std::to_string(n >> 32) + "]";
+    }
+
     qortest::RoutingMapTree m_Map;
     qortest::CustomizationToolbox m_Toolbox;
     pz::shared_ptr<CDBTools> m_pTools;
@@ -201,7 +209,8 @@ TEST_F(LinkPathTest, SameSectionAgainMovesOnAPoint)
     }
 }
 
-// A section of four links that nothing joins to the path fails the whole match.
+// A section of four links that nothing joins to the path fails the whole match; each failed
+// attempt took a link off the path, and the attempts stop with one link left.
 TEST_F(LinkPathTest, UnjoinableLongSectionFails)
 {
     std::vector<V> g;
@@ -210,11 +219,8 @@ TEST_F(LinkPathTest, UnjoinableLongSectionFails)
     qortest::ScopedCaptureLog log;
     Links path;
     EXPECT_FALSE(Generate(g, path));
-    const uint64 a4 = m_Map.Id("a4"), b1 = m_Map.Id("b1");
-    const std::string expected = "Error connecting link segments between [" + std::to_string(uint32(a4)) + "," +
-                                 std::to_string(a4 >> 32) + "] - [" + std::to_string(uint32(b1)) + "," +
-                                 std::to_string(b1 >> 32) + "]";
-    EXPECT_EQ(std::vector<std::string>{expected}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(std::vector<std::string>{ConnectingError("a4", "b1")}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(Chain({{"a1", true}}), Named(path));
 }
 
 // Every refused allocation of a match along the chain either leaves the result whole or fails
@@ -352,6 +358,39 @@ TEST_F(SideRoadTest, ShortLastSectionJoinedByTheGapSearch)
     EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"s1", true}, {"s2", true}, {"s3", true},
                      {"s4", true}, {"s5", true}, {"t", true}}),
               Named(path));
+}
+
+// A chain c1 .. c6 going east, and d1 .. d4 apart from it.
+const char* const kSixAndFour = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "c1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["c2"] },
+    { "name": "c2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["c1"], "end": ["c3"] },
+    { "name": "c3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["c2"], "end": ["c4"] },
+    { "name": "c4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["c3"], "end": ["c5"] },
+    { "name": "c5", "level": 0, "length": 120, "points": [[17000, 1000], [21000, 1000]], "start": ["c4"], "end": ["c6"] },
+    { "name": "c6", "level": 0, "length": 120, "points": [[21000, 1000], [25000, 1000]], "start": ["c5"], "end": [] },
+    { "name": "d1", "level": 0, "length": 120, "points": [[1000, 15000], [5000, 15000]], "start": [], "end": ["d2"] },
+    { "name": "d2", "level": 0, "length": 120, "points": [[5000, 15000], [9000, 15000]], "start": ["d1"], "end": ["d3"] },
+    { "name": "d3", "level": 0, "length": 120, "points": [[9000, 15000], [13000, 15000]], "start": ["d2"], "end": ["d4"] },
+    { "name": "d4", "level": 0, "length": 120, "points": [[13000, 15000], [17000, 15000]], "start": ["d3"], "end": [] } ] }
+)";
+
+class SixAndFourTest : public LinkPathTest {
+protected:
+    std::string Tiles() const override { return kSixAndFour; }
+};
+
+// Four attempts, the fourth failure still taking a link off: two of the six remain.
+TEST_F(SixAndFourTest, FourLinksTakenOffBeforeFailing)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(25000, 1000), 1000, true);
+    Trace(g, P(1000, 15000), P(17000, 15000), 1000, true);
+    qortest::ScopedCaptureLog log;
+    Links path;
+    EXPECT_FALSE(Generate(g, path));
+    EXPECT_EQ(std::vector<std::string>{ConnectingError("c6", "d1")}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(Chain({{"c1", true}, {"c2", true}}), Named(path));
 }
 
 // ---- Random tracks over the grid town ----
