@@ -27,8 +27,10 @@ constexpr CDBTools::EMatchTransportType kTruck = CDBTools::EMatchTransportType_T
 constexpr CDBTools::EMatchTransportType kPedestrian = CDBTools::EMatchTransportType_Pedestrian;
 
 // Junctions of one tile: a direct pair, a pair listing only one way, a link hanging at the entry,
-// two candidate middle links (one excluded for cars and pedestrians, one backward only), and a
-// middle link whose tile the map does not hold.
+// two candidate middle links (one excluded for cars and pedestrians, one backward only), a middle
+// link drawn from q3's side to p3's (forward only), first middles that do not list the path's link
+// (n1) or nothing at all (n0) before one that would join, and a middle link whose tile the map
+// does not hold.
 const char* const kJunctions = R"(
    { "column": 4000, "row": 2000, "links": [
     { "name": "a", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": ["z"], "end": ["b"] },
@@ -43,7 +45,19 @@ const char* const kJunctions = R"(
       "oneWay": 2 },
     { "name": "q", "level": 0, "length": 50, "points": [[3000, 5000], [4000, 5000]], "start": ["mx", "m"], "end": [] },
     { "name": "p2", "level": 0, "length": 50, "points": [[1000, 7000], [2000, 7000]], "start": [], "end": ["ga"] },
-    { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] } ] },
+    { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] },
+    { "name": "p3", "level": 0, "length": 50, "points": [[1000, 9000], [2000, 9000]], "start": [], "end": ["mb"] },
+    { "name": "mb", "level": 0, "length": 50, "points": [[3000, 9000], [2000, 9000]], "start": ["q3"], "end": ["p3"],
+      "oneWay": 1 },
+    { "name": "q3", "level": 0, "length": 50, "points": [[3000, 9000], [4000, 9000]], "start": ["mb"], "end": [] },
+    { "name": "p4", "level": 0, "length": 50, "points": [[1000, 11000], [2000, 11000]], "start": [], "end": ["n1", "j4"] },
+    { "name": "n1", "level": 0, "length": 50, "points": [[2000, 11000], [3000, 11000]], "start": [], "end": ["q4"] },
+    { "name": "j4", "level": 0, "length": 50, "points": [[2000, 11000], [3000, 11000]], "start": ["p4"], "end": ["q4"] },
+    { "name": "q4", "level": 0, "length": 50, "points": [[3000, 11000], [4000, 11000]], "start": ["n1", "j4"], "end": [] },
+    { "name": "p5", "level": 0, "length": 50, "points": [[1000, 13000], [2000, 13000]], "start": [], "end": ["n0", "j5"] },
+    { "name": "n0", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": [], "end": [] },
+    { "name": "j5", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": ["p5"], "end": ["q5"] },
+    { "name": "q5", "level": 0, "length": 50, "points": [[3000, 13000], [4000, 13000]], "start": ["n0", "j5"], "end": [] } ] },
    { "column": 4001, "row": 2000, "absent": true, "links": [
     { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] }
 )";
@@ -120,6 +134,10 @@ TEST_F(ConnectSegmentsTest, JunctionsAndSingleLinks)
         {"excluded and one-way middles refused for a car", "p", "q", kCar, false, {}},
         {"the one-way middle taken on foot, forward", "p", "q", kPedestrian, true, {{"m", true}}},
         {"the first middle in stored order for a truck", "p", "q", kTruck, true, {{"mx", true}}},
+        {"a middle entered at its last point, on foot", "p3", "q3", kPedestrian, true, {{"mb", false}}},
+        {"the same middle against its one-way for a car", "p3", "q3", kCar, false, {}},
+        {"a first middle not listing last ends the search", "p4", "q4", kCar, false, {}},
+        {"a first middle without connections ends the search", "p5", "q5", kCar, false, {}},
     };
     for (const TCase& c : cases) {
         Links path = Path({{c.last, true}});
