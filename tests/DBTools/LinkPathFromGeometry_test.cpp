@@ -132,7 +132,9 @@ TEST_F(LinkPathTest, InvalidGeometrySize)
         qortest::ScopedCaptureLog log;
         Links path;
         EXPECT_FALSE(Generate(g, path)) << g.size();
-        EXPECT_EQ(std::vector<std::string>{"Invalid geometry size!"}, qortest::ComponentErrors(log, "DBTools"));
+        // The whole prefix: the component, then the function as the log names it.
+        EXPECT_EQ(std::vector<std::string>{"<DBTools><CDBTools::GenerateLinkPathFromGeometry> Invalid geometry size!"},
+                  qortest::ComponentErrors(log, "DBTools", true));
         EXPECT_EQ(0u, path.size());
     }
 }
