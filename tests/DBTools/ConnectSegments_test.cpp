@@ -29,8 +29,8 @@ constexpr CDBTools::EMatchTransportType kPedestrian = CDBTools::EMatchTransportT
 // Junctions of one tile: a direct pair, a pair listing only one way, a link hanging at the entry,
 // two candidate middle links (one excluded for cars and pedestrians, one backward only), a middle
 // link drawn from q3's side to p3's (forward only), first middles that do not list the path's link
-// (n1) or nothing at all (n0) before one that would join, and a middle link whose tile the map
-// does not hold.
+// (n1) or nothing at all (n0) before one that would join, and links whose tile the map does not
+// hold: the middle ga, and gb, which p6 lists before q6 (q6 itself lists only gb).
 const char* const kJunctions = R"(
    { "column": 4000, "row": 2000, "links": [
     { "name": "a", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": ["z"], "end": ["b"] },
@@ -57,9 +57,12 @@ const char* const kJunctions = R"(
     { "name": "p5", "level": 0, "length": 50, "points": [[1000, 13000], [2000, 13000]], "start": [], "end": ["n0", "j5"] },
     { "name": "n0", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": [], "end": [] },
     { "name": "j5", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": ["p5"], "end": ["q5"] },
-    { "name": "q5", "level": 0, "length": 50, "points": [[3000, 13000], [4000, 13000]], "start": ["n0", "j5"], "end": [] } ] },
+    { "name": "q5", "level": 0, "length": 50, "points": [[3000, 13000], [4000, 13000]], "start": ["n0", "j5"], "end": [] },
+    { "name": "p6", "level": 0, "length": 50, "points": [[1000, 15000], [2000, 15000]], "start": [], "end": ["gb", "q6"] },
+    { "name": "q6", "level": 0, "length": 50, "points": [[2000, 15000], [3000, 15000]], "start": ["gb"], "end": [] } ] },
    { "column": 4001, "row": 2000, "absent": true, "links": [
-    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] }
+    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] },
+    { "name": "gb", "level": 0, "length": 50, "points": [[0, 100], [100, 100]], "start": ["p6"], "end": ["q6"] } ] }
 )";
 
 class ConnectSegmentsTest : public qortest::ApiThreadTest {
@@ -166,6 +169,26 @@ TEST_F(ConnectSegmentsTest, UnavailableTileIsAFailedRead)
         EXPECT_FALSE(Connect(path, L("q2", true), kCar, noGapFill)) << noGapFill;
         EXPECT_EQ(Chain({{"p2", true}}), Named(path));
     }
+}
+
+// The same in the gap search: a child in a tile the map does not hold ends the search, though the
+// scratch record's earlier contents (here listing p6 and q6) would take it to q6.
+TEST_F(ConnectSegmentsTest, UnavailableTileEndsTheGapSearch)
+{
+    const Link p6 = L("p6", true), q6 = L("q6", true);
+    DBReader::TLinkRoutingData& child = *m_Routes[1];
+    child.nbConnStartCount = 1;
+    child.nbConnEndCount = 1;
+    child.arrConnections[0].unOffset = p6.first & 0x7FFFFFFFu;
+    child.arrConnections[0].unTileId = p6.second;
+    child.arrConnections[1].unOffset = q6.first & 0x7FFFFFFFu;
+    child.arrConnections[1].unTileId = q6.second;
+    child.unAttributes = 0;
+    child.unLength = 50;
+    Link last = p6, next = q6;
+    Links gap;
+    EXPECT_FALSE(m_pTools->FillSegmentsGap(last, next, m_Routes[0].get(), m_Routes[1].get(), kCar, 10000, 50, gap));
+    EXPECT_EQ(0u, gap.size());
 }
 
 // ---- The gap search over the grid town (tests/DBTools/maps/grid_town.json) ----
