@@ -395,6 +395,38 @@ TEST_F(SixAndFourTest, FourLinksTakenOffBeforeFailing)
     EXPECT_EQ(Chain({{"c1", true}, {"c2", true}}), Named(path));
 }
 
+// a1 .. a4 going east; at a4's end aw, which loops north and back to where ae goes on east.
+const char* const kJoinAtTheEnd = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "a1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["a2"] },
+    { "name": "a2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["a1"], "end": ["a3"] },
+    { "name": "a3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["a2"], "end": ["a4"] },
+    { "name": "a4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["a3"], "end": ["aw"] },
+    { "name": "aw", "level": 0, "length": 240, "points": [[17000, 1000], [17000, 5000], [16000, 5000], [17000, 1000]],
+      "start": ["a4"], "end": ["ae"] },
+    { "name": "ae", "level": 0, "length": 120, "points": [[17000, 1000], [21000, 1000]], "start": ["aw"], "end": [] } ] }
+)";
+
+class JoinAtTheEndTest : public LinkPathTest {
+protected:
+    std::string Tiles() const override { return kJoinAtTheEnd; }
+};
+
+// The last point lies on ae, just past a4's end: the match goes on into aw, the only way on, and
+// stops one point early as aw turns north; the last two points are matched once more and give ae,
+// which is kept and joined at once at aw's end.
+TEST_F(JoinAtTheEndTest, LastTwoPointsMatchedAgainAreJoined)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    g.push_back(P(17500, 1000));
+    qortest::ScopedCaptureLog log;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"aw", true}, {"ae", true}}), Named(path));
+    EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
+}
+
 // ---- Random tracks over the grid town ----
 
 class GridTracksTest : public LinkPathTest {
