@@ -8,13 +8,16 @@
 //   target scaled to the shortest metres per unit as the heuristic), stopped at the target or once
 //   the best estimate exceeds the same budget.
 //
-// Ratios are ours / BGL in real time: about 20 to 50 on one machine (the path: some 8 million points
-// a second). The gap search does not stop at the first path it meets: it drains its heap down to
-// the budget and the depth, so it visits 42 to 46 of the town's 48 directed links and reads 106 to
-// 242 routing records per search, each through the map reader (tile cache lookup under its lock,
-// record decoding: three fifths of the time), where A* walks an adjacency list in memory and stops
-// at the target after a handful of links. Draining the heap is what lets a shorter path found later
-// win, and reading records is how the search sees the map.
+// Ratios are ours / BGL in real time: about 20 to 50 on one machine, 15 to 52 while it was loaded
+// (the path: some 4 to 7 million points a second). The gap search does not stop at the first path
+// it meets: it drains its heap down to the budget and the depth, so it visits 42 to 46 of the
+// town's 48 directed links and reads 106 to 242 routing records per search, each through the map
+// reader, where A* walks an adjacency list in memory and stops at the target after a handful of
+// links. In a profile the reads take some three quarters of the time (record and cost decoding,
+// the tile cache lookup under its lock, the tile id adjustment); the search's own work, its node
+// allocations and heap included, about a tenth. A node is made only for a child that is queued
+// and the popped node is moved off the heap, which took a few per cent off. Draining the heap is
+// what lets a shorter path found later win, and reading records is how the search sees the map.
 #include "support/BenchMain.h"
 
 #include <DBReader/LinkRoutingData.h>

@@ -4,6 +4,7 @@
 
 #include "support/ApiThreadFixture.h"
 #include "support/LinkPathTestSupport.h"
+#include "support/PlatformFixture.h"
 #include "support/RoutingMapTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,10 @@ constexpr CDBTools::EMatchTransportType kTruck = CDBTools::EMatchTransportType_T
 constexpr CDBTools::EMatchTransportType kPedestrian = CDBTools::EMatchTransportType_Pedestrian;
 
 // Junctions of one tile: a direct pair, a pair listing only one way, a link hanging at the entry,
-// two candidate middle links (one excluded for cars and pedestrians, one backward only), and a
-// middle link whose tile the map does not hold.
+// two candidate middle links (one excluded for cars and pedestrians, one backward only), a middle
+// link drawn from q3's side to p3's (forward only), first middles that do not list the path's link
+// (n1) or nothing at all (n0) before one that would join, and links whose tile the map does not
+// hold: the middle ga, and gb, which p6 lists before q6 (q6 itself lists only gb).
 const char* const kJunctions = R"(
    { "column": 4000, "row": 2000, "links": [
     { "name": "a", "level": 0, "length": 50, "points": [[1000, 1000], [2000, 1000]], "start": ["z"], "end": ["b"] },
@@ -42,9 +45,24 @@ const char* const kJunctions = R"(
       "oneWay": 2 },
     { "name": "q", "level": 0, "length": 50, "points": [[3000, 5000], [4000, 5000]], "start": ["mx", "m"], "end": [] },
     { "name": "p2", "level": 0, "length": 50, "points": [[1000, 7000], [2000, 7000]], "start": [], "end": ["ga"] },
-    { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] } ] },
+    { "name": "q2", "level": 0, "length": 50, "points": [[3000, 7000], [4000, 7000]], "start": ["ga"], "end": [] },
+    { "name": "p3", "level": 0, "length": 50, "points": [[1000, 9000], [2000, 9000]], "start": [], "end": ["mb"] },
+    { "name": "mb", "level": 0, "length": 50, "points": [[3000, 9000], [2000, 9000]], "start": ["q3"], "end": ["p3"],
+      "oneWay": 1 },
+    { "name": "q3", "level": 0, "length": 50, "points": [[3000, 9000], [4000, 9000]], "start": ["mb"], "end": [] },
+    { "name": "p4", "level": 0, "length": 50, "points": [[1000, 11000], [2000, 11000]], "start": [], "end": ["n1", "j4"] },
+    { "name": "n1", "level": 0, "length": 50, "points": [[2000, 11000], [3000, 11000]], "start": [], "end": ["q4"] },
+    { "name": "j4", "level": 0, "length": 50, "points": [[2000, 11000], [3000, 11000]], "start": ["p4"], "end": ["q4"] },
+    { "name": "q4", "level": 0, "length": 50, "points": [[3000, 11000], [4000, 11000]], "start": ["n1", "j4"], "end": [] },
+    { "name": "p5", "level": 0, "length": 50, "points": [[1000, 13000], [2000, 13000]], "start": [], "end": ["n0", "j5"] },
+    { "name": "n0", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": [], "end": [] },
+    { "name": "j5", "level": 0, "length": 50, "points": [[2000, 13000], [3000, 13000]], "start": ["p5"], "end": ["q5"] },
+    { "name": "q5", "level": 0, "length": 50, "points": [[3000, 13000], [4000, 13000]], "start": ["n0", "j5"], "end": [] },
+    { "name": "p6", "level": 0, "length": 50, "points": [[1000, 15000], [2000, 15000]], "start": [], "end": ["gb", "q6"] },
+    { "name": "q6", "level": 0, "length": 50, "points": [[2000, 15000], [3000, 15000]], "start": ["gb"], "end": [] } ] },
    { "column": 4001, "row": 2000, "absent": true, "links": [
-    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] } ] }
+    { "name": "ga", "level": 0, "length": 50, "points": [[0, 0], [100, 0]], "start": ["p2"], "end": ["q2"] },
+    { "name": "gb", "level": 0, "length": 50, "points": [[0, 100], [100, 100]], "start": ["p6"], "end": ["q6"] } ] }
 )";
 
 class ConnectSegmentsTest : public qortest::ApiThreadTest {
@@ -119,6 +137,10 @@ TEST_F(ConnectSegmentsTest, JunctionsAndSingleLinks)
         {"excluded and one-way middles refused for a car", "p", "q", kCar, false, {}},
         {"the one-way middle taken on foot, forward", "p", "q", kPedestrian, true, {{"m", true}}},
         {"the first middle in stored order for a truck", "p", "q", kTruck, true, {{"mx", true}}},
+        {"a middle entered at its last point, on foot", "p3", "q3", kPedestrian, true, {{"mb", false}}},
+        {"the same middle against its one-way for a car", "p3", "q3", kCar, false, {}},
+        {"a first middle not listing last ends the search", "p4", "q4", kCar, false, {}},
+        {"a first middle without connections ends the search", "p5", "q5", kCar, false, {}},
     };
     for (const TCase& c : cases) {
         Links path = Path({{c.last, true}});
@@ -147,6 +169,26 @@ TEST_F(ConnectSegmentsTest, UnavailableTileIsAFailedRead)
         EXPECT_FALSE(Connect(path, L("q2", true), kCar, noGapFill)) << noGapFill;
         EXPECT_EQ(Chain({{"p2", true}}), Named(path));
     }
+}
+
+// The same in the gap search: a child in a tile the map does not hold ends the search, though the
+// scratch record's earlier contents (here listing p6 and q6) would take it to q6.
+TEST_F(ConnectSegmentsTest, UnavailableTileEndsTheGapSearch)
+{
+    const Link p6 = L("p6", true), q6 = L("q6", true);
+    DBReader::TLinkRoutingData& child = *m_Routes[1];
+    child.nbConnStartCount = 1;
+    child.nbConnEndCount = 1;
+    child.arrConnections[0].unOffset = p6.first & 0x7FFFFFFFu;
+    child.arrConnections[0].unTileId = p6.second;
+    child.arrConnections[1].unOffset = q6.first & 0x7FFFFFFFu;
+    child.arrConnections[1].unTileId = q6.second;
+    child.unAttributes = 0;
+    child.unLength = 50;
+    Link last = p6, next = q6;
+    Links gap;
+    EXPECT_FALSE(m_pTools->FillSegmentsGap(last, next, m_Routes[0].get(), m_Routes[1].get(), kCar, 10000, 50, gap));
+    EXPECT_EQ(0u, gap.size());
 }
 
 // ---- The gap search over the grid town (tests/DBTools/maps/grid_town.json) ----
@@ -235,18 +277,20 @@ TEST_F(GridGapTest, GapFillOnlyWhenAllowed)
 // The budget is the geometry's length over the range; equal indices measure to the next point.
 TEST_F(GridGapTest, BudgetFromTheStartRange)
 {
+    // Uneven steps: about 333 m, then 111 m and 111 m.
     pz::vector<V> points;
-    for (int i = 0; i < 4; ++i)
-        points.push_back(V(0, i * 3200)); // 1e-3 degree: about 111 m each
-    const unsigned int step = CWGS84Utils::GetDistMFromWGS84(points[0], points[1]);
+    for (int y : {0, 9600, 12800, 16000})
+        points.push_back(V(0, y));
+    const unsigned int step = CWGS84Utils::GetDistMFromWGS84(points[1], points[2]);
     ASSERT_GT(step, 100u);
     ASSERT_LT(step, 120u);
     struct TCase {
         unsigned long s, t;
         bool found; // h00 east to h21 needs 240 m
     };
-    // (0,0): one step; (0,2): 2 steps + 1 step (points 1..2 again); (1,3): 2 + 1 + 1 steps.
-    const TCase cases[] = {{0, 0, false}, {1, 1, false}, {0, 1, false}, {0, 2, true}, {1, 3, true}};
+    // (0,0): 333 m to the next point (0 m measured to the point itself); (1,1): 111 m; (1,3): 222 m
+    // from 1 to 3, then 111 m from 2 to 3; (2,3): 111 m.
+    const TCase cases[] = {{0, 0, true}, {1, 1, false}, {1, 3, true}, {2, 3, false}};
     for (const TCase& c : cases) {
         Links path = Path({{"h00", true}});
         Link last = path.back(), next = L("h21", true);
@@ -309,6 +353,89 @@ TEST_F(SearchOrderTest, LaterOfEqualLengthsAndShorterRevisitWin)
         Links gap;
         EXPECT_TRUE(Gap(L(c.last, true), L(c.next, true), 10000, 50, gap)) << c.last;
         EXPECT_EQ(c.gap, Named(gap)) << c.last;
+    }
+}
+
+// The open list after a refused growth. A link's position is its tile's corner; tiles by (column,
+// row) from (4000, 2000), distances to ot's tile (2,0):
+//   os (1,1) first level: oa (2,1) at 1, of (1,1) at 1.4, o1 o2 o3 (0,2) at 2.8, o3 last;
+//   oa then on (2,0) at 0, then ot; of then ot. Both ways are 10 m: the one expanded later wins,
+//   of, since on is nearer. The growth for o3 (the fifth node, capacity 4 to 8) is refused; on
+//   comes in within the capacity and must still be sifted up, or of is taken off the heap first.
+const char* const kOpenList = R"(
+   { "column": 4001, "row": 2001, "links": [
+    { "name": "os", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": [],
+      "end": ["oa", "of", "o1", "o2", "o3"] },
+    { "name": "of", "level": 0, "length": 10, "points": [[2000, 1000], [3000, 1000]], "start": ["os"], "end": ["ot"] } ] },
+   { "column": 4002, "row": 2001, "links": [
+    { "name": "oa", "level": 0, "length": 5, "points": [[1000, 1000], [2000, 1000]], "start": ["os"], "end": ["on"] } ] },
+   { "column": 4002, "row": 2000, "links": [
+    { "name": "on", "level": 0, "length": 5, "points": [[1000, 1000], [2000, 1000]], "start": ["oa"], "end": ["ot"] },
+    { "name": "ot", "level": 0, "length": 10, "points": [[2000, 1000], [3000, 1000]], "start": ["on", "of"], "end": [] } ] },
+   { "column": 4000, "row": 2002, "links": [
+    { "name": "o1", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": ["os"], "end": [] },
+    { "name": "o2", "level": 0, "length": 10, "points": [[1000, 2000], [2000, 2000]], "start": ["os"], "end": [] },
+    { "name": "o3", "level": 0, "length": 10, "points": [[1000, 3000], [2000, 3000]], "start": ["os"], "end": [] } ] }
+)";
+
+class OpenListTest : public GridGapTest {
+protected:
+    const char* MapName() const override { return nullptr; }
+    std::string Tiles() const override { return kOpenList; }
+};
+
+TEST_F(OpenListTest, HeapKeptAfterARefusedGrowth)
+{
+    const Chain later = {{"of", true}};
+    Links gap;
+    // Also reads the tiles in, so that the refused request below is the list's growth.
+    ASSERT_TRUE(Gap(L("os", true), L("ot", true), 1000, 50, gap));
+    ASSERT_EQ(later, Named(gap));
+    // Requests of 128 bytes or more: the growth to 8 nodes is the first.
+    pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(1);
+    plan.minSize = 128;
+    bool found = false;
+    {
+        qortest::ScopedHeapFaults faults(plan);
+        found = Gap(L("os", true), L("ot", true), 1000, 50, gap);
+        EXPECT_EQ(1u, faults.Refused());
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(later, Named(gap));
+}
+
+// Lengths that use all 32 bits of the record: hs, a first-level link hg of 4294967295 m, then hh
+// of 10 m to ht; and ws, two links of 2^31 m, then wt.
+const char* const kHugeLengths = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "hs", "level": 0, "length": 10, "points": [[1000, 1000], [2000, 1000]], "start": [], "end": ["hg"] },
+    { "name": "hg", "level": 0, "length": 4294967295, "points": [[2000, 1000], [3000, 1000]], "start": ["hs"],
+      "end": ["hh"] },
+    { "name": "hh", "level": 0, "length": 10, "points": [[3000, 1000], [4000, 1000]], "start": ["hg"], "end": ["ht"] },
+    { "name": "ht", "level": 0, "length": 10, "points": [[4000, 1000], [5000, 1000]], "start": ["hh"], "end": [] },
+    { "name": "ws", "level": 0, "length": 10, "points": [[1000, 5000], [2000, 5000]], "start": [], "end": ["w1"] },
+    { "name": "w1", "level": 0, "length": 2147483648, "points": [[2000, 5000], [3000, 5000]], "start": ["ws"],
+      "end": ["w2"] },
+    { "name": "w2", "level": 0, "length": 2147483648, "points": [[3000, 5000], [4000, 5000]], "start": ["w1"],
+      "end": ["wt"] },
+    { "name": "wt", "level": 0, "length": 10, "points": [[4000, 5000], [5000, 5000]], "start": ["w2"], "end": [] } ] }
+)";
+
+class HugeLengthTest : public GridGapTest {
+protected:
+    const char* MapName() const override { return nullptr; }
+    std::string Tiles() const override { return kHugeLengths; }
+};
+
+// A length of 2^31 m or more is over any budget: what lies beyond it is not queued, and two of them
+// do not add up to a short way.
+TEST_F(HugeLengthTest, LengthsBeyondInt32AreOverTheBudget)
+{
+    const std::pair<const char*, const char*> cases[] = {{"hs", "ht"}, {"ws", "wt"}};
+    for (const auto& c : cases) {
+        Links gap;
+        EXPECT_FALSE(Gap(L(c.first, true), L(c.second, true), 100000, 50, gap)) << c.first;
+        EXPECT_EQ(0u, gap.size()) << c.first;
     }
 }
 

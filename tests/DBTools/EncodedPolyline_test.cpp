@@ -60,6 +60,11 @@ TEST_F(EncodedPolyline, DecodesPairs)
         {kExample, kExamplePoints},
         // Characters outside the alphabet end a value with their low five bits (' ' - 63 = -31: 1).
         {"  ", {V(-32, -32)}},
+        // Latitudes of +1000 and -1000 degrees are held at the ends of the 32-bit range.
+        {"_oov}D?", {V(0, 2147483647)}},
+        {"~nov}D?", {V(0, -2147483647 - 1)}},
+        // The eighth chunk of a value lands at shift 35, taken modulo 32: 2 << 3, latitude 8e-5.
+        {"_______A?", {V(0, 256)}},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(c.points, Decode(c.text)) << c.text;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -97,6 +98,28 @@ protected:
         out.push_back(b);
     }
 
+    // Whether a track along a1 .. a4 that leaves the chain by offset units after its first two
+    // points is matched to the whole chain.
+    bool MatchedWholeOffBy(int offset, double maxDistance, double simplify)
+    {
+        std::vector<V> g;
+        Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+        pz::vector<V> geometry;
+        for (size_t i = 0; i < g.size(); ++i)
+            geometry.push_back(V(g[i].x, g[i].y - (i >= 2 ? offset : 0)));
+        Links path;
+        const bool matched = m_pTools->GenerateLinkPathFromGeometry(geometry, kCar, path, kMaxAngle, maxDistance, simplify);
+        return matched && Named(path) == Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}});
+    }
+
+    // The message for a section starting with next that cannot be joined after last.
+    std::string ConnectingError(const char* last, const char* next) const
+    {
+        const uint64 l = m_Map.Id(last), n = m_Map.Id(next);
+        return "Error connecting link segments between [" + std::to_string(uint32(l)) + "," + std::to_string(l >> 32) +
+               "] - [" + std::to_string(uint32(n)) + "," + std::to_string(n >> 32) + "]";
+    }
+
     qortest::RoutingMapTree m_Map;
     qortest::CustomizationToolbox m_Toolbox;
     pz::shared_ptr<CDBTools> m_pTools;
@@ -109,7 +132,9 @@ TEST_F(LinkPathTest, InvalidGeometrySize)
         qortest::ScopedCaptureLog log;
         Links path;
         EXPECT_FALSE(Generate(g, path)) << g.size();
-        EXPECT_EQ(std::vector<std::string>{"Invalid geometry size!"}, qortest::ComponentErrors(log, "DBTools"));
+        // The whole prefix: the component, then the function as the log names it.
+        EXPECT_EQ(std::vector<std::string>{"<DBTools><CDBTools::GenerateLinkPathFromGeometry> Invalid geometry size!"},
+                  qortest::ComponentErrors(log, "DBTools", true));
         EXPECT_EQ(0u, path.size());
     }
 }
@@ -186,7 +211,8 @@ TEST_F(LinkPathTest, SameSectionAgainMovesOnAPoint)
     }
 }
 
-// A section of four links that nothing joins to the path fails the whole match.
+// A section of four links that nothing joins to the path fails the whole match; each failed
+// attempt took a link off the path, and the attempts stop with one link left.
 TEST_F(LinkPathTest, UnjoinableLongSectionFails)
 {
     std::vector<V> g;
@@ -195,11 +221,8 @@ TEST_F(LinkPathTest, UnjoinableLongSectionFails)
     qortest::ScopedCaptureLog log;
     Links path;
     EXPECT_FALSE(Generate(g, path));
-    const uint64 a4 = m_Map.Id("a4"), b1 = m_Map.Id("b1");
-    const std::string expected = "Error connecting link segments between [" + std::to_string(uint32(a4)) + "," +
-                                 std::to_string(a4 >> 32) + "] - [" + std::to_string(uint32(b1)) + "," +
-                                 std::to_string(b1 >> 32) + "]";
-    EXPECT_EQ(std::vector<std::string>{expected}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(std::vector<std::string>{ConnectingError("a4", "b1")}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(Chain({{"a1", true}}), Named(path));
 }
 
 // Every refused allocation of a match along the chain either leaves the result whole or fails
@@ -256,20 +279,25 @@ TEST_F(LinkPathTest, ToleranceInEngineUnits)
     // 2.5: 80 units (6,400 squared); 2.49: 79.68; 1.26: 40.32. (Below some 30 units the first
     // segment's own search decides.)
     const TCase cases[] = {{2.5, 80}, {2.49, 80}, {1.26, 40}};
-    const Chain whole = {{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}};
-    for (const TCase& c : cases) {
-        for (int offset : {c.units, c.units + 1}) {
-            std::vector<V> g;
-            Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
-            pz::vector<V> geometry;
-            for (size_t i = 0; i < g.size(); ++i)
-                geometry.push_back(V(g[i].x, g[i].y - (i >= 2 ? offset : 0)));
-            Links path;
-            const bool matched =
-                m_pTools->GenerateLinkPathFromGeometry(geometry, kCar, path, kMaxAngle, c.maxDistance, kSimplify);
-            EXPECT_EQ(offset == c.units, matched && Named(path) == whole) << c.maxDistance << " " << offset;
-        }
-    }
+    for (const TCase& c : cases)
+        for (int offset : {c.units, c.units + 1})
+            EXPECT_EQ(offset == c.units, MatchedWholeOffBy(offset, c.maxDistance, kSimplify))
+                << c.maxDistance << " " << offset;
+}
+
+// Tolerances beyond the 32-bit range of engine units are held at its ends, and NaN counts as 0: a
+// track 100 units off the chain is then matched whole only with the wide ones.
+TEST_F(LinkPathTest, ToleranceOutOfRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase {
+        double maxDistance, simplify;
+        bool whole;
+    };
+    const TCase cases[] = {{0.0, kSimplify, false}, {nan, kSimplify, false}, {1e12, kSimplify, true},
+                           {-1e12, kSimplify, true},  {2.5, nan, false},        {2.5, 1e12, false}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.whole, MatchedWholeOffBy(100, c.maxDistance, c.simplify)) << c.maxDistance << " " << c.simplify;
 }
 
 // A road a1 .. a8 going east, and at X, the end of a4, a side road s1 .. s5 north and west to a
@@ -332,6 +360,71 @@ TEST_F(SideRoadTest, ShortLastSectionJoinedByTheGapSearch)
     EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"s1", true}, {"s2", true}, {"s3", true},
                      {"s4", true}, {"s5", true}, {"t", true}}),
               Named(path));
+}
+
+// A chain c1 .. c6 going east, and d1 .. d4 apart from it.
+const char* const kSixAndFour = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "c1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["c2"] },
+    { "name": "c2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["c1"], "end": ["c3"] },
+    { "name": "c3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["c2"], "end": ["c4"] },
+    { "name": "c4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["c3"], "end": ["c5"] },
+    { "name": "c5", "level": 0, "length": 120, "points": [[17000, 1000], [21000, 1000]], "start": ["c4"], "end": ["c6"] },
+    { "name": "c6", "level": 0, "length": 120, "points": [[21000, 1000], [25000, 1000]], "start": ["c5"], "end": [] },
+    { "name": "d1", "level": 0, "length": 120, "points": [[1000, 15000], [5000, 15000]], "start": [], "end": ["d2"] },
+    { "name": "d2", "level": 0, "length": 120, "points": [[5000, 15000], [9000, 15000]], "start": ["d1"], "end": ["d3"] },
+    { "name": "d3", "level": 0, "length": 120, "points": [[9000, 15000], [13000, 15000]], "start": ["d2"], "end": ["d4"] },
+    { "name": "d4", "level": 0, "length": 120, "points": [[13000, 15000], [17000, 15000]], "start": ["d3"], "end": [] } ] }
+)";
+
+class SixAndFourTest : public LinkPathTest {
+protected:
+    std::string Tiles() const override { return kSixAndFour; }
+};
+
+// Four attempts, the fourth failure still taking a link off: two of the six remain.
+TEST_F(SixAndFourTest, FourLinksTakenOffBeforeFailing)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(25000, 1000), 1000, true);
+    Trace(g, P(1000, 15000), P(17000, 15000), 1000, true);
+    qortest::ScopedCaptureLog log;
+    Links path;
+    EXPECT_FALSE(Generate(g, path));
+    EXPECT_EQ(std::vector<std::string>{ConnectingError("c6", "d1")}, qortest::ComponentErrors(log, "DBTools"));
+    EXPECT_EQ(Chain({{"c1", true}, {"c2", true}}), Named(path));
+}
+
+// a1 .. a4 going east; at a4's end aw, which loops north and back to where ae goes on east.
+const char* const kJoinAtTheEnd = R"(
+   { "column": 4000, "row": 2000, "links": [
+    { "name": "a1", "level": 0, "length": 120, "points": [[1000, 1000], [5000, 1000]], "start": [], "end": ["a2"] },
+    { "name": "a2", "level": 0, "length": 120, "points": [[5000, 1000], [9000, 1000]], "start": ["a1"], "end": ["a3"] },
+    { "name": "a3", "level": 0, "length": 120, "points": [[9000, 1000], [13000, 1000]], "start": ["a2"], "end": ["a4"] },
+    { "name": "a4", "level": 0, "length": 120, "points": [[13000, 1000], [17000, 1000]], "start": ["a3"], "end": ["aw"] },
+    { "name": "aw", "level": 0, "length": 240, "points": [[17000, 1000], [17000, 5000], [16000, 5000], [17000, 1000]],
+      "start": ["a4"], "end": ["ae"] },
+    { "name": "ae", "level": 0, "length": 120, "points": [[17000, 1000], [21000, 1000]], "start": ["aw"], "end": [] } ] }
+)";
+
+class JoinAtTheEndTest : public LinkPathTest {
+protected:
+    std::string Tiles() const override { return kJoinAtTheEnd; }
+};
+
+// The last point lies on ae, just past a4's end: the match goes on into aw, the only way on, and
+// stops one point early as aw turns north; the last two points are matched once more and give ae,
+// which is kept and joined at once at aw's end.
+TEST_F(JoinAtTheEndTest, LastTwoPointsMatchedAgainAreJoined)
+{
+    std::vector<V> g;
+    Trace(g, P(1000, 1000), P(17000, 1000), 1000, true);
+    g.push_back(P(17500, 1000));
+    qortest::ScopedCaptureLog log;
+    Links path;
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"a1", true}, {"a2", true}, {"a3", true}, {"a4", true}, {"aw", true}, {"ae", true}}), Named(path));
+    EXPECT_EQ(std::vector<std::string>{}, qortest::ComponentErrors(log, "DBTools"));
 }
 
 // ---- Random tracks over the grid town ----
@@ -439,6 +532,22 @@ TEST_F(GridTracksTest, SharedLinksAppearOnce)
     Links path;
     ASSERT_TRUE(Generate(g, path));
     EXPECT_EQ(Chain({{"h00", true}, {"h10", true}, {"h20", true}}), Named(path));
+}
+
+// The caller's path ends v10 south, h10 east; this call matches v20 north, then h00 west. The gap
+// from v20 comes back over h11 west and v10 south: a cut back to that v10 would take the caller's
+// h10 with it, so only this call's links are open to the cut, and the loop stays.
+TEST_F(GridTracksTest, DetourCutSparesTheCallersLinks)
+{
+    std::vector<V> g;
+    Trace(g, P(9000, 1000), P(9000, 5000), 1000, true);
+    Trace(g, P(5000, 1000), P(1000, 1000), 1000, true);
+    Links path;
+    path.push_back(L("v10", false));
+    path.push_back(L("h10", true));
+    ASSERT_TRUE(Generate(g, path));
+    EXPECT_EQ(Chain({{"v10", false}, {"h10", true}, {"v20", true}, {"h11", false}, {"v10", false}, {"h00", false}}),
+              Named(path));
 }
 
 TEST_F(GridTracksTest, EveryFoundPathJoins)

@@ -12,6 +12,7 @@
 #include <Platform/STL/stl_map.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -90,6 +91,14 @@ struct TPathFillList {
     pz::shared_ptr<TPathFillList> m_parent;
 };
 typedef pz::shared_ptr<TPathFillList> TNode;
+
+// What the search knows of a child before it is queued.
+struct TChild {
+    TDirLink link;
+    pz::Vec2<int> position;
+    int32 depth = 0, length = 0;
+    bool passed = true;
+};
 
 // A heap under it has a node nearest to the target on top.
 struct TPathFillListComparator {
@@ -220,41 +229,51 @@ bool CDBTools::FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::p
     start->m_position = nodeRoute->ptStart;
     start->m_targetSqDistance = sqDistance(start->m_position);
 
-    // A child of parent through entry e; false when its record cannot be read, child empty
-    // when it is passed over.
-    const auto makeChild = [&](const DBReader::TLinkConnectedLinks& e, const TNode& parent, TNode& child) {
-        child.reset();
-        TDirLink link(e.unOffset, e.unTileId);
-        if (!read(link, childRoute, kChildFlags))
+    // A child of parent through entry e, taken from its record before any node is made; false
+    // when the record cannot be read, child.passed when it is passed over.
+    const auto readChild = [&](const DBReader::TLinkConnectedLinks& e, const TPathFillList& parent, TChild& child) {
+        child.passed = true;
+        child.link = TDirLink(e.unOffset, e.unTileId);
+        if (!read(child.link, childRoute, kChildFlags))
             return false;
         if (childRoute->unAttributes & exclusion)
             return true;
-        const int k = IndexInAll(*childRoute, parent->m_link);
+        const int k = IndexInAll(*childRoute, parent.m_link);
         if (k < 0)
             return true;
         const bool forward = uint32(k) < FirstPointGroup(*childRoute).to;
         if (!LinkTravelDirectionIsValid(type, childRoute->unAttributes, !forward))
             return true;
         if (forward)
-            link.first |= kForwardBit;
-        TNode node = pz::make_shared<TPathFillList>();
-        if (!node)
-            return true;
-        node->m_link = link;
-        node->m_position = childRoute->ptStart;
-        node->m_depth = parent->m_depth + 1;
-        node->m_length = int32(childRoute->unLength) + parent->m_length;
-        node->m_targetSqDistance = sqDistance(node->m_position);
-        node->m_parent = parent;
-        child = node;
+            child.link.first |= kForwardBit;
+        child.position = childRoute->ptStart;
+        child.depth = parent.m_depth + 1;
+        // A length comes from map bytes and may use all 32 bits: summed wide and held at the
+        // largest int32, so that it fails the budget instead of wrapping negative.
+        const int64 length = int64(childRoute->unLength) + parent.m_length;
+        child.length = int32(std::min<int64>(length, std::numeric_limits<int32>::max()));
+        child.passed = false;
         return true;
     };
 
     pz::vector<TNode> open;
     const TPathFillListComparator nearer;
-    const auto push = [&](const TNode& node) {
-        open.push_back(node);
-        if (open.is_alloc_failed())
+    // Only children that are queued get a node; one that cannot be allocated is passed over.
+    const auto queue = [&](const TChild& child, const TNode& parent) {
+        TNode node = pz::make_shared<TPathFillList>();
+        if (!node)
+            return;
+        node->m_link = child.link;
+        node->m_position = child.position;
+        node->m_depth = child.depth;
+        node->m_length = child.length;
+        node->m_targetSqDistance = sqDistance(child.position);
+        node->m_parent = parent;
+        // The vector's flag stays set after a refused growth until it allocates again, so only
+        // the size tells whether this node went in.
+        const size_t size = open.size();
+        open.push_back(std::move(node));
+        if (open.size() == size)
             return;
         std::push_heap(open.begin(), open.end(), nearer);
     };
@@ -262,18 +281,18 @@ bool CDBTools::FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::p
     const TGroup startExit = ExitGroup(*nodeRoute, last);
     for (uint32 i = startExit.from; i < startExit.to; ++i) {
         const DBReader::TLinkConnectedLinks e = nodeRoute->arrConnections[i];
-        TNode child;
-        if (!makeChild(e, start, child))
+        TChild child;
+        if (!readChild(e, *start, child))
             return false;
-        if (child)
-            push(child);
+        if (!child.passed)
+            queue(child, start);
     }
 
     pz::map<unsigned long, TNode> visited;
     TNode best;
     while (!open.empty()) {
         std::pop_heap(open.begin(), open.end(), nearer);
-        TNode node = open.back();
+        TNode node = std::move(open.back());
         open.pop_back();
         const unsigned long key = Key(node->m_link);
         const auto seen = visited.find(key);
@@ -289,15 +308,15 @@ bool CDBTools::FillSegmentsGap(pz::pair<unsigned int, unsigned int>& last, pz::p
         const TGroup exit = ExitGroup(*nodeRoute, node->m_link);
         for (uint32 i = exit.from; i < exit.to; ++i) {
             const DBReader::TLinkConnectedLinks e = nodeRoute->arrConnections[i];
-            TNode child;
-            if (!makeChild(e, node, child))
+            TChild child;
+            if (!readChild(e, *node, child))
                 return false;
-            if (!child)
+            if (child.passed)
                 continue;
-            if (child->m_link.first == next.first && child->m_link.second == next.second)
+            if (child.link.first == next.first && child.link.second == next.second)
                 best = node;
-            else if (child->m_length <= maxLength && child->m_depth <= maxDepth)
-                push(child);
+            else if (child.length <= maxLength && child.depth <= maxDepth)
+                queue(child, node);
         }
     }
 

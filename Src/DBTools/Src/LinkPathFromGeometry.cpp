@@ -7,7 +7,9 @@
 #include <Platform/IO/Log.h>
 #include <Platform/STL/shared_ptr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,7 +27,15 @@ constexpr int kAttempts = 4;
 uint64 SquaredUnits(double value)
 {
     const double units = value * 1e-5 * kPathUnitsPerDegree;
-    const int32 r = int32(units < 0 ? units - 0.5 : units + 0.5);
+    const double rounded = units < 0 ? units - 0.5 : units + 0.5;
+    // The cast is undefined outside the int32 range: held at its ends there, and NaN taken as 0.
+    int32 r = 0;
+    if (rounded >= 2147483648.0)
+        r = std::numeric_limits<int32>::max();
+    else if (rounded <= -2147483649.0)
+        r = std::numeric_limits<int32>::min();
+    else if (rounded == rounded)
+        r = int32(rounded);
     return uint64(int64(r) * int64(r));
 }
 
@@ -147,23 +157,26 @@ bool CDBTools::GenerateLinkPathFromGeometry(const pz::vector<pz::Vec2<int>>& geo
             TDirLink last = path.back(), next = (*links)[0];
             pz::pair<unsigned long, unsigned long> range(pathStarts.back(), nextStart);
             const unsigned long lastStart = pathStarts.back();
+            // The connection sees only this call's links, and of them only the four a detour cut
+            // reaches: the caller's links stay. The path is rebuilt from what it leaves.
             const size_t before = path.size();
-            // A detour cut reaches at most three links back; the old tail tells what it kept.
-            TDirLinks tail;
-            for (size_t t = before > 4 ? before - 4 : 0; t < before; ++t)
-                tail.push_back(path[t]);
-            if (ConnectSegments(last, next, type, path, routes[0].get(), routes[1].get(), routes[2].get(), points,
+            const size_t from = before - std::min<size_t>(4, before - base);
+            TDirLinks joined;
+            for (size_t t = from; t < before; ++t)
+                joined.push_back(path[t]);
+            if (ConnectSegments(last, next, type, joined, routes[0].get(), routes[1].get(), routes[2].get(), points,
                                 range, shortSection && !isLast)) {
                 // The old links still in place: a detour cut keeps only a prefix of them.
-                const size_t from = before - tail.size();
-                size_t kept = from;
-                while (kept < before && kept < path.size() && SameLink(path[kept], tail[kept - from]))
+                size_t kept = 0;
+                while (kept < joined.size() && from + kept < before && SameLink(joined[kept], path[from + kept]))
                     ++kept;
-                const size_t keptStarts = kept > base ? kept - base : 0;
-                while (pathStarts.size() > keptStarts)
+                path.erase(path.begin() + (from + kept), path.end());
+                while (pathStarts.size() > from + kept - base)
                     pathStarts.pop_back();
-                while (base + pathStarts.size() < path.size())
+                for (size_t t = kept; t < joined.size(); ++t) {
+                    path.push_back(joined[t]);
                     pathStarts.push_back(lastStart);
+                }
                 appendFrom(0);
                 connected = true;
                 break;
