@@ -185,6 +185,14 @@ TEST_F(NearestAddressesTest, FailuresLogTheTile)
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Tile " + std::to_string(Tile(0, 0)) + " cities cannot be read!");
     EXPECT_EQ(m_pTools->GetCustomization().allocator, nullptr);
+
+    // A tile cut off inside its nodes section reads short: no read.
+    Put(Tile(0, 0), {{Node(100, 100, 1), Node(200, 200, 2)}, {}, {}, {}});
+    CutTile(Tile(0, 0), 2);
+    qortest::ScopedCaptureLog cut;
+    EXPECT_FALSE(Find(At(Tile(0, 0), Side(0.5), Side(0.5)), results, 5, SideMeters(), {Filter(0x2)}));
+    EXPECT_EQ(qortest::ComponentErrors(cut, "DBTools"),
+              std::vector<std::string>({"Tile " + std::to_string(Tile(0, 0)) + " could not be read!"}));
 }
 
 // The test maps' links carry no administrative-part reference: none is an address.

@@ -180,7 +180,8 @@ protected:
         m_pMap->Utils().m_CountryNames[3] = u"Austria";
         record.recordsOffset = recordsOffset;
         record.sections[6] = links;
-        m_pMap->Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        m_Record = mapwriter::EncodeTileRecord(record, false);
+        m_pMap->Storage().Put(tile, m_Record);
         ASSERT_TRUE(m_Toolbox.Open(m_pReader));
     }
     void TearDown() override
@@ -201,6 +202,7 @@ protected:
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
     qortest::CustomizationToolbox m_Toolbox;
     V m_Position;
+    std::vector<uint8_t> m_Record; // the tile's record as stored
 };
 
 TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
@@ -214,6 +216,22 @@ TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
     EXPECT_EQ(Name(135, found), u"Cross Road");
     EXPECT_EQ(Name(90, found), u"");
     EXPECT_FALSE(found);
+}
+
+// A tile cut off inside its links section (its file ends there) reads short: no read, not a
+// decode of what the buffer held before.
+TEST_F(ParallelNameMapTest, ShortTileIsNoRead)
+{
+    Put({{u"Main Street", 6, 45, 12}, {u"Cross Road", 3, 135, 2}});
+    const uint32 tile = qortest::StringTileReader::Tile();
+    m_pMap->Storage().Put(tile, std::vector<uint8_t>(m_Record.begin(), m_Record.end() - 2));
+    ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+    qortest::ScopedCaptureLog log;
+    bool found = true;
+    EXPECT_EQ(Name(45, found), u"");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"Tile " + std::to_string(tile) + " could not be read!"}));
 }
 
 // A tile not at hand ends the query with false while the reader's input is suspended.

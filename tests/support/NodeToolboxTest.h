@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace qortest {
 
@@ -37,6 +38,17 @@ protected:
         m_pReader.reset();
         m_pMap.reset();
         PlatformTest::TearDown();
+    }
+    // Stores the tile's record without its last bytes, as in a file that ends inside the tile, and
+    // opens a fresh toolbox, whose tile access has not cached the whole record.
+    void CutTile(uint32 tileId, size_t bytes)
+    {
+        std::vector<uint8_t> record = m_pMap->EncodedRecord(tileId);
+        ASSERT_GT(record.size(), bytes);
+        record.resize(record.size() - bytes);
+        m_pMap->Storage().Put(tileId, record);
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
     }
     // The detailed tile dc columns and dr rows from the fixture's one.
     static uint32 Tile(int dc, int dr)

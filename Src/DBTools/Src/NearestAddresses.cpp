@@ -21,6 +21,7 @@
 #include "NodeAdmin.h"
 #include "SearchRadius.h"
 #include "TileLinks.h"
+#include "WholeSection.h"
 
 namespace {
 
@@ -120,8 +121,8 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
                 const uint32 size = held.m_SectionSize[DBReader::eTileSectionNodes];
                 if (!buffer.Allocate(size ? size : 1))
                     return false;
-                if (ReadMapData(buffer.Get(), held.m_SectionOffset[DBReader::eTileSectionNodes], size,
-                                DBReader::eMapDataWholeTile, tileId) != 0) {
+                if (!dbtools::ReadWholeSection(*this, buffer.Get(), held.m_SectionOffset[DBReader::eTileSectionNodes], size,
+                                               DBReader::eMapDataWholeTile, tileId)) {
                     LogTile("<%s><%s> Tile %u could not be read! ", PZ_FUNC_NAME, tileId);
                     return false;
                 }
