@@ -92,9 +92,9 @@ TEST_F(ParallelNameTest, OnlyAStrictlyNearerDirectionWins)
     EXPECT_EQ(dbtools::FoldAngle(90), 90);
 }
 
-// On the map: the links are read with their administrative areas, so a link without one fails
-// the query (the test maps have none); a zero-size search rectangle gives false before any link
-// is read. No name is left in any case.
+// On the map, whose links lie in no administrative area: they are read all the same, and an
+// unnamed footway names nothing; a zero-size search rectangle gives false before any link is
+// read. No name is left in any case.
 TEST_F(ParallelNameTest, QueryFailures)
 {
     qortest::TTownLink path;
@@ -106,9 +106,7 @@ TEST_F(ParallelNameTest, QueryFailures)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_pTools->FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 25, name));
-        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], "Link draw record at offset 0 and tile " + std::to_string(Tile()) + " could not be read !");
+        EXPECT_TRUE(log.lines().empty());
     }
     EXPECT_TRUE(name.IsEmpty());
     name = u"old";
@@ -131,6 +129,7 @@ protected:
         std::u16string name; // empty: unnamed
         uint8 drawType = 3;
         double bearing = 0, side = 0;
+        bool inArea = true; // else the reference of no administrative area
     };
     // atEdge: the position 100 map units inside the tile's east edge, so that the search reaches
     // into the tile beyond, which the map does not hold.
@@ -161,7 +160,7 @@ protected:
                 names.insert(names.end(), text.begin(), text.end());
             }
             // The administrative record at 0.
-            d.countryField = 0;
+            d.countryField = st.inArea ? 0 : 0xFFFFFFFE;
             const V near = qortest::PlaneTowards(plane, m_Position, st.bearing + 90, st.side);
             for (const V& p : {qortest::PlaneTowards(plane, near, st.bearing + 180, 60), near,
                                qortest::PlaneTowards(plane, near, st.bearing, 60)})
@@ -216,6 +215,10 @@ TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
     EXPECT_EQ(Name(135, found), u"Cross Road");
     EXPECT_EQ(Name(90, found), u"");
     EXPECT_FALSE(found);
+    // A street in no administrative area is named too.
+    Put({{u"Main Street", 6, 45, 12, false}, {u"Cross Road", 3, 135, 2}});
+    EXPECT_EQ(Name(45, found), u"Main Street");
+    EXPECT_TRUE(found);
 }
 
 // A tile cut off inside its links section (its file ends there) reads short: no read, not a
