@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,33 @@ TEST_F(NearestAddressesTest, BoundedNearestOfAllPassesWithinTheRadius)
     EXPECT_EQ(Names(results), std::vector<int32>({1}));
     ASSERT_TRUE(Find(position, results, 10, d + 1, {Filter(0x2)}));
     EXPECT_EQ(Names(results), std::vector<int32>({1, 2}));
+}
+
+// Nodes and links far off are passed over by their offset in map units: nodes just inside the
+// radius all round are still results, those just outside are not.
+TEST_F(NearestAddressesTest, NodesAtTheRadiusAllRound)
+{
+    const pz::Vec2<int> position = At(Tile(0, 0), Side(0.5), Side(0.5));
+    const uint32 radius = SideMeters() / 4;
+    const pz::Envelope<int> e = Envelope(Tile(0, 0));
+    std::vector<mapwriter::TNodeRecordDesc> nodes;
+    std::vector<int32> inside;
+    for (uint32 k = 0; k < 16; ++k) {
+        for (const bool in : {true, false}) {
+            const pz::Vec2<int> p = FarthestWithin(position, k * 22.5, in ? radius : radius + 1, false);
+            nodes.push_back(Node(uint32(p.x - e.left), uint32(e.bottom - p.y), (in ? 100 : 200) + k));
+            if (in)
+                inside.push_back(int32(100 + k));
+        }
+    }
+    Put(Tile(0, 0), {nodes, {}, {}, {}});
+    std::vector<CDBTools::TMapObject> results;
+    ASSERT_TRUE(Find(position, results, 100, radius, {Filter(0x2)}));
+    std::vector<int32> names = Names(results);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, inside);
+    for (const auto& r : results)
+        EXPECT_EQ(r.uiDistance, radius - 1) << r.nNameOffset;
 }
 
 // A 16-bit administrative number 0xFFFF is a number; a 32-bit -1 means none and is no result.

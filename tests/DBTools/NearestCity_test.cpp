@@ -102,6 +102,26 @@ TEST_F(NearestCityTest, CityAtExactlyTheRadiusIsIn)
 }
 
 // Without detailed tiles the search goes on to the coarser node level; a city found there has no
+
+// Cities far off are passed over by their offset in map units: one at exactly the radius in any
+// direction is still found.
+TEST_F(NearestCityTest, CityAtTheRadiusAllRound)
+{
+    const pz::Vec2<int> position = At(Tile(0, 0), Side(0.5), Side(0.5));
+    const uint32 radius = SideMeters() / 4;
+    const pz::Envelope<int> e = Envelope(Tile(0, 0));
+    for (uint32 k = 0; k < 8; ++k) {
+        const pz::Vec2<int> p = FarthestWithin(position, k * 45.0 + 10, radius, true);
+        PutCities(Tile(0, 0), {City(uint32(p.x - e.left), uint32(e.bottom - p.y), 10 + k)});
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+        CDBTools::TMapObject city;
+        ASSERT_TRUE(m_pTools->FindNearestCity(position, city, radius, 12)) << k;
+        EXPECT_EQ(city.nNameOffset, int32(10 + k)) << k;
+        EXPECT_EQ(city.uiDistance, radius) << k;
+    }
+}
+
 // administrative part.
 TEST_F(NearestCityTest, CoarserLevelWhenTheDetailedTilesAreMissing)
 {

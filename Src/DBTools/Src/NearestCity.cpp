@@ -36,6 +36,8 @@ bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned in
             levels.push_back(uint32(i));
     }
 
+    // Nothing beyond it is within the radius or nearer than the city found; it shrinks with that.
+    uint32 reach = dbtools::MetresReach(position, radius < city.uiDistance ? radius + 1 : city.uiDistance);
     for (size_t k = 0; k < levels.size(); ++k) {
         const uint32 e = levels[k];
         if (dbtools::NodesStoredElsewhere(*values, e))
@@ -46,9 +48,12 @@ bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned in
             [&](DBReader::TDrawNode& node, unsigned int, TSearchInfo& info) {
                 if (node.m_uiPackFlags < dbtools::kNamedNodes)
                     return true;
-                const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
+                const uint32 d = dbtools::BeyondReach(position, node.m_Pos, reach)
+                                     ? 0xFFFFFFFFu
+                                     : CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
                 if (d <= radius && d < city.uiDistance) {
                     city.uiDistance = d;
+                    reach = dbtools::MetresReach(position, d);
                     int32 admin = -1;
                     if (e == detailed)
                         dbtools::NodeAdminNumber(node, admin);
