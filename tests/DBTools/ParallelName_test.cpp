@@ -240,8 +240,9 @@ TEST_F(ParallelNameMapTest, ShortTileIsNoRead)
 // A tile not at hand ends the query with false while the reader's input is suspended.
 TEST_F(ParallelNameMapTest, MissingTileWhileSuspended)
 {
-    // Footways far off: the administrative record is read in a window that runs on into the links.
-    Put({{u"Main Street", 6, 0, -5}, {u"", 22, 0, -200}, {u"", 22, 0, -300}, {u"", 22, 0, -400}}, true);
+    // The administrative record (the country alone) ends its section: the links after it are not
+    // read as its levels.
+    Put({{u"Main Street", 6, 0, -5}}, true);
     bool found = false;
     EXPECT_EQ(Name(0, found), u"Main Street");
     EXPECT_TRUE(found);
