@@ -72,7 +72,8 @@ TEST_F(NearestAddressesTest, KindsSubtypesAndNodeClasses)
     mapwriter::TNodeRecordDesc sub = Node(Side(0.5), Side(0.44), 21, 3);
     sub.hasModifier = true;
     sub.modifier = 7;
-    Put(Tile(0, 0), {{Node(Side(0.5), Side(0.51), 10, 3), Node(Side(0.5), Side(0.52), 11, 11, 2)},
+    Put(Tile(0, 0), {{Node(Side(0.5), Side(0.51), 10, 3), Node(Side(0.5), Side(0.52), 11, 11, 2),
+                      Node(Side(0.5), Side(0.53), 12, 12, 2), Node(Side(0.5), Side(0.54), 15, 15, 2)},
                      {sub, Node(Side(0.5), Side(0.45), 20, 14)},
                      {},
                      {Node(Side(0.5), Side(0.6), 80, 13)}});
@@ -84,11 +85,11 @@ TEST_F(NearestAddressesTest, KindsSubtypesAndNodeClasses)
         std::vector<int32> names; // nearest first
         std::vector<int32> objectKinds;
     } cases[] = {
-        {0x2, {}, {10, 11}, {2, 4}},
+        {0x2, {}, {10, 11, 12, 15}, {2, 4, 4, 2}},
         {0x4, {}, {20, 21}, {16, 2}},
         {0x4, {7}, {21}, {2}},
         {0x10, {}, {80}, {2}},
-        {0x2 | 0x10, {99}, {10, 11, 80}, {2, 4, 2}},
+        {0x2 | 0x10, {99}, {10, 11, 12, 15, 80}, {2, 4, 4, 2, 2}},
         {0x1, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -313,6 +314,7 @@ TEST_F(NearestAddressesTest, PointOfInterestWithASecondPosition)
     EXPECT_EQ(results[0].nAdminPart, 5);
     EXPECT_EQ(results[1].nAdminPart, 7);
     EXPECT_EQ(results[0].nObjectKind, 4);
+    EXPECT_EQ(results[1].nObjectKind, 4);
 }
 
 } // namespace NearestAddresses_test
