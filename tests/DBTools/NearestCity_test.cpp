@@ -3,8 +3,10 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/NodeWriter.h>
+#include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include "../../Src/DBTools/Src/NodeLevels.h"
 #include "support/NodeToolboxTest.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,29 @@ TEST_F(NearestCityTest, CityAtTheRadiusAllRound)
         ASSERT_TRUE(m_pTools->FindNearestCity(position, city, radius, 12)) << k;
         EXPECT_EQ(city.nNameOffset, int32(10 + k)) << k;
         EXPECT_EQ(city.uiDistance, radius) << k;
+    }
+}
+
+
+// The preferred level first and once, then the detailed level down to 0 without the levels whose
+// tile side the radius spans 20 times or more.
+class CityLevelsTest : public qortest::PlatformTest {};
+
+TEST_F(CityLevelsTest, PreferredFirstWithoutTooSmallTiles)
+{
+    const uint32 side12 = qttools::CQTOps::m_QTDefs.GetTileSide(12);
+    const struct {
+        uint32 level, radius;
+        std::vector<uint32> levels;
+    } cases[] = {
+        {10, 20 * side12 - 1, {10, 12, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {10, 20 * side12, {10, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {12, 100, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {14, 100, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const pz::vector<uint32> levels = dbtools::CityLevels(c.level, 12, c.radius);
+        EXPECT_EQ(std::vector<uint32>(levels.begin(), levels.end()), c.levels) << c.level << " " << c.radius;
     }
 }
 

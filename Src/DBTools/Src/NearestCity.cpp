@@ -15,26 +15,13 @@
 #include "NodeAdmin.h"
 #include "NodeLevels.h"
 
-namespace {
-
-// A level whose tiles are this many times smaller than the radius would need too many tiles.
-constexpr uint32 kMaxTilesPerRadius = 20;
-
-} // namespace
-
 bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned int radius, unsigned int level)
 {
     const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
     if (!values)
         return false;
     const uint32 detailed = values->MAP_DETAILED_LEVEL;
-    pz::vector<uint32> levels;
-    levels.push_back(std::min<uint32>(level, detailed));
-    for (int i = int(detailed); i >= 0; --i) {
-        const uint32 side = qttools::CQTOps::m_QTDefs.GetTileSide(uint32(i));
-        if (uint32(i) != levels.front() && side != 0 && radius / side < kMaxTilesPerRadius)
-            levels.push_back(uint32(i));
-    }
+    const pz::vector<uint32> levels = dbtools::CityLevels(level, detailed, radius);
 
     // Nothing beyond it is within the radius or nearer than the city found; it shrinks with that.
     uint32 reach = dbtools::MetresReach(position, radius < city.uiDistance ? radius + 1 : city.uiDistance);
