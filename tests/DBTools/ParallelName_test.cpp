@@ -190,10 +190,10 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    std::u16string Name(float heading, bool& found)
+    std::u16string Name(float heading, bool& found, float maxAngle = 10)
     {
         pz::StringW name;
-        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, 10, 25, name);
+        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, maxAngle, 25, name);
         return std::u16string(name.GetString());
     }
 
@@ -219,6 +219,18 @@ TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
     Put({{u"Main Street", 6, 45, 12, false}, {u"Cross Road", 3, 135, 2}});
     EXPECT_EQ(Name(45, found), u"Main Street");
     EXPECT_TRUE(found);
+}
+
+// Bearings are true ones at the position, not the toolbox's plane, on which a street of true
+// bearing 45 reads several degrees off here.
+TEST_F(ParallelNameMapTest, TrueBearingsWithinAFewDegrees)
+{
+    Put({{u"Main Street", 6, 45, 5}});
+    bool found = false;
+    EXPECT_EQ(Name(45, found, 3), u"Main Street");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Name(-135, found, 3), u"Main Street");
+    EXPECT_EQ(Name(51, found, 3), u"");
 }
 
 // A tile cut off inside its links section (its file ends there) reads short: no read, not a
