@@ -218,9 +218,9 @@ TEST_F(NearestAddressesTest, FailuresLogTheTile)
     // A tile cut off inside its nodes section reads short: no read.
     Put(Tile(0, 0), {{Node(100, 100, 1), Node(200, 200, 2)}, {}, {}, {}});
     CutTile(Tile(0, 0), 2);
-    qortest::ScopedCaptureLog cut;
+    log.Clear();
     EXPECT_FALSE(Find(At(Tile(0, 0), Side(0.5), Side(0.5)), results, 5, SideMeters(), {Filter(0x2)}));
-    EXPECT_EQ(qortest::ComponentErrors(cut, "DBTools"),
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
               std::vector<std::string>({"Tile " + std::to_string(Tile(0, 0)) + " could not be read!"}));
 }
 
