@@ -4,16 +4,19 @@
 // one tile of a routing map. Positions are random within the middle tile; the trees hold points
 // and segments in map units, built once.
 //
-// Ratios are ours / peer in real time (on one machine: about 110 for node addresses, 270 for link
-// addresses, 650 for the city). The map's only index is its tiles: ours reads and decodes every
+// Ratios are ours / peer in real time (on one machine: about 90 for node addresses, 240 for link
+// addresses, 340 for the city; 110, 270 and 650 before nodes of groups not asked for were only
+// walked and nodes and links far off were passed over in map units before a distance in metres).
+// What remains is the design: the map's only index is its tiles, so ours reads and walks every
 // record of each tile its search meets (about 950 nodes or 924 links a tile here), where the tree
 // compares a few boxes of objects held decoded. Of the node addresses' time (by perf) the node
-// decoder takes about 40% (ReadNode, ReadNodeBody and TDrawNode::Init, whose packed block is one
-// arena allocation per node) and the distance in metres per node about 38% (GetDistMFromWGS84
-// takes a cosine of the mean latitude for every pair). The city search reads only node group 0
-// (16 cities a tile), but the decoder walks the other groups by decoding them the same way
-// (ReadNode and Init are 70% of its time), so it pays for all the addresses too. A link record
-// read takes and gives back the reader's buffer lock, about 14% of the link query.
+// decoder takes about 55% (ReadNodeBody and ReadNode, and TDrawNode::Init with one arena
+// allocation per node: the callback is handed a decoded node), the distances of the nodes within
+// reach of the radius about 15%. The city search hands on only node group 0 (16 cities a tile),
+// but the section has no group offsets and its walk checks every record of the later groups
+// (ReadNodeBody and ReadNode are 75% of its time). A link record is decoded whole (points,
+// attributes and the country of its administrative reference, a read of its own), and each read
+// takes and gives back the reader's buffer lock, about 13% of the link query.
 #include "support/BenchMain.h"
 
 #include <DBReader/DrawNode.h>

@@ -207,6 +207,23 @@ TEST_F(AdminTest, UnreadableRecordFailsLogged)
     EXPECT_EQ(qortest::ReaderErrors(parserLog), std::vector<std::string>{expected});
 }
 
+// A read of the names or the administrative data stops at its section's end, and one from past
+// it reads nothing: the bytes of the section after it are no part of a record.
+TEST_F(AdminTest, ReadsStopAtTheSectionEnd)
+{
+    AddLevels({4});
+    DBReader::TTileData tile = DBReader::TTileData();
+    bool found = false;
+    ASSERT_TRUE(Reader().GetTile(Tile(), tile, found, kShared) && found);
+    const uint32 names = tile.m_SectionSize[DBReader::eTileSectionNames];
+    const uint32 admin = tile.m_SectionSize[DBReader::eTileSectionAdmin];
+    uint8 bytes[16] = {};
+    EXPECT_EQ(Reader().ReadMapData(Tile(), names - 2, bytes, sizeof bytes, DBReader::eMapDataStrings, kShared, nullptr), 2);
+    EXPECT_EQ(Reader().ReadMapData(Tile(), names, bytes, sizeof bytes, DBReader::eMapDataStrings, kShared, nullptr), 0);
+    EXPECT_EQ(Reader().ReadMapData(Tile(), admin - 1, bytes, sizeof bytes, DBReader::eMapDataAdmin, kShared, nullptr), 1);
+    EXPECT_EQ(Reader().ReadMapData(Tile(), admin, bytes, sizeof bytes, DBReader::eMapDataAdmin, kShared, nullptr), 0);
+}
+
 // The language masks' buffer refused: no parser call, the line logged.
 TEST_F(AdminTest, ParserFormWithoutMaskBufferFails)
 {

@@ -295,6 +295,20 @@ TEST_F(DrawLinkNames, ReadWithTheirMasks)
     map.Utils().m_CountryNames[3] = u"Republic of Austria";
     ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1020, nullptr, custom, 0), int(record.size()));
     EXPECT_EQ(std::u16string(data->m_strAdminName.GetString()), u"[Main Street,2A7;Republic of Aus");
+
+    // A link outside every administrative area (reference 0xFFFFFFFF) reads without one.
+    d.countryField = 0xFFFFFFFE;
+    const Bytes outside = mapwriter::EncodeDetailedLink(d, nullptr);
+    tile.sections[6] = zLevels;
+    tile.sections[6].insert(tile.sections[6].end(), outside.begin(), outside.end());
+    map.Storage().Put(tile.id, mapwriter::EncodeTileRecord(tile, false));
+    qortest::ScopedCaptureLog log;
+    ASSERT_EQ(map.Reader().ReadLinkDraw(tile.id, 0, nullptr, data.get(), 0x1021, nullptr, custom, 0), int(outside.size()));
+    EXPECT_EQ(data->m_uiCountryRef, 0xFFFFFFFFu);
+    EXPECT_TRUE(data->m_strAdminName.IsEmpty());
+    EXPECT_EQ(data->m_unCountryId, 255);
+    ASSERT_EQ(data->m_vecNames.size(), 2u);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(LinkAllData, DrawTypeImportance)

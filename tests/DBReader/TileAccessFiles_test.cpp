@@ -69,8 +69,8 @@ TEST_F(TileAccessFiles, RecordsOfEveryKindOfFile)
             const uint32 base = c.section < 0 ? 0 : header.m_SectionOffset[c.section];
             uint8 buffer[6] = {};
             TDataLocation location = DBReader::eLocationNone;
-            EXPECT_EQ(tree.Reader().ReadMapData(kTile, 3, buffer, 6, c.type, kPlain, &location), 6);
-            EXPECT_EQ(Bytes(buffer, buffer + 6), Bytes(bytes.begin() + base + 3, bytes.begin() + base + 9));
+            EXPECT_EQ(tree.Reader().ReadMapData(kTile, 2, buffer, 6, c.type, kPlain, &location), 6);
+            EXPECT_EQ(Bytes(buffer, buffer + 6), Bytes(bytes.begin() + base + 2, bytes.begin() + base + 8));
             EXPECT_EQ(location, kind.location);
         }
         // A tile of the same zone that no file holds reads nothing.

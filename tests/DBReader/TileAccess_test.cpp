@@ -264,9 +264,10 @@ TEST_F(TileAccessTest, ReadMapDataPastFourGiBReadsNothing)
     EXPECT_EQ(location, kUnset);
     ASSERT_EQ(Storage().Reads().size(), 1u) << "only the header is read";
     EXPECT_EQ(Storage().Reads()[0].offset, 0u);
-    // The last byte before 2^32 is still asked for.
-    EXPECT_EQ(Reader().ReadMapData(kTile, 4, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
-    EXPECT_EQ(Storage().Reads().back().offset, 0xFFFFFFFFu);
+    // The section's last byte, just below 2^32, is still asked for, and no byte after it.
+    EXPECT_EQ(Reader().ReadMapData(kTile, 3, buffer, 4, DBReader::eMapDataNodes, kPlain, &location), 0);
+    EXPECT_EQ(Storage().Reads().back().offset, 0xFFFFFFFEu);
+    EXPECT_EQ(Storage().Reads().back().size, 1u);
     EXPECT_EQ(m_pTiles->Counts().locks, m_pTiles->Counts().unlocks);
 }
 

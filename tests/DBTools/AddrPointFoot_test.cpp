@@ -1,6 +1,7 @@
 #include <DBTools/DBTools.h>
 
 #include "support/RoutingToolboxFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,36 @@ TEST_F(AddrPointFootTest, OnItsStreetBesideAMotorwayElseItself)
     // Nearest the service road, an ordinary street: the position itself.
     const pz::Vec2<int> byStreet(x, y + 300);
     EXPECT_EQ(m_pTools->GetAddrPointFootLocation(byStreet, candidates), byStreet);
+}
+
+// Beside a ramp or a link whose attributes say no addresses lie by it, as beside a motorway,
+// the foot point lies on the candidate street; beside an ordinary street it is the position.
+class AddrPointFootTownTest : public qortest::TownLinksTest {};
+
+TEST_F(AddrPointFootTownTest, RampsAndLinksWithoutAddresses)
+{
+    // Attribute 0x4000 is bit 13 of the first attribute word, 0x2 bit 1 of the master value.
+    const struct {
+        int drawType, masterValue, attributes;
+        bool onStreet;
+    } cases[] = {{8, 0, 0, true}, {3, 0x2, 0, true}, {3, 0, 0x2000, true}, {3, 0, 0, false}, {0, 0, 0, true}};
+    // y offsets grow southwards: the position 100 units from the nearest link, 900 from the street.
+    const pz::Vec2<int> position = qortest::TownTilePoint(20000, 20100);
+    for (const auto& c : cases) {
+        qortest::TTownLink nearest, street;
+        nearest.name = "nearest";
+        nearest.points = {qortest::TownTilePoint(10000, 20000), qortest::TownTilePoint(30000, 20000)};
+        nearest.drawType = c.drawType;
+        nearest.masterValue = c.masterValue;
+        nearest.attributes = c.attributes;
+        street.name = "street";
+        street.points = {qortest::TownTilePoint(10000, 21000), qortest::TownTilePoint(30000, 21000)};
+        Put({nearest, street});
+        const std::vector<uint64> candidates = {uint64(Tile()) << 32 | Offset("street")};
+        EXPECT_EQ(m_pTools->GetAddrPointFootLocation(position, candidates),
+                  c.onStreet ? qortest::TownTilePoint(20000, 21000) : position)
+            << c.drawType << " " << c.masterValue << " " << c.attributes;
+    }
 }
 
 } // namespace AddrPointFoot_test

@@ -170,6 +170,20 @@ TEST_F(CollectNodesTest, FailuresLogTheTileAndRestoreTheAllocator)
         EXPECT_EQ(m_pTools->GetCustomization().allocator, nullptr);
     }
     {
+        // A tile cut off inside its nodes section reads short: no read, not a decode of what the
+        // buffer held before.
+        PutBlock();
+        CutTile(Tile(0, 0), 2);
+        qortest::ScopedCaptureLog log;
+        std::vector<uint32> tiles;
+        EXPECT_FALSE(Visit(tiles));
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+                  std::vector<std::string>({"Tile " + std::to_string(Tile(0, 0)) + " could not be read!"}));
+        PutBlock();
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+    }
+    {
         // The nodes section read fails while the record is found.
         const pz::shared_ptr<qortest::MovedSectionAccess> moved =
             pz::make_shared<qortest::MovedSectionAccess>(m_pReader, DBReader::eTileSectionNodes);

@@ -87,6 +87,38 @@ TEST_F(LinkQueriesTest, HeadingWindowAndTravelDirection)
     }
 }
 
+// On a link of several segments the fitting nearest one gives the heading and the match; a
+// position beyond either end matches that end point exactly.
+TEST_F(LinkQueriesTest, SegmentOfSeveralThatFits)
+{
+    const CWGS84Utils plane = ToolboxPlane();
+    TTownLink bent;
+    bent.name = "bent";
+    bent.points = {Towards(plane, kCentre, 270, 40), kCentre, Towards(plane, kCentre, 0, 40)};
+    bent.oneWay = 1;
+    Put({bent});
+    DBReader::TLinkAllDataEx link(m_Map.Reader());
+    // Beside the second segment, which alone heads into the window.
+    ASSERT_TRUE(Directed(link, 355, 5, 0, Towards(plane, Towards(plane, kCentre, 0, 20), 90, 3)));
+    ASSERT_EQ(link.m_uiTileID, Tile());
+    ASSERT_EQ(link.m_nNumPoints, 3);
+    EXPECT_DOUBLE_EQ(link.m_dHeadingOnLink, CWGS84Utils::GetAngleFromWGS84(link.m_pPoints[1], link.m_pPoints[2]));
+
+    TTownLink straight;
+    straight.name = "straight";
+    straight.points = {Towards(plane, kCentre, 180, 30), kCentre, Towards(plane, kCentre, 0, 30)};
+    straight.oneWay = 1;
+    Put({straight});
+    ASSERT_TRUE(Directed(link, 355, 5, 0, Towards(plane, straight.points[2], 0, 10)));
+    ASSERT_EQ(link.m_uiTileID, Tile());
+    EXPECT_EQ(link.m_ptMatch, straight.points[2]);
+    EXPECT_DOUBLE_EQ(link.m_dHeadingOnLink, CWGS84Utils::GetAngleFromWGS84(straight.points[1], straight.points[2]));
+    ASSERT_TRUE(Directed(link, 355, 5, 0, Towards(plane, straight.points[0], 180, 10)));
+    ASSERT_EQ(link.m_uiTileID, Tile());
+    EXPECT_EQ(link.m_ptMatch, straight.points[0]);
+    EXPECT_DOUBLE_EQ(link.m_dHeadingOnLink, CWGS84Utils::GetAngleFromWGS84(straight.points[0], straight.points[1]));
+}
+
 // Of the links that fit, the nearest with every required attribute bit wins; links closed to the
 // traveller are passed over.
 TEST_F(LinkQueriesTest, NearestFittingLinkWithTheRequiredAttributes)

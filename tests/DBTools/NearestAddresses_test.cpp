@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,8 @@ TEST_F(NearestAddressesTest, KindsSubtypesAndNodeClasses)
     mapwriter::TNodeRecordDesc sub = Node(Side(0.5), Side(0.44), 21, 3);
     sub.hasModifier = true;
     sub.modifier = 7;
-    Put(Tile(0, 0), {{Node(Side(0.5), Side(0.51), 10, 3), Node(Side(0.5), Side(0.52), 11, 11, 2)},
+    Put(Tile(0, 0), {{Node(Side(0.5), Side(0.51), 10, 3), Node(Side(0.5), Side(0.52), 11, 11, 2),
+                      Node(Side(0.5), Side(0.53), 12, 12, 2), Node(Side(0.5), Side(0.54), 15, 15, 2)},
                      {sub, Node(Side(0.5), Side(0.45), 20, 14)},
                      {},
                      {Node(Side(0.5), Side(0.6), 80, 13)}});
@@ -83,11 +85,11 @@ TEST_F(NearestAddressesTest, KindsSubtypesAndNodeClasses)
         std::vector<int32> names; // nearest first
         std::vector<int32> objectKinds;
     } cases[] = {
-        {0x2, {}, {10, 11}, {2, 4}},
+        {0x2, {}, {10, 11, 12, 15}, {2, 4, 4, 2}},
         {0x4, {}, {20, 21}, {16, 2}},
         {0x4, {7}, {21}, {2}},
         {0x10, {}, {80}, {2}},
-        {0x2 | 0x10, {99}, {10, 11, 80}, {2, 4, 2}},
+        {0x2 | 0x10, {99}, {10, 11, 12, 15, 80}, {2, 4, 4, 2, 2}},
         {0x1, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -131,6 +133,33 @@ TEST_F(NearestAddressesTest, BoundedNearestOfAllPassesWithinTheRadius)
     EXPECT_EQ(Names(results), std::vector<int32>({1}));
     ASSERT_TRUE(Find(position, results, 10, d + 1, {Filter(0x2)}));
     EXPECT_EQ(Names(results), std::vector<int32>({1, 2}));
+}
+
+// Nodes and links far off are passed over by their offset in map units: nodes just inside the
+// radius all round are still results, those just outside are not.
+TEST_F(NearestAddressesTest, NodesAtTheRadiusAllRound)
+{
+    const pz::Vec2<int> position = At(Tile(0, 0), Side(0.5), Side(0.5));
+    const uint32 radius = SideMeters() / 4;
+    const pz::Envelope<int> e = Envelope(Tile(0, 0));
+    std::vector<mapwriter::TNodeRecordDesc> nodes;
+    std::vector<int32> inside;
+    for (uint32 k = 0; k < 16; ++k) {
+        for (const bool in : {true, false}) {
+            const pz::Vec2<int> p = FarthestWithin(position, k * 22.5, in ? radius : radius + 1, false);
+            nodes.push_back(Node(uint32(p.x - e.left), uint32(e.bottom - p.y), (in ? 100 : 200) + k));
+            if (in)
+                inside.push_back(int32(100 + k));
+        }
+    }
+    Put(Tile(0, 0), {nodes, {}, {}, {}});
+    std::vector<CDBTools::TMapObject> results;
+    ASSERT_TRUE(Find(position, results, 100, radius, {Filter(0x2)}));
+    std::vector<int32> names = Names(results);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, inside);
+    for (const auto& r : results)
+        EXPECT_EQ(r.uiDistance, radius - 1) << r.nNameOffset;
 }
 
 // A 16-bit administrative number 0xFFFF is a number; a 32-bit -1 means none and is no result.
@@ -185,6 +214,14 @@ TEST_F(NearestAddressesTest, FailuresLogTheTile)
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Tile " + std::to_string(Tile(0, 0)) + " cities cannot be read!");
     EXPECT_EQ(m_pTools->GetCustomization().allocator, nullptr);
+
+    // A tile cut off inside its nodes section reads short: no read.
+    Put(Tile(0, 0), {{Node(100, 100, 1), Node(200, 200, 2)}, {}, {}, {}});
+    CutTile(Tile(0, 0), 2);
+    log.Clear();
+    EXPECT_FALSE(Find(At(Tile(0, 0), Side(0.5), Side(0.5)), results, 5, SideMeters(), {Filter(0x2)}));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"Tile " + std::to_string(Tile(0, 0)) + " could not be read!"}));
 }
 
 // The test maps' links carry no administrative-part reference: none is an address.
@@ -277,6 +314,7 @@ TEST_F(NearestAddressesTest, PointOfInterestWithASecondPosition)
     EXPECT_EQ(results[0].nAdminPart, 5);
     EXPECT_EQ(results[1].nAdminPart, 7);
     EXPECT_EQ(results[0].nObjectKind, 4);
+    EXPECT_EQ(results[1].nObjectKind, 4);
 }
 
 } // namespace NearestAddresses_test

@@ -3,8 +3,10 @@
 #include <DBReader/MapDBReader.h>
 #include <DBReader/Storage/Header/MapBaseValues.h>
 #include <MapWriter/NodeWriter.h>
+#include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include "../../Src/DBTools/Src/NodeLevels.h"
 #include "support/NodeToolboxTest.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,49 @@ TEST_F(NearestCityTest, CityAtExactlyTheRadiusIsIn)
 }
 
 // Without detailed tiles the search goes on to the coarser node level; a city found there has no
+
+// Cities far off are passed over by their offset in map units: one at exactly the radius in any
+// direction is still found.
+TEST_F(NearestCityTest, CityAtTheRadiusAllRound)
+{
+    const pz::Vec2<int> position = At(Tile(0, 0), Side(0.5), Side(0.5));
+    const uint32 radius = SideMeters() / 4;
+    const pz::Envelope<int> e = Envelope(Tile(0, 0));
+    for (uint32 k = 0; k < 8; ++k) {
+        const pz::Vec2<int> p = FarthestWithin(position, k * 45.0 + 10, radius, true);
+        PutCities(Tile(0, 0), {City(uint32(p.x - e.left), uint32(e.bottom - p.y), 10 + k)});
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+        CDBTools::TMapObject city;
+        ASSERT_TRUE(m_pTools->FindNearestCity(position, city, radius, 12)) << k;
+        EXPECT_EQ(city.nNameOffset, int32(10 + k)) << k;
+        EXPECT_EQ(city.uiDistance, radius) << k;
+    }
+}
+
+
+// The preferred level first and once, then the detailed level down to 0 without the levels whose
+// tile side the radius spans 20 times or more.
+class CityLevelsTest : public qortest::PlatformTest {};
+
+TEST_F(CityLevelsTest, PreferredFirstWithoutTooSmallTiles)
+{
+    const uint32 side12 = qttools::CQTOps::m_QTDefs.GetTileSide(12);
+    const struct {
+        uint32 level, radius;
+        std::vector<uint32> levels;
+    } cases[] = {
+        {10, 20 * side12 - 1, {10, 12, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {10, 20 * side12, {10, 11, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {12, 100, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {14, 100, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const pz::vector<uint32> levels = dbtools::CityLevels(c.level, 12, c.radius);
+        EXPECT_EQ(std::vector<uint32>(levels.begin(), levels.end()), c.levels) << c.level << " " << c.radius;
+    }
+}
+
 // administrative part.
 TEST_F(NearestCityTest, CoarserLevelWhenTheDetailedTilesAreMissing)
 {

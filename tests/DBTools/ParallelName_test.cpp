@@ -92,9 +92,9 @@ TEST_F(ParallelNameTest, OnlyAStrictlyNearerDirectionWins)
     EXPECT_EQ(dbtools::FoldAngle(90), 90);
 }
 
-// On the map: the links are read with their administrative areas, so a link without one fails
-// the query (the test maps have none); a zero-size search rectangle gives false before any link
-// is read. No name is left in any case.
+// On the map, whose links lie in no administrative area: they are read all the same, and an
+// unnamed footway names nothing; a zero-size search rectangle gives false before any link is
+// read. No name is left in any case.
 TEST_F(ParallelNameTest, QueryFailures)
 {
     qortest::TTownLink path;
@@ -106,9 +106,7 @@ TEST_F(ParallelNameTest, QueryFailures)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_pTools->FindNameOfClosestNamedParallelLink(m_Position, 45, 10, 25, name));
-        const std::vector<std::string> errors = qortest::ComponentErrors(log, "DBTools");
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], "Link draw record at offset 0 and tile " + std::to_string(Tile()) + " could not be read !");
+        EXPECT_TRUE(log.lines().empty());
     }
     EXPECT_TRUE(name.IsEmpty());
     name = u"old";
@@ -131,6 +129,7 @@ protected:
         std::u16string name; // empty: unnamed
         uint8 drawType = 3;
         double bearing = 0, side = 0;
+        bool inArea = true; // else the reference of no administrative area
     };
     // atEdge: the position 100 map units inside the tile's east edge, so that the search reaches
     // into the tile beyond, which the map does not hold.
@@ -161,7 +160,7 @@ protected:
                 names.insert(names.end(), text.begin(), text.end());
             }
             // The administrative record at 0.
-            d.countryField = 0;
+            d.countryField = st.inArea ? 0 : 0xFFFFFFFE;
             const V near = qortest::PlaneTowards(plane, m_Position, st.bearing + 90, st.side);
             for (const V& p : {qortest::PlaneTowards(plane, near, st.bearing + 180, 60), near,
                                qortest::PlaneTowards(plane, near, st.bearing, 60)})
@@ -180,7 +179,8 @@ protected:
         m_pMap->Utils().m_CountryNames[3] = u"Austria";
         record.recordsOffset = recordsOffset;
         record.sections[6] = links;
-        m_pMap->Storage().Put(tile, mapwriter::EncodeTileRecord(record, false));
+        m_Record = mapwriter::EncodeTileRecord(record, false);
+        m_pMap->Storage().Put(tile, m_Record);
         ASSERT_TRUE(m_Toolbox.Open(m_pReader));
     }
     void TearDown() override
@@ -190,10 +190,10 @@ protected:
         m_pMap.reset();
         qortest::PlatformTest::TearDown();
     }
-    std::u16string Name(float heading, bool& found)
+    std::u16string Name(float heading, bool& found, float maxAngle = 10)
     {
         pz::StringW name;
-        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, 10, 25, name);
+        found = m_Toolbox.Tools().FindNameOfClosestNamedParallelLink(m_Position, heading, maxAngle, 25, name);
         return std::u16string(name.GetString());
     }
 
@@ -201,6 +201,7 @@ protected:
     pz::shared_ptr<DBReader::CDBReader> m_pReader;
     qortest::CustomizationToolbox m_Toolbox;
     V m_Position;
+    std::vector<uint8_t> m_Record; // the tile's record as stored
 };
 
 TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
@@ -214,13 +215,46 @@ TEST_F(ParallelNameMapTest, NamesTheParallelStreet)
     EXPECT_EQ(Name(135, found), u"Cross Road");
     EXPECT_EQ(Name(90, found), u"");
     EXPECT_FALSE(found);
+    // A street in no administrative area is named too.
+    Put({{u"Main Street", 6, 45, 12, false}, {u"Cross Road", 3, 135, 2}});
+    EXPECT_EQ(Name(45, found), u"Main Street");
+    EXPECT_TRUE(found);
+}
+
+// Bearings are true ones at the position, not the toolbox's plane, on which a street of true
+// bearing 45 reads several degrees off here.
+TEST_F(ParallelNameMapTest, TrueBearingsWithinAFewDegrees)
+{
+    Put({{u"Main Street", 6, 45, 5}});
+    bool found = false;
+    EXPECT_EQ(Name(45, found, 3), u"Main Street");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Name(-135, found, 3), u"Main Street");
+    EXPECT_EQ(Name(51, found, 3), u"");
+}
+
+// A tile cut off inside its links section (its file ends there) reads short: no read, not a
+// decode of what the buffer held before.
+TEST_F(ParallelNameMapTest, ShortTileIsNoRead)
+{
+    Put({{u"Main Street", 6, 45, 12}, {u"Cross Road", 3, 135, 2}});
+    const uint32 tile = qortest::StringTileReader::Tile();
+    m_pMap->Storage().Put(tile, std::vector<uint8_t>(m_Record.begin(), m_Record.end() - 2));
+    ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+    qortest::ScopedCaptureLog log;
+    bool found = true;
+    EXPECT_EQ(Name(45, found), u"");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"Tile " + std::to_string(tile) + " could not be read!"}));
 }
 
 // A tile not at hand ends the query with false while the reader's input is suspended.
 TEST_F(ParallelNameMapTest, MissingTileWhileSuspended)
 {
-    // Footways far off: the administrative record is read in a window that runs on into the links.
-    Put({{u"Main Street", 6, 0, -5}, {u"", 22, 0, -200}, {u"", 22, 0, -300}, {u"", 22, 0, -400}}, true);
+    // The administrative record (the country alone) ends its section: the links after it are not
+    // read as its levels.
+    Put({{u"Main Street", 6, 0, -5}}, true);
     bool found = false;
     EXPECT_EQ(Name(0, found), u"Main Street");
     EXPECT_TRUE(found);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace qortest {
 
@@ -37,6 +39,39 @@ protected:
         m_pReader.reset();
         m_pMap.reset();
         PlatformTest::TearDown();
+    }
+    // Stores the tile's record without its last bytes, as in a file that ends inside the tile, and
+    // opens a fresh toolbox, whose tile access has not cached the whole record.
+    void CutTile(uint32 tileId, size_t bytes)
+    {
+        std::vector<uint8_t> record = m_pMap->EncodedRecord(tileId);
+        ASSERT_GT(record.size(), bytes);
+        record.resize(record.size() - bytes);
+        m_pMap->Storage().Put(tileId, record);
+        ASSERT_TRUE(m_Toolbox.Open(m_pReader));
+        m_pTools = m_Toolbox.m_pTools;
+    }
+    // The farthest point from position in the direction angle (degrees from east, in map units)
+    // that lies below metres away, or at most metres with atMost: a point on the edge of the
+    // radius of a query.
+    static pz::Vec2<int> FarthestWithin(const pz::Vec2<int>& position, double angle, uint32 metres, bool atMost)
+    {
+        const double r = angle * 0.017453292519943295, cx = std::cos(r), cy = std::sin(r);
+        const auto at = [&](int64 t) {
+            return pz::Vec2<int>(int(position.x + std::llround(double(t) * cx)), int(position.y + std::llround(double(t) * cy)));
+        };
+        const auto inside = [&](int64 t) {
+            const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, at(t));
+            return atMost ? d <= metres : d < metres;
+        };
+        int64 lo = 0, hi = 1;
+        while (inside(hi))
+            hi *= 2;
+        while (hi - lo > 1) {
+            const int64 mid = (lo + hi) / 2;
+            (inside(mid) ? lo : hi) = mid;
+        }
+        return at(lo);
     }
     // The detailed tile dc columns and dr rows from the fixture's one.
     static uint32 Tile(int dc, int dr)

@@ -25,7 +25,7 @@ struct TTownLink {
     std::vector<pz::Vec2<int>> points; // map units inside the town tile
     int drawType = 3;
     int oneWay = 0;
-    int attributes = 0;  // bits 2-10 of the first attribute word
+    int attributes = 0;  // bits 2-10 and 13 of the first attribute word
     int masterValue = 0; // its low six bits: the drawing attributes
     int nameOffset = -1;
     int adminPart = -1; // odd

@@ -360,7 +360,12 @@ template <class In> bool ReadRoadTail(TDrawParse& p, In& in, TLinkAllData& data,
     if ((attr & 1) && !ReadLanePatternIds(in, commons.unAttrWord1 & 3u, data.m_arrLanePatterns))
         return false;
     if (mask & 0x0020) {
-        if (mask & 0x1000) {
+        if ((mask & 0x1000) && data.m_uiCountryRef == 0xFFFFFFFFu) {
+            // A link outside every administrative area has the reference 0xFFFFFFFF, whose record
+            // would lie past any file: no area (no name, no country), not an unreadable record.
+            data.m_strAdminName.Empty();
+            data.m_unCountryId = 255;
+        } else if (mask & 0x1000) {
             // Every level and the country as one readable text: "[" name ";" ... "]", empty names
             // skipped, so the fields never run together.
             uint16 flags = 0x01DF;

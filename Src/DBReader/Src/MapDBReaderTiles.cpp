@@ -273,6 +273,15 @@ int32 CDBReader::ReadMapData(uint32 tileId, TOffset offset, uint8* buffer, uint3
             return -1;
         if (!found)
             return 0;
+        // Names, nodes and administrative records are read in windows of a fixed size: a window
+        // stops at the section's end, and an offset from file data past it reads nothing rather
+        // than the bytes of the section after it.
+        if (type != eMapDataLinks) {
+            const uint32 sectionSize = header->HasSection(section) ? header->m_SectionSize[section] : 0;
+            if (offset >= sectionSize)
+                return 0;
+            size = std::min(size, sectionSize - uint32(offset));
+        }
         // Summed in 64 bits: the caller's offset comes from file data too, and a sum that wrapped
         // would read the header or another section as this one.
         const uint64 at = uint64(offset) + header->m_SectionOffset[section];

@@ -418,12 +418,15 @@ bool CDBReader::LoadTileNodes(const TTileData& tile, const uint8* nodes, const T
     TDrawNode scratch;
     for (uint32 group = 0; group < 4; ++group) {
         const uint32 bit = 1u << group;
+        // The nodes of a group not asked for are walked and checked as fully, but not unpacked
+        // into the scratch node: no packed block is allocated for a node nobody sees.
+        TDrawNode* into = (groupMask & bit) ? &scratch : nullptr;
         for (uint32 i = 0; i < counts[group]; ++i) {
             scratch.m_uiTileID = stringTile;
             if (!ReadNode(cursor, tile.m_Envelope, levels.shift, uint32(cursor - nodes), tile.m_uiID, levels.detailed,
-                          &scratch, custom, end))
+                          into, custom, end))
                 return false;
-            if ((groupMask & bit) && !callback(scratch, bit))
+            if (into && !callback(scratch, bit))
                 return false;
         }
     }

@@ -9,6 +9,8 @@
 
 #include <climits>
 
+#include "WholeSection.h"
+
 namespace {
 
 // What an unbound toolbox reads with: the reader's own maintenance slot, nothing else.
@@ -147,6 +149,21 @@ unsigned int CDBTools::ReadMapData(unsigned char* buffer, unsigned long offset, 
         return 1;
     return read == 0 ? 2 : 0;
 }
+
+namespace dbtools {
+
+bool ReadWholeSection(CDBTools& tools, uint8* buffer, unsigned long offset, uint32 size, DBReader::TMapDataTypes type,
+                      uint32 tileId)
+{
+    const pz::shared_ptr<DBReader::CDBReader>& reader = tools.GetReaderPtr();
+    if (!reader)
+        return false;
+    const int32 read = reader->ReadMapData(tileId, DBReader::TOffset(offset), buffer, size, type, tools.GetCustomization(),
+                                           nullptr);
+    return read > 0 && uint32(read) == size;
+}
+
+} // namespace dbtools
 
 namespace {
 

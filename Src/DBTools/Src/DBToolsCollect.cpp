@@ -21,6 +21,7 @@
 #include "LinkIds.h"
 #include "SearchRadius.h"
 #include "TileLinks.h"
+#include "WholeSection.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ ESection ReadLinksSection(CDBTools& tools, uint32 tileId, DBReader::TBufferPtr& 
     const uint32 size = held.m_SectionSize[DBReader::eTileSectionLinks];
     if (!buffer.Allocate(size ? size : 1))
         return ESection::eFailed;
-    if (tools.ReadMapData(buffer.Get(), 0, size, DBReader::eMapDataLinks, tileId) != 0) {
+    if (!dbtools::ReadWholeSection(tools, buffer.Get(), 0, size, DBReader::eMapDataLinks, tileId)) {
         LogTile(function, tileId);
         return ESection::eFailed;
     }

@@ -15,6 +15,7 @@
 #include "CustomizationRestore.h"
 #include "NodeLevels.h"
 #include "SearchRadius.h"
+#include "WholeSection.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool CDBTools::CollectNodes(pz::Vec2<int> position,
         const uint32 size = held.m_SectionSize[DBReader::eTileSectionNodes];
         if (!buffer.Allocate(size ? size : 1))
             return false;
-        if (ReadMapData(buffer.Get(), 0, size, DBReader::eMapDataNodes, tileId) != 0) {
+        if (!dbtools::ReadWholeSection(*this, buffer.Get(), 0, size, DBReader::eMapDataNodes, tileId)) {
             pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                 .LogA("<%s><%s> Tile %u could not be read! ", "DBTools", PZ_FUNC_NAME, tileId);
             return false;

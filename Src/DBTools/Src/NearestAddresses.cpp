@@ -21,6 +21,7 @@
 #include "NodeAdmin.h"
 #include "SearchRadius.h"
 #include "TileLinks.h"
+#include "WholeSection.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
         !SortTilesInCoil(position, m_CollectTiles, ordered, values))
         return false;
     const double h = double(uint32(double(qttools::CQTOps::m_QTDefs.GetTileSide(level) >> 1) * 1.414));
+    // Nothing beyond it is within the radius: most nodes and links visited need no distance.
+    const uint32 reach = dbtools::MetresReach(position, radius);
 
     DBReader::TBufferPtr buffer(m_pReader);
     DBReader::TLinkAllDataEx link(m_pReader);
@@ -86,6 +89,8 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
             if (node.m_uiPackFlags < dbtools::kNamedNodes)
                 return true;
             if (group == kSection2 && !anySubType && filter.sSubTypes.find(node.m_uiModifier) == filter.sSubTypes.end())
+                return true;
+            if (dbtools::BeyondReach(position, node.m_Pos, reach))
                 return true;
             const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
             if (d >= radius)
@@ -120,8 +125,8 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
                 const uint32 size = held.m_SectionSize[DBReader::eTileSectionNodes];
                 if (!buffer.Allocate(size ? size : 1))
                     return false;
-                if (ReadMapData(buffer.Get(), held.m_SectionOffset[DBReader::eTileSectionNodes], size,
-                                DBReader::eMapDataWholeTile, tileId) != 0) {
+                if (!dbtools::ReadWholeSection(*this, buffer.Get(), held.m_SectionOffset[DBReader::eTileSectionNodes], size,
+                                               DBReader::eMapDataWholeTile, tileId)) {
                     LogTile("<%s><%s> Tile %u could not be read! ", PZ_FUNC_NAME, tileId);
                     return false;
                 }
@@ -155,6 +160,8 @@ bool CDBTools::FindNearestAddresses(pz::vec2i position, pz::vector<TMapObject>& 
                 if (link.m_uiCountryRef == 0xFFFFFFFFu || link.m_nNumPoints < 1 || !link.m_pPoints)
                     continue;
                 if (!anySubType && filter.sSubTypes.find(link.m_ucDrawType) == filter.sSubTypes.end())
+                    continue;
+                if (dbtools::BeyondReach(position, pz::Envelope<int>(link.m_pPoints, uint32(link.m_nNumPoints)), reach))
                     continue;
                 const pz::Vec2<int> p = G::PolylinePoint(link.m_pPoints, uint32(link.m_nNumPoints), position, nullptr);
                 const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, p);

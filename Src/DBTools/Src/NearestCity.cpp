@@ -15,27 +15,16 @@
 #include "NodeAdmin.h"
 #include "NodeLevels.h"
 
-namespace {
-
-// A level whose tiles are this many times smaller than the radius would need too many tiles.
-constexpr uint32 kMaxTilesPerRadius = 20;
-
-} // namespace
-
 bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned int radius, unsigned int level)
 {
     const DBReader::CMapBaseValues* values = m_pReader ? m_pReader->MapBaseValues() : nullptr;
     if (!values)
         return false;
     const uint32 detailed = values->MAP_DETAILED_LEVEL;
-    pz::vector<uint32> levels;
-    levels.push_back(std::min<uint32>(level, detailed));
-    for (int i = int(detailed); i >= 0; --i) {
-        const uint32 side = qttools::CQTOps::m_QTDefs.GetTileSide(uint32(i));
-        if (uint32(i) != levels.front() && side != 0 && radius / side < kMaxTilesPerRadius)
-            levels.push_back(uint32(i));
-    }
+    const pz::vector<uint32> levels = dbtools::CityLevels(level, detailed, radius);
 
+    // Nothing beyond it is within the radius or nearer than the city found; it shrinks with that.
+    uint32 reach = dbtools::MetresReach(position, radius < city.uiDistance ? radius + 1 : city.uiDistance);
     for (size_t k = 0; k < levels.size(); ++k) {
         const uint32 e = levels[k];
         if (dbtools::NodesStoredElsewhere(*values, e))
@@ -46,9 +35,12 @@ bool CDBTools::FindNearestCity(pz::vec2i position, TMapObject& city, unsigned in
             [&](DBReader::TDrawNode& node, unsigned int, TSearchInfo& info) {
                 if (node.m_uiPackFlags < dbtools::kNamedNodes)
                     return true;
-                const uint32 d = CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
+                const uint32 d = dbtools::BeyondReach(position, node.m_Pos, reach)
+                                     ? 0xFFFFFFFFu
+                                     : CWGS84Utils::GetDistMFromWGS84(position, node.m_Pos);
                 if (d <= radius && d < city.uiDistance) {
                     city.uiDistance = d;
+                    reach = dbtools::MetresReach(position, d);
                     int32 admin = -1;
                     if (e == detailed)
                         dbtools::NodeAdminNumber(node, admin);

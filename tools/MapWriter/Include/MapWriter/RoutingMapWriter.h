@@ -20,8 +20,9 @@
 // unnamed and without administrative part unless given below), back to back after one z-level
 // group; their offsets count from the first record. Every connection group is written in the cross-tile form (steps of -1, 0 or
 // +1 tiles), each entry with the level of the link it names. "oneWay" is the link's permitted
-// direction (1 first to last shape point only, 2 the other way). "attributes" sets bits 2-10 of
-// the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200). "masterValue"
+// direction (1 first to last shape point only, 2 the other way). "attributes" sets bits 2-10 and
+// 13 of the same attribute word (the travellers' exclusion bits 0x8, 0x20, 0x80, 0x200; 0x2000 a
+// link beside which no addresses lie). "masterValue"
 // is the record's master value (its low six bits are the drawing attributes); "nameOffset" the
 // link's name offset (no names text is written) and "adminPart" its administrative-part
 // reference, odd as the reader gives it back (both absent: none). A detailed link's "shortcut" is
