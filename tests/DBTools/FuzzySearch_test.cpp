@@ -307,6 +307,23 @@ TEST_F(FuzzySearchTest, TheBoundIsTakenInEightBits)
     EXPECT_EQ(ranges[0].m_Score, 100);
 }
 
+TEST_F(FuzzySearchTest, AKeyFurtherOffInLengthThanTheBoundIsTooFar)
+{
+    // Prefix stripping leaves the length difference as the distance, held in one byte: at a bound
+    // of 255 (1024 units, maxErrors 255, round(1024 x 0.249) = 255) a 700-unit prefix of the token
+    // (distance 324) read as 255 would score 75 and stay.
+    std::string key;
+    for (int i = 0; i < 700; ++i)
+        key += char('a' + i % 26);
+    std::u16string token(key.begin(), key.end());
+    for (int i = 700; i < 1024; ++i)
+        token += char16_t('a' + i % 26);
+    InstallClassic({{key, {1}}}, nullptr, 1024);
+    pz::vector<TRange> ranges;
+    EXPECT_TRUE(Search(token.c_str(), ranges, 0.249, 255));
+    EXPECT_TRUE(ranges.empty());
+}
+
 TEST_F(FuzzySearchTest, NothingToSearchOrNothingFound)
 {
     InstallClassic(kThreeKeys);

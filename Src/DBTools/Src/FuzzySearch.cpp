@@ -397,9 +397,15 @@ bool CDBTools::FillMainEntryInfo_Fuzzy(TFuzzyRange& candidate, unsigned int map,
         return false;
     range.m_Start += keyLength;
     const char* key = reinterpret_cast<const char*>(text.Get());
+    // The distance is at least the length difference, which one byte cannot hold: a key further
+    // off in length than the bound is too far before it is scored.
+    pz::StringW converted(key);
+    const uint32 units = converted.GetLength();
+    const uint32 apart = units > uint32(length) ? units - uint32(length) : uint32(length) - units;
     unsigned char d = 255;
-    CalculateStringScore(d, key, token, unsigned(length), maxDistance, rows);
-    if (d <= maxDistance && length > 0) {
+    if (apart <= maxDistance)
+        CalculateStringScore(d, converted.GetPtr(), units, token, unsigned(length), maxDistance, rows);
+    if (d <= maxDistance && apart <= maxDistance && length > 0) {
         range.m_Score = uint8((length - d) * 100 / length);
         range.m_InternalKey = key[0] == '.' ? 1 : 0;
         range.m_Table = table;
