@@ -316,6 +316,22 @@ TEST_F(FuzzySplitTest, NothingToSearchOrNothingFound)
     EXPECT_TRUE(qortest::ComponentErrors(log, "DBTools").empty());
 }
 
+TEST_F(FuzzySplitTest, AWorkingBufferThatCannotBeHadEndsWithNothingFound)
+{
+    // abc's longest list (^a or ab) is 5 bytes: the buffer is 69, from the heap on a fresh map.
+    InstallBlocks(mapwriter::EncodeSplitLocationTable({{u"ab", {0xE0}}, {u"abc", {0xE1}}, {u"b", {0xE2}}}),
+                  {kDirectory, kPostings, Bytes(24, 0), {2, 3, 1}, 3});
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(69));
+        EXPECT_TRUE(Search(u"abc", ranges));
+    }
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"SearchLocIndexTable_Fuzzy: Failed allocating memory for fuzzy main index read"}));
+}
+
 TEST_F(FuzzySplitTest, BrokenPostingsEndTheWalk)
 {
     // One gram, ^a, whose list is the case's bytes; keys 1..2.

@@ -428,6 +428,34 @@ TEST_F(FuzzyGrams, AGramThatCannotBeStoredFails)
               std::vector<std::string>({"SearchLocIndexTable_Fuzzy: Failed storing unique codes: 6422625"}));
 }
 
+TEST_F(FuzzySearchTest, AWorkingBufferThatCannotBeHadEndsWithNothingFound)
+{
+    // abc's longest list (^a or ab) is 6 bytes: the buffer is 70. The reader's pool has no buffer
+    // yet, so the heap is asked.
+    const qortest::TLocFuzzyBlocks golden = {kClassicDirectory, kClassicPostings, {}, {}, 3};
+    InstallClassic(kThreeKeys, &golden);
+    const std::vector<std::string> refused = {"SearchLocIndexTable_Fuzzy: Failed allocating memory for fuzzy main index read"};
+    TCodes codes;
+    unsigned int total = 0;
+    ASSERT_TRUE(CDBTools::FormFuzzyCodesMap(codes, u"abc", 3, total));
+    {
+        qortest::ScopedCaptureLog log;
+        DBReader::TBufferPtr buffer(Tools().GetReaderPtr());
+        unsigned char *postings = nullptr, *area = nullptr;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(70));
+        EXPECT_FALSE(Tools().AllocateFuzzyMainBuffer(codes, 6, m_Directory.data(), buffer, postings, area));
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), refused);
+    }
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(70));
+        EXPECT_TRUE(Search(u"abc", ranges));
+    }
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), refused);
+}
+
 TEST_F(FuzzySearchTest, LongKeysGrowTheDistanceRows)
 {
     // 200 units whose first and last differ from the token's: all 200 are compared.
