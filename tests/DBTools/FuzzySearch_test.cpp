@@ -485,17 +485,21 @@ TEST_F(FuzzySearchTest, MergedOrderedAndCut)
     ASSERT_TRUE(Search(u"augsburg", first));
     ASSERT_EQ(Wants(first), std::vector<TWant>({{3, 4, 9, 100, 0}, {7, 8, 7, 75, 0}}));
 
-    pz::vector<TRange> ranges;
-    ranges.push_back(Made(3, 4, 0xFFFFFFFFu, 100, 0)); // exact at augsburg: the fuzzy one goes
-    ranges.push_back(Made(7, 8, 3, 90, 0));            // fuzzy at augsbury: the later one stays
-    ranges.push_back(Made(100, 140, 0xFFFFFFFFu, 100, 1));
-    ranges.push_back(Made(200, 201, 5, 80, 1)); // whole key first, even fuzzy
-    ranges.push_back(Made(300, 310, 5, 80, 0));
-    ranges.push_back(Made(400, 420, 5, 80, 0)); // longer first at one score
-    ranges.push_back(Made(500, 520, 5, 80, 0)); // then the smaller start
-    ranges.push_back(Made(600, 601, 5, 74, 0)); // cut, and all after it
-    ranges.push_back(Made(700, 701, 5, 76, 0));
-    ranges.push_back(Made(800, 900, 0xFFFFFFFFu, 100, 0));
+    const auto earlier = [] {
+        pz::vector<TRange> ranges;
+        ranges.push_back(Made(3, 4, 0xFFFFFFFFu, 100, 0)); // exact at augsburg: the fuzzy one goes
+        ranges.push_back(Made(7, 8, 3, 90, 0));            // fuzzy at augsbury: the later one stays
+        ranges.push_back(Made(100, 140, 0xFFFFFFFFu, 100, 1));
+        ranges.push_back(Made(200, 201, 5, 80, 1)); // whole key first, even fuzzy
+        ranges.push_back(Made(300, 310, 5, 80, 0));
+        ranges.push_back(Made(400, 420, 5, 80, 0)); // longer first at one score
+        ranges.push_back(Made(500, 520, 5, 80, 0)); // then the smaller start
+        ranges.push_back(Made(600, 601, 5, 74, 0)); // cut, and all after it
+        ranges.push_back(Made(700, 701, 5, 76, 0));
+        ranges.push_back(Made(800, 900, 0xFFFFFFFFu, 100, 0));
+        return ranges;
+    };
+    pz::vector<TRange> ranges = earlier();
     ASSERT_TRUE(Search(u"augsburg", ranges));
     EXPECT_EQ(Wants(ranges), std::vector<TWant>({{100, 140, 0xFFFFFFFFu, 100, 1},
                                                  {200, 201, 5, 80, 1},
@@ -507,6 +511,13 @@ TEST_F(FuzzySearchTest, MergedOrderedAndCut)
                                                  {700, 701, 5, 76, 0},
                                                  {7, 8, 7, 75, 0}}));
     EXPECT_TRUE(m_Candidates.empty());
+
+    // A whole-key 74 sorts right after the whole-key 80: every range after it goes, exact or
+    // fuzzy, whatever its own score.
+    pz::vector<TRange> cut = earlier();
+    cut.push_back(Made(250, 251, 5, 74, 1));
+    ASSERT_TRUE(Search(u"augsburg", cut));
+    EXPECT_EQ(Wants(cut), std::vector<TWant>({{100, 140, 0xFFFFFFFFu, 100, 1}, {200, 201, 5, 80, 1}}));
 }
 
 } // namespace FuzzySearch_test
