@@ -205,6 +205,18 @@ TEST_F(FuzzySplitTest, AGramTwiceInAKeyCountsTwice)
                                                {2, 0x00610062, 3, 3}}));
 }
 
+TEST_F(FuzzySplitTest, AKeyFirstSeenWithTooFewGramsLeftIsNotCounted)
+{
+    // ab in code order: b$, ^a, ab. cababc holds only ab, twice, met when 1 gram of the 2 needed is
+    // left: its two postings would reach the threshold, but the key was first seen too late.
+    Install({u"cababc"});
+    std::vector<unsigned> counted;
+    unsigned int remaining = 9;
+    EXPECT_TRUE(Candidates(Tools(), m_Directory, m_Entries, false, u"ab", 2, 1, counted, remaining).empty());
+    EXPECT_EQ(counted, std::vector<unsigned>({0, 0}));
+    EXPECT_EQ(remaining, 0u);
+}
+
 TEST_F(FuzzySplitTest, PlainAndBitCompressedPostingsAgree)
 {
     // In key order at 0, 2, ...: abcdefghij, abcdefghijklmnopqrst, augsburg, augsbury, hamborg,
