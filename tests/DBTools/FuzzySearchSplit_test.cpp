@@ -373,6 +373,17 @@ TEST_F(FuzzySplitTest, BrokenPostingsEndTheWalk)
                                               : std::string("SearchLocIndexTable_Fuzzy: Error initializing bit decoder");
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({message}));
     }
+    // The message names the broken list's own offset: a valid ^a list (ab) at 0, then ax's, key
+    // number 0, at 3.
+    const auto second = [](qortest::TLocFuzzyBlocks& blocks) {
+        blocks.directory = {0, 0, 0, 0, 0, 0, 0x61, 0, 3, 0, 0, 0, 0x61, 0, 0x78, 0, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        blocks.postings = {1, 1, 0, 1, 0, 1};
+    };
+    Install({u"ab", u"ac"}, EGramPostings::eSplit, second);
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    EXPECT_FALSE(Search(u"ax", ranges, false, 0.3, 1));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 3"}));
 }
 
 TEST_F(FuzzySplitTest, AnEntryOffsetPastTheEntryDataFails)

@@ -385,6 +385,15 @@ TEST_F(FuzzySearchTest, BrokenPostingsEndTheWalk)
         EXPECT_FALSE(Search(u"ax", ranges, 0.3, 1));
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 0"}));
     }
+    // The message names the broken list's own offset: a valid ^a list (ab) at 0, then ax's at 3.
+    const qortest::TLocFuzzyBlocks second = {
+        {0, 0, 0, 0, 0, 0, 0x61, 0, 3, 0, 0, 0, 0x61, 0, 0x78, 0, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0, 4, 1, 0, 4, 4}, {}, {}, 3};
+    InstallClassic(kThreeKeys, &second);
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    EXPECT_FALSE(Search(u"ax", ranges, 0.3, 1));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 3"}));
 }
 
 TEST_F(FuzzySearchTest, AKeyWhoseCodeIsShorterThanItsLengthFails)
