@@ -288,6 +288,23 @@ TEST_F(FuzzySearchTest, ThresholdRoundsHalfUpAndTheBoundCapsTheDistance)
     EXPECT_EQ(Reads(), before);
 }
 
+TEST_F(FuzzySearchTest, TheRatioBoundsTheDistance)
+{
+    // abcdefgh is 2 from abcdefghij (80); maxErrors 3 and length - 1 allow it, the ratio decides:
+    // round(10 x 0.1) = 1 refuses it, round(10 x 0.2) = 2 takes it.
+    InstallClassic({{"abcdefgh", {1}}});
+    struct {
+        double ratio;
+        std::vector<TWant> want;
+    } const cases[] = {{0.1, {}}, {0.2, {{3, 4, 8, 80, 0}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        pz::vector<TRange> ranges;
+        EXPECT_TRUE(Search(u"abcdefghij", ranges, c.ratio, 3));
+        EXPECT_EQ(Wants(ranges), c.want);
+    }
+}
+
 TEST_F(FuzzySearchTest, TheBoundIsTakenInEightBits)
 {
     // A token of 257 units: its length - 1 is 0 as a byte, so only a distance of 0 passes. The key
