@@ -228,6 +228,13 @@ TEST_F(FuzzySearchTest, GoldenIndexCountsSelectsAndScores)
                                                             remaining, 2));
     EXPECT_EQ(std::vector<unsigned int>(counters.begin(), counters.end()), std::vector<unsigned int>({0, 2, 4, 0}));
     EXPECT_EQ(remaining, 2u);
+    // At threshold 3 ab's 2 is cleared, and remaining counts the one survivor.
+    CDBTools::TFuzzyMap strict;
+    strict.resize(4);
+    unsigned int survivors = 0;
+    ASSERT_TRUE(Tools().CollectFuzzyCandidates_ByFrequency(codes, 0, 0, m_Directory.data(), postings, strict, 3, survivors, 3));
+    EXPECT_EQ(std::vector<unsigned int>(strict.begin(), strict.end()), std::vector<unsigned int>({0, 0, 4, 0}));
+    EXPECT_EQ(survivors, 1u);
     CDBTools::TFuzzyObj candidates;
     ASSERT_TRUE(Tools().CollectFuzzyCandidates_BySelection(codes, 0, 0, m_Directory.data(), postings, counters, candidates));
     ASSERT_EQ(candidates.size(), 2u);
