@@ -398,6 +398,23 @@ TEST_F(FuzzySplitTest, AnEntryOffsetPastTheEntryDataFails)
                                         "offset 112"}));
 }
 
+TEST_F(FuzzySplitTest, AnEntryOffsetThatCannotBeReadFails)
+{
+    // ab scores 100 against itself, so its entry offset is read; key 3 has none in a 2-key table.
+    // The range start is still unset (-1) when the read fails.
+    Install({u"ab", u"ac"});
+    char16_t word[] = u"ab";
+    char16_t token[] = u"ab";
+    int rows[9] = {};
+    pz::vector<TRange> ranges;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Tools().FillMainEntryInfo_Fuzzy_Split(3, 3, 0, 0, word, token, 2, 1, rows, ranges));
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"FillMainEntryInfo_Fuzzy: Failed reading the fuzzy main table offset -> map ID: 0, "
+                                        "offset 4294967295"}));
+}
+
 TEST_F(FuzzySplitTest, CountersSaturate)
 {
     // 256 postings of aa for key 1 (aa @1): an 8-bit counter that wrapped would read 0, unseen.
