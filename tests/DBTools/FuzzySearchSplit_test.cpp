@@ -186,6 +186,43 @@ TEST_F(FuzzySplitTest, GoldenIndexCountsPostingsAndRebuildsWords)
     EXPECT_TRUE(m_Candidates.empty());
 }
 
+TEST_F(FuzzySplitTest, BitCompressedGoldenBytes)
+{
+    // The plain lists' numbers as PFor streams (4-bit widths, 8 values a block), bits taken from
+    // bit 0 of each byte up. Each list is one block whose widest value, 2 or 3, takes 2 bits: a
+    // 1-bit low width with its exceptions would cost more. So each opens with 0x11 (b - 1 = 1,
+    // B - 1 = 1), then its values in 2 bits each; ^a's 2, 1, 0, 1, 0 are 0x46 0x00.
+    const Bytes directory = {
+        0,  0, 0, 0, 0x62, 0, 0,    0, // b$  2, 1, 2, 2, 1
+        3,  0, 0, 0, 0x63, 0, 0,    0, // c$  1, 2, 3
+        5,  0, 0, 0, 0,    0, 0x61, 0, // ^a  2, 1, 0, 1, 0
+        8,  0, 0, 0, 0,    0, 0x62, 0, // ^b  1, 3, 0
+        10, 0, 0, 0, 0x61, 0, 0x62, 0, // ab  2, 1, 1, 1, 1
+        13, 0, 0, 0, 0x62, 0, 0x63, 0, // bc  1, 2, 2
+        15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+    };
+    const Bytes postings = {0x11, 0xA6, 0x01, 0x11, 0x39, 0x11, 0x46, 0x00, 0x11, 0x0D, 0x11, 0x56, 0x01, 0x11, 0x29};
+    const mapwriter::TGramIndex written = mapwriter::EncodeGramIndex(
+        mapwriter::SplitGramKeys({{u"b", {1}}, {u"ab", {2, 3}}, {u"abc", {4}}}), EGramPostings::eSplitCompressed);
+    EXPECT_EQ(written.directory, directory);
+    EXPECT_EQ(written.postings, postings);
+
+    mapwriter::TLocationTable table =
+        mapwriter::EncodeSplitLocationTable({{u"ab", {0xE0, 0xE1}}, {u"abc", {0xE2, 0xE3}}, {u"b", {0xE4, 0xE5}}});
+    const Bytes offsets = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    InstallBlocks(table, {directory, postings, offsets, {2, 3, 1}, 3});
+    std::vector<unsigned> counted;
+    unsigned int remaining = 0;
+    EXPECT_EQ(Candidates(Tools(), m_Directory, m_Entries, true, u"abc", 2, 3, counted, remaining),
+              std::vector<TCandidate>({{1, 0x00610000, 0, 2},
+                                       {1, 0x00620061, 1, 2},
+                                       {2, 0x00610000, 0, 4},
+                                       {2, 0x00620061, 1, 4},
+                                       {2, 0x00630062, 2, 4},
+                                       {2, 0x00000063, 3, 4}}));
+    EXPECT_EQ(Found(u"abc", true), std::vector<TWant>({{2, 2, 4, 100}}));
+}
+
 TEST_F(FuzzySplitTest, AGramTwiceInAKeyCountsTwice)
 {
     Install({u"abab", u"abba"});
