@@ -3,6 +3,7 @@
 // postings read, and the merge, order and cut of the result vector.
 //
 //   directory (kind 17): (u32 postings offset, u32 gram code) x n ascending by code | (u32 end, code)
+//                        the stored directory size counts the end entry: (n + 1) x 8 bytes
 //   postings (kind 18):  entry i occupies [offset i, offset i+1)
 #include <DBTools/DBTools.h>
 #include <DBTools/TokenRange.h>
