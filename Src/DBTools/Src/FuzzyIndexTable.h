@@ -68,6 +68,19 @@ template <class T> bool ZeroCounters(pz::vector<T>& counters, uint32 records)
     return true;
 }
 
+// Counters 0..records below threshold cleared; returns how many survive (classic) or the sum of
+// the survivors (split, whose counters count postings).
+template <class T> uint32 ClearBelowThreshold(T* counter, uint32 records, uint32 threshold, bool sum)
+{
+    uint32 left = 0;
+    for (uint32 k = 0; k <= records; ++k) {
+        if (counter[k] < threshold)
+            counter[k] = 0;
+        left += sum ? uint32(counter[k]) : (counter[k] != 0 ? 1u : 0u);
+    }
+    return left;
+}
+
 // The token's gram codes, the lists of those found checked against the postings; false (a list
 // that does not fit is logged) when the search cannot go on.
 bool TokenCodes(const pz::StringW& token, int length, const unsigned int* directory, unsigned int entries,
