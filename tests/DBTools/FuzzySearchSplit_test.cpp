@@ -186,6 +186,43 @@ TEST_F(FuzzySplitTest, GoldenIndexCountsPostingsAndRebuildsWords)
     EXPECT_TRUE(m_Candidates.empty());
 }
 
+TEST_F(FuzzySplitTest, BitCompressedGoldenBytes)
+{
+    // The plain lists' numbers as PFor streams (4-bit widths, 8 values a block), bits taken from
+    // bit 0 of each byte up. Each list is one block whose widest value, 2 or 3, takes 2 bits: a
+    // 1-bit low width with its exceptions would cost more. So each opens with 0x11 (b - 1 = 1,
+    // B - 1 = 1), then its values in 2 bits each; ^a's 2, 1, 0, 1, 0 are 0x46 0x00.
+    const Bytes directory = {
+        0,  0, 0, 0, 0x62, 0, 0,    0, // b$  2, 1, 2, 2, 1
+        3,  0, 0, 0, 0x63, 0, 0,    0, // c$  1, 2, 3
+        5,  0, 0, 0, 0,    0, 0x61, 0, // ^a  2, 1, 0, 1, 0
+        8,  0, 0, 0, 0,    0, 0x62, 0, // ^b  1, 3, 0
+        10, 0, 0, 0, 0x61, 0, 0x62, 0, // ab  2, 1, 1, 1, 1
+        13, 0, 0, 0, 0x62, 0, 0x63, 0, // bc  1, 2, 2
+        15, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+    };
+    const Bytes postings = {0x11, 0xA6, 0x01, 0x11, 0x39, 0x11, 0x46, 0x00, 0x11, 0x0D, 0x11, 0x56, 0x01, 0x11, 0x29};
+    const mapwriter::TGramIndex written = mapwriter::EncodeGramIndex(
+        mapwriter::SplitGramKeys({{u"b", {1}}, {u"ab", {2, 3}}, {u"abc", {4}}}), EGramPostings::eSplitCompressed);
+    EXPECT_EQ(written.directory, directory);
+    EXPECT_EQ(written.postings, postings);
+
+    mapwriter::TLocationTable table =
+        mapwriter::EncodeSplitLocationTable({{u"ab", {0xE0, 0xE1}}, {u"abc", {0xE2, 0xE3}}, {u"b", {0xE4, 0xE5}}});
+    const Bytes offsets = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
+    InstallBlocks(table, {directory, postings, offsets, {2, 3, 1}, 3});
+    std::vector<unsigned> counted;
+    unsigned int remaining = 0;
+    EXPECT_EQ(Candidates(Tools(), m_Directory, m_Entries, true, u"abc", 2, 3, counted, remaining),
+              std::vector<TCandidate>({{1, 0x00610000, 0, 2},
+                                       {1, 0x00620061, 1, 2},
+                                       {2, 0x00610000, 0, 4},
+                                       {2, 0x00620061, 1, 4},
+                                       {2, 0x00630062, 2, 4},
+                                       {2, 0x00000063, 3, 4}}));
+    EXPECT_EQ(Found(u"abc", true), std::vector<TWant>({{2, 2, 4, 100}}));
+}
+
 TEST_F(FuzzySplitTest, AGramTwiceInAKeyCountsTwice)
 {
     Install({u"abab", u"abba"});
@@ -203,6 +240,18 @@ TEST_F(FuzzySplitTest, AGramTwiceInAKeyCountsTwice)
                                                {2, 0x00610000, 0, 3},
                                                {2, 0x00620061, 1, 3},
                                                {2, 0x00610062, 3, 3}}));
+}
+
+TEST_F(FuzzySplitTest, AKeyFirstSeenWithTooFewGramsLeftIsNotCounted)
+{
+    // ab in code order: b$, ^a, ab. cababc holds only ab, twice, met when 1 gram of the 2 needed is
+    // left: its two postings would reach the threshold, but the key was first seen too late.
+    Install({u"cababc"});
+    std::vector<unsigned> counted;
+    unsigned int remaining = 9;
+    EXPECT_TRUE(Candidates(Tools(), m_Directory, m_Entries, false, u"ab", 2, 1, counted, remaining).empty());
+    EXPECT_EQ(counted, std::vector<unsigned>({0, 0}));
+    EXPECT_EQ(remaining, 0u);
 }
 
 TEST_F(FuzzySplitTest, PlainAndBitCompressedPostingsAgree)
@@ -316,6 +365,22 @@ TEST_F(FuzzySplitTest, NothingToSearchOrNothingFound)
     EXPECT_TRUE(qortest::ComponentErrors(log, "DBTools").empty());
 }
 
+TEST_F(FuzzySplitTest, AWorkingBufferThatCannotBeHadEndsWithNothingFound)
+{
+    // abc's longest list (^a or ab) is 5 bytes: the buffer is 69, from the heap on a fresh map.
+    InstallBlocks(mapwriter::EncodeSplitLocationTable({{u"ab", {0xE0}}, {u"abc", {0xE1}}, {u"b", {0xE2}}}),
+                  {kDirectory, kPostings, Bytes(24, 0), {2, 3, 1}, 3});
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(69));
+        EXPECT_TRUE(Search(u"abc", ranges));
+    }
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"SearchLocIndexTable_Fuzzy: Failed allocating memory for fuzzy main index read"}));
+}
+
 TEST_F(FuzzySplitTest, BrokenPostingsEndTheWalk)
 {
     // One gram, ^a, whose list is the case's bytes; keys 1..2.
@@ -345,6 +410,17 @@ TEST_F(FuzzySplitTest, BrokenPostingsEndTheWalk)
                                               : std::string("SearchLocIndexTable_Fuzzy: Error initializing bit decoder");
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({message}));
     }
+    // The message names the broken list's own offset: a valid ^a list (ab) at 0, then ax's, key
+    // number 0, at 3.
+    const auto second = [](qortest::TLocFuzzyBlocks& blocks) {
+        blocks.directory = {0, 0, 0, 0, 0, 0, 0x61, 0, 3, 0, 0, 0, 0x61, 0, 0x78, 0, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        blocks.postings = {1, 1, 0, 1, 0, 1};
+    };
+    Install({u"ab", u"ac"}, EGramPostings::eSplit, second);
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    EXPECT_FALSE(Search(u"ax", ranges, false, 0.3, 1));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 3"}));
 }
 
 TEST_F(FuzzySplitTest, AnEntryOffsetPastTheEntryDataFails)
@@ -357,6 +433,23 @@ TEST_F(FuzzySplitTest, AnEntryOffsetPastTheEntryDataFails)
     EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
               std::vector<std::string>({"FillMainEntryInfo_Fuzzy: Failed reading the fuzzy main table offset -> map ID: 0, "
                                         "offset 112"}));
+}
+
+TEST_F(FuzzySplitTest, AnEntryOffsetThatCannotBeReadFails)
+{
+    // ab scores 100 against itself, so its entry offset is read; key 3 has none in a 2-key table.
+    // The range start is still unset (-1) when the read fails.
+    Install({u"ab", u"ac"});
+    char16_t word[] = u"ab";
+    char16_t token[] = u"ab";
+    int rows[9] = {};
+    pz::vector<TRange> ranges;
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(Tools().FillMainEntryInfo_Fuzzy_Split(3, 3, 0, 0, word, token, 2, 1, rows, ranges));
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"),
+              std::vector<std::string>({"FillMainEntryInfo_Fuzzy: Failed reading the fuzzy main table offset -> map ID: 0, "
+                                        "offset 4294967295"}));
 }
 
 TEST_F(FuzzySplitTest, CountersSaturate)

@@ -228,6 +228,13 @@ TEST_F(FuzzySearchTest, GoldenIndexCountsSelectsAndScores)
                                                             remaining, 2));
     EXPECT_EQ(std::vector<unsigned int>(counters.begin(), counters.end()), std::vector<unsigned int>({0, 2, 4, 0}));
     EXPECT_EQ(remaining, 2u);
+    // At threshold 3 ab's 2 is cleared, and remaining counts the one survivor.
+    CDBTools::TFuzzyMap strict;
+    strict.resize(4);
+    unsigned int survivors = 0;
+    ASSERT_TRUE(Tools().CollectFuzzyCandidates_ByFrequency(codes, 0, 0, m_Directory.data(), postings, strict, 3, survivors, 3));
+    EXPECT_EQ(std::vector<unsigned int>(strict.begin(), strict.end()), std::vector<unsigned int>({0, 0, 4, 0}));
+    EXPECT_EQ(survivors, 1u);
     CDBTools::TFuzzyObj candidates;
     ASSERT_TRUE(Tools().CollectFuzzyCandidates_BySelection(codes, 0, 0, m_Directory.data(), postings, counters, candidates));
     ASSERT_EQ(candidates.size(), 2u);
@@ -288,6 +295,23 @@ TEST_F(FuzzySearchTest, ThresholdRoundsHalfUpAndTheBoundCapsTheDistance)
     EXPECT_EQ(Reads(), before);
 }
 
+TEST_F(FuzzySearchTest, TheRatioBoundsTheDistance)
+{
+    // abcdefgh is 2 from abcdefghij (80); maxErrors 3 and length - 1 allow it, the ratio decides:
+    // round(10 x 0.1) = 1 refuses it, round(10 x 0.2) = 2 takes it.
+    InstallClassic({{"abcdefgh", {1}}});
+    struct {
+        double ratio;
+        std::vector<TWant> want;
+    } const cases[] = {{0.1, {}}, {0.2, {{3, 4, 8, 80, 0}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        pz::vector<TRange> ranges;
+        EXPECT_TRUE(Search(u"abcdefghij", ranges, c.ratio, 3));
+        EXPECT_EQ(Wants(ranges), c.want);
+    }
+}
+
 TEST_F(FuzzySearchTest, TheBoundIsTakenInEightBits)
 {
     // A token of 257 units: its length - 1 is 0 as a byte, so only a distance of 0 passes. The key
@@ -305,6 +329,23 @@ TEST_F(FuzzySearchTest, TheBoundIsTakenInEightBits)
     EXPECT_TRUE(Search(token.c_str(), ranges, 0.5, 3));
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0].m_Score, 100);
+}
+
+TEST_F(FuzzySearchTest, AKeyFurtherOffInLengthThanTheBoundIsTooFar)
+{
+    // Prefix stripping leaves the length difference as the distance, held in one byte: at a bound
+    // of 255 (1024 units, maxErrors 255, round(1024 x 0.249) = 255) a 700-unit prefix of the token
+    // (distance 324) read as 255 would score 75 and stay.
+    std::string key;
+    for (int i = 0; i < 700; ++i)
+        key += char('a' + i % 26);
+    std::u16string token(key.begin(), key.end());
+    for (int i = 700; i < 1024; ++i)
+        token += char16_t('a' + i % 26);
+    InstallClassic({{key, {1}}}, nullptr, 1024);
+    pz::vector<TRange> ranges;
+    EXPECT_TRUE(Search(token.c_str(), ranges, 0.249, 255));
+    EXPECT_TRUE(ranges.empty());
 }
 
 TEST_F(FuzzySearchTest, NothingToSearchOrNothingFound)
@@ -368,6 +409,15 @@ TEST_F(FuzzySearchTest, BrokenPostingsEndTheWalk)
         EXPECT_FALSE(Search(u"ax", ranges, 0.3, 1));
         EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 0"}));
     }
+    // The message names the broken list's own offset: a valid ^a list (ab) at 0, then ax's at 3.
+    const qortest::TLocFuzzyBlocks second = {
+        {0, 0, 0, 0, 0, 0, 0x61, 0, 3, 0, 0, 0, 0x61, 0, 0x78, 0, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+        {0, 4, 1, 0, 4, 4}, {}, {}, 3};
+    InstallClassic(kThreeKeys, &second);
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    EXPECT_FALSE(Search(u"ax", ranges, 0.3, 1));
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), std::vector<std::string>({std::string(kPostingsRead) + "offset 3"}));
 }
 
 TEST_F(FuzzySearchTest, AKeyWhoseCodeIsShorterThanItsLengthFails)
@@ -411,6 +461,34 @@ TEST_F(FuzzyGrams, AGramThatCannotBeStoredFails)
               std::vector<std::string>({"SearchLocIndexTable_Fuzzy: Failed storing unique codes: 6422625"}));
 }
 
+TEST_F(FuzzySearchTest, AWorkingBufferThatCannotBeHadEndsWithNothingFound)
+{
+    // abc's longest list (^a or ab) is 6 bytes: the buffer is 70. The reader's pool has no buffer
+    // yet, so the heap is asked.
+    const qortest::TLocFuzzyBlocks golden = {kClassicDirectory, kClassicPostings, {}, {}, 3};
+    InstallClassic(kThreeKeys, &golden);
+    const std::vector<std::string> refused = {"SearchLocIndexTable_Fuzzy: Failed allocating memory for fuzzy main index read"};
+    TCodes codes;
+    unsigned int total = 0;
+    ASSERT_TRUE(CDBTools::FormFuzzyCodesMap(codes, u"abc", 3, total));
+    {
+        qortest::ScopedCaptureLog log;
+        DBReader::TBufferPtr buffer(Tools().GetReaderPtr());
+        unsigned char *postings = nullptr, *area = nullptr;
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(70));
+        EXPECT_FALSE(Tools().AllocateFuzzyMainBuffer(codes, 6, m_Directory.data(), buffer, postings, area));
+        EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), refused);
+    }
+    qortest::ScopedCaptureLog log;
+    pz::vector<TRange> ranges;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(70));
+        EXPECT_TRUE(Search(u"abc", ranges));
+    }
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(qortest::ComponentErrors(log, "DBTools"), refused);
+}
+
 TEST_F(FuzzySearchTest, LongKeysGrowTheDistanceRows)
 {
     // 200 units whose first and last differ from the token's: all 200 are compared.
@@ -440,17 +518,21 @@ TEST_F(FuzzySearchTest, MergedOrderedAndCut)
     ASSERT_TRUE(Search(u"augsburg", first));
     ASSERT_EQ(Wants(first), std::vector<TWant>({{3, 4, 9, 100, 0}, {7, 8, 7, 75, 0}}));
 
-    pz::vector<TRange> ranges;
-    ranges.push_back(Made(3, 4, 0xFFFFFFFFu, 100, 0)); // exact at augsburg: the fuzzy one goes
-    ranges.push_back(Made(7, 8, 3, 90, 0));            // fuzzy at augsbury: the later one stays
-    ranges.push_back(Made(100, 140, 0xFFFFFFFFu, 100, 1));
-    ranges.push_back(Made(200, 201, 5, 80, 1)); // whole key first, even fuzzy
-    ranges.push_back(Made(300, 310, 5, 80, 0));
-    ranges.push_back(Made(400, 420, 5, 80, 0)); // longer first at one score
-    ranges.push_back(Made(500, 520, 5, 80, 0)); // then the smaller start
-    ranges.push_back(Made(600, 601, 5, 74, 0)); // cut, and all after it
-    ranges.push_back(Made(700, 701, 5, 76, 0));
-    ranges.push_back(Made(800, 900, 0xFFFFFFFFu, 100, 0));
+    const auto earlier = [] {
+        pz::vector<TRange> ranges;
+        ranges.push_back(Made(3, 4, 0xFFFFFFFFu, 100, 0)); // exact at augsburg: the fuzzy one goes
+        ranges.push_back(Made(7, 8, 3, 90, 0));            // fuzzy at augsbury: the later one stays
+        ranges.push_back(Made(100, 140, 0xFFFFFFFFu, 100, 1));
+        ranges.push_back(Made(200, 201, 5, 80, 1)); // whole key first, even fuzzy
+        ranges.push_back(Made(300, 310, 5, 80, 0));
+        ranges.push_back(Made(400, 420, 5, 80, 0)); // longer first at one score
+        ranges.push_back(Made(500, 520, 5, 80, 0)); // then the smaller start
+        ranges.push_back(Made(600, 601, 5, 74, 0)); // cut, and all after it
+        ranges.push_back(Made(700, 701, 5, 76, 0));
+        ranges.push_back(Made(800, 900, 0xFFFFFFFFu, 100, 0));
+        return ranges;
+    };
+    pz::vector<TRange> ranges = earlier();
     ASSERT_TRUE(Search(u"augsburg", ranges));
     EXPECT_EQ(Wants(ranges), std::vector<TWant>({{100, 140, 0xFFFFFFFFu, 100, 1},
                                                  {200, 201, 5, 80, 1},
@@ -462,6 +544,13 @@ TEST_F(FuzzySearchTest, MergedOrderedAndCut)
                                                  {700, 701, 5, 76, 0},
                                                  {7, 8, 7, 75, 0}}));
     EXPECT_TRUE(m_Candidates.empty());
+
+    // A whole-key 74 sorts right after the whole-key 80: every range after it goes, exact or
+    // fuzzy, whatever its own score.
+    pz::vector<TRange> cut = earlier();
+    cut.push_back(Made(250, 251, 5, 74, 1));
+    ASSERT_TRUE(Search(u"augsburg", cut));
+    EXPECT_EQ(Wants(cut), std::vector<TWant>({{100, 140, 0xFFFFFFFFu, 100, 1}, {200, 201, 5, 80, 1}}));
 }
 
 } // namespace FuzzySearch_test

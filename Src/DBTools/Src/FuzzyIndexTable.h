@@ -3,6 +3,7 @@
 // postings read, and the merge, order and cut of the result vector.
 //
 //   directory (kind 17): (u32 postings offset, u32 gram code) x n ascending by code | (u32 end, code)
+//                        the stored directory size counts the end entry: (n + 1) x 8 bytes
 //   postings (kind 18):  entry i occupies [offset i, offset i+1)
 #include <DBTools/DBTools.h>
 #include <DBTools/TokenRange.h>
@@ -65,6 +66,19 @@ template <class T> bool ZeroCounters(pz::vector<T>& counters, uint32 records)
     for (T& c : counters)
         c = 0;
     return true;
+}
+
+// Counters 0..records below threshold cleared; returns how many survive (classic) or the sum of
+// the survivors (split, whose counters count postings).
+template <class T> uint32 ClearBelowThreshold(T* counter, uint32 records, uint32 threshold, bool sum)
+{
+    uint32 left = 0;
+    for (uint32 k = 0; k <= records; ++k) {
+        if (counter[k] < threshold)
+            counter[k] = 0;
+        left += sum ? uint32(counter[k]) : (counter[k] != 0 ? 1u : 0u);
+    }
+    return left;
 }
 
 // The token's gram codes, the lists of those found checked against the postings; false (a list

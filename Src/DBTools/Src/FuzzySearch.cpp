@@ -21,14 +21,23 @@ namespace dbtools_fuzzy {
 
 namespace {
 
-// Whether size bytes at start of a location area lie within the region file of mapIndex.
-bool AreaInRegionFile(const DBReader::CDBReader& reader, uint32 mapIndex, uint64 start, uint64 size)
+// Whether table's parts of the four gram-index blocks lie within the region file of mapIndex; one
+// lock and one region lookup for all four.
+bool BlocksInRegionFile(const DBReader::CDBReader& reader, uint32 mapIndex, const DBReader::TLocationHead& head,
+                        unsigned int table)
 {
     DBReader::CStorageSync sync(&reader);
     DBReader::IDBStorage* storage = reader.GetStorage();
     DBReader::CInstalledMapsList* maps = storage ? storage->GetMapList() : nullptr;
     const DBReader::CInstalledMapsList::TRegion* region = maps ? maps->GetRegion(mapIndex) : nullptr;
-    return region && uint64(region->m_LocOffset) + start + size <= region->m_FileSize;
+    if (!region)
+        return false;
+    for (const DBReader::TLocBlock* block : {&head.m_Block1, &head.m_Block2, &head.m_Block3, &head.m_Block4}) {
+        const uint64 start = uint64(block->m_Start) + block->m_PartOffsets[table];
+        if (uint64(region->m_LocOffset) + start + block->m_PartSizes[table] > region->m_FileSize)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -46,12 +55,7 @@ bool FindFuzzyTable(const DBReader::CDBReader* reader, unsigned int map, unsigne
     out.wordLengths = head->m_Block4.m_PartOffsets[table];
     out.wordLengthsSize = head->m_Block4.m_PartSizes[table];
     out.records = head->m_PartValues[table];
-    const uint32 index = out.loc.mapIndex;
-    const auto fits = [&](const DBReader::TLocBlock& block) {
-        return AreaInRegionFile(*reader, index, uint64(block.m_Start) + block.m_PartOffsets[table],
-                                block.m_PartSizes[table]);
-    };
-    return fits(head->m_Block1) && fits(head->m_Block2) && fits(head->m_Block3) && fits(head->m_Block4);
+    return BlocksInRegionFile(*reader, out.loc.mapIndex, *head, table);
 }
 
 int FindGram(const unsigned int* directory, unsigned int entries, unsigned int code)
@@ -209,6 +213,76 @@ bool WalkClassicPostings(const uint8* p, uint32 length, uint64 entrySize, uint32
     return true;
 }
 
+// Counting and selection over a table already found: the search finds it once, the public entry
+// points each for themselves.
+bool CountClassic(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom, const TFuzzyTable& t,
+                  TCodes& codes, const unsigned int* directory, unsigned char* postings, unsigned int* counter,
+                  uint32 records, unsigned int& remaining, unsigned int threshold, const char* function)
+{
+    const uint32 entries = t.DirectorySize() / 8;
+    remaining = 0;
+    for (const auto& code : codes)
+        remaining += code.second;
+    for (const auto& code : codes) {
+        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
+        if (i >= 0) {
+            uint32 length = 0;
+            if (!dbtools_fuzzy::ReadPostings(reader, custom, t, directory, i, postings, length, function))
+                return false;
+            const uint32 left = remaining;
+            const bool walked = WalkClassicPostings(postings, length, t.loc.entrySize, records, [&](uint64, uint32, uint32 k) {
+                if (counter[k] != 0)
+                    counter[k] += code.second;
+                else if (left >= threshold)
+                    counter[k] = code.second; // a key first seen this late can still reach the threshold
+            });
+            if (!walked) {
+                dbtools_fuzzy::LogPostingsRead(function, t.loc.mapIndex, directory[2 * i]);
+                return false;
+            }
+        }
+        remaining -= code.second;
+    }
+    remaining = dbtools_fuzzy::ClearBelowThreshold(counter, records, threshold, false);
+    return true;
+}
+
+bool SelectClassic(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom, const TFuzzyTable& t,
+                   TCodes& codes, const unsigned int* directory, unsigned char* postings, unsigned int* counter,
+                   uint32 records, CDBTools::TFuzzyObj& candidates, const char* function)
+{
+    const uint32 entries = t.DirectorySize() / 8;
+    bool stored = true;
+    for (const auto& code : codes) {
+        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
+        if (i < 0)
+            continue;
+        uint32 length = 0;
+        if (!dbtools_fuzzy::ReadPostings(reader, custom, t, directory, i, postings, length, function))
+            return false;
+        const bool walked =
+            WalkClassicPostings(postings, length, t.loc.entrySize, records, [&](uint64 offset, uint32 entryLength, uint32 k) {
+                if (counter[k] == 0)
+                    return;
+                const size_t before = candidates.size();
+                candidates.push_back(CDBTools::TFuzzyRange(offset, entryLength, 0, 0, counter[k]));
+                stored = stored && candidates.size() == before + 1;
+                counter[k] = 0; // each key once, at its first gram
+            });
+        if (!walked) {
+            dbtools_fuzzy::LogPostingsRead(function, t.loc.mapIndex, directory[2 * i]);
+            return false;
+        }
+        if (!stored)
+            return false;
+    }
+    return true;
+}
+
+// The names the search logs under, as if it had called the public entry points.
+constexpr const char* kByFrequency = "CDBTools::CollectFuzzyCandidates_ByFrequency";
+constexpr const char* kBySelection = "CDBTools::CollectFuzzyCandidates_BySelection";
+
 } // namespace
 
 bool CDBTools::FormFuzzyCodesMap(TCodes& codes, char16_t const* text, int const& length, unsigned int& count)
@@ -284,39 +358,8 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency(TCodes& codes, int const& map,
     if (!m_pReader || !dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), unsigned(map), table, t) ||
         counters.size() < size_t(records) + 1)
         return false;
-    const uint32 entries = t.DirectorySize() / 8;
-    unsigned int* counter = counters.data();
-    remaining = 0;
-    for (const auto& code : codes)
-        remaining += code.second;
-    for (const auto& code : codes) {
-        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
-        if (i >= 0) {
-            uint32 length = 0;
-            if (!dbtools_fuzzy::ReadPostings(*m_pReader, m_Customization, t, directory, i, postings, length, PZ_FUNC_NAME))
-                return false;
-            const uint32 left = remaining;
-            const bool walked = WalkClassicPostings(postings, length, t.loc.entrySize, records, [&](uint64, uint32, uint32 k) {
-                if (counter[k] != 0)
-                    counter[k] += code.second;
-                else if (left >= threshold)
-                    counter[k] = code.second; // a key first seen this late can still reach the threshold
-            });
-            if (!walked) {
-                dbtools_fuzzy::LogPostingsRead(PZ_FUNC_NAME, t.loc.mapIndex, directory[2 * i]);
-                return false;
-            }
-        }
-        remaining -= code.second;
-    }
-    remaining = 0;
-    for (uint32 k = 0; k <= records; ++k) {
-        if (counter[k] < threshold)
-            counter[k] = 0;
-        if (counter[k] != 0)
-            ++remaining;
-    }
-    return true;
+    return CountClassic(*m_pReader, m_Customization, t, codes, directory, postings, counters.data(), records, remaining,
+                        threshold, PZ_FUNC_NAME);
 }
 
 bool CDBTools::CollectFuzzyCandidates_BySelection(TCodes& codes, int const& map, unsigned int const& table,
@@ -326,34 +369,9 @@ bool CDBTools::CollectFuzzyCandidates_BySelection(TCodes& codes, int const& map,
     TFuzzyTable t;
     if (!m_pReader || !dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), unsigned(map), table, t) || counters.empty())
         return false;
-    const uint32 entries = t.DirectorySize() / 8;
     const uint32 records = uint32(std::min<size_t>(t.records, counters.size() - 1));
-    unsigned int* counter = counters.data();
-    bool stored = true;
-    for (const auto& code : codes) {
-        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
-        if (i < 0)
-            continue;
-        uint32 length = 0;
-        if (!dbtools_fuzzy::ReadPostings(*m_pReader, m_Customization, t, directory, i, postings, length, PZ_FUNC_NAME))
-            return false;
-        const bool walked =
-            WalkClassicPostings(postings, length, t.loc.entrySize, records, [&](uint64 offset, uint32 entryLength, uint32 k) {
-                if (counter[k] == 0)
-                    return;
-                const size_t before = candidates.size();
-                candidates.push_back(TFuzzyRange(offset, entryLength, 0, 0, counter[k]));
-                stored = stored && candidates.size() == before + 1;
-                counter[k] = 0; // each key once, at its first gram
-            });
-        if (!walked) {
-            dbtools_fuzzy::LogPostingsRead(PZ_FUNC_NAME, t.loc.mapIndex, directory[2 * i]);
-            return false;
-        }
-        if (!stored)
-            return false;
-    }
-    return true;
+    return SelectClassic(*m_pReader, m_Customization, t, codes, directory, postings, counters.data(), records, candidates,
+                         PZ_FUNC_NAME);
 }
 
 bool CDBTools::FillMainEntryInfo_Fuzzy(TFuzzyRange& candidate, unsigned int map, unsigned int const& table,
@@ -397,9 +415,15 @@ bool CDBTools::FillMainEntryInfo_Fuzzy(TFuzzyRange& candidate, unsigned int map,
         return false;
     range.m_Start += keyLength;
     const char* key = reinterpret_cast<const char*>(text.Get());
+    // The distance is at least the length difference, which one byte cannot hold: a key further
+    // off in length than the bound is too far before it is scored.
+    pz::StringW converted(key);
+    const uint32 units = converted.GetLength();
+    const uint32 apart = units > uint32(length) ? units - uint32(length) : uint32(length) - units;
     unsigned char d = 255;
-    CalculateStringScore(d, key, token, unsigned(length), maxDistance, rows);
-    if (d <= maxDistance && length > 0) {
+    if (apart <= maxDistance)
+        CalculateStringScore(d, converted.GetPtr(), units, token, unsigned(length), maxDistance, rows);
+    if (d <= maxDistance && apart <= maxDistance && length > 0) {
         range.m_Score = uint8((length - d) * 100 / length);
         range.m_InternalKey = key[0] == '.' ? 1 : 0;
         range.m_Table = table;
@@ -449,12 +473,13 @@ bool CDBTools::SearchLocIndexTable_Fuzzy(int map, unsigned int const& table, pz:
     if (!CollectFuzzyCandidates_VerifyGramPresence(codes, entries, entries, directory, threshold))
         return true;
     unsigned int remaining = 0;
-    if (!CollectFuzzyCandidates_ByFrequency(codes, map, table, directory, postings, counters, records, remaining,
-                                            threshold))
+    if (!CountClassic(*m_pReader, m_Customization, t, codes, directory, postings, counters.data(), records, remaining,
+                      threshold, kByFrequency))
         return false;
     candidates.clear();
     candidates.reserve(remaining);
-    if (!CollectFuzzyCandidates_BySelection(codes, map, table, directory, postings, counters, candidates))
+    if (!SelectClassic(*m_pReader, m_Customization, t, codes, directory, postings, counters.data(), records, candidates,
+                       kBySelection))
         return false;
     ranges.reserve(ranges.size() + candidates.size());
     // The rows hold 3 x (key + 1) values; a decoded key is at most the maximum key length.

@@ -97,7 +97,124 @@ void LogOffsetRead(const char* function, uint32 mapIndex, uint64 start)
               "DBTools", function, mapIndex, uint32(start));
 }
 
+// Counting, selection and scoring over a table already found: the search finds it once, the
+// public entry points each for themselves.
+bool CountSplit(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom, const TFuzzyTable& t,
+                TCodes& codes, bool bitCompressed, const unsigned int* directory, unsigned char* postings,
+                unsigned int entries, unsigned char* area, unsigned char* counter, uint32 records,
+                unsigned int& remaining, unsigned int threshold, const char* function)
+{
+    remaining = 0;
+    for (const auto& code : codes)
+        remaining += code.second;
+    for (const auto& code : codes) {
+        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
+        const uint32 left = remaining;
+        if (i >= 0 && !VisitSplitPostings(reader, custom, t, bitCompressed, directory, i, postings, area, records, function,
+                                          [&](uint32 k, uint8) {
+                                              // Postings are counted, a gram twice in a key twice;
+                                              // the byte saturates rather than wrap to "unseen".
+                                              if (counter[k] != 0)
+                                                  counter[k] = counter[k] == 255 ? 255 : uint8(counter[k] + 1);
+                                              else if (left >= threshold)
+                                                  counter[k] = 1;
+                                          }))
+            return false;
+        remaining -= code.second;
+    }
+    remaining = dbtools_fuzzy::ClearBelowThreshold(counter, records, threshold, true);
+    return true;
+}
+
+bool SelectSplit(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom, const TFuzzyTable& t,
+                 TCodes& codes, bool bitCompressed, const unsigned int* directory, unsigned char* postings,
+                 unsigned int entries, unsigned char* area, const unsigned char* counter, uint32 records,
+                 CDBTools::TFuzzyObj& candidates, const char* function)
+{
+    bool stored = true;
+    for (const auto& code : codes) {
+        const int i = dbtools_fuzzy::FindGram(directory, entries, code.first);
+        if (i >= 0 && !VisitSplitPostings(reader, custom, t, bitCompressed, directory, i, postings, area, records, function,
+                                          [&](uint32 k, uint8 position) {
+                                              if (counter[k] == 0)
+                                                  return;
+                                              const size_t before = candidates.size();
+                                              candidates.push_back(
+                                                  CDBTools::TFuzzyRange(k, 0, code.first, position, counter[k]));
+                                              stored = stored && candidates.size() == before + 1;
+                                          }))
+            return false;
+        if (!stored)
+            return false;
+    }
+    pz::hsort(candidates.begin(), candidates.end(),
+              [](const CDBTools::TFuzzyRange& a, const CDBTools::TFuzzyRange& b) { return a < b; });
+    return true;
+}
+
+bool ScoreSplit(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& custom, const TFuzzyTable& t,
+                unsigned long key, unsigned int hits, unsigned int const& table, char16_t* word, char16_t* token,
+                int length, unsigned char maxDistance, int* rows, pz::vector<CDBTools::TTokenRange>& ranges,
+                const char* function)
+{
+    CDBTools::TTokenRange range;
+    range.m_GramHits = hits;
+    range.m_Score = 0;
+    uint32 w = 0;
+    const uint32 most = length < 1 ? 0 : std::min<uint32>(uint32(length), CDBTools::kFuzzyWordUnits);
+    while (w < most && word[w] != 0)
+        ++w;
+    unsigned char d = 255;
+    CDBTools::CalculateStringScore(d, word, w, token, unsigned(std::max(length, 0)), maxDistance, rows);
+    if (d > maxDistance)
+        return true;
+    const bool known = key >= 1 && key <= t.records;
+    if (w == uint32(length) && w < CDBTools::kFuzzyWordUnits && word[w] != 0) {
+        // The rebuilt word goes on past the token: its stored length settles where it ends.
+        uint8 units = 0;
+        if (!known || !dbtools_fuzzy::ReadExactly(reader, custom, t.loc.mapIndex, 20, uint64(t.wordLengths) + key - 1,
+                                                  &units, 1)) {
+            LogOffsetRead(function, t.loc.mapIndex, range.m_Start);
+            return false;
+        }
+        CDBTools::CalculateStringScore(d, word, std::min<uint32>(units, CDBTools::kFuzzyWordUnits), token, unsigned(length),
+                                       maxDistance, rows);
+        if (d > maxDistance)
+            return true;
+    }
+    const uint8 score = uint8((length - d) * 100 / length);
+    if (score <= 75)
+        return true;
+    uint8 bytes[8];
+    if (!known || !dbtools_fuzzy::ReadExactly(reader, custom, t.loc.mapIndex, 19,
+                                              uint64(t.recordOffsets) + 8 * (uint64(key) - 1), bytes, 8)) {
+        LogOffsetRead(function, t.loc.mapIndex, range.m_Start);
+        return false;
+    }
+    uint64 start = 0;
+    for (int b = 7; b >= 0; --b)
+        start = start << 8 | bytes[b];
+    range.m_Start = start;
+    // A key's entries begin within the entry data.
+    if (start >= t.loc.entrySize) {
+        LogOffsetRead(function, t.loc.mapIndex, range.m_Start);
+        return false;
+    }
+    range.m_End = start;
+    range.m_Score = score;
+    range.m_InternalKey = word[0] == u'.' ? 1 : 0;
+    range.m_Table = table;
+    ranges.push_back(range);
+    return true;
+}
+
+// The names the search logs under, as if it had called the public entry points.
+constexpr const char* kByFrequencySplit = "CDBTools::CollectFuzzyCandidates_ByFrequency_Split";
+constexpr const char* kBySelectionSplit = "CDBTools::CollectFuzzyCandidates_BySelection_Split";
+constexpr const char* kFillSplit = "CDBTools::FillMainEntryInfo_Fuzzy_Split";
+
 } // namespace
+
 
 bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(TCodes& codes, int const& map, bool bitCompressed,
                                                         unsigned int const& table, unsigned int const* directory,
@@ -110,32 +227,8 @@ bool CDBTools::CollectFuzzyCandidates_ByFrequency_Split(TCodes& codes, int const
     if (directoryEntries == 0 || counters.size() < size_t(records) + 1 || !m_pReader ||
         !dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), unsigned(map), table, t))
         return false;
-    unsigned char* counter = counters.data();
-    remaining = 0;
-    for (const auto& code : codes)
-        remaining += code.second;
-    for (const auto& code : codes) {
-        const int i = dbtools_fuzzy::FindGram(directory, directoryEntries, code.first);
-        const uint32 left = remaining;
-        if (i >= 0 && !VisitSplitPostings(*m_pReader, m_Customization, t, bitCompressed, directory, i, postings, area,
-                                          records, PZ_FUNC_NAME, [&](uint32 k, uint8) {
-                                              // Postings are counted, a gram twice in a key twice;
-                                              // the byte saturates rather than wrap to "unseen".
-                                              if (counter[k] != 0)
-                                                  counter[k] = counter[k] == 255 ? 255 : uint8(counter[k] + 1);
-                                              else if (left >= threshold)
-                                                  counter[k] = 1;
-                                          }))
-            return false;
-        remaining -= code.second;
-    }
-    remaining = 0;
-    for (uint32 k = 0; k <= records; ++k) {
-        if (counter[k] < threshold)
-            counter[k] = 0;
-        remaining += counter[k];
-    }
-    return true;
+    return CountSplit(*m_pReader, m_Customization, t, codes, bitCompressed, directory, postings, directoryEntries, area,
+                      counters.data(), records, remaining, threshold, PZ_FUNC_NAME);
 }
 
 bool CDBTools::CollectFuzzyCandidates_BySelection_Split(TCodes& codes, int const& map, bool bitCompressed,
@@ -149,81 +242,19 @@ bool CDBTools::CollectFuzzyCandidates_BySelection_Split(TCodes& codes, int const
         !dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), unsigned(map), table, t))
         return false;
     const uint32 records = uint32(std::min<size_t>(t.records, counters.size() - 1));
-    const unsigned char* counter = counters.data();
-    bool stored = true;
-    for (const auto& code : codes) {
-        const int i = dbtools_fuzzy::FindGram(directory, directoryEntries, code.first);
-        if (i >= 0 && !VisitSplitPostings(*m_pReader, m_Customization, t, bitCompressed, directory, i, postings, area,
-                                          records, PZ_FUNC_NAME, [&](uint32 k, uint8 position) {
-                                              if (counter[k] == 0)
-                                                  return;
-                                              const size_t before = candidates.size();
-                                              candidates.push_back(TFuzzyRange(k, 0, code.first, position, counter[k]));
-                                              stored = stored && candidates.size() == before + 1;
-                                          }))
-            return false;
-        if (!stored)
-            return false;
-    }
-    pz::hsort(candidates.begin(), candidates.end(), [](const TFuzzyRange& a, const TFuzzyRange& b) { return a < b; });
-    return true;
+    return SelectSplit(*m_pReader, m_Customization, t, codes, bitCompressed, directory, postings, directoryEntries, area,
+                       counters.data(), records, candidates, PZ_FUNC_NAME);
 }
 
 bool CDBTools::FillMainEntryInfo_Fuzzy_Split(unsigned long const& key, unsigned int const& hits, unsigned int map,
                                              unsigned int const& table, char16_t* word, char16_t* token, int length,
                                              unsigned char maxDistance, int* rows, pz::vector<TTokenRange>& ranges)
 {
-    TTokenRange range;
-    range.m_GramHits = hits;
-    range.m_Score = 0;
     TFuzzyTable t;
     if (!m_pReader || !dbtools_fuzzy::FindFuzzyTable(m_pReader.get(), map, table, t))
         return false;
-    uint32 w = 0;
-    const uint32 most = length < 1 ? 0 : std::min<uint32>(uint32(length), kFuzzyWordUnits);
-    while (w < most && word[w] != 0)
-        ++w;
-    unsigned char d = 255;
-    CalculateStringScore(d, word, w, token, unsigned(std::max(length, 0)), maxDistance, rows);
-    if (d > maxDistance)
-        return true;
-    const bool known = key >= 1 && key <= t.records;
-    if (w == uint32(length) && w < kFuzzyWordUnits && word[w] != 0) {
-        // The rebuilt word goes on past the token: its stored length settles where it ends.
-        uint8 units = 0;
-        if (!known || !dbtools_fuzzy::ReadExactly(*m_pReader, m_Customization, t.loc.mapIndex, 20,
-                                                  uint64(t.wordLengths) + key - 1, &units, 1)) {
-            LogOffsetRead(PZ_FUNC_NAME, t.loc.mapIndex, range.m_Start);
-            return false;
-        }
-        CalculateStringScore(d, word, std::min<uint32>(units, kFuzzyWordUnits), token, unsigned(length), maxDistance, rows);
-        if (d > maxDistance)
-            return true;
-    }
-    const uint8 score = uint8((length - d) * 100 / length);
-    if (score <= 75)
-        return true;
-    uint8 bytes[8];
-    if (!known || !dbtools_fuzzy::ReadExactly(*m_pReader, m_Customization, t.loc.mapIndex, 19,
-                                              uint64(t.recordOffsets) + 8 * (uint64(key) - 1), bytes, 8)) {
-        LogOffsetRead(PZ_FUNC_NAME, t.loc.mapIndex, range.m_Start);
-        return false;
-    }
-    uint64 start = 0;
-    for (int b = 7; b >= 0; --b)
-        start = start << 8 | bytes[b];
-    range.m_Start = start;
-    // A key's entries begin within the entry data.
-    if (start >= t.loc.entrySize) {
-        LogOffsetRead(PZ_FUNC_NAME, t.loc.mapIndex, range.m_Start);
-        return false;
-    }
-    range.m_End = start;
-    range.m_Score = score;
-    range.m_InternalKey = word[0] == u'.' ? 1 : 0;
-    range.m_Table = table;
-    ranges.push_back(range);
-    return true;
+    return ScoreSplit(*m_pReader, m_Customization, t, key, hits, table, word, token, length, maxDistance, rows, ranges,
+                      PZ_FUNC_NAME);
 }
 
 bool CDBTools::SearchLocIndexTable_Fuzzy_Split(int map, bool bitCompressed, unsigned int const& table,
@@ -254,14 +285,14 @@ bool CDBTools::SearchLocIndexTable_Fuzzy_Split(int map, bool bitCompressed, unsi
         !CollectFuzzyCandidates_VerifyGramPresence(codes, directoryEntries, directoryEntries, directory, threshold))
         return true;
     unsigned int remaining = 0;
-    if (!CollectFuzzyCandidates_ByFrequency_Split(codes, map, bitCompressed, table, directory, postings, directoryEntries,
-                                                  area, counters, records, maxDistance, remaining, threshold))
+    if (!CountSplit(*m_pReader, m_Customization, t, codes, bitCompressed, directory, postings, directoryEntries, area,
+                    counters.data(), records, remaining, threshold, kByFrequencySplit))
         return false;
     if (remaining == 0)
         return true;
     candidates.clear();
-    if (!CollectFuzzyCandidates_BySelection_Split(codes, map, bitCompressed, table, directory, postings, directoryEntries,
-                                                  area, counters, candidates))
+    if (!SelectSplit(*m_pReader, m_Customization, t, codes, bitCompressed, directory, postings, directoryEntries, area,
+                     counters.data(), records, candidates, kBySelectionSplit))
         return false;
     size_t keys = 0;
     for (size_t c = 0; c < candidates.size(); ++c)
@@ -288,8 +319,8 @@ bool CDBTools::SearchLocIndexTable_Fuzzy_Split(int map, bool bitCompressed, unsi
             continue;
         const unsigned long key = static_cast<unsigned long>(candidate.m_EntryOffset);
         const unsigned int hits = candidates[group].m_GramHits;
-        if (!FillMainEntryInfo_Fuzzy_Split(key, hits, t.loc.mapIndex, table, buffered + 1, copy.GetPtr(), length,
-                                           maxDistance, rows.data(), ranges))
+        if (!ScoreSplit(*m_pReader, m_Customization, t, key, hits, table, buffered + 1, copy.GetPtr(), length,
+                        maxDistance, rows.data(), ranges, kFillSplit))
             return false;
     }
     dbtools_fuzzy::OrderAndCut(ranges, kSplitCut);
