@@ -244,7 +244,10 @@ TEST_F(OpenGLRendererDrawTest, AProgramThatCannotBeMadeDropsTheDrawWithAWarning)
     qortest::ScopedCaptureLog log;
     B().SetFlag(R::EFlg_Textured);
     B().DrawTriangles(tri.Solid(EAttr_Color));
-    EXPECT_EQ(log.Matching("Error setting default shader! vertexAttributes=5 colorMode=1 arrayColor=1").size(), 1u);
+    const std::vector<qortest::LogLine> failed = log.Matching(
+        "<renderer::COpenGLRenderer::SetupDraw> Error setting default shader! vertexAttributes=5 colorMode=1 arrayColor=1");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, int(pz::Log::eWarning));
     EXPECT_TRUE(Starting(gl.Calls(), "glDraw").empty());
     EXPECT_TRUE(Starting(gl.Calls(), "glVertexAttribPointer").empty());
 }
@@ -326,10 +329,11 @@ TEST_F(OpenGLRendererDrawTest, UniformWarningsForAnUnknownProgramAndARefusedEntr
     {
         qortest::ScopedCaptureLog log;
         const Calls calls = CallsOf([&] { B().DrawTriangles(tri.Solid()); });
-        EXPECT_EQ(log.Matching("UploadUniforms failed, shader with handle " + std::to_string(handle) +
-                               " has no registered uniform locations!")
-                      .size(),
-                  1u);
+        const std::vector<qortest::LogLine> unknown =
+            log.Matching("<renderer::COpenGLRenderer::UploadUniforms> UploadUniforms failed, shader with handle " +
+                         std::to_string(handle) + " has no registered uniform locations!");
+        ASSERT_EQ(unknown.size(), 1u);
+        EXPECT_EQ(unknown[0].level, int(pz::Log::eWarning));
         EXPECT_TRUE(Starting(calls, "glUniform").empty());
         EXPECT_TRUE(Has(calls, "glDrawArrays(GL_TRIANGLES, 0, 3)"));
     }
@@ -339,8 +343,11 @@ TEST_F(OpenGLRendererDrawTest, UniformWarningsForAnUnknownProgramAndARefusedEntr
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
         B().UpdateUniformLocations(handle);
     }
-    EXPECT_EQ(log.Matching("UpdateUniformLocations failed, not enough memory to register uniform locations!").size(),
-              1u);
+    const std::vector<qortest::LogLine> refused =
+        log.Matching("<renderer::COpenGLRenderer::UpdateUniformLocations> UpdateUniformLocations failed, not enough "
+                     "memory to register uniform locations!");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, int(pz::Log::eWarning));
     EXPECT_TRUE(gl.Calls().empty());
     EXPECT_TRUE(B().Locations().empty());
 }

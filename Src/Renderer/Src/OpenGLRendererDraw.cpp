@@ -16,6 +16,10 @@ namespace renderer {
 
 namespace {
 
+// The set-up's later steps live in SetupDrawState, which meshes and declined batch draws enter
+// directly; its warning still names the set-up.
+const char* const kSetupDrawName = "renderer::COpenGLRenderer::SetupDraw";
+
 // The attribute slots a polygon stages, from slot 0 up: position, then texture coordinates,
 // colour and normal where present.
 struct TStagedLayout {
@@ -156,7 +160,7 @@ bool COpenGLRenderer::SetupDrawState(uint32 attributes, uint32 attributeMask)
             IShaderProgram* program = m_pShaderMgr != nullptr ? m_pShaderMgr->CreateProgram(this, vs, fs) : nullptr;
             if (program == nullptr) {
                 QOR_DRAW_LOG(eWarning, "<%s> Error setting default shader! vertexAttributes=%d colorMode=%d arrayColor=%d",
-                             PZ_FUNC_NAME, int32(attributes), m_requestedFragment.m_colorMode,
+                             kSetupDrawName, int32(attributes), m_requestedFragment.m_colorMode,
                              int32(m_requestedFragment.m_arrayColor));
                 return false;
             }
