@@ -507,6 +507,21 @@ TEST_F(OpenGLRendererDrawTest, WithoutAutoselectTheMainBatcherNeverMergesTwoPoly
     EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_TRIANGLES, 0, 9)"}));
 }
 
+// Flags that only steer the program choice, here the alpha test of an untextured mode, leave
+// the program as it was: the draws still merge.
+TEST_F(OpenGLRendererDrawTest, AFlagThatKeepsTheProgramDoesNotStopTheMainBatcherMerging)
+{
+    B().DrawTriangles(tri.Solid());
+    B().SetFlag(R::EFlg_AlphaTest);
+    B().EnableDrawCallBatching();
+    gl.ClearCalls();
+    for (int i = 0; i < 3; ++i)
+        B().DrawTriangles(tri.Solid());
+    B().FlushDrawCalls();
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCFSBasic_EnvColor");
+    EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_TRIANGLES, 0, 9)"}));
+}
+
 TEST_F(OpenGLRendererDrawTest, MeshWithACustomAttributeKeepsTheCallersProgram)
 {
     B().DrawTriangles(tri.Solid(EAttr_Color));
