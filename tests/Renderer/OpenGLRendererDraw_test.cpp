@@ -258,9 +258,12 @@ TEST_F(OpenGLRendererDrawTest, RepeatedDrawSendsOnlyPointersAndWhatChanged)
     B().DrawTriangles(tri.Solid());
     const std::string pointer = "glVertexAttribPointer(0, 3, GL_FLOAT, 0, 12, " + Ptr(tri.positions) + ")";
     EXPECT_EQ(CallsOf([&] { B().DrawTriangles(tri.Solid()); }), (Calls{pointer, "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
-    B().SetColor(TColor(255, 0, 0, 255));
+    // Each byte times the single-precision 0.0039215679: 255 / 255.0f would give 1, 0.0039215689
+    // and 0.50196081.
+    B().SetColor(TColor(255, 1, 128, 0));
     EXPECT_EQ(CallsOf([&] { B().DrawTriangles(tri.Solid()); }),
-              (Calls{"glUniform4f(1, 1, 0, 0, 1)", pointer, "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
+              (Calls{"glUniform4f(1, 0.99999982, 0.0039215679, 0.50196069, 0)", pointer,
+                     "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
     // Only the pen between two point draws: the point size and nothing else.
     B().DrawPoints(tri.Solid());
     B().SetPenWidth(5.0f);
@@ -289,7 +292,7 @@ TEST_F(OpenGLRendererDrawTest, ProgramChangeSendsTransformSamplerColourAndPointS
     ASSERT_EQ(uniforms.size(), 4u);
     EXPECT_EQ(uniforms[0], "glUniformMatrix4fv(0, 1, 0, " + Ptr(sent.GetData()) + ")");
     EXPECT_EQ(uniforms[1], "glUniform1i(2, 0)");
-    EXPECT_EQ(uniforms[2], "glUniform4f(1, 0, 0, 1, 1)");
+    EXPECT_EQ(uniforms[2], "glUniform4f(1, 0, 0, 0.99999982, 0.99999982)");
     EXPECT_EQ(uniforms[3], "glUniform1f(3, 2)");
     const pz::Mat4<float> expected = model * view * projection;
     for (int i = 0; i < 16; ++i)
