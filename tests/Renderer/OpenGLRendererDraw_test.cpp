@@ -303,6 +303,20 @@ TEST_F(OpenGLRendererDrawTest, ProgramChangeSendsTransformSamplerColourAndPointS
               (Calls{"glUniformMatrix4fv(0, 1, 0, " + Ptr(sent.GetData()) + ")"}));
 }
 
+// The new program's uniforms hold nothing yet: a change of program alone sends all four.
+TEST_F(OpenGLRendererDrawTest, AProgramChangeAloneSendsEveryUniform)
+{
+    B().SetPenWidth(3.0f);
+    B().SetColor(TColor(0, 0, 255, 255));
+    B().DrawTriangles(tri.Solid());
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCFSBasic_EnvColor");
+    const Calls calls = CallsOf([&] { B().DrawTriangles(tri.Solid(EAttr_TexCoord)); });
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PTCFSBasic_EnvColor");
+    EXPECT_EQ(Starting(calls, "glUniform"),
+              (Calls{"glUniformMatrix4fv(0, 1, 0, " + Ptr(B().TopMatrix(R::EMatrix_Transform).GetData()) + ")",
+                     "glUniform1i(2, 0)", "glUniform4f(1, 0, 0, 0.99999982, 0.99999982)", "glUniform1f(3, 3)"}));
+}
+
 TEST_F(OpenGLRendererDrawTest, MissingUniformsAreSkippedButTheTransformGoesToMinusOne)
 {
     gl.script.uniformLocations = {{"pointsize", 3}};
