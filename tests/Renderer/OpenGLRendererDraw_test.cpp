@@ -656,5 +656,24 @@ TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
     EXPECT_TRUE(Has(CallsOf([&] { B().DrawTriangles(tri.Flat()); }), "glDrawArrays(GL_TRIANGLES, 0, 3)"));
 }
 
+// GL keeps the widest width once it has it: later 3D lines at the same pen send nothing and merge.
+TEST_F(OpenGLRendererDrawTest, WidestLineWidthIsSentOnceAndTheLinesStillMerge)
+{
+    B().DrawLines(tri.Solid());
+    B().EnableDrawCallBatching();
+    B().SetPenWidth(20.0f);
+    gl.ClearCalls();
+    B().DrawLines(tri.Solid());
+    B().DrawLines(tri.Solid());
+    B().FlushDrawCalls();
+    EXPECT_EQ(Starting(gl.Calls(), "glLineWidth"), (Calls{"glLineWidth(10)"}));
+    EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_LINES, 0, 6)"}));
+    // A pen back in range sends its own width, so the widest is sent again when it is needed.
+    B().SetPenWidth(2.0f);
+    B().SetPenWidth(20.0f);
+    EXPECT_EQ(Starting(CallsOf([&] { B().DrawLines(tri.Solid()); }), "glLineWidth"),
+              (Calls{"glLineWidth(10)"}));
+}
+
 } // namespace OpenGLRendererDraw_test
 } // namespace

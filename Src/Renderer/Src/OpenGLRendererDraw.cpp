@@ -352,10 +352,12 @@ template <class P> void COpenGLRenderer::DrawPolygon(const P& polygon, TPrimitiv
         if (DrawThickLines(polygon, primitive))
             return;
         // A pen beyond GL's range sent no width, so GL still has the last drawable pen's: lines
-        // that stay GL lines get the widest GL draws. What is batched was collected at the old one.
-        if (m_useThickLines && (primitive == EPrim_Lines || primitive == EPrim_LineStrip)) {
+        // that stay GL lines get the widest GL draws, sent once. What is batched was collected at
+        // the old one.
+        if (m_useThickLines && !m_widestLineWidthSent && (primitive == EPrim_Lines || primitive == EPrim_LineStrip)) {
             FlushDrawCallBatcher();
             GL().glLineWidth(m_lineWidthRange[1]);
+            m_widestLineWidthSent = true;
         }
         // Only the staged slots: the rest may point into an earlier draw's client memory.
         const uint32 attributeMask = (1u << layout.count) - 1;
