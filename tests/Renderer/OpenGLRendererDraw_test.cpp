@@ -39,6 +39,8 @@ public:
     std::vector<int32> thickStrips; // vertex count of each strip the thick-line renderer drew
     bool interceptStrips = false;
     std::vector<std::string> bindings;
+    const qortest::RecordingGL* recorder = nullptr;
+    std::vector<std::size_t> bindingsAt; // GL calls recorded before each binding
 
     using COpenGLRenderer::DrawTriangleStrip;
     void DrawTriangleStrip(const TPolygonUnpacked_2D& polygon) override
@@ -51,6 +53,8 @@ public:
     void BindVBO(EVBOType type, uint32 id) override
     {
         bindings.push_back(std::to_string(int(type)) + ":" + std::to_string(id));
+        if (recorder != nullptr)
+            bindingsAt.push_back(recorder->Calls().size());
     }
 
     TFragmentState& Fragment() { return m_requestedFragment; }
@@ -156,6 +160,7 @@ protected:
     void Make()
     {
         m_backEnd.reset(new DrawBackEnd);
+        m_backEnd->recorder = &gl;
         ASSERT_TRUE(m_backEnd->Init(pz::function<bool>()));
         m_backEnd->UpdateRasterizerState(true);
         m_backEnd->UpdateDepthStencilState(true);
@@ -627,6 +632,34 @@ TEST_F(OpenGLRendererDrawTest, MeshDrawsFromBuffersOrClientIndicesAndUnbindsAfte
     B().bindings.clear();
     B().Draw(mesh);
     EXPECT_EQ(B().bindings, (std::vector<std::string>{"0:21", "1:0", "0:0"}));
+}
+
+// Walking from the last attribute, the buffer's binding comes first: the client pointer after it
+// would be read as an offset into that buffer unless it is unbound in between.
+TEST_F(OpenGLRendererDrawTest, MeshClientAttributeAfterABufferAttributeIsReadFromClientMemory)
+{
+    CGPUObjectManager& mgr = *B().TextureMgr();
+    CGPUObjectManager::TBufferObject colors;
+    colors.m_id = 21;
+    colors.m_size = 64;
+    mgr.AddObjectToMap(colors);
+    R::TMeshDesc mesh = tri.Mesh();
+    R::TAttributeDesc color{};
+    color.kind = EAttr_Color;
+    color.upload = {4, ESto_UnsignedByte, true, 4, nullptr};
+    color.buffer = 21;
+    mesh.SetAttribute(1, color);
+    B().bindings.clear();
+    B().bindingsAt.clear();
+    const Calls calls = CallsOf([&] { B().Draw(mesh); });
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCCFSBasic_C");
+    ASSERT_EQ(B().bindings, (std::vector<std::string>{"0:21", "0:0"}));
+    const std::string clientPointer = "glVertexAttribPointer(0, 3, GL_FLOAT, 0, 12, " + Ptr(tri.positions) + ")";
+    const auto at = std::find(calls.begin(), calls.end(), clientPointer);
+    ASSERT_NE(at, calls.end());
+    EXPECT_GE(std::size_t(at - calls.begin()), B().bindingsAt[1]);
+    EXPECT_TRUE(Has(calls, "glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, 1, 4, (nil))"));
+    EXPECT_EQ(mgr.GetActiveVertexBuffer(), kNoGLObject);
 }
 
 TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
