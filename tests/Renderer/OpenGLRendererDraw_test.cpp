@@ -169,6 +169,13 @@ protected:
         gl.ClearCalls();
     }
     DrawBackEnd& B() { return *m_backEnd; }
+    // Registers a texture or buffer the harness stands for, as its creation would.
+    template <class T> void AddObject(T object, uint32 id, uint32 size)
+    {
+        object.m_id = id;
+        object.m_size = size;
+        B().TextureMgr()->AddObjectToMap(object);
+    }
     // The calls of one draw.
     template <class F> Calls CallsOf(F&& draw)
     {
@@ -468,11 +475,7 @@ TEST_F(OpenGLRendererDrawTest, MatchingNamedBatchTakesThePolygonWithoutAGLCall)
 // The batch recorded the texture the active unit requested when it was opened.
 TEST_F(OpenGLRendererDrawTest, NamedBatchMatchesOnlyUnderItsTexture)
 {
-    CGPUObjectManager& mgr = *B().TextureMgr();
-    CGPUObjectManager::TTexture texture;
-    texture.m_id = 7;
-    texture.m_size = 64;
-    mgr.AddObjectToMap(texture);
+    AddObject(CGPUObjectManager::TTexture(), 7, 64);
     B().SetActiveTexture(7);
     B().BeginDrawCallBatch(0, EAttr_Position);
     B().ResetActiveTexture(R::ETex_2D);
@@ -577,15 +580,10 @@ TEST_F(OpenGLRendererDrawTest, MeshMatchingAnOpenBatchIsStillSetUp)
 TEST_F(OpenGLRendererDrawTest, MeshDrawsFromBuffersOrClientIndicesAndUnbindsAfterwards)
 {
     CGPUObjectManager& mgr = *B().TextureMgr();
-    CGPUObjectManager::TBufferObject vertices;
-    vertices.m_id = 21;
-    vertices.m_size = 256;
+    AddObject(CGPUObjectManager::TBufferObject(), 21, 256);
     CGPUObjectManager::TBufferObject indices;
-    indices.m_id = 22;
-    indices.m_size = 64;
     indices.m_isIndexBuffer = 1;
-    mgr.AddObjectToMap(vertices);
-    mgr.AddObjectToMap(indices);
+    AddObject(indices, 22, 64);
 
     R::TMeshDesc mesh;
     mesh.Reset();
@@ -638,11 +636,7 @@ TEST_F(OpenGLRendererDrawTest, MeshDrawsFromBuffersOrClientIndicesAndUnbindsAfte
 // would be read as an offset into that buffer unless it is unbound in between.
 TEST_F(OpenGLRendererDrawTest, MeshClientAttributeAfterABufferAttributeIsReadFromClientMemory)
 {
-    CGPUObjectManager& mgr = *B().TextureMgr();
-    CGPUObjectManager::TBufferObject colors;
-    colors.m_id = 21;
-    colors.m_size = 64;
-    mgr.AddObjectToMap(colors);
+    AddObject(CGPUObjectManager::TBufferObject(), 21, 64);
     R::TMeshDesc mesh = tri.Mesh();
     R::TAttributeDesc color{};
     color.kind = EAttr_Color;
@@ -659,7 +653,7 @@ TEST_F(OpenGLRendererDrawTest, MeshClientAttributeAfterABufferAttributeIsReadFro
     ASSERT_NE(at, calls.end());
     EXPECT_GE(std::size_t(at - calls.begin()), B().bindingsAt[1]);
     EXPECT_TRUE(Has(calls, "glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, 1, 4, (nil))"));
-    EXPECT_EQ(mgr.GetActiveVertexBuffer(), kNoGLObject);
+    EXPECT_EQ(B().TextureMgr()->GetActiveVertexBuffer(), kNoGLObject);
 }
 
 TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
