@@ -169,7 +169,24 @@ TEST_F(OpenGLRendererDrawGL, PenFivePointsAreFiveByFiveAlsoInAProgramMadeAfterTh
     EXPECT_EQ(Count(image, 0, 255, 0), 25);
 }
 
+// Counts the draw calls that reach GL.
+class DrawCountingGL : public qortest::ForwardingGL {
+public:
+    int draws = 0;
+    void glDrawArrays(GLenum mode, GLint first, GLsizei count) override
+    {
+        ++draws;
+        m_target.glDrawArrays(mode, first, count);
+    }
+    void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) override
+    {
+        ++draws;
+        m_target.glDrawElements(mode, count, type, indices);
+    }
+};
+
 // Strips of odd vertex counts with culling on: the batcher's joins keep each strip's winding.
+// The batched pass must really be one draw, or the two images would both be unbatched.
 TEST_F(OpenGLRendererDrawGL, BatchedAndUnbatchedStripsGiveTheSameImage)
 {
     const float strips[2][15] = {
@@ -178,17 +195,25 @@ TEST_F(OpenGLRendererDrawGL, BatchedAndUnbatchedStripsGiveTheSameImage)
     };
     const float triangle[9] = {-0.2f, 0.2f, 0, 0.0f, 0.2f, 0, -0.2f, 0.6f, 0};
     qortest::RgbaImage images[2];
+    int draws[2] = {};
     for (int batching = 0; batching < 2; ++batching) {
         Renderer().ClearColorBuffer();
         if (batching)
             Renderer().EnableDrawCallBatching();
         Renderer().SetColor(TColor(255, 255, 0, 255));
-        Renderer().DrawTriangleStrip(Solid(strips[0], 5));
-        Renderer().DrawTriangleStrip(Solid(triangle, 3));
-        Renderer().DrawTriangleStrip(Solid(strips[1], 5));
+        {
+            DrawCountingGL counting;
+            Renderer().DrawTriangleStrip(Solid(strips[0], 5));
+            Renderer().DrawTriangleStrip(Solid(triangle, 3));
+            Renderer().DrawTriangleStrip(Solid(strips[1], 5));
+            Renderer().FlushDrawCalls();
+            draws[batching] = counting.draws;
+        }
         images[batching] = Read();
         Renderer().DisableDrawCallBatching();
     }
+    EXPECT_EQ(draws[0], 3);
+    EXPECT_EQ(draws[1], 1);
     EXPECT_GT(Count(images[0], 255, 255, 0), 300);
     EXPECT_TRUE(qortest::ImagesMatch(images[1], images[0], 0));
 }
