@@ -241,24 +241,11 @@ TEST_F(OpenGLRendererDrawGL, NamedBatchesThreeOneSevenShowSevenOnTop)
     EXPECT_EQ(Rgba(image.At(kSize / 2, kSize / 2)), "0,0,255,255");
 }
 
-// Real GL with a line width range that ends at 10, so that a pen of 20 is beyond it.
-class NarrowLineRangeGL : public qortest::ForwardingGL {
-public:
-    void glGetFloatv(GLenum pname, GLfloat* params) override
-    {
-        m_target.glGetFloatv(pname, params);
-        if (pname == GL_ALIASED_LINE_WIDTH_RANGE) {
-            params[0] = 1.0f;
-            params[1] = 10.0f;
-        }
-    }
-};
-
 // The renderer sees the narrow range from its start, so the line goes to the thick-line
 // renderer: white within 9 px of the segment, black beyond 11 px, round past both ends.
 TEST_F(OpenGLRendererDrawGL, WidthTwentyLineBeyondTheLineRangeIsARoundCappedCapsule)
 {
-    NarrowLineRangeGL narrow;
+    qortest::NarrowLineRangeGL narrow; // a pen of 20 is beyond its range
     std::unique_ptr<IRenderer> wide(IRenderer::ProduceModule(pz::function<bool>()));
     ASSERT_NE(wide, nullptr);
     wide->SetScreenFramebuffer(wide->GetSystemActiveFrameBuffer());
