@@ -1,15 +1,19 @@
 // One frame of a map-like scene through the OpenGL back end's draw path: 10^4 triangles in 1,000
 // flat-coloured polygons, 1,000 quads with vertex colours and 500 polylines of 16 points at a pen
-// of 4 (inside GL's line range, so GL lines on every side), all from client memory. Under
-// llvmpipe in an OpenGL ES context, against raw GL through QOpenGLFunctions (one program, client
-// arrays, a pointer and a draw call per primitive) and against Qt Quick's scene graph drawing the
-// same primitives as QSGGeometryNodes through QQuickRenderControl; each frame ends with glFinish.
-// Then the same frame on the tests' recording GL table, where the GL calls per draw are counted
-// for the back end and for the raw sequence. Runs under Xvfb (xvfb-run -a).
+// of 12, past GL's line range (faked as 1 to 10), so the back end draws them as thick lines; all
+// from client memory. Under llvmpipe in an OpenGL ES context, against raw GL through
+// QOpenGLFunctions (one program, client arrays, a pointer and a draw call per primitive) and
+// against Qt Quick's scene graph drawing the same primitives as QSGGeometryNodes through
+// QQuickRenderControl; both peers draw each polyline at the same width as one triangle strip of
+// segment quads (no caps: the back end's round-capped capsules carry about nine times as many
+// vertices, which dominate its frame). Each frame ends with glFinish. Then the same frame on the tests' recording GL
+// table, where the GL calls and the time per draw are measured for the back end and for the raw
+// sequence. Runs under Xvfb (xvfb-run -a).
 #include "support/QuickBench.h"
 
 #include <Renderer/GLFunctions.h>
 #include <Renderer/OpenGLRenderer.h>
+#include <support/ForwardingGL.h>
 #include <support/RecordingGL.h>
 
 #include <QOpenGLFramebufferObject>
@@ -21,6 +25,7 @@
 #include <QtQuick/QSGVertexColorMaterial>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -37,6 +42,10 @@ constexpr int kPolygonVertices = 30; // 10 triangles
 constexpr int kQuads = 1000;
 constexpr int kLines = 500;
 constexpr int kLinePoints = 16;
+constexpr float kPen = 12.0f;
+constexpr float kWidestGLLine = qortest::NarrowLineRangeGL::kWidest;
+// The peers' polylines: a quad per segment, joined by two degenerate vertices.
+constexpr int kThickVertices = (kLinePoints - 1) * 6 - 2;
 constexpr int kDraws = kPolygons + kQuads + kLines;
 
 // The scene's vertices in pixels, y down, made once.
@@ -45,6 +54,7 @@ struct Scene {
     std::vector<float> quads;
     std::vector<uint8> quadColors; // RGBA a vertex
     std::vector<float> lines;
+    std::vector<float> thickLines; // kThickVertices a line, 2 floats a vertex
 
     Scene()
     {
@@ -71,12 +81,26 @@ struct Scene {
                 lines.push_back(float(i) * 60.0f + float(l % 7));
                 lines.push_back(y + float(i % 2) * 12.0f);
             }
+            const float* p = lines.data() + std::size_t(l) * kLinePoints * 2;
+            for (int i = 0; i + 1 < kLinePoints; ++i) {
+                const float dx = p[2 * i + 2] - p[2 * i], dy = p[2 * i + 3] - p[2 * i + 1];
+                const float k = kPen * 0.5f / std::sqrt(dx * dx + dy * dy);
+                const float nx = -dy * k, ny = dx * k;
+                const float q[8] = {p[2 * i] + nx,     p[2 * i + 1] + ny, p[2 * i] - nx,     p[2 * i + 1] - ny,
+                                    p[2 * i + 2] + nx, p[2 * i + 3] + ny, p[2 * i + 2] - nx, p[2 * i + 3] - ny};
+                if (i > 0)
+                    thickLines.insert(thickLines.end(), q, q + 2);
+                thickLines.insert(thickLines.end(), q, q + 8);
+                if (i + 2 < kLinePoints)
+                    thickLines.insert(thickLines.end(), q + 6, q + 8);
+            }
         }
     }
     const float* Polygon(int p) const { return polygons.data() + std::size_t(p) * kPolygonVertices * 2; }
     const float* Quad(int q) const { return quads.data() + std::size_t(q) * 8; }
     const uint8* QuadColors(int q) const { return quadColors.data() + std::size_t(q) * 16; }
     const float* Line(int l) const { return lines.data() + std::size_t(l) * kLinePoints * 2; }
+    const float* ThickLine(int l) const { return thickLines.data() + std::size_t(l) * kThickVertices * 2; }
 };
 
 const Scene& TheScene()
@@ -108,7 +132,7 @@ void OurFrame(COpenGLRenderer& r, bool batching)
         r.DrawTriangles(R::TPolygonUnpacked_2D{kPolygonVertices, s.Polygon(p), nullptr, nullptr, nullptr, 0, nullptr});
     for (int q = 0; q < kQuads; ++q)
         r.DrawTriangleStrip(R::TPolygonUnpacked_2D{4, s.Quad(q), nullptr, s.QuadColors(q), nullptr, 0, nullptr});
-    r.SetPenWidth(4.0f);
+    r.SetPenWidth(kPen);
     r.SetColor(TColor(250, 200, 40, 255));
     for (int l = 0; l < kLines; ++l)
         r.DrawLineStrip(R::TPolygonUnpacked_2D{kLinePoints, s.Line(l), nullptr, nullptr, nullptr, 0, nullptr});
@@ -144,10 +168,9 @@ template <class F> void RawFrame(F& gl)
     }
     gl.glDisableVertexAttribArray(1);
     gl.glVertexAttrib4f(1, 250 / 255.0f, 200 / 255.0f, 40 / 255.0f, 1.0f);
-    gl.glLineWidth(4.0f);
     for (int l = 0; l < kLines; ++l) {
-        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, s.Line(l));
-        gl.glDrawArrays(GL_LINE_STRIP, 0, kLinePoints);
+        gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, s.ThickLine(l));
+        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, kThickVertices);
     }
     gl.glDisableVertexAttribArray(0);
 }
@@ -161,9 +184,12 @@ void SetPerDraw(benchmark::State& state)
 void Ours(benchmark::State& state, bool batching)
 {
     FrameTarget target;
+    // GL's line range as the back end reads it, so that the pen is past it under llvmpipe too.
+    std::unique_ptr<qortest::NarrowLineRangeGL> narrow;
     std::unique_ptr<IRenderer> renderer;
     if (target.Make()) {
         target.fbo->bind();
+        narrow.reset(new qortest::NarrowLineRangeGL);
         renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
     }
     if (!renderer) {
@@ -179,6 +205,7 @@ void Ours(benchmark::State& state, bool batching)
     }
     SetPerDraw(state);
     renderer.reset();
+    narrow.reset();
 }
 
 void Qt(benchmark::State& state)
@@ -235,12 +262,9 @@ protected:
             }
             root->appendChildNode(node);
         }
-        for (int l = 0; l < kLines; ++l) {
-            QSGGeometryNode* node = Node(QSGGeometry::defaultAttributes_Point2D(), kLinePoints,
-                                         QSGGeometry::DrawLineStrip, s.Line(l), &m_line);
-            node->geometry()->setLineWidth(4.0f);
-            root->appendChildNode(node);
-        }
+        for (int l = 0; l < kLines; ++l)
+            root->appendChildNode(Node(QSGGeometry::defaultAttributes_Point2D(), kThickVertices,
+                                       QSGGeometry::DrawTriangleStrip, s.ThickLine(l), &m_line));
         return root;
     }
 
@@ -281,7 +305,7 @@ void OursCalls(benchmark::State& state, bool batching)
     qortest::RecordingGL recording;
     recording.script.locations = {{"avPosition", 0}, {"avColor", 1}};
     recording.script.uniformLocations = {{"umTransfMatrix", 0}, {"uvEnvColor", 1}, {"pointsize", 2}};
-    recording.script.lineWidthRange[1] = 10.0f;
+    recording.script.lineWidthRange[1] = kWidestGLLine;
     std::unique_ptr<IRenderer> renderer(IRenderer::ProduceModule(pz::function<bool>()));
     if (!renderer) {
         state.SkipWithError("no renderer");
@@ -296,6 +320,7 @@ void OursCalls(benchmark::State& state, bool batching)
         ++frames;
     }
     CountCalls(state, calls, frames);
+    SetPerDraw(state);
     renderer.reset();
 }
 
@@ -313,7 +338,6 @@ struct RecordedRaw {
         gl.glVertexAttribPointer(i, n, t, b, s, p);
     }
     void glDrawArrays(GLenum mode, GLint first, GLsizei count) { gl.glDrawArrays(mode, first, count); }
-    void glLineWidth(GLfloat width) { gl.glLineWidth(width); }
 };
 
 void QtCalls(benchmark::State& state)
@@ -328,6 +352,7 @@ void QtCalls(benchmark::State& state)
         ++frames;
     }
     CountCalls(state, calls, frames);
+    SetPerDraw(state);
 }
 
 void RegisterAll()

@@ -39,6 +39,8 @@ public:
     std::vector<int32> thickStrips; // vertex count of each strip the thick-line renderer drew
     bool interceptStrips = false;
     std::vector<std::string> bindings;
+    const qortest::RecordingGL* recorder = nullptr;
+    std::vector<std::size_t> bindingsAt; // GL calls recorded before each binding
 
     using COpenGLRenderer::DrawTriangleStrip;
     void DrawTriangleStrip(const TPolygonUnpacked_2D& polygon) override
@@ -51,6 +53,8 @@ public:
     void BindVBO(EVBOType type, uint32 id) override
     {
         bindings.push_back(std::to_string(int(type)) + ":" + std::to_string(id));
+        if (recorder != nullptr)
+            bindingsAt.push_back(recorder->Calls().size());
     }
 
     TFragmentState& Fragment() { return m_requestedFragment; }
@@ -156,6 +160,7 @@ protected:
     void Make()
     {
         m_backEnd.reset(new DrawBackEnd);
+        m_backEnd->recorder = &gl;
         ASSERT_TRUE(m_backEnd->Init(pz::function<bool>()));
         m_backEnd->UpdateRasterizerState(true);
         m_backEnd->UpdateDepthStencilState(true);
@@ -164,6 +169,13 @@ protected:
         gl.ClearCalls();
     }
     DrawBackEnd& B() { return *m_backEnd; }
+    // Registers a texture or buffer the harness stands for, as its creation would.
+    template <class T> void AddObject(T object, uint32 id, uint32 size)
+    {
+        object.m_id = id;
+        object.m_size = size;
+        B().TextureMgr()->AddObjectToMap(object);
+    }
     // The calls of one draw.
     template <class F> Calls CallsOf(F&& draw)
     {
@@ -244,7 +256,10 @@ TEST_F(OpenGLRendererDrawTest, AProgramThatCannotBeMadeDropsTheDrawWithAWarning)
     qortest::ScopedCaptureLog log;
     B().SetFlag(R::EFlg_Textured);
     B().DrawTriangles(tri.Solid(EAttr_Color));
-    EXPECT_EQ(log.Matching("Error setting default shader! vertexAttributes=5 colorMode=1 arrayColor=1").size(), 1u);
+    const std::vector<qortest::LogLine> failed = log.Matching(
+        "<renderer::COpenGLRenderer::SetupDraw> Error setting default shader! vertexAttributes=5 colorMode=1 arrayColor=1");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, int(pz::Log::eWarning));
     EXPECT_TRUE(Starting(gl.Calls(), "glDraw").empty());
     EXPECT_TRUE(Starting(gl.Calls(), "glVertexAttribPointer").empty());
 }
@@ -255,9 +270,12 @@ TEST_F(OpenGLRendererDrawTest, RepeatedDrawSendsOnlyPointersAndWhatChanged)
     B().DrawTriangles(tri.Solid());
     const std::string pointer = "glVertexAttribPointer(0, 3, GL_FLOAT, 0, 12, " + Ptr(tri.positions) + ")";
     EXPECT_EQ(CallsOf([&] { B().DrawTriangles(tri.Solid()); }), (Calls{pointer, "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
-    B().SetColor(TColor(255, 0, 0, 255));
+    // Each byte times the single-precision 0.0039215679: 255 / 255.0f would give 1, 0.0039215689
+    // and 0.50196081.
+    B().SetColor(TColor(255, 1, 128, 0));
     EXPECT_EQ(CallsOf([&] { B().DrawTriangles(tri.Solid()); }),
-              (Calls{"glUniform4f(1, 1, 0, 0, 1)", pointer, "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
+              (Calls{"glUniform4f(1, 0.99999982, 0.0039215679, 0.50196069, 0)", pointer,
+                     "glDrawArrays(GL_TRIANGLES, 0, 3)"}));
     // Only the pen between two point draws: the point size and nothing else.
     B().DrawPoints(tri.Solid());
     B().SetPenWidth(5.0f);
@@ -286,7 +304,7 @@ TEST_F(OpenGLRendererDrawTest, ProgramChangeSendsTransformSamplerColourAndPointS
     ASSERT_EQ(uniforms.size(), 4u);
     EXPECT_EQ(uniforms[0], "glUniformMatrix4fv(0, 1, 0, " + Ptr(sent.GetData()) + ")");
     EXPECT_EQ(uniforms[1], "glUniform1i(2, 0)");
-    EXPECT_EQ(uniforms[2], "glUniform4f(1, 0, 0, 1, 1)");
+    EXPECT_EQ(uniforms[2], "glUniform4f(1, 0, 0, 0.99999982, 0.99999982)");
     EXPECT_EQ(uniforms[3], "glUniform1f(3, 2)");
     const pz::Mat4<float> expected = model * view * projection;
     for (int i = 0; i < 16; ++i)
@@ -295,6 +313,20 @@ TEST_F(OpenGLRendererDrawTest, ProgramChangeSendsTransformSamplerColourAndPointS
     B().LoadMatrix(R::EMatrix_View, pz::Mat4<float>::Ident());
     EXPECT_EQ(Starting(CallsOf([&] { B().DrawTriangles(tri.Solid()); }), "glUniform"),
               (Calls{"glUniformMatrix4fv(0, 1, 0, " + Ptr(sent.GetData()) + ")"}));
+}
+
+// The new program's uniforms hold nothing yet: a change of program alone sends all four.
+TEST_F(OpenGLRendererDrawTest, AProgramChangeAloneSendsEveryUniform)
+{
+    B().SetPenWidth(3.0f);
+    B().SetColor(TColor(0, 0, 255, 255));
+    B().DrawTriangles(tri.Solid());
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCFSBasic_EnvColor");
+    const Calls calls = CallsOf([&] { B().DrawTriangles(tri.Solid(EAttr_TexCoord)); });
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PTCFSBasic_EnvColor");
+    EXPECT_EQ(Starting(calls, "glUniform"),
+              (Calls{"glUniformMatrix4fv(0, 1, 0, " + Ptr(B().TopMatrix(R::EMatrix_Transform).GetData()) + ")",
+                     "glUniform1i(2, 0)", "glUniform4f(1, 0, 0, 0.99999982, 0.99999982)", "glUniform1f(3, 3)"}));
 }
 
 TEST_F(OpenGLRendererDrawTest, MissingUniformsAreSkippedButTheTransformGoesToMinusOne)
@@ -326,10 +358,11 @@ TEST_F(OpenGLRendererDrawTest, UniformWarningsForAnUnknownProgramAndARefusedEntr
     {
         qortest::ScopedCaptureLog log;
         const Calls calls = CallsOf([&] { B().DrawTriangles(tri.Solid()); });
-        EXPECT_EQ(log.Matching("UploadUniforms failed, shader with handle " + std::to_string(handle) +
-                               " has no registered uniform locations!")
-                      .size(),
-                  1u);
+        const std::vector<qortest::LogLine> unknown =
+            log.Matching("<renderer::COpenGLRenderer::UploadUniforms> UploadUniforms failed, shader with handle " +
+                         std::to_string(handle) + " has no registered uniform locations!");
+        ASSERT_EQ(unknown.size(), 1u);
+        EXPECT_EQ(unknown[0].level, int(pz::Log::eWarning));
         EXPECT_TRUE(Starting(calls, "glUniform").empty());
         EXPECT_TRUE(Has(calls, "glDrawArrays(GL_TRIANGLES, 0, 3)"));
     }
@@ -339,8 +372,11 @@ TEST_F(OpenGLRendererDrawTest, UniformWarningsForAnUnknownProgramAndARefusedEntr
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
         B().UpdateUniformLocations(handle);
     }
-    EXPECT_EQ(log.Matching("UpdateUniformLocations failed, not enough memory to register uniform locations!").size(),
-              1u);
+    const std::vector<qortest::LogLine> refused =
+        log.Matching("<renderer::COpenGLRenderer::UpdateUniformLocations> UpdateUniformLocations failed, not enough "
+                     "memory to register uniform locations!");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].level, int(pz::Log::eWarning));
     EXPECT_TRUE(gl.Calls().empty());
     EXPECT_TRUE(B().Locations().empty());
 }
@@ -439,11 +475,7 @@ TEST_F(OpenGLRendererDrawTest, MatchingNamedBatchTakesThePolygonWithoutAGLCall)
 // The batch recorded the texture the active unit requested when it was opened.
 TEST_F(OpenGLRendererDrawTest, NamedBatchMatchesOnlyUnderItsTexture)
 {
-    CGPUObjectManager& mgr = *B().TextureMgr();
-    CGPUObjectManager::TTexture texture;
-    texture.m_id = 7;
-    texture.m_size = 64;
-    mgr.AddObjectToMap(texture);
+    AddObject(CGPUObjectManager::TTexture(), 7, 64);
     B().SetActiveTexture(7);
     B().BeginDrawCallBatch(0, EAttr_Position);
     B().ResetActiveTexture(R::ETex_2D);
@@ -500,6 +532,21 @@ TEST_F(OpenGLRendererDrawTest, WithoutAutoselectTheMainBatcherNeverMergesTwoPoly
     EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_TRIANGLES, 0, 9)"}));
 }
 
+// Flags that only steer the program choice, here the alpha test of an untextured mode, leave
+// the program as it was: the draws still merge.
+TEST_F(OpenGLRendererDrawTest, AFlagThatKeepsTheProgramDoesNotStopTheMainBatcherMerging)
+{
+    B().DrawTriangles(tri.Solid());
+    B().SetFlag(R::EFlg_AlphaTest);
+    B().EnableDrawCallBatching();
+    gl.ClearCalls();
+    for (int i = 0; i < 3; ++i)
+        B().DrawTriangles(tri.Solid());
+    B().FlushDrawCalls();
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCFSBasic_EnvColor");
+    EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_TRIANGLES, 0, 9)"}));
+}
+
 TEST_F(OpenGLRendererDrawTest, MeshWithACustomAttributeKeepsTheCallersProgram)
 {
     B().DrawTriangles(tri.Solid(EAttr_Color));
@@ -533,15 +580,10 @@ TEST_F(OpenGLRendererDrawTest, MeshMatchingAnOpenBatchIsStillSetUp)
 TEST_F(OpenGLRendererDrawTest, MeshDrawsFromBuffersOrClientIndicesAndUnbindsAfterwards)
 {
     CGPUObjectManager& mgr = *B().TextureMgr();
-    CGPUObjectManager::TBufferObject vertices;
-    vertices.m_id = 21;
-    vertices.m_size = 256;
+    AddObject(CGPUObjectManager::TBufferObject(), 21, 256);
     CGPUObjectManager::TBufferObject indices;
-    indices.m_id = 22;
-    indices.m_size = 64;
     indices.m_isIndexBuffer = 1;
-    mgr.AddObjectToMap(vertices);
-    mgr.AddObjectToMap(indices);
+    AddObject(indices, 22, 64);
 
     R::TMeshDesc mesh;
     mesh.Reset();
@@ -590,6 +632,30 @@ TEST_F(OpenGLRendererDrawTest, MeshDrawsFromBuffersOrClientIndicesAndUnbindsAfte
     EXPECT_EQ(B().bindings, (std::vector<std::string>{"0:21", "1:0", "0:0"}));
 }
 
+// Walking from the last attribute, the buffer's binding comes first: the client pointer after it
+// would be read as an offset into that buffer unless it is unbound in between.
+TEST_F(OpenGLRendererDrawTest, MeshClientAttributeAfterABufferAttributeIsReadFromClientMemory)
+{
+    AddObject(CGPUObjectManager::TBufferObject(), 21, 64);
+    R::TMeshDesc mesh = tri.Mesh();
+    R::TAttributeDesc color{};
+    color.kind = EAttr_Color;
+    color.upload = {4, ESto_UnsignedByte, true, 4, nullptr};
+    color.buffer = 21;
+    mesh.SetAttribute(1, color);
+    B().bindings.clear();
+    B().bindingsAt.clear();
+    const Calls calls = CallsOf([&] { B().Draw(mesh); });
+    EXPECT_EQ(B().ActiveProgramName(), "CVSBasic_PCCFSBasic_C");
+    ASSERT_EQ(B().bindings, (std::vector<std::string>{"0:21", "0:0"}));
+    const std::string clientPointer = "glVertexAttribPointer(0, 3, GL_FLOAT, 0, 12, " + Ptr(tri.positions) + ")";
+    const auto at = std::find(calls.begin(), calls.end(), clientPointer);
+    ASSERT_NE(at, calls.end());
+    EXPECT_GE(std::size_t(at - calls.begin()), B().bindingsAt[1]);
+    EXPECT_TRUE(Has(calls, "glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, 1, 4, (nil))"));
+    EXPECT_EQ(B().TextureMgr()->GetActiveVertexBuffer(), kNoGLObject);
+}
+
 TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
 {
     B().interceptStrips = true;
@@ -615,6 +681,25 @@ TEST_F(OpenGLRendererDrawTest, WideTwoDimensionalLinesGoToTheThickLineRenderer)
     EXPECT_EQ(B().thickStrips.size(), 1u);
     // Triangles are never thick lines.
     EXPECT_TRUE(Has(CallsOf([&] { B().DrawTriangles(tri.Flat()); }), "glDrawArrays(GL_TRIANGLES, 0, 3)"));
+}
+
+// GL keeps the widest width once it has it: later 3D lines at the same pen send nothing and merge.
+TEST_F(OpenGLRendererDrawTest, WidestLineWidthIsSentOnceAndTheLinesStillMerge)
+{
+    B().DrawLines(tri.Solid());
+    B().EnableDrawCallBatching();
+    B().SetPenWidth(20.0f);
+    gl.ClearCalls();
+    B().DrawLines(tri.Solid());
+    B().DrawLines(tri.Solid());
+    B().FlushDrawCalls();
+    EXPECT_EQ(Starting(gl.Calls(), "glLineWidth"), (Calls{"glLineWidth(10)"}));
+    EXPECT_EQ(Starting(gl.Calls(), "glDraw"), (Calls{"glDrawArrays(GL_LINES, 0, 6)"}));
+    // A pen back in range sends its own width, so the widest is sent again when it is needed.
+    B().SetPenWidth(2.0f);
+    B().SetPenWidth(20.0f);
+    EXPECT_EQ(Starting(CallsOf([&] { B().DrawLines(tri.Solid()); }), "glLineWidth"),
+              (Calls{"glLineWidth(10)"}));
 }
 
 } // namespace OpenGLRendererDraw_test

@@ -192,4 +192,18 @@ private:
     renderer::IGLFunctions* m_previous;
 };
 
+// Real GL with a line width range that ends at 10, so that wider pens are beyond it.
+class NarrowLineRangeGL : public ForwardingGL {
+public:
+    static constexpr float kWidest = 10.0f;
+    void glGetFloatv(GLenum pname, GLfloat* params) override
+    {
+        m_target.glGetFloatv(pname, params);
+        if (pname == GL_ALIASED_LINE_WIDTH_RANGE) {
+            params[0] = 1.0f;
+            params[1] = kWidest;
+        }
+    }
+};
+
 } // namespace qortest

@@ -50,16 +50,22 @@ void CopyLog(const std::string& log, GLsizei bufSize, GLsizei* length, GLchar* o
         *length = n;
 }
 
-// Scalars and pointers of the uniform calls, as the recording writes them.
+std::string Float8(GLfloat value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.8g", double(value));
+    return text;
+}
+
+// Scalars and pointers of the uniform calls, as the recording writes them. Floats carry eight
+// digits, enough to tell x * 0.0039215679f from x / 255.
 std::string Arg(GLint value)
 {
     return std::to_string(value);
 }
 std::string Arg(GLfloat value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", double(value));
-    return text;
+    return Float8(value);
 }
 std::string Arg(const void* pointer)
 {
@@ -120,13 +126,6 @@ template <std::size_t N> std::string Named(const NamedEnum (&table)[N], GLenum v
         if (entry.value == value)
             return entry.name;
     return EnumName(value);
-}
-
-std::string Float8(GLfloat value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.8g", double(value));
-    return text;
 }
 
 std::string Floats8(std::initializer_list<GLfloat> values)

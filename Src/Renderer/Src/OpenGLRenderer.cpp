@@ -131,6 +131,7 @@ void COpenGLRenderer::SetDefaultEnvironment()
     // ES 2.0 guarantees 8; a GL that answers fewer still gets the engine's fixed unit plan.
     m_textureUnitCount = units < 8 ? 8 : units;
     GL().glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, m_lineWidthRange);
+    m_widestLineWidthSent = false;
     GLint framebuffer = 0;
     GL().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     m_screenFramebuffer = uint32(framebuffer);
@@ -377,6 +378,7 @@ void COpenGLRenderer::SetPenWidth(float width)
         FlushDrawCallBatcher();
         GL().glLineWidth(w);
         m_useThickLines = false;
+        m_widestLineWidthSent = false;
     } else {
         m_useThickLines = true;
     }
@@ -409,9 +411,17 @@ void COpenGLRenderer::SetActiveTextureUnit(uint32 unit)
 
 void COpenGLRenderer::UpdateActiveTextureUnit(uint32 unit) { GL().glActiveTexture(GL_TEXTURE0 + unit); }
 
+// The host may have set its own line width between frames.
+void COpenGLRenderer::LoadDefaultState()
+{
+    CRenderer::LoadDefaultState();
+    m_widestLineWidthSent = false;
+}
+
 void COpenGLRenderer::ClearOpenGLObjects(bool deleteGLObjects)
 {
     m_uniformLocations.clear();
+    m_widestLineWidthSent = false;
     if (deleteGLObjects) {
         for (const auto& buffer : m_renderBuffers) {
             const GLuint id = buffer.first;

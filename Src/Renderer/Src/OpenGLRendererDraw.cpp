@@ -16,6 +16,10 @@ namespace renderer {
 
 namespace {
 
+// The set-up's later steps live in SetupDrawState, which meshes and declined batch draws enter
+// directly; its warning still names the set-up.
+const char* const kSetupDrawName = "renderer::COpenGLRenderer::SetupDraw";
+
 // The attribute slots a polygon stages, from slot 0 up: position, then texture coordinates,
 // colour and normal where present.
 struct TStagedLayout {
@@ -134,21 +138,30 @@ bool COpenGLRenderer::SetupDraw(uint32 attributes, uint32 attributeMask)
 bool COpenGLRenderer::SetupDrawState(uint32 attributes, uint32 attributeMask)
 {
     m_requestedFragment.m_arrayColor = (attributes & EAttr_Color) != 0;
+    const TDefaultVertexShader vs = GetDefaultVertexShader(attributes);
+    const TDefaultFragmentShader fs = GetDefaultFragmentShader(attributes);
+    const bool autoselect = ShaderAutoselect() && (attributes & EAttr_Other) == 0;
+    const IShaderProgram* active =
+        autoselect && m_pShaderMgr != nullptr ? m_pShaderMgr->GetActiveProgram() : nullptr;
+    const bool newProgram = autoselect && (active == nullptr || !SameProgram(active->GetName(), vs, fs));
+    // Colour mode, array colour and alpha test have no GL state: they only pick the program (the
+    // colour is the uniform's business, and UploadUniforms records it).
+    const auto applyProgramChoice = [this] {
+        m_appliedFragment.m_colorMode = m_requestedFragment.m_colorMode;
+        m_appliedFragment.m_arrayColor = m_requestedFragment.m_arrayColor;
+        m_appliedFragment.m_alphaTest = m_requestedFragment.m_alphaTest;
+    };
+    // The active program already answers them; left stale, they would count as a change and
+    // flush the main batcher on every draw.
+    if (autoselect && !newProgram)
+        applyProgramChoice();
     bool stateChanged = m_requestedRasterizer != m_appliedRasterizer ||
                         !(m_requestedDepthStencil == m_appliedDepthStencil) || !(m_requestedBlend == m_appliedBlend) ||
                         !(m_requestedFragment == m_appliedFragment);
     if (!stateChanged)
         stateChanged = m_pTextureMgr != nullptr && !m_pTextureMgr->AllTextureUnitsUpdated();
-
-    const TDefaultVertexShader vs = GetDefaultVertexShader(attributes);
-    const TDefaultFragmentShader fs = GetDefaultFragmentShader(attributes);
-    bool newProgram = false;
-    bool settled = false; // nothing changed: no flush, no program work
-    if (ShaderAutoselect() && (attributes & EAttr_Other) == 0) {
-        const IShaderProgram* active = m_pShaderMgr != nullptr ? m_pShaderMgr->GetActiveProgram() : nullptr;
-        newProgram = active == nullptr || !SameProgram(active->GetName(), vs, fs);
-        settled = active != nullptr && !stateChanged && !newProgram;
-    }
+    // Nothing changed: no flush, no program work.
+    const bool settled = active != nullptr && !stateChanged && !newProgram;
     if (!settled) {
         // What the main batcher holds was collected under the state about to be replaced.
         FlushDrawCallBatcher();
@@ -156,14 +169,11 @@ bool COpenGLRenderer::SetupDrawState(uint32 attributes, uint32 attributeMask)
             IShaderProgram* program = m_pShaderMgr != nullptr ? m_pShaderMgr->CreateProgram(this, vs, fs) : nullptr;
             if (program == nullptr) {
                 QOR_DRAW_LOG(eWarning, "<%s> Error setting default shader! vertexAttributes=%d colorMode=%d arrayColor=%d",
-                             PZ_FUNC_NAME, int32(attributes), m_requestedFragment.m_colorMode,
+                             kSetupDrawName, int32(attributes), m_requestedFragment.m_colorMode,
                              int32(m_requestedFragment.m_arrayColor));
                 return false;
             }
-            // The colour is the uniform's business, and UploadUniforms records it.
-            m_appliedFragment.m_colorMode = m_requestedFragment.m_colorMode;
-            m_appliedFragment.m_arrayColor = m_requestedFragment.m_arrayColor;
-            m_appliedFragment.m_alphaTest = m_requestedFragment.m_alphaTest;
+            applyProgramChoice();
             m_pShaderMgr->SetActiveProgramId(program->GetHandle());
         }
     }
@@ -342,10 +352,12 @@ template <class P> void COpenGLRenderer::DrawPolygon(const P& polygon, TPrimitiv
         if (DrawThickLines(polygon, primitive))
             return;
         // A pen beyond GL's range sent no width, so GL still has the last drawable pen's: lines
-        // that stay GL lines get the widest GL draws. What is batched was collected at the old one.
-        if (m_useThickLines && (primitive == EPrim_Lines || primitive == EPrim_LineStrip)) {
+        // that stay GL lines get the widest GL draws, sent once. What is batched was collected at
+        // the old one.
+        if (m_useThickLines && !m_widestLineWidthSent && (primitive == EPrim_Lines || primitive == EPrim_LineStrip)) {
             FlushDrawCallBatcher();
             GL().glLineWidth(m_lineWidthRange[1]);
+            m_widestLineWidthSent = true;
         }
         // Only the staged slots: the rest may point into an earlier draw's client memory.
         const uint32 attributeMask = (1u << layout.count) - 1;

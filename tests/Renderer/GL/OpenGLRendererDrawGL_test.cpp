@@ -169,7 +169,24 @@ TEST_F(OpenGLRendererDrawGL, PenFivePointsAreFiveByFiveAlsoInAProgramMadeAfterTh
     EXPECT_EQ(Count(image, 0, 255, 0), 25);
 }
 
+// Counts the draw calls that reach GL.
+class DrawCountingGL : public qortest::ForwardingGL {
+public:
+    int draws = 0;
+    void glDrawArrays(GLenum mode, GLint first, GLsizei count) override
+    {
+        ++draws;
+        m_target.glDrawArrays(mode, first, count);
+    }
+    void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) override
+    {
+        ++draws;
+        m_target.glDrawElements(mode, count, type, indices);
+    }
+};
+
 // Strips of odd vertex counts with culling on: the batcher's joins keep each strip's winding.
+// The batched pass must really be one draw, or the two images would both be unbatched.
 TEST_F(OpenGLRendererDrawGL, BatchedAndUnbatchedStripsGiveTheSameImage)
 {
     const float strips[2][15] = {
@@ -178,17 +195,25 @@ TEST_F(OpenGLRendererDrawGL, BatchedAndUnbatchedStripsGiveTheSameImage)
     };
     const float triangle[9] = {-0.2f, 0.2f, 0, 0.0f, 0.2f, 0, -0.2f, 0.6f, 0};
     qortest::RgbaImage images[2];
+    int draws[2] = {};
     for (int batching = 0; batching < 2; ++batching) {
         Renderer().ClearColorBuffer();
         if (batching)
             Renderer().EnableDrawCallBatching();
         Renderer().SetColor(TColor(255, 255, 0, 255));
-        Renderer().DrawTriangleStrip(Solid(strips[0], 5));
-        Renderer().DrawTriangleStrip(Solid(triangle, 3));
-        Renderer().DrawTriangleStrip(Solid(strips[1], 5));
+        {
+            DrawCountingGL counting;
+            Renderer().DrawTriangleStrip(Solid(strips[0], 5));
+            Renderer().DrawTriangleStrip(Solid(triangle, 3));
+            Renderer().DrawTriangleStrip(Solid(strips[1], 5));
+            Renderer().FlushDrawCalls();
+            draws[batching] = counting.draws;
+        }
         images[batching] = Read();
         Renderer().DisableDrawCallBatching();
     }
+    EXPECT_EQ(draws[0], 3);
+    EXPECT_EQ(draws[1], 1);
     EXPECT_GT(Count(images[0], 255, 255, 0), 300);
     EXPECT_TRUE(qortest::ImagesMatch(images[1], images[0], 0));
 }
@@ -216,24 +241,11 @@ TEST_F(OpenGLRendererDrawGL, NamedBatchesThreeOneSevenShowSevenOnTop)
     EXPECT_EQ(Rgba(image.At(kSize / 2, kSize / 2)), "0,0,255,255");
 }
 
-// Real GL with a line width range that ends at 10, so that a pen of 20 is beyond it.
-class NarrowLineRangeGL : public qortest::ForwardingGL {
-public:
-    void glGetFloatv(GLenum pname, GLfloat* params) override
-    {
-        m_target.glGetFloatv(pname, params);
-        if (pname == GL_ALIASED_LINE_WIDTH_RANGE) {
-            params[0] = 1.0f;
-            params[1] = 10.0f;
-        }
-    }
-};
-
 // The renderer sees the narrow range from its start, so the line goes to the thick-line
 // renderer: white within 9 px of the segment, black beyond 11 px, round past both ends.
 TEST_F(OpenGLRendererDrawGL, WidthTwentyLineBeyondTheLineRangeIsARoundCappedCapsule)
 {
-    NarrowLineRangeGL narrow;
+    qortest::NarrowLineRangeGL narrow; // a pen of 20 is beyond its range
     std::unique_ptr<IRenderer> wide(IRenderer::ProduceModule(pz::function<bool>()));
     ASSERT_NE(wide, nullptr);
     wide->SetScreenFramebuffer(wide->GetSystemActiveFrameBuffer());

@@ -56,6 +56,7 @@ public:
     // Reads the GL limits, the screen framebuffer and the extensions once, from Init.
     void SetDefaultEnvironment() override;
     void ClearOpenGLObjects(bool deleteGLObjects) override;
+    void LoadDefaultState() override;
     bool UpdateRasterizerState(bool force) override;
     bool UpdateDepthStencilState(bool force) override;
     bool UpdateBlendState(bool force) override;
@@ -161,6 +162,7 @@ protected:
     CThickLineRenderer* m_pThickLineRenderer = nullptr;
     float m_lineWidthRange[2] = {1.0f, 1.0f};
     bool m_useThickLines = false;
+    bool m_widestLineWidthSent = false; // GL holds m_lineWidthRange[1] for a pen beyond it
     IVertexShader::TAttributeUpload m_attributeUploads[8] = {};
     uint32 m_screenFramebuffer = 0;
     int32 m_batchIndex = -1;
