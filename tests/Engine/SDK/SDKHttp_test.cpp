@@ -242,7 +242,8 @@ protected:
     void TearDown() override
     {
         m_Gate.Open();
-        Pool().Cancel(0, true, 0, true, true);
+        // Stops what a failed test left running and gives the pool its limits back.
+        ReleaseEngines();
         m_Server.Stop();
         m_pHost.reset();
         m_pRegistry.reset();
