@@ -9,6 +9,7 @@
 #include <Engine/SDK/OnlineDataStorage.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Engine/SDK/Prompt.h>
+#include <Engine/SDK/SDKHttp.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>

@@ -18,6 +18,7 @@
 #include <Engine/ApiImpl/OverlayServiceImpl.h>
 #include <Engine/ApiImpl/PositionServiceImpl.h>
 #include <Engine/ApiImpl/SDKHooks.h>
+#include <Engine/SDK/SDKHttp.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>

@@ -3,6 +3,7 @@
 // results and the engine that runs it. Until then no search runs (StartLocationsSearching answers
 // false) unless a maker stands in for the engine (the host's or a test's). Its owner replaces the
 // bodies in this file.
+#include <Engine/Searching/AtomicSearchObj.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
@@ -15,15 +16,6 @@ namespace DBReader {
 class CDBReader;
 enum TDBAccessSlot : uint32;
 } // namespace DBReader
-
-// A search request.
-struct TSearchInput {
-    // 9: the country and state lookup.
-    uint32 m_uiType = 0;
-    pz::StringW m_Text;
-    pz::Vec2<int> m_RefPos;
-    uint16 m_uiFlags = 3;
-};
 
 class CSearchResults {
 public:

@@ -14,6 +14,7 @@
 #include <DBTools/CountryNameTranslationsTokensCache.h>
 #include <Engine/ApiImpl/SafeProgressListener.h>
 #include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/SDKHttp.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>

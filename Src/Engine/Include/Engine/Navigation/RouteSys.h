@@ -4,6 +4,9 @@
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/Types.h>
 
+// A route calculation's error: 0 success, 5 cancelled, 8 failed, 16 network error, 18 busy.
+using TAlgErrors = int32;
+
 // A route's helper for alarms along it.
 class CRouteAlarms {
 public:
@@ -24,4 +27,14 @@ public:
     static void ReleaseStaticData() {}
     // The route's alarm helper; null when it cannot be initialised.
     virtual CRouteAlarms* GetAlarms() const { return nullptr; }
+
+    // The online route exchange, called on the HTTP transfer thread. The next chunk of the
+    // route reply; false when the chunk cannot be taken.
+    virtual bool OnlineRouteResponseUpdated(const unsigned char* data, unsigned int size)
+    {
+        (void)data, (void)size;
+        return false;
+    }
+    // Ends the online phase of the calculation with error (0 success).
+    virtual void OnlineRouteResponseFinish(TAlgErrors error) { (void)error; }
 };

@@ -1,0 +1,325 @@
+#include <Engine/SDK/SDKHttp.h>
+
+#include <DBReader/MapDBReader.h>
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/SDK/OnlineServicesController.h>
+#include <Platform/IO/Log.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+#include <Platform/Serialization/CBStream.h>
+#include <Platform/Serialization/CBVarInt.h>
+#include <Platform/Serialization/StructEncoder.h>
+
+namespace pz {
+const char* const ROUTING_REQ_URL = "/route_maps7";
+const char* const SEARCH_REQ_URL = "/search_maps7";
+} // namespace pz
+
+namespace {
+
+// The service's base URL joined with the path; empty when the service has none.
+pz::StringA ServiceUrl(pz::TServicesIDs service, const char* path)
+{
+    COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
+    const pz::shared_ptr<const pz::StringA> base = online ? online->GetServiceURL(service, true)
+                                                          : pz::shared_ptr<const pz::StringA>();
+    if (!base || base->IsEmpty())
+        return pz::StringA();
+    return pz::StringA::FormatString("%s%s", base->GetString(), path);
+}
+
+// Queues a POST of body under the pool's ownership of listener; a refused listener is deleted.
+// 0 when queued, -26 when refused.
+int Post(const pz::StringA& url, pz::shared_ptr<pz::Stream> body, pz::HttpEngineObserver* listener, uint32 type,
+         size_t tag, qorImpl::TOffboardDataTransferStatistics* statistics, uint32 timeout)
+{
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    if (!pool || !pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(body),
+                                    pz::SafeHttpEngineObserver(listener), type, tag, true, statistics, timeout, 0,
+                                    false)) {
+        delete listener;
+        return -26;
+    }
+    return 0;
+}
+
+pz::shared_ptr<pz::BinMem> NewBody() { return pz::make_shared<pz::BinMem>(0); }
+
+uint32 OpenMapVersion()
+{
+    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+    return reader && reader->MapBaseValues() ? reader->MapBaseValues()->MAP_VERSION : 0;
+}
+
+// The position and language fields that every search-service body carries; signed coordinates
+// go as their 32-bit pattern, not zig-zag.
+bool EncodePosition(pz::StructEncoder& e, const pz::Vec2<int>& position)
+{
+    return e.encode(4, static_cast<uint32>(position.x)) && e.encode(5, static_cast<uint32>(position.y));
+}
+
+bool EncodeLanguages(pz::StructEncoder& e, const pz::TLanguageCode& interfaceLanguage,
+                     const pz::TLanguageCode& mapLanguage)
+{
+    return e.encode(20, interfaceLanguage.ToString()) && e.encode(21, mapLanguage.ToString());
+}
+
+uint32 ZigZag32(uint32 d) { return (d << 1) ^ static_cast<uint32>(static_cast<int32>(d) >> 31); }
+
+// The links of a search along a route, each a nested record of field 8; repeated values and
+// coordinates go as changes from the link before.
+bool EncodeLinks(pz::StructEncoder& e, const pz::deque<TSearchInput::TLink>& links)
+{
+    const TSearchInput::TLink* previous = nullptr;
+    for (const TSearchInput::TLink& link : links) {
+        pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
+        child.m_parent = &e;
+        child.m_field = 8;
+        const auto delta = [previous](int32 now, int32 TSearchInput::TLink::*member) {
+            const uint32 before = previous ? static_cast<uint32>(previous->*member) : 0;
+            return ZigZag32(static_cast<uint32>(now) - before);
+        };
+        if (!child.begin() || !child.encode(1, link.m_nFirst) ||
+            (!previous || previous->m_nSecond != link.m_nSecond ? !child.encode(2, link.m_nSecond) : false) ||
+            (!previous || previous->m_nByte != link.m_nByte ? !child.encode(3, link.m_nByte) : false) ||
+            !child.encode(4, link.m_nShort) || !child.encode(5, delta(link.m_B, &TSearchInput::TLink::m_B)) ||
+            !child.encode(6, delta(link.m_A, &TSearchInput::TLink::m_A)) ||
+            !child.encode(7, delta(link.m_D, &TSearchInput::TLink::m_D)) ||
+            !child.encode(8, delta(link.m_C, &TSearchInput::TLink::m_C)) || !child.end())
+            return false;
+        previous = &link;
+    }
+    return true;
+}
+
+bool EncodeArea(pz::StructEncoder& e, const TSearchInput::ISearchArea* area)
+{
+    if (!area)
+        return true;
+    pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
+    child.m_parent = &e;
+    child.m_field = 28;
+    return e.encode(27, area->GetType()) && child.begin() && area->Encode(child) && child.end();
+}
+
+} // namespace
+
+// ---- CSDKHttpEngine -----------------------------------------------------------------------------
+
+bool CSDKHttpEngine::Initialize()
+{
+    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance()) {
+        pool->RegisterRequestType(kRouteRequestType);
+        pool->RegisterRequestType(kSearchRequestType);
+    }
+    const std::function<bool()>& initialize = InitializeCallback();
+    return initialize ? initialize() : true;
+}
+
+int CSDKHttpEngine::RouteRequest(pz::shared_ptr<CRouteSys> route, pz::shared_ptr<pz::Stream> body,
+                                 qorImpl::TOffboardDataTransferStatistics* statistics)
+{
+    const pz::StringA url = ServiceUrl(pz::eRouting, pz::ROUTING_REQ_URL);
+    if (url.IsEmpty()) {
+        pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+            .LogA("<%s><%s> Routing service unavailable", "SDK", PZ_FUNC_NAME);
+        return -24;
+    }
+    return Post(url, body, new http::RoutingListener(route), kRouteRequestType, reinterpret_cast<size_t>(route.get()),
+                statistics, kRouteTimeout);
+}
+
+void CSDKHttpEngine::CancelRouteRequest(pz::shared_ptr<CRouteSys> route)
+{
+    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+        pool->Cancel(kRouteRequestType, false, reinterpret_cast<size_t>(route.get()), false, true);
+}
+
+void CSDKHttpEngine::CancelSearchRequest(unsigned long tag)
+{
+    if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
+        pool->Cancel(kSearchRequestType, false, tag, false, true);
+}
+
+// Every search-service request shares one type: a contour cancel stops a search of the tag too.
+void CSDKHttpEngine::CancelContourRequest(unsigned long tag) { CancelSearchRequest(tag); }
+
+int CSDKHttpEngine::SearchRequest(const TSearchInput* input, qorImpl::TOffboardDataTransferStatistics* statistics)
+{
+    return http::SearchRequest::Search(input, statistics);
+}
+
+bool CSDKHttpEngine::RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,
+                                                   const pz::Vec2<int>& position, const bool& flag,
+                                                   const pz::TLanguageCode& interfaceLanguage,
+                                                   const pz::TLanguageCode& mapLanguage,
+                                                   pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
+                                                   qorImpl::TOffboardDataTransferStatistics* statistics,
+                                                   TOperationObserver observer)
+{
+    if (const TCountryAndStateSender& send = Senders().countryAndState)
+        return send(mapVersion, name, position, flag, interfaceLanguage, mapLanguage, landmark, tag, statistics,
+                    observer);
+    return http::SearchRequest::RequestCountryAndStateDetails(mapVersion, name, position, flag, interfaceLanguage,
+                                                              mapLanguage, landmark, tag, statistics, observer) == 0;
+}
+
+// ---- Listeners ----------------------------------------------------------------------------------
+
+namespace http {
+
+int32 TranslateStatus(int32 httpStatus)
+{
+    switch (httpStatus) {
+    case 404:
+        return -24;
+    case 400:
+    case 500:
+        return -15;
+    default:
+        return 0;
+    }
+}
+
+int32 RoutingListener::HttpDataReceived(const signed char* data, uint32 size)
+{
+    if (!m_pRoute)
+        return 0;
+    return m_pRoute->OnlineRouteResponseUpdated(reinterpret_cast<const unsigned char*>(data), size) ? 0 : -6;
+}
+
+TAlgErrors RoutingListener::RouteError(int32 result)
+{
+    if (result == 0)
+        return 0;
+    if (result == -3)
+        return 5;
+    if (pz::HTTPConnectionPool::IsNetworkError(result))
+        return 16;
+    if (result == -38)
+        return 18;
+    return 8;
+}
+
+void RoutingListener::HttpRequestCompleted(int32 result)
+{
+    if (m_pRoute)
+        m_pRoute->OnlineRouteResponseFinish(RouteError(result));
+}
+
+int32 SearchListener::HttpDataReceived(const signed char* data, uint32 size)
+{
+    if (!m_pSearch)
+        return 0;
+    return m_pSearch->NewSearchOnlineData(reinterpret_cast<const unsigned char*>(data), size) ? 0 : -6;
+}
+
+void SearchListener::HttpRequestCompleted(int32 result)
+{
+    if (!m_pSearch || result == -3)
+        return;
+    if (result == 0)
+        m_pSearch->NewSearchOnlineData(nullptr, 0);
+    else
+        m_pSearch->OnlineSearchError(result);
+}
+
+int32 NodeDetailsListener::HttpDataReceived(const signed char*, uint32) { return 0; }
+
+// ---- Search-service bodies ----------------------------------------------------------------------
+
+void SearchRequest::EncodeValueBlock(const TSearchInput& input, pz::BinMem& out)
+{
+    uint64 length = input.m_nWindowEnd > input.m_nWindowStart
+                        ? static_cast<uint64>(input.m_nWindowEnd) - static_cast<uint64>(input.m_nWindowStart)
+                        : 0;
+    // The window may reach past the list: only entries that exist are sent, and counted.
+    if (length > input.m_Values.size())
+        length = input.m_Values.size();
+    pz::_CBStream s(&out);
+    // A failed write ends the block where it stands; what was written is sent.
+    if (!pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_nWindowStart)) ||
+        !pz::_CBEncodeInt(s, static_cast<unsigned long>(length)) ||
+        !pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_nWindowThird)))
+        return;
+    for (uint64 i = 0; i < length; ++i)
+        if (!pz::_CBEncodeInt(s, static_cast<unsigned int>(input.m_Values[static_cast<size_t>(i)])))
+            return;
+}
+
+bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, pz::shared_ptr<pz::BinMem> out)
+{
+    const uint32 kind = input.m_uiType & 0xF;
+    const bool text = kind == 0 || kind == 1 || kind == 2 || kind == 6 || kind == 7 || kind == 10;
+    if (!text)
+        return false;
+    const bool addresses = kind == 0 || kind == 1 || kind == 10;
+    const bool context = kind == 6 || kind == 7;
+
+    pz::StructEncoder e(out);
+    if (!e.begin() || !e.encode(2, mapVersion) || !e.encode(3, static_cast<uint32>(input.m_uiType & 0xFF)) ||
+        !EncodePosition(e, input.m_RefPos))
+        return false;
+    if (kind == 10 && !EncodeArea(e, input.m_pSearchArea.get()))
+        return false;
+    if (!e.encode(6, input.m_Text) || !e.encode(7, static_cast<uint32>(input.m_nFilter & 0xFF)))
+        return false;
+    if (addresses && !e.encode(29, input.m_nSearchAddresses))
+        return false;
+    if (kind == 2 && !EncodeLinks(e, input.m_Links))
+        return false;
+    if (context && (!e.encode(11, input.m_nSubKind) || !e.encode(12, input.m_nAddressContext[0]) ||
+                    !e.encode(13, input.m_nAddressContext[1]) || !e.encode(15, input.m_nAddressContext[2]) ||
+                    !e.encode(16, input.m_nAddressContext[3])))
+        return false;
+    pz::BinMem block(0);
+    EncodeValueBlock(input, block);
+    return e.encode(17, input.m_nThreshold) && e.encode(25, block) && e.encode(19, static_cast<uint32>(input.m_uiFlags & 0xFF)) &&
+           EncodeLanguages(e, input.m_InterfaceLanguage, input.m_MapLanguage) &&
+           e.encode(22, input.m_nMaxMatches) && e.encode(26, input.m_nFuzzyResults) &&
+           e.encode(30, input.m_nEstimateHouseNumbers) && e.end();
+}
+
+bool SearchRequest::EncodeCountryAndState(uint32 mapVersion, const pz::StringW& name, const pz::Vec2<int>& position,
+                                          bool flag, const pz::TLanguageCode& interfaceLanguage,
+                                          const pz::TLanguageCode& mapLanguage, pz::shared_ptr<pz::BinMem> out)
+{
+    pz::StructEncoder e(out);
+    return e.begin() && e.encode(2, mapVersion) && e.encode(3, 9u) && EncodePosition(e, position) &&
+           e.encode(6, name) && e.encode(11, flag ? 1u : 2u) && EncodeLanguages(e, interfaceLanguage, mapLanguage) &&
+           e.end();
+}
+
+int SearchRequest::Search(const TSearchInput* input, qorImpl::TOffboardDataTransferStatistics* statistics)
+{
+    if (!input)
+        return -26;
+    const pz::StringA url = ServiceUrl(pz::eOnlineSearch, pz::SEARCH_REQ_URL);
+    if (url.IsEmpty())
+        return -24;
+    const pz::shared_ptr<pz::BinMem> body = NewBody();
+    if (!body || !EncodeSearch(*input, OpenMapVersion(), body))
+        return -26;
+    return Post(url, body, new SearchListener(input->m_pSearchObj), CSDKHttpEngine::kSearchRequestType,
+                reinterpret_cast<size_t>(input->m_pSearchObj), statistics, 0);
+}
+
+int SearchRequest::RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,
+                                                 const pz::Vec2<int>& position, const bool& flag,
+                                                 const pz::TLanguageCode& interfaceLanguage,
+                                                 const pz::TLanguageCode& mapLanguage,
+                                                 pz::shared_ptr<qorImpl::CLandmark> landmark, uint64 tag,
+                                                 qorImpl::TOffboardDataTransferStatistics* statistics,
+                                                 const CSDKHttpEngine::TOperationObserver& observer)
+{
+    const pz::StringA url = ServiceUrl(pz::eOnlineSearch, pz::SEARCH_REQ_URL);
+    if (url.IsEmpty())
+        return -24;
+    const pz::shared_ptr<pz::BinMem> body = NewBody();
+    if (!body || !EncodeCountryAndState(mapVersion, name, position, flag, interfaceLanguage, mapLanguage, body))
+        return -26;
+    return Post(url, body, new NodeDetailsListener(observer, landmark), CSDKHttpEngine::kSearchRequestType,
+                static_cast<size_t>(tag), statistics, 0);
+}
+
+} // namespace http

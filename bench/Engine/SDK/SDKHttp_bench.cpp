@@ -1,0 +1,320 @@
+// The SDK HTTP engine beside its peers.
+// Route: 1000 route requests, one after the other, to a loopback cpp-httplib server whose reply
+// is 64 KiB in chunked coding (four 16 KiB chunks); ours goes through CSDKHttpEngine::RouteRequest,
+// the pool and a route object that counts the bytes, and waits for the route's finish; the peer
+// is a plain httplib::Client posting the same body in a loop and counting the same bytes.
+// Search body: 10^5 bodies of one text search with languages and a value block, written by
+// http::SearchRequest::EncodeSearch into a fresh memory stream each, and by libprotobuf's
+// CodedOutputStream over a warm array; the bytes are checked equal before timing.
+//
+// Where the gaps lie (measured once, perf): a route costs ours little CPU on the driver; its real
+// time goes to two thread hand-offs per request (driver to the pool's transfer thread and back
+// on the finish) and the HTTP engine's per-request work (its summary log line among it), which
+// the plain client does inline. A search body is mostly allocation on the tracked heap (a new
+// body stream, the value block's own stream, the two language texts) and the UTF-16 to UTF-8
+// conversion of the query, all per body; the peer writes pre-converted texts into a warm array.
+#include "support/BenchMain.h"
+#include "support/FakeSdkServices.h"
+
+#include <Engine/SDK/SDKHttp.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Internet/HTTPConnectionPool.h>
+
+#include <benchmark/benchmark.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using google::protobuf::io::ArrayOutputStream;
+using google::protobuf::io::CodedOutputStream;
+
+constexpr int kRoutes = 1000;
+constexpr size_t kChunk = 16 * 1024;
+constexpr int kChunks = 4;
+constexpr int kBodies = 100000;
+const std::string kRouteBody(200, 'r');
+
+// The routing path answering 64 KiB in four chunks.
+class RouteServer {
+public:
+    RouteServer()
+    {
+        m_Server.set_keep_alive_max_count(1000000);
+        m_Server.set_tcp_nodelay(true);
+        const auto piece = std::make_shared<const std::string>(kChunk, 'c');
+        m_Server.Post("/r/route_maps7", [piece](const httplib::Request&, httplib::Response& res) {
+            auto sent = std::make_shared<int>(0);
+            res.set_chunked_content_provider("application/octet-stream", [piece, sent](size_t, httplib::DataSink& sink) {
+                if (*sent == kChunks) {
+                    sink.done();
+                    return true;
+                }
+                ++*sent;
+                return sink.write(piece->data(), piece->size());
+            });
+        });
+        m_nPort = m_Server.bind_to_any_port("127.0.0.1");
+        m_Thread = std::thread([this] { m_Server.listen_after_bind(); });
+        while (!m_Server.is_running())
+            std::this_thread::yield();
+    }
+    ~RouteServer()
+    {
+        m_Server.stop();
+        m_Thread.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    int Port() const { return m_nPort; }
+
+private:
+    httplib::Server m_Server;
+    int m_nPort = 0;
+    std::thread m_Thread;
+};
+
+RouteServer* g_pServer = nullptr;
+
+// Counts the reply's bytes and tells the waiting driver when the route is finished.
+class CountingRoute : public CRouteSys {
+public:
+    bool OnlineRouteResponseUpdated(const unsigned char*, unsigned int size) override
+    {
+        m_nBytes += size;
+        return true;
+    }
+    void OnlineRouteResponseFinish(TAlgErrors error) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nError = error;
+        m_bDone = true;
+        m_Cv.notify_all();
+    }
+    int Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Cv.wait(lock, [&] { return m_bDone; });
+        m_bDone = false;
+        return m_nError;
+    }
+    size_t m_nBytes = 0;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    bool m_bDone = false;
+    int m_nError = 0;
+};
+
+void RoutesOurs(benchmark::State& state)
+{
+    qortest::ScopedRegistry registry;
+    qortest::FakeOnlineServices* online = registry.UseOnlineServices();
+    online->m_Urls[pz::eRouting] = g_pServer->Base() + "/r";
+    CSDKHttpEngine::Initialize();
+    const pz::shared_ptr<CountingRoute> route = pz::make_shared<CountingRoute>();
+    for (auto _ : state) {
+        route->m_nBytes = 0;
+        for (int i = 0; i < kRoutes; ++i) {
+            const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+            body->Write(kRouteBody.data(), static_cast<unsigned long>(kRouteBody.size()));
+            if (CSDKHttpEngine::RouteRequest(pz::shared_ptr<CRouteSys>(route), pz::shared_ptr<pz::Stream>(body),
+                                             nullptr) != 0 ||
+                route->Wait() != 0) {
+                state.SkipWithError("a route request failed");
+                return;
+            }
+        }
+        if (route->m_nBytes != size_t(kRoutes) * kChunk * kChunks)
+            state.SkipWithError("bytes lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+}
+
+void RoutesPeer(benchmark::State& state)
+{
+    httplib::Client client("127.0.0.1", g_pServer->Port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (int i = 0; i < kRoutes; ++i) {
+            httplib::Request req;
+            req.method = "POST";
+            req.path = "/r/route_maps7";
+            req.body = kRouteBody;
+            req.set_header("Content-Type", "application/octet-stream");
+            req.content_receiver = [&bytes](const char*, size_t n, uint64_t, uint64_t) {
+                bytes += n;
+                return true;
+            };
+            const httplib::Result res = client.send(req);
+            if (!res || res->status != 200) {
+                state.SkipWithError("a peer request failed");
+                return;
+            }
+        }
+        if (bytes != size_t(kRoutes) * kChunk * kChunks)
+            state.SkipWithError("bytes lost");
+    }
+    state.SetItemsProcessed(state.iterations() * kRoutes);
+}
+
+// ---- Search bodies ----------------------------------------------------------------------------
+
+TSearchInput& Input()
+{
+    static TSearchInput input;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        input.m_uiType = 0x20;
+        input.m_Text = pz::StringW(u"coffee near the station");
+        input.m_RefPos = pz::Vec2<int>(1234567, -7654321);
+        input.m_nFilter = 3;
+        input.m_nSearchAddresses = 1;
+        input.m_nThreshold = 5000;
+        input.m_nWindowStart = 0;
+        input.m_nWindowEnd = 4;
+        input.m_nWindowThird = 77;
+        for (unsigned int v : {10u, 2000u, 300000u, 4u})
+            input.m_Values.push_back(v);
+        input.m_nMaxMatches = 50;
+        input.m_nFuzzyResults = 1;
+        input.m_InterfaceLanguage = pz::TLanguageCode::FromISO("en-US");
+        input.m_MapLanguage = pz::TLanguageCode::FromISO("de-DE");
+    }
+    return input;
+}
+
+constexpr uint32 kMapVersion = 202612;
+
+size_t PeerBody(uint8_t* at, int room, const std::string& query, const std::string& ui, const std::string& map)
+{
+    const TSearchInput& in = Input();
+    ArrayOutputStream array(at, room);
+    CodedOutputStream out(&array);
+    out.WriteTag(3);
+    out.WriteTag(2 << 3);
+    out.WriteVarint32(kMapVersion);
+    out.WriteTag(3 << 3);
+    out.WriteVarint32(in.m_uiType & 0xFF);
+    out.WriteTag(4 << 3);
+    out.WriteVarint32(uint32(in.m_RefPos.x));
+    out.WriteTag(5 << 3);
+    out.WriteVarint32(uint32(in.m_RefPos.y));
+    out.WriteTag(6 << 3 | 2);
+    out.WriteVarint32(uint32(query.size()));
+    out.WriteRaw(query.data(), int(query.size()));
+    out.WriteTag(7 << 3);
+    out.WriteVarint32(in.m_nFilter & 0xFF);
+    out.WriteTag(29 << 3);
+    out.WriteVarint32(in.m_nSearchAddresses);
+    out.WriteTag(17 << 3);
+    out.WriteVarint32(in.m_nThreshold);
+    const uint64_t length = uint64_t(in.m_nWindowEnd - in.m_nWindowStart);
+    size_t block = CodedOutputStream::VarintSize64(uint64_t(in.m_nWindowStart)) +
+                   CodedOutputStream::VarintSize64(length) + CodedOutputStream::VarintSize64(uint64_t(in.m_nWindowThird));
+    for (uint64_t i = 0; i < length; ++i)
+        block += CodedOutputStream::VarintSize32(in.m_Values[i]);
+    out.WriteTag(25 << 3 | 2);
+    out.WriteVarint32(uint32(block));
+    out.WriteVarint64(uint64_t(in.m_nWindowStart));
+    out.WriteVarint64(length);
+    out.WriteVarint64(uint64_t(in.m_nWindowThird));
+    for (uint64_t i = 0; i < length; ++i)
+        out.WriteVarint32(in.m_Values[i]);
+    out.WriteTag(19 << 3);
+    out.WriteVarint32(in.m_uiFlags & 0xFF);
+    out.WriteTag(20 << 3 | 2);
+    out.WriteVarint32(uint32(ui.size()));
+    out.WriteRaw(ui.data(), int(ui.size()));
+    out.WriteTag(21 << 3 | 2);
+    out.WriteVarint32(uint32(map.size()));
+    out.WriteRaw(map.data(), int(map.size()));
+    out.WriteTag(22 << 3);
+    out.WriteVarint32(in.m_nMaxMatches);
+    out.WriteTag(26 << 3);
+    out.WriteVarint32(in.m_nFuzzyResults);
+    out.WriteTag(30 << 3);
+    out.WriteVarint32(in.m_nEstimateHouseNumbers);
+    out.WriteTag(4);
+    return out.HadError() ? 0 : size_t(out.ByteCount());
+}
+
+std::string OurBody()
+{
+    const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+    if (!http::SearchRequest::EncodeSearch(Input(), kMapVersion, body))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(body->GetBuffer()), body->GetSize());
+}
+
+void BodiesOurs(benchmark::State& state)
+{
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBodies; ++i) {
+            const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+            if (!http::SearchRequest::EncodeSearch(Input(), kMapVersion, body)) {
+                state.SkipWithError("encoding failed");
+                return;
+            }
+            bytes += body->GetSize();
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+
+void BodiesPeer(benchmark::State& state)
+{
+    // The peer gets its texts in UTF-8 once: ours converts the wide query per body.
+    const std::string query = "coffee near the station";
+    const std::string ui = Input().m_InterfaceLanguage.ToString().GetString();
+    const std::string map = Input().m_MapLanguage.ToString().GetString();
+    std::string buffer(256, '\0');
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBodies; ++i)
+            bytes += PeerBody(reinterpret_cast<uint8_t*>(&buffer[0]), int(buffer.size()), query, ui, map);
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.SetItemsProcessed(state.iterations() * kBodies);
+}
+
+bool SameBodies()
+{
+    std::string buffer(256, '\0');
+    const size_t n = PeerBody(reinterpret_cast<uint8_t*>(&buffer[0]), int(buffer.size()), "coffee near the station",
+                              Input().m_InterfaceLanguage.ToString().GetString(),
+                              Input().m_MapLanguage.ToString().GetString());
+    return n != 0 && buffer.substr(0, n) == OurBody();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RouteServer server;
+    g_pServer = &server;
+    return qorbench::RunWithPlatform(
+        argc, argv, "peer", "qor",
+        [] {
+            if (!SameBodies())
+                std::fprintf(stderr, "the search bodies differ\n");
+            benchmark::RegisterBenchmark("routes/peer/1000", &RoutesPeer)->UseRealTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("routes/qor/1000", &RoutesOurs)->UseRealTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("search_bodies/peer/100000", &BodiesPeer)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("search_bodies/qor/100000", &BodiesOurs)->Unit(benchmark::kMillisecond);
+        },
+        true, [] { Input() = TSearchInput(); });
+}
