@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 namespace C3DCameraView_test {
@@ -72,6 +73,14 @@ TEST_F(CameraView, HalfAnglesFollowTheFocusPoint)
     EXPECT_NEAR(left, horizontal, 1e-12);
     EXPECT_NEAR(right, horizontal, 1e-12);
     EXPECT_NEAR(m_view->ComputeHorizontalFovDeg(), 2 * horizontal, 1e-12);
+    double pixels = -1;
+    EXPECT_NEAR(m_view->GetSmallerFov(pixels), 45.0 * 720 / 1280, 1e-12);
+    EXPECT_EQ(pixels, 720.0);
+    // Before the scene core is connected.
+    EXPECT_EQ(m_view->GetFovAngleDeg(pixels), 45.0);
+    EXPECT_EQ(pixels, 0.0);
+    EXPECT_EQ(m_view->GetScreenCenterPosPix(), pz::Vec2<float>(0, 0));
+    EXPECT_EQ(m_view->GetViewCenter(), pz::Vec2<float>(640, 360));
 
     m_view->Set2DScreenPos(pz::Vec2<double>(0.5, 0.75), false);
     m_view->GetFovTopLeftBottomRight(left, top, right, bottom);

@@ -87,6 +87,11 @@ pz::Vec2<float> C3DCameraView::GetViewCenter() const
     return pz::Vec2<float>(float(m_viewSizes.x * 0.5), float(m_viewSizes.y * 0.5));
 }
 
+pz::Vec2<float> C3DCameraView::GetScreenCenterPosPix() const
+{
+    return m_intersectionReady ? GetViewCenter() : pz::Vec2<float>(0, 0);
+}
+
 double C3DCameraView::GetViewAspect() const
 {
     return m_viewSizes.y <= 0 ? 1.0 : double(m_viewSizes.x) / double(m_viewSizes.y);
@@ -135,6 +140,14 @@ double C3DCameraView::GetSmallerFov(double& pixels) const
     }
     pixels = w < h ? w : h;
     return w / h > h / w ? v2 * (h / w) : v2 * (w / h);
+}
+
+double C3DCameraView::GetFovAngleDeg(double& pixels) const
+{
+    if (m_intersectionReady)
+        return GetSmallerFov(pixels);
+    pixels = 0;
+    return 2 * m_halfVerticalFovDeg;
 }
 
 void C3DCameraView::GetFovTopLeftBottomRight(double& left, double& top, double& right, double& bottom) const
@@ -477,6 +490,11 @@ double C3DCameraView::GetRollDeg() const
         return 90 - a;
     const double r = 90 + a;
     return r > 180 ? r - 360 : r;
+}
+
+ISceneNode* C3DCameraView::GetTrackingObject() const
+{
+    return m_camera ? m_camera->GetFocusObject() : nullptr;
 }
 
 bool C3DCameraView::IsTouchGestureEnabled(int gesture) const

@@ -10,6 +10,8 @@
 #include <Platform/STL/shared_ptr.h>
 
 class Camera;
+class ISceneCore;
+class ISceneNode;
 class IView;
 
 class C3DCameraView : public ICameraView {
@@ -34,6 +36,8 @@ public:
     bool SetViewSizes(const pz::Vec2<int>& size, bool);
     pz::Vec2<int> GetViewSizes() const { return m_viewSizes; }
     pz::Vec2<float> GetViewCenter() const;
+    // The view centre once the scene core is connected, else (0, 0).
+    pz::Vec2<float> GetScreenCenterPosPix() const;
     double GetViewAspect() const;
     // (w / h, h / w); (1, 1) when a size is <= 0.
     pz::Vec2<double> GetViewAspects() const;
@@ -50,6 +54,8 @@ public:
     double GetSmallerFov() const;
     // pixels gets the smaller of w and h (w when a size is <= 0).
     double GetSmallerFov(double& pixels) const;
+    // As GetSmallerFov(pixels) once the scene core is connected; before, 2 * v with pixels 0.
+    double GetFovAngleDeg(double& pixels) const;
     // The frustum's half-angles in degrees: left, top, right, bottom.
     void GetFovTopLeftBottomRight(double& left, double& top, double& right, double& bottom) const;
     // near 1e-6 below 0.0014 radii, else 1e-4; far 100.
@@ -129,6 +135,9 @@ public:
     void SetTouchGesturesStates(int states) { m_touchGesturesStates = uint64(int64(states)); }
     void SetTouchGestureEnabledState(int gesture, bool enable);
 
+    // The camera's focus object.
+    ISceneNode* GetTrackingObject() const;
+
     // Public flags written directly by the keyboard handling and the scene view.
     bool m_rotateDrag = false;
     bool m_northFixed = false;
@@ -169,4 +178,7 @@ private:
     pz::Envelope<int> m_2DScreenRectangle;
     int m_optimalTextureQuadSize = 0;
     IView* m_parentView = nullptr;
+    // Set when the scene core is handed over; the intersection queries use it.
+    ISceneCore* m_sceneCore = nullptr;
+    bool m_intersectionReady = false;
 };
