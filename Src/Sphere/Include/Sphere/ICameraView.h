@@ -1,10 +1,15 @@
 #pragma once
-// Stand-in for the camera view interface until the camera view lands here: only its enumerations
-// of easing curves, which the camera animations and the style zoom stops share, and of the camera's
-// motion states, which select who computes the next pose each frame. The camera view's
-// owner adds the interface itself to this file; the users of the enumeration do not change.
+// The camera view interface: one view of a camera node, with the easing curves that the camera
+// animations and the style zoom stops share, and the camera's motion states, which select who
+// computes the next pose each frame. C3DCameraView is its only implementation. So far it holds
+// the view's own operations; the animated zoom, flight, orbit and rotation operations join it
+// with the animation queue.
+#include <Platform/Alloc/MemMgr.h>
+#include <Platform/Math/Envelope.h>
 
-class ICameraView {
+class Camera;
+
+class ICameraView : public pzAlloc {
 public:
     // The easing curves of EasingFunctions, grouped by family in the order In, Out, InOut.
     enum easingType : int {
@@ -50,4 +55,23 @@ public:
         eFlyToMovingTarget = 0x808,
         eLinearFly = 0x810,
     };
+
+    virtual ~ICameraView() = default;
+
+    // Moves the focus point (fractions of the view size from the top-left corner); with animate,
+    // starts a focus-change animation instead. True.
+    virtual bool Set2DScreenPos(const pz::Vec2<double>& position, bool animate) = 0;
+    // size = view size; the current position and true when one is set, else (0.5, 0.5) and false.
+    virtual bool Get2DScreenPos(pz::Vec2<double>& position, pz::Vec2<int>& size) const = 0;
+    virtual bool Is2DScreenRectangleSet() const = 0;
+    // Goes back to the position in force before the rectangle was set.
+    virtual void Clear2DScreenRectangle() = 0;
+    // The focus point becomes the centre of the pixel rectangle.
+    virtual void Set2DScreenRectangle(const pz::Envelope<int>& rectangle) = 0;
+    // size = view size; the rectangle and true when one is set, else (0, 0, w, h) and false.
+    virtual bool Get2DScreenRectangle(pz::Envelope<int>& rectangle, pz::Vec2<int>& size) const = 0;
+    virtual double GetHeadingDeg(bool fullCircle) const = 0;
+    virtual double GetPitchDeg() const = 0;
+    virtual double GetRollDeg() const = 0;
+    virtual Camera* GetCamera() const = 0;
 };

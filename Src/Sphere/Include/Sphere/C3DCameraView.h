@@ -1,0 +1,184 @@
+#pragma once
+// C3DCameraView: one view of a camera node: its pixel size and DPI, the field of view, the focus
+// point on screen (the 2D screen position), the frustum and the model-view, projection and
+// model-view-projection matrices, and the conversions between screen pixels and world points.
+// No lock of its own: used under the engine's global lock.
+#include <Sphere/ICameraView.h>
+#include <Sphere/NCFrustumClip.h>
+
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/STL/shared_ptr.h>
+
+class Camera;
+class ISceneCore;
+class ISceneNode;
+class IView;
+
+class C3DCameraView : public ICameraView {
+public:
+    // Views constructed so far.
+    static int m_uniqueCameraCounter;
+
+    explicit C3DCameraView(pz::shared_ptr<Camera> camera);
+    ~C3DCameraView() override;
+    C3DCameraView(const C3DCameraView&) = delete;
+    C3DCameraView& operator=(const C3DCameraView&) = delete;
+
+    // Creates the frustum when there is none (false when that fails), then sizes the view.
+    bool Init(int width, int height);
+    void SetParentView(IView* view) { m_parentView = view; }
+    IView* GetParentView() const { return m_parentView; }
+    Camera* GetCamera() const override { return m_camera.get(); }
+    int GetViewId() const { return m_viewId; }
+
+    // --- sizes and fields of view (w, h = view size; v = half vertical field of view) ---
+    // Stores the size, derives the optimal texture quad size and the frustum angles. True.
+    bool SetViewSizes(const pz::Vec2<int>& size, bool);
+    pz::Vec2<int> GetViewSizes() const { return m_viewSizes; }
+    pz::Vec2<float> GetViewCenter() const;
+    // The view centre once the scene core is connected, else (0, 0).
+    pz::Vec2<float> GetScreenCenterPosPix() const;
+    double GetViewAspect() const;
+    // (w / h, h / w); (1, 1) when a size is <= 0.
+    pz::Vec2<double> GetViewAspects() const;
+    void SetDPI(int dpi) { m_dpi = dpi; }
+    int GetDPI() const { return m_dpi; }
+    int GetOptimalTextureQuadSize() const { return m_optimalTextureQuadSize; }
+    // Setting it does not resize the frustum: SetViewSizes does.
+    void SetHalfVerticalFovDeg(double v) { m_halfVerticalFovDeg = v; }
+    double GetHalfVerticalFovDeg() const { return m_halfVerticalFovDeg; }
+    double ComputeHorizontalFovDeg() const;
+    double ComputeVerticalFovDeg() const;
+    // (horizontal, vertical) full fields of view in degrees; size gets the view size.
+    pz::Vec2<double> GetViewFovs(pz::Vec2<int>& size) const;
+    double GetSmallerFov() const;
+    // pixels gets the smaller of w and h (w when a size is <= 0).
+    double GetSmallerFov(double& pixels) const;
+    // As GetSmallerFov(pixels) once the scene core is connected; before, 2 * v with pixels 0.
+    double GetFovAngleDeg(double& pixels) const;
+    // The frustum's half-angles in degrees: left, top, right, bottom.
+    void GetFovTopLeftBottomRight(double& left, double& top, double& right, double& bottom) const;
+    // near 1e-6 below 0.0014 radii, else 1e-4; far 100.
+    static void ComputeNearFarDistances(double& nearDist, double& farDist, const double& altitude);
+    // The renderer's near and far: tighter close to the ground, (1e-6, 0.004) or, with a collision
+    // distance below -100 m, (1e-5, 0.04); otherwise the frustum's.
+    static void ComputeDrawingNearFarDistances(double elevatedRadii, double collisionMeters, double frustumNear,
+                                               double frustumFar, double& nearDist, double& farDist);
+
+    // --- projection and matrices ---
+    bool SetProjectionMatrixAndFrustumDistances(bool force);
+    // Projection, frustum, model-view and model-view-projection from the camera pose. True.
+    bool ComputeCamera();
+    // Column order, as OpenGL takes them.
+    pz::Mat4<float> GetModelView() const;
+    pz::Mat4<float> GetPerspective() const;
+    pz::Mat4<float> GetMVP() const;
+    const pz::Mat4<float>& GetDrawingPerspective() const { return m_drawingPerspective; }
+    const pz::Mat4<double>& GetModelViewd() const { return m_modelView; }
+    const pz::Mat4<double>& GetPerspectived() const { return m_perspective; }
+    NCFrustumClip* GetFrustum() const { return m_frustum; }
+    bool IsPointVisible(const pz::Vec3<double>& p) const;
+
+    // --- screen and world ---
+    // Pixels, y downwards; inDepthRange (may be null) tells whether the depth lies in [-1, 1]. No
+    // clipping: a point behind the camera comes out mirrored.
+    pz::Vec2<double> TransformToScreen(const pz::Vec3<double>& p, bool* inDepthRange) const;
+    pz::Vec2<float> TransformToScreen(const pz::Vec3<float>& p, bool* inDepthRange) const;
+    // The ray through a pixel from the frustum's near to its far distance, and the point at depth
+    // (when depth > 0) along it.
+    void GetRay(const pz::Vec2<float>& pixel, pz::Vec3<double>& nearPoint, pz::Vec3<double>& farPoint, double depth,
+                pz::Vec3<double>& depthPoint) const;
+    void GetRay(const pz::Vec2<float>& pixel, pz::Vec3<double>& nearPoint, pz::Vec3<double>& farPoint) const;
+    // Where the ray through the pixel's centre first meets the sphere; (-10, 0, 0) when it misses.
+    pz::Vec3<double> TransformScreenToCartesian(const pz::Vec2<int>& pixel, const pz::Vec3<double>& centre,
+                                                double radius) const;
+
+    // --- 2D screen position and rectangle ---
+    bool Set2DScreenPos(const pz::Vec2<double>& position, bool animate) override;
+    bool Get2DScreenPos(pz::Vec2<double>& position, pz::Vec2<int>& size) const override;
+    bool Is2DScreenPosSet() const { return m_is2DScreenPosSet; }
+    void Clear2DScreenPos();
+    // As the immediate Set2DScreenPos, leaving a running focus-change animation alone.
+    void Set2DScreenPosHelper(const pz::Vec2<double>& position);
+    // Ignored while the view has no size: the centre would divide by zero.
+    void Set2DScreenRectangle(const pz::Envelope<int>& rectangle) override;
+    void Clear2DScreenRectangle() override;
+    bool Get2DScreenRectangle(pz::Envelope<int>& rectangle, pz::Vec2<int>& size) const override;
+    bool Is2DScreenRectangleSet() const override { return m_is2DScreenRectangleSet; }
+    // False when no position is set.
+    bool AnimateFocusChangeStart(const pz::Vec2<double>& target);
+    // Moves the position to start + (target - start) * fraction; false when no animation runs.
+    bool AnimateFocusChangeIntermediate(double fraction);
+    bool AnimateFocusChangeStop(bool apply);
+    void SetFocusViewport(const pz::Envelope<int>& viewport) { m_focusViewport = viewport; }
+    pz::Envelope<int> GetFocusViewport() const { return m_focusViewport; }
+
+    // --- freezing ---
+    // While frozen the tile culling keeps the tiles it had; freezing copies the frustum and pose.
+    void Freeze(bool freeze);
+    bool IsFrozen() const { return m_freeze; }
+    void SaveFrustum();
+    void SaveDirPos();
+    const pz::Vec3<double>* GetOldFrustumPoints() const { return m_oldFrustumPoints; }
+    const pz::Vec3<double>* GetOldDirections() const { return m_oldDirections; }
+    pz::Vec3<double> GetOldPosition() const { return m_oldPosition; }
+
+    // --- attitude, degrees ---
+    double GetHeadingDeg(bool fullCircle) const override;
+    double GetPitchDeg() const override;
+    double GetRollDeg() const override;
+
+    // --- touch gestures (0 and 1 stand for the empty and the full set) ---
+    bool IsTouchGestureEnabled(int gesture) const;
+    uint64 GetTouchGesturesStates() const { return m_touchGesturesStates; }
+    // Stored sign-extended.
+    void SetTouchGesturesStates(int states) { m_touchGesturesStates = uint64(int64(states)); }
+    void SetTouchGestureEnabledState(int gesture, bool enable);
+
+    // The camera's focus object.
+    ISceneNode* GetTrackingObject() const;
+
+    // Public flags written directly by the keyboard handling and the scene view.
+    bool m_rotateDrag = false;
+    bool m_northFixed = false;
+
+private:
+    // The distance to the nearest object in front of the camera (metres, negative when inside it)
+    // and the view's elevated altitude (metres), which the intersection queries provide.
+    double GetCollisionMetersToNearestObjectFromCameraPosition() const;
+    double GetElevatedAltitude() const;
+    // The immediate Set2DScreenPos; stopAnimation ends a running focus-change animation first.
+    void Apply2DScreenPos(const pz::Vec2<double>& position, bool stopAnimation, bool remember);
+    void NotifyParent();
+    void CopyFrustumAndPose();
+
+    int m_viewId;
+    uint64 m_touchGesturesStates = ~uint64(0);
+    NCFrustumClip* m_frustum = nullptr;
+    pz::Vec2<int> m_viewSizes;
+    pz::Envelope<int> m_focusViewport;
+    pz::Vec3<double> m_oldFrustumPoints[8];
+    pz::Vec3<double> m_oldDirections[3];
+    pz::Vec3<double> m_oldPosition;
+    pz::shared_ptr<Camera> m_camera;
+    bool m_freeze = false;
+    bool m_animateFocusChange = false;
+    pz::Vec2<double> m_focusChangeStart;
+    pz::Vec2<double> m_focusChangeTarget;
+    int m_dpi = 0;
+    double m_halfVerticalFovDeg = 22.5;
+    pz::Mat4<double> m_mvp;
+    pz::Mat4<double> m_modelView;
+    pz::Mat4<double> m_perspective;
+    pz::Mat4<float> m_drawingPerspective;
+    bool m_is2DScreenPosSet = true;
+    pz::Vec2<double> m_2DScreenPos;
+    pz::Vec2<double> m_2DScreenPosRemembered;
+    bool m_is2DScreenRectangleSet = false;
+    pz::Envelope<int> m_2DScreenRectangle;
+    int m_optimalTextureQuadSize = 0;
+    IView* m_parentView = nullptr;
+    // Set when the scene core is handed over; the intersection queries use it.
+    ISceneCore* m_sceneCore = nullptr;
+    bool m_intersectionReady = false;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in for the scene view interface of the scene layer until it lands here: only what a
+// camera view tells its parent view when its projection changes. The scene view implements it.
+
+class IView {
+public:
+    virtual ~IView() = default;
+    // The tile culling runs again at the next frame.
+    virtual void SetCullerUpdate() = 0;
+    // The next frame is drawn even when nothing else changed.
+    virtual void SetForceUpdateFlag() = 0;
+};

@@ -1,0 +1,15 @@
+// Stand-in for the camera view's intersection and altitude queries until they land here: no
+// scene core answers yet, so there is no object in front of the camera and no elevated altitude
+// (the projection then takes the camera's altitude above the sphere). Their owner replaces these
+// bodies; the projection does not change.
+#include <Sphere/C3DCameraView.h>
+
+double C3DCameraView::GetCollisionMetersToNearestObjectFromCameraPosition() const
+{
+    return 0;
+}
+
+double C3DCameraView::GetElevatedAltitude() const
+{
+    return 0;
+}
