@@ -26,14 +26,6 @@ std::string Text(const pz::StringA& s) { return s.GetPtr() ? s.GetPtr() : ""; }
 
 std::string Hex(const std::string& s) { return qortest::SpacedHex(s); }
 
-// The bytes from the stream's position to its end.
-std::string Rest(const pz::BinMem& m)
-{
-    pz::BinMem& mem = const_cast<pz::BinMem&>(m);
-    const long at = mem.Tell();
-    return std::string(reinterpret_cast<const char*>(mem.GetBuffer()) + at, size_t(mem.GetSize() - at));
-}
-
 // Each call as "info <time> <validity> <hash> <hex of the record from its position>" or
 // "failed <error>".
 class RecordingListener : public CInfoDownloader::IListener {
@@ -42,7 +34,7 @@ public:
                           bool hashValidation) override
     {
         Add("info " + std::to_string(datasetTime) + " " + std::to_string(validSeconds) + " " +
-            (hashValidation ? "hash " : "nohash ") + Hex(Rest(info)));
+            (hashValidation ? "hash " : "nohash ") + Hex(qortest::StreamRest(info)));
     }
     void OnInfoDownloadFailed(int error) override { Add("failed " + std::to_string(error)); }
     Calls Heard() const
@@ -60,11 +52,6 @@ private:
     mutable std::mutex m_Mutex;
     Calls m_Heard;
 };
-
-std::string Body(const pz::shared_ptr<pz::BinMem>& m)
-{
-    return std::string(reinterpret_cast<const char*>(m->GetBuffer()), size_t(m->GetSize()));
-}
 
 class InfoDownloaderTest : public qortest::OnlineDownloaderTest {
 protected:
@@ -121,7 +108,7 @@ TEST_F(InfoDownloaderTest, GoldenRequestBodiesBothWays)
         std::unique_ptr<CInfoDownloader> d(New(r.type, r.param));
         auto out = pz::make_shared<pz::BinMem>();
         ASSERT_TRUE(d->EncodeRequest(r.datasetTime, out));
-        EXPECT_EQ(Hex(Body(out)), Hex(r.bytes));
+        EXPECT_EQ(Hex(qortest::StreamBytes(out)), Hex(r.bytes));
     }
 }
 

@@ -5,6 +5,7 @@
 // cancelled, and waited for, before the rest goes.
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
 #include "support/DataProviderTestSupport.h"
@@ -20,6 +21,19 @@
 #include <vector>
 
 namespace qortest {
+
+// The bytes of a reported stream from its position to its end.
+inline std::string StreamRest(const pz::BinMem& m)
+{
+    pz::BinMem& mem = const_cast<pz::BinMem&>(m);
+    const long at = mem.Tell();
+    return std::string(reinterpret_cast<const char*>(mem.GetBuffer()) + at, size_t(mem.GetSize() - at));
+}
+// The whole content of a request body.
+inline std::string StreamBytes(const pz::shared_ptr<pz::BinMem>& m)
+{
+    return std::string(reinterpret_cast<const char*>(m->GetBuffer()), size_t(m->GetSize()));
+}
 
 // Counts the requests the pool announces to a transfer hook and keeps their request details.
 class CountingTransfer : public pz::HTTPConnectionPool::ITransfer {

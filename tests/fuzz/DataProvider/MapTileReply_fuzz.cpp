@@ -7,11 +7,10 @@
 // Each chunk is framed as the chunked content frames it. Every run must end with no part left
 // open, with every requested part reported once and nothing else reported, and with every write
 // at its part's next byte and within its size.
+#include "support/ChunkedReplyInput.h"
 #include "support/FuzzPlatform.h"
 #include "support/MapDownloaderProbe.h"
 #include "support/MapTileStorageTestSupport.h"
-
-#include <Platform/Internet/HttpEngineHeader.h>
 
 #include <map>
 #include <memory>
@@ -26,15 +25,6 @@ public:
     void OnTileDownloaded(uint32 tileId, int) override { ++m_Heard[tileId]; }
     std::map<uint32, int> m_Heard;
 };
-
-void PutVarInt(std::string& out, uint64_t v)
-{
-    while (v >= 0x80) {
-        out.push_back(char(uint8_t(v) | 0x80));
-        v >>= 7;
-    }
-    out.push_back(char(uint8_t(v)));
-}
 
 qortest::RecordingMapReader& Reader()
 {
@@ -59,22 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pz::set<uint32> tiles;
     tiles.insert(0x81);
     tiles.insert(0x80010002u);
-    std::string body;
-    for (size_t at = 2; at + 3 <= size;) {
-        const uint8_t control = data[at];
-        size_t length = size_t(data[at + 1]) | size_t(data[at + 2]) << 8;
-        at += 3;
-        if (length > size - at)
-            length = size - at;
+    const auto requested = [&](uint8_t control, const uint8_t* bytes, size_t length) {
         if ((control & 2) && length >= 4)
-            tiles.insert(uint32(data[at]) | uint32(data[at + 1]) << 8 | uint32(data[at + 2]) << 16 |
-                         uint32(data[at + 3]) << 24);
-        body += "MIRTA";
-        PutVarInt(body, length);
-        PutVarInt(body, control & 1);
-        body.append(reinterpret_cast<const char*>(data + at), length);
-        at += length;
-    }
+            tiles.insert(uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24);
+    };
+    const std::string body = qorfuzz::ChunkedBody(data, size, 2, requested);
 
     auto listener = pz::make_shared<CountingListener>();
     std::unique_ptr<CMapDownloader> d(new CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
@@ -82,18 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dp::cache::CMapDownloaderProbe::Expect(*d, tiles);
 
-    static const char* const kHeaders[4] = {
-        "HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n",
-        "HTTP/1.1 200 OK\r\n\r\n",
-        "HTTP/1.1 404 Not Found\r\n\r\n",
-        "HTTP/1.1 500 Error\r\nX-Q47-ENCODING: Chunked\r\n\r\n",
-    };
-    d->_HttpHeaderReceived(pz::HttpEngineHeader(pz::StringA(kHeaders[reply]), false));
-    int32 result = 0;
-    for (size_t at = 0; at < body.size() && result == 0; at += split) {
-        const size_t n = body.size() - at < split ? body.size() - at : split;
-        result = d->_HttpDataReceived(reinterpret_cast<const signed char*>(body.data() + at), uint32(n));
-    }
+    qorfuzz::SendReplyHeader(*d, reply);
+    int32 result = qorfuzz::FeedInPieces(*d, body, split);
     if (result == 0 && reply == 2)
         result = d->TranslateStatusCodeToError(404);
     d->_HttpRequestCompleted(result);

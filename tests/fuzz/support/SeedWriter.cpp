@@ -64,6 +64,7 @@
 #include <PayloadWriter/ForeignTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
+#include <PayloadWriter/TilesBatchWriter.h>
 #include <StyleWriter/StyleWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
@@ -2259,16 +2260,20 @@ void StyleSeeds()
     Seed("StyleDecoder", "tree-cut", std::string(1, '\0') + wire.substr(0, wire.size() / 2));
 }
 
+// One chunk of the chunked reply targets' input: control, u16 length, bytes.
+std::string ReplyChunk(uint8_t control, const std::string& bytes)
+{
+    std::string out(1, char(control));
+    out.push_back(char(bytes.size() & 0xFF));
+    out.push_back(char(bytes.size() >> 8));
+    return out + bytes;
+}
+
 // Map tile replies: split, reply kind (0 chunked 200, 1 plain 200, 2 404, 3 chunked 500), then
 // chunks of control (bit 0 compressed, bit 1 requested), u16 length and bytes.
 void MapTileReplySeeds()
 {
-    auto chunk = [](uint8_t control, const std::string& bytes) {
-        std::string out(1, char(control));
-        out.push_back(char(bytes.size() & 0xFF));
-        out.push_back(char(bytes.size() >> 8));
-        return out + bytes;
-    };
+    const auto chunk = ReplyChunk;
     mapwriter::TTileRecordDesc record;
     record.id = 0x81;
     record.sectionFlags = 0x49;
@@ -2295,6 +2300,32 @@ void MapTileReplySeeds()
     Seed("MapTileReply", "cut", std::string("\x06\x00", 2) + chunk(2, main).substr(0, 12));
     Seed("MapTileReply", "oversized",
          std::string("\x06\x00", 2) + chunk(0, std::string(bigHeader.begin(), bigHeader.end()) + "0123456789"));
+}
+
+// Batch tiles replies: split, reply (bits 0-1: 0 chunked 200, 1 plain 200, 2 404 without body,
+// 3 chunked 500; bit 2 a transfer error), then chunks of control (bit 0 compressed), u16 length
+// and bytes: the status first, then tile records.
+void TilesReplySeeds()
+{
+    const auto chunk = ReplyChunk;
+    payloadwriter::TilesStatusFields status;
+    status.datasetTimeMs = 1700000000123ull;
+    status.hasField2 = true;
+    status.field2 = 5;
+    status.unchanged = {0x81};
+    const std::string head = payloadwriter::WriteTilesStatus(status);
+    const std::string tileB = payloadwriter::WriteTileRecord(0x82, std::string(32, '\x11'), "PAYLOAD");
+    const std::string tileC = payloadwriter::WriteTileRecord(0x83, "", std::string(200, 'c'));
+    const std::string parts = chunk(0, head) + chunk(0, tileB) + chunk(1, Lzma(tileC, lzma_util::eLevel5));
+    Seed("TilesReply", "status-and-tiles", std::string("\x06\x00", 2) + parts);
+    Seed("TilesReply", "bytewise", std::string("\x00\x00", 2) + parts);
+    Seed("TilesReply", "status-alone", std::string("\x06\x00", 2) + chunk(0, head));
+    Seed("TilesReply", "plain", std::string("\x06\x01", 2) + parts);
+    Seed("TilesReply", "no-body", std::string("\x06\x02", 2));
+    Seed("TilesReply", "transfer-error", std::string("\x06\x04", 2) + chunk(0, head));
+    status.datasetTimeMs = 999;
+    Seed("TilesReply", "short-time", std::string("\x06\x03", 2) + chunk(0, payloadwriter::WriteTilesStatus(status)));
+    Seed("TilesReply", "cut-tile", std::string("\x06\x00", 2) + chunk(0, head) + chunk(0, tileB.substr(0, 20)));
 }
 
 // Map cache tile records: where they are stored (bit 0 the online cache), then the record in the
@@ -2777,6 +2808,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     LayerUtilsSeeds();
     StampSeeds();
+    TilesReplySeeds();
     MapTileReplySeeds();
     MapCacheTileSeeds();
     OverlayTileSeeds();

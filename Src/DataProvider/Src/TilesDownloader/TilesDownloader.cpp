@@ -1,0 +1,228 @@
+#include "TilesDownloader.h"
+
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/StructDecoder.h>
+#include <Platform/Serialization/StructEncoder.h>
+#include <Platform/Utils/System.h>
+
+#include <memory>
+#include <utility>
+
+namespace dp {
+namespace online {
+
+namespace tilesdownloader_detail {
+
+constexpr uint8 kSatelliteId = 3;
+
+// The hash's first eight bytes, little-endian: sent beside the hash, and 0 means no copy.
+uint64 HashPrefix(const TReqTile& tile)
+{
+    uint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | tile.m_hash[i];
+    return v;
+}
+
+bool EncodeTile(pz::StructEncoder& parent, const TReqTile& tile)
+{
+    pz::StructEncoder sub{pz::shared_ptr<pz::Stream>()};
+    sub.m_parent = &parent;
+    sub.m_field = 3;
+    if (!sub.begin() || !sub.encode(1, static_cast<unsigned long>(tile.m_tileId)))
+        return false;
+    const uint64 prefix = HashPrefix(tile);
+    if (prefix != 0) {
+        pz::BinMem hash(const_cast<uint8*>(tile.m_hash), sizeof tile.m_hash, false);
+        if (!sub.encode(2, hash))
+            return false;
+    }
+    if (tile.m_levelHint != TReqTile::kNoLevel && !sub.encode(3, tile.m_levelHint))
+        return false;
+    if (prefix != 0 && !sub.encode(4, static_cast<unsigned long>(prefix)))
+        return false;
+    return sub.end();
+}
+
+} // namespace tilesdownloader_detail
+
+using namespace tilesdownloader_detail;
+
+CTilesDownloader::CTilesDownloader(uint32 type, uint32 param,
+                                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer,
+                                   pz::shared_ptr<IListener> listener)
+    : CDownloader(type, param, std::move(transfer)), m_listener(std::move(listener))
+{
+    PZ_ASSERT(m_listener);
+}
+
+CTilesDownloader::~CTilesDownloader()
+{
+    FailPending(pz::eHttpInternalAbort);
+    m_tileDecoder.reset();
+    m_tileRecord.reset();
+    m_listener.reset();
+}
+
+pz::StringA CTilesDownloader::RelativeUrl() const { return pz::StringA(pz::OVERLAYS_TILES_URL); }
+
+bool CTilesDownloader::EncodeRequest(const TReqTiles& tiles, const pz::shared_ptr<pz::BinMem>& out) const
+{
+    if (!out)
+        return false;
+    pz::StructEncoder encoder(out);
+    const uint8 generic = GetGenericTileDataProviderId();
+    const uint32 param = GetProviderParam();
+    if (!encoder.begin() || !encoder.encode(1, generic) || !encoder.encode(2, param))
+        return false;
+    for (const TReqTile& tile : tiles)
+        if (!EncodeTile(encoder, tile))
+            return false;
+    if (generic == kSatelliteId && param == 1 && !encoder.encode(4, uint8(1)))
+        return false;
+    return encoder.end();
+}
+
+bool CTilesDownloader::Request(TReqTiles tiles)
+{
+    pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(1024);
+    if (!body || !EncodeRequest(tiles, body)) {
+        // Unsent, they stay the caller's batch as a refused request's would.
+        std::swap(m_pending, tiles);
+        return false;
+    }
+    std::swap(m_pending, tiles);
+    // Once queued, the pool owns (and may already have deleted) this downloader.
+    return MakeRequest(body, kTileKind, reinterpret_cast<size_t>(this));
+}
+
+const void* CTilesDownloader::RetryKey() { return reinterpret_cast<const void*>(&CTilesDownloader::RetryRequest); }
+
+void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownloader>> self, TReqTiles tiles)
+{
+    if (!self || !*self)
+        return;
+    CTilesDownloader* downloader = self->get();
+    if (tiles.empty()) {
+        if (downloader->m_listener && downloader->m_listener->CanRetryTileDownload()) {
+            if (downloader->Request(downloader->m_pending)) {
+                self->release();
+                return;
+            }
+        }
+    } else {
+        // The tiles become the batch; the step comes back with what was pending before.
+        std::swap(tiles, downloader->m_pending);
+    }
+    pz::shared_ptr<TReqTiles> next = pz::make_shared<TReqTiles>();
+    if (next)
+        std::swap(*next, tiles);
+    const pz::procedure<void> retry([self, next]() {
+        TReqTiles again;
+        if (next)
+            std::swap(again, *next);
+        RetryRequest(self, std::move(again));
+    });
+    pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr, __FILE__,
+                              __LINE__);
+}
+
+void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
+{
+    // Only the form of the body decides; the status code is never examined.
+    m_expectStatus = true;
+}
+
+int32 CTilesDownloader::HttpDataReceived(const signed char*, uint32) { return pz::eHttpReadWriteError; }
+
+void CTilesDownloader::BeginChunk(uint32) {}
+
+int32 CTilesDownloader::DecodedDataChunk(const signed char*, uint32* consumed)
+{
+    // Nothing taken: the pool keeps the chunk whole for EndChunk, which decodes it in place.
+    if (consumed)
+        *consumed = 0;
+    if (!m_expectStatus && m_datasetStamp == 0)
+        return pz::eHttpReadWriteError;
+    return 0;
+}
+
+int32 CTilesDownloader::EndChunk(const signed char* data, uint32 size)
+{
+    pz::BinMem chunk(const_cast<signed char*>(data), size, false);
+    return m_expectStatus ? ReadStatus(chunk) : ReadTile(chunk);
+}
+
+int32 CTilesDownloader::ReadStatus(pz::BinMem& chunk)
+{
+    dec::TStatus status;
+    std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(status));
+    if (!decoder || decoder->decode(chunk) != pz::eDone) {
+        m_datasetStamp = 0;
+        return pz::eHttpInvalidInput;
+    }
+    // Made once per reply and reset per chunk.
+    pz::shared_ptr<dec::TData> record = pz::make_shared<dec::TData>();
+    pz::unique_ptr<pz::StructDecoder> recordDecoder(record ? pz::StructDecoder::create(record) : nullptr);
+    if (!recordDecoder) {
+        m_datasetStamp = 0;
+        return pz::eHttpNoMemory;
+    }
+    m_tileRecord = record;
+    m_tileDecoder = std::move(recordDecoder);
+    m_datasetStamp = status.m_stamp;
+    for (unsigned long id : status.m_unchanged) {
+        if (m_listener)
+            m_listener->OnTileUnchanged(id, m_datasetStamp);
+        Forget(id);
+    }
+    m_expectStatus = false;
+    return 0;
+}
+
+int32 CTilesDownloader::ReadTile(pz::BinMem& chunk)
+{
+    if (!m_tileDecoder)
+        return pz::eHttpReadWriteError;
+    m_tileDecoder->reset();
+    if (m_tileDecoder->decode(chunk) != pz::eDone)
+        return pz::eHttpInvalidInput;
+    const TTileId id = m_tileRecord->m_tileId;
+    chunk.SeekStart();
+    // A tile nobody asked for is reported all the same.
+    if (m_listener)
+        m_listener->OnTileDownloaded(id, m_datasetStamp, chunk);
+    Forget(id);
+    return 0;
+}
+
+void CTilesDownloader::HttpRequestCompleted(int32 error)
+{
+    // A reply that never gave a valid status (no body at all, such as an error status without
+    // content) is no success: stored empty with stamp 0, its tiles would replace good copies.
+    if (error == 0 && m_datasetStamp == 0)
+        error = pz::eHttpReadWriteError;
+    if (error != 0) {
+        FailPending(error);
+        return;
+    }
+    const pz::BinMem empty;
+    for (const TReqTile& tile : m_pending)
+        if (m_listener)
+            m_listener->OnTileDownloaded(tile.m_tileId, m_datasetStamp, empty);
+    m_pending.clear();
+}
+
+void CTilesDownloader::FailPending(int error)
+{
+    for (const TReqTile& tile : m_pending)
+        if (m_listener)
+            m_listener->OnTileDownloadFailed(tile.m_tileId, error);
+    m_pending.clear();
+}
+
+void CTilesDownloader::Forget(TTileId id) { m_pending.erase(TReqTile(id)); }
+
+} // namespace online
+} // namespace dp
