@@ -1,3 +1,4 @@
+#include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 
 #include "support/CaptureLog.h"
@@ -189,6 +190,42 @@ TEST_F(CoordPathToLinkIdsTest, RadiusMeasuredEveryHundredPointsAndTilesSortedOnc
         ASSERT_LT(tiles[i - 1], tiles[i]) << i;
     for (const auto& t : match.m_pointTiles)
         EXPECT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t.first)) << t.first;
+}
+
+// A segment from outside may span the map: its tiles grow with its length, not with its
+// rectangle, and still cover every point's search square along it.
+TEST_F(CoordPathToLinkIdsTest, LongSegmentsCollectTheTilesAlongThemOnly)
+{
+    const int side = 46880;
+    const CWGS84Utils& utils = m_pTools->GetWGS84Utils();
+    struct Case {
+        V a, b;
+        size_t most;
+    };
+    const Case cases[] = {
+        // 100 x 100 tiles diagonally: 10,000 in the rectangle.
+        {V(-576000000 + 4000 * side, 2000 * side), V(-576000000 + 4100 * side, 2100 * side), 2000},
+        // Corner to corner, (-179, -89) to (179, 89) degrees: some 3 x 10^8 in the rectangle.
+        {V(-572800000, -284800000), V(572800000, 284800000), 1u << 20},
+    };
+    for (const Case& c : cases) {
+        dbtools::TRouteMatch match;
+        match.m_points = {c.a, c.b};
+        pz::vector<unsigned int> tiles;
+        dbtools::CollectRouteTiles(*m_pTools, match, tiles);
+        ASSERT_LT(tiles.size(), c.most) << c.a.x;
+        const int r = int(std::max(utils.TransformMeterToWGS84(c.a, 32, false), utils.TransformMeterToWGS84(c.a, 32, true)));
+        const int64 dx = int64(c.b.x) - c.a.x, dy = int64(c.b.y) - c.a.y;
+        const int64 steps = std::max(std::abs(dx), std::abs(dy)) / (side / 4);
+        pz::vector<unsigned int> around;
+        for (int64 s = 0; s <= steps; ++s) {
+            const V p(int(c.a.x + dx * s / steps), int(c.a.y + dy * s / steps));
+            m_pTools->GetReader()->CollectTilesInEnvelope(pz::Envelope<int>(p, r, r), around, m_pTools->GetCustomization(),
+                                                         false, 12);
+            for (unsigned int t : around)
+                ASSERT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t)) << s << " " << t;
+        }
+    }
 }
 
 // ---- The connectivity check on hand-made paths ----
