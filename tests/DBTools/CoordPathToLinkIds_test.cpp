@@ -192,6 +192,30 @@ TEST_F(CoordPathToLinkIdsTest, RadiusMeasuredEveryHundredPointsAndTilesSortedOnc
         EXPECT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t.first)) << t.first;
 }
 
+// The ladder of one-way pairs (tests/DBTools/maps/one_way_pairs.json): up* east only, down* west
+// only, the rungs both ways.
+class OneWayCoordPathTest : public CoordPathToLinkIdsTest {
+protected:
+    const char* MapName() const override { return "one_way_pairs"; }
+};
+
+TEST_F(OneWayCoordPathTest, OneWaysAreMatchedOnlyInTheirDirection)
+{
+    const struct {
+        Drive drive;
+        bool matched;
+    } cases[] = {
+        {{{"up0", true}, {"up1", true}}, true},
+        {{{"up1", false}, {"up0", false}}, false},
+        {{{"down1", false}, {"down0", false}}, true},
+    };
+    for (const auto& c : cases) {
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        EXPECT_EQ(m_pTools->ConvertCoordPathToLinkIds(Trace(c.drive), links), c.matched) << c.drive[0].first;
+        EXPECT_EQ(Got(links), c.matched ? Expected(c.drive) : Pairs()) << c.drive[0].first;
+    }
+}
+
 // A segment from outside may span the map: its tiles grow with its length, not with its
 // rectangle, and still cover every point's search square along it.
 TEST_F(CoordPathToLinkIdsTest, LongSegmentsCollectTheTilesAlongThemOnly)
