@@ -4,6 +4,7 @@
 #include "support/CaptureLog.h"
 #include "support/CoordPathTestSupport.h"
 #include "support/RoutingToolboxFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ TEST_F(CoordPathToLinkIdsTest, RoutesGiveTheirLinksInDrivingDirection)
         EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(route, links)) << drive[0].first;
         EXPECT_EQ(Got(links), Expected(drive)) << drive[0].first;
         EXPECT_EQ(Phases(log), std::vector<bool>({true, true, true, true}));
+        EXPECT_TRUE(log.Matching("Route matching stopped returning").empty());
     }
 }
 
@@ -213,6 +215,81 @@ TEST_F(OneWayCoordPathTest, OneWaysAreMatchedOnlyInTheirDirection)
         pz::deque<pz::pair<unsigned int, unsigned int>> links;
         EXPECT_EQ(m_pTools->ConvertCoordPathToLinkIds(Trace(c.drive), links), c.matched) << c.drive[0].first;
         EXPECT_EQ(Got(links), c.matched ? Expected(c.drive) : Pairs()) << c.drive[0].first;
+    }
+}
+
+// A ladder of forks east along the bottom of the town tile: each fork is two one-way links a<i>
+// and b<i> over the same 4000 units, so every fork after the first (where the path starts) leaves a
+// decision; past the last fork a link "lost" that no connection reaches makes the route return to
+// the decisions, 2^(forks - 1) - 1 times.
+class BacktrackBudgetTest : public qortest::TownLinksTest {
+protected:
+    void Ladder(int forks)
+    {
+        std::string links;
+        const auto link = [&](const std::string& name, int from, const std::string& start, const std::string& end) {
+            links += std::string(links.empty() ? "" : ",") + R"({ "name": ")" + name +
+                     R"(", "level": 0, "drawType": 6, "length": 1000, "oneWay": 1, "points": [[)" +
+                     std::to_string(from) + ",0],[" + std::to_string(from + 4000) + ",0]], \"start\": [" + start +
+                     "], \"end\": [" + end + "] }";
+        };
+        // Both links of fork i, or none outside the ladder.
+        const auto fork = [forks](int i) {
+            return i < 0 || i >= forks ? std::string()
+                                       : "\"a" + std::to_string(i) + "\", \"b" + std::to_string(i) + "\"";
+        };
+        for (int i = 0; i < forks; ++i)
+            for (const char* side : {"a", "b"})
+                link(side + std::to_string(i), 4000 * i, fork(i - 1), fork(i + 1));
+        link("lost", 4000 * forks, "", "");
+        ASSERT_TRUE(m_Map.OpenJson(qortest::OneRegionRoutingJson(R"({ "column": 4000, "row": 2000, "links": [)" + links +
+                                                                 "] }")))
+            << m_Map.Error();
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+        m_pTools = m_Toolbox.m_pTools;
+        m_Route.m_points.clear();
+        for (int x = 0; x <= 4000 * (forks + 1); x += 1000)
+            m_Route.m_points.push_back(qortest::TownTilePoint(x, 0));
+    }
+    std::pair<unsigned int, unsigned int> Pair(const std::string& name) const
+    {
+        const uint64 id = m_Map.Id(name);
+        return {uint32(id) | kForward, uint32(id >> 32)};
+    }
+
+    CDBTools::ExternalRoute m_Route;
+};
+
+// 8 returns per route point: 7 forks (33 points) need 63 returns of 264 and end on the last
+// alternatives; 10 forks (45 points) would need 511 of 360, so the returns stop, logged once, and
+// "lost" is passed over.
+TEST_F(BacktrackBudgetTest, ReturnsStopAfterEightPerRoutePoint)
+{
+    const struct {
+        int forks;
+        const char* path;
+        size_t lines;
+    } cases[] = {{7, "b", 0}, {10, "", 1}};
+    for (const auto& c : cases) {
+        Ladder(c.forks);
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(m_Route, links)) << c.forks;
+        const std::vector<qortest::LogLine> lines = log.Matching("Route matching stopped returning");
+        ASSERT_EQ(lines.size(), c.lines) << c.forks;
+        for (const qortest::LogLine& l : lines) {
+            EXPECT_EQ(l.level, pz::Log::eInfo);
+            EXPECT_EQ(qortest::LoggedMessage(l), "<DBTools><CDBTools::ConvertCoordPathToLinkIds> GRAPHHOPPER --- Route "
+                                                 "matching stopped returning to decisions after " +
+                                                     std::to_string(8 * m_Route.m_points.size()) + " returns");
+        }
+        ASSERT_EQ(links.size(), size_t(c.forks)) << c.forks;
+        if (*c.path) {
+            for (int i = 0; i < c.forks; ++i)
+                EXPECT_EQ(std::make_pair(links[size_t(i)].first, links[size_t(i)].second),
+                          Pair((i ? c.path : "a") + std::to_string(i)))
+                    << i;
+        }
     }
 }
 
