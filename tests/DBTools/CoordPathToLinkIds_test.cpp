@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,16 +70,18 @@ protected:
             pairs.push_back({l.first, l.second});
         return pairs;
     }
-    // Which of the four phase lines were logged, each at the information level.
+    // Which of the four phase lines were logged, each whole at the information level.
     static std::vector<bool> Phases(const qortest::ScopedCaptureLog& log)
     {
         std::vector<bool> seen;
         for (const char* phase : kPhases) {
             const std::vector<qortest::LogLine> lines = log.Matching(phase);
             EXPECT_LE(lines.size(), 1u) << phase;
+            const std::regex whole("<DBTools><CDBTools::ConvertCoordPathToLinkIds> " + std::string(phase) +
+                                   "[0-9]+\\.[0-9]{2}ms");
             for (const qortest::LogLine& l : lines) {
                 EXPECT_EQ(l.level, pz::Log::eInfo) << phase;
-                EXPECT_EQ(qortest::LoggedMessage(l).rfind("<DBTools><", 0), 0u) << l.text;
+                EXPECT_TRUE(std::regex_match(qortest::LoggedMessage(l), whole)) << qortest::LoggedMessage(l);
             }
             seen.push_back(!lines.empty());
         }
