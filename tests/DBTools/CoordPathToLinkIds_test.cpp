@@ -227,7 +227,8 @@ TEST_F(OneWayCoordPathTest, OneWaysAreMatchedOnlyInTheirDirection)
 // the decisions, 2^(forks - 1) - 1 times.
 class BacktrackBudgetTest : public qortest::TownLinksTest {
 protected:
-    void Ladder(int forks)
+    // Writes the ladder and traces the route along it, a point every 1000 units.
+    void Ladder(int forks, CDBTools::ExternalRoute& route)
     {
         std::string links;
         const auto link = [&](const std::string& name, int from, const std::string& start, const std::string& end) {
@@ -250,17 +251,15 @@ protected:
             << m_Map.Error();
         ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
         m_pTools = m_Toolbox.m_pTools;
-        m_Route.m_points.clear();
+        route.m_points.clear();
         for (int x = 0; x <= 4000 * (forks + 1); x += 1000)
-            m_Route.m_points.push_back(qortest::TownTilePoint(x, 0));
+            route.m_points.push_back(qortest::TownTilePoint(x, 0));
     }
     std::pair<unsigned int, unsigned int> Pair(const std::string& name) const
     {
         const uint64 id = m_Map.Id(name);
         return {uint32(id) | kForward, uint32(id >> 32)};
     }
-
-    CDBTools::ExternalRoute m_Route;
 };
 
 // 8 returns per route point: 7 forks (33 points) need 63 returns of 264 and end on the last
@@ -274,17 +273,18 @@ TEST_F(BacktrackBudgetTest, ReturnsStopAfterEightPerRoutePoint)
         size_t lines;
     } cases[] = {{7, "b", 0}, {10, "", 1}};
     for (const auto& c : cases) {
-        Ladder(c.forks);
+        CDBTools::ExternalRoute route;
+        Ladder(c.forks, route);
         pz::deque<pz::pair<unsigned int, unsigned int>> links;
         qortest::ScopedCaptureLog log;
-        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(m_Route, links)) << c.forks;
+        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(route, links)) << c.forks;
         const std::vector<qortest::LogLine> lines = log.Matching("Route matching stopped returning");
         ASSERT_EQ(lines.size(), c.lines) << c.forks;
         for (const qortest::LogLine& l : lines) {
             EXPECT_EQ(l.level, pz::Log::eInfo);
             EXPECT_EQ(qortest::LoggedMessage(l), "<DBTools><CDBTools::ConvertCoordPathToLinkIds> GRAPHHOPPER --- Route "
                                                  "matching stopped returning to decisions after " +
-                                                     std::to_string(8 * m_Route.m_points.size()) + " returns");
+                                                     std::to_string(8 * route.m_points.size()) + " returns");
         }
         ASSERT_EQ(links.size(), size_t(c.forks)) << c.forks;
         if (*c.path) {
