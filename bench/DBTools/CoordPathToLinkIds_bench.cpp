@@ -1,6 +1,6 @@
 // An outside route's coordinates to link ids over the grid town of the tests' maps (24 streets,
 // 4000 units apart), on routes of 1,000 and 10,000 points a point every 100 units around the
-// town's outer ring (48 links driven each lap):
+// town's outer ring (12 links, 480 points each lap):
 // - Convert/dbtools/<points>: ConvertCoordPathToLinkIds; points per second (no peer).
 // - Candidates/<peer>/<points>: the candidate phase (route tiles, link collection and the link
 //   visitor's place and heading tests) beside a GEOS STRtree of the same links in memory queried

@@ -1,13 +1,16 @@
+#include <DBReader/MapDBReader.h>
 #include <DBTools/DBTools.h>
 
 #include "support/CaptureLog.h"
 #include "support/CoordPathTestSupport.h"
 #include "support/RoutingToolboxFixture.h"
+#include "support/TownLinksFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,16 +70,18 @@ protected:
             pairs.push_back({l.first, l.second});
         return pairs;
     }
-    // Which of the four phase lines were logged, each at the information level.
+    // Which of the four phase lines were logged, each whole at the information level.
     static std::vector<bool> Phases(const qortest::ScopedCaptureLog& log)
     {
         std::vector<bool> seen;
         for (const char* phase : kPhases) {
             const std::vector<qortest::LogLine> lines = log.Matching(phase);
             EXPECT_LE(lines.size(), 1u) << phase;
+            const std::regex whole("<DBTools><CDBTools::ConvertCoordPathToLinkIds> " + std::string(phase) +
+                                   "[0-9]+\\.[0-9]{2}ms");
             for (const qortest::LogLine& l : lines) {
                 EXPECT_EQ(l.level, pz::Log::eInfo) << phase;
-                EXPECT_EQ(qortest::LoggedMessage(l).rfind("<DBTools><", 0), 0u) << l.text;
+                EXPECT_TRUE(std::regex_match(qortest::LoggedMessage(l), whole)) << qortest::LoggedMessage(l);
             }
             seen.push_back(!lines.empty());
         }
@@ -101,6 +106,7 @@ TEST_F(CoordPathToLinkIdsTest, RoutesGiveTheirLinksInDrivingDirection)
         EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(route, links)) << drive[0].first;
         EXPECT_EQ(Got(links), Expected(drive)) << drive[0].first;
         EXPECT_EQ(Phases(log), std::vector<bool>({true, true, true, true}));
+        EXPECT_TRUE(log.Matching("Route matching stopped returning").empty());
     }
 }
 
@@ -189,6 +195,141 @@ TEST_F(CoordPathToLinkIdsTest, RadiusMeasuredEveryHundredPointsAndTilesSortedOnc
         ASSERT_LT(tiles[i - 1], tiles[i]) << i;
     for (const auto& t : match.m_pointTiles)
         EXPECT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t.first)) << t.first;
+}
+
+// The ladder of one-way pairs (tests/DBTools/maps/one_way_pairs.json): up* east only, down* west
+// only, the rungs both ways.
+class OneWayCoordPathTest : public CoordPathToLinkIdsTest {
+protected:
+    const char* MapName() const override { return "one_way_pairs"; }
+};
+
+TEST_F(OneWayCoordPathTest, OneWaysAreMatchedOnlyInTheirDirection)
+{
+    const struct {
+        Drive drive;
+        bool matched;
+    } cases[] = {
+        {{{"up0", true}, {"up1", true}}, true},
+        {{{"up1", false}, {"up0", false}}, false},
+        {{{"down1", false}, {"down0", false}}, true},
+    };
+    for (const auto& c : cases) {
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        EXPECT_EQ(m_pTools->ConvertCoordPathToLinkIds(Trace(c.drive), links), c.matched) << c.drive[0].first;
+        EXPECT_EQ(Got(links), c.matched ? Expected(c.drive) : Pairs()) << c.drive[0].first;
+    }
+}
+
+// A ladder of forks east along the bottom of the town tile: each fork is two one-way links a<i>
+// and b<i> over the same 4000 units, so every fork after the first (where the path starts) leaves a
+// decision; past the last fork a link "lost" that no connection reaches makes the route return to
+// the decisions, 2^(forks - 1) - 1 times.
+class BacktrackBudgetTest : public qortest::TownLinksTest {
+protected:
+    // Writes the ladder and traces the route along it, a point every 1000 units.
+    void Ladder(int forks, CDBTools::ExternalRoute& route)
+    {
+        std::string links;
+        const auto link = [&](const std::string& name, int from, const std::string& start, const std::string& end) {
+            links += std::string(links.empty() ? "" : ",") + R"({ "name": ")" + name +
+                     R"(", "level": 0, "drawType": 6, "length": 1000, "oneWay": 1, "points": [[)" +
+                     std::to_string(from) + ",0],[" + std::to_string(from + 4000) + ",0]], \"start\": [" + start +
+                     "], \"end\": [" + end + "] }";
+        };
+        // Both links of fork i, or none outside the ladder.
+        const auto fork = [forks](int i) {
+            return i < 0 || i >= forks ? std::string()
+                                       : "\"a" + std::to_string(i) + "\", \"b" + std::to_string(i) + "\"";
+        };
+        for (int i = 0; i < forks; ++i)
+            for (const char* side : {"a", "b"})
+                link(side + std::to_string(i), 4000 * i, fork(i - 1), fork(i + 1));
+        link("lost", 4000 * forks, "", "");
+        ASSERT_TRUE(m_Map.OpenJson(qortest::OneRegionRoutingJson(R"({ "column": 4000, "row": 2000, "links": [)" + links +
+                                                                 "] }")))
+            << m_Map.Error();
+        ASSERT_TRUE(m_Toolbox.Open(m_Map.Reader()));
+        m_pTools = m_Toolbox.m_pTools;
+        route.m_points.clear();
+        for (int x = 0; x <= 4000 * (forks + 1); x += 1000)
+            route.m_points.push_back(qortest::TownTilePoint(x, 0));
+    }
+    std::pair<unsigned int, unsigned int> Pair(const std::string& name) const
+    {
+        const uint64 id = m_Map.Id(name);
+        return {uint32(id) | kForward, uint32(id >> 32)};
+    }
+};
+
+// 8 returns per route point: 7 forks (33 points) need 63 returns of 264 and end on the last
+// alternatives; 10 forks (45 points) would need 511 of 360, so the returns stop, logged once, and
+// "lost" is passed over.
+TEST_F(BacktrackBudgetTest, ReturnsStopAfterEightPerRoutePoint)
+{
+    const struct {
+        int forks;
+        const char* path;
+        size_t lines;
+    } cases[] = {{7, "b", 0}, {10, "", 1}};
+    for (const auto& c : cases) {
+        CDBTools::ExternalRoute route;
+        Ladder(c.forks, route);
+        pz::deque<pz::pair<unsigned int, unsigned int>> links;
+        qortest::ScopedCaptureLog log;
+        EXPECT_TRUE(m_pTools->ConvertCoordPathToLinkIds(route, links)) << c.forks;
+        const std::vector<qortest::LogLine> lines = log.Matching("Route matching stopped returning");
+        ASSERT_EQ(lines.size(), c.lines) << c.forks;
+        for (const qortest::LogLine& l : lines) {
+            EXPECT_EQ(l.level, pz::Log::eInfo);
+            EXPECT_EQ(qortest::LoggedMessage(l), "<DBTools><CDBTools::ConvertCoordPathToLinkIds> GRAPHHOPPER --- Route "
+                                                 "matching stopped returning to decisions after " +
+                                                     std::to_string(8 * route.m_points.size()) + " returns");
+        }
+        ASSERT_EQ(links.size(), size_t(c.forks)) << c.forks;
+        if (*c.path) {
+            for (int i = 0; i < c.forks; ++i)
+                EXPECT_EQ(std::make_pair(links[size_t(i)].first, links[size_t(i)].second),
+                          Pair((i ? c.path : "a") + std::to_string(i)))
+                    << i;
+        }
+    }
+}
+
+// A segment from outside may span the map: its tiles grow with its length, not with its
+// rectangle, and still cover every point's search square along it.
+TEST_F(CoordPathToLinkIdsTest, LongSegmentsCollectTheTilesAlongThemOnly)
+{
+    const int side = 46880;
+    const CWGS84Utils& utils = m_pTools->GetWGS84Utils();
+    struct Case {
+        V a, b;
+        size_t most;
+    };
+    const Case cases[] = {
+        // 100 x 100 tiles diagonally: 10,000 in the rectangle.
+        {V(-576000000 + 4000 * side, 2000 * side), V(-576000000 + 4100 * side, 2100 * side), 2000},
+        // Corner to corner, (-179, -89) to (179, 89) degrees: some 3 x 10^8 in the rectangle.
+        {V(-572800000, -284800000), V(572800000, 284800000), 1u << 20},
+    };
+    for (const Case& c : cases) {
+        dbtools::TRouteMatch match;
+        match.m_points = {c.a, c.b};
+        pz::vector<unsigned int> tiles;
+        dbtools::CollectRouteTiles(*m_pTools, match, tiles);
+        ASSERT_LT(tiles.size(), c.most) << c.a.x;
+        const int r = int(std::max(utils.TransformMeterToWGS84(c.a, 32, false), utils.TransformMeterToWGS84(c.a, 32, true)));
+        const int64 dx = int64(c.b.x) - c.a.x, dy = int64(c.b.y) - c.a.y;
+        const int64 steps = std::max(std::abs(dx), std::abs(dy)) / (side / 4);
+        pz::vector<unsigned int> around;
+        for (int64 s = 0; s <= steps; ++s) {
+            const V p(int(c.a.x + dx * s / steps), int(c.a.y + dy * s / steps));
+            m_pTools->GetReader()->CollectTilesInEnvelope(pz::Envelope<int>(p, r, r), around, m_pTools->GetCustomization(),
+                                                         false, 12);
+            for (unsigned int t : around)
+                ASSERT_TRUE(std::binary_search(tiles.begin(), tiles.end(), t)) << s << " " << t;
+        }
+    }
 }
 
 // ---- The connectivity check on hand-made paths ----

@@ -100,6 +100,21 @@ TEST_F(LinkChainSearch, DeeperLevelsAndRunsOfSingleConnections)
               Names({"c", "r1", "r2", "r3", "to"}));
 }
 
+// Once a chain via c is recorded, a later branch of c counts only where it is `to` or leads
+// straight to it: the shorter detour over n2 and x is not followed.
+TEST_F(LinkChainSearch, RecordedLinkTakesNoLaterDetour)
+{
+    T().Link("from", kWest, kJunction, 10, {}, {"c"});
+    Beyond("c", 10, {"from"}, {"n1", "n2"});
+    T().Link("n1", V(2000, 0), V(3000, 0), 100, {"c"}, {"m", "side"});
+    T().Link("m", V(3000, 0), V(4000, 0), 10, {"n1"}, {"to"});
+    T().Link("side", V(3000, 0), V(3000, 1000), 10, {"n1"}, {});
+    T().Link("n2", V(2000, 0), V(2000, 1000), 1, {"c"}, {"x"});
+    T().Link("x", V(2000, 1000), V(4000, 0), 1, {"n2"}, {"to"});
+    T().Link("to", V(4000, 0), V(5000, 0), 10, {"m", "x"}, {});
+    EXPECT_EQ(Search("to"), Names({"c", "n1", "m", "to"}));
+}
+
 // A ring of links each with one onward connection, connected both ways: the run ends when a link
 // already on the path comes back, without a chain.
 TEST_F(LinkChainSearch, RingOfSingleConnectionsEndsWithoutChain)

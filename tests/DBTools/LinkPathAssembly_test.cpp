@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +61,22 @@ TEST_F(LinkPathAssembly, TwoValidChainsTheSecondTakenWhenALaterPointIsUnexplaine
     // Without z nothing needs explaining: the first chain in pruning order stays.
     T().m_Match.m_candidates.erase(3);
     EXPECT_EQ(Assemble(), Names({"a", "b", "x"}));
+}
+
+// A point that also holds a mid-road candidate, or the link before the current one, is explained
+// enough: the route does not return to the fork for z.
+TEST_F(LinkPathAssembly, MidRoadOrPreviousLinkCandidateKeepsTheDecision)
+{
+    Route(6);
+    Fork();
+    ForkCandidates();
+    const std::pair<const char*, int32> others[] = {{"q", 3}, {"b", 1}};
+    for (const auto& other : others) {
+        T().m_Match.m_candidates.erase(3);
+        T().Candidate(3, "z", 1);
+        T().Candidate(3, other.first, other.second);
+        EXPECT_EQ(Assemble(), Names({"a", "b", "x"})) << other.first;
+    }
 }
 
 // Returns are bounded: with the budget spent an unexplained point is passed over.

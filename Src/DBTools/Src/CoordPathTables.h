@@ -96,7 +96,7 @@ typedef pz::deque<TLinkChain> TLinkChains;
 void ComputeRouteHeadings(TRouteMatch& match);
 // The level-12 tiles of every route point's search square (32 m, measured again every 100 points)
 // into the point tile map, and of every route segment widened by it into routeTiles (sorted,
-// without duplicates).
+// without duplicates); a segment spanning many tiles is taken in pieces of one tile side.
 void CollectRouteTiles(CDBTools& tools, TRouteMatch& match, pz::vector<unsigned int>& routeTiles);
 // Collects the links of routeTiles into the candidates and the link properties table, the time
 // inside the visitor into visitorWatch; false when the collection fails.

@@ -13,6 +13,9 @@
 #include <Platform/IO/Log.h>
 #include <Platform/Math/Geometry2D.h>
 #include <Platform/STL/stl_algo.h>
+#include <QTreeTools/QTreeDef.h>
+
+#include <cmath>
 
 namespace {
 
@@ -27,6 +30,11 @@ constexpr unsigned int kCoordPathRadiusEvery = 100;
 constexpr uint32 kCoordPathReadFlags = 3586;
 // Returns to a decision point allowed per route point.
 constexpr unsigned int kCoordPathBacktracksPerPoint = 8;
+// Level of the route tiles.
+constexpr uint32 kCoordPathTileLevel = 12;
+// Tiles a widened segment's rectangle may hold before the segment is cut into pieces of one tile
+// side: the route comes from outside, and a long diagonal's rectangle grows with its square.
+constexpr int64 kCoordPathMaxSegmentTiles = 4096;
 
 void LogCoordPathPhase(int line, const char* text, const char* function, pz::Chronometer& watch)
 {
@@ -51,6 +59,29 @@ void AppendDirected(pz::deque<pz::pair<unsigned int, unsigned int>>& links, cons
         pz::pair<unsigned int, unsigned int>(link.m_linkOffset | (forward ? kCoordPathForwardBit : 0u), link.m_tileId));
 }
 
+// Appends the tiles of the segment a -> b widened by r; a segment whose rectangle would hold too
+// many tiles goes in pieces no longer than one tile side, each widened by r.
+void CollectSegmentTiles(DBReader::CDBReader& reader, const DBReader::TReaderCustomization& customization,
+                         const pz::Vec2<int>& a, const pz::Vec2<int>& b, int r, CDBTools::TTilesList& tiles,
+                         CDBTools::TTilesList& routeTiles)
+{
+    const int64 side = qttools::CQTOps::m_QTDefs.GetTileSide(kCoordPathTileLevel);
+    const int64 dx = int64(b.x) - a.x, dy = int64(b.y) - a.y;
+    const int64 w = (dx < 0 ? -dx : dx) + 2 * int64(r), h = (dy < 0 ? -dy : dy) + 2 * int64(r);
+    int64 pieces = 1;
+    if ((w / side + 2) * (h / side + 2) > kCoordPathMaxSegmentTiles)
+        pieces = int64(std::ceil(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)) / double(side)));
+    pz::Vec2<int> from = a;
+    for (int64 i = 1; i <= pieces; ++i) {
+        const pz::Vec2<int> to = i == pieces ? b : pz::Vec2<int>(int(a.x + dx * i / pieces), int(a.y + dy * i / pieces));
+        pz::Envelope<int> segment(from, to);
+        segment.Inflate(r, r);
+        reader.CollectTilesInEnvelope(segment, tiles, customization, false, kCoordPathTileLevel);
+        routeTiles.insert(routeTiles.end(), tiles.begin(), tiles.end());
+        from = to;
+    }
+}
+
 } // namespace
 
 void CollectRouteTiles(CDBTools& tools, TRouteMatch& match, CDBTools::TTilesList& routeTiles)
@@ -67,16 +98,13 @@ void CollectRouteTiles(CDBTools& tools, TRouteMatch& match, CDBTools::TTilesList
             r = x > y ? x : y;
         }
         const int ri = int(r);
-        reader->CollectTilesInEnvelope(pz::Envelope<int>(p, ri, ri), tiles, tools.GetCustomization(), false, 12);
+        reader->CollectTilesInEnvelope(pz::Envelope<int>(p, ri, ri), tiles, tools.GetCustomization(), false,
+                                       kCoordPathTileLevel);
         for (unsigned int tile : tiles)
             match.m_pointTiles[tile].push_back(k);
         if (k + 1 == n)
             continue;
-        pz::Envelope<int> segment(p, match.m_points[k + 1]);
-        segment.Inflate(ri, ri);
-        reader->CollectTilesInEnvelope(segment, tiles, tools.GetCustomization(), false, 12);
-        for (unsigned int tile : tiles)
-            routeTiles.push_back(tile);
+        CollectSegmentTiles(*reader, tools.GetCustomization(), p, match.m_points[k + 1], ri, tiles, routeTiles);
     }
     pz::sort(routeTiles.begin(), routeTiles.end());
     routeTiles.erase(pz::unique(routeTiles.begin(), routeTiles.end()), routeTiles.end());
