@@ -355,6 +355,30 @@ TEST_F(MapSchemeLoadTest, BuiltInShapeLoads)
     EXPECT_LT(uint64_t(Data().m_Translations.m_offset) + Data().m_Translations.m_size, file.size());
 }
 
+// The writer's round trip over the built-in's shape: the description written, loaded by the
+// engine, and read back by the writer gives the same JSON; so does the golden file.
+TEST_F(MapSchemeLoadTest, WriterRoundTripOfTheBuiltInShape)
+{
+    const std::string json = msw::MapSchemeToJson(msw::GenerateBuiltInShape());
+    msw::TMapScheme description;
+    std::string error;
+    ASSERT_TRUE(msw::MapSchemeFromJson(json, description, error)) << error;
+    const std::string file = msw::WriteMapScheme(description);
+    ASSERT_TRUE(Load(file));
+    EXPECT_EQ(Data().m_PoiCategories.size(), 275u);
+    std::string dumped;
+    ASSERT_TRUE(msw::DumpMapScheme(file, dumped, error)) << error;
+    EXPECT_EQ(dumped, json);
+    ASSERT_TRUE(msw::DumpMapScheme(Golden(), dumped, error)) << error;
+    EXPECT_EQ(dumped, R"({"genericCategories":[],"poiCategories":[],"schemes":[{"chains":[],"cities":[],"id":"d",)"
+                      R"("pois":[],"symbols":[]}],"textures":[]})");
+    // The writer's reader refuses what its tables do not hold.
+    msw::TMapScheme odd = OneScheme();
+    msw::AppendVarintField(odd.schemes[0].extra, 9, 1);
+    EXPECT_FALSE(msw::DumpMapScheme(msw::WriteMapScheme(odd), dumped, error));
+    EXPECT_FALSE(msw::DumpMapScheme(file.substr(0, file.size() / 2), dumped, error));
+}
+
 // The language records of a section, each block one distinct text per string.
 msw::TMapScheme WithLanguages(const std::vector<std::string>& codes)
 {

@@ -48,7 +48,7 @@ TMapScheme GenerateBuiltInShape(int languages)
     // 255 vector-graphics blobs and 3 PNG ones, about 287 KB together.
     std::vector<std::string> blobs;
     for (uint32_t k = 0; k < 255; ++k)
-        blobs.push_back(BlobBytes(k, 1000 + (k * 37) % 400, "Pomret.cvg"));
+        blobs.push_back(BlobBytes(k, 1130 + (k * 37) % 400, "Pomret.cvg"));
     for (uint32_t k = 0; k < 3; ++k)
         blobs.push_back(BlobBytes(1000 + k, 2000, "\x89PNG\r\n\x1a\n"));
     std::vector<uint32_t> refs;

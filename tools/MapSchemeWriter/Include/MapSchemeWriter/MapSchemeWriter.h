@@ -100,6 +100,20 @@ std::string TranslationsSection(const std::vector<TLanguage>& languages);
 // A whole file.
 std::string WriteMapScheme(const TMapScheme& scheme);
 
+// The description of a file, read by the writer's own tables; false (and why) on a field outside
+// them, a wrong wire type, a block that does not inflate or a cut. `extra` bytes are not kept.
+bool ReadMapScheme(const std::string& bytes, TMapScheme& scheme, std::string& error);
+// Descriptions as compact JSON and back. Keys: "schemes" (each "id", "defCity", "cities",
+// "defPoi", "pois", "chains", "symbols", "link"), "poiCategories" ("id", "subcategories": ids or
+// null), "genericCategories" ("icon", "categories", "id"), "textures" ("id", "image"),
+// "translations" ("code", "strings", "lengthHint", "noLengthHint"), "blobs" (hex texts; on input
+// also {"file": path}). Labels: "id", "icon", "iconSize", "textColor", "textOuterColor",
+// "textSize"; chains "id", "icon"; link "tunnelSet", "bridgeSet", "tunnelClear", "bridgeClear".
+std::string MapSchemeToJson(const TMapScheme& scheme);
+bool MapSchemeFromJson(const std::string& json, TMapScheme& scheme, std::string& error);
+// ReadMapScheme then MapSchemeToJson.
+bool DumpMapScheme(const std::string& bytes, std::string& json, std::string& error);
+
 // A description of the shape of the built-in file: 1 scheme (8 city, 275 POI label infos, 13
 // chains, 25 symbols), 275 POI categories of which id 126 has 103 subcategories, 22 generic
 // categories, 6 textures, `languages` languages of 801 strings each, and blobs of vector graphics
