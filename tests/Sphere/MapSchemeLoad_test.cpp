@@ -9,6 +9,7 @@
 #include <support/SpacedHex.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,20 +53,31 @@ protected:
     {
         const std::string path = m_Dir / "MapScheme.proto";
         qortest::WriteText(path, bytes);
-        return m_Resource.Init(qortest::U16(path).c_str());
+        return m_Resource->Init(qortest::U16(path).c_str());
     }
-    const TData& Data() const { return *m_Resource.GetData(); }
+    // The resource lives while the platform does: its blocks come from the platform's heap.
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_Resource = std::make_unique<CMapSchemeResource>();
+    }
+    void TearDown() override
+    {
+        m_Resource.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    const TData& Data() const { return *m_Resource->GetData(); }
     // Init fails with exactly one error line and leaves no data.
     void ExpectRejected(const std::string& bytes, const std::string& what)
     {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(Load(bytes)) << what;
-        EXPECT_EQ(m_Resource.GetData(), nullptr) << what;
+        EXPECT_EQ(m_Resource->GetData(), nullptr) << what;
         EXPECT_EQ(log.Matching(kErrorLine).size(), 1u) << what;
     }
 
     qortest::FileScratch m_Dir;
-    CMapSchemeResource m_Resource;
+    std::unique_ptr<CMapSchemeResource> m_Resource;
 };
 
 TEST_F(MapSchemeLoadTest, GoldenBothWays)
