@@ -4,10 +4,13 @@
 #include "Platform/IO/FileTestUtil.h"
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Sphere/MapSchemeData.h>
+#include <support/CVGWriter.h>
 #include <support/CaptureLog.h>
 #include <support/PlatformFixture.h>
 #include <support/SpacedHex.h>
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -287,6 +290,25 @@ TEST_F(MapSchemeLoadTest, ListElementsStartFromTheirDefaultAsDecodedSoFar)
     EXPECT_EQ(t.m_CityLabelInfos[1].m_IconRef, 9u);
 }
 
+std::string VectorIcon()
+{
+    qortest::CvgWriter icon;
+    icon.FillRect(0, 0, 16, 16, 0xFF336699u);
+    const qortest::CvgWriter::Bytes bytes = icon.Image();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string PngImage()
+{
+    QImage image(8, 4, QImage::Format_ARGB32);
+    image.fill(QColor(200, 200, 200, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
 // Blob references become file offsets: written relative to the blob section, read absolute.
 TEST_F(MapSchemeLoadTest, EndStepRebasesAndSorts)
 {
@@ -310,13 +332,16 @@ TEST_F(MapSchemeLoadTest, EndStepRebasesAndSorts)
         m.poiCategories = {{9u, {3u, 1u}}, {2u, {}}};
         m.genericCategories.push_back({5u, {}, 1001u});
         m.genericCategories.push_back({kNone, {}, 1000u});
-        m.textures = {{std::string("links_round_caps"), 2u}, {std::string("Zeta"), 3u}, {std::string("links_no_caps"), 0u}};
+        // An icon in vector graphics and a texture image in PNG.
+        const std::vector<std::string> blobs = {VectorIcon(), PngImage()};
+        const uint32_t png = msw::BlobReference(blobs, 1);
+        m.textures = {{std::string("links_round_caps"), 2u}, {std::string("Zeta"), png}, {std::string("links_no_caps"), 0u}};
         if (withBlobs)
-            m.blobs = std::vector<std::string>{"ab", "cd"};
+            m.blobs = blobs;
         const std::string file = msw::WriteMapScheme(m);
         ASSERT_TRUE(Load(file));
         // The blob section is written last: its content ends before the end key.
-        const uint32_t base = withBlobs ? uint32_t(file.size() - 1 - 6) : 0u;
+        const uint32_t base = withBlobs ? uint32_t(file.size() - 1 - msw::BlobReference(blobs, 2)) : 0u;
         const TData::TScheme& t = Data().m_Schemes[0];
         EXPECT_EQ(t.m_DefPoiLabelInfo.m_IconRef, base);
         EXPECT_EQ(t.m_DefCityLabelInfo.m_IconRef, uint32_t(0xFFFFFFF0u + base));
@@ -340,10 +365,15 @@ TEST_F(MapSchemeLoadTest, EndStepRebasesAndSorts)
         EXPECT_STREQ(Data().m_Textures[0].m_Id.GetString(), "Zeta");
         EXPECT_STREQ(Data().m_Textures[1].m_Id.GetString(), "links_no_caps");
         EXPECT_STREQ(Data().m_Textures[2].m_Id.GetString(), "links_round_caps");
-        EXPECT_EQ(Data().m_Textures[0].m_ImageRef, 3u + base);
+        EXPECT_EQ(Data().m_Textures[0].m_ImageRef, png + base);
         if (withBlobs) {
-            // The image reference points at the blob's length varint.
-            EXPECT_EQ(file.substr(Data().m_Textures[0].m_ImageRef, 3), "\x02" "cd");
+            // The references point at the blobs' length varints.
+            std::string length;
+            msw::AppendVarint(length, blobs[1].size());
+            EXPECT_EQ(file.substr(Data().m_Textures[0].m_ImageRef, length.size() + blobs[1].size()), length + blobs[1]);
+            length.clear();
+            msw::AppendVarint(length, blobs[0].size());
+            EXPECT_EQ(file.substr(t.m_DefPoiLabelInfo.m_IconRef, length.size() + blobs[0].size()), length + blobs[0]);
         }
     }
 }
