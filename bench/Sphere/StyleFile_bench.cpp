@@ -9,6 +9,8 @@
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
 #include "support/BenchMain.h"
+#include "support/ProtobufFileParse.h"
+#include "support/ScratchFile.h"
 #include <benchmark/benchmark.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -17,9 +19,7 @@
 #include <google/protobuf/io/zero_copy_stream_impl.h>
 #include <google/protobuf/message.h>
 
-#include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -29,26 +29,17 @@ namespace {
 constexpr int kLayers = 500;
 
 struct StyleFile {
+    qorbench::ScratchFile file;
     std::string path;
     size_t size = 0;
     StyleFile()
     {
         std::string bytes, error;
-        if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(kLayers), bytes, error))
+        if (!stylewriter::WriteStyle(stylewriter::GenerateStyleDescription(kLayers), bytes, error) ||
+            !file.Write("qor-style-bench", bytes))
             return;
-        char name[] = "/tmp/qor-style-bench-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            return;
-        close(fd);
-        std::ofstream(name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        path = name;
+        path = file.path();
         size = bytes.size();
-    }
-    ~StyleFile()
-    {
-        if (!path.empty())
-            std::remove(path.c_str());
     }
 };
 
@@ -129,16 +120,8 @@ void LoadWithProtobuf(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const int fd = open(file.path.c_str(), O_RDONLY);
         std::unique_ptr<google::protobuf::Message> root(peer.prototype->New());
-        bool ok = fd >= 0;
-        if (ok) {
-            google::protobuf::io::FileInputStream in(fd, 102400);
-            ok = in.Skip(65);
-            google::protobuf::io::LimitingInputStream body(&in, static_cast<int64_t>(file.size - 65 - 1));
-            ok = ok && root->ParseFromZeroCopyStream(&body);
-            close(fd);
-        }
+        const bool ok = qorbench::ParseFileRange(file.path, 65, static_cast<int64_t>(file.size - 65 - 1), *root);
         if (!ok || PeerLayers(*root) != kLayers) {
             state.SkipWithError("parse failed");
             return;

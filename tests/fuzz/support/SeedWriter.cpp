@@ -66,6 +66,7 @@
 #include <PayloadWriter/StampRecordWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <StyleWriter/StyleWriter.h>
+#include <MapSchemeWriter/MapSchemeWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
 
@@ -2351,6 +2352,30 @@ void MapCacheTileSeeds()
     Seed("MapCacheTile", "announces-more", std::string(1, '\0') + Text(mapwriter::EncodeTileHeader(big, false)) + "xyz");
 }
 
+// Map scheme files of the map scheme writer after their 12-byte id (byte 0 even), and
+// translations sections (byte 0 odd): the format's smallest file, a file of the built-in's shape
+// with two languages and a few blobs, the same cut short, and a section of records that score
+// alike for English.
+void MapSchemeSeeds()
+{
+    mapschemewriter::TMapScheme smallest;
+    smallest.schemes.emplace_back();
+    smallest.schemes.back().id = std::string("d");
+    mapschemewriter::TMapScheme shaped = mapschemewriter::GenerateBuiltInShape(2);
+    shaped.blobs->resize(4);
+    const std::string body = mapschemewriter::WriteMapScheme(shaped).substr(12);
+    Seed("MapScheme", "smallest", std::string(1, '\0') + mapschemewriter::WriteMapScheme(smallest).substr(12));
+    Seed("MapScheme", "built-in-shape", std::string(1, '\0') + body);
+    Seed("MapScheme", "built-in-shape-cut", std::string(1, '\0') + body.substr(0, body.size() / 2));
+    std::vector<mapschemewriter::TLanguage> languages(3);
+    const char* const codes[] = {"eng", "eng-USA", "deu-AUT"};
+    for (size_t k = 0; k < languages.size(); ++k) {
+        languages[k].code = std::string(codes[k]);
+        languages[k].strings = {std::string(codes[k]) + " scheme", "extra"};
+    }
+    Seed("MapScheme", "translations", std::string(1, '\1') + mapschemewriter::TranslationsSection(languages));
+}
+
 // Style files of the style writer without their header (the target puts a valid one before
 // them): the byte before asks for the identifier (bit 0). The icon example, a style over every
 // registration, the same cut short, and one with an information block after the struct.
@@ -2806,6 +2831,7 @@ int main(int argc, char** argv)
     LandmarkSeeds();
     StyleSeeds();
     StyleFileSeeds();
+    MapSchemeSeeds();
     LayerUtilsSeeds();
     StampSeeds();
     TilesReplySeeds();

@@ -1,7 +1,7 @@
 // The countries resource writer.
 #include <ResourceWriter/CountriesWriter.h>
 
-#include "WireBytes.h"
+#include <ResourceWriter/WireBytes.h>
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The translations resource writer.
 #include <ResourceWriter/TranslationsWriter.h>
 
-#include "WireBytes.h"
+#include <ResourceWriter/WireBytes.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "WireBytes.h"
+#include <ResourceWriter/WireBytes.h>
 
 #include <zlib.h>
 

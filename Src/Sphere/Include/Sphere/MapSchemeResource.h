@@ -50,6 +50,8 @@ private:
 class CMapSchemeResource : public pzAlloc {
 public:
     using TCreateCallback = pz::function<pz::shared_ptr<CMapSchemeResource>>;
+    // The content of one loaded file (Sphere/MapSchemeData.h).
+    struct TData;
 
     virtual ~CMapSchemeResource() = default;
 
@@ -58,6 +60,12 @@ public:
     static pz::shared_ptr<CMapSchemeResource> Instance(const char16_t* path);
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
+
+    // Loads the file at path, replacing any data held before; false (and no data at all) when the
+    // file cannot be read or is not a valid map scheme resource.
+    bool Init(const char16_t* path);
+    // The loaded data; null before a successful Init.
+    const TData* GetData() const { return m_pData.get(); }
 
     // Loads the translated texts of that language.
     virtual void SelectLanguage(const pz::TLanguageCode& language);
@@ -75,6 +83,7 @@ public:
 
 private:
     CMapScheme m_DefScheme;
+    pz::shared_ptr<TData> m_pData;
 };
 
 } // namespace mapcustomization

@@ -1,5 +1,5 @@
 #pragma once
-// The wire-format pieces every resource writer of this library puts together.
+// The wire-format pieces the resource writers put together (the map scheme writer too).
 #include <cstdint>
 #include <string>
 
