@@ -41,17 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const DBReader::TReaderCustomization plain = {DBReader::eDBAccessShared, nullptr, nullptr};
     // Where the data of the type starts in the record: the section's offset from the header.
-    uint64 base = 0;
+    // Names, nodes and administrative reads also end at their section's end.
+    uint64 base = 0, limit = ~uint64(0);
     if (type != DBReader::eMapDataWholeTile) {
         DBReader::TTileData tile;
         bool found = false;
         const DBReader::TTileData* header = tiles->Reader().GetTile(tileId, tile, found, plain);
+        const int index = type == DBReader::eMapDataStrings ? 0
+                          : type == DBReader::eMapDataNodes ? 3
+                          : type == DBReader::eMapDataAdmin ? 5
+                                                            : 6;
+        const DBReader::TTileSection section = DBReader::TTileSection(index);
         if (!header || !found)
             base = ~uint64(0);
-        else
-            base = header->m_SectionOffset[type == DBReader::eMapDataStrings ? 0 : type == DBReader::eMapDataNodes ? 3
-                                                                           : type == DBReader::eMapDataAdmin  ? 5
-                                                                                                              : 6];
+        else {
+            base = header->m_SectionOffset[section];
+            if (type != DBReader::eMapDataLinks)
+                limit = header->HasSection(section) ? header->m_SectionSize[section] : 0;
+        }
     }
     DBReader::TChunkedRead read;
     Check(read.Open(tiles->Reader(), tileId, start, type, plain));
@@ -59,15 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (; taken < bits; ++taken) {
         bool bit = false;
         const bool ok = DBReader::ReadChunkedBit(read.m_Accumulator, read.m_Refill, read.m_BitCounter, bit);
-        const uint64 at = base + start + taken / 8;
-        // A refill succeeds exactly when its chunk starts inside the record: a sum past 4 GiB
-        // must not wrap back into it.
+        const uint64 inSection = uint64(start) + taken / 8;
+        const uint64 at = base + inSection;
+        // A refill succeeds exactly when its chunk starts inside the record and its section: a sum
+        // past 4 GiB must not wrap back into it.
+        const bool inside = base != ~uint64(0) && at < record.size() && inSection < limit;
         if (taken % 64 == 0)
-            Check(ok == (base != ~uint64(0) && at < record.size()));
+            Check(ok == inside);
         if (!ok)
             break;
         // Bits beyond a short last chunk are the previous chunk's: only bytes of the record count.
-        if (at < record.size())
+        if (inside)
             Check(bit == bool((record[size_t(at)] >> (taken % 8)) & 1u));
     }
     Check(read.m_BitCounter == taken);
