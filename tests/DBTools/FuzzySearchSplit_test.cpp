@@ -467,6 +467,15 @@ TEST_F(FuzzySplitTest, CountersSaturate)
     EXPECT_EQ(Found(u"aa", false, 0.3, 1), std::vector<TWant>({{0, 0, 255, 100}}));
 }
 
+TEST_F(FuzzySplitTest, AWordFurtherOffInLengthThanTheBoundIsTooFar)
+{
+    // A bound of 255 (1280 units, maxErrors 255, round(1280 x 0.1992) = 255) and a threshold of
+    // 255 that the word's saturated counter reaches: the 255 a's rebuild whole as a prefix of the
+    // token, whose distance 1025 read as 255 would score 80 and stay.
+    Install({std::u16string(255, u'a')});
+    EXPECT_EQ(Found(std::u16string(1280, u'a'), false, 0.1992, 255), std::vector<TWant>());
+}
+
 TEST_F(FuzzySplitTest, LongWordsFitTheDistanceRows)
 {
     // 200 units, the token's first and last differing: the rows hold the whole rebuilt word.

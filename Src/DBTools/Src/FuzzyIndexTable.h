@@ -57,6 +57,12 @@ void OrderAndCut(pz::vector<CDBTools::TTokenRange>& ranges, uint8 cut);
 // candidates compared as bytes). round(): half away from zero, truncated.
 void SearchBounds(int length, double ratio, unsigned char maxErrors, uint32& threshold, uint8& maxDistance);
 
+// Whether word (units long) lies within maxDistance of token (length units); distance gets the
+// bounded distance when it is computed. The distance is at least the length difference, which
+// one byte cannot hold: a word further off in length than the bound is too far before scoring.
+bool WithinDistance(uint8& distance, char16_t* word, uint32 units, char16_t* token, uint32 length, uint8 maxDistance,
+                    int* rows);
+
 // Counters 0..records zeroed, grown when needed; false when they cannot be had.
 template <class T> bool ZeroCounters(pz::vector<T>& counters, uint32 records)
 {

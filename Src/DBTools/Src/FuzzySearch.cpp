@@ -161,6 +161,16 @@ void SearchBounds(int length, double ratio, unsigned char maxErrors, uint32& thr
     maxDistance = std::min({uint8(round(length * ratio)), uint8(maxErrors), uint8(length - 1)});
 }
 
+bool WithinDistance(uint8& distance, char16_t* word, uint32 units, char16_t* token, uint32 length, uint8 maxDistance,
+                    int* rows)
+{
+    const uint32 apart = units > length ? units - length : length - units;
+    if (apart > maxDistance)
+        return false;
+    CDBTools::CalculateStringScore(distance, word, units, token, length, maxDistance, rows);
+    return distance <= maxDistance;
+}
+
 bool TokenCodes(const pz::StringW& token, int length, const unsigned int* directory, unsigned int entries,
                 const TFuzzyTable& t, TCodes& codes, const char* function)
 {
@@ -415,15 +425,11 @@ bool CDBTools::FillMainEntryInfo_Fuzzy(TFuzzyRange& candidate, unsigned int map,
         return false;
     range.m_Start += keyLength;
     const char* key = reinterpret_cast<const char*>(text.Get());
-    // The distance is at least the length difference, which one byte cannot hold: a key further
-    // off in length than the bound is too far before it is scored.
     pz::StringW converted(key);
-    const uint32 units = converted.GetLength();
-    const uint32 apart = units > uint32(length) ? units - uint32(length) : uint32(length) - units;
     unsigned char d = 255;
-    if (apart <= maxDistance)
-        CalculateStringScore(d, converted.GetPtr(), units, token, unsigned(length), maxDistance, rows);
-    if (d <= maxDistance && apart <= maxDistance && length > 0) {
+    if (dbtools_fuzzy::WithinDistance(d, converted.GetPtr(), converted.GetLength(), token, unsigned(length), maxDistance,
+                                      rows) &&
+        length > 0) {
         range.m_Score = uint8((length - d) * 100 / length);
         range.m_InternalKey = key[0] == '.' ? 1 : 0;
         range.m_Table = table;

@@ -165,8 +165,7 @@ bool ScoreSplit(DBReader::CDBReader& reader, const DBReader::TReaderCustomizatio
     while (w < most && word[w] != 0)
         ++w;
     unsigned char d = 255;
-    CDBTools::CalculateStringScore(d, word, w, token, unsigned(std::max(length, 0)), maxDistance, rows);
-    if (d > maxDistance)
+    if (!dbtools_fuzzy::WithinDistance(d, word, w, token, unsigned(std::max(length, 0)), maxDistance, rows))
         return true;
     const bool known = key >= 1 && key <= t.records;
     if (w == uint32(length) && w < CDBTools::kFuzzyWordUnits && word[w] != 0) {
@@ -177,9 +176,8 @@ bool ScoreSplit(DBReader::CDBReader& reader, const DBReader::TReaderCustomizatio
             LogOffsetRead(function, t.loc.mapIndex, range.m_Start);
             return false;
         }
-        CDBTools::CalculateStringScore(d, word, std::min<uint32>(units, CDBTools::kFuzzyWordUnits), token, unsigned(length),
-                                       maxDistance, rows);
-        if (d > maxDistance)
+        if (!dbtools_fuzzy::WithinDistance(d, word, std::min<uint32>(units, CDBTools::kFuzzyWordUnits), token,
+                                           unsigned(length), maxDistance, rows))
             return true;
     }
     const uint8 score = uint8((length - d) * 100 / length);
