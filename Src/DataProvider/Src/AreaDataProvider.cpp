@@ -28,6 +28,14 @@ constexpr uint32 kNoName = 0xFFFFFFFFu;
 // What an empty name views: never written, since a name is kept in a new view.
 wchar g_noAreaName[1] = {0};
 
+// The answer when no name is kept. It is shared and never written, so a caller may keep reading
+// it while another thread fills the area's name.
+const pz::StringWS& NoAreaName()
+{
+    static const pz::StringWS s_noName(g_noAreaName, 0);
+    return s_noName;
+}
+
 } // namespace
 
 // --- CAreaData ---
@@ -54,7 +62,7 @@ const pz::StringWS& CAreaData::GetName()
         // The condition as the name record states it: the id of "no name" is -1.
         pz::System::Assert(false, "m_area.m_uiNameID != -1", pz::ConvertFuncName(__PRETTY_FUNCTION__, __FUNCTION__),
                            __FILE__, __LINE__);
-        return m_name;
+        return NoAreaName();
     }
     if (m_nameKept.load(std::memory_order_acquire))
         return m_name;
@@ -65,16 +73,16 @@ const pz::StringWS& CAreaData::GetName()
         return m_name;
     pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
     if (!reader)
-        return m_name;
+        return NoAreaName();
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nullptr, nullptr};
     const wchar* text = reader->ReadString(m_area.m_uiNameID, m_area.m_uiTileID, true, custom, 0, DBReader::eMapDataStrings);
     const uint32 length = text ? uint32(pz::wcslen(text)) : 0u;
     // An empty text is not kept: the next call reads again.
     if (length == 0)
-        return m_name;
+        return NoAreaName();
     wchar* chars = static_cast<wchar*>(m_tile->Alloc((length + 1) * uint32(sizeof(wchar))));
     if (!chars)
-        return m_name;
+        return NoAreaName();
     std::memset(chars, 0, (length + 1) * sizeof(wchar));
     m_name.~StringWS();
     ::new (static_cast<void*>(&m_name)) pz::StringWS(chars, length + 1);
