@@ -1,6 +1,7 @@
 #include <DBReader/DrawBuilding.h>
 #include <DataProvider/BuildingDataProvider.h>
 
+#include "support/BuildingStripCheck.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -109,67 +110,9 @@ TEST(BuildingStrip, GoldenStrips)
         EXPECT_EQ(StripOf(c.building), c.strip) << c.name;
 }
 
-// The triangle drawn at strip position i in its own winding (odd positions count reversed),
-// rotated to start at its smallest number.
-Triangle Drawn(const Strip& s, size_t i)
-{
-    Triangle t = (i & 1u) ? Triangle{s[i + 1], s[i], s[i + 2]} : Triangle{s[i], s[i + 1], s[i + 2]};
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    return t;
-}
-
-bool Degenerate(const Triangle& t) { return t[0] == t[1] || t[1] == t[2] || t[0] == t[2]; }
-
-// The strip property: the roof triangles each drawn once in their winding, the walls but the
-// skipped ones, nothing else but degenerate triangles, an even length.
 void CheckStrip(const HandBuilding& hand, const Strip& strip, const std::string& what)
 {
-    const uint32 n = hand.count & 0x7FFFu;
-    ASSERT_EQ(strip.size() % 2, 0u) << what;
-    std::map<Triangle, int> roof;
-    for (size_t t = 0; t + 2 < hand.roof.size(); t += 3) {
-        Triangle tri{hand.roof[t], hand.roof[t + 1], hand.roof[t + 2]};
-        std::rotate(tri.begin(), std::min_element(tri.begin(), tri.end()), tri.end());
-        if (!Degenerate(tri))
-            ++roof[tri];
-    }
-    std::map<Triangle, int> drawnRoof;
-    std::vector<bool> wallDrawn(n, false);
-    for (size_t i = 0; i + 2 < strip.size(); ++i) {
-        const Triangle t = Drawn(strip, i);
-        if (Degenerate(t))
-            continue;
-        const bool allOdd = (t[0] & t[1] & t[2] & 1u) != 0;
-        if (allOdd) {
-            ++drawnRoof[t];
-            continue;
-        }
-        // A wall triangle: two neighbouring outline vertices, feet and tops.
-        bool wall = false;
-        for (uint32 s = 0; s < n && !wall; ++s) {
-            const uint16 f0 = uint16(2 * s), f1 = uint16(2 * ((s + 1) % n));
-            int within = 0;
-            for (uint16 v : t)
-                within += v == f0 || v == f0 + 1 || v == f1 || v == f1 + 1;
-            if (within == 3) {
-                wall = true;
-                wallDrawn[s] = true;
-                // The closing wall has no pair the skip scan can find.
-                EXPECT_TRUE(s + 1 == n || std::count(hand.skips.begin(), hand.skips.end(), s) == 0)
-                    << what << ": the wall of skipped edge " << s << " is drawn at " << i;
-            }
-        }
-        EXPECT_TRUE(wall) << what << ": stray triangle at " << i;
-    }
-    // Without triangles the roof is a zigzag over the tops, not checked here.
-    if (!hand.roof.empty()) {
-        EXPECT_EQ(drawnRoof, roof) << what;
-    }
-    for (uint32 s = 0; s + 1 < n; ++s) {
-        if (std::count(hand.skips.begin(), hand.skips.end(), s) == 0) {
-            EXPECT_TRUE(wallDrawn[s]) << what << ": wall " << s << " is missing";
-        }
-    }
+    EXPECT_EQ(qortest::StripFault(hand.count, hand.roof, hand.skips, strip), "") << what;
 }
 
 // A random triangulation of the outline 0 .. n - 1 in odd numbers, by ear removal in random

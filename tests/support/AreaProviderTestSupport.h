@@ -38,15 +38,21 @@ public:
     bool Serve(ScopedLinkMapCache& cache, const mapwriter::TAreasSectionDesc& areas)
     {
         bool ok = true;
+        const std::vector<uint8_t> bytes = mapwriter::EncodeAreasSection2(areas, &ok);
+        return ok && ServeBytes(cache, bytes);
+    }
+    // The same with the areas section's bytes as they are.
+    bool ServeBytes(ScopedLinkMapCache& cache, const std::vector<uint8_t>& areas)
+    {
         mapwriter::TTileRecordDesc tile;
         tile.id = kAreaTile;
         tile.sectionFlags = 0x03;
         tile.sections[0] = m_Names;
-        tile.sections[1] = mapwriter::EncodeAreasSection2(areas, &ok);
+        tile.sections[1] = areas;
         const std::vector<uint8_t> record = mapwriter::EncodeTileRecord(tile, false);
         Storage().Put(kAreaTile, record);
         const DBReader::TTileData header = Tile(kAreaTile);
-        return ok && header.m_uiID == kAreaTile && ServeSection(cache, kAreaTile, record, header, 2);
+        return header.m_uiID == kAreaTile && ServeSection(cache, kAreaTile, record, header, 2);
     }
     // A name in the tile's strings; its offset.
     uint32 Name(const std::u16string& text)
