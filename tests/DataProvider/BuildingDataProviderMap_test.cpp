@@ -3,12 +3,16 @@
 #include <MapWriter/BuildingsWriter.h>
 
 #include "support/ApiThreadFixture.h"
+#include "support/AssertionLines.h"
+#include "support/CaptureLog.h"
 #include "support/BuildingsTestSupport.h"
 #include "support/LinkProviderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -115,6 +119,23 @@ TEST_P(BuildingProviderTest, EveryBuildingGetsItsStrip)
     EXPECT_TRUE(tile->IsLayerSelected(query, 0));
     query.left = query.right = box.right;
     EXPECT_FALSE(tile->IsLayerSelected(query, 0));
+}
+
+TEST_P(BuildingProviderTest, WithoutAHeaderTheTileStaysEmpty)
+{
+    const uint32 grid = qttools::TTileIdOps::BuildID(7, 7, 12);
+    {
+        // Bytes the cache holds for a tile whose header it does not know.
+        std::lock_guard<std::mutex> lock(m_Cache.State().mutex);
+        m_Cache.State().tiles[qortest::ProviderTileId(grid)] = std::string(8, '\0');
+    }
+    qortest::ScopedCaptureLog log;
+    dp::TTilePtr tile = m_pProvider->CreateTile(qortest::ProviderTileId(grid));
+    m_pProvider->SyncLoadTile(tile, nullptr);
+    EXPECT_TRUE(static_cast<CBuildingTile*>(tile.get())->GetBuildings().empty());
+    const std::vector<std::string> lines = qortest::AssertionLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(lines[0].find('|')), "|tileData != nullptr");
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, BuildingProviderTest, ::testing::Bool());
