@@ -114,7 +114,7 @@ TEST_F(DataProviderControllerTest, PairsWithoutAProviderClassAnswerEmpty)
         dp::TParamId param;
         bool asserts;
     } cases[] = {{2, 4, false}, {7, 1, true}, {1, 0, true}, {1, 10, true}, {0, 1, true}, {14, 1, true},
-                 {3, 1, false}, {11, 10, false}, {5, 1, false}, {1, 4, false}};
+                 {3, 1, false}, {11, 10, false}, {5, 1, false}, {1, 8, false}};
     for (const auto& c : cases) {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_pController->GetDataProvider(c.source, c.param)) << c.source << "," << c.param;

@@ -98,7 +98,7 @@ TEST_F(LinkProviderTest, TheControllerMakesItForTheLinkParameters)
         ASSERT_TRUE(dynamic_cast<CLinkDataProvider*>(made.get())) << param;
         EXPECT_EQ(made->GetParamId(), param);
     }
-    EXPECT_FALSE(m_pController->GetDataProvider(1, 2)) << "areas are not links";
+    EXPECT_FALSE(dynamic_cast<CLinkDataProvider*>(m_pController->GetDataProvider(1, 2).get())) << "areas are not links";
 }
 
 // Runs with a restart, a master with its chain and its slave, names with kind digits.

@@ -1,3 +1,5 @@
+#include <DataProvider/AreaDataProvider.h>
+#include <DataProvider/BuildingDataProvider.h>
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
@@ -152,6 +154,10 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             provider = pz::make_shared<CLinkDataProvider>();
         else if (param == 3)
             provider = pz::make_shared<CNodeDataProvider>();
+        else if (param == 2 || param == 7)
+            provider = pz::make_shared<CAreaDataProvider>();
+        else if (param == 4)
+            provider = pz::make_shared<CBuildingDataProvider>();
         break;
     case 2:
     case 3:

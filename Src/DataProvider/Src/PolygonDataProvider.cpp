@@ -6,7 +6,7 @@
 
 namespace dp {
 
-namespace {
+namespace item_geometry {
 
 bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
                   pz::vector<pz::Vec2<double>>& scratch)
@@ -16,7 +16,7 @@ bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, c
                                                              pz::Vec2<double>(centre.x, centre.y));
 }
 
-} // namespace
+} // namespace item_geometry
 
 bool CPolygonDataProvider::CPolygonTile::IsLayerSelected(pz::Envelope<int> envelope, uint32)
 {
@@ -25,7 +25,7 @@ bool CPolygonDataProvider::CPolygonTile::IsLayerSelected(pz::Envelope<int> envel
     const uint32 count = GetItemsCount(0);
     for (uint32 i = 0; i < count; ++i) {
         const CPolyline* item = GetItemAt(i, 0);
-        if (item && hit::HoldsHalfOpen(item_geometry::Box(*item), centre) && OutlineHolds(*item, centre, scratch))
+        if (item && hit::HoldsHalfOpen(item_geometry::Box(*item), centre) && item_geometry::OutlineHolds(*item, centre, scratch))
             return true;
     }
     return false;
@@ -38,7 +38,7 @@ double CPolygonDataProvider::CPolygonTile::GetDistanceToNearestObject(pz::Envelo
     const uint32 count = GetItemsCount(0);
     for (uint32 i = 0; i < count; ++i) {
         const CPolyline* item = GetItemAt(i, 0);
-        if (item && hit::Meets(item_geometry::Box(*item), envelope) && OutlineHolds(*item, centre, scratch))
+        if (item && hit::Meets(item_geometry::Box(*item), envelope) && item_geometry::OutlineHolds(*item, centre, scratch))
             return double(hit::Width(envelope));
     }
     return hit::kNoDistance;

@@ -12,9 +12,15 @@ pz::Envelope<int> Box(const CPolylineDataProvider::CPolylineTile::CPolyline& ite
 // vertices but has none (such an item is then met by no hit test).
 const pz::Vec2<double>* AsDoubles(const CPolylineDataProvider::CPolylineTile::CPolyline& item,
                                   pz::vector<pz::Vec2<double>>& scratch);
+// Whether the item's outline holds centre; false for an item whose vertices cannot be read.
+bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
+                  pz::vector<pz::Vec2<double>>& scratch);
 // From centre to the polyline's nearest point, that point truncated to whole units.
 double DistanceToPolyline(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
                           pz::vector<pz::Vec2<double>>& scratch);
+// Whether the item's outline holds centre; false for an item whose vertices cannot be read.
+bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
+                  pz::vector<pz::Vec2<double>>& scratch);
 
 } // namespace item_geometry
 } // namespace dp

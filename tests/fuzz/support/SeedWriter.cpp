@@ -1885,6 +1885,93 @@ void NodeDataProviderSeeds()
     Seed("NodeDataProvider", "named", Text(mapwriter::EncodeTileRecord(record, false)));
 }
 
+// Area provider tiles: format-2 areas sections naming the fuzz world's names ("unused", "Park",
+// "River", each an English record of the test map's widths), polygons and polylines, named and not.
+void AreaDataProviderSeeds()
+{
+    const mapwriter::TOtmDictionaryDesc dictionary = mapwriter::TrivialOtmDictionary();
+    std::vector<uint32_t> at;
+    uint32_t offset = 0;
+    for (const char16_t* text : {u"unused", u"Park", u"River"}) {
+        mapwriter::TStringRecordDesc record;
+        record.countBits = 3;
+        record.languageBits = 3;
+        record.entries.push_back(mapwriter::TStringEntryDesc());
+        record.texts = {text};
+        at.push_back(offset);
+        offset += uint32_t(mapwriter::StringRecordBytes(dictionary, record).size());
+    }
+    auto area = [](uint32_t type, std::vector<std::pair<int32_t, int32_t>> points, int64_t name) {
+        mapwriter::TAreaRecordDesc d;
+        d.hasType = true;
+        d.type = type;
+        d.points = std::move(points);
+        d.hasName = name >= 0;
+        d.nameId = name >= 0 ? uint32_t(name) : 0u;
+        return d;
+    };
+    mapwriter::TAreasSectionDesc d;
+    d.polygons = {area(3, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, at[1]), area(5, {{50, 50}, {60, 50}, {60, 60}}, -1)};
+    d.polylines = {area(3, {{0, 100}, {100, 100}}, at[2]), area(8, {{0, 0}, {20, 20}}, -1)};
+    Seed("AreaDataProvider", "mixed", Text(mapwriter::EncodeAreasSection2(d)));
+    mapwriter::TAreaRecordDesc triangulated = area(4, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, at[1]);
+    triangulated.triangulated = true;
+    triangulated.indices = {0, 1, 2, 0, 2, 3};
+    d.polygons = {triangulated};
+    d.polylines.clear();
+    Seed("AreaDataProvider", "triangulated", Text(mapwriter::EncodeAreasSection2(d)));
+}
+
+// Building provider inputs: strips (mode 0) of a square, a roofed pentagon with skips, the count's
+// top bit; buildings sections (modes 1 and 2) with the provider map's tables (points 0 .. 511,
+// indexes 0 .. 1023): a plain square and a roofed one, on both kinds of map.
+void BuildingDataProviderSeeds()
+{
+    auto words = [](const std::vector<uint16_t>& values) {
+        std::string out;
+        for (uint16_t v : values)
+            out += std::string({char(v & 0xFF), char(v >> 8)});
+        return out;
+    };
+    Seed("BuildingDataProvider", "strip-square", std::string(1, char(0)) + words({4}) + std::string(1, char(0)));
+    Seed("BuildingDataProvider", "strip-roof-skips",
+         std::string(1, char(0)) + words({5}) + std::string(1, char(2)) + words({0, 2}) + words({0, 1, 2, 0, 2, 3}));
+    Seed("BuildingDataProvider", "strip-top-bit", std::string(1, char(0)) + words({0x8006}) + std::string(1, char(1)) +
+                                                      words({4}) + words({0, 1, 2, 2, 3, 4, 4, 5, 0, 0, 2, 4}));
+    std::vector<uint16_t> symbols;
+    for (uint32_t v = 0; v <= 511; ++v)
+        symbols.push_back(uint16_t(v));
+    const mapwriter::CSymbolTable points(symbols);
+    for (uint32_t v = 512; v <= 1023; ++v)
+        symbols.push_back(uint16_t(v));
+    const mapwriter::CSymbolTable indexes(symbols);
+    mapwriter::TBuildingDesc square;
+    square.vertexSymbol = 4;
+    square.x = 1;
+    square.y = 2;
+    square.deltas = {{4, 0}, {0, 4}, {-4, 0}};
+    for (const bool high : {false, true}) {
+        mapwriter::TBuildingDesc roofed = square;
+        if (high) {
+            mapwriter::TTriangleDesc t;
+            t.first = 0;
+            t.second = 1;
+            t.third = 2;
+            roofed.triangles = {t};
+            roofed.hasEdgeList = true;
+            roofed.edgeList = {0};
+        } else {
+            roofed.indices = {0, 1, 2};
+        }
+        mapwriter::TBuildingsSectionDesc d;
+        d.highPrecision = high;
+        d.buildings = {square, roofed};
+        d.count = 2;
+        Seed("BuildingDataProvider", high ? "high" : "plain",
+             std::string(1, char(high ? 2 : 1)) + Text(mapwriter::EncodeBuildingsSection(d, points, indexes)));
+    }
+}
+
 // Upper-links sections of both codings, address-point blocks in each reading form, and link
 // names texts (byte 0 as each target reads it).
 void UpperLinkAndAddressSeeds()
@@ -2826,6 +2913,8 @@ int main(int argc, char** argv)
     UpperLinkAndAddressSeeds();
     LinkDataProviderSeeds();
     NodeDataProviderSeeds();
+    AreaDataProviderSeeds();
+    BuildingDataProviderSeeds();
     UnifiedSeeds();
     AreaSeeds();
     LandmarkSeeds();
