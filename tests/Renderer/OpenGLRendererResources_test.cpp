@@ -21,12 +21,7 @@ using OpenGLResourcesTest = qortest::OpenGLBackEndTest<>;
 
 R::TTextureParam Param(R::TTextureType type, R::TColorFormat format, int32 width = 2, int32 height = 2)
 {
-    R::TTextureParam param;
-    param.type = type;
-    param.format = format;
-    param.width = width;
-    param.height = height;
-    return param;
+    return qortest::TextureParamOf(type, format, width, height);
 }
 
 TEST(OpenGLColorFormats, EveryRowAndTheRefusedValues)

@@ -39,6 +39,19 @@ private:
     const RecordingGL& m_gl;
 };
 
+// A texture description of the type, format and size, the rest as constructed.
+inline renderer::IRenderer::TTextureParam TextureParamOf(renderer::IRenderer::TTextureType type,
+                                                         renderer::IRenderer::TColorFormat format, int32 width,
+                                                         int32 height)
+{
+    renderer::IRenderer::TTextureParam param;
+    param.type = type;
+    param.format = format;
+    param.width = width;
+    param.height = height;
+    return param;
+}
+
 template <class TBackEnd = OpenGLTestBackEnd> class OpenGLBackEndTest : public PlatformTest {
 protected:
     void SetUp() override

@@ -308,4 +308,42 @@ bool COpenGLRenderer::DeleteRenderBuffer(uint32 id)
     return true;
 }
 
+// The core's creations go to the GPU object manager, which registers and counts them.
+uint32 COpenGLRenderer::LoadTexture(const TTextureParam& param, const pz::StringW* path, TImageFileFormat format,
+                                    pz::Offscreen::PColorDepth depth)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadTexture(param, path, format, depth) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::LoadTexture(const TTextureParam& param, pz::Stream* stream, TImageFileFormat format,
+                                    pz::Offscreen::PColorDepth depth)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadTexture(param, stream, format, depth) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::LoadTexture(const TTextureParam& param, const pz::Offscreen* image)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadTexture(param, image) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::LoadTexture(const TTextureParam& param, const void** layers)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadTexture(param, layers) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::CreateFramebuffer(const TFramebufferParam& param)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadFramebuffer(param) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::CreateVertexBuffer(const void* data, uint32 size)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadBufferObject(EVBO_Vertex, data, size) : kNoGLObject;
+}
+
+uint32 COpenGLRenderer::CreateIndexBuffer(const void* data, uint32 size)
+{
+    return m_pTextureMgr != nullptr ? m_pTextureMgr->LoadBufferObject(EVBO_Index, data, size) : kNoGLObject;
+}
+
 } // namespace renderer
