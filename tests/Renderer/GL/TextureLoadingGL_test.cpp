@@ -1,10 +1,12 @@
 // Textures under real GL, in both contexts: raw layers drawn over the whole viewport come out the
-// right way up and unsheared at any row alignment, as does an odd-width BMP file; a framebuffer
-// texture is drawn into and sampled, also when another framebuffer is made meanwhile; and a
+// right way up and unsheared at any row alignment, as does an odd-width BMP file; an alpha texture
+// in the alpha mode; textures loaded again after a reset and in a new context; a framebuffer
+// texture drawn into and sampled, also when another framebuffer is made meanwhile; and a
 // read-back of odd rows stays inside the caller's buffer.
 #include <Platform/Strings/DString.h>
 #include <Renderer/IRenderer.h>
 #include <Renderer/RendererTypes.h>
+#include <support/GLHarness.h>
 #include <support/ImageCompare.h>
 #include <support/RendererGLTest.h>
 #include <QTemporaryDir>
@@ -23,13 +25,14 @@ constexpr int kSize = 64;
 
 class TextureLoadingGL : public qortest::RendererGLTest {
 protected:
-    // Draws the texture over the viewport, its first row at the top, and reads the screen.
-    qortest::RgbaImage DrawTexture(uint32 id)
+    // Draws the texture over the viewport in the colour mode's flag, its first row at the top,
+    // and reads the screen.
+    qortest::RgbaImage DrawTexture(uint32 id, int32 mode = R::EFlg_Textured, TColor color = TColor(255, 255, 255, 255))
     {
         Renderer().SetClearColor(TColor(0, 0, 0, 255));
         Renderer().ClearBuffers();
-        Renderer().SetColor(TColor(255, 255, 255, 255));
-        Renderer().SetFlag(R::EFlg_Textured);
+        Renderer().SetColor(color);
+        Renderer().SetFlag(mode);
         Renderer().SetActiveTexture(id);
         static const float positions[12] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
         static const float texCoords[8] = {0, 1, 1, 1, 0, 0, 1, 0};
@@ -83,6 +86,46 @@ TEST_F(TextureLoadingGL, RawLayersComeOutTheRightWayUpAndUnsheared)
             EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(texel, texel + 3)) << c.name << ", texel " << i;
         }
     }
+}
+
+TEST_F(TextureLoadingGL, TexturesLoadAgainAfterAResetAndInANewContext)
+{
+    const uint8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    const void* layers[1] = {texels};
+    const R::TTextureParam param = Param(2, 2, R::EClr_RGBA32_8_8_8_8, 4);
+    const qortest::RgbaImage before = DrawTexture(Renderer().LoadTexture(param, layers));
+    const unsigned char* red = Cell(before, 0, 0, 2, 2);
+    ASSERT_EQ(std::vector<int>(red, red + 3), (std::vector<int>{255, 0, 0}));
+
+    Renderer().ResetContext(true);
+    Renderer().BeginFrame(false);
+    Renderer().SetViewport(0, 0, kSize, kSize);
+    EXPECT_TRUE(qortest::ImagesMatch(DrawTexture(Renderer().LoadTexture(param, layers)), before, 0));
+
+    // The old context's objects died with it: they are forgotten, not deleted.
+    m_harness.reset();
+    m_harness.reset(new qortest::GLHarness(kSize, kSize, true));
+    ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
+    Renderer().ResetContext(false);
+    Renderer().SetScreenFramebuffer(Renderer().GetSystemActiveFrameBuffer());
+    Renderer().LoadDefaultState();
+    Renderer().BeginFrame(false);
+    Renderer().SetViewport(0, 0, kSize, kSize);
+    EXPECT_TRUE(qortest::ImagesMatch(DrawTexture(Renderer().LoadTexture(param, layers)), before, 0));
+}
+
+TEST_F(TextureLoadingGL, AlphaTextureInAlphaModeTakesItsAlphaFromTheTexel)
+{
+    const uint8 texels[2] = {255, 0};
+    const void* layers[1] = {texels};
+    // Rows of 2 bytes, at alignment 1.
+    const uint32 id = Renderer().LoadTexture(Param(2, 1, R::EClr_A8, 1), layers);
+    ASSERT_NE(id, 0xFFFFFFFFu);
+    const qortest::RgbaImage image = DrawTexture(id, R::EFlg_TextureAlpha, TColor(0, 255, 0, 255));
+    const unsigned char* opaque = Cell(image, 0, 0, 2, 1);
+    const unsigned char* clear = Cell(image, 1, 0, 2, 1);
+    EXPECT_EQ(std::vector<int>(opaque, opaque + 4), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(int(clear[3]), 0);
 }
 
 TEST_F(TextureLoadingGL, OddWidthBmpFileIsNotSheared)
