@@ -6,8 +6,7 @@
 #include <Renderer/OpenGLRenderer.h>
 #include <Renderer/TextureManager.h>
 #include <support/CaptureLog.h>
-#include <support/PlatformFixture.h>
-#include <support/RecordingGL.h>
+#include <support/OpenGLBackEndTest.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,15 +21,10 @@ using namespace renderer;
 using R = IRenderer;
 using Calls = std::vector<std::string>;
 
-// The back end with its blocks open for checking; a batched mesh drawn is noted with the number
-// of GL calls made before it, so that a test sees the flush's place in the sequence.
-class GLBackEnd : public COpenGLRenderer {
+// The back end with its blocks open for checking.
+class GLBackEnd : public qortest::OpenGLTestBackEnd {
 public:
-    explicit GLBackEnd(const qortest::RecordingGL& gl) : m_gl(gl) {}
-
-    std::vector<std::size_t> flushedAt;
-
-    void Draw(const TMeshDesc&) override { flushedAt.push_back(m_gl.Calls().size()); }
+    using OpenGLTestBackEnd::OpenGLTestBackEnd;
 
     bool BlendApplied() const { return m_appliedBlend == m_requestedBlend; }
     bool DepthStencilApplied() const { return m_appliedDepthStencil == m_requestedDepthStencil; }
@@ -43,50 +37,9 @@ public:
     }
     const TDepthStencilState& AppliedDepthStencil() const { return m_appliedDepthStencil; }
     bool ThickLines() const { return m_useThickLines; }
-    CGPUObjectManager* TextureMgr() const { return m_pTextureMgr; }
-    CDrawCallBatcher* MainBatcher() const { return m_pMainBatcher; }
-    pz::map<uint32, uint32>& RenderBuffers() { return m_renderBuffers; }
-    // Puts one triangle into the main batcher, with batching on.
-    void BatchTriangle()
-    {
-        static const float positions[6] = {0, 0, 1, 0, 0, 1};
-        const TPolygonUnpacked_2D triangle{3, positions, nullptr, nullptr, nullptr, 0, nullptr};
-        EnableDrawCallBatching();
-        m_pMainBatcher->AddPolygon(triangle, EPrim_Triangles);
-    }
-
-private:
-    const qortest::RecordingGL& m_gl;
 };
 
-class OpenGLRendererTest : public qortest::PlatformTest {
-protected:
-    void SetUp() override
-    {
-        PlatformTest::SetUp();
-        Make(pz::function<bool>());
-    }
-    void TearDown() override
-    {
-        m_backEnd.reset();
-        PlatformTest::TearDown();
-    }
-    // A back end past Init with every block forced into GL, and the calls so far forgotten.
-    void Make(pz::function<bool> isRenderThread)
-    {
-        m_backEnd.reset(new GLBackEnd(gl));
-        ASSERT_TRUE(m_backEnd->Init(isRenderThread));
-        m_backEnd->UpdateRasterizerState(true);
-        m_backEnd->UpdateDepthStencilState(true);
-        m_backEnd->UpdateBlendState(true);
-        m_backEnd->UpdateClearState(true);
-        gl.ClearCalls();
-    }
-    GLBackEnd& B() { return *m_backEnd; }
-
-    qortest::RecordingGL gl; // outlives the back end, whose destructor may call GL
-    std::unique_ptr<GLBackEnd> m_backEnd;
-};
+using OpenGLRendererTest = qortest::OpenGLBackEndTest<GLBackEnd>;
 
 TEST(OpenGLRendererTables, EveryValueAndTheFallbacks)
 {

@@ -182,6 +182,27 @@ public:
         m_target.glDeleteRenderbuffers(n, renderbuffers);
     }
     void glActiveTexture(GLenum texture) override { m_target.glActiveTexture(texture); }
+    void glGenTextures(GLsizei n, GLuint* textures) override { m_target.glGenTextures(n, textures); }
+    void glBindTexture(GLenum target, GLuint texture) override { m_target.glBindTexture(target, texture); }
+    void glTexParameteri(GLenum target, GLenum pname, GLint param) override { m_target.glTexParameteri(target, pname, param); }
+    void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override { m_target.glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels); }
+    void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override { m_target.glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels); }
+    void glGenerateMipmap(GLenum target) override { m_target.glGenerateMipmap(target); }
+    void glDeleteTextures(GLsizei n, const GLuint* textures) override { m_target.glDeleteTextures(n, textures); }
+    void glPixelStorei(GLenum pname, GLint param) override { m_target.glPixelStorei(pname, param); }
+    void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) override { m_target.glReadPixels(x, y, width, height, format, type, pixels); }
+    void glGenBuffers(GLsizei n, GLuint* buffers) override { m_target.glGenBuffers(n, buffers); }
+    void glBindBuffer(GLenum target, GLuint buffer) override { m_target.glBindBuffer(target, buffer); }
+    void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) override { m_target.glBufferData(target, size, data, usage); }
+    void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) override { m_target.glBufferSubData(target, offset, size, data); }
+    void glDeleteBuffers(GLsizei n, const GLuint* buffers) override { m_target.glDeleteBuffers(n, buffers); }
+    void glGenFramebuffers(GLsizei n, GLuint* framebuffers) override { m_target.glGenFramebuffers(n, framebuffers); }
+    void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) override { m_target.glFramebufferTexture2D(target, attachment, textarget, texture, level); }
+    void glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) override { m_target.glFramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer); }
+    void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) override { m_target.glDeleteFramebuffers(n, framebuffers); }
+    void glGenRenderbuffers(GLsizei n, GLuint* renderbuffers) override { m_target.glGenRenderbuffers(n, renderbuffers); }
+    void glBindRenderbuffer(GLenum target, GLuint renderbuffer) override { m_target.glBindRenderbuffer(target, renderbuffer); }
+    void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) override { m_target.glRenderbufferStorage(target, internalformat, width, height); }
     GLuint DefaultFramebufferObject() override { return m_target.DefaultFramebufferObject(); }
     bool IsOpenGLES() override { return m_target.IsOpenGLES(); }
 

@@ -24,6 +24,56 @@ std::string EnumName(GLenum value)
     case GL_FRAMEBUFFER_BINDING: return "GL_FRAMEBUFFER_BINDING";
     case GL_EXTENSIONS: return "GL_EXTENSIONS";
     case GL_FRAMEBUFFER: return "GL_FRAMEBUFFER";
+    case GL_TEXTURE_2D: return "GL_TEXTURE_2D";
+    case GL_TEXTURE_CUBE_MAP: return "GL_TEXTURE_CUBE_MAP";
+    case GL_TEXTURE_2D_ARRAY: return "GL_TEXTURE_2D_ARRAY";
+    case GL_TEXTURE_3D: return "GL_TEXTURE_3D";
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_X: return "GL_TEXTURE_CUBE_MAP_POSITIVE_X";
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_X: return "GL_TEXTURE_CUBE_MAP_NEGATIVE_X";
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Y: return "GL_TEXTURE_CUBE_MAP_POSITIVE_Y";
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Y: return "GL_TEXTURE_CUBE_MAP_NEGATIVE_Y";
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Z: return "GL_TEXTURE_CUBE_MAP_POSITIVE_Z";
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Z: return "GL_TEXTURE_CUBE_MAP_NEGATIVE_Z";
+    case GL_TEXTURE_MIN_FILTER: return "GL_TEXTURE_MIN_FILTER";
+    case GL_TEXTURE_MAG_FILTER: return "GL_TEXTURE_MAG_FILTER";
+    case GL_TEXTURE_WRAP_S: return "GL_TEXTURE_WRAP_S";
+    case GL_TEXTURE_WRAP_T: return "GL_TEXTURE_WRAP_T";
+    case GL_NEAREST: return "GL_NEAREST";
+    case GL_LINEAR: return "GL_LINEAR";
+    case GL_NEAREST_MIPMAP_NEAREST: return "GL_NEAREST_MIPMAP_NEAREST";
+    case GL_LINEAR_MIPMAP_NEAREST: return "GL_LINEAR_MIPMAP_NEAREST";
+    case GL_NEAREST_MIPMAP_LINEAR: return "GL_NEAREST_MIPMAP_LINEAR";
+    case GL_LINEAR_MIPMAP_LINEAR: return "GL_LINEAR_MIPMAP_LINEAR";
+    case GL_REPEAT: return "GL_REPEAT";
+    case GL_MIRRORED_REPEAT: return "GL_MIRRORED_REPEAT";
+    case GL_CLAMP_TO_EDGE: return "GL_CLAMP_TO_EDGE";
+    case GL_ALPHA: return "GL_ALPHA";
+    case GL_R16F: return "GL_R16F";
+    case GL_R32F: return "GL_R32F";
+    case GL_RG8: return "GL_RG8";
+    case GL_RG16F: return "GL_RG16F";
+    case GL_RG32F: return "GL_RG32F";
+    case GL_LUMINANCE: return "GL_LUMINANCE";
+    case GL_RGB: return "GL_RGB";
+    case GL_RGBA: return "GL_RGBA";
+    case GL_LUMINANCE_ALPHA: return "GL_LUMINANCE_ALPHA";
+    case GL_RED: return "GL_RED";
+    case GL_RG: return "GL_RG";
+    case GL_UNSIGNED_SHORT_5_6_5: return "GL_UNSIGNED_SHORT_5_6_5";
+    case GL_UNSIGNED_SHORT_4_4_4_4: return "GL_UNSIGNED_SHORT_4_4_4_4";
+    case GL_UNSIGNED_SHORT_5_5_5_1: return "GL_UNSIGNED_SHORT_5_5_5_1";
+    case GL_HALF_FLOAT: return "GL_HALF_FLOAT";
+    case GL_ARRAY_BUFFER: return "GL_ARRAY_BUFFER";
+    case GL_ELEMENT_ARRAY_BUFFER: return "GL_ELEMENT_ARRAY_BUFFER";
+    case GL_STATIC_DRAW: return "GL_STATIC_DRAW";
+    case GL_PACK_ALIGNMENT: return "GL_PACK_ALIGNMENT";
+    case GL_UNPACK_ALIGNMENT: return "GL_UNPACK_ALIGNMENT";
+    case GL_COLOR_ATTACHMENT0: return "GL_COLOR_ATTACHMENT0";
+    case GL_DEPTH_ATTACHMENT: return "GL_DEPTH_ATTACHMENT";
+    case GL_STENCIL_ATTACHMENT: return "GL_STENCIL_ATTACHMENT";
+    case GL_RENDERBUFFER: return "GL_RENDERBUFFER";
+    case GL_DEPTH_COMPONENT16: return "GL_DEPTH_COMPONENT16";
+    case GL_STENCIL_INDEX8: return "GL_STENCIL_INDEX8";
     default: {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", unsigned(value));
@@ -533,6 +583,196 @@ void RecordingGL::glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers)
 void RecordingGL::glActiveTexture(GLenum texture)
 {
     Record("glActiveTexture(GL_TEXTURE0+" + std::to_string(GLint(texture) - GLint(GL_TEXTURE0)) + ")");
+}
+
+namespace {
+
+std::string Data(const void* pointer)
+{
+    return pointer ? "data" : "null";
+}
+
+std::string NameList(GLsizei n, const GLuint* names)
+{
+    std::string text;
+    for (GLsizei i = 0; i < n && names; ++i)
+        text += (text.empty() ? "" : ", ") + std::to_string(names[i]);
+    return "[" + text + "]";
+}
+
+// The type column of the transfers: GL_UNSIGNED_BYTE and GL_FLOAT are not in EnumName, whose
+// cases the shader queries share.
+std::string TransferTypeName(GLenum type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE: return "GL_UNSIGNED_BYTE";
+    case GL_FLOAT: return "GL_FLOAT";
+    default: return EnumName(type);
+    }
+}
+
+} // namespace
+
+void RecordingGL::GenNames(const char* function, GLsizei n, GLuint* names)
+{
+    std::string answer;
+    for (GLsizei i = 0; i < n && names; ++i) {
+        names[i] = m_NextName++;
+        answer += (answer.empty() ? "" : ", ") + std::to_string(names[i]);
+    }
+    Record(std::string(function) + "(" + std::to_string(n) + ") -> " + answer);
+}
+
+void RecordingGL::glGenTextures(GLsizei n, GLuint* textures)
+{
+    GenNames("glGenTextures", n, textures);
+}
+
+void RecordingGL::glBindTexture(GLenum target, GLuint texture)
+{
+    Record("glBindTexture(" + EnumName(target) + ", " + std::to_string(texture) + ")");
+}
+
+void RecordingGL::glTexParameteri(GLenum target, GLenum pname, GLint param)
+{
+    Record("glTexParameteri(" + EnumName(target) + ", " + EnumName(pname) + ", " + EnumName(GLenum(param)) + ")");
+}
+
+void RecordingGL::glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                               GLint border, GLenum format, GLenum type, const void* pixels)
+{
+    lastPixels = pixels;
+    Record("glTexImage2D(" + EnumName(target) + ", " + std::to_string(level) + ", " + EnumName(GLenum(internalformat)) +
+           ", " + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(border) + ", " +
+           EnumName(format) + ", " + TransferTypeName(type) + ", " + Data(pixels) + ")");
+}
+
+void RecordingGL::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                  GLsizei height, GLenum format, GLenum type, const void* pixels)
+{
+    lastPixels = pixels;
+    Record("glTexSubImage2D(" + EnumName(target) + ", " + std::to_string(level) + ", " + std::to_string(xoffset) +
+           ", " + std::to_string(yoffset) + ", " + std::to_string(width) + ", " + std::to_string(height) + ", " +
+           EnumName(format) + ", " + TransferTypeName(type) + ", " + Data(pixels) + ")");
+}
+
+void RecordingGL::glGenerateMipmap(GLenum target)
+{
+    Record("glGenerateMipmap(" + EnumName(target) + ")");
+}
+
+void RecordingGL::glDeleteTextures(GLsizei n, const GLuint* textures)
+{
+    Record("glDeleteTextures(" + std::to_string(n) + ", " + NameList(n, textures) + ")");
+}
+
+void RecordingGL::glPixelStorei(GLenum pname, GLint param)
+{
+    if (pname == GL_PACK_ALIGNMENT)
+        m_PackAlignment = param;
+    Record("glPixelStorei(" + EnumName(pname) + ", " + std::to_string(param) + ")");
+}
+
+void RecordingGL::glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                               void* pixels)
+{
+    // What GL writes: every row but the last padded to the pack alignment.
+    size_t bytes = 0;
+    if (width > 0 && height > 0) {
+        size_t channels = 4;
+        switch (format) {
+        case GL_ALPHA:
+        case GL_LUMINANCE:
+        case GL_RED: channels = 1; break;
+        case GL_LUMINANCE_ALPHA:
+        case GL_RG: channels = 2; break;
+        case GL_RGB: channels = 3; break;
+        default: break;
+        }
+        size_t pixelBytes = channels;
+        if (type == GL_FLOAT)
+            pixelBytes = 4 * channels;
+        else if (type == GL_HALF_FLOAT)
+            pixelBytes = 2 * channels;
+        else if (type != GL_UNSIGNED_BYTE)
+            pixelBytes = 2;
+        const size_t row = pixelBytes * size_t(width);
+        const size_t align = m_PackAlignment > 0 ? size_t(m_PackAlignment) : 1;
+        const size_t pitch = (row + align - 1) / align * align;
+        bytes = pitch * size_t(height - 1) + row;
+    }
+    if (pixels)
+        std::memset(pixels, readByte, bytes);
+    Record("glReadPixels(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +
+           std::to_string(height) + ", " + EnumName(format) + ", " + TransferTypeName(type) + ") -> " +
+           std::to_string(bytes) + " bytes");
+}
+
+void RecordingGL::glGenBuffers(GLsizei n, GLuint* buffers)
+{
+    GenNames("glGenBuffers", n, buffers);
+}
+
+void RecordingGL::glBindBuffer(GLenum target, GLuint buffer)
+{
+    Record("glBindBuffer(" + EnumName(target) + ", " + std::to_string(buffer) + ")");
+}
+
+void RecordingGL::glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    Record("glBufferData(" + EnumName(target) + ", " + std::to_string(size) + ", " + Data(data) + ", " +
+           EnumName(usage) + ")");
+}
+
+void RecordingGL::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    Record("glBufferSubData(" + EnumName(target) + ", " + std::to_string(offset) + ", " + std::to_string(size) + ", " +
+           Data(data) + ")");
+}
+
+void RecordingGL::glDeleteBuffers(GLsizei n, const GLuint* buffers)
+{
+    Record("glDeleteBuffers(" + std::to_string(n) + ", " + NameList(n, buffers) + ")");
+}
+
+void RecordingGL::glGenFramebuffers(GLsizei n, GLuint* framebuffers)
+{
+    GenNames("glGenFramebuffers", n, framebuffers);
+}
+
+void RecordingGL::glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture,
+                                         GLint level)
+{
+    Record("glFramebufferTexture2D(" + EnumName(target) + ", " + EnumName(attachment) + ", " + EnumName(textarget) +
+           ", " + std::to_string(texture) + ", " + std::to_string(level) + ")");
+}
+
+void RecordingGL::glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget,
+                                            GLuint renderbuffer)
+{
+    Record("glFramebufferRenderbuffer(" + EnumName(target) + ", " + EnumName(attachment) + ", " +
+           EnumName(renderbuffertarget) + ", " + std::to_string(renderbuffer) + ")");
+}
+
+void RecordingGL::glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers)
+{
+    Record("glDeleteFramebuffers(" + std::to_string(n) + ", " + NameList(n, framebuffers) + ")");
+}
+
+void RecordingGL::glGenRenderbuffers(GLsizei n, GLuint* renderbuffers)
+{
+    GenNames("glGenRenderbuffers", n, renderbuffers);
+}
+
+void RecordingGL::glBindRenderbuffer(GLenum target, GLuint renderbuffer)
+{
+    Record("glBindRenderbuffer(" + EnumName(target) + ", " + std::to_string(renderbuffer) + ")");
+}
+
+void RecordingGL::glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height)
+{
+    Record("glRenderbufferStorage(" + EnumName(target) + ", " + EnumName(internalformat) + ", " +
+           std::to_string(width) + ", " + std::to_string(height) + ")");
 }
 
 } // namespace qortest

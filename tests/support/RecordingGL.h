@@ -4,6 +4,7 @@
 // Constructing one installs it as the renderer's table; destroying it puts the previous back.
 #include <Renderer/GLFunctions.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,17 +133,46 @@ public:
     void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) override;
     // "glActiveTexture(GL_TEXTURE0+3)".
     void glActiveTexture(GLenum texture) override;
+    // The resource calls write enumerants by name, sizes as numbers and pointers as "null" or
+    // "data"; the glGen calls hand out fresh names ("-> 4"), deletions one call per name.
+    void glGenTextures(GLsizei n, GLuint* textures) override;
+    void glBindTexture(GLenum target, GLuint texture) override;
+    void glTexParameteri(GLenum target, GLenum pname, GLint param) override;
+    void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override;
+    void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override;
+    void glGenerateMipmap(GLenum target) override;
+    void glDeleteTextures(GLsizei n, const GLuint* textures) override;
+    void glPixelStorei(GLenum pname, GLint param) override;
+    void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) override;
+    void glGenBuffers(GLsizei n, GLuint* buffers) override;
+    void glBindBuffer(GLenum target, GLuint buffer) override;
+    void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) override;
+    void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) override;
+    void glDeleteBuffers(GLsizei n, const GLuint* buffers) override;
+    void glGenFramebuffers(GLsizei n, GLuint* framebuffers) override;
+    void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) override;
+    void glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) override;
+    void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) override;
+    void glGenRenderbuffers(GLsizei n, GLuint* renderbuffers) override;
+    void glBindRenderbuffer(GLenum target, GLuint renderbuffer) override;
+    void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) override;
+    // glReadPixels fills what it writes with this byte, row by row at GL_PACK_ALIGNMENT.
+    uint8_t readByte = 0x5A;
+    // The pixel pointer of the last glTexImage2D or glTexSubImage2D.
+    const void* lastPixels = nullptr;
     // Not GL calls: answered from the script without a record.
     GLuint DefaultFramebufferObject() override { return script.defaultFramebuffer; }
     bool IsOpenGLES() override { return script.openGLES; }
 
 private:
     void Record(std::string call) { m_Calls.push_back(std::move(call)); }
+    void GenNames(const char* function, GLsizei n, GLuint* names);
 
     renderer::IGLFunctions* m_Previous = nullptr;
     std::vector<std::string> m_Calls;
     std::map<GLuint, GLenum> m_ShaderTypes;
     GLuint m_NextName = 1;
+    GLint m_PackAlignment = 4;
     std::string m_String; // the last glGetString answer, alive until the next
 };
 

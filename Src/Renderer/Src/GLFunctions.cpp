@@ -193,6 +193,27 @@ public:
         Current()->glDeleteRenderbuffers(n, renderbuffers);
     }
     void glActiveTexture(GLenum texture) override { Current()->glActiveTexture(texture); }
+    void glGenTextures(GLsizei n, GLuint* textures) override { Current()->glGenTextures(n, textures); }
+    void glBindTexture(GLenum target, GLuint texture) override { Current()->glBindTexture(target, texture); }
+    void glTexParameteri(GLenum target, GLenum pname, GLint param) override { Current()->glTexParameteri(target, pname, param); }
+    void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override { Current()->glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels); }
+    void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override { Current()->glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels); }
+    void glGenerateMipmap(GLenum target) override { Current()->glGenerateMipmap(target); }
+    void glDeleteTextures(GLsizei n, const GLuint* textures) override { Current()->glDeleteTextures(n, textures); }
+    void glPixelStorei(GLenum pname, GLint param) override { Current()->glPixelStorei(pname, param); }
+    void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) override { Current()->glReadPixels(x, y, width, height, format, type, pixels); }
+    void glGenBuffers(GLsizei n, GLuint* buffers) override { Current()->glGenBuffers(n, buffers); }
+    void glBindBuffer(GLenum target, GLuint buffer) override { Current()->glBindBuffer(target, buffer); }
+    void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) override { Current()->glBufferData(target, size, data, usage); }
+    void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) override { Current()->glBufferSubData(target, offset, size, data); }
+    void glDeleteBuffers(GLsizei n, const GLuint* buffers) override { Current()->glDeleteBuffers(n, buffers); }
+    void glGenFramebuffers(GLsizei n, GLuint* framebuffers) override { Current()->glGenFramebuffers(n, framebuffers); }
+    void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) override { Current()->glFramebufferTexture2D(target, attachment, textarget, texture, level); }
+    void glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) override { Current()->glFramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer); }
+    void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) override { Current()->glDeleteFramebuffers(n, framebuffers); }
+    void glGenRenderbuffers(GLsizei n, GLuint* renderbuffers) override { Current()->glGenRenderbuffers(n, renderbuffers); }
+    void glBindRenderbuffer(GLenum target, GLuint renderbuffer) override { Current()->glBindRenderbuffer(target, renderbuffer); }
+    void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) override { Current()->glRenderbufferStorage(target, internalformat, width, height); }
 
     GLuint DefaultFramebufferObject() override { return QOpenGLContext::currentContext()->defaultFramebufferObject(); }
     bool IsOpenGLES() override { return QOpenGLContext::currentContext()->isOpenGLES(); }

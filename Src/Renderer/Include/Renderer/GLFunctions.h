@@ -101,6 +101,29 @@ public:
     virtual void glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers) = 0;
     virtual void glActiveTexture(GLenum texture) = 0;
 
+    // Textures, pixel transfer, buffer objects, framebuffer attachments and render buffers.
+    virtual void glGenTextures(GLsizei n, GLuint* textures) = 0;
+    virtual void glBindTexture(GLenum target, GLuint texture) = 0;
+    virtual void glTexParameteri(GLenum target, GLenum pname, GLint param) = 0;
+    virtual void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) = 0;
+    virtual void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) = 0;
+    virtual void glGenerateMipmap(GLenum target) = 0;
+    virtual void glDeleteTextures(GLsizei n, const GLuint* textures) = 0;
+    virtual void glPixelStorei(GLenum pname, GLint param) = 0;
+    virtual void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) = 0;
+    virtual void glGenBuffers(GLsizei n, GLuint* buffers) = 0;
+    virtual void glBindBuffer(GLenum target, GLuint buffer) = 0;
+    virtual void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) = 0;
+    virtual void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) = 0;
+    virtual void glDeleteBuffers(GLsizei n, const GLuint* buffers) = 0;
+    virtual void glGenFramebuffers(GLsizei n, GLuint* framebuffers) = 0;
+    virtual void glFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level) = 0;
+    virtual void glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer) = 0;
+    virtual void glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers) = 0;
+    virtual void glGenRenderbuffers(GLsizei n, GLuint* renderbuffers) = 0;
+    virtual void glBindRenderbuffer(GLenum target, GLuint renderbuffer) = 0;
+    virtual void glRenderbufferStorage(GLenum target, GLenum internalformat, GLsizei width, GLsizei height) = 0;
+
     // Facts of the current context that are not GL calls: the framebuffer object that the host
     // uses as framebuffer 0, and whether the context is OpenGL ES.
     virtual GLuint DefaultFramebufferObject() = 0;

@@ -13,6 +13,12 @@ namespace renderer {
 
 class CThickLineRenderer;
 
+// GL's format and type for pixel transfers of a colour format; false, both untouched, for a value
+// outside the table.
+bool GetGLColorFormatType(IRenderer::TColorFormat format, uint32& glFormat, uint32& glType);
+// What glTexImage2D receives as internal format; GL_RGBA for a value outside the table.
+uint32 GetGLColorInternalFormat(IRenderer::TColorFormat format);
+
 class COpenGLRenderer : public CRenderer {
 public:
     // The uniform locations of one built-in program; -1 until fetched or when it has none.
@@ -136,6 +142,10 @@ public:
     static GLenum CullModeToGL(TCullMode mode);
     static GLenum StorageTypeToGL(uint8 type);
     static GLenum PrimitiveToGL(TPrimitive primitive);
+    // 0 for a type above 3, which makes no GL call.
+    static uint32 TextureTargetToGL(TTextureType type);
+    // A new render-buffer name, recorded in m_renderBuffers; nothing bound.
+    uint32 CreateRenderBuffer();
 
 protected:
     // A colour byte to a unit float, for the clear colour and the colour uniform alike: two float
@@ -156,6 +166,8 @@ protected:
     bool DrawThickLines(const IPackedPolygon& polygon, TPrimitive primitive);
     bool DrawThickLines(const TPolygonUnpacked& polygon, TPrimitive primitive);
     CThickLineRenderer* ThickLineRenderer();
+    // A recorded render buffer with storage of the format; leaves no render buffer bound.
+    uint32 CreateRenderBufferStorage(GLenum internalFormat, int32 width, int32 height);
 
     pz::map<uint32, TUniformLocations> m_uniformLocations;
     int32 m_textureUnitCount = 0;

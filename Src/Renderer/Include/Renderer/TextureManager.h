@@ -11,6 +11,7 @@
 #include <Platform/Threads/ThreadSync.h>
 #include <Platform/Types.h>
 #include <Renderer/IRenderer.h>
+#include <Renderer/RendererTypes.h>
 
 namespace renderer {
 
@@ -20,6 +21,7 @@ class IRenderingListener;
 class CGPUObjectManager : public pzAlloc {
 public:
     using TTextureType = IRenderer::TTextureType;
+    using TTextureParam = IRenderer::TTextureParam;
 
     // The kinds, as the registration warning prints them.
     enum : uint32 { EObj_Texture = 0, EObj_Buffer = 1, EObj_Framebuffer = 2 };
@@ -80,6 +82,31 @@ public:
     void ClearDeletionLists();
     // Makes every registered object pending and lets the back end drop its own GL objects.
     void CleanAllObjects(bool deleteGLObjects);
+
+    // Creation, on the render thread: each answers the new object's id (its GL name), registered
+    // and counted, or 0xFFFFFFFF; a texture whose layer fails is released at once. The sources
+    // hold one entry per layer (a cube map's six, a 2D array's layer count); a stream holds the
+    // layers' images one after another, BMP or JPEG only.
+    uint32 LoadTexture(const TTextureParam& param, const pz::StringW* paths, TImageFileFormat format,
+                       pz::Offscreen::PColorDepth depth);
+    uint32 LoadTexture(const TTextureParam& param, pz::Stream* stream, TImageFileFormat format,
+                       pz::Offscreen::PColorDepth depth);
+    uint32 LoadTexture(const TTextureParam& param, const pz::Offscreen* images);
+    uint32 LoadTexture(const TTextureParam& param, const void** layers);
+    // An empty texture, bound on the active unit; neither registered nor counted.
+    uint32 CreateTexture(const TTextureParam& param);
+    // One layer of the bound texture. Images of 16, 24 and 32 bits feed 2D textures and cube
+    // faces; other depths are refused.
+    bool LoadTextureLayer(const TTextureParam& param, uint32 layer, const pz::Offscreen& image);
+    bool LoadTextureLayer(const TTextureParam& param, uint32 layer, const pz::StringW& path, TImageFileFormat format,
+                          pz::Offscreen::PColorDepth depth);
+    bool LoadTextureLayer(const TTextureParam& param, uint32 layer, pz::Stream* stream, TImageFileFormat format,
+                          pz::Offscreen::PColorDepth depth);
+    bool LoadTextureLayer(const TTextureParam& param, uint32 layer, const void* data);
+    uint32 LoadBufferObject(EVBOType type, const void* data, uint32 size);
+    uint32 LoadFramebuffer(const IRenderer::TFramebufferParam& param);
+    // The bytes a layer is counted for: rows padded to 4 bytes.
+    static uint64 LayerBytes(int32 width, int32 height, uint32 bitsPerPixel);
 
     // Listeners register and unregister from any thread, under the listener lock.
     void RegisterObserver(IRenderingListener* listener);
@@ -151,6 +178,10 @@ private:
     // Binds a registered buffer of the kind unless it is active already; false when there is none.
     bool BindBuffer(uint32& active, uint32 id, uint32 isIndexBuffer);
 
+    // Creates the texture and uploads its layers through upload(layer) in the order of its type
+    // (cube faces and 2D-array layers from the last down, or from 0 up in stream order).
+    template <class TUpload> uint32 LoadTextureLayers(const TTextureParam& param, bool streamOrder, TUpload upload);
+
     CRenderer* m_renderer;
     TObjectData<TTexture> m_textures;
     TObjectData<TBufferObject> m_buffers;
@@ -166,6 +197,7 @@ private:
     uint32 m_glTextureUnit = 0xFFFFFFFF;
     pz::mbuffer<TTextureUnit> m_textureUnits;
     uint32 m_maxUsedTextureUnit = 0;
+    uint64 m_loadedLayerBytes = 0; // of the texture being loaded
 };
 
 } // namespace renderer
