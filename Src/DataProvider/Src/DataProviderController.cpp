@@ -1,5 +1,6 @@
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <DataProvider/ElevationDataProvider.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/NodeDataProvider.h>
@@ -154,6 +155,13 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             provider = pz::make_shared<CNodeDataProvider>();
         break;
     case 2:
+        if (param == 3) {
+            pz::shared_ptr<CElevationDataProvider> elevation = pz::make_shared<CElevationDataProvider>();
+            if (elevation)
+                elevation->SetOfflineDataGrabberPreferences(9, 600);
+            provider = elevation;
+        }
+        break;
     case 3:
     case 4:
     case 5:
