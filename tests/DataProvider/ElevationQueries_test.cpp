@@ -4,7 +4,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/ApiThreadFixture.h"
-#include "support/DataProviderTestSupport.h"
+#include "support/ElevationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ namespace ElevationQueries_test {
 
 using Provider = dp::CElevationDataProvider;
 using Tile = Provider::CElevationTile;
-using payloadwriter::WriteStoredElevation;
 
 // Column 5, row 3 at level 8, and its ancestors.
 dp::TTileId At(uint32_t level) { return qttools::TTileIdOps64::BuildParentId64(qttools::TTileIdOps64::BuildID64(5 * 64, 3 * 64, 8), level); }
@@ -26,33 +25,18 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        std::shared_ptr<qortest::FakeCacheState> state = m_pState;
-        dp::cache::CPersistentOnlineCache::SetCreateCallback([state](const dp::cache::TOnlineCacheRequest&) {
-            return pz::shared_ptr<dp::cache::ICache>(new qortest::FakeMapCache(state), [](dp::cache::ICache* c) { delete c; });
-        });
-        m_pController = dp::CDataProviderController::Produce();
-        ASSERT_TRUE(m_pController);
-        pz::shared_ptr<dp::CDataProvider> made = m_pController->GetDataProvider(2, 3);
-        m_pProvider = pz::shared_ptr<Provider>(made, dynamic_cast<Provider*>(made.get()));
+        m_pScope.reset(new qortest::ScopedElevationProvider);
+        m_pProvider = m_pScope->Get();
         ASSERT_TRUE(m_pProvider);
     }
     void TearDown() override
     {
         m_pProvider.reset();
-        m_pController.reset();
-        dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
+        m_pScope.reset();
         ApiThreadTest::TearDown();
     }
-    void Store(dp::TTileId id, int32_t minimum, int32_t maximum)
-    {
-        std::lock_guard<std::mutex> lock(m_pState->mutex);
-        m_pState->tiles[id] = WriteStoredElevation(2, minimum, maximum, {532, 532, 532, 532});
-    }
-    int Gets()
-    {
-        std::lock_guard<std::mutex> lock(m_pState->mutex);
-        return m_pState->gets;
-    }
+    void Store(dp::TTileId id, int32_t minimum, int32_t maximum) { m_pScope->Store(id, minimum, maximum); }
+    int Gets() { return m_pScope->Gets(); }
     dp::TTilePtr Loaded(dp::TTileId id)
     {
         dp::TTilePtr tile = m_pProvider->LoadTile(id, nullptr, nullptr).first;
@@ -61,9 +45,7 @@ protected:
         return tile;
     }
 
-    qortest::ScopedFakeMapCache m_MapCache;
-    std::shared_ptr<qortest::FakeCacheState> m_pState = std::make_shared<qortest::FakeCacheState>();
-    pz::shared_ptr<dp::CDataProviderController> m_pController;
+    std::unique_ptr<qortest::ScopedElevationProvider> m_pScope;
     pz::shared_ptr<Provider> m_pProvider;
 };
 
