@@ -163,13 +163,13 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
     if (data.GetSize() <= 0)
         return TResult(pz::BinMem(), true);
     const char* function = PZ_FUNC_NAME;
-    const unsigned char* buffer = data.GetBuffer();
+    const unsigned char* bytes = data.GetBuffer();
     const uint64 size = uint64(data.GetSize());
 
     dec::TData record;
     int status = pz::eFailed;
     {
-        pz::BinMem in(const_cast<unsigned char*>(buffer), static_cast<unsigned long>(size), false);
+        pz::BinMem in(const_cast<unsigned char*>(bytes), static_cast<unsigned long>(size), false);
         std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(record));
         if (!decoder) {
             RepackFailure(2, function);
@@ -187,11 +187,11 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
     unsigned char block[kBlockSize] = {};
     const pz::StructInfoDecoder& field2 = record.m_block;
     if (field2.m_offset >= 0 && field2.m_size == kBlockSize && uint64(field2.m_offset) + kBlockSize <= size)
-        std::memcpy(block, buffer + field2.m_offset, kBlockSize);
+        std::memcpy(block, bytes + field2.m_offset, kBlockSize);
     static const unsigned char kZeros[8] = {};
     const bool hasBlock = std::memcmp(block, kZeros, sizeof kZeros) != 0;
 
-    const unsigned char* p = buffer + field3.m_offset;
+    const unsigned char* p = bytes + field3.m_offset;
     const unsigned char* end = p + field3.m_size;
     THeader header;
     const uint32 k = CElvBase::RiceK(level);
@@ -223,7 +223,9 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
 
     {
         pz::BinMem rest(const_cast<unsigned char*>(p), static_cast<unsigned long>(end - p), false);
-        pz::BitStream bits(&rest, nullptr, 0);
+        // Buffered, so that the host sees one read per buffer rather than one per byte.
+        unsigned char window[4096];
+        pz::BitStream bits(&rest, window, sizeof window);
         bits.StartRead();
         int r0 = 0;
         if (!bits.ReadBitVarInt(r0)) {
