@@ -533,10 +533,4 @@ void CDataProvider::SetOfflineDataGrabberPreferences(uint32 level, uint32 maxTil
     m_grabberMaxLevel = level <= 12 ? level : 0;
 }
 
-bool CDataProvider::GrabOfflineData(const pz::Envelope<int>&, TProgress, TTransfer)
-{
-    // The choice of the tiles to grab comes with offline grabbing; until then nothing starts.
-    return false;
-}
-
 } // namespace dp

@@ -2,6 +2,7 @@
 #include <DataProvider/BuildingDataProvider.h>
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
+#include <DataProvider/ElevationDataProvider.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/NodeDataProvider.h>
@@ -160,6 +161,13 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             provider = pz::make_shared<CBuildingDataProvider>();
         break;
     case 2:
+        if (param == 3) {
+            pz::shared_ptr<CElevationDataProvider> elevation = pz::make_shared<CElevationDataProvider>();
+            if (elevation)
+                elevation->SetOfflineDataGrabberPreferences(9, 600);
+            provider = elevation;
+        }
+        break;
     case 3:
     case 4:
     case 5:

@@ -61,6 +61,7 @@
 #include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
+#include <PayloadWriter/ElevationTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
@@ -2537,6 +2538,20 @@ void StampSeeds()
 }
 
 // Foreign-database tiles: a point, a polyline and a polygon sharing one pool, whole and cut.
+void ElevationTileSeeds()
+{
+    using namespace payloadwriter;
+    std::vector<int16_t> ramp;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            ramp.push_back(int16_t(432 + 3 * x + 7 * y));
+    // Level 0 (Rice parameter 5, precision 0).
+    const std::string record = WriteElevationRecord(0x80, std::string(32, '\x11'), WriteElevationPayload(9, 0, 60, ramp, 5, 0));
+    Seed("ElevationTile", "record", record);
+    Seed("ElevationTile", "cut", record.substr(0, record.size() - 5));
+    Seed("ElevationTile", "stored", WriteStoredElevation(9, 0, 60, ramp));
+}
+
 void ForeignTileSeeds()
 {
     using namespace payloadwriter;
@@ -2927,6 +2942,7 @@ int main(int argc, char** argv)
     MapTileReplySeeds();
     MapCacheTileSeeds();
     OverlayTileSeeds();
+    ElevationTileSeeds();
     ForeignTileSeeds();
     InfoRecordSeeds();
     InfoReplySeeds();

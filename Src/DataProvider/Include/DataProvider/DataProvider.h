@@ -118,6 +118,8 @@ public:
     virtual void CancelAllRequests();
     // False when nothing is started (the progress callback is then never called).
     virtual bool GrabOfflineData(const pz::Envelope<int>& envelope, TProgress progress, TTransfer transfer);
+    // The ids sorted and without duplicates, as given otherwise (no stamp, no location filter).
+    bool GrabOfflineData(pz::vector<TTileId> tiles, TProgress progress, TTransfer transfer);
 
     TSourceId GetSourceId() const { return m_sourceId; }
     TParamId GetParamId() const { return m_paramId; }

@@ -1,0 +1,231 @@
+#include <DataProvider/DataProviderController.h>
+#include <DataProvider/ElevationDataProvider.h>
+#include <PayloadWriter/ElevationTileWriter.h>
+#include <Platform/Utils/Platform.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+namespace ElevationDataProvider_test {
+
+using Provider = dp::CElevationDataProvider;
+using Tile = Provider::CElevationTile;
+using payloadwriter::WriteElevationPayload;
+using payloadwriter::WriteElevationRecord;
+using payloadwriter::WriteStoredElevation;
+
+// Rice parameter and precision per level, typed from the format's table.
+const uint32_t kRiceK[18] = {5, 5, 5, 5, 5, 5, 4, 3, 3, 2, 2, 2, 1, 1, 1, 1, 1, 1};
+const uint32_t kPrecision[18] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 2, 2, 2, 2, 2};
+
+dp::TTileId TileAt(uint32_t level) { return qttools::TTileIdOps64::BuildID64(0, 0, level); }
+
+std::string Bytes(const pz::BinMem& m)
+{
+    return std::string(reinterpret_cast<const char*>(m.GetBuffer()), static_cast<size_t>(m.GetSize()));
+}
+
+pz::BinMem View(const std::string& s)
+{
+    return pz::BinMem(const_cast<char*>(s.data()), static_cast<unsigned long>(s.size()), false);
+}
+
+class ElevationTest : public qortest::PlatformTest {
+protected:
+    pz::Exception LastError() const { return *pz::Platform::GetLastErrorData(); }
+    Provider m_provider;
+};
+
+// Golden bytes: a level-0 tile of N = 2, r0 = 5 and zero residuals; every sample is 5 + 432.
+TEST_F(ElevationTest, GoldenRecordBothWays)
+{
+    const std::string in("\x03\x08\x80\x01\x1A\x07\x04\x00\x02\x0A\x00\x00\x00\x04", 14);
+    std::string stored("\x04\x00\x02", 3);
+    stored.resize(16, '\0');
+    stored += std::string("\xB5\x01\xB5\x01\xB5\x01\xB5\x01", 8);
+    const std::string out = std::string("\x03\x08\x80\x01\x1A\x18", 6) + stored + "\x04";
+
+    EXPECT_EQ(WriteElevationRecord(0x80, "", WriteElevationPayload(2, 0, 1, {437, 437, 437, 437}, 5, 0)), in);
+    EXPECT_EQ(WriteStoredElevation(2, 0, 1, {437, 437, 437, 437}), stored);
+    const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(in));
+    ASSERT_TRUE(repacked.second);
+    EXPECT_EQ(Bytes(repacked.first), out);
+}
+
+// Synthetic terrain at every level, through the writer's encoder and our repacking.
+TEST_F(ElevationTest, RepackingRestoresTheSamplesAtEveryLevel)
+{
+    struct Terrain {
+        const char* name;
+        int32_t n;
+        int16_t (*sample)(int32_t y, int32_t x, uint32_t p);
+    };
+    const Terrain terrains[] = {
+        {"ramp", 65, [](int32_t y, int32_t x, uint32_t p) { return int16_t((432 + 3 * x + 5 * y) << p); }},
+        {"noise", 33, [](int32_t y, int32_t x, uint32_t p) { return int16_t(((432 + (x * 7919 + y * 104729) % 300)) << p); }},
+        {"cliff", 17, [](int32_t y, int32_t x, uint32_t p) { return int16_t((x < 8 ? 432 : 432 + 4000 + y) << p); }},
+        // Above 7,759.75 m at precision 2 the samples wrap; the predictor wraps alike.
+        {"high", 9, [](int32_t y, int32_t x, uint32_t p) { return int16_t(uint16_t((432 + 7800 + x + y) << p)); }},
+        {"single", 1, [](int32_t, int32_t, uint32_t p) { return int16_t(500 << p); }},
+    };
+    for (uint32_t level = 0; level < 18; ++level)
+        for (const Terrain& t : terrains) {
+            std::vector<int16_t> samples;
+            for (int32_t y = 0; y < t.n; ++y)
+                for (int32_t x = 0; x < t.n; ++x)
+                    samples.push_back(t.sample(y, x, kPrecision[level]));
+            const std::string block(32, '\x11');
+            const std::string in = WriteElevationRecord(
+                TileAt(level), block, WriteElevationPayload(t.n, -5, 8000, samples, kRiceK[level], kPrecision[level]));
+            const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(in));
+            ASSERT_TRUE(repacked.second) << t.name << " level " << level;
+            EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(TileAt(level), block, WriteStoredElevation(t.n, -5, 8000, samples)))
+                << t.name << " level " << level;
+        }
+}
+
+TEST_F(ElevationTest, BlockWhoseFirstEightBytesAreZeroIsDropped)
+{
+    const std::string payload = WriteElevationPayload(1, 0, 0, {432}, 5, 0);
+    const std::string zeroHead = std::string(8, '\0') + std::string(24, '\x22');
+    const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(0x80, zeroHead, payload)));
+    ASSERT_TRUE(repacked.second);
+    EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(0x80, "", WriteStoredElevation(1, 0, 0, {432})));
+}
+
+TEST_F(ElevationTest, EmptyInputIsEmptyAndTrue)
+{
+    const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(pz::BinMem());
+    EXPECT_TRUE(repacked.second);
+    EXPECT_EQ(repacked.first.GetSize(), 0);
+}
+
+// Failures: error type 33 with the code, and the log line printing it. N is checked before
+// anything is sized from it.
+TEST_F(ElevationTest, RepackFailuresCarryTheirCode)
+{
+    const std::string good = WriteElevationPayload(2, 0, 1, {437, 437, 437, 437}, 5, 0);
+    struct Case {
+        const char* what;
+        std::string record;
+        int32_t code;
+    };
+    const std::string record = WriteElevationRecord(0x80, "", good);
+    const Case cases[] = {
+        {"no field 3", std::string("\x03\x08\x80\x01\x04", 5), 1},
+        {"empty field 3", std::string("\x03\x08\x80\x01\x1A\x00\x04", 7), 1},
+        {"ends inside field 3", record.substr(0, record.size() - 4), 1},
+        {"N = 0", WriteElevationRecord(0x80, "", WriteElevationPayload(0, 0, 0, {}, 5, 0) + std::string(8, '\0')), 1},
+        {"N = -3", WriteElevationRecord(0x80, "", std::string("\x05\x00\x00", 3) + std::string(64, '\0')), 1},
+        // Bits enough for 4097 x 4097 zero residuals at k = 1: only the cap refuses it.
+        {"N = 4097", WriteElevationRecord(TileAt(12), "", std::string("\x82\x40\x00\x00", 4) + std::string(4196400, '\0')), 1},
+        // More residuals than the bits can hold: refused before the buffers are sized.
+        {"N = 4096 in a few bytes", WriteElevationRecord(0x80, "", std::string("\x80\x40\x00\x00", 4) + std::string(64, '\0')), 1},
+        // Enough bits by count, but all ones: the Rice codes run off the end.
+        {"bit stream too short", WriteElevationRecord(0x80, "", std::string("\x04\x00\x02\x0A\xFF\xFF\xFF\xFF", 8)), 3},
+    };
+    for (const Case& c : cases) {
+        qortest::ScopedCaptureLog log;
+        PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr);
+        const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(c.record));
+        EXPECT_FALSE(repacked.second) << c.what;
+        EXPECT_EQ(repacked.first.GetSize(), 0) << c.what;
+        EXPECT_EQ(LastError().m_Type, pz::Exception::eResultCode) << c.what;
+        EXPECT_EQ(LastError().m_SysErr, c.code) << c.what;
+        EXPECT_EQ(log.Matching("Error re-packing elevation tile data: " + std::to_string(c.code)).size(), 1u) << c.what;
+    }
+}
+
+pz::shared_ptr<Tile> Processed(Provider& provider, uint32_t level, const std::string& stored)
+{
+    dp::TTilePtr tile = provider.CreateTile(TileAt(level));
+    provider.Process(tile, View(stored));
+    return pz::shared_ptr<Tile>(tile, dynamic_cast<Tile*>(tile.get()));
+}
+
+TEST_F(ElevationTest, CreatedTileHasItsInitialValues)
+{
+    const pz::shared_ptr<Tile> tile = Processed(m_provider, 3, WriteStoredElevation(5000, 1, 2, {}));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->GetMinElevation(), -1);
+    EXPECT_EQ(tile->GetMaxElevation(), -1);
+    EXPECT_EQ(tile->GetDataResolution(), 0);
+    EXPECT_EQ(tile->GetGridDivision(), 0);
+    EXPECT_FALSE(tile->GetElevationGrid());
+}
+
+TEST_F(ElevationTest, GridOfSixtyFiveSamplesIsTheSamples)
+{
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < 65 * 65; ++i)
+        samples.push_back(int16_t(432 + (i % 65) + 2 * (i / 65)));
+    const pz::shared_ptr<Tile> tile = Processed(m_provider, 5, WriteStoredElevation(65, -3, 200, samples));
+    ASSERT_TRUE(tile && tile->GetElevationGrid());
+    EXPECT_EQ(tile->GetMinElevation(), -96);
+    EXPECT_EQ(tile->GetMaxElevation(), 6400);
+    EXPECT_EQ(tile->GetDataResolution(), 65);
+    EXPECT_EQ(tile->GetGridDivision(), 64);
+    for (int32_t i = 0; i < 65 * 65; ++i)
+        ASSERT_EQ(tile->GetElevationGrid()[i], (samples[i] - 432) * 32) << i;
+}
+
+TEST_F(ElevationTest, GridOfThirtyThreeHoldsTheLastButOneSample)
+{
+    std::vector<int16_t> samples;
+    for (int32_t y = 0; y < 33; ++y)
+        for (int32_t x = 0; x < 33; ++x)
+            samples.push_back(int16_t(432 + 10 * x + 1000 * y));
+    const pz::shared_ptr<Tile> tile = Processed(m_provider, 5, WriteStoredElevation(33, 0, 0, samples));
+    ASSERT_TRUE(tile && tile->GetElevationGrid());
+    const auto grid = [&](int j, int c) { return tile->GetElevationGrid()[j * 65 + c]; };
+    EXPECT_EQ(grid(0, 1), 5 * 32);        // half-way between samples 0 and 1
+    EXPECT_EQ(grid(0, 62), 31 * 10 * 32); // sample N - 2
+    EXPECT_EQ(grid(0, 63), 31 * 10 * 32); // between N - 2 and N - 1: still N - 2
+    EXPECT_EQ(grid(0, 64), 32 * 10 * 32); // last column: N - 1
+    EXPECT_EQ(grid(63, 0), 31 * 1000 * 32);
+    EXPECT_EQ(grid(64, 64), (32 * 10 + 32 * 1000) * 32);
+}
+
+TEST_F(ElevationTest, GridCases)
+{
+    struct Case {
+        const char* what;
+        uint32_t level;
+        std::string stored;
+        int32_t first, last, minimum;
+    };
+    const std::string one = WriteStoredElevation(1, 100, 100, {int16_t(432 + 250)});
+    const std::string flat = WriteStoredElevation(2, 100, 100, {2128, 2128, 2128, 2128});
+    // Only the first two samples are stored: the rest stay 0, that is -432 m.
+    const std::string shortPayload = WriteStoredElevation(2, 0, 0, {532, 532});
+    const Case cases[] = {
+        {"N = 1", 5, one, 250 * 32, 250 * 32, 3200},
+        {"2128 at precision 2", 11, flat, 3200, 3200, 3200},
+        {"short payload", 5, shortPayload, 100 * 32, -432 * 32, 0},
+    };
+    for (const Case& c : cases) {
+        const pz::shared_ptr<Tile> tile = Processed(m_provider, c.level, c.stored);
+        ASSERT_TRUE(tile && tile->GetElevationGrid()) << c.what;
+        EXPECT_EQ(tile->GetElevationGrid()[0], c.first) << c.what;
+        EXPECT_EQ(tile->GetElevationGrid()[65 * 65 - 1], c.last) << c.what;
+        EXPECT_EQ(tile->GetMinElevation(), c.minimum) << c.what;
+    }
+}
+
+TEST_F(ElevationTest, ProviderAnswers)
+{
+    EXPECT_EQ(m_provider.GetCacheStoragePageSize(), 32784u);
+    EXPECT_EQ(m_provider.GetCacheVersion(), 2u);
+    EXPECT_EQ(m_provider.GetFullDataCoverageMinLevel(), 8u);
+}
+
+} // namespace ElevationDataProvider_test
+} // namespace

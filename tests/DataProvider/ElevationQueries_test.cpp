@@ -1,0 +1,133 @@
+#include <DataProvider/DataProviderController.h>
+#include <DataProvider/ElevationDataProvider.h>
+#include <PayloadWriter/ElevationTileWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
+
+#include "support/ApiThreadFixture.h"
+#include "support/ElevationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+namespace ElevationQueries_test {
+
+using Provider = dp::CElevationDataProvider;
+using Tile = Provider::CElevationTile;
+
+// Column 5, row 3 at level 8, and its ancestors.
+dp::TTileId At(uint32_t level) { return qttools::TTileIdOps64::BuildParentId64(qttools::TTileIdOps64::BuildID64(5 * 64, 3 * 64, 8), level); }
+
+class ElevationQueriesTest : public qortest::ApiThreadTest {
+protected:
+    void SetUp() override
+    {
+        ApiThreadTest::SetUp();
+        m_pScope.reset(new qortest::ScopedElevationProvider);
+        m_pProvider = m_pScope->Get();
+        ASSERT_TRUE(m_pProvider);
+    }
+    void TearDown() override
+    {
+        m_pProvider.reset();
+        m_pScope.reset();
+        ApiThreadTest::TearDown();
+    }
+    void Store(dp::TTileId id, int32_t minimum, int32_t maximum) { m_pScope->Store(id, minimum, maximum); }
+    int Gets() { return m_pScope->Gets(); }
+    dp::TTilePtr Loaded(dp::TTileId id)
+    {
+        dp::TTilePtr tile = m_pProvider->LoadTile(id, nullptr, nullptr).first;
+        if (tile)
+            tile->WaitForLoad();
+        return tile;
+    }
+
+    std::unique_ptr<qortest::ScopedElevationProvider> m_pScope;
+    pz::shared_ptr<Provider> m_pProvider;
+};
+
+TEST_F(ElevationQueriesTest, ControllerMakesItWithGrabbingAtLevelNine)
+{
+    EXPECT_TRUE(m_pProvider->IsOfflineDataGrabberEnabled());
+    EXPECT_EQ(m_pProvider->GetSourceId(), 2u);
+}
+
+// minLevel 0 reaches the level-0 table tile; -1 stops at level 1 and loads level 0 afresh.
+TEST_F(ElevationQueriesTest, BestCachedParentWalksToItsLowestLevel)
+{
+    EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(8), 0));
+    EXPECT_EQ(Gets(), 0);
+    Store(At(0), 1, 2);
+    const dp::TTilePtr root = Loaded(At(0));
+    ASSERT_TRUE(root);
+    const int afterLoad = Gets();
+    EXPECT_EQ(m_pProvider->GetBestCachedParent(At(8), 0).get(), root.get());
+    EXPECT_EQ(Gets(), afterLoad);
+    const pz::shared_ptr<Tile> fallback = m_pProvider->GetBestCachedParent(At(8), -1);
+    ASSERT_TRUE(fallback);
+    EXPECT_NE(fallback.get(), root.get());
+    EXPECT_EQ(fallback->GetMinElevation(), 32);
+    EXPECT_EQ(Gets(), afterLoad + 1);
+}
+
+TEST_F(ElevationQueriesTest, BestCachedParentAboveItsLevelVisitsOnlyTheTile)
+{
+    Store(At(4), 1, 2);
+    Store(At(5), 1, 2);
+    ASSERT_TRUE(Loaded(At(4)));
+    EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(5), 8));
+    const dp::TTilePtr own = Loaded(At(5));
+    EXPECT_EQ(m_pProvider->GetBestCachedParent(At(5), 8).get(), own.get());
+}
+
+TEST_F(ElevationQueriesTest, OnlyLevelZeroTilesAreKept)
+{
+    Store(At(0), 1, 2);
+    Store(At(1), 1, 2);
+    const pz::shared_ptr<Tile> first = m_pProvider->CreateAndSyncLoadTile(At(0));
+    ASSERT_TRUE(first);
+    const int loads = Gets();
+    EXPECT_EQ(m_pProvider->CreateAndSyncLoadTile(At(0)).get(), first.get());
+    EXPECT_EQ(Gets(), loads);
+    const pz::shared_ptr<Tile> one = m_pProvider->CreateAndSyncLoadTile(At(1));
+    ASSERT_TRUE(one);
+    EXPECT_NE(m_pProvider->CreateAndSyncLoadTile(At(1)).get(), one.get());
+    EXPECT_EQ(Gets(), loads + 2);
+    EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(2))) << "nothing stored";
+}
+
+TEST_F(ElevationQueriesTest, HeightRangePrefersTableThenBoxThenLevelZero)
+{
+    EXPECT_FALSE(m_pProvider->GetBestCachedParentAABox(At(0)));
+
+    // Only level 0 is stored: its synchronous load.
+    Store(At(0), 7, 9);
+    pz::shared_ptr<Tile> tile = m_pProvider->GetBestCachedParentAABox(At(8));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->m_id, At(0));
+    EXPECT_EQ(tile->GetDataResolution(), 2);
+
+    // A stored header at level 4: a light tile with its range, kept as a box, not in the table.
+    Store(At(4), -10, 300);
+    tile = m_pProvider->GetBestCachedParentAABox(At(8));
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->m_id, At(4));
+    EXPECT_EQ(tile->GetMinElevation(), -320);
+    EXPECT_EQ(tile->GetMaxElevation(), 9600);
+    EXPECT_EQ(tile->GetDataResolution(), 0);
+    EXPECT_FALSE(m_pProvider->GetCachedTile(At(4)));
+    const int reads = Gets();
+    EXPECT_EQ(m_pProvider->GetBestCachedParentAABox(At(4))->GetMaxElevation(), 9600);
+    EXPECT_EQ(Gets(), reads) << "answered from the box";
+
+    // A table tile at level 2 wins over the deeper box.
+    Store(At(2), 1, 2);
+    const dp::TTilePtr table = Loaded(At(2));
+    EXPECT_EQ(m_pProvider->GetBestCachedParentAABox(At(8)).get(), table.get());
+}
+
+} // namespace ElevationQueries_test
+} // namespace
