@@ -100,7 +100,10 @@ void ResampleGdal(benchmark::State& state)
         // The copy of the samples and the grid array stand for what Process makes per tile.
         std::vector<int16_t> copy(samples);
         benchmark::DoNotOptimize(copy.data());
-        band->RasterIO(GF_Read, 0, 0, 257, 257, grid.data(), 65, 65, GDT_Int32, 0, 0, &extra);
+        if (band->RasterIO(GF_Read, 0, 0, 257, 257, grid.data(), 65, 65, GDT_Int32, 0, 0, &extra) != CE_None) {
+            state.SkipWithError("GDAL could not resample the grid");
+            break;
+        }
         benchmark::DoNotOptimize(grid.data());
     }
     GDALClose(dataset);
