@@ -222,6 +222,13 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     const std::string down = "down 82 " + kStamp + " " + Hex(tileB);
     const std::string downC = "down 83 " + kStamp + " " + Hex(tileC);
     const std::string badTime = Status({}, 999);
+    // Chunks whose length field promises more bytes than the body still holds.
+    const std::string plainCutC = [&] {
+        const std::string whole = qortest::MirtaChunk(tileC + std::string(50, 'x'));
+        return whole.substr(0, whole.size() - 50);
+    }();
+    const std::string lzmaC = qortest::MirtaLzmaChunk(tileC);
+    const std::string lzmaCutC = lzmaC.substr(0, lzmaC.size() / 2);
     const struct {
         const char* what;
         int kind; // 0 chunked body, 1 plain body, 2 status and headers only
@@ -243,6 +250,12 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
          {"same 82 " + kStamp, "down 83 " + kStamp, "down 81 " + kStamp}},
         {"an incomplete tile chunk keeps the reports made", 0, 200,
          qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + qortest::MirtaChunk(cutC),
+         {"same 81 " + kStamp, down, "fail 83 -15"}},
+        {"a body cut inside a plain tile chunk", 0, 200,
+         qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + plainCutC,
+         {"same 81 " + kStamp, down, "fail 83 -15"}},
+        {"a body cut inside an LZMA tile chunk", 0, 200,
+         qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + lzmaCutC,
          {"same 81 " + kStamp, down, "fail 83 -15"}},
         {"a tile record without payload is incomplete", 0, 200,
          qortest::MirtaChunk(Status({})) + qortest::MirtaChunk(payloadwriter::WriteTileRecord(kB, "", "")),

@@ -132,11 +132,16 @@ void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
 {
     // Only the form of the body decides; the status code is never examined.
     m_expectStatus = true;
+    m_inChunk = false;
 }
 
 int32 CTilesDownloader::HttpDataReceived(const signed char*, uint32) { return pz::eHttpReadWriteError; }
 
-void CTilesDownloader::BeginChunk(uint32) {}
+void CTilesDownloader::BeginChunk(uint32)
+{
+    // The engine leaves a body cut inside a chunk's bytes to us: it then sees no EndChunk.
+    m_inChunk = true;
+}
 
 int32 CTilesDownloader::DecodedDataChunk(const signed char*, uint32* consumed)
 {
@@ -150,6 +155,7 @@ int32 CTilesDownloader::DecodedDataChunk(const signed char*, uint32* consumed)
 
 int32 CTilesDownloader::EndChunk(const signed char* data, uint32 size)
 {
+    m_inChunk = false;
     pz::BinMem chunk(const_cast<signed char*>(data), size, false);
     return m_expectStatus ? ReadStatus(chunk) : ReadTile(chunk);
 }
@@ -201,6 +207,9 @@ void CTilesDownloader::HttpRequestCompleted(int32 error)
 {
     // A reply that never gave a valid status (no body at all, such as an error status without
     // content) is no success: stored empty with stamp 0, its tiles would replace good copies.
+    // Nor is a body cut inside a chunk: the cut tile and those after it would be stored empty.
+    if (error == 0 && m_inChunk)
+        error = pz::eHttpInvalidInput;
     if (error == 0 && m_datasetStamp == 0)
         error = pz::eHttpReadWriteError;
     if (error != 0) {

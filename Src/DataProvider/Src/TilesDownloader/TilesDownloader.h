@@ -114,6 +114,8 @@ private:
     void Forget(TTileId id);
 
     bool m_expectStatus = false;
+    // Between BeginChunk and EndChunk: a completion then means the body was cut.
+    bool m_inChunk = false;
     TDatasetTimestamp m_datasetStamp = 0;
     TReqTiles m_pending;
     pz::shared_ptr<IListener> m_listener;
