@@ -297,6 +297,44 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 " + code, "fail 81 " + code}));
 }
 
+// Moves every request of one origin to another once, as the online services do on a failover.
+class MovingMonitor : public pz::HTTPConnectionPool::IRequestMonitor {
+public:
+    MovingMonitor(std::string from, std::string to) : m_From(std::move(from)), m_To(std::move(to)) {}
+    pz::StringA RequestComplete(const char* host, int32&, uint32, uint32, bool) override
+    {
+        return pz::StringA(m_From == host ? m_To.c_str() : "");
+    }
+    void RequestHeaderComplete(const char*, uint32, const pz::HttpEngineHeader&) override {}
+    pz::StringA GetHostName(const char* url) override { return pz::HTTPConnectionPool::GetHostName(url, false, 0); }
+
+private:
+    const std::string m_From, m_To;
+};
+
+// The pool restarts the downloader on another host after a good status: the second reply, with
+// no body, is no success, and the first reply's stamp does not make it one.
+TEST_F(TilesDownloaderTest, RestartedReplyBringsItsOwnStatus)
+{
+    qortest::HttpTestServer second;
+    ASSERT_TRUE(second.Start());
+    second.HeaderOnly("/svc/overlays/data", 200);
+    m_Server.Mirta("/svc/overlays/data", qortest::MirtaChunk(Status({kA})));
+    ServeOverlays(3);
+    const auto origin = [](const qortest::HttpTestServer& s) {
+        return std::string(pz::HTTPConnectionPool::GetHostName(s.Url("/").c_str(), false, 0).GetString());
+    };
+    MovingMonitor monitor(origin(m_Server), origin(second));
+    pz::HTTPConnectionPool::Instance()->SetRequestMonitor(&monitor);
+    ASSERT_TRUE(New(6, 3)->Request(Tiles({kA, kB, kC})));
+    ASSERT_TRUE(HeardCount(3));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_pListener.use_count() == 1; }));
+    pz::HTTPConnectionPool::Instance()->RemoveRequestMonitor(&monitor);
+    EXPECT_EQ(second.RequestCount(), 1u);
+    EXPECT_EQ(m_pListener->Heard(), (Calls{"same 81 " + kStamp, "fail 83 -6", "fail 82 -6"}));
+    second.Stop();
+}
+
 // The callbacks in an order the pool does not use: a tile chunk before any status, and a
 // refused downloader deleted by its creator.
 TEST_F(TilesDownloaderTest, CallbacksOutOfOrderAndDeletion)

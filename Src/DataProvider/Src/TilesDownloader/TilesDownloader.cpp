@@ -130,8 +130,10 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
 
 void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
 {
-    // Only the form of the body decides; the status code is never examined.
+    // Only the form of the body decides; the status code is never examined. The pool restarts
+    // this observer on another host: each reply must bring its own status.
     m_expectStatus = true;
+    m_datasetStamp = 0;
     m_inChunk = false;
 }
 
