@@ -8,16 +8,15 @@
 // unpaired run feeds the same reply, every chunk plain, from memory through the downloader's
 // receive pipeline, which is the part the peer stands for.
 //
-// Measured on a busy 15-core machine: the peer 0.35 ms, the downloader 301 ms (ratio about 870),
-// the pipeline alone 5.5 ms; served all plain, the downloader takes 24 ms. So:
-// - LZMA decoding of half the records, about 277 ms: the protocol's; each chunk is a stream of
+// Measured on a busy 15-core machine: the peer 0.34 ms, the downloader 246 ms (ratio about 730),
+// the pipeline alone 1.9 ms (5.5 ms before chunks were read in place and the tile decoder kept
+// its field table); served all plain, the downloader takes 24 ms. So:
+// - LZMA decoding of half the records, about 220 ms: the protocol's; each chunk is a stream of
 //   its own with its own decoder set-up, and these payloads are letters at random, LZMA's slowest
 //   case.
-// - The loopback transfer of 8.4 MB and the 80 KB request, about 19 ms.
-// - The pipeline, about 0.5 us a tile against the peer's 0.035: the engine keeps every chunk
-//   whole for EndChunk (a copy of its bytes), the decoder's reset per record releases its field
-//   table, so each record registers its three fields afresh in the block allocator, the 32 hash
-//   bytes are copied out, and every report takes the listener's lock.
+// - The loopback transfer of 8.4 MB and the 80 KB request, about 20 ms.
+// - The pipeline, about 0.19 us a tile against the peer's 0.034: the MIRTA framing, the struct
+//   decoder's field dispatch, the 32 hash bytes copied out, and the pending set's erase per tile.
 #include "support/BenchMain.h"
 
 #include <DataProvider/DataProviderController.h>
@@ -34,6 +33,7 @@
 #include <benchmark/benchmark.h>
 #include <google/protobuf/io/coded_stream.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -59,30 +59,36 @@ public:
     void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override { Count(true); }
     void OnTileDownloadFailed(dp::TTileId, int) override { Count(true); }
     bool CanRetryTileDownload() const override { return true; }
-    void Reset()
+    void Reset(int tiles)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nTarget = tiles;
         m_nHeard = 0;
         m_bFailed = false;
     }
     // False when a tile was not downloaded or the tiles did not all come within a minute.
-    bool Wait(int tiles)
+    bool Wait()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= tiles; }) && !m_bFailed;
+        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= m_nTarget || m_bFailed; }) &&
+               !m_bFailed;
     }
 
 private:
+    // Counted without a lock; the waiting thread is woken only once, at the end or a failure.
     void Count(bool failed)
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_nHeard;
-        m_bFailed = m_bFailed || failed;
-        m_Cv.notify_all();
+        const int heard = m_nHeard.fetch_add(1) + 1;
+        if (failed || heard == m_nTarget) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bFailed = m_bFailed || failed;
+            m_Cv.notify_all();
+        }
     }
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
-    int m_nHeard = 0;
+    std::atomic<int> m_nHeard{0};
+    std::atomic<int> m_nTarget{0};
     bool m_bFailed = false;
 };
 
@@ -145,14 +151,14 @@ void Ours(benchmark::State& state)
     }
     pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
     for (auto _ : state) {
-        listener->Reset();
+        listener->Reset(kTiles);
         CTilesDownloader* d = new CTilesDownloader(6, 3, {}, listener);
         if (!d->Request(f.tiles)) {
             delete d;
             state.SkipWithError("request refused");
             break;
         }
-        if (!listener->Wait(kTiles)) {
+        if (!listener->Wait()) {
             state.SkipWithError("tiles failed");
             break;
         }
@@ -168,7 +174,7 @@ void PipelineOnly(benchmark::State& state)
     pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
     const pz::HttpEngineHeader header(pz::StringA("HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n"), false);
     for (auto _ : state) {
-        listener->Reset();
+        listener->Reset(kTiles);
         CTilesDownloader d(6, 3, {}, listener);
         d._HttpHeaderReceived(header);
         int32 result = 0;
@@ -177,7 +183,7 @@ void PipelineOnly(benchmark::State& state)
             result = d._HttpDataReceived(reinterpret_cast<const signed char*>(f.plainBody.data() + at), uint32(n));
         }
         d._HttpRequestCompleted(result);
-        if (result != 0 || !listener->Wait(kTiles)) {
+        if (result != 0 || !listener->Wait()) {
             state.SkipWithError("tiles failed");
             break;
         }

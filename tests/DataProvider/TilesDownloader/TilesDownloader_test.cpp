@@ -3,6 +3,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/Platform.h>
 
 #include "support/CaptureLog.h"
@@ -295,6 +296,54 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     ASSERT_TRUE(HeardCount(2));
     const std::string code = std::to_string(pz::eHttpNoConnection);
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 " + code, "fail 81 " + code}));
+}
+
+// Counts the downloads and those whose bytes do not lie in the body as it was handed over.
+class InPlaceListener : public CTilesDownloader::IListener {
+public:
+    explicit InPlaceListener(const std::string& body) : m_pFrom(body.data()), m_pTo(body.data() + body.size()) {}
+    void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem& data) override
+    {
+        ++m_nDownloads;
+        const char* at = reinterpret_cast<const char*>(data.GetBuffer());
+        if (at < m_pFrom || at + data.GetSize() > m_pTo)
+            ++m_nCopied;
+    }
+    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override {}
+    void OnTileDownloadFailed(dp::TTileId, int) override { ++m_nFailed; }
+    bool CanRetryTileDownload() const override { return false; }
+    const char* const m_pFrom;
+    const char* const m_pTo;
+    int m_nDownloads = 0, m_nCopied = 0, m_nFailed = 0;
+};
+
+// A reply handed over whole: each tile chunk is read where it lies, and the tile decoder keeps
+// its field table from record to record, so the heap sees no request per tile.
+TEST_F(TilesDownloaderTest, TileChunksAreReadInPlaceWithOneDecoder)
+{
+    const pz::HttpEngineHeader header(pz::StringA("HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n"), false);
+    const auto feed = [&](int tiles, uint64* requests) {
+        std::string body = qortest::MirtaChunk(Status({}));
+        for (int i = 0; i < tiles; ++i)
+            body += qortest::MirtaChunk(Tile(0x100 + dp::TTileId(i)));
+        auto listener = pz::make_shared<InPlaceListener>(body);
+        {
+            std::unique_ptr<CTilesDownloader> d(new CTilesDownloader(6, 3, m_pTransfer, listener));
+            d->_HttpHeaderReceived(header);
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            const uint64 before = counting.Requests();
+            EXPECT_EQ(d->_HttpDataReceived(reinterpret_cast<const signed char*>(body.data()), uint32(body.size())), 0);
+            *requests = counting.Requests() - before;
+            d->_HttpRequestCompleted(0);
+        }
+        EXPECT_EQ(listener->m_nDownloads, tiles);
+        EXPECT_EQ(listener->m_nCopied, 0) << "chunks copied before decoding";
+        EXPECT_EQ(listener->m_nFailed, 0);
+    };
+    uint64 few = 0, many = 0;
+    feed(10, &few);
+    feed(1000, &many);
+    EXPECT_LT(many, few + 20) << "heap requests for 1000 tiles against " << few << " for 10";
 }
 
 // Moves every request of one origin to another once, as the online services do on a failover.
