@@ -108,6 +108,13 @@ std::string Tile(dp::TTileId id, const std::string& payload = "PAYLOAD")
     return payloadwriter::WriteTileRecord(id, std::string(32, '\x11'), payload);
 }
 
+// The reply records typed byte by byte: the status (time 1700000000123 ms, field 2 = 7,
+// unchanged 0x81) and the tile record of Tile(kB).
+const std::string kStatusBytes =
+    Bytes({0x03, 0x08, 0xFB, 0xD0, 0x95, 0xFF, 0xBC, 0x31, 0x10, 0x07, 0x18, 0x81, 0x01, 0x04});
+const std::string kTileBBytes = Bytes({0x03, 0x08, 0x82, 0x01, 0x12, 0x20}) + std::string(32, '\x11') +
+                                Bytes({0x1A, 0x07, 'P', 'A', 'Y', 'L', 'O', 'A', 'D', 0x04});
+
 class TilesDownloaderTest : public qortest::OnlineDownloaderTest {
 protected:
     void SetUp() override
@@ -218,6 +225,13 @@ TEST_F(TilesDownloaderTest, RequestPostsTheBatchGreatestIdFirst)
     EXPECT_EQ(heard[0].rfind("fail 83 ", 0), 0u) << heard[0];
 }
 
+// The payload writer makes exactly the typed reply records.
+TEST(TilesReplyRecords, WriterMakesTheTypedBytes)
+{
+    EXPECT_EQ(Hex(Status({kA})), Hex(kStatusBytes));
+    EXPECT_EQ(Hex(Tile(kB)), Hex(kTileBBytes));
+}
+
 // What the listener hears of each reply of the loopback service, in order.
 TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
 {
@@ -226,6 +240,8 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     const std::string down = "down 82 " + kStamp + " " + Hex(tileB);
     const std::string downC = "down 83 " + kStamp + " " + Hex(tileC);
     const std::string badTime = Status({}, 999);
+    // 03 | 08 83 01 | 1A 03 "ccc" | 04
+    const std::string typedC = Bytes({0x03, 0x08, 0x83, 0x01, 0x1A, 0x03, 'c', 'c', 'c', 0x04});
     // Chunks whose length field promises more bytes than the body still holds.
     const std::string plainCutC = [&] {
         const std::string whole = qortest::MirtaChunk(tileC + std::string(50, 'x'));
@@ -250,6 +266,9 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
         {"one unchanged, two chunks: once each, nothing at completion", 0, 200,
          qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + qortest::MirtaLzmaChunk(tileC),
          {"same 81 " + kStamp, down, downC}},
+        {"the typed records: once each, nothing at completion", 0, 200,
+         qortest::MirtaChunk(kStatusBytes) + qortest::MirtaChunk(kTileBBytes) + qortest::MirtaLzmaChunk(typedC),
+         {"same 81 " + kStamp, "down 82 " + kStamp + " " + Hex(kTileBBytes), "down 83 " + kStamp + " " + Hex(typedC)}},
         {"a valid status alone: the rest downloaded empty", 0, 200, qortest::MirtaChunk(Status({kB})),
          {"same 82 " + kStamp, "down 83 " + kStamp, "down 81 " + kStamp}},
         {"an incomplete tile chunk keeps the reports made", 0, 200,
