@@ -445,7 +445,6 @@ TEST_F(TilesDownloaderTest, RetryPollsUntilAllowedAndAccepted)
     pz::MultiTimer::SetNowFunc(&Now);
     s_nNow = 1000000;
     m_Server.Mirta("/svc/overlays/data", qortest::MirtaChunk(Status({kA, kB})));
-    ServeOverlays(3);
     auto holder = pz::make_shared<pz::unique_ptr<CTilesDownloader>>(New(6, 3));
     CTilesDownloader::RetryRequest(holder, Tiles({kA, kB}));
     EXPECT_EQ((*holder)->Pending().size(), 2u);
@@ -461,7 +460,18 @@ TEST_F(TilesDownloaderTest, RetryPollsUntilAllowedAndAccepted)
     EXPECT_TRUE(*holder);
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 
+    // Allowed, but the pool refuses while no service is known: the holder keeps it, and polls.
     m_pListener->m_bAllow = true;
+    for (int i = 0; i < 2; ++i) {
+        s_nNow += 101000;
+        timer->TimerEvent();
+        EXPECT_EQ(m_pListener->m_nAsked.load(), 4 + i);
+        ASSERT_TRUE(*holder) << "refused, yet let go";
+        EXPECT_EQ((*holder)->Pending().size(), 2u);
+    }
+    EXPECT_TRUE(m_pListener->Heard().empty());
+
+    ServeOverlays(3);
     s_nNow += 101000;
     timer->TimerEvent();
     EXPECT_FALSE(*holder) << "the pool owns it now";
