@@ -1,27 +1,25 @@
-// A batch tiles reply of 10^4 tile records of 1 KiB, every other one an LZMA chunk, after its
-// status record: served by a loopback server and taken by the tiles downloader into a listener
-// that counts the reports, against libprotobuf's coded streams reading the same status and tile
-// records (id read, hash and payload skipped) from memory. Tiles per second.
+// A batch tiles reply of 10^4 tile records of 1 KiB after its status record. Paired: the
+// downloader's receive pipeline (the reply, every chunk plain, fed from memory in 16 KiB blocks
+// through the chunk framing and the record decoding into a counting listener) against
+// libprotobuf's coded streams reading the same status and tile records (id read, hash and
+// payload skipped) from memory. Tiles per second.
 //
-// The sides are not alike: ours pays the request (a 10^4-tile body), the loopback transfer, the
-// chunk framing and LZMA decoding of half the records; the peer only walks plain bytes. The
-// unpaired run feeds the same reply, every chunk plain, from memory through the downloader's
-// receive pipeline, which is the part the peer stands for.
+// Unpaired, the costs the peer has no part in: the whole download over a loopback server as the
+// protocol serves it (the 80 KB request, the 8.4 MB transfer, every other chunk LZMA), the same
+// with every chunk plain (no LZMA), and the LZMA decoding of the 5,000 compressed records alone.
 //
-// Measured on a busy 15-core machine: the peer 0.35 ms, the downloader 301 ms (ratio about 870),
-// the pipeline alone 5.5 ms; served all plain, the downloader takes 24 ms. So:
-// - LZMA decoding of half the records, about 277 ms: the protocol's; each chunk is a stream of
-//   its own with its own decoder set-up, and these payloads are letters at random, LZMA's slowest
-//   case.
-// - The loopback transfer of 8.4 MB and the 80 KB request, about 19 ms.
-// - The pipeline, about 0.5 us a tile against the peer's 0.035: the engine keeps every chunk
-//   whole for EndChunk (a copy of its bytes), the decoder's reset per record releases its field
-//   table, so each record registers its three fields afresh in the block allocator, the 32 hash
-//   bytes are copied out, and every report takes the listener's lock.
+// Measured on a busy 15-core machine: the peer 0.34 to 0.42 ms, the pipeline 1.9 ms (ratio 4.4
+// to 5.6; 5.5 ms before chunks were read in place and the tile decoder kept its field table).
+// The pipeline costs about 0.19 us a tile against the peer's 0.04: the MIRTA framing, the struct
+// decoder's dispatch per field, the 32 hash bytes copied out and the pending set's erase per
+// tile. Unpaired: the download 246 to 282 ms, all plain 11 ms, LZMA alone 235 ms: each chunk is
+// a stream of its own with its own decoder set-up, and these payloads are letters at random,
+// LZMA's slowest case; the loopback transfer and the request take about 9 ms.
 #include "support/BenchMain.h"
 
 #include <DataProvider/DataProviderController.h>
 #include <PayloadWriter/TilesBatchWriter.h>
+#include <Platform/Compression/LZMAUtil.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
 
@@ -34,6 +32,7 @@
 #include <benchmark/benchmark.h>
 #include <google/protobuf/io/coded_stream.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -59,30 +58,36 @@ public:
     void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override { Count(true); }
     void OnTileDownloadFailed(dp::TTileId, int) override { Count(true); }
     bool CanRetryTileDownload() const override { return true; }
-    void Reset()
+    void Reset(int tiles)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_nTarget = tiles;
         m_nHeard = 0;
         m_bFailed = false;
     }
     // False when a tile was not downloaded or the tiles did not all come within a minute.
-    bool Wait(int tiles)
+    bool Wait()
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= tiles; }) && !m_bFailed;
+        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= m_nTarget || m_bFailed; }) &&
+               !m_bFailed;
     }
 
 private:
+    // Counted without a lock; the waiting thread is woken only once, at the end or a failure.
     void Count(bool failed)
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ++m_nHeard;
-        m_bFailed = m_bFailed || failed;
-        m_Cv.notify_all();
+        const int heard = m_nHeard.fetch_add(1) + 1;
+        if (failed || heard == m_nTarget) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bFailed = m_bFailed || failed;
+            m_Cv.notify_all();
+        }
     }
     std::mutex m_Mutex;
     std::condition_variable m_Cv;
-    int m_nHeard = 0;
+    std::atomic<int> m_nHeard{0};
+    std::atomic<int> m_nTarget{0};
     bool m_bFailed = false;
 };
 
@@ -91,11 +96,13 @@ struct TFixture {
     std::unique_ptr<qortest::ScopedFakeLocator> locator;
     pz::shared_ptr<dp::CDataProviderController> controller;
     std::unique_ptr<qorbench::LoopbackHttpServer> server;
+    std::unique_ptr<qorbench::LoopbackHttpServer> plainServer;
     dp::online::TReqTiles tiles;
     std::string status;
     std::vector<std::string> records;
     std::string body;      // half LZMA, as served
     std::string plainBody; // every chunk plain
+    std::vector<std::string> lzmaStreams; // the compressed records, as their chunks carry them
     bool ok = false;
 
     TFixture()
@@ -114,7 +121,16 @@ struct TFixture {
                 c = char('a' + (seed >> 16) % 24);
             }
             records.push_back(payloadwriter::WriteTileRecord(id, std::string(32, '\x5A'), payload));
-            body += i % 2 ? qortest::MirtaLzmaChunk(records.back()) : qortest::MirtaChunk(records.back());
+            if (i % 2) {
+                pz::BinMem in(&records.back()[0], static_cast<unsigned long>(records.back().size()), false);
+                pz::BinMem out;
+                if (!pz::lzma_util::EncodeStream(in, out, pz::lzma_util::eLevel5, true))
+                    return;
+                lzmaStreams.emplace_back(reinterpret_cast<const char*>(out.GetBuffer()), out.GetSize());
+                body += qortest::MirtaChunk(lzmaStreams.back(), 1);
+            } else {
+                body += qortest::MirtaChunk(records.back());
+            }
             plainBody += qortest::MirtaChunk(records.back());
         }
         locator = std::make_unique<qortest::ScopedFakeLocator>();
@@ -123,7 +139,8 @@ struct TFixture {
             return;
         server = std::make_unique<qorbench::LoopbackHttpServer>("/overlays/data", body,
                                                                 httplib::Headers{{"X-Q47-ENCODING", "Chunked"}});
-        locator->Locator().m_Urls[11] = server->Base();
+        plainServer = std::make_unique<qorbench::LoopbackHttpServer>(
+            "/overlays/data", plainBody, httplib::Headers{{"X-Q47-ENCODING", "Chunked"}});
         pz::HTTPConnectionPool::Instance()->RegisterRequestType(CDownloader::GetRequestType(6, 3, 1));
         ok = true;
     }
@@ -136,23 +153,25 @@ TFixture& Fixture()
     return *fixture;
 }
 
-void Ours(benchmark::State& state)
+// The whole download from the given server.
+void OverLoopback(benchmark::State& state, bool allPlain)
 {
     TFixture& f = Fixture();
     if (!f.ok) {
         state.SkipWithError("fixture");
         return;
     }
+    f.locator->Locator().m_Urls[11] = (allPlain ? f.plainServer : f.server)->Base();
     pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
     for (auto _ : state) {
-        listener->Reset();
+        listener->Reset(kTiles);
         CTilesDownloader* d = new CTilesDownloader(6, 3, {}, listener);
         if (!d->Request(f.tiles)) {
             delete d;
             state.SkipWithError("request refused");
             break;
         }
-        if (!listener->Wait(kTiles)) {
+        if (!listener->Wait()) {
             state.SkipWithError("tiles failed");
             break;
         }
@@ -165,10 +184,14 @@ void Ours(benchmark::State& state)
 void PipelineOnly(benchmark::State& state)
 {
     TFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError("fixture");
+        return;
+    }
     pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
     const pz::HttpEngineHeader header(pz::StringA("HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n"), false);
     for (auto _ : state) {
-        listener->Reset();
+        listener->Reset(kTiles);
         CTilesDownloader d(6, 3, {}, listener);
         d._HttpHeaderReceived(header);
         int32 result = 0;
@@ -177,12 +200,34 @@ void PipelineOnly(benchmark::State& state)
             result = d._HttpDataReceived(reinterpret_cast<const signed char*>(f.plainBody.data() + at), uint32(n));
         }
         d._HttpRequestCompleted(result);
-        if (result != 0 || !listener->Wait(kTiles)) {
+        if (result != 0 || !listener->Wait()) {
             state.SkipWithError("tiles failed");
             break;
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
+}
+
+// The compressed records' LZMA streams decoded from memory, nothing else.
+void LzmaOnly(benchmark::State& state)
+{
+    TFixture& f = Fixture();
+    if (!f.ok) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& stream : f.lzmaStreams) {
+            pz::BinMem in(const_cast<char*>(stream.data()), static_cast<unsigned long>(stream.size()), false);
+            pz::BinMem out;
+            if (!pz::lzma_util::DecodeStream(in, out, true)) {
+                state.SkipWithError("lzma");
+                return;
+            }
+            benchmark::DoNotOptimize(out.GetSize());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(f.lzmaStreams.size()));
 }
 
 // One group record: field 1 read, every other field skipped, up to the end key.
@@ -238,16 +283,22 @@ void Peer(benchmark::State& state)
 void RegisterAll()
 {
     benchmark::RegisterBenchmark("TilesReply/protobuf/10k", Peer)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("TilesReply/downloader/10k", Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
-    // No pair: the share of the receive pipeline in the run above.
     benchmark::RegisterBenchmark("TilesReply/downloader-pipeline-only/10k", PipelineOnly)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+    // No pair: the costs the peer has no part in.
+    benchmark::RegisterBenchmark("TilesReply/downloader-over-loopback/10k", OverLoopback, false)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TilesReply/downloader-over-loopback-all-plain/10k", OverLoopback, true)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TilesReply/lzma-decode-only/5k", LzmaOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "protobuf", "downloader", RegisterAll, true);
+    return qorbench::RunWithPlatform(argc, argv, "protobuf", "downloader-pipeline-only", RegisterAll, true);
 }

@@ -3,6 +3,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/Platform.h>
 
 #include "support/CaptureLog.h"
@@ -107,6 +108,13 @@ std::string Tile(dp::TTileId id, const std::string& payload = "PAYLOAD")
     return payloadwriter::WriteTileRecord(id, std::string(32, '\x11'), payload);
 }
 
+// The reply records typed byte by byte: the status (time 1700000000123 ms, field 2 = 7,
+// unchanged 0x81) and the tile record of Tile(kB).
+const std::string kStatusBytes =
+    Bytes({0x03, 0x08, 0xFB, 0xD0, 0x95, 0xFF, 0xBC, 0x31, 0x10, 0x07, 0x18, 0x81, 0x01, 0x04});
+const std::string kTileBBytes = Bytes({0x03, 0x08, 0x82, 0x01, 0x12, 0x20}) + std::string(32, '\x11') +
+                                Bytes({0x1A, 0x07, 'P', 'A', 'Y', 'L', 'O', 'A', 'D', 0x04});
+
 class TilesDownloaderTest : public qortest::OnlineDownloaderTest {
 protected:
     void SetUp() override
@@ -167,6 +175,9 @@ TEST_F(TilesDownloaderTest, GoldenRequestBodiesBothWays)
         {"a hash: field 2 after the id, field 4 last", 3, 1, 3, TReqTile::kNoLevel, hash,
          Bytes({0x03, 0x08, 0x03, 0x10, 0x01, 0x1A, 0x27, 0x08, 0x80, 0x01, 0x12, 0x20}) + hash +
              Bytes({0x20, 0x01, 0x20, 0x01, 0x04})},
+        {"a hint and a hash: fields 1, 2, 3, 4", 3, 1, 3, 5, hash,
+         Bytes({0x03, 0x08, 0x03, 0x10, 0x01, 0x1A, 0x29, 0x08, 0x80, 0x01, 0x12, 0x20}) + hash +
+             Bytes({0x18, 0x05, 0x20, 0x01, 0x20, 0x01, 0x04})},
         {"a hash whose first eight bytes are zero", 3, 1, 3, TReqTile::kNoLevel, laterOnly,
          Bytes({0x03, 0x08, 0x03, 0x10, 0x01, 0x1A, 0x03, 0x08, 0x80, 0x01, 0x20, 0x01, 0x04})},
     };
@@ -214,6 +225,13 @@ TEST_F(TilesDownloaderTest, RequestPostsTheBatchGreatestIdFirst)
     EXPECT_EQ(heard[0].rfind("fail 83 ", 0), 0u) << heard[0];
 }
 
+// The payload writer makes exactly the typed reply records.
+TEST(TilesReplyRecords, WriterMakesTheTypedBytes)
+{
+    EXPECT_EQ(Hex(Status({kA})), Hex(kStatusBytes));
+    EXPECT_EQ(Hex(Tile(kB)), Hex(kTileBBytes));
+}
+
 // What the listener hears of each reply of the loopback service, in order.
 TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
 {
@@ -222,6 +240,15 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     const std::string down = "down 82 " + kStamp + " " + Hex(tileB);
     const std::string downC = "down 83 " + kStamp + " " + Hex(tileC);
     const std::string badTime = Status({}, 999);
+    // 03 | 08 83 01 | 1A 03 "ccc" | 04
+    const std::string typedC = Bytes({0x03, 0x08, 0x83, 0x01, 0x1A, 0x03, 'c', 'c', 'c', 0x04});
+    // Chunks whose length field promises more bytes than the body still holds.
+    const std::string plainCutC = [&] {
+        const std::string whole = qortest::MirtaChunk(tileC + std::string(50, 'x'));
+        return whole.substr(0, whole.size() - 50);
+    }();
+    const std::string lzmaC = qortest::MirtaLzmaChunk(tileC);
+    const std::string lzmaCutC = lzmaC.substr(0, lzmaC.size() / 2);
     const struct {
         const char* what;
         int kind; // 0 chunked body, 1 plain body, 2 status and headers only
@@ -239,10 +266,19 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
         {"one unchanged, two chunks: once each, nothing at completion", 0, 200,
          qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + qortest::MirtaLzmaChunk(tileC),
          {"same 81 " + kStamp, down, downC}},
+        {"the typed records: once each, nothing at completion", 0, 200,
+         qortest::MirtaChunk(kStatusBytes) + qortest::MirtaChunk(kTileBBytes) + qortest::MirtaLzmaChunk(typedC),
+         {"same 81 " + kStamp, "down 82 " + kStamp + " " + Hex(kTileBBytes), "down 83 " + kStamp + " " + Hex(typedC)}},
         {"a valid status alone: the rest downloaded empty", 0, 200, qortest::MirtaChunk(Status({kB})),
          {"same 82 " + kStamp, "down 83 " + kStamp, "down 81 " + kStamp}},
         {"an incomplete tile chunk keeps the reports made", 0, 200,
          qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + qortest::MirtaChunk(cutC),
+         {"same 81 " + kStamp, down, "fail 83 -15"}},
+        {"a body cut inside a plain tile chunk", 0, 200,
+         qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + plainCutC,
+         {"same 81 " + kStamp, down, "fail 83 -15"}},
+        {"a body cut inside an LZMA tile chunk", 0, 200,
+         qortest::MirtaChunk(Status({kA})) + qortest::MirtaChunk(tileB) + lzmaCutC,
          {"same 81 " + kStamp, down, "fail 83 -15"}},
         {"a tile record without payload is incomplete", 0, 200,
          qortest::MirtaChunk(Status({})) + qortest::MirtaChunk(payloadwriter::WriteTileRecord(kB, "", "")),
@@ -284,6 +320,92 @@ TEST_F(TilesDownloaderTest, RepliesAgainstTheService)
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 " + code, "fail 81 " + code}));
 }
 
+// Counts the downloads and those whose bytes do not lie in the body as it was handed over.
+class InPlaceListener : public CTilesDownloader::IListener {
+public:
+    explicit InPlaceListener(const std::string& body) : m_pFrom(body.data()), m_pTo(body.data() + body.size()) {}
+    void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem& data) override
+    {
+        ++m_nDownloads;
+        const char* at = reinterpret_cast<const char*>(data.GetBuffer());
+        if (at < m_pFrom || at + data.GetSize() > m_pTo)
+            ++m_nCopied;
+    }
+    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override {}
+    void OnTileDownloadFailed(dp::TTileId, int) override { ++m_nFailed; }
+    bool CanRetryTileDownload() const override { return false; }
+    const char* const m_pFrom;
+    const char* const m_pTo;
+    int m_nDownloads = 0, m_nCopied = 0, m_nFailed = 0;
+};
+
+// A reply handed over whole: each tile chunk is read where it lies, and the tile decoder keeps
+// its field table from record to record, so the heap sees no request per tile.
+TEST_F(TilesDownloaderTest, TileChunksAreReadInPlaceWithOneDecoder)
+{
+    const pz::HttpEngineHeader header(pz::StringA("HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n"), false);
+    const auto feed = [&](int tiles, uint64* requests) {
+        std::string body = qortest::MirtaChunk(Status({}));
+        for (int i = 0; i < tiles; ++i)
+            body += qortest::MirtaChunk(Tile(0x100 + dp::TTileId(i)));
+        auto listener = pz::make_shared<InPlaceListener>(body);
+        {
+            std::unique_ptr<CTilesDownloader> d(new CTilesDownloader(6, 3, m_pTransfer, listener));
+            d->_HttpHeaderReceived(header);
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            const uint64 before = counting.Requests();
+            EXPECT_EQ(d->_HttpDataReceived(reinterpret_cast<const signed char*>(body.data()), uint32(body.size())), 0);
+            *requests = counting.Requests() - before;
+            d->_HttpRequestCompleted(0);
+        }
+        EXPECT_EQ(listener->m_nDownloads, tiles);
+        EXPECT_EQ(listener->m_nCopied, 0) << "chunks copied before decoding";
+        EXPECT_EQ(listener->m_nFailed, 0);
+    };
+    uint64 few = 0, many = 0;
+    feed(10, &few);
+    feed(1000, &many);
+    EXPECT_LT(many, few + 20) << "heap requests for 1000 tiles against " << few << " for 10";
+}
+
+// Moves every request of one origin to another once, as the online services do on a failover.
+class MovingMonitor : public pz::HTTPConnectionPool::IRequestMonitor {
+public:
+    MovingMonitor(std::string from, std::string to) : m_From(std::move(from)), m_To(std::move(to)) {}
+    pz::StringA RequestComplete(const char* host, int32&, uint32, uint32, bool) override
+    {
+        return pz::StringA(m_From == host ? m_To.c_str() : "");
+    }
+    void RequestHeaderComplete(const char*, uint32, const pz::HttpEngineHeader&) override {}
+    pz::StringA GetHostName(const char* url) override { return pz::HTTPConnectionPool::GetHostName(url, false, 0); }
+
+private:
+    const std::string m_From, m_To;
+};
+
+// The pool restarts the downloader on another host after a good status: the second reply, with
+// no body, is no success, and the first reply's stamp does not make it one.
+TEST_F(TilesDownloaderTest, RestartedReplyBringsItsOwnStatus)
+{
+    qortest::HttpTestServer second;
+    ASSERT_TRUE(second.Start());
+    second.HeaderOnly("/svc/overlays/data", 200);
+    m_Server.Mirta("/svc/overlays/data", qortest::MirtaChunk(Status({kA})));
+    ServeOverlays(3);
+    const auto origin = [](const qortest::HttpTestServer& s) {
+        return std::string(pz::HTTPConnectionPool::GetHostName(s.Url("/").c_str(), false, 0).GetString());
+    };
+    MovingMonitor monitor(origin(m_Server), origin(second));
+    pz::HTTPConnectionPool::Instance()->SetRequestMonitor(&monitor);
+    ASSERT_TRUE(New(6, 3)->Request(Tiles({kA, kB, kC})));
+    ASSERT_TRUE(HeardCount(3));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_pListener.use_count() == 1; }));
+    pz::HTTPConnectionPool::Instance()->RemoveRequestMonitor(&monitor);
+    EXPECT_EQ(second.RequestCount(), 1u);
+    EXPECT_EQ(m_pListener->Heard(), (Calls{"same 81 " + kStamp, "fail 83 -6", "fail 82 -6"}));
+    second.Stop();
+}
+
 // The callbacks in an order the pool does not use: a tile chunk before any status, and a
 // refused downloader deleted by its creator.
 TEST_F(TilesDownloaderTest, CallbacksOutOfOrderAndDeletion)
@@ -323,7 +445,6 @@ TEST_F(TilesDownloaderTest, RetryPollsUntilAllowedAndAccepted)
     pz::MultiTimer::SetNowFunc(&Now);
     s_nNow = 1000000;
     m_Server.Mirta("/svc/overlays/data", qortest::MirtaChunk(Status({kA, kB})));
-    ServeOverlays(3);
     auto holder = pz::make_shared<pz::unique_ptr<CTilesDownloader>>(New(6, 3));
     CTilesDownloader::RetryRequest(holder, Tiles({kA, kB}));
     EXPECT_EQ((*holder)->Pending().size(), 2u);
@@ -339,7 +460,18 @@ TEST_F(TilesDownloaderTest, RetryPollsUntilAllowedAndAccepted)
     EXPECT_TRUE(*holder);
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 
+    // Allowed, but the pool refuses while no service is known: the holder keeps it, and polls.
     m_pListener->m_bAllow = true;
+    for (int i = 0; i < 2; ++i) {
+        s_nNow += 101000;
+        timer->TimerEvent();
+        EXPECT_EQ(m_pListener->m_nAsked.load(), 4 + i);
+        ASSERT_TRUE(*holder) << "refused, yet let go";
+        EXPECT_EQ((*holder)->Pending().size(), 2u);
+    }
+    EXPECT_TRUE(m_pListener->Heard().empty());
+
+    ServeOverlays(3);
     s_nNow += 101000;
     timer->TimerEvent();
     EXPECT_FALSE(*holder) << "the pool owns it now";

@@ -2,10 +2,12 @@
 // listener that counts its reports. Input:
 //
 //   split (pieces of 1 + split % 64 bytes) | reply (bits 0-1 status and encoding, bit 2 a
-//   transfer error at completion) | chunk ...      chunk: control (bit 0 compressed) | u16 length | bytes
+//   transfer error at completion) | chunk ...      chunk: control (bit 0 compressed, bit 1 its
+//   length declared as written even beyond the input's end) | u16 length | bytes
 //
 // Each chunk is framed as the chunked content frames it. Every run must end with nothing
-// pending and with every tile of the batch reported at least once.
+// pending and with every tile of the batch reported at least once; a download carries a
+// dataset stamp, and a body cut inside a chunk reports no tile downloaded empty.
 #include "support/ChunkedReplyInput.h"
 #include "support/FuzzPlatform.h"
 
@@ -21,10 +23,13 @@ using dp::online::CTilesDownloader;
 
 class CountingListener : public CTilesDownloader::IListener {
 public:
-    void OnTileDownloaded(dp::TTileId id, dp::TDatasetTimestamp, const pz::BinMem& data) override
+    void OnTileDownloaded(dp::TTileId id, dp::TDatasetTimestamp stamp, const pz::BinMem& data) override
     {
         // The record is handed from its start.
         qorfuzz::Check(const_cast<pz::BinMem&>(data).Tell() == 0);
+        qorfuzz::Check(stamp != 0);
+        // An empty tile would be stored over the cached copy.
+        qorfuzz::Check(!m_bCutBody || data.GetSize() != 0);
         ++m_Heard[id];
     }
     void OnTileUnchanged(dp::TTileId id, dp::TDatasetTimestamp stamp) override
@@ -39,6 +44,7 @@ public:
     }
     bool CanRetryTileDownload() const override { return false; }
     std::map<dp::TTileId, int> m_Heard;
+    bool m_bCutBody = false;
 };
 
 } // namespace
@@ -52,13 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t reply = data[1] % 4;
     const bool transferError = (data[1] & 4) != 0;
 
-    const std::string body = qorfuzz::ChunkedBody(data, size, 2, [](uint8_t, const uint8_t*, size_t) {});
+    bool cut = false;
+    const std::string body = qorfuzz::ChunkedBody(data, size, 2, [](uint8_t, const uint8_t*, size_t) {}, 2, &cut);
 
     auto listener = pz::make_shared<CountingListener>();
     std::unique_ptr<CTilesDownloader> d(
         new CTilesDownloader(6, 3, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener));
     if (!d || !listener)
         return 0;
+    listener->m_bCutBody = cut;
     dp::online::TReqTiles tiles;
     for (dp::TTileId id : {0x81, 0x82, 0x83})
         tiles.insert(dp::online::TReqTile(id));

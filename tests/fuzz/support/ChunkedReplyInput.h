@@ -24,18 +24,28 @@ inline void PutChunkVarInt(std::string& out, uint64_t v)
 }
 
 // The framed body of the chunks from data + at; onChunk(control, bytes, length) sees each one.
-template <class F> std::string ChunkedBody(const uint8_t* data, size_t size, size_t at, F onChunk)
+// A length beyond the bytes left is cut to them; in a chunk whose control has a bit of
+// unclampedBits it is declared as written, so that the body ends inside that chunk (*cut).
+template <class F>
+std::string ChunkedBody(const uint8_t* data, size_t size, size_t at, F onChunk, uint8_t unclampedBits = 0,
+                        bool* cut = nullptr)
 {
     std::string body;
+    if (cut)
+        *cut = false;
     while (at + 3 <= size) {
         const uint8_t control = data[at];
-        size_t length = size_t(data[at + 1]) | size_t(data[at + 2]) << 8;
+        const size_t declared = size_t(data[at + 1]) | size_t(data[at + 2]) << 8;
+        size_t length = declared;
         at += 3;
         if (length > size - at)
             length = size - at;
         onChunk(control, data + at, length);
+        const bool asWritten = (control & unclampedBits) != 0 && declared > length;
+        if (asWritten && cut)
+            *cut = true;
         body += "MIRTA";
-        PutChunkVarInt(body, length);
+        PutChunkVarInt(body, asWritten ? declared : length);
         PutChunkVarInt(body, control & 1);
         body.append(reinterpret_cast<const char*>(data + at), length);
         at += length;

@@ -2392,8 +2392,8 @@ void MapTileReplySeeds()
 }
 
 // Batch tiles replies: split, reply (bits 0-1: 0 chunked 200, 1 plain 200, 2 404 without body,
-// 3 chunked 500; bit 2 a transfer error), then chunks of control (bit 0 compressed), u16 length
-// and bytes: the status first, then tile records.
+// 3 chunked 500; bit 2 a transfer error), then chunks of control (bit 0 compressed, bit 1 the
+// length declared as written), u16 length and bytes: the status first, then tile records.
 void TilesReplySeeds()
 {
     const auto chunk = ReplyChunk;
@@ -2415,6 +2415,11 @@ void TilesReplySeeds()
     status.datasetTimeMs = 999;
     Seed("TilesReply", "short-time", std::string("\x06\x03", 2) + chunk(0, payloadwriter::WriteTilesStatus(status)));
     Seed("TilesReply", "cut-tile", std::string("\x06\x00", 2) + chunk(0, head) + chunk(0, tileB.substr(0, 20)));
+    // The tile chunk declares 40 bytes more than the body carries: the body ends inside it.
+    std::string longer = chunk(2, tileB);
+    longer[1] = char((tileB.size() + 40) & 0xFF);
+    longer[2] = char((tileB.size() + 40) >> 8);
+    Seed("TilesReply", "cut-chunk-body", std::string("\x06\x00", 2) + chunk(0, head) + longer);
 }
 
 // Map cache tile records: where they are stored (bit 0 the online cache), then the record in the

@@ -130,25 +130,52 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
 
 void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
 {
-    // Only the form of the body decides; the status code is never examined.
+    // Only the form of the body decides; the status code is never examined. The pool restarts
+    // this observer on another host: each reply must bring its own status.
     m_expectStatus = true;
+    m_datasetStamp = 0;
+    m_inChunk = false;
+    m_chunkRead = false;
 }
 
 int32 CTilesDownloader::HttpDataReceived(const signed char*, uint32) { return pz::eHttpReadWriteError; }
 
-void CTilesDownloader::BeginChunk(uint32) {}
-
-int32 CTilesDownloader::DecodedDataChunk(const signed char*, uint32* consumed)
+void CTilesDownloader::BeginChunk(uint32 size)
 {
-    // Nothing taken: the pool keeps the chunk whole for EndChunk, which decodes it in place.
+    // The engine leaves a body cut inside a chunk's bytes to us: it then sees no EndChunk.
+    m_inChunk = true;
+    m_chunkRead = false;
+    m_chunkSize = size;
+}
+
+int32 CTilesDownloader::DecodedDataChunk(const signed char* data, uint32* consumed)
+{
+    const uint32 offered = consumed ? *consumed : 0;
     if (consumed)
         *consumed = 0;
     if (!m_expectStatus && m_datasetStamp == 0)
         return pz::eHttpReadWriteError;
+    // The whole chunk in one piece is decoded where the pool holds it. Any less is left to the
+    // pool, which keeps the chunk whole for EndChunk.
+    if (consumed && m_inChunk && !m_chunkRead && offered == m_chunkSize) {
+        *consumed = offered;
+        m_chunkRead = true;
+        return ReadChunk(data, offered);
+    }
     return 0;
 }
 
 int32 CTilesDownloader::EndChunk(const signed char* data, uint32 size)
+{
+    m_inChunk = false;
+    if (m_chunkRead) {
+        m_chunkRead = false;
+        return 0;
+    }
+    return ReadChunk(data, size);
+}
+
+int32 CTilesDownloader::ReadChunk(const signed char* data, uint32 size)
 {
     pz::BinMem chunk(const_cast<signed char*>(data), size, false);
     return m_expectStatus ? ReadStatus(chunk) : ReadTile(chunk);
@@ -185,7 +212,11 @@ int32 CTilesDownloader::ReadTile(pz::BinMem& chunk)
 {
     if (!m_tileDecoder)
         return pz::eHttpReadWriteError;
-    m_tileDecoder->reset();
+    // A decoder that ended its record starts the next in place; a reset would free its field
+    // table, to be built again for every record.
+    const pz::StructDecoder::PState state = m_tileDecoder->state();
+    if (state != pz::StructDecoder::Start && state != pz::StructDecoder::Finished)
+        m_tileDecoder->reset();
     if (m_tileDecoder->decode(chunk) != pz::eDone)
         return pz::eHttpInvalidInput;
     const TTileId id = m_tileRecord->m_tileId;
@@ -201,6 +232,9 @@ void CTilesDownloader::HttpRequestCompleted(int32 error)
 {
     // A reply that never gave a valid status (no body at all, such as an error status without
     // content) is no success: stored empty with stamp 0, its tiles would replace good copies.
+    // Nor is a body cut inside a chunk: the cut tile and those after it would be stored empty.
+    if (error == 0 && m_inChunk)
+        error = pz::eHttpInvalidInput;
     if (error == 0 && m_datasetStamp == 0)
         error = pz::eHttpReadWriteError;
     if (error != 0) {

@@ -101,19 +101,25 @@ public:
     int32 HttpDataReceived(const signed char* data, uint32 count) override;
     void HttpRequestCompleted(int32 error) override;
     void BeginChunk(uint32 size) override;
-    // Takes nothing, so that the whole chunk reaches EndChunk; -6 for a tile chunk before a
-    // valid status.
+    // Decodes a chunk offered whole in place; takes nothing of a part, so that the whole chunk
+    // reaches EndChunk. -6 for a tile chunk before a valid status.
     int32 DecodedDataChunk(const signed char* data, uint32* consumed) override;
     // The status or a tile record: -15 when it is not a whole, valid record.
     int32 EndChunk(const signed char* data, uint32 size) override;
 
 private:
+    int32 ReadChunk(const signed char* data, uint32 size);
     int32 ReadStatus(pz::BinMem& chunk);
     int32 ReadTile(pz::BinMem& chunk);
     void FailPending(int error);
     void Forget(TTileId id);
 
     bool m_expectStatus = false;
+    // Between BeginChunk and EndChunk: a completion then means the body was cut.
+    bool m_inChunk = false;
+    // The current chunk was decoded whole in DecodedDataChunk: its EndChunk has nothing left.
+    bool m_chunkRead = false;
+    uint32 m_chunkSize = 0;
     TDatasetTimestamp m_datasetStamp = 0;
     TReqTiles m_pending;
     pz::shared_ptr<IListener> m_listener;
