@@ -117,6 +117,9 @@ protected:
     bool m_bRestore = false;
 };
 
+// The engine's hooks alone, on the platform's heap.
+class SDKHttpHooks : public qortest::PlatformTest {};
+
 
 TEST_F(SDKHttp, InitializeRegistersBothTypesAndKeepsTheStartUpHook)
 {
@@ -283,6 +286,44 @@ TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
     EXPECT_EQ(*result, -3);
     Tick();
     EXPECT_EQ(failures.load(), 1);
+}
+
+// The start-up hook and the senders change on one thread while requests read them on another.
+TEST_F(SDKHttpHooks, SetWhileRequestsRun)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> sent{0};
+    std::thread setter([&] {
+        for (int i = 0; i < 300; ++i) {
+            CSDKHttpEngine::SetNodeDetailsSender([&sent](const uint32&, const pz::Vec2<int>&, const uint8&,
+                                                         const uint16&, const uint16&, const uint32&, const uint32&,
+                                                         const pz::TLanguageCode&, const pz::TLanguageCode&,
+                                                         pz::shared_ptr<qorImpl::CLandmark>, uint64,
+                                                         qorImpl::TOffboardDataTransferStatistics*, Observer) {
+                ++sent;
+                return true;
+            });
+            CSDKHttpEngine::SetInitializeCallback([] { return false; });
+            CSDKHttpEngine::RemoveSenders();
+            CSDKHttpEngine::RemoveInitializeCallback();
+        }
+        done = true;
+    });
+    int calls = 0;
+    do {
+        CSDKHttpEngine::RequestNodeDetails(1, pz::Vec2<int>(0, 0), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                           pz::TLanguageCode(), pz::shared_ptr<qorImpl::CLandmark>(), 6, nullptr,
+                                           Observer());
+        CSDKHttpEngine::Initialize();
+        ++calls;
+    } while (!done);
+    setter.join();
+    EXPECT_LE(sent.load(), calls);
+    EXPECT_FALSE(CSDKHttpEngine::RequestNodeDetails(1, pz::Vec2<int>(0, 0), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                                    pz::TLanguageCode(), pz::shared_ptr<qorImpl::CLandmark>(), 6,
+                                                    nullptr, Observer()))
+        << "removed: nothing is sent";
+    EXPECT_TRUE(CSDKHttpEngine::Initialize());
 }
 
 TEST_F(SDKHttp, OperationObserverStoresThenPostsToTheApiThread)

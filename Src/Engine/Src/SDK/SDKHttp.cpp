@@ -112,7 +112,7 @@ bool CSDKHttpEngine::Initialize()
         pool->RegisterRequestType(kRouteRequestType);
         pool->RegisterRequestType(kSearchRequestType);
     }
-    const std::function<bool()>& initialize = InitializeCallback();
+    const std::function<bool()> initialize = Hook(InitializeCallback());
     return initialize ? initialize() : true;
 }
 
@@ -157,7 +157,7 @@ bool CSDKHttpEngine::RequestCountryAndStateDetails(const uint32& mapVersion, con
                                                    qorImpl::TOffboardDataTransferStatistics* statistics,
                                                    TOperationObserver observer)
 {
-    if (const TCountryAndStateSender& send = Senders().countryAndState)
+    if (const TCountryAndStateSender send = Hook(Senders().countryAndState))
         return send(mapVersion, name, position, flag, interfaceLanguage, mapLanguage, landmark, tag, statistics,
                     observer);
     return http::SearchRequest::RequestCountryAndStateDetails(mapVersion, name, position, flag, interfaceLanguage,
