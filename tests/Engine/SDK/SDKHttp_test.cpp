@@ -264,6 +264,70 @@ TEST_F(SDKHttpBodies, ValueBlock)
     }
 }
 
+// Only the body takes heap memory: the value block, the languages and the query's UTF-8 form are
+// written without allocations of their own, and the links share one nested record's memory.
+TEST_F(SDKHttpBodies, SearchBodyAllocatesOnlyTheBody)
+{
+    const struct {
+        uint32 type;
+        uint64 requests;
+    } cases[] = {{0, 1}, {0x16, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        const TSearchInput input = SDKFullSearchInput(c.type);
+        const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+        uint64 requests = 0;
+        {
+            qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+            ASSERT_TRUE(http::SearchRequest::EncodeSearch(input, 1, body));
+            requests = counting.Requests();
+        }
+        EXPECT_EQ(requests, c.requests) << "type " << c.type;
+    }
+}
+
+// Texts and value lists too long for the stack go through the heap with the same bytes.
+TEST_F(SDKHttpBodies, LongTextsAndListsKeepTheirBytes)
+{
+    const struct {
+        std::u16string text;
+        std::string utf8;
+        unsigned int values;
+    } cases[] = {
+        {u"\u00E9\U0001F600", "\xC3\xA9\xF0\x9F\x98\x80", 13},
+        {std::u16string(100, u'x') + u"\U0001F600", std::string(100, 'x') + "\xF0\x9F\x98\x80", 14},
+        {std::u16string(85, u'\u20AC'), [] {
+             std::string s;
+             for (int i = 0; i < 85; ++i)
+                 s += "\xE2\x82\xAC";
+             return s;
+         }(), 200},
+    };
+    for (const auto& c : cases) {
+        TSearchInput input;
+        input.m_Text = pz::StringW(c.text.c_str());
+        input.m_nWindowStart = 0;
+        input.m_nWindowEnd = c.values;
+        std::string block;
+        const auto varint = [&block](uint64_t v) {
+            for (; v >= 0x80; v >>= 7)
+                block += static_cast<char>((v & 0x7F) | 0x80);
+            block += static_cast<char>(v);
+        };
+        varint(0);
+        varint(c.values);
+        varint(0);
+        for (unsigned int v = 0; v < c.values; ++v) {
+            input.m_Values.push_back(v);
+            varint(v);
+        }
+        const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 1));
+        ASSERT_NE(Find(fields, 6), nullptr);
+        EXPECT_EQ(Find(fields, 6)->bytes, c.utf8) << c.utf8.size();
+        ASSERT_NE(Find(fields, 25), nullptr);
+        EXPECT_EQ(Find(fields, 25)->bytes, block) << c.values;
+    }
+}
+
 TEST_F(SDKHttpBodies, RouteLinksSendChanges)
 {
     TSearchInput input;
