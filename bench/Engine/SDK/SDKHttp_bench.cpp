@@ -260,8 +260,15 @@ std::string OurBody()
     return std::string(reinterpret_cast<const char*>(body->GetBuffer()), body->GetSize());
 }
 
+// Set before the run when the two encoders disagree: their timings then mean nothing.
+bool g_bBodiesDiffer = false;
+
 void BodiesOurs(benchmark::State& state)
 {
+    if (g_bBodiesDiffer) {
+        state.SkipWithError("the search bodies differ");
+        return;
+    }
     size_t bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBodies; ++i) {
@@ -305,6 +312,10 @@ void PeerUtf8(const std::u16string& in, std::string& out)
 
 void BodiesPeer(benchmark::State& state)
 {
+    if (g_bBodiesDiffer) {
+        state.SkipWithError("the search bodies differ");
+        return;
+    }
     // Like ours, the peer converts the wide query and owns a fresh output for every body; it gets
     // the language texts ready made.
     const std::u16string wide = u"coffee near the station";
@@ -340,10 +351,11 @@ int main(int argc, char** argv)
 {
     RouteServer server;
     g_pServer = &server;
-    return qorbench::RunWithPlatform(
+    const int result = qorbench::RunWithPlatform(
         argc, argv, "peer", "qor",
         [] {
-            if (!SameBodies())
+            g_bBodiesDiffer = !SameBodies();
+            if (g_bBodiesDiffer)
                 std::fprintf(stderr, "the search bodies differ\n");
             benchmark::RegisterBenchmark("routes/peer/1000", &RoutesPeer)->UseRealTime()->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("routes/qor/1000", &RoutesOurs)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -351,4 +363,5 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("search_bodies/qor/100000", &BodiesOurs)->Unit(benchmark::kMillisecond);
         },
         true, [] { Input() = TSearchInput(); });
+    return result ? result : g_bBodiesDiffer ? 1 : 0;
 }
