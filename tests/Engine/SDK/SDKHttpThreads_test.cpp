@@ -251,6 +251,64 @@ TEST_F(SDKHttp, CancelRouteReturnsAfterTheLastCallback)
     EXPECT_EQ(route.use_count(), 1) << "the listener is gone";
 }
 
+// A cancel stops only the requests of its type and tag: two routes and two country-and-state
+// requests whose tags are the routes' addresses are in transfer at once.
+TEST_F(SDKHttp, CancelsMatchTypeAndTag)
+{
+    Pool().GetMaxConnections(m_Saved[0], m_Saved[1], m_Saved[2]);
+    m_bRestore = true;
+    Pool().SetMaxConnections(4, pz::HTTPConnectionPool::kNoLimit, pz::HTTPConnectionPool::kNoLimit);
+    Chunked("/r/route_maps7", {"first"}, true);
+    Chunked("/s/search_maps7", {"part"}, true);
+    const std::shared_ptr<SDKRouteJournal> journals[2] = {std::make_shared<SDKRouteJournal>(),
+                                                          std::make_shared<SDKRouteJournal>()};
+    const pz::shared_ptr<CRouteSys> routes[2] = {SDKRoute(journals[0]), SDKRoute(journals[1])};
+    pz::shared_ptr<int32> cells[2];
+    std::atomic<int> successes[2] = {{0}, {0}};
+    std::atomic<int> failures[2] = {{0}, {0}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(CSDKHttpEngine::RouteRequest(routes[i], Body("b"), nullptr), 0);
+        cells[i] = pz::make_shared<int32>(1);
+        std::atomic<int>* success = &successes[i];
+        std::atomic<int>* failure = &failures[i];
+        const Observer observer(pz::procedure<void>([success] { ++*success; }),
+                                pz::procedure<void>([failure] { ++*failure; }), cells[i]);
+        ASSERT_TRUE(CSDKHttpEngine::RequestCountryAndStateDetails(
+            1, pz::StringW(u"X"), pz::Vec2<int>(0, 0), true, pz::TLanguageCode(), pz::TLanguageCode(),
+            pz::shared_ptr<qorImpl::CLandmark>(), reinterpret_cast<size_t>(routes[i].get()), nullptr, observer));
+    }
+    const auto chunks = [&](int i) {
+        std::lock_guard<std::mutex> lock(journals[i]->m_Mutex);
+        return journals[i]->m_nChunks;
+    };
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 4 && chunks(0) > 0 && chunks(1) > 0; }));
+
+    CSDKHttpEngine::CancelRouteRequest(routes[0]);
+    EXPECT_EQ(journals[0]->Finishes(), std::vector<int>{5});
+    EXPECT_TRUE(journals[1]->Finishes().empty()) << "another route";
+    CSDKHttpEngine::CancelSearchRequest(reinterpret_cast<size_t>(routes[1].get()));
+    EXPECT_TRUE(journals[1]->Finishes().empty()) << "a route under the search's tag";
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return failures[1].load() > 0;
+    }));
+    EXPECT_EQ(*cells[1], -3);
+    EXPECT_EQ(failures[0].load(), 0) << "a search-service request under the cancelled route's address";
+    EXPECT_EQ(successes[0].load(), 0);
+
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([&] { return !journals[1]->Finishes().empty(); }));
+    EXPECT_EQ(journals[1]->Finishes(), std::vector<int>{0});
+    EXPECT_EQ(journals[1]->m_Bytes, "first");
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return successes[0].load() > 0;
+    }));
+    EXPECT_EQ(*cells[0], 0);
+    EXPECT_EQ(failures[0].load(), 0);
+    EXPECT_EQ(successes[1].load() + failures[1].load(), 1);
+}
+
 // A search object cancels before it goes: nothing reaches it after the cancel, whichever of the
 // two cancels of the search service it uses.
 TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
