@@ -233,6 +233,7 @@ TEST_F(SDKHttp, RejectedRouteChunkFailsTheTransfer)
     ASSERT_TRUE(qortest::Eventually([&] { return journal->m_bGone.load(); }));
     EXPECT_EQ(journal->Finishes(), std::vector<int>{8});
     EXPECT_EQ(journal->m_Bytes, "");
+    EXPECT_EQ(journal->m_nChunks, 1) << "nothing is delivered after the refused chunk";
 }
 
 TEST_F(SDKHttp, CancelRouteReturnsAfterTheLastCallback)

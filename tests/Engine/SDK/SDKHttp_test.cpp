@@ -122,6 +122,17 @@ TEST_F(SDKHttpListeners, RouteErrorOfEachCompletion)
     }
 }
 
+// A chunk the route takes gives 0, one it refuses -6 (the pool then fails the transfer).
+TEST_F(SDKHttpListeners, RouteChunkResults)
+{
+    auto journal = std::make_shared<SDKRouteJournal>();
+    journal->m_nRejectFrom = 2;
+    http::RoutingListener listener(SDKRoute(journal));
+    EXPECT_EQ(listener.HttpDataReceived(reinterpret_cast<const signed char*>("ab"), 2), 0);
+    EXPECT_EQ(listener.HttpDataReceived(reinterpret_cast<const signed char*>("cd"), 2), -6);
+    EXPECT_EQ(journal->m_Bytes, "ab");
+}
+
 TEST_F(SDKHttpListeners, StatusTranslationOfEveryListener)
 {
     http::RoutingListener route{pz::shared_ptr<CRouteSys>()};
