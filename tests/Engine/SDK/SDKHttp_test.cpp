@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +17,7 @@ namespace SDKHttp_test {
 
 using Observer = CSDKHttpEngine::TOperationObserver;
 using qortest::SDKBytes;
+using qortest::SDKCircleArea;
 using qortest::SDKFullSearchInput;
 using qortest::SDKRecordingSearch;
 using qortest::SDKRoute;
@@ -166,7 +168,8 @@ TEST_F(SDKHttpBodies, SearchFieldsByType)
         {0x0A, {27, 28, 6, 7, 29}},
     };
     for (const auto& c : cases) {
-        const TSearchInput input = SDKFullSearchInput(c.type);
+        TSearchInput input = SDKFullSearchInput(c.type);
+        input.m_nSearchAddresses = 1;
         const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 0x99));
         std::vector<uint32_t> expected{2, 3, 4, 5};
         expected.insert(expected.end(), c.middle.begin(), c.middle.end());
@@ -180,6 +183,14 @@ TEST_F(SDKHttpBodies, SearchFieldsByType)
         EXPECT_EQ(Find(fields, 21)->bytes, input.m_MapLanguage.ToString().GetString());
         if (const Field* subKind = Find(fields, 11)) {
             EXPECT_EQ(subKind->value, 0x123u);
+            const uint32_t context[] = {12, 13, 15, 16};
+            for (uint32 i = 0; i < 4; ++i) {
+                ASSERT_NE(Find(fields, context[i]), nullptr);
+                EXPECT_EQ(Find(fields, context[i])->value, 40u + i) << "address context " << i;
+            }
+        }
+        if (const Field* addresses = Find(fields, 29)) {
+            EXPECT_EQ(addresses->value, 1u);
         }
         if (const Field* area = Find(fields, 28)) {
             EXPECT_EQ(Find(fields, 27)->value, 1u);
@@ -236,6 +247,68 @@ TEST_F(SDKHttpBodies, SearchGoldenBytes)
         GTEST_SKIP() << "protoc (protobuf-compiler) is not installed";
     EXPECT_EQ(decoded, "2: 4660\n3: 33\n4: 100\n5: 4294967295\n6: \"ab\"\n7: 255\n29: 1\n17: 300\n"
                        "25: \"\\377\\377\\377\\377\\377\\377\\377\\377\\177\\000\\000\"\n19: 3\n22: 20\n26: 1\n30: 0\n");
+}
+
+// Golden bodies of an address search (the four context values) and of a search in a circle (the
+// area fields, then what a text search writes), each read back field by field.
+TEST_F(SDKHttpBodies, AddressAndAreaGoldenBytes)
+{
+    TSearchInput address;
+    address.m_uiType = 0x16;
+    address.m_nSubKind = 0x123;
+    address.m_Text = pz::StringW(u"q");
+    address.m_RefPos = pz::Vec2<int>(5, 6);
+    address.m_nFilter = 0x1AB;
+    for (uint32 i = 0; i < 4; ++i)
+        address.m_nAddressContext[i] = 40 + i;
+    address.m_nWindowStart = 1;
+    address.m_nWindowThird = 2;
+    address.m_nThreshold = 7;
+    address.m_nMaxMatches = 9;
+    address.m_nFuzzyResults = 1;
+    address.m_nEstimateHouseNumbers = 1;
+    TSearchInput area;
+    area.m_uiType = 0x0A;
+    area.m_Text = pz::StringW(u"q");
+    area.m_RefPos = pz::Vec2<int>(5, 6);
+    area.m_nFilter = 3;
+    area.m_nSearchAddresses = 1;
+    area.m_pSearchArea = pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>());
+    const struct {
+        const TSearchInput& input;
+        uint32 mapVersion;
+        std::string golden;
+        std::vector<std::pair<uint32_t, uint64_t>> values;
+    } cases[] = {
+        {address, 0x99,
+         std::string("\x03"
+                     "\x10\x99\x01" "\x18\x16" "\x20\x05" "\x28\x06" "\x32\x01" "q" "\x38\xAB\x01"
+                     "\x58\xA3\x02" "\x60\x28" "\x68\x29" "\x78\x2A" "\x80\x01\x2B"
+                     "\x88\x01\x07" "\xCA\x01\x03\x01\x00\x02" "\x98\x01\x03" "\xB0\x01\x09" "\xD0\x01\x01"
+                     "\xF0\x01\x01"
+                     "\x04",
+                     50),
+         {{2, 0x99}, {3, 0x16}, {7, 0xAB}, {11, 0x123}, {12, 40}, {13, 41}, {15, 42}, {16, 43}, {17, 7}, {22, 9}}},
+        {area, 1,
+         std::string("\x03"
+                     "\x10\x01" "\x18\x0A" "\x20\x05" "\x28\x06" "\xD8\x01\x01" "\xE2\x01\x04\x08\x07\x10\x09"
+                     "\x32\x01" "q" "\x38\x03" "\xE8\x01\x01"
+                     "\x88\x01\x00" "\xCA\x01\x0B\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F\x00\x00" "\x98\x01\x03"
+                     "\xB0\x01\x00" "\xD0\x01\x00" "\xF0\x01\x00"
+                     "\x04",
+                     57),
+         {{2, 1}, {3, 10}, {27, 1}, {7, 3}, {29, 1}, {19, 3}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SDKSearchBody(c.input, c.mapVersion), c.golden) << c.input.m_uiType;
+        const std::vector<Field> fields = RecordFields(c.golden);
+        for (const auto& v : c.values) {
+            ASSERT_NE(Find(fields, v.first), nullptr) << v.first;
+            EXPECT_EQ(Find(fields, v.first)->value, v.second) << "field " << v.first;
+        }
+        EXPECT_EQ(Find(fields, 6)->bytes, "q");
+    }
+    EXPECT_EQ(Find(RecordFields(cases[1].golden), 28)->bytes, std::string("\x08\x07\x10\x09", 4));
 }
 
 TEST_F(SDKHttpBodies, EmptyQueryAndLanguagesAreLeftOut)
