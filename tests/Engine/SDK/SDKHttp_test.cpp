@@ -200,6 +200,41 @@ TEST_F(SDKHttpBodies, SearchFieldsByType)
     }
 }
 
+// An area whose own encoding is empty.
+class EmptyArea : public TSearchInput::ISearchArea {
+public:
+    uint32 GetType() const override { return 3; }
+    bool Encode(pz::StructEncoder&) const override { return true; }
+};
+
+// A search in an area sends the area type only when there is an area, and the area's record only
+// when its encoding holds bytes.
+TEST_F(SDKHttpBodies, AreaFieldsFollowTheArea)
+{
+    const std::vector<uint32_t> rest{6, 7, 29, 17, 25, 19, 20, 21, 22, 26, 30};
+    const struct {
+        pz::shared_ptr<TSearchInput::ISearchArea> area;
+        std::vector<uint32_t> fields; // after 2 to 5
+    } cases[] = {
+        {pz::shared_ptr<TSearchInput::ISearchArea>(), {}},
+        {pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<EmptyArea>()), {27}},
+        {pz::shared_ptr<TSearchInput::ISearchArea>(pz::make_shared<SDKCircleArea>()), {27, 28}},
+    };
+    for (const auto& c : cases) {
+        TSearchInput input = SDKFullSearchInput(0x0A);
+        input.m_pSearchArea = c.area;
+        std::vector<uint32_t> expected{2, 3, 4, 5};
+        expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        const std::vector<Field> fields = RecordFields(SDKSearchBody(input, 1));
+        EXPECT_EQ(Numbers(fields), expected) << c.fields.size();
+        const Field* type = Find(fields, 27);
+        if (type && c.area) {
+            EXPECT_EQ(type->value, c.area->GetType());
+        }
+    }
+}
+
 TEST_F(SDKHttpBodies, TypesWithoutLayoutAreNotEncoded)
 {
     for (uint32 type : {3u, 4u, 5u, 8u, 9u, 11u, 12u, 13u, 14u, 15u, 0x25u}) {

@@ -133,6 +133,7 @@ bool EncodeLinks(pz::StructEncoder& e, const pz::deque<TSearchInput::TLink>& lin
 
 bool EncodeArea(pz::StructEncoder& e, const TSearchInput::ISearchArea* area)
 {
+    // With no area there is no area type to send.
     if (!area)
         return true;
     pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
