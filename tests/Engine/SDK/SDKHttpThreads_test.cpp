@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,7 +142,11 @@ TEST_F(SDKHttp, RouteWithoutUrlLogsOnceAndQueuesNothing)
     const auto lines = log.Matching("Routing service unavailable");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, pz::Log::eError);
-    EXPECT_NE(lines[0].text.find("<SDK><"), std::string::npos);
+    // The log's level and time, the whole message, then only the log's own " [ file:line ]".
+    EXPECT_TRUE(std::regex_match(lines[0].text,
+                                 std::regex(R"([^<]*<SDK><CSDKHttpEngine::RouteRequest> Routing service unavailable)"
+                                            R"(( \[ [^\]]* \])?)")))
+        << lines[0].text;
     EXPECT_EQ(route.use_count(), 1) << "no listener holds the route";
     EXPECT_EQ(pz::HTTPConnectionPoolProbe::Running(Pool()), 0u);
     EXPECT_EQ(pz::HTTPConnectionPoolProbe::Waiting(Pool()), 0u);
