@@ -1,4 +1,5 @@
 #include "support/ApiThreadFixture.h"
+#include "support/DBReaderTestSupport.h"
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
 #include "support/FakeSdkServices.h"
@@ -8,6 +9,7 @@
 #include "support/OnlineServicesFixture.h"
 #include "support/SDKHttpRecorders.h"
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -453,6 +455,16 @@ TEST_F(SDKHttp, SearchResultsOfEachOutcome)
 
 TEST_F(SDKHttp, SearchReplyReachesTheSearchObject)
 {
+    // The SDK's own map gives the body its map version.
+    qortest::ScopedFakeStorage storage;
+    qortest::WorldMapFolder folder;
+    mapwriter::CWorldMapWriter map;
+    map.Section(0, mapwriter::EncodeBaseValues(qortest::PlainBaseValues()));
+    m_pRegistry->m_pWorldMap = pz::make_shared<CWorldMapDB>();
+    ASSERT_TRUE(m_pRegistry->m_pWorldMap->DBReader::CDBReader::Create(folder.Write("WM_1.map", map.Bytes()).c_str(),
+                                                                       nullptr));
+    const uint32 version = m_pRegistry->m_pWorldMap->GetMapVer();
+    ASSERT_NE(version, 0u);
     Chunked("/s/search_maps7", {"r1", "r2"});
     SDKRecordingSearch search;
     TSearchInput input = SDKFullSearchInput(0);
@@ -463,7 +475,7 @@ TEST_F(SDKHttp, SearchReplyReachesTheSearchObject)
     EXPECT_EQ(search.Joined(), (std::vector<std::string>{"data:r1r2", "end"}));
     const qortest::SeenRequest seen = m_Server.Last();
     EXPECT_EQ(seen.method, "POST");
-    EXPECT_EQ(seen.body, SDKSearchBody(input, 0));
+    EXPECT_EQ(seen.body, SDKSearchBody(input, version));
     EXPECT_EQ(seen.Header("Authorization"), "Bearer t0ken");
 
     SDKRecordingSearch rejecting;

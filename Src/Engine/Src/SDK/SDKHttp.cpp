@@ -3,6 +3,7 @@
 #include <DBReader/MapDBReader.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
@@ -47,10 +48,12 @@ int Post(const pz::StringA& url, pz::shared_ptr<pz::Stream> body, pz::HttpEngine
 
 pz::shared_ptr<pz::BinMem> NewBody() { return pz::make_shared<pz::BinMem>(0); }
 
+// The version of the SDK's own map: other readers (a data provider's map cache) may register as
+// the process's reader too.
 uint32 OpenMapVersion()
 {
-    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    return reader && reader->MapBaseValues() ? reader->MapBaseValues()->MAP_VERSION : 0;
+    const pz::shared_ptr<CWorldMapDB> map = qorImpl::SDK::GetMapMgr();
+    return map ? map->GetMapVer() : 0;
 }
 
 // The position and language fields that every search-service body carries; signed coordinates
