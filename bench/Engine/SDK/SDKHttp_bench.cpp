@@ -5,14 +5,16 @@
 // is a plain httplib::Client posting the same body in a loop and counting the same bytes.
 // Search body: 10^5 bodies of one text search with languages and a value block, written by
 // http::SearchRequest::EncodeSearch into a fresh memory stream each, and by libprotobuf's
-// CodedOutputStream over a warm array; the bytes are checked equal before timing.
+// CodedOutputStream into a fresh array each, after converting the query from UTF-16 as ours
+// does; the bytes are checked equal before timing.
 //
 // Where the gaps lie (measured once, perf): a route costs ours little CPU on the driver; its real
 // time goes to two thread hand-offs per request (driver to the pool's transfer thread and back
 // on the finish) and the HTTP engine's per-request work (its summary log line among it), which
-// the plain client does inline. A search body is mostly allocation on the tracked heap (a new
-// body stream, the value block's own stream, the two language texts) and the UTF-16 to UTF-8
-// conversion of the query, all per body; the peer writes pre-converted texts into a warm array.
+// the plain client does inline. A search body's remaining cost is the owned body on the tracked
+// heap (its stream and its buffer, which the heap counts and clears), the platform's UTF-16 to
+// UTF-8 converter, and a cursor call per field; the value block, the language texts and the
+// query's UTF-8 form are written without allocations of their own.
 #include "support/BenchMain.h"
 #include "support/FakeSdkServices.h"
 
@@ -258,8 +260,15 @@ std::string OurBody()
     return std::string(reinterpret_cast<const char*>(body->GetBuffer()), body->GetSize());
 }
 
+// Set before the run when the two encoders disagree: their timings then mean nothing.
+bool g_bBodiesDiffer = false;
+
 void BodiesOurs(benchmark::State& state)
 {
+    if (g_bBodiesDiffer) {
+        state.SkipWithError("the search bodies differ");
+        return;
+    }
     size_t bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBodies; ++i) {
@@ -275,17 +284,53 @@ void BodiesOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBodies);
 }
 
+// The peer's own UTF-16 to UTF-8 conversion (pairs to four bytes), as a request would need it.
+void PeerUtf8(const std::u16string& in, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        uint32_t c = in[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (in[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
 void BodiesPeer(benchmark::State& state)
 {
-    // The peer gets its texts in UTF-8 once: ours converts the wide query per body.
-    const std::string query = "coffee near the station";
+    if (g_bBodiesDiffer) {
+        state.SkipWithError("the search bodies differ");
+        return;
+    }
+    // Like ours, the peer converts the wide query and owns a fresh output for every body; it gets
+    // the language texts ready made.
+    const std::u16string wide = u"coffee near the station";
+    std::string query;
+    query.reserve(64);
     const std::string ui = Input().m_InterfaceLanguage.ToString().GetString();
     const std::string map = Input().m_MapLanguage.ToString().GetString();
-    std::string buffer(256, '\0');
     size_t bytes = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBodies; ++i)
-            bytes += PeerBody(reinterpret_cast<uint8_t*>(&buffer[0]), int(buffer.size()), query, ui, map);
+        for (int i = 0; i < kBodies; ++i) {
+            PeerUtf8(wide, query);
+            const std::unique_ptr<uint8_t[]> buffer(new uint8_t[256]);
+            bytes += PeerBody(buffer.get(), 256, query, ui, map);
+            benchmark::DoNotOptimize(buffer.get());
+        }
     }
     benchmark::DoNotOptimize(bytes);
     state.SetItemsProcessed(state.iterations() * kBodies);
@@ -306,10 +351,11 @@ int main(int argc, char** argv)
 {
     RouteServer server;
     g_pServer = &server;
-    return qorbench::RunWithPlatform(
+    const int result = qorbench::RunWithPlatform(
         argc, argv, "peer", "qor",
         [] {
-            if (!SameBodies())
+            g_bBodiesDiffer = !SameBodies();
+            if (g_bBodiesDiffer)
                 std::fprintf(stderr, "the search bodies differ\n");
             benchmark::RegisterBenchmark("routes/peer/1000", &RoutesPeer)->UseRealTime()->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("routes/qor/1000", &RoutesOurs)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -317,4 +363,5 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark("search_bodies/qor/100000", &BodiesOurs)->Unit(benchmark::kMillisecond);
         },
         true, [] { Input() = TSearchInput(); });
+    return result ? result : g_bBodiesDiffer ? 1 : 0;
 }

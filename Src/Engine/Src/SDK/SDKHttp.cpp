@@ -3,12 +3,15 @@
 #include <DBReader/MapDBReader.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
+#include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/OnlineServicesController.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Serialization/CBStream.h>
 #include <Platform/Serialization/CBVarInt.h>
 #include <Platform/Serialization/StructEncoder.h>
+#include <Platform/Strings/StrOps.h>
+#include <Platform/Strings/Utf.h>
 
 namespace pz {
 const char* const ROUTING_REQ_URL = "/route_maps7";
@@ -45,10 +48,12 @@ int Post(const pz::StringA& url, pz::shared_ptr<pz::Stream> body, pz::HttpEngine
 
 pz::shared_ptr<pz::BinMem> NewBody() { return pz::make_shared<pz::BinMem>(0); }
 
+// The version of the SDK's own map: other readers (a data provider's map cache) may register as
+// the process's reader too.
 uint32 OpenMapVersion()
 {
-    const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
-    return reader && reader->MapBaseValues() ? reader->MapBaseValues()->MAP_VERSION : 0;
+    const pz::shared_ptr<CWorldMapDB> map = qorImpl::SDK::GetMapMgr();
+    return map ? map->GetMapVer() : 0;
 }
 
 // The position and language fields that every search-service body carries; signed coordinates
@@ -58,10 +63,46 @@ bool EncodePosition(pz::StructEncoder& e, const pz::Vec2<int>& position)
     return e.encode(4, static_cast<uint32>(position.x)) && e.encode(5, static_cast<uint32>(position.y));
 }
 
+// A language's text form, left out when empty; written from the stack, not from a fresh string.
+bool EncodeLanguage(pz::StructEncoder& e, uint32 field, const pz::TLanguageCode& language)
+{
+    char text[16];
+    language.ToString(text);
+    return !*text || e.encode(field, static_cast<const char*>(text));
+}
+
 bool EncodeLanguages(pz::StructEncoder& e, const pz::TLanguageCode& interfaceLanguage,
                      const pz::TLanguageCode& mapLanguage)
 {
-    return e.encode(20, interfaceLanguage.ToString()) && e.encode(21, mapLanguage.ToString());
+    return EncodeLanguage(e, 20, interfaceLanguage) && EncodeLanguage(e, 21, mapLanguage);
+}
+
+// A wide text as UTF-8, left out when empty. A short text converts on the stack: the encoder's
+// own scratch would be a fresh allocation for every body.
+bool EncodeText(pz::StructEncoder& e, uint32 field, const pz::StringW& text)
+{
+    if (text.IsEmpty())
+        return true;
+    const wchar* units = text.GetString();
+    const unsigned long count = pz::wcslen(units);
+    char utf8[256];
+    // Up to three bytes a unit (a pair of units takes four), and the terminator.
+    if (count == 0 || 3 * count + 1 > sizeof utf8)
+        return e.encode(field, text);
+    // A non-empty text that comes out empty did not convert.
+    if (pz::utf16_to_utf8(units, static_cast<int>(count), utf8, sizeof utf8, true) <= 0)
+        return false;
+    return e.encode(field, static_cast<const char*>(utf8));
+}
+
+// The value block's entry count: the window's length, but never past the value list's end (a
+// window may reach beyond it: only entries that exist are sent, and counted).
+uint64 ValueBlockLength(const TSearchInput& input)
+{
+    const uint64 length = input.m_nWindowEnd > input.m_nWindowStart
+                              ? static_cast<uint64>(input.m_nWindowEnd) - static_cast<uint64>(input.m_nWindowStart)
+                              : 0;
+    return length > input.m_Values.size() ? input.m_Values.size() : length;
 }
 
 uint32 ZigZag32(uint32 d) { return (d << 1) ^ static_cast<uint32>(static_cast<int32>(d) >> 31); }
@@ -71,10 +112,11 @@ uint32 ZigZag32(uint32 d) { return (d << 1) ^ static_cast<uint32>(static_cast<in
 bool EncodeLinks(pz::StructEncoder& e, const pz::deque<TSearchInput::TLink>& links)
 {
     const TSearchInput::TLink* previous = nullptr;
+    // One child for every link: begin empties it and keeps its memory.
+    pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
+    child.m_parent = &e;
+    child.m_field = 8;
     for (const TSearchInput::TLink& link : links) {
-        pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
-        child.m_parent = &e;
-        child.m_field = 8;
         const auto delta = [previous](int32 now, int32 TSearchInput::TLink::*member) {
             const uint32 before = previous ? static_cast<uint32>(previous->*member) : 0;
             return ZigZag32(static_cast<uint32>(now) - before);
@@ -94,6 +136,7 @@ bool EncodeLinks(pz::StructEncoder& e, const pz::deque<TSearchInput::TLink>& lin
 
 bool EncodeArea(pz::StructEncoder& e, const TSearchInput::ISearchArea* area)
 {
+    // With no area there is no area type to send.
     if (!area)
         return true;
     pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
@@ -112,7 +155,7 @@ bool CSDKHttpEngine::Initialize()
         pool->RegisterRequestType(kRouteRequestType);
         pool->RegisterRequestType(kSearchRequestType);
     }
-    const std::function<bool()>& initialize = InitializeCallback();
+    const std::function<bool()> initialize = Hook(InitializeCallback());
     return initialize ? initialize() : true;
 }
 
@@ -157,7 +200,7 @@ bool CSDKHttpEngine::RequestCountryAndStateDetails(const uint32& mapVersion, con
                                                    qorImpl::TOffboardDataTransferStatistics* statistics,
                                                    TOperationObserver observer)
 {
-    if (const TCountryAndStateSender& send = Senders().countryAndState)
+    if (const TCountryAndStateSender send = Hook(Senders().countryAndState))
         return send(mapVersion, name, position, flag, interfaceLanguage, mapLanguage, landmark, tag, statistics,
                     observer);
     return http::SearchRequest::RequestCountryAndStateDetails(mapVersion, name, position, flag, interfaceLanguage,
@@ -230,12 +273,7 @@ int32 NodeDetailsListener::HttpDataReceived(const signed char*, uint32) { return
 
 void SearchRequest::EncodeValueBlock(const TSearchInput& input, pz::BinMem& out)
 {
-    uint64 length = input.m_nWindowEnd > input.m_nWindowStart
-                        ? static_cast<uint64>(input.m_nWindowEnd) - static_cast<uint64>(input.m_nWindowStart)
-                        : 0;
-    // The window may reach past the list: only entries that exist are sent, and counted.
-    if (length > input.m_Values.size())
-        length = input.m_Values.size();
+    const uint64 length = ValueBlockLength(input);
     pz::_CBStream s(&out);
     // A failed write ends the block where it stands; what was written is sent.
     if (!pz::_CBEncodeInt(s, static_cast<unsigned long>(input.m_nWindowStart)) ||
@@ -262,7 +300,7 @@ bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, p
         return false;
     if (kind == 10 && !EncodeArea(e, input.m_pSearchArea.get()))
         return false;
-    if (!e.encode(6, input.m_Text) || !e.encode(7, static_cast<uint32>(input.m_nFilter & 0xFF)))
+    if (!EncodeText(e, 6, input.m_Text) || !e.encode(7, static_cast<uint32>(input.m_nFilter & 0xFF)))
         return false;
     if (addresses && !e.encode(29, input.m_nSearchAddresses))
         return false;
@@ -272,7 +310,12 @@ bool SearchRequest::EncodeSearch(const TSearchInput& input, uint32 mapVersion, p
                     !e.encode(13, input.m_nAddressContext[1]) || !e.encode(15, input.m_nAddressContext[2]) ||
                     !e.encode(16, input.m_nAddressContext[3])))
         return false;
+    // Three var-ints of at most ten bytes and entries of at most five: a short list's block is
+    // written on the stack, a long one's on the heap.
+    unsigned char stackBlock[96];
     pz::BinMem block(0);
+    if (3 * 10 + 5 * ValueBlockLength(input) <= sizeof stackBlock)
+        block.Open(stackBlock, sizeof stackBlock, true);
     EncodeValueBlock(input, block);
     return e.encode(17, input.m_nThreshold) && e.encode(25, block) && e.encode(19, static_cast<uint32>(input.m_uiFlags & 0xFF)) &&
            EncodeLanguages(e, input.m_InterfaceLanguage, input.m_MapLanguage) &&
@@ -286,7 +329,7 @@ bool SearchRequest::EncodeCountryAndState(uint32 mapVersion, const pz::StringW& 
 {
     pz::StructEncoder e(out);
     return e.begin() && e.encode(2, mapVersion) && e.encode(3, 9u) && EncodePosition(e, position) &&
-           e.encode(6, name) && e.encode(11, flag ? 1u : 2u) && EncodeLanguages(e, interfaceLanguage, mapLanguage) &&
+           EncodeText(e, 6, name) && e.encode(11, flag ? 1u : 2u) && EncodeLanguages(e, interfaceLanguage, mapLanguage) &&
            e.end();
 }
 

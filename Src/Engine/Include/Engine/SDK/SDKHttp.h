@@ -21,6 +21,7 @@
 #include <Platform/Strings/LanguageCode.h>
 
 #include <functional>
+#include <mutex>
 
 namespace qorImpl {
 class CLandmark;
@@ -53,7 +54,6 @@ public:
         pz::procedure<void> m_OnSuccess; // result 0
         pz::procedure<void> m_OnFailure; // any other result
         pz::shared_ptr<int32> m_pResult;
-        pz::shared_ptr<bool> m_pCancelled;
 
         // Stores the result, then runs the procedure it selects on the API thread at the next
         // tick: completions arrive on transfer threads. A missing procedure is skipped.
@@ -72,8 +72,11 @@ public:
     // set: then its answer.
     static bool Initialize();
     // What Initialize answers while it is set (as the controller's create callback).
-    static void SetInitializeCallback(const std::function<bool()>& callback) { InitializeCallback() = callback; }
-    static void RemoveInitializeCallback() { InitializeCallback() = nullptr; }
+    static void SetInitializeCallback(const std::function<bool()>& callback)
+    {
+        SetHook(InitializeCallback(), callback);
+    }
+    static void RemoveInitializeCallback() { SetHook(InitializeCallback(), std::function<bool()>()); }
 
     // Posts the route object's serialized request unchanged. 0 when queued, -24 when the routing
     // service has no URL (logged), -26 when the pool refused it. The listener keeps route alive
@@ -121,7 +124,7 @@ public:
                                    uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
                                    TOperationObserver observer)
     {
-        const TNodeDetailsSender& send = Senders().nodeDetails;
+        const TNodeDetailsSender send = Hook(Senders().nodeDetails);
         return send && send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
                             mapLanguage, landmark, tag, statistics, observer);
     }
@@ -138,15 +141,35 @@ public:
                                pz::vector<pz::Vec2<int>>& outPoints, uint64 tag,
                                qorImpl::TOffboardDataTransferStatistics* statistics, TOperationObserver observer)
     {
-        const TContourSender& send = Senders().contour;
+        const TContourSender send = Hook(Senders().contour);
         return send && send(mapVersion, ids1, ids2, kinds, outParts, outPoints, tag, statistics, observer);
     }
-    static void SetNodeDetailsSender(const TNodeDetailsSender& send) { Senders().nodeDetails = send; }
-    static void SetCountryAndStateSender(const TCountryAndStateSender& send) { Senders().countryAndState = send; }
-    static void SetContourSender(const TContourSender& send) { Senders().contour = send; }
-    static void RemoveSenders() { Senders() = TSenders(); }
+    static void SetNodeDetailsSender(const TNodeDetailsSender& send) { SetHook(Senders().nodeDetails, send); }
+    static void SetCountryAndStateSender(const TCountryAndStateSender& send)
+    {
+        SetHook(Senders().countryAndState, send);
+    }
+    static void SetContourSender(const TContourSender& send) { SetHook(Senders().contour, send); }
+    static void RemoveSenders() { SetHook(Senders(), TSenders()); }
 
 private:
+    // The hooks may change while requests run on other threads: they are set, and copied before
+    // a call, under this lock (a call runs outside it, so a hook may itself send or set).
+    static std::mutex& HookLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    template <class T> static T Hook(const T& hook)
+    {
+        std::lock_guard<std::mutex> lock(HookLock());
+        return hook;
+    }
+    template <class T> static void SetHook(T& hook, const T& value)
+    {
+        std::lock_guard<std::mutex> lock(HookLock());
+        hook = value;
+    }
     static std::function<bool()>& InitializeCallback()
     {
         static std::function<bool()> callback;
