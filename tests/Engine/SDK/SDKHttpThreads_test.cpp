@@ -338,7 +338,13 @@ TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
         search.reset();
         m_Gate.Release();
     }
-    // A country-and-state request under a tag is cancelled by a search cancel of that tag.
+}
+
+// A country-and-state request under a tag is cancelled by a search cancel of that tag. Its own
+// test, so that no released search of another test body shares its gate.
+TEST_F(SDKHttp, SearchCancelAlsoEndsACountryAndStateRequestOfItsTag)
+{
+    Chunked("/s/search_maps7", {"part"}, true);
     auto result = pz::make_shared<int32>(1);
     std::atomic<int> failures{0};
     Observer observer(pz::procedure<void>(), pz::procedure<void>([&failures] { ++failures; }), result);
