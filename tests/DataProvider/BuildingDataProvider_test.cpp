@@ -224,6 +224,7 @@ TEST(BuildingStrip, AStripBeyondTheSixteenBitCountIsNotBuilt)
             EXPECT_EQ(b.GetIndicesCount(), c.length) << c.count;
         } else {
             EXPECT_EQ(Indices(b), c.roof) << c.count;
+            EXPECT_EQ(alloc.Calls(), 0u) << c.count << ": refused before the arena gives space";
         }
     }
 }
