@@ -105,6 +105,12 @@ TEST(BuildingStrip, GoldenStrips)
         {"repeated vertex",
          {4, {1, 3, 5, 5, 5, 7, 1, 5, 7}, {}},
          {1, 1, 0, 3, 2, 5, 4, 7, 6, 1, 0, 0, 0, 1, 1, 3, 5, 5, 1, 7, 7, 7}},
+        // The first good triangle opens the roof, whatever came before it.
+        {"repeated vertex first",
+         {4, {1, 1, 3, 1, 3, 5, 1, 5, 7}, {}},
+         {1, 1, 0, 3, 2, 5, 4, 7, 6, 1, 0, 0, 0, 1, 1, 3, 5, 5, 1, 7, 7, 7}},
+        // No good triangle: the walls and the even end, and no zigzag in place of the roof.
+        {"repeated vertex only", {4, {1, 1, 3}, {}}, {1, 1, 0, 3, 2, 5, 4, 7, 6, 1, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StripOf(c.building), c.strip) << c.name;
@@ -218,6 +224,7 @@ TEST(BuildingStrip, AStripBeyondTheSixteenBitCountIsNotBuilt)
             EXPECT_EQ(b.GetIndicesCount(), c.length) << c.count;
         } else {
             EXPECT_EQ(Indices(b), c.roof) << c.count;
+            EXPECT_EQ(alloc.Calls(), 0u) << c.count << ": refused before the arena gives space";
         }
     }
 }

@@ -20,14 +20,36 @@ using CBuildingData = CBuildingTile::CBuildingData;
 
 using arena_items::ArenaOf;
 
-// The strip as it grows: counted only (out null) to size it, then written.
+// Whether the strip pair (x, y) runs along the wall of a skipped edge s: (2s, 2s + 3) either way.
+bool SkipsWall(uint32 x, uint32 y, const uint16* skips, uint32 count)
+{
+    uint32 foot;
+    if (y == x + 3 && (x & 1u) == 0)
+        foot = x;
+    else if (x == y + 3 && (y & 1u) == 0)
+        foot = y;
+    else
+        return false;
+    for (uint32 i = 0; i < count; ++i)
+        if (2u * skips[i] == foot)
+            return true;
+    return false;
+}
+
+// The strip as it grows: counted only (out null) to size it, then written. Sizing also counts
+// the pairs along skipped walls, up to the skip count, as the skip scan will meet them.
 class CStrip {
 public:
-    explicit CStrip(uint16* out) : m_out(out) {}
+    explicit CStrip(uint16* out, const uint16* skips = nullptr, uint32 skipCount = 0)
+        : m_out(out), m_skips(skips), m_skipCount(skipCount)
+    {
+    }
     void Push(uint32 v)
     {
         if (m_out)
             m_out[m_length] = uint16(v);
+        if (m_length && m_matches < m_skipCount && SkipsWall(m_last, v, m_skips, m_skipCount))
+            ++m_matches;
         m_beforeLast = m_last;
         m_last = v;
         ++m_length;
@@ -41,9 +63,13 @@ public:
     bool Odd() const { return (m_length & 1u) != 0; }
     uint32 U() const { return m_beforeLast; }
     uint32 M() const { return m_last; }
+    uint32 Matches() const { return m_matches; }
 
 private:
     uint16* m_out;
+    const uint16* m_skips;
+    uint32 m_skipCount;
+    uint32 m_matches = 0;
     uint32 m_length = 0;
     uint32 m_beforeLast = 0, m_last = 0;
 };
@@ -120,22 +146,6 @@ void BuildStrip(CStrip& strip, uint32 n, const uint16* roof, uint32 roofEntries)
     strip.Push(last);
 }
 
-// Whether the strip pair (x, y) runs along the wall of a skipped edge s: (2s, 2s + 3) either way.
-bool SkipsWall(uint32 x, uint32 y, const uint16* skips, uint32 count)
-{
-    uint32 foot;
-    if (y == x + 3 && (x & 1u) == 0)
-        foot = x;
-    else if (x == y + 3 && (y & 1u) == 0)
-        foot = y;
-    else
-        return false;
-    for (uint32 i = 0; i < count; ++i)
-        if (2u * skips[i] == foot)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // --- CBuildingData ---
@@ -144,11 +154,13 @@ bool CBuildingData::ComputeIndices(DBReader::IAllocator& allocator)
 {
     const uint32 n = m_unVerticesCount & kVerticesCountMask;
     const uint32 skipCount = m_pEdgeSkips ? m_unEdgeSkipsCount : 0u;
-    CStrip sizing(nullptr);
+    CStrip sizing(nullptr, m_pEdgeSkips, skipCount);
     BuildStrip(sizing, n, m_pIndices, m_unIndicesCount);
     const uint32 length = sizing.Length();
-    // A longer strip would wrap the 16-bit count and the layer would draw a cut one.
-    if (length > 0xFFFFu)
+    const uint32 final = length + 2 * sizing.Matches();
+    // A longer strip would wrap the 16-bit count and the layer would draw a cut one; checked
+    // before the arena gives space it keeps until the tile goes.
+    if (final > 0xFFFFu)
         return false;
     uint16* out = static_cast<uint16*>(allocator.Alloc((length + 2 * skipCount) * uint32(sizeof(uint16))));
     if (!out)
@@ -166,9 +178,6 @@ bool CBuildingData::ComputeIndices(DBReader::IAllocator& allocator)
             lastCounted = i;
         }
     }
-    const uint32 final = length + 2 * matches;
-    if (final > 0xFFFFu)
-        return false;
     if (matches) {
         // In place from the end: an entry is written no earlier than where it was.
         uint32 w = final;

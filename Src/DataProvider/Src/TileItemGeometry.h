@@ -18,9 +18,6 @@ bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, c
 // From centre to the polyline's nearest point, that point truncated to whole units.
 double DistanceToPolyline(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
                           pz::vector<pz::Vec2<double>>& scratch);
-// Whether the item's outline holds centre; false for an item whose vertices cannot be read.
-bool OutlineHolds(const CPolylineDataProvider::CPolylineTile::CPolyline& item, const pz::Vec2<int>& centre,
-                  pz::vector<pz::Vec2<double>>& scratch);
 
 } // namespace item_geometry
 } // namespace dp
