@@ -76,7 +76,16 @@ protected:
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(Load(bytes)) << what;
         EXPECT_EQ(m_Resource->GetData(), nullptr) << what;
-        EXPECT_EQ(log.Matching(kErrorLine).size(), 1u) << what;
+        const std::vector<qortest::LogLine> lines = log.Matching(kErrorLine);
+        ASSERT_EQ(lines.size(), 1u) << what;
+        EXPECT_EQ(lines[0].level, pz::Log::eError) << what;
+        // The function name between the brackets is left free.
+        const std::string message = qortest::LoggedMessage(lines[0]);
+        const std::string head = "<DBTools><", tail = std::string("> ") + kErrorLine;
+        EXPECT_EQ(message.compare(0, head.size(), head), 0) << what << ": " << message;
+        EXPECT_TRUE(message.size() >= head.size() + tail.size() &&
+                    message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+            << what << ": " << message;
     }
 
     qortest::FileScratch m_Dir;
