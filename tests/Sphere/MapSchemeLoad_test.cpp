@@ -243,7 +243,13 @@ TEST_F(MapSchemeLoadTest, PackedListsExtend)
     msw::TMapScheme n = OneScheme();
     n.extra.clear();
     msw::AppendBytesField(n.extra, 3, body);
+    // A POI category and its subcategory without ids read as 0, unlike the generic one.
+    n.poiCategories.push_back(msw::TPoiCategory{std::nullopt, {std::nullopt}});
     ASSERT_TRUE(Load(msw::WriteMapScheme(n)));
+    ASSERT_EQ(Data().m_PoiCategories.size(), 1u);
+    ASSERT_EQ(Data().m_PoiCategories[0].m_Subcategories.size(), 1u);
+    EXPECT_EQ(Data().m_PoiCategories[0].m_Id, 0u);
+    EXPECT_EQ(Data().m_PoiCategories[0].m_Subcategories[0].m_Id, 0u);
     const pz::vector<unsigned short>& ids = Data().m_GenericCategories[0].m_MapPoiCategoryIds;
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], 1);
