@@ -76,7 +76,16 @@ protected:
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(Load(bytes)) << what;
         EXPECT_EQ(m_Resource->GetData(), nullptr) << what;
-        EXPECT_EQ(log.Matching(kErrorLine).size(), 1u) << what;
+        const std::vector<qortest::LogLine> lines = log.Matching(kErrorLine);
+        ASSERT_EQ(lines.size(), 1u) << what;
+        EXPECT_EQ(lines[0].level, pz::Log::eError) << what;
+        // The function name between the brackets is left free.
+        const std::string message = qortest::LoggedMessage(lines[0]);
+        const std::string head = "<DBTools><", tail = std::string("> ") + kErrorLine;
+        EXPECT_EQ(message.compare(0, head.size(), head), 0) << what << ": " << message;
+        EXPECT_TRUE(message.size() >= head.size() + tail.size() &&
+                    message.compare(message.size() - tail.size(), tail.size(), tail) == 0)
+            << what << ": " << message;
     }
 
     qortest::FileScratch m_Dir;
@@ -234,7 +243,13 @@ TEST_F(MapSchemeLoadTest, PackedListsExtend)
     msw::TMapScheme n = OneScheme();
     n.extra.clear();
     msw::AppendBytesField(n.extra, 3, body);
+    // A POI category and its subcategory without ids read as 0, unlike the generic one.
+    n.poiCategories.push_back(msw::TPoiCategory{std::nullopt, {std::nullopt}});
     ASSERT_TRUE(Load(msw::WriteMapScheme(n)));
+    ASSERT_EQ(Data().m_PoiCategories.size(), 1u);
+    ASSERT_EQ(Data().m_PoiCategories[0].m_Subcategories.size(), 1u);
+    EXPECT_EQ(Data().m_PoiCategories[0].m_Id, 0u);
+    EXPECT_EQ(Data().m_PoiCategories[0].m_Subcategories[0].m_Id, 0u);
     const pz::vector<unsigned short>& ids = Data().m_GenericCategories[0].m_MapPoiCategoryIds;
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], 1);

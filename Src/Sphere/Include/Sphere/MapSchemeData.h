@@ -66,7 +66,7 @@ struct CMapSchemeResource::TData : public pzAlloc {
     };
 
     struct TPoiSubcategory {
-        uint32 m_Id = 0;
+        uint32 m_Id = 0; // absent reads as 0, unlike a generic category's 0xFFFFFFFF
         pz::StringW m_Name;
         pz::StringW m_Synonym;
     };
