@@ -7,10 +7,14 @@
 #include <support/CaptureLog.h>
 #include <support/OpenGLBackEndTest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,44 @@ TEST_F(TextureLoading, StreamsReadOnlyBMPAndJPEG)
     const uint64 before = M().GetTextureMemoryUsed();
     EXPECT_NE(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
     EXPECT_EQ(M().GetTextureMemoryUsed(), before);
+}
+
+TEST_F(TextureLoading, OneStreamCarriesImagesInARow)
+{
+    // Six BMPs of six colours back to back: each cube face takes the next image.
+    pz::BinMem stream;
+    for (int grey = 0x10; grey <= 0x60; grey += 0x10) {
+        pz::Offscreen face(3, 3, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+        std::memset(face.GetImage(), grey, size_t(face.GetStride()) * 3);
+        ASSERT_TRUE(face.SaveBMP(stream));
+    }
+    stream.SeekStart();
+    gl.ClearCalls();
+    gl.uploadedFirstBytes.clear();
+    ASSERT_NE(M().LoadTexture(Param(R::ETex_CubeMap, 3, 3), &stream, EImg_BMP, pz::Offscreen::clrDepthRGB),
+              0xFFFFFFFFu);
+    ASSERT_EQ(gl.uploadedFirstBytes.size(), 6u);
+    std::vector<std::array<uint8_t, 3>> distinct(gl.uploadedFirstBytes);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(M().GetTextureMemoryUsed(), 6u * 36u);
+
+    // A JPEG after a BMP in the same stream is read from where the BMP ended.
+    pz::BinMem mixed;
+    pz::Offscreen first(3, 3, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+    ASSERT_TRUE(first.SaveBMP(mixed));
+    Write("b.jpg", "JPG");
+    QFile file(m_dir.filePath("b.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(mixed.Write(bytes.constData(), uint32(bytes.size())), uint32(bytes.size()));
+    ASSERT_TRUE(first.SaveBMP(mixed));
+    mixed.SeekStart();
+    const uint64 before = M().GetTextureMemoryUsed();
+    for (TImageFileFormat format : {EImg_BMP, EImg_JPG, EImg_BMP})
+        EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &mixed, format, pz::Offscreen::clrDepth256), 0xFFFFFFFFu)
+            << format;
+    EXPECT_EQ(M().GetTextureMemoryUsed(), before + 3u * 36u);
 }
 
 TEST_F(TextureLoading, CreateTextureIsBoundButNotRegistered)

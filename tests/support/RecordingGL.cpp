@@ -642,6 +642,10 @@ void RecordingGL::glTexImage2D(GLenum target, GLint level, GLint internalformat,
                                GLint border, GLenum format, GLenum type, const void* pixels)
 {
     lastPixels = pixels;
+    if (pixels) {
+        const auto* bytes = static_cast<const uint8_t*>(pixels);
+        uploadedFirstBytes.push_back({bytes[0], bytes[1], bytes[2]});
+    }
     Record("glTexImage2D(" + EnumName(target) + ", " + std::to_string(level) + ", " + EnumName(GLenum(internalformat)) +
            ", " + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(border) + ", " +
            EnumName(format) + ", " + TransferTypeName(type) + ", " + Data(pixels) + ")");
