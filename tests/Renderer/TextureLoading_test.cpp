@@ -188,10 +188,13 @@ TEST_F(TextureLoading, StreamsReadOnlyBMPAndJPEG)
     array.layers = 4;
     stream.SeekStart();
     EXPECT_EQ(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
-    array.layers = 0;
+    // From a stream, any count below 1 (as a signed 16-bit count) is an empty texture of 0 bytes.
     const uint64 before = M().GetTextureMemoryUsed();
-    EXPECT_NE(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
-    EXPECT_EQ(M().GetTextureMemoryUsed(), before);
+    for (int32 layers : {0, -1, 0x1FFFF}) {
+        array.layers = layers;
+        EXPECT_NE(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu) << layers;
+        EXPECT_EQ(M().GetTextureMemoryUsed(), before) << layers;
+    }
 }
 
 TEST_F(TextureLoading, OneStreamCarriesImagesInARow)
