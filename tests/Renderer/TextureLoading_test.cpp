@@ -42,6 +42,14 @@ protected:
         EXPECT_TRUE(image.save(path, format)) << name;
         return pz::StringW(reinterpret_cast<const char16_t*>(path.utf16()));
     }
+    // The bytes of such a file.
+    QByteArray Bytes(const char* name, const char* format)
+    {
+        Write(name, format);
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
+    }
     Calls Uploads() const { return gl.CallsOf("glTexImage2D"); }
 
     QTemporaryDir m_dir;
@@ -179,6 +187,16 @@ TEST_F(TextureLoading, StreamsReadOnlyBMPAndJPEG)
     EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
     EXPECT_EQ(M().GetTextureMemoryUsed(), 36u);
 
+    // A JPEG asked for 8 bits comes as 24-bit RGB.
+    const QByteArray bytes = Bytes("s.jpg", "JPG");
+    pz::BinMem jpegStream;
+    ASSERT_EQ(jpegStream.Write(bytes.constData(), uint32(bytes.size())), uint32(bytes.size()));
+    jpegStream.SeekStart();
+    gl.ClearCalls();
+    EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &jpegStream, EImg_JPG, pz::Offscreen::clrDepth256), 0xFFFFFFFFu);
+    EXPECT_EQ(Uploads(), Calls{"glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 3, 3, 0, GL_RGB, GL_UNSIGNED_BYTE, data)"});
+    EXPECT_EQ(M().GetTextureMemoryUsed(), 72u);
+
     // A PNG is not read from a stream.
     stream.SeekStart();
     EXPECT_EQ(M().LoadTexture(Param(R::ETex_2D), &stream, EImg_PNG, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
@@ -221,10 +239,7 @@ TEST_F(TextureLoading, OneStreamCarriesImagesInARow)
     pz::BinMem mixed;
     pz::Offscreen first(3, 3, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
     ASSERT_TRUE(first.SaveBMP(mixed));
-    Write("b.jpg", "JPG");
-    QFile file(m_dir.filePath("b.jpg"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = Bytes("b.jpg", "JPG");
     ASSERT_EQ(mixed.Write(bytes.constData(), uint32(bytes.size())), uint32(bytes.size()));
     ASSERT_TRUE(first.SaveBMP(mixed));
     mixed.SeekStart();
