@@ -114,12 +114,24 @@ TEST_F(TextureLoading, ImagesChooseTheirFormatAndUploadTheirOwnRows)
     EXPECT_EQ(Uploads(), (Calls{"glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 10, 10, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, data)"}));
     EXPECT_EQ(M().GetTextureMemoryUsed(), 200u);
 
-    // Unpadded rows of 9 bytes go to GL repacked, not read at GL's 4-byte alignment.
-    pz::Offscreen odd(3, 2, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
-    gl.ClearCalls();
-    ASSERT_NE(M().LoadTexture(Param(R::ETex_2D), &odd), 0xFFFFFFFFu);
-    ASSERT_EQ(Uploads().size(), 1u);
-    EXPECT_NE(gl.lastPixels, static_cast<const void*>(odd.GetImage()));
+    // Unpadded odd-width rows go to GL repacked to its 4-byte alignment, each row's pixels intact.
+    struct Odd {
+        pz::Offscreen::PColorDepth depth;
+        size_t row, pitch;
+    };
+    for (const Odd& c : {Odd{pz::Offscreen::clrDepthRGB, 9, 12}, Odd{pz::Offscreen::clrDepth64k, 6, 8}}) {
+        pz::Offscreen odd(3, 2, c.depth, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+        for (size_t i = 0; i < 2 * c.row; ++i)
+            odd.GetImage()[i] = uint8(i + 1);
+        gl.ClearCalls();
+        ASSERT_NE(M().LoadTexture(Param(R::ETex_2D), &odd), 0xFFFFFFFFu) << c.depth;
+        ASSERT_EQ(Uploads().size(), 1u) << c.depth;
+        ASSERT_EQ(gl.lastUpload.size(), c.pitch + c.row) << c.depth;
+        for (size_t y = 0; y < 2; ++y)
+            EXPECT_TRUE(std::equal(odd.GetImage() + y * c.row, odd.GetImage() + (y + 1) * c.row,
+                                   gl.lastUpload.begin() + std::ptrdiff_t(y * c.pitch)))
+                << c.depth << " row " << y;
+    }
 
     // Depths that no texture format takes are refused, not uploaded as RGBA.
     for (pz::Offscreen::PColorDepth depth :
