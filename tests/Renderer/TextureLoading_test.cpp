@@ -7,10 +7,14 @@
 #include <support/CaptureLog.h>
 #include <support/OpenGLBackEndTest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,14 @@ protected:
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(image.save(path, format)) << name;
         return pz::StringW(reinterpret_cast<const char16_t*>(path.utf16()));
+    }
+    // The bytes of such a file.
+    QByteArray Bytes(const char* name, const char* format)
+    {
+        Write(name, format);
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return file.readAll();
     }
     Calls Uploads() const { return gl.CallsOf("glTexImage2D"); }
 
@@ -102,12 +114,24 @@ TEST_F(TextureLoading, ImagesChooseTheirFormatAndUploadTheirOwnRows)
     EXPECT_EQ(Uploads(), (Calls{"glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 10, 10, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, data)"}));
     EXPECT_EQ(M().GetTextureMemoryUsed(), 200u);
 
-    // Unpadded rows of 9 bytes go to GL repacked, not read at GL's 4-byte alignment.
-    pz::Offscreen odd(3, 2, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
-    gl.ClearCalls();
-    ASSERT_NE(M().LoadTexture(Param(R::ETex_2D), &odd), 0xFFFFFFFFu);
-    ASSERT_EQ(Uploads().size(), 1u);
-    EXPECT_NE(gl.lastPixels, static_cast<const void*>(odd.GetImage()));
+    // Unpadded odd-width rows go to GL repacked to its 4-byte alignment, each row's pixels intact.
+    struct Odd {
+        pz::Offscreen::PColorDepth depth;
+        size_t row, pitch;
+    };
+    for (const Odd& c : {Odd{pz::Offscreen::clrDepthRGB, 9, 12}, Odd{pz::Offscreen::clrDepth64k, 6, 8}}) {
+        pz::Offscreen odd(3, 2, c.depth, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+        for (size_t i = 0; i < 2 * c.row; ++i)
+            odd.GetImage()[i] = uint8(i + 1);
+        gl.ClearCalls();
+        ASSERT_NE(M().LoadTexture(Param(R::ETex_2D), &odd), 0xFFFFFFFFu) << c.depth;
+        ASSERT_EQ(Uploads().size(), 1u) << c.depth;
+        ASSERT_EQ(gl.lastUpload.size(), c.pitch + c.row) << c.depth;
+        for (size_t y = 0; y < 2; ++y)
+            EXPECT_TRUE(std::equal(odd.GetImage() + y * c.row, odd.GetImage() + (y + 1) * c.row,
+                                   gl.lastUpload.begin() + std::ptrdiff_t(y * c.pitch)))
+                << c.depth << " row " << y;
+    }
 
     // Depths that no texture format takes are refused, not uploaded as RGBA.
     for (pz::Offscreen::PColorDepth depth :
@@ -175,6 +199,16 @@ TEST_F(TextureLoading, StreamsReadOnlyBMPAndJPEG)
     EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
     EXPECT_EQ(M().GetTextureMemoryUsed(), 36u);
 
+    // A JPEG asked for 8 bits comes as 24-bit RGB.
+    const QByteArray bytes = Bytes("s.jpg", "JPG");
+    pz::BinMem jpegStream;
+    ASSERT_EQ(jpegStream.Write(bytes.constData(), uint32(bytes.size())), uint32(bytes.size()));
+    jpegStream.SeekStart();
+    gl.ClearCalls();
+    EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &jpegStream, EImg_JPG, pz::Offscreen::clrDepth256), 0xFFFFFFFFu);
+    EXPECT_EQ(Uploads(), Calls{"glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 3, 3, 0, GL_RGB, GL_UNSIGNED_BYTE, data)"});
+    EXPECT_EQ(M().GetTextureMemoryUsed(), 72u);
+
     // A PNG is not read from a stream.
     stream.SeekStart();
     EXPECT_EQ(M().LoadTexture(Param(R::ETex_2D), &stream, EImg_PNG, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
@@ -184,10 +218,48 @@ TEST_F(TextureLoading, StreamsReadOnlyBMPAndJPEG)
     array.layers = 4;
     stream.SeekStart();
     EXPECT_EQ(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
-    array.layers = 0;
+    // From a stream, any count below 1 (as a signed 16-bit count) is an empty texture of 0 bytes.
     const uint64 before = M().GetTextureMemoryUsed();
-    EXPECT_NE(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu);
-    EXPECT_EQ(M().GetTextureMemoryUsed(), before);
+    for (int32 layers : {0, -1, 0x1FFFF}) {
+        array.layers = layers;
+        EXPECT_NE(M().LoadTexture(array, &stream, EImg_BMP, pz::Offscreen::clrDepthRGB), 0xFFFFFFFFu) << layers;
+        EXPECT_EQ(M().GetTextureMemoryUsed(), before) << layers;
+    }
+}
+
+TEST_F(TextureLoading, OneStreamCarriesImagesInARow)
+{
+    // Six BMPs of six colours back to back: each cube face takes the next image.
+    pz::BinMem stream;
+    for (int grey = 0x10; grey <= 0x60; grey += 0x10) {
+        pz::Offscreen face(3, 3, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+        std::memset(face.GetImage(), grey, size_t(face.GetStride()) * 3);
+        ASSERT_TRUE(face.SaveBMP(stream));
+    }
+    stream.SeekStart();
+    gl.ClearCalls();
+    gl.uploadedFirstBytes.clear();
+    ASSERT_NE(M().LoadTexture(Param(R::ETex_CubeMap, 3, 3), &stream, EImg_BMP, pz::Offscreen::clrDepthRGB),
+              0xFFFFFFFFu);
+    ASSERT_EQ(gl.uploadedFirstBytes.size(), 6u);
+    std::vector<std::array<uint8_t, 3>> distinct(gl.uploadedFirstBytes);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(M().GetTextureMemoryUsed(), 6u * 36u);
+
+    // A JPEG after a BMP in the same stream is read from where the BMP ended.
+    pz::BinMem mixed;
+    pz::Offscreen first(3, 3, pz::Offscreen::clrDepthRGB, pz::Offscreen::otMemory, pz::Offscreen::ctRGB, 1);
+    ASSERT_TRUE(first.SaveBMP(mixed));
+    const QByteArray bytes = Bytes("b.jpg", "JPG");
+    ASSERT_EQ(mixed.Write(bytes.constData(), uint32(bytes.size())), uint32(bytes.size()));
+    ASSERT_TRUE(first.SaveBMP(mixed));
+    mixed.SeekStart();
+    const uint64 before = M().GetTextureMemoryUsed();
+    for (TImageFileFormat format : {EImg_BMP, EImg_JPG, EImg_BMP})
+        EXPECT_NE(M().LoadTexture(Param(R::ETex_2D), &mixed, format, pz::Offscreen::clrDepth256), 0xFFFFFFFFu)
+            << format;
+    EXPECT_EQ(M().GetTextureMemoryUsed(), before + 3u * 36u);
 }
 
 TEST_F(TextureLoading, CreateTextureIsBoundButNotRegistered)

@@ -638,10 +638,45 @@ void RecordingGL::glTexParameteri(GLenum target, GLenum pname, GLint param)
     Record("glTexParameteri(" + EnumName(target) + ", " + EnumName(pname) + ", " + EnumName(GLenum(param)) + ")");
 }
 
+namespace {
+// Bytes GL moves for a transfer: every row but the last padded to the alignment.
+size_t TransferBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GLint alignment)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    size_t channels = 4;
+    switch (format) {
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_RED: channels = 1; break;
+    case GL_LUMINANCE_ALPHA:
+    case GL_RG: channels = 2; break;
+    case GL_RGB: channels = 3; break;
+    default: break;
+    }
+    size_t pixelBytes = channels;
+    if (type == GL_FLOAT)
+        pixelBytes = 4 * channels;
+    else if (type == GL_HALF_FLOAT)
+        pixelBytes = 2 * channels;
+    else if (type != GL_UNSIGNED_BYTE)
+        pixelBytes = 2;
+    const size_t row = pixelBytes * size_t(width);
+    const size_t align = alignment > 0 ? size_t(alignment) : 1;
+    const size_t pitch = (row + align - 1) / align * align;
+    return pitch * size_t(height - 1) + row;
+}
+} // namespace
+
 void RecordingGL::glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
                                GLint border, GLenum format, GLenum type, const void* pixels)
 {
     lastPixels = pixels;
+    if (pixels) {
+        const auto* bytes = static_cast<const uint8_t*>(pixels);
+        uploadedFirstBytes.push_back({bytes[0], bytes[1], bytes[2]});
+        lastUpload.assign(bytes, bytes + TransferBytes(width, height, format, type, m_UnpackAlignment));
+    }
     Record("glTexImage2D(" + EnumName(target) + ", " + std::to_string(level) + ", " + EnumName(GLenum(internalformat)) +
            ", " + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(border) + ", " +
            EnumName(format) + ", " + TransferTypeName(type) + ", " + Data(pixels) + ")");
@@ -670,6 +705,8 @@ void RecordingGL::glPixelStorei(GLenum pname, GLint param)
 {
     if (pname == GL_PACK_ALIGNMENT)
         m_PackAlignment = param;
+    if (pname == GL_UNPACK_ALIGNMENT)
+        m_UnpackAlignment = param;
     Record("glPixelStorei(" + EnumName(pname) + ", " + std::to_string(param) + ")");
 }
 
@@ -677,30 +714,7 @@ void RecordingGL::glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
                                void* pixels)
 {
     // What GL writes: every row but the last padded to the pack alignment.
-    size_t bytes = 0;
-    if (width > 0 && height > 0) {
-        size_t channels = 4;
-        switch (format) {
-        case GL_ALPHA:
-        case GL_LUMINANCE:
-        case GL_RED: channels = 1; break;
-        case GL_LUMINANCE_ALPHA:
-        case GL_RG: channels = 2; break;
-        case GL_RGB: channels = 3; break;
-        default: break;
-        }
-        size_t pixelBytes = channels;
-        if (type == GL_FLOAT)
-            pixelBytes = 4 * channels;
-        else if (type == GL_HALF_FLOAT)
-            pixelBytes = 2 * channels;
-        else if (type != GL_UNSIGNED_BYTE)
-            pixelBytes = 2;
-        const size_t row = pixelBytes * size_t(width);
-        const size_t align = m_PackAlignment > 0 ? size_t(m_PackAlignment) : 1;
-        const size_t pitch = (row + align - 1) / align * align;
-        bytes = pitch * size_t(height - 1) + row;
-    }
+    const size_t bytes = TransferBytes(width, height, format, type, m_PackAlignment);
     if (pixels)
         std::memset(pixels, readByte, bytes);
     Record("glReadPixels(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) + ", " +

@@ -4,6 +4,7 @@
 // Constructing one installs it as the renderer's table; destroying it puts the previous back.
 #include <Renderer/GLFunctions.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -160,6 +161,10 @@ public:
     uint8_t readByte = 0x5A;
     // The pixel pointer of the last glTexImage2D or glTexSubImage2D.
     const void* lastPixels = nullptr;
+    // The first three bytes of each glTexImage2D's pixels, in call order (calls without pixels skipped).
+    std::vector<std::array<uint8_t, 3>> uploadedFirstBytes;
+    // The bytes GL read for the last glTexImage2D with pixels, at the unpack alignment.
+    std::vector<uint8_t> lastUpload;
     // Not GL calls: answered from the script without a record.
     GLuint DefaultFramebufferObject() override { return script.defaultFramebuffer; }
     bool IsOpenGLES() override { return script.openGLES; }
@@ -173,6 +178,7 @@ private:
     std::map<GLuint, GLenum> m_ShaderTypes;
     GLuint m_NextName = 1;
     GLint m_PackAlignment = 4;
+    GLint m_UnpackAlignment = 4;
     std::string m_String; // the last glGetString answer, alive until the next
 };
 

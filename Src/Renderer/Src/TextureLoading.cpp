@@ -4,6 +4,8 @@
 #include <Renderer/Renderer.h>
 #include <Renderer/TextureManager.h>
 
+#include <algorithm>
+
 namespace renderer {
 
 namespace {
@@ -68,7 +70,10 @@ uint32 CGPUObjectManager::LoadTextureLayers(const TTextureParam& param, bool str
     case R::ETex_2D:
     case R::ETex_3D: layers = 1; break;
     case R::ETex_CubeMap: layers = 6; break;
-    case R::ETex_2DArray: layers = int32(uint16(param.layers)); break;
+    case R::ETex_2DArray:
+        // Of the low 16 bits: the stream takes them as signed, and any count below 1 as no layers.
+        layers = streamOrder ? std::max<int32>(0, int16(uint16(param.layers))) : int32(uint16(param.layers));
+        break;
     default: ok = false; break;
     }
     for (int32 i = 0; ok && i < layers; ++i)

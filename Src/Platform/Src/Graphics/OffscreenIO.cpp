@@ -274,7 +274,9 @@ bool Offscreen::LoadBMP(const char16_t* path, PTypes type, PColorDepth depth, PC
 bool Offscreen::LoadBMP(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding)
 {
     namespace io = offscreen_io_detail;
-    if (!stream.IsOpen() || !stream.SeekStart())
+    // The image starts at the stream's position, so one stream can carry several images in a row.
+    const long start = stream.IsOpen() ? stream.Tell() : -1;
+    if (start < 0)
         return false;
     byte header[14];
     if (stream.Read(header, sizeof(header)) != sizeof(header))
@@ -283,8 +285,8 @@ bool Offscreen::LoadBMP(Stream& stream, PTypes type, PColorDepth depth, PColorTy
         offscreen_detail::InvalidValue(__FILE__);
         return false;
     }
-    // Everything sized from here on is bounded by the stream's own size.
-    const int64 streamSize = stream.GetSize();
+    // Everything sized from here on is bounded by the bytes from the image's start to the stream's end.
+    const int64 streamSize = int64(stream.GetSize()) - start;
     const uint32 pixelOffset = io::Get32(header + 10);
     if (pixelOffset < 54 || int64(pixelOffset) > streamSize) {
         offscreen_detail::InvalidValue(__FILE__);
@@ -466,15 +468,60 @@ bool Offscreen::LoadJPG(const byte* data, uint32 size, PTypes type, PColorDepth 
     return jpeg::LoadJPGFromBuffer(data, size, *this, type, depth ? depth : clrDepthRGB, colourType, padding);
 }
 
+namespace offscreen_io_detail {
+// Bytes of the JPEG at the start of data up to and including its EOI marker, walking the marker
+// segments and skipping entropy-coded data; all of size when the end cannot be found.
+uint32 JpegLength(const byte* data, uint32 size)
+{
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return size;
+    uint32 i = 2;
+    while (i + 1 < size) {
+        if (data[i] != 0xFF)
+            return size;
+        const byte marker = data[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            return i + 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= size)
+            return size;
+        const uint32 length = (uint32(data[i + 2]) << 8) | data[i + 3];
+        if (length < 2 || length > size - i - 2)
+            return size;
+        i += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // Scan data ends at the first marker that is neither a stuffed zero nor a restart.
+        while (i + 1 < size &&
+               !(data[i] == 0xFF && data[i + 1] != 0 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7)))
+            ++i;
+    }
+    return size;
+}
+} // namespace offscreen_io_detail
+
 bool Offscreen::LoadJPG(Stream& stream, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding)
 {
-    const long size = stream.GetSize();
-    if (size < 0 || size > long(UINT32_MAX))
+    // One image from the stream's position; on success the stream is left just past its EOI, so
+    // the next call reads the image after it.
+    const long start = stream.Tell(), end = stream.GetSize();
+    if (start < 0 || end < start || end - start > long(UINT32_MAX))
         return false;
+    const uint32 size = uint32(end - start);
     offscreen_detail::PHeapBlock block{std::size_t(size)};
-    if (size && (!block.Get() || stream.Read(block.Get(), uint32(size)) != uint32(size)))
+    if (size && (!block.Get() || stream.Read(block.Get(), size) != size))
         return false;
-    return LoadJPG(block.Get(), uint32(size), type, depth, colourType, padding);
+    if (!LoadJPG(block.Get(), size, type, depth, colourType, padding))
+        return false;
+    stream.Seek(start + long(offscreen_io_detail::JpegLength(block.Get(), size)), Stream::eSeekStart);
+    return true;
 }
 
 bool Offscreen::LoadPNG(const char16_t* path, PTypes type, PColorDepth depth, PColorTypes colourType, int32 padding)

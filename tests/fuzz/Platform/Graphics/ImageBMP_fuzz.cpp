@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pz::BinMem out(0);
     if (img.SaveBMP(out)) {
         pz::Offscreen back;
-        if (!back.LoadBMP(out, pz::Offscreen::otMemory, img.GetColorDepth(), pz::Offscreen::ctBGR, 4) ||
+        if (!out.SeekStart() || !back.LoadBMP(out, pz::Offscreen::otMemory, img.GetColorDepth(), pz::Offscreen::ctBGR, 4) ||
             back.GetWidth() != img.GetWidth() || back.GetHeight() != img.GetHeight())
             std::abort();
     }
