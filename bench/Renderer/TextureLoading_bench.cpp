@@ -140,7 +140,7 @@ void RegisterAll()
 {
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
-    for (int32 size : {256, 1024, 2048}) {
+    for (int32 size : {256, 512, 1024, 2048}) {
         for (bool rgba : {true, false}) {
             const std::string name = std::string(rgba ? "RGBA " : "RGB ") + std::to_string(size) + "^2";
             benchmark::RegisterBenchmark(("TextureLoading/llvmpipe/qt/upload " + name).c_str(),
