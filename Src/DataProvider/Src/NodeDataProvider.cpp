@@ -9,6 +9,7 @@
 #include <Platform/Utils/System.h>
 
 #include "ArenaItems.h"
+#include "MapSection.h"
 
 #include <cstring>
 #include <new>
@@ -265,18 +266,11 @@ void CNodeDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
     CNodeTile* nodes = dynamic_cast<CNodeTile*>(tile.get());
     if (!nodes)
         return;
-    pz::shared_ptr<DBReader::CDBReader> reader = cache::CMapCache::GetDBReader();
-    const cache::CMapCache* mapCache = dynamic_cast<const cache::CMapCache*>(GetCache().get());
-    const DBReader::TTileData* tileData = mapCache ? mapCache->GetDBTileHeader(tile->m_id) : nullptr;
-    if (!tileData) {
-        PZ_ASSERT(tileData != nullptr);
-        return;
-    }
-    if (!reader)
-        return;
     // The map cache delivers the nodes section alone: it must be the header's section whole.
-    if (!tileData->HasSection(DBReader::eTileSectionNodes) ||
-        uint64(tileData->m_SectionSize[DBReader::eTileSectionNodes]) != uint64(data.GetSize()))
+    pz::shared_ptr<DBReader::CDBReader> reader;
+    const DBReader::TTileData* tileData =
+        map_section::Header(GetCache(), tile->m_id, DBReader::eTileSectionNodes, data, reader);
+    if (!tileData)
         return;
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, nodes, nullptr};
     // The result is not used: what the reader delivered before a failure stays in the tile.
