@@ -2,8 +2,12 @@
 // projection, screen-world transforms, the 2D screen position and rectangle, and gesture bits.
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/CameraClock.h>
 #include <Sphere/CameraUtils.h>
+#include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IView.h>
+#include <Sphere/IViewListener.h>
+#include <Sphere/SceneNode.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +24,30 @@ struct CountingView : IView {
     int forcedUpdates = 0;
     void SetCullerUpdate() override { ++cullerUpdates; }
     void SetForceUpdateFlag() override { ++forcedUpdates; }
+};
+
+struct OrientationListener : IViewListener {
+    pz::Quat<double> GetTrackingOrientation() override { return pz::Quat<double>(0.0, 0.6, 0.0, 0.8); }
+};
+
+struct ListeningView : CountingView {
+    OrientationListener listener;
+    IViewListener* GetListener() const override { return const_cast<OrientationListener*>(&listener); }
+};
+
+struct SilentObserver : ICameraTrackingObserver {
+    bool OnTrackingModeRequest(ERequest, pz::pair<double, double>&) override { return true; }
+    void OnEnterManuallyAdjustedTracking() override {}
+    void OnExitManuallyAdjustedTracking() override {}
+    void OnEnterTracking() override {}
+    void OnExitTracking() override {}
+};
+
+// Stands still at one instant.
+class StoppedClock : public ICameraClockSource {
+public:
+    int64 UtcMilliseconds() override { return 1700000000000; }
+    int64 MonotonicMilliseconds() override { return 0; }
 };
 
 class CameraView : public qortest::PlatformTest {
@@ -278,6 +306,73 @@ TEST_F(CameraView, AttitudeAndFreeze)
     EXPECT_TRUE(m_view->IsFrozen());
     EXPECT_EQ(m_view->GetOldFrustumPoints()[7], m_view->GetFrustum()->GetCorners()[7]);
     EXPECT_EQ(m_view->GetOldPosition(), m_camera->GetPosition());
+}
+
+TEST_F(CameraView, ANewViewStopsTheCameraAndStampsItsCreation)
+{
+    StoppedClock clock;
+    ICameraClockSource* previous = CameraClock::SetSource(&clock);
+    m_camera->SetFlightStatus(ICameraView::eOrbitDrive);
+    C3DCameraView fresh(m_camera);
+    EXPECT_EQ(m_camera->GetFlightStatus(), ICameraView::eIdle);
+    EXPECT_EQ(fresh.GetLastZoomTranslationTmsec(), 1700000000000u);
+    EXPECT_EQ(fresh.GetRotationAngleDelta(), 0.005);
+    EXPECT_EQ(fresh.GetCameraUpdateCycle(), 0u);
+    EXPECT_FALSE(fresh.Is2DScreenRectangleSet());
+    EXPECT_EQ(fresh.GetViewId(), m_view->GetViewId() + 1);
+    CameraClock::SetSource(previous);
+}
+
+TEST_F(CameraView, TrackListenersAreKeptOnceEachInOrder)
+{
+    SilentObserver a, b, unknown;
+    pz::vector<ICameraTrackingObserver*>& observers = m_camera->GetTrackTouchControllers();
+    m_view->RegisterTouchTrackListener(&a);
+    m_view->RegisterTouchTrackListener(&b);
+    m_view->RegisterTouchTrackListener(&a);
+    ASSERT_EQ(observers.size(), 2u);
+    EXPECT_EQ(observers[0], &a);
+    EXPECT_EQ(observers[1], &b);
+    m_view->UnregisterTouchTrackListener(&unknown);
+    EXPECT_EQ(observers.size(), 2u);
+    m_view->UnregisterTouchTrackListener(&a);
+    ASSERT_EQ(observers.size(), 1u);
+    EXPECT_EQ(observers[0], &b);
+    m_view->UnregisterTouchTrackListener(&b);
+    EXPECT_TRUE(observers.empty());
+}
+
+TEST_F(CameraView, TrackingOrientationComesFromTheListenerElseTheNode)
+{
+    const pz::Quat<double> own(0.0, 0.0, 0.6, 0.8);
+    SceneNode node(Vec3d(0, 0, 0), own);
+    EXPECT_EQ(m_view->GetTrackingModeOrientation(&node).z, own.z); // no parent view
+    CountingView plain;
+    m_view->SetParentView(&plain);
+    EXPECT_EQ(m_view->GetTrackingModeOrientation(&node).z, own.z); // a parent without a listener
+    ListeningView listening;
+    m_view->SetParentView(&listening);
+    const pz::Quat<double> q = m_view->GetTrackingModeOrientation(&node);
+    EXPECT_EQ(q.y, 0.6);
+    EXPECT_EQ(q.z, 0.0);
+    EXPECT_EQ(m_view->GetTrackingObject(), m_camera->GetFocusObject());
+}
+
+TEST_F(CameraView, ContinuousMotionIsTrackingOrbitDriveOrPilotedFlightUnderWay)
+{
+    struct Case {
+        ICameraView::flightType status;
+        bool want;
+    } cases[] = {
+        {ICameraView::eIdle, false},       {ICameraView::eTracking, true},   {ICameraView::eOrbitDrive, true},
+        {ICameraView::ePilotedFly, false}, // at speed 0
+        {ICameraView::eGlobeFly, false},   {ICameraView::eFlyToMovingTarget, false}, {ICameraView::eLinearFly, false},
+    };
+    const ICameraView& view = *m_view;
+    for (const Case& c : cases) {
+        m_camera->SetFlightStatus(c.status);
+        EXPECT_EQ(view.IsContinuousMotion(), c.want) << c.status;
+    }
 }
 
 } // namespace C3DCameraView_test

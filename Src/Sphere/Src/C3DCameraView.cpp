@@ -3,6 +3,7 @@
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/IView.h>
+#include <Sphere/IViewListener.h>
 
 #include <Platform/Math/Geometry3D.h>
 
@@ -43,6 +44,14 @@ int C3DCameraView::m_uniqueCameraCounter = 0;
 C3DCameraView::C3DCameraView(pz::shared_ptr<Camera> camera)
     : m_viewId(++m_uniqueCameraCounter), m_camera(camera), m_2DScreenPos(0.5, 0.5), m_2DScreenPosRemembered(0.5, 0.5)
 {
+    m_lastZoomTranslationTmsec = CameraUtils::GetTime();
+    // A new view starts at rest, whatever the camera was doing for another view.
+    if (m_camera)
+        m_camera->SetFlightStatus(eIdle);
+    m_movementCallback = nullptr;
+    Clear2DScreenRectangle();
+    m_transitionToIdle = true;
+    m_animateFocusChange = false;
 }
 
 C3DCameraView::~C3DCameraView()
@@ -492,9 +501,51 @@ double C3DCameraView::GetRollDeg() const
     return r > 180 ? r - 360 : r;
 }
 
+void C3DCameraView::RegisterTouchTrackListener(ICameraTrackingObserver* o)
+{
+    if (!m_camera)
+        return;
+    pz::vector<ICameraTrackingObserver*>& observers = m_camera->GetTrackTouchControllers();
+    for (ICameraTrackingObserver* present : observers) {
+        if (present == o)
+            return;
+    }
+    // A refused growth leaves the list as it was.
+    observers.push_back(o);
+}
+
+void C3DCameraView::UnregisterTouchTrackListener(ICameraTrackingObserver* o)
+{
+    if (!m_camera)
+        return;
+    pz::vector<ICameraTrackingObserver*>& observers = m_camera->GetTrackTouchControllers();
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+        if (observers[i] == o) {
+            observers.erase(observers.begin() + i);
+            return;
+        }
+    }
+}
+
 ISceneNode* C3DCameraView::GetTrackingObject() const
 {
     return m_camera ? m_camera->GetFocusObject() : nullptr;
+}
+
+pz::Quat<double> C3DCameraView::GetTrackingModeOrientation(ISceneNode* node) const
+{
+    IViewListener* listener = m_parentView ? m_parentView->GetListener() : nullptr;
+    if (listener)
+        return listener->GetTrackingOrientation();
+    return node ? node->GetOrientation() : pz::Quat<double>(0.0, 0.0, 0.0, 1.0);
+}
+
+bool C3DCameraView::IsContinuousMotion() const
+{
+    if (!m_camera)
+        return false;
+    const flightType status = m_camera->GetFlightStatus();
+    return m_camera->IsTrackingMode(false) || status == eOrbitDrive || (status == ePilotedFly && m_pilotedSpeed != 0);
 }
 
 bool C3DCameraView::IsTouchGestureEnabled(int gesture) const

@@ -625,9 +625,19 @@ bool Camera::GetNextFramePositionAndOrientation(C3DCameraView*, pz::Vec3<double>
         return false;
     case ICameraView::eIdle:
         return true;
+    default:
+        break;
     }
     pz::System::Assert(false, "efltStat == ICameraView::flightType::eIdle", PZ_FUNC_NAME, kCameraSrc, 3388);
     return true;
+}
+
+bool Camera::IsTrackingMode(bool includeMovingTargetFlight) const
+{
+    if (m_flightStatus & ICameraView::eTracking)
+        return true;
+    // A flight to a moving object already follows it (bit 0x8: its target not yet valid).
+    return includeMovingTargetFlight && (m_flightStatus & ~0x8) == ICameraView::eGlobeFly && m_flyToMovingTarget;
 }
 
 bool Camera::GlobeFlyStep3(double, pz::Vec3<double>&, pz::Quat<double>&) { return false; }

@@ -7,9 +7,12 @@
 #include <Sphere/NCFrustumClip.h>
 
 #include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Quaternion.h>
 #include <Platform/STL/shared_ptr.h>
 
 class Camera;
+class ICameraMovementEventCompletedCallback;
+class ICameraTrackingObserver;
 class ISceneCore;
 class ISceneNode;
 class IView;
@@ -135,8 +138,19 @@ public:
     void SetTouchGesturesStates(int states) { m_touchGesturesStates = uint64(int64(states)); }
     void SetTouchGestureEnabledState(int gesture, bool enable);
 
-    // The camera's focus object.
-    ISceneNode* GetTrackingObject() const;
+    // --- tracking and motion ---
+    // Adds o to the camera's tracking observers unless it is there (not owned).
+    void RegisterTouchTrackListener(ICameraTrackingObserver* o);
+    void UnregisterTouchTrackListener(ICameraTrackingObserver* o);
+    ISceneNode* GetTrackingObject() const override;
+    // The parent view's listener's tracking orientation when it has a listener, else the node's.
+    pz::Quat<double> GetTrackingModeOrientation(ISceneNode* node) const;
+    bool IsContinuousMotion() const override;
+    // When the last zoom started (the construction time until one has).
+    uint64 GetLastZoomTranslationTmsec() const { return m_lastZoomTranslationTmsec; }
+    // Default step of the heading, pitch and roll commands, radians.
+    double GetRotationAngleDelta() const { return m_rotationAngleDelta; }
+    uint64 GetCameraUpdateCycle() const { return m_cameraUpdateCycle; }
 
     // Public flags written directly by the keyboard handling and the scene view.
     bool m_rotateDrag = false;
@@ -178,7 +192,17 @@ private:
     pz::Envelope<int> m_2DScreenRectangle;
     int m_optimalTextureQuadSize = 0;
     IView* m_parentView = nullptr;
+    // Motion has ended and the scene view has not been told yet.
+    bool m_transitionToIdle = false;
     // Set when the scene core is handed over; the intersection queries use it.
     ISceneCore* m_sceneCore = nullptr;
     bool m_intersectionReady = false;
+    double m_rotationAngleDelta = 0.005;
+    uint64 m_lastZoomTranslationTmsec = 0;
+    ICameraMovementEventCompletedCallback* m_movementCallback = nullptr; // not owned
+    uint64 m_updateCount = 0;
+    // km/h, negative backwards.
+    double m_pilotedSpeed = 0;
+    uint64 m_pilotedSpeedUpdateTime = 0;
+    uint64 m_cameraUpdateCycle = 0;
 };

@@ -64,6 +64,13 @@ public:
     void SetCollisionCheck(ICollisionCheck* check) { m_collisionCheck = check; }
     ICollisionCheck* GetCollisionCheck() const { return m_collisionCheck; }
     ICameraView::flightType GetFlightStatus() const { return m_flightStatus; }
+    // Sets the motion status only: no flight is started, stopped or told.
+    void SetFlightStatus(ICameraView::flightType status) { m_flightStatus = status; }
+    // With false, whether the camera tracks an object; with true, also during a flight to a
+    // moving object.
+    bool IsTrackingMode(bool includeMovingTargetFlight) const;
+    // The tracking observers, for the owner to add and remove (not owned).
+    pz::vector<ICameraTrackingObserver*>& GetTrackTouchControllers() { return m_trackTouchControllers; }
 
     // --- scene node ---
     bool SetPosition(const pz::Vec3<double>& p) override { return SetPosition(p, true); }

@@ -8,6 +8,7 @@
 #include <Platform/Math/Envelope.h>
 
 class Camera;
+class ISceneNode;
 
 class ICameraView : public pzAlloc {
 public:
@@ -50,6 +51,8 @@ public:
     // for its moving target's first valid position.
     enum flightType : int {
         eIdle = 0,
+        ePilotedFly = 0x10,
+        eOrbitDrive = 0x100,
         eTracking = 0x400,
         eGlobeFly = 0x800,
         eFlyToMovingTarget = 0x808,
@@ -70,6 +73,10 @@ public:
     virtual void Set2DScreenRectangle(const pz::Envelope<int>& rectangle) = 0;
     // size = view size; the rectangle and true when one is set, else (0, 0, w, h) and false.
     virtual bool Get2DScreenRectangle(pz::Envelope<int>& rectangle, pz::Vec2<int>& size) const = 0;
+    // The camera's focus object.
+    virtual ISceneNode* GetTrackingObject() const = 0;
+    // Whether the camera moves on by itself: tracking, orbit drive, or piloted flight at a speed.
+    virtual bool IsContinuousMotion() const = 0;
     virtual double GetHeadingDeg(bool fullCircle) const = 0;
     virtual double GetPitchDeg() const = 0;
     virtual double GetRollDeg() const = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Stand-in for the scene view interface of the scene layer until it lands here: only what a
-// camera view tells its parent view when its projection changes. The scene view implements it.
+// camera view tells its parent view when its projection changes, and the listener it asks while
+// tracking. The scene view implements it.
+
+class IViewListener;
 
 class IView {
 public:
@@ -9,4 +12,6 @@ public:
     virtual void SetCullerUpdate() = 0;
     // The next frame is drawn even when nothing else changed.
     virtual void SetForceUpdateFlag() = 0;
+    // The view's listener, or null (not owned).
+    virtual IViewListener* GetListener() const { return nullptr; }
 };
