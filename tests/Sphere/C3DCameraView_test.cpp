@@ -43,11 +43,12 @@ struct SilentObserver : ICameraTrackingObserver {
     void OnExitTracking() override {}
 };
 
-// Stands still at one instant.
+// Stands still at one instant until the test moves it.
 class StoppedClock : public ICameraClockSource {
 public:
     int64 UtcMilliseconds() override { return 1700000000000; }
-    int64 MonotonicMilliseconds() override { return 0; }
+    int64 MonotonicMilliseconds() override { return m_elapsed; }
+    int64 m_elapsed = 0;
 };
 
 class CameraView : public qortest::PlatformTest {
@@ -373,6 +374,57 @@ TEST_F(CameraView, ContinuousMotionIsTrackingOrbitDriveOrPilotedFlightUnderWay)
         m_camera->SetFlightStatus(c.status);
         EXPECT_EQ(view.IsContinuousMotion(), c.want) << c.status;
     }
+}
+
+TEST_F(CameraView, CompletingClearsTheRectangleCancellingKeepsItBothStopTheCamera)
+{
+    const pz::Envelope<int> box(100, 100, 300, 300, false);
+    m_view->Set2DScreenRectangle(box);
+    m_camera->SetFlightStatus(ICameraView::eOrbitDrive);
+    EXPECT_TRUE(m_view->FlyToCancel());
+    EXPECT_EQ(m_camera->GetFlightStatus(), ICameraView::eIdle);
+    EXPECT_TRUE(m_view->Is2DScreenRectangleSet());
+    m_camera->SetFlightStatus(ICameraView::eGlobeFly);
+    EXPECT_TRUE(m_view->FlyToComplete());
+    EXPECT_EQ(m_camera->GetFlightStatus(), ICameraView::eIdle);
+    EXPECT_FALSE(m_view->Is2DScreenRectangleSet());
+    pz::Vec2<double> pos;
+    pz::Vec2<int> size;
+    m_view->Get2DScreenPos(pos, size);
+    EXPECT_EQ(pos, pz::Vec2<double>(0.5, 0.5));
+    // The animated operations start nothing yet.
+    EXPECT_FALSE(m_view->OrbitDrive(100.0, 50.0, 30.0));
+    EXPECT_FALSE(m_view->IsOrbitDrive());
+}
+
+TEST_F(CameraView, MotionQueriesReadTheFlightStatusAndTheLastMove)
+{
+    struct Case {
+        ICameraView::flightType status;
+        bool flying, orbiting;
+    } cases[] = {
+        {ICameraView::eIdle, false, false},     {ICameraView::eOrbitDrive, false, true},
+        {ICameraView::eGlobeFly, true, false},  {ICameraView::eFlyToMovingTarget, true, false},
+        {ICameraView::eLinearFly, true, false}, {ICameraView::eTracking, false, false},
+    };
+    for (const Case& c : cases) {
+        m_camera->SetFlightStatus(c.status);
+        EXPECT_EQ(m_view->FlyToIsactive(), c.flying) << c.status;
+        EXPECT_EQ(m_view->IsOrbitDrive(), c.orbiting) << c.status;
+        EXPECT_EQ(m_view->IsMotionActive(-1), c.status != ICameraView::eIdle) << c.status;
+    }
+    m_camera->SetFlightStatus(ICameraView::eIdle);
+
+    StoppedClock clock;
+    ICameraClockSource* previous = CameraClock::SetSource(&clock);
+    ASSERT_TRUE(m_camera->SetPosition(Vec3d(0, 2, 0), false));
+    clock.m_elapsed = 499;
+    EXPECT_TRUE(m_view->IsMotionActive(500));
+    clock.m_elapsed = 500;
+    EXPECT_FALSE(m_view->IsMotionActive(500));
+    ASSERT_TRUE(m_camera->SetYawPitchRoll(10, 20, 0, false)); // a turn counts as well
+    EXPECT_TRUE(m_view->IsMotionActive(500));
+    CameraClock::SetSource(previous);
 }
 
 } // namespace C3DCameraView_test

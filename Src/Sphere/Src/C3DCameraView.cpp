@@ -48,10 +48,7 @@ C3DCameraView::C3DCameraView(pz::shared_ptr<Camera> camera)
     // A new view starts at rest, whatever the camera was doing for another view.
     if (m_camera)
         m_camera->SetFlightStatus(eIdle);
-    m_movementCallback = nullptr;
-    Clear2DScreenRectangle();
-    m_transitionToIdle = true;
-    m_animateFocusChange = false;
+    FlyToStop(false, true, false);
 }
 
 C3DCameraView::~C3DCameraView()

@@ -13,3 +13,21 @@ double C3DCameraView::GetElevatedAltitude() const
 {
     return 0;
 }
+
+// Without a scene to intersect, no point is looked at and no terrain is known.
+double C3DCameraView::GetViewedPitchDeg() const
+{
+    return 0;
+}
+
+double C3DCameraView::GetTopographyAltitudeMeters(const Cartographic&)
+{
+    return 0;
+}
+
+void C3DCameraView::SetCameraPositionAboveTopography(const Cartographic&) {}
+
+bool C3DCameraView::GetCenterHorizonIntersection(pz::Vec3<double>&)
+{
+    return false;
+}

@@ -138,6 +138,71 @@ public:
     void SetTouchGesturesStates(int states) { m_touchGesturesStates = uint64(int64(states)); }
     void SetTouchGestureEnabledState(int gesture, bool enable);
 
+    // --- animated operations: they start nothing yet and return false ---
+    bool RotatingPowerSpeedZoomCenter(double speed, int durationMs, easingType easing, TCallback* callback) override;
+    bool PowerSpeedZoomCenter(double speed, int durationMs, easingType easing, TCallback* callback) override;
+    bool RotatingPowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs, easingType easing,
+                                TCallback* callback) override;
+    bool PowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs, easingType easing,
+                        TCallback* callback) override;
+    bool RotatingPowerZoomLevelCenter(float level, int durationMs, easingType easing, TCallback* callback) override;
+    bool PowerZoomLevelCenter(float level, int durationMs, easingType easing, TCallback* callback) override;
+    bool RotatingPowerZoomLevel(float level, const pz::Vec2<double>& relativePoint, int durationMs, easingType easing,
+                                TCallback* callback) override;
+    bool PowerZoomLevel(float level, const pz::Vec2<double>& relativePoint, int durationMs, easingType easing,
+                        TCallback* callback) override;
+    void AutoCenterAnyOrientation(const pz::Vec2<double>& headingTilt, int durationMs, easingType easing,
+                                  TCallback* callback) override;
+    void AutoCenterEarth(int durationMs, easingType easing, TCallback* callback) override;
+    bool FlyToIsactive() const override;
+    bool FlyToCancel() override;
+    bool FlyToComplete() override;
+    void FlyToCancelJumpToDestination(bool jump) override;
+    void FlyToDestination(int durationMs, TCallback* callback, TFlyFunction* flyFunction) override;
+    void FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<double> tiltHeading, int durationMs, double distance,
+                          TCallback* callback, FlyEasingData* easing) override;
+    bool OrbitDrive(const pz::Vec3<double>& position, double metersAboveTopo, double headingDeg, double speed,
+                    double pitchDeg) override;
+    bool OrbitDrive(const pz::Vec2<double>& lonLat, double metersAboveTopo, double headingDeg, double speed,
+                    double pitchDeg) override;
+    bool OrbitDrive(double metersAboveTopo, double speed, double pitchDeg) override;
+    bool IsOrbitDrive() const override;
+    bool OrbitDriveStop() override;
+    bool OrbitDriveGetMetersAboveTopo(double& meters) const override;
+    bool OrbitDriveSetMetersAboveTopo(double meters) override;
+    bool OrbitDriveGetHeadingAngleDeg(double& heading) const override;
+    bool OrbitDriveSetHeadingAngleDeg(double heading) override;
+    bool OrbitDriveGetPitchAngleDeg(double& pitch) const override;
+    bool OrbitDriveSetPitchAngleDeg(double pitch) override;
+    bool OrbitDriveGetSpeed(double& speed) const override;
+    bool OrbitDriveSetSpeed(double speed) override;
+    void IncrementCurrentHeadingAlongHorizon(double angleRad) override;
+    void IncrementCurrentHeading(double angleRad) override;
+    void IncrementCurrentPitch(double angleRad) override;
+    void IncrementCurrentRoll(double angleRad) override;
+    void SetCameraBoundingBoxCentered(const pz::Vec2<double>& corner1, const pz::Vec2<double>& corner2) override;
+    bool GlobeFlyToBBox(const pz::Vec2<double>& corner1, const pz::Vec2<double>& corner2, double minimumMeters,
+                        int durationMs, TCallback* callback, easingType easing) override;
+    void AdjustDistanceToTrackingObject(double& distance, double pitchDeg, bool inverse) override;
+    bool TargetRelativeRotationAboutSpecifiedAxisAngleDeg(const pz::Vec3<double>& axis, const pz::Vec3<double>& target,
+                                                          double angleDeg, int durationMs, easingType easing,
+                                                          TCallback* callback, bool notify) override;
+    bool TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const pz::Vec3<double>& axis, const pz::Vec3<double>& target,
+                                                          const pz::Vec3<double>& azimuthAltDist, int durationMs,
+                                                          easingType easing, TCallback* callback,
+                                                          bool notify) override;
+
+    // Stops every animation of the view and the camera: reset forgets the callback untold and
+    // clears the 2D screen rectangle; otherwise the callback hears onComplete (complete, which
+    // also clears the rectangle) or onCanceled. True.
+    bool FlyToStop(bool complete, bool reset, bool finish);
+
+    // --- intersection queries ---
+    double GetViewedPitchDeg() const override;
+    double GetTopographyAltitudeMeters(const Cartographic& place) override;
+    void SetCameraPositionAboveTopography(const Cartographic& place) override;
+    bool GetCenterHorizonIntersection(pz::Vec3<double>& hit) override;
+
     // --- tracking and motion ---
     // Adds o to the camera's tracking observers unless it is there (not owned).
     void RegisterTouchTrackListener(ICameraTrackingObserver* o);
@@ -146,6 +211,7 @@ public:
     // The parent view's listener's tracking orientation when it has a listener, else the node's.
     pz::Quat<double> GetTrackingModeOrientation(ISceneNode* node) const;
     bool IsContinuousMotion() const override;
+    bool IsMotionActive(int ms) const override;
     // When the last zoom started (the construction time until one has).
     uint64 GetLastZoomTranslationTmsec() const { return m_lastZoomTranslationTmsec; }
     // Default step of the heading, pitch and roll commands, radians.

@@ -1,0 +1,109 @@
+// The camera view's animated operations. Stopping is real, so that a new view and every caller
+// can bring the camera to rest; the zooms, flights, orbit drive, auto-centring and rotations
+// start nothing yet and report failure, and their readers find nothing running.
+#include <Sphere/C3DCameraView.h>
+
+#include <Sphere/CCamera.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/ICameraMovementEventCompletedCallback.h>
+
+bool C3DCameraView::FlyToStop(bool complete, bool reset, bool)
+{
+    if (reset) {
+        m_movementCallback = nullptr;
+        Clear2DScreenRectangle();
+    }
+    if (complete)
+        Clear2DScreenRectangle();
+    // Forgotten before it is told, so that a callback starting a new animation keeps its own.
+    ICameraMovementEventCompletedCallback* callback = m_movementCallback;
+    m_movementCallback = nullptr;
+    if (callback) {
+        if (complete)
+            callback->onComplete();
+        else
+            callback->onCanceled();
+    }
+    m_transitionToIdle = true;
+    m_animateFocusChange = false;
+    if (m_camera)
+        m_camera->SetFlightStatus(eIdle);
+    return true;
+}
+
+bool C3DCameraView::FlyToCancel() { return FlyToStop(false, false, false); }
+bool C3DCameraView::FlyToComplete() { return FlyToStop(true, false, false); }
+bool C3DCameraView::OrbitDriveStop() { return FlyToStop(false, false, false); }
+
+void C3DCameraView::FlyToCancelJumpToDestination(bool jump)
+{
+    // Nothing runs that could jump to its end.
+    if (!jump)
+        FlyToCancel();
+}
+
+bool C3DCameraView::FlyToIsactive() const
+{
+    return m_camera && (m_camera->GetFlightStatus() & eGlobeFly) != 0;
+}
+
+bool C3DCameraView::IsOrbitDrive() const
+{
+    return m_camera && m_camera->GetFlightStatus() == eOrbitDrive;
+}
+
+bool C3DCameraView::IsMotionActive(int ms) const
+{
+    if (!m_camera)
+        return false;
+    if (ms < 0)
+        return m_camera->GetFlightStatus() != eIdle;
+    // Unsigned: a stamp ahead of the clock counts as long ago.
+    const uint64 now = CameraUtils::GetTime();
+    return now - m_camera->GetLastTranslationTmsec() < uint64(ms) || now - m_camera->GetLastRotationTmsec() < uint64(ms);
+}
+
+bool C3DCameraView::RotatingPowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::PowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::RotatingPowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::PowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::RotatingPowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::PowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::RotatingPowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
+bool C3DCameraView::PowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
+void C3DCameraView::AutoCenterAnyOrientation(const pz::Vec2<double>&, int, easingType, TCallback*) {}
+void C3DCameraView::AutoCenterEarth(int, easingType, TCallback*) {}
+void C3DCameraView::FlyToDestination(int, TCallback*, TFlyFunction*) {}
+void C3DCameraView::FlyToDestination(const pz::Vec2<double>&, pz::Vec2<double>, int, double, TCallback*, FlyEasingData*) {}
+bool C3DCameraView::OrbitDrive(const pz::Vec3<double>&, double, double, double, double) { return false; }
+bool C3DCameraView::OrbitDrive(const pz::Vec2<double>&, double, double, double, double) { return false; }
+bool C3DCameraView::OrbitDrive(double, double, double) { return false; }
+bool C3DCameraView::OrbitDriveGetMetersAboveTopo(double&) const { return false; }
+bool C3DCameraView::OrbitDriveSetMetersAboveTopo(double) { return false; }
+bool C3DCameraView::OrbitDriveGetHeadingAngleDeg(double&) const { return false; }
+bool C3DCameraView::OrbitDriveSetHeadingAngleDeg(double) { return false; }
+bool C3DCameraView::OrbitDriveGetPitchAngleDeg(double&) const { return false; }
+bool C3DCameraView::OrbitDriveSetPitchAngleDeg(double) { return false; }
+bool C3DCameraView::OrbitDriveGetSpeed(double&) const { return false; }
+bool C3DCameraView::OrbitDriveSetSpeed(double) { return false; }
+void C3DCameraView::IncrementCurrentHeadingAlongHorizon(double) {}
+void C3DCameraView::IncrementCurrentHeading(double) {}
+void C3DCameraView::IncrementCurrentPitch(double) {}
+void C3DCameraView::IncrementCurrentRoll(double) {}
+void C3DCameraView::SetCameraBoundingBoxCentered(const pz::Vec2<double>&, const pz::Vec2<double>&) {}
+bool C3DCameraView::GlobeFlyToBBox(const pz::Vec2<double>&, const pz::Vec2<double>&, double, int, TCallback*, easingType)
+{
+    return false;
+}
+void C3DCameraView::AdjustDistanceToTrackingObject(double&, double, bool) {}
+bool C3DCameraView::TargetRelativeRotationAboutSpecifiedAxisAngleDeg(const pz::Vec3<double>&, const pz::Vec3<double>&,
+                                                                     double, int, easingType, TCallback*, bool)
+{
+    return false;
+}
+bool C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const pz::Vec3<double>&, const pz::Vec3<double>&,
+                                                                     const pz::Vec3<double>&, int, easingType,
+                                                                     TCallback*, bool)
+{
+    return false;
+}
