@@ -160,6 +160,18 @@ TEST_F(CameraView, NearAndFarFollowTheAltitude)
         EXPECT_EQ(nearDist, d.nearDist) << d.elevated << " " << d.collision;
         EXPECT_EQ(farDist, d.farDist) << d.elevated << " " << d.collision;
     }
+    // The renderer's projection takes the drawing pair; near and far read back from its third and
+    // fourth columns. No object lies in front of the camera, so the pair for c >= -100 applies.
+    struct Drawn {
+        double altitude, nearDist, farDist;
+    } drawn[] = {{0.0013, 1e-6, 0.004}, {2.0, 1e-4, 100}};
+    for (const Drawn& d : drawn) {
+        Pose(0, 0, d.altitude, 0, 0);
+        const pz::Mat4<float>& p = m_view->GetDrawingPerspective();
+        EXPECT_NEAR(p.m[14] / (p.m[10] - 1), d.nearDist, d.nearDist * 1e-3) << d.altitude;
+        // m[10] + 1 cancels in single precision when far / near is large: a few per cent.
+        EXPECT_NEAR(p.m[14] / (p.m[10] + 1), d.farDist, d.farDist * 0.05) << d.altitude;
+    }
 }
 
 TEST_F(CameraView, RayAndScreenPointOfTheFocus)
