@@ -110,6 +110,10 @@ TEST_F(CameraView, HalfAnglesFollowTheFocusPoint)
     EXPECT_EQ(pixels, 0.0);
     EXPECT_EQ(m_view->GetScreenCenterPosPix(), pz::Vec2<float>(0, 0));
     EXPECT_EQ(m_view->GetViewCenter(), pz::Vec2<float>(640, 360));
+    m_view->InitIntersection(nullptr);
+    EXPECT_NEAR(m_view->GetFovAngleDeg(pixels), 45.0 * 720 / 1280, 1e-12);
+    EXPECT_EQ(pixels, 720.0);
+    EXPECT_EQ(m_view->GetScreenCenterPosPix(), pz::Vec2<float>(640, 360));
 
     m_view->Set2DScreenPos(pz::Vec2<double>(0.5, 0.75), false);
     m_view->GetFovTopLeftBottomRight(left, top, right, bottom);
@@ -198,6 +202,8 @@ TEST_F(CameraView, RayAndScreenPointOfTheFocus)
     EXPECT_FALSE(inDepth);
     m_view->TransformToScreen(m_camera->GetPosition() + fwd * 1e-5, &inDepth);
     EXPECT_FALSE(inDepth);
+    EXPECT_TRUE(m_view->IsPointVisible(m_camera->GetPosition() + fwd * 0.5));
+    EXPECT_FALSE(m_view->IsPointVisible(m_camera->GetPosition() - fwd * 0.5));
 }
 
 TEST_F(CameraView, ScreenToSphere)

@@ -1,8 +1,14 @@
-// Stand-in for the camera view's intersection and altitude queries until they land here: no
-// scene core answers yet, so there is no object in front of the camera and no elevated altitude
-// (the projection then takes the camera's altitude above the sphere). Their owner replaces these
-// bodies; the projection does not change.
+// Stand-in for the camera view's intersection and altitude queries until they land here: the
+// scene core is stored but not asked yet, so there is no object in front of the camera and no
+// elevated altitude (the projection then takes the camera's altitude above the sphere). Their
+// owner replaces these bodies; the projection does not change.
 #include <Sphere/C3DCameraView.h>
+
+void C3DCameraView::InitIntersection(ISceneCore* sceneCore)
+{
+    m_sceneCore = sceneCore;
+    m_intersectionReady = true;
+}
 
 double C3DCameraView::GetCollisionMetersToNearestObjectFromCameraPosition() const
 {

@@ -198,6 +198,9 @@ public:
     bool FlyToStop(bool complete, bool reset, bool finish);
 
     // --- intersection queries ---
+    // Hands over the scene the queries intersect (not owned); the scene view calls it on its
+    // first update.
+    void InitIntersection(ISceneCore* sceneCore);
     double GetViewedPitchDeg() const override;
     double GetTopographyAltitudeMeters(const Cartographic& place) override;
     void SetCameraPositionAboveTopography(const Cartographic& place) override;
