@@ -342,6 +342,25 @@ TEST_F(CameraView, ANewViewStopsTheCameraAndStampsItsCreation)
     CameraClock::SetSource(previous);
 }
 
+TEST_F(CameraView, RefusedAllocationsLeaveTheViewUsable)
+{
+    C3DCameraView fresh(m_camera);
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(1));
+        EXPECT_FALSE(fresh.Init(640, 480));
+        EXPECT_EQ(fresh.GetFrustum(), nullptr);
+    }
+    EXPECT_TRUE(fresh.Init(640, 480));
+    EXPECT_NE(fresh.GetFrustum(), nullptr);
+
+    SilentObserver a;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        fresh.RegisterTouchTrackListener(&a);
+    }
+    EXPECT_TRUE(m_camera->GetTrackTouchControllers().empty());
+}
+
 TEST_F(CameraView, TrackListenersAreKeptOnceEachInOrder)
 {
     SilentObserver a, b, unknown;
