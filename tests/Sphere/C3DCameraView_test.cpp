@@ -2,12 +2,12 @@
 // projection, screen-world transforms, the 2D screen position and rectangle, and gesture bits.
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
-#include <Sphere/CameraClock.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/ICameraTrackingObserver.h>
 #include <Sphere/IView.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneNode.h>
+#include <support/FakeCameraClock.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -41,14 +41,6 @@ struct SilentObserver : ICameraTrackingObserver {
     void OnExitManuallyAdjustedTracking() override {}
     void OnEnterTracking() override {}
     void OnExitTracking() override {}
-};
-
-// Stands still at one instant until the test moves it.
-class StoppedClock : public ICameraClockSource {
-public:
-    int64 UtcMilliseconds() override { return 1700000000000; }
-    int64 MonotonicMilliseconds() override { return m_elapsed; }
-    int64 m_elapsed = 0;
 };
 
 class CameraView : public qortest::PlatformTest {
@@ -329,8 +321,7 @@ TEST_F(CameraView, AttitudeAndFreeze)
 
 TEST_F(CameraView, ANewViewStopsTheCameraAndStampsItsCreation)
 {
-    StoppedClock clock;
-    ICameraClockSource* previous = CameraClock::SetSource(&clock);
+    qortest::ScopedFakeCameraClock clock(1700000000000);
     m_camera->SetFlightStatus(ICameraView::eOrbitDrive);
     C3DCameraView fresh(m_camera);
     EXPECT_EQ(m_camera->GetFlightStatus(), ICameraView::eIdle);
@@ -339,7 +330,6 @@ TEST_F(CameraView, ANewViewStopsTheCameraAndStampsItsCreation)
     EXPECT_EQ(fresh.GetCameraUpdateCycle(), 0u);
     EXPECT_FALSE(fresh.Is2DScreenRectangleSet());
     EXPECT_EQ(fresh.GetViewId(), m_view->GetViewId() + 1);
-    CameraClock::SetSource(previous);
 }
 
 TEST_F(CameraView, RefusedAllocationsLeaveTheViewUsable)
@@ -452,16 +442,14 @@ TEST_F(CameraView, MotionQueriesReadTheFlightStatusAndTheLastMove)
     }
     m_camera->SetFlightStatus(ICameraView::eIdle);
 
-    StoppedClock clock;
-    ICameraClockSource* previous = CameraClock::SetSource(&clock);
+    qortest::ScopedFakeCameraClock clock;
     ASSERT_TRUE(m_camera->SetPosition(Vec3d(0, 2, 0), false));
-    clock.m_elapsed = 499;
+    clock.Advance(499);
     EXPECT_TRUE(m_view->IsMotionActive(500));
-    clock.m_elapsed = 500;
+    clock.Advance(1);
     EXPECT_FALSE(m_view->IsMotionActive(500));
     ASSERT_TRUE(m_camera->SetYawPitchRoll(10, 20, 0, false)); // a turn counts as well
     EXPECT_TRUE(m_view->IsMotionActive(500));
-    CameraClock::SetSource(previous);
 }
 
 } // namespace C3DCameraView_test

@@ -93,6 +93,7 @@ public:
 class CameraProbe : public Camera {
 public:
     void SetFlightStatus(int status) { m_flightStatus = ICameraView::flightType(status); }
+    void SetFlyToMovingTarget(bool moving) { m_flyToMovingTarget = moving; }
     std::size_t HistorySize() const { return m_cameraHistory.size(); }
     uint64 LastSampleTime() const { return m_cameraHistory.back().timeMsec; }
 };
@@ -662,6 +663,28 @@ TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
               std::vector<std::string>(
                   {"Camera::GetNextFramePositionAndOrientation|efltStat == ICameraView::flightType::eIdle|CCamera:3388"}));
     EXPECT_EQ(pos, pz::Vec3<double>(7, 7, 7));
+}
+
+TEST_F(CameraTest, TrackingModeCountsAFlightToAMovingObjectOnlyWhenAsked)
+{
+    struct Case {
+        int status;
+        bool movingTarget, tracking, trackingOrFollowing;
+    };
+    const Case cases[] = {
+        {ICameraView::eIdle, true, false, false},
+        {ICameraView::eTracking, false, true, true},
+        {ICameraView::eGlobeFly, true, false, true},           // following a moving object
+        {ICameraView::eFlyToMovingTarget, true, false, true},  // still waiting for its position
+        {ICameraView::eGlobeFly, false, false, false},
+        {ICameraView::eLinearFly, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Cam().SetFlightStatus(c.status);
+        Cam().SetFlyToMovingTarget(c.movingTarget);
+        EXPECT_EQ(Cam().IsTrackingMode(false), c.tracking) << c.status << " " << c.movingTarget;
+        EXPECT_EQ(Cam().IsTrackingMode(true), c.trackingOrFollowing) << c.status << " " << c.movingTarget;
+    }
 }
 
 TEST_F(CameraTest, SinglePrecisionAndAngleSettersGoThroughTheCheckedSetters)
