@@ -4,6 +4,7 @@
 // two slots, so operation n of the interface (the destructor being the first) sits at index n.
 #include <Renderer/IRenderer.h>
 #include <Renderer/IShaderManager.h>
+#include <Renderer/ITextureAtlas.h>
 #include <Renderer/Renderer.h>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -230,6 +231,21 @@ TEST(RendererSlots, EveryShaderManagerOperationSitsInItsSlot)
         {SlotOf(&M::UploadUniformMatrix2fv), 28, "UploadUniformMatrix2fv"},
         {SlotOf(&M::UploadUniformMatrix3fv), 29, "UploadUniformMatrix3fv"},
         {SlotOf(&M::UploadUniformMatrix4fv), 30, "UploadUniformMatrix4fv"},
+    };
+    for (const Slot& s : slots)
+        EXPECT_EQ(s.slot, s.expected) << s.name;
+}
+
+// The texture atlas's operations after its destructor, as the text renderer calls them.
+TEST(RendererSlots, EveryTextureAtlasOperationSitsInItsSlot)
+{
+    using A = renderer::ITextureAtlas;
+    const Slot slots[] = {
+        {SlotOf(&A::Construct), 2, "Construct"},         {SlotOf(&A::Release), 3, "Release"},
+        {SlotOf(&A::AddTexture), 4, "AddTexture"},       {SlotOf(&A::Reset), 5, "Reset"},
+        {SlotOf(&A::GetColorFormat), 6, "GetColorFormat"}, {SlotOf(&A::GetWidth), 7, "GetWidth"},
+        {SlotOf(&A::GetHeight), 8, "GetHeight"},         {SlotOf(&A::GetTextureId), 9, "GetTextureId"},
+        {SlotOf(&A::SetActive), 10, "SetActive"},
     };
     for (const Slot& s : slots)
         EXPECT_EQ(s.slot, s.expected) << s.name;

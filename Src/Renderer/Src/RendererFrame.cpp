@@ -1,9 +1,10 @@
 // The renderer core's life: set-up, the frame, a context reset, and the listeners, which reach
-// the GPU object manager and the shader manager that the core owns.
+// the GPU object manager and the shader manager that the core owns; and the atlases it makes.
 #include <Platform/IO/Log.h>
 #include <Platform/Utils/System.h>
 #include <Renderer/Renderer.h>
 #include <Renderer/ShaderManager.h>
+#include <Renderer/TextureAtlas.h>
 #include <Renderer/TextureManager.h>
 
 #include <utility>
@@ -197,6 +198,12 @@ uint64 CRenderer::GetMaxMemoryUsed() const { return m_pTextureMgr != nullptr ? m
 bool CRenderer::NotifyDraw(uint32 attributeMask)
 {
     return m_pShaderMgr != nullptr && m_pShaderMgr->NotifyDraw(attributeMask);
+}
+
+bool CRenderer::Produce(ITextureAtlas*& atlas)
+{
+    atlas = new CTextureAtlas(this);
+    return atlas != nullptr;
 }
 
 } // namespace renderer

@@ -70,7 +70,6 @@ public:
     void UpdateActiveTextureUnit(uint32 unit) override;
 
     // Textures, buffers, framebuffers, render buffers, read-back and the draw path.
-    bool Produce(ITextureAtlas*& atlas) override;
     uint32 LoadTexture(const TTextureParam& param, const pz::StringW* path, TImageFileFormat format,
                        pz::Offscreen::PColorDepth depth) override;
     uint32 LoadTexture(const TTextureParam& param, pz::Stream* stream, TImageFileFormat format,

@@ -142,6 +142,8 @@ public:
     // May come before Init: the GPU object manager is made when missing.
     void RegisterObserver(IRenderingListener* listener) override;
     void UnregisterObserver(IRenderingListener* listener) override;
+    // A new CTextureAtlas of this renderer, owned by the caller; null and false when out of memory.
+    bool Produce(ITextureAtlas*& atlas) override;
 
     // Forwarders to the GPU object manager. Without a manager (before Init, or when a listener's
     // registration could not make one) they do nothing and answer false, 0, or 0xFFFFFFFF for an id.
