@@ -221,6 +221,22 @@ TEST_F(GenericTilesCacheAccess, UnusableCacheIsDroppedAndRecreated)
     }
 }
 
+// Deleting closes without commit and removes both files; the result is the AND of both.
+TEST_F(GenericTilesCacheAccess, DeleteCacheDbRemovesBothFiles)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+    EXPECT_TRUE(Impl(c).DeleteCacheDb());
+    EXPECT_FALSE(Impl(c).IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(File("cache.toc")));
+    EXPECT_FALSE(std::filesystem::exists(File("cache.bin")));
+    ASSERT_TRUE(Open(c));
+    std::filesystem::remove(File("cache.bin"));
+    EXPECT_FALSE(Impl(c).DeleteCacheDb()) << "the page file was already gone";
+    EXPECT_FALSE(std::filesystem::exists(File("cache.toc")));
+}
+
 // A new cache whose files cannot be made fails with the step in the last error.
 TEST_F(GenericTilesCacheAccess, FailedOpenRecordsItsStep)
 {
