@@ -29,7 +29,14 @@ bool CGenericTilesCache::OpenCache(const pz::StringW& folder, const pz::StringW&
     return false;
 }
 
-void CGenericTilesCache::CloseCache() { m_impl.reset(); }
+void CGenericTilesCache::CloseCache()
+{
+    // Closed here, not only by the destruction: a timer tick may hold the object a moment longer,
+    // and its late close must not write into files that a new open already uses.
+    if (m_impl)
+        m_impl->CloseCache(true);
+    m_impl.reset();
+}
 
 bool CGenericTilesCache::IsOpen() const { return m_impl && m_impl->IsOpen(); }
 bool CGenericTilesCache::IsEmpty() const { return m_impl->GetStorageEnd() == CGenericTilesCacheImpl::kHeaderSize; }

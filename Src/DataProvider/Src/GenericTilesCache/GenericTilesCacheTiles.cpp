@@ -104,7 +104,7 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
 bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
 {
     if (entry.m_size == 0) {
-        const uint32 level = m_params.m_getLevel(entry.m_tileId);
+        const uint32 level = qttools::TTileIdOps64::GetLevel64(entry.m_tileId);
         // Ids without a level marker (tile id 1) never go stale.
         if (level == qttools::TTileIdOps64::InvalidLevel || level <= m_params.m_fullCoverageMinLevel)
             return true;
