@@ -55,6 +55,11 @@ public:
         pz::ThreadSyncLock lock(c.m_zonesSync);
         return c.m_zonesCache && c.m_zonesCache->get(zoneId, false) != nullptr;
     }
+    static std::size_t ZonesMemSize(CGenericTilesCacheImpl& c)
+    {
+        pz::ThreadSyncLock lock(c.m_zonesSync);
+        return c.m_zonesCache ? c.m_zonesCache->mem_size() : 0;
+    }
     // Closes the page file and reopens it in stream, which takes its place.
     static bool Install(CGenericTilesCacheImpl& c, pz::BinFile* stream)
     {

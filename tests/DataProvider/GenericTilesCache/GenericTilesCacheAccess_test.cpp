@@ -261,6 +261,7 @@ TEST_F(GenericTilesCacheAccess, CommitWritesDirtyZonesAndReadZonesAtClose)
     const uint64 a = Tile(1), b = Tile(40);
     const unsigned long zoneA = static_cast<unsigned long>(Tile(0, 0, 11));
     {
+        qortest::ScopedSqlTrace trace; // sees the connections opened after it
         CGenericTilesCache c;
         ASSERT_TRUE(Open(c));
         Impl(c).TimerEvent();
@@ -268,14 +269,28 @@ TEST_F(GenericTilesCacheAccess, CommitWritesDirtyZonesAndReadZonesAtClose)
         ASSERT_TRUE(Add(c, a, 10, 1));
         ASSERT_TRUE(Add(c, b, 10, 1));
         EXPECT_EQ(CacheAccess::Pending(Impl(c)), 2u);
+        trace.Clear();
         Impl(c).TimerEvent();
+        // Both zones in one transaction.
+        std::vector<std::string> kinds;
+        for (const std::string& text : trace.texts())
+            kinds.push_back(text.substr(0, 6));
+        EXPECT_EQ(kinds, (std::vector<std::string>{"BEGIN ", "INSERT", "INSERT", "COMMIT"}));
         EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
         EXPECT_EQ(ZoneRows(), 2);
     }
     ASSERT_TRUE(TocExec("update Zones set accessed_timestamp=5"));
     CGenericTilesCache c;
-    ASSERT_TRUE(Open(c));
-    EXPECT_EQ(Get(c, a).second, 1u);
+    {
+        qortest::ScopedSqlTrace trace;
+        ASSERT_TRUE(Open(c));
+        trace.Clear();
+        EXPECT_EQ(Get(c, a).second, 1u);
+        EXPECT_EQ(trace.texts(), (std::vector<std::string>{"SELECT tiles FROM Zones WHERE zone_id=?"}));
+        trace.Clear();
+        EXPECT_EQ(Get(c, a).second, 1u);
+        EXPECT_TRUE(trace.texts().empty()) << "a cached zone is not read again";
+    }
     EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
     Impl(c).TimerEvent();
     EXPECT_EQ(ZoneRow(zoneA, "accessed_timestamp"), "5") << "read only: not the timer's";
@@ -325,6 +340,30 @@ TEST_F(GenericTilesCacheAccess, CloseWritesZonesThenFreeList)
     ASSERT_TRUE(Open(c));
     EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(10, 1)), 2u));
     EXPECT_EQ(FreeList(c).size(), 2u);
+}
+
+// A close without commit loses the changes since the last commit and the free list; the cache
+// opens again with what was committed.
+TEST_F(GenericTilesCacheAccess, CloseWithoutCommitKeepsCommittedTiles)
+{
+    {
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+        Impl(c).CommitCacheToStorage(true);
+        ASSERT_TRUE(Add(c, Tile(2), 10, 2));
+        ASSERT_TRUE(Add(c, Tile(1), 20, 3));
+        Impl(c).CloseCache(false);
+    }
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(Tile(2), size, stamp));
+    EXPECT_TRUE(FreeList(c).empty());
+    // Tile 1's committed entry names a page that its replacement took over: it is not served.
+    EXPECT_EQ(Get(c, Tile(1)).second, ~0u);
+    EXPECT_TRUE(Add(c, Tile(3), 10, 4));
+    EXPECT_EQ(Get(c, Tile(3)).second, 4u);
 }
 
 // The tile operations, one scenario per row on a fresh cache.
@@ -519,7 +558,10 @@ TEST_F(GenericTilesCacheAccess, ZonesCacheEvictsLeastRecentAfterFlush)
     ASSERT_TRUE(Open(c, Params(2)));
     CGenericTilesCacheImpl& impl = Impl(c);
     const uint64 a = Tile(0), b = Tile(4), d = Tile(8);
+    const std::size_t empty = CacheAccess::ZonesMemSize(impl);
+    EXPECT_GT(empty, 0u) << "the index and the entries";
     ASSERT_TRUE(Add(c, a, 10, 1));
+    EXPECT_GE(CacheAccess::ZonesMemSize(impl), empty + sizeof(dp::cache::TTileAccess)) << "and the tile lists";
     ASSERT_TRUE(Add(c, b, 10, 1));
     uint32 size = 0, stamp = 0;
     EXPECT_TRUE(c.IsTileCached(a, size, stamp));
