@@ -153,6 +153,7 @@ bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, b
     }
     std::size_t index = 0;
     if (!loaded) {
+        // The zone could not be read: the operation fails, its row is gone.
     } else if (!FindTile(zone, tileId, index)) {
         if (add) {
             TStepContext context{tileId, now, it, zone, index};
