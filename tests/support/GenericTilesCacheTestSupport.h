@@ -45,6 +45,21 @@ public:
     static pz::deque<int64>& FreePages(CGenericTilesCacheImpl& c) { return c.m_freePages; }
     static pz::BinFile& Storage(CGenericTilesCacheImpl& c) { return *c.m_storage; }
     static const pz::shared_ptr<pz::SQLDatabase>& Database(CGenericTilesCacheImpl& c) { return c.m_db; }
+    static void SetLastTrim(CGenericTilesCacheImpl& c, uint32 t) { c.m_lastTrim.store(t); }
+    static uint32 Pending(CGenericTilesCacheImpl& c) { return c.m_pending.load(); }
+    static pz::ReadWriteSync& Gate(CGenericTilesCacheImpl& c) { return c.m_gate; }
+    static unsigned long ZoneOf(CGenericTilesCacheImpl& c, uint64 tileId) { return c.m_zonesDef.ZoneOf(tileId); }
+    // Whether the zone has an entry in the zones cache; under the zones lock.
+    static bool ZoneCached(CGenericTilesCacheImpl& c, unsigned long zoneId)
+    {
+        pz::ThreadSyncLock lock(c.m_zonesSync);
+        return c.m_zonesCache && c.m_zonesCache->get(zoneId, false) != nullptr;
+    }
+    static std::size_t ZonesMemSize(CGenericTilesCacheImpl& c)
+    {
+        pz::ThreadSyncLock lock(c.m_zonesSync);
+        return c.m_zonesCache ? c.m_zonesCache->mem_size() : 0;
+    }
     // Closes the page file and reopens it in stream, which takes its place.
     static bool Install(CGenericTilesCacheImpl& c, pz::BinFile* stream)
     {

@@ -68,6 +68,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <StyleWriter/StyleWriter.h>
 #include <MapSchemeWriter/MapSchemeWriter.h>
+#include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/Strings/Crc.h>
 
@@ -2754,6 +2755,46 @@ void GenericCacheSeeds()
     }
 }
 
+// Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
+// one-page and a three-page tile and the page file; the same cut inside its last page.
+void GenericCacheAccessSeeds()
+{
+    const std::string folder = qorfuzz::ScratchPath("generic-cache-access-seeds");
+    fs::create_directories(folder);
+    const std::u16string wfolder = qorfuzz::ToU16(folder);
+    dp::cache::TCacheParams params = dp::cache::CGenericTilesCache::DefaultParams();
+    params.m_version = 1;
+    params.m_pageSize = 1024;
+    const uint64 tiles[] = {qttools::TTileIdOps64::BuildID64(4, 4, 13), qttools::TTileIdOps64::BuildID64(5, 4, 13),
+                            qttools::TTileIdOps64::BuildID64(6, 5, 13)};
+    const uint32 sizes[] = {0, 600, 2500};
+    {
+        dp::cache::CGenericTilesCache c;
+        if (!c.OpenCache(StringW(wfolder.c_str()), StringW(u"cache"), params))
+            return Fail("generic cache access open");
+        for (int i = 0; i < 3; ++i) {
+            BinMem payload;
+            for (uint32 k = 0; k < sizes[i]; ++k) {
+                const unsigned char b = static_cast<unsigned char>(k * 3 + static_cast<uint32>(i));
+                payload.Write(&b, 1);
+            }
+            if (!c.AddCachedTile(tiles[i], payload, sizes[i], static_cast<uint32>(i)))
+                return Fail("generic cache access add");
+        }
+    }
+    auto db = SQLDatabase::GetDB(qorfuzz::ToU16(folder + "/cache.toc").c_str());
+    shared_ptr<SQLStatement> query = db ? db->CreateStatement("SELECT tiles FROM Zones") : nullptr;
+    BinMem record;
+    SQLStatement::TRow<BinMem&> row(record);
+    if (!query || !query->QueryRow(row) || record.GetSize() == 0)
+        return Fail("generic cache access record");
+    const std::string rec = Bytes(record);
+    const std::string length{static_cast<char>(rec.size() & 0xFF), static_cast<char>(rec.size() >> 8)};
+    const std::string bin = ReadFile(folder + "/cache.bin");
+    Seed("GenericTilesCacheAccess", "closed", length + rec + bin);
+    Seed("GenericTilesCacheAccess", "cut", length + rec + bin.substr(0, bin.size() > 600 ? bin.size() - 600 : 0));
+}
+
 // Services-list replies; the first byte of a seed seeds the fuzz target's piece sizes.
 void ServicesListSeeds()
 {
@@ -2952,6 +2993,7 @@ int main(int argc, char** argv)
     InfoRecordSeeds();
     InfoReplySeeds();
     GenericCacheSeeds();
+    GenericCacheAccessSeeds();
     ServicesListSeeds();
     OverlayInfoBodySeeds();
     return g_Failures == 0 ? 0 : 1;

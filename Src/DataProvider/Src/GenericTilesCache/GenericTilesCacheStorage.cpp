@@ -3,6 +3,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 #include <Platform/IO/FileUtils.h>
 #include <Platform/Utils/Exception.h>
+#include <Platform/Utils/Platform.h>
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
@@ -36,11 +37,10 @@ bool WriteAll(pz::BinFile& file, const void* data, unsigned long n)
 
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
                                                const TCacheParams& params)
-    : m_params(params), m_folder(folder), m_name(name), m_storage(new pz::BinFile())
+    : pz::EmulTimer(pz::Platform::GetBckTimer(false)), m_params(params), m_folder(folder), m_name(name),
+      m_storage(new pz::BinFile())
 {
 }
-
-CGenericTilesCacheImpl::~CGenericTilesCacheImpl() = default;
 
 pz::StringW CGenericTilesCacheImpl::GetStoragePath(const pz::StringW& folder, const pz::StringW& name,
                                                    const char16_t* extension)

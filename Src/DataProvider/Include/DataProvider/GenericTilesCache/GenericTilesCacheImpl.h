@@ -10,6 +10,8 @@
 // crash only forgets the free list.
 #include <DataProvider/GenericTilesCache/CacheParams.h>
 #include <DataProvider/GenericTilesCache/TileAccess.h>
+#include <DataProvider/GenericTilesCache/ZonesCache.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/SQL/SQLDatabase.h>
@@ -18,6 +20,7 @@
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ReadWriteSync.h>
 #include <Platform/Threads/ThreadSync.h>
 
 #include <atomic>
@@ -25,12 +28,16 @@
 namespace dp {
 namespace cache {
 
-class CGenericTilesCacheImpl : public pzAlloc {
+// Opened, it commits its changed zones every 500 ms on the background timer, on which it may also
+// be destroyed (a tick holds it alive).
+class CGenericTilesCacheImpl : public pz::EmulTimer, public pz::enable_shared_from_this<CGenericTilesCacheImpl> {
 public:
     static constexpr uint32 kHeaderSize = 512;
+    static constexpr uint32 kCommitPeriodMs = 500;
 
     CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params);
-    ~CGenericTilesCacheImpl();
+    // Closes with a commit.
+    ~CGenericTilesCacheImpl() override;
     CGenericTilesCacheImpl(const CGenericTilesCacheImpl&) = delete;
     CGenericTilesCacheImpl& operator=(const CGenericTilesCacheImpl&) = delete;
 
@@ -67,7 +74,54 @@ public:
     bool DecodeTilesBlob(pz::BinMem& record, TZoneTilesAccess& entries);
     bool FlushZoneEntry(TTileId zoneId, TTZoneTilesInfo& zone);
 
+    // Opens or creates the cache's files; an existing cache that cannot be used is deleted and
+    // made anew. False leaves it closed, with the last error's code 1 (".toc") or 2 (".bin").
+    bool OpenCache(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params);
+    // Waits for running operations; commit: flush every changed zone, then store the free list.
+    void CloseCache(bool commit);
+    bool IsOpen() const;
+    void CommitCacheToStorage(bool onlyDirty);
+    void TimerEvent() override;
+    pz::shared_ptr<pz::EmulTimer> GetSafeRef() const override;
+    // Closes without commit and deletes both files: the AND of both deletions.
+    bool DeleteCacheDb();
+
+    // False when the tile is absent, stale or damaged, or the cache is closed or full.
+    bool AddCachedTile(uint64 tileId, const pz::BinMem& data, uint32 size, uint32 stamp);
+    // An empty tile leaves data as it is.
+    bool GetCachedTile(uint64 tileId, pz::BinMem& data, uint32& stamp);
+    bool IsTileCached(uint64 tileId, uint32& size, uint32& stamp);
+    // Tests the root tile of the tile's zone, whose id goes to zoneTileId.
+    bool IsTileZoneCached(uint64 tileId, uint64& zoneTileId, uint32& stamp);
+    bool UpdateCachedTileStamp(uint64 tileId, uint32 stamp);
+    bool DelCachedTile(uint64 tileId);
+    // Rewrites the tile into the lowest free pages; the pages read (0: nothing done). watch as in
+    // FreeTilePages.
+    uint32 RelCachedTile(uint64 tileId, int64& watch);
+
+    // What a tile operation works on once its zone is found and locked.
+    struct TStepContext {
+        uint64 m_tileId;
+        uint32 m_now;
+        CZonesCache::LockedIterator& m_it;
+        TTZoneTilesInfo& m_zone;
+        std::size_t m_index; // of the tile's entry in m_zone.m_entries
+    };
+    class ITileStep {
+    public:
+        virtual bool Run(TStepContext& context) = 0;
+
+    protected:
+        ~ITileStep() = default;
+    };
+    // The lookup of every tile operation but add. change: the step changes the zone, which is
+    // then locked for writing; add: the zone is kept for writing and the step runs also when the
+    // tile is absent (m_index = its insertion point).
+    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add);
+
     const TCacheParams& GetParameters() const { return m_params; }
+    const pz::StringW& GetPath() const { return m_folder; }
+    const pz::StringW& GetName() const { return m_name; }
     uint64 GetStorageEnd() const { return m_storageEnd.load(); }
     uint32 GetLastTrim() const { return m_lastTrim.load(); }
 
@@ -83,6 +137,23 @@ private:
     // Sets the last error and logs the write's (or free's) fail point as function's line; false.
     bool WriteFailed(const char* function, uint32 failPoint);
     bool FreeFailed(const char* function, uint32 failPoint);
+    friend class CZonesCache;
+
+    bool OpenLocked(const pz::StringW& folder, const pz::StringW& name, const TCacheParams& params, bool retry);
+    void CloseLocked(bool commit);
+    bool DeleteCacheDbLocked();
+    void CommitLocked(bool onlyDirty);
+    bool BeginZonesTransaction();
+    bool EndZonesTransaction();
+    // Reads the zone's row into zone; a row that cannot be used is deleted and the zone emptied.
+    bool LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now, uint32 accessTimeWithoutRow);
+    bool DeleteZoneRow(unsigned long zoneId, const char* function);
+    bool IsEntryValid(const TTileAccess& entry);
+    // Finds the tile again after the zone lock was upgraded; false when it is gone.
+    static bool FindTile(const TTZoneTilesInfo& zone, uint64 tileId, std::size_t& index);
+    void ZoneChanged(TTZoneTilesInfo& zone);
+    bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
+    static uint32 Now();
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
@@ -99,6 +170,13 @@ private:
     std::atomic<uint32> m_lastTrim{0};
     pz::ThreadSync m_storageSync;   // all I/O on the page file
     pz::ThreadSync m_freePagesSync; // the free list and page allocation; never held while taking the storage lock
+    CQTreeZones m_zonesDef;
+    pz::unique_ptr<CZonesCache> m_zonesCache; // present while open
+    pz::ThreadSync m_zonesSync;               // the zones cache's index, LRU order and eviction; commits
+    std::atomic<uint32> m_pending{0};         // zone changes since the last commit
+    // Held shared by every tile operation and the timer's commit, before the zones lock, and
+    // exclusively by open and close: the zones cache is never destroyed under a running operation.
+    mutable pz::ReadWriteSync m_gate;
 };
 
 } // namespace cache

@@ -3,6 +3,7 @@
 // it in memory.
 #include <DataProvider/DataProviderTypes.h>
 #include <Platform/STL/stl_vector.h>
+#include <Platform/Threads/ReadWriteSync.h>
 #include <Platform/Types.h>
 
 #include <atomic>
@@ -41,7 +42,20 @@ using TZoneTilesAccess = pz::vector<TTileAccess>;
 
 // One zone in memory: what its flush writes and what tells whether it must.
 struct TTZoneTilesInfo {
+    TTZoneTilesInfo() = default;
+    // Copies the zone's data; the lock and the pins belong to the slot and stay.
+    TTZoneTilesInfo& operator=(const TTZoneTilesInfo& o)
+    {
+        m_entries = o.m_entries;
+        m_accessTime.store(o.m_accessTime.load());
+        m_flushTime = o.m_flushTime;
+        m_dirty = o.m_dirty;
+        return *this;
+    }
+
     TZoneTilesAccess m_entries;
+    pz::ReadWriteSync m_lock;            // held by the operation that uses the zone
+    std::atomic<int32> m_pins{0};        // running operations on the zone: never evicted while above 0
     std::atomic<uint32> m_accessTime{0}; // seconds since 1970, UTC
     uint32 m_flushTime = 0;              // of the last successful flush; 0 after a load
     bool m_dirty = false;

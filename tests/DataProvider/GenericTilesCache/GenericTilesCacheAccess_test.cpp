@@ -1,0 +1,676 @@
+#include <DataProvider/GenericTilesCache/GenericTilesCache.h>
+#include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
+
+#include "support/CaptureLog.h"
+#include "support/Eventually.h"
+#include "support/GenericTilesCacheTestSupport.h"
+
+#include <Platform/Strings/Crc.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace GenericTilesCacheAccess_test {
+
+using dp::cache::CGenericTilesCache;
+using dp::cache::CGenericTilesCacheImpl;
+using dp::cache::TCacheParams;
+using qortest::CacheAccess;
+using qttools::TTileIdOps64;
+using Bytes = std::vector<unsigned char>;
+
+pz::BinMem Payload(uint32 n, unsigned char seed)
+{
+    pz::BinMem mem;
+    for (uint32 i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(seed + i * 13);
+        mem.Write(&b, 1);
+    }
+    mem.SeekStart();
+    return mem;
+}
+
+Bytes Content(const pz::BinMem& mem) { return Bytes(mem.GetBuffer(), mem.GetBuffer() + mem.GetSize()); }
+
+// Level 13 tiles: four columns share a zone (level 11).
+uint64 Tile(uint32 x, uint32 y = 0, uint32 level = 13) { return TTileIdOps64::BuildID64(x, y, level); }
+
+class GenericTilesCacheAccess : public qortest::GenericTilesCacheTest {
+public:
+    // For the scenarios of the tables.
+    using qortest::GenericTilesCacheTest::File;
+    using qortest::GenericTilesCacheTest::OneError;
+
+    static TCacheParams Params(uint32 zones = 0, uint32 version = 7)
+    {
+        TCacheParams p = CGenericTilesCache::DefaultParams();
+        p.m_version = version;
+        p.m_pageSize = 1024;
+        p.m_zonesCacheSize = zones ? zones : 256;
+        return p;
+    }
+    // The commit timer is stopped unless kept: the tests commit by hand.
+    bool Open(CGenericTilesCache& c, const TCacheParams& params = Params(), bool keepTimer = false)
+    {
+        const std::u16string folder(m_Folder.begin(), m_Folder.end());
+        const bool ok = c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), params);
+        if (ok && !keepTimer)
+            Impl(c).Stop();
+        return ok;
+    }
+    // One number from the ".toc" through a connection of the test's own; -1 when there is none.
+    long long TocInt(const std::string& sql) const
+    {
+        sqlite3* db = nullptr;
+        long long v = -1;
+        if (sqlite3_open(File("cache.toc").c_str(), &db) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                v = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return v;
+    }
+    bool TocExec(const std::string& sql) const
+    {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(File("cache.toc").c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+    long long ZoneRows() const { return TocInt("select count(*) from Zones"); }
+    std::string ZoneRow(unsigned long zone, const char* column) const
+    {
+        return std::to_string(TocInt(std::string("select ") + column + " from Zones where zone_id=" + std::to_string(zone)));
+    }
+    static CGenericTilesCacheImpl& Impl(CGenericTilesCache& c) { return *c.GetImpl(); }
+    static std::vector<int64> FreeList(CGenericTilesCache& c)
+    {
+        const auto& list = CacheAccess::FreePages(Impl(c));
+        return std::vector<int64>(list.begin(), list.end());
+    }
+    static bool Add(CGenericTilesCache& c, uint64 id, uint32 n, uint32 stamp, unsigned char seed = 1)
+    {
+        return c.AddCachedTile(id, Payload(n, seed), n, stamp);
+    }
+    // The tile's payload and stamp, or empty with stamp ~0 when it cannot be read.
+    static std::pair<Bytes, uint32> Get(CGenericTilesCache& c, uint64 id)
+    {
+        pz::BinMem out;
+        uint32 stamp = 0;
+        if (!c.GetCachedTile(id, out, stamp))
+            return {Bytes(), ~0u};
+        return {Content(out), stamp};
+    }
+};
+
+TEST_F(GenericTilesCacheAccess, DefaultsAndNewCache)
+{
+    const TCacheParams d = CGenericTilesCache::DefaultParams();
+    EXPECT_EQ(d.m_version, 0u);
+    EXPECT_EQ(d.m_pageSize, 4096u);
+    EXPECT_EQ(d.m_zonesCacheSize, 256u);
+    EXPECT_EQ(d.m_fullCoverageMinLevel, 17u);
+    EXPECT_EQ(d.m_buildId(5, 3, 14), TTileIdOps64::BuildID64(5, 3, 14));
+    EXPECT_EQ(d.m_getLevel(Tile(1, 1, 18)), 18u);
+    uint32 x = 0, y = 0, l = 0;
+    d.m_unbuildId(Tile(9, 4, 15), x, y, l);
+    EXPECT_EQ(x, 9u);
+    EXPECT_EQ(y, 4u);
+    EXPECT_EQ(l, 15u);
+
+    CGenericTilesCache c;
+    EXPECT_FALSE(c.IsOpen());
+    ASSERT_TRUE(Open(c, Params(), true));
+    EXPECT_TRUE(c.IsOpen());
+    EXPECT_TRUE(c.IsEmpty());
+    EXPECT_EQ(c.GetStorageDiskSize(), 512u);
+    EXPECT_EQ(c.GetParameters().m_pageSize, 1024u);
+    EXPECT_EQ(std::u16string(c.GetName().GetString()), u"cache");
+    EXPECT_EQ(std::u16string(c.GetStorageFilePath().GetString()), WFile("cache.bin"));
+    EXPECT_STREQ(CGenericTilesCache::GetStorageFileType(), "bin");
+    EXPECT_TRUE(Impl(c).IsRunning());
+    EXPECT_EQ(Impl(c).GetPeriod(), 500u);
+    EXPECT_TRUE(Add(c, Tile(1), 10, 1));
+    EXPECT_FALSE(c.IsEmpty());
+    c.CloseCache();
+    EXPECT_FALSE(c.IsOpen());
+}
+
+// Zones: levels 0-2 under level 0, 3-6 under 3, 7-10 under 7, 11 and deeper under 11; tile id 1
+// alone. The root test looks at the ancestor at the zone level.
+TEST_F(GenericTilesCacheAccess, ZonesAndZoneRoot)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    const struct {
+        uint64 tile, zone;
+    } cases[] = {
+        {1, 1},
+        {Tile(3, 1, 2), Tile(0, 0, 0)},
+        {Tile(5, 2, 6), Tile(0, 0, 3)},
+        {Tile(17, 9, 10), Tile(2, 1, 7)},
+        {Tile(9, 7, 11), Tile(9, 7, 11)},
+        {Tile(100, 200, 18), Tile(100 >> 7, 200 >> 7, 11)},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(CacheAccess::ZoneOf(Impl(c), k.tile), k.zone) << k.tile;
+
+    const uint64 root = Tile(2, 1, 11);
+    uint64 zoneTile = 0;
+    uint32 stamp = 0;
+    EXPECT_FALSE(c.IsTileZoneCached(Tile(9, 5, 13), zoneTile, stamp));
+    EXPECT_EQ(zoneTile, root);
+    ASSERT_TRUE(Add(c, root, 0, 44));
+    EXPECT_TRUE(c.IsTileZoneCached(Tile(9, 5, 13), zoneTile, stamp));
+    EXPECT_EQ(stamp, 44u);
+    EXPECT_FALSE(c.IsTileZoneCached(Tile(20, 5, 13), zoneTile, stamp)) << "another zone's root";
+}
+
+// An existing cache that cannot be used is dropped and made anew, empty.
+TEST_F(GenericTilesCacheAccess, UnusableCacheIsDroppedAndRecreated)
+{
+    const struct {
+        const char* name;
+        std::function<void(GenericTilesCacheAccess&)> spoil;
+        TCacheParams params;
+        unsigned reason;
+    } cases[] = {
+        {"other version", [](GenericTilesCacheAccess&) {}, Params(0, 8), 1},
+        {"empty toc", [](GenericTilesCacheAccess& t) { std::ofstream(t.File("cache.toc"), std::ios::trunc); },
+         Params(), 1},
+        {"no bin", [](GenericTilesCacheAccess& t) { std::filesystem::remove(t.File("cache.bin")); }, Params(), 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            CGenericTilesCache c;
+            ASSERT_TRUE(Open(c));
+            ASSERT_TRUE(Add(c, Tile(1), 3000, 5));
+        }
+        k.spoil(*this);
+        qortest::ScopedCaptureLog log;
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c, k.params));
+        const std::vector<qortest::LogLine> drops = log.Matching("Drop cache");
+        ASSERT_EQ(drops.size(), 1u);
+        EXPECT_EQ(drops[0].level, pz::Log::eWarning);
+        EXPECT_EQ(qortest::LoggedMessage(drops[0]),
+                  "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenLocked> Drop cache cache, reason " +
+                      std::to_string(k.reason));
+        EXPECT_TRUE(c.IsEmpty());
+        EXPECT_EQ(Get(c, Tile(1)).second, ~0u);
+        EXPECT_EQ(ZoneRows(), 0);
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
+}
+
+// Deleting closes without commit and removes both files; the result is the AND of both.
+TEST_F(GenericTilesCacheAccess, DeleteCacheDbRemovesBothFiles)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+    EXPECT_TRUE(Impl(c).DeleteCacheDb());
+    EXPECT_FALSE(Impl(c).IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(File("cache.toc")));
+    EXPECT_FALSE(std::filesystem::exists(File("cache.bin")));
+    ASSERT_TRUE(Open(c));
+    std::filesystem::remove(File("cache.bin"));
+    EXPECT_FALSE(Impl(c).DeleteCacheDb()) << "the page file was already gone";
+    EXPECT_FALSE(std::filesystem::exists(File("cache.toc")));
+}
+
+// A new cache whose files cannot be made fails with the step in the last error.
+TEST_F(GenericTilesCacheAccess, FailedOpenRecordsItsStep)
+{
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.bin")));
+    qortest::ScopedCaptureLog log;
+    CGenericTilesCache c;
+    EXPECT_FALSE(Open(c));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_EQ(LastError(), std::make_pair(33, 2));
+    EXPECT_TRUE(log.Matching("Drop cache").empty());
+
+    std::filesystem::remove(File("cache.bin"));
+    std::filesystem::remove(File("cache.toc"));
+    ASSERT_TRUE(std::filesystem::create_directory(File("cache.toc")));
+    EXPECT_FALSE(Open(c));
+    EXPECT_EQ(LastError(), std::make_pair(33, 1));
+}
+
+// The timer commits only while changes are pending; zones only read are written at close.
+TEST_F(GenericTilesCacheAccess, CommitWritesDirtyZonesAndReadZonesAtClose)
+{
+    const uint64 a = Tile(1), b = Tile(40);
+    const unsigned long zoneA = static_cast<unsigned long>(Tile(0, 0, 11));
+    {
+        qortest::ScopedSqlTrace trace; // sees the connections opened after it
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        Impl(c).TimerEvent();
+        EXPECT_EQ(ZoneRows(), 0);
+        ASSERT_TRUE(Add(c, a, 10, 1));
+        ASSERT_TRUE(Add(c, b, 10, 1));
+        EXPECT_EQ(CacheAccess::Pending(Impl(c)), 2u);
+        trace.Clear();
+        Impl(c).TimerEvent();
+        // Both zones in one transaction.
+        std::vector<std::string> kinds;
+        for (const std::string& text : trace.texts())
+            kinds.push_back(text.substr(0, 6));
+        EXPECT_EQ(kinds, (std::vector<std::string>{"BEGIN ", "INSERT", "INSERT", "COMMIT"}));
+        EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
+        EXPECT_EQ(ZoneRows(), 2);
+    }
+    ASSERT_TRUE(TocExec("update Zones set accessed_timestamp=5"));
+    CGenericTilesCache c;
+    {
+        qortest::ScopedSqlTrace trace;
+        ASSERT_TRUE(Open(c));
+        trace.Clear();
+        EXPECT_EQ(Get(c, a).second, 1u);
+        EXPECT_EQ(trace.texts(), (std::vector<std::string>{"SELECT tiles FROM Zones WHERE zone_id=?"}));
+        trace.Clear();
+        EXPECT_EQ(Get(c, a).second, 1u);
+        EXPECT_TRUE(trace.texts().empty()) << "a cached zone is not read again";
+    }
+    EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
+    Impl(c).TimerEvent();
+    EXPECT_EQ(ZoneRow(zoneA, "accessed_timestamp"), "5") << "read only: not the timer's";
+    c.CloseCache();
+    EXPECT_GT(TocInt("select accessed_timestamp from Zones where zone_id=" + std::to_string(zoneA)), 5);
+    EXPECT_EQ(TocInt("select accessed_timestamp from Zones where zone_id=" + std::to_string(Tile(40 >> 2, 0, 11))), 5)
+        << "a zone not touched stays";
+}
+
+// A flush that fails leaves its zone dirty: a later commit writes it.
+TEST_F(GenericTilesCacheAccess, FailedFlushKeepsZoneDirty)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 10, 3));
+    ASSERT_TRUE(TocExec("alter table Zones rename to Hidden"));
+    {
+        qortest::ScopedCaptureLog log;
+        Impl(c).CommitCacheToStorage(true);
+        EXPECT_EQ(log.Matching("Error updating zone").size(), 1u);
+    }
+    ASSERT_TRUE(TocExec("alter table Hidden rename to Zones"));
+    EXPECT_EQ(ZoneRows(), 0);
+    Impl(c).CommitCacheToStorage(true);
+    EXPECT_EQ(ZoneRows(), 1);
+}
+
+// Closing commits the zones, then stores the free list after the last page.
+TEST_F(GenericTilesCacheAccess, CloseWritesZonesThenFreeList)
+{
+    {
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        ASSERT_TRUE(Add(c, Tile(1), 3000, 1));
+        ASSERT_TRUE(Add(c, Tile(1), 10, 2));
+    }
+    const Bytes bin = BinBytes();
+    uint64 end = 0;
+    uint32 count = 0;
+    ASSERT_GE(bin.size(), 16u);
+    std::memcpy(&end, bin.data() + 4, 8);
+    std::memcpy(&count, bin.data() + 12, 4);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(bin.size(), end + 2 * 8);
+    EXPECT_EQ(ZoneRows(), 1);
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(10, 1)), 2u));
+    EXPECT_EQ(FreeList(c).size(), 2u);
+}
+
+// A close without commit loses the changes since the last commit and the free list; the cache
+// opens again with what was committed.
+TEST_F(GenericTilesCacheAccess, CloseWithoutCommitKeepsCommittedTiles)
+{
+    {
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+        Impl(c).CommitCacheToStorage(true);
+        ASSERT_TRUE(Add(c, Tile(2), 10, 2));
+        ASSERT_TRUE(Add(c, Tile(1), 20, 3));
+        Impl(c).CloseCache(false);
+    }
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(Tile(2), size, stamp));
+    EXPECT_TRUE(FreeList(c).empty());
+    // Tile 1's committed entry names a page that its replacement took over: it is not served.
+    EXPECT_EQ(Get(c, Tile(1)).second, ~0u);
+    EXPECT_TRUE(Add(c, Tile(3), 10, 4));
+    EXPECT_EQ(Get(c, Tile(3)).second, 4u);
+}
+
+// The tile operations, one scenario per row on a fresh cache.
+TEST_F(GenericTilesCacheAccess, TileOperations)
+{
+    using Check = std::function<void(GenericTilesCacheAccess&, CGenericTilesCache&)>;
+    const struct {
+        const char* name;
+        Check run;
+    } cases[] = {
+        {"add twice keeps the second, frees the first",
+         [](GenericTilesCacheAccess&, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(1), 2500, 1, 1));
+             EXPECT_TRUE(FreeList(c).empty());
+             ASSERT_TRUE(Add(c, Tile(1), 700, 2, 9));
+             EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(700, 9)), 2u));
+             EXPECT_EQ(FreeList(c), (std::vector<int64>{1536, 2560}));
+             uint32 size = 0, stamp = 0;
+             EXPECT_TRUE(c.IsTileCached(Tile(1), size, stamp));
+             EXPECT_EQ(size, 700u);
+         }},
+        {"empty tile leaves the output",
+         [](GenericTilesCacheAccess&, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(2), 0, 6));
+             pz::BinMem out = Payload(4, 3);
+             uint32 stamp = 0;
+             EXPECT_TRUE(c.GetCachedTile(Tile(2), out, stamp));
+             EXPECT_EQ(stamp, 6u);
+             EXPECT_EQ(Content(out), Content(Payload(4, 3)));
+             uint32 size = 99;
+             EXPECT_TRUE(c.IsTileCached(Tile(2), size, stamp));
+             EXPECT_EQ(size, 0u);
+         }},
+        {"failed write leaves the tile absent",
+         [](GenericTilesCacheAccess&, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(3), 100, 1));
+             ASSERT_TRUE(CacheAccess::Install(Impl(c), new qortest::FailingBinFile(qortest::FailingBinFile::eWrite, 2)));
+             qortest::ScopedCaptureLog log;
+             // The first write frees the old pages, the second writes the new payload.
+             EXPECT_FALSE(Add(c, Tile(3), 100, 2));
+             EXPECT_EQ(OneError(log, "Fail writing tile"),
+                       "<DataProvider><dp::cache::CGenericTilesCacheImpl::AddCachedTile> Fail writing tile " +
+                           std::to_string(Tile(3)) + " to storage data cache.");
+             uint32 size = 0, stamp = 0;
+             EXPECT_FALSE(c.IsTileCached(Tile(3), size, stamp));
+         }},
+        {"CRC mismatch removes the entry",
+         [](GenericTilesCacheAccess& t, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(4), 100, 1));
+             // A payload byte, not the CRC field: the entry passes the validity test.
+             pz::BinFile& file = CacheAccess::Storage(Impl(c));
+             const unsigned char junk = 0xEE;
+             ASSERT_TRUE(file.Seek(512 + 5, pz::Stream::eSeekStart));
+             ASSERT_EQ(file.Write(&junk, 1), 1u);
+             ASSERT_TRUE(file.Flush());
+             const uint32 expected = pz::crc::CRC32(Payload(100, 1).GetBuffer(), 100, 0);
+             Bytes bad = Content(Payload(100, 1));
+             bad[5] = junk;
+             const uint32 computed = pz::crc::CRC32(bad.data(), bad.size(), 0);
+             qortest::ScopedCaptureLog log;
+             EXPECT_EQ(Get(c, Tile(4)).second, ~0u);
+             EXPECT_EQ(t.OneError(log, "toc crc"),
+                       "<DataProvider><dp::cache::CGenericTilesCacheImpl::GetCachedTile> error, toc crc " +
+                           std::to_string(expected) + " != disk crc " + std::to_string(computed) + ", tile id " +
+                           std::to_string(Tile(4)) + ", data name cache.");
+             EXPECT_EQ(FreeList(c), (std::vector<int64>{512}));
+             uint32 size = 0, stamp = 0;
+             EXPECT_FALSE(c.IsTileCached(Tile(4), size, stamp));
+         }},
+        {"deleting the last tile deletes the zone row",
+         [](GenericTilesCacheAccess& t, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(4), 100, 1));
+             ASSERT_TRUE(Add(c, Tile(5), 100, 1));
+             Impl(c).CommitCacheToStorage(true);
+             EXPECT_EQ(t.ZoneRows(), 1);
+             EXPECT_TRUE(c.DelCachedTile(Tile(4)));
+             EXPECT_FALSE(c.DelCachedTile(Tile(4)));
+             Impl(c).CommitCacheToStorage(true);
+             EXPECT_EQ(t.ZoneRows(), 1);
+             EXPECT_TRUE(c.DelCachedTile(Tile(5)));
+             EXPECT_EQ(t.ZoneRows(), 0);
+             EXPECT_EQ(FreeList(c), (std::vector<int64>{512, 1536}));
+         }},
+        {"missing tiles: delete and restamp are false",
+         [](GenericTilesCacheAccess&, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(4), 10, 1));
+             EXPECT_FALSE(c.DelCachedTile(Tile(5)));
+             EXPECT_FALSE(c.UpdateCachedTileStamp(Tile(5), 9));
+             EXPECT_EQ(CacheAccess::Pending(Impl(c)), 1u);
+             EXPECT_TRUE(c.UpdateCachedTileStamp(Tile(4), 9));
+             EXPECT_EQ(Get(c, Tile(4)).second, 9u);
+             EXPECT_EQ(CacheAccess::Pending(Impl(c)), 2u);
+         }},
+        {"relocate rewrites into the lowest free pages",
+         [](GenericTilesCacheAccess&, CGenericTilesCache& c) {
+             ASSERT_TRUE(Add(c, Tile(8), 1500, 1, 1)); // pages 512, 1536
+             ASSERT_TRUE(Add(c, Tile(9), 1500, 1, 2)); // 2560, 3584
+             ASSERT_TRUE(c.DelCachedTile(Tile(8)));
+             int64 watch = 3584;
+             EXPECT_EQ(Impl(c).RelCachedTile(Tile(9), watch), 2u);
+             EXPECT_EQ(watch, 0);
+             EXPECT_EQ(FreeList(c), (std::vector<int64>{2560, 3584}));
+             EXPECT_EQ(Get(c, Tile(9)), std::make_pair(Content(Payload(1500, 2)), 1u));
+             ASSERT_TRUE(Add(c, Tile(10), 0, 1));
+             EXPECT_EQ(Impl(c).RelCachedTile(Tile(10), watch), 0u);
+             EXPECT_EQ(Impl(c).RelCachedTile(Tile(11), watch), 0u);
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            CGenericTilesCache c;
+            ASSERT_TRUE(Open(c));
+            k.run(*this, c);
+            c.CloseCache();
+        }
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
+}
+
+// A tile with data is valid while its first page carries its CRC; an empty one below the full
+// coverage level always, deeper only when not older than the last trim.
+TEST_F(GenericTilesCacheAccess, EntryValidity)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 100, 1));
+    ASSERT_TRUE(Add(c, Tile(1, 0, 18), 0, 1));
+    ASSERT_TRUE(Add(c, Tile(1, 0, 17), 0, 1));
+    ASSERT_TRUE(Add(c, 1, 0, 1));
+    uint32 size = 0, stamp = 0;
+    CacheAccess::SetLastTrim(Impl(c), 0xF0000000u);
+    const uint32 pending = CacheAccess::Pending(Impl(c));
+    EXPECT_FALSE(c.IsTileCached(Tile(1, 0, 18), size, stamp));
+    EXPECT_EQ(CacheAccess::Pending(Impl(c)), pending + 1) << "the stale entry is removed";
+    CacheAccess::SetLastTrim(Impl(c), 0);
+    EXPECT_FALSE(c.IsTileCached(Tile(1, 0, 18), size, stamp)) << "gone, not only hidden";
+    CacheAccess::SetLastTrim(Impl(c), 0xFFFFFFF0u);
+    EXPECT_TRUE(c.IsTileCached(Tile(1, 0, 17), size, stamp));
+    EXPECT_TRUE(c.IsTileCached(1, size, stamp)) << "no level marker";
+
+    // The CRC field of the first page, changed and restored: the entry is gone meanwhile.
+    pz::BinFile& file = CacheAccess::Storage(Impl(c));
+    uint32 crc = 0;
+    ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
+    ASSERT_EQ(file.Read(&crc, 4), 4u);
+    const uint32 other = crc ^ 1u;
+    ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
+    ASSERT_EQ(file.Write(&other, 4), 4u);
+    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+    ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
+    ASSERT_EQ(file.Write(&crc, 4), 4u);
+    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+}
+
+// A zone row that cannot be decoded is logged, deleted, and its zone starts empty.
+TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
+{
+    const unsigned long zone = static_cast<unsigned long>(Tile(0, 0, 11));
+    {
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+        ASSERT_TRUE(Add(c, Tile(2), 10, 1));
+    }
+    // 40 bytes: one entry and a broken one.
+    ASSERT_TRUE(TocExec("update Zones set tiles=substr(tiles,1,40) where zone_id=" + std::to_string(zone)));
+    ASSERT_EQ(TocInt("select length(tiles) from Zones"), 40);
+    qortest::ScopedCaptureLog log;
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+    EXPECT_EQ(OneError(log, "tiles access data was corrupted"),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> tiles access data was corrupted for zone id " +
+                  std::to_string(zone) + ", data cache.");
+    const std::string accessing = OneError(log, "Error accessing zone");
+    EXPECT_EQ(accessing.substr(0, accessing.find("sql err ")),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> Error accessing zone : ");
+    EXPECT_NE(accessing.find(",  from storage cache"), std::string::npos) << accessing;
+    EXPECT_EQ(ZoneRows(), 0);
+    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+    EXPECT_TRUE(Add(c, Tile(1), 10, 2));
+    EXPECT_EQ(Get(c, Tile(1)).second, 2u);
+}
+
+// A hit becomes the most recent; a miss reuses the least recent entry, flushing it first.
+TEST_F(GenericTilesCacheAccess, ZonesCacheEvictsLeastRecentAfterFlush)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c, Params(2)));
+    CGenericTilesCacheImpl& impl = Impl(c);
+    const uint64 a = Tile(0), b = Tile(4), d = Tile(8);
+    const std::size_t empty = CacheAccess::ZonesMemSize(impl);
+    EXPECT_GT(empty, 0u) << "the index and the entries";
+    ASSERT_TRUE(Add(c, a, 10, 1));
+    EXPECT_GE(CacheAccess::ZonesMemSize(impl), empty + sizeof(dp::cache::TTileAccess)) << "and the tile lists";
+    ASSERT_TRUE(Add(c, b, 10, 1));
+    uint32 size = 0, stamp = 0;
+    EXPECT_TRUE(c.IsTileCached(a, size, stamp));
+    EXPECT_EQ(ZoneRows(), 0);
+    ASSERT_TRUE(Add(c, d, 10, 1));
+    EXPECT_TRUE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, a)));
+    EXPECT_FALSE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, b)));
+    EXPECT_EQ(ZoneRows(), 1) << "the evicted zone was flushed";
+    EXPECT_EQ(Get(c, b).second, 1u) << "and reloads";
+}
+
+// A step that blocks until released, so that a lookup stays open on another thread.
+class HeldLookup {
+public:
+    HeldLookup(CGenericTilesCacheImpl& impl, uint64 tile)
+        : m_thread([this, &impl, tile] {
+              struct Step : CGenericTilesCacheImpl::ITileStep {
+                  HeldLookup* self;
+                  bool Run(CGenericTilesCacheImpl::TStepContext&) override
+                  {
+                      std::unique_lock<std::mutex> lock(self->m_mutex);
+                      self->m_inside = true;
+                      self->m_cond.notify_all();
+                      self->m_cond.wait(lock, [&] { return self->m_release; });
+                      return true;
+                  }
+              } step;
+              step.self = this;
+              m_result = impl.GetTileAccessData(tile, step, false, false);
+              m_done = true;
+          })
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [&] { return m_inside; });
+    }
+    ~HeldLookup() { Finish(); }
+    bool Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_release = true;
+        }
+        m_cond.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_result;
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_inside = false;
+    bool m_release = false;
+    std::atomic<bool> m_done{false};
+    bool m_result = false;
+    std::thread m_thread;
+};
+
+TEST_F(GenericTilesCacheAccess, PinnedZoneMakesFullCacheFail)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c, Params(1)));
+    ASSERT_TRUE(Add(c, Tile(0), 10, 1));
+    HeldLookup held(Impl(c), Tile(0));
+    qortest::ScopedCaptureLog log;
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(Tile(4), size, stamp));
+    EXPECT_EQ(OneError(log, "cache full"),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::GetTileAccessData> cache full for data cache.");
+    EXPECT_TRUE(c.IsTileCached(Tile(0), size, stamp)) << "readers of one zone share it";
+    EXPECT_TRUE(held.Finish());
+    EXPECT_FALSE(c.IsTileCached(Tile(4), size, stamp)) << "absent, but the zone is had now";
+    EXPECT_TRUE(log.Matching("cache full").size() == 1u);
+}
+
+// Closing waits for the operations that run: the zones cache is never destroyed under them, and
+// an operation that comes after finds the cache closed.
+TEST_F(GenericTilesCacheAccess, CloseWaitsForRunningOperations)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(0), 10, 1));
+    pz::shared_ptr<CGenericTilesCacheImpl> impl = c.GetImpl();
+    HeldLookup held(*impl, Tile(0));
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        impl->CloseCache(true);
+        closed = true;
+    });
+    pz::ReadWriteSync& gate = CacheAccess::Gate(*impl);
+    // The closer waits at the gate (a waiting writer refuses new readers), or has returned.
+    EXPECT_TRUE(qortest::Eventually([&] {
+        if (closed)
+            return true;
+        if (gate.TryLockForRead()) {
+            gate.Unlock();
+            return false;
+        }
+        return true;
+    }));
+    EXPECT_FALSE(closed) << "closed while an operation ran";
+    EXPECT_TRUE(held.Finish());
+    closer.join();
+    EXPECT_FALSE(impl->IsOpen());
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(impl->IsTileCached(Tile(0), size, stamp));
+    EXPECT_EQ(ZoneRows(), 1) << "committed at close";
+}
+
+} // namespace GenericTilesCacheAccess_test
+} // namespace
