@@ -57,6 +57,10 @@ public:
             // Rounded half away from zero; null without points. Valid until the next call on the
             // item, so one thread at a time asks one item.
             const pz::Vec2<int>* GetCoordinates() const;
+            // The decoded vertices with their border flags.
+            const pz::vector<tb::TSerialPoint>& GetPoints() const { return m_points; }
+            // A copy of every member whose points are [first, first + count) of these.
+            pz::shared_ptr<COverlayItemData> CopyPiece(uint32 first, uint32 count) const;
             uint32 GetTriangleIdxsCount() const { return uint32(m_triangleIdxs.size()); }
             // Null when there are none.
             const uint16* GetTriangleIdxs() const { return m_triangleIdxs.empty() ? nullptr : &m_triangleIdxs[0]; }
