@@ -21,10 +21,7 @@ pz::vector<TOutlinePoint> OutlinePoints(const CFdwData& data)
         points[i].pos = coords[i];
         points[i].flags = TOutlinePoint::eOnBorder;
     }
-    const uint32* clip = data.GetClipVertexIdxs();
-    for (uint32 i = 0, count = data.GetClipVertexIdxsCount(); i < count; ++i)
-        if (clip[i] < n)
-            points[clip[i]].flags |= TOutlinePoint::eCut;
+    MarkCutVertices(data.GetClipVertexIdxs(), data.GetClipVertexIdxsCount(), points);
     return points;
 }
 

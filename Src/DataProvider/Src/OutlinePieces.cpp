@@ -14,6 +14,15 @@ bool NearEither(int v, int a, int b, int tolerance)
 
 } // namespace outlinepieces_detail
 
+void MarkCutVertices(const uint32* indices, uint32 count, pz::vector<TOutlinePoint>& points)
+{
+    if (!indices)
+        return;
+    for (uint32 i = 0; i < count; ++i)
+        if (indices[i] < points.size())
+            points[indices[i]].flags |= TOutlinePoint::eCut;
+}
+
 void FindOutlinePieces(const TOutlinePoint* points, uint32 n, const pz::Envelope<int>& tile, const TOutlineRules& rules,
                        pz::vector<TOutlinePiece>& pieces)
 {

@@ -32,6 +32,9 @@ struct TOutlinePiece {
     uint32 count = 0;
 };
 
+// Flags the vertices at the listed indices as cut; indices past the points are ignored.
+void MarkCutVertices(const uint32* indices, uint32 count, pz::vector<TOutlinePoint>& points);
+
 // The pieces of more than one vertex, in outline order; pieces is cleared first.
 void FindOutlinePieces(const TOutlinePoint* points, uint32 n, const pz::Envelope<int>& tile, const TOutlineRules& rules,
                        pz::vector<TOutlinePiece>& pieces);
