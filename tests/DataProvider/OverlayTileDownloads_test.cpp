@@ -1,11 +1,8 @@
-#include "../../Src/DataProvider/Src/OverlayTilesDownloader.h"
-
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
 
 #include "support/Eventually.h"
-#include "support/OnlineDownloaderFixture.h"
-#include "support/OverlayTestSupport.h"
+#include "support/OverlayDownloadTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,117 +15,13 @@
 namespace {
 namespace OverlayTileDownloads_test {
 
-using Provider = dp::COverlayDataProvider;
-using dp::COverlayTilesDownloader;
-using dp::online::CTilesDownloader;
 
 constexpr uint32 kParam = 3;
 
-// The provider's online cache: what it holds, and its download side, which hears nothing here.
-class DownloadCache : public qortest::FakeOverlayCache, public CTilesDownloader::IListener {
-public:
-    bool IsTileLoadable(dp::TTileId id, bool, bool, uint32& info) override { return info = 0, cached.count(id) != 0; }
-    dp::TTileId GetBestLoadableTileId(dp::TTileId, uint32, uint32& info, int) override { return info = 0, best; }
-    void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem&) override {}
-    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override {}
-    void OnTileDownloadFailed(dp::TTileId, int) override {}
-    bool CanRetryTileDownload() const override { return false; }
+using FakeDownloader = qortest::FakeOverlayTilesDownloader;
+using Heard = qortest::HeardCodes;
 
-    std::set<dp::TTileId> cached;
-    dp::TTileId best = 0;
-};
-
-// Stands in for the pool: records its batch and completes when and as told.
-class FakeDownloader : public COverlayTilesDownloader {
-public:
-    enum EMode { eRefuse, eLater, eInside };
-    FakeDownloader(EMode mode, int insideCode, pz::shared_ptr<IListener> listener,
-                   pz::shared_ptr<Provider::TDldState> state)
-        : COverlayTilesDownloader(6, kParam, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(), listener, state),
-          m_mode(mode), m_insideCode(insideCode)
-    {
-    }
-    bool Request(dp::online::TReqTiles tiles) override
-    {
-        for (const dp::online::TReqTile& t : tiles)
-            batch.push_back(t);
-        if (m_mode == eInside)
-            HttpRequestCompleted(m_insideCode);
-        return m_mode != eRefuse;
-    }
-    std::vector<dp::online::TReqTile> batch;
-
-private:
-    EMode m_mode;
-    int m_insideCode;
-};
-
-// Makes fake downloaders unless told to make the real one; keeps the accepted ones as the pool would.
-class TestProvider : public Provider {
-public:
-    COverlayTilesDownloader* NewTilesDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> stats,
-                                                pz::shared_ptr<TDldState> state) override
-    {
-        ++made;
-        if (real)
-            return Provider::NewTilesDownloader(stats, state);
-        const pz::shared_ptr<dp::cache::ICache>& cache = CDataProvider::GetCache();
-        pz::shared_ptr<CTilesDownloader::IListener> listener(cache, dynamic_cast<CTilesDownloader::IListener*>(cache.get()));
-        last = new FakeDownloader(mode, insideCode, listener, state);
-        return last;
-    }
-
-    bool real = false;
-    FakeDownloader::EMode mode = FakeDownloader::eLater;
-    int insideCode = 0;
-    FakeDownloader* last = nullptr;
-    int made = 0;
-};
-
-// The callback's calls, as their codes.
-struct Heard {
-    pz::function<void, int> Callback()
-    {
-        return [this](int code) { codes.push_back(code); };
-    }
-    std::vector<int> codes;
-};
-
-class OverlayTileDownloadsTest : public qortest::OnlineDownloaderTest {
-protected:
-    void SetUp() override
-    {
-        OnlineDownloaderTest::SetUp();
-        m_pCache = pz::make_shared<DownloadCache>();
-        dp::cache::CPersistentOnlineCache::SetCreateCallback(
-            [this](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(m_pCache); });
-        tb::TOverlayInfoContent content;
-        content.m_version = 2.0f;
-        content.m_info.m_id = 42;
-        m_pInfo.reset(new qortest::ScopedOverlayInfo(content));
-        m_pProvider = pz::make_shared<TestProvider>();
-        m_pProvider->Init(6, kParam);
-        ASSERT_EQ(m_pProvider->GetCache(), m_pCache);
-        Locator().m_Available.insert(11);
-    }
-    void TearDown() override
-    {
-        EndRequests();
-        m_pProvider.reset();
-        dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
-        m_pCache.reset();
-        m_pInfo.reset();
-        OnlineDownloaderTest::TearDown();
-    }
-    static bool InProgress(const pz::shared_ptr<void>& handle)
-    {
-        return static_cast<Provider::TDldState*>(handle.get())->Get().inProgress;
-    }
-
-    pz::shared_ptr<DownloadCache> m_pCache;
-    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
-    pz::shared_ptr<TestProvider> m_pProvider;
-};
+class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {};
 
 TEST_F(OverlayTileDownloadsTest, NothingToStartGivesAnEmptyHandleAndNoCallback)
 {
@@ -159,7 +52,7 @@ TEST_F(OverlayTileDownloadsTest, NothingToStartGivesAnEmptyHandleAndNoCallback)
         EXPECT_FALSE(handle) << c.name;
         EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), 0) << c.name;
         m_pProvider->CancelDownloadTiles(handle);
-        EXPECT_TRUE(heard.codes.empty()) << c.name;
+        EXPECT_TRUE(heard.Codes().empty()) << c.name;
     }
     EXPECT_EQ(m_pProvider->made, 1) << "only the refused request was issued";
 }
@@ -187,7 +80,7 @@ TEST_F(OverlayTileDownloadsTest, MissingTilesAreRequestedOnceInDescendingOrder)
     std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
     pooled->HttpRequestCompleted(-7);
     EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), -7);
-    EXPECT_EQ(heard.codes, std::vector<int>{-7});
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-7});
 }
 
 // A completion that comes inside Request itself is not overwritten by the request's start: the
@@ -195,14 +88,14 @@ TEST_F(OverlayTileDownloadsTest, MissingTilesAreRequestedOnceInDescendingOrder)
 TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
 {
     m_pProvider->mode = FakeDownloader::eInside;
-    m_pProvider->insideCode = -12;
+    m_pProvider->code = -12;
     Heard heard;
     const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
     ASSERT_TRUE(handle);
     std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
     ASSERT_FALSE(InProgress(handle)) << "the wait would never end";
     EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), -12);
-    EXPECT_EQ(heard.codes, std::vector<int>{-12});
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-12});
 }
 
 // With keepWaiting false the wait cancels the pool's request at its first time-out and returns
@@ -226,7 +119,7 @@ TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancel
     });
     EXPECT_EQ(code, pz::eHttpCancelled);
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(heard.codes, std::vector<int>{pz::eHttpCancelled});
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
     EXPECT_EQ(transfer->Details(), std::vector<std::string>{"overlays_3_dld_tiles"});
 }
 
