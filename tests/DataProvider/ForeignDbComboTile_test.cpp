@@ -1,6 +1,7 @@
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/ForeignTile.h>
 #include <PayloadWriter/ForeignTileWriter.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include "support/PlatformFixture.h"
 
@@ -153,6 +154,19 @@ TEST_F(ForeignDbComboTileTest, OutlinePiecesAreCopiesWithThePieceAsVertices)
     }
     // The polygon itself keeps its whole outline.
     EXPECT_EQ(data[0]->GetCoordinatesCount(), 5u);
+}
+
+// Below level 12 the border is the tile's own, where its vertices were decoded, not the level-12
+// ancestor's.
+TEST_F(ForeignDbComboTileTest, DeepTilesCutAtTheirOwnBorder)
+{
+    m_pTile = m_pProvider->CreateTile(qttools::TTileIdOps64::BuildID64(5 * 4 + 1, 3 * 4 + 2, 14));
+    m_envelope = m_pTile->GetTileEnvelope();
+    const int w = m_envelope.right - m_envelope.left;
+    ASSERT_GT(w, 2048);
+    Fill({Feature(1, 4, {{0, w / 4}, {w / 2, w / 4}, {w / 2, w / 2}, {0, w / 2}, {0, w / 4}})});
+    ASSERT_EQ(PrepareAll(), (std::vector<uint32>{1, 1, 1}));
+    EXPECT_EQ(Vertices(Line(0)), (TPoints{{0, w / 4}, {w / 2, w / 4}, {w / 2, w / 2}, {0, w / 2}}));
 }
 
 TEST_F(ForeignDbComboTileTest, ExpiredOrInvalidDataMakesNothingAndIsTriedAgain)
