@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,6 +84,33 @@ TEST_F(OverlayTileDownloadsTest, MissingTilesAreRequestedOnceInDescendingOrder)
     pooled->HttpRequestCompleted(-7);
     EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), -7);
     EXPECT_EQ(heard.Codes(), std::vector<int>{-7});
+}
+
+// keepWaiting runs without the state's lock: another thread takes it meanwhile, and the
+// completion that keepWaiting brings about ends the wait.
+TEST_F(OverlayTileDownloadsTest, KeepWaitingRunsWithoutTheStatesLock)
+{
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    bool lockFree = false;
+    const int code = m_pProvider->WaitDownloadTiles(handle, [&]() {
+        // The deadline bounds a hang only; a thread that stays blocked is left behind.
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> other = answer->get_future();
+        std::thread reader([answer, handle] { answer->set_value(InProgress(handle)); });
+        lockFree = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (lockFree)
+            reader.join();
+        else
+            reader.detach();
+        pooled->HttpRequestCompleted(-5);
+        return true;
+    });
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(code, -5);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-5});
 }
 
 // A completion that comes inside Request itself is not overwritten by the request's start: the
