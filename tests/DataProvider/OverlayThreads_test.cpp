@@ -119,21 +119,8 @@ TEST_F(OverlayThreadsTest, OneTilesSymbolsAskedOnFourThreadsAtOnceAreMadeOnce)
 {
     Fill(3);
     qortest::FakeOverlayListener listener;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inside = 0;
-    bool waited = false, overlapped = false;
-    listener.onCreateSymbol = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        ++inside;
-        changed.notify_all();
-        if (!waited) {
-            waited = true;
-            changed.wait_for(lock, std::chrono::seconds(1), [&] { return inside > 1; });
-        }
-        overlapped = overlapped || inside > 1;
-        --inside;
-    };
+    qortest::OverlapProbe probe;
+    listener.onCreateSymbol = probe.Hook();
     m_pProvider->SetListener(&listener);
     qortest::StartGate gate(4);
     std::vector<const void*> lists(4);
@@ -146,7 +133,7 @@ TEST_F(OverlayThreadsTest, OneTilesSymbolsAskedOnFourThreadsAtOnceAreMadeOnce)
     for (std::thread& t : callers)
         t.join();
     m_pProvider->SetListener(nullptr);
-    EXPECT_FALSE(overlapped) << "two callers filled the list at once";
+    EXPECT_FALSE(probe.Overlapped()) << "two callers filled the list at once";
     EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 0", "symbol 1", "symbol 2"}));
     const auto* symbols = m_pProvider->GetTileSymbols(m_pTile);
     ASSERT_TRUE(symbols);

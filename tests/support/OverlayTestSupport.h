@@ -7,6 +7,8 @@
 #include <DataProvider/OverlayTile.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -183,6 +185,52 @@ public:
     const TFilterAttributes* checked = nullptr;
     IStyleContainer* checkedStyle = nullptr;
 };
+
+// Tells whether two calls of a hook ever ran at once: the first call waits (bounded by a second)
+// for another one to enter, which only comes when the callers are not kept apart.
+class OverlapProbe {
+public:
+    std::function<void()> Hook()
+    {
+        return [this] {
+            std::unique_lock<std::mutex> lock(m_sync);
+            ++m_inside;
+            m_changed.notify_all();
+            if (!m_waited) {
+                m_waited = true;
+                m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_inside > 1; });
+            }
+            m_overlapped = m_overlapped || m_inside > 1;
+            --m_inside;
+        };
+    }
+    bool Overlapped()
+    {
+        std::lock_guard<std::mutex> lock(m_sync);
+        return m_overlapped;
+    }
+
+private:
+    std::mutex m_sync;
+    std::condition_variable m_changed;
+    int m_inside = 0;
+    bool m_waited = false;
+    bool m_overlapped = false;
+};
+
+// A provider of type P (an overlay provider) over the fake cache, with its info (version 2.0,
+// overlay 42) decoded from what info, made here, yields while it lives.
+template <class P>
+pz::shared_ptr<P> MakeDecodedOverlayProvider(std::unique_ptr<ScopedOverlayInfo>& info)
+{
+    tb::TOverlayInfoContent content;
+    content.m_version = 2.0f;
+    content.m_info.m_id = 42;
+    info.reset(new ScopedOverlayInfo(content));
+    pz::shared_ptr<P> provider = pz::make_shared<P>();
+    provider->SetCache(pz::make_shared<FakeOverlayCache>());
+    return provider->DecodeOverlayInfo(true) == dp::COverlayDataProvider::eDecoded ? provider : pz::shared_ptr<P>();
+}
 
 // The UTF-8 text of a UTF-16 one.
 inline std::string OverlayUtf8(const char16_t* text) { return text ? std::string(pz::StringA(text).GetPtr()) : std::string(); }

@@ -248,7 +248,7 @@ COverlayDataProvider::GetTileSymbols(TTilePtr tile) const
         return nullptr;
     auto* symbols = static_cast<COverlayTile::COverlaySymbolTile*>(overlayTile->ToSymbolTile());
     const pz::shared_ptr<COverlayDataProvider> provider = overlayTile->GetProvider();
-    std::lock_guard<std::mutex> fill(symbols->m_fillSync);
+    std::lock_guard<std::mutex> fill(overlayTile->m_fillSync);
     if (symbols->m_items.empty() && !overlayTile->GetSerialFeats().empty() && provider) {
         CListenerCall call(*provider);
         if (call) {
@@ -259,6 +259,7 @@ COverlayDataProvider::GetTileSymbols(TTilePtr tile) const
                 if (symbol)
                     symbols->m_items.push_back(symbol);
             }
+            symbols->m_count.store(uint32(symbols->m_items.size()), std::memory_order_release);
         }
     }
     return &symbols->m_items;

@@ -2586,6 +2586,39 @@ void ForeignTileSeeds()
     Seed("ForeignTile", "cut", tile.substr(0, tile.size() - 30));
 }
 
+// Outline pieces: rules byte, vertex count, vertices (x, y from the tile's corner, flags), then
+// cut-vertex indices.
+void OutlinePiecesSeeds()
+{
+    struct V {
+        int32_t x, y;
+        uint8_t flags;
+    };
+    const auto input = [](uint8_t rules, const std::vector<V>& vertices, const std::vector<uint16_t>& cut) {
+        std::string out(1, char(rules));
+        out.push_back(char(vertices.size() & 0xFF));
+        out.push_back(char(vertices.size() >> 8));
+        for (const V& v : vertices) {
+            for (int32_t c : {v.x, v.y})
+                for (int b = 0; b < 4; ++b)
+                    out.push_back(char(uint32_t(c) >> (8 * b)));
+            out.push_back(char(v.flags));
+        }
+        for (uint16_t i : cut) {
+            out.push_back(char(i & 0xFF));
+            out.push_back(char(i >> 8));
+        }
+        return out;
+    };
+    const std::vector<V> leftRing = {{0, 1000, 1}, {2000, 1000, 0}, {2000, 3000, 0}, {0, 3000, 1}, {0, 1000, 1}};
+    const std::vector<V> wholeTile = {{0, 0, 1}, {4096, 0, 1}, {4096, 4096, 1}, {0, 4096, 1}, {0, 0, 1}};
+    Seed("OutlinePieces", "foreign-left-ring", input(0, leftRing, {}));
+    Seed("OutlinePieces", "overlay-left-ring", input(1, leftRing, {}));
+    Seed("OutlinePieces", "whole-tile", input(0, wholeTile, {}));
+    Seed("OutlinePieces", "cut-indices", input(0, {{1000, 1000, 0}, {1500, 1000, 0}, {1800, 1200, 0}, {1000, 2000, 0}}, {1, 2, 99}));
+    Seed("OutlinePieces", "overlay-cut-flags", input(1, {{1000, 1000, 0}, {1500, 1000, 2}, {1800, 1200, 2}, {1000, 2000, 0}}, {}));
+}
+
 // Overlay tiles; the first byte of a seed picks the layout (1: 2.0, 0: 1.1).
 void OverlayTileSeeds()
 {
@@ -2990,6 +3023,7 @@ int main(int argc, char** argv)
     OverlayTileSeeds();
     ElevationTileSeeds();
     ForeignTileSeeds();
+    OutlinePiecesSeeds();
     InfoRecordSeeds();
     InfoReplySeeds();
     GenericCacheSeeds();

@@ -76,6 +76,8 @@ public:
         {
             return m_feature.clipVertexIdxs.empty() ? nullptr : &m_feature.clipVertexIdxs[0];
         }
+        // A copy of every member whose vertices are [first, first + count) of these.
+        pz::shared_ptr<CFdwData> CopyPiece(uint32 first, uint32 count) const;
         // Middle point of a polyline, first vertex of anything else, (0, 0) without vertices.
         pz::Vec2<int> GetLabelCoord() const;
         // Zero-terminated; empty until built.

@@ -1,8 +1,15 @@
 #pragma once
 // The tile of the foreign-database provider: its data tile and one sub-tile per kind of layer
-// item. The sub-tiles hold and hand out their item lists; making the items from the data tile
-// comes with the combo tiles' item preparation.
+// item. A sub-tile makes its items from the data objects the first time a layer prepares it
+// (the polyline sub-tile also the outlines of polygons, without the edges cut at the border).
+//
+// Search workers and the render thread may prepare one tile at once: a sub-tile's list is filled
+// under the tile's m_fillSync, and its count is published only once the list is whole, so the
+// readers take no lock.
 #include <DataProvider/ForeignDatabaseProvider.h>
+
+#include <atomic>
+#include <mutex>
 
 namespace dp {
 
@@ -17,33 +24,45 @@ public:
         class CFdwSymbol;
 
         CFdwSymbolTile(TTileId id, CForeignTile* tile) : CSymbolTile(id), m_tile(tile) {}
-        uint32 GetItemsCount(uint32) const override { return uint32(m_items.size()); }
+        // Makes the items once; always 0.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        uint32 GetItemsCount(uint32) const override { return m_count.load(std::memory_order_acquire); }
         pz::shared_ptr<CSymbol> GetItemAt(uint32 index, uint32) override { return m_items[index]; }
 
         CForeignTile* m_tile;
         TSymbols m_items;
+        std::atomic<uint32> m_count{0};
     };
     class CFdwPolylineTile : public CPolylineDataProvider::CPolylineTile {
     public:
         class CFdwPolyline;
 
         CFdwPolylineTile(TTileId id, CForeignTile* tile) : CPolylineTile(id), m_tile(tile) {}
-        uint32 GetItemsCount(uint32) const override { return uint32(m_items.size()); }
+        // Makes the items once; always 0.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        uint32 GetItemsCount(uint32) const override { return m_count.load(std::memory_order_acquire); }
         CPolyline* GetItemAt(uint32 index, uint32) override { return m_items[index].get(); }
 
         CForeignTile* m_tile;
         TPolylines m_items;
+        std::atomic<uint32> m_count{0};
     };
     class CFdwPolygonTile : public CPolygonDataProvider::CPolygonTile {
     public:
         class CFdwPolygon;
 
         CFdwPolygonTile(TTileId id, CForeignTile* tile) : CPolygonTile(id), m_tile(tile) {}
-        uint32 GetItemsCount(uint32) const override { return uint32(m_items.size()); }
+        // Makes the items once; always 0.
+        uint32 PrepareItemsAccess(CSphereDataCameraSpecific* view, const ILayerCustomization* customization,
+                                  IRenderLayer* layer) override;
+        uint32 GetItemsCount(uint32) const override { return m_count.load(std::memory_order_acquire); }
         CPolyline* GetItemAt(uint32 index, uint32) override { return m_items[index].get(); }
 
         CForeignTile* m_tile;
         TPolygons m_items;
+        std::atomic<uint32> m_count{0};
     };
 
     CForeignTile(TTileId id, CForeignDatabaseProvider* provider)
@@ -60,6 +79,8 @@ public:
     CFdwSymbolTile m_symbols;
     CFdwPolylineTile m_polylines;
     CFdwPolygonTile m_polygons;
+    // Held while a sub-tile fills its list.
+    std::mutex m_fillSync;
 };
 
 // A feature's symbol: at its label point, with its label text and count, selectable, no icon.

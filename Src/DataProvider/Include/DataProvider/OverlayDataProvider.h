@@ -21,6 +21,7 @@
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/SyncVar.h>
 #include <Platform/Threads/ThreadSync.h>
 #include <Sphere/Labels/LabelRecords.h>
 #include <Sphere/Layers/LayerCustomization.h>
@@ -35,9 +36,17 @@
 
 namespace dp {
 
+class COverlayTilesDownloader;
+struct TDldProcessState;
+namespace online {
+class CTilesDownloader;
+}
+
 class COverlayDataProvider : public CDataProvider {
 public:
     class COverlayIcon;
+    // The shared state of one batch download, behind the handles DownloadTiles gives.
+    using TDldState = pz::SyncVar<TDldProcessState>;
 
     // The content of one overlay tile: from version 2.0 its string block and its label and icon
     // key offsets, and one item per feature. Filled once by Process, then only read, from
@@ -57,6 +66,10 @@ public:
             // Rounded half away from zero; null without points. Valid until the next call on the
             // item, so one thread at a time asks one item.
             const pz::Vec2<int>* GetCoordinates() const;
+            // The decoded vertices with their border flags.
+            const pz::vector<tb::TSerialPoint>& GetPoints() const { return m_points; }
+            // A copy of every member whose points are [first, first + count) of these.
+            pz::shared_ptr<COverlayItemData> CopyPiece(uint32 first, uint32 count) const;
             uint32 GetTriangleIdxsCount() const { return uint32(m_triangleIdxs.size()); }
             // Null when there are none.
             const uint16* GetTriangleIdxs() const { return m_triangleIdxs.empty() ? nullptr : &m_triangleIdxs[0]; }
@@ -269,9 +282,32 @@ public:
     int GetLabelOffsetsCount() const;
     bool GetLabelOffsets(pz::vector<uint64>& out) const;
 
+    // ---- Tile downloads and direct cache reads (the overlay search's and area queries') ----
+    // Fetches the listed tiles (32-bit grid ids) that the local cache lacks; onComplete hears the
+    // completion code once. Empty when nothing was started (offline, all cached, refused).
+    pz::shared_ptr<void> DownloadTiles(const pz::vector<uint32>& tiles, pz::function<void, int> onComplete);
+    // Blocks until the handle's download completed and answers its code (0 at once for an empty
+    // handle). keepWaiting is asked at every 100 ms time-out; false cancels, and the wait goes on
+    // until the cancelled request reports.
+    int WaitDownloadTiles(pz::shared_ptr<void> handle, pz::function<bool> keepWaiting);
+    // Cancels the pool's requests of the handle's download; its completion ends the wait.
+    void CancelDownloadTiles(pz::shared_ptr<void> handle);
+    // The tile or the nearest ancestor that the cache can deliver; 0 when none. Fetches nothing.
+    TTileId CheckAndDownloadTile(TTileId id);
+    // A new tile, outside the tile table, read and processed from the cache on this thread;
+    // gotTile hears it before it is loaded.
+    pz::shared_ptr<ITile> LoadTileFromCache(TTileId id, pz::function<void, pz::shared_ptr<ITile>, bool> loaded,
+                                            pz::function<void, pz::shared_ptr<ITile>> gotTile);
+
     ILayerCustomization* GetSymbolLayerCustomization() const { return m_symbolCustomization; }
     ILayerCustomization* GetPolylineLayerCustomization() const { return m_polylineCustomization; }
     ILayerCustomization* GetPolygonLayerCustomization() const { return m_polygonCustomization; }
+
+protected:
+    // The downloader of one batch, owned by the caller; null when it cannot be made (no cache
+    // that takes downloaded tiles).
+    virtual COverlayTilesDownloader* NewTilesDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> stats,
+                                                        pz::shared_ptr<TDldState> state);
 
 private:
     friend class CListenerCall;

@@ -36,6 +36,18 @@ public:
         return *this;
     }
 
+    // Runs change(value) under the lock, then wakes every waiter: for changes of several members
+    // at once, or that read what they replace.
+    template <class Change>
+    void Update(Change change)
+    {
+        bool held = m_Sync.StartSync(true);
+        change(m_Value);
+        m_Cond.SignalAll();
+        if (held)
+            m_Sync.StopSync();
+    }
+
     // Blocks until pred(value) holds. Threads waiting at once may wait for different values.
     template <class Pred>
     void WaitUntil(Pred pred) const

@@ -1,0 +1,101 @@
+#include <DataProvider/OverlayDataProvider.h>
+#include <DataProvider/OverlayTile.h>
+#include <PayloadWriter/OverlayTileWriter.h>
+
+#include "support/OverlayTestSupport.h"
+#include "support/PlatformFixture.h"
+#include "support/StartGate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace OverlayComboTileThreads_test {
+
+using Provider = dp::COverlayDataProvider;
+
+constexpr dp::TTileId kTile = 0x80;
+
+class FreshProvider : public Provider {
+public:
+    bool IsTileDataExpired(dp::ITile&) const override { return false; }
+};
+
+class OverlayComboTileThreadsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        m_pProvider = qortest::MakeDecodedOverlayProvider<FreshProvider>(m_pInfo);
+        ASSERT_TRUE(m_pProvider);
+    }
+    void TearDown() override
+    {
+        m_pTile.reset();
+        m_pProvider.reset();
+        m_pInfo.reset();
+        PlatformTest::TearDown();
+    }
+    void Fill(uint32 count)
+    {
+        std::vector<payloadwriter::OverlayFeature> features(count);
+        for (uint32 i = 0; i < count; ++i) {
+            features[i].id = i;
+            features[i].points.push_back({int32_t(1000 + i), 1000, false, 0});
+        }
+        payloadwriter::OverlayTileInfo info;
+        const std::string bytes = payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo(info),
+                                                                  payloadwriter::WriteOverlayFeatures(features));
+        pz::BinMem data;
+        data.Write(bytes.data(), bytes.size());
+        data.SeekStart();
+        m_pTile = m_pProvider->CreateTile(kTile);
+        m_pProvider->Process(m_pTile, data);
+        ASSERT_EQ(dynamic_cast<dp::COverlayTile&>(*m_pTile).GetSerialFeats().size(), count);
+    }
+
+    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
+    pz::shared_ptr<FreshProvider> m_pProvider;
+    dp::TTilePtr m_pTile;
+};
+
+// Layers on the render thread prepare the symbol sub-tile while search workers ask the provider
+// for the same list: it is filled once. The first maker waits (bounded) inside the listener for a
+// second one, which only comes when the fillers do not share one lock.
+TEST_F(OverlayComboTileThreadsTest, PreparationsAndSymbolQueriesOnFourThreadsMakeOneList)
+{
+    Fill(3);
+    qortest::FakeOverlayListener listener;
+    qortest::OverlapProbe probe;
+    listener.onCreateSymbol = probe.Hook();
+    m_pProvider->SetListener(&listener);
+    auto& symbols = static_cast<dp::COverlayTile::COverlaySymbolTile&>(
+        *dynamic_cast<dp::COverlayTile&>(*m_pTile).ToSymbolTile());
+    qortest::StartGate gate(4);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t)
+        callers.emplace_back([&, t] {
+            gate.Arrive();
+            if (t % 2)
+                symbols.PrepareItemsAccess(nullptr, nullptr, nullptr);
+            else
+                m_pProvider->GetTileSymbols(m_pTile);
+        });
+    for (std::thread& t : callers)
+        t.join();
+    m_pProvider->SetListener(nullptr);
+    EXPECT_FALSE(probe.Overlapped()) << "two callers filled the list at once";
+    EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 0", "symbol 1", "symbol 2"}));
+    EXPECT_EQ(symbols.GetItemsCount(0), 3u);
+    EXPECT_EQ(symbols.m_items.size(), 3u);
+}
+
+} // namespace OverlayComboTileThreads_test
+} // namespace

@@ -1,0 +1,36 @@
+#include <DataProvider/OverlayDataProvider.h>
+
+#include "support/OverlayDownloadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+namespace OverlayTileDownloadsThreads_test {
+
+using FakeDownloader = qortest::FakeOverlayTilesDownloader;
+
+class OverlayTileDownloadsThreadsTest : public qortest::OverlayDownloadTest {};
+
+// The completion comes on the pool's thread at once, while DownloadTiles still handles the
+// accepted request and the caller starts to wait: the wait ends with its code, the callback runs once.
+TEST_F(OverlayTileDownloadsThreadsTest, ACompletionOnAnotherThreadAtOnceEndsTheWait)
+{
+    m_pProvider->mode = FakeDownloader::eAtOnce;
+    for (int round = 0; round < 50; ++round) {
+        m_pProvider->code = -100 - round;
+        qortest::HeardCodes heard;
+        const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+        ASSERT_TRUE(handle);
+        std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+        const int code = m_pProvider->WaitDownloadTiles(handle, pz::function<bool>());
+        pooled->Join();
+        EXPECT_EQ(code, -100 - round);
+        EXPECT_EQ(heard.Codes(), std::vector<int>{-100 - round});
+    }
+}
+
+} // namespace OverlayTileDownloadsThreads_test
+} // namespace

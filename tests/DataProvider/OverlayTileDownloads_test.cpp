@@ -1,0 +1,190 @@
+#include <DataProvider/OverlayDataProvider.h>
+#include <DataProvider/OverlayTile.h>
+
+#include "support/Eventually.h"
+#include "support/OverlayDownloadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace OverlayTileDownloads_test {
+
+
+constexpr uint32 kParam = 3;
+
+using FakeDownloader = qortest::FakeOverlayTilesDownloader;
+using Heard = qortest::HeardCodes;
+
+class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {};
+
+TEST_F(OverlayTileDownloadsTest, NothingToStartGivesAnEmptyHandleAndNoCallback)
+{
+    struct Case {
+        const char* name;
+        bool online;
+        FakeDownloader::EMode mode;
+        std::vector<uint32> tiles;
+    };
+    m_pCache->cached = {0x81, 0x82};
+    const Case cases[] = {
+        {"offline", false, FakeDownloader::eLater, {0x83}},
+        {"every tile cached", true, FakeDownloader::eLater, {0x81, 0x82, 0x81}},
+        {"no tiles", true, FakeDownloader::eLater, {}},
+        {"the request refused", true, FakeDownloader::eRefuse, {0x83}},
+    };
+    for (const Case& c : cases) {
+        if (!c.online)
+            Locator().m_Available.clear();
+        else
+            Locator().m_Available.insert(11);
+        m_pProvider->mode = c.mode;
+        Heard heard;
+        pz::vector<uint32> tiles;
+        for (uint32 t : c.tiles)
+            tiles.push_back(t);
+        const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(tiles, heard.Callback());
+        EXPECT_FALSE(handle) << c.name;
+        EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), 0) << c.name;
+        m_pProvider->CancelDownloadTiles(handle);
+        EXPECT_TRUE(heard.Codes().empty()) << c.name;
+    }
+    EXPECT_EQ(m_pProvider->made, 1) << "only the refused request was issued";
+}
+
+// Each missing tile once, greatest id first, as plain tile requests.
+TEST_F(OverlayTileDownloadsTest, MissingTilesAreRequestedOnceInDescendingOrder)
+{
+    m_pCache->cached = {0x87};
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x85, 0x89, 0x87, 0x85}, heard.Callback());
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(m_pProvider->last);
+    std::vector<uint64> ids;
+    for (const dp::online::TReqTile& t : m_pProvider->last->batch) {
+        ids.push_back(t.m_tileId);
+        EXPECT_EQ(t.m_levelHint, 0xFFFFFFFFu);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.m_hash), 32), std::string(32, '\0'));
+    }
+    EXPECT_EQ(ids, (std::vector<uint64>{0x89, 0x85}));
+    EXPECT_EQ(std::string(m_pProvider->last->GetRequestDetails().GetPtr()), "overlays_3_dld_tiles");
+    EXPECT_TRUE(InProgress(handle));
+    // Cancelling changes no state: only the completion ends the download.
+    m_pProvider->CancelDownloadTiles(handle);
+    EXPECT_TRUE(InProgress(handle));
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    pooled->HttpRequestCompleted(-7);
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), -7);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-7});
+}
+
+// keepWaiting runs without the state's lock: another thread takes it meanwhile, and the
+// completion that keepWaiting brings about ends the wait.
+TEST_F(OverlayTileDownloadsTest, KeepWaitingRunsWithoutTheStatesLock)
+{
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    bool lockFree = false;
+    const int code = m_pProvider->WaitDownloadTiles(handle, [&]() {
+        // The deadline bounds a hang only; a thread that stays blocked is left behind.
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> other = answer->get_future();
+        std::thread reader([answer, handle] { answer->set_value(InProgress(handle)); });
+        lockFree = other.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (lockFree)
+            reader.join();
+        else
+            reader.detach();
+        pooled->HttpRequestCompleted(-5);
+        return true;
+    });
+    EXPECT_TRUE(lockFree);
+    EXPECT_EQ(code, -5);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-5});
+}
+
+// A completion that comes inside Request itself is not overwritten by the request's start: the
+// wait ends with its code and the callback ran once.
+TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
+{
+    m_pProvider->mode = FakeDownloader::eInside;
+    m_pProvider->code = -12;
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    ASSERT_FALSE(InProgress(handle)) << "the wait would never end";
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), -12);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{-12});
+}
+
+// With keepWaiting false the wait cancels the pool's request at its first time-out and returns
+// what the cancelled request reports.
+TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancelledCode)
+{
+    m_Server.Silent("/svc/overlays/data");
+    Locator().m_Urls[11] = m_Server.Url("/svc");
+    auto transfer = pz::make_shared<qortest::CountingTransfer>();
+    Locator().m_Stats[15] = transfer; // the overlays count with service 15
+    Register(dp::online::CDownloader::GetRequestType(6, kParam, 1));
+    m_pProvider->real = true;
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    int asked = 0;
+    const int code = m_pProvider->WaitDownloadTiles(handle, [&]() {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(code, pz::eHttpCancelled);
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
+    EXPECT_EQ(transfer->Details(), std::vector<std::string>{"overlays_3_dld_tiles"});
+}
+
+TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileAnswersWhatTheCacheCanDeliver)
+{
+    const dp::TTileId tile = 0x1234, ancestor = 0x91;
+    m_pCache->best = 0;
+    EXPECT_EQ(m_pProvider->CheckAndDownloadTile(tile), 0u);
+    m_pCache->best = m_pProvider->MakeCacheTileId(ancestor);
+    EXPECT_EQ(m_pProvider->CheckAndDownloadTile(tile), ancestor);
+}
+
+TEST_F(OverlayTileDownloadsTest, TilesLoadedFromTheCacheAreNewAndOutsideTheTable)
+{
+    std::vector<std::string> order;
+    std::vector<dp::TTilePtr> got;
+    const auto load = [&] {
+        return m_pProvider->LoadTileFromCache(
+            0x81,
+            [&](pz::shared_ptr<dp::ITile> tile, bool processed) {
+                order.push_back(std::string("loaded ") + (processed ? "1" : "0"));
+                EXPECT_EQ(tile, got.back());
+            },
+            [&](pz::shared_ptr<dp::ITile> tile) {
+                order.push_back("got");
+                got.push_back(tile);
+            });
+    };
+    const dp::TTilePtr first = load(), second = load();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(dynamic_cast<dp::COverlayTile*>(first.get()));
+    EXPECT_FALSE(m_pProvider->GetCachedTile(0x81));
+    EXPECT_EQ(order, (std::vector<std::string>{"got", "loaded 0", "got", "loaded 0"}));
+}
+
+} // namespace OverlayTileDownloads_test
+} // namespace
