@@ -107,6 +107,11 @@ public:
     // The status or a tile record: -15 when it is not a whole, valid record.
     int32 EndChunk(const signed char* data, uint32 size) override;
 
+protected:
+    // For the downloaders that fetch their batch otherwise: the pending set they report from.
+    TReqTiles& PendingTiles() { return m_pending; }
+    IListener* GetListener() const { return m_listener.get(); }
+
 private:
     int32 ReadChunk(const signed char* data, uint32 size);
     int32 ReadStatus(pz::BinMem& chunk);
