@@ -2,6 +2,7 @@
 
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <PayloadWriter/FdwTilesWriter.h>
+#include <Platform/Internet/HttpEngineHeader.h>
 
 #include "support/Eventually.h"
 #include "support/HttpPoolProbe.h"
@@ -236,6 +237,23 @@ TEST_F(FdwTilesDownloaderTest, RepliesAgainstTheConnector)
     ASSERT_TRUE(New()->Request(Tiles({kA, kB})));
     ASSERT_TRUE(Done(2));
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 -11", "fail 81 -11"}));
+}
+
+// A request restarted on another host: the reply read is the last response's alone.
+TEST_F(FdwTilesDownloaderTest, RestartedReplyKeepsOnlyItsOwnBody)
+{
+    const pz::HttpEngineHeader ok(pz::StringA("HTTP/1.1 200 OK\r\n\r\n"), false);
+    const std::string first = payloadwriter::WriteFdwReply({{kB, "", "OLD"}});
+    const std::string second = payloadwriter::WriteFdwReply({{kA, "", "NEW"}});
+    CFdwTilesDownloader* d = New();
+    d->Request(Tiles({kA}));
+    for (const std::string& body : {first, second}) {
+        d->_HttpHeaderReceived(ok);
+        ASSERT_EQ(d->_HttpDataReceived(reinterpret_cast<const signed char*>(body.data()), uint32(body.size())), 0);
+    }
+    d->_HttpRequestCompleted(0);
+    EXPECT_EQ(m_pListener.use_count(), 1) << "deleted after the reply";
+    EXPECT_EQ(m_pListener->Heard(), Calls{"down 81 " + kStamp + " " + Hex(payloadwriter::WriteTileRecord(kA, "", "NEW"))});
 }
 
 // A refused request leaves the batch with its caller: deleting the downloader fails it with -21.

@@ -155,6 +155,8 @@ bool CFdwTilesDownloader::Request(TReqTiles tiles)
 void CFdwTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader& header)
 {
     m_statusCode = header.GetStatusCode();
+    // The pool may restart the request on another host: the body is that of this response only.
+    m_body.Close();
 }
 
 int32 CFdwTilesDownloader::HttpDataReceived(const signed char* data, uint32 count)
