@@ -81,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Gate.Open();
         EndRequests();
         m_pListener.reset();
         m_pTransfer.reset();
@@ -106,6 +107,7 @@ protected:
 
     pz::shared_ptr<qortest::RecordingTilesListener> m_pListener;
     pz::shared_ptr<qortest::CountingTransfer> m_pTransfer;
+    qortest::Gate m_Gate;
 };
 
 // One GET per tile to its own URL; what each status makes of the tile. A server's failure (a
@@ -201,6 +203,34 @@ TEST_F(WmtsTilesDownloaderTest, BatchRefusedWholeDeletesTheDownloader)
     EXPECT_EQ(m_pListener.use_count(), 1) << "deleted inside Request";
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 2003 -14", "fail 2002 -14", "fail 2001 -14"}));
     EXPECT_EQ(m_Server.RequestCount(), 0u);
+}
+
+// A tile the pool refuses fails with -14 at once; the others go on, and the last of them to
+// complete deletes the downloader.
+TEST_F(WmtsTilesDownloaderTest, RefusedTileFailsAndTheOthersGoOn)
+{
+    RegisterType();
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, perType = 0, waiting = 0;
+    pool->GetMaxConnections(engines, perType, waiting);
+    // One runs, one waits, the third is refused.
+    pool->SetMaxConnections(engines, 1, 1);
+    // The running one is held until Request has returned.
+    m_Server.Handle("/wmts/3/0/3", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.status = 200;
+        res.set_content("C", "image/png");
+    });
+    m_Server.Reply("/wmts/3/0/2", 404, "", {}, "image/png");
+    ASSERT_TRUE(New()->Request(Tiles({Level3(1), Level3(2), Level3(3)})));
+    EXPECT_EQ(m_pListener->Heard(), Calls{"fail 2001 -14"}) << "refused while the others are queued";
+    m_Gate.Open();
+    ASSERT_TRUE(Done(3));
+    pool->SetMaxConnections(engines, perType, waiting);
+    EXPECT_EQ(m_pListener->HeardSorted(),
+              (Calls{"down 2002 " + kStamp, "down 2003 " + kStamp + " " + Hex(payloadwriter::WriteTileRecord(Level3(3), "", "C")),
+                     "fail 2001 -14"}));
+    EXPECT_EQ(m_Server.RequestCount(), 2u);
 }
 
 // The blank image is known by size and CRC alone: its tag is kept and sent with every later
