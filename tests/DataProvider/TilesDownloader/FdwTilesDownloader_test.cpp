@@ -257,12 +257,20 @@ TEST_F(FdwTilesDownloaderTest, RestartedReplyKeepsOnlyItsOwnBody)
 }
 
 // A refused request leaves the batch with its caller: deleting the downloader fails it with -21.
+// A body that cannot be kept fails the transfer.
 TEST_F(FdwTilesDownloaderTest, RefusedRequestStaysTheCallers)
 {
     SetTexts(12, {"a", "", "", ""});
     std::unique_ptr<CFdwTilesDownloader> d(New());
     EXPECT_FALSE(d->Request(Tiles({kA, kB}))) << "the request type is not registered";
     EXPECT_EQ(d->Pending().size(), 2u);
+    // A body the downloader cannot keep ends the transfer with -14.
+    const std::string big(65536, 'x');
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(32768));
+        EXPECT_EQ(d->HttpDataReceived(reinterpret_cast<const signed char*>(big.data()), uint32(big.size())),
+                  pz::eHttpNoMemory);
+    }
     d.reset();
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 -21", "fail 81 -21"}));
     EXPECT_EQ(m_Server.RequestCount(), 0u);

@@ -192,6 +192,11 @@ TEST_F(WmtsTilesDownloaderTest, RequestsCarryTheTypeAndTheOwnerTag)
     EXPECT_FALSE(session.AllowRetry("http://other", pz::eHttpNoConnection));
     EXPECT_EQ(Text(session.Authorization()), "");
     EXPECT_EQ(Text(session.GetRequestDetails()), "http://h/x");
+    // A body the session cannot keep ends the transfer with -14.
+    const std::string big(65536, 'x');
+    qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(32768));
+    EXPECT_EQ(session.HttpDataReceived(reinterpret_cast<const signed char*>(big.data()), uint32(big.size())),
+              pz::eHttpNoMemory);
 }
 
 // A batch that the pool refuses whole: every tile failed with -14 and the downloader gone
