@@ -5,6 +5,8 @@
 #include <Platform/Utils/Listener.h>
 #include <Platform/Utils/System.h>
 
+#include <utility>
+
 namespace dp {
 namespace online {
 
@@ -118,21 +120,29 @@ pz::StringA CDownloader::Authorization() const
 
 bool CDownloader::MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag)
 {
+    return MakeRequest(std::move(streamPtr), kind, ownerTag, "", true, 0);
+}
+
+bool CDownloader::MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag, const char* urlTail,
+                              bool autoDelete, uint32 timeout)
+{
     PZ_ASSERT(streamPtr);
     // Every caller passes a body; a missing one would turn the POST into a GET.
     if (!streamPtr)
         return false;
     bool registered = false;
-    const pz::StringA url = ServiceUrl(true, &registered);
+    pz::StringA url = ServiceUrl(true, &registered);
     if (url.IsEmpty())
         return false;
+    if (urlTail && *urlTail)
+        url += urlTail;
     // Read on the transfer thread; the pool's lock publishes it with the request.
     m_sendToken = !registered;
     pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
     // Once queued, the pool owns (and may already have deleted) this downloader.
     return pool && pool->MakeRequest(url, pz::HTTPConnectionPool::TPostStreamData(streamPtr),
                                      pz::SafeHttpEngineObserver(this), GetRequestType(m_type, m_param, kind), ownerTag,
-                                     true, m_transfer.get(), 0, 0, false);
+                                     autoDelete, m_transfer.get(), timeout, 0, false);
 }
 
 } // namespace online

@@ -48,6 +48,10 @@ public:
     // on (deleted after its completion). False when the body is missing, the URL is empty or the
     // pool refuses: then nothing is queued, no callback comes, and the caller still owns it.
     bool MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag);
+    // The same to GetUrl() followed by urlTail, with the pool's auto-delete and network time-out
+    // (0: the pool's default) as given: a downloader that deletes itself passes false.
+    bool MakeRequest(pz::shared_ptr<pz::BinMem> streamPtr, uint32 kind, size_t ownerTag, const char* urlTail,
+                     bool autoDelete, uint32 timeout);
     // The path behind the service URL.
     virtual pz::StringA RelativeUrl() const = 0;
 

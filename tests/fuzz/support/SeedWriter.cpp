@@ -66,6 +66,7 @@
 #include <PayloadWriter/OverlayTileWriter.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
+#include <PayloadWriter/FdwTilesWriter.h>
 #include <StyleWriter/StyleWriter.h>
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
@@ -2423,6 +2424,36 @@ void TilesReplySeeds()
     Seed("TilesReply", "cut-chunk-body", std::string("\x06\x00", 2) + chunk(0, head) + longer);
 }
 
+// WMTS URL templates: the tile id (8 bytes, little-endian), then the template.
+void WmtsUrlSeeds()
+{
+    const auto withId = [](uint64_t id, const std::string& text) {
+        std::string out;
+        for (int i = 0; i < 8; ++i)
+            out.push_back(char((id >> (8 * i)) & 0xFF));
+        return out + text;
+    };
+    Seed("WmtsUrl", "level-row-column", withId(0x2105, "http://h/t/{Z}/{Y}/{X}.png"));
+    Seed("WmtsUrl", "deep", withId(0x2000C00180020005ull, "/{Z}/{X}/{Y}?%41%s%n"));
+    Seed("WmtsUrl", "envelope", withId(0x80000000000000A5ull, "/w?bbox={L},{T},{R},{B}"));
+    Seed("WmtsUrl", "twice", withId(0x80, "{X}{X}{Y}{Y}{Z}{Z}{L}{L}"));
+}
+
+// Foreign-database replies: split, reply (bits 0-1: 200, 404, 500; bit 2 a transfer error),
+// then the body: records of tile id, hash and payload.
+void FdwReplySeeds()
+{
+    const std::string hash(32, '\x11');
+    const std::string reply = payloadwriter::WriteFdwReply({{0x82, hash, "PB"}, {0x83, std::string(32, '\0'), "PC"}});
+    Seed("FdwReply", "two-records", std::string("\x06\x00", 2) + reply);
+    Seed("FdwReply", "bytewise", std::string("\x00\x00", 2) + reply);
+    Seed("FdwReply", "empty-payload", std::string("\x06\x00", 2) + payloadwriter::WriteFdwReply({{0x81, "", ""}}));
+    Seed("FdwReply", "cut", std::string("\x06\x00", 2) + reply.substr(0, reply.size() - 3));
+    Seed("FdwReply", "not-found", std::string("\x06\x01", 2) + reply);
+    Seed("FdwReply", "transfer-error", std::string("\x06\x04", 2) + reply);
+    Seed("FdwReply", "empty", std::string("\x06\x00", 2));
+}
+
 // Map cache tile records: where they are stored (bit 0 the online cache), then the record in the
 // form of that place; whole, cut inside a section, and announcing more than it holds.
 void MapCacheTileSeeds()
@@ -3018,6 +3049,8 @@ int main(int argc, char** argv)
     LayerUtilsSeeds();
     StampSeeds();
     TilesReplySeeds();
+    WmtsUrlSeeds();
+    FdwReplySeeds();
     MapTileReplySeeds();
     MapCacheTileSeeds();
     OverlayTileSeeds();

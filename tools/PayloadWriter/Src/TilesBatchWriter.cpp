@@ -15,6 +15,25 @@ uint64_t LittleEndian8(const std::string& hash)
 
 } // namespace
 
+std::string WriteTilesRequestTile(const TilesRequestTile& t)
+{
+    std::string sub;
+    PutKey(sub, 1, 0);
+    PutVarInt(sub, t.id);
+    const uint64_t prefix = LittleEndian8(t.hash);
+    if (prefix != 0)
+        PutBytes(sub, 2, t.hash);
+    if (t.levelHint != 0xFFFFFFFFu) {
+        PutKey(sub, 3, 0);
+        PutVarInt(sub, t.levelHint);
+    }
+    if (prefix != 0) {
+        PutKey(sub, 4, 0);
+        PutVarInt(sub, prefix);
+    }
+    return sub;
+}
+
 std::string WriteTilesRequest(uint8_t genericProviderId, uint32_t providerParam,
                               const std::vector<TilesRequestTile>& tiles, bool withSatelliteFlag)
 {
@@ -23,23 +42,8 @@ std::string WriteTilesRequest(uint8_t genericProviderId, uint32_t providerParam,
     PutVarInt(out, genericProviderId);
     PutKey(out, 2, 0);
     PutVarInt(out, providerParam);
-    for (const TilesRequestTile& t : tiles) {
-        std::string sub;
-        PutKey(sub, 1, 0);
-        PutVarInt(sub, t.id);
-        const uint64_t prefix = LittleEndian8(t.hash);
-        if (prefix != 0)
-            PutBytes(sub, 2, t.hash);
-        if (t.levelHint != 0xFFFFFFFFu) {
-            PutKey(sub, 3, 0);
-            PutVarInt(sub, t.levelHint);
-        }
-        if (prefix != 0) {
-            PutKey(sub, 4, 0);
-            PutVarInt(sub, prefix);
-        }
-        PutNested(out, 3, sub);
-    }
+    for (const TilesRequestTile& t : tiles)
+        PutNested(out, 3, WriteTilesRequestTile(t));
     if (withSatelliteFlag) {
         PutKey(out, 4, 0);
         PutVarInt(out, 1);

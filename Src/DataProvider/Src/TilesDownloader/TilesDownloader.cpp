@@ -25,11 +25,15 @@ uint64 HashPrefix(const TReqTile& tile)
     return v;
 }
 
-bool EncodeTile(pz::StructEncoder& parent, const TReqTile& tile)
+} // namespace tilesdownloader_detail
+
+using namespace tilesdownloader_detail;
+
+bool CTilesDownloader::EncodeTile(pz::StructEncoder& parent, uint32 field, const TReqTile& tile)
 {
     pz::StructEncoder sub{pz::shared_ptr<pz::Stream>()};
     sub.m_parent = &parent;
-    sub.m_field = 3;
+    sub.m_field = field;
     if (!sub.begin() || !sub.encode(1, static_cast<unsigned long>(tile.m_tileId)))
         return false;
     const uint64 prefix = HashPrefix(tile);
@@ -44,10 +48,6 @@ bool EncodeTile(pz::StructEncoder& parent, const TReqTile& tile)
         return false;
     return sub.end();
 }
-
-} // namespace tilesdownloader_detail
-
-using namespace tilesdownloader_detail;
 
 CTilesDownloader::CTilesDownloader(uint32 type, uint32 param,
                                    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer,
@@ -77,7 +77,7 @@ bool CTilesDownloader::EncodeRequest(const TReqTiles& tiles, const pz::shared_pt
     if (!encoder.begin() || !encoder.encode(1, generic) || !encoder.encode(2, param))
         return false;
     for (const TReqTile& tile : tiles)
-        if (!EncodeTile(encoder, tile))
+        if (!EncodeTile(encoder, 3, tile))
             return false;
     if (generic == kSatelliteId && param == 1 && !encoder.encode(4, uint8(1)))
         return false;

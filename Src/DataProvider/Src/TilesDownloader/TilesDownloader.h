@@ -23,6 +23,7 @@ namespace pz {
 // The path of the batch tile requests, behind the service URL.
 constexpr const char* OVERLAYS_TILES_URL = "/overlays/data";
 class StructDecoder;
+class StructEncoder;
 } // namespace pz
 
 namespace dp {
@@ -106,6 +107,13 @@ public:
     int32 DecodedDataChunk(const signed char* data, uint32* consumed) override;
     // The status or a tile record: -15 when it is not a whole, valid record.
     int32 EndChunk(const signed char* data, uint32 size) override;
+
+protected:
+    // For the downloaders that fetch their batch otherwise: the pending set they report from.
+    TReqTiles& PendingTiles() { return m_pending; }
+    IListener* GetListener() const { return m_listener.get(); }
+    // One tile's sub-record as the given field of the parent record.
+    static bool EncodeTile(pz::StructEncoder& parent, uint32 field, const TReqTile& tile);
 
 private:
     int32 ReadChunk(const signed char* data, uint32 size);

@@ -21,6 +21,9 @@ struct TilesRequestTile {
     std::string hash;                 // 32 bytes, or empty for none
 };
 
+// One tile's sub-record, without its key and length.
+std::string WriteTilesRequestTile(const TilesRequestTile& tile);
+
 // Field 4 is written when withSatelliteFlag is set; the hash fields when the hash's first eight
 // bytes are not all zero, the hint when it is not 0xFFFFFFFF.
 std::string WriteTilesRequest(uint8_t genericProviderId, uint32_t providerParam,
