@@ -17,7 +17,6 @@ namespace fdwdownloader_detail {
 
 constexpr uint32 kFeaturesType = 12;
 constexpr uint32 kClustersType = 13;
-constexpr int32 kNoData = -11;
 
 bool HashPresent(const uint8* hash)
 {
@@ -171,9 +170,9 @@ void CFdwTilesDownloader::HttpRequestCompleted(int32 error)
     m_body.SeekStart();
     if (m_body.GetSize() == 0) {
         m_statusCode = 404;
-        error = kNoData;
+        error = kTileNoData;
     } else if (m_statusCode != 200) {
-        error = m_statusCode == 404 ? kNoData : pz::eHttpGeneralError;
+        error = m_statusCode == 404 ? kTileNoData : pz::eHttpGeneralError;
     }
     RequestCompleted(m_body, error);
 }

@@ -29,6 +29,9 @@ class StructEncoder;
 namespace dp {
 namespace online {
 
+// The result for a tile the server has no data for.
+constexpr int32 kTileNoData = -11;
+
 // One requested tile: what the cache knows of it.
 struct TReqTile {
     TTileId m_tileId = 0;

@@ -20,7 +20,6 @@ const pz::Envelope<double> kWorldWGSExtent(-180.0, -90.0, 180.0, 90.0, false);
 
 constexpr double kUnitsPerDegree = 3200000.0;
 // The completion code of a tile that has no data: reported downloaded, empty.
-constexpr int32 kNoData = -11;
 
 void SetFirst(pz::StringA& url, const char* placeholder, const pz::StringA& value)
 {
@@ -71,14 +70,14 @@ void CWmtsTilesDownloader::HttpSession::HttpRequestCompleted(int32 error)
             pz::ThreadSyncLock lock(kNoDataEtagSync);
             kNoDataEtag.SetString(m_etag.GetPtr());
         }
-        result = kNoData;
+        result = kTileNoData;
     } else if (m_statusCode == 200) {
         result = error;
     } else if (IsServerFailure(m_statusCode)) {
         result = error != 0 ? error : pz::eHttpGeneralError;
     } else {
-        m_statusCode = kNoData;
-        result = kNoData;
+        m_statusCode = kTileNoData;
+        result = kTileNoData;
     }
     // The owner may delete itself, and with it its hold on this session; the pool's hold keeps
     // this object alive until the call returns, but nothing of the owner may be touched after.
@@ -203,7 +202,7 @@ bool CWmtsTilesDownloader::Retire(TTileId tileId)
 void CWmtsTilesDownloader::RequestComplete(TTileId tileId, pz::BinMem& body, int error)
 {
     IListener* listener = GetListener();
-    if (error == kNoData) {
+    if (error == kTileNoData) {
         body.Close();
         if (listener)
             listener->OnTileDownloaded(tileId, kStamp, body);
