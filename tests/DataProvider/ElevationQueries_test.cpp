@@ -99,6 +99,30 @@ TEST_F(ElevationQueriesTest, OnlyLevelZeroTilesAreKept)
     EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(2))) << "nothing stored";
 }
 
+// A damaged level-0 entry leaves its tile as created: the last resort of both queries answers
+// empty and reads the cache again next time rather than keeping a tile without a grid.
+TEST_F(ElevationQueriesTest, DamagedLevelZeroEntryIsNeitherAnsweredNorKept)
+{
+    struct Case {
+        const char* what;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"N above the cap", payloadwriter::WriteStoredElevation(5000, 1, 2, {})},
+        {"header cut short", std::string("\x04\x02", 2)},
+    };
+    for (const Case& c : cases) {
+        m_pScope->StoreBytes(At(0), c.stored);
+        EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(0))) << c.what;
+        int reads = Gets();
+        EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(8), -1)) << c.what;
+        EXPECT_EQ(Gets(), reads + 1) << c.what << ": read again, not kept";
+        reads = Gets();
+        EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(0))) << c.what;
+        EXPECT_EQ(Gets(), reads + 1) << c.what;
+    }
+}
+
 TEST_F(ElevationQueriesTest, HeightRangePrefersTableThenBoxThenLevelZero)
 {
     EXPECT_FALSE(m_pProvider->GetBestCachedParentAABox(At(0)));

@@ -359,7 +359,8 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::CreateAndSyncL
         return tile;
     bool processed = false;
     SyncLoadTile(tile, [&processed](TTilePtr, bool done) { processed = done; });
-    if (!processed)
+    // A damaged entry leaves the tile as created, without a grid: neither answer nor keep it.
+    if (!processed || !tile->m_elevationGrid)
         return TElevationTilePtr();
     if (LevelOf(id) == 0) {
         pz::ThreadSyncLock lock(m_sync);
