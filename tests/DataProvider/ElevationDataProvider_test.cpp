@@ -60,6 +60,24 @@ TEST_F(ElevationTest, GoldenRecordBothWays)
     EXPECT_EQ(Bytes(repacked.first), out);
 }
 
+// Golden bytes with residuals of both signs, long and short quotients and every predictor case:
+// a level-7 tile (k = 3, p = 0) of N = 3, minimum -5, maximum 30; residuals 8, 5, -3, -4, 9, -3,
+// -2, 11, -154.
+TEST_F(ElevationTest, GoldenRiceCodedPayloadBothWays)
+{
+    const std::vector<int16_t> samples = {440, 445, 447, 436, 450, 449, 430, 455, 300};
+    const std::string payload("\x06\x09\x3C\x10\x49\x7D\x52\x9B\xFF\xFF\xFF\xFF\x7F\x03", 14);
+    std::string stored("\x06\x09\x3C", 3);
+    stored.resize(16, '\0');
+    stored += std::string("\xB8\x01\xBD\x01\xBF\x01\xB4\x01\xC2\x01\xC1\x01\xAE\x01\xC7\x01\x2C\x01", 18);
+
+    EXPECT_EQ(WriteElevationPayload(3, -5, 30, samples, 3, 0), payload);
+    EXPECT_EQ(WriteStoredElevation(3, -5, 30, samples), stored);
+    const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(TileAt(7), "", payload)));
+    ASSERT_TRUE(repacked.second);
+    EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(TileAt(7), "", stored));
+}
+
 // Synthetic terrain at every level, through the writer's encoder and our repacking.
 TEST_F(ElevationTest, RepackingRestoresTheSamplesAtEveryLevel)
 {
