@@ -238,6 +238,25 @@ TEST_F(ElevationTest, GridCases)
     }
 }
 
+// Samples off the precision's grid, between grid points and one negative: each rounding term and
+// the arithmetic shift show in one of the points (values worked out from the formulas by hand).
+TEST_F(ElevationTest, GridRoundsAtEveryStep)
+{
+    const std::vector<int16_t> samples = {2129, 2131, 2134, 2139, 2201, 2150, -5,   2300,
+                                          2000, 2400, 2401, 2003, 1990, 1700, 2222, 2500};
+    const pz::shared_ptr<Tile> tile = Processed(m_provider, 11, WriteStoredElevation(4, 0, 0, samples));
+    ASSERT_TRUE(tile && tile->GetElevationGrid() && tile->GetElevationData());
+    EXPECT_EQ(tile->GetDataPrecision(), 2);
+    EXPECT_EQ(tile->GetElevationData()[6], -5);
+    struct Point {
+        int j, c;
+        int32_t value;
+    };
+    const Point points[] = {{0, 0, 3200}, {0, 1, 3202}, {1, 0, 3232}, {7, 22, 3119}, {22, 43, -13248}, {64, 64, 6176}};
+    for (const Point& pt : points)
+        EXPECT_EQ(tile->GetElevationGrid()[pt.j * 65 + pt.c], pt.value) << pt.j << ", " << pt.c;
+}
+
 TEST_F(ElevationTest, ProviderAnswers)
 {
     EXPECT_EQ(m_provider.GetCacheStoragePageSize(), 32784u);
