@@ -162,6 +162,29 @@ TEST_F(ElevationTest, RepackFailuresCarryTheirCode)
     }
 }
 
+// A payload cut anywhere in its last bytes, inside a Rice code or across the word-wide refill,
+// fails with code 3: the decoder never reads past the bytes or pads them. Large residuals keep
+// every cut above the bits the count alone demands.
+TEST_F(ElevationTest, PayloadCutShortFailsWithCodeThree)
+{
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < 9 * 9; ++i)
+        samples.push_back(int16_t((432 + (i * 7919) % 900) << 2));
+    const std::string payload = WriteElevationPayload(9, 0, 0, samples, 2, 2);
+    ASSERT_TRUE(m_provider.RepackTileData(View(WriteElevationRecord(TileAt(11), "", payload))).second);
+    std::vector<std::string> cuts;
+    for (size_t cut = 1; cut <= 24; ++cut)
+        cuts.push_back(payload.substr(0, payload.size() - cut));
+    // Inside r0: a continuation byte and then nothing.
+    cuts.push_back(std::string("\x02\x00\x00\x80", 4));
+    for (const std::string& cut : cuts) {
+        PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr);
+        const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(TileAt(11), "", cut)));
+        EXPECT_FALSE(repacked.second) << cut.size() << " bytes";
+        EXPECT_EQ(LastError().m_SysErr, 3) << cut.size() << " bytes";
+    }
+}
+
 pz::shared_ptr<Tile> Processed(Provider& provider, uint32_t level, const std::string& stored)
 {
     dp::TTilePtr tile = provider.CreateTile(TileAt(level));
