@@ -87,16 +87,19 @@ protected:
         m_pProvider = m_pController->GetDataProvider(2, 3);
         ASSERT_TRUE(m_pProvider);
     }
-    // Marks the first count tiles of the area at level, row by row; answers them in that order.
-    std::vector<dp::TTileId> MarkOffline(uint32 level, size_t count)
+    // Marks count tiles of the area at level, row by row from the first-th, as offline (location
+    // 1) or at another location; answers them in that order.
+    std::vector<dp::TTileId> MarkOffline(uint32 level, size_t count, DBReader::TDataLocation location = DBReader::eLocationRegionMap,
+                                         size_t first = 0)
     {
         const uint32 shift = 9 - level;
         std::vector<dp::TTileId> marked;
+        size_t seen = 0;
         for (uint32 row = 320 >> shift; row <= 351u >> shift; ++row)
             for (uint32 column = 640 >> shift; column <= 703u >> shift; ++column)
-                if (marked.size() < count) {
+                if (seen++ >= first && marked.size() < count) {
                     const uint32 id = TTileIdOps::BuildID(column, row, level);
-                    m_pMap->SetLocation(id, DBReader::eLocationRegionMap);
+                    m_pMap->SetLocation(id, location);
                     marked.push_back(id);
                 }
         return marked;
@@ -133,6 +136,18 @@ TEST_F(OfflineDataGrabberTest, TakesTheFirstLevelThatFitsTheLimit)
     EXPECT_TRUE(Grab(kArea));
     EXPECT_EQ(m_pLog->calls, 1);
     EXPECT_EQ(m_pLog->ids, level8) << "walk order, plain grid ids";
+}
+
+// Tiles of the world map (2) or of the online cache (0) are neither counted nor grabbed: counted,
+// level 9 would exceed the limit of 600.
+TEST_F(OfflineDataGrabberTest, OnlyLocationOneIsOffline)
+{
+    const std::vector<dp::TTileId> offline = MarkOffline(9, 500);
+    MarkOffline(9, 200, DBReader::eLocationWorldMap, 500);
+    MarkOffline(9, 200, DBReader::eLocationOnlineCache, 700);
+    MarkOffline(8, 5, DBReader::eLocationWorldMap);
+    EXPECT_TRUE(Grab(kArea));
+    EXPECT_EQ(m_pLog->ids, offline);
 }
 
 TEST_F(OfflineDataGrabberTest, LimitZero)
