@@ -1,5 +1,6 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
+#include <PayloadWriter/StampRecordWriter.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -178,6 +180,24 @@ TEST_F(OfflineDataGrabberTest, ListIsSortedWithoutDuplicates)
     EXPECT_TRUE(m_pProvider->GrabOfflineData(pz::vector<dp::TTileId>{7, 3, 7, 5}, nullptr,
                                              pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>()));
     EXPECT_EQ(m_pLog->ids, std::vector<dp::TTileId>({3, 5, 7}));
+}
+
+// With a stamp in force both forms still hand the cache plain grid ids, unstamped.
+TEST_F(OfflineDataGrabberTest, IdsAreUnstampedWhileAStampIsInForce)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        m_pState->hasCustomInfo = true;
+        m_pState->customInfo = payloadwriter::WriteStampRecord({100});
+    }
+    m_pProvider->OnDatasetReady(true);
+    ASSERT_EQ(m_pProvider->GetCurrentStamp(), 100u);
+    const std::vector<dp::TTileId> level9 = MarkOffline(9, 5);
+    EXPECT_TRUE(Grab(kArea));
+    EXPECT_EQ(m_pLog->ids, level9);
+    EXPECT_TRUE(m_pProvider->GrabOfflineData(pz::vector<dp::TTileId>{7, 3}, nullptr,
+                                             pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>()));
+    EXPECT_EQ(m_pLog->ids, std::vector<dp::TTileId>({3, 7}));
 }
 
 TEST_F(OfflineDataGrabberTest, WithoutCacheNothingStarts)
