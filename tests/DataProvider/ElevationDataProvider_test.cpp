@@ -158,7 +158,13 @@ TEST_F(ElevationTest, RepackFailuresCarryTheirCode)
         EXPECT_EQ(repacked.first.GetSize(), 0) << c.what;
         EXPECT_EQ(LastError().m_Type, pz::Exception::eResultCode) << c.what;
         EXPECT_EQ(LastError().m_SysErr, c.code) << c.what;
-        EXPECT_EQ(log.Matching("Error re-packing elevation tile data: " + std::to_string(c.code)).size(), 1u) << c.what;
+        const std::vector<qortest::LogLine> lines = log.Matching("Error re-packing");
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(qortest::LoggedMessage(lines[0]),
+                  "<DataProvider><dp::CElevationDataProvider::RepackTileData> Error re-packing elevation tile data: " + std::to_string(c.code))
+            << c.what;
+        EXPECT_EQ(lines[0].level, int(pz::Log::eError)) << c.what;
+        EXPECT_EQ(lines[0].text.rfind("E/DataProvider ", 0), 0u) << lines[0].text;
     }
 }
 
@@ -178,6 +184,7 @@ TEST_F(ElevationTest, PayloadCutShortFailsWithCodeThree)
     // Inside r0: a continuation byte and then nothing.
     cuts.push_back(std::string("\x02\x00\x00\x80", 4));
     for (const std::string& cut : cuts) {
+        qortest::ScopedCaptureLog log;
         PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr);
         const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(TileAt(11), "", cut)));
         EXPECT_FALSE(repacked.second) << cut.size() << " bytes";
