@@ -119,6 +119,18 @@ TEST_F(ElevationTest, BlockWhoseFirstEightBytesAreZeroIsDropped)
     EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(0x80, "", WriteStoredElevation(1, 0, 0, {432})));
 }
 
+// The block is 32 bytes or nothing: one of another length is dropped and the tile kept.
+TEST_F(ElevationTest, BlockOfAnotherLengthIsDropped)
+{
+    const std::string payload = WriteElevationPayload(1, 0, 0, {432}, 5, 0);
+    for (const size_t length : {16u, 40u}) {
+        const pz::pair<pz::BinMem, bool> repacked =
+            m_provider.RepackTileData(View(WriteElevationRecord(0x80, std::string(length, '\x22'), payload)));
+        ASSERT_TRUE(repacked.second) << length;
+        EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(0x80, "", WriteStoredElevation(1, 0, 0, {432}))) << length;
+    }
+}
+
 TEST_F(ElevationTest, EmptyInputIsEmptyAndTrue)
 {
     const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(pz::BinMem());
