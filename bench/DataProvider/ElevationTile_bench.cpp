@@ -3,11 +3,10 @@
 // of the same samples deflated; and the 65 x 65 resampling of a stored 257 x 257 tile against
 // GDAL's bilinear RasterIO of the same samples from a memory dataset.
 //
-// Where the time goes (repacking, ours / zlib's, on a shared machine): about 4.5 at N = 65 and 4
-// at N = 257, some 57 MB/s against 240-290. The Rice codes are read a bit at a time through the
-// bit stream, one out-of-line call per bit (the unary quotient and each remainder bit), some seven
-// calls a sample; zlib's inflate decodes whole Huffman symbols from a bit buffer by table. The
-// resampling is about 0.2 of GDAL's: fixed-point with no per-call set-up.
+// Where the time goes (repacking, ours / zlib's, on a shared machine): about 0.8 at N = 65 and 0.7
+// at N = 257. The Rice codes are read from a 64-bit window over the payload, a count of trailing
+// ones and a mask a code, refilled a word at a time. The resampling is about 0.25-0.4 of GDAL's:
+// fixed-point with no per-call set-up.
 #include "support/BenchMain.h"
 
 #include <DataProvider/ElevationDataProvider.h>

@@ -60,6 +60,24 @@ TEST_F(ElevationTest, GoldenRecordBothWays)
     EXPECT_EQ(Bytes(repacked.first), out);
 }
 
+// Golden bytes with residuals of both signs, long and short quotients and every predictor case:
+// a level-7 tile (k = 3, p = 0) of N = 3, minimum -5, maximum 30; residuals 8, 5, -3, -4, 9, -3,
+// -2, 11, -154.
+TEST_F(ElevationTest, GoldenRiceCodedPayloadBothWays)
+{
+    const std::vector<int16_t> samples = {440, 445, 447, 436, 450, 449, 430, 455, 300};
+    const std::string payload("\x06\x09\x3C\x10\x49\x7D\x52\x9B\xFF\xFF\xFF\xFF\x7F\x03", 14);
+    std::string stored("\x06\x09\x3C", 3);
+    stored.resize(16, '\0');
+    stored += std::string("\xB8\x01\xBD\x01\xBF\x01\xB4\x01\xC2\x01\xC1\x01\xAE\x01\xC7\x01\x2C\x01", 18);
+
+    EXPECT_EQ(WriteElevationPayload(3, -5, 30, samples, 3, 0), payload);
+    EXPECT_EQ(WriteStoredElevation(3, -5, 30, samples), stored);
+    const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(TileAt(7), "", payload)));
+    ASSERT_TRUE(repacked.second);
+    EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(TileAt(7), "", stored));
+}
+
 // Synthetic terrain at every level, through the writer's encoder and our repacking.
 TEST_F(ElevationTest, RepackingRestoresTheSamplesAtEveryLevel)
 {
@@ -101,6 +119,18 @@ TEST_F(ElevationTest, BlockWhoseFirstEightBytesAreZeroIsDropped)
     EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(0x80, "", WriteStoredElevation(1, 0, 0, {432})));
 }
 
+// The block is 32 bytes or nothing: one of another length is dropped and the tile kept.
+TEST_F(ElevationTest, BlockOfAnotherLengthIsDropped)
+{
+    const std::string payload = WriteElevationPayload(1, 0, 0, {432}, 5, 0);
+    for (const size_t length : {16u, 40u}) {
+        const pz::pair<pz::BinMem, bool> repacked =
+            m_provider.RepackTileData(View(WriteElevationRecord(0x80, std::string(length, '\x22'), payload)));
+        ASSERT_TRUE(repacked.second) << length;
+        EXPECT_EQ(Bytes(repacked.first), WriteElevationRecord(0x80, "", WriteStoredElevation(1, 0, 0, {432}))) << length;
+    }
+}
+
 TEST_F(ElevationTest, EmptyInputIsEmptyAndTrue)
 {
     const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(pz::BinMem());
@@ -140,7 +170,37 @@ TEST_F(ElevationTest, RepackFailuresCarryTheirCode)
         EXPECT_EQ(repacked.first.GetSize(), 0) << c.what;
         EXPECT_EQ(LastError().m_Type, pz::Exception::eResultCode) << c.what;
         EXPECT_EQ(LastError().m_SysErr, c.code) << c.what;
-        EXPECT_EQ(log.Matching("Error re-packing elevation tile data: " + std::to_string(c.code)).size(), 1u) << c.what;
+        const std::vector<qortest::LogLine> lines = log.Matching("Error re-packing");
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_EQ(qortest::LoggedMessage(lines[0]),
+                  "<DataProvider><dp::CElevationDataProvider::RepackTileData> Error re-packing elevation tile data: " + std::to_string(c.code))
+            << c.what;
+        EXPECT_EQ(lines[0].level, int(pz::Log::eError)) << c.what;
+        EXPECT_EQ(lines[0].text.rfind("E/DataProvider ", 0), 0u) << lines[0].text;
+    }
+}
+
+// A payload cut anywhere in its last bytes, inside a Rice code or across the word-wide refill,
+// fails with code 3: the decoder never reads past the bytes or pads them. Large residuals keep
+// every cut above the bits the count alone demands.
+TEST_F(ElevationTest, PayloadCutShortFailsWithCodeThree)
+{
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < 9 * 9; ++i)
+        samples.push_back(int16_t((432 + (i * 7919) % 900) << 2));
+    const std::string payload = WriteElevationPayload(9, 0, 0, samples, 2, 2);
+    ASSERT_TRUE(m_provider.RepackTileData(View(WriteElevationRecord(TileAt(11), "", payload))).second);
+    std::vector<std::string> cuts;
+    for (size_t cut = 1; cut <= 24; ++cut)
+        cuts.push_back(payload.substr(0, payload.size() - cut));
+    // Inside r0: a continuation byte and then nothing.
+    cuts.push_back(std::string("\x02\x00\x00\x80", 4));
+    for (const std::string& cut : cuts) {
+        qortest::ScopedCaptureLog log;
+        PZ_SET_LAST_ERROR(pz::Exception::eNoError, 0, __FILE__, nullptr);
+        const pz::pair<pz::BinMem, bool> repacked = m_provider.RepackTileData(View(WriteElevationRecord(TileAt(11), "", cut)));
+        EXPECT_FALSE(repacked.second) << cut.size() << " bytes";
+        EXPECT_EQ(LastError().m_SysErr, 3) << cut.size() << " bytes";
     }
 }
 
@@ -218,6 +278,25 @@ TEST_F(ElevationTest, GridCases)
         EXPECT_EQ(tile->GetElevationGrid()[65 * 65 - 1], c.last) << c.what;
         EXPECT_EQ(tile->GetMinElevation(), c.minimum) << c.what;
     }
+}
+
+// Samples off the precision's grid, between grid points and one negative: each rounding term and
+// the arithmetic shift show in one of the points (values worked out from the formulas by hand).
+TEST_F(ElevationTest, GridRoundsAtEveryStep)
+{
+    const std::vector<int16_t> samples = {2129, 2131, 2134, 2139, 2201, 2150, -5,   2300,
+                                          2000, 2400, 2401, 2003, 1990, 1700, 2222, 2500};
+    const pz::shared_ptr<Tile> tile = Processed(m_provider, 11, WriteStoredElevation(4, 0, 0, samples));
+    ASSERT_TRUE(tile && tile->GetElevationGrid() && tile->GetElevationData());
+    EXPECT_EQ(tile->GetDataPrecision(), 2);
+    EXPECT_EQ(tile->GetElevationData()[6], -5);
+    struct Point {
+        int j, c;
+        int32_t value;
+    };
+    const Point points[] = {{0, 0, 3200}, {0, 1, 3202}, {1, 0, 3232}, {7, 22, 3119}, {22, 43, -13248}, {64, 64, 6176}};
+    for (const Point& pt : points)
+        EXPECT_EQ(tile->GetElevationGrid()[pt.j * 65 + pt.c], pt.value) << pt.j << ", " << pt.c;
 }
 
 TEST_F(ElevationTest, ProviderAnswers)

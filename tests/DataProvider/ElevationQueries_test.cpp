@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,23 @@ protected:
         if (tile)
             tile->WaitForLoad();
         return tile;
+    }
+
+    // Stores and asks for count + 1 distinct tiles, then again for the last, the second and the
+    // first: a cache of exactly count entries answers the first two without a read and has to read
+    // the first again.
+    void ExpectHolds(size_t count, const std::function<dp::TTileId(uint32_t)>& idOf, const std::function<bool(dp::TTileId)>& ask)
+    {
+        for (uint32_t i = 0; i <= count; ++i) {
+            Store(idOf(i), 1, 2);
+            ASSERT_TRUE(ask(idOf(i))) << i;
+        }
+        const int reads = Gets();
+        EXPECT_TRUE(ask(idOf(uint32_t(count))));
+        EXPECT_TRUE(ask(idOf(1)));
+        EXPECT_EQ(Gets(), reads) << "the last " << count << " are kept";
+        EXPECT_TRUE(ask(idOf(0)));
+        EXPECT_EQ(Gets(), reads + 1) << "the first has left";
     }
 
     std::unique_ptr<qortest::ScopedElevationProvider> m_pScope;
@@ -97,6 +115,40 @@ TEST_F(ElevationQueriesTest, OnlyLevelZeroTilesAreKept)
     EXPECT_NE(m_pProvider->CreateAndSyncLoadTile(At(1)).get(), one.get());
     EXPECT_EQ(Gets(), loads + 2);
     EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(2))) << "nothing stored";
+}
+
+// Capacity 10 at load factor 0.5 holds 11 level-0 tiles (23 buckets); 5000 at 0.5 holds 5003
+// height ranges (10007 buckets).
+TEST_F(ElevationQueriesTest, CachesHoldTheirCapacities)
+{
+    ExpectHolds(11, [](uint32_t i) { return qttools::TTileIdOps64::BuildID64(i, 0, 0); },
+                [this](dp::TTileId id) { return bool(m_pProvider->CreateAndSyncLoadTile(id)); });
+    ExpectHolds(5003, [](uint32_t i) { return qttools::TTileIdOps64::BuildID64(i % 128, i / 128, 7); },
+                [this](dp::TTileId id) { return bool(m_pProvider->GetBestCachedParentAABox(id)); });
+}
+
+// A damaged level-0 entry leaves its tile as created: the last resort of both queries answers
+// empty and reads the cache again next time rather than keeping a tile without a grid.
+TEST_F(ElevationQueriesTest, DamagedLevelZeroEntryIsNeitherAnsweredNorKept)
+{
+    struct Case {
+        const char* what;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"N above the cap", payloadwriter::WriteStoredElevation(5000, 1, 2, {})},
+        {"header cut short", std::string("\x04\x02", 2)},
+    };
+    for (const Case& c : cases) {
+        m_pScope->StoreBytes(At(0), c.stored);
+        EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(0))) << c.what;
+        int reads = Gets();
+        EXPECT_FALSE(m_pProvider->GetBestCachedParent(At(8), -1)) << c.what;
+        EXPECT_EQ(Gets(), reads + 1) << c.what << ": read again, not kept";
+        reads = Gets();
+        EXPECT_FALSE(m_pProvider->CreateAndSyncLoadTile(At(0))) << c.what;
+        EXPECT_EQ(Gets(), reads + 1) << c.what;
+    }
 }
 
 TEST_F(ElevationQueriesTest, HeightRangePrefersTableThenBoxThenLevelZero)

@@ -1,5 +1,6 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
+#include <PayloadWriter/StampRecordWriter.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -87,16 +89,19 @@ protected:
         m_pProvider = m_pController->GetDataProvider(2, 3);
         ASSERT_TRUE(m_pProvider);
     }
-    // Marks the first count tiles of the area at level, row by row; answers them in that order.
-    std::vector<dp::TTileId> MarkOffline(uint32 level, size_t count)
+    // Marks count tiles of the area at level, row by row from the first-th, as offline (location
+    // 1) or at another location; answers them in that order.
+    std::vector<dp::TTileId> MarkOffline(uint32 level, size_t count, DBReader::TDataLocation location = DBReader::eLocationRegionMap,
+                                         size_t first = 0)
     {
         const uint32 shift = 9 - level;
         std::vector<dp::TTileId> marked;
+        size_t seen = 0;
         for (uint32 row = 320 >> shift; row <= 351u >> shift; ++row)
             for (uint32 column = 640 >> shift; column <= 703u >> shift; ++column)
-                if (marked.size() < count) {
+                if (seen++ >= first && marked.size() < count) {
                     const uint32 id = TTileIdOps::BuildID(column, row, level);
-                    m_pMap->SetLocation(id, DBReader::eLocationRegionMap);
+                    m_pMap->SetLocation(id, location);
                     marked.push_back(id);
                 }
         return marked;
@@ -135,6 +140,18 @@ TEST_F(OfflineDataGrabberTest, TakesTheFirstLevelThatFitsTheLimit)
     EXPECT_EQ(m_pLog->ids, level8) << "walk order, plain grid ids";
 }
 
+// Tiles of the world map (2) or of the online cache (0) are neither counted nor grabbed: counted,
+// level 9 would exceed the limit of 600.
+TEST_F(OfflineDataGrabberTest, OnlyLocationOneIsOffline)
+{
+    const std::vector<dp::TTileId> offline = MarkOffline(9, 500);
+    MarkOffline(9, 200, DBReader::eLocationWorldMap, 500);
+    MarkOffline(9, 200, DBReader::eLocationOnlineCache, 700);
+    MarkOffline(8, 5, DBReader::eLocationWorldMap);
+    EXPECT_TRUE(Grab(kArea));
+    EXPECT_EQ(m_pLog->ids, offline);
+}
+
 TEST_F(OfflineDataGrabberTest, LimitZero)
 {
     m_pProvider->SetOfflineDataGrabberPreferences(3, 0);
@@ -163,6 +180,24 @@ TEST_F(OfflineDataGrabberTest, ListIsSortedWithoutDuplicates)
     EXPECT_TRUE(m_pProvider->GrabOfflineData(pz::vector<dp::TTileId>{7, 3, 7, 5}, nullptr,
                                              pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>()));
     EXPECT_EQ(m_pLog->ids, std::vector<dp::TTileId>({3, 5, 7}));
+}
+
+// With a stamp in force both forms still hand the cache plain grid ids, unstamped.
+TEST_F(OfflineDataGrabberTest, IdsAreUnstampedWhileAStampIsInForce)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pState->mutex);
+        m_pState->hasCustomInfo = true;
+        m_pState->customInfo = payloadwriter::WriteStampRecord({100});
+    }
+    m_pProvider->OnDatasetReady(true);
+    ASSERT_EQ(m_pProvider->GetCurrentStamp(), 100u);
+    const std::vector<dp::TTileId> level9 = MarkOffline(9, 5);
+    EXPECT_TRUE(Grab(kArea));
+    EXPECT_EQ(m_pLog->ids, level9);
+    EXPECT_TRUE(m_pProvider->GrabOfflineData(pz::vector<dp::TTileId>{7, 3}, nullptr,
+                                             pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>()));
+    EXPECT_EQ(m_pLog->ids, std::vector<dp::TTileId>({3, 7}));
 }
 
 TEST_F(OfflineDataGrabberTest, WithoutCacheNothingStarts)

@@ -8,6 +8,7 @@
 #include "support/DataProviderTestSupport.h"
 
 #include <memory>
+#include <string>
 
 namespace qortest {
 
@@ -39,8 +40,13 @@ public:
     // A stored 2 x 2 tile with the given header range.
     void Store(dp::TTileId id, int32_t minimum, int32_t maximum)
     {
+        StoreBytes(id, payloadwriter::WriteStoredElevation(2, minimum, maximum, {532, 532, 532, 532}));
+    }
+    // A stored entry of any bytes.
+    void StoreBytes(dp::TTileId id, const std::string& bytes)
+    {
         std::lock_guard<std::mutex> lock(m_pState->mutex);
-        m_pState->tiles[id] = payloadwriter::WriteStoredElevation(2, minimum, maximum, {532, 532, 532, 532});
+        m_pState->tiles[id] = bytes;
     }
     int Gets()
     {

@@ -1,7 +1,7 @@
 #include <DataProvider/ElevationDataProvider.h>
 
-#include <Platform/IO/BitStream.h>
 #include <Platform/IO/Log.h>
+#include <Platform/IO/VarInt.h>
 #include <Platform/Serialization/FieldDecoders.h>
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Serialization/StructEncoder.h>
@@ -116,28 +116,94 @@ bool ReadHeader(const unsigned char*& p, const unsigned char* end, THeader& head
            header.n >= 1 && header.n <= CElevationDataProvider::kMaxResolution;
 }
 
-// One Golomb-Rice code of parameter k: q one-bits, a zero-bit, k remainder bits low first.
-bool ReadRice(pz::BitStream& bits, uint32 k, uint32& value)
-{
-    uint32 q = 0;
-    unsigned char bit = 0;
-    for (;;) {
-        if (!bits.ReadBit(bit))
-            return false;
-        if (!bit)
-            break;
-        ++q;
+// The residual bit stream read from a 64-bit window straight over the payload's bytes, low bit
+// first. The window is topped up a word at a time while 8 bytes remain and byte by byte near the
+// end, only ever with real bytes, so that a code cut short fails exactly where a bit-by-bit read
+// would. Bits of the window above m_avail are either 0 or the stream's next bits.
+class CResidualReader {
+public:
+    CResidualReader(const unsigned char* p, const unsigned char* end) : m_cur(p), m_end(end) {}
+
+    // r0: base-128 groups of 8 bits. The stream starts on a byte boundary, so the groups are bytes.
+    bool ReadFirst(int32& value)
+    {
+        uint32 z = 0;
+        unsigned int groups = 0;
+        for (;;) {
+            if (m_cur == m_end)
+                return false;
+            const pz::VarIntStep step = pz::VarIntAddGroup(z, *m_cur++, groups);
+            if (step == pz::eVarIntTooLong)
+                return false;
+            if (step == pz::eVarIntLast)
+                break;
+        }
+        value = pz::ZigZagDecode<int32>(z);
+        return true;
     }
-    uint32 m = 0;
-    for (uint32 b = 0; b < k; ++b) {
-        if (!bits.ReadBit(bit))
-            return false;
-        if (bit)
-            m |= 1u << b;
+
+    // One Golomb-Rice code of parameter k: q one-bits, a zero-bit, k remainder bits low first;
+    // value = q * 2^k + m, wrapping in 32 bits. False when the bytes end inside the code.
+    bool ReadRice(uint32 k, uint32& value)
+    {
+        uint32 q = 0;
+        for (;;) {
+            const uint64 zeros = ~m_acc;
+            const uint32 run = zeros ? uint32(__builtin_ctzll(zeros)) : 64u;
+            if (run < m_avail) {
+                q += run;
+                // Two shifts: run + 1 may be 64.
+                m_acc = (m_acc >> run) >> 1;
+                m_avail -= run + 1;
+                break;
+            }
+            q += m_avail;
+            m_acc = 0;
+            m_avail = 0;
+            if (!Refill())
+                return false;
+        }
+        if (m_avail < k) {
+            Refill();
+            if (m_avail < k)
+                return false;
+        }
+        const uint32 m = uint32(m_acc) & ((1u << k) - 1u);
+        m_acc >>= k;
+        m_avail -= k;
+        value = (q << k) + m;
+        return true;
     }
-    value = (q << k) + m;
-    return true;
-}
+
+private:
+    // Called with fewer than 8 bits in the window; false when no byte is left.
+    bool Refill()
+    {
+        if (m_end - m_cur >= 8) {
+            uint64 word = 0;
+            std::memcpy(&word, m_cur, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            m_acc |= word << m_avail;
+            m_cur += (63 - m_avail) >> 3;
+            m_avail |= 56;
+            return true;
+        }
+        if (m_cur == m_end)
+            return false;
+        while (m_avail <= 56 && m_cur < m_end) {
+            m_acc |= uint64(*m_cur++) << m_avail;
+            m_avail += 8;
+        }
+        return true;
+    }
+
+    const unsigned char* m_cur;
+    const unsigned char* m_end;
+    uint64 m_acc = 0;
+    uint32 m_avail = 0;
+};
 
 CElevationDataProvider::TElevationTilePtr AsElevation(const TTilePtr& tile)
 {
@@ -207,35 +273,34 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
         return TResult(pz::BinMem(), false);
     }
 
+    // One working block: the 32-bit residuals, then the output (at least 16384 bytes).
     const uint64 outputSize = kHeaderSize + 2 * count;
-    std::unique_ptr<uint32[]> residuals(new (std::nothrow) uint32[count]);
-    std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[outputSize < 16384 ? 16384 : outputSize]);
-    if (!residuals || !output) {
+    const uint64 outputRoom = outputSize < 16384 ? 16384 : outputSize;
+    std::unique_ptr<uint32[]> work(new (std::nothrow) uint32[count + (outputRoom + 3) / 4]);
+    if (!work) {
         RepackFailure(2, function);
         return TResult(pz::BinMem(), false);
     }
+    uint32* residuals = work.get();
+    unsigned char* output = reinterpret_cast<unsigned char*>(work.get() + count);
 
-    std::memset(output.get(), 0, kHeaderSize);
-    unsigned char* out = output.get();
+    std::memset(output, 0, kHeaderSize);
+    unsigned char* out = output;
     PutZigZag(out, header.n);
     PutZigZag(out, header.minimum);
     PutZigZag(out, header.maximum);
 
     {
-        pz::BinMem rest(const_cast<unsigned char*>(p), static_cast<unsigned long>(end - p), false);
-        // Buffered, so that the host sees one read per buffer rather than one per byte.
-        unsigned char window[4096];
-        pz::BitStream bits(&rest, window, sizeof window);
-        bits.StartRead();
-        int r0 = 0;
-        if (!bits.ReadBitVarInt(r0)) {
+        CResidualReader bits(p, end);
+        int32 r0 = 0;
+        if (!bits.ReadFirst(r0)) {
             RepackFailure(3, function);
             return TResult(pz::BinMem(), false);
         }
         residuals[0] = uint32(r0);
         for (uint64 i = 1; i < count; ++i) {
             uint32 v = 0;
-            if (!ReadRice(bits, k, v)) {
+            if (!bits.ReadRice(k, v)) {
                 RepackFailure(3, function);
                 return TResult(pz::BinMem(), false);
             }
@@ -243,28 +308,27 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
         }
     }
 
-    // The wrapping predictor, in 16-bit arithmetic: the encoder wraps as well.
+    // The wrapping predictor, in 16-bit arithmetic (the encoder wraps as well), over the residuals
+    // in place: each sample needs only its own residual and samples before it.
     const uint64 n = uint64(header.n);
     const uint32 p2 = CElvBase::Precision(level);
-    unsigned char* samples = output.get() + kHeaderSize;
-    std::unique_ptr<uint16[]> s(new (std::nothrow) uint16[count]);
-    if (!s) {
-        RepackFailure(2, function);
-        return TResult(pz::BinMem(), false);
-    }
-    auto r = [&](uint64 i) { return uint16(residuals[i]); };
-    s[0] = uint16(r(0) + (uint32(kHeightOffset) << p2));
+    uint32* s = residuals;
+    s[0] = uint16(s[0] + (uint32(kHeightOffset) << p2));
     if (n >= 2) {
-        s[1] = uint16(s[0] + r(1));
-        s[n] = uint16(s[0] + r(n));
+        s[1] = uint16(s[0] + s[1]);
+        s[n] = uint16(s[0] + s[n]);
     }
     for (uint64 x = 2; x < n; ++x)
-        s[x] = uint16(2 * s[x - 1] - s[x - 2] + r(x));
+        s[x] = uint16(2 * s[x - 1] - s[x - 2] + s[x]);
     for (uint64 y = 2; y < n; ++y)
-        s[y * n] = uint16(2 * s[(y - 1) * n] - s[(y - 2) * n] + r(y * n));
-    for (uint64 y = 1; y < n; ++y)
+        s[y * n] = uint16(2 * s[(y - 1) * n] - s[(y - 2) * n] + s[y * n]);
+    for (uint64 y = 1; y < n; ++y) {
+        uint32* row = s + y * n;
+        const uint32* up = row - n;
         for (uint64 x = 1; x < n; ++x)
-            s[y * n + x] = uint16(s[y * n + x - 1] + s[(y - 1) * n + x] - s[(y - 1) * n + x - 1] + r(y * n + x));
+            row[x] = uint16(row[x - 1] + up[x] - up[x - 1] + row[x]);
+    }
+    unsigned char* samples = output + kHeaderSize;
     for (uint64 i = 0; i < count; ++i) {
         samples[2 * i] = static_cast<unsigned char>(s[i]);
         samples[2 * i + 1] = static_cast<unsigned char>(s[i] >> 8);
@@ -274,7 +338,7 @@ pz::pair<pz::BinMem, bool> CElevationDataProvider::RepackTileData(const pz::BinM
     bool ok = static_cast<bool>(result);
     if (ok) {
         pz::StructEncoder encoder(result);
-        const pz::BinMem payload(output.get(), static_cast<unsigned long>(outputSize), false);
+        const pz::BinMem payload(output, static_cast<unsigned long>(outputSize), false);
         ok = encoder.begin() && encoder.encode(1, static_cast<unsigned long>(record.m_id));
         if (ok && hasBlock) {
             const pz::BinMem blockStream(block, kBlockSize, false);
@@ -359,7 +423,8 @@ CElevationDataProvider::TElevationTilePtr CElevationDataProvider::CreateAndSyncL
         return tile;
     bool processed = false;
     SyncLoadTile(tile, [&processed](TTilePtr, bool done) { processed = done; });
-    if (!processed)
+    // A damaged entry leaves the tile as created, without a grid: neither answer nor keep it.
+    if (!processed || !tile->m_elevationGrid)
         return TElevationTilePtr();
     if (LevelOf(id) == 0) {
         pz::ThreadSyncLock lock(m_sync);

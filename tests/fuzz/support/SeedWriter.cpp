@@ -2574,7 +2574,7 @@ void StampSeeds()
     Seed("TileStamps", "two-records", std::string(1, '\x09') + three + payloadwriter::WriteStampRecord({0xFFFFFF9Cu, 5}));
 }
 
-// Foreign-database tiles: a point, a polyline and a polygon sharing one pool, whole and cut.
+// Elevation tiles: a downloaded record, whole and cut, and a stored payload.
 void ElevationTileSeeds()
 {
     using namespace payloadwriter;
@@ -2589,6 +2589,7 @@ void ElevationTileSeeds()
     Seed("ElevationTile", "stored", WriteStoredElevation(9, 0, 60, ramp));
 }
 
+// Foreign-database tiles: a point, a polyline and a polygon sharing one pool, whole and cut.
 void ForeignTileSeeds()
 {
     using namespace payloadwriter;

@@ -49,6 +49,7 @@ public:
 
     // (repacked record, true); (empty, false) with the thread's last error of type 33 and code 1
     // (undecodable), 2 (no memory) or 3 (bit stream too short); (empty, true) for empty input.
+    // A block (field 2) of any length but 32 bytes is dropped like an absent one; the tile is kept.
     pz::pair<pz::BinMem, bool> RepackTileData(const pz::BinMem& data) const override;
     // Fills a CElevationTile from a stored payload; a header outside 1..4096 leaves it as created.
     void Process(TTilePtr tile, const pz::BinMem& data) const override;
