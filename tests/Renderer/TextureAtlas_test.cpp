@@ -187,17 +187,39 @@ TEST_F(TextureAtlas, ImagesGoOnShelvesFromTheTopLeftCorner)
 
 TEST_F(TextureAtlas, InnerRectangleAddressesPartOfThePlacedImage)
 {
-    ASSERT_TRUE(m_atlas->Construct(R::EClr_A8, 1024, 1024));
-    ASSERT_TRUE(Add(Image(32, 1)));
-    ITextureAtlas::TTextureData data = Image(8, 10);
-    data.innerLeft = 2;
-    data.innerTop = 2;
-    data.innerRight = 7;
-    data.innerBottom = 9;
+    struct Case {
+        uint32 left, top, right, bottom;
+        Coords coords;
+    };
+    // A rectangle at the image's corner still has its own right and bottom edges.
+    const Case cases[] = {
+        {2, 2, 7, 9, {34.0f / 1024.0f, 2.0f / 1024.0f, 39.0f / 1024.0f, 9.0f / 1024.0f}},
+        {0, 0, 7, 9, {32.0f / 1024.0f, 0.0f, 39.0f / 1024.0f, 9.0f / 1024.0f}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "inner " + std::to_string(c.left) + "," + std::to_string(c.top);
+        ASSERT_TRUE(m_atlas->Construct(R::EClr_A8, 1024, 1024)) << what;
+        ASSERT_TRUE(Add(Image(32, 1))) << what;
+        ITextureAtlas::TTextureData data = Image(8, 10);
+        data.innerLeft = c.left;
+        data.innerTop = c.top;
+        data.innerRight = c.right;
+        data.innerBottom = c.bottom;
+        Coords coords{};
+        ASSERT_TRUE(Add(data, false, &coords)) << what;
+        EXPECT_EQ(LastUpload(), "UpdateTexture(32,0,40,10)") << what;
+        ExpectCoords(coords, c.coords.left, c.coords.top, c.coords.right, c.coords.bottom, what);
+    }
+}
+
+// Coordinates are single-precision quotients: a product with a reciprocal of the size differs in the
+// last bit when the size is not a power of two.
+TEST_F(TextureAtlas, CoordinatesAreQuotientsOfTheAtlasSize)
+{
+    ASSERT_TRUE(m_atlas->Construct(R::EClr_A8, 1000, 600));
     Coords coords{};
-    ASSERT_TRUE(Add(data, false, &coords));
-    EXPECT_EQ(LastUpload(), "UpdateTexture(32,0,40,10)");
-    ExpectCoords(coords, 34.0f / 1024.0f, 2.0f / 1024.0f, 39.0f / 1024.0f, 9.0f / 1024.0f, "inner");
+    ASSERT_TRUE(Add(Image(5, 9), false, &coords));
+    ExpectCoords(coords, 0.0f, 0.0f, 0x1.47ae14p-8f, 0x1.eb851ep-7f, "5 x 9 in 1000 x 600");
 }
 
 // Full atlases: the current shelf of a 16 x 16 atlas at row 12, or a shelf that the image overruns
