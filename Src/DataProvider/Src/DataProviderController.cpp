@@ -1,11 +1,13 @@
 #include <DataProvider/AreaDataProvider.h>
 #include <DataProvider/BuildingDataProvider.h>
+#include <DataProvider/CountryDataProvider.h>
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/NodeDataProvider.h>
+#include <DataProvider/OffscreenDataProvider.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
@@ -159,6 +161,8 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             provider = pz::make_shared<CAreaDataProvider>();
         else if (param == 4)
             provider = pz::make_shared<CBuildingDataProvider>();
+        else if (param == 8)
+            provider = pz::make_shared<CCountryDataProvider>();
         break;
     case 2:
         if (param == 3) {
@@ -166,11 +170,15 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             if (elevation)
                 elevation->SetOfflineDataGrabberPreferences(9, 600);
             provider = elevation;
+        } else if (param >= 33 && param <= 37) {
+            provider = pz::make_shared<COffscreenDataProvider>();
         }
         break;
     case 3:
     case 4:
     case 5:
+        provider = pz::make_shared<COffscreenDataProvider>();
+        break;
     case 11:
         break;
     case 6:
