@@ -174,7 +174,7 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
     };
     std::atomic<bool> done{false};
     std::thread walk([&] {
-        m_pController->CancelAllRequests(3);
+        m_pController->CancelAllRequests(2);
         done = true;
     });
     ASSERT_TRUE(inWalk.Wait());
