@@ -5,6 +5,7 @@
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
+#include <DataProvider/ForeignOffscreenDataProvider.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/NodeDataProvider.h>
 #include <DataProvider/OffscreenDataProvider.h>
@@ -180,6 +181,11 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
         provider = pz::make_shared<COffscreenDataProvider>();
         break;
     case 11:
+        if (m_dataLocation)
+            provider = pz::make_shared<CForeignOffscreenDataProvider>(m_dataLocation->GetExternalServiceQtree(11, param),
+                                                                       256u, m_dataLocation->GetExternalServiceHighResData(11, param));
+        else
+            provider = pz::make_shared<CForeignOffscreenDataProvider>(eForeignQtreeNone, 256u, true);
         break;
     case 6:
         provider = pz::make_shared<COverlayDataProvider>();

@@ -29,22 +29,21 @@ void COffscreenDataProvider::Init(TSourceId source, TParamId param)
     }
 }
 
-bool COffscreenDataProvider::LoadImage(pz::Stream& stream, pz::Offscreen& image, int32 colorType) const
+bool COffscreenDataProvider::LoadImage(const pz::BinMem& data, long from, pz::Offscreen& image, int32 colorType) const
 {
-    return image.Load(stream, pz::Offscreen::otMemory, pz::Offscreen::PColorDepth(m_colorDepth),
+    const long size = data.GetSize() - from;
+    pz::BinMem view(size > 0 ? const_cast<unsigned char*>(data.GetBuffer()) + from : nullptr,
+                    size > 0 ? static_cast<unsigned long>(size) : 0, false);
+    return image.Load(view, pz::Offscreen::otMemory, pz::Offscreen::PColorDepth(m_colorDepth),
                       pz::Offscreen::PColorTypes(colorType), 1);
 }
 
 void COffscreenDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
 {
     auto* offscreen = dynamic_cast<COffscreenTile*>(tile.get());
-    if (!offscreen)
-        return;
-    const long size = data.GetSize();
-    pz::BinMem view(size > 0 ? const_cast<unsigned char*>(data.GetBuffer()) : nullptr,
-                    size > 0 ? static_cast<unsigned long>(size) : 0, false);
     // Not reported: a tile whose bytes are no image keeps its empty image and counts as processed.
-    LoadImage(view, offscreen->m_offscreen, m_colorType);
+    if (offscreen)
+        LoadImage(data, 0, offscreen->m_offscreen, m_colorType);
 }
 
 TTilePtr COffscreenDataProvider::CreateTile(TTileId id) { return TTilePtr(pz::make_shared<COffscreenTile>(id)); }

@@ -38,8 +38,9 @@ public:
     int32 GetColorType() const { return m_colorType; }
 
 protected:
-    // The image loader's call on bytes at the stream's position, in the provider's depth.
-    bool LoadImage(pz::Stream& stream, pz::Offscreen& image, int32 colorType) const;
+    // Decodes the bytes of data from offset from on into image in the provider's depth; the
+    // loader reads a stream from its start, so it gets a view of those bytes only.
+    bool LoadImage(const pz::BinMem& data, long from, pz::Offscreen& image, int32 colorType) const;
 
     int32 m_colorDepth = 0;
     int32 m_colorType = 0;
