@@ -21,6 +21,9 @@ using qttools::TTileIdOps64;
 using Tile = dp::COffscreenDataProvider::COffscreenTile;
 
 constexpr auto kDeadline = std::chrono::seconds(10);
+// Foreign tiles this small are converted by Qt on the calling thread: larger ones go to Qt's own
+// thread pool, whose hand-overs the thread sanitizer cannot see in the uninstrumented library.
+constexpr int kSide = 64;
 
 class ForeignOffscreenThreadsTest : public qortest::ApiThreadTest {
 protected:
@@ -28,8 +31,9 @@ protected:
     {
         ApiThreadTest::SetUp();
         ASSERT_TRUE(m_Scope.Start());
-        m_pProvider = m_Scope.Provider(2);
+        m_pProvider = pz::make_shared<CForeignOffscreenDataProvider>(dp::eForeignQtreeWgs2x1, unsigned(kSide), true);
         ASSERT_TRUE(m_pProvider);
+        m_pProvider->Init(11, 2);
     }
     void TearDown() override
     {
@@ -47,7 +51,7 @@ protected:
         for (int y = g.range.top; y < g.range.bottom; ++y)
             for (int x = g.range.left; x < g.range.right; ++x) {
                 ids.push_back(CForeignOffscreenDataProvider::GetForeignTileId(uint32(x), uint32(y), g.level));
-                m_Scope.Store(ids.back(), qortest::ScopedForeignOffscreen::TileImage(ids.back()));
+                m_Scope.Store(ids.back(), qortest::ScopedForeignOffscreen::TileImage(ids.back(), kSide));
             }
         return ids;
     }
@@ -61,7 +65,7 @@ protected:
         const pz::Offscreen& image = static_cast<Tile*>(tile.get())->GetOffscreen();
         for (size_t i = 0; i < ids.size(); ++i)
             if (!qortest::MosaicSquareHolds(image, int(i) % cols, int(i) / cols, 0,
-                                            qortest::ScopedForeignOffscreen::TileImage(ids[i])))
+                                            qortest::ScopedForeignOffscreen::TileImage(ids[i], kSide), kSide))
                 return false;
         return true;
     }

@@ -46,10 +46,10 @@ public:
         std::lock_guard<std::mutex> lock(State().mutex);
         State().tiles[id] = bytes;
     }
-    // A 256 x 256 PNG whose fill tells the foreign tile.
-    static std::string TileImage(uint64 id)
+    // A side x side PNG whose fill tells the foreign tile.
+    static std::string TileImage(uint64 id, int side = 256)
     {
-        return RasterImageBytes("PNG", 256, 256, qRgb(int(id * 37 % 200) + 20, int(id * 11 % 200) + 20, int(id % 200) + 20));
+        return RasterImageBytes("PNG", side, side, qRgb(int(id * 37 % 200) + 20, int(id * 11 % 200) + 20, int(id % 200) + 20));
     }
 
 private:
@@ -58,15 +58,17 @@ private:
     pz::shared_ptr<dp::CDataProviderController> m_pController;
 };
 
-// Whether square (c, r) of a mosaic, rows shifted down by offset, holds the foreign image.
-inline bool MosaicSquareHolds(const pz::Offscreen& mosaic, int c, int r, int offset, const std::string& bytes)
+// Whether square (c, r) of a mosaic of side x side squares, rows shifted down by offset, holds
+// the foreign image.
+inline bool MosaicSquareHolds(const pz::Offscreen& mosaic, int c, int r, int offset, const std::string& bytes,
+                              int side = 256)
 {
     const pz::Offscreen source = DecodeRaster(bytes, int(mosaic.GetColorDepth()), int(mosaic.GetColorType()));
     if (!source.IsValid())
         return false;
-    for (const int x : {0, 7, 128, 248, 255})
-        for (const int y : {0, 7, 128, 248, 255})
-            if (RasterPixel(mosaic, c * 256 + x, r * 256 + offset + y) != RasterPixel(source, x, y))
+    for (const int x : {0, 7, side / 2, side - 8, side - 1})
+        for (const int y : {0, 7, side / 2, side - 8, side - 1})
+            if (RasterPixel(mosaic, c * side + x, r * side + offset + y) != RasterPixel(source, x, y))
                 return false;
     return true;
 }
