@@ -148,8 +148,6 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     }
     if (provider)
         return provider;
-    // The provider classes come with their own issues; until then their pairs answer empty, but
-    // for those made here.
     switch (source & 0xFFu) {
     case 1:
         if (param == 0 || param > 9)

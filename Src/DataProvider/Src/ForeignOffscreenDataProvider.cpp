@@ -8,7 +8,9 @@
 #include <QTreeTools/QTreeDef_WGS2x1.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace dp {
