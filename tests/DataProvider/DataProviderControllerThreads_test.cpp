@@ -166,7 +166,7 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
 {
     Gate inWalk, released;
     pz::shared_ptr<CancelProvider> provider = pz::make_shared<CancelProvider>();
-    provider->Init(3, 1);
+    provider->Init(2, 1);
     pz::weak_ptr<CancelProvider> watch = provider;
     provider->m_Cancel = [&] {
         inWalk.Open();
@@ -174,7 +174,7 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
     };
     std::atomic<bool> done{false};
     std::thread walk([&] {
-        m_pController->CancelAllRequests(3);
+        m_pController->CancelAllRequests(2);
         done = true;
     });
     ASSERT_TRUE(inWalk.Wait());
@@ -191,7 +191,7 @@ TEST_F(DataProviderControllerThreadsTest, AWalkHoldingTheLastReferenceDropsItAft
     }
     walk.join();
     EXPECT_TRUE(watch.expired());
-    EXPECT_FALSE(m_pController->GetDataProvider(3, 1));
+    EXPECT_FALSE(m_pController->GetDataProvider(2, 1));
 }
 
 // use may wait for a thread that looks a provider up: it runs after the walk left the registry's
@@ -355,16 +355,16 @@ TEST_F(DataProviderControllerThreadsTest, RegistrationsAndWalksFromManyThreads)
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < 50; ++i) {
-                pz::shared_ptr<qortest::RecordingProvider> p = qortest::RecordingProvider::Make(11, uint32(t));
+                pz::shared_ptr<qortest::RecordingProvider> p = qortest::RecordingProvider::Make(2, 10 + uint32(t));
                 m_pController->CancelAllRequests(0);
                 m_pController->CleanupExpiredData();
-                m_pController->GetDataProvider(11, uint32(t));
+                m_pController->GetDataProvider(2, 10 + uint32(t));
             }
         });
     }
     for (std::thread& t : threads)
         t.join();
-    EXPECT_FALSE(m_pController->GetDataProvider(11, 0));
+    EXPECT_FALSE(m_pController->GetDataProvider(2, 10));
 }
 
 } // namespace DataProviderControllerThreads_test

@@ -91,19 +91,19 @@ TEST_F(DataProviderControllerTest, ParametersBeyondSixteenBitsAreTheirOwnPairs)
         SCOPED_TRACE(wideFirst);
         pz::shared_ptr<RecordingProvider> wide, narrow;
         if (wideFirst)
-            wide = RecordingProvider::Make(11, 0x10001);
-        narrow = RecordingProvider::Make(11, 1);
+            wide = RecordingProvider::Make(2, 0x10001);
+        narrow = RecordingProvider::Make(2, 1);
         if (!wideFirst)
-            wide = RecordingProvider::Make(11, 0x10001);
-        EXPECT_EQ(m_pController->GetDataProvider(11, 1).get(), narrow.get());
-        EXPECT_EQ(m_pController->GetDataProvider(11, 0x10001).get(), wide.get());
+            wide = RecordingProvider::Make(2, 0x10001);
+        EXPECT_EQ(m_pController->GetDataProvider(2, 1).get(), narrow.get());
+        EXPECT_EQ(m_pController->GetDataProvider(2, 0x10001).get(), wide.get());
         narrow.reset();
-        EXPECT_FALSE(m_pController->GetDataProvider(11, 1)) << "not the other pair's provider";
-        EXPECT_EQ(m_pController->GetDataProvider(11, 0x10001).get(), wide.get());
-        narrow = RecordingProvider::Make(11, 1);
+        EXPECT_FALSE(m_pController->GetDataProvider(2, 1)) << "not the other pair's provider";
+        EXPECT_EQ(m_pController->GetDataProvider(2, 0x10001).get(), wide.get());
+        narrow = RecordingProvider::Make(2, 1);
         wide.reset();
-        EXPECT_FALSE(m_pController->GetDataProvider(11, 0x10001));
-        EXPECT_EQ(m_pController->GetDataProvider(11, 1).get(), narrow.get());
+        EXPECT_FALSE(m_pController->GetDataProvider(2, 0x10001));
+        EXPECT_EQ(m_pController->GetDataProvider(2, 1).get(), narrow.get());
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(DataProviderControllerTest, PairsWithoutAProviderClassAnswerEmpty)
         dp::TParamId param;
         bool asserts;
     } cases[] = {{2, 4, false}, {7, 1, true}, {1, 0, true}, {1, 10, true}, {0, 1, true}, {14, 1, true},
-                 {3, 1, false}, {11, 10, false}, {5, 1, false}, {1, 8, false}};
+                 {2, 32, false}, {2, 38, false}, {2, 0x10021, false}};
     for (const auto& c : cases) {
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_pController->GetDataProvider(c.source, c.param)) << c.source << "," << c.param;
@@ -133,31 +133,31 @@ TEST_F(DataProviderControllerTest, PairsWithoutAProviderClassAnswerEmpty)
 TEST_F(DataProviderControllerTest, IndexesOfOnePairAndTheirReuse)
 {
     CDataProviderController other(pz::unique_ptr<CDataProviderController::IDataLocation>(new dp::CDataLocation()));
-    pz::shared_ptr<FanOutProvider> first = FanOutProvider::Make(&m_Journal, "first", 11, 10);
-    pz::shared_ptr<FanOutProvider> second = FanOutProvider::Make(&m_Journal, "second", 11, 10);
+    pz::shared_ptr<FanOutProvider> first = FanOutProvider::Make(&m_Journal, "first", 2, 10);
+    pz::shared_ptr<FanOutProvider> second = FanOutProvider::Make(&m_Journal, "second", 2, 10);
     other.RegisterDataProvider(first);
     other.RegisterDataProvider(second);
-    EXPECT_EQ(other.GetDataProvider(11, 10).get(), first.get());
+    EXPECT_EQ(other.GetDataProvider(2, 10).get(), first.get());
     first.reset();
-    EXPECT_FALSE(other.GetDataProvider(11, 10));
-    pz::shared_ptr<FanOutProvider> third = FanOutProvider::Make(&m_Journal, "third", 11, 10);
+    EXPECT_FALSE(other.GetDataProvider(2, 10));
+    pz::shared_ptr<FanOutProvider> third = FanOutProvider::Make(&m_Journal, "third", 2, 10);
     other.RegisterDataProvider(third);
-    EXPECT_EQ(other.GetDataProvider(11, 10).get(), third.get());
+    EXPECT_EQ(other.GetDataProvider(2, 10).get(), third.get());
     // Registered again, kept once.
     other.RegisterDataProvider(second);
     other.RegisterDataProvider(second);
-    other.CancelAllRequests(11);
+    other.CancelAllRequests(2);
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"cancel third", "cancel second"}));
 }
 
 TEST_F(DataProviderControllerTest, TheRegistryHoldsItsProvidersWeakly)
 {
-    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(3, 1);
+    pz::shared_ptr<RecordingProvider> provider = RecordingProvider::Make(2, 1);
     pz::weak_ptr<RecordingProvider> watch = provider;
     EXPECT_EQ(provider.use_count(), 1);
     provider.reset();
     EXPECT_TRUE(watch.expired());
-    EXPECT_FALSE(m_pController->GetDataProvider(3, 1));
+    EXPECT_FALSE(m_pController->GetDataProvider(2, 1));
 }
 
 TEST_F(DataProviderControllerTest, CancelsReachTheirSourceOnly)

@@ -1,11 +1,14 @@
 #include <DataProvider/AreaDataProvider.h>
 #include <DataProvider/BuildingDataProvider.h>
+#include <DataProvider/CountryDataProvider.h>
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
 #include <DataProvider/ForeignDatabaseProvider.h>
+#include <DataProvider/ForeignOffscreenDataProvider.h>
 #include <DataProvider/LinkDataProvider.h>
 #include <DataProvider/NodeDataProvider.h>
+#include <DataProvider/OffscreenDataProvider.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/TileStamps.h>
 #include <Platform/IO/Log.h>
@@ -145,8 +148,6 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
     }
     if (provider)
         return provider;
-    // The provider classes come with their own issues; until then their pairs answer empty, but
-    // for those made here.
     switch (source & 0xFFu) {
     case 1:
         if (param == 0 || param > 9)
@@ -159,6 +160,8 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             provider = pz::make_shared<CAreaDataProvider>();
         else if (param == 4)
             provider = pz::make_shared<CBuildingDataProvider>();
+        else if (param == 8)
+            provider = pz::make_shared<CCountryDataProvider>();
         break;
     case 2:
         if (param == 3) {
@@ -166,12 +169,21 @@ pz::shared_ptr<CDataProvider> CDataProviderController::GetDataProvider(TSourceId
             if (elevation)
                 elevation->SetOfflineDataGrabberPreferences(9, 600);
             provider = elevation;
+        } else if (param >= 33 && param <= 37) {
+            provider = pz::make_shared<COffscreenDataProvider>();
         }
         break;
     case 3:
     case 4:
     case 5:
+        provider = pz::make_shared<COffscreenDataProvider>();
+        break;
     case 11:
+        if (m_dataLocation)
+            provider = pz::make_shared<CForeignOffscreenDataProvider>(m_dataLocation->GetExternalServiceQtree(11, param),
+                                                                       256u, m_dataLocation->GetExternalServiceHighResData(11, param));
+        else
+            provider = pz::make_shared<CForeignOffscreenDataProvider>(eForeignQtreeNone, 256u, true);
         break;
     case 6:
         provider = pz::make_shared<COverlayDataProvider>();

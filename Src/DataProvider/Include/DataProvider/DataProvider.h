@@ -169,6 +169,8 @@ protected:
     bool Reduce(TTileId& id);
     const pz::shared_ptr<cache::ICache>& GetCache() const { return m_cache; }
     const pz::vector<IListener*>& GetListeners() const { return m_listeners; }
+    // The flags GetBestLoadableTileId is asked with.
+    int32 GetBestTileFlags() const { return m_bestTileFlags; }
 
 private:
     // The cache reports gathered since the last dispatch, on the API thread.
