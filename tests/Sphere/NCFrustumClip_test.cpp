@@ -4,6 +4,7 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -376,6 +377,11 @@ TEST(FrustumLines, RayAgainstEnvelope)
         // Products beyond 32 bits: y = x misses a rectangle above it.
         {{0, 0}, {big, big}, pz::Envelope<int>(big, big + 3, big + 2, big + 5, false), false},
         {{0, 0}, {big, big}, pz::Envelope<int>(big, big - 1, big + 2, big + 1, false), true},
+        // Full-range ints: each product fits in 64 bits, their difference does not.
+        {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX, false), true},
+        {{INT_MIN, INT_MIN}, {INT_MIN, INT_MAX}, pz::Envelope<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX, false), true},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MAX - 2, INT_MIN, INT_MAX, INT_MIN + 2, false), true},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MAX - 2, INT_MIN + 5, INT_MAX, INT_MIN + 7, false), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NCFrustumClip::RayIntersectsEnvelope(c.o, c.d, c.e), c.want) << c.d.x << "," << c.d.y;
@@ -392,6 +398,9 @@ TEST(FrustumLines, RayAgainstBoxProjections)
     EXPECT_FALSE(NCFrustumClip::RayIntersectsBBox(o, d, box, 3));
     EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(o, d, box, 0));
     EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(o, pz::Vec3<int>(1, 1, 1), box, 7));
+    // The whole int range: the line through its minimum corner meets every projection.
+    const pz::Vec3<int> all[2] = {pz::Vec3<int>(INT_MIN, INT_MIN, INT_MIN), pz::Vec3<int>(INT_MAX, INT_MAX, INT_MAX)};
+    EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(all[0], pz::Vec3<int>(INT_MAX, INT_MIN, INT_MAX), all, 7));
 }
 
 TEST_F(Frustum, PolygonCodesPerSidePlane)
