@@ -56,9 +56,9 @@ void ExpectNear(const Vec3d& got, const Vec3d& want, double tol, int index)
 }
 
 // An oblique pose: the axes turned 30 degrees about z, then 40 about x.
-void ObliqueAxes(Vec3d* axes)
+void ObliqueAxes(Vec3d* axes, double aboutZ = 30, double aboutX = 40)
 {
-    const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+    const double a = aboutZ * M_PI / 180, b = aboutX * M_PI / 180;
     for (int i = 0; i < 3; ++i) {
         const Vec3d v(i == 0, i == 1, i == 2);
         const Vec3d rz(v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a), v.z);
@@ -217,6 +217,62 @@ TEST_F(Frustum, SeparatingPlanesExcludeWithoutLosingBoxes)
         }
     }
     EXPECT_GT(bySeparating, 0);
+}
+
+// The kept candidates of the oblique pose, in z, y, x times edges (3, 7), (2, 6), (1, 5), (0, 4)
+// order, worked out apart from this code in 50-digit arithmetic.
+TEST_F(Frustum, SeparatingPlanesOfAnObliquePose)
+{
+    Vec3d axes[3];
+    ObliqueAxes(axes);
+    Build(30, 25, 35, 40, 0.5, 6, axes, Vec3d(0.5, -0.25, 1));
+    struct Want {
+        Vec3d normal;
+        double d;
+        int mask;
+    } want[] = {
+        {Vec3d(3.5982711227949845, -5.2742956657775563, 0), -3.1177094778418813, 2 | 8 | 32},   // z, (1, 5)
+        {Vec3d(-0.3584803828075955, -2.0509740596994307, 0), -0.33350332352105991, 1 | 2 | 32}, // z, (0, 4)
+        {Vec3d(0.96145583735397419, 0, 2.4068455103982009), -2.887573429075188, 8 | 16 | 32},    // y, (3, 7)
+        {Vec3d(-3.6799630523689593, 0, 4.9184242150787861), -3.0784426888943064, 1 | 16 | 32},  // y, (2, 6)
+        {Vec3d(0, 0.96145583735397419, 7.4028839803106925), -7.162520020972199, 8 | 16 | 32},    // x, (3, 7)
+        {Vec3d(0, -6.8724122978827274, -0.3584803828075955), -1.3596226916630863, 2 | 4 | 8},   // x, (0, 4)
+    };
+    const auto& separating = m_frustum->GetSeparatingPlanes();
+    ASSERT_EQ(separating.size(), sizeof(want) / sizeof(want[0]));
+    for (std::size_t i = 0; i < separating.size(); ++i) {
+        ExpectNear(separating[i].plane.normal, want[i].normal, 1e-12, int(i));
+        EXPECT_NEAR(separating[i].plane.d, want[i].d, 1e-12) << i;
+        EXPECT_EQ(separating[i].mask, want[i].mask) << i;
+    }
+}
+
+// Each Update starts the list afresh: after a second pose it holds what a new frustum given only
+// that pose holds.
+TEST_F(Frustum, SeparatingPlanesAreRebuiltOnEachUpdate)
+{
+    struct Pose {
+        double aboutZ, aboutX;
+        Vec3d position;
+    } poses[] = {{30, 40, Vec3d(0.5, -0.25, 1)}, {-65, -20, Vec3d(-0.75, 0.5, -1.5)}};
+    for (const Pose& pose : poses) {
+        Vec3d axes[3];
+        ObliqueAxes(axes, pose.aboutZ, pose.aboutX);
+        Build(30, 25, 35, 40, 0.5, 6, axes, pose.position);
+        NCFrustumClip fresh;
+        fresh.Init(m_frustum->GetFrustumData());
+        fresh.SetNearDistance(0.5);
+        fresh.SetFarDistance(6);
+        fresh.Update(axes, pose.position, 1);
+        const auto& got = m_frustum->GetSeparatingPlanes();
+        ASSERT_GT(fresh.GetSeparatingPlanes().size(), 0u) << pose.aboutZ;
+        ASSERT_EQ(got.size(), fresh.GetSeparatingPlanes().size()) << pose.aboutZ;
+        EXPECT_LE(got.size(), 12u);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ExpectNear(got[i].plane.normal, fresh.GetSeparatingPlanes()[i].plane.normal, 0, int(i));
+            EXPECT_EQ(got[i].plane.d, fresh.GetSeparatingPlanes()[i].plane.d) << i;
+        }
+    }
 }
 
 TEST_F(Frustum, ClassificationAllocatesNothing)
