@@ -339,36 +339,50 @@ TEST_F(Frustum, ClippingWithoutBufferFails)
     EXPECT_EQ(outCount, 4);
 }
 
-// A self-crossing quadrilateral whose third stage would write 16 points, more than the 3 * 4 the
-// buffers hold: clipping stops instead of writing past them.
+// Self-crossing quadrilaterals whose stage would write more than the 3 * 4 points the buffers
+// hold: clipping stops instead of writing past them. Even stages write into the clipping buffer,
+// odd ones into out.
 TEST_F(Frustum, ClippingStopsBeforeOverrunningItsBuffers)
 {
-    const Vec3d quad[4] = {Vec3d(2.74, -14.24, -48.94), Vec3d(-7.21, 3.11, 26.62), Vec3d(23.68, 9.44, -49.18),
-                           Vec3d(-21.80, 3.43, 68.83)};
-    int worst = 0;
-    {
-        std::vector<Vec3d> a(64), b(64);
-        const Vec3d* src = quad;
-        int n = 4;
-        for (int plane = 0; plane < 6 && n > 0; ++plane) {
-            Vec3d* dst = plane % 2 ? b.data() : a.data();
-            int m = 0;
-            m_frustum->ClipAfterPlane(plane, src, n, dst, m, true);
-            worst = std::max(worst, m);
-            src = dst;
-            n = m;
+    struct Case {
+        Vec3d quad[4];
+        int firstOverflowingStage;
+    } cases[] = {
+        {{Vec3d(2.74, -14.24, -48.94), Vec3d(-7.21, 3.11, 26.62), Vec3d(23.68, 9.44, -49.18),
+          Vec3d(-21.80, 3.43, 68.83)},
+         4},
+        {{Vec3d(22.24, 6.29, -29.81), Vec3d(-28.68, 17.75, 67.04), Vec3d(-1.15, -10.27, -12.19),
+          Vec3d(-24.23, 3.06, 20.67)},
+         5},
+    };
+    for (const Case& c : cases) {
+        int first = -1;
+        {
+            std::vector<Vec3d> a(64), b(64);
+            const Vec3d* src = c.quad;
+            int n = 4;
+            for (int plane = 0; plane < 6 && n > 0 && first < 0; ++plane) {
+                Vec3d* dst = plane % 2 ? b.data() : a.data();
+                int m = 0;
+                m_frustum->ClipAfterPlane(plane, src, n, dst, m, true);
+                if (m > 12)
+                    first = plane;
+                src = dst;
+                n = m;
+            }
         }
+        ASSERT_EQ(first, c.firstOverflowingStage);
+        // A stage writes at most two points per input point, so 64 holds any overrun.
+        const Vec3d sentinel(123, 456, 789);
+        Vec3d out[64];
+        for (Vec3d& p : out)
+            p = sentinel;
+        int outCount = -1;
+        EXPECT_EQ(m_frustum->ClipPolyline(c.quad, 4, out, outCount, true), 0) << first;
+        EXPECT_EQ(outCount, 0) << first;
+        for (int i = 12; i < 64; ++i)
+            EXPECT_EQ(out[i], sentinel) << first << " " << i;
     }
-    ASSERT_GT(worst, 12);
-    const Vec3d sentinel(123, 456, 789);
-    Vec3d out[12 + 8];
-    for (Vec3d& p : out)
-        p = sentinel;
-    int outCount = -1;
-    EXPECT_EQ(m_frustum->ClipPolyline(quad, 4, out, outCount, true), 0);
-    EXPECT_EQ(outCount, 0);
-    for (int i = 12; i < 20; ++i)
-        EXPECT_EQ(out[i], sentinel) << i;
 }
 
 TEST_F(Frustum, CopiesOwnTheirBuffers)
