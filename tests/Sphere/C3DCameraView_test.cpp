@@ -11,6 +11,7 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -256,6 +257,23 @@ TEST_F(CameraView, ScreenPositionAndRectangle)
     EXPECT_EQ(r.right, 1280);
     EXPECT_TRUE(m_view->Get2DScreenPos(pos, size));
     EXPECT_EQ(pos, pz::Vec2<double>(0.25, 0.4));
+
+    // Spans wider than the int range: INT_MIN + (2^32 - 1) / 2 = -1; a reversed odd span
+    // truncates toward zero.
+    struct Case {
+        pz::Envelope<int> r;
+        double x, y;
+    } cases[] = {
+        {pz::Envelope<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX, false), -1.0 / 1280, -1.0 / 720},
+        {pz::Envelope<int>(INT_MAX, 0, INT_MIN, -7, false), 0.0 / 1280, -3.0 / 720},
+    };
+    for (const Case& c : cases) {
+        m_view->Set2DScreenRectangle(c.r);
+        EXPECT_TRUE(m_view->Get2DScreenPos(pos, size));
+        EXPECT_DOUBLE_EQ(pos.x, c.x) << c.r.left;
+        EXPECT_DOUBLE_EQ(pos.y, c.y) << c.r.left;
+        m_view->Clear2DScreenRectangle();
+    }
 
     // Without a view size the centre cannot be formed: nothing changes.
     C3DCameraView unsized(m_camera);

@@ -4,6 +4,7 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -55,9 +56,9 @@ void ExpectNear(const Vec3d& got, const Vec3d& want, double tol, int index)
 }
 
 // An oblique pose: the axes turned 30 degrees about z, then 40 about x.
-void ObliqueAxes(Vec3d* axes)
+void ObliqueAxes(Vec3d* axes, double aboutZ = 30, double aboutX = 40)
 {
-    const double a = 30 * M_PI / 180, b = 40 * M_PI / 180;
+    const double a = aboutZ * M_PI / 180, b = aboutX * M_PI / 180;
     for (int i = 0; i < 3; ++i) {
         const Vec3d v(i == 0, i == 1, i == 2);
         const Vec3d rz(v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a), v.z);
@@ -218,6 +219,62 @@ TEST_F(Frustum, SeparatingPlanesExcludeWithoutLosingBoxes)
     EXPECT_GT(bySeparating, 0);
 }
 
+// The kept candidates of the oblique pose, in z, y, x times edges (3, 7), (2, 6), (1, 5), (0, 4)
+// order, worked out apart from this code in 50-digit arithmetic.
+TEST_F(Frustum, SeparatingPlanesOfAnObliquePose)
+{
+    Vec3d axes[3];
+    ObliqueAxes(axes);
+    Build(30, 25, 35, 40, 0.5, 6, axes, Vec3d(0.5, -0.25, 1));
+    struct Want {
+        Vec3d normal;
+        double d;
+        int mask;
+    } want[] = {
+        {Vec3d(3.5982711227949845, -5.2742956657775563, 0), -3.1177094778418813, 2 | 8 | 32},   // z, (1, 5)
+        {Vec3d(-0.3584803828075955, -2.0509740596994307, 0), -0.33350332352105991, 1 | 2 | 32}, // z, (0, 4)
+        {Vec3d(0.96145583735397419, 0, 2.4068455103982009), -2.887573429075188, 8 | 16 | 32},    // y, (3, 7)
+        {Vec3d(-3.6799630523689593, 0, 4.9184242150787861), -3.0784426888943064, 1 | 16 | 32},  // y, (2, 6)
+        {Vec3d(0, 0.96145583735397419, 7.4028839803106925), -7.162520020972199, 8 | 16 | 32},    // x, (3, 7)
+        {Vec3d(0, -6.8724122978827274, -0.3584803828075955), -1.3596226916630863, 2 | 4 | 8},   // x, (0, 4)
+    };
+    const auto& separating = m_frustum->GetSeparatingPlanes();
+    ASSERT_EQ(separating.size(), sizeof(want) / sizeof(want[0]));
+    for (std::size_t i = 0; i < separating.size(); ++i) {
+        ExpectNear(separating[i].plane.normal, want[i].normal, 1e-12, int(i));
+        EXPECT_NEAR(separating[i].plane.d, want[i].d, 1e-12) << i;
+        EXPECT_EQ(separating[i].mask, want[i].mask) << i;
+    }
+}
+
+// Each Update starts the list afresh: after a second pose it holds what a new frustum given only
+// that pose holds.
+TEST_F(Frustum, SeparatingPlanesAreRebuiltOnEachUpdate)
+{
+    struct Pose {
+        double aboutZ, aboutX;
+        Vec3d position;
+    } poses[] = {{30, 40, Vec3d(0.5, -0.25, 1)}, {-65, -20, Vec3d(-0.75, 0.5, -1.5)}};
+    for (const Pose& pose : poses) {
+        Vec3d axes[3];
+        ObliqueAxes(axes, pose.aboutZ, pose.aboutX);
+        Build(30, 25, 35, 40, 0.5, 6, axes, pose.position);
+        NCFrustumClip fresh;
+        fresh.Init(m_frustum->GetFrustumData());
+        fresh.SetNearDistance(0.5);
+        fresh.SetFarDistance(6);
+        fresh.Update(axes, pose.position, 1);
+        const auto& got = m_frustum->GetSeparatingPlanes();
+        ASSERT_GT(fresh.GetSeparatingPlanes().size(), 0u) << pose.aboutZ;
+        ASSERT_EQ(got.size(), fresh.GetSeparatingPlanes().size()) << pose.aboutZ;
+        EXPECT_LE(got.size(), 12u);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ExpectNear(got[i].plane.normal, fresh.GetSeparatingPlanes()[i].plane.normal, 0, int(i));
+            EXPECT_EQ(got[i].plane.d, fresh.GetSeparatingPlanes()[i].plane.d) << i;
+        }
+    }
+}
+
 TEST_F(Frustum, ClassificationAllocatesNothing)
 {
     const Vec3d box[2] = {Vec3d(-1, -1, -6), Vec3d(8, 1, -4)};
@@ -282,36 +339,50 @@ TEST_F(Frustum, ClippingWithoutBufferFails)
     EXPECT_EQ(outCount, 4);
 }
 
-// A self-crossing quadrilateral whose third stage would write 16 points, more than the 3 * 4 the
-// buffers hold: clipping stops instead of writing past them.
+// Self-crossing quadrilaterals whose stage would write more than the 3 * 4 points the buffers
+// hold: clipping stops instead of writing past them. Even stages write into the clipping buffer,
+// odd ones into out.
 TEST_F(Frustum, ClippingStopsBeforeOverrunningItsBuffers)
 {
-    const Vec3d quad[4] = {Vec3d(2.74, -14.24, -48.94), Vec3d(-7.21, 3.11, 26.62), Vec3d(23.68, 9.44, -49.18),
-                           Vec3d(-21.80, 3.43, 68.83)};
-    int worst = 0;
-    {
-        std::vector<Vec3d> a(64), b(64);
-        const Vec3d* src = quad;
-        int n = 4;
-        for (int plane = 0; plane < 6 && n > 0; ++plane) {
-            Vec3d* dst = plane % 2 ? b.data() : a.data();
-            int m = 0;
-            m_frustum->ClipAfterPlane(plane, src, n, dst, m, true);
-            worst = std::max(worst, m);
-            src = dst;
-            n = m;
+    struct Case {
+        Vec3d quad[4];
+        int firstOverflowingStage;
+    } cases[] = {
+        {{Vec3d(2.74, -14.24, -48.94), Vec3d(-7.21, 3.11, 26.62), Vec3d(23.68, 9.44, -49.18),
+          Vec3d(-21.80, 3.43, 68.83)},
+         4},
+        {{Vec3d(22.24, 6.29, -29.81), Vec3d(-28.68, 17.75, 67.04), Vec3d(-1.15, -10.27, -12.19),
+          Vec3d(-24.23, 3.06, 20.67)},
+         5},
+    };
+    for (const Case& c : cases) {
+        int first = -1;
+        {
+            std::vector<Vec3d> a(64), b(64);
+            const Vec3d* src = c.quad;
+            int n = 4;
+            for (int plane = 0; plane < 6 && n > 0 && first < 0; ++plane) {
+                Vec3d* dst = plane % 2 ? b.data() : a.data();
+                int m = 0;
+                m_frustum->ClipAfterPlane(plane, src, n, dst, m, true);
+                if (m > 12)
+                    first = plane;
+                src = dst;
+                n = m;
+            }
         }
+        ASSERT_EQ(first, c.firstOverflowingStage);
+        // A stage writes at most two points per input point, so 64 holds any overrun.
+        const Vec3d sentinel(123, 456, 789);
+        Vec3d out[64];
+        for (Vec3d& p : out)
+            p = sentinel;
+        int outCount = -1;
+        EXPECT_EQ(m_frustum->ClipPolyline(c.quad, 4, out, outCount, true), 0) << first;
+        EXPECT_EQ(outCount, 0) << first;
+        for (int i = 12; i < 64; ++i)
+            EXPECT_EQ(out[i], sentinel) << first << " " << i;
     }
-    ASSERT_GT(worst, 12);
-    const Vec3d sentinel(123, 456, 789);
-    Vec3d out[12 + 8];
-    for (Vec3d& p : out)
-        p = sentinel;
-    int outCount = -1;
-    EXPECT_EQ(m_frustum->ClipPolyline(quad, 4, out, outCount, true), 0);
-    EXPECT_EQ(outCount, 0);
-    for (int i = 12; i < 20; ++i)
-        EXPECT_EQ(out[i], sentinel) << i;
 }
 
 TEST_F(Frustum, CopiesOwnTheirBuffers)
@@ -376,6 +447,11 @@ TEST(FrustumLines, RayAgainstEnvelope)
         // Products beyond 32 bits: y = x misses a rectangle above it.
         {{0, 0}, {big, big}, pz::Envelope<int>(big, big + 3, big + 2, big + 5, false), false},
         {{0, 0}, {big, big}, pz::Envelope<int>(big, big - 1, big + 2, big + 1, false), true},
+        // Full-range ints: each product fits in 64 bits, their difference does not.
+        {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX, false), true},
+        {{INT_MIN, INT_MIN}, {INT_MIN, INT_MAX}, pz::Envelope<int>(INT_MIN, INT_MIN, INT_MAX, INT_MAX, false), true},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MAX - 2, INT_MIN, INT_MAX, INT_MIN + 2, false), true},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, pz::Envelope<int>(INT_MAX - 2, INT_MIN + 5, INT_MAX, INT_MIN + 7, false), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NCFrustumClip::RayIntersectsEnvelope(c.o, c.d, c.e), c.want) << c.d.x << "," << c.d.y;
@@ -392,6 +468,9 @@ TEST(FrustumLines, RayAgainstBoxProjections)
     EXPECT_FALSE(NCFrustumClip::RayIntersectsBBox(o, d, box, 3));
     EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(o, d, box, 0));
     EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(o, pz::Vec3<int>(1, 1, 1), box, 7));
+    // The whole int range: the line through its minimum corner meets every projection.
+    const pz::Vec3<int> all[2] = {pz::Vec3<int>(INT_MIN, INT_MIN, INT_MIN), pz::Vec3<int>(INT_MAX, INT_MAX, INT_MAX)};
+    EXPECT_TRUE(NCFrustumClip::RayIntersectsBBox(all[0], pz::Vec3<int>(INT_MAX, INT_MIN, INT_MAX), all, 7));
 }
 
 TEST_F(Frustum, PolygonCodesPerSidePlane)

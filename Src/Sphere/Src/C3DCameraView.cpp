@@ -383,7 +383,10 @@ void C3DCameraView::Set2DScreenRectangle(const pz::Envelope<int>& r)
     m_is2DScreenRectangleSet = true;
     m_2DScreenRectangle = r;
     m_2DScreenPosRemembered = m_2DScreenPos;
-    const pz::Vec2<double> centre(double(r.left + (r.right - r.left) / 2) / w, double(r.top + (r.bottom - r.top) / 2) / h);
+    // In 64 bits: a caller's rectangle may span more than the int range. The halving still
+    // truncates toward zero, so the centre is the same wherever int would not overflow.
+    auto middle = [](int from, int to) { return double(int64(from) + (int64(to) - from) / 2); };
+    const pz::Vec2<double> centre(middle(r.left, r.right) / w, middle(r.top, r.bottom) / h);
     Apply2DScreenPos(centre, true, false);
 }
 

@@ -43,15 +43,20 @@ int RoundHalfAway(double v)
 }
 
 // The sign of c(P) = dx (Py - oy) - dy (Px - ox) over the closed rectangle [minX, maxX] x
-// [minY, maxY] changes, or is 0 somewhere. Products in 64 bits: 32-bit ones overflow at map scale.
+// [minY, maxY] changes, or is 0 somewhere. Each product fits in 64 bits (32-bit ones overflow at
+// map scale), but their difference need not with full-range ints, so c's sign comes from
+// comparing the two products.
 bool LineMeetsRectangle(int ox, int oy, int dx, int dy, int minX, int minY, int maxX, int maxY)
 {
     if (dx == 0 && dy == 0)
         return ox >= minX && ox <= maxX && oy >= minY && oy <= maxY;
-    auto c = [&](int px, int py) { return int64(dx) * (int64(py) - oy) - int64(dy) * (int64(px) - ox); };
+    auto sign = [&](int px, int py) {
+        const int64 a = int64(dx) * (int64(py) - oy), b = int64(dy) * (int64(px) - ox);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    };
     // c grows with y when dx >= 0 and falls with x when dy >= 0: these two corners bound it.
-    const int64 highest = c(dy >= 0 ? minX : maxX, dx >= 0 ? maxY : minY);
-    const int64 lowest = c(dy >= 0 ? maxX : minX, dx >= 0 ? minY : maxY);
+    const int highest = sign(dy >= 0 ? minX : maxX, dx >= 0 ? maxY : minY);
+    const int lowest = sign(dy >= 0 ? maxX : minX, dx >= 0 ? minY : maxY);
     return lowest <= 0 && highest >= 0;
 }
 
