@@ -33,6 +33,18 @@ public:
         c.m_lock.Unlock();
         return noted;
     }
+    // Notes the services of the membership word as Refresh would, or drops the set with 0.
+    static void SetRefreshRequests(COnlineServicesController& c, uint32 members)
+    {
+        c.m_lock.LockForWrite();
+        c.m_refreshRequests.reset();
+        if (members) {
+            c.m_refreshRequests = pz::make_shared<COnlineServicesController::TRefreshRequests>();
+            c.m_refreshRequests->m_members = members;
+            c.m_refreshRequests->m_count = static_cast<uint32>(__builtin_popcount(members));
+        }
+        c.m_lock.Unlock();
+    }
     // The applied table as "id: url url, id: url" with each chosen index after a '#'.
     static std::string ServiceTable(COnlineServicesController& c)
     {

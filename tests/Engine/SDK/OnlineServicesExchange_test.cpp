@@ -27,7 +27,9 @@ ServicesListService Service(uint32_t id, std::vector<std::string> urls)
     ServicesListService service;
     service.id = id;
     for (const std::string& url : urls)
-        service.urls.push_back({true, url, id == 1, id == 1 ? std::string("\x03\x04", 2) : std::string()});
+        // Map version 8 with one item for the map service.
+        service.urls.push_back(
+            {true, url, id == 1, id == 1 ? std::string("\x03\x08\x08\x1A\x05\x08\x0A\x10\xC8\x01\x04", 11) : std::string()});
     return service;
 }
 
@@ -245,7 +247,8 @@ TEST_F(ServicesListExchange, ABodyInOneBytePiecesIsTheWholeList)
     m_pOnline->HttpRequestCompleted(0);
     Tick();
     EXPECT_EQ(m_pOnline->GetConnectionState(), C::ServicesListValid);
-    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#-1: https://m, 7#-1: https://r1 https://r2");
+    // The map-service step has chosen the map service's entry in use.
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#0: https://m, 7#-1: https://r1 https://r2");
     EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: tok");
     EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
 }

@@ -228,6 +228,11 @@ public:
             // 1 ready, 0 while a fetch of the data is in flight.
             int32 m_nState = 1;
         };
+        // The data of the map service, the content store and the credentials service
+        // (OnlineServicesServiceData.h).
+        struct TMapServiceData;
+        struct TContentStoreServiceData;
+        struct TCredentialsServiceData;
         // The base URL (UTF-8) and its data (empty when it has none); copies share both.
         using TUrl = pz::pair<pz::shared_ptr<pz::StringA>, pz::shared_ptr<TData>>;
 
@@ -284,6 +289,11 @@ public:
         // True when the record's service has a URL entry.
         bool endService();
     };
+
+    // One decode of the service-specific bytes of a URL record (OnlineServicesServiceData.h).
+    struct TMapServiceSpecificDataDecoder;
+    struct TContentStoreServiceSpecificDataDecoder;
+    struct TCredentialsServiceSpecificDataDecoder;
 
     explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener);
     ~COnlineServicesController() override;
@@ -379,6 +389,8 @@ protected:
     virtual bool ParseServiceSpecificData_MapService(TService& service);
     virtual bool ParseServiceSpecificData_ContentStoreService(TService& service);
     virtual bool ParseServiceSpecificData_CredentialService(TService& service);
+    // The version of the SDK's world map; 0 without one.
+    virtual uint32 LocalMapVersion() const;
 
 private:
     // Tests stand in for the services list: its token and the connection it reports.
