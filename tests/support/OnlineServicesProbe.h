@@ -94,6 +94,16 @@ public:
         }
         c.m_lock.Unlock();
     }
+    // Gives a listed service's URL entry its data.
+    static void SetUrlData(COnlineServicesController& c, pz::TServicesIDs id, size_t index,
+                           pz::shared_ptr<COnlineServicesController::TService::TData> data)
+    {
+        c.m_lock.LockForWrite();
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end() && index < it->second.m_urls.size())
+            it->second.m_urls[index].second = data;
+        c.m_lock.Unlock();
+    }
     // Fixes the chosen entry of a listed service (-1: none chosen).
     static void SetChosenUrl(COnlineServicesController& c, pz::TServicesIDs id, int32 index)
     {

@@ -65,4 +65,27 @@ std::string WriteContentStoreData(const std::vector<ContentStoreMessage>& messag
     return out;
 }
 
+std::string WriteCredentialsData(const std::vector<CredentialsRecord>& records)
+{
+    std::string out(1, kRecordStart);
+    for (const CredentialsRecord& r : records) {
+        std::string record;
+        if (r.hasId) {
+            PutKey(record, 1, 0);
+            PutVarInt(record, r.id);
+        }
+        for (const auto& credential : r.credentials) {
+            std::string values;
+            PutBytes(values, 1, credential.first);
+            PutBytes(values, 2, credential.second);
+            PutNested(record, 2, values);
+        }
+        if (r.hasServiceValue)
+            PutBytes(record, 3, r.serviceValue);
+        PutNested(out, 1, record);
+    }
+    out += kRecordEnd;
+    return out;
+}
+
 } // namespace payloadwriter

@@ -1,7 +1,7 @@
 // The steps over the per-service data of an applied services list: the map-update decision of
 // the map service and the content store's previews. They run on the API thread under the
-// table's exclusive lock. The credentials come with their own work; until then their step
-// accepts the data as it is.
+// table's exclusive lock. The credentials' fetch comes with its own work; until then their step
+// keeps the data as it is.
 #include <Engine/ApiImpl/Extras/DelayedMapUpdateLogic.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>

@@ -125,10 +125,13 @@ bool COnlineServicesController::TDecoder::endUrl()
         }
         break;
     case pz::eExternalServiceCredentials:
-        // The credentials decoder comes with its data; until then the bytes stand for a ready
-        // data object.
-        if (hasData)
-            data = pz::make_shared<TService::TData>();
+        // A URL without data has its credentials fetched once the list is applied.
+        if (hasData) {
+            data = DecodeServiceData<TService::TCredentialsServiceData, TCredentialsServiceSpecificDataDecoder>(
+                m_specificData, "credential service");
+            if (!data)
+                return false;
+        }
         break;
     default:
         break;

@@ -51,4 +51,20 @@ inline ContentStoreMessage::Field ContentPreview(uint32_t item, uint32_t version
 
 std::string WriteContentStoreData(const std::vector<ContentStoreMessage>& messages);
 
+// Credentials of external services, one message of records:
+//
+//   03 [0A n [08 id] [12 n [0A n value1] [12 n value2]]* [1A n service value]]* 04
+//
+// Id 7 with one credential ("a", "b") and service value "s" gives
+// 03 0A 0D 08 07 12 06 0A 01 61 12 01 62 1A 01 73 04.
+struct CredentialsRecord {
+    bool hasId = true;
+    uint32_t id = 0;
+    std::vector<std::pair<std::string, std::string>> credentials;
+    bool hasServiceValue = false;
+    std::string serviceValue;
+};
+
+std::string WriteCredentialsData(const std::vector<CredentialsRecord>& records);
+
 } // namespace payloadwriter

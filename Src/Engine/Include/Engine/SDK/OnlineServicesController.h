@@ -4,7 +4,8 @@
 // and restrictions, and the application token that goes into the engine's requests. It is the
 // network provider's listener and the HTTP pool's request monitor at the same time.
 //
-// The service-specific data come with their own work; until then their steps accept any list.
+// The list's service-specific data (map versions, content previews, external-service credentials)
+// are decoded with the list (OnlineServicesServiceData.h) and worked on after it was applied.
 #include <API/HttpDetails.h>
 #include <API/NetworkListener.h>
 #include <API/NetworkProvider.h>

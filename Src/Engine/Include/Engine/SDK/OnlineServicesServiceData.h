@@ -65,3 +65,31 @@ struct COnlineServicesController::TContentStoreServiceSpecificDataDecoder {
     uint32 m_nContentType = 0;
     TService::TContentStoreServiceData& m_data;
 };
+
+// Credentials data, group-mode messages of:
+//
+//   1      record*  external-service record
+//   1.1    varint   external service id
+//   1.2    record*  credential: 1.2.1 string first value, 1.2.2 string second value
+//   1.3    string   service value; a record without one takes the value of the record before it
+struct COnlineServicesController::TService::TCredentialsServiceData : public TData {
+    using TCredentialsList = pz::vector<pz::shared_ptr<IOnlineServicesController::TExternalServiceCredentials>>;
+    // One pair per external-service record, in data order; an id may come more than once.
+    pz::deque<pz::pair<uint32, TCredentialsList>> m_credentials;
+};
+
+struct COnlineServicesController::TCredentialsServiceSpecificDataDecoder {
+    explicit TCredentialsServiceSpecificDataDecoder(TService::TCredentialsServiceData& data) : m_data(data) {}
+    static bool Decode(const pz::BinMem& bytes, TService::TCredentialsServiceData& data);
+
+    bool begin(bool& skip);
+    bool map(pz::StructDecoder& decoder);
+    bool end() { return true; }
+    // The map and end steps of one external-service record.
+    bool mapService(pz::StructDecoder& decoder);
+    bool endService();
+
+    TService::TCredentialsServiceData& m_data;
+    // Kept from one record to the next, within one decode.
+    pz::StringA m_strServiceValue;
+};

@@ -1,0 +1,262 @@
+#include "support/CaptureLog.h"
+#include "support/OnlineServicesFixture.h"
+#include "support/OnlineServicesProbe.h"
+#include <Engine/SDK/OnlineServicesServiceData.h>
+#include <PayloadWriter/ServiceDataWriter.h>
+#include <Platform/IO/MemStream.h>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+namespace ExternalCredentials_test {
+
+using C = COnlineServicesController;
+using Probe = COnlineServicesControllerProbe;
+using TCredentials = IOnlineServicesController::TExternalServiceCredentials;
+using TCredentialsData = C::TService::TCredentialsServiceData;
+using payloadwriter::CredentialsRecord;
+
+CredentialsRecord Record(uint32_t id, std::vector<std::pair<std::string, std::string>> credentials,
+                         const char* serviceValue = nullptr)
+{
+    CredentialsRecord r;
+    r.id = id;
+    r.credentials = std::move(credentials);
+    r.hasServiceValue = serviceValue != nullptr;
+    r.serviceValue = serviceValue ? serviceValue : "";
+    return r;
+}
+
+// The decoded data of the records; null when they do not decode.
+pz::shared_ptr<TCredentialsData> Decode(const std::string& bytes)
+{
+    const auto data = pz::make_shared<TCredentialsData>();
+    pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+    return C::TCredentialsServiceSpecificDataDecoder::Decode(in, *data) ? data : nullptr;
+}
+
+std::string Render(const TCredentialsData& data)
+{
+    std::string text;
+    for (const auto& record : data.m_credentials) {
+        text += (text.empty() ? "" : " | ") + std::to_string(record.first) + ":";
+        for (const auto& c : record.second)
+            text += std::string(" ") + c->m_strValue1.GetString() + "/" + c->m_strValue2.GetString() + "/" +
+                    c->m_strServiceValue.GetString();
+    }
+    return text;
+}
+
+std::string Text(const pz::shared_ptr<TCredentials>& c)
+{
+    return c ? std::string(c->m_strValue1.GetString()) + "/" + c->m_strValue2.GetString() + "/" +
+                   c->m_strServiceValue.GetString()
+             : "none";
+}
+
+TCredentials Credentials(const char* v1, const char* v2, const char* service)
+{
+    TCredentials c;
+    c.m_strValue1 = v1;
+    c.m_strValue2 = v2;
+    c.m_strServiceValue = service;
+    return c;
+}
+
+class CredentialsData : public qortest::PlatformTest {};
+
+TEST_F(CredentialsData, GoldenVectorBothWays)
+{
+    const std::string golden("\x03\x0A\x0D\x08\x07\x12\x06\x0A\x01\x61\x12\x01\x62\x1A\x01\x73\x04", 17);
+    EXPECT_EQ(payloadwriter::WriteCredentialsData({Record(7, {{"a", "b"}}, "s")}), golden);
+    const auto data = Decode(golden);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Render(*data), "7: a/b/s");
+    EXPECT_EQ(data->m_nState, 1);
+}
+
+TEST_F(CredentialsData, ServiceValuesCarryOverAndIdsRepeat)
+{
+    const struct {
+        const char* name;
+        std::vector<CredentialsRecord> records;
+        const char* rendered; // null: undecodable
+    } cases[] = {
+        {"a record without field 3 takes the value before",
+         {Record(7, {{"a", "b"}}, "s1"), Record(8, {{"c", "d"}, {"e", "f"}}), Record(9, {{"g", "h"}}, "s2")},
+         "7: a/b/s1 | 8: c/d/s1 e/f/s1 | 9: g/h/s2"},
+        {"an id twice, the first empty", {Record(7, {}, "s"), Record(7, {{"a", "b"}})}, "7: | 7: a/b/s"},
+        {"no service value at all", {Record(5, {{"a", ""}})}, "5: a//"},
+        {"a record without its id", {[] { CredentialsRecord r = Record(3, {{"x", "y"}}, "v"); r.hasId = false; return r; }()},
+         "0: x/y/v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = Decode(payloadwriter::WriteCredentialsData(c.records));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(Render(*data), c.rendered);
+    }
+    const std::string good = payloadwriter::WriteCredentialsData({Record(7, {{"a", "b"}}, "s")});
+    EXPECT_FALSE(Decode(good.substr(0, good.size() - 1))) << "cut short";
+    EXPECT_FALSE(Decode(std::string("\x03\x08\x07\x04", 4))) << "a record of the wrong wire type";
+}
+
+// A table whose credentials service has the data given (in its first URL entry).
+class CredentialsChoice : public qortest::OnlineServicesFixture {
+protected:
+    void List(const std::vector<CredentialsRecord>& records, int32 state = 1, int urls = 1)
+    {
+        std::vector<std::string> entries;
+        for (int i = 0; i < urls; ++i)
+            entries.push_back("https://x" + std::to_string(i));
+        Probe::SetServices(*m_pOnline, {{pz::eExternalServiceCredentials, entries}, {pz::eRouting, {"https://r"}}});
+        m_pData = Decode(payloadwriter::WriteCredentialsData(records));
+        ASSERT_TRUE(m_pData);
+        m_pData->m_nState = state;
+        Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 0, m_pData);
+        Probe::SetChosenUrl(*m_pOnline, pz::eExternalServiceCredentials, 0);
+        Probe::SetState(*m_pOnline, C::ServicesListValid);
+    }
+    // Whether a new services list is asked for 5 s from now (and not before).
+    bool RefreshesIn5s()
+    {
+        const size_t before = m_ListServer.RequestCount();
+        Advance(4999);
+        if (m_ListServer.RequestCount() != before)
+            return false;
+        Advance(1);
+        return qortest::Eventually([&] { return m_ListServer.RequestCount() == before + 1; });
+    }
+    bool NoRefresh()
+    {
+        const size_t before = m_ListServer.RequestCount();
+        Advance(10000);
+        return m_ListServer.RequestCount() == before;
+    }
+    pz::shared_ptr<TCredentialsData> m_pData;
+};
+
+TEST_F(CredentialsChoice, ApplicationCredentialsWinUntilRemoved)
+{
+    List({Record(7, {{"l1", "l2"}}, "ls")});
+    EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, false)), "l1/l2/ls");
+    m_pOnline->SetExternalServiceCredentials(7, Credentials("a1", "a2", "as"));
+    const auto held = m_pOnline->GetExternalServiceCredentials(7, false);
+    EXPECT_EQ(Text(held), "a1/a2/as");
+    // A different record changes the stored one in place; an equal one leaves it.
+    m_pOnline->SetExternalServiceCredentials(7, Credentials("b1", "b2", "bs"));
+    EXPECT_EQ(Text(held), "b1/b2/bs");
+    EXPECT_EQ(m_pOnline->GetExternalServiceCredentials(7, false).get(), held.get());
+    m_pOnline->SetExternalServiceCredentials(7, Credentials("b1", "b2", "bs"));
+    EXPECT_EQ(m_pOnline->GetExternalServiceCredentials(7, false).get(), held.get());
+    // An empty service value removes them: the list's count again.
+    m_pOnline->SetExternalServiceCredentials(7, Credentials("x", "y", ""));
+    EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, false)), "l1/l2/ls");
+    EXPECT_EQ(Text(held), "b1/b2/bs");
+}
+
+TEST_F(CredentialsChoice, TheFirstNonEmptyListOfTheIdIsDrawnFrom)
+{
+    List({Record(7, {}, "s"), Record(8, {{"o", "p"}}), Record(7, {{"a", "b"}, {"c", "d"}}), Record(7, {{"e", "f"}})});
+    for (int i = 0; i < 20; ++i) {
+        const std::string drawn = Text(m_pOnline->GetExternalServiceCredentials(7, false));
+        EXPECT_TRUE(drawn == "a/b/s" || drawn == "c/d/s") << drawn;
+    }
+    EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(9, false)), "none");
+}
+
+TEST_F(CredentialsChoice, MissingCredentialsAskForAListOnlyWhenAskedAndNoFetchRuns)
+{
+    const struct {
+        const char* name;
+        bool service22;
+        int32 state;
+        bool refreshIfMissing;
+        bool refreshes;
+    } cases[] = {
+        {"no service 22, asked", false, 1, true, true},
+        {"no service 22, not asked", false, 1, false, false},
+        {"no credentials of the id, asked", true, 1, true, true},
+        {"no credentials of the id, a fetch in flight", true, 0, true, false},
+        {"no credentials of the id, not asked", true, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        List({Record(8, {{"o", "p"}}, "s")}, c.state);
+        if (!c.service22)
+            Probe::SetServices(*m_pOnline, {{pz::eRouting, {"https://r"}}});
+        EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, c.refreshIfMissing)), "none");
+        EXPECT_TRUE(c.refreshes ? RefreshesIn5s() : NoRefresh());
+    }
+}
+
+class CredentialsInvalidation : public CredentialsChoice {};
+
+TEST_F(CredentialsInvalidation, RefusedCredentialsLeaveTheChosenEntry)
+{
+    qortest::ScopedCaptureLog log;
+    List({Record(7, {{"a", "b"}, {"c", "d"}}, "secret-7"), Record(8, {{"a", "b"}}, "secret-7"),
+          Record(7, {{"a", "b"}})},
+         1, 2);
+    Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"t\"");
+    m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "secret-7"));
+    EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
+    // The first list of 7 keeps c/d; the second, now empty, erases the chosen entry.
+    EXPECT_EQ(Render(*m_pData), "7: c/d/secret-7 | 8: a/b/secret-7 | 7:");
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1: https://x1");
+    EXPECT_TRUE(NoRefresh()) << "an entry is left";
+    const auto lines = log.Matching("<SDK><COnlineServicesController::InvalidateExternalServiceCredentials> 7");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, pz::Log::eInfo);
+    EXPECT_TRUE(log.Matching("secret-7").empty()) << "the service value is a secret";
+}
+
+TEST_F(CredentialsInvalidation, TheLastEntryGoneAsksForAList)
+{
+    List({Record(7, {{"a", "b"}}, "s")});
+    m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1:");
+    EXPECT_TRUE(RefreshesIn5s());
+}
+
+TEST_F(CredentialsInvalidation, UnknownOnesOrNoDataChangeOnlyTheTag)
+{
+    const struct {
+        const char* name;
+        bool withData;
+        TCredentials refused;
+    } cases[] = {
+        {"another second value", true, Credentials("a", "x", "s")},
+        {"another service value", true, Credentials("a", "b", "t")},
+        {"the chosen entry without data", false, Credentials("a", "b", "s")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        List({Record(7, {{"a", "b"}}, "s")});
+        if (!c.withData)
+            Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 0, nullptr);
+        Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"t\"");
+        m_pOnline->InvalidateExternalServiceCredentials(7, c.refused);
+        EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
+        EXPECT_EQ(Render(*m_pData), "7: a/b/s");
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#0: https://x0");
+        EXPECT_TRUE(NoRefresh());
+    }
+}
+
+TEST_F(CredentialsInvalidation, NothingWhileDisconnected)
+{
+    List({Record(7, {{"a", "b"}}, "s")});
+    Probe::SetState(*m_pOnline, C::Disconnected);
+    Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"t\"");
+    qortest::ScopedCaptureLog log;
+    m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
+    EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
+    EXPECT_EQ(Render(*m_pData), "7: a/b/s");
+    EXPECT_TRUE(log.Matching("InvalidateExternalServiceCredentials").empty());
+}
+
+} // namespace ExternalCredentials_test
+} // namespace
