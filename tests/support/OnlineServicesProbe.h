@@ -104,6 +104,25 @@ public:
             it->second.m_urls[index].second = data;
         c.m_lock.Unlock();
     }
+    // A URL entry's data, or null.
+    static pz::shared_ptr<COnlineServicesController::TService::TData> UrlData(COnlineServicesController& c,
+                                                                             pz::TServicesIDs id, size_t index)
+    {
+        c.m_lock.LockForRead();
+        pz::shared_ptr<COnlineServicesController::TService::TData> data;
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end() && index < it->second.m_urls.size())
+            data = it->second.m_urls[index].second;
+        c.m_lock.Unlock();
+        return data;
+    }
+    // The listed service itself, for a step that works on it (no lock: the test is the only
+    // thread on the table then).
+    static COnlineServicesController::TService* Service(COnlineServicesController& c, pz::TServicesIDs id)
+    {
+        const auto it = c.m_services.find(id);
+        return it == c.m_services.end() ? nullptr : &it->second;
+    }
     // Fixes the chosen entry of a listed service (-1: none chosen).
     static void SetChosenUrl(COnlineServicesController& c, pz::TServicesIDs id, int32 index)
     {

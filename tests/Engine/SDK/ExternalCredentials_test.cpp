@@ -3,7 +3,9 @@
 #include "support/OnlineServicesProbe.h"
 #include <Engine/SDK/OnlineServicesServiceData.h>
 #include <PayloadWriter/ServiceDataWriter.h>
+#include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/StructDecoder.h>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -256,6 +258,152 @@ TEST_F(CredentialsInvalidation, NothingWhileDisconnected)
     EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
     EXPECT_EQ(Render(*m_pData), "7: a/b/s");
     EXPECT_TRUE(log.Matching("InvalidateExternalServiceCredentials").empty());
+}
+
+// The fetch of credentials for a service-22 URL given without them, on the loopback server.
+class FetchController : public COnlineServicesController {
+public:
+    using COnlineServicesController::COnlineServicesController;
+    bool CredentialStep()
+    {
+        auto it = m_ServicesForTest();
+        return it ? ParseServiceSpecificData_CredentialService(*it) : false;
+    }
+    std::function<TService*()> m_ServicesForTest;
+};
+
+class CredentialsFetch : public qortest::OnlineServicesFixture {
+protected:
+    void TearDown() override
+    {
+        m_Gate.Open();
+        OnlineServicesFixture::TearDown();
+    }
+    pz::shared_ptr<IOnlineServicesController> Make() override
+    {
+        return pz::shared_ptr<IOnlineServicesController>(pz::make_shared<FetchController>(m_Settings));
+    }
+    // The credentials service's entries: a fetched one on the server and one with data inline;
+    // the step then runs on them.
+    void RunStep(const std::string& fetchedUrl)
+    {
+        m_strFetched = fetchedUrl;
+        Probe::SetServices(*m_pOnline, {{pz::eExternalServiceCredentials, {fetchedUrl, "https://inline"}}});
+        m_pInline = Decode(payloadwriter::WriteCredentialsData({Record(8, {{"i", "j"}}, "k")}));
+        Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 1, m_pInline);
+        Probe::SetChosenUrl(*m_pOnline, pz::eExternalServiceCredentials, 0);
+        Probe::SetState(*m_pOnline, C::ServicesListValid);
+        auto& c = static_cast<FetchController&>(*m_pOnline);
+        c.m_ServicesForTest = [this]() { return Probe::Service(*m_pOnline, pz::eExternalServiceCredentials); };
+        ASSERT_TRUE(c.CredentialStep());
+    }
+    const TCredentialsData* Fetched()
+    {
+        return dynamic_cast<const TCredentialsData*>(
+            Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 0).get());
+    }
+    // A reply in the services-list layout: the first service-22 URL record counts.
+    static std::string Reply()
+    {
+        payloadwriter::ServicesListReply reply;
+        payloadwriter::ServicesListService other;
+        other.id = 7;
+        other.urls.push_back({true, "https://r", false, ""});
+        payloadwriter::ServicesListService credentials;
+        credentials.id = 22;
+        credentials.urls.push_back({true, "https://x", true, payloadwriter::WriteCredentialsData({Record(7, {{"f", "g"}}, "h")})});
+        credentials.urls.push_back({true, "https://y", true, payloadwriter::WriteCredentialsData({Record(7, {{"no", "no"}}, "no")})});
+        reply.services = {other, credentials};
+        return payloadwriter::WriteServicesList(reply);
+    }
+    qortest::Gate m_Gate;
+    std::string m_strFetched;
+    pz::shared_ptr<TCredentialsData> m_pInline;
+};
+
+TEST_F(CredentialsFetch, OneGetWhoseReplyLandsInTheEntryOfItsUrl)
+{
+    const std::string body = Reply();
+    m_ListServer.Handle("/cred/credentials/get_credentials", [this, body](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(body, "application/octet-stream");
+    });
+    RunStep(m_ListServer.Url("/cred"));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    // In flight: state 0, nothing to hand out and no new list for it.
+    ASSERT_NE(Fetched(), nullptr);
+    EXPECT_EQ(Fetched()->m_nState, 0);
+    const size_t lists = m_ListServer.RequestCount();
+    EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, true)), "none");
+    Advance(10000);
+    EXPECT_EQ(m_ListServer.RequestCount(), lists);
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return Fetched() && Fetched()->m_nState == 1;
+    }));
+    EXPECT_EQ(Render(*Fetched()), "7: f/g/h");
+    EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, false)), "f/g/h");
+    const auto requests = m_ListServer.Requests();
+    ASSERT_EQ(requests.size(), lists);
+    EXPECT_EQ(requests.back().method, "GET");
+    EXPECT_EQ(requests.back().target, "/cred/credentials/get_credentials");
+    EXPECT_EQ(Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 1).get(), m_pInline.get()) << "inline kept";
+    EXPECT_EQ(m_pInline->m_nState, 1);
+}
+
+TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
+{
+    const struct {
+        const char* name;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"an undecodable body", 200, std::string("\x05\x05", 2)},
+        {"a reply without service 22", 200, payloadwriter::WriteServicesList(payloadwriter::ServicesListReply())},
+        {"not found", 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ListServer.Reply("/cred/credentials/get_credentials", c.status, c.body);
+        const size_t before = m_ListServer.RequestCount();
+        RunStep(m_ListServer.Url("/cred"));
+        ASSERT_TRUE(qortest::Eventually([&] {
+            Tick();
+            return Fetched() && Fetched()->m_nState == 1;
+        }));
+        EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
+        EXPECT_EQ(Render(*Fetched()), "");
+    }
+}
+
+TEST_F(CredentialsFetch, AReplyNeedsTheExactUrlAndAConnection)
+{
+    const auto reply = pz::make_shared<C::TDecoder>();
+    {
+        const std::string bytes = Reply();
+        std::unique_ptr<pz::StructDecoder> decoder(pz::StructDecoder::create(reply));
+        pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        ASSERT_EQ(decoder->decode_all(in), pz::eDone);
+    }
+    Probe::SetServices(*m_pOnline, {{pz::eExternalServiceCredentials, {"https://c/a"}}});
+    const auto empty = pz::make_shared<TCredentialsData>();
+    empty->m_nState = 0;
+    Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 0, empty);
+    Probe::SetState(*m_pOnline, C::Disconnected);
+    m_pOnline->SetServiceSpecificData(pz::eExternalServiceCredentials, pz::StringA("https://c/a"), reply);
+    EXPECT_EQ(Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 0).get(), empty.get()) << "disconnected";
+    Probe::SetState(*m_pOnline, C::ServicesListValid);
+    for (const char* other : {"https://c/a/", "https://C/a", "https://c"}) {
+        m_pOnline->SetServiceSpecificData(pz::eExternalServiceCredentials, pz::StringA(other), reply);
+        EXPECT_EQ(Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 0).get(), empty.get()) << other;
+    }
+    EXPECT_EQ(empty->m_nState, 0);
+    m_pOnline->SetServiceSpecificData(pz::eExternalServiceCredentials, pz::StringA("https://c/a"), reply);
+    const auto* data = dynamic_cast<const TCredentialsData*>(Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 0).get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Render(*data), "7: f/g/h");
+    EXPECT_EQ(data->m_nState, 1);
 }
 
 } // namespace ExternalCredentials_test

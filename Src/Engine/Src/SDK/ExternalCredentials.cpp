@@ -1,6 +1,10 @@
 // Credentials of external services: the decoder of the credentials data of a services-list URL
-// record, and the controller's choice, setting and invalidation of credentials.
+// record, their fetch for a URL given without them, and the controller's choice, setting and
+// invalidation of credentials.
+#include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
+#include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/OnlineServicesServiceData.h>
+#include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/NestedDecoders.h>
@@ -18,6 +22,8 @@ using TCredentialsData = COnlineServicesController::TService::TCredentialsServic
 
 // A list's credentials are asked for again this long after none was left.
 constexpr uint32 kMissingCredentialsRefreshMs = 5000;
+// Appended to the credentials service's URL.
+constexpr const char* CREDENTIALS_GET_URL = "/credentials/get_credentials";
 
 } // namespace external_credentials_detail
 
@@ -179,4 +185,106 @@ void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExtern
     }
     if (refresh)
         DelayedRefreshServicesList(kMissingCredentialsRefreshMs);
+}
+
+// One fetch: its reply has the services-list layout, decoded on the transfer thread into a record
+// of its own; the result goes to the controller that made it, on the API thread.
+struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpEngineObserver {
+    TServiceSpecificDataGrabber(uint32 serviceId, const pz::StringA& url, pz::weak_ptr<COnlineServicesController> owner)
+        : m_nServiceId(serviceId), m_strUrl(url), m_owner(owner), m_pReply(pz::make_shared<TDecoder>())
+    {
+        if (m_pReply)
+            m_pDecoder.reset(pz::StructDecoder::create(m_pReply));
+    }
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 HttpDataReceived(const signed char* data, uint32 count) override
+    {
+        if (!m_pDecoder)
+            return pz::eHttpInvalidInput;
+        pz::BinMem in(const_cast<signed char*>(data), count, false);
+        return m_pDecoder->decode_all(in) == pz::eFailed ? pz::eHttpInvalidInput : 0;
+    }
+    void HttpRequestCompleted(int32 result) override
+    {
+        const pz::shared_ptr<TDecoder> reply = result == 0 ? m_pReply : pz::shared_ptr<TDecoder>();
+        const pz::shared_ptr<COnlineServicesController> owner = m_owner.lock();
+        if (!owner)
+            return;
+        const uint32 serviceId = m_nServiceId;
+        const pz::StringA url = m_strUrl;
+        const pz::weak_ptr<COnlineServicesController> weak = m_owner;
+        // Keyed by the controller: its destruction cancels the shot.
+        pz::EmulTimer::SingleShot(0,
+                                  pz::EmulTimer::TSingleShotProc(pz::procedure<void>([weak, serviceId, url, reply]() {
+                                                                     if (const auto c = weak.lock())
+                                                                         c->SetServiceSpecificData(
+                                                                             static_cast<pz::TServicesIDs>(serviceId),
+                                                                             url, reply);
+                                                                 }),
+                                                                 static_cast<const void*>(owner.get())),
+                                  nullptr, __FILE__, __LINE__);
+    }
+
+    uint32 m_nServiceId;
+    pz::StringA m_strUrl;
+    pz::weak_ptr<COnlineServicesController> m_owner;
+    pz::shared_ptr<TDecoder> m_pReply;
+    pz::unique_ptr<pz::StructDecoder> m_pDecoder;
+};
+
+bool COnlineServicesController::ParseServiceSpecificData_CredentialService(TService& service)
+{
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    const pz::shared_ptr<qorImpl::TOffboardDataTransferStatistics> statistics = qorImpl::SDK::GetTransferStatistics();
+    // The caller holds the table's lock exclusively: the new data pointers replace the old ones
+    // under it.
+    for (TService::TUrl& entry : service.m_urls) {
+        if (entry.second || !entry.first)
+            continue;
+        const pz::shared_ptr<TService::TCredentialsServiceData> data = pz::make_shared<TService::TCredentialsServiceData>();
+        if (!data)
+            continue;
+        entry.second = data;
+        if (!pool)
+            continue;
+        auto* grabber = new TServiceSpecificDataGrabber(pz::eExternalServiceCredentials, *entry.first, weak_from_this());
+        if (!grabber)
+            continue;
+        pool->RegisterRequestType(kCredentialsRequestType);
+        pz::StringA url(*entry.first);
+        url += CREDENTIALS_GET_URL;
+        // Set before the request goes: its completion may come before MakeRequest returns. An
+        // accepted request's grabber is the pool's, deleted after its completion; a refused one
+        // stays the caller's.
+        data->m_nState = 0;
+        if (!pool->MakeRequest(url, pz::SafeHttpEngineObserver(grabber), kCredentialsRequestType,
+                               reinterpret_cast<size_t>(grabber), true, statistics.get(), 0, 0, false)) {
+            delete grabber;
+            data->m_nState = 1;
+        }
+    }
+    return true;
+}
+
+void COnlineServicesController::SetServiceSpecificData(pz::TServicesIDs serviceId, const pz::StringA& url,
+                                                       pz::shared_ptr<TDecoder> reply)
+{
+    if (m_connectionState.load() == Disconnected)
+        return;
+    TExclusiveLock lock(m_lock);
+    const auto service = m_services.find(serviceId);
+    if (service == m_services.end())
+        return;
+    for (TService::TUrl& entry : service->second.m_urls) {
+        if (!entry.first || entry.first->Compare(url.GetString()) != 0)
+            continue;
+        if (reply) {
+            const auto fetched = reply->m_services.find(static_cast<uint32>(serviceId));
+            if (fetched != reply->m_services.end() && !fetched->second.m_urls.empty())
+                entry.second = fetched->second.m_urls.front().second;
+        }
+        if (entry.second)
+            entry.second->m_nState = 1;
+        return;
+    }
 }

@@ -1,7 +1,6 @@
 // The steps over the per-service data of an applied services list: the map-update decision of
 // the map service and the content store's previews. They run on the API thread under the
-// table's exclusive lock. The credentials' fetch comes with its own work; until then their step
-// keeps the data as it is.
+// table's exclusive lock. The credentials' step is in ExternalCredentials.cpp.
 #include <Engine/ApiImpl/Extras/DelayedMapUpdateLogic.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/MapRes/WorldMapDB.h>
@@ -176,11 +175,5 @@ bool COnlineServicesController::ParseServiceSpecificData_ContentStoreService(TSe
         const uint32* refresh = m_refreshRequests ? &m_refreshRequests->m_members : nullptr;
         store->SetContentUpdatePreview(previews, refresh);
     }
-    return true;
-}
-
-bool COnlineServicesController::ParseServiceSpecificData_CredentialService(TService& service)
-{
-    (void)service;
     return true;
 }

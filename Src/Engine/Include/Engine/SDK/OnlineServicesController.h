@@ -383,6 +383,15 @@ public:
     static uint32 RetryAfterMs(const char* text);
     // The connection state (Disconnected ... ServicesListValid).
     uint32 GetConnectionState() const { return m_connectionState.load(); }
+    // On the API thread: the data of a fetched reply's first URL of serviceId becomes the data of
+    // the service's first entry of url (byte for byte), which is then ready; without a reply
+    // (a failed fetch) the entry's data is only marked ready. Nothing while disconnected.
+    void SetServiceSpecificData(pz::TServicesIDs serviceId, const pz::StringA& url, pz::shared_ptr<TDecoder> reply);
+
+    // The fetch of a URL entry's missing service-specific data (ExternalCredentials.cpp).
+    struct TServiceSpecificDataGrabber;
+    // The credentials fetches' request type: service 22 in the top byte.
+    static constexpr uint32 kCredentialsRequestType = 0x16000000;
 
 protected:
     // The steps over the service-specific data of services 1, 4 and 22 after a list was applied,
