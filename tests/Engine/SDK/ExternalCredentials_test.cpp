@@ -108,6 +108,12 @@ TEST_F(CredentialsData, ServiceValuesCarryOverAndIdsRepeat)
 // A table whose credentials service has the data given (in its first URL entry).
 class CredentialsChoice : public qortest::OnlineServicesFixture {
 protected:
+    void TearDown() override
+    {
+        // It lives on the platform's heap, which goes below.
+        m_pData.reset();
+        OnlineServicesFixture::TearDown();
+    }
     void List(const std::vector<CredentialsRecord>& records, int32 state = 1, int urls = 1)
     {
         std::vector<std::string> entries;
@@ -277,6 +283,7 @@ protected:
     void TearDown() override
     {
         m_Gate.Open();
+        m_pInline.reset();
         OnlineServicesFixture::TearDown();
     }
     pz::shared_ptr<IOnlineServicesController> Make() override

@@ -2810,16 +2810,16 @@ void ServiceDataSeeds()
              payloadwriter::WriteContentStoreData({{{ContentType(2), ContentPreview(7, 3, 500), ContentType(5),
                                                      ContentPreview(1, 2, 3)}},
                                                    {{ContentType(2), ContentPreview(8, 4, 9)}}}));
-    payloadwriter::CredentialsRecord first;
-    first.id = 7;
-    first.credentials = {{"key", "secret"}, {"k2", ""}};
-    first.hasServiceValue = true;
-    first.serviceValue = "shared";
-    payloadwriter::CredentialsRecord second;
-    second.id = 9;
-    second.credentials = {{"a", "b"}};
+    payloadwriter::CredentialsRecord keys;
+    keys.id = 7;
+    keys.credentials = {{"key", "secret"}, {"k2", ""}};
+    keys.hasServiceValue = true;
+    keys.serviceValue = "shared";
+    payloadwriter::CredentialsRecord others;
+    others.id = 9;
+    others.credentials = {{"a", "b"}};
     Seed("OnlineServicesServiceData", "credentials",
-         std::string(1, '\x02') + payloadwriter::WriteCredentialsData({first, second}));
+         std::string(1, '\x02') + payloadwriter::WriteCredentialsData({keys, others}));
 }
 
 // The overlay-info bodies: an info section with every path and extra info, storage settings,
