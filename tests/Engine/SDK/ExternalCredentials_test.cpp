@@ -1,4 +1,5 @@
 #include "support/CaptureLog.h"
+#include "support/HttpHostHooks.h"
 #include "support/OnlineServicesFixture.h"
 #include "support/OnlineServicesProbe.h"
 #include <Engine/SDK/OnlineServicesServiceData.h>
@@ -280,10 +281,18 @@ public:
 
 class CredentialsFetch : public qortest::OnlineServicesFixture {
 protected:
+    void SetUp() override
+    {
+        OnlineServicesFixture::SetUp();
+        // The host's authorization line, which every engine request carries.
+        m_pHost = std::make_unique<qortest::ScopedHttpHost>();
+        (*m_pHost)->m_Authorization = "Authorization: Bearer t0ken";
+    }
     void TearDown() override
     {
         m_Gate.Open();
         m_pInline.reset();
+        m_pHost.reset();
         OnlineServicesFixture::TearDown();
     }
     pz::shared_ptr<IOnlineServicesController> Make() override
@@ -324,6 +333,7 @@ protected:
         return payloadwriter::WriteServicesList(reply);
     }
     qortest::Gate m_Gate;
+    std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
     std::string m_strFetched;
     pz::shared_ptr<TCredentialsData> m_pInline;
 };
@@ -355,6 +365,7 @@ TEST_F(CredentialsFetch, OneGetWhoseReplyLandsInTheEntryOfItsUrl)
     ASSERT_EQ(requests.size(), lists);
     EXPECT_EQ(requests.back().method, "GET");
     EXPECT_EQ(requests.back().target, "/cred/credentials/get_credentials");
+    EXPECT_EQ(requests.back().Header("Authorization"), "Bearer t0ken");
     EXPECT_EQ(Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 1).get(), m_pInline.get()) << "inline kept";
     EXPECT_EQ(m_pInline->m_nState, 1);
 }
@@ -382,6 +393,39 @@ TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
         EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
         EXPECT_EQ(Render(*Fetched()), "");
     }
+}
+
+// The pool runs one fetch of the type at a time and parks none: the second entry's is refused and
+// its data is ready at once, empty.
+TEST_F(CredentialsFetch, ARefusedFetchLeavesEmptyReadyData)
+{
+    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content("", "application/octet-stream");
+    });
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, perType = 0, waiting = 0;
+    pool.GetMaxConnections(engines, perType, waiting);
+    pool.SetMaxConnections(engines, 1, 0);
+    Probe::SetServices(*m_pOnline, {{pz::eExternalServiceCredentials, {m_ListServer.Url("/cred"), m_ListServer.Url("/cred")}}});
+    Probe::SetState(*m_pOnline, C::ServicesListValid);
+    auto& c = static_cast<FetchController&>(*m_pOnline);
+    c.m_ServicesForTest = [this]() { return Probe::Service(*m_pOnline, pz::eExternalServiceCredentials); };
+    ASSERT_TRUE(c.CredentialStep());
+    const auto first = Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 0);
+    const auto second = Probe::UrlData(*m_pOnline, pz::eExternalServiceCredentials, 1);
+    pool.SetMaxConnections(engines, perType, waiting);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->m_nState, 0);
+    EXPECT_EQ(second->m_nState, 1);
+    EXPECT_EQ(Render(dynamic_cast<const TCredentialsData&>(*second)), "");
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return first->m_nState == 1;
+    }));
+    EXPECT_EQ(m_ListServer.RequestCount(), 1u);
 }
 
 TEST_F(CredentialsFetch, AReplyNeedsTheExactUrlAndAConnection)

@@ -2786,6 +2786,19 @@ void ServicesListSeeds()
     ServicesListReply refused;
     refused.services = {bad};
     Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
+    // A credentials fetch's reply: the credentials as the data of a service-22 URL record.
+    payloadwriter::CredentialsRecord record;
+    record.id = 7;
+    record.credentials = {{"key", "secret"}};
+    record.hasServiceValue = true;
+    record.serviceValue = "shared";
+    ServicesListService credentials;
+    credentials.id = 22;
+    credentials.urls = {{true, "https://x1", true, payloadwriter::WriteCredentialsData({record})},
+                        {true, "https://x2", false, ""}};
+    ServicesListReply fetched;
+    fetched.services = {credentials, store};
+    Seed("OnlineServicesList", "credentials", std::string(1, '\x05') + payloadwriter::WriteServicesList(fetched));
 }
 
 // Map-service and content-store data; the first byte picks the decoder.
