@@ -2,6 +2,7 @@
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
 #include <Engine/SDK/OnlineServicesController.h>
+#include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
@@ -615,6 +616,33 @@ TEST_F(ServicesListParsers, RunInIdOrderAndAFailureRetries)
         EXPECT_EQ(m_ListServer.RequestCount(), before + 2);
         EXPECT_EQ(m_App.m_Journal, Journal{"conn1"});
     }
+}
+
+// An applied list whose credentials-service URL comes without data has them fetched, under the
+// lock the completion holds; they are handed out once the fetch is back.
+TEST_F(ServicesListExchange, CredentialsOfAUrlWithoutDataAreFetched)
+{
+    payloadwriter::CredentialsRecord record;
+    record.id = 7;
+    record.credentials = {{"k", "v"}};
+    record.hasServiceValue = true;
+    record.serviceValue = "s";
+    ServicesListService fetched = Service(22, {"https://elsewhere"});
+    fetched.urls[0].hasData = true;
+    fetched.urls[0].data = payloadwriter::WriteCredentialsData({record});
+    m_ListServer.Reply("/cred/credentials/get_credentials", 200, List({fetched}), {}, "application/octet-stream");
+    Serve(List({Service(22, {m_ListServer.Url("/cred")}), Service(7, {"https://r"})}));
+    Connect();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return m_pOnline->GetExternalServiceCredentials(7, false) != nullptr;
+    }));
+    EXPECT_STREQ(m_pOnline->GetExternalServiceCredentials(7, false)->m_strValue1.GetString(), "k");
+    const auto requests = m_ListServer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, "/cred/credentials/get_credentials");
 }
 
 TEST_F(ServicesListExchange, RefreshNotesServicesAndRequestsOnlyAValidList)
