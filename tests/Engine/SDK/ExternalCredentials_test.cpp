@@ -428,6 +428,24 @@ TEST_F(CredentialsFetch, ARefusedFetchLeavesEmptyReadyData)
     EXPECT_EQ(m_ListServer.RequestCount(), 1u);
 }
 
+// The fetch runs under the credentials' request type: cancelling that type ends it as a failure.
+TEST_F(CredentialsFetch, ACancelledFetchLeavesEmptyReadyData)
+{
+    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(Reply(), "application/octet-stream");
+    });
+    RunStep(m_ListServer.Url("/cred"));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    pz::HTTPConnectionPool::Instance()->Cancel(C::kCredentialsRequestType, false, 0, true, true);
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return Fetched() && Fetched()->m_nState == 1;
+    }));
+    EXPECT_EQ(Render(*Fetched()), "");
+}
+
 TEST_F(CredentialsFetch, AReplyNeedsTheExactUrlAndAConnection)
 {
     const auto reply = pz::make_shared<C::TDecoder>();
