@@ -33,6 +33,18 @@ public:
         c.m_lock.Unlock();
         return noted;
     }
+    // Notes the services of the membership word as Refresh would, or drops the set with 0.
+    static void SetRefreshRequests(COnlineServicesController& c, uint32 members)
+    {
+        c.m_lock.LockForWrite();
+        c.m_refreshRequests.reset();
+        if (members) {
+            c.m_refreshRequests = pz::make_shared<COnlineServicesController::TRefreshRequests>();
+            c.m_refreshRequests->m_members = members;
+            c.m_refreshRequests->m_count = static_cast<uint32>(__builtin_popcount(members));
+        }
+        c.m_lock.Unlock();
+    }
     // The applied table as "id: url url, id: url" with each chosen index after a '#'.
     static std::string ServiceTable(COnlineServicesController& c)
     {
@@ -81,6 +93,35 @@ public:
                     pz::make_shared<pz::StringA>(url.c_str()), pz::shared_ptr<COnlineServicesController::TService::TData>()));
         }
         c.m_lock.Unlock();
+    }
+    // Gives a listed service's URL entry its data.
+    static void SetUrlData(COnlineServicesController& c, pz::TServicesIDs id, size_t index,
+                           pz::shared_ptr<COnlineServicesController::TService::TData> data)
+    {
+        c.m_lock.LockForWrite();
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end() && index < it->second.m_urls.size())
+            it->second.m_urls[index].second = data;
+        c.m_lock.Unlock();
+    }
+    // A URL entry's data, or null.
+    static pz::shared_ptr<COnlineServicesController::TService::TData> UrlData(COnlineServicesController& c,
+                                                                             pz::TServicesIDs id, size_t index)
+    {
+        c.m_lock.LockForRead();
+        pz::shared_ptr<COnlineServicesController::TService::TData> data;
+        const auto it = c.m_services.find(id);
+        if (it != c.m_services.end() && index < it->second.m_urls.size())
+            data = it->second.m_urls[index].second;
+        c.m_lock.Unlock();
+        return data;
+    }
+    // The listed service itself, for a step that works on it (no lock: the test is the only
+    // thread on the table then).
+    static COnlineServicesController::TService* Service(COnlineServicesController& c, pz::TServicesIDs id)
+    {
+        const auto it = c.m_services.find(id);
+        return it == c.m_services.end() ? nullptr : &it->second;
     }
     // Fixes the chosen entry of a listed service (-1: none chosen).
     static void SetChosenUrl(COnlineServicesController& c, pz::TServicesIDs id, int32 index)

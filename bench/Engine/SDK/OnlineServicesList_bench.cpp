@@ -5,6 +5,7 @@
 #include "support/BenchMain.h"
 
 #include <Engine/SDK/OnlineServicesController.h>
+#include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/IO/Log.h>
 #include <Platform/IO/MemStream.h>
@@ -28,6 +29,15 @@ using google::protobuf::io::CodedInputStream;
 constexpr size_t kServices = 100;
 constexpr size_t kUrlsPerService = 3;
 
+// One map version with one item: the map service's data.
+std::string MapData()
+{
+    payloadwriter::MapServiceVersion version;
+    version.version = 8;
+    version.items = {{5, 100}};
+    return payloadwriter::WriteMapServiceData({version});
+}
+
 const std::string& ReplyBytes()
 {
     static const std::string bytes = [] {
@@ -40,7 +50,7 @@ const std::string& ReplyBytes()
             for (size_t k = 0; k < kUrlsPerService; ++k)
                 service.urls.push_back({true, "https://service" + std::to_string(id) + "-" + std::to_string(k) +
                                                   ".bench.test:8443/api/v1",
-                                        id == 1 && k == 0, std::string("\x03\x04", 2)});
+                                        id == 1 && k == 0, MapData()});
             reply.services.push_back(service);
         }
         return payloadwriter::WriteServicesList(reply);

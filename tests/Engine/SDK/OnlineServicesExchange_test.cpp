@@ -2,6 +2,7 @@
 #include "support/OnlineServicesProbe.h"
 #include <API/String.h>
 #include <Engine/SDK/OnlineServicesController.h>
+#include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 #include <Platform/Internet/HttpEngineHeader.h>
@@ -27,7 +28,9 @@ ServicesListService Service(uint32_t id, std::vector<std::string> urls)
     ServicesListService service;
     service.id = id;
     for (const std::string& url : urls)
-        service.urls.push_back({true, url, id == 1, id == 1 ? std::string("\x03\x04", 2) : std::string()});
+        // Map version 8 with one item for the map service.
+        service.urls.push_back(
+            {true, url, id == 1, id == 1 ? std::string("\x03\x08\x08\x1A\x05\x08\x0A\x10\xC8\x01\x04", 11) : std::string()});
     return service;
 }
 
@@ -245,7 +248,8 @@ TEST_F(ServicesListExchange, ABodyInOneBytePiecesIsTheWholeList)
     m_pOnline->HttpRequestCompleted(0);
     Tick();
     EXPECT_EQ(m_pOnline->GetConnectionState(), C::ServicesListValid);
-    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#-1: https://m, 7#-1: https://r1 https://r2");
+    // The map-service step has chosen the map service's entry in use.
+    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "1#0: https://m, 7#-1: https://r1 https://r2");
     EXPECT_STREQ(m_pOnline->GetAppAuthorization().GetString(), "Authorization: tok");
     EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"t\"");
 }
@@ -612,6 +616,33 @@ TEST_F(ServicesListParsers, RunInIdOrderAndAFailureRetries)
         EXPECT_EQ(m_ListServer.RequestCount(), before + 2);
         EXPECT_EQ(m_App.m_Journal, Journal{"conn1"});
     }
+}
+
+// An applied list whose credentials-service URL comes without data has them fetched, under the
+// lock the completion holds; they are handed out once the fetch is back.
+TEST_F(ServicesListExchange, CredentialsOfAUrlWithoutDataAreFetched)
+{
+    payloadwriter::CredentialsRecord record;
+    record.id = 7;
+    record.credentials = {{"k", "v"}};
+    record.hasServiceValue = true;
+    record.serviceValue = "s";
+    ServicesListService fetched = Service(22, {"https://elsewhere"});
+    fetched.urls[0].hasData = true;
+    fetched.urls[0].data = payloadwriter::WriteCredentialsData({record});
+    m_ListServer.Reply("/cred/credentials/get_credentials", 200, List({fetched}), {}, "application/octet-stream");
+    Serve(List({Service(22, {m_ListServer.Url("/cred")}), Service(7, {"https://r"})}));
+    Connect();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return m_pOnline->GetExternalServiceCredentials(7, false) != nullptr;
+    }));
+    EXPECT_STREQ(m_pOnline->GetExternalServiceCredentials(7, false)->m_strValue1.GetString(), "k");
+    const auto requests = m_ListServer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, "/cred/credentials/get_credentials");
 }
 
 TEST_F(ServicesListExchange, RefreshNotesServicesAndRequestsOnlyAValidList)

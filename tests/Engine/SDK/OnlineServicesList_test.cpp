@@ -19,6 +19,9 @@ using payloadwriter::ServicesListReply;
 using payloadwriter::ServicesListService;
 using payloadwriter::ServicesListUrlRecord;
 
+// Map version 8 with one item: the least map-service data that decodes.
+const std::string kMapData("\x03\x08\x08\x1A\x05\x08\x0A\x10\xC8\x01\x04", 11);
+
 ServicesListUrlRecord Url(const std::string& url) { return {true, url, false, std::string()}; }
 ServicesListUrlRecord UrlWithData(const std::string& url, const std::string& data) { return {true, url, true, data}; }
 ServicesListService Service(uint32_t id, std::vector<ServicesListUrlRecord> urls)
@@ -102,10 +105,12 @@ TEST_F(ServicesListDecoding, GoldenVectorBothWays)
     ASSERT_EQ(decoded.status, pz::eDone);
     EXPECT_EQ(Render(*decoded.target), "token=T 7: h");
 
-    // The service-specific data of a URL record: field 2 inside it.
-    const std::string withData("\x03\x12\x0B\x08\x01\x12\x07\x0A\x01\x6D\x12\x02\x03\x04\x04", 15);
+    // The service-specific data of a URL record: field 2 inside it (map version 8 with one item).
+    const std::string withData("\x03\x12\x14\x08\x01\x12\x10\x0A\x01\x6D\x12\x0B"
+                               "\x03\x08\x08\x1A\x05\x08\x0A\x10\xC8\x01\x04\x04",
+                               24);
     ServicesListReply mapService;
-    mapService.services.push_back(Service(1, {UrlWithData("m", std::string("\x03\x04", 2))}));
+    mapService.services.push_back(Service(1, {UrlWithData("m", kMapData)}));
     EXPECT_EQ(payloadwriter::WriteServicesList(mapService), withData);
 
     const Decoded data = Decode(withData);
@@ -126,7 +131,7 @@ std::string RichReply()
     reply.hasToken = true;
     reply.token = "tok";
     reply.services.push_back(
-        Service(1, {UrlWithData("https://m1", "\x03\x04"), Url("https://m2"), Url("https://m3")}));
+        Service(1, {UrlWithData("https://m1", kMapData), Url("https://m2"), Url("https://m3")}));
     reply.services.push_back(Service(7, {Url("https://r1")}));
     reply.services.push_back(Service(5, {UrlWithData("https://t1", "\x03\x08\x01\x04")}));
     reply.services.push_back(Service(4, {UrlWithData("https://c1", "\x03\x04"), Url("https://c2")}));
@@ -199,7 +204,7 @@ TEST_F(ServicesListDecoding, UndecodableReplies)
         {"service id 0", {Service(0, {Url("u")})}},
         {"service id left out", {noId}},
         {"service record without URL", {Service(7, {})}},
-        {"first map-service URL without data", {Service(1, {Url("u"), UrlWithData("v", "\x03\x04")})}},
+        {"first map-service URL without data", {Service(1, {Url("u"), UrlWithData("v", kMapData)})}},
         {"bad record after good ones", {Service(7, {Url("u")}), Service(8, {Url("")})}},
     };
     for (const Case& c : cases) {

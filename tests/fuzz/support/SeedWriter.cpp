@@ -59,6 +59,7 @@
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/InfoRequestWriter.h>
+#include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/ElevationTileWriter.h>
@@ -2870,7 +2871,11 @@ void ServicesListSeeds()
     reply.token = "token";
     ServicesListService maps;
     maps.id = 1;
-    maps.urls = {{true, "https://m1:8443/a", true, std::string("\x03\x04", 2)}, {true, "https://m2", false, ""}};
+    payloadwriter::MapServiceVersion version;
+    version.version = 8;
+    version.items = {{5, 100}, {3, 20}};
+    maps.urls = {{true, "https://m1:8443/a", true, payloadwriter::WriteMapServiceData({version})},
+                 {true, "https://m2", false, ""}};
     ServicesListService routing;
     routing.id = 7;
     routing.urls = {{true, "https://r1", true, std::string("\x03\x08\x01\x04", 4)}};
@@ -2887,6 +2892,53 @@ void ServicesListSeeds()
     ServicesListReply refused;
     refused.services = {bad};
     Seed("OnlineServicesList", "no-data", std::string(1, '\x03') + payloadwriter::WriteServicesList(refused));
+    // A credentials fetch's reply: the credentials as the data of a service-22 URL record.
+    payloadwriter::CredentialsRecord record;
+    record.id = 7;
+    record.credentials = {{"key", "secret"}};
+    record.hasServiceValue = true;
+    record.serviceValue = "shared";
+    ServicesListService credentials;
+    credentials.id = 22;
+    credentials.urls = {{true, "https://x1", true, payloadwriter::WriteCredentialsData({record})},
+                        {true, "https://x2", false, ""}};
+    ServicesListReply fetched;
+    fetched.services = {credentials, store};
+    Seed("OnlineServicesList", "credentials", std::string(1, '\x05') + payloadwriter::WriteServicesList(fetched));
+}
+
+// Map-service and content-store data; the first byte picks the decoder.
+void ServiceDataSeeds()
+{
+    payloadwriter::MapServiceVersion first;
+    first.version = 8;
+    first.capability = 12;
+    first.items = {{5, 100}, {3, 20}, {4, -30}};
+    first.publishSeconds = 1700000000;
+    first.windowDays = 2;
+    first.thresholdMB = 500;
+    payloadwriter::MapServiceVersion second;
+    second.version = 9;
+    second.capability = 13;
+    second.items = {{0, 7}, {0, 1}, {0, 1}};
+    Seed("OnlineServicesServiceData", "maps", std::string(1, '\x00') + payloadwriter::WriteMapServiceData({first, second}));
+    using payloadwriter::ContentPreview;
+    using payloadwriter::ContentType;
+    Seed("OnlineServicesServiceData", "store",
+         std::string(1, '\x01') +
+             payloadwriter::WriteContentStoreData({{{ContentType(2), ContentPreview(7, 3, 500), ContentType(5),
+                                                     ContentPreview(1, 2, 3)}},
+                                                   {{ContentType(2), ContentPreview(8, 4, 9)}}}));
+    payloadwriter::CredentialsRecord keys;
+    keys.id = 7;
+    keys.credentials = {{"key", "secret"}, {"k2", ""}};
+    keys.hasServiceValue = true;
+    keys.serviceValue = "shared";
+    payloadwriter::CredentialsRecord others;
+    others.id = 9;
+    others.credentials = {{"a", "b"}};
+    Seed("OnlineServicesServiceData", "credentials",
+         std::string(1, '\x02') + payloadwriter::WriteCredentialsData({keys, others}));
 }
 
 // The overlay-info bodies: an info section with every path and extra info, storage settings,
@@ -3063,6 +3115,7 @@ int main(int argc, char** argv)
     GenericCacheSeeds();
     GenericCacheAccessSeeds();
     ServicesListSeeds();
+    ServiceDataSeeds();
     OverlayInfoBodySeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -412,28 +412,7 @@ void COnlineServicesController::ClearBusyRestrictions()
         SetServiceRestriction(static_cast<pz::TServicesIDs>(id), kBusy, false);
 }
 
-// ---- Credentials ----
-
-pz::shared_ptr<IOnlineServicesController::TExternalServiceCredentials>
-COnlineServicesController::GetExternalServiceCredentials(pz::TExternalServicesIDs id, bool refreshIfMissing) const
-{
-    (void)refreshIfMissing;
-    TSharedLock lock(m_lock);
-    const auto it = m_customCredentials.find(id);
-    return it == m_customCredentials.end() ? pz::shared_ptr<TExternalServiceCredentials>() : it->second;
-}
-
-void COnlineServicesController::SetExternalServiceCredentials(pz::TExternalServicesIDs id,
-                                                              const TExternalServiceCredentials& credentials)
-{
-    (void)id, (void)credentials;
-}
-
-void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExternalServicesIDs id,
-                                                                     const TExternalServiceCredentials& credentials)
-{
-    (void)id, (void)credentials;
-}
+// ---- Credentials: ExternalCredentials.cpp ----
 
 void COnlineServicesController::SetCustomServicesListUrl(const char* url)
 {

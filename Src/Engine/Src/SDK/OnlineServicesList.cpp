@@ -1,11 +1,31 @@
 // The services-list reply: its decoder target and the choice of a service's URL.
 #include <Engine/SDK/OnlineServicesController.h>
+#include <Engine/SDK/OnlineServicesServiceData.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Serialization/NestedDecoders.h>
 #include <Platform/Serialization/StructDecoder.h>
 
 #include <cstdlib>
 #include <ctime>
+
+namespace online_services_list_detail {
+
+// A URL record's service-specific data as its service's decoder reads it; null (logged) when the
+// bytes do not decode.
+template <class TData, class TDataDecoder>
+pz::shared_ptr<COnlineServicesController::TService::TData> DecodeServiceData(const pz::BinMem& bytes, const char* what)
+{
+    const pz::shared_ptr<TData> data = pz::make_shared<TData>();
+    if (data && TDataDecoder::Decode(bytes, *data))
+        return data;
+    pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
+        .LogA("<Engine><COnlineServicesController::TDecoder::endUrl> Failed decoding %s specific data", what);
+    return pz::shared_ptr<COnlineServicesController::TService::TData>();
+}
+
+} // namespace online_services_list_detail
+
+using namespace online_services_list_detail;
 
 COnlineServicesController::TService::TUrl COnlineServicesController::TService::randUrlRef() const
 {
@@ -86,7 +106,10 @@ bool COnlineServicesController::TDecoder::endUrl()
     case pz::eMapService:
         // A URL without data serves with the data of the URL before it.
         if (hasData) {
-            data = pz::make_shared<TService::TData>();
+            data = DecodeServiceData<TService::TMapServiceData, TMapServiceSpecificDataDecoder>(m_specificData,
+                                                                                              "map service");
+            if (!data)
+                return false;
         } else {
             if (service.m_urls.empty())
                 return false;
@@ -94,11 +117,21 @@ bool COnlineServicesController::TDecoder::endUrl()
         }
         break;
     case pz::eContentCatalogs:
+        if (hasData) {
+            data = DecodeServiceData<TService::TContentStoreServiceData, TContentStoreServiceSpecificDataDecoder>(
+                m_specificData, "content store service");
+            if (!data)
+                return false;
+        }
+        break;
     case pz::eExternalServiceCredentials:
-        // The services' own data decoders come with their data; until then the bytes stand for a
-        // ready data object.
-        if (hasData)
-            data = pz::make_shared<TService::TData>();
+        // A URL without data has its credentials fetched once the list is applied.
+        if (hasData) {
+            data = DecodeServiceData<TService::TCredentialsServiceData, TCredentialsServiceSpecificDataDecoder>(
+                m_specificData, "credential service");
+            if (!data)
+                return false;
+        }
         break;
     default:
         break;

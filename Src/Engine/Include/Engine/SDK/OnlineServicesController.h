@@ -4,7 +4,8 @@
 // and restrictions, and the application token that goes into the engine's requests. It is the
 // network provider's listener and the HTTP pool's request monitor at the same time.
 //
-// The service-specific data come with their own work; until then their steps accept any list.
+// The list's service-specific data (map versions, content previews, external-service credentials)
+// are decoded with the list (OnlineServicesServiceData.h) and worked on after it was applied.
 #include <API/HttpDetails.h>
 #include <API/NetworkListener.h>
 #include <API/NetworkProvider.h>
@@ -228,6 +229,11 @@ public:
             // 1 ready, 0 while a fetch of the data is in flight.
             int32 m_nState = 1;
         };
+        // The data of the map service, the content store and the credentials service
+        // (OnlineServicesServiceData.h).
+        struct TMapServiceData;
+        struct TContentStoreServiceData;
+        struct TCredentialsServiceData;
         // The base URL (UTF-8) and its data (empty when it has none); copies share both.
         using TUrl = pz::pair<pz::shared_ptr<pz::StringA>, pz::shared_ptr<TData>>;
 
@@ -284,6 +290,11 @@ public:
         // True when the record's service has a URL entry.
         bool endService();
     };
+
+    // One decode of the service-specific bytes of a URL record (OnlineServicesServiceData.h).
+    struct TMapServiceSpecificDataDecoder;
+    struct TContentStoreServiceSpecificDataDecoder;
+    struct TCredentialsServiceSpecificDataDecoder;
 
     explicit COnlineServicesController(IOnlineServiceRestrictionStateListener& listener);
     ~COnlineServicesController() override;
@@ -372,6 +383,15 @@ public:
     static uint32 RetryAfterMs(const char* text);
     // The connection state (Disconnected ... ServicesListValid).
     uint32 GetConnectionState() const { return m_connectionState.load(); }
+    // On the API thread: the data of a fetched reply's first URL of serviceId becomes the data of
+    // the service's first entry of url (byte for byte), which is then ready; without a reply
+    // (a failed fetch) the entry's data is only marked ready. Nothing while disconnected.
+    void SetServiceSpecificData(pz::TServicesIDs serviceId, const pz::StringA& url, pz::shared_ptr<TDecoder> reply);
+
+    // The fetch of a URL entry's missing service-specific data (ExternalCredentials.cpp).
+    struct TServiceSpecificDataGrabber;
+    // The credentials fetches' request type: service 22 in the top byte.
+    static constexpr uint32 kCredentialsRequestType = 0x16000000;
 
 protected:
     // The steps over the service-specific data of services 1, 4 and 22 after a list was applied,
@@ -379,6 +399,8 @@ protected:
     virtual bool ParseServiceSpecificData_MapService(TService& service);
     virtual bool ParseServiceSpecificData_ContentStoreService(TService& service);
     virtual bool ParseServiceSpecificData_CredentialService(TService& service);
+    // The version of the SDK's world map; 0 without one.
+    virtual uint32 LocalMapVersion() const;
 
 private:
     // Tests stand in for the services list: its token and the connection it reports.
