@@ -60,5 +60,45 @@ TEST_F(MapSchemeInstanceThreadsTest, TakersNeverGetADyingInstance)
     }
 }
 
+// Render, worker and API threads read icons through the one open file at once: each read gets
+// its own blob's bytes, never a mix.
+TEST_F(MapSchemeInstanceThreadsTest, IconReadsOnTheSharedFileDoNotMix)
+{
+    constexpr int kThreads = 8;
+    mapschemewriter::TMapScheme m;
+    m.schemes.emplace_back();
+    mapschemewriter::TScheme& scheme = m.schemes.back();
+    scheme.id = std::string("d");
+    std::vector<std::string> blobs;
+    for (int k = 0; k < kThreads; ++k)
+        blobs.push_back(std::string(3000 + 7 * k, char('a' + k)));
+    for (int k = 0; k < kThreads; ++k) {
+        mapschemewriter::TChain chain;
+        chain.id = uint32_t(k);
+        chain.icon = mapschemewriter::BlobReference(blobs, size_t(k));
+        scheme.chains.push_back(chain);
+    }
+    m.blobs = blobs;
+    const pz::shared_ptr<CMapSchemeResource> owner = LoadInstance(mapschemewriter::WriteMapScheme(m));
+    ASSERT_TRUE(owner);
+    const CMapSchemeResource::TData& data = *owner->GetData();
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int k = 0; k < kThreads; ++k) {
+        readers.emplace_back([&, k]() {
+            const CMapSchemeResource::TData::TIconBlobDataSource source(data.m_Schemes[0].m_ChainInfos[size_t(k)].m_IconRef,
+                                                                         data.m_file);
+            for (int n = 0; n < 200; ++n) {
+                const pz::shared_ptr<pz::BlobData> blob = source.GetData();
+                if (!blob || std::string(reinterpret_cast<const char*>(blob->GetData()), blob->GetSize()) != blobs[size_t(k)])
+                    ++bad;
+            }
+        });
+    }
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
 } // namespace MapSchemeInstanceThreads_test
 } // namespace
