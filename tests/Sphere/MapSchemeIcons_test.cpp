@@ -190,7 +190,8 @@ TEST_F(MapSchemeIconsTest, BlobIsReadOnEachRequestAndOutlivesTheResource)
 
 TEST_F(MapSchemeIconsTest, SourceWithoutFileReportsItAndHasNoData)
 {
-    const CLabelInfo& label = Scheme().GetPoiLabelInfo(1);
+    // A copy of the record: it outlives the resource, as a clone's records may.
+    const TData::TLabelInfo label = Data().m_Schemes[0].m_PoiLabelInfos[0];
     qortest::ScopedCaptureLog log;
     const TData::TIconBlobDataSource orphan(AbcReference(), pz::shared_ptr<pz::BinFile>());
     EXPECT_FALSE(orphan.GetData());
