@@ -1,3 +1,4 @@
+#include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
 #include "support/SdkServiceRecord.h"
@@ -13,11 +14,13 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
+#include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
 #include <Sphere/Layers/StyleSizeFactors.h>
+#include <Sphere/MapSchemeResource.h>
 
 #include <pthread.h>
 #include <memory>
@@ -78,6 +81,36 @@ TEST_F(SdkStartupTest, TheWorldMapDatabaseIsOpenAndTheProcessWideReader)
         ASSERT_NE(world->GetStorage()->GetMapList(), nullptr);
         EXPECT_EQ(world->GetStorage()->GetMapList()->GetRegionCount(), 2u);
         EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), static_cast<DBReader::CDBReader*>(world.get()));
+    }
+    ReleaseSdk();
+}
+
+// The map scheme is made on first use by the SDK's create callback, which loads the file through
+// the process-wide instance. A file that does not load ends in one message, not in the callback
+// entering itself again.
+TEST_F(SdkStartupTest, TheMapSchemeLoadsOnFirstUseAndABrokenFileEndsInOneMessage)
+{
+    const std::string file = (fs::path(m_Dir / "phone") / "Data/Res/MapScheme.proto").string();
+    mapschemewriter::TMapScheme description;
+    description.schemes.emplace_back();
+    description.schemes.back().id = std::string("default-day");
+    qortest::WriteText(file, mapschemewriter::WriteMapScheme(description));
+    ASSERT_EQ(m_Args.Create().second, 0);
+    {
+        const pz::shared_ptr<mapcustomization::CMapSchemeResource> scheme = qorImpl::SDK::GetMapScheme();
+        ASSERT_TRUE(scheme);
+        EXPECT_STREQ(scheme->GetDefScheme().GetId().GetString(), "default-day");
+        EXPECT_EQ(mapcustomization::CMapSchemeResource::Instance(nullptr), scheme);
+    }
+    ReleaseSdk();
+    EXPECT_FALSE(mapcustomization::CMapSchemeResource::Instance(nullptr));
+
+    qortest::WriteText(file, "xq_mapscheme");
+    ASSERT_EQ(m_Args.Create().second, 0);
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(qorImpl::SDK::GetMapScheme());
+        EXPECT_EQ(log.Matching("Cannot load map scheme resource from").size(), 1u);
     }
     ReleaseSdk();
 }
