@@ -1,4 +1,3 @@
-#include "support/CaptureLog.h"
 #include "support/PlatformFixture.h"
 #include "support/SdkDataTree.h"
 #include "support/SdkServiceRecord.h"
@@ -106,12 +105,19 @@ TEST_F(SdkStartupTest, TheMapSchemeLoadsOnFirstUseAndABrokenFileEndsInOneMessage
     EXPECT_FALSE(mapcustomization::CMapSchemeResource::Instance(nullptr));
 
     qortest::WriteText(file, "xq_mapscheme");
-    ASSERT_EQ(m_Args.Create().second, 0);
-    {
-        qortest::ScopedCaptureLog log;
-        EXPECT_FALSE(qorImpl::SDK::GetMapScheme());
-        EXPECT_EQ(log.Matching("Cannot load map scheme resource from").size(), 1u);
-    }
+    qortest::RecordingLogger logger;
+    SdkArgs args = m_Args;
+    args.logger = &logger;
+    ASSERT_EQ(args.Create().second, 0);
+    const auto reports = [&logger]() {
+        size_t n = 0;
+        for (const auto& line : logger.m_Lines)
+            n += line.second.find("<SDK><GetMapScheme> Cannot load map scheme resource from") != std::string::npos;
+        return n;
+    };
+    const size_t before = reports();
+    EXPECT_FALSE(qorImpl::SDK::GetMapScheme());
+    EXPECT_EQ(reports() - before, 1u);
     ReleaseSdk();
 }
 
