@@ -3,6 +3,7 @@
 // decoding of the struct at offset 64.
 #include <Sphere/StyleFile.h>
 #include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/DecStat.h>
 #include <StyleWriter/StyleSchemaTable.h>
 #include <StyleWriter/StyleWriter.h>
 #include <support/CaptureLog.h>

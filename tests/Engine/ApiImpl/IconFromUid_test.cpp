@@ -6,6 +6,7 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Icon/IconService.h>
 #include <Sphere/MapSchemeResource.h>
+#include <support/StubMapScheme.h>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,46 +27,41 @@ public:
     std::set<unsigned> m_Held;
 };
 
-class BrandWithIcon : public mapcustomization::CChainInfo {
-public:
-    bool HasIcon() const override { return true; }
-};
-
 // Knows the POI category 5 and the brand 8 (with an icon); notes every question.
-class NotingScheme : public mapcustomization::CMapScheme {
+class NotingScheme : public qortest::StubScheme {
 public:
     explicit NotingScheme(Journal* journal) : m_pJournal(journal) {}
-    const mapcustomization::CLabelInfo& GetPoiLabelInfo(unsigned short main) const override
+    const mapcustomization::CLabelInfo& GetPoiLabelInfo(unsigned main) const override
     {
         m_pJournal->push_back("poi " + std::to_string(main));
-        return main == 5 ? m_Known : CMapScheme::GetPoiLabelInfo(main);
+        return main == 5 ? m_Known : StubScheme::GetPoiLabelInfo(main);
     }
-    const mapcustomization::CLabelInfo& GetCityLabelInfo(unsigned short main) const override
+    const mapcustomization::CLabelInfo& GetCityLabelInfo(unsigned main) const override
     {
         m_pJournal->push_back("city " + std::to_string(main));
-        return CMapScheme::GetCityLabelInfo(main);
+        return StubScheme::GetCityLabelInfo(main);
     }
-    const mapcustomization::CChainInfo& GetChainInfo(unsigned short main) const override
+    const mapcustomization::CChainInfo& GetChainInfo(unsigned main) const override
     {
         m_pJournal->push_back("chain " + std::to_string(main));
-        return main == 8 ? m_Brand : CMapScheme::GetChainInfo(main);
+        return main == 8 ? m_Brand : StubScheme::GetChainInfo(main);
     }
     const mapcustomization::CLabelInfo& GetDefPoiLabelInfo() const override
     {
         m_pJournal->push_back("default poi");
-        return CMapScheme::GetDefPoiLabelInfo();
+        return StubScheme::GetDefPoiLabelInfo();
     }
 
 private:
     Journal* m_pJournal;
-    mapcustomization::CLabelInfo m_Known;
-    BrandWithIcon m_Brand;
+    qortest::StubLabelInfo m_Known;
+    qortest::StubChainInfo m_Brand{true};
 };
 
 class SchemeResource : public mapcustomization::CMapSchemeResource {
 public:
     explicit SchemeResource(Journal* journal) : m_Scheme(journal) {}
-    const mapcustomization::CMapScheme& GetDefScheme() const override { return m_Scheme; }
+    const mapcustomization::CScheme& GetDefScheme() const override { return m_Scheme; }
     NotingScheme m_Scheme;
 };
 

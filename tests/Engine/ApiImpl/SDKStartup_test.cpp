@@ -13,11 +13,13 @@
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/SDK/SDKInternal.h>
 #include <Engine/SDK/SDKObject.h>
+#include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
 #include <Platform/Threads/ThreadsPool.h>
 #include <Platform/Utils/Platform.h>
 #include <Sphere/Layers/StyleSizeFactors.h>
+#include <Sphere/MapSchemeResource.h>
 
 #include <pthread.h>
 #include <memory>
@@ -79,6 +81,43 @@ TEST_F(SdkStartupTest, TheWorldMapDatabaseIsOpenAndTheProcessWideReader)
         EXPECT_EQ(world->GetStorage()->GetMapList()->GetRegionCount(), 2u);
         EXPECT_EQ(DBReader::GetDBReaderSingleton().get(), static_cast<DBReader::CDBReader*>(world.get()));
     }
+    ReleaseSdk();
+}
+
+// The map scheme is made on first use by the SDK's create callback, which loads the file through
+// the process-wide instance. A file that does not load ends in one message, not in the callback
+// entering itself again.
+TEST_F(SdkStartupTest, TheMapSchemeLoadsOnFirstUseAndABrokenFileEndsInOneMessage)
+{
+    const std::string file = (fs::path(m_Dir / "phone") / "Data/Res/MapScheme.proto").string();
+    mapschemewriter::TMapScheme description;
+    description.schemes.emplace_back();
+    description.schemes.back().id = std::string("default-day");
+    qortest::WriteText(file, mapschemewriter::WriteMapScheme(description));
+    ASSERT_EQ(m_Args.Create().second, 0);
+    {
+        const pz::shared_ptr<mapcustomization::CMapSchemeResource> scheme = qorImpl::SDK::GetMapScheme();
+        ASSERT_TRUE(scheme);
+        EXPECT_STREQ(scheme->GetDefScheme().GetId().GetString(), "default-day");
+        EXPECT_EQ(mapcustomization::CMapSchemeResource::Instance(nullptr), scheme);
+    }
+    ReleaseSdk();
+    EXPECT_FALSE(mapcustomization::CMapSchemeResource::Instance(nullptr));
+
+    qortest::WriteText(file, "xq_mapscheme");
+    qortest::RecordingLogger logger;
+    SdkArgs args = m_Args;
+    args.logger = &logger;
+    ASSERT_EQ(args.Create().second, 0);
+    const auto reports = [&logger]() {
+        size_t n = 0;
+        for (const auto& line : logger.m_Lines)
+            n += line.second.find("<SDK><GetMapScheme> Cannot load map scheme resource from") != std::string::npos;
+        return n;
+    };
+    const size_t before = reports();
+    EXPECT_FALSE(qorImpl::SDK::GetMapScheme());
+    EXPECT_EQ(reports() - before, 1u);
     ReleaseSdk();
 }
 

@@ -8,6 +8,7 @@
 #include <MapWriter/AdminRecordWriter.h>
 #include <Search/LocationEngine.h>
 #include <Sphere/MapSchemeResource.h>
+#include <support/StubMapScheme.h>
 
 #include "support/AdminAreaCallLog.h"
 #include "support/ApiThreadFixture.h"
@@ -55,32 +56,28 @@ std::string Field(const qorImpl::CLandmark& landmark, qor::EAddressField field)
 }
 
 // A scheme whose city, chain and point-of-interest infos have icons for the ids listed.
-class IconInfo : public mapcustomization::CChainInfo {
+class IconScheme : public qortest::StubScheme {
 public:
-    explicit IconInfo(bool has) : m_bHas(has) {}
-    bool HasIcon() const override { return m_bHas; }
-    bool m_bHas;
-};
-class IconScheme : public mapcustomization::CMapScheme {
-public:
-    const mapcustomization::CLabelInfo& GetPoiLabelInfo(unsigned short id) const override { return Info(m_Pois, id); }
-    const mapcustomization::CLabelInfo& GetCityLabelInfo(unsigned short id) const override { return Info(m_Cities, id); }
-    const mapcustomization::CChainInfo& GetChainInfo(unsigned short id) const override { return Info(m_Chains, id); }
+    const mapcustomization::CLabelInfo& GetPoiLabelInfo(unsigned id) const override { return Info(m_Pois, id, m_Label); }
+    const mapcustomization::CLabelInfo& GetCityLabelInfo(unsigned id) const override { return Info(m_Cities, id, m_Label); }
+    const mapcustomization::CChainInfo& GetChainInfo(unsigned id) const override { return Info(m_Chains, id, m_Chain); }
     std::vector<unsigned short> m_Pois, m_Cities, m_Chains;
 
 private:
-    const IconInfo& Info(const std::vector<unsigned short>& ids, unsigned short id) const
+    // Index 1 has an icon, index 0 has none.
+    template <class T> const T& Info(const std::vector<unsigned short>& ids, unsigned id, const T (&infos)[2]) const
     {
         for (unsigned short listed : ids)
             if (listed == id)
-                return m_With;
-        return m_Without;
+                return infos[1];
+        return infos[0];
     }
-    IconInfo m_With{true}, m_Without{false};
+    qortest::StubLabelInfo m_Label[2] = {qortest::StubLabelInfo(false), qortest::StubLabelInfo(true)};
+    qortest::StubChainInfo m_Chain[2] = {qortest::StubChainInfo(false), qortest::StubChainInfo(true)};
 };
 class IconSchemeResource : public mapcustomization::CMapSchemeResource {
 public:
-    const mapcustomization::CMapScheme& GetDefScheme() const override { return m_Scheme; }
+    const mapcustomization::CScheme& GetDefScheme() const override { return m_Scheme; }
     IconScheme m_Scheme;
 };
 

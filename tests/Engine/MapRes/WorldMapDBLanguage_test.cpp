@@ -1,5 +1,6 @@
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Sphere/MapSchemeResource.h>
+#include <support/StubMapScheme.h>
 
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
@@ -24,16 +25,16 @@ class PoiScheme : public mapcustomization::CMapSchemeResource {
 public:
     PoiScheme()
     {
-        using mapcustomization::CPoiSubcategory;
-        m_Categories.push_back(mapcustomization::CPoiCategory(
-            pz::StringW(u"Food"), {CPoiSubcategory(), CPoiSubcategory(pz::StringW(u"Cafe")), CPoiSubcategory(pz::StringW(u"Bar"))}));
-        m_Categories.push_back(mapcustomization::CPoiCategory(pz::StringW(u"Fuel"), {CPoiSubcategory()}));
+        using qortest::StubPoiSubcategory;
+        m_Categories.emplace_back(u"Food", std::vector<StubPoiSubcategory>{StubPoiSubcategory(), StubPoiSubcategory(u"Cafe"),
+                                                                             StubPoiSubcategory(u"Bar")});
+        m_Categories.emplace_back(u"Fuel", std::vector<StubPoiSubcategory>{StubPoiSubcategory()});
     }
     unsigned GetPoiCategoriesCount() const override { return unsigned(m_Categories.size()); }
     const mapcustomization::CPoiCategory& GetPoiCategory(unsigned index) const override { return m_Categories[index]; }
 
 private:
-    std::vector<mapcustomization::CPoiCategory> m_Categories;
+    std::vector<qortest::StubPoiCategory> m_Categories;
 };
 
 class LanguageUtilsTest : public qortest::PlatformTest {

@@ -2502,6 +2502,29 @@ void MapSchemeSeeds()
     Seed("MapScheme", "translations", std::string(1, '\1') + mapschemewriter::TranslationsSection(languages));
 }
 
+// Blob sections of the map scheme writer: the built-in shape's first blobs (vector graphics and
+// PNG-like bytes), the same cut in its second blob, and one long blob with a two-byte length.
+void MapSchemeBlobsSeeds()
+{
+    const mapschemewriter::TMapScheme shaped = mapschemewriter::GenerateBuiltInShape(1);
+    const auto section = [](const std::vector<std::string>& blobs) {
+        mapschemewriter::TMapScheme m;
+        m.schemes.emplace_back();
+        m.schemes.back().id = std::string("d");
+        m.blobs = blobs;
+        const std::string file = mapschemewriter::WriteMapScheme(m);
+        const size_t length = mapschemewriter::BlobReference(blobs, blobs.size());
+        return file.substr(file.size() - 1 - length, length);
+    };
+    std::vector<std::string> first(shaped.blobs->begin(), shaped.blobs->begin() + std::min<size_t>(4, shaped.blobs->size()));
+    const std::string shapedSection = section(first);
+    Seed("MapSchemeBlobs", "built-in-shape", shapedSection);
+    if (first.size() > 1)
+        Seed("MapSchemeBlobs", "built-in-shape-cut",
+             shapedSection.substr(0, mapschemewriter::BlobReference(first, 1) + first[1].size() / 2));
+    Seed("MapSchemeBlobs", "long-blob", section({std::string(300, 'x'), "ABC"}));
+}
+
 // Style files of the style writer without their header (the target puts a valid one before
 // them): the byte before asks for the identifier (bit 0). The icon example, a style over every
 // registration, the same cut short, and one with an information block after the struct.
@@ -3099,6 +3122,7 @@ int main(int argc, char** argv)
     StyleSeeds();
     StyleFileSeeds();
     MapSchemeSeeds();
+    MapSchemeBlobsSeeds();
     LayerUtilsSeeds();
     StampSeeds();
     TilesReplySeeds();

@@ -36,7 +36,7 @@ qor::IIcon* FromScheme(unsigned kind, unsigned id, bool testOnly)
     const pz::shared_ptr<mapcustomization::CMapSchemeResource> resource = SDK::GetMapScheme();
     if (!resource)
         return nullptr;
-    const mapcustomization::CMapScheme& scheme = resource->GetDefScheme();
+    const mapcustomization::CScheme& scheme = resource->GetDefScheme();
     unsigned short main = 0, sub = 0;
     IconUidUtils::DecomposeMainAndSubcategory(id, main, sub);
     if (testOnly)

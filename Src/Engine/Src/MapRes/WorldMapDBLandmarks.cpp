@@ -215,7 +215,7 @@ icon::CProtofileIcon CWorldMapDB::GetPoiAndCityIcon(const DBReader::TDrawNode& n
     const pz::shared_ptr<mapcustomization::CMapSchemeResource> resource = qorImpl::SDK::GetMapScheme();
     if (!resource)
         return icon::CProtofileIcon();
-    const mapcustomization::CMapScheme& scheme = resource->GetDefScheme();
+    const mapcustomization::CScheme& scheme = resource->GetDefScheme();
     if (node.m_uiType < kFirstPoiType) {
         const mapcustomization::CLabelInfo& city = scheme.GetCityLabelInfo(node.m_uiType);
         return city.HasIcon() ? icon::CProtofileIcon(city.GetIcon(), 2, node.m_uiType, 0) : icon::CProtofileIcon();

@@ -8,6 +8,7 @@
 //
 // Every icon and image reference of a loaded TData is an absolute offset in m_file, or
 // kNoReference. The keyed lists of a scheme are sorted by id, the textures by id byte order.
+#include <Platform/Graphics/Icon.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_vector.h>
@@ -23,7 +24,15 @@ struct CMapSchemeResource::TData : public pzAlloc {
     // A blob reference that points at nothing.
     static constexpr uint32 kNoReference = 0xFFFFFFFFu;
 
-    struct TLabelInfo {
+    struct TLabelInfo : public virtual CLabelInfo {
+        uint32 GetId() const override { return m_Id; }
+        pz::Icon GetIcon() const override;
+        float GetIconSize() const override { return m_IconSize; }
+        bool HasIcon() const override { return m_IconRef != kNoReference; }
+        uint32 GetTextColor() const override { return m_TextColor; }
+        uint32 GetTextOuterColor() const override { return m_TextOuterColor; }
+        float GetTextSize() const override { return m_TextSize; }
+
         uint32 m_Id = 0;
         uint32 m_IconRef = kNoReference;
         float m_IconSize = 0.0f; // millimetres
@@ -33,25 +42,45 @@ struct CMapSchemeResource::TData : public pzAlloc {
     };
 
     // Chain infos and symbol infos alike.
-    struct TChainInfo {
+    struct TChainInfo : public CChainInfo {
+        uint32 GetId() const override { return m_Id; }
+        pz::Icon GetIcon() const override;
+        bool HasIcon() const override { return m_IconRef != kNoReference; }
+
         uint32 m_Id = 0;
         uint32 m_IconRef = kNoReference;
     };
 
     // Multipliers of the red, green and blue channels of road colours.
-    struct TLinkInfo {
+    struct TLinkInfo : public CLinkInfo {
+        float GetTunnelDarkenFactor(bool flag) const override { return flag ? m_TunnelFactorSet : m_TunnelFactorClear; }
+        float GetBridgeDarkenFactor(bool flag) const override { return flag ? m_BridgeFactorSet : m_BridgeFactorClear; }
+
         float m_TunnelFactorSet = 1.0f;
         float m_BridgeFactorSet = 1.0f;
         float m_TunnelFactorClear = 1.0f;
         float m_BridgeFactorClear = 1.0f;
     };
 
-    struct TTextureInfo {
+    struct TTextureInfo : public CTexture {
+        const pz::StringA& GetId() const override { return m_Id; }
+        bool GetImage(pz::Offscreen& image, unsigned size) const override;
+
         pz::StringA m_Id;
         uint32 m_ImageRef = kNoReference;
     };
 
-    struct TScheme {
+    struct TScheme : public CScheme {
+        const pz::StringA& GetId() const override { return m_Id; }
+        const pz::StringW& GetName() const override { return m_Name; }
+        const CLabelInfo& GetPoiLabelInfo(unsigned id) const override;
+        const CLabelInfo& GetCityLabelInfo(unsigned id) const override;
+        const CChainInfo& GetChainInfo(unsigned id) const override;
+        const CChainInfo& GetSymbolInfo(unsigned id) const override;
+        const CLinkInfo& GetLinkInfo() const override { return m_LinkInfo; }
+        const CLabelInfo& GetDefPoiLabelInfo() const override { return m_DefPoiLabelInfo; }
+        const CLabelInfo& GetDefCityLabelInfo() const override { return m_DefCityLabelInfo; }
+
         pz::StringA m_Id;
         pz::StringW m_Name; // from the translations
         pz::vector<TLabelInfo> m_PoiLabelInfos;
@@ -65,22 +94,55 @@ struct CMapSchemeResource::TData : public pzAlloc {
         TChainInfo m_DefSymbolInfo; // never stored in the file
     };
 
-    struct TPoiSubcategory {
-        uint32 m_Id = 0; // absent reads as 0, unlike a generic category's 0xFFFFFFFF
+    struct TCategory : public virtual CCategory {
+        const pz::StringW& GetName() const override { return m_Name; }
+        const pz::StringW& GetSynonym() const override { return m_Synonym; }
+
+        uint32 m_Id = kNoReference; // a generic category's id
         pz::StringW m_Name;
         pz::StringW m_Synonym;
     };
 
-    struct TPoiCategory : TPoiSubcategory {
+    struct TPoiSubcategory : public TCategory, public virtual CPoiSubcategory {
+        uint32 GetId() const override { return m_Id; }
+
+        uint32 m_Id = 0; // absent reads as 0, unlike a generic category's 0xFFFFFFFF
+    };
+
+    struct TPoiCategory : public CPoiCategory, public TPoiSubcategory {
+        uint32 GetSubcategoriesCount() const override { return uint32(m_Subcategories.size()); }
+        const CPoiSubcategory& GetSubcategory(unsigned index) const override { return m_Subcategories[index]; }
+
         pz::vector<TPoiSubcategory> m_Subcategories; // file order
     };
 
-    struct TGenericCategory {
-        uint32 m_Id = kNoReference;
-        pz::StringW m_Name;
-        pz::StringW m_Synonym;
+    struct TGenericCategory : public TCategory, public CGenericPoiCategory {
+        uint32 GetId() const override { return m_Id; }
+        pz::Icon GetIcon() const override;
+        uint32 GetMapPoiCategoriesCount() const override { return uint32(m_MapPoiCategoryIds.size()); }
+        unsigned short GetMapPoiCategoryId(unsigned index) const override { return m_MapPoiCategoryIds[index]; }
+
         uint32 m_IconRef = kNoReference;
         pz::vector<unsigned short> m_MapPoiCategoryIds; // file order
+    };
+
+    // Reads one icon blob from the open file each time the icon asks for its bytes; keeps the
+    // file open after the resource object is gone.
+    class TIconBlobDataSource : public pz::IconBlobDataSource {
+    public:
+        // Reports "m_file" when file is empty; such a source yields no data.
+        TIconBlobDataSource(uint32 uid, const pz::shared_ptr<pz::BinFile>& file);
+        uint8 DoGetIconBlobDataSourceType() const override { return kIconSourceType; }
+        uint32 DoGetIconBlobDataUid() const override { return m_Uid; }
+        // The blob typed as vector graphics; empty without one or when it cannot be read whole.
+        pz::shared_ptr<pz::BlobData> DoIconGetBlobData() const override;
+
+        // Keeps map scheme icons apart from the engine's other icon sources.
+        static constexpr uint8 kIconSourceType = 50;
+
+    private:
+        uint32 m_Uid;
+        pz::shared_ptr<pz::BinFile> m_file;
     };
 
     // The decoder of the structure part; lives on the stack during Init.

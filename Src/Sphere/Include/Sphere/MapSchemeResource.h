@@ -1,9 +1,9 @@
 #pragma once
 // The map scheme resource: schemes, textures, categories, icon blobs and their translated texts,
-// reached through one shared instance that a create callback supplies.
+// reached through one process-wide instance, held weakly; whoever asks for it to be made (the
+// SDK's create callback) keeps the strong reference.
 //
-// Until the resource's reader lands nothing is loaded: a path loads no resource, selecting a
-// language changes nothing and there are no point-of-interest categories.
+// Selecting a language changes nothing yet.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
@@ -14,50 +14,23 @@
 
 namespace mapcustomization {
 
-// A point-of-interest subcategory: its translated name.
-class CPoiSubcategory {
-public:
-    CPoiSubcategory() = default;
-    explicit CPoiSubcategory(const pz::StringW& name) : m_Name(name) {}
-    const pz::StringW& GetName() const { return m_Name; }
-
-private:
-    pz::StringW m_Name;
-};
-
-// A point-of-interest category: its name and its subcategories (index 0 is "none").
-class CPoiCategory {
-public:
-    CPoiCategory() = default;
-    CPoiCategory(const pz::StringW& name, const pz::vector<CPoiSubcategory>& subcategories)
-        : m_Name(name), m_Subcategories(subcategories)
-    {
-    }
-    const pz::StringW& GetName() const { return m_Name; }
-    unsigned GetSubcategoriesCount() const { return unsigned(m_Subcategories.size()); }
-    // An empty subcategory past the count.
-    const CPoiSubcategory& GetSubcategory(unsigned index) const
-    {
-        static const CPoiSubcategory kNone;
-        return index < m_Subcategories.size() ? m_Subcategories[index] : kNone;
-    }
-
-private:
-    pz::StringW m_Name;
-    pz::vector<CPoiSubcategory> m_Subcategories;
-};
-
 class CMapSchemeResource : public pzAlloc {
 public:
     using TCreateCallback = pz::function<pz::shared_ptr<CMapSchemeResource>>;
     // The content of one loaded file (Sphere/MapSchemeData.h).
     struct TData;
 
-    virtual ~CMapSchemeResource() = default;
+    CMapSchemeResource();
+    // The process-wide instance, and an object whose load in Instance failed, empty the instance
+    // and the create callback; any other object (a clone) leaves both alone.
+    virtual ~CMapSchemeResource();
 
-    // With a path, the resource of that file (empty on failure); with null, the shared instance
-    // from the create callback (empty without one).
+    // The live instance (path ignored); else, with a path, that file loaded and registered; else
+    // the create callback's result (not registered by Instance), or empty. The callback is not
+    // entered again from a call it started.
     static pz::shared_ptr<CMapSchemeResource> Instance(const char16_t* path);
+    // Registers resource as the instance through a weak reference only; empty unregisters.
+    static void SetInstance(const pz::shared_ptr<CMapSchemeResource>& resource);
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
 
@@ -70,20 +43,26 @@ public:
     // Loads the translated texts of that language.
     virtual void SelectLanguage(const pz::TLanguageCode& language);
 
-    // The default scheme.
-    virtual const CMapScheme& GetDefScheme() const { return m_DefScheme; }
-
-    virtual unsigned GetPoiCategoriesCount() const { return 0; }
-    // An empty category past the count.
-    virtual const CPoiCategory& GetPoiCategory(unsigned index) const
-    {
-        static const CPoiCategory kNone;
-        return (void)index, kNone;
-    }
+    // Member operations of a loaded object; indices below their counts.
+    uint32 GetSchemeCount() const;
+    const CScheme& GetScheme(unsigned index) const;
+    // Exact, case-sensitive; null when no scheme has that id or id is null (asserted).
+    const CScheme* GetSchemebyId(const char* id) const;
+    // The first scheme.
+    virtual const CScheme& GetDefScheme() const;
+    virtual uint32 GetPoiCategoriesCount() const;
+    virtual const CPoiCategory& GetPoiCategory(unsigned index) const;
+    uint32 GetGenericPoiCategoriesCount() const;
+    const CGenericPoiCategory& GetGenericPoiCategory(unsigned index) const;
+    // The first in file order with that id, or null.
+    const CGenericPoiCategory* GetGenericPoiCategoryById(uint32 id) const;
+    // Exactly that id, or null (id null: asserted).
+    const CTexture* GetTexture(const char* id) const;
 
 private:
-    CMapScheme m_DefScheme;
     pz::shared_ptr<TData> m_pData;
+    // Made by Instance or registered: its end empties the instance and the callback.
+    bool m_bInstanceObject = false;
 };
 
 } // namespace mapcustomization

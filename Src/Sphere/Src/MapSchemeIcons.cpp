@@ -1,0 +1,140 @@
+// Icons and texture images of the map scheme resource, read from the blob section of the open
+// file when they are asked for: nothing is decoded at load time or kept.
+//
+//   blob at its reference:  length (varint, at most 5 bytes) | length bytes
+//
+// Render, worker and API threads read through the one shared file: each seek-and-read runs under
+// the file's own lock. The file may come from the resource updater, so a length is believed only
+// when its bytes are in the file.
+#include <Platform/Graphics/CVGMgr.h>
+#include <Platform/Graphics/Offscreen.h>
+#include <Platform/IO/Log.h>
+#include <Platform/IO/MemStream.h>
+#include <Platform/Utils/Platform.h>
+#include <Platform/Utils/System.h>
+#include <Sphere/MapSchemeData.h>
+
+#include <cmath>
+
+namespace mapcustomization {
+
+namespace {
+
+using TData = CMapSchemeResource::TData;
+
+// A texture's vector image fits a square of this many pixels when no size is asked.
+constexpr unsigned kDefaultTextureSize = 64;
+constexpr unsigned kMaxLengthBytes = 5;
+
+// Positions file after the blob's length; false when the reference, the length or the bytes it
+// announces are not in the file. The caller holds the file's lock.
+bool SeekBlob(pz::BinFile& file, uint32 reference, uint32& length)
+{
+    if (reference == TData::kNoReference || !file.Seek(long(reference), pz::Stream::eSeekStart))
+        return false;
+    uint64 value = 0;
+    for (unsigned k = 0;; ++k) {
+        unsigned char byte = 0;
+        if (k == kMaxLengthBytes || file.Read(&byte, 1) != 1)
+            return false;
+        value |= uint64(byte & 0x7F) << (7 * k);
+        if (!(byte & 0x80))
+            break;
+    }
+    const long size = file.GetSize();
+    const long at = file.Tell();
+    if (value > 0xFFFFFFFFu || size < 0 || at < 0 || value > uint64(size - at))
+        return false;
+    length = uint32(value);
+    return true;
+}
+
+// The open file of the process-wide instance; records carry no link to their own object, and
+// clones share the instance's file.
+pz::shared_ptr<pz::BinFile> InstanceFile()
+{
+    const pz::shared_ptr<CMapSchemeResource> instance = CMapSchemeResource::Instance(nullptr);
+    const TData* data = instance ? instance->GetData() : nullptr;
+    return data ? data->m_file : pz::shared_ptr<pz::BinFile>();
+}
+
+pz::Icon IconOf(uint32 reference)
+{
+    return pz::Icon(pz::shared_ptr<pz::IconBlobDataSource>(
+        pz::make_shared<TData::TIconBlobDataSource>(reference, InstanceFile())));
+}
+
+// Rounded half away from zero.
+int32 Pixels(float value) { return int32(std::lround(value)); }
+
+} // namespace
+
+TData::TIconBlobDataSource::TIconBlobDataSource(uint32 uid, const pz::shared_ptr<pz::BinFile>& file)
+    : m_Uid(uid), m_file(file)
+{
+    if (!m_file)
+        pz::System::Assert(false, "m_file", PZ_FUNC_NAME, __FILE__, __LINE__);
+}
+
+pz::shared_ptr<pz::BlobData> TData::TIconBlobDataSource::DoIconGetBlobData() const
+{
+    if (m_Uid == kNoReference || !m_file)
+        return pz::shared_ptr<pz::BlobData>();
+    pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>();
+    if (!blob)
+        return blob;
+    pz::BinFile::TOpGuard guard(*m_file);
+    uint32 length = 0;
+    if (!SeekBlob(*m_file, m_Uid, length) || !blob->SetData(*m_file, length))
+        return pz::shared_ptr<pz::BlobData>();
+    blob->SetType(pz::BlobData::eBlobCVG);
+    return blob;
+}
+
+pz::Icon TData::TLabelInfo::GetIcon() const { return IconOf(m_IconRef); }
+
+pz::Icon TData::TChainInfo::GetIcon() const { return IconOf(m_IconRef); }
+
+pz::Icon TData::TGenericCategory::GetIcon() const { return IconOf(m_IconRef); }
+
+bool TData::TTextureInfo::GetImage(pz::Offscreen& image, unsigned size) const
+{
+    const pz::shared_ptr<pz::BinFile> file = InstanceFile();
+    if (!file)
+        return false;
+    pz::BinMem bytes;
+    {
+        pz::BinFile::TOpGuard guard(*file);
+        uint32 length = 0;
+        if (!SeekBlob(*file, m_ImageRef, length) || !bytes.SetSize(long(length)) ||
+            file->Read(bytes.GetBuffer(), length) != length)
+            return false;
+    }
+    const uint32 length = uint32(bytes.GetSize());
+    if (image.LoadPNG(bytes.GetBuffer(), length, pz::Offscreen::otMemory, pz::Offscreen::PColorDepth(0),
+                      pz::Offscreen::ctBGR, 1))
+        return true;
+    float w = 0.0f, h = 0.0f;
+    bytes.SeekStart();
+    // 0 x 0 would divide by zero, and a size from outside bytes may be anything.
+    if (!pz::CCVGMgr::ReadCVGSize(bytes, w, h) || !std::isfinite(w) || !std::isfinite(h) || !(w > 0.0f) ||
+        !(h > 0.0f))
+        return false;
+    const float s = float(size != 0 ? size : kDefaultTextureSize);
+    pz::CCVGMgr::TSize target;
+    if (w >= h) {
+        target.m_fXSize = s;
+        target.m_fYSize = h * s / w;
+    } else {
+        target.m_fYSize = s;
+        target.m_fXSize = w * s / h;
+    }
+    if (!image.Create(Pixels(target.m_fXSize), Pixels(target.m_fYSize), pz::Offscreen::clrDepthRGBA,
+                      pz::Offscreen::ctBGR, 1))
+        return false;
+    bytes.SeekStart();
+    pz::CCVGMgr renderer;
+    return renderer.LoadCVG(image, bytes, target, image.IsSysOffscreen());
+}
+
+} // namespace mapcustomization
