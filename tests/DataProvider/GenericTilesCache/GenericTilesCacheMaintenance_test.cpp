@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 namespace GenericTilesCacheMaintenance_test {
@@ -187,6 +188,27 @@ TEST_F(GenericTilesCacheMaintenance, MemAllocCountsZonesAndFreeListNodes)
     const std::size_t mapSlots = static_cast<std::size_t>(list._map_end - list._map);
     EXPECT_GE(nodes, 2u);
     EXPECT_EQ(c.GetMemAlloc(), CacheAccess::ZonesMemSize(*c.GetImpl()) + (nodes * 64 + mapSlots) * 8);
+}
+
+// A read that drops a zone's only tile as damaged empties the zone: its row goes with it, or the
+// next open would bring the tile back (and the check would fail on it).
+TEST_F(GenericTilesCacheMaintenance, DamagedLastTileTakesItsRowAlong)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.AddCachedTile(Tile(0), Bytes(500, 1), 500, 1));
+    c.CloseCache();
+    std::vector<unsigned char> bin = BinBytes();
+    bin[dp::cache::CGenericTilesCacheImpl::kHeaderSize] ^= 0xFF;
+    WriteBin(bin);
+    ASSERT_TRUE(Open(c));
+    pz::BinMem out;
+    uint32 stamp = 0;
+    EXPECT_FALSE(c.GetCachedTile(Tile(0), out, stamp));
+    c.CloseCache();
+    ASSERT_TRUE(Open(c));
+    EXPECT_FALSE(Has(c, Tile(0)));
+    EXPECT_TRUE(c.IntegrityCheck());
 }
 
 // Every write cut short with N = 1: adds fail; N = 0 restores plain writes.

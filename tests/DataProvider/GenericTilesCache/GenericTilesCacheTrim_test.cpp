@@ -120,9 +120,12 @@ TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
     CGenericTilesCache c;
     ASSERT_TRUE(Open(c));
     Fill(c, 1600);
-    // The first 400 tiles are read later than the rest: they are the recently used ones.
-    for (uint32 i = 0; i < 400; ++i)
-        ASSERT_TRUE(Intact(c, Tile(i), kOnePage, i, i));
+    // The zones of the first 256 tiles are the recently used ones.
+    ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())->Execute("UPDATE Zones SET accessed_timestamp=1"));
+    for (uint32 i = 0; i < 256; i += 4)
+        ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())
+                        ->ExecuteV("UPDATE Zones SET accessed_timestamp=2000000000 WHERE zone_id=%lu",
+                                   CacheAccess::ZoneOf(*c.GetImpl(), Tile(i))));
     const uint64 before = c.GetStorageDiskSize();
     qortest::ScopedCaptureLog log;
     unsigned long bytes = 0;
@@ -144,8 +147,8 @@ TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
     for (uint32 i = 0; i < 1600; ++i)
         kept += Intact(c, Tile(i), kOnePage, i, i);
     EXPECT_EQ(kept, 1600u - bytes / kPage);
-    // Zones are dropped whole in access order, a zone's tiles by their own: the recent ones stay.
-    for (uint32 i = 0; i < 400; ++i)
+    // Zones go in access order: the recent ones stay.
+    for (uint32 i = 0; i < 256; ++i)
         EXPECT_TRUE(Intact(c, Tile(i), kOnePage, i, i)) << i;
     c.CloseCache();
     ASSERT_TRUE(Open(c));

@@ -264,11 +264,14 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                 }
             }
             if (orphan) {
-                ++trim.m_orphanPages;
                 pz::ThreadSyncLock lock(m_freePagesSync);
-                auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), candidate);
-                if (at == m_freePages.end() || *at != candidate)
-                    m_freePages.insert(at, candidate);
+                // A write under way may have taken the page and not yet written its trailer.
+                if (m_writesInFlight.load() == 0) {
+                    ++trim.m_orphanPages;
+                    auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), candidate);
+                    if (at == m_freePages.end() || *at != candidate)
+                        m_freePages.insert(at, candidate);
+                }
                 needed /= 2;
             }
             candidate -= pageSize;

@@ -218,6 +218,9 @@ private:
     // Held shared by every tile operation and the timer's commit, before the zones lock, and
     // exclusively by open and close: the zones cache is never destroyed under a running operation.
     mutable pz::ReadWriteSync m_gate;
+    // Tile writes between their first page allocation and their end: a page they took may still
+    // hold an old owner's trailer, which the trim must not mistake for an orphan.
+    std::atomic<uint32> m_writesInFlight{0};
     TTrimData m_trim{*this};
 };
 
