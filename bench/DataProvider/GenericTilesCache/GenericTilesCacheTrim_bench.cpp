@@ -5,6 +5,7 @@
 // it cut per call as counters. Neither flag is set: a tenth of this cache is more than the
 // 10,000 pages a capped trim takes, and the drop would not be a trim.
 #include "support/BenchMain.h"
+#include "support/GenericTilesCacheBench.h"
 
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
@@ -29,12 +30,7 @@ constexpr double kFraction = 0.1;
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        const std::string f =
-            (std::filesystem::temp_directory_path() / ("qorvane_bench_gtct_" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = qorbench::GtcBenchFolder("qorvane_bench_gtct_");
     return folder;
 }
 
@@ -45,14 +41,7 @@ uint64 TileId(int i)
 
 const pz::BinMem& Payload()
 {
-    static const pz::BinMem mem = [] {
-        pz::BinMem m;
-        for (uint32 i = 0; i < kSize; ++i) {
-            const unsigned char b = static_cast<unsigned char>(i * 31 + 7);
-            m.Write(&b, 1);
-        }
-        return m;
-    }();
+    static const pz::BinMem mem = qorbench::GtcBenchPayload(kSize);
     return mem;
 }
 
