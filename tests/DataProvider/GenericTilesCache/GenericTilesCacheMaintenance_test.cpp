@@ -126,6 +126,32 @@ INSTANTIATE_TEST_SUITE_P(
                       TDamageCase{"OnePageTooMany", "UPDATE Zones SET storage_pages=storage_pages+1 WHERE zone_id=%z", 6}),
     [](const ::testing::TestParamInfo<TDamageCase>& i) { return std::string(i.param.name); });
 
+// A tile whose bytes were damaged fails at stage 4; a page file that ends short of the storage
+// end, past pages no row needs, fails at stage 7.
+TEST_F(GenericTilesCacheMaintenance, IntegrityCheckUnreadableTileAndShortFile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 40);
+    ASSERT_TRUE(c.DelCachedTile(Tile(39)));
+    c.CloseCache();
+    std::vector<unsigned char> bin = BinBytes();
+    bin[dp::cache::CGenericTilesCacheImpl::kHeaderSize] ^= 0xFF;
+    WriteBin(bin);
+    ASSERT_TRUE(Open(c));
+    EXPECT_FALSE(c.IntegrityCheck());
+    EXPECT_EQ(LastError(), std::make_pair(33, 4));
+    c.CloseCache();
+
+    ASSERT_TRUE(Open(c));
+    // The damaged tile is gone by now; the free pages at the end are cut from the file.
+    c.GetImpl()->CommitCacheToStorage(false);
+    ASSERT_TRUE(c.IntegrityCheck());
+    std::filesystem::resize_file(File("cache.bin"), c.GetStorageDiskSize() - kPage);
+    EXPECT_FALSE(c.IntegrityCheck());
+    EXPECT_EQ(LastError(), std::make_pair(33, 7));
+}
+
 // What was not committed is lost; what was stays, and the cache opens again.
 TEST_F(GenericTilesCacheMaintenance, SuddenDeathLosesWhatWasNotCommitted)
 {

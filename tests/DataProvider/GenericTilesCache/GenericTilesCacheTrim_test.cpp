@@ -304,6 +304,24 @@ TEST_F(GenericTilesCacheTrim, HugeRequestDropsOrIsLimited)
     EXPECT_EQ(c.GetStorageDiskSize(), CGenericTilesCacheImpl::kHeaderSize + 2u * kPage);
 }
 
+// The last page cannot be read (the file ends short of it): the relocation gives up on it
+// instead of trying it again for ever, and the trim ends.
+TEST_F(GenericTilesCacheTrim, UnreadableLastPageEndsTheRelocation)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    ASSERT_TRUE(c.DelCachedTile(Tile(10)));
+    const uint64 end = c.GetStorageDiskSize();
+    std::filesystem::resize_file(File("cache.bin"), end - kPage);
+    unsigned long bytes = 0;
+    // One page wanted, one free: straight to the relocation, which meets the short page first.
+    const double fraction = 0.5 * kPage / static_cast<double>(end);
+    EXPECT_EQ(TrimToEnd(c, fraction, 0, false, false, bytes), 1);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+}
+
 // The selection query failing: logged, done with nothing, and the trim stays in phase 1.
 TEST_F(GenericTilesCacheTrim, FailedSelectionStaysInPhaseOne)
 {
