@@ -4,6 +4,7 @@
 // by tile id (one connection per thread, no synchronous writes). The same 256 tiles in each;
 // real time per operation and operations per second.
 #include "support/BenchMain.h"
+#include "support/GenericTilesCacheBench.h"
 
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
@@ -29,12 +30,7 @@ constexpr uint32 kSize = 10000;
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        const std::string f =
-            (std::filesystem::temp_directory_path() / ("qorvane_bench_gtca_" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = qorbench::GtcBenchFolder("qorvane_bench_gtca_");
     return folder;
 }
 
@@ -46,14 +42,7 @@ uint64 TileId(int i)
 
 const pz::BinMem& Payload()
 {
-    static const pz::BinMem mem = [] {
-        pz::BinMem m;
-        for (uint32 i = 0; i < kSize; ++i) {
-            const unsigned char b = static_cast<unsigned char>(i * 31 + 7);
-            m.Write(&b, 1);
-        }
-        return m;
-    }();
+    static const pz::BinMem mem = qorbench::GtcBenchPayload(kSize);
     return mem;
 }
 

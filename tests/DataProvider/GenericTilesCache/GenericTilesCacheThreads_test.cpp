@@ -1,6 +1,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
+#include "support/GenericTilesCacheModel.h"
 #include "support/GenericTilesCacheTestSupport.h"
 #include "support/StartGate.h"
 
@@ -23,32 +24,10 @@ using dp::cache::TCacheParams;
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kThreads = 8;
-constexpr uint32 kZones = 12;
 
-// Every version of a tile has its own size (0 for some) and bytes; the first four name the version.
-uint32 SizeOf(uint64 tile, uint32 version)
-{
-    const uint32 h = static_cast<uint32>(tile * 2654435761u) ^ (version * 40503u);
-    return h % 5 == 0 ? 0 : 4 + h % 2900;
-}
-
-Bytes Version(uint64 tile, uint32 version)
-{
-    Bytes b(SizeOf(tile, version));
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<unsigned char>(tile + version * 31 + i * 7);
-    if (b.size() >= 4)
-        std::memcpy(b.data(), &version, 4);
-    return b;
-}
-
-pz::BinMem ToMem(const Bytes& b)
-{
-    pz::BinMem m;
-    if (!b.empty())
-        m.Write(b.data(), static_cast<unsigned long>(b.size()));
-    return m;
-}
+using qortest::GtcModelMem;
+using qortest::GtcModelSize;
+using qortest::GtcModelVersion;
 
 // What a thread's tiles hold: the payload version and the stamp; absent tiles are not listed.
 struct TState {
@@ -75,22 +54,10 @@ protected:
         const std::u16string folder(m_Folder.begin(), m_Folder.end());
         return c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), p);
     }
-    // Thread t owns one tile of each zone; the eight tiles of a zone belong to eight threads.
-    static std::vector<uint64> TilesOf(int t)
-    {
-        std::vector<uint64> tiles;
-        for (uint32 z = 0; z < kZones; ++z)
-            tiles.push_back(qttools::TTileIdOps64::BuildID64(4 * z + static_cast<uint32>(t % 4), static_cast<uint32>(t / 4), 13));
-        return tiles;
-    }
-    // The tile's content as the cache returns it; false when absent.
+    static std::vector<uint64> TilesOf(int t) { return qortest::GtcModelTilesOf(t); }
     static bool Read(CGenericTilesCache& c, uint64 tile, Bytes& bytes, uint32& stamp)
     {
-        pz::BinMem out;
-        if (!c.GetCachedTile(tile, out, stamp))
-            return false;
-        bytes.assign(out.GetBuffer(), out.GetBuffer() + out.GetSize());
-        return true;
+        return qortest::GtcModelRead(c, tile, bytes, stamp);
     }
 
     // Random operations on the thread's own tiles, each checked against its model.
@@ -106,8 +73,8 @@ protected:
             case 0:
             case 1: {
                 const uint32 v = ++model.nextVersion[tile];
-                const Bytes b = Version(tile, v);
-                ASSERT_TRUE(c.AddCachedTile(tile, ToMem(b), static_cast<uint32>(b.size()), v)) << tile;
+                const Bytes b = GtcModelVersion(tile, v);
+                ASSERT_TRUE(c.AddCachedTile(tile, GtcModelMem(b), static_cast<uint32>(b.size()), v)) << tile;
                 model.tiles[tile] = {v, v};
                 model.history[tile].insert({v, v});
                 break;
@@ -119,7 +86,7 @@ protected:
                 ASSERT_EQ(found, present) << tile;
                 if (found) {
                     EXPECT_EQ(stamp, at->second.stamp);
-                    EXPECT_EQ(b, Version(tile, at->second.version)) << tile;
+                    EXPECT_EQ(b, GtcModelVersion(tile, at->second.version)) << tile;
                 }
                 break;
             }
@@ -140,7 +107,7 @@ protected:
             default: {
                 int64 watch = -1;
                 const uint32 pages = c.GetImpl()->RelCachedTile(tile, watch);
-                const uint32 size = present ? SizeOf(tile, at->second.version) : 0;
+                const uint32 size = present ? GtcModelSize(tile, at->second.version) : 0;
                 EXPECT_EQ(pages, dp::cache::CGenericTilesCacheImpl::GetTilePagesCount(size, 1024)) << tile;
                 break;
             }
@@ -188,7 +155,7 @@ TEST_F(GenericTilesCacheThreads, RandomOperationsMatchTheModel)
                     ASSERT_EQ(found, at != model.tiles.end()) << tile;
                     if (found) {
                         EXPECT_EQ(stamp, at->second.stamp) << tile;
-                        EXPECT_EQ(b, Version(tile, at->second.version)) << tile;
+                        EXPECT_EQ(b, GtcModelVersion(tile, at->second.version)) << tile;
                     }
                     continue;
                 }
@@ -199,7 +166,7 @@ TEST_F(GenericTilesCacheThreads, RandomOperationsMatchTheModel)
                 // An earlier state, never a mixture: the payload names its version.
                 bool known = false;
                 for (const TState& s : model.history[tile])
-                    if (s.stamp == stamp && b == Version(tile, s.version)) {
+                    if (s.stamp == stamp && b == GtcModelVersion(tile, s.version)) {
                         model.tiles[tile] = s;
                         known = true;
                         break;

@@ -1,8 +1,8 @@
 // Outside bytes as an existing generic tiles cache: a u16 length, that many bytes of one zone's
 // tiles record (stored as the row of its first tile's zone), then the ".bin" page file. The cache
 // is opened and every tile of the record is tested, read, restamped, relocated, replaced and
-// deleted. Every run must end; a tile read back right after its replacement is exactly what was
-// written, and the cache reopens.
+// deleted, then checked and trimmed. Every run must end; a tile read back right after its
+// replacement is exactly what was written, and the cache reopens.
 #include "support/FuzzPlatform.h"
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
@@ -113,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (seed % 2)
             c.DelCachedTile(tile);
     }
+    // The maintenance over the same bytes: the check judges them, the trim walks the page
+    // trailers at the end of the file; both must end, and the trim leaves the file at its end.
+    c.IntegrityCheck();
+    for (int call = 0; call < 4 && c.IsOpen(); ++call)
+        c.TrimStorage(0.5, 0, true, true);
+    if (c.IsOpen())
+        qorfuzz::Check(static_cast<uint64>(std::filesystem::file_size(folder + "/cache.bin")) == c.GetStorageDiskSize());
     c.CloseCache();
     qorfuzz::Check(c.OpenCache(pz::StringW(path.c_str()), pz::StringW(u"cache"), params));
     return 0;

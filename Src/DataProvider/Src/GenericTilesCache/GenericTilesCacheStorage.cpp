@@ -189,6 +189,11 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
     const uint32 payload = GetTilePageSize(pageSize);
     const uint64 rollbackEnd = m_storageEnd.load();
     const unsigned char* bytes = data.GetBuffer();
+    struct TInFlight {
+        std::atomic<uint32>& m_count;
+        explicit TInFlight(std::atomic<uint32>& count) : m_count(count) { m_count.fetch_add(1); }
+        ~TInFlight() { m_count.fetch_sub(1); }
+    } inFlight(m_writesInFlight);
 
     bool isNew = false;
     const int64 firstPage = AllocatePage(isNew);

@@ -155,6 +155,10 @@ bool CGenericTilesCacheImpl::FlushZoneEntry(TTileId zoneId, TTZoneTilesInfo& zon
             return false;
         pages += GetTilePagesCount(entry.m_size, m_params.m_pageSize);
     }
+    // A zone whose last tile went (a damaged one dropped on a read) must not keep its old row,
+    // which would bring the tile back at the next open.
+    if (record.GetSize() == 0 && zone.m_dirty && !DeleteZoneRow(static_cast<unsigned long>(zoneId), PZ_FUNC_NAME))
+        return false;
     if (record.GetSize() > 0 &&
         !m_upsert->Execute(static_cast<unsigned long>(zoneId), zone.m_accessTime.load(), pages, record)) {
         GTC_LOG(eError, "<%s><%s> Error updating zone %lu entry: sql error %s, data %s.",

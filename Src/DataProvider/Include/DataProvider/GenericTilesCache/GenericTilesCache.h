@@ -5,6 +5,7 @@
 #include <DataProvider/GenericTilesCache/CacheParams.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/Strings/DString.h>
 
 namespace dp {
@@ -45,6 +46,15 @@ public:
     bool IsTileZoneCached(uint64 tileId, uint64& zoneTileId, uint32& stamp);
     bool UpdateCachedTileStamp(uint64 tileId, uint32 stamp);
     bool DelCachedTile(uint64 tileId);
+
+    // Maintenance, as the implementation's operations of the same names.
+    pz::pair<bool, unsigned long> TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit);
+    bool IntegrityCheck();
+    // Closes without commit and deletes both files.
+    void DeleteStoredCache();
+    void SuddenDeath();
+    unsigned long GetMemAlloc() const;
+    void RandomOutOfSpace(uint32 ratio);
 
     // The working object, for the maintenance operations and tests; null while closed.
     const pz::shared_ptr<CGenericTilesCacheImpl>& GetImpl() const { return m_impl; }

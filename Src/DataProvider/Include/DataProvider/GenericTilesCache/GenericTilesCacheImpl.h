@@ -11,6 +11,7 @@
 #include <DataProvider/GenericTilesCache/CacheParams.h>
 #include <DataProvider/GenericTilesCache/TileAccess.h>
 #include <DataProvider/GenericTilesCache/ZonesCache.h>
+#include <Platform/DateTime/Chronometer.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/BinFile.h>
 #include <Platform/IO/MemStream.h>
@@ -18,6 +19,7 @@
 #include <Platform/SQL/SQLTable.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
+#include <Platform/STL/stl_pair.h>
 #include <Platform/STL/unique_ptr.h>
 #include <Platform/Strings/DString.h>
 #include <Platform/Threads/ReadWriteSync.h>
@@ -119,6 +121,41 @@ public:
     // tile is absent (m_index = its insertion point).
     bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add);
 
+    // Maintenance. TrimStorage frees fraction of the page file in calls of at most budgetMs (0: no
+    // limit): (false, 0) when the time ran out (call again), else (true, bytes cut off the file).
+    // drop: a request of 10,000 pages or more drops the cache; limit: such a request is capped.
+    pz::pair<bool, unsigned long> TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit);
+    // Deletes and reopens the cache, keeping the info tile and the level-0 tiles.
+    bool DropCache();
+    // False, with the failed stage (1..7) as the last error's system code, on any inconsistency.
+    bool IntegrityCheck();
+    // Closes without commit: what was not committed is lost.
+    void SuddenDeath();
+    // Bytes held by the zones cache and the free page list.
+    unsigned long GetMemAlloc();
+    // About one page-file write in ratio is cut short from now on; 0 restores plain writes.
+    void RandomOutOfSpace(uint32 ratio);
+
+    // A trim that spans several calls.
+    struct TTrimData {
+        explicit TTrimData(CGenericTilesCacheImpl& owner) : m_owner(&owner) {}
+        // Ends the phase: logs its time and the calls it took, and starts the count again.
+        void StopChron();
+        // Ends this call's share of the phase.
+        void PauseChron();
+
+        pz::deque<uint64> m_tilesToDelete;
+        int64 m_trimSize = 0; // bytes; 0 when idle
+        uint32 m_phase = 0;   // 0 plan, 1 select, 2 delete, 3 relocate
+        pz::Chronometer m_chron;
+        double m_phaseMs = 0;
+        int32 m_phaseSteps = 0;
+        uint32 m_orphanPages = 0;
+        uint32 m_orphanTiles = 0;
+        CGenericTilesCacheImpl* m_owner;
+    };
+    const TTrimData& GetTrimData() const { return m_trim; }
+
     const TCacheParams& GetParameters() const { return m_params; }
     const pz::StringW& GetPath() const { return m_folder; }
     const pz::StringW& GetName() const { return m_name; }
@@ -154,6 +191,10 @@ private:
     void ZoneChanged(TTZoneTilesInfo& zone);
     bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
     static uint32 Now();
+    // The run of free pages at the end of the file, in bytes, and the page just below it; under
+    // the free-pages lock.
+    uint64 TrailingFreeRun(int64& candidate) const;
+    bool ReadPage(int64 offset, unsigned char* page);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
@@ -177,6 +218,10 @@ private:
     // Held shared by every tile operation and the timer's commit, before the zones lock, and
     // exclusively by open and close: the zones cache is never destroyed under a running operation.
     mutable pz::ReadWriteSync m_gate;
+    // Tile writes between their first page allocation and their end: a page they took may still
+    // hold an old owner's trailer, which the trim must not mistake for an orphan.
+    std::atomic<uint32> m_writesInFlight{0};
+    TTrimData m_trim{*this};
 };
 
 } // namespace cache

@@ -1,0 +1,344 @@
+#include <DataProvider/GenericTilesCache/GenericTilesCache.h>
+#include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
+
+#include "support/CaptureLog.h"
+#include "support/GenericTilesCacheTestSupport.h"
+
+#include <Platform/SQL/SQLStatement.h>
+#include <QTreeTools/QTreeIdOps.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+namespace GenericTilesCacheTrim_test {
+
+using dp::cache::CGenericTilesCache;
+using dp::cache::CGenericTilesCacheImpl;
+using dp::cache::TCacheParams;
+using qortest::CacheAccess;
+using qttools::TTileIdOps64;
+using Bytes = std::vector<unsigned char>;
+using TResult = pz::pair<bool, unsigned long>;
+
+constexpr uint32 kPage = 1024;
+// One page of payload per tile.
+constexpr uint32 kOnePage = kPage - 20;
+
+pz::BinMem Payload(uint32 n, uint32 seed)
+{
+    pz::BinMem mem;
+    for (uint32 i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(seed * 7 + i * 13);
+        mem.Write(&b, 1);
+    }
+    mem.SeekStart();
+    return mem;
+}
+
+// Level 13 tiles, 64 to a row: sixteen share a zone.
+uint64 Tile(uint32 i) { return TTileIdOps64::BuildID64(i % 64, i / 64, 13); }
+
+class GenericTilesCacheTrim : public qortest::GenericTilesCacheTest {
+protected:
+    static TCacheParams Params()
+    {
+        TCacheParams p = CGenericTilesCache::DefaultParams();
+        p.m_pageSize = kPage;
+        return p;
+    }
+    bool Open(CGenericTilesCache& c)
+    {
+        const std::u16string folder(m_Folder.begin(), m_Folder.end());
+        const bool ok = c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), Params());
+        if (ok)
+            c.GetImpl()->Stop();
+        return ok;
+    }
+    // n one-page tiles 0 .. n - 1, stamped with their number, plus the info tile and a level-0 tile.
+    void Fill(CGenericTilesCache& c, uint32 n, uint32 size = kOnePage)
+    {
+        ASSERT_TRUE(c.AddCachedTile(1, Payload(100, 1), 100, 11));
+        ASSERT_TRUE(c.AddCachedTile(0x93, Payload(300, 2), 300, 22));
+        for (uint32 i = 0; i < n; ++i)
+            ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(size, i), size, i)) << i;
+        c.GetImpl()->CommitCacheToStorage(false);
+    }
+    static bool Intact(CGenericTilesCache& c, uint64 id, uint32 size, uint32 seed, uint32 stamp)
+    {
+        pz::BinMem out;
+        uint32 s = 0;
+        if (!c.GetCachedTile(id, out, s) || s != stamp)
+            return false;
+        const pz::BinMem want = Payload(size, seed);
+        return out.GetSize() == want.GetSize() && std::memcmp(out.GetBuffer(), want.GetBuffer(), size) == 0;
+    }
+    // Runs a trim to its end; the calls it took.
+    static int TrimToEnd(CGenericTilesCache& c, double fraction, uint32 budget, bool drop, bool limit, unsigned long& bytes)
+    {
+        for (int calls = 1; calls < 1000000; ++calls) {
+            const TResult r = c.TrimStorage(fraction, budget, drop, limit);
+            if (r.first) {
+                bytes = r.second;
+                return calls;
+            }
+            EXPECT_EQ(r.second, 0u);
+        }
+        ADD_FAILURE() << "the trim never ended";
+        return 0;
+    }
+    long long LastTrimColumn(CGenericTilesCache& c)
+    {
+        uint32 lastTrim = 0;
+        pz::shared_ptr<pz::SQLStatement> q = CacheAccess::Database(*c.GetImpl())->CreateStatement("select last_trim from Version");
+        pz::SQLStatement::TRow<uint32&> row(lastTrim);
+        return q && q->QueryRow(row) ? lastTrim : -1;
+    }
+    long long FileLength() const { return static_cast<long long>(std::filesystem::file_size(File("cache.bin"))); }
+    static unsigned Steps(const qortest::ScopedCaptureLog& log, unsigned phase)
+    {
+        unsigned steps = 0;
+        for (const qortest::LogLine& line : log.Matching("Cache trim storage phase " + std::to_string(phase) + " took")) {
+            const std::string m = qortest::LoggedMessage(line);
+            unsigned s = 0;
+            if (std::sscanf(m.c_str() + m.find("( ") + 2, "%u", &s) == 1)
+                steps += s;
+        }
+        return steps;
+    }
+};
+
+// A 1 ms budget: many calls, (false, 0) until the last, every phase logged with its calls; the
+// least recently used tiles go, the info tile and the first levels stay, and the file ends at
+// the new storage end with the trim time stored.
+TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1600);
+    // The zones of the first 256 tiles are the recently used ones.
+    ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())->Execute("UPDATE Zones SET accessed_timestamp=1"));
+    for (uint32 i = 0; i < 256; i += 4)
+        ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())
+                        ->ExecuteV("UPDATE Zones SET accessed_timestamp=2000000000 WHERE zone_id=%lu",
+                                   CacheAccess::ZoneOf(*c.GetImpl(), Tile(i))));
+    const uint64 before = c.GetStorageDiskSize();
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    const int calls = TrimToEnd(c, 0.25, 1, true, true, bytes);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(bytes, before - c.GetStorageDiskSize());
+    EXPECT_GE(bytes, 390u * kPage);
+    EXPECT_EQ(FileLength(), static_cast<long long>(c.GetStorageDiskSize()));
+    EXPECT_EQ(c.GetImpl()->GetTrimData().m_phase, 0u);
+    EXPECT_NE(c.GetImpl()->GetLastTrim(), 0u);
+    EXPECT_EQ(LastTrimColumn(c), c.GetImpl()->GetLastTrim());
+    for (unsigned phase = 1; phase <= 3; ++phase)
+        EXPECT_GE(Steps(log, phase), 1u) << phase;
+    EXPECT_GE(Steps(log, 1) + Steps(log, 2) + Steps(log, 3), static_cast<unsigned>(calls));
+    EXPECT_EQ(log.Matching("Requested: 0.39 MB Trimmed:").size(), 1u);
+    EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
+    EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
+    uint32 kept = 0;
+    for (uint32 i = 0; i < 1600; ++i)
+        kept += Intact(c, Tile(i), kOnePage, i, i);
+    EXPECT_EQ(kept, 1600u - bytes / kPage);
+    // Zones go in access order: the recent ones stay.
+    for (uint32 i = 0; i < 256; ++i)
+        EXPECT_TRUE(Intact(c, Tile(i), kOnePage, i, i)) << i;
+    c.CloseCache();
+    ASSERT_TRUE(Open(c));
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+struct TSmallCase {
+    const char* name;
+    double fraction;
+};
+
+class GenericTilesCacheTrimSmall : public GenericTilesCacheTrim, public ::testing::WithParamInterface<TSmallCase> {};
+
+// Fewer than 1,024 pages left after the cut (a fraction above 1 included: no wrap): done with
+// nothing removed, and the next call only cuts the free pages at the end.
+TEST_P(GenericTilesCacheTrimSmall, LeavesTheCacheAndThenCutsOnlyTheFreeEnd)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 60);
+    for (uint32 i = 55; i < 60; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    ASSERT_TRUE(c.DelCachedTile(Tile(10)));
+    const uint64 end = c.GetStorageDiskSize();
+    const TResult first = c.TrimStorage(GetParam().fraction, 0, true, true);
+    EXPECT_TRUE(first.first);
+    EXPECT_EQ(first.second, 0u);
+    EXPECT_EQ(c.GetImpl()->GetTrimData().m_phase, 1u);
+    EXPECT_EQ(c.GetImpl()->GetTrimData().m_trimSize, 0);
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+
+    qortest::ScopedCaptureLog log;
+    const TResult second = c.TrimStorage(GetParam().fraction, 0, true, true);
+    EXPECT_TRUE(second.first);
+    EXPECT_EQ(second.second, 5u * kPage);
+    EXPECT_EQ(log.Matching("Already enough free pages for data cache, switch to relocate phase").size(), 1u);
+    EXPECT_EQ(c.GetStorageDiskSize(), end - 5 * kPage);
+    EXPECT_EQ(FileLength(), static_cast<long long>(c.GetStorageDiskSize()));
+    // The hole in the middle stays free; nothing moved.
+    EXPECT_EQ(CacheAccess::FreePages(*c.GetImpl()).size(), 1u);
+    for (uint32 i = 0; i < 55; ++i)
+        EXPECT_EQ(Intact(c, Tile(i), kOnePage, i, i), i != 10) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GenericTilesCacheTrimSmall,
+                         ::testing::Values(TSmallCase{"Half", 0.5}, TSmallCase{"MoreThanAll", 1.5}),
+                         [](const ::testing::TestParamInfo<TSmallCase>& i) { return std::string(i.param.name); });
+
+// Free pages that already cover the request: no selection, no deletion, only relocation of the
+// last pages into the free ones and the cut.
+TEST_F(GenericTilesCacheTrim, FreePagesThatCoverTheRequestOnlyRelocate)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    for (uint32 i = 100; i < 250; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    const uint64 end = c.GetStorageDiskSize();
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.1, 0, false, false, bytes);
+    EXPECT_EQ(log.Matching("switch to relocate phase").size(), 1u);
+    EXPECT_TRUE(log.Matching("phase 2 took").empty());
+    // 10 % of the file in whole pages, cut once the free run at the end reaches it.
+    const unsigned long wanted = (static_cast<unsigned long>(static_cast<double>(end) * 0.1) - 1) / kPage * kPage + kPage;
+    EXPECT_GE(bytes, wanted);
+    EXPECT_LT(bytes, 150u * kPage);
+    EXPECT_EQ(c.GetStorageDiskSize(), end - bytes);
+    for (uint32 i = 0; i < 1200; ++i)
+        EXPECT_EQ(Intact(c, Tile(i), kOnePage, i, i), i < 100 || i >= 250) << i;
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+struct TOrphanCase {
+    const char* name;
+    uint64 trailerId; // 0: keep the id, the tile has no row
+};
+
+class GenericTilesCacheTrimOrphans : public GenericTilesCacheTrim, public ::testing::WithParamInterface<TOrphanCase> {};
+
+// Pages nobody owns at the end of the file (an id without a marker, a level too deep, or a
+// tile whose row never got committed) go back to the free list as orphans and are cut off.
+TEST_P(GenericTilesCacheTrimOrphans, GoBackToTheFreeList)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    const uint64 end = c.GetStorageDiskSize();
+    // Three tiles at the end whose rows are lost in a crash.
+    for (uint32 i = 5000; i < 5003; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i));
+    c.SuddenDeath();
+    c.CloseCache();
+    if (GetParam().trailerId) {
+        std::vector<unsigned char> bin = BinBytes();
+        for (uint64 page = end; page < end + 3 * kPage; page += kPage)
+            std::memcpy(bin.data() + page + kPage - 16, &GetParam().trailerId, 8);
+        WriteBin(bin);
+    }
+    ASSERT_TRUE(Open(c));
+    ASSERT_EQ(c.GetStorageDiskSize(), end + 3 * kPage);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    // A request of four pages: four tiles go; each orphan halves the pages still needed, so 4, 2,
+    // 1 find all three, and then the last tile moves down into a freed page.
+    TrimToEnd(c, 3.5 * kPage / static_cast<double>(c.GetStorageDiskSize()), 0, false, false, bytes);
+    EXPECT_NE(OneError(log, "orphan pages").find("TrimStorage> 3 orphan pages & 0 orphan tile found in storage cache"),
+              std::string::npos);
+    EXPECT_EQ(bytes, 4u * kPage);
+    EXPECT_EQ(c.GetStorageDiskSize(), end - kPage);
+    uint32 kept = 0;
+    for (uint32 i = 0; i < 1200; ++i)
+        kept += Intact(c, Tile(i), kOnePage, i, i);
+    EXPECT_EQ(kept, 1196u);
+    EXPECT_EQ(FileLength(), static_cast<long long>(c.GetStorageDiskSize()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, GenericTilesCacheTrimOrphans,
+                         ::testing::Values(TOrphanCase{"NoRow", 0}, TOrphanCase{"NoMarker", 0x2},
+                                           TOrphanCase{"Level18", (6ull << 60) | 0x80000000ull}),
+                         [](const ::testing::TestParamInfo<TOrphanCase>& i) { return std::string(i.param.name); });
+
+// A request of 10,000 pages or more: with both flags the cache is dropped and only the info tile
+// and the level-0 tiles come back, with their stamps; with the limit alone it is cut to 10,000.
+TEST_F(GenericTilesCacheTrim, HugeRequestDropsOrIsLimited)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 120, 100 * kOnePage);
+    {
+        // 0.9 of 12,002 pages and the header: 10,803 pages.
+        qortest::ScopedCaptureLog log;
+        unsigned long bytes = 0;
+        TrimToEnd(c, 0.9, 0, false, true, bytes);
+        EXPECT_EQ(log.Matching("Trim operation requested 10803 pages - limit to max allowed 10000").size(), 1u);
+        EXPECT_EQ(log.Matching("Requested: 9.77 MB Trimmed:").size(), 1u);
+        EXPECT_GE(bytes, 10000u * kPage);
+        EXPECT_TRUE(log.Matching("drop cache").empty());
+    }
+    for (uint32 i = 0; i < 120; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(100 * kOnePage, i), 100 * kOnePage, i)) << i;
+    qortest::ScopedCaptureLog log;
+    const uint64 before = c.GetStorageDiskSize();
+    ASSERT_GE(before, 12000u * kPage);
+    const TResult r = c.TrimStorage(0.9, 0, true, true);
+    EXPECT_TRUE(r.first);
+    EXPECT_EQ(log.Matching("VS max allowed 10000 : drop cache").size(), 1u);
+    EXPECT_EQ(r.second, before - c.GetStorageDiskSize());
+    EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
+    EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(Tile(0), size, stamp));
+    EXPECT_EQ(c.GetStorageDiskSize(), CGenericTilesCacheImpl::kHeaderSize + 2u * kPage);
+}
+
+// The last page cannot be read (the file ends short of it): the relocation gives up on it
+// instead of trying it again for ever, and the trim ends.
+TEST_F(GenericTilesCacheTrim, UnreadableLastPageEndsTheRelocation)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    ASSERT_TRUE(c.DelCachedTile(Tile(10)));
+    const uint64 end = c.GetStorageDiskSize();
+    std::filesystem::resize_file(File("cache.bin"), end - kPage);
+    unsigned long bytes = 0;
+    // One page wanted, one free: straight to the relocation, which meets the short page first.
+    const double fraction = 0.5 * kPage / static_cast<double>(end);
+    EXPECT_EQ(TrimToEnd(c, fraction, 0, false, false, bytes), 1);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+}
+
+// The selection query failing: logged, done with nothing, and the trim stays in phase 1.
+TEST_F(GenericTilesCacheTrim, FailedSelectionStaysInPhaseOne)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())->Execute("ALTER TABLE Zones RENAME TO Gone"));
+    qortest::ScopedCaptureLog log;
+    const TResult r = c.TrimStorage(0.1, 0, true, true);
+    EXPECT_TRUE(r.first);
+    EXPECT_EQ(r.second, 0u);
+    EXPECT_EQ(c.GetImpl()->GetTrimData().m_phase, 1u);
+    const std::string line = OneError(log, "select for delete");
+    EXPECT_NE(line.find("TrimStorage> could not run \"select for delete\" query ( sql no such table: Zones ) for data cache."),
+              std::string::npos)
+        << line;
+}
+
+} // namespace GenericTilesCacheTrim_test
+} // namespace
