@@ -8,6 +8,9 @@ namespace dp {
 namespace cache {
 namespace gtc_detail {
 
+// Sizes in the log lines are in MB of this many bytes.
+constexpr double kMB = 1048576.0;
+
 template <class... A> void Log(pz::Log::LogLevel level, const char* function, int line, const char* format, A&&... args)
 {
     pz::LogHelper(level, __FILE__, line, "DataProvider").LogA(format, "DataProvider", function, std::forward<A>(args)...);

@@ -16,10 +16,9 @@ namespace cache {
 
 using gtc_detail::GateRead;
 using gtc_detail::GateWrite;
+using gtc_detail::kMB;
 
 namespace {
-
-constexpr double kMB = 1048576.0;
 
 // The stages of the consistency check, reported as the last error's system code.
 enum EIntegrityStage : int {

@@ -16,10 +16,10 @@ namespace dp {
 namespace cache {
 
 using gtc_detail::GateRead;
+using gtc_detail::kMB;
 
 namespace {
 
-constexpr double kMB = 1048576.0;
 // Pages below which a cache is too small to be worth trimming.
 constexpr int64 kMinPagesLeft = 1024;
 // Pages a single trim removes at most.
