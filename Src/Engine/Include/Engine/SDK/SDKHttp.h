@@ -10,6 +10,7 @@
 //   country/state,  0x6000000  caller's tag          search base "/search_maps7"  pool default
 //   node details, contours
 #include <Engine/Navigation/RouteSys.h>
+#include <Engine/SDK/NodeDetailsReader.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/MemStream.h>
@@ -124,9 +125,11 @@ public:
                                    uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
                                    TOperationObserver observer)
     {
-        const TNodeDetailsSender send = Hook(Senders().nodeDetails);
-        return send && send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
-                            mapLanguage, landmark, tag, statistics, observer);
+        if (const TNodeDetailsSender send = Hook(Senders().nodeDetails))
+            return send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
+                        mapLanguage, landmark, tag, statistics, observer);
+        return SendNodeDetails(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
+                               mapLanguage, landmark, tag, statistics, observer);
     }
     // Interface language first, map language second.
     static bool RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,
@@ -153,6 +156,14 @@ public:
     static void RemoveSenders() { SetHook(Senders(), TSenders()); }
 
 private:
+    // The node-details request itself: false without a search URL or when the pool refuses it.
+    static bool SendNodeDetails(const uint32& mapVersion, const pz::Vec2<int>& position, const uint8& value8,
+                                const uint16& valueA, const uint16& valueB, const uint32& value32A,
+                                const uint32& value32B, const pz::TLanguageCode& interfaceLanguage,
+                                const pz::TLanguageCode& mapLanguage, pz::shared_ptr<qorImpl::CLandmark> landmark,
+                                uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
+                                const TOperationObserver& observer);
+
     // The hooks may change while requests run on other threads: they are set, and copied before
     // a call, under this lock (a call runs outside it, so a hook may itself send or set).
     static std::mutex& HookLock()
@@ -242,16 +253,18 @@ public:
     ~NodeDetailsListener() override = default;
 
     void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-    // The reply's reader is not built yet: the bytes are taken and dropped.
+    // -6 when the reader refuses the chunk.
     int32 HttpDataReceived(const signed char* data, uint32 size) override;
-    // Stores the result in the observer's cell and posts its procedure.
-    void HttpRequestCompleted(int32 result) override { m_Observer.Complete(result); }
+    // On success fills the landmark from the reply's first record (-15 without a landmark, a
+    // record, or with a reply error); then stores the result and posts its procedure.
+    void HttpRequestCompleted(int32 result) override;
     int32 TranslateStatusCodeToError(int32 status) const override { return TranslateStatus(status); }
     bool AllowRetry(const char*, int32) const override { return false; }
 
 private:
     CSDKHttpEngine::TOperationObserver m_Observer;
     pz::shared_ptr<qorImpl::CLandmark> m_pLandmark;
+    CNodeDetailsReader m_Reader;
 };
 
 // The bodies of the search-service requests and their sending.
