@@ -12,6 +12,7 @@
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/SDKHttp.h>
+#include <PayloadWriter/ContourReplyWriter.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
@@ -539,6 +540,28 @@ TEST_F(SDKHttp, NodeDetailsRequestOnLoopback)
     EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x08\x20\x01\x28\xFE\xFF\xFF\xFF\x0F"
                                                 "\x60\x01\x68\x02\x70\x03\x78\x04\x80\x01\x05\x88\x01\x06\x04",
                                                 28));
+}
+
+TEST_F(SDKHttp, ContourRequestOnLoopback)
+{
+    payloadwriter::ContourReply reply;
+    reply.contours = {{{2}, {10, 1}, {5, -1}}};
+    m_Server.Reply("/s/search_maps7", 200, payloadwriter::WriteContourReply(reply), {}, "application/octet-stream");
+    const auto result = pz::make_shared<int32>(1);
+    std::atomic<int> successes{0};
+    const Observer observer(pz::procedure<void>([&successes] { ++successes; }), pz::procedure<void>(), result);
+    pz::vector<uint32> parts{4};
+    pz::vector<pz::Vec2<int>> points;
+    ASSERT_TRUE(CSDKHttpEngine::RequestContour(3, {0x10}, {0x20}, {1}, parts, points, 9, nullptr, observer));
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return successes.load() > 0;
+    }));
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(std::vector<uint32>(parts.begin(), parts.end()), (std::vector<uint32>{4, 6}));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], pz::Vec2<int>(11, 4));
+    EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x04\x42\x06\x08\x20\x10\x10\x18\x01\x04", 14));
 }
 
 } // namespace SDKHttpThreads_test

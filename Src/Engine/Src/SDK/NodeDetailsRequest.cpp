@@ -102,15 +102,12 @@ bool CSDKHttpEngine::SendNodeDetails(const uint32& mapVersion, const pz::Vec2<in
                                      qorImpl::TOffboardDataTransferStatistics* statistics,
                                      const TOperationObserver& observer)
 {
-    const pz::StringA url = http::internal::SearchUrl();
-    if (url.IsEmpty())
-        return false;
-    const pz::shared_ptr<pz::BinMem> body = http::internal::NewBody();
-    if (!body || !http::EncodeNodeDetails(mapVersion, position, value8, valueA, valueB, value32A, value32B,
-                                          interfaceLanguage, mapLanguage, body))
-        return false;
-    return http::internal::PostSearch(url, body, new http::NodeDetailsListener(observer, landmark),
-                                      static_cast<size_t>(tag), statistics) == 0;
+    return http::internal::SendSearch(
+        [&](pz::shared_ptr<pz::BinMem> body) {
+            return http::EncodeNodeDetails(mapVersion, position, value8, valueA, valueB, value32A, value32B,
+                                           interfaceLanguage, mapLanguage, body);
+        },
+        [&] { return new http::NodeDetailsListener(observer, landmark); }, static_cast<size_t>(tag), statistics);
 }
 
 // ---- http::NodeDetailsListener ------------------------------------------------------------------

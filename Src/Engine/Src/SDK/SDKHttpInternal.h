@@ -26,6 +26,19 @@ pz::StringA SearchUrl();
 int PostSearch(const pz::StringA& url, pz::shared_ptr<pz::Stream> body, pz::HttpEngineObserver* listener, size_t tag,
                qorImpl::TOffboardDataTransferStatistics* statistics);
 pz::shared_ptr<pz::BinMem> NewBody();
+// Encodes a fresh body with encode(body) and queues it with the listener make() answers. False
+// without a search URL, when encoding fails or when the pool refuses (the listener is deleted).
+template <class Encode, class Make>
+bool SendSearch(Encode encode, Make make, size_t tag, qorImpl::TOffboardDataTransferStatistics* statistics)
+{
+    const pz::StringA url = SearchUrl();
+    if (url.IsEmpty())
+        return false;
+    const pz::shared_ptr<pz::BinMem> body = NewBody();
+    if (!body || !encode(body))
+        return false;
+    return PostSearch(url, body, make(), tag, statistics) == 0;
+}
 bool EncodePosition(pz::StructEncoder& e, const pz::Vec2<int>& position);
 bool EncodeLanguages(pz::StructEncoder& e, const pz::TLanguageCode& interfaceLanguage,
                      const pz::TLanguageCode& mapLanguage);
