@@ -139,6 +139,12 @@ TEST_F(Contours, RepliesOfEachShape)
     };
     for (const auto& c : cases) {
         const Outcome got = Deliver(Reply(c.contours));
+        // Cut inside its record the reply fails, the lists untouched.
+        const std::string whole = Reply(c.contours);
+        const Outcome cut = Deliver(whole.substr(0, whole.size() - 1), {5});
+        EXPECT_EQ(cut.result, -6) << c.name;
+        EXPECT_EQ(cut.parts, std::vector<uint32_t>{5}) << c.name;
+        EXPECT_TRUE(cut.points.empty()) << c.name;
         EXPECT_EQ(got.result, c.result) << c.name;
         EXPECT_EQ(got.parts, c.parts) << c.name;
         EXPECT_EQ(got.points, c.points) << c.name;

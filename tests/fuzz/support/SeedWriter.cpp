@@ -2884,6 +2884,8 @@ void ContourAndLinkNameSeeds()
     Seed("LinkNameRecords", "names",
          std::string(1, '\x03') + WriteLinkAttributes({{"Rue \xC3\x89", "ru", true, 3, true, 1}, {"A 7", "", false, 0, false, 0}}));
     Seed("LinkNameRecords", "none", std::string(1, '\x01') + WriteLinkAttributes({}));
+    Seed("CreateUrl", "pairs",
+         std::string("https://p/?l=%%XQ_LANG_CODE%%&h=XQ_USE24HOUR\0%%XQ_LANG_CODE%%\0a \xC3\xA9\0XQ_USE24HOUR\0" "1", 81));
 }
 
 int main(int argc, char** argv)

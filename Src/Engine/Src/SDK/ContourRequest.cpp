@@ -117,6 +117,10 @@ int32 ContourListener::HttpDataReceived(const signed char* data, uint32 size)
 
 void ContourListener::HttpRequestCompleted(int32 result)
 {
+    // A reply cut inside its record holds part sizes not yet turned into ends: handed over, they
+    // would name points that never came.
+    if (result == 0 && m_Reader.IsInsideReply())
+        result = -6;
     // A reply that carries an error is a failure, though its transfer succeeded.
     if (result == 0 && m_Reader.GetError() != 0)
         result = -15;

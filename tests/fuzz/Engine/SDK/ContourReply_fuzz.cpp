@@ -1,7 +1,7 @@
 // The contour reply from outside bytes: the first byte seeds the chunk sizes, the rest is the
 // reply as the transfer thread hands it over. Decoding must end on any input; a reply decoded in
-// chunks must end as it ends whole, a successful one with the same contour, whose part ends
-// never pass its points.
+// chunks must end as it ends whole, a whole one with the same contour, whose part ends never
+// pass its points.
 #include <Engine/SDK/ContourDecoder.h>
 #include <Engine/Searching/LocationContourReader.h>
 
@@ -20,6 +20,7 @@ void Check(bool condition)
 
 struct Result {
     bool ok = true;
+    bool inside = false;
     TAlgErrors error = 0;
     pz::vector<unsigned int> parts;
     pz::vector<pz::Vec2<int>> points;
@@ -39,6 +40,7 @@ Result Read(const uint8_t* data, size_t size, uint32_t seed)
         at += n;
     }
     out.error = reader.GetError();
+    out.inside = reader.IsInsideReply();
     reader.FillResultedContourParts(out.parts);
     reader.FillResultedContourPoints(out.points);
     return out;
@@ -55,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(whole.ok == chunked.ok);
     if (!whole.ok)
         return 0;
+    Check(whole.inside == chunked.inside);
+    // A reply cut inside its record is not handed over.
+    if (whole.inside)
+        return 0;
     Check(whole.error == chunked.error);
-    Check(whole.parts == chunked.parts && whole.points.size() == chunked.points.size());
+    Check(std::equal(whole.parts.begin(), whole.parts.end(), chunked.parts.begin(), chunked.parts.end()) &&
+          whole.points.size() == chunked.points.size());
     unsigned int previous = 0;
     for (const unsigned int end : whole.parts) {
         Check(end >= previous && end <= whole.points.size());

@@ -39,6 +39,8 @@ public:
         points.insert(points.end(), m_Contour.m_Points.begin(), m_Contour.m_Points.end());
     }
     TAlgErrors GetError() const { return m_Error; }
+    // True while the bytes so far stop inside the reply's record: its contour is not whole.
+    bool IsInsideReply() const { return m_pDecoder && m_pDecoder->in_struct(); }
 
 private:
     TAlgErrors m_Error = 0;
