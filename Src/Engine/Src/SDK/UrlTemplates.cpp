@@ -35,45 +35,57 @@ template <class F> const char16_t* Once(pz::StringW& field, F fill)
     return Text(field);
 }
 
-// The placeholders that every form shares, with its prefix: "%%XQ_" or "%%Q47_".
+// The placeholders that the forms share: the provider form's, then the item and position forms'.
+enum TForm { eProviderForm = 0, eItemForm = 1 };
+const char16_t* const kAppVar[] = {u"%%XQ_APP_VAR%%", u"%%Q47_APP_VAR%%"};
+const char16_t* const kLangCode[] = {u"%%XQ_LANG_CODE%%", u"%%Q47_LANG_CODE%%"};
+const char16_t* const kScriptCode[] = {u"%%XQ_SCRIPT_CODE%%", u"%%Q47_SCRIPT_CODE%%"};
+const char16_t* const kRegionCode[] = {u"%%XQ_REGION_CODE%%", u"%%Q47_REGION_CODE%%"};
+const char16_t* const kUnitSystem[] = {u"%%XQ_UNIT_SYSTEM%%", u"%%Q47_UNIT_SYSTEM%%"};
+const char16_t* const kSdkVer[] = {u"%%XQ_SDK_VER%%", u"%%Q47_SDK_VER%%"};
+const char16_t* const kDpiX[] = {u"%%XQ_DPI_X%%", u"%%Q47_DPI_X%%"};
+const char16_t* const kDpiY[] = {u"%%XQ_DPI_Y%%", u"%%Q47_DPI_Y%%"};
+const char16_t* const kColorScheme[] = {u"%%XQ_COLOR_SCHEME%%", u"%%Q47_COLOR_SCHEME%%"};
+const char16_t* const kMapLanguage[] = {u"%%XQ_MAP_LANGUAGE%%", u"%%Q47_MAP_LANGUAGE%%"};
+const char16_t* const kIntent[] = {u"%%XQ_INTENT%%", u"%%Q47_INTENT%%"};
+// Bare, without percent signs: the templates in use write it so.
+const char16_t* const kUse24Hour[] = {u"XQ_USE24HOUR", u"Q47_USE24HOUR"};
+const char16_t* const kWindowWidth[] = {u"%%XQ_WINDOW_WIDTH%%", u"%%Q47_WINDOW_WIDTH%%"};
+const char16_t* const kWindowHeight[] = {u"%%XQ_WINDOW_HEIGHT%%", u"%%Q47_WINDOW_HEIGHT%%"};
+
 struct TPlaceholders {
     TUrlPlaceholders pairs;
-    const char* prefix;
+    TForm form;
 
-    void Add(const char* name, const pz::procedure<const char16_t*>& value)
+    void Add(const char16_t* placeholder, const pz::procedure<const char16_t*>& value)
     {
-        pz::StringA text;
-        // A name without the leading "%%" is the 24-hour placeholder, written bare.
-        if (name[0] == '!')
-            text = pz::StringA::FormatString("%s%s", prefix + 2, name + 1);
-        else
-            text = pz::StringA::FormatString("%s%s%%%%", prefix, name);
-        pairs.push_back(pz::make_pair(pz::StringW(text), value));
+        pairs.push_back(pz::make_pair(pz::StringW(placeholder), value));
     }
-    void AddText(const char* name, const pz::StringW* value)
+    void AddText(const char16_t* placeholder, const pz::StringW* value)
     {
-        Add(name, [value] { return Text(*value); });
+        Add(placeholder, [value] { return Text(*value); });
     }
     void AddSettingsHead(CPreviewUrlParameters* p)
     {
-        Add("APP_VAR", [p] { return p->GetApplicationVariant(); });
-        Add("LANG_CODE", [p] { return p->GetLanguageCode(); });
-        Add("SCRIPT_CODE", [p] { return p->GetScriptCode(); });
-        Add("REGION_CODE", [p] { return p->GetRegionCode(); });
-        Add("UNIT_SYSTEM", [p] { return p->GetUnitSystem(); });
-        Add("SDK_VER", [p] { return p->GetSdkVersion(); });
-        Add("DPI_X", [p] { return p->GetDpiX(); });
-        Add("DPI_Y", [p] { return p->GetDpiY(); });
+        pairs.reserve(17);
+        Add(kAppVar[form], [p] { return p->GetApplicationVariant(); });
+        Add(kLangCode[form], [p] { return p->GetLanguageCode(); });
+        Add(kScriptCode[form], [p] { return p->GetScriptCode(); });
+        Add(kRegionCode[form], [p] { return p->GetRegionCode(); });
+        Add(kUnitSystem[form], [p] { return p->GetUnitSystem(); });
+        Add(kSdkVer[form], [p] { return p->GetSdkVersion(); });
+        Add(kDpiX[form], [p] { return p->GetDpiX(); });
+        Add(kDpiY[form], [p] { return p->GetDpiY(); });
     }
     void AddSettingsTail(CPreviewUrlParameters* p, bool intent, const pz::StringW* width, const pz::StringW* height)
     {
-        Add("COLOR_SCHEME", [p] { return p->GetColorScheme(); });
-        Add("MAP_LANGUAGE", [p] { return p->GetMapLanguage(); });
+        Add(kColorScheme[form], [p] { return p->GetColorScheme(); });
+        Add(kMapLanguage[form], [p] { return p->GetMapLanguage(); });
         if (intent)
-            Add("INTENT", [p] { return p->GetIntent(); });
-        Add("!USE24HOUR", [p] { return p->Use24HourNotation(); });
-        AddText("WINDOW_WIDTH", width);
-        AddText("WINDOW_HEIGHT", height);
+            Add(kIntent[form], [p] { return p->GetIntent(); });
+        Add(kUse24Hour[form], [p] { return p->Use24HourNotation(); });
+        AddText(kWindowWidth[form], width);
+        AddText(kWindowHeight[form], height);
     }
 };
 
@@ -225,12 +237,12 @@ bool CUrlTemplate::PrepareUrl(pz::StringW& out, uint32 providerId, uint32 paramI
         !FormatInto(param, "%u", paramId))
         return false;
     CPreviewUrlParameters parameters;
-    TPlaceholders list{{}, "%%XQ_"};
+    TPlaceholders list{{}, eProviderForm};
     list.AddSettingsHead(&parameters);
     list.AddSettingsTail(&parameters, true, &width, &height);
-    list.AddText("PROVIDER_ID", &provider);
-    list.AddText("PARAM_ID", &param);
-    list.AddText("DESCRIPTION", &description);
+    list.AddText(u"%%XQ_PROVIDER_ID%%", &provider);
+    list.AddText(u"%%XQ_PARAM_ID%%", &param);
+    list.AddText(u"%%XQ_DESCRIPTION%%", &description);
     return CreateUrl(out, list.pairs, m_Template);
 }
 
@@ -241,10 +253,10 @@ bool CUrlTemplate::PrepareUrl(pz::StringW& out, uint64 itemId, const pz::StringW
     if (!FormatInto(id, "%lld", static_cast<long long>(itemId)) || !FormatSize(size, width, height))
         return false;
     CPreviewUrlParameters parameters;
-    TPlaceholders list{{}, "%%Q47_"};
+    TPlaceholders list{{}, eItemForm};
     list.AddSettingsHead(&parameters);
-    list.AddText("ITEM_ID", &id);
-    list.AddText("ITEM_LABEL", &label);
+    list.AddText(u"%%Q47_ITEM_ID%%", &id);
+    list.AddText(u"%%Q47_ITEM_LABEL%%", &label);
     list.AddSettingsTail(&parameters, true, &width, &height);
     return CreateUrl(out, list.pairs, m_Template);
 }
@@ -259,10 +271,10 @@ bool CUrlTemplate::PrepareUrl(pz::StringW& out, double latitude, double longitud
         !FormatSize(size, width, height))
         return false;
     CPreviewUrlParameters parameters;
-    TPlaceholders list{{}, "%%Q47_"};
+    TPlaceholders list{{}, eItemForm};
     list.AddSettingsHead(&parameters);
-    list.AddText("LATITUDE", &lat);
-    list.AddText("LONGITUDE", &lon);
+    list.AddText(u"%%Q47_LATITUDE%%", &lat);
+    list.AddText(u"%%Q47_LONGITUDE%%", &lon);
     list.AddSettingsTail(&parameters, false, &width, &height);
     return CreateUrl(out, list.pairs, m_Template);
 }
