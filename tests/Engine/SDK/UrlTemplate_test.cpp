@@ -3,10 +3,12 @@
 #include "support/PlatformFixture.h"
 #include <API/Language.h>
 #include <API/String.h>
+#include <Engine/ApiImpl/LanguageImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
 #include <Engine/ApiImpl/SdkSettingsImpl.h>
+#include <Engine/MapOverlay/SphereOverlaysMgr.h>
 #include <Engine/SDK/UrlTemplate.h>
 #include <Platform/Utils/AppVariant.h>
 #include <Platform/Utils/System.h>
@@ -163,10 +165,12 @@ TEST_F(UrlTemplatesWithSdk, SettingsValues)
     EXPECT_EQ(Utf8(p.GetMapLanguage()), "automatic");
 
     // The language's own codes.
-    qor::ILanguage* language = nullptr;
-    ASSERT_EQ(settings->GetLanguage(language), 0);
-    const std::string code = Utf8(language->GetLanguageCode().GetData());
-    language->Release();
+    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("fr-CA");
+    const qorImpl::CLanguage language(SDK::GetUILanguage());
+    const std::string code = Utf8(language.GetLanguageCode().GetData());
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(Utf8(p.GetRegionCode()), Utf8(language.GetRegionCode().GetData()));
+    EXPECT_FALSE(Utf8(p.GetRegionCode()).empty());
     EXPECT_EQ(Provider("lang=%%XQ_LANG_CODE%%&h24=XQ_USE24HOUR"), "lang=" + code + "&h24=1");
 }
 
@@ -220,6 +224,23 @@ TEST_F(UrlTemplates, UnformattedNumberLeavesTheOutput)
     }
     EXPECT_FALSE(prepared);
     EXPECT_EQ(Utf8(out), "kept");
+}
+
+TEST_F(UrlTemplates, OverlayItemPreviewCarriesItsDataAsBase64)
+{
+    CSphereOverlaysMgr::COnlineOverlayItem item;
+    item.m_PreviewTemplate = pz::StringA("https://p/%%XQ_PROVIDER_ID%%/%%XQ_PARAM_ID%%?d=%%XQ_DESCRIPTION%%&w=%%XQ_WINDOW_WIDTH%%");
+    item.m_ProviderId = 3;
+    item.m_ParamId = 9;
+    item.m_PreviewData = std::string("\xFB\xFF", 2);
+    // "+/8=" percent-encoded where the encoder escapes.
+    const std::string url = Utf8(item.GetPreviewUrl(kSize));
+    EXPECT_EQ(url.substr(0, 16), "https://p/3/9?d=");
+    EXPECT_EQ(url.substr(url.size() - 6), "&w=320");
+    const std::string data = url.substr(16, url.size() - 22);
+    pz::StringA unescaped;
+    ASSERT_TRUE(pz::StringA::UrlDecode(pz::StringA(data.c_str()), unescaped));
+    EXPECT_EQ(std::string(unescaped.GetString()), "+/8=");
 }
 
 } // namespace UrlTemplate_test

@@ -1,5 +1,6 @@
 #include <Engine/SDK/UrlTemplate.h>
 
+#include <Engine/ApiImpl/LanguageImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -110,14 +111,13 @@ void CPreviewUrlParameters::PopulateLanguageInfo()
     m_LanguageCode = pz::StringW();
     m_ScriptCode = pz::StringW();
     m_RegionCode = pz::StringW();
-    qorImpl::CSdkSettings* settings = qorImpl::SDK::GetSettings();
-    qor::ILanguage* language = nullptr;
-    if (!settings || settings->GetLanguage(language) != 0 || !language)
+    if (!qorImpl::SDK::GetSettings())
         return;
-    m_LanguageCode = pz::StringW(language->GetLanguageCode().GetData());
-    m_ScriptCode = pz::StringW(language->GetScriptCode().GetData());
-    m_RegionCode = pz::StringW(language->GetRegionCode().GetData());
-    language->Release();
+    // The settings' current language, as their GetLanguage hands it out, but kept here.
+    const qorImpl::CLanguage language(qorImpl::SDK::GetUILanguage());
+    m_LanguageCode = pz::StringW(language.GetLanguageCode().GetData());
+    m_ScriptCode = pz::StringW(language.GetScriptCode().GetData());
+    m_RegionCode = pz::StringW(language.GetRegionCode().GetData());
 }
 
 const char16_t* CPreviewUrlParameters::GetLanguageCode()
