@@ -5,6 +5,7 @@
 #include <Engine/SDK/SDKHttp.h>
 #include <Engine/Searching/LocationContourReader.h>
 #include <PayloadWriter/ContourReplyWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
 #include <Platform/IO/MemStream.h>
 
 #include <cstdint>
@@ -108,6 +109,14 @@ TEST_F(Contours, ReplyGoldenBytes)
                              "\x1A\x09\x0A\x00\x06\x00\x00\x00\x00\x00\x00\x04",
                              31);
     EXPECT_EQ(Reply({record}), golden);
+    std::string described, error;
+    ASSERT_TRUE(payloadwriter::WritePayload(R"({"record": "contour", "contours": [{"parts": [3, 4, 2],
+        "x": [10, 1, -2, 0, 0, 0, 0, 0, 0], "y": [5, 0, 3, 0, 0, 0, 0, 0, 0]}]})",
+                                            described, error))
+        << error;
+    EXPECT_EQ(described, golden);
+    EXPECT_FALSE(payloadwriter::WritePayload(R"({"record": "contour", "contours": [{"x": [2147483648]}]})", described,
+                                             error));
     const Outcome got = Deliver(golden);
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.parts, (std::vector<uint32_t>{3, 7, 9}));

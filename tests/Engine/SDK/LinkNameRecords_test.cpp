@@ -1,6 +1,7 @@
 #include "support/LinkNameDecoding.h"
 #include "support/PlatformFixture.h"
 #include <PayloadWriter/LinkNameWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -57,6 +58,13 @@ TEST_F(LinkNames, GoldenBytes)
     LinkNameRecord first{"Rue \xC3\x89", "ru", true, 3, true, 1};
     LinkNameRecord second{"A 7", "", false, 0, false, 0};
     EXPECT_EQ(payloadwriter::WriteLinkAttributes({first, second}), golden);
+    std::string described, error;
+    ASSERT_TRUE(payloadwriter::WritePayload(
+        "{\"record\": \"linknames\", \"names\": [{\"name\": \"Rue \xC3\x89\", \"second\": \"ru\", \"kind\": 3, "
+        "\"rank\": 1}, {\"name\": \"A 7\"}]}",
+        described, error))
+        << error;
+    EXPECT_EQ(described, golden);
     LinkAttributesRecord record;
     ASSERT_EQ(DecodeLinkAttributes(golden, record), pz::eDone);
     EXPECT_EQ(Names(record), (std::vector<Name>{{u"Rue \u00C9", u"ru", 3, 1}, {u"A 7", u"", 0, 255}}));
