@@ -564,5 +564,24 @@ TEST_F(SDKHttp, ContourRequestOnLoopback)
     EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x04\x42\x06\x08\x20\x10\x10\x18\x01\x04", 14));
 }
 
+TEST_F(SDKHttp, RefusedNodeDetailsAndContoursLeaveNoListener)
+{
+    HoldTheOnlyEngine(0);
+    const auto cell = pz::make_shared<int32>(1);
+    const auto landmark = pz::make_shared<qorImpl::CLandmark>();
+    EXPECT_FALSE(CSDKHttpEngine::RequestNodeDetails(3, pz::Vec2<int>(1, 2), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                                    pz::TLanguageCode(), landmark, 9, nullptr,
+                                                    Observer(nullptr, nullptr, cell)));
+    pz::vector<uint32> parts;
+    pz::vector<pz::Vec2<int>> points;
+    EXPECT_FALSE(CSDKHttpEngine::RequestContour(3, {1}, {2}, {3}, parts, points, 9, nullptr,
+                                                Observer(nullptr, nullptr, cell)));
+    // The listeners, with their copies of the observer and the landmark, are gone.
+    EXPECT_EQ(landmark.use_count(), 1);
+    EXPECT_EQ(cell.use_count(), 1);
+    EXPECT_EQ(*cell, 1);
+    ReleaseEngines();
+}
+
 } // namespace SDKHttpThreads_test
 } // namespace
