@@ -8,9 +8,11 @@
 #include "support/HttpTestServer.h"
 #include "support/OnlineServicesFixture.h"
 #include "support/SDKHttpRecorders.h"
+#include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/WorldMapDB.h>
 #include <Engine/SDK/SDKHttp.h>
+#include <PayloadWriter/ContourReplyWriter.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/Internet/HTTPConnectionPool.h>
 
@@ -51,6 +53,7 @@ protected:
         m_pOnline->m_Urls[pz::eRouting] = m_Server.Url("/r");
         m_pOnline->m_Urls[pz::eOnlineSearch] = m_Server.Url("/s");
         ASSERT_TRUE(CSDKHttpEngine::Initialize());
+        m_pDecoder = std::make_unique<qortest::SDKScopedAnyReplyDecoder>();
     }
     void TearDown() override
     {
@@ -60,6 +63,7 @@ protected:
         m_Server.Stop();
         m_pHost.reset();
         m_pRegistry.reset();
+        m_pDecoder.reset();
         ApiThreadTest::TearDown();
     }
     pz::HTTPConnectionPool& Pool() { return *pz::HTTPConnectionPool::Instance(); }
@@ -113,6 +117,7 @@ protected:
     std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
     qortest::FakeOnlineServices* m_pOnline = nullptr;
     std::unique_ptr<qortest::ScopedHttpHost> m_pHost;
+    std::unique_ptr<qortest::SDKScopedAnyReplyDecoder> m_pDecoder;
     qortest::Gate m_Gate;
     qortest::HttpTestServer m_Server;
     qortest::EndingHttpObserver m_Held;
@@ -283,7 +288,7 @@ TEST_F(SDKHttp, CancelsMatchTypeAndTag)
                                 pz::procedure<void>([failure] { ++*failure; }), cells[i]);
         ASSERT_TRUE(CSDKHttpEngine::RequestCountryAndStateDetails(
             1, pz::StringW(u"X"), pz::Vec2<int>(0, 0), true, pz::TLanguageCode(), pz::TLanguageCode(),
-            pz::shared_ptr<qorImpl::CLandmark>(), reinterpret_cast<size_t>(routes[i].get()), nullptr, observer));
+            pz::make_shared<qorImpl::CLandmark>(), reinterpret_cast<size_t>(routes[i].get()), nullptr, observer));
     }
     const auto chunks = [&](int i) {
         std::lock_guard<std::mutex> lock(journals[i]->m_Mutex);
@@ -419,8 +424,8 @@ TEST_F(SDKHttp, OperationObserverStoresThenPostsToTheApiThread)
         const Observer observer(c.withOk ? ok : pz::procedure<void>(), c.withFailed ? failed : pz::procedure<void>(),
                                 cell);
         // A copy shares the cell and the procedures.
-        http::NodeDetailsListener listener{Observer(observer), pz::shared_ptr<qorImpl::CLandmark>()};
-        std::thread transfer([&] { listener.HttpRequestCompleted(c.result); });
+        const Observer copy(observer);
+        std::thread transfer([&] { copy.Complete(c.result); });
         transfer.join();
         if (cell) {
             EXPECT_EQ(*cell, c.result) << "written on the transfer thread";
@@ -497,12 +502,12 @@ TEST_F(SDKHttp, CountryAndStateRequestOnLoopback)
 {
     m_Server.Reply("/s/search_maps7", 200, "reply", {}, "application/octet-stream");
     auto result = pz::make_shared<int32>(1);
+    const auto landmark = pz::make_shared<qorImpl::CLandmark>();
     std::atomic<int> successes{0};
     Observer observer(pz::procedure<void>([&successes] { ++successes; }), pz::procedure<void>(), result);
     ASSERT_TRUE(CSDKHttpEngine::RequestCountryAndStateDetails(3, pz::StringW(u"Ohio"), pz::Vec2<int>(1, -2), false,
                                                               pz::TLanguageCode(), pz::TLanguageCode(),
-                                                              pz::shared_ptr<qorImpl::CLandmark>(), 9, nullptr,
-                                                              observer));
+                                                              landmark, 9, nullptr, observer));
     // The cell is read only after the posted procedure ran here: the post orders the transfer
     // thread's write before this read.
     ASSERT_TRUE(qortest::Eventually([&] {
@@ -514,6 +519,68 @@ TEST_F(SDKHttp, CountryAndStateRequestOnLoopback)
     EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x09\x20\x01\x28\xFE\xFF\xFF\xFF\x0F\x32\x04"
                                                 "Ohio\x58\x02\x04",
                                                 22));
+    EXPECT_EQ(std::string(pz::StringA(landmark->GetName()).GetString()), "reply");
+}
+
+TEST_F(SDKHttp, NodeDetailsRequestOnLoopback)
+{
+    m_Server.Reply("/s/search_maps7", 200, "Museum", {}, "application/octet-stream");
+    const auto result = pz::make_shared<int32>(1);
+    const auto landmark = pz::make_shared<qorImpl::CLandmark>();
+    std::atomic<int> successes{0};
+    const Observer observer(pz::procedure<void>([&successes] { ++successes; }), pz::procedure<void>(), result);
+    ASSERT_TRUE(CSDKHttpEngine::RequestNodeDetails(3, pz::Vec2<int>(1, -2), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                                   pz::TLanguageCode(), landmark, 9, nullptr, observer));
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return successes.load() > 0;
+    }));
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(std::string(pz::StringA(landmark->GetName()).GetString()), "Museum");
+    EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x08\x20\x01\x28\xFE\xFF\xFF\xFF\x0F"
+                                                "\x60\x01\x68\x02\x70\x03\x78\x04\x80\x01\x05\x88\x01\x06\x04",
+                                                28));
+}
+
+TEST_F(SDKHttp, ContourRequestOnLoopback)
+{
+    payloadwriter::ContourReply reply;
+    reply.contours = {{{2}, {10, 1}, {5, -1}}};
+    m_Server.Reply("/s/search_maps7", 200, payloadwriter::WriteContourReply(reply), {}, "application/octet-stream");
+    const auto result = pz::make_shared<int32>(1);
+    std::atomic<int> successes{0};
+    const Observer observer(pz::procedure<void>([&successes] { ++successes; }), pz::procedure<void>(), result);
+    pz::vector<uint32> parts{4};
+    pz::vector<pz::Vec2<int>> points;
+    ASSERT_TRUE(CSDKHttpEngine::RequestContour(3, {0x10}, {0x20}, {1}, parts, points, 9, nullptr, observer));
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return successes.load() > 0;
+    }));
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(std::vector<uint32>(parts.begin(), parts.end()), (std::vector<uint32>{4, 6}));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1], pz::Vec2<int>(11, 4));
+    EXPECT_EQ(m_Server.Last().body, std::string("\x03\x10\x03\x18\x04\x42\x06\x08\x20\x10\x10\x18\x01\x04", 14));
+}
+
+TEST_F(SDKHttp, RefusedNodeDetailsAndContoursLeaveNoListener)
+{
+    HoldTheOnlyEngine(0);
+    const auto cell = pz::make_shared<int32>(1);
+    const auto landmark = pz::make_shared<qorImpl::CLandmark>();
+    EXPECT_FALSE(CSDKHttpEngine::RequestNodeDetails(3, pz::Vec2<int>(1, 2), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                                    pz::TLanguageCode(), landmark, 9, nullptr,
+                                                    Observer(nullptr, nullptr, cell)));
+    pz::vector<uint32> parts;
+    pz::vector<pz::Vec2<int>> points;
+    EXPECT_FALSE(CSDKHttpEngine::RequestContour(3, {1}, {2}, {3}, parts, points, 9, nullptr,
+                                                Observer(nullptr, nullptr, cell)));
+    // The listeners, with their copies of the observer and the landmark, are gone.
+    EXPECT_EQ(landmark.use_count(), 1);
+    EXPECT_EQ(cell.use_count(), 1);
+    EXPECT_EQ(*cell, 1);
+    ReleaseEngines();
 }
 
 } // namespace SDKHttpThreads_test

@@ -61,6 +61,8 @@
 #include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServiceDataWriter.h>
 #include <PayloadWriter/ServicesListWriter.h>
+#include <PayloadWriter/ContourReplyWriter.h>
+#include <PayloadWriter/LinkNameWriter.h>
 #include <PayloadWriter/MapTileWriter.h>
 #include <PayloadWriter/ElevationTileWriter.h>
 #include <PayloadWriter/ForeignTileWriter.h>
@@ -3046,6 +3048,27 @@ void ProtoStringsSeeds()
     Seed("ProtoStrings", "cycle", resourcewriter::WriteTranslations(cycle));
 }
 
+// Contour replies (a chunking byte first): parts over their points, two records, an error,
+// unequal coordinate counts; link-attributes records with full, partial and no names.
+void ContourAndLinkNameSeeds()
+{
+    using namespace payloadwriter;
+    ContourReply reply;
+    reply.contours = {{{3, 4, 2}, {10, 1, -2, 0, 0, 0, 0, 0, 0}, {5, 0, 3, 0, 0, 0, 0, 0, 0}}, {{1}, {7}, {7}}};
+    Seed("ContourReply", "two", std::string(1, '\x05') + WriteContourReply(reply));
+    reply.hasError = true;
+    reply.error = 7;
+    Seed("ContourReply", "error", std::string(1, '\x02') + WriteContourReply(reply));
+    ContourReply unequal;
+    unequal.contours = {{{2}, {1, 2}, {1}}};
+    Seed("ContourReply", "unequal", std::string(1, '\x01') + WriteContourReply(unequal));
+    Seed("LinkNameRecords", "names",
+         std::string(1, '\x03') + WriteLinkAttributes({{"Rue \xC3\x89", "ru", true, 3, true, 1}, {"A 7", "", false, 0, false, 0}}));
+    Seed("LinkNameRecords", "none", std::string(1, '\x01') + WriteLinkAttributes({}));
+    Seed("CreateUrl", "pairs",
+         std::string("https://p/?l=%%XQ_LANG_CODE%%&h=XQ_USE24HOUR\0%%XQ_LANG_CODE%%\0a \xC3\xA9\0XQ_USE24HOUR\0" "1", 81));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -3088,6 +3111,7 @@ int main(int argc, char** argv)
     DelayedMapUpdateSeeds();
     TokenAudienceSeeds();
     MonitorTextSeeds();
+    ContourAndLinkNameSeeds();
     StructValueListSeeds();
     DBReaderSeeds();
     DiskCacheSeeds();

@@ -2,6 +2,7 @@
 #include <PayloadWriter/PayloadDescription.h>
 #include <PayloadWriter/StampRecordWriter.h>
 #include "ProviderInfoDescription.h"
+#include "ReplyRecordsDescription.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -52,6 +53,10 @@ bool WritePayload(const std::string& json, std::string& bytes, std::string& erro
         return WriteProviderInfoPayload(o, bytes, error);
     if (record == QLatin1String("overlaytile"))
         return WriteOverlayTileDescription(o, bytes, error);
+    if (record == QLatin1String("contour"))
+        return WriteContourDescription(o, bytes, error);
+    if (record == QLatin1String("linknames"))
+        return WriteLinkNamesDescription(o, bytes, error);
     error = "unknown record \"" + record.toStdString() + "\"";
     return false;
 }

@@ -1,5 +1,7 @@
 #include <Engine/SDK/SDKHttp.h>
 
+#include "SDKHttpInternal.h"
+
 #include <DBReader/MapDBReader.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -147,6 +149,26 @@ bool EncodeArea(pz::StructEncoder& e, const TSearchInput::ISearchArea* area)
 
 } // namespace
 
+namespace http {
+namespace internal {
+
+pz::StringA SearchUrl() { return ServiceUrl(pz::eOnlineSearch, pz::SEARCH_REQ_URL); }
+int PostSearch(const pz::StringA& url, pz::shared_ptr<pz::Stream> body, pz::HttpEngineObserver* listener, size_t tag,
+               qorImpl::TOffboardDataTransferStatistics* statistics)
+{
+    return Post(url, body, listener, CSDKHttpEngine::kSearchRequestType, tag, statistics, 0);
+}
+pz::shared_ptr<pz::BinMem> NewBody() { return ::NewBody(); }
+bool EncodePosition(pz::StructEncoder& e, const pz::Vec2<int>& position) { return ::EncodePosition(e, position); }
+bool EncodeLanguages(pz::StructEncoder& e, const pz::TLanguageCode& interfaceLanguage,
+                     const pz::TLanguageCode& mapLanguage)
+{
+    return ::EncodeLanguages(e, interfaceLanguage, mapLanguage);
+}
+
+} // namespace internal
+} // namespace http
+
 // ---- CSDKHttpEngine -----------------------------------------------------------------------------
 
 bool CSDKHttpEngine::Initialize()
@@ -266,8 +288,6 @@ void SearchListener::HttpRequestCompleted(int32 result)
     else
         m_pSearch->OnlineSearchError(result);
 }
-
-int32 NodeDetailsListener::HttpDataReceived(const signed char*, uint32) { return 0; }
 
 // ---- Search-service bodies ----------------------------------------------------------------------
 

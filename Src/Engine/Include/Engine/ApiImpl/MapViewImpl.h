@@ -73,6 +73,9 @@ public:
         return 0;
     }
 
+    // Whether the view shows its day style (views start with it).
+    virtual bool IsDayStyle() const { return true; }
+
     // The view's GPU text renderer; null while the view has no screen.
     virtual renderer::IFontRenderer* GetFontRenderer() const { return nullptr; }
 

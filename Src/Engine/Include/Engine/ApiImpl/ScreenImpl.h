@@ -20,8 +20,11 @@ public:
     virtual ~CScreen() = default;
     // Renders the screens that have a frame pending.
     static void RenderPendingScreens() {}
-    // Null while no screen exists.
-    static CScreen* GetPrimaryScreen() { return nullptr; }
+    // Null while no screen exists, unless one is named.
+    static CScreen* GetPrimaryScreen() { return m_pPrimaryScreen; }
+    static inline CScreen* m_pPrimaryScreen = nullptr;
+    // The screen's density in dots per inch.
+    virtual int GetDPI() const { return 96; }
     // The first map view made on a screen: none until the screens land, unless one is named.
     static CMapView* GetPrimaryMapView() { return m_pPrimaryMapView; }
     static inline CMapView* m_pPrimaryMapView = nullptr;

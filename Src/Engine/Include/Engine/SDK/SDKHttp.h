@@ -10,6 +10,8 @@
 //   country/state,  0x6000000  caller's tag          search base "/search_maps7"  pool default
 //   node details, contours
 #include <Engine/Navigation/RouteSys.h>
+#include <Engine/SDK/NodeDetailsReader.h>
+#include <Engine/Searching/LocationContourReader.h>
 #include <Engine/Searching/AtomicSearchObj.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/IO/MemStream.h>
@@ -96,8 +98,7 @@ public:
 
     // The requests with an operation observer. True when queued; the reply fills landmark (or
     // the output arrays) and the completion reaches observer. A sender, while set, stands in for
-    // the request (the host's or a test's, as with Initialize); node details and contours send
-    // nothing without one yet.
+    // the request (the host's or a test's, as with Initialize).
     using TNodeDetailsSender =
         std::function<bool(const uint32& mapVersion, const pz::Vec2<int>& position, const uint8& type,
                            const uint16& category, const uint16& subcategory, const uint32& tileId,
@@ -124,9 +125,11 @@ public:
                                    uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
                                    TOperationObserver observer)
     {
-        const TNodeDetailsSender send = Hook(Senders().nodeDetails);
-        return send && send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
-                            mapLanguage, landmark, tag, statistics, observer);
+        if (const TNodeDetailsSender send = Hook(Senders().nodeDetails))
+            return send(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
+                        mapLanguage, landmark, tag, statistics, observer);
+        return SendNodeDetails(mapVersion, position, type, category, subcategory, tileId, nameRef, interfaceLanguage,
+                               mapLanguage, landmark, tag, statistics, observer);
     }
     // Interface language first, map language second.
     static bool RequestCountryAndStateDetails(const uint32& mapVersion, const pz::StringW& name,
@@ -141,8 +144,9 @@ public:
                                pz::vector<pz::Vec2<int>>& outPoints, uint64 tag,
                                qorImpl::TOffboardDataTransferStatistics* statistics, TOperationObserver observer)
     {
-        const TContourSender send = Hook(Senders().contour);
-        return send && send(mapVersion, ids1, ids2, kinds, outParts, outPoints, tag, statistics, observer);
+        if (const TContourSender send = Hook(Senders().contour))
+            return send(mapVersion, ids1, ids2, kinds, outParts, outPoints, tag, statistics, observer);
+        return SendContour(mapVersion, ids1, ids2, kinds, outParts, outPoints, tag, statistics, observer);
     }
     static void SetNodeDetailsSender(const TNodeDetailsSender& send) { SetHook(Senders().nodeDetails, send); }
     static void SetCountryAndStateSender(const TCountryAndStateSender& send)
@@ -153,6 +157,20 @@ public:
     static void RemoveSenders() { SetHook(Senders(), TSenders()); }
 
 private:
+    // The node-details request itself: false without a search URL or when the pool refuses it.
+    static bool SendNodeDetails(const uint32& mapVersion, const pz::Vec2<int>& position, const uint8& value8,
+                                const uint16& valueA, const uint16& valueB, const uint32& value32A,
+                                const uint32& value32B, const pz::TLanguageCode& interfaceLanguage,
+                                const pz::TLanguageCode& mapLanguage, pz::shared_ptr<qorImpl::CLandmark> landmark,
+                                uint64 tag, qorImpl::TOffboardDataTransferStatistics* statistics,
+                                const TOperationObserver& observer);
+    // The contour request itself: false without a search URL, for short lists or when the pool
+    // refuses it.
+    static bool SendContour(const uint32& mapVersion, const pz::vector<uint32>& first,
+                            const pz::vector<uint32>& second, const pz::vector<uint8>& flags,
+                            pz::vector<uint32>& parts, pz::vector<pz::Vec2<int>>& points, uint64 tag,
+                            qorImpl::TOffboardDataTransferStatistics* statistics, const TOperationObserver& observer);
+
     // The hooks may change while requests run on other threads: they are set, and copied before
     // a call, under this lock (a call runs outside it, so a hook may itself send or set).
     static std::mutex& HookLock()
@@ -230,28 +248,63 @@ private:
     CAtomicSearchObj* m_pSearch;
 };
 
+// What the listeners of the requests with an operation observer share: the observer, no header
+// handling and no retry on another URL.
+class OperationListener : public pz::HttpEngineObserver {
+public:
+    explicit OperationListener(const CSDKHttpEngine::TOperationObserver& observer) : m_Observer(observer) {}
+    ~OperationListener() override = default;
+
+    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
+    int32 TranslateStatusCodeToError(int32 status) const override { return TranslateStatus(status); }
+    bool AllowRetry(const char*, int32) const override { return false; }
+
+protected:
+    CSDKHttpEngine::TOperationObserver m_Observer;
+};
+
 // The listener of a node-details or country-and-state request: the reply fills the landmark,
-// the completion reaches the observer on the API thread. Not retried on another URL.
-class NodeDetailsListener : public pz::HttpEngineObserver {
+// the completion reaches the observer on the API thread.
+class NodeDetailsListener : public OperationListener {
 public:
     NodeDetailsListener(const CSDKHttpEngine::TOperationObserver& observer,
                         pz::shared_ptr<qorImpl::CLandmark> landmark)
-        : m_Observer(observer), m_pLandmark(landmark)
+        : OperationListener(observer), m_pLandmark(landmark)
     {
     }
     ~NodeDetailsListener() override = default;
 
-    void HttpHeaderReceived(const pz::HttpEngineHeader&) override {}
-    // The reply's reader is not built yet: the bytes are taken and dropped.
+    // -6 when the reader refuses the chunk.
     int32 HttpDataReceived(const signed char* data, uint32 size) override;
-    // Stores the result in the observer's cell and posts its procedure.
-    void HttpRequestCompleted(int32 result) override { m_Observer.Complete(result); }
-    int32 TranslateStatusCodeToError(int32 status) const override { return TranslateStatus(status); }
-    bool AllowRetry(const char*, int32) const override { return false; }
+    // On success fills the landmark from the reply's first record (-15 without a landmark, a
+    // record, or with a reply error); then stores the result and posts its procedure.
+    void HttpRequestCompleted(int32 result) override;
 
 private:
-    CSDKHttpEngine::TOperationObserver m_Observer;
     pz::shared_ptr<qorImpl::CLandmark> m_pLandmark;
+    CNodeDetailsReader m_Reader;
+};
+
+// The listener of a contour request: on success the reply's parts and points are appended to
+// the caller's lists (which must outlive the request), then the observer hears the result.
+class ContourListener : public OperationListener {
+public:
+    ContourListener(const CSDKHttpEngine::TOperationObserver& observer, pz::vector<uint32>& parts,
+                    pz::vector<pz::Vec2<int>>& points)
+        : OperationListener(observer), m_Parts(parts), m_Points(points)
+    {
+    }
+    ~ContourListener() override = default;
+
+    // -6 when the reader refuses the chunk.
+    int32 HttpDataReceived(const signed char* data, uint32 size) override;
+    // A reply that reports an error completes with -15; the caller's lists change only on 0.
+    void HttpRequestCompleted(int32 result) override;
+
+private:
+    pz::vector<uint32>& m_Parts;
+    pz::vector<pz::Vec2<int>>& m_Points;
+    CLocationContourReader m_Reader;
 };
 
 // The bodies of the search-service requests and their sending.

@@ -1,0 +1,134 @@
+#include <Engine/SDK/ContourDecoder.h>
+#include <Engine/SDK/SDKHttp.h>
+
+#include "SDKHttpInternal.h"
+
+#include <Platform/IO/MemStream.h>
+#include <Platform/Serialization/StructDecoder.h>
+#include <Platform/Serialization/StructEncoder.h>
+
+namespace {
+
+constexpr uint32 kContourKind = 4;
+
+} // namespace
+
+// ---- TContourDecoder ----------------------------------------------------------------------------
+
+bool TContourDecoder::begin(bool&)
+{
+    m_pContour->m_Parts.clear();
+    m_pContour->m_Points.clear();
+    *m_pError = 0;
+    if (!m_MapContour) {
+        TContourDecoder* self = this;
+        m_MapContour = [self](pz::StructDecoder& d, TContour& c) { return self->mapContour(d, c); };
+        m_EndContour = [self](TContour& c) { return self->endContour(c); };
+    }
+    return true;
+}
+
+bool TContourDecoder::map(pz::StructDecoder& d)
+{
+    return d.add(1, pz::StructDecoder::PCastVal<uint32, TAlgErrors>(*m_pError)) &&
+           d.add_struct<TContour>(5, *m_pContour, m_MapContour, m_EndContour);
+}
+
+bool TContourDecoder::mapContour(pz::StructDecoder& d, TContour& contour)
+{
+    // A later record's differences must not run on from an earlier one's.
+    m_X.clear();
+    m_Y.clear();
+    m_nFirstPart = contour.m_Parts.size();
+    return d.add_array(1, contour.m_Parts) && d.add_array(2, m_X) && d.add_array(3, m_Y);
+}
+
+bool TContourDecoder::endContour(TContour& contour)
+{
+    if (m_X.size() != m_Y.size())
+        return false;
+    const size_t firstPoint = contour.m_Points.size();
+    const uint64 lastPoint = firstPoint + m_X.size();
+    // Ends that overflow or reach past the points would hand readers points that do not exist:
+    // checked before anything changes.
+    uint64 end = firstPoint;
+    for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
+        end += contour.m_Parts[k];
+        if (end > lastPoint)
+            return false;
+    }
+    end = firstPoint;
+    for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
+        end += contour.m_Parts[k];
+        contour.m_Parts[k] = static_cast<unsigned int>(end);
+    }
+    contour.m_Points.resize(static_cast<size_t>(lastPoint));
+    // Unsigned sums: the coordinates wrap in 32 bits as the sender's differences do.
+    uint32 x = 0;
+    uint32 y = 0;
+    for (size_t i = 0; i < m_X.size(); ++i) {
+        x = i == 0 ? static_cast<uint32>(m_X[i]) : x + static_cast<uint32>(m_X[i]);
+        y = i == 0 ? static_cast<uint32>(m_Y[i]) : y + static_cast<uint32>(m_Y[i]);
+        contour.m_Points[firstPoint + i] = pz::Vec2<int>(static_cast<int>(x), static_cast<int>(y));
+    }
+    return true;
+}
+
+// ---- The request --------------------------------------------------------------------------------
+
+bool http::EncodeContour(uint32 mapVersion, const pz::vector<uint32>& first, const pz::vector<uint32>& second,
+                         const pz::vector<uint8>& flags, pz::shared_ptr<pz::BinMem> out)
+{
+    if (second.size() < first.size() || flags.size() < first.size())
+        return false;
+    pz::StructEncoder e(out);
+    if (!e.begin() || !e.encode(2, mapVersion) || !e.encode(3, kContourKind))
+        return false;
+    // One child for every item: begin empties it and keeps its memory.
+    pz::StructEncoder child{pz::shared_ptr<pz::Stream>()};
+    child.m_parent = &e;
+    child.m_field = 8;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (!child.begin() || !child.encode(1, second[i]) || !child.encode(2, first[i]) ||
+            !child.encode(3, static_cast<uint32>(flags[i])) || !child.end())
+            return false;
+    return e.end();
+}
+
+bool CSDKHttpEngine::SendContour(const uint32& mapVersion, const pz::vector<uint32>& first,
+                                 const pz::vector<uint32>& second, const pz::vector<uint8>& flags,
+                                 pz::vector<uint32>& parts, pz::vector<pz::Vec2<int>>& points, uint64 tag,
+                                 qorImpl::TOffboardDataTransferStatistics* statistics,
+                                 const TOperationObserver& observer)
+{
+    return http::internal::SendSearch(
+        [&](pz::shared_ptr<pz::BinMem> body) { return http::EncodeContour(mapVersion, first, second, flags, body); },
+        [&] { return new http::ContourListener(observer, parts, points); }, static_cast<size_t>(tag), statistics);
+}
+
+// ---- http::ContourListener ----------------------------------------------------------------------
+
+namespace http {
+
+int32 ContourListener::HttpDataReceived(const signed char* data, uint32 size)
+{
+    return m_Reader.Load(reinterpret_cast<const unsigned char*>(data), size) ? 0 : -6;
+}
+
+void ContourListener::HttpRequestCompleted(int32 result)
+{
+    // A reply cut inside its record holds part sizes not yet turned into ends: handed over, they
+    // would name points that never came.
+    if (result == 0 && m_Reader.IsInsideReply())
+        result = -6;
+    // A reply that carries an error is a failure, though its transfer succeeded.
+    if (result == 0 && m_Reader.GetError() != 0)
+        result = -15;
+    if (result == 0) {
+        m_Reader.FillResultedContourParts(m_Parts);
+        m_Reader.FillResultedContourPoints(m_Points);
+    }
+    m_Observer.Complete(result);
+}
+
+} // namespace http

@@ -1,0 +1,207 @@
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+#include "support/SDKHttpRecorders.h"
+#include <Engine/SDK/ContourDecoder.h>
+#include <Engine/SDK/SDKHttp.h>
+#include <Engine/Searching/LocationContourReader.h>
+#include <PayloadWriter/ContourReplyWriter.h>
+#include <PayloadWriter/PayloadDescription.h>
+#include <Platform/IO/MemStream.h>
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+namespace ContourRequest_test {
+
+using Observer = CSDKHttpEngine::TOperationObserver;
+using payloadwriter::ContourRecord;
+using payloadwriter::ContourReply;
+using qortest::SDKBytes;
+
+class Contours : public qortest::PlatformTest {};
+
+using Points = std::vector<std::pair<int, int>>;
+
+std::vector<uint32_t> PartsOf(const pz::vector<uint32>& parts) { return std::vector<uint32_t>(parts.begin(), parts.end()); }
+
+Points PointsOf(const pz::vector<pz::Vec2<int>>& points)
+{
+    Points out;
+    for (const pz::Vec2<int>& p : points)
+        out.emplace_back(p.x, p.y);
+    return out;
+}
+
+// The outcome of one reply through the listener: its result and what the caller's lists hold.
+struct Outcome {
+    int32 result;
+    std::vector<uint32_t> parts;
+    Points points;
+};
+
+// The reply fed to a listener in chunks of chunkSize bytes, then the transfer's completion.
+Outcome Deliver(const std::string& reply, pz::vector<uint32> parts = {}, pz::vector<pz::Vec2<int>> points = {},
+                size_t chunkSize = 0)
+{
+    const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);
+    http::ContourListener listener(Observer(nullptr, nullptr, cell), parts, points);
+    EXPECT_FALSE(listener.AllowRetry("", 0));
+    int32 transfer = 0;
+    const size_t step = chunkSize ? chunkSize : reply.size();
+    for (size_t at = 0; at < reply.size() && transfer == 0; at += step) {
+        const std::string chunk = reply.substr(at, step);
+        transfer = listener.HttpDataReceived(reinterpret_cast<const signed char*>(chunk.data()),
+                                             static_cast<uint32>(chunk.size()));
+    }
+    listener.HttpRequestCompleted(transfer);
+    return {*cell, PartsOf(parts), PointsOf(points)};
+}
+
+std::string Reply(const std::vector<ContourRecord>& contours)
+{
+    ContourReply reply;
+    reply.contours = contours;
+    return payloadwriter::WriteContourReply(reply);
+}
+
+TEST_F(Contours, BodyGoldenBytes)
+{
+    const pz::shared_ptr<pz::BinMem> out = pz::make_shared<pz::BinMem>(0);
+    ASSERT_TRUE(http::EncodeContour(7, {0x10, 0x20}, {1, 300}, {5, 5, 9}, out));
+    EXPECT_EQ(SDKBytes(*out), std::string("\x03\x10\x07\x18\x04"
+                                          "\x42\x06\x08\x01\x10\x10\x18\x05"
+                                          "\x42\x07\x08\xAC\x02\x10\x20\x18\x05\x04",
+                                          23));
+    const pz::shared_ptr<pz::BinMem> empty = pz::make_shared<pz::BinMem>(0);
+    ASSERT_TRUE(http::EncodeContour(7, {}, {}, {}, empty));
+    EXPECT_EQ(SDKBytes(*empty), std::string("\x03\x10\x07\x18\x04\x04", 6));
+}
+
+TEST_F(Contours, ShortListsOrNoUrlSendNothing)
+{
+    const struct {
+        pz::vector<uint32> second;
+        pz::vector<uint8> flags;
+    } shortLists[] = {{{1}, {1, 1}}, {{1, 1}, {1}}};
+    for (const auto& c : shortLists) {
+        const pz::shared_ptr<pz::BinMem> out = pz::make_shared<pz::BinMem>(0);
+        EXPECT_FALSE(http::EncodeContour(7, {1, 2}, c.second, c.flags, out));
+    }
+    qortest::ScopedCaptureLog log;
+    pz::vector<uint32> parts;
+    pz::vector<pz::Vec2<int>> points;
+    const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);
+    EXPECT_FALSE(CSDKHttpEngine::RequestContour(7, {1}, {1}, {1}, parts, points, 1, nullptr,
+                                                Observer(nullptr, nullptr, cell)));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(*cell, 99);
+}
+
+TEST_F(Contours, ReplyGoldenBytes)
+{
+    // Parts 3, 4, 2 over nine points; the points' changes x 10, 1, -2 ... and y 5, 0, 3 ...
+    const ContourRecord record{{3, 4, 2}, {10, 1, -2, 0, 0, 0, 0, 0, 0}, {5, 0, 3, 0, 0, 0, 0, 0, 0}};
+    const std::string golden("\x03\x2A\x1B\x0A\x03\x03\x04\x02\x12\x09\x14\x02\x03\x00\x00\x00\x00\x00\x00"
+                             "\x1A\x09\x0A\x00\x06\x00\x00\x00\x00\x00\x00\x04",
+                             31);
+    EXPECT_EQ(Reply({record}), golden);
+    std::string described, error;
+    ASSERT_TRUE(payloadwriter::WritePayload(R"({"record": "contour", "contours": [{"parts": [3, 4, 2],
+        "x": [10, 1, -2, 0, 0, 0, 0, 0, 0], "y": [5, 0, 3, 0, 0, 0, 0, 0, 0]}]})",
+                                            described, error))
+        << error;
+    EXPECT_EQ(described, golden);
+    EXPECT_FALSE(payloadwriter::WritePayload(R"({"record": "contour", "contours": [{"x": [2147483648]}]})", described,
+                                             error));
+    const Outcome got = Deliver(golden);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.parts, (std::vector<uint32_t>{3, 7, 9}));
+    EXPECT_EQ(got.points, (Points{{10, 5}, {11, 5}, {9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}, {9, 8}}));
+    // Byte by byte the decoding resumes to the same contour.
+    const Outcome chunked = Deliver(golden, {}, {}, 1);
+    EXPECT_EQ(chunked.parts, got.parts);
+    EXPECT_EQ(chunked.points, got.points);
+}
+
+TEST_F(Contours, RepliesOfEachShape)
+{
+    const ContourRecord three{{3}, {10, 1, -2}, {5, 0, 3}};
+    const struct {
+        const char* name;
+        std::vector<ContourRecord> contours;
+        int32 result;
+        std::vector<uint32_t> parts;
+        Points points;
+    } cases[] = {
+        {"one part", {three}, 0, {3}, {{10, 5}, {11, 5}, {9, 8}}},
+        {"no contour record", {}, 0, {}, {}},
+        {"32-bit wrap", {{{2}, {INT32_MAX, 1}, {INT32_MIN, -1}}}, 0, {2}, {{INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}}},
+        // Each record starts its own differences; its ends follow the earlier record's.
+        {"two records", {{{2}, {1, 1}, {0, 0}}, {{1}, {5}, {5}}}, 0, {2, 3}, {{1, 0}, {2, 0}, {5, 5}}},
+        {"unequal x and y", {{{3}, {10, 1, -2}, {5, 0}}}, -6, {}, {}},
+        {"ends past the points", {{{2, 2}, {1, 2, 3}, {1, 2, 3}}}, -6, {}, {}},
+        {"ends overflow", {{{0xFFFFFFFFu, 2}, {1, 2}, {1, 2}}}, -6, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const Outcome got = Deliver(Reply(c.contours));
+        // Cut inside its record the reply fails, the lists untouched.
+        const std::string whole = Reply(c.contours);
+        const Outcome cut = Deliver(whole.substr(0, whole.size() - 1), {5});
+        EXPECT_EQ(cut.result, -6) << c.name;
+        EXPECT_EQ(cut.parts, std::vector<uint32_t>{5}) << c.name;
+        EXPECT_TRUE(cut.points.empty()) << c.name;
+        EXPECT_EQ(got.result, c.result) << c.name;
+        EXPECT_EQ(got.parts, c.parts) << c.name;
+        EXPECT_EQ(got.points, c.points) << c.name;
+    }
+}
+
+TEST_F(Contours, ReplyErrorIsAFailure)
+{
+    ContourReply reply;
+    reply.hasError = true;
+    reply.error = 7;
+    reply.contours = {{{1}, {4}, {4}}};
+    const Outcome got = Deliver(payloadwriter::WriteContourReply(reply), {5}, {pz::Vec2<int>(0, 0)});
+    EXPECT_EQ(got.result, -15);
+    EXPECT_EQ(got.parts, std::vector<uint32_t>{5}) << "the caller's lists stay as they were";
+    EXPECT_EQ(got.points.size(), 1u);
+    reply.error = 0;
+    EXPECT_EQ(Deliver(payloadwriter::WriteContourReply(reply)).result, 0);
+}
+
+TEST_F(Contours, LaterRepliesContinueTheCallersEnds)
+{
+    const Outcome got = Deliver(Reply({{{2, 1}, {1, 1, 1}, {0, 0, 0}}}), {5}, {pz::Vec2<int>(9, 9)});
+    EXPECT_EQ(got.parts, (std::vector<uint32_t>{5, 7, 8}));
+    EXPECT_EQ(got.points, (Points{{9, 9}, {1, 0}, {2, 0}, {3, 0}}));
+    // An HTTP failure leaves the lists untouched.
+    pz::vector<uint32> parts{5};
+    pz::vector<pz::Vec2<int>> points;
+    const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);
+    http::ContourListener listener(Observer(nullptr, nullptr, cell), parts, points);
+    const std::string reply = Reply({{{1}, {1}, {1}}});
+    ASSERT_EQ(listener.HttpDataReceived(reinterpret_cast<const signed char*>(reply.data()),
+                                        static_cast<uint32>(reply.size())),
+              0);
+    listener.HttpRequestCompleted(-3);
+    EXPECT_EQ(*cell, -3);
+    EXPECT_EQ(PartsOf(parts), std::vector<uint32_t>{5});
+    EXPECT_TRUE(points.empty());
+}
+
+TEST_F(Contours, UndecodableChunkIsLogged)
+{
+    qortest::ScopedCaptureLog log;
+    CLocationContourReader reader;
+    const unsigned char notARecord[] = {0x08, 0x01};
+    EXPECT_FALSE(reader.Load(notARecord, sizeof notARecord));
+    EXPECT_EQ(log.Matching("<Search><CLocationContourReader::Load> Err decoding contour request !!!").size(), 1u);
+}
+
+} // namespace ContourRequest_test
+} // namespace

@@ -1,0 +1,214 @@
+#include "support/CaptureLog.h"
+#include "support/PlatformFixture.h"
+#include "support/SDKHttpRecorders.h"
+#include <Engine/ApiImpl/LandmarkImpl.h>
+#include <Engine/SDK/NodeDetailsReader.h>
+#include <Engine/SDK/SDKHttp.h>
+#include <Platform/IO/MemStream.h>
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+namespace NodeDetailsRequest_test {
+
+using Observer = CSDKHttpEngine::TOperationObserver;
+using qortest::SDKBytes;
+
+// A decoder that takes chunks as the test scripts them: "R<name>" appends a result record named
+// so at (1, 2), "E" reports error 7, "H" sets hint 5, "F" finishes the reply, "!" is rejected.
+class ScriptedDecoder : public TSearchDecoder {
+public:
+    ScriptedDecoder(pz::deque<TLocationData>& results, TAlgErrors& error, TAlgHints& hint)
+        : m_Results(results), m_Error(error), m_Hint(hint)
+    {
+    }
+    bool Decode(const unsigned char* data, unsigned int size) override
+    {
+        const std::string chunk(reinterpret_cast<const char*>(data), size);
+        if (chunk == "!")
+            return false;
+        if (chunk == "E")
+            m_Error = 7;
+        else if (chunk == "H")
+            m_Hint = 5;
+        else if (chunk == "F")
+            m_bFinished = true;
+        else if (!chunk.empty() && chunk[0] == 'R') {
+            TLocationData record;
+            record.m_Name = pz::StringW(pz::StringA(chunk.substr(1).c_str()));
+            record.m_Pos = pz::Vec2<int>(1, 2);
+            m_Results.push_back(record);
+        }
+        return true;
+    }
+    bool IsFinished() const override { return m_bFinished; }
+
+private:
+    pz::deque<TLocationData>& m_Results;
+    TAlgErrors& m_Error;
+    TAlgHints& m_Hint;
+    bool m_bFinished = false;
+};
+
+class NodeDetails : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        TSearchDecoder::SetCreateCallback(
+            [](pz::deque<TLocationData>& results, TContour&, TAlgErrors& error, TAlgHints& hint) -> TSearchDecoder* {
+                return new ScriptedDecoder(results, error, hint);
+            });
+    }
+    void TearDown() override
+    {
+        TSearchDecoder::RemoveCreateCallback();
+        qortest::PlatformTest::TearDown();
+    }
+};
+
+std::string Utf8(const pz::StringW& text) { return pz::StringA(text).GetString(); }
+
+bool Feed(CNodeDetailsReader& reader, const std::string& chunk)
+{
+    return reader.Load(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<unsigned>(chunk.size()));
+}
+
+int32 Feed(http::NodeDetailsListener& listener, const std::string& chunk)
+{
+    return listener.HttpDataReceived(reinterpret_cast<const signed char*>(chunk.data()),
+                                     static_cast<uint32>(chunk.size()));
+}
+
+TEST_F(NodeDetails, BodyGoldenBytes)
+{
+    // valueB 0xFFFF: field 17 is twice it, beyond 16 bits.
+    const pz::shared_ptr<pz::BinMem> out = pz::make_shared<pz::BinMem>(0);
+    ASSERT_TRUE(http::EncodeNodeDetails(7, pz::Vec2<int>(1, -2), 0xAB, 0x102, 0xFFFF, 300, 5, pz::TLanguageCode(),
+                                        pz::TLanguageCode(), out));
+    EXPECT_EQ(SDKBytes(*out), std::string("\x03\x10\x07\x18\x08\x20\x01\x28\xFE\xFF\xFF\xFF\x0F"
+                                          "\x60\xAB\x01\x68\x82\x02\x70\xFF\xFF\x03\x78\xAC\x02"
+                                          "\x80\x01\x05\x88\x01\xFE\xFF\x07\x04",
+                                          35));
+    // Languages go as texts in 20 and 21, each only when not empty.
+    const pz::TLanguageCode ui = pz::TLanguageCode::FromISO("fr-FR");
+    const struct {
+        pz::TLanguageCode interfaceLanguage, mapLanguage;
+        std::string tail;
+    } cases[] = {
+        {ui, pz::TLanguageCode(), std::string("\xA2\x01") + char(ui.ToString().GetLength()) + ui.ToString().GetString()},
+        {pz::TLanguageCode(), ui, std::string("\xAA\x01") + char(ui.ToString().GetLength()) + ui.ToString().GetString()},
+    };
+    for (const auto& c : cases) {
+        const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
+        ASSERT_TRUE(http::EncodeNodeDetails(7, pz::Vec2<int>(1, -2), 0xAB, 0x102, 0xFFFF, 300, 5, c.interfaceLanguage,
+                                            c.mapLanguage, body));
+        const std::string bytes = SDKBytes(*body);
+        EXPECT_EQ(bytes, std::string(SDKBytes(*out)).substr(0, 34) + c.tail + "\x04");
+    }
+}
+
+TEST_F(NodeDetails, RequestWithoutSearchUrlIsNotSent)
+{
+    const pz::shared_ptr<int32> result = pz::make_shared<int32>(99);
+    EXPECT_FALSE(CSDKHttpEngine::RequestNodeDetails(7, pz::Vec2<int>(1, 2), 1, 2, 3, 4, 5, pz::TLanguageCode(),
+                                                    pz::TLanguageCode(), pz::make_shared<qorImpl::CLandmark>(), 1,
+                                                    nullptr, Observer(nullptr, nullptr, result)));
+    EXPECT_EQ(*result, 99); // no completion will come
+}
+
+TEST_F(NodeDetails, ReaderStateAndRecords)
+{
+    CNodeDetailsReader reader;
+    EXPECT_EQ(reader.GetError(), 0);
+    EXPECT_EQ(reader.GetHint(), 4096u);
+    TLocationData out;
+    EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
+    EXPECT_FALSE(reader.GetRequestedNodeDetails(nullptr));
+
+    ASSERT_TRUE(Feed(reader, "Rfirst") && Feed(reader, "Rsecond") && Feed(reader, "H") && Feed(reader, "F"));
+    EXPECT_EQ(reader.GetHint(), 5u);
+    EXPECT_FALSE(reader.GetRequestedNodeDetails(nullptr));
+    out.m_Name = pz::StringW(u"stale");
+    ASSERT_TRUE(reader.GetRequestedNodeDetails(&out));
+    EXPECT_EQ(Utf8(out.m_Name), "first");
+    EXPECT_EQ(out.m_Pos, pz::Vec2<int>(1, 2));
+    EXPECT_TRUE(reader.Load(nullptr, 0));
+
+    // The next reply starts afresh: earlier records, error and hint are gone.
+    ASSERT_TRUE(Feed(reader, "E"));
+    EXPECT_EQ(reader.GetHint(), 4096u);
+    EXPECT_EQ(reader.GetError(), 7);
+    EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
+    reader.Reset(true);
+    EXPECT_EQ(reader.GetError(), 0);
+    EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
+}
+
+TEST_F(NodeDetails, DecoderFailuresAreLogged)
+{
+    const std::string creating = "<Search><CNodeDetailsReader::Load> Error creating node details decoder !!!";
+    const std::string decoding = "<Search><CNodeDetailsReader::Load> Error decoding node details !!!";
+    {
+        qortest::ScopedCaptureLog log;
+        CNodeDetailsReader reader;
+        EXPECT_FALSE(Feed(reader, "!"));
+        EXPECT_EQ(log.Matching(decoding).size(), 1u);
+        // The end of a reply whose decoder did not finish is logged too, and still true.
+        log.Clear();
+        ASSERT_TRUE(Feed(reader, "Rx"));
+        EXPECT_TRUE(reader.Load(nullptr, 0));
+        EXPECT_EQ(log.Matching(decoding).size(), 1u);
+    }
+    TSearchDecoder::RemoveCreateCallback();
+    qortest::ScopedCaptureLog log;
+    CNodeDetailsReader reader;
+    EXPECT_FALSE(Feed(reader, "Rx"));
+    EXPECT_EQ(log.Matching(creating).size(), 1u);
+    http::NodeDetailsListener listener(Observer(), pz::make_shared<qorImpl::CLandmark>());
+    EXPECT_EQ(Feed(listener, "Rx"), -6);
+}
+
+TEST_F(NodeDetails, CompletionOfEachReply)
+{
+    const struct {
+        std::vector<std::string> chunks;
+        bool landmark;
+        int32 transfer;
+        int32 result;
+    } cases[] = {
+        {{"Rname", "F"}, true, 0, 0},    {{"Rname", "F"}, false, 0, -15}, {{"F"}, true, 0, -15},
+        {{"Rname", "E", "F"}, true, 0, -15}, {{"Rname", "F"}, true, -24, -24},
+    };
+    for (const auto& c : cases) {
+        const pz::shared_ptr<int32> cell = pz::make_shared<int32>(99);
+        const pz::shared_ptr<qorImpl::CLandmark> landmark =
+            c.landmark ? pz::make_shared<qorImpl::CLandmark>() : pz::shared_ptr<qorImpl::CLandmark>();
+        if (landmark)
+            landmark->SetName(pz::StringW(u"before"));
+        http::NodeDetailsListener listener(Observer(nullptr, nullptr, cell), landmark);
+        EXPECT_FALSE(listener.AllowRetry("", 0));
+        for (const std::string& chunk : c.chunks)
+            EXPECT_EQ(Feed(listener, chunk), 0);
+        listener.HttpRequestCompleted(c.transfer);
+        EXPECT_EQ(*cell, c.result) << c.chunks.size() << c.landmark << c.transfer;
+        if (landmark) {
+            EXPECT_EQ(Utf8(landmark->GetName()), c.result == 0 ? "name" : "before") << c.chunks.size();
+        }
+    }
+}
+
+TEST_F(NodeDetails, AllocatorAnswersFromItsArena)
+{
+    pz::BlockAllocMgr::PAllocator arena(true);
+    CNodeDetailsAllocator allocator(arena);
+    DBReader::IAllocator& asReader = allocator;
+    EXPECT_NE(asReader.Alloc(24), nullptr);
+    EXPECT_EQ(arena.GetTotalAllocSize(), 24u);
+}
+
+} // namespace NodeDetailsRequest_test
+} // namespace
