@@ -195,7 +195,7 @@ TEST_F(ForeignOffscreenTest, GridEnvelopesOfTheThreeGrids)
                  {kMercator, TTileIdOps64::BuildID64(20, 23, 3), "mercator top row"},
                  {kMercator, TTileIdOps64::BuildID64(20, 0, 3), "mercator bottom row"},
                  {kWgs, TTileIdOps64::BuildID64(786400, 65536, 17), "wgs beyond 180 east"},
-                 {kMercator, TTileIdOps64::BuildID64(3, 23, 5), "mercator above 85 north"}};
+                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.qtree);
@@ -327,17 +327,44 @@ TEST_F(ForeignOffscreenTest, MosaicsOfTheForeignTiles)
     EXPECT_GT(Expect(kWgs, TTileIdOps64::BuildID64(60, 47, 4)).band, 0);
 }
 
+// Outside the grid's area, on every grid and at every level: a blank white tile, and neither the
+// load nor the best-tile question asks for a composed tile there (a polar mercator tile's empty
+// range reports level 0, which is no coarse level).
 TEST_F(ForeignOffscreenTest, ATileOutsideTheAreaIsBlankWhite)
 {
-    pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kWgs);
-    ASSERT_TRUE(p);
-    dp::TTilePtr made = p->CreateTile(TTileIdOps64::BuildID64(786400, 65536, 17));
-    EXPECT_EQ(Load(*p, made), 1);
-    const Tile& tile = *static_cast<Tile*>(made.get());
-    EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({256, 256}));
-    EXPECT_TRUE(qortest::RasterRowsAllFF(tile.GetOffscreen(), 0, 256));
-    EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
-    EXPECT_EQ(m_Scope.State().AllGets(), 0);
+    const struct {
+        uint32 qtree;
+        uint64 engineId;
+        const char* what;
+    } cases[] = {{kWgs, TTileIdOps64::BuildID64(786400, 65536, 17), "wgs beyond 180 east"},
+                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.qtree);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(Expect(c.qtree, c.engineId).empty);
+        dp::TTilePtr made = p->CreateTile(c.engineId);
+        EXPECT_EQ(Load(*p, made), 1);
+        const Tile& tile = *static_cast<Tile*>(made.get());
+        EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({256, 256}));
+        EXPECT_TRUE(qortest::RasterRowsAllFF(tile.GetOffscreen(), 0, 256));
+        EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
+        EXPECT_EQ(m_Scope.State().Gets(c.engineId | kBit63), 0);
+        EXPECT_EQ(m_Scope.State().AllGets(), 0);
+
+        {
+            std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+            m_Scope.State().asks.clear();
+        }
+        dp::TTileId best = 1;
+        EXPECT_FALSE(p->IsTileCached(c.engineId, best));
+        std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+        for (const auto& a : m_Scope.State().asks)
+            if (a.id & kBit63) {
+                EXPECT_FALSE(p->GetGridEnvelope(EngineEnvelope(a.id & ~kBit63), nullptr, nullptr).IsEmpty())
+                    << "a composed tile outside the area: " << std::hex << a.id;
+            }
+    }
 }
 
 // Squares without an image are white: a tile the cache lacks, bytes that are no image (logged),

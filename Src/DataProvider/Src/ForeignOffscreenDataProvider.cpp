@@ -205,13 +205,9 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
     pz::Envelope<double> covered;
     const TGridEnvelope grid = GetGridEnvelope(tile->GetTileEnvelope(), &covered, &clip);
 
-    if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
-        const bool got = LoadComposedTile(*tile);
-        if (loaded)
-            loaded(tilePtr, got);
-        return;
-    }
     const int32 s = int32(m_tileSize);
+    // Before the coarse branch: an empty range reports level 0, which would pass for a coarse
+    // tile and ask for a composed tile that does not exist.
     if (grid.IsEmpty()) {
         // Outside the grid's area: a blank white tile.
         const bool made = CreateImage(tile->m_offscreen, s, s);
@@ -220,6 +216,12 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
         tile->m_texCoords = pz::Envelope<float>(0.f, 0.f, 1.f, 1.f, false);
         if (loaded)
             loaded(tilePtr, made);
+        return;
+    }
+    if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
+        const bool got = LoadComposedTile(*tile);
+        if (loaded)
+            loaded(tilePtr, got);
         return;
     }
 
@@ -336,12 +338,14 @@ bool CForeignOffscreenDataProvider::IsTileCached(TTileId id, TTileId& best)
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(current, envelope);
         const TGridEnvelope grid = GetGridEnvelope(envelope, nullptr, nullptr);
         bool ok = false;
-        if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
+        if (grid.IsEmpty()) {
+            // Outside the grid's area: nothing to ask for at this level.
+        } else if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
             uint32 info = 0;
             ok = cache && cache->IsTileLoadable(current | kComposedBit, flag, request, info);
             if (!ok)
                 request = false;
-        } else if (!grid.IsEmpty()) {
+        } else {
             ok = true;
             for (int32 y = grid.range.top; ok && y < grid.range.bottom; ++y)
                 for (int32 x = grid.range.left; ok && x < grid.range.right; ++x) {
