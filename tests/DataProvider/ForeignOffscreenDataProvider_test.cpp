@@ -103,6 +103,24 @@ std::vector<float> Tex(const Tile& tile)
     return {t.left, t.top, t.right, t.bottom};
 }
 
+// Whether square (c, r) of a mosaic, rows shifted down by offset, holds the top-left 256 x 256
+// pixels of source where source reaches, and 0xFF bytes everywhere else.
+::testing::AssertionResult SquareIsImageOnWhite(const pz::Offscreen& mosaic, int c, int r, int offset,
+                                                 const pz::Offscreen& source)
+{
+    const int bpp = (int(mosaic.GetColorDepth()) + 7) / 8;
+    const int w = source.IsValid() ? std::min(256, source.GetWidth()) : 0;
+    const int h = source.IsValid() ? std::min(256, source.GetHeight()) : 0;
+    const std::string white(size_t(bpp), '\xFF');
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const std::string want = x < w && y < h ? qortest::RasterPixel(source, x, y) : white;
+            if (qortest::RasterPixel(mosaic, c * 256 + x, r * 256 + offset + y) != want)
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " of square " << c << "," << r;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 class ForeignOffscreenTest : public qortest::ApiThreadTest {
 protected:
     void SetUp() override
@@ -368,7 +386,7 @@ TEST_F(ForeignOffscreenTest, ATileOutsideTheAreaIsBlankWhite)
 }
 
 // Squares without an image are white: a tile the cache lacks, bytes that are no image (logged),
-// a cut image; the others are pasted.
+// a cut image; the others are pasted, a smaller image at its own size on white.
 TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kWgs);
@@ -376,7 +394,8 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
     const uint64 engineId = TTileIdOps64::BuildID64(20, 14, 3);
     StoreAll(*p, engineId);
     const Grid g = p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr);
-    ASSERT_GE((g.range.right - g.range.left) * (g.range.bottom - g.range.top), 4);
+    ASSERT_GE(g.range.right - g.range.left, 3);
+    ASSERT_GE(g.range.bottom - g.range.top, 3);
     const auto idAt = [&](int c, int r) {
         return CForeignOffscreenDataProvider::GetForeignTileId(uint32(g.range.left + c), uint32(g.range.top + r), g.level);
     };
@@ -391,17 +410,52 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
         m_Scope.State().tiles[idAt(1, 0)] = "these bytes are no image";
         const std::string png = qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1));
         m_Scope.State().tiles[idAt(0, 1)] = png.substr(0, png.size() / 3);
+        m_Scope.State().tiles[idAt(2, 0)] = qortest::RasterImageBytes("PNG", 100, 60, qRgb(40, 90, 160));
     }
     qortest::ScopedCaptureLog log;
     ASSERT_EQ(Load(*p, made), 1);
     const pz::Offscreen& image = static_cast<Tile*>(made.get())->GetOffscreen();
     EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 0, 0, 0));
     EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 1, 0, 0));
+    const auto decoded = [&](int c, int r) {
+        std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+        return qortest::DecodeRaster(m_Scope.State().tiles[idAt(c, r)], 16, 1);
+    };
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 1, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1))));
+    EXPECT_TRUE(SquareIsImageOnWhite(image, 2, 0, 0, decoded(2, 0))) << "smaller";
+    EXPECT_TRUE(qortest::MosaicSquareHolds(image, 2, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(2, 1))));
     const std::string line = "CForeignOffscreenDataProvider::FetchComponent> Error loading data for slippy tile: lev " +
                              std::to_string(g.level) + ", y " + std::to_string(g.range.top) + ", x " +
                              std::to_string(g.range.left + 1);
     EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+}
+
+// A foreign image larger than the tile size is cut to its square: in the last row above a band
+// (a tile cut in the south), where no later square would paint over a spill.
+TEST_F(ForeignOffscreenTest, ALargerForeignImageIsCutToItsSquare)
+{
+    pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
+    ASSERT_TRUE(p);
+    const uint64 engineId = TTileIdOps64::BuildID64(20, 0, 3);
+    StoreAll(*p, engineId);
+    const Grid g = p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr);
+    const Expected x = Expect(kMercator, engineId);
+    ASSERT_FALSE(x.clip.atBottom);
+    ASSERT_GT(x.band, 300 - 256);
+    const int rows = g.range.bottom - g.range.top;
+    ASSERT_GE(g.range.right - g.range.left, 2);
+    const std::string larger = qortest::RasterImageBytes("PNG", 300, 300, qRgb(160, 40, 90));
+    m_Scope.Store(CForeignOffscreenDataProvider::GetForeignTileId(uint32(g.range.left), uint32(g.range.bottom - 1), g.level),
+                  larger);
+    dp::TTilePtr made = p->CreateTile(engineId);
+    ASSERT_EQ(Load(*p, made), 1);
+    const pz::Offscreen& image = static_cast<Tile*>(made.get())->GetOffscreen();
+    EXPECT_TRUE(SquareIsImageOnWhite(image, 0, rows - 1, 0, qortest::DecodeRaster(larger, 16, 1)));
+    EXPECT_TRUE(qortest::RasterRowsAllFF(image, rows * 256, rows * 256 + x.band)) << "the band below";
+    EXPECT_TRUE(qortest::MosaicSquareHolds(
+        image, 1, rows - 1, 0,
+        qortest::ScopedForeignOffscreen::TileImage(CForeignOffscreenDataProvider::GetForeignTileId(
+            uint32(g.range.left + 1), uint32(g.range.bottom - 1), g.level))));
 }
 
 // Web-mercator tiles of the coarse levels are composed tiles stored whole under the engine id
