@@ -25,7 +25,7 @@ using Grid = CForeignOffscreenDataProvider::TGridEnvelope;
 using Clip = CForeignOffscreenDataProvider::TDataClip;
 
 constexpr uint64 kBit63 = 0x8000000000000000ull;
-constexpr uint32 kMercator = 1, kWgs = 2, kEngine = 3;
+constexpr uint32 kMercator = 1, kWgs = 2, kEngine = 3, kMercatorLowRes = 4;
 
 pz::Envelope<int> EngineEnvelope(uint64 id)
 {
@@ -44,7 +44,7 @@ struct Expected {
     double tex[4] = {0, 0, 1, 1};
 };
 
-Expected Expect(uint32 qtree, uint64 engineId)
+Expected Expect(uint32 qtree, uint64 engineId, bool highRes = true)
 {
     const double pi = 3.14159265358979323846, r = 6378137.0;
     const pz::Envelope<int> e = EngineEnvelope(engineId);
@@ -64,7 +64,7 @@ Expected Expect(uint32 qtree, uint64 engineId)
     pz::Envelope<double> c;
     if (qtree == kMercator) {
         out.covered = pz::Envelope<double>(cl * pi / 180.0 * r, y(ct), cr * pi / 180.0 * r, y(cb), false);
-        out.grid = qttools::CQTOps_Slippy::GetGridEnvelope(out.covered, true);
+        out.grid = qttools::CQTOps_Slippy::GetGridEnvelope(out.covered, highRes);
         const pz::Envelope<double> a = qttools::CQTOps_Slippy::GetTileEnvelope(uint32(out.grid.range.left), uint32(out.grid.range.bottom - 1), out.grid.level);
         const pz::Envelope<double> z = qttools::CQTOps_Slippy::GetTileEnvelope(uint32(out.grid.range.right - 1), uint32(out.grid.range.top), out.grid.level);
         c = pz::Envelope<double>(a.left, a.top, z.right, z.bottom, false);
@@ -159,16 +159,18 @@ TEST_F(ForeignOffscreenTest, TheControllerMakesItWithTheGridOfTheSource)
         dp::TParamId param;
         dp::TForeignQtree qtree;
         pz::Envelope<double> area;
-    } cases[] = {{kMercator, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect()},
-                 {kWgs, dp::eForeignQtreeWgs2x1, qttools::CQTOps_WGS2x1::GetWgsMapRect()},
-                 {kEngine, dp::eForeignQtreeNone, pz::Envelope<double>()}};
+        bool highRes;
+    } cases[] = {{kMercator, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect(), true},
+                 {kWgs, dp::eForeignQtreeWgs2x1, qttools::CQTOps_WGS2x1::GetWgsMapRect(), true},
+                 {kEngine, dp::eForeignQtreeNone, pz::Envelope<double>(), true},
+                 {kMercatorLowRes, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param);
         m_Scope.State().made.clear();
         pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.param);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->GetQtree(), c.qtree);
-        EXPECT_TRUE(p->IsHighRes());
+        EXPECT_EQ(p->IsHighRes(), c.highRes);
         EXPECT_EQ(p->GetTileSize(), 256u);
         EXPECT_EQ(p->GetColorDepth(), 16);
         EXPECT_EQ(p->GetColorType(), 1);
@@ -213,12 +215,14 @@ TEST_F(ForeignOffscreenTest, GridEnvelopesOfTheThreeGrids)
                  {kMercator, TTileIdOps64::BuildID64(20, 23, 3), "mercator top row"},
                  {kMercator, TTileIdOps64::BuildID64(20, 0, 3), "mercator bottom row"},
                  {kWgs, TTileIdOps64::BuildID64(786400, 65536, 17), "wgs beyond 180 east"},
-                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"}};
+                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"},
+                 {kMercatorLowRes, TTileIdOps64::BuildID64(100, 60, 5), "mercator without high resolution"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.qtree);
         ASSERT_TRUE(p);
-        const Expected x = Expect(c.qtree, c.engineId);
+        const Expected x =
+            c.qtree == kMercatorLowRes ? Expect(kMercator, c.engineId, false) : Expect(c.qtree, c.engineId);
         pz::Envelope<double> covered(-7.0);
         Clip clip;
         clip.ratio = 7.0;
@@ -248,6 +252,9 @@ TEST_F(ForeignOffscreenTest, GridEnvelopesOfTheThreeGrids)
     EXPECT_LT(Expect(kMercator, TTileIdOps64::BuildID64(20, 23, 3)).clip.ratio, 0.5);
     EXPECT_TRUE(Expect(kMercator, TTileIdOps64::BuildID64(20, 23, 3)).clip.atBottom);
     EXPECT_FALSE(Expect(kMercator, TTileIdOps64::BuildID64(20, 0, 3)).clip.atBottom);
+    // Without high resolution the same tile takes foreign tiles one level coarser.
+    EXPECT_EQ(Expect(kMercator, TTileIdOps64::BuildID64(100, 60, 5), false).grid.level + 1,
+              Expect(kMercator, TTileIdOps64::BuildID64(100, 60, 5)).grid.level);
 }
 
 // The engine grid: the first level whose tile is not larger than the smaller side (17 when none
