@@ -466,23 +466,30 @@ TEST_F(ForeignOffscreenTest, ALargerForeignImageIsCutToItsSquare)
 }
 
 // Web-mercator tiles of the coarse levels are composed tiles stored whole under the engine id
-// with bit 63: the image as stored, the whole image as texture.
+// with bit 63: the image as stored, the whole image as texture. Foreign level 5 is the deepest
+// coarse one.
 TEST_F(ForeignOffscreenTest, CoarseMercatorTilesAreStoredWhole)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
     ASSERT_TRUE(p);
-    const uint64 engineId = 0x81;
-    ASSERT_LT(p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr).level, 6u);
-    const std::string png = qortest::RasterImageBytes("PNG", 300, 200, qRgb(10, 200, 30));
-    m_Scope.Store(engineId | kBit63, png);
-    dp::TTilePtr made = p->CreateTile(engineId);
-    EXPECT_EQ(Load(*p, made), 1);
-    const Tile& tile = *static_cast<Tile*>(made.get());
-    EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({300, 200}));
-    const pz::Offscreen whole = qortest::DecodeRaster(png, 16, 1);
-    EXPECT_EQ(qortest::RasterPixel(tile.GetOffscreen(), 299, 0), qortest::RasterPixel(whole, 299, 0));
-    EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
-    EXPECT_EQ(m_Scope.State().Gets(engineId | kBit63), 1);
+    const struct {
+        uint64 engineId;
+        uint32 foreignLevel;
+    } cases[] = {{0x81, 3}, {TTileIdOps64::BuildID64(5, 2, 2), 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.foreignLevel);
+        ASSERT_EQ(p->GetGridEnvelope(EngineEnvelope(c.engineId), nullptr, nullptr).level, c.foreignLevel);
+        const std::string png = qortest::RasterImageBytes("PNG", 300, 200, qRgb(10, 200, 30));
+        m_Scope.Store(c.engineId | kBit63, png);
+        dp::TTilePtr made = p->CreateTile(c.engineId);
+        EXPECT_EQ(Load(*p, made), 1);
+        const Tile& tile = *static_cast<Tile*>(made.get());
+        EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({300, 200}));
+        const pz::Offscreen whole = qortest::DecodeRaster(png, 16, 1);
+        EXPECT_EQ(qortest::RasterPixel(tile.GetOffscreen(), 299, 0), qortest::RasterPixel(whole, 299, 0));
+        EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
+        EXPECT_EQ(m_Scope.State().Gets(c.engineId | kBit63), 1);
+    }
 
     dp::TTilePtr missing = p->CreateTile(0x82);
     EXPECT_EQ(Load(*p, missing), 0) << "the consumer hears that no image came";
@@ -550,18 +557,26 @@ TEST_F(ForeignOffscreenTest, BestTileIsTheNearestLevelWhoseForeignTilesAllLoad)
     }
 }
 
-// Mercator tiles of the coarse levels ask for the composed tile.
+// Mercator tiles of the coarse levels (foreign level 5 the deepest) ask for the composed tile.
 TEST_F(ForeignOffscreenTest, CoarseMercatorBestTileAsksForTheComposedTile)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
     ASSERT_TRUE(p);
-    {
+    for (const uint64 id : {uint64(0x81), TTileIdOps64::BuildID64(5, 2, 2)}) {
+        SCOPED_TRACE(id);
+        {
+            std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+            m_Scope.State().loadable[id | kBit63] = 1;
+            m_Scope.State().asks.clear();
+        }
+        dp::TTileId best = 0;
+        EXPECT_TRUE(p->IsTileCached(id, best));
+        EXPECT_EQ(best, id);
         std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
-        m_Scope.State().loadable[0x81 | kBit63] = 1;
+        ASSERT_EQ(m_Scope.State().asks.size(), 1u);
+        EXPECT_EQ(m_Scope.State().asks[0].id, id | kBit63);
     }
     dp::TTileId best = 0;
-    EXPECT_TRUE(p->IsTileCached(0x81, best));
-    EXPECT_EQ(best, 0x81u);
     EXPECT_FALSE(p->IsTileCached(0x82, best));
     EXPECT_EQ(best, 0u);
 }
