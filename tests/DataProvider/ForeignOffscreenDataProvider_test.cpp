@@ -431,10 +431,14 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 1, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1))));
     EXPECT_TRUE(SquareIsImageOnWhite(image, 2, 0, 0, decoded(2, 0))) << "smaller";
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 2, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(2, 1))));
-    const std::string line = "CForeignOffscreenDataProvider::FetchComponent> Error loading data for slippy tile: lev " +
-                             std::to_string(g.level) + ", y " + std::to_string(g.range.top) + ", x " +
-                             std::to_string(g.range.left + 1);
-    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    const std::string line =
+        "<DataProvider><dp::CForeignOffscreenDataProvider::SyncLoadTile> Error loading data for slippy tile: lev " +
+        std::to_string(g.level) + ", y " + std::to_string(g.range.top) + ", x " + std::to_string(g.range.left + 1);
+    const std::vector<qortest::LogLine> lines = log.Matching("Error loading data for slippy tile");
+    const auto logged = std::find_if(lines.begin(), lines.end(),
+                                     [&](const qortest::LogLine& l) { return qortest::LoggedMessage(l) == line; });
+    ASSERT_NE(logged, lines.end()) << line;
+    EXPECT_EQ(logged->level, int(pz::Log::eError));
 }
 
 // A foreign image larger than the tile size is cut to its square: in the last row above a band

@@ -179,13 +179,13 @@ bool CForeignOffscreenDataProvider::LoadComposedTile(COffscreenTile& tile) const
 }
 
 void CForeignOffscreenDataProvider::FetchComponent(TComponent& component, uint64 id, uint32 x, uint32 y,
-                                                   uint32 level) const
+                                                   uint32 level, const char* function) const
 {
     const pz::shared_ptr<cache::ICache>& cache = GetCache();
     pz::BinMem stream(-1);
     if (cache && cache->GetTile(id, GetParamId(), stream, false) && stream.GetSize() > stream.Tell()) {
         if (!LoadImage(stream, stream.Tell(), component.image, pz::Offscreen::ctBGR))
-            LogError(__LINE__, PZ_FUNC_NAME, "<%s><%s> Error loading data for slippy tile: lev %u, y %u, x %u", level,
+            LogError(__LINE__, function, "<%s><%s> Error loading data for slippy tile: lev %u, y %u, x %u", level,
                      y, x);
     }
     pz::ThreadSyncLock lock(component.sync);
@@ -249,7 +249,7 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
             }
             list.push_back(component);
             if (fetch)
-                FetchComponent(*component, id, uint32(x), uint32(y), grid.level);
+                FetchComponent(*component, id, uint32(x), uint32(y), grid.level, PZ_FUNC_NAME);
             const pz::Envelope<double> e = GetTileEnvelope(uint32(x), uint32(y), grid.level);
             if (first) {
                 union_ = e;
