@@ -431,14 +431,21 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 1, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1))));
     EXPECT_TRUE(SquareIsImageOnWhite(image, 2, 0, 0, decoded(2, 0))) << "smaller";
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 2, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(2, 1))));
-    const std::string line =
-        "<DataProvider><dp::CForeignOffscreenDataProvider::SyncLoadTile> Error loading data for slippy tile: lev " +
-        std::to_string(g.level) + ", y " + std::to_string(g.range.top) + ", x " + std::to_string(g.range.left + 1);
+    // The cut PNG is no image to the loader: white and logged like the bytes that are none.
+    ASSERT_FALSE(decoded(0, 1).IsValid());
+    EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 0, 1, 0));
     const std::vector<qortest::LogLine> lines = log.Matching("Error loading data for slippy tile");
-    const auto logged = std::find_if(lines.begin(), lines.end(),
-                                     [&](const qortest::LogLine& l) { return qortest::LoggedMessage(l) == line; });
-    ASSERT_NE(logged, lines.end()) << line;
-    EXPECT_EQ(logged->level, int(pz::Log::eError));
+    EXPECT_EQ(lines.size(), 2u);
+    for (const auto& at : {std::make_pair(1, 0), std::make_pair(0, 1)}) {
+        const std::string line =
+            "<DataProvider><dp::CForeignOffscreenDataProvider::SyncLoadTile> Error loading data for slippy tile: lev " +
+            std::to_string(g.level) + ", y " + std::to_string(g.range.top + at.second) + ", x " +
+            std::to_string(g.range.left + at.first);
+        const auto logged = std::find_if(lines.begin(), lines.end(),
+                                         [&](const qortest::LogLine& l) { return qortest::LoggedMessage(l) == line; });
+        ASSERT_NE(logged, lines.end()) << line;
+        EXPECT_EQ(logged->level, int(pz::Log::eError));
+    }
 }
 
 // A foreign image larger than the tile size is cut to its square: in the last row above a band
@@ -494,6 +501,13 @@ TEST_F(ForeignOffscreenTest, CoarseMercatorTilesAreStoredWhole)
         EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
         EXPECT_EQ(m_Scope.State().Gets(c.engineId | kBit63), 1);
     }
+
+    // Bytes that are no image: processed, the image left empty.
+    m_Scope.Store(0x83 | kBit63, "not an image");
+    dp::TTilePtr bad = p->CreateTile(0x83);
+    EXPECT_EQ(Load(*p, bad), 1);
+    EXPECT_FALSE(static_cast<Tile*>(bad.get())->GetOffscreen().IsValid());
+    EXPECT_EQ(Tex(*static_cast<Tile*>(bad.get())), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
 
     dp::TTilePtr missing = p->CreateTile(0x82);
     EXPECT_EQ(Load(*p, missing), 0) << "the consumer hears that no image came";
