@@ -338,11 +338,11 @@ TEST_F(ForeignOffscreenTest, MosaicsOfTheForeignTiles)
                 EXPECT_TRUE(qortest::MosaicSquareHolds(image, col, r, offset, qortest::ScopedForeignOffscreen::TileImage(id)))
                     << "square " << col << "," << r;
             }
-        if (c.qtree != kEngine) {
-            const std::vector<float> tex = Tex(tile);
-            for (int i = 0; i < 4; ++i)
-                EXPECT_NEAR(tex[size_t(i)], x.tex[i], 1e-6) << i;
-        } else {
+        // The engine grid's one tile is the engine tile itself: (0, 0, 1, 1).
+        const std::vector<float> tex = Tex(tile);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(tex[size_t(i)], x.tex[i], 1e-6) << i;
+        if (c.qtree == kEngine) {
             EXPECT_EQ(std::vector<int>({rows, cols}), std::vector<int>({1, 1}));
         }
     }
