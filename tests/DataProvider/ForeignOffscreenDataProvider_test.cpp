@@ -25,7 +25,7 @@ using Grid = CForeignOffscreenDataProvider::TGridEnvelope;
 using Clip = CForeignOffscreenDataProvider::TDataClip;
 
 constexpr uint64 kBit63 = 0x8000000000000000ull;
-constexpr uint32 kMercator = 1, kWgs = 2, kEngine = 3;
+constexpr uint32 kMercator = 1, kWgs = 2, kEngine = 3, kMercatorLowRes = 4;
 
 pz::Envelope<int> EngineEnvelope(uint64 id)
 {
@@ -44,7 +44,7 @@ struct Expected {
     double tex[4] = {0, 0, 1, 1};
 };
 
-Expected Expect(uint32 qtree, uint64 engineId)
+Expected Expect(uint32 qtree, uint64 engineId, bool highRes = true)
 {
     const double pi = 3.14159265358979323846, r = 6378137.0;
     const pz::Envelope<int> e = EngineEnvelope(engineId);
@@ -64,7 +64,7 @@ Expected Expect(uint32 qtree, uint64 engineId)
     pz::Envelope<double> c;
     if (qtree == kMercator) {
         out.covered = pz::Envelope<double>(cl * pi / 180.0 * r, y(ct), cr * pi / 180.0 * r, y(cb), false);
-        out.grid = qttools::CQTOps_Slippy::GetGridEnvelope(out.covered, true);
+        out.grid = qttools::CQTOps_Slippy::GetGridEnvelope(out.covered, highRes);
         const pz::Envelope<double> a = qttools::CQTOps_Slippy::GetTileEnvelope(uint32(out.grid.range.left), uint32(out.grid.range.bottom - 1), out.grid.level);
         const pz::Envelope<double> z = qttools::CQTOps_Slippy::GetTileEnvelope(uint32(out.grid.range.right - 1), uint32(out.grid.range.top), out.grid.level);
         c = pz::Envelope<double>(a.left, a.top, z.right, z.bottom, false);
@@ -101,6 +101,24 @@ std::vector<float> Tex(const Tile& tile)
 {
     const pz::Envelope<float>& t = tile.GetTexCoords();
     return {t.left, t.top, t.right, t.bottom};
+}
+
+// Whether square (c, r) of a mosaic, rows shifted down by offset, holds the top-left 256 x 256
+// pixels of source where source reaches, and 0xFF bytes everywhere else.
+::testing::AssertionResult SquareIsImageOnWhite(const pz::Offscreen& mosaic, int c, int r, int offset,
+                                                 const pz::Offscreen& source)
+{
+    const int bpp = (int(mosaic.GetColorDepth()) + 7) / 8;
+    const int w = source.IsValid() ? std::min(256, source.GetWidth()) : 0;
+    const int h = source.IsValid() ? std::min(256, source.GetHeight()) : 0;
+    const std::string white(size_t(bpp), '\xFF');
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const std::string want = x < w && y < h ? qortest::RasterPixel(source, x, y) : white;
+            if (qortest::RasterPixel(mosaic, c * 256 + x, r * 256 + offset + y) != want)
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " of square " << c << "," << r;
+        }
+    return ::testing::AssertionSuccess();
 }
 
 class ForeignOffscreenTest : public qortest::ApiThreadTest {
@@ -141,16 +159,18 @@ TEST_F(ForeignOffscreenTest, TheControllerMakesItWithTheGridOfTheSource)
         dp::TParamId param;
         dp::TForeignQtree qtree;
         pz::Envelope<double> area;
-    } cases[] = {{kMercator, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect()},
-                 {kWgs, dp::eForeignQtreeWgs2x1, qttools::CQTOps_WGS2x1::GetWgsMapRect()},
-                 {kEngine, dp::eForeignQtreeNone, pz::Envelope<double>()}};
+        bool highRes;
+    } cases[] = {{kMercator, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect(), true},
+                 {kWgs, dp::eForeignQtreeWgs2x1, qttools::CQTOps_WGS2x1::GetWgsMapRect(), true},
+                 {kEngine, dp::eForeignQtreeNone, pz::Envelope<double>(), true},
+                 {kMercatorLowRes, dp::eForeignQtreeWebMercator, qttools::CQTOps_Slippy::GetWgsMapRect(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param);
         m_Scope.State().made.clear();
         pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.param);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->GetQtree(), c.qtree);
-        EXPECT_TRUE(p->IsHighRes());
+        EXPECT_EQ(p->IsHighRes(), c.highRes);
         EXPECT_EQ(p->GetTileSize(), 256u);
         EXPECT_EQ(p->GetColorDepth(), 16);
         EXPECT_EQ(p->GetColorType(), 1);
@@ -195,12 +215,14 @@ TEST_F(ForeignOffscreenTest, GridEnvelopesOfTheThreeGrids)
                  {kMercator, TTileIdOps64::BuildID64(20, 23, 3), "mercator top row"},
                  {kMercator, TTileIdOps64::BuildID64(20, 0, 3), "mercator bottom row"},
                  {kWgs, TTileIdOps64::BuildID64(786400, 65536, 17), "wgs beyond 180 east"},
-                 {kMercator, TTileIdOps64::BuildID64(3, 23, 5), "mercator above 85 north"}};
+                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"},
+                 {kMercatorLowRes, TTileIdOps64::BuildID64(100, 60, 5), "mercator without high resolution"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.qtree);
         ASSERT_TRUE(p);
-        const Expected x = Expect(c.qtree, c.engineId);
+        const Expected x =
+            c.qtree == kMercatorLowRes ? Expect(kMercator, c.engineId, false) : Expect(c.qtree, c.engineId);
         pz::Envelope<double> covered(-7.0);
         Clip clip;
         clip.ratio = 7.0;
@@ -230,6 +252,9 @@ TEST_F(ForeignOffscreenTest, GridEnvelopesOfTheThreeGrids)
     EXPECT_LT(Expect(kMercator, TTileIdOps64::BuildID64(20, 23, 3)).clip.ratio, 0.5);
     EXPECT_TRUE(Expect(kMercator, TTileIdOps64::BuildID64(20, 23, 3)).clip.atBottom);
     EXPECT_FALSE(Expect(kMercator, TTileIdOps64::BuildID64(20, 0, 3)).clip.atBottom);
+    // Without high resolution the same tile takes foreign tiles one level coarser.
+    EXPECT_EQ(Expect(kMercator, TTileIdOps64::BuildID64(100, 60, 5), false).grid.level + 1,
+              Expect(kMercator, TTileIdOps64::BuildID64(100, 60, 5)).grid.level);
 }
 
 // The engine grid: the first level whose tile is not larger than the smaller side (17 when none
@@ -313,11 +338,11 @@ TEST_F(ForeignOffscreenTest, MosaicsOfTheForeignTiles)
                 EXPECT_TRUE(qortest::MosaicSquareHolds(image, col, r, offset, qortest::ScopedForeignOffscreen::TileImage(id)))
                     << "square " << col << "," << r;
             }
-        if (c.qtree != kEngine) {
-            const std::vector<float> tex = Tex(tile);
-            for (int i = 0; i < 4; ++i)
-                EXPECT_NEAR(tex[size_t(i)], x.tex[i], 1e-6) << i;
-        } else {
+        // The engine grid's one tile is the engine tile itself: (0, 0, 1, 1).
+        const std::vector<float> tex = Tex(tile);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(tex[size_t(i)], x.tex[i], 1e-6) << i;
+        if (c.qtree == kEngine) {
             EXPECT_EQ(std::vector<int>({rows, cols}), std::vector<int>({1, 1}));
         }
     }
@@ -327,21 +352,48 @@ TEST_F(ForeignOffscreenTest, MosaicsOfTheForeignTiles)
     EXPECT_GT(Expect(kWgs, TTileIdOps64::BuildID64(60, 47, 4)).band, 0);
 }
 
+// Outside the grid's area, on every grid and at every level: a blank white tile, and neither the
+// load nor the best-tile question asks for a composed tile there (a polar mercator tile's empty
+// range reports level 0, which is no coarse level).
 TEST_F(ForeignOffscreenTest, ATileOutsideTheAreaIsBlankWhite)
 {
-    pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kWgs);
-    ASSERT_TRUE(p);
-    dp::TTilePtr made = p->CreateTile(TTileIdOps64::BuildID64(786400, 65536, 17));
-    EXPECT_EQ(Load(*p, made), 1);
-    const Tile& tile = *static_cast<Tile*>(made.get());
-    EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({256, 256}));
-    EXPECT_TRUE(qortest::RasterRowsAllFF(tile.GetOffscreen(), 0, 256));
-    EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
-    EXPECT_EQ(m_Scope.State().AllGets(), 0);
+    const struct {
+        uint32 qtree;
+        uint64 engineId;
+        const char* what;
+    } cases[] = {{kWgs, TTileIdOps64::BuildID64(786400, 65536, 17), "wgs beyond 180 east"},
+                 {kMercator, TTileIdOps64::BuildID64(3, 95, 5), "mercator above 85 north"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(c.qtree);
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(Expect(c.qtree, c.engineId).empty);
+        dp::TTilePtr made = p->CreateTile(c.engineId);
+        EXPECT_EQ(Load(*p, made), 1);
+        const Tile& tile = *static_cast<Tile*>(made.get());
+        EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({256, 256}));
+        EXPECT_TRUE(qortest::RasterRowsAllFF(tile.GetOffscreen(), 0, 256));
+        EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
+        EXPECT_EQ(m_Scope.State().Gets(c.engineId | kBit63), 0);
+        EXPECT_EQ(m_Scope.State().AllGets(), 0);
+
+        {
+            std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+            m_Scope.State().asks.clear();
+        }
+        dp::TTileId best = 1;
+        EXPECT_FALSE(p->IsTileCached(c.engineId, best));
+        std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+        for (const auto& a : m_Scope.State().asks)
+            if (a.id & kBit63) {
+                EXPECT_FALSE(p->GetGridEnvelope(EngineEnvelope(a.id & ~kBit63), nullptr, nullptr).IsEmpty())
+                    << "a composed tile outside the area: " << std::hex << a.id;
+            }
+    }
 }
 
 // Squares without an image are white: a tile the cache lacks, bytes that are no image (logged),
-// a cut image; the others are pasted.
+// a cut image; the others are pasted, a smaller image at its own size on white.
 TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kWgs);
@@ -349,7 +401,8 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
     const uint64 engineId = TTileIdOps64::BuildID64(20, 14, 3);
     StoreAll(*p, engineId);
     const Grid g = p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr);
-    ASSERT_GE((g.range.right - g.range.left) * (g.range.bottom - g.range.top), 4);
+    ASSERT_GE(g.range.right - g.range.left, 3);
+    ASSERT_GE(g.range.bottom - g.range.top, 3);
     const auto idAt = [&](int c, int r) {
         return CForeignOffscreenDataProvider::GetForeignTileId(uint32(g.range.left + c), uint32(g.range.top + r), g.level);
     };
@@ -364,37 +417,97 @@ TEST_F(ForeignOffscreenTest, SquaresWithoutAnImageAreWhite)
         m_Scope.State().tiles[idAt(1, 0)] = "these bytes are no image";
         const std::string png = qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1));
         m_Scope.State().tiles[idAt(0, 1)] = png.substr(0, png.size() / 3);
+        m_Scope.State().tiles[idAt(2, 0)] = qortest::RasterImageBytes("PNG", 100, 60, qRgb(40, 90, 160));
     }
     qortest::ScopedCaptureLog log;
     ASSERT_EQ(Load(*p, made), 1);
     const pz::Offscreen& image = static_cast<Tile*>(made.get())->GetOffscreen();
     EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 0, 0, 0));
     EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 1, 0, 0));
+    const auto decoded = [&](int c, int r) {
+        std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+        return qortest::DecodeRaster(m_Scope.State().tiles[idAt(c, r)], 16, 1);
+    };
     EXPECT_TRUE(qortest::MosaicSquareHolds(image, 1, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(1, 1))));
-    const std::string line = "CForeignOffscreenDataProvider::FetchComponent> Error loading data for slippy tile: lev " +
-                             std::to_string(g.level) + ", y " + std::to_string(g.range.top) + ", x " +
-                             std::to_string(g.range.left + 1);
-    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    EXPECT_TRUE(SquareIsImageOnWhite(image, 2, 0, 0, decoded(2, 0))) << "smaller";
+    EXPECT_TRUE(qortest::MosaicSquareHolds(image, 2, 1, 0, qortest::ScopedForeignOffscreen::TileImage(idAt(2, 1))));
+    // The cut PNG is no image to the loader: white and logged like the bytes that are none.
+    ASSERT_FALSE(decoded(0, 1).IsValid());
+    EXPECT_TRUE(qortest::MosaicSquareIsWhite(image, 0, 1, 0));
+    const std::vector<qortest::LogLine> lines = log.Matching("Error loading data for slippy tile");
+    EXPECT_EQ(lines.size(), 2u);
+    for (const auto& at : {std::make_pair(1, 0), std::make_pair(0, 1)}) {
+        const std::string line =
+            "<DataProvider><dp::CForeignOffscreenDataProvider::SyncLoadTile> Error loading data for slippy tile: lev " +
+            std::to_string(g.level) + ", y " + std::to_string(g.range.top + at.second) + ", x " +
+            std::to_string(g.range.left + at.first);
+        const auto logged = std::find_if(lines.begin(), lines.end(),
+                                         [&](const qortest::LogLine& l) { return qortest::LoggedMessage(l) == line; });
+        ASSERT_NE(logged, lines.end()) << line;
+        EXPECT_EQ(logged->level, int(pz::Log::eError));
+    }
+}
+
+// A foreign image larger than the tile size is cut to its square: in the last row above a band
+// (a tile cut in the south), where no later square would paint over a spill.
+TEST_F(ForeignOffscreenTest, ALargerForeignImageIsCutToItsSquare)
+{
+    pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
+    ASSERT_TRUE(p);
+    const uint64 engineId = TTileIdOps64::BuildID64(20, 0, 3);
+    StoreAll(*p, engineId);
+    const Grid g = p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr);
+    const Expected x = Expect(kMercator, engineId);
+    ASSERT_FALSE(x.clip.atBottom);
+    ASSERT_GT(x.band, 300 - 256);
+    const int rows = g.range.bottom - g.range.top;
+    ASSERT_GE(g.range.right - g.range.left, 2);
+    const std::string larger = qortest::RasterImageBytes("PNG", 300, 300, qRgb(160, 40, 90));
+    m_Scope.Store(CForeignOffscreenDataProvider::GetForeignTileId(uint32(g.range.left), uint32(g.range.bottom - 1), g.level),
+                  larger);
+    dp::TTilePtr made = p->CreateTile(engineId);
+    ASSERT_EQ(Load(*p, made), 1);
+    const pz::Offscreen& image = static_cast<Tile*>(made.get())->GetOffscreen();
+    EXPECT_TRUE(SquareIsImageOnWhite(image, 0, rows - 1, 0, qortest::DecodeRaster(larger, 16, 1)));
+    EXPECT_TRUE(qortest::RasterRowsAllFF(image, rows * 256, rows * 256 + x.band)) << "the band below";
+    EXPECT_TRUE(qortest::MosaicSquareHolds(
+        image, 1, rows - 1, 0,
+        qortest::ScopedForeignOffscreen::TileImage(CForeignOffscreenDataProvider::GetForeignTileId(
+            uint32(g.range.left + 1), uint32(g.range.bottom - 1), g.level))));
 }
 
 // Web-mercator tiles of the coarse levels are composed tiles stored whole under the engine id
-// with bit 63: the image as stored, the whole image as texture.
+// with bit 63: the image as stored, the whole image as texture. Foreign level 5 is the deepest
+// coarse one.
 TEST_F(ForeignOffscreenTest, CoarseMercatorTilesAreStoredWhole)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
     ASSERT_TRUE(p);
-    const uint64 engineId = 0x81;
-    ASSERT_LT(p->GetGridEnvelope(EngineEnvelope(engineId), nullptr, nullptr).level, 6u);
-    const std::string png = qortest::RasterImageBytes("PNG", 300, 200, qRgb(10, 200, 30));
-    m_Scope.Store(engineId | kBit63, png);
-    dp::TTilePtr made = p->CreateTile(engineId);
-    EXPECT_EQ(Load(*p, made), 1);
-    const Tile& tile = *static_cast<Tile*>(made.get());
-    EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({300, 200}));
-    const pz::Offscreen whole = qortest::DecodeRaster(png, 16, 1);
-    EXPECT_EQ(qortest::RasterPixel(tile.GetOffscreen(), 299, 0), qortest::RasterPixel(whole, 299, 0));
-    EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
-    EXPECT_EQ(m_Scope.State().Gets(engineId | kBit63), 1);
+    const struct {
+        uint64 engineId;
+        uint32 foreignLevel;
+    } cases[] = {{0x81, 3}, {TTileIdOps64::BuildID64(5, 2, 2), 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.foreignLevel);
+        ASSERT_EQ(p->GetGridEnvelope(EngineEnvelope(c.engineId), nullptr, nullptr).level, c.foreignLevel);
+        const std::string png = qortest::RasterImageBytes("PNG", 300, 200, qRgb(10, 200, 30));
+        m_Scope.Store(c.engineId | kBit63, png);
+        dp::TTilePtr made = p->CreateTile(c.engineId);
+        EXPECT_EQ(Load(*p, made), 1);
+        const Tile& tile = *static_cast<Tile*>(made.get());
+        EXPECT_EQ(std::vector<int>({tile.GetOffscreen().GetWidth(), tile.GetOffscreen().GetHeight()}), std::vector<int>({300, 200}));
+        const pz::Offscreen whole = qortest::DecodeRaster(png, 16, 1);
+        EXPECT_EQ(qortest::RasterPixel(tile.GetOffscreen(), 299, 0), qortest::RasterPixel(whole, 299, 0));
+        EXPECT_EQ(Tex(tile), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
+        EXPECT_EQ(m_Scope.State().Gets(c.engineId | kBit63), 1);
+    }
+
+    // Bytes that are no image: processed, the image left empty.
+    m_Scope.Store(0x83 | kBit63, "not an image");
+    dp::TTilePtr bad = p->CreateTile(0x83);
+    EXPECT_EQ(Load(*p, bad), 1);
+    EXPECT_FALSE(static_cast<Tile*>(bad.get())->GetOffscreen().IsValid());
+    EXPECT_EQ(Tex(*static_cast<Tile*>(bad.get())), std::vector<float>({0.f, 0.f, 1.f, 1.f}));
 
     dp::TTilePtr missing = p->CreateTile(0x82);
     EXPECT_EQ(Load(*p, missing), 0) << "the consumer hears that no image came";
@@ -462,18 +575,26 @@ TEST_F(ForeignOffscreenTest, BestTileIsTheNearestLevelWhoseForeignTilesAllLoad)
     }
 }
 
-// Mercator tiles of the coarse levels ask for the composed tile.
+// Mercator tiles of the coarse levels (foreign level 5 the deepest) ask for the composed tile.
 TEST_F(ForeignOffscreenTest, CoarseMercatorBestTileAsksForTheComposedTile)
 {
     pz::shared_ptr<CForeignOffscreenDataProvider> p = m_Scope.Provider(kMercator);
     ASSERT_TRUE(p);
-    {
+    for (const uint64 id : {uint64(0x81), TTileIdOps64::BuildID64(5, 2, 2)}) {
+        SCOPED_TRACE(id);
+        {
+            std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
+            m_Scope.State().loadable[id | kBit63] = 1;
+            m_Scope.State().asks.clear();
+        }
+        dp::TTileId best = 0;
+        EXPECT_TRUE(p->IsTileCached(id, best));
+        EXPECT_EQ(best, id);
         std::lock_guard<std::mutex> lock(m_Scope.State().mutex);
-        m_Scope.State().loadable[0x81 | kBit63] = 1;
+        ASSERT_EQ(m_Scope.State().asks.size(), 1u);
+        EXPECT_EQ(m_Scope.State().asks[0].id, id | kBit63);
     }
     dp::TTileId best = 0;
-    EXPECT_TRUE(p->IsTileCached(0x81, best));
-    EXPECT_EQ(best, 0x81u);
     EXPECT_FALSE(p->IsTileCached(0x82, best));
     EXPECT_EQ(best, 0u);
 }

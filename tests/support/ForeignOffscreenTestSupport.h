@@ -1,7 +1,8 @@
 #pragma once
 // The foreign offscreen provider as the controller makes it for source 11 over fake raster
 // caches, with the grid of the parameter: 1 web mercator (high resolution), 2 WGS 2x1, 3 never
-// registered (the engine's grid); and the foreign tiles' images the test stores.
+// registered (the engine's grid), 4 web mercator without high resolution; and the foreign tiles'
+// images the test stores.
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ForeignOffscreenDataProvider.h>
@@ -16,7 +17,7 @@ namespace qortest {
 class ScopedForeignOffscreen {
 public:
     ScopedForeignOffscreen() = default;
-    // Makes the controller (the platform must be up) and registers the two foreign grids.
+    // Makes the controller (the platform must be up) and registers the foreign grids.
     bool Start()
     {
         m_pController = dp::CDataProviderController::Produce();
@@ -26,6 +27,8 @@ public:
                                                                 dp::eForeignQtreeWebMercator, true);
         m_pController->GetDataLocation()->AddExternalServiceUrl(11, 2, pz::StringW(u"https://wgs/"), pz::StringW(),
                                                                 dp::eForeignQtreeWgs2x1, true);
+        m_pController->GetDataLocation()->AddExternalServiceUrl(11, 4, pz::StringW(u"https://mercator-low/"),
+                                                                pz::StringW(), dp::eForeignQtreeWebMercator, false);
         return true;
     }
     void Stop() { m_pController.reset(); }

@@ -179,13 +179,13 @@ bool CForeignOffscreenDataProvider::LoadComposedTile(COffscreenTile& tile) const
 }
 
 void CForeignOffscreenDataProvider::FetchComponent(TComponent& component, uint64 id, uint32 x, uint32 y,
-                                                   uint32 level) const
+                                                   uint32 level, const char* function) const
 {
     const pz::shared_ptr<cache::ICache>& cache = GetCache();
     pz::BinMem stream(-1);
     if (cache && cache->GetTile(id, GetParamId(), stream, false) && stream.GetSize() > stream.Tell()) {
         if (!LoadImage(stream, stream.Tell(), component.image, pz::Offscreen::ctBGR))
-            LogError(__LINE__, PZ_FUNC_NAME, "<%s><%s> Error loading data for slippy tile: lev %u, y %u, x %u", level,
+            LogError(__LINE__, function, "<%s><%s> Error loading data for slippy tile: lev %u, y %u, x %u", level,
                      y, x);
     }
     pz::ThreadSyncLock lock(component.sync);
@@ -205,13 +205,9 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
     pz::Envelope<double> covered;
     const TGridEnvelope grid = GetGridEnvelope(tile->GetTileEnvelope(), &covered, &clip);
 
-    if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
-        const bool got = LoadComposedTile(*tile);
-        if (loaded)
-            loaded(tilePtr, got);
-        return;
-    }
     const int32 s = int32(m_tileSize);
+    // Before the coarse branch: an empty range reports level 0, which would pass for a coarse
+    // tile and ask for a composed tile that does not exist.
     if (grid.IsEmpty()) {
         // Outside the grid's area: a blank white tile.
         const bool made = CreateImage(tile->m_offscreen, s, s);
@@ -220,6 +216,12 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
         tile->m_texCoords = pz::Envelope<float>(0.f, 0.f, 1.f, 1.f, false);
         if (loaded)
             loaded(tilePtr, made);
+        return;
+    }
+    if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
+        const bool got = LoadComposedTile(*tile);
+        if (loaded)
+            loaded(tilePtr, got);
         return;
     }
 
@@ -247,7 +249,7 @@ void CForeignOffscreenDataProvider::SyncLoadTile(TTilePtr tilePtr, LoadFinishCal
             }
             list.push_back(component);
             if (fetch)
-                FetchComponent(*component, id, uint32(x), uint32(y), grid.level);
+                FetchComponent(*component, id, uint32(x), uint32(y), grid.level, PZ_FUNC_NAME);
             const pz::Envelope<double> e = GetTileEnvelope(uint32(x), uint32(y), grid.level);
             if (first) {
                 union_ = e;
@@ -336,12 +338,14 @@ bool CForeignOffscreenDataProvider::IsTileCached(TTileId id, TTileId& best)
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(current, envelope);
         const TGridEnvelope grid = GetGridEnvelope(envelope, nullptr, nullptr);
         bool ok = false;
-        if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
+        if (grid.IsEmpty()) {
+            // Outside the grid's area: nothing to ask for at this level.
+        } else if (m_qtree == eForeignQtreeWebMercator && grid.level < kComposedLevels) {
             uint32 info = 0;
             ok = cache && cache->IsTileLoadable(current | kComposedBit, flag, request, info);
             if (!ok)
                 request = false;
-        } else if (!grid.IsEmpty()) {
+        } else {
             ok = true;
             for (int32 y = grid.range.top; ok && y < grid.range.bottom; ++y)
                 for (int32 x = grid.range.left; ok && x < grid.range.right; ++x) {

@@ -83,8 +83,9 @@ public:
 private:
     using TComponentPtr = pz::shared_ptr<TComponent>;
 
-    // Fetches and decodes one foreign tile into the component, then wakes its waiters.
-    void FetchComponent(TComponent& component, uint64 id, uint32 x, uint32 y, uint32 level) const;
+    // Fetches and decodes one foreign tile into the component, then wakes its waiters; a failed
+    // decode is logged under function, the load it belongs to.
+    void FetchComponent(TComponent& component, uint64 id, uint32 x, uint32 y, uint32 level, const char* function) const;
     // The coarse web-mercator case: the composed tile as it is stored; false when none is.
     bool LoadComposedTile(COffscreenTile& tile) const;
     // Makes the image width x height pixels in the provider's depth; false when it cannot be had.
