@@ -210,6 +210,16 @@ TEST_F(WmtsTilesDownloaderTest, BatchRefusedWholeDeletesTheDownloader)
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 }
 
+// An empty batch has no completion to wait for: the downloader is gone before Request returns.
+TEST_F(WmtsTilesDownloaderTest, EmptyBatchDeletesTheDownloader)
+{
+    RegisterType();
+    ASSERT_TRUE(New()->Request(TReqTiles()));
+    EXPECT_EQ(m_pListener.use_count(), 1) << "deleted inside Request";
+    EXPECT_EQ(m_pListener->Count(), 0u);
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+}
+
 // A tile the pool refuses fails with -14 at once; the others go on, and the last of them to
 // complete deletes the downloader.
 TEST_F(WmtsTilesDownloaderTest, RefusedTileFailsAndTheOthersGoOn)

@@ -161,6 +161,11 @@ bool CWmtsTilesDownloader::EncodeTileRecord(TTileId tileId, const pz::BinMem& im
 
 bool CWmtsTilesDownloader::Request(TReqTiles tiles)
 {
+    // No tile, no completion to delete the downloader: it goes now.
+    if (tiles.empty()) {
+        delete this;
+        return true;
+    }
     {
         pz::ThreadSyncLock lock(m_pendingSync);
         PendingTiles() = tiles;
