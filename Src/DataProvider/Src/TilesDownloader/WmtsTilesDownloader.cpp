@@ -19,7 +19,6 @@ pz::ThreadSync kNoDataEtagSync;
 const pz::Envelope<double> kWorldWGSExtent(-180.0, -90.0, 180.0, 90.0, false);
 
 constexpr double kUnitsPerDegree = 3200000.0;
-// The completion code of a tile that has no data: reported downloaded, empty.
 
 void SetFirst(pz::StringA& url, const char* placeholder, const pz::StringA& value)
 {
