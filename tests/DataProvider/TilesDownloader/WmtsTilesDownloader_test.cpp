@@ -3,6 +3,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 
 #include "support/Eventually.h"
+#include "support/HttpPoolProbe.h"
 #include "support/OnlineDownloaderFixture.h"
 #include "support/SpacedHex.h"
 #include "support/TilesListenerRecorder.h"
@@ -199,6 +200,45 @@ TEST_F(WmtsTilesDownloaderTest, RequestsCarryTheTypeAndTheOwnerTag)
               pz::eHttpNoMemory);
 }
 
+// The pool's arguments, read from a parked request: a GET of the tile's URL, the session as a
+// weak listener that the pool does not delete, the downloader's type, tag and transfer hook, the
+// pool's default time-out and no strict one.
+TEST_F(WmtsTilesDownloaderTest, ParkedRequestCarriesThePoolsArguments)
+{
+    const uint32 type = CDownloader::GetRequestType(11, kParam, 1);
+    Register(type);
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    uint32 engines = 0, perType = 0, waiting = 0;
+    pool->GetMaxConnections(engines, perType, waiting);
+    pool->SetMaxConnections(engines, 1, 10);
+    // The greatest id goes first and is held; the other one waits.
+    m_Server.Silent("/wmts/3/0/2");
+    CWmtsTilesDownloader* d = New();
+    ASSERT_TRUE(d->Request(Tiles({Level3(1), Level3(2)})));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    ASSERT_EQ(pz::HTTPConnectionPoolProbe::Waiting(*pool), 1u);
+    {
+        const pz::HTTPConnectionPool::TCachedRequest parked = pz::HTTPConnectionPoolProbe::LastWaiting(*pool);
+        EXPECT_EQ(Text(parked.m_Url), m_Server.Url("/wmts/3/0/1"));
+        EXPECT_FALSE(parked.m_PostData) << "a GET";
+        EXPECT_EQ(parked.m_Observer.GetPlain(), nullptr) << "no plain listener";
+        const pz::shared_ptr<pz::HttpEngineObserver> session = parked.m_Observer.LockWeak();
+        ASSERT_NE(session, nullptr) << "a weak listener, alive while its downloader is";
+        EXPECT_EQ(Text(session->GetRequestDetails()), m_Server.Url("/wmts/3/0/1"));
+        EXPECT_FALSE(parked.m_bOwnObserver) << "the downloader owns its sessions";
+        EXPECT_EQ(parked.m_nRequestType, type);
+        EXPECT_EQ(parked.m_nRequestTag, reinterpret_cast<size_t>(d));
+        EXPECT_EQ(parked.m_pTransfer, m_pTransfer.get());
+        EXPECT_EQ(parked.m_nOperationTimeout, 0u) << "the pool's default";
+        EXPECT_EQ(parked.m_nRangeStart, 0);
+        EXPECT_FALSE(parked.m_bStrictTimeout);
+    }
+    pool->Cancel(type, false, 0, true, true);
+    ASSERT_TRUE(Done(2));
+    EXPECT_EQ(m_pListener->HeardSorted(), (Calls{"fail 2001 -3", "fail 2002 -3"}));
+    pool->SetMaxConnections(engines, perType, waiting);
+}
+
 // A batch that the pool refuses whole: every tile failed with -14 and the downloader gone
 // before Request returns, which still answers true.
 TEST_F(WmtsTilesDownloaderTest, BatchRefusedWholeDeletesTheDownloader)
@@ -207,6 +247,16 @@ TEST_F(WmtsTilesDownloaderTest, BatchRefusedWholeDeletesTheDownloader)
     ASSERT_TRUE(New()->Request(Tiles({Level3(1), Level3(2), Level3(3)})));
     EXPECT_EQ(m_pListener.use_count(), 1) << "deleted inside Request";
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 2003 -14", "fail 2002 -14", "fail 2001 -14"}));
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+}
+
+// An empty batch has no completion to wait for: the downloader is gone before Request returns.
+TEST_F(WmtsTilesDownloaderTest, EmptyBatchDeletesTheDownloader)
+{
+    RegisterType();
+    ASSERT_TRUE(New()->Request(TReqTiles()));
+    EXPECT_EQ(m_pListener.use_count(), 1) << "deleted inside Request";
+    EXPECT_EQ(m_pListener->Count(), 0u);
     EXPECT_EQ(m_Server.RequestCount(), 0u);
 }
 

@@ -2455,6 +2455,8 @@ void FdwReplySeeds()
     Seed("FdwReply", "not-found", std::string("\x06\x01", 2) + reply);
     Seed("FdwReply", "transfer-error", std::string("\x06\x04", 2) + reply);
     Seed("FdwReply", "empty", std::string("\x06\x00", 2));
+    Seed("FdwReply", "long-hash",
+         std::string("\x06\x00", 2) + payloadwriter::WriteFdwReply({{0x81, std::string(40, '\x22'), "PA"}}));
 }
 
 // Map cache tile records: where they are stored (bit 0 the online cache), then the record in the

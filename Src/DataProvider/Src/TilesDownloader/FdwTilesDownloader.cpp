@@ -58,12 +58,24 @@ bool TTilesDataEntry::begin(bool& skip)
     m_tileId = 0;
     std::memset(m_hash, 0, sizeof m_hash);
     m_payload.Close();
+    m_hashField.Close();
     return true;
 }
 
 bool TTilesDataEntry::map(pz::StructDecoder& decoder)
 {
-    return decoder.add(1, m_tileId) && decoder.add_array(2, m_hash, kHashSize) && decoder.add(3, m_payload);
+    return decoder.add(1, m_tileId) && decoder.add(2, m_hashField) && decoder.add(3, m_payload);
+}
+
+bool TTilesDataEntry::end()
+{
+    // The service sends 32 bytes. A longer hash is cut rather than failing the whole reply (and
+    // with it every tile of the batch); the cache keeps 32 bytes of it in any case.
+    const long size = m_hashField.GetSize();
+    if (size > 0)
+        std::memcpy(m_hash, m_hashField.GetBuffer(), size < long(kHashSize) ? size_t(size) : size_t(kHashSize));
+    m_hashField.Close();
+    return true;
 }
 
 bool TTilesData::Decode(pz::BinMem& body)

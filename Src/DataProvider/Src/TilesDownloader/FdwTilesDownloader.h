@@ -9,6 +9,7 @@
 // URL:      connector URL + "/externaldb_connector/federated_server" + "/query&response_format="
 //           "binary_hex_agg" (type 12 with text 3), "binary" (type 12), "binary_clusters" (13)
 // Reply:    records  03 | 08 tile id | [12 20 hash] | [1A len payload] | 04 ...
+//   a hash longer than 32 bytes keeps its first 32, a shorter one is zero-filled.
 // To cache: 03 | 08 tile id | [12 20 hash, when its first eight bytes are not zero] | 1A len payload | 04
 #include "TilesDownloader.h"
 
@@ -28,10 +29,12 @@ struct TTilesDataEntry {
     unsigned long m_tileId = 0;
     uint8 m_hash[kHashSize] = {};
     pz::BinMem m_payload;
+    // The hash field as sent, of any length, until the record's end cuts it into m_hash.
+    pz::BinMem m_hashField;
 
     bool begin(bool& skip);
     bool map(pz::StructDecoder& decoder);
-    bool end() { return true; }
+    bool end();
 };
 
 // The decoded reply: the entries in received order.

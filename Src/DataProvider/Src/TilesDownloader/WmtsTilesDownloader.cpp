@@ -19,7 +19,6 @@ pz::ThreadSync kNoDataEtagSync;
 const pz::Envelope<double> kWorldWGSExtent(-180.0, -90.0, 180.0, 90.0, false);
 
 constexpr double kUnitsPerDegree = 3200000.0;
-// The completion code of a tile that has no data: reported downloaded, empty.
 
 void SetFirst(pz::StringA& url, const char* placeholder, const pz::StringA& value)
 {
@@ -161,6 +160,11 @@ bool CWmtsTilesDownloader::EncodeTileRecord(TTileId tileId, const pz::BinMem& im
 
 bool CWmtsTilesDownloader::Request(TReqTiles tiles)
 {
+    // No tile, no completion to delete the downloader: it goes now.
+    if (tiles.empty()) {
+        delete this;
+        return true;
+    }
     {
         pz::ThreadSyncLock lock(m_pendingSync);
         PendingTiles() = tiles;

@@ -63,7 +63,7 @@ public:
     ~CWmtsTilesDownloader() override;
 
     // One GET per tile, greatest id first. Always true; the downloader may be gone by then (every
-    // tile already reported), so the caller never touches it after the call.
+    // tile already reported, or an empty batch), so the caller never touches it after the call.
     bool Request(TReqTiles tiles) override;
     // Reports one tile (-11: empty, other non-zero: failed, 0: the body's record) and retires it;
     // the call that retires the last tile deletes the downloader.
