@@ -24,7 +24,26 @@ constexpr uint32 kParam = 3;
 using FakeDownloader = qortest::FakeOverlayTilesDownloader;
 using Heard = qortest::HeardCodes;
 
-class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {};
+class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {
+protected:
+    // Real downloaders whose requests reach the server and stay there; the returned transfer
+    // hook sees them.
+    pz::shared_ptr<qortest::CountingTransfer> UseSilentServer()
+    {
+        m_Server.Silent("/svc/overlays/data");
+        Locator().m_Urls[11] = m_Server.Url("/svc");
+        auto transfer = pz::make_shared<qortest::CountingTransfer>();
+        Locator().m_Stats[15] = transfer; // the overlays count with service 15
+        Register(dp::online::CDownloader::GetRequestType(6, kParam, 1));
+        m_pProvider->real = true;
+        return transfer;
+    }
+    static dp::COverlayTilesDownloader* DownloaderOf(const pz::shared_ptr<void>& handle)
+    {
+        return static_cast<dp::COverlayDataProvider::TDldState*>(handle.get())->Get().downloader;
+    }
+    static bool Never() { return false; }
+};
 
 TEST_F(OverlayTileDownloadsTest, NothingToStartGivesAnEmptyHandleAndNoCallback)
 {
@@ -132,12 +151,7 @@ TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
 // what the cancelled request reports.
 TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancelledCode)
 {
-    m_Server.Silent("/svc/overlays/data");
-    Locator().m_Urls[11] = m_Server.Url("/svc");
-    auto transfer = pz::make_shared<qortest::CountingTransfer>();
-    Locator().m_Stats[15] = transfer; // the overlays count with service 15
-    Register(dp::online::CDownloader::GetRequestType(6, kParam, 1));
-    m_pProvider->real = true;
+    const auto transfer = UseSilentServer();
     Heard heard;
     const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
     ASSERT_TRUE(handle);
@@ -151,6 +165,28 @@ TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancel
     EXPECT_GE(asked, 1);
     EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
     EXPECT_EQ(transfer->Details(), std::vector<std::string>{"overlays_3_dld_tiles"});
+}
+
+// A download whose completion is in no longer owns its downloader's address: a later batch may
+// carry it, and a late cancel (a search cancelled after its download ended) must leave that alone.
+TEST_F(OverlayTileDownloadsTest, ACancelAfterTheCompletionLeavesALaterBatchAlone)
+{
+    UseSilentServer();
+    Heard heard;
+    const pz::shared_ptr<void> later = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    auto ended = pz::make_shared<dp::COverlayDataProvider::TDldState>();
+    ended->Update([&](dp::TDldProcessState& s) {
+        s.downloader = DownloaderOf(later);
+        s.result = 0;
+        s.inProgress = false;
+    });
+    m_pProvider->CancelDownloadTiles(pz::shared_ptr<void>(ended, ended.get()));
+    EXPECT_TRUE(InProgress(later));
+    EXPECT_TRUE(heard.Codes().empty());
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(later, Never), pz::eHttpCancelled);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
 }
 
 TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileAnswersWhatTheCacheCanDeliver)

@@ -122,7 +122,12 @@ void COverlayDataProvider::CancelDownloadTiles(pz::shared_ptr<void> handle)
     TDldState* state = StateOf(handle);
     if (!state)
         return;
-    const size_t tag = reinterpret_cast<size_t>(state->Get().downloader);
+    // Once the completion is in, the pool has deleted the downloader and a later batch may
+    // carry the same address: the tag is stale then and would cancel that batch.
+    const TDldProcessState now = state->Get();
+    if (!now.inProgress)
+        return;
+    const size_t tag = reinterpret_cast<size_t>(now.downloader);
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->Cancel(0, true, tag, false, true);
 }
