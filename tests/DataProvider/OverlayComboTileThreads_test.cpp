@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -95,6 +96,62 @@ TEST_F(OverlayComboTileThreadsTest, PreparationsAndSymbolQueriesOnFourThreadsMak
     EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 0", "symbol 1", "symbol 2"}));
     EXPECT_EQ(symbols.GetItemsCount(0), 3u);
     EXPECT_EQ(symbols.m_items.size(), 3u);
+}
+
+// The layer filter's attribute map is the caller's own: two threads preparing different tiles for
+// one layer each see, throughout the filter, the map of their own item. Each filter call waits
+// (the deadline only bounds a hang) until the other thread is inside the filter as well.
+TEST_F(OverlayComboTileThreadsTest, TwoTilesFilteredForOneLayerAtOnceKeepTheirOwnAttributes)
+{
+    qortest::FakeOverlayListener listener;
+    m_pProvider->SetListener(&listener);
+    const auto tileOf = [&](dp::TTileId id, int32_t type) {
+        payloadwriter::OverlayFeature feature;
+        feature.hasGeometryType = true;
+        feature.geometryType = type;
+        feature.points = {{1000, 1000, false, 0}, {1000, 1000, false, 0}};
+        const std::string bytes = payloadwriter::WriteOverlayTile(
+            payloadwriter::WriteOverlayTileInfo(payloadwriter::OverlayTileInfo()),
+            payloadwriter::WriteOverlayFeatures({feature}));
+        pz::BinMem data;
+        data.Write(bytes.data(), bytes.size());
+        data.SeekStart();
+        dp::TTilePtr tile = m_pProvider->CreateTile(id);
+        m_pProvider->Process(tile, data);
+        return tile;
+    };
+    const dp::TTilePtr tiles[] = {tileOf(0x81, 0), tileOf(0x82, 2)};
+    const auto geometryOf = [](const TFilterAttributes& map) {
+        auto it = map.find(pz::StringW(u"Geometry Type"));
+        return it == map.end() ? std::u16string() : std::u16string(it->second.GetText().GetPtr());
+    };
+    std::mutex sync;
+    std::condition_variable met;
+    int inside = 0;
+    std::atomic<int> changed{0};
+    qortest::FakeOverlayLayer layer;
+    layer.styles.push_back(reinterpret_cast<IStyleContainer*>(&layer));
+    layer.onCheck = [&](const TFilterAttributes& map) {
+        const std::u16string before = geometryOf(map);
+        {
+            std::unique_lock<std::mutex> lock(sync);
+            ++inside;
+            met.notify_all();
+            met.wait_for(lock, std::chrono::seconds(5), [&] { return inside >= 2; });
+        }
+        if (geometryOf(map) != before)
+            ++changed;
+    };
+    std::vector<std::thread> callers;
+    for (const dp::TTilePtr& tile : tiles)
+        callers.emplace_back([&layer, tile] {
+            dynamic_cast<dp::COverlayTile&>(*tile).m_polylines.PrepareItemsAccess(nullptr, nullptr, &layer);
+        });
+    for (std::thread& t : callers)
+        t.join();
+    m_pProvider->SetListener(nullptr);
+    EXPECT_EQ(inside, 2);
+    EXPECT_EQ(changed.load(), 0) << "one thread's attributes replaced the other's";
 }
 
 } // namespace OverlayComboTileThreads_test

@@ -350,8 +350,9 @@ bool IsItemFilteredOut(const CItem& item, IRenderLayer* layer)
 {
     if (!layer || !layer->HasFilters())
         return false;
-    TFilterAttributes& attributes = layer->GetFilterAttributes();
-    attributes.clear();
+    // A map of our own: the layer's map is one per layer, and sub-tiles of different tiles fill
+    // theirs on several threads at once.
+    TFilterAttributes attributes;
     const char16_t* geometry = u"";
     switch (item.GetGeometryType()) {
     case 0:
