@@ -59,6 +59,10 @@ public:
         class COverlayItemData : public pzAlloc {
         public:
             explicit COverlayItemData(pz::shared_ptr<COverlayTileData> parent);
+            // Every member but the coordinate scratch array, which another thread may be
+            // refilling in the original; the copy starts with its own, empty.
+            COverlayItemData(const COverlayItemData& other);
+            COverlayItemData& operator=(const COverlayItemData&) = delete;
 
             uint64 GetFeatureId() const { return m_featureId; }
             uint8 GetGeometryType() const { return m_geometryType; }
