@@ -189,6 +189,31 @@ TEST_F(OverlayTileDownloadsTest, ACancelAfterTheCompletionLeavesALaterBatchAlone
     EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
 }
 
+// keepWaiting is first asked at the first 100 ms time-out; answering false cancels, and the wait
+// goes on, asking again at the next time-out, until the cancelled request reports (here from
+// inside that second ask).
+TEST_F(OverlayTileDownloadsTest, AWaitGoesOnAfterItsCancelUntilTheCompletion)
+{
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> asks;
+    const Clock::time_point start = Clock::now();
+    const int code = m_pProvider->WaitDownloadTiles(handle, [&]() {
+        asks.push_back(Clock::now() - start);
+        if (asks.size() == 2)
+            pooled->HttpRequestCompleted(pz::eHttpCancelled);
+        return false;
+    });
+    EXPECT_EQ(code, pz::eHttpCancelled);
+    ASSERT_EQ(asks.size(), 2u) << "the wait ended at its cancel, or asked after the completion";
+    EXPECT_GE(asks[0], std::chrono::milliseconds(90));
+    EXPECT_GE(asks[1] - asks[0], std::chrono::milliseconds(90));
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
+}
+
 TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileAnswersWhatTheCacheCanDeliver)
 {
     const dp::TTileId tile = 0x1234, ancestor = 0x91;
