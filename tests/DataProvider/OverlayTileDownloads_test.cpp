@@ -189,6 +189,34 @@ TEST_F(OverlayTileDownloadsTest, ACancelAfterTheCompletionLeavesALaterBatchAlone
     EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
 }
 
+// Two batches out at once, two downloaders: a cancel ends its own batch's request only, of
+// whatever request type, and the other batch goes on until it is cancelled in turn.
+TEST_F(OverlayTileDownloadsTest, ACancelEndsOnlyItsOwnBatch)
+{
+    UseSilentServer();
+    Heard first, second;
+    const pz::shared_ptr<void> a = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, first.Callback());
+    const pz::shared_ptr<void> b = m_pProvider->DownloadTiles(pz::vector<uint32>{0x82}, second.Callback());
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(DownloaderOf(a), DownloaderOf(b));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2; }));
+    int asked = 0;
+    const int code = m_pProvider->WaitDownloadTiles(a, [&]() {
+        // A cancel that misses its batch would leave the wait for ever: after 5 s end them all.
+        if (++asked > 50)
+            pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
+        return false;
+    });
+    EXPECT_EQ(code, pz::eHttpCancelled);
+    EXPECT_LE(asked, 50) << "the cancel missed its own batch";
+    EXPECT_TRUE(InProgress(b)) << "the cancel ended another batch";
+    EXPECT_TRUE(second.Codes().empty());
+    EXPECT_EQ(first.Codes(), std::vector<int>{pz::eHttpCancelled});
+    m_pProvider->CancelDownloadTiles(b);
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(b, pz::function<bool>()), pz::eHttpCancelled);
+    EXPECT_EQ(second.Codes(), std::vector<int>{pz::eHttpCancelled});
+}
+
 // keepWaiting is first asked at the first 100 ms time-out; answering false cancels, and the wait
 // goes on, asking again at the next time-out, until the cancelled request reports (here from
 // inside that second ask).
