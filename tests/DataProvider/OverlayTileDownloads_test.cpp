@@ -147,6 +147,20 @@ TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
     EXPECT_EQ(heard.Codes(), std::vector<int>{-12});
 }
 
+// A completion of 0 that brought no valid status stored no tile: the download ends as failed,
+// with the code the tiles downloader failed its tiles with.
+TEST_F(OverlayTileDownloadsTest, ASuccessThatBroughtNoStatusEndsAsFailed)
+{
+    m_pProvider->mode = FakeDownloader::eInside;
+    m_pProvider->code = 0;
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), pz::eHttpReadWriteError);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpReadWriteError});
+}
+
 // With keepWaiting false the wait cancels the pool's request at its first time-out and returns
 // what the cancelled request reports.
 TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancelledCode)

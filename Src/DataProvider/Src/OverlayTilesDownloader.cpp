@@ -38,6 +38,8 @@ pz::StringA COverlayTilesDownloader::GetRequestDetails() const
 
 void COverlayTilesDownloader::HttpRequestCompleted(int32 code)
 {
+    // The batch's own verdict: a 0 whose tiles the base did not store is reported as failed.
+    code = EffectiveCode(code);
     CTilesDownloader::HttpRequestCompleted(code);
     if (!m_state)
         return;
