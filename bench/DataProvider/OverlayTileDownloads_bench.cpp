@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -174,6 +175,9 @@ void OursWake(benchmark::State& state)
         });
         hand.Post(s);
         hand.Notify();
+        // Time a wake-up, not a handover: the waiter must be blocked first.
+        while (s->GetWaitersCount() == 0)
+            std::this_thread::yield();
         state.ResumeTiming();
         downloader.HttpRequestCompleted(0);
         hand.AwaitDone();
@@ -188,12 +192,15 @@ void BareWake(benchmark::State& state)
         std::mutex mutex;
         std::condition_variable cond;
         bool set = false;
+        // Set under the mutex just before the wait, which releases it only once blocked.
+        std::atomic<bool> waiting{false};
     };
     THandOver<std::shared_ptr<TFlag>> hand;
     std::thread waiter([&] {
         std::shared_ptr<TFlag> f;
         while (hand.Take(f)) {
             std::unique_lock<std::mutex> lock(f->mutex);
+            f->waiting = true;
             f->cond.wait(lock, [&] { return f->set; });
             lock.unlock();
             hand.Done();
@@ -204,6 +211,8 @@ void BareWake(benchmark::State& state)
         auto f = std::make_shared<TFlag>();
         hand.Post(f);
         hand.Notify();
+        while (!f->waiting)
+            std::this_thread::yield();
         state.ResumeTiming();
         {
             std::lock_guard<std::mutex> lock(f->mutex);

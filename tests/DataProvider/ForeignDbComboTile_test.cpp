@@ -106,6 +106,7 @@ TEST_F(ForeignDbComboTileTest, ACombinedTileHandsOutItsSubTiles)
     const std::vector<dp::ITile*> subs = {tile.ToSymbolTile(), tile.ToPolylineTile(), tile.ToPolygonTile()};
     EXPECT_EQ(subs, (std::vector<dp::ITile*>{&tile.m_symbols, &tile.m_polylines, &tile.m_polygons}));
     EXPECT_EQ(tile.GetTileId(), kTile);
+    EXPECT_EQ(static_cast<dp::ITile&>(tile).m_id, kTile) << "the combined tile's own id";
     for (dp::ITile* sub : subs) {
         EXPECT_EQ(sub->m_id, kTile);
         EXPECT_FALSE(sub->IsCombo());

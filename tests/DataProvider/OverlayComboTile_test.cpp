@@ -134,6 +134,7 @@ TEST_F(OverlayComboTileTest, ACombinedTileHandsOutItsSubTiles)
     const std::vector<dp::ITile*> subs = {tile.ToSymbolTile(), tile.ToPolylineTile(), tile.ToPolygonTile()};
     EXPECT_EQ(subs, (std::vector<dp::ITile*>{&tile.m_symbols, &tile.m_polylines, &tile.m_polygons}));
     EXPECT_EQ(tile.m_tileId, kTile);
+    EXPECT_EQ(static_cast<dp::ITile&>(tile).m_id, kTile) << "the combined tile's own id";
     for (dp::ITile* sub : subs) {
         EXPECT_EQ(sub->m_id, kTile);
         EXPECT_FALSE(sub->IsCombo());
@@ -171,6 +172,44 @@ TEST_F(OverlayComboTileTest, OnlyFlaggedBorderVerticesCutTheOutline)
     EXPECT_EQ(piece->GetParent().second, items[0]->GetParent().second);
     EXPECT_EQ(items[0]->GetCoordinatesCount(), 5u);
     EXPECT_EQ(LineItem(1), items[1]) << "flagless vertices give the whole outline";
+}
+
+// The outline walk sees each vertex truncated toward zero (not rounded, as the coordinates are)
+// and both of its flags. The tile lies left of the origin, so toward zero is into the tile: 63.3
+// units in becomes 64, off the border (rounding or flooring would give 63, near it); clip-flagged
+// ends make a cut edge.
+TEST_F(OverlayComboTileTest, OutlineVerticesAreTruncatedAndKeepTheirClipFlag)
+{
+    // Fractional positions come only through the older layout's features.
+    const std::vector<std::pair<std::pair<double, double>, uint8_t>> ring = {
+        {{63.3, 1000}, kOnBorder}, {{2000, 1000}, 0}, {{2000, 3000}, 0}, {{63.3, 3000}, kOnBorder}, {{63.3, 1000}, kOnBorder}};
+    tb::TSerialFeat polygon;
+    polygon.m_id = 1;
+    polygon.m_geomType = 4;
+    double x = 0, y = 0;
+    for (const auto& p : ring) {
+        tb::TSerialPoint point;
+        point.m_tag = p.second;
+        point.m_x = p.first.first - x;
+        point.m_y = p.first.second - y;
+        polygon.m_points.push_back(point);
+        x = p.first.first;
+        y = p.first.second;
+    }
+    pz::vector<tb::TSerialFeat> features;
+    features.push_back(polygon);
+    ASSERT_LT(m_envelope.left, 0);
+    Combo().AddFeatures(kTile, features);
+    ASSERT_EQ(Combo().GetSerialFeats().size(), 1u);
+    ASSERT_EQ(PrepareAll(), (std::vector<uint32>{1, 1, 1}));
+    EXPECT_EQ(LineItem(0), Combo().GetSerialFeats()[0]) << "off the border: the whole outline";
+
+    m_pTile = m_pProvider->CreateTile(kTile);
+    const uint8_t kClipped = 0x2;
+    Fill({Feature(2, 4, {{{1000, 1000}, 0}, {{3000, 1000}, kClipped}, {{3000, 3000}, kClipped}, {{1000, 3000}, 0}})});
+    ASSERT_EQ(PrepareAll(), (std::vector<uint32>{1, 2, 1}));
+    EXPECT_EQ(Points(*LineItem(0)), (TPoints{{1000, 1000}, {3000, 1000}}));
+    EXPECT_EQ(Points(*LineItem(1)), (TPoints{{3000, 3000}, {1000, 3000}}));
 }
 
 TEST_F(OverlayComboTileTest, NothingIsMadeWithoutListenerProviderOrFreshDataAndItIsTriedAgain)

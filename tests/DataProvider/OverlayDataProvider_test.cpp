@@ -458,17 +458,21 @@ TEST_F(OverlayDataProviderTest, TileSymbolsAreMadeOnceThroughTheListener)
                         payloadwriter::WriteOverlayTileInfo({}),
                         payloadwriter::WriteOverlayFeatures({Point(1, 1, 1), Point(2, 2, 2), Point(3, 3, 3)}))));
     ASSERT_EQ(ItemsOf(tile), 3u);
+    // A list that may still grow on another thread is not handed out.
+    EXPECT_FALSE(p.GetTileSymbols(tile)) << "no listener";
+    FakeOverlayListener listener;
+    listener.refused = {1, 2, 3};
+    p.SetListener(&listener);
+    EXPECT_FALSE(p.GetTileSymbols(tile)) << "every symbol refused";
+    listener.refused = {2};
     auto* symbols = p.GetTileSymbols(tile);
     ASSERT_TRUE(symbols);
-    EXPECT_TRUE(symbols->empty()) << "no listener";
-    FakeOverlayListener listener;
-    listener.refused = {2};
-    p.SetListener(&listener);
-    EXPECT_EQ(p.GetTileSymbols(tile), symbols);
+    EXPECT_EQ(symbols, &dynamic_cast<dp::COverlayTile&>(*tile).m_symbols.m_items);
     EXPECT_EQ(symbols->size(), 2u);
-    EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 1", "symbol 2", "symbol 3"}));
+    EXPECT_EQ(listener.Journal(), (std::vector<std::string>{"symbol 1", "symbol 2", "symbol 3", "symbol 1",
+                                                            "symbol 2", "symbol 3"}));
     EXPECT_EQ(p.GetTileSymbols(tile), symbols);
-    EXPECT_EQ(listener.Journal().size(), 3u) << "a filled list is returned untouched";
+    EXPECT_EQ(listener.Journal().size(), 6u) << "a filled list is returned untouched";
     EXPECT_FALSE(p.GetTileSymbols(pz::make_shared<qortest::RecordingTile>(kTile))) << "not an overlay tile";
 }
 

@@ -217,7 +217,7 @@ TEST_F(OverlayThreadsTest, ClearingTheListenerFromInsideAListenerCallReturns)
     api.join();
     EXPECT_EQ(qortest::AssertionLines(log),
               std::vector<std::string>{"dp::COverlayDataProvider::SetListener|!insideListenerCall"});
-    EXPECT_TRUE(m_pProvider->GetTileSymbols(m_pTile)->empty()) << "cleared";
+    EXPECT_FALSE(m_pProvider->GetTileSymbols(m_pTile)) << "cleared";
     EXPECT_EQ(listener->Journal(), std::vector<std::string>{"finish"});
 }
 

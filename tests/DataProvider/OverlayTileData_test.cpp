@@ -414,7 +414,7 @@ TEST_F(OverlayTileDataTest, UnequalKeyAndValueListsHaveNoPairs)
     qortest::FakeOverlayLayer layer;
     layer.styles.push_back(reinterpret_cast<IStyleContainer*>(&layer));
     dp::IsItemFilteredOut(*item, &layer);
-    EXPECT_EQ(layer.attributes.size(), 1u) << "only the geometry type";
+    EXPECT_EQ(layer.given.size(), 1u) << "only the geometry type";
 }
 
 TEST_F(OverlayTileDataTest, IconOfAnItemIsTheNumberOfItsIconValue)
@@ -606,25 +606,23 @@ TEST_F(OverlayTileDataTest, LayerFilterMapAndVerdict)
         pz::shared_ptr<Item> item = First({f});
         layer.accept = true;
         EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer));
-        ASSERT_EQ(layer.checked, &layer.attributes);
-        ASSERT_EQ(layer.attributes.size(), 2u);
-        EXPECT_EQ(OverlayUtf8(layer.attributes.find(pz::StringW(u"Geometry Type"))->second.GetText().GetPtr()), t.geometry);
-        EXPECT_EQ(OverlayUtf8(layer.attributes.find(pz::StringW(u"shop"))->second.GetText().GetPtr()), "bakery");
+        ASSERT_TRUE(layer.checked);
+        ASSERT_EQ(layer.given.size(), 2u);
+        EXPECT_EQ(OverlayUtf8(layer.given.find(pz::StringW(u"Geometry Type"))->second.GetText().GetPtr()), t.geometry);
+        EXPECT_EQ(OverlayUtf8(layer.given.find(pz::StringW(u"shop"))->second.GetText().GetPtr()), "bakery");
         layer.accept = false;
         EXPECT_TRUE(dp::IsItemFilteredOut(*item, &layer));
     }
     pz::shared_ptr<Item> item = First({Feat()});
     layer.accept = false;
-    layer.checked = nullptr;
+    layer.checked = false;
     layer.hasStyles = false;
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer)) << "no styles";
     layer.hasStyles = true;
     layer.styles[0] = nullptr;
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer)) << "no first style";
     layer.hasFilters = false;
-    layer.attributes.clear();
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, &layer)) << "no filters";
-    EXPECT_TRUE(layer.attributes.empty()) << "not even filled";
     EXPECT_FALSE(dp::IsItemFilteredOut(*item, nullptr));
     EXPECT_FALSE(layer.checked);
 }

@@ -24,7 +24,26 @@ constexpr uint32 kParam = 3;
 using FakeDownloader = qortest::FakeOverlayTilesDownloader;
 using Heard = qortest::HeardCodes;
 
-class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {};
+class OverlayTileDownloadsTest : public qortest::OverlayDownloadTest {
+protected:
+    // Real downloaders whose requests reach the server and stay there; the returned transfer
+    // hook sees them.
+    pz::shared_ptr<qortest::CountingTransfer> UseSilentServer()
+    {
+        m_Server.Silent("/svc/overlays/data");
+        Locator().m_Urls[11] = m_Server.Url("/svc");
+        auto transfer = pz::make_shared<qortest::CountingTransfer>();
+        Locator().m_Stats[15] = transfer; // the overlays count with service 15
+        Register(dp::online::CDownloader::GetRequestType(6, kParam, 1));
+        m_pProvider->real = true;
+        return transfer;
+    }
+    static dp::COverlayTilesDownloader* DownloaderOf(const pz::shared_ptr<void>& handle)
+    {
+        return static_cast<dp::COverlayDataProvider::TDldState*>(handle.get())->Get().downloader;
+    }
+    static bool Never() { return false; }
+};
 
 TEST_F(OverlayTileDownloadsTest, NothingToStartGivesAnEmptyHandleAndNoCallback)
 {
@@ -128,16 +147,25 @@ TEST_F(OverlayTileDownloadsTest, ACompletionInsideTheRequestEndsTheDownload)
     EXPECT_EQ(heard.Codes(), std::vector<int>{-12});
 }
 
+// A completion of 0 that brought no valid status stored no tile: the download ends as failed,
+// with the code the tiles downloader failed its tiles with.
+TEST_F(OverlayTileDownloadsTest, ASuccessThatBroughtNoStatusEndsAsFailed)
+{
+    m_pProvider->mode = FakeDownloader::eInside;
+    m_pProvider->code = 0;
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(handle, pz::function<bool>()), pz::eHttpReadWriteError);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpReadWriteError});
+}
+
 // With keepWaiting false the wait cancels the pool's request at its first time-out and returns
 // what the cancelled request reports.
 TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancelledCode)
 {
-    m_Server.Silent("/svc/overlays/data");
-    Locator().m_Urls[11] = m_Server.Url("/svc");
-    auto transfer = pz::make_shared<qortest::CountingTransfer>();
-    Locator().m_Stats[15] = transfer; // the overlays count with service 15
-    Register(dp::online::CDownloader::GetRequestType(6, kParam, 1));
-    m_pProvider->real = true;
+    const auto transfer = UseSilentServer();
     Heard heard;
     const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
     ASSERT_TRUE(handle);
@@ -151,6 +179,81 @@ TEST_F(OverlayTileDownloadsTest, AWaitThatStopsWaitingCancelsAndReturnsTheCancel
     EXPECT_GE(asked, 1);
     EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
     EXPECT_EQ(transfer->Details(), std::vector<std::string>{"overlays_3_dld_tiles"});
+}
+
+// A download whose completion is in no longer owns its downloader's address: a later batch may
+// carry it, and a late cancel (a search cancelled after its download ended) must leave that alone.
+TEST_F(OverlayTileDownloadsTest, ACancelAfterTheCompletionLeavesALaterBatchAlone)
+{
+    UseSilentServer();
+    Heard heard;
+    const pz::shared_ptr<void> later = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1; }));
+    auto ended = pz::make_shared<dp::COverlayDataProvider::TDldState>();
+    ended->Update([&](dp::TDldProcessState& s) {
+        s.downloader = DownloaderOf(later);
+        s.result = 0;
+        s.inProgress = false;
+    });
+    m_pProvider->CancelDownloadTiles(pz::shared_ptr<void>(ended, ended.get()));
+    EXPECT_TRUE(InProgress(later));
+    EXPECT_TRUE(heard.Codes().empty());
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(later, Never), pz::eHttpCancelled);
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
+}
+
+// Two batches out at once, two downloaders: a cancel ends its own batch's request only, of
+// whatever request type, and the other batch goes on until it is cancelled in turn.
+TEST_F(OverlayTileDownloadsTest, ACancelEndsOnlyItsOwnBatch)
+{
+    UseSilentServer();
+    Heard first, second;
+    const pz::shared_ptr<void> a = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, first.Callback());
+    const pz::shared_ptr<void> b = m_pProvider->DownloadTiles(pz::vector<uint32>{0x82}, second.Callback());
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(DownloaderOf(a), DownloaderOf(b));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2; }));
+    int asked = 0;
+    const int code = m_pProvider->WaitDownloadTiles(a, [&]() {
+        // A cancel that misses its batch would leave the wait for ever: after 5 s end them all.
+        if (++asked > 50)
+            pz::HTTPConnectionPool::Instance()->Cancel(0, true, 0, true, true);
+        return false;
+    });
+    EXPECT_EQ(code, pz::eHttpCancelled);
+    EXPECT_LE(asked, 50) << "the cancel missed its own batch";
+    EXPECT_TRUE(InProgress(b)) << "the cancel ended another batch";
+    EXPECT_TRUE(second.Codes().empty());
+    EXPECT_EQ(first.Codes(), std::vector<int>{pz::eHttpCancelled});
+    m_pProvider->CancelDownloadTiles(b);
+    EXPECT_EQ(m_pProvider->WaitDownloadTiles(b, pz::function<bool>()), pz::eHttpCancelled);
+    EXPECT_EQ(second.Codes(), std::vector<int>{pz::eHttpCancelled});
+}
+
+// keepWaiting is first asked at the first 100 ms time-out; answering false cancels, and the wait
+// goes on, asking again at the next time-out, until the cancelled request reports (here from
+// inside that second ask).
+TEST_F(OverlayTileDownloadsTest, AWaitGoesOnAfterItsCancelUntilTheCompletion)
+{
+    Heard heard;
+    const pz::shared_ptr<void> handle = m_pProvider->DownloadTiles(pz::vector<uint32>{0x81}, heard.Callback());
+    ASSERT_TRUE(handle);
+    std::unique_ptr<FakeDownloader> pooled(m_pProvider->last);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> asks;
+    const Clock::time_point start = Clock::now();
+    const int code = m_pProvider->WaitDownloadTiles(handle, [&]() {
+        asks.push_back(Clock::now() - start);
+        if (asks.size() == 2)
+            pooled->HttpRequestCompleted(pz::eHttpCancelled);
+        return false;
+    });
+    EXPECT_EQ(code, pz::eHttpCancelled);
+    ASSERT_EQ(asks.size(), 2u) << "the wait ended at its cancel, or asked after the completion";
+    EXPECT_GE(asks[0], std::chrono::milliseconds(90));
+    EXPECT_GE(asks[1] - asks[0], std::chrono::milliseconds(90));
+    EXPECT_EQ(heard.Codes(), std::vector<int>{pz::eHttpCancelled});
 }
 
 TEST_F(OverlayTileDownloadsTest, CheckAndDownloadTileAnswersWhatTheCacheCanDeliver)

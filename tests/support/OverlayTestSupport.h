@@ -164,13 +164,18 @@ private:
     std::vector<std::string> m_journal;
 };
 
-// A layer whose filter accepts what accept says, and which keeps the map it was given.
+// A layer whose filter accepts what accept says, and which keeps a copy of the last map it was
+// given; onCheck (when set) sees each map while the filter runs, on the caller's thread.
 class FakeOverlayLayer : public IRenderLayer {
 public:
     bool HasFilters() const override { return hasFilters; }
     bool CheckFilter(const TFilterAttributes& attributes, IStyleContainer* style) override
     {
-        checked = &attributes;
+        if (onCheck)
+            onCheck(attributes);
+        std::lock_guard<std::mutex> lock(m_sync);
+        checked = true;
+        given = attributes;
         checkedStyle = style;
         return accept;
     }
@@ -182,8 +187,13 @@ public:
     bool accept = true;
     pz::vector<IStyleContainer*> styles;
     TFilterAttributes attributes;
-    const TFilterAttributes* checked = nullptr;
+    bool checked = false;
+    TFilterAttributes given;
     IStyleContainer* checkedStyle = nullptr;
+    std::function<void(const TFilterAttributes&)> onCheck;
+
+private:
+    std::mutex m_sync;
 };
 
 // Tells whether two calls of a hook ever ran at once: the first call waits (bounded by a second)

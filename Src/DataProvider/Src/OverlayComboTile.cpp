@@ -63,7 +63,6 @@ pz::shared_ptr<CItem> CItem::CopyPiece(uint32 first, uint32 count) const
         return copy;
     const auto begin = m_points.begin() + first;
     copy->m_points.assign(begin, begin + count);
-    copy->m_pointsCache.clear();
     return copy;
 }
 

@@ -262,7 +262,9 @@ COverlayDataProvider::GetTileSymbols(TTilePtr tile) const
             symbols->m_count.store(uint32(symbols->m_items.size()), std::memory_order_release);
         }
     }
-    return &symbols->m_items;
+    // A list still empty is filled later, on another thread: its holder would read it unguarded
+    // while it grows. A filled list never changes again.
+    return symbols->m_count.load(std::memory_order_acquire) ? &symbols->m_items : nullptr;
 }
 
 uint32 COverlayDataProvider::MakeIconKey(uint32 iconId) const

@@ -137,6 +137,16 @@ void CTileData::FillItems(TTileId tile, pz::vector<tb::TSerialFeat>& features, c
 
 CItem::COverlayItemData(pz::shared_ptr<COverlayTileData> parent) : m_parent(parent) {}
 
+CItem::COverlayItemData(const COverlayItemData& other)
+    : pzAlloc(other), m_featureId(other.m_featureId), m_geometryType(other.m_geometryType), m_points(other.m_points),
+      m_triangleIdxs(other.m_triangleIdxs), m_centre(other.m_centre), m_keyOffsets(other.m_keyOffsets),
+      m_valueOffsets(other.m_valueOffsets), m_defaultLabel(other.m_defaultLabel), m_labelText(other.m_labelText),
+      m_parent(other.m_parent)
+{
+    for (int i = 0; i < 4; ++i)
+        m_box[i] = other.m_box[i];
+}
+
 pz::pair<pz::shared_ptr<CTileData>, pz::shared_ptr<COverlayDataProvider>> CItem::GetParent() const
 {
     pz::shared_ptr<CTileData> parent = m_parent.lock();
@@ -350,8 +360,9 @@ bool IsItemFilteredOut(const CItem& item, IRenderLayer* layer)
 {
     if (!layer || !layer->HasFilters())
         return false;
-    TFilterAttributes& attributes = layer->GetFilterAttributes();
-    attributes.clear();
+    // A map of our own: the layer's map is one per layer, and sub-tiles of different tiles fill
+    // theirs on several threads at once.
+    TFilterAttributes attributes;
     const char16_t* geometry = u"";
     switch (item.GetGeometryType()) {
     case 0:

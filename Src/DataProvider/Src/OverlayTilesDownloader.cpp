@@ -38,6 +38,8 @@ pz::StringA COverlayTilesDownloader::GetRequestDetails() const
 
 void COverlayTilesDownloader::HttpRequestCompleted(int32 code)
 {
+    // The batch's own verdict: a 0 whose tiles the base did not store is reported as failed.
+    code = EffectiveCode(code);
     CTilesDownloader::HttpRequestCompleted(code);
     if (!m_state)
         return;
@@ -122,7 +124,12 @@ void COverlayDataProvider::CancelDownloadTiles(pz::shared_ptr<void> handle)
     TDldState* state = StateOf(handle);
     if (!state)
         return;
-    const size_t tag = reinterpret_cast<size_t>(state->Get().downloader);
+    // Once the completion is in, the pool has deleted the downloader and a later batch may
+    // carry the same address: the tag is stale then and would cancel that batch.
+    const TDldProcessState now = state->Get();
+    if (!now.inProgress)
+        return;
+    const size_t tag = reinterpret_cast<size_t>(now.downloader);
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())
         pool->Cancel(0, true, tag, false, true);
 }

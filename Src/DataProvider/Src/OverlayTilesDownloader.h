@@ -31,7 +31,8 @@ public:
     // "overlays_<parameter>_dld_tiles".
     pz::StringA GetRequestDetails() const override;
     // The tiles downloader's own handling first; then the state ends with the code, its waiters
-    // wake, and the callback runs once, after the state's lock is released.
+    // wake, and the callback runs once, after the state's lock is released. A 0 the tiles
+    // downloader fails (no valid status, a cut body) ends it with the failure code instead.
     void HttpRequestCompleted(int32 code) override;
 
 private:

@@ -5,7 +5,8 @@
 //
 // the vertices relative to the tile's left and top edges (a tile of 4096 units). Every piece must
 // lie inside the outline, after the one before, hold more than one vertex, no corner vertex and
-// no cut edge.
+// no cut edge; and the pieces must be exactly those of a plain walk of the rule, so that none is
+// missing.
 #include "../../../Src/DataProvider/Src/OutlinePieces.h"
 
 #include <cstdint>
@@ -88,5 +89,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         end = piece.first + piece.count;
     }
+
+    // The rule walked vertex by vertex: a corner vertex ends the piece without it, a cut edge
+    // after its first vertex; the next piece starts after that vertex; one-vertex pieces go.
+    pz::vector<dp::TOutlinePiece> expected;
+    for (size_t pos = 0; pos < n;) {
+        size_t count = 0, next = n;
+        for (size_t i = pos; i < n; ++i) {
+            const dp::TOutlinePoint& p = points[i];
+            if (tested(p) && nearX(p.pos.x) && nearY(p.pos.y)) {
+                next = i + 1;
+                break;
+            }
+            ++count;
+            if (i + 1 < n) {
+                const dp::TOutlinePoint& q = points[i + 1];
+                const bool border =
+                    tested(q) && ((p.pos.x == q.pos.x && nearX(p.pos.x)) || (p.pos.y == q.pos.y && nearY(p.pos.y)));
+                const bool cut = (p.flags & dp::TOutlinePoint::eCut) && (q.flags & dp::TOutlinePoint::eCut);
+                if (border || cut) {
+                    next = i + 1;
+                    break;
+                }
+            }
+        }
+        if (count > 1) {
+            dp::TOutlinePiece piece;
+            piece.first = uint32(pos);
+            piece.count = uint32(count);
+            expected.push_back(piece);
+        }
+        pos = next;
+    }
+    Check(pieces.size() == expected.size());
+    for (size_t k = 0; k < pieces.size(); ++k)
+        Check(pieces[k].first == expected[k].first && pieces[k].count == expected[k].count);
     return 0;
 }

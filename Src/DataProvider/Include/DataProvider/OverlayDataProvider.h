@@ -59,6 +59,10 @@ public:
         class COverlayItemData : public pzAlloc {
         public:
             explicit COverlayItemData(pz::shared_ptr<COverlayTileData> parent);
+            // Every member but the coordinate scratch array, which another thread may be
+            // refilling in the original; the copy starts with its own, empty.
+            COverlayItemData(const COverlayItemData& other);
+            COverlayItemData& operator=(const COverlayItemData&) = delete;
 
             uint64 GetFeatureId() const { return m_featureId; }
             uint8 GetGeometryType() const { return m_geometryType; }
@@ -267,7 +271,8 @@ public:
     pz::ThreadSync& GetSync() const { return m_sync; }
 
     // The symbol list of the tile's symbol sub-tile, filled through the listener when empty (under
-    // the sub-tile's lock, so once for callers on several threads); null when the tile has none.
+    // the sub-tile's lock, so once for callers on several threads); null when the tile has none or
+    // nothing could be made for it yet.
     pz::vector<pz::shared_ptr<CSymbolDataProvider::CSymbolTile::CSymbol>>* GetTileSymbols(TTilePtr tile) const;
 
     // first: icon id in the info, second: icon cache key. One icon per key, kept while the

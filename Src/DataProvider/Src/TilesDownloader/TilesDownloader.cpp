@@ -228,15 +228,21 @@ int32 CTilesDownloader::ReadTile(pz::BinMem& chunk)
     return 0;
 }
 
-void CTilesDownloader::HttpRequestCompleted(int32 error)
+int32 CTilesDownloader::EffectiveCode(int32 error) const
 {
     // A reply that never gave a valid status (no body at all, such as an error status without
     // content) is no success: stored empty with stamp 0, its tiles would replace good copies.
     // Nor is a body cut inside a chunk: the cut tile and those after it would be stored empty.
     if (error == 0 && m_inChunk)
-        error = pz::eHttpInvalidInput;
+        return pz::eHttpInvalidInput;
     if (error == 0 && m_datasetStamp == 0)
-        error = pz::eHttpReadWriteError;
+        return pz::eHttpReadWriteError;
+    return error;
+}
+
+void CTilesDownloader::HttpRequestCompleted(int32 error)
+{
+    error = EffectiveCode(error);
     if (error != 0) {
         FailPending(error);
         return;

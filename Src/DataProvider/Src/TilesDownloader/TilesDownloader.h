@@ -117,6 +117,9 @@ protected:
     IListener* GetListener() const { return m_listener.get(); }
     // One tile's sub-record as the given field of the parent record.
     static bool EncodeTile(pz::StructEncoder& parent, uint32 field, const TReqTile& tile);
+    // The code a completion with error ends the batch with: a 0 that brought no valid status
+    // (-15) or ended inside a chunk (-6) is a failure, its tiles were not stored.
+    int32 EffectiveCode(int32 error) const;
 
 private:
     int32 ReadChunk(const signed char* data, uint32 size);

@@ -81,6 +81,10 @@ public:
         return timedOut;
     }
 
+    // Threads blocked in a wait right now: for tests and benchmarks that hand a change only to
+    // a waiter already blocked.
+    int32 GetWaitersCount() const { return m_Cond.GetWaitersCount(); }
+
 private:
     mutable WaitCondition m_Cond; // signalled on every assignment
     T m_Value;
