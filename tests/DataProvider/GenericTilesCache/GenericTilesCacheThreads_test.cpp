@@ -7,6 +7,8 @@
 #include <QTreeTools/QTreeIdOps.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <random>
@@ -208,6 +210,50 @@ TEST_F(GenericTilesCacheThreads, RandomOperationsMatchTheModel)
             }
         }
     }
+}
+
+// Readers through the public object while another thread closes and reopens it: each call either
+// finds the tile or fails as on a closed cache, and none runs on a released or missing object.
+TEST_F(GenericTilesCacheThreads, OperationsRaceCloseAndReopen)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    const uint64 tile = TilesOf(0)[0];
+    const Bytes b = Version(tile, 1);
+    ASSERT_TRUE(c.AddCachedTile(tile, ToMem(b), static_cast<uint32>(b.size()), 1));
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    qortest::StartGate gate(kThreads + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            gate.Arrive();
+            while (!done.load()) {
+                Bytes got;
+                uint32 stamp = 0, size = 0;
+                const bool hit = t % 2 ? c.IsTileCached(tile, size, stamp) : Read(c, tile, got, stamp);
+                if (hit) {
+                    EXPECT_EQ(stamp, 1u);
+                    if (t % 2 == 0) {
+                        EXPECT_EQ(got, b);
+                    }
+                    found.fetch_add(1);
+                }
+            }
+        });
+    gate.Arrive();
+    for (int round = 0; round < 200; ++round) {
+        c.CloseCache();
+        EXPECT_TRUE(Open(c)) << round;
+    }
+    // The readers saw the open cache at least once (the deadline only bounds a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (found.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    done.store(true);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_GT(found.load(), 0);
 }
 
 } // namespace GenericTilesCacheThreads_test

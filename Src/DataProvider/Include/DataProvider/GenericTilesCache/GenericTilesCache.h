@@ -6,6 +6,7 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 
 namespace dp {
 namespace cache {
@@ -47,10 +48,13 @@ public:
     bool DelCachedTile(uint64 tileId);
 
     // The working object, for the maintenance operations and tests; null while closed.
-    const pz::shared_ptr<CGenericTilesCacheImpl>& GetImpl() const { return m_impl; }
+    pz::shared_ptr<CGenericTilesCacheImpl> GetImpl() const;
 
 private:
-    pz::shared_ptr<CGenericTilesCacheImpl> m_impl;
+    // Operations run on their own reference, so a close or reopen on another thread can neither
+    // free the object under them nor leave them a null pointer.
+    mutable pz::ThreadSync m_implSync;
+    pz::shared_ptr<CGenericTilesCacheImpl> m_impl; // under m_implSync
 };
 
 } // namespace cache
