@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -50,6 +53,67 @@ pz::BinMem ToMem(const Bytes& b)
     if (!b.empty())
         m.Write(b.data(), static_cast<unsigned long>(b.size()));
     return m;
+}
+
+// A page file whose first read after a seek to a gated offset waits until the test opens it.
+class GatedBinFile : public pz::BinFile {
+public:
+    void Gate(long offset)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Gated.push_back(offset);
+    }
+    bool Seek(long offset, PSeekPos origin) override
+    {
+        m_Offset = origin == eSeekStart ? offset : -1;
+        return pz::BinFile::Seek(offset, origin);
+    }
+    unsigned long Read(void* dst, unsigned long n) override
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        auto at = std::find(m_Gated.begin(), m_Gated.end(), m_Offset);
+        if (at != m_Gated.end()) {
+            m_Gated.erase(at);
+            m_Reached.push_back(m_Offset);
+            m_Changed.notify_all();
+            const long offset = m_Offset;
+            m_Changed.wait(lock, [&] { return std::find(m_Opened.begin(), m_Opened.end(), offset) != m_Opened.end(); });
+        }
+        lock.unlock();
+        return pz::BinFile::Read(dst, n);
+    }
+    // Whether a read at offset came to its gate within the deadline (which only bounds a hang).
+    bool WaitReached(long offset)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        return m_Changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            return std::find(m_Reached.begin(), m_Reached.end(), offset) != m_Reached.end();
+        });
+    }
+    void Open(long offset)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Opened.push_back(offset);
+        m_Changed.notify_all();
+    }
+
+private:
+    long m_Offset = -1; // under the cache's storage lock
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<long> m_Gated, m_Reached, m_Opened;
+};
+
+// Polls until done() holds; the deadline only bounds a hang.
+template <class F> bool Eventually(F done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // What a thread's tiles hold: the payload version and the stamp; absent tiles are not listed.
@@ -254,6 +318,85 @@ TEST_F(GenericTilesCacheThreads, OperationsRaceCloseAndReopen)
     for (std::thread& th : threads)
         th.join();
     EXPECT_GT(found.load(), 0);
+}
+
+// A lookup that finds its entry damaged upgrades its zone lock before removing the entry; a writer
+// that stored a new version of the tile in that gap keeps it. The interleaving is forced: the
+// damaged lookup waits in its read with a second reader behind it, the add queues for writing, and
+// the second reader's gate opens once the first lookup has gone for its upgrade.
+TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
+{
+    struct Case {
+        const char* what;
+        bool get;       // the damaged lookup: GetCachedTile (CRC mismatch) or IsTileCached (invalid entry)
+        long damageAt;  // from the tile's first page: a payload byte or the CRC field
+    };
+    const Case cases[] = {{"invalid entry", false, 1024 - 20}, {"CRC mismatch", true, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+        const uint64 tile = qttools::TTileIdOps64::BuildID64(0, 0, 13);
+        const uint64 other = qttools::TTileIdOps64::BuildID64(1, 0, 13); // same zone
+        const Bytes first = Version(tile, 1), second = Version(tile, 2), near = Version(other, 1);
+        ASSERT_FALSE(first.empty() || second.empty() || near.empty());
+        ASSERT_TRUE(c.AddCachedTile(tile, ToMem(first), static_cast<uint32>(first.size()), 1));
+        ASSERT_TRUE(c.AddCachedTile(other, ToMem(near), static_cast<uint32>(near.size()), 1));
+        dp::cache::TTZoneTilesInfo* zone = qortest::CacheAccess::CachedZone(impl, qortest::CacheAccess::ZoneOf(impl, tile));
+        ASSERT_NE(zone, nullptr);
+        long tilePage = -1, otherPage = -1;
+        for (const dp::cache::TTileAccess& e : zone->m_entries)
+            (e.m_tileId == tile ? tilePage : otherPage) = static_cast<long>(e.m_firstPage);
+        auto* file = new GatedBinFile();
+        ASSERT_TRUE(qortest::CacheAccess::Install(impl, file));
+        {
+            std::fstream bin(File("cache.bin"), std::ios::binary | std::ios::in | std::ios::out);
+            bin.seekp(tilePage + k.damageAt);
+            bin.put('\x5a');
+        }
+        const long lookupRead = k.get ? tilePage : tilePage + 1024 - 20;
+        const long secondRead = otherPage + 1024 - 20;
+        file->Gate(lookupRead);
+        file->Gate(secondRead);
+        qortest::ScopedCaptureLog log;
+
+        std::thread lookup([&] {
+            Bytes b;
+            uint32 stamp = 0, size = 0;
+            EXPECT_FALSE(k.get ? Read(c, tile, b, stamp) : c.IsTileCached(tile, size, stamp));
+        });
+        ASSERT_TRUE(file->WaitReached(lookupRead));
+        std::thread reader([&] {
+            uint32 stamp = 0, size = 0;
+            EXPECT_TRUE(c.IsTileCached(other, size, stamp));
+        });
+        ASSERT_TRUE(Eventually([&] { return zone->m_pins.load() == 2; }));
+        std::thread add([&] { EXPECT_TRUE(c.AddCachedTile(tile, ToMem(second), static_cast<uint32>(second.size()), 2)); });
+        // The add has its read hold and waits to write: new readers are held back now.
+        ASSERT_TRUE(Eventually([&] {
+            if (zone->m_pins.load() != 3 || zone->m_lock.TryLockForRead() == false)
+                return zone->m_pins.load() == 3;
+            zone->m_lock.Unlock();
+            return false;
+        }));
+        file->Open(lookupRead);
+        ASSERT_TRUE(file->WaitReached(secondRead));
+        // The mismatch is logged just before the upgrade.
+        if (k.get) {
+            ASSERT_TRUE(Eventually([&] { return !log.Matching("toc crc").empty(); }));
+        }
+        file->Open(secondRead);
+        lookup.join();
+        reader.join();
+        add.join();
+
+        Bytes b;
+        uint32 stamp = 0;
+        ASSERT_TRUE(Read(c, tile, b, stamp));
+        EXPECT_EQ(stamp, 2u);
+        EXPECT_EQ(b, second);
+    }
 }
 
 } // namespace GenericTilesCacheThreads_test

@@ -45,6 +45,14 @@ bool CGenericTilesCacheImpl::FindTile(const TTZoneTilesInfo& zone, uint64 tileId
     return index < zone.m_entries.size() && zone.m_entries[index].m_tileId == tileId;
 }
 
+bool CGenericTilesCacheImpl::FindSameEntry(const TTZoneTilesInfo& zone, const TTileAccess& seen, std::size_t& index)
+{
+    if (!FindTile(zone, seen.m_tileId, index))
+        return false;
+    const TTileAccess& e = zone.m_entries[index];
+    return e.m_firstPage == seen.m_firstPage && e.m_size == seen.m_size && e.m_crc == seen.m_crc;
+}
+
 void CGenericTilesCacheImpl::ZoneChanged(TTZoneTilesInfo& zone)
 {
     zone.m_dirty = true;
@@ -160,9 +168,10 @@ bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, b
             result = step.Run(context);
         }
     } else if (!IsEntryValid(zone.m_entries[index])) {
+        const TTileAccess seen = zone.m_entries[index];
         it.first.ToWrite();
-        // The upgrade let other writers in: the entry may have moved or gone.
-        if (FindTile(zone, tileId, index)) {
+        // The upgrade let other writers in: the entry may have moved, gone or been replaced.
+        if (FindSameEntry(zone, seen, index)) {
             zone.m_entries.erase(zone.m_entries.begin() + static_cast<long>(index));
             ZoneChanged(zone);
         }
@@ -225,9 +234,10 @@ bool CGenericTilesCacheImpl::GetCachedTile(uint64 tileId, pz::BinMem& data, uint
             return true;
         GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> error, toc crc %u != disk crc %u, tile id %lu, data name %s.",
                    expected, crc, static_cast<unsigned long>(c.m_tileId), Name());
+        const TTileAccess seen = entry;
         c.m_it.first.ToWrite();
         std::size_t index = 0;
-        if (FindTile(c.m_zone, c.m_tileId, index)) {
+        if (FindSameEntry(c.m_zone, seen, index)) {
             TTileAccess& gone = c.m_zone.m_entries[index];
             if (gone.m_size)
                 FreeTilePages(gone.m_firstPage, GetTilePagesCount(gone.m_size, m_params.m_pageSize), nullptr);

@@ -149,8 +149,10 @@ private:
     bool LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now, uint32 accessTimeWithoutRow);
     bool DeleteZoneRow(unsigned long zoneId, const char* function);
     bool IsEntryValid(const TTileAccess& entry);
-    // Finds the tile again after the zone lock was upgraded; false when it is gone.
     static bool FindTile(const TTZoneTilesInfo& zone, uint64 tileId, std::size_t& index);
+    // Finds seen again after the zone lock was upgraded; false when it is gone or another writer
+    // replaced it in between (same tile id, other pages, size or CRC).
+    static bool FindSameEntry(const TTZoneTilesInfo& zone, const TTileAccess& seen, std::size_t& index);
     void ZoneChanged(TTZoneTilesInfo& zone);
     bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
     static uint32 Now();
