@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -483,6 +484,44 @@ TEST_F(GenericTilesCacheAccess, TileOperations)
         std::filesystem::remove(File("cache.toc"));
         std::filesystem::remove(File("cache.bin"));
     }
+}
+
+// An add whose entry cannot be inserted (the zone's list cannot grow) fails alone: the tile after
+// it in the list keeps its entry, its pages and its payload.
+TEST_F(GenericTilesCacheAccess, FailedInsertLeavesTheNextTile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    std::vector<uint64> ids; // the 4096 level-17 tiles of one zone
+    for (uint32 y = 0; y < 64; ++y)
+        for (uint32 x = 0; x < 64; ++x)
+            ids.push_back(Tile(x, y, 17));
+    std::sort(ids.begin(), ids.end());
+    const unsigned long zoneId = CacheAccess::ZoneOf(Impl(c), ids[0]);
+    dp::cache::TTZoneTilesInfo* zone = nullptr;
+    // Every other tile, until the list is full and too large for any other request of the add.
+    for (std::size_t i = 0; i < ids.size(); i += 2) {
+        ASSERT_TRUE(Add(c, ids[i], 100, 1, static_cast<unsigned char>(i)));
+        zone = CacheAccess::CachedZone(Impl(c), zoneId);
+        ASSERT_NE(zone, nullptr);
+        if (zone->m_entries.size() >= 128 && zone->m_entries.size() == zone->m_entries.capacity())
+            break;
+    }
+    ASSERT_EQ(zone->m_entries.size(), zone->m_entries.capacity());
+    const std::size_t count = zone->m_entries.size();
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(
+            qortest::ScopedHeapFaults::AtLeast(static_cast<unsigned long>((count + 1) * sizeof(dp::cache::TTileAccess))));
+        EXPECT_FALSE(Add(c, ids[1], 100, 9, 77));
+    }
+    EXPECT_NE(OneError(log, "Fail writing tile").find("tile " + std::to_string(ids[1]) + " to storage data cache."),
+              std::string::npos);
+    EXPECT_EQ(zone->m_entries.size(), count);
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(ids[1], size, stamp));
+    EXPECT_EQ(Get(c, ids[2]), std::make_pair(Content(Payload(100, 2)), 1u));
+    EXPECT_TRUE(FreeList(c).empty());
 }
 
 // A tile with data is valid while its first page carries its CRC; an empty one below the full

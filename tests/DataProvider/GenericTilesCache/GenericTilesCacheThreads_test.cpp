@@ -1,6 +1,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
+#include "support/Eventually.h"
 #include "support/GenericTilesCacheTestSupport.h"
 #include "support/StartGate.h"
 
@@ -103,18 +104,6 @@ private:
     std::condition_variable m_Changed;
     std::vector<long> m_Gated, m_Reached, m_Opened;
 };
-
-// Polls until done() holds; the deadline only bounds a hang.
-template <class F> bool Eventually(F done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // What a thread's tiles hold: the payload version and the stamp; absent tiles are not listed.
 struct TState {
@@ -310,10 +299,8 @@ TEST_F(GenericTilesCacheThreads, OperationsRaceCloseAndReopen)
         c.CloseCache();
         EXPECT_TRUE(Open(c)) << round;
     }
-    // The readers saw the open cache at least once (the deadline only bounds a hang).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (found.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    // The readers saw the open cache at least once.
+    qortest::Eventually([&] { return found.load() > 0; });
     done.store(true);
     for (std::thread& th : threads)
         th.join();
@@ -371,10 +358,10 @@ TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
             uint32 stamp = 0, size = 0;
             EXPECT_TRUE(c.IsTileCached(other, size, stamp));
         });
-        ASSERT_TRUE(Eventually([&] { return zone->m_pins.load() == 2; }));
+        ASSERT_TRUE(qortest::Eventually([&] { return zone->m_pins.load() == 2; }));
         std::thread add([&] { EXPECT_TRUE(c.AddCachedTile(tile, ToMem(second), static_cast<uint32>(second.size()), 2)); });
         // The add has its read hold and waits to write: new readers are held back now.
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(qortest::Eventually([&] {
             if (zone->m_pins.load() != 3 || zone->m_lock.TryLockForRead() == false)
                 return zone->m_pins.load() == 3;
             zone->m_lock.Unlock();
@@ -384,7 +371,7 @@ TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
         ASSERT_TRUE(file->WaitReached(secondRead));
         // The mismatch is logged just before the upgrade.
         if (k.get) {
-            ASSERT_TRUE(Eventually([&] { return !log.Matching("toc crc").empty(); }));
+            ASSERT_TRUE(qortest::Eventually([&] { return !log.Matching("toc crc").empty(); }));
         }
         file->Open(secondRead);
         lookup.join();

@@ -314,27 +314,34 @@ bool CGenericTilesCacheImpl::AddCachedTile(uint64 tileId, const pz::BinMem& data
     auto step = Step([&](TStepContext& c) {
         TZoneTilesAccess& entries = c.m_zone.m_entries;
         std::size_t index = c.m_index;
+        bool ok = true;
         if (index < entries.size() && entries[index].m_tileId == tileId) {
             entries[index].m_accessTime.store(static_cast<int32>(c.m_now));
         } else {
             TTileAccess fresh;
             fresh.m_tileId = tileId;
+            const std::size_t before = entries.size();
             entries.insert(entries.begin() + static_cast<long>(index), fresh);
+            // A failed insert leaves the list as it was: index names the next tile's entry or none.
+            ok = entries.size() != before;
         }
-        TTileAccess& entry = entries[index];
-        if (entry.m_size)
-            FreeTilePages(entry.m_firstPage, GetTilePagesCount(entry.m_size, m_params.m_pageSize), nullptr);
-        const uint32 n = static_cast<uint32>(std::min<long>(data.GetSize(), size));
-        entry.m_crc = pz::crc::CRC32(data.GetBuffer(), n, 0);
-        bool ok = WriteTileToStorage(entry, data, size);
         if (ok) {
-            entry.m_stamp = stamp;
-            entry.m_accessTime.store(static_cast<int32>(c.m_now));
-        } else {
+            TTileAccess& entry = entries[index];
+            if (entry.m_size)
+                FreeTilePages(entry.m_firstPage, GetTilePagesCount(entry.m_size, m_params.m_pageSize), nullptr);
+            const uint32 n = static_cast<uint32>(std::min<long>(data.GetSize(), size));
+            entry.m_crc = pz::crc::CRC32(data.GetBuffer(), n, 0);
+            ok = WriteTileToStorage(entry, data, size);
+            if (ok) {
+                entry.m_stamp = stamp;
+                entry.m_accessTime.store(static_cast<int32>(c.m_now));
+            } else {
+                entries.erase(entries.begin() + static_cast<long>(index));
+            }
+        }
+        if (!ok)
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> Fail writing tile %lu to storage data %s.",
                        static_cast<unsigned long>(tileId), Name());
-            entries.erase(entries.begin() + static_cast<long>(index));
-        }
         ZoneChanged(c.m_zone);
         return ok;
     });
