@@ -386,5 +386,72 @@ TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
     }
 }
 
+// A change to a zone that a running commit has already flushed keeps the pending count above 0,
+// so the next timer tick writes it. Forced: the commit flushes the first zone and waits at the
+// second (held by the test), while a lookup on the first zone, queued behind the commit, removes
+// its damaged entry.
+TEST_F(GenericTilesCacheThreads, ChangeDuringCommitStaysPending)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    impl.Stop();
+    const uint64 tiles[] = {qttools::TTileIdOps64::BuildID64(0, 0, 13), qttools::TTileIdOps64::BuildID64(4, 0, 13)};
+    dp::cache::TTZoneTilesInfo* zones[2];
+    for (int i = 0; i < 2; ++i) {
+        const Bytes b = Version(tiles[i], 1);
+        ASSERT_TRUE(c.AddCachedTile(tiles[i], ToMem(b), static_cast<uint32>(b.size()), 1));
+        zones[i] = qortest::CacheAccess::CachedZone(impl, qortest::CacheAccess::ZoneOf(impl, tiles[i]));
+        ASSERT_NE(zones[i], nullptr);
+    }
+    // The commit visits the entries in slot order.
+    const int first = zones[0] < zones[1] ? 0 : 1;
+    dp::cache::TTZoneTilesInfo& flushed = *zones[first];
+    dp::cache::TTZoneTilesInfo& held = *zones[1 - first];
+    const uint64 tile = tiles[first];
+    long page = -1;
+    for (const dp::cache::TTileAccess& e : flushed.m_entries)
+        page = static_cast<long>(e.m_firstPage);
+    impl.CommitCacheToStorage(true);
+    ASSERT_EQ(qortest::CacheAccess::Pending(impl), 0u);
+
+    auto* file = new GatedBinFile();
+    ASSERT_TRUE(qortest::CacheAccess::Install(impl, file));
+    {
+        std::fstream bin(File("cache.bin"), std::ios::binary | std::ios::in | std::ios::out);
+        bin.seekp(page);
+        bin.put('\x5a');
+    }
+    file->Gate(page);
+    qortest::ScopedCaptureLog log;
+    held.m_lock.LockForRead();
+    std::thread lookup([&] {
+        Bytes b;
+        uint32 stamp = 0;
+        EXPECT_FALSE(Read(c, tile, b, stamp));
+    });
+    ASSERT_TRUE(file->WaitReached(page));
+    flushed.m_lock.LockForRead(); // a second reader: the lookup's upgrade must queue
+    std::thread commit([&] { impl.CommitCacheToStorage(true); });
+    // The commit waits to write the first zone.
+    ASSERT_TRUE(qortest::Eventually([&] {
+        if (!flushed.m_lock.TryLockForRead())
+            return true;
+        flushed.m_lock.Unlock();
+        return false;
+    }));
+    file->Open(page);
+    ASSERT_TRUE(qortest::Eventually([&] { return !log.Matching("toc crc").empty(); }));
+    flushed.m_lock.Unlock();
+    lookup.join(); // its change came after the first zone's flush
+    held.m_lock.Unlock();
+    commit.join();
+
+    EXPECT_GT(qortest::CacheAccess::Pending(impl), 0u);
+    impl.TimerEvent();
+    EXPECT_EQ(qortest::CacheAccess::Pending(impl), 0u);
+    EXPECT_FALSE(flushed.m_dirty);
+}
+
 } // namespace GenericTilesCacheThreads_test
 } // namespace
