@@ -590,6 +590,45 @@ TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
     EXPECT_EQ(Get(c, Tile(1)).second, 2u);
 }
 
+// A zone row whose entries are not in strictly ascending tile order is as damaged as a cut one.
+TEST_F(GenericTilesCacheAccess, UnorderedZoneRowIsDeleted)
+{
+    const unsigned long zone = static_cast<unsigned long>(Tile(0, 0, 11));
+    const struct {
+        const char* what;
+        const char* tiles; // over the row of two entries of n bytes each
+    } cases[] = {
+        {"descending", "substr(tiles,n+1,n)||substr(tiles,1,n)"},
+        {"duplicate", "substr(tiles,1,n)||substr(tiles,1,n)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            CGenericTilesCache c;
+            ASSERT_TRUE(Open(c));
+            ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+            ASSERT_TRUE(Add(c, Tile(2), 10, 1));
+        }
+        const long long n = TocInt("select length(tiles) from Zones") / 2;
+        std::string set = k.tiles;
+        for (std::size_t at; (at = set.find('n')) != std::string::npos;)
+            set.replace(at, 1, std::to_string(n));
+        ASSERT_TRUE(TocExec("update Zones set tiles=" + set + " where zone_id=" + std::to_string(zone)));
+        qortest::ScopedCaptureLog log;
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        uint32 size = 0, stamp = 0;
+        EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+        EXPECT_NE(OneError(log, "tiles access data was corrupted").find("for zone id " + std::to_string(zone) + ", data cache."),
+                  std::string::npos);
+        EXPECT_EQ(ZoneRows(), 0);
+        EXPECT_FALSE(c.IsTileCached(Tile(2), size, stamp));
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
+}
+
 // A hit becomes the most recent; a miss reuses the least recent entry, flushing it first.
 TEST_F(GenericTilesCacheAccess, ZonesCacheEvictsLeastRecentAfterFlush)
 {

@@ -91,7 +91,10 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
         zone.m_flushTime = 0;
         zone.m_entries.clear();
         zone.m_dirty = false;
-        if (!DecodeTilesBlob(blob, zone.m_entries)) {
+        // The lookups binary-search the list: one out of order or twice is as damaged as a cut row.
+        const auto unordered = [](const TTileAccess& a, const TTileAccess& b) { return a.m_tileId >= b.m_tileId; };
+        if (!DecodeTilesBlob(blob, zone.m_entries) ||
+            std::adjacent_find(zone.m_entries.begin(), zone.m_entries.end(), unordered) != zone.m_entries.end()) {
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> tiles access data was corrupted for zone id %lu, data %s.", zoneId,
                        Name());
             return false;
