@@ -453,5 +453,28 @@ TEST_F(GenericTilesCacheThreads, ChangeDuringCommitStaysPending)
     EXPECT_FALSE(flushed.m_dirty);
 }
 
+// The memory count reads every zone's list room while adds grow the lists (ThreadSanitizer sees a
+// read of a list being reallocated).
+TEST_F(GenericTilesCacheThreads, MemSizeWhileAddsGrowTheLists)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    std::atomic<bool> done{false};
+    std::thread adds([&] {
+        for (uint32 i = 0; i < 2000; ++i) {
+            const uint64 tile = qttools::TTileIdOps64::BuildID64(i % 64, i / 64, 17);
+            const Bytes b = Version(tile, 1);
+            EXPECT_TRUE(c.AddCachedTile(tile, ToMem(b), static_cast<uint32>(b.size()), 1));
+        }
+        done.store(true);
+    });
+    std::size_t largest = 0;
+    while (!done.load())
+        largest = std::max(largest, qortest::CacheAccess::ZonesMemSize(impl));
+    adds.join();
+    EXPECT_GE(qortest::CacheAccess::ZonesMemSize(impl), largest);
+}
+
 } // namespace GenericTilesCacheThreads_test
 } // namespace
