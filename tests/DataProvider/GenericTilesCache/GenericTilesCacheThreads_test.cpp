@@ -476,5 +476,29 @@ TEST_F(GenericTilesCacheThreads, MemSizeWhileAddsGrowTheLists)
     EXPECT_GE(qortest::CacheAccess::ZonesMemSize(impl), largest);
 }
 
+// The zone root test reads the id functions of the open cache while another thread reopens it
+// (ThreadSanitizer sees a read of the configuration being replaced).
+TEST_F(GenericTilesCacheThreads, ZoneRootTestWhileReopening)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    const uint64 root = qttools::TTileIdOps64::BuildID64(0, 0, 11);
+    ASSERT_TRUE(c.AddCachedTile(root, pz::BinMem(), 0, 1));
+    std::atomic<bool> done{false};
+    std::thread tests([&] {
+        while (!done.load()) {
+            uint64 zoneTile = 0;
+            uint32 stamp = 0;
+            if (c.IsTileZoneCached(qttools::TTileIdOps64::BuildID64(3, 2, 13), zoneTile, stamp)) {
+                EXPECT_EQ(zoneTile, root);
+            }
+        }
+    });
+    for (int round = 0; round < 50; ++round)
+        EXPECT_TRUE(Open(c)) << round;
+    done.store(true);
+    tests.join();
+}
+
 } // namespace GenericTilesCacheThreads_test
 } // namespace

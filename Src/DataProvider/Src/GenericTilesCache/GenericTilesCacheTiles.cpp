@@ -134,6 +134,11 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
 bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add)
 {
     GateRead gate(m_gate);
+    return GetTileAccessData(tileId, step, change, add, TGateHeld());
+}
+
+bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld)
+{
     if (!m_zonesCache)
         return false;
     const uint32 now = Now();
@@ -200,16 +205,21 @@ bool CGenericTilesCacheImpl::IsTileCachedOpen(uint64 tileId, uint32& size, uint3
         stamp = entry.m_stamp;
         return true;
     });
-    return GetTileAccessData(tileId, step, false, false);
+    return GetTileAccessData(tileId, step, false, false, TGateHeld());
 }
 
 bool CGenericTilesCacheImpl::IsTileCached(uint64 tileId, uint32& size, uint32& stamp)
 {
+    GateRead gate(m_gate);
     return IsTileCachedOpen(tileId, size, stamp);
 }
 
 bool CGenericTilesCacheImpl::IsTileZoneCached(uint64 tileId, uint64& zoneTileId, uint32& stamp)
 {
+    // The id functions are the open cache's: a reopen rewrites them under the exclusive gate.
+    GateRead gate(m_gate);
+    if (!m_zonesCache)
+        return false;
     uint32 column = 0, row = 0, level = qttools::TTileIdOps64::InvalidLevel;
     m_params.m_unbuildId(tileId, column, row, level);
     if (level > 31)

@@ -154,6 +154,10 @@ private:
     // replaced it in between (same tile id, other pages, size or CRC).
     static bool FindSameEntry(const TTZoneTilesInfo& zone, const TTileAccess& seen, std::size_t& index);
     void ZoneChanged(TTZoneTilesInfo& zone);
+    // GetTileAccessData and IsTileCached with the gate already held (it is writers-first, so a
+    // second shared hold could wait behind a close for ever).
+    struct TGateHeld {};
+    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld);
     bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
     static uint32 Now();
     // The cache name for messages.
