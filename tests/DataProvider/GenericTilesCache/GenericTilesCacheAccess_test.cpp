@@ -553,10 +553,27 @@ TEST_F(GenericTilesCacheAccess, EntryValidity)
     const uint32 other = crc ^ 1u;
     ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
     ASSERT_EQ(file.Write(&other, 4), 4u);
+    ASSERT_TRUE(file.Flush()); // the cache reads the file, as its own writes end with a flush
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
     ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
     ASSERT_EQ(file.Write(&crc, 4), 4u);
+    ASSERT_TRUE(file.Flush());
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+}
+
+// The validity check and the chain read take their bytes at their place in the file, not through
+// the stream (whose seek and read would fill its whole buffer for a 4-byte CRC field).
+TEST_F(GenericTilesCacheAccess, LookupsReadAtTheirPlace)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 2500, 1, 3)); // three pages
+    pz::BinFile& file = CacheAccess::Storage(Impl(c));
+    ASSERT_TRUE(file.Seek(100, pz::Stream::eSeekStart));
+    uint32 size = 0, stamp = 0;
+    EXPECT_TRUE(c.IsTileCached(Tile(1), size, stamp));
+    EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(2500, 3)), 1u));
+    EXPECT_EQ(file.Tell(), 100);
 }
 
 // A zone row that cannot be decoded is logged, deleted, and its zone starts empty.

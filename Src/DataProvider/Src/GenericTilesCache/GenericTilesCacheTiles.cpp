@@ -126,9 +126,8 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
         return false;
     uint32 crc = 0;
     pz::ThreadSyncLock lock(m_storageSync);
-    pz::BinFile& file = *m_storage;
-    return file.Seek(static_cast<long>(entry.m_firstPage + pageSize - GetPageMetadataSize()), pz::Stream::eSeekStart) &&
-           file.Read(&crc, sizeof(crc)) == sizeof(crc) && crc == entry.m_crc;
+    return ReadStorageAt(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
+           crc == entry.m_crc;
 }
 
 bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add)

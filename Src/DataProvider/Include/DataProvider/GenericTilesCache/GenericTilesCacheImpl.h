@@ -132,6 +132,8 @@ private:
     bool SetIncrementalVacuum(const char* function);
     // Whether offset names the start of a page below the storage end.
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
+    // n bytes at offset of the page file, under the storage lock; false when short.
+    bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
     // Sets the last error and logs the write's (or free's) fail point as function's line; false.
