@@ -265,7 +265,9 @@ TEST_F(GenericTilesCacheAccess, CommitWritesDirtyZonesAndReadZonesAtClose)
         qortest::ScopedSqlTrace trace; // sees the connections opened after it
         CGenericTilesCache c;
         ASSERT_TRUE(Open(c));
+        trace.Clear();
         Impl(c).TimerEvent();
+        EXPECT_TRUE(trace.texts().empty()) << "nothing pending: no transaction";
         EXPECT_EQ(ZoneRows(), 0);
         ASSERT_TRUE(Add(c, a, 10, 1));
         ASSERT_TRUE(Add(c, b, 10, 1));
@@ -314,6 +316,10 @@ TEST_F(GenericTilesCacheAccess, FailedFlushKeepsZoneDirty)
         EXPECT_EQ(log.Matching("Error updating zone").size(), 1u);
     }
     ASSERT_TRUE(TocExec("alter table Hidden rename to Zones"));
+    EXPECT_EQ(ZoneRows(), 0);
+    // Dirty, but nothing pending since that commit: the timer leaves it to the next commit.
+    EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
+    Impl(c).TimerEvent();
     EXPECT_EQ(ZoneRows(), 0);
     Impl(c).CommitCacheToStorage(true);
     EXPECT_EQ(ZoneRows(), 1);
