@@ -613,6 +613,24 @@ TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
     EXPECT_EQ(Get(c, Tile(1)).second, 2u);
 }
 
+// Deleting a zone's last tile deletes its row; a delete that fails is logged with its text.
+TEST_F(GenericTilesCacheAccess, FailedRowDeleteIsLogged)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(0, 0, 17), 10, 1));
+    Impl(c).CommitCacheToStorage(true);
+    ASSERT_EQ(ZoneRows(), 1);
+    ASSERT_TRUE(TocExec("alter table Zones rename to Hidden"));
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(c.DelCachedTile(Tile(0, 0, 17)));
+    const std::string deleting = OneError(log, "Error deleting zone");
+    EXPECT_EQ(deleting.substr(0, deleting.find("sql err ")),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::DelCachedTile> Error deleting zone ( ");
+    const std::string tail = " ) from storage cache";
+    EXPECT_EQ(deleting.substr(deleting.size() - std::min(deleting.size(), tail.size())), tail) << deleting;
+}
+
 // A zone row whose entries are not in strictly ascending tile order is as damaged as a cut one.
 TEST_F(GenericTilesCacheAccess, UnorderedZoneRowIsDeleted)
 {
