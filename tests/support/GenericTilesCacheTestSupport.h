@@ -55,6 +55,13 @@ public:
         pz::ThreadSyncLock lock(c.m_zonesSync);
         return c.m_zonesCache && c.m_zonesCache->get(zoneId, false) != nullptr;
     }
+    // The zone's entry in the zones cache, null when it has none; under the zones lock.
+    static TTZoneTilesInfo* CachedZone(CGenericTilesCacheImpl& c, unsigned long zoneId)
+    {
+        pz::ThreadSyncLock lock(c.m_zonesSync);
+        CZonesCache::iterator it = c.m_zonesCache ? c.m_zonesCache->get(zoneId, false) : nullptr;
+        return it ? &it->m_Value : nullptr;
+    }
     static std::size_t ZonesMemSize(CGenericTilesCacheImpl& c)
     {
         pz::ThreadSyncLock lock(c.m_zonesSync);

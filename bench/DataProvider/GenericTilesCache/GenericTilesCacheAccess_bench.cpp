@@ -34,7 +34,7 @@ std::string Folder()
     return folder;
 }
 
-// Four level-13 tiles in each of 64 zones.
+// Level-13 tiles in columns 0-127 of rows 0 and 1: 32 zones (level 11) of eight tiles each.
 uint64 TileId(int i)
 {
     return qttools::TTileIdOps64::BuildID64(static_cast<uint32>(i % 128), static_cast<uint32>(i / 128), 13);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -264,7 +265,9 @@ TEST_F(GenericTilesCacheAccess, CommitWritesDirtyZonesAndReadZonesAtClose)
         qortest::ScopedSqlTrace trace; // sees the connections opened after it
         CGenericTilesCache c;
         ASSERT_TRUE(Open(c));
+        trace.Clear();
         Impl(c).TimerEvent();
+        EXPECT_TRUE(trace.texts().empty()) << "nothing pending: no transaction";
         EXPECT_EQ(ZoneRows(), 0);
         ASSERT_TRUE(Add(c, a, 10, 1));
         ASSERT_TRUE(Add(c, b, 10, 1));
@@ -313,6 +316,10 @@ TEST_F(GenericTilesCacheAccess, FailedFlushKeepsZoneDirty)
         EXPECT_EQ(log.Matching("Error updating zone").size(), 1u);
     }
     ASSERT_TRUE(TocExec("alter table Hidden rename to Zones"));
+    EXPECT_EQ(ZoneRows(), 0);
+    // Dirty, but nothing pending since that commit: the timer leaves it to the next commit.
+    EXPECT_EQ(CacheAccess::Pending(Impl(c)), 0u);
+    Impl(c).TimerEvent();
     EXPECT_EQ(ZoneRows(), 0);
     Impl(c).CommitCacheToStorage(true);
     EXPECT_EQ(ZoneRows(), 1);
@@ -485,6 +492,44 @@ TEST_F(GenericTilesCacheAccess, TileOperations)
     }
 }
 
+// An add whose entry cannot be inserted (the zone's list cannot grow) fails alone: the tile after
+// it in the list keeps its entry, its pages and its payload.
+TEST_F(GenericTilesCacheAccess, FailedInsertLeavesTheNextTile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    std::vector<uint64> ids; // the 4096 level-17 tiles of one zone
+    for (uint32 y = 0; y < 64; ++y)
+        for (uint32 x = 0; x < 64; ++x)
+            ids.push_back(Tile(x, y, 17));
+    std::sort(ids.begin(), ids.end());
+    const unsigned long zoneId = CacheAccess::ZoneOf(Impl(c), ids[0]);
+    dp::cache::TTZoneTilesInfo* zone = nullptr;
+    // Every other tile, until the list is full and too large for any other request of the add.
+    for (std::size_t i = 0; i < ids.size(); i += 2) {
+        ASSERT_TRUE(Add(c, ids[i], 100, 1, static_cast<unsigned char>(i)));
+        zone = CacheAccess::CachedZone(Impl(c), zoneId);
+        ASSERT_NE(zone, nullptr);
+        if (zone->m_entries.size() >= 128 && zone->m_entries.size() == zone->m_entries.capacity())
+            break;
+    }
+    ASSERT_EQ(zone->m_entries.size(), zone->m_entries.capacity());
+    const std::size_t count = zone->m_entries.size();
+    qortest::ScopedCaptureLog log;
+    {
+        qortest::ScopedHeapFaults faults(
+            qortest::ScopedHeapFaults::AtLeast(static_cast<unsigned long>((count + 1) * sizeof(dp::cache::TTileAccess))));
+        EXPECT_FALSE(Add(c, ids[1], 100, 9, 77));
+    }
+    EXPECT_NE(OneError(log, "Fail writing tile").find("tile " + std::to_string(ids[1]) + " to storage data cache."),
+              std::string::npos);
+    EXPECT_EQ(zone->m_entries.size(), count);
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(ids[1], size, stamp));
+    EXPECT_EQ(Get(c, ids[2]), std::make_pair(Content(Payload(100, 2)), 1u));
+    EXPECT_TRUE(FreeList(c).empty());
+}
+
 // A tile with data is valid while its first page carries its CRC; an empty one below the full
 // coverage level always, deeper only when not older than the last trim.
 TEST_F(GenericTilesCacheAccess, EntryValidity)
@@ -514,10 +559,27 @@ TEST_F(GenericTilesCacheAccess, EntryValidity)
     const uint32 other = crc ^ 1u;
     ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
     ASSERT_EQ(file.Write(&other, 4), 4u);
+    ASSERT_TRUE(file.Flush()); // the cache reads the file, as its own writes end with a flush
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
     ASSERT_TRUE(file.Seek(512 + 1024 - 20, pz::Stream::eSeekStart));
     ASSERT_EQ(file.Write(&crc, 4), 4u);
+    ASSERT_TRUE(file.Flush());
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+}
+
+// The validity check and the chain read take their bytes at their place in the file, not through
+// the stream (whose seek and read would fill its whole buffer for a 4-byte CRC field).
+TEST_F(GenericTilesCacheAccess, LookupsReadAtTheirPlace)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(1), 2500, 1, 3)); // three pages
+    pz::BinFile& file = CacheAccess::Storage(Impl(c));
+    ASSERT_TRUE(file.Seek(100, pz::Stream::eSeekStart));
+    uint32 size = 0, stamp = 0;
+    EXPECT_TRUE(c.IsTileCached(Tile(1), size, stamp));
+    EXPECT_EQ(Get(c, Tile(1)), std::make_pair(Content(Payload(2500, 3)), 1u));
+    EXPECT_EQ(file.Tell(), 100);
 }
 
 // A zone row that cannot be decoded is logged, deleted, and its zone starts empty.
@@ -549,6 +611,63 @@ TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
     EXPECT_TRUE(Add(c, Tile(1), 10, 2));
     EXPECT_EQ(Get(c, Tile(1)).second, 2u);
+}
+
+// Deleting a zone's last tile deletes its row; a delete that fails is logged with its text.
+TEST_F(GenericTilesCacheAccess, FailedRowDeleteIsLogged)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(Add(c, Tile(0, 0, 17), 10, 1));
+    Impl(c).CommitCacheToStorage(true);
+    ASSERT_EQ(ZoneRows(), 1);
+    ASSERT_TRUE(TocExec("alter table Zones rename to Hidden"));
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(c.DelCachedTile(Tile(0, 0, 17)));
+    const std::string deleting = OneError(log, "Error deleting zone");
+    EXPECT_EQ(deleting.substr(0, deleting.find("sql err ")),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::DelCachedTile> Error deleting zone ( ");
+    const std::string tail = " ) from storage cache";
+    EXPECT_EQ(deleting.substr(deleting.size() - std::min(deleting.size(), tail.size())), tail) << deleting;
+}
+
+// A zone row whose entries are not in strictly ascending tile order is as damaged as a cut one.
+TEST_F(GenericTilesCacheAccess, UnorderedZoneRowIsDeleted)
+{
+    const unsigned long zone = static_cast<unsigned long>(Tile(0, 0, 11));
+    const struct {
+        const char* what;
+        const char* tiles; // over the row of two entries of n bytes each
+    } cases[] = {
+        {"descending", "substr(tiles,n+1,n)||substr(tiles,1,n)"},
+        {"duplicate", "substr(tiles,1,n)||substr(tiles,1,n)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            CGenericTilesCache c;
+            ASSERT_TRUE(Open(c));
+            ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+            ASSERT_TRUE(Add(c, Tile(2), 10, 1));
+        }
+        const long long n = TocInt("select length(tiles) from Zones") / 2;
+        std::string set = k.tiles;
+        for (std::size_t at; (at = set.find('n')) != std::string::npos;)
+            set.replace(at, 1, std::to_string(n));
+        ASSERT_TRUE(TocExec("update Zones set tiles=" + set + " where zone_id=" + std::to_string(zone)));
+        qortest::ScopedCaptureLog log;
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        uint32 size = 0, stamp = 0;
+        EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+        EXPECT_NE(OneError(log, "tiles access data was corrupted").find("for zone id " + std::to_string(zone) + ", data cache."),
+                  std::string::npos);
+        EXPECT_EQ(ZoneRows(), 0);
+        EXPECT_FALSE(c.IsTileCached(Tile(2), size, stamp));
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
 }
 
 // A hit becomes the most recent; a miss reuses the least recent entry, flushing it first.

@@ -167,6 +167,9 @@ void CGenericTilesCacheImpl::CommitCacheToStorage(bool onlyDirty)
 void CGenericTilesCacheImpl::CommitLocked(bool onlyDirty)
 {
     pz::ThreadSyncLock lock(m_zonesSync);
+    // Taken before the flushes: a change to a zone already flushed in this pass keeps the count
+    // above 0, so the next tick writes it.
+    m_pending.exchange(0);
     BeginZonesTransaction();
     for (auto& chunk : m_zonesCache->m_Chunks) {
         if (chunk.m_Slot < 0)
@@ -179,7 +182,6 @@ void CGenericTilesCacheImpl::CommitLocked(bool onlyDirty)
         zone.m_lock.Unlock();
     }
     EndZonesTransaction();
-    m_pending.store(0);
 }
 
 void CGenericTilesCacheImpl::TimerEvent()

@@ -7,7 +7,11 @@
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <typeinfo>
+#include <unistd.h>
 
 namespace dp {
 namespace cache {
@@ -34,6 +38,29 @@ bool WriteAll(pz::BinFile& file, const void* data, unsigned long n)
 }
 
 } // namespace
+
+bool CGenericTilesCacheImpl::ReadStorageAt(uint64 offset, void* dst, unsigned long n)
+{
+    pz::BinFile& file = *m_storage;
+    // A seek and a read of the buffered stream refill its whole read buffer under the storage lock
+    // to return a few bytes: read exactly what is asked, at its place, from the file itself. Every
+    // write under the storage lock ends with a flush or a seek (which flushes), so the file holds
+    // what the stream wrote. A derived stream keeps its own reads, and so does a suspended one.
+    FILE* sys = typeid(file) == typeid(pz::BinFile) ? file.GetSysFile() : nullptr;
+    if (!sys)
+        return SeekTo(file, offset) && file.Read(dst, n) == n;
+    const int fd = ::fileno(sys);
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    for (unsigned long done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned long>(got);
+    }
+    return true;
+}
 
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,
                                                const TCacheParams& params)
@@ -276,9 +303,8 @@ bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::B
     int64 offset = entry.m_firstPage;
     {
         pz::ThreadSyncLock lock(m_storageSync);
-        pz::BinFile& file = *m_storage;
         while (offset >= 0 && room - end >= pageSize) {
-            if (!SeekTo(file, static_cast<uint64>(offset)) || file.Read(buffer + end, pageSize) != pageSize)
+            if (!ReadStorageAt(static_cast<uint64>(offset), buffer + end, pageSize))
                 break;
             std::memcpy(&offset, buffer + end + pageSize - 8, 8);
             // The next page's payload overwrites this page's metadata.

@@ -45,6 +45,14 @@ bool CGenericTilesCacheImpl::FindTile(const TTZoneTilesInfo& zone, uint64 tileId
     return index < zone.m_entries.size() && zone.m_entries[index].m_tileId == tileId;
 }
 
+bool CGenericTilesCacheImpl::FindSameEntry(const TTZoneTilesInfo& zone, const TTileAccess& seen, std::size_t& index)
+{
+    if (!FindTile(zone, seen.m_tileId, index))
+        return false;
+    const TTileAccess& e = zone.m_entries[index];
+    return e.m_firstPage == seen.m_firstPage && e.m_size == seen.m_size && e.m_crc == seen.m_crc;
+}
+
 void CGenericTilesCacheImpl::ZoneChanged(TTZoneTilesInfo& zone)
 {
     zone.m_dirty = true;
@@ -83,7 +91,10 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
         zone.m_flushTime = 0;
         zone.m_entries.clear();
         zone.m_dirty = false;
-        if (!DecodeTilesBlob(blob, zone.m_entries)) {
+        // The lookups binary-search the list: one out of order or twice is as damaged as a cut row.
+        const auto unordered = [](const TTileAccess& a, const TTileAccess& b) { return a.m_tileId >= b.m_tileId; };
+        if (!DecodeTilesBlob(blob, zone.m_entries) ||
+            std::adjacent_find(zone.m_entries.begin(), zone.m_entries.end(), unordered) != zone.m_entries.end()) {
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> tiles access data was corrupted for zone id %lu, data %s.", zoneId,
                        Name());
             return false;
@@ -115,14 +126,18 @@ bool CGenericTilesCacheImpl::IsEntryValid(const TTileAccess& entry)
         return false;
     uint32 crc = 0;
     pz::ThreadSyncLock lock(m_storageSync);
-    pz::BinFile& file = *m_storage;
-    return file.Seek(static_cast<long>(entry.m_firstPage + pageSize - GetPageMetadataSize()), pz::Stream::eSeekStart) &&
-           file.Read(&crc, sizeof(crc)) == sizeof(crc) && crc == entry.m_crc;
+    return ReadStorageAt(static_cast<uint64>(entry.m_firstPage) + pageSize - GetPageMetadataSize(), &crc, sizeof(crc)) &&
+           crc == entry.m_crc;
 }
 
 bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add)
 {
     GateRead gate(m_gate);
+    return GetTileAccessData(tileId, step, change, add, TGateHeld());
+}
+
+bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld)
+{
     if (!m_zonesCache)
         return false;
     const uint32 now = Now();
@@ -160,9 +175,10 @@ bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, b
             result = step.Run(context);
         }
     } else if (!IsEntryValid(zone.m_entries[index])) {
+        const TTileAccess seen = zone.m_entries[index];
         it.first.ToWrite();
-        // The upgrade let other writers in: the entry may have moved or gone.
-        if (FindTile(zone, tileId, index)) {
+        // The upgrade let other writers in: the entry may have moved, gone or been replaced.
+        if (FindSameEntry(zone, seen, index)) {
             zone.m_entries.erase(zone.m_entries.begin() + static_cast<long>(index));
             ZoneChanged(zone);
         }
@@ -188,16 +204,21 @@ bool CGenericTilesCacheImpl::IsTileCachedOpen(uint64 tileId, uint32& size, uint3
         stamp = entry.m_stamp;
         return true;
     });
-    return GetTileAccessData(tileId, step, false, false);
+    return GetTileAccessData(tileId, step, false, false, TGateHeld());
 }
 
 bool CGenericTilesCacheImpl::IsTileCached(uint64 tileId, uint32& size, uint32& stamp)
 {
+    GateRead gate(m_gate);
     return IsTileCachedOpen(tileId, size, stamp);
 }
 
 bool CGenericTilesCacheImpl::IsTileZoneCached(uint64 tileId, uint64& zoneTileId, uint32& stamp)
 {
+    // The id functions are the open cache's: a reopen rewrites them under the exclusive gate.
+    GateRead gate(m_gate);
+    if (!m_zonesCache)
+        return false;
     uint32 column = 0, row = 0, level = qttools::TTileIdOps64::InvalidLevel;
     m_params.m_unbuildId(tileId, column, row, level);
     if (level > 31)
@@ -225,9 +246,10 @@ bool CGenericTilesCacheImpl::GetCachedTile(uint64 tileId, pz::BinMem& data, uint
             return true;
         GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> error, toc crc %u != disk crc %u, tile id %lu, data name %s.",
                    expected, crc, static_cast<unsigned long>(c.m_tileId), Name());
+        const TTileAccess seen = entry;
         c.m_it.first.ToWrite();
         std::size_t index = 0;
-        if (FindTile(c.m_zone, c.m_tileId, index)) {
+        if (FindSameEntry(c.m_zone, seen, index)) {
             TTileAccess& gone = c.m_zone.m_entries[index];
             if (gone.m_size)
                 FreeTilePages(gone.m_firstPage, GetTilePagesCount(gone.m_size, m_params.m_pageSize), nullptr);
@@ -304,27 +326,34 @@ bool CGenericTilesCacheImpl::AddCachedTile(uint64 tileId, const pz::BinMem& data
     auto step = Step([&](TStepContext& c) {
         TZoneTilesAccess& entries = c.m_zone.m_entries;
         std::size_t index = c.m_index;
+        bool ok = true;
         if (index < entries.size() && entries[index].m_tileId == tileId) {
             entries[index].m_accessTime.store(static_cast<int32>(c.m_now));
         } else {
             TTileAccess fresh;
             fresh.m_tileId = tileId;
+            const std::size_t before = entries.size();
             entries.insert(entries.begin() + static_cast<long>(index), fresh);
+            // A failed insert leaves the list as it was: index names the next tile's entry or none.
+            ok = entries.size() != before;
         }
-        TTileAccess& entry = entries[index];
-        if (entry.m_size)
-            FreeTilePages(entry.m_firstPage, GetTilePagesCount(entry.m_size, m_params.m_pageSize), nullptr);
-        const uint32 n = static_cast<uint32>(std::min<long>(data.GetSize(), size));
-        entry.m_crc = pz::crc::CRC32(data.GetBuffer(), n, 0);
-        bool ok = WriteTileToStorage(entry, data, size);
         if (ok) {
-            entry.m_stamp = stamp;
-            entry.m_accessTime.store(static_cast<int32>(c.m_now));
-        } else {
+            TTileAccess& entry = entries[index];
+            if (entry.m_size)
+                FreeTilePages(entry.m_firstPage, GetTilePagesCount(entry.m_size, m_params.m_pageSize), nullptr);
+            const uint32 n = static_cast<uint32>(std::min<long>(data.GetSize(), size));
+            entry.m_crc = pz::crc::CRC32(data.GetBuffer(), n, 0);
+            ok = WriteTileToStorage(entry, data, size);
+            if (ok) {
+                entry.m_stamp = stamp;
+                entry.m_accessTime.store(static_cast<int32>(c.m_now));
+            } else {
+                entries.erase(entries.begin() + static_cast<long>(index));
+            }
+        }
+        if (!ok)
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> Fail writing tile %lu to storage data %s.",
                        static_cast<unsigned long>(tileId), Name());
-            entries.erase(entries.begin() + static_cast<long>(index));
-        }
         ZoneChanged(c.m_zone);
         return ok;
     });

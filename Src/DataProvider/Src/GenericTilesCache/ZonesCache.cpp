@@ -83,8 +83,13 @@ std::size_t CZonesCache::mem_size() const
 {
     std::size_t bytes = m_Index.slot_count() * sizeof(typename _ring::slot_type) + m_Chunks.size() * sizeof(_chunk_data);
     for (const _chunk_data& c : m_Chunks)
-        if (c.m_Slot >= 0)
+        if (c.m_Slot >= 0) {
+            // A writer of the zone may be growing its list: read the room under the zone's lock.
+            pz::ReadWriteSync& lock = const_cast<pz::ReadWriteSync&>(c.m_Value.m_lock);
+            lock.LockForRead();
             bytes += c.m_Value.m_entries.capacity() * sizeof(TTileAccess);
+            lock.Unlock();
+        }
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Threads/ThreadSync.h>
 
 namespace dp {
 namespace cache {
@@ -57,10 +58,13 @@ public:
     void RandomOutOfSpace(uint32 ratio);
 
     // The working object, for the maintenance operations and tests; null while closed.
-    const pz::shared_ptr<CGenericTilesCacheImpl>& GetImpl() const { return m_impl; }
+    pz::shared_ptr<CGenericTilesCacheImpl> GetImpl() const;
 
 private:
-    pz::shared_ptr<CGenericTilesCacheImpl> m_impl;
+    // Operations run on their own reference, so a close or reopen on another thread can neither
+    // free the object under them nor leave them a null pointer.
+    mutable pz::ThreadSync m_implSync;
+    pz::shared_ptr<CGenericTilesCacheImpl> m_impl; // under m_implSync
 };
 
 } // namespace cache

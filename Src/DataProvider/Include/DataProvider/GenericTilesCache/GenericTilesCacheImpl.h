@@ -169,6 +169,8 @@ private:
     bool SetIncrementalVacuum(const char* function);
     // Whether offset names the start of a page below the storage end.
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
+    // n bytes at offset of the page file, under the storage lock; false when short.
+    bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
     // Sets the last error and logs the write's (or free's) fail point as function's line; false.
@@ -186,9 +188,15 @@ private:
     bool LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now, uint32 accessTimeWithoutRow);
     bool DeleteZoneRow(unsigned long zoneId, const char* function);
     bool IsEntryValid(const TTileAccess& entry);
-    // Finds the tile again after the zone lock was upgraded; false when it is gone.
     static bool FindTile(const TTZoneTilesInfo& zone, uint64 tileId, std::size_t& index);
+    // Finds seen again after the zone lock was upgraded; false when it is gone or another writer
+    // replaced it in between (same tile id, other pages, size or CRC).
+    static bool FindSameEntry(const TTZoneTilesInfo& zone, const TTileAccess& seen, std::size_t& index);
     void ZoneChanged(TTZoneTilesInfo& zone);
+    // GetTileAccessData and IsTileCached with the gate already held (it is writers-first, so a
+    // second shared hold could wait behind a close for ever).
+    struct TGateHeld {};
+    bool GetTileAccessData(uint64 tileId, ITileStep& step, bool change, bool add, TGateHeld);
     bool IsTileCachedOpen(uint64 tileId, uint32& size, uint32& stamp);
     static uint32 Now();
     // The run of free pages at the end of the file, in bytes, and the page just below it; under
