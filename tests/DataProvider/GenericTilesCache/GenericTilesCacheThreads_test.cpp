@@ -239,8 +239,8 @@ TEST_F(GenericTilesCacheThreads, OperationsRaceCloseAndReopen)
     CGenericTilesCache c;
     ASSERT_TRUE(Open(c));
     const uint64 tile = TilesOf(0)[0];
-    const Bytes b = Version(tile, 1);
-    ASSERT_TRUE(c.AddCachedTile(tile, ToMem(b), static_cast<uint32>(b.size()), 1));
+    const Bytes b = GtcModelVersion(tile, 1);
+    ASSERT_TRUE(c.AddCachedTile(tile, GtcModelMem(b), static_cast<uint32>(b.size()), 1));
     std::atomic<bool> done{false};
     std::atomic<int> found{0};
     qortest::StartGate gate(kThreads + 1);
@@ -293,10 +293,10 @@ TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
         dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
         const uint64 tile = qttools::TTileIdOps64::BuildID64(0, 0, 13);
         const uint64 other = qttools::TTileIdOps64::BuildID64(1, 0, 13); // same zone
-        const Bytes first = Version(tile, 1), second = Version(tile, 2), near = Version(other, 1);
+        const Bytes first = GtcModelVersion(tile, 1), second = GtcModelVersion(tile, 2), near = GtcModelVersion(other, 1);
         ASSERT_FALSE(first.empty() || second.empty() || near.empty());
-        ASSERT_TRUE(c.AddCachedTile(tile, ToMem(first), static_cast<uint32>(first.size()), 1));
-        ASSERT_TRUE(c.AddCachedTile(other, ToMem(near), static_cast<uint32>(near.size()), 1));
+        ASSERT_TRUE(c.AddCachedTile(tile, GtcModelMem(first), static_cast<uint32>(first.size()), 1));
+        ASSERT_TRUE(c.AddCachedTile(other, GtcModelMem(near), static_cast<uint32>(near.size()), 1));
         dp::cache::TTZoneTilesInfo* zone = qortest::CacheAccess::CachedZone(impl, qortest::CacheAccess::ZoneOf(impl, tile));
         ASSERT_NE(zone, nullptr);
         long tilePage = -1, otherPage = -1;
@@ -326,7 +326,7 @@ TEST_F(GenericTilesCacheThreads, ReplacementStoredDuringAnUpgradeStays)
             EXPECT_TRUE(c.IsTileCached(other, size, stamp));
         });
         ASSERT_TRUE(qortest::Eventually([&] { return zone->m_pins.load() == 2; }));
-        std::thread add([&] { EXPECT_TRUE(c.AddCachedTile(tile, ToMem(second), static_cast<uint32>(second.size()), 2)); });
+        std::thread add([&] { EXPECT_TRUE(c.AddCachedTile(tile, GtcModelMem(second), static_cast<uint32>(second.size()), 2)); });
         // The add has its read hold and waits to write: new readers are held back now.
         ASSERT_TRUE(qortest::Eventually([&] {
             if (zone->m_pins.load() != 3 || zone->m_lock.TryLockForRead() == false)
@@ -366,8 +366,8 @@ TEST_F(GenericTilesCacheThreads, ChangeDuringCommitStaysPending)
     const uint64 tiles[] = {qttools::TTileIdOps64::BuildID64(0, 0, 13), qttools::TTileIdOps64::BuildID64(4, 0, 13)};
     dp::cache::TTZoneTilesInfo* zones[2];
     for (int i = 0; i < 2; ++i) {
-        const Bytes b = Version(tiles[i], 1);
-        ASSERT_TRUE(c.AddCachedTile(tiles[i], ToMem(b), static_cast<uint32>(b.size()), 1));
+        const Bytes b = GtcModelVersion(tiles[i], 1);
+        ASSERT_TRUE(c.AddCachedTile(tiles[i], GtcModelMem(b), static_cast<uint32>(b.size()), 1));
         zones[i] = qortest::CacheAccess::CachedZone(impl, qortest::CacheAccess::ZoneOf(impl, tiles[i]));
         ASSERT_NE(zones[i], nullptr);
     }
@@ -431,8 +431,8 @@ TEST_F(GenericTilesCacheThreads, MemSizeWhileAddsGrowTheLists)
     std::thread adds([&] {
         for (uint32 i = 0; i < 2000; ++i) {
             const uint64 tile = qttools::TTileIdOps64::BuildID64(i % 64, i / 64, 17);
-            const Bytes b = Version(tile, 1);
-            EXPECT_TRUE(c.AddCachedTile(tile, ToMem(b), static_cast<uint32>(b.size()), 1));
+            const Bytes b = GtcModelVersion(tile, 1);
+            EXPECT_TRUE(c.AddCachedTile(tile, GtcModelMem(b), static_cast<uint32>(b.size()), 1));
         }
         done.store(true);
     });
