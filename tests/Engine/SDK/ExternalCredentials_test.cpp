@@ -224,32 +224,44 @@ TEST_F(CredentialsInvalidation, RefusedCredentialsLeaveTheChosenEntry)
 
 TEST_F(CredentialsInvalidation, TheLastEntryGoneAsksForAList)
 {
-    List({Record(7, {{"a", "b"}}, "s")});
-    m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
-    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1:");
-    EXPECT_TRUE(RefreshesIn5s());
+    const std::vector<CredentialsRecord> lists[] = {
+        {Record(7, {{"a", "b"}}, "s")},
+        {Record(7, {}, "s"), Record(7, {{"a", "b"}})},
+    };
+    for (const auto& records : lists) {
+        SCOPED_TRACE(records.size());
+        List(records);
+        m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1:");
+        EXPECT_TRUE(RefreshesIn5s());
+    }
 }
 
 TEST_F(CredentialsInvalidation, UnknownOnesOrNoDataChangeOnlyTheTag)
 {
+    const std::vector<CredentialsRecord> one{Record(7, {{"a", "b"}}, "s")};
     const struct {
         const char* name;
+        std::vector<CredentialsRecord> records;
         bool withData;
         TCredentials refused;
+        const char* rendered;
     } cases[] = {
-        {"another second value", true, Credentials("a", "x", "s")},
-        {"another service value", true, Credentials("a", "b", "t")},
-        {"the chosen entry without data", false, Credentials("a", "b", "s")},
+        {"another second value", one, true, Credentials("a", "x", "s"), "7: a/b/s"},
+        {"another service value", one, true, Credentials("a", "b", "t"), "7: a/b/s"},
+        {"the chosen entry without data", one, false, Credentials("a", "b", "s"), "7: a/b/s"},
+        {"an empty list of the id before the known ones", {Record(7, {}, "s"), Record(7, {{"a", "b"}})}, true,
+         Credentials("x", "y", "s"), "7: | 7: a/b/s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        List({Record(7, {{"a", "b"}}, "s")});
+        List(c.records);
         if (!c.withData)
             Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 0, nullptr);
         Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"t\"");
         m_pOnline->InvalidateExternalServiceCredentials(7, c.refused);
         EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
-        EXPECT_EQ(Render(*m_pData), "7: a/b/s");
+        EXPECT_EQ(Render(*m_pData), c.rendered);
         EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#0: https://x0");
         EXPECT_TRUE(NoRefresh());
     }

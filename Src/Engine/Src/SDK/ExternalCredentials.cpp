@@ -172,8 +172,11 @@ void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExtern
                     for (const pz::shared_ptr<TCredentials>& credential : record.second)
                         if (!(*credential == credentials))
                             kept.push_back(credential);
+                    // Only a list this call emptied: one empty from the start (a record of the id
+                    // may come without credentials) says nothing about the entry's other ones.
+                    const bool removed = kept.size() != record.second.size();
                     record.second = kept;
-                    if (record.second.empty()) {
+                    if (removed && record.second.empty()) {
                         credentialsService.m_urls.erase(credentialsService.m_urls.begin() + chosen);
                         credentialsService.m_nChosenUrl.store(-1);
                         break;
