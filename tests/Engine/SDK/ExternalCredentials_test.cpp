@@ -390,6 +390,7 @@ TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
         std::string body;
     } cases[] = {
         {"an undecodable body", 200, std::string("\x05\x05", 2)},
+        {"a body cut short", 200, Reply().substr(0, Reply().size() - 1)},
         {"a reply without service 22", 200, payloadwriter::WriteServicesList(payloadwriter::ServicesListReply())},
         {"not found", 404, ""},
     };

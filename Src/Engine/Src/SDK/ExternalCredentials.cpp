@@ -205,11 +205,14 @@ struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpE
         if (!m_pDecoder)
             return pz::eHttpInvalidInput;
         pz::BinMem in(const_cast<signed char*>(data), count, false);
-        return m_pDecoder->decode_all(in) == pz::eFailed ? pz::eHttpInvalidInput : 0;
+        m_status = m_pDecoder->decode_all(in);
+        return m_status == pz::eFailed ? pz::eHttpInvalidInput : 0;
     }
     void HttpRequestCompleted(int32 result) override
     {
-        const pz::shared_ptr<TDecoder> reply = result == 0 ? m_pReply : pz::shared_ptr<TDecoder>();
+        // A body that ended inside its message (or never came) is no reply.
+        const bool whole = result == 0 && m_status == pz::eDone;
+        const pz::shared_ptr<TDecoder> reply = whole ? m_pReply : pz::shared_ptr<TDecoder>();
         const pz::shared_ptr<COnlineServicesController> owner = m_owner.lock();
         if (!owner)
             return;
@@ -233,6 +236,8 @@ struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpE
     pz::weak_ptr<COnlineServicesController> m_owner;
     pz::shared_ptr<TDecoder> m_pReply;
     pz::unique_ptr<pz::StructDecoder> m_pDecoder;
+    // The last chunk's decoding status; transfer thread.
+    pz::DecStat m_status = pz::eNeedMore;
 };
 
 bool COnlineServicesController::ParseServiceSpecificData_CredentialService(TService& service)
