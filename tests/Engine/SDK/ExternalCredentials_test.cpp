@@ -8,8 +8,10 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructDecoder.h>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -457,6 +459,85 @@ TEST_F(CredentialsFetch, ACancelledFetchLeavesEmptyReadyData)
         return Fetched() && Fetched()->m_nState == 1;
     }));
     EXPECT_EQ(Render(*Fetched()), "");
+}
+
+// A fetch controller that notes the thread its destruction runs on.
+class DestructionNotingController : public FetchController {
+public:
+    DestructionNotingController(IOnlineServiceRestrictionStateListener& settings, std::atomic<std::thread::id>& on)
+        : FetchController(settings), m_On(on)
+    {
+    }
+    ~DestructionNotingController() override { m_On.store(std::this_thread::get_id()); }
+    std::atomic<std::thread::id>& m_On;
+};
+
+// The controller dropped while its fetch completes: the completion, on the transfer thread, keeps
+// no reference to it, so its destruction stays on the dropping thread. The engine's clock holds the
+// transfer thread inside the completion's posting of its shot while the test drops the controller.
+class CredentialsFetchOwner : public CredentialsFetch {
+protected:
+    pz::shared_ptr<IOnlineServicesController> Make() override
+    {
+        return pz::shared_ptr<IOnlineServicesController>(
+            pz::make_shared<DestructionNotingController>(m_Settings, s_DestroyedOn));
+    }
+    void TearDown() override
+    {
+        s_Released = true;
+        pz::MultiTimer::SetNowFunc(&Clock);
+        CredentialsFetch::TearDown();
+    }
+    // The fixture's clock; the first call on another thread than the test's waits for the release.
+    static int64_t HeldClock()
+    {
+        if (std::this_thread::get_id() != s_Test && !s_Held.exchange(true)) {
+            s_HeldOn.store(std::this_thread::get_id());
+            qortest::Eventually([] { return s_Released.load(); });
+        }
+        return Clock();
+    }
+    static std::atomic<std::thread::id> s_DestroyedOn;
+    static std::atomic<std::thread::id> s_HeldOn;
+    static std::atomic<bool> s_Held;
+    static std::atomic<bool> s_Released;
+    static std::thread::id s_Test;
+};
+std::atomic<std::thread::id> CredentialsFetchOwner::s_DestroyedOn;
+std::atomic<std::thread::id> CredentialsFetchOwner::s_HeldOn;
+std::atomic<bool> CredentialsFetchOwner::s_Held;
+std::atomic<bool> CredentialsFetchOwner::s_Released;
+std::thread::id CredentialsFetchOwner::s_Test;
+
+TEST_F(CredentialsFetchOwner, ItsDestructionStaysOnTheThreadThatDropsIt)
+{
+    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(Reply(), "application/octet-stream");
+    });
+    s_DestroyedOn = std::thread::id();
+    RunStep(m_ListServer.Url("/cred"));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    s_Test = std::this_thread::get_id();
+    s_Held = false;
+    s_Released = false;
+    pz::MultiTimer::SetNowFunc(&HeldClock);
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([] { return s_Held.load(); }));
+    // Dropped on a thread of its own: a destruction there waits for the clock's release, which
+    // comes once it has begun or the drop has returned.
+    std::atomic<bool> dropped{false};
+    std::thread dropper([&] {
+        m_Made.reset();
+        dropped = true;
+    });
+    const std::thread::id dropping = dropper.get_id();
+    EXPECT_TRUE(qortest::Eventually([&] { return dropped.load() || s_DestroyedOn.load() != std::thread::id(); }));
+    s_Released = true;
+    dropper.join();
+    ASSERT_TRUE(qortest::Eventually([] { return s_DestroyedOn.load() != std::thread::id(); }));
+    EXPECT_EQ(s_DestroyedOn.load(), dropping);
+    EXPECT_NE(s_DestroyedOn.load(), s_HeldOn.load()) << "destroyed on the transfer thread";
 }
 
 TEST_F(CredentialsFetch, AReplyNeedsTheExactUrlAndAConnection)
