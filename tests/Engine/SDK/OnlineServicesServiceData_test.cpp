@@ -127,6 +127,9 @@ TEST_F(MapServiceData, ItemDeltasResolve)
         {"ids 0 0 0 after 5 8 12",
          {Version(1, {{5, 1}, {3, 1}, {4, 1}}), Version(2, {{0, 1}, {0, 1}, {0, 1}})},
          {"5:1 8:2 12:3", "5:1 8:2 12:3"}},
+        {"ids 5 3 0 after 5 8 12",
+         {Version(1, {{5, 1}, {3, 1}, {4, 1}}), Version(2, {{5, 1}, {3, 1}, {0, 1}})},
+         {"5:1 8:2 12:3", "5:1 8:2 12:3"}},
         {"sizes 100 20 -30", {Version(1, {{5, 100}, {1, 20}, {1, -30}})}, {"5:100 6:120 7:90"}},
         {"a first id is taken as it stands", {Version(1, {{-7, 0}})}, {"-7:0"}},
         // The version before has no fourth id to take.
