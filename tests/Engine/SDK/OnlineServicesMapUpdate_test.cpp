@@ -231,11 +231,17 @@ TEST_F(MapUpdateStep, DecidesByVersionsCapabilitiesAndTheLocalMap)
         EXPECT_EQ(m_Listener.m_Events, c.events);
         EXPECT_EQ(m_Store.m_Journal, c.store);
         for (const char* line : {"Expired SDK version !", "Old local map version !", "Expired local map version !",
-                                 "Error saving map service update preview !"})
-            EXPECT_EQ(Count(log, std::string("<SDK><COnlineServicesController::ParseServiceSpecificData_MapService> ") +
-                                     line),
-                      std::string(c.log) == line ? 1u : 0u)
-                << line;
+                                 "Error saving map service update preview !"}) {
+            const auto lines =
+                log.Matching(std::string("<SDK><COnlineServicesController::ParseServiceSpecificData_MapService> ") + line);
+            const bool expected = std::string(c.log) == line;
+            ASSERT_EQ(lines.size(), expected ? 1u : 0u) << line;
+            // Only the failed save is an error; the rest tell how the local map stands.
+            if (expected) {
+                EXPECT_EQ(lines[0].level, std::string(line).rfind("Error", 0) == 0 ? pz::Log::eError : pz::Log::eInfo)
+                    << line;
+            }
+        }
         EXPECT_FALSE(CDelayedMapUpdateLogic::m_bExpireTimerCreated);
     }
 }
