@@ -1,5 +1,6 @@
 #include "support/CaptureLog.h"
 #include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
 #include "support/OnlineServicesFixture.h"
 #include "support/OnlineServicesProbe.h"
 #include <Engine/SDK/OnlineServicesServiceData.h>
@@ -459,6 +460,32 @@ TEST_F(CredentialsFetch, ACancelledFetchLeavesEmptyReadyData)
         return Fetched() && Fetched()->m_nState == 1;
     }));
     EXPECT_EQ(Render(*Fetched()), "");
+}
+
+// The fetch's caller tag is its grabber: cancelling that tag ends it as a failure, another not.
+TEST_F(CredentialsFetch, ItsGrabberIsTheRequestTag)
+{
+    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(Reply(), "application/octet-stream");
+    });
+    RunStep(m_ListServer.Url("/cred"));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    const auto running = pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, C::kCredentialsRequestType);
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_NE(running[0].second, nullptr);
+    EXPECT_EQ(running[0].first, reinterpret_cast<size_t>(running[0].second));
+    pool.Cancel(0, true, running[0].first + 1, false, true);
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, C::kCredentialsRequestType).size(), 1u);
+    EXPECT_EQ(Fetched()->m_nState, 0);
+    pool.Cancel(0, true, running[0].first, false, true);
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([&] {
+        Tick();
+        return Fetched() && Fetched()->m_nState == 1;
+    }));
+    EXPECT_EQ(Render(*Fetched()), "") << "a failure";
 }
 
 // A fetch controller that notes the thread its destruction runs on.
