@@ -328,6 +328,24 @@ protected:
         c.m_ServicesForTest = [this]() { return Probe::Service(*m_pOnline, pz::eExternalServiceCredentials); };
         ASSERT_TRUE(c.CredentialStep());
     }
+    // The step's fetch of Reply(), held at the server until the gate opens; true once it arrived.
+    bool HeldFetch()
+    {
+        m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+            m_Gate.Pass();
+            res.set_content(Reply(), "application/octet-stream");
+        });
+        RunStep(m_ListServer.Url("/cred"));
+        return qortest::Eventually([&] { return m_Gate.Arrived() == 1; });
+    }
+    // Ticks until the fetched entry's data is ready.
+    bool FetchedReady()
+    {
+        return qortest::Eventually([&] {
+            Tick();
+            return Fetched() && Fetched()->m_nState == 1;
+        });
+    }
     const TCredentialsData* Fetched()
     {
         return dynamic_cast<const TCredentialsData*>(
@@ -370,10 +388,7 @@ TEST_F(CredentialsFetch, OneGetWhoseReplyLandsInTheEntryOfItsUrl)
     Advance(10000);
     EXPECT_EQ(m_ListServer.RequestCount(), lists);
     m_Gate.Open();
-    ASSERT_TRUE(qortest::Eventually([&] {
-        Tick();
-        return Fetched() && Fetched()->m_nState == 1;
-    }));
+    ASSERT_TRUE(FetchedReady());
     EXPECT_EQ(Render(*Fetched()), "7: f/g/h");
     EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, false)), "f/g/h");
     const auto requests = m_ListServer.Requests();
@@ -402,10 +417,7 @@ TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
         m_ListServer.Reply("/cred/credentials/get_credentials", c.status, c.body);
         const size_t before = m_ListServer.RequestCount();
         RunStep(m_ListServer.Url("/cred"));
-        ASSERT_TRUE(qortest::Eventually([&] {
-            Tick();
-            return Fetched() && Fetched()->m_nState == 1;
-        }));
+        ASSERT_TRUE(FetchedReady());
         EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
         EXPECT_EQ(Render(*Fetched()), "");
     }
@@ -447,30 +459,17 @@ TEST_F(CredentialsFetch, ARefusedFetchLeavesEmptyReadyData)
 // The fetch runs under the credentials' request type: cancelling that type ends it as a failure.
 TEST_F(CredentialsFetch, ACancelledFetchLeavesEmptyReadyData)
 {
-    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
-        m_Gate.Pass();
-        res.set_content(Reply(), "application/octet-stream");
-    });
-    RunStep(m_ListServer.Url("/cred"));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    ASSERT_TRUE(HeldFetch());
     pz::HTTPConnectionPool::Instance()->Cancel(C::kCredentialsRequestType, false, 0, true, true);
     m_Gate.Open();
-    ASSERT_TRUE(qortest::Eventually([&] {
-        Tick();
-        return Fetched() && Fetched()->m_nState == 1;
-    }));
+    ASSERT_TRUE(FetchedReady());
     EXPECT_EQ(Render(*Fetched()), "");
 }
 
 // The fetch's caller tag is its grabber: cancelling that tag ends it as a failure, another not.
 TEST_F(CredentialsFetch, ItsGrabberIsTheRequestTag)
 {
-    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
-        m_Gate.Pass();
-        res.set_content(Reply(), "application/octet-stream");
-    });
-    RunStep(m_ListServer.Url("/cred"));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    ASSERT_TRUE(HeldFetch());
     pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
     const auto running = pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, C::kCredentialsRequestType);
     ASSERT_EQ(running.size(), 1u);
@@ -481,10 +480,7 @@ TEST_F(CredentialsFetch, ItsGrabberIsTheRequestTag)
     EXPECT_EQ(Fetched()->m_nState, 0);
     pool.Cancel(0, true, running[0].first, false, true);
     m_Gate.Open();
-    ASSERT_TRUE(qortest::Eventually([&] {
-        Tick();
-        return Fetched() && Fetched()->m_nState == 1;
-    }));
+    ASSERT_TRUE(FetchedReady());
     EXPECT_EQ(Render(*Fetched()), "") << "a failure";
 }
 
@@ -538,13 +534,8 @@ std::thread::id CredentialsFetchOwner::s_Test;
 
 TEST_F(CredentialsFetchOwner, ItsDestructionStaysOnTheThreadThatDropsIt)
 {
-    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
-        m_Gate.Pass();
-        res.set_content(Reply(), "application/octet-stream");
-    });
     s_DestroyedOn = std::thread::id();
-    RunStep(m_ListServer.Url("/cred"));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    ASSERT_TRUE(HeldFetch());
     s_Test = std::this_thread::get_id();
     s_Held = false;
     s_Released = false;
