@@ -3,6 +3,9 @@
 // each under the lock that guards it.
 #include <Platform/Internet/HTTPConnectionPool.h>
 
+#include <utility>
+#include <vector>
+
 namespace pz {
 class HTTPConnectionPoolProbe {
 public:
@@ -30,6 +33,19 @@ public:
         for (HTTPConnectionPoolEngine* e : p.m_engines)
             n += e->IsBusy() || e->m_bInFlight;
         return n;
+    }
+    // The caller tag and the observer of each running request of the type.
+    static std::vector<std::pair<size_t, const void*>> RunningTagsAndObservers(HTTPConnectionPool& p, uint32 type)
+    {
+        std::vector<std::pair<size_t, const void*>> running;
+        ThreadSyncLock lock(p.m_Sync);
+        for (HTTPConnectionPoolEngine* e : p.m_engines) {
+            if (!e->IsBusy() || e->GetRequestType() != type)
+                continue;
+            shared_ptr<HttpEngineObserver> hold;
+            running.emplace_back(e->GetRequestTag(), static_cast<const void*>(e->LockObserver(hold)));
+        }
+        return running;
     }
     static bool MainLockHeldByCaller(HTTPConnectionPool& p) { return p.m_Sync.IsHeldByCaller(); }
     static HttpEngine& FrontHttpEngine(HTTPConnectionPool& p)

@@ -119,12 +119,12 @@ TEST_F(NotifierThreadsTest, OffboardRelayFromAWorker)
     const qorImpl::OffboardListener relay{qor::Listener<qor::IOffboardListener>(&app)};
     bool allowed = true;
     std::thread worker([&relay, &allowed]() {
-        relay.OnAvailableContentUpdate(1, qor::IOffboardListener::EUpToDate);
+        relay.OnAvailableContentUpdate(1, qor::IOffboardListener::UpToDate);
         relay.OnConnectionStatusUpdate(true);
-        relay.OnAvailableContentUpdate(2, qor::IOffboardListener::EUpToDate);
+        relay.OnAvailableContentUpdate(2, qor::IOffboardListener::UpToDate);
         relay.OnConnectionStatusUpdate(qor::EMapDataService, true);
-        relay.OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::ENoSubscription, false);
-        relay.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EUpToDate);
+        relay.OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::NeedMoreDiskSpace, false);
+        relay.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::UpToDate);
         allowed = relay.IsResourcesUpdateAllowed();
     });
     worker.join();

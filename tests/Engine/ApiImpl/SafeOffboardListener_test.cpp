@@ -57,12 +57,12 @@ TEST_F(OffboardRelayTest, EachEventHasItsFixedWayEvenOnTheApiThread)
     } cases[] = {
         {"overall connection", [](const Relay& r) { r.OnConnectionStatusUpdate(true); }, "conn1", true},
         {"group connection", [](const Relay& r) { r.OnConnectionStatusUpdate(qor::ETrafficService, false); }, "group1:0", true},
-        {"support disabled, not posted", [](const Relay& r) { r.OnWorldwideRoadMapSupportDisabled(Off::EInvalidToken, false); },
-         "disabled2", true},
-        {"support disabled, posted", [](const Relay& r) { r.OnWorldwideRoadMapSupportDisabled(Off::EInvalidToken, true); },
-         "disabled2", false},
-        {"support status", [](const Relay& r) { r.OnWorldwideRoadMapSupportStatus(Off::EExpiredData); }, "status3", false},
-        {"available content", [](const Relay& r) { r.OnAvailableContentUpdate(7, Off::EOldData); }, "content7:1", false},
+        {"support disabled, not posted", [](const Relay& r) { r.OnWorldwideRoadMapSupportDisabled(Off::ExpiredSDK, false); },
+         "disabled1", true},
+        {"support disabled, posted", [](const Relay& r) { r.OnWorldwideRoadMapSupportDisabled(Off::ExpiredSDK, true); },
+         "disabled1", false},
+        {"support status", [](const Relay& r) { r.OnWorldwideRoadMapSupportStatus(Off::ExpiredData); }, "status1", false},
+        {"available content", [](const Relay& r) { r.OnAvailableContentUpdate(7, Off::UpToDate); }, "content7:2", false},
         {"unsupported capabilities", [](const Relay& r) { r.OnWorldwideRoadMapUnsupportedCapabilities(); }, "caps", false},
         {"token rejected", [](const Relay& r) { r.OnAPITokenRejected(); }, "rejected", false},
         {"token updated", [](const Relay& r) { r.OnAPITokenUpdated(); }, "updated", false},
@@ -86,10 +86,10 @@ TEST_F(OffboardRelayTest, PostedEventsKeepTheirOrderAndSynchronousOnesOvertake)
     Journal journal;
     JournalOffboard app(&journal);
     const Relay relay{qor::Listener<Off>(&app)};
-    relay.OnAvailableContentUpdate(1, Off::EUpToDate);
+    relay.OnAvailableContentUpdate(1, Off::OldData);
     relay.OnAPITokenUpdated();
-    relay.OnAvailableContentUpdate(2, Off::EOldData);
-    relay.OnWorldwideRoadMapSupportDisabled(Off::ENoSubscription, true);
+    relay.OnAvailableContentUpdate(2, Off::ExpiredData);
+    relay.OnWorldwideRoadMapSupportDisabled(Off::NeedMoreDiskSpace, true);
     relay.OnConnectionStatusUpdate(false);
     EXPECT_EQ(journal, (Journal{"conn0"}));
     Tick();
@@ -107,11 +107,11 @@ TEST_F(OffboardRelayTest, ListenersGoneOrMissingAreNotCalled)
 
     // Gone by the tick: nothing; gone before posting: nothing posted at all.
     weak.OnAPITokenRejected();
-    weak.OnAvailableContentUpdate(3, Off::EUpToDate);
+    weak.OnAvailableContentUpdate(3, Off::UpToDate);
     app.reset();
     Tick();
     EXPECT_EQ(journal, (Journal{"gone"}));
-    weak.OnWorldwideRoadMapSupportStatus(Off::EUpToDate);
+    weak.OnWorldwideRoadMapSupportStatus(Off::UpToDate);
     weak.OnConnectionStatusUpdate(true);
     EXPECT_TRUE(m_pTimer->IsIdle());
     EXPECT_FALSE(weak.IsResourcesUpdateAllowed());
@@ -136,7 +136,7 @@ TEST_F(OffboardRelayTest, ListenerKeyedEventsAreCancelledWithTheListener)
     const Relay relay{qor::Listener<Off>(&app)};
     relay.OnAPITokenRejected();
     relay.OnWorldwideRoadMapUnsupportedCapabilities();
-    relay.OnWorldwideRoadMapSupportStatus(Off::EOldDataNoUpdate);
+    relay.OnWorldwideRoadMapSupportStatus(Off::UpToDate);
     pz::EmulTimer::CancelSingleShot(&app);
     Tick();
     EXPECT_EQ(journal, (Journal{"status2"}));

@@ -1,5 +1,6 @@
 #include "support/CaptureLog.h"
 #include "support/HttpHostHooks.h"
+#include "support/HttpPoolProbe.h"
 #include "support/OnlineServicesFixture.h"
 #include "support/OnlineServicesProbe.h"
 #include <Engine/SDK/OnlineServicesServiceData.h>
@@ -8,8 +9,10 @@
 #include <Platform/IO/MemStream.h>
 #include <Platform/Serialization/StructDecoder.h>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -224,32 +227,44 @@ TEST_F(CredentialsInvalidation, RefusedCredentialsLeaveTheChosenEntry)
 
 TEST_F(CredentialsInvalidation, TheLastEntryGoneAsksForAList)
 {
-    List({Record(7, {{"a", "b"}}, "s")});
-    m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
-    EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1:");
-    EXPECT_TRUE(RefreshesIn5s());
+    const std::vector<CredentialsRecord> lists[] = {
+        {Record(7, {{"a", "b"}}, "s")},
+        {Record(7, {}, "s"), Record(7, {{"a", "b"}})},
+    };
+    for (const auto& records : lists) {
+        SCOPED_TRACE(records.size());
+        List(records);
+        m_pOnline->InvalidateExternalServiceCredentials(7, Credentials("a", "b", "s"));
+        EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#-1:");
+        EXPECT_TRUE(RefreshesIn5s());
+    }
 }
 
 TEST_F(CredentialsInvalidation, UnknownOnesOrNoDataChangeOnlyTheTag)
 {
+    const std::vector<CredentialsRecord> one{Record(7, {{"a", "b"}}, "s")};
     const struct {
         const char* name;
+        std::vector<CredentialsRecord> records;
         bool withData;
         TCredentials refused;
+        const char* rendered;
     } cases[] = {
-        {"another second value", true, Credentials("a", "x", "s")},
-        {"another service value", true, Credentials("a", "b", "t")},
-        {"the chosen entry without data", false, Credentials("a", "b", "s")},
+        {"another second value", one, true, Credentials("a", "x", "s"), "7: a/b/s"},
+        {"another service value", one, true, Credentials("a", "b", "t"), "7: a/b/s"},
+        {"the chosen entry without data", one, false, Credentials("a", "b", "s"), "7: a/b/s"},
+        {"an empty list of the id before the known ones", {Record(7, {}, "s"), Record(7, {{"a", "b"}})}, true,
+         Credentials("x", "y", "s"), "7: | 7: a/b/s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        List({Record(7, {{"a", "b"}}, "s")});
+        List(c.records);
         if (!c.withData)
             Probe::SetUrlData(*m_pOnline, pz::eExternalServiceCredentials, 0, nullptr);
         Probe::SetIfNoneMatch(*m_pOnline, "If-None-Match: \"t\"");
         m_pOnline->InvalidateExternalServiceCredentials(7, c.refused);
         EXPECT_EQ(Probe::IfNoneMatch(*m_pOnline), "If-None-Match: \"0\"");
-        EXPECT_EQ(Render(*m_pData), "7: a/b/s");
+        EXPECT_EQ(Render(*m_pData), c.rendered);
         EXPECT_EQ(Probe::ServiceTable(*m_pOnline), "7#-1: https://r, 22#0: https://x0");
         EXPECT_TRUE(NoRefresh());
     }
@@ -313,6 +328,24 @@ protected:
         c.m_ServicesForTest = [this]() { return Probe::Service(*m_pOnline, pz::eExternalServiceCredentials); };
         ASSERT_TRUE(c.CredentialStep());
     }
+    // The step's fetch of Reply(), held at the server until the gate opens; true once it arrived.
+    bool HeldFetch()
+    {
+        m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
+            m_Gate.Pass();
+            res.set_content(Reply(), "application/octet-stream");
+        });
+        RunStep(m_ListServer.Url("/cred"));
+        return qortest::Eventually([&] { return m_Gate.Arrived() == 1; });
+    }
+    // Ticks until the fetched entry's data is ready.
+    bool FetchedReady()
+    {
+        return qortest::Eventually([&] {
+            Tick();
+            return Fetched() && Fetched()->m_nState == 1;
+        });
+    }
     const TCredentialsData* Fetched()
     {
         return dynamic_cast<const TCredentialsData*>(
@@ -355,10 +388,7 @@ TEST_F(CredentialsFetch, OneGetWhoseReplyLandsInTheEntryOfItsUrl)
     Advance(10000);
     EXPECT_EQ(m_ListServer.RequestCount(), lists);
     m_Gate.Open();
-    ASSERT_TRUE(qortest::Eventually([&] {
-        Tick();
-        return Fetched() && Fetched()->m_nState == 1;
-    }));
+    ASSERT_TRUE(FetchedReady());
     EXPECT_EQ(Render(*Fetched()), "7: f/g/h");
     EXPECT_EQ(Text(m_pOnline->GetExternalServiceCredentials(7, false)), "f/g/h");
     const auto requests = m_ListServer.Requests();
@@ -378,6 +408,7 @@ TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
         std::string body;
     } cases[] = {
         {"an undecodable body", 200, std::string("\x05\x05", 2)},
+        {"a body cut short", 200, Reply().substr(0, Reply().size() - 1)},
         {"a reply without service 22", 200, payloadwriter::WriteServicesList(payloadwriter::ServicesListReply())},
         {"not found", 404, ""},
     };
@@ -386,10 +417,7 @@ TEST_F(CredentialsFetch, AFailedFetchLeavesEmptyReadyData)
         m_ListServer.Reply("/cred/credentials/get_credentials", c.status, c.body);
         const size_t before = m_ListServer.RequestCount();
         RunStep(m_ListServer.Url("/cred"));
-        ASSERT_TRUE(qortest::Eventually([&] {
-            Tick();
-            return Fetched() && Fetched()->m_nState == 1;
-        }));
+        ASSERT_TRUE(FetchedReady());
         EXPECT_EQ(m_ListServer.RequestCount(), before + 1);
         EXPECT_EQ(Render(*Fetched()), "");
     }
@@ -431,19 +459,103 @@ TEST_F(CredentialsFetch, ARefusedFetchLeavesEmptyReadyData)
 // The fetch runs under the credentials' request type: cancelling that type ends it as a failure.
 TEST_F(CredentialsFetch, ACancelledFetchLeavesEmptyReadyData)
 {
-    m_ListServer.Handle("/cred/credentials/get_credentials", [this](const httplib::Request&, httplib::Response& res) {
-        m_Gate.Pass();
-        res.set_content(Reply(), "application/octet-stream");
-    });
-    RunStep(m_ListServer.Url("/cred"));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    ASSERT_TRUE(HeldFetch());
     pz::HTTPConnectionPool::Instance()->Cancel(C::kCredentialsRequestType, false, 0, true, true);
     m_Gate.Open();
-    ASSERT_TRUE(qortest::Eventually([&] {
-        Tick();
-        return Fetched() && Fetched()->m_nState == 1;
-    }));
+    ASSERT_TRUE(FetchedReady());
     EXPECT_EQ(Render(*Fetched()), "");
+}
+
+// The fetch's caller tag is its grabber: cancelling that tag ends it as a failure, another not.
+TEST_F(CredentialsFetch, ItsGrabberIsTheRequestTag)
+{
+    ASSERT_TRUE(HeldFetch());
+    pz::HTTPConnectionPool& pool = *pz::HTTPConnectionPool::Instance();
+    const auto running = pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, C::kCredentialsRequestType);
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_NE(running[0].second, nullptr);
+    EXPECT_EQ(running[0].first, reinterpret_cast<size_t>(running[0].second));
+    pool.Cancel(0, true, running[0].first + 1, false, true);
+    EXPECT_EQ(pz::HTTPConnectionPoolProbe::RunningTagsAndObservers(pool, C::kCredentialsRequestType).size(), 1u);
+    EXPECT_EQ(Fetched()->m_nState, 0);
+    pool.Cancel(0, true, running[0].first, false, true);
+    m_Gate.Open();
+    ASSERT_TRUE(FetchedReady());
+    EXPECT_EQ(Render(*Fetched()), "") << "a failure";
+}
+
+// A fetch controller that notes the thread its destruction runs on.
+class DestructionNotingController : public FetchController {
+public:
+    DestructionNotingController(IOnlineServiceRestrictionStateListener& settings, std::atomic<std::thread::id>& on)
+        : FetchController(settings), m_On(on)
+    {
+    }
+    ~DestructionNotingController() override { m_On.store(std::this_thread::get_id()); }
+    std::atomic<std::thread::id>& m_On;
+};
+
+// The controller dropped while its fetch completes: the completion, on the transfer thread, keeps
+// no reference to it, so its destruction stays on the dropping thread. The engine's clock holds the
+// transfer thread inside the completion's posting of its shot while the test drops the controller.
+class CredentialsFetchOwner : public CredentialsFetch {
+protected:
+    pz::shared_ptr<IOnlineServicesController> Make() override
+    {
+        return pz::shared_ptr<IOnlineServicesController>(
+            pz::make_shared<DestructionNotingController>(m_Settings, s_DestroyedOn));
+    }
+    void TearDown() override
+    {
+        s_Released = true;
+        pz::MultiTimer::SetNowFunc(&Clock);
+        CredentialsFetch::TearDown();
+    }
+    // The fixture's clock; the first call on another thread than the test's waits for the release.
+    static int64_t HeldClock()
+    {
+        if (std::this_thread::get_id() != s_Test && !s_Held.exchange(true)) {
+            s_HeldOn.store(std::this_thread::get_id());
+            qortest::Eventually([] { return s_Released.load(); });
+        }
+        return Clock();
+    }
+    static std::atomic<std::thread::id> s_DestroyedOn;
+    static std::atomic<std::thread::id> s_HeldOn;
+    static std::atomic<bool> s_Held;
+    static std::atomic<bool> s_Released;
+    static std::thread::id s_Test;
+};
+std::atomic<std::thread::id> CredentialsFetchOwner::s_DestroyedOn;
+std::atomic<std::thread::id> CredentialsFetchOwner::s_HeldOn;
+std::atomic<bool> CredentialsFetchOwner::s_Held;
+std::atomic<bool> CredentialsFetchOwner::s_Released;
+std::thread::id CredentialsFetchOwner::s_Test;
+
+TEST_F(CredentialsFetchOwner, ItsDestructionStaysOnTheThreadThatDropsIt)
+{
+    s_DestroyedOn = std::thread::id();
+    ASSERT_TRUE(HeldFetch());
+    s_Test = std::this_thread::get_id();
+    s_Held = false;
+    s_Released = false;
+    pz::MultiTimer::SetNowFunc(&HeldClock);
+    m_Gate.Open();
+    ASSERT_TRUE(qortest::Eventually([] { return s_Held.load(); }));
+    // Dropped on a thread of its own: a destruction there waits for the clock's release, which
+    // comes once it has begun or the drop has returned.
+    std::atomic<bool> dropped{false};
+    std::thread dropper([&] {
+        m_Made.reset();
+        dropped = true;
+    });
+    const std::thread::id dropping = dropper.get_id();
+    EXPECT_TRUE(qortest::Eventually([&] { return dropped.load() || s_DestroyedOn.load() != std::thread::id(); }));
+    s_Released = true;
+    dropper.join();
+    ASSERT_TRUE(qortest::Eventually([] { return s_DestroyedOn.load() != std::thread::id(); }));
+    EXPECT_EQ(s_DestroyedOn.load(), dropping);
+    EXPECT_NE(s_DestroyedOn.load(), s_HeldOn.load()) << "destroyed on the transfer thread";
 }
 
 TEST_F(CredentialsFetch, AReplyNeedsTheExactUrlAndAConnection)

@@ -645,6 +645,34 @@ TEST_F(ServicesListExchange, CredentialsOfAUrlWithoutDataAreFetched)
     EXPECT_EQ(requests[1].path, "/cred/credentials/get_credentials");
 }
 
+// The map step clears the map restriction (here for a custom map-service URL) while the table is
+// held exclusively; the SDK settings hear of it once the table is free, so that a listener that
+// asks the controller again returns.
+TEST_F(ServicesListExchange, AvailabilityNoticesOfTheStepsComeAfterTheTableIsFree)
+{
+    m_pOnline->SetCustomServiceUrl(pz::eMapService, "https://custom");
+    Serve(List({Service(1, {"https://m"}), Service(7, {"https://r"})}));
+    Journal heard;
+    m_Settings.m_OnChange = [&] {
+        // Asked with the table held, the controller would never answer: noted instead.
+        if (!Probe::ReadableElsewhere(*m_pOnline)) {
+            heard.push_back(m_Settings.m_Journal.back() + " held");
+            return;
+        }
+        const pz::shared_ptr<const pz::StringA> url = m_pOnline->GetServiceURL(pz::eRouting, false);
+        heard.push_back(m_Settings.m_Journal.back() + " " + (url ? url->GetString() : "none"));
+    };
+    Connect();
+    ASSERT_TRUE(Reach(C::ServicesListValid));
+    m_Settings.m_OnChange = nullptr;
+    Journal ofTheMapStep;
+    for (const std::string& line : heard)
+        if (line.find(" held") != std::string::npos || line.rfind("1:", 0) == 0 || line.rfind("5:", 0) == 0 ||
+            line.rfind("7:", 0) == 0)
+            ofTheMapStep.push_back(line);
+    EXPECT_EQ(ofTheMapStep, (Journal{"1:1 https://r", "7:1 https://r", "5:1 https://r"}));
+}
+
 TEST_F(ServicesListExchange, RefreshNotesServicesAndRequestsOnlyAValidList)
 {
     EXPECT_FALSE(m_pOnline->Refresh(5));

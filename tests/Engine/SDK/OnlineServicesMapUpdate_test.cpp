@@ -84,14 +84,12 @@ private:
     Update m_Update;
 };
 
-// The application's road-map events.
+// The application's road-map events with the numbers it receives: status 0 old data, 1 expired
+// data, 2 up to date; reason 1 an engine too old for every offered map.
 class RoadMapListener : public qortest::JournalOffboardListener {
 public:
     void onWorldwideRoadMapSupportDisabled(EReason reason) override { Note("disabled " + std::to_string(reason)); }
-    void onWorldwideRoadMapSupportStatus(EStatus status) override
-    {
-        Note(status == EUpToDate ? "UpToDate" : status == EOldData ? "OldData" : status == EExpiredData ? "ExpiredData" : "?");
-    }
+    void onWorldwideRoadMapSupportStatus(EStatus status) override { Note("status " + std::to_string(status)); }
     void onWorldwideRoadMapUnsupportedCapabilities() override { Note("unsupported"); }
     void Note(const std::string& text) { m_Events += (m_Events.empty() ? "" : ", ") + text; }
     std::string m_Events;
@@ -197,16 +195,16 @@ TEST_F(MapUpdateStep, DecidesByVersionsCapabilitiesAndTheLocalMap)
         {"entries below the top version are dropped", false, 0, {{V(7)}, {V(8)}, {V(7), V(8)}}, 8, false, false, true,
          true, false, "https://m2 https://m3", "", "online 3=8; clear 3", ""},
         {"up to date, told on a refresh of 3", false, 3, {v8and9}, 9, false, false, true, true, false, "https://m1",
-         "UpToDate", "online 3=9; clear 3", ""},
+         "status 2", "online 3=9; clear 3", ""},
         {"best 8 of 8 and 9 (capability 13)", false, 0, {{V(8), V(9, 13)}}, 8, false, false, true, true, false,
          "https://m1", "unsupported", "online 3=8; clear 3", ""},
         {"nothing usable", false, 0, {{V(9, 13)}}, 8, false, false, false, true, true, "https://m1",
          "unsupported, disabled 1", "", "Expired SDK version !"},
-        {"old local map, no delay", false, 0, {v8and9}, 8, false, false, true, true, false, "https://m1", "OldData",
+        {"old local map, no delay", false, 0, {v8and9}, 8, false, false, true, true, false, "https://m1", "status 0",
          "online 3=9; save 3: 9/9/100 10/9/120", "Old local map version !"},
         {"old local map while an update runs", false, 0, {v8and9}, 8, false, true, true, true, false, "https://m1", "",
          "online 3=9; save 3: 9/9/100 10/9/120", "Old local map version !"},
-        {"expired local map", false, 0, {v8and9}, 6, false, false, false, true, true, "https://m1", "ExpiredData",
+        {"expired local map", false, 0, {v8and9}, 6, false, false, false, true, true, "https://m1", "status 1",
          "online 3=9; save 3: 9/9/100 10/9/120", "Expired local map version !"},
         {"expired local map while an update runs", false, 0, {v8and9}, 6, false, true, false, true, true, "https://m1",
          "", "online 3=9; save 3: 9/9/100 10/9/120", "Expired local map version !"},
@@ -233,11 +231,17 @@ TEST_F(MapUpdateStep, DecidesByVersionsCapabilitiesAndTheLocalMap)
         EXPECT_EQ(m_Listener.m_Events, c.events);
         EXPECT_EQ(m_Store.m_Journal, c.store);
         for (const char* line : {"Expired SDK version !", "Old local map version !", "Expired local map version !",
-                                 "Error saving map service update preview !"})
-            EXPECT_EQ(Count(log, std::string("<SDK><COnlineServicesController::ParseServiceSpecificData_MapService> ") +
-                                     line),
-                      std::string(c.log) == line ? 1u : 0u)
-                << line;
+                                 "Error saving map service update preview !"}) {
+            const auto lines =
+                log.Matching(std::string("<SDK><COnlineServicesController::ParseServiceSpecificData_MapService> ") + line);
+            const bool expected = std::string(c.log) == line;
+            ASSERT_EQ(lines.size(), expected ? 1u : 0u) << line;
+            // Only the failed save is an error; the rest tell how the local map stands.
+            if (expected) {
+                EXPECT_EQ(lines[0].level, std::string(line).rfind("Error", 0) == 0 ? pz::Log::eError : pz::Log::eInfo)
+                    << line;
+            }
+        }
         EXPECT_FALSE(CDelayedMapUpdateLogic::m_bExpireTimerCreated);
     }
 }

@@ -127,6 +127,9 @@ TEST_F(MapServiceData, ItemDeltasResolve)
         {"ids 0 0 0 after 5 8 12",
          {Version(1, {{5, 1}, {3, 1}, {4, 1}}), Version(2, {{0, 1}, {0, 1}, {0, 1}})},
          {"5:1 8:2 12:3", "5:1 8:2 12:3"}},
+        {"ids 5 3 0 after 5 8 12",
+         {Version(1, {{5, 1}, {3, 1}, {4, 1}}), Version(2, {{5, 1}, {3, 1}, {0, 1}})},
+         {"5:1 8:2 12:3", "5:1 8:2 12:3"}},
         {"sizes 100 20 -30", {Version(1, {{5, 100}, {1, 20}, {1, -30}})}, {"5:100 6:120 7:90"}},
         {"a first id is taken as it stands", {Version(1, {{-7, 0}})}, {"-7:0"}},
         // The version before has no fourth id to take.
@@ -235,13 +238,29 @@ TEST_F(ContentStoreData, ItemsJoinTheCurrentType)
         const auto data = DecodeData(4, payloadwriter::WriteContentStoreData(c.messages));
         if (!c.previews) {
             EXPECT_EQ(data, nullptr);
-            EXPECT_EQ(log.Matching("Failed decoding content store service specific data").size(), 1u);
+            const auto lines = log.Matching(
+                "<Engine><COnlineServicesController::TDecoder::endUrl> Failed decoding content store service specific data");
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].level, pz::Log::eError);
             continue;
         }
         const auto* previews = dynamic_cast<const TStoreData*>(data.get());
         ASSERT_NE(previews, nullptr);
         EXPECT_EQ(Previews(*previews), c.previews);
     }
+}
+
+class CredentialsServiceData : public qortest::PlatformTest {};
+
+// Credentials data that does not decode (here a record of the wrong wire type) fails the reply.
+TEST_F(CredentialsServiceData, BadBytesFailTheReplyAndAreLogged)
+{
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(DecodeData(22, std::string("\x03\x08\x07\x04", 4)), nullptr);
+    const auto lines =
+        log.Matching("<Engine><COnlineServicesController::TDecoder::endUrl> Failed decoding credentials service specific data");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, pz::Log::eError);
 }
 
 } // namespace OnlineServicesServiceData_test

@@ -19,9 +19,11 @@ enum EServiceGroupType : int {
 
 class IOffboardListener {
 public:
-    // Only passed on by the engine.
-    enum EReason : int { ENoSubscription = 0, EExpiredSubscription = 1, EInvalidToken = 2, EUnknownReason = 3 };
-    enum EStatus : int { EUpToDate = 0, EOldData = 1, EOldDataNoUpdate = 2, EExpiredData = 3, EUnknownStatus = 4 };
+    // Why the worldwide road-map support went off; the relay passes the value on unchanged.
+    enum EReason : int { NeedMoreDiskSpace = 0, ExpiredSDK = 1 };
+    // The local road map against the versions the map service offers (also the content store's
+    // update state of a content type); passed on unchanged.
+    enum EStatus : int { OldData = 0, ExpiredData = 1, UpToDate = 2 };
 
     virtual ~IOffboardListener() = default;
     virtual void onConnectionStatusUpdated(bool connected) = 0;

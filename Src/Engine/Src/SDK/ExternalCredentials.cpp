@@ -172,8 +172,11 @@ void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExtern
                     for (const pz::shared_ptr<TCredentials>& credential : record.second)
                         if (!(*credential == credentials))
                             kept.push_back(credential);
+                    // Only a list this call emptied: one empty from the start (a record of the id
+                    // may come without credentials) says nothing about the entry's other ones.
+                    const bool removed = kept.size() != record.second.size();
                     record.second = kept;
-                    if (record.second.empty()) {
+                    if (removed && record.second.empty()) {
                         credentialsService.m_urls.erase(credentialsService.m_urls.begin() + chosen);
                         credentialsService.m_nChosenUrl.store(-1);
                         break;
@@ -190,8 +193,10 @@ void COnlineServicesController::InvalidateExternalServiceCredentials(pz::TExtern
 // One fetch: its reply has the services-list layout, decoded on the transfer thread into a record
 // of its own; the result goes to the controller that made it, on the API thread.
 struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpEngineObserver {
-    TServiceSpecificDataGrabber(uint32 serviceId, const pz::StringA& url, pz::weak_ptr<COnlineServicesController> owner)
-        : m_nServiceId(serviceId), m_strUrl(url), m_owner(owner), m_pReply(pz::make_shared<TDecoder>())
+    TServiceSpecificDataGrabber(uint32 serviceId, const pz::StringA& url, pz::weak_ptr<COnlineServicesController> owner,
+                                const void* ownerKey)
+        : m_nServiceId(serviceId), m_strUrl(url), m_owner(owner), m_pOwnerKey(ownerKey),
+          m_pReply(pz::make_shared<TDecoder>())
     {
         if (m_pReply)
             m_pDecoder.reset(pz::StructDecoder::create(m_pReply));
@@ -202,13 +207,17 @@ struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpE
         if (!m_pDecoder)
             return pz::eHttpInvalidInput;
         pz::BinMem in(const_cast<signed char*>(data), count, false);
-        return m_pDecoder->decode_all(in) == pz::eFailed ? pz::eHttpInvalidInput : 0;
+        m_status = m_pDecoder->decode_all(in);
+        return m_status == pz::eFailed ? pz::eHttpInvalidInput : 0;
     }
     void HttpRequestCompleted(int32 result) override
     {
-        const pz::shared_ptr<TDecoder> reply = result == 0 ? m_pReply : pz::shared_ptr<TDecoder>();
-        const pz::shared_ptr<COnlineServicesController> owner = m_owner.lock();
-        if (!owner)
+        // A body that ended inside its message (or never came) is no reply.
+        const bool whole = result == 0 && m_status == pz::eDone;
+        const pz::shared_ptr<TDecoder> reply = whole ? m_pReply : pz::shared_ptr<TDecoder>();
+        // The owner is not locked here: the last reference could then go on this transfer thread,
+        // and the controller's destruction (monitor, pool and timers) with it.
+        if (m_owner.expired())
             return;
         const uint32 serviceId = m_nServiceId;
         const pz::StringA url = m_strUrl;
@@ -221,15 +230,19 @@ struct COnlineServicesController::TServiceSpecificDataGrabber : public pz::HttpE
                                                                              static_cast<pz::TServicesIDs>(serviceId),
                                                                              url, reply);
                                                                  }),
-                                                                 static_cast<const void*>(owner.get())),
+                                                                 m_pOwnerKey),
                                   nullptr, __FILE__, __LINE__);
     }
 
     uint32 m_nServiceId;
     pz::StringA m_strUrl;
     pz::weak_ptr<COnlineServicesController> m_owner;
+    // The owner's address, the shot's cancel key.
+    const void* m_pOwnerKey;
     pz::shared_ptr<TDecoder> m_pReply;
     pz::unique_ptr<pz::StructDecoder> m_pDecoder;
+    // The last chunk's decoding status; transfer thread.
+    pz::DecStat m_status = pz::eNeedMore;
 };
 
 bool COnlineServicesController::ParseServiceSpecificData_CredentialService(TService& service)
@@ -247,7 +260,8 @@ bool COnlineServicesController::ParseServiceSpecificData_CredentialService(TServ
         entry.second = data;
         if (!pool)
             continue;
-        auto* grabber = new TServiceSpecificDataGrabber(pz::eExternalServiceCredentials, *entry.first, weak_from_this());
+        auto* grabber = new TServiceSpecificDataGrabber(pz::eExternalServiceCredentials, *entry.first, weak_from_this(),
+                                                        static_cast<const void*>(this));
         if (!grabber)
             continue;
         pool->RegisterRequestType(kCredentialsRequestType);

@@ -382,6 +382,7 @@ bool COnlineServicesController::ChangeRestriction(pz::TServicesIDs id, uint32 ro
     const int current = GetNetworkType() == ENT_WiFi ? 0 : 1;
     bool before;
     bool after;
+    bool deferred;
     {
         pz::ThreadSyncLock lock(m_restrictionsLock);
         before = m_restrictions[current][service] == 0;
@@ -392,12 +393,34 @@ bool COnlineServicesController::ChangeRestriction(pz::TServicesIDs id, uint32 ro
             }
         }
         after = m_restrictions[current][service] == 0;
+        deferred = before != after && m_deferringThread == std::this_thread::get_id();
+        if (deferred)
+            m_deferredStateChanges.push_back(pz::pair<pz::TServicesIDs, bool>(id, after));
     }
     if (before == after)
         return false;
     // Told after the lock: the listener may ask the controller again.
-    m_restrictionStateListener.OnlineServiceStateChanged(id, after);
+    if (!deferred)
+        m_restrictionStateListener.OnlineServiceStateChanged(id, after);
     return true;
+}
+
+void COnlineServicesController::DeferStateChanges()
+{
+    pz::ThreadSyncLock lock(m_restrictionsLock);
+    m_deferringThread = std::this_thread::get_id();
+}
+
+void COnlineServicesController::DeliverDeferredStateChanges()
+{
+    pz::vector<pz::pair<pz::TServicesIDs, bool>> changes;
+    {
+        pz::ThreadSyncLock lock(m_restrictionsLock);
+        m_deferringThread = std::thread::id();
+        changes.swap(m_deferredStateChanges);
+    }
+    for (const pz::pair<pz::TServicesIDs, bool>& change : changes)
+        m_restrictionStateListener.OnlineServiceStateChanged(change.first, change.second);
 }
 
 void COnlineServicesController::SetMapServiceRestrictions(bool set)

@@ -16,9 +16,6 @@ namespace online_services_parsers_detail {
 constexpr uint32 kRoadMapContentType = 3;
 // The highest capability level this engine has.
 constexpr uint32 kEngineCapability = 12;
-// The reason the application hears when no offered map version suits this engine: code 1 (the
-// listener's reasons have no name for it).
-constexpr qor::IOffboardListener::EReason kExpiredSdk = static_cast<qor::IOffboardListener::EReason>(1);
 
 using TMap = COnlineServicesController::TService::TMapServiceData::TMap;
 
@@ -93,7 +90,7 @@ bool COnlineServicesController::ParseServiceSpecificData_MapService(TService& se
         listener.OnWorldwideRoadMapUnsupportedCapabilities();
         pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E").LogA("<%s><%s> Expired SDK version !", "SDK", function);
         SetMapServiceRestrictions(true);
-        listener.OnWorldwideRoadMapSupportDisabled(kExpiredSdk, true);
+        listener.OnWorldwideRoadMapSupportDisabled(qor::IOffboardListener::ExpiredSDK, true);
         return true;
     }
     if (best->m_nVersion != top)
@@ -106,7 +103,7 @@ bool COnlineServicesController::ParseServiceSpecificData_MapService(TService& se
         if (store)
             store->UpdatePreview().ClearUpdatePreview(kRoadMapContentType);
         if (refreshFor3)
-            listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EUpToDate);
+            listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::UpToDate);
         return true;
     }
     // Without a content store there is nobody to keep the preview for.
@@ -133,7 +130,7 @@ bool COnlineServicesController::ParseServiceSpecificData_MapService(TService& se
             .LogA("<%s><%s> Expired local map version !", "SDK", function);
         SetMapServiceRestrictions(true);
         if (!updating)
-            listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EExpiredData);
+            listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::ExpiredData);
         return true;
     }
     pz::LogHelper(pz::Log::eInfo, __FILE__, __LINE__, "E").LogA("<%s><%s> Old local map version !", "SDK", function);
@@ -143,7 +140,7 @@ bool COnlineServicesController::ParseServiceSpecificData_MapService(TService& se
     const uint64 delay = CDelayedMapUpdateLogic::GetDelay(best->m_publishTime, best->m_nVersion, best->m_nDelayWindow,
                                                           best->m_nStorageThresholdMB, refreshFor3);
     if (delay == 0) {
-        listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::EOldData);
+        listener.OnWorldwideRoadMapSupportStatus(qor::IOffboardListener::OldData);
         return true;
     }
     if (!CDelayedMapUpdateLogic::m_bExpireTimerCreated) {

@@ -303,6 +303,7 @@ void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService
     {
         // The map-service and credentials steps change the table.
         TExclusiveLock lock(m_lock);
+        DeferStateChanges();
         for (auto& entry : m_services) {
             if (entry.first == pz::eMapService && !ParseServiceSpecificData_MapService(entry.second))
                 failure = "map service";
@@ -319,6 +320,7 @@ void COnlineServicesController::ApplyServicesList(const pz::map<uint32, TService
         if (!failure)
             m_refreshRequests.reset();
     }
+    DeliverDeferredStateChanges();
     if (failure) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
             .LogA("<%s><%s> Fail to parse %s specific data !", "SDK", function, failure);

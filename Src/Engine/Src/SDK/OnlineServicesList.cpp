@@ -128,7 +128,7 @@ bool COnlineServicesController::TDecoder::endUrl()
         // A URL without data has its credentials fetched once the list is applied.
         if (hasData) {
             data = DecodeServiceData<TService::TCredentialsServiceData, TCredentialsServiceSpecificDataDecoder>(
-                m_specificData, "credential service");
+                m_specificData, "credentials service");
             if (!data)
                 return false;
         }

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 namespace qorImpl {
 class CLandmark;
@@ -434,6 +435,12 @@ private:
     // Sets or clears bits in the rows of the mask (bit 0 Wi-Fi, bit 1 mobile); true when the
     // service's availability on the current network type changed, the listener then told.
     bool ChangeRestriction(pz::TServicesIDs id, uint32 rows, uint32 bits, bool set);
+    // The service-specific steps change restrictions under the exclusive table lock, where a
+    // listener that asks the controller again would deadlock: from DeferStateChanges on, the
+    // calling thread's availability notices wait, and DeliverDeferredStateChanges tells them in
+    // order once the lock is released.
+    void DeferStateChanges();
+    void DeliverDeferredStateChanges();
     // Clears bit 0x10 (busy) on services 0 to 31.
     void ClearBusyRestrictions();
     // The rejected application token's handling, on the API thread.
@@ -474,6 +481,9 @@ private:
     qorImpl::NetworkProvider m_networkProvider;
     mutable pz::ThreadSync m_restrictionsLock;
     uint32 m_restrictions[2][32];
+    // The thread whose availability notices wait, and those notices; under m_restrictionsLock.
+    std::thread::id m_deferringThread;
+    pz::vector<pz::pair<pz::TServicesIDs, bool>> m_deferredStateChanges;
     IOnlineServiceRestrictionStateListener& m_restrictionStateListener;
     // Made on first request, owned.
     mutable qorImpl::TOffboardServicesGroupDataTransferStatistics* m_groupStatistics[4] = {};
