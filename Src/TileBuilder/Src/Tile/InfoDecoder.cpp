@@ -601,11 +601,9 @@ bool COverlayInfoDecode::TextAtOffset(const pz::shared_ptr<pz::BinMem>& blob, in
         return false;
     if (!blob->Seek(long(offset), pz::Stream::eSeekStart))
         return false;
-    // The count is checked against the bytes after it before anything is allocated: a text cut
-    // short leaves out as it was.
-    pz::StringA text;
-    if (blob->Read(text))
-        out = text;
+    // The counted read checks the count against the bytes after it before it sizes out: a text
+    // cut short leaves out as it was, and nothing is allocated for it.
+    blob->Read(out);
     return true;
 }
 
@@ -623,6 +621,8 @@ bool COverlayInfoDecode::TranslateFound(bool found, pz::StringA& out) const
 {
     if (!found)
         return false;
+    if (m_decInfo.m_translPlaceholder.IsEmpty())
+        return true;
     pz::StringA translated;
     if (TranslatePlaceholder(out, translated))
         out = translated;
