@@ -5,6 +5,7 @@
 #include <PayloadWriter/ProviderInfoWriter.h>
 
 #include "support/CaptureLog.h"
+#include "support/InfoStreamTestSupport.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,6 @@ using payloadwriter::WriteStorageSettingsBody;
 std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class InfoDecoderTest : public qortest::PlatformTest {};
-
-// The captured lines, one a line, each from its "<function>" to its text's end: without the time
-// before and the " [ file:line ]" after.
-std::string Messages(const qortest::ScopedCaptureLog& log)
-{
-    std::string out;
-    for (const qortest::LogLine& line : log.lines()) {
-        const size_t from = line.text.find(" <");
-        const size_t to = line.text.rfind(" [ ");
-        if (!out.empty())
-            out += "\n";
-        out += from == std::string::npos || to == std::string::npos || to < from
-                   ? line.text
-                   : line.text.substr(from + 1, to - from - 1);
-    }
-    return out;
-}
 
 // Decodes the storage settings of a stream over bytes (read from position at).
 bool DecodeStorage(tb::COverlayInfoDecode& decoder, const std::string& bytes, long at = 0, long* end = nullptr)
@@ -167,12 +151,12 @@ TEST_F(InfoDecoderTest, StreamsWithoutAReadableStorageChunkFail)
         EXPECT_FALSE(DecodeStorage(decoder, c.bytes)) << c.name;
         EXPECT_EQ(decoder.GetMediumTileSize(), 0) << c.name;
         if (!c.message) {
-            EXPECT_EQ(Messages(log), "") << c.name << ": fails in silence";
+            EXPECT_EQ(qortest::InfoLogMessages(log), "") << c.name << ": fails in silence";
             continue;
         }
-        ASSERT_EQ(log.lines().size(), 1u) << c.name << ": " << Messages(log);
+        ASSERT_EQ(log.lines().size(), 1u) << c.name << ": " << qortest::InfoLogMessages(log);
         EXPECT_EQ(log.lines()[0].level, pz::Log::eError) << c.name;
-        EXPECT_EQ(Messages(log), c.message) << c.name;
+        EXPECT_EQ(qortest::InfoLogMessages(log), c.message) << c.name;
     }
 }
 

@@ -57,6 +57,7 @@
 #include <MapWriter/AreaWriter.h>
 #include <MapWriter/PForWriter.h>
 #include <PayloadWriter/OverlayInfoBodyWriter.h>
+#include <PayloadWriter/OverlayInfoStreamWriter.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/InfoRequestWriter.h>
 #include <PayloadWriter/ServiceDataWriter.h>
@@ -3005,6 +3006,61 @@ void OverlayInfoBodySeeds()
     seed("tres", WriteTranslationsBody(transl));
 }
 
+// Whole overlay-info streams: all six kinds at version 1.1 (a PNG icon in the blob), version 1.0,
+// one whose last chunk is cut and one with three stray bytes after it.
+void OverlayInfoStreamSeeds()
+{
+    using namespace payloadwriter;
+    auto seed = [](const std::string& name, const std::string& bytes) { Seed("OverlayInfoStream", name, bytes); };
+    auto info = [](float version) {
+        OverlayInfoBody body;
+        body.hasVersion = true;
+        body.version = version;
+        body.fields = {{OverlayInfoPath::Layer, 1, 7, false, {}}, {OverlayInfoPath::Layer, 3, 0, true, "$n"},
+                       {OverlayInfoPath::Layer, 4, 2, false, {}}, {OverlayInfoPath::Transl, 1, 0, true, "$"}};
+        body.extraInfo = {{"covered_countries", {-1}, {3}, {0.5}, {"DEU"}}};
+        return WriteOverlayInfoBody(body);
+    };
+    const std::string png = WritePngIcon(3, 2, 0xFF336699);
+    IconRecord first;
+    first.id = 2;
+    first.hasSize = first.hasContent = first.hasSlices = true;
+    first.size = "3x2";
+    first.content = "inline";
+    first.length0 = uint32_t(png.size());
+    first.length1 = 4;
+    first.offset1 = 1;
+    IconRecord second;
+    second.id = 1;
+    IconsBody icons;
+    icons.withBlob = true;
+    icons.blob = png;
+    icons.icons = {first, second};
+    KeyValBody keyVal;
+    keyVal.keysBlob = WriteTextsBlob({"name", "$n"});
+    keyVal.valuesBlob = WriteTextsBlob({"v"});
+    keyVal.iconIds = {2, 1};
+    keyVal.labelKeyOffsets = {0, 8};
+    TranslationsBody transl;
+    transl.placeholders = {{"$n", 0}};
+    transl.languages = {{"eng", WriteTextsBlob({"Named"})}, {"eng-USA", WriteTextsBlob({"Usa"})}};
+    DescriptorsBody descr;
+    descr.hasBox = descr.hasCentre = true;
+    descr.box[0] = -5;
+    descr.box[2] = 9;
+    descr.geometry = {{1, 10}};
+    descr.keys = {DescriptorKey{"$n", 3, 1, {{"$n", 1}}}};
+    const std::string all = WriteInfoStream({{"ores", info(1.1f)}, {"ires", WriteIconsBody(icons)},
+                                             {"kres", WriteKeyValBody(keyVal)}, {"tres", WriteTranslationsBody(transl)},
+                                             {"dres", WriteDescriptorsBody(descr)},
+                                             {"sres", WriteStorageSettingsBody(4000, 9)}});
+    seed("all", all);
+    icons.withBlob = false;
+    seed("v1.0", WriteInfoStream({{"ores", info(1.0f)}, {"ires", WriteIconsBody(icons)}, {"kres", WriteKeyValBody(keyVal)}}));
+    seed("cut", all.substr(0, all.size() - 3));
+    seed("stray", all + "sre");
+}
+
 // ---- Countries resources from the resource writer ----
 #include "support/CountriesResource.h"
 
@@ -3167,5 +3223,6 @@ int main(int argc, char** argv)
     ServicesListSeeds();
     ServiceDataSeeds();
     OverlayInfoBodySeeds();
+    OverlayInfoStreamSeeds();
     return g_Failures == 0 ? 0 : 1;
 }

@@ -1,12 +1,18 @@
 #pragma once
 // The overlay-info stream: chunks of a four-letter marker (u32, little-endian), a u64 body length
-// and a struct-codec body, back to back.
+// and a struct-codec body, back to back, no header, no padding:
 //
-//   | "sres" | L (8 bytes) | L bytes: 03 08 <zig-zag m_mediumTileSize> 10 <zig-zag m_storageSize> 04 |
+//   | "ores" | L (8 bytes) | L bytes: 03 ... 04 | "ires" | L | [u64 n | n blob bytes] 03 ... 04 ... | ...
 //
-// So far the decoder reads only the storage settings a tile cache sizes its pages from; the other
-// chunk kinds are recognised and passed over, and the provider info reaches the accessors through
-// the decode maker (TOverlayInfoContent).
+// COverlayInfoDecode reads the stream into its six records and answers what the overlay's items
+// need: names, icons, key and value texts, statistics and the storage settings.
+#include <TileBuilder/Tile/DecodeDescr.h>
+#include <TileBuilder/Tile/DecodeIconsRes.h>
+#include <TileBuilder/Tile/DecodeKeyValRes.h>
+#include <TileBuilder/Tile/DecodeTranslRes.h>
+#include <TileBuilder/Tile/OverlayInfo.h>
+#include <TileBuilder/Tile/OverlayInfoDecoder.h>
+
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
 #include <Platform/IO/StreamBase.h>
@@ -15,7 +21,6 @@
 #include <Platform/Types.h>
 
 #include <functional>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,56 +42,9 @@ struct TDecodeStorageSettings {
     bool end() { return true; }
 };
 
-// A named record of value lists an overlay carries for its own kind (layer settings field 12).
-struct TExtraInfo {
-    pz::StringA m_name;
-    pz::vector<int64> m_signedValues;
-    pz::vector<uint64> m_unsignedValues;
-    pz::vector<double> m_realValues;
-    pz::vector<pz::StringA> m_textValues;
-};
-
-// The overlay's own description ("ores"). Members named by their field are kept and copied only.
-struct TOverlayInfo {
-    uint32 m_id = 0; // 0: not decoded
-    pz::StringA m_name;
-    pz::StringA m_resolvedName; // m_translName through the translations
-    pz::StringA m_translName;
-    uint8 m_iconsType = 0;
-    pz::BinMem m_layerIconContent;
-    uint8 m_layerSetting7 = 0;
-    uint8 m_iconSetting3 = 0;
-    uint8 m_iconSetting4 = 0;
-    uint16 m_priority = 0;
-    uint8 m_tileSetting4 = 0;
-    uint8 m_minTilesLvl = 0;
-    uint8 m_maxTilesLvl = 0;
-    uint32 m_iconSetting5 = 0;
-    uint32 m_iconSetting6 = 0;
-    uint8 m_layerSetting5 = 0;
-    uint8 m_layerSetting9 = 0;
-    uint8 m_tilesGrid = 0; // 1: the engine's own quadtree grid
-    pz::StringA m_attribution;
-    uint32 m_creationTimestamp = 0;
-    uint32 m_cacheSetting2 = 0;
-    uint32 m_cacheSetting3 = 0;
-    pz::StringA m_previewUrl; // template an item's preview data is put into
-    pz::StringA m_previewText3;
-    pz::StringA m_previewText4;
-    pz::StringA m_previewText5;
-    int32 m_box[4] = {0, 0, 0, 0};        // left, top, right, bottom, from the descriptors
-    pz::vector<uint64> m_labelKeyOffsets; // the keys that label items, in the order tried
-    pz::vector<uint64> m_iconIds;         // icon key offsets of tiles below version 2.0
-    pz::vector<TExtraInfo> m_extraInfo;
-
-    // Clears every member but the box, the key offsets, the icon ids and the extra info, which
-    // come from other chunks or accumulate over bodies.
-    void Reset();
-};
-
-// What a provider-info decoding yields. The chunk decoders of "ores", "ires", "kres" and "tres"
-// are not here yet: until they land, the maker set with COverlayInfoDecode::SetDecodeMaker fills
-// this from the stream, and without one no stream decodes.
+// What a decode maker set with COverlayInfoDecode::SetDecodeMaker yields in place of the stream's
+// own chunks. It stands for the data providers' overlay streams until their tests write real
+// ones; with no maker set (the engine) the chunks themselves are decoded.
 struct TOverlayInfoContent {
     float m_version = 0;
     uint32 m_layerIconId = 0;
@@ -97,9 +55,6 @@ struct TOverlayInfoContent {
     std::map<std::string, std::string> m_translations; // placeholder -> text of the language
     std::map<uint32, std::string> m_icons;             // image bytes by icon id
 };
-
-// The slice of an icon's image.
-enum EIconType : int32 { eIconType0 = 0, eIconType1 = 1 };
 
 class COverlayInfoDecode : public pzAlloc {
 public:
@@ -115,18 +70,102 @@ public:
 
     COverlayInfoDecode() = default;
 
-    // Scans the chunks from the stream's position to the "sres" one and decodes it. True at once
-    // when a medium tile size above 0 was decoded before; false at an unknown marker, a chunk
-    // that cannot be read whole, the end of the stream, or a body that does not decode.
+    // Resets, then decodes every chunk but the descriptors, the translations in language (an
+    // interface language code such as "eng-USA"). False, logged, at the first chunk that fails;
+    // what the chunks before it filled in stays.
+    bool DecodeProviderInfo(pz::Stream& stream, const pz::StringA& language);
+    // The same with the descriptors, then derives the resolved name, the layer icon's content and
+    // the overlay box.
+    bool Decode(pz::Stream& stream, const pz::StringA& language);
+    // The single-chunk decoders scan from the stream's position for their chunk, without a reset;
+    // false in silence when it is missing or an unknown marker comes first.
+    bool DecodeInfo(pz::Stream& stream);
+    // True at once when a medium tile size above 0 was decoded before.
     bool DecodeStorageSettings(pz::Stream& stream);
+    // Only the translations again (reset first); the resolved name follows them.
+    bool DecodeTranslations(pz::Stream& stream, const pz::StringA& language);
+    bool DecodeDescriptors(pz::Stream& stream, const TOptionsDecodeDescr& options);
+    bool DecodeIcons(pz::Stream& stream);
+    // Copies every chunk but "dres" from in to out, from both streams' starts.
+    bool GetTilesInfoSections(pz::Stream& in, pz::Stream& out);
+    // Clears what was decoded but the version, the layer icon id, the placeholder and the overlay
+    // box, key offsets, icon ids and extra info, which accumulate or come from other chunks.
+    void Reset();
 
     // Reads the length and body of the chunk whose marker in was just read from, into body from
     // its start, leaving in after the body. False, logged, when the body runs past the end of in
     // or is empty (a length cut short counts as 0).
     bool GetResourceChunk(pz::Stream& in, pz::Stream& body);
+    // The marker, the body's whole size and the body.
+    bool WriteResourceChunk(uint32 marker, pz::Stream& out, pz::Stream& body);
+    bool IsResourceMarker(uint32 value) const;
 
+    float GetVersion() const { return m_decInfo.m_version; }
+    uint32 GetId() const { return m_decInfo.m_info.m_id; }
+    const char* GetName() const;
+    const char* GetDescription() const { return "Tarnwick Overlay"; }
+    const char* GetAttribution() const { return m_decInfo.m_info.m_attribution.GetPtr(); }
+    uint32 GetCreationTimestamp() const { return m_decInfo.m_info.m_creationTimestamp; }
+    uint8 GetMinTilesLvl() const { return m_decInfo.m_info.m_minTilesLvl; }
+    uint8 GetMaxTilesLvl() const { return m_decInfo.m_info.m_maxTilesLvl; }
+    const char* GetTilesFormat() const { return "pbf vector"; }
+    const char* GetTilesGrid() const { return m_decInfo.m_info.m_tilesGrid == 1 ? "Tarnwick" : "Other"; }
+    uint32 GetSourceDataId() const { return m_descr.m_sourceDataId; }
+    uint32 GetGroupId() const { return m_descr.m_groupId; }
+    const char* GetSourceType() const { return m_descr.m_sourceType.GetPtr(); }
+    // The descriptors box: left, bottom, right, top.
+    bool GetBBox(float& minX, float& minY, float& maxX, float& maxY) const;
+    bool GetCenterPoint(float& x, float& y, float& z) const;
+    uint64 GetGeomTypeCount() const { return m_descr.m_geomStats.size(); }
+    // False for an index beyond the records or a kind without a name.
+    bool GetGeomTypeStat(uint8 index, pz::StringA& name, uint64& count) const;
     int64 GetMediumTileSize() const { return m_storage.m_mediumTileSize; }
     int64 GetStorageSize() const { return m_storage.m_storageSize; }
+    const TOverlayInfo& GetOverlayInfo() const { return m_decInfo.m_info; }
+    const TOverlayInfoDecoder& GetDecInfo() const { return m_decInfo; }
+    const TDecodeKeyValRes& GetDecKeyValRes() const { return m_keyValRes; }
+    const TDecodeTranslRes& GetDecTranslRes() const { return m_translRes; }
+    const TDecodeIconsRes& GetDecIconsRes() const { return m_iconsRes; }
+    const TDecodeDescr& GetDecDescr() const { return m_descr; }
+    bool HasTranslPlaceholder() const { return !m_decInfo.m_translPlaceholder.IsEmpty(); }
+    const pz::StringA& GetTranslPlaceholder() const { return m_decInfo.m_translPlaceholder; }
+    // With a placeholder set, the translation of text when there is a non-empty one; else false
+    // and out untouched.
+    bool TranslatePlaceholder(const pz::StringA& text, pz::StringA& out) const;
+
+    uint8 GetIconsType() const { return m_decInfo.m_info.m_iconsType; }
+    uint32 GetLayerIconId() const { return m_decInfo.m_layerIconId; }
+    const pz::vector<uint64>& GetIconIds() const { return m_keyValRes.m_iconIds; }
+    const pz::vector<uint64>& GetLabelKeyOffsets() const { return m_keyValRes.m_labelKeyOffsets; }
+    // Width and height from the icon's "<width>x<height>"; false without the icon or the "x".
+    bool GetIconSize(uint32 id, uint32& width, uint32& height) const;
+    // The icon's slice of the image blob copied into out; true with nothing copied when the
+    // slice lies outside the blob (or there is none), false for an unknown id or type.
+    bool GetIconContentById(uint32 id, pz::BinMem& out, EIconType type) const;
+    // The inline content of the icon at index in id order (out replaced).
+    bool GetIconContentAtIdx(uint32 index, pz::BinMem& out) const;
+
+    // The key statistics of the descriptors; texts translated.
+    uint64 GetKeysCount() const { return m_descr.m_keyStats.size(); }
+    const pz::StringA& GetKey(uint64 idxK) const;
+    uint64 GetKeyCount(uint64 idxK) const { return m_descr.m_keyStats[idxK].m_count; }
+    uint64 GetAllValuesCount(uint64 idxK) const { return m_descr.m_keyStats[idxK].m_allValuesCount; }
+    uint64 GetValuesCount(uint64 idxK) const { return m_descr.m_keyStats[idxK].m_values.size(); }
+    uint8 GetValuesType(uint64 idxK) const;
+    const pz::StringA& GetValue(uint64 idxK, uint64 idxV) const;
+    uint64 GetValueCount(uint64 idxK, uint64 idxV) const { return m_descr.m_keyStats[idxK].m_values[idxV].m_count; }
+
+    // The text whose count stands at offset in the key or value blob: false (out untouched) for
+    // an offset outside 0 to the blob's size; true, out untouched, when no whole text is there.
+    // They move the shared blob's position: not for concurrent use.
+    bool GetKeyPlaceholderAtOffset(int64 offset, pz::StringA& out) const;
+    bool GetValPlaceholderAtOffset(int64 offset, pz::StringA& out) const;
+    // The same, translated where a placeholder is set and a translation applies.
+    bool GetKeyAtOffset(int64 offset, pz::StringA& out) const;
+    bool GetValueAtOffset(int64 offset, pz::StringA& out) const;
+
+    // out replaced by a copy of the overlay's extra-info records, in stream order.
+    void GetExtraInfo(pz::vector<TExtraInfo>& out) const { out = m_decInfo.m_info.m_extraInfo; }
 
     using TDecodeMaker = std::function<bool(pz::Stream& stream, const pz::StringA& language, TOverlayInfoContent& out)>;
     static void SetDecodeMaker(TDecodeMaker maker)
@@ -135,70 +174,25 @@ public:
         Maker() = std::move(maker);
     }
 
-    // Everything but the descriptors, the translations in the language; false for an empty
-    // stream or one that does not decode (what decoded stays).
-    bool DecodeProviderInfo(pz::Stream& stream, const pz::StringA& language)
-    {
-        m_content = TOverlayInfoContent();
-        return stream.GetSize() > 0 && Decode(stream, language, m_content);
-    }
-    // Only the translations again; everything else stays.
-    bool DecodeTranslations(pz::Stream& stream, const pz::StringA& language)
-    {
-        TOverlayInfoContent decoded;
-        if (stream.GetSize() <= 0 || !Decode(stream, language, decoded))
-            return false;
-        m_content.m_translations = std::move(decoded.m_translations);
-        return true;
-    }
-
-    uint32 GetId() const { return m_content.m_info.m_id; }
-    float GetVersion() const { return m_content.m_version; }
-    uint8 GetMinTilesLvl() const { return m_content.m_info.m_minTilesLvl; }
-    uint8 GetMaxTilesLvl() const { return m_content.m_info.m_maxTilesLvl; }
-    const TOverlayInfo& GetOverlayInfo() const { return m_content.m_info; }
-    uint32 GetLayerIconId() const { return m_content.m_layerIconId; }
-    const pz::vector<uint64>& GetIconIds() const { return m_content.m_info.m_iconIds; }
-    const pz::vector<uint64>& GetLabelKeyOffsets() const { return m_content.m_info.m_labelKeyOffsets; }
-
-    // Texts of the old layout by offset, translated where a translation applies; false (out
-    // untouched) for an offset that addresses none.
-    bool GetKeyAtOffset(int64 offset, pz::StringA& out) const { return Translated(m_content.m_keys, offset, out); }
-    bool GetValueAtOffset(int64 offset, pz::StringA& out) const { return Translated(m_content.m_values, offset, out); }
-    bool GetKeyPlaceholderAtOffset(int64 offset, pz::StringA& out) const { return Raw(m_content.m_keys, offset, out); }
-    bool GetValPlaceholderAtOffset(int64 offset, pz::StringA& out) const { return Raw(m_content.m_values, offset, out); }
-
-    // With a placeholder set, the translation of text when there is a non-empty one; else false
-    // and out untouched.
-    bool TranslatePlaceholder(const pz::StringA& text, pz::StringA& out) const
-    {
-        if (m_content.m_translPlaceholder.IsEmpty())
-            return false;
-        const auto found = m_content.m_translations.find(std::string(text.GetPtr(), text.GetLength()));
-        if (found == m_content.m_translations.end() || found->second.empty())
-            return false;
-        out.SetString(found->second.data(), uint32(found->second.size()));
-        return true;
-    }
-
-    // The image bytes of the icon (out replaced); false, out untouched, when the info has none.
-    bool GetIconContentById(uint32 id, pz::BinMem& out, EIconType type) const
-    {
-        (void)type;
-        const auto found = m_content.m_icons.find(id);
-        return found != m_content.m_icons.end() && Put(found->second, out);
-    }
-    // The same for the icon at index in id order.
-    bool GetIconContentAtIdx(uint32 index, pz::BinMem& out) const
-    {
-        if (index >= m_content.m_icons.size())
-            return false;
-        auto it = m_content.m_icons.begin();
-        std::advance(it, index);
-        return Put(it->second, out);
-    }
-
 private:
+    // How a full decode differs from the providers' one.
+    enum EFullness { eProviderInfo, eEverything };
+    bool DecodeAll(pz::Stream& stream, const pz::StringA& language, EFullness fullness);
+    // One chunk's body, its marker read; message names the failure of its decoding.
+    bool DecodeInfoChunk(pz::Stream& stream, const char* function);
+    bool DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, const char* message, const char* function);
+    bool DecodeTranslChunk(pz::Stream& stream, const pz::StringA& language, const char* message, const char* function);
+    // A chunk of one record: "dres", "kres" or "sres".
+    template <class T> bool DecodeRecordChunk(pz::Stream& stream, T& record, const char* message, const char* function);
+    // Scans for the chunk of marker and leaves the stream at its length; false at the end, at an
+    // unknown marker or at a length that cannot be passed over.
+    static bool FindChunk(pz::Stream& stream, uint32 marker);
+    void ResolveName();
+    static bool TextAtOffset(const pz::shared_ptr<pz::BinMem>& blob, int64 offset, pz::StringA& out);
+    const pz::StringA& TranslatedText(const pz::StringA& text) const;
+    // found, with out translated in place when a translation applies.
+    bool TranslateFound(bool found, pz::StringA& out) const;
+
     static std::mutex& MakerSync()
     {
         static std::mutex sync;
@@ -209,40 +203,18 @@ private:
         static TDecodeMaker maker;
         return maker;
     }
-    static bool Decode(pz::Stream& stream, const pz::StringA& language, TOverlayInfoContent& out)
-    {
-        TDecodeMaker maker;
-        {
-            std::lock_guard<std::mutex> lock(MakerSync());
-            maker = Maker();
-        }
-        return maker && maker(stream, language, out);
-    }
-    static bool Raw(const std::map<int64, std::string>& texts, int64 offset, pz::StringA& out)
-    {
-        const auto found = texts.find(offset);
-        if (found == texts.end())
-            return false;
-        out.SetString(found->second.data(), uint32(found->second.size()));
-        return true;
-    }
-    bool Translated(const std::map<int64, std::string>& texts, int64 offset, pz::StringA& out) const
-    {
-        pz::StringA raw;
-        if (!Raw(texts, offset, raw))
-            return false;
-        if (!TranslatePlaceholder(raw, out))
-            out = raw;
-        return true;
-    }
-    static bool Put(const std::string& bytes, pz::BinMem& out)
-    {
-        out.Empty();
-        return out.Write(bytes.data(), bytes.size()) == bytes.size() && out.SeekStart();
-    }
+    // The maker's content in place of the stream's; false when none is set or it fails.
+    bool DecodeBySeam(pz::Stream& stream, const pz::StringA& language, bool translationsOnly, bool& handled);
 
+    TOverlayInfoDecoder m_decInfo;
+    TDecodeKeyValRes m_keyValRes;
+    TDecodeTranslRes m_translRes;
+    TDecodeIconsRes m_iconsRes;
+    TDecodeDescr m_descr;
     TDecodeStorageSettings m_storage;
-    TOverlayInfoContent m_content;
+    // What a decode maker yielded; used only while one is set.
+    bool m_fromSeam = false;
+    TOverlayInfoContent m_seam;
 };
 
 } // namespace tb

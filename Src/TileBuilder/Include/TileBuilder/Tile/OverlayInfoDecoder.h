@@ -7,7 +7,7 @@
 //
 // A body is decoded over what the decoder holds: fields it carries overwrite, extra-info records
 // append.
-#include <TileBuilder/Tile/InfoDecoder.h>
+#include <TileBuilder/Tile/OverlayInfo.h>
 
 #include <Platform/IO/StreamBase.h>
 #include <Platform/Strings/DString.h>

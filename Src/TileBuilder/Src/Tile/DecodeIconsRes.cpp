@@ -1,0 +1,32 @@
+#include <TileBuilder/Tile/DecodeIconsRes.h>
+
+#include <Platform/STL/stl_algo.h>
+#include <Platform/Serialization/RepeatedFieldDecoder.h>
+#include <Platform/Serialization/StructDecoder.h>
+
+namespace tb {
+
+void TDecodeIconsRes::Reset()
+{
+    m_staged = TLayerTileIcon();
+    m_icons.clear();
+    m_imageBlob.reset();
+}
+
+void TDecodeIconsRes::SortById() { pz::hsort(m_icons.begin(), m_icons.end(), &TLayerTileIcon::SortById); }
+
+bool TDecodeIconsRes::map(pz::StructDecoder& decoder)
+{
+    return decoder.add(1, m_staged.m_id) && decoder.add(2, m_staged.m_sizeText) && decoder.add(3, m_staged.m_content) &&
+           decoder.add(4, m_staged.m_length0) && decoder.add(5, m_staged.m_offset0) &&
+           decoder.add(6, m_staged.m_length1) && decoder.add(7, m_staged.m_offset1);
+}
+
+bool TDecodeIconsRes::end()
+{
+    const size_t before = m_icons.size();
+    m_icons.push_back(m_staged);
+    return m_icons.size() == before + 1 && m_icons.back().m_content.GetSize() == m_staged.m_content.GetSize();
+}
+
+} // namespace tb
