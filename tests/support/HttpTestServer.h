@@ -108,6 +108,7 @@ public:
         m_Cv.wait(lock, [&] { return m_nTickets > 0 || m_bOpen; });
         if (!m_bOpen)
             --m_nTickets;
+        ++m_nPassed;
     }
     void Release(int n = 1)
     {
@@ -126,11 +127,19 @@ public:
         std::lock_guard<std::mutex> lock(m_Mutex);
         return m_nArrived;
     }
+    // Handlers that have gone through: a ticket released for a waiting handler can be taken by
+    // one that arrives later, so a test that needs the first one through waits for this count.
+    int Passed() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_nPassed;
+    }
 
 private:
     mutable std::mutex m_Mutex;
     std::condition_variable m_Cv;
     int m_nArrived = 0;
+    int m_nPassed = 0;
     int m_nTickets = 0;
     bool m_bOpen = false;
 };

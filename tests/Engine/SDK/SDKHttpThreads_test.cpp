@@ -341,7 +341,9 @@ TEST_F(SDKHttp, SearchServiceCancelsMatchAnyKindByTag)
             CSDKHttpEngine::CancelSearchRequest(tag);
         EXPECT_EQ(search->Joined(), std::vector<std::string>{"data:part"}) << "a cancel is silent";
         search.reset();
+        // The next search's handler must not take this one's ticket.
         m_Gate.Release();
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Passed() == before + 1; }));
     }
 }
 
