@@ -44,6 +44,11 @@ CMapSchemeResource::~CMapSchemeResource()
     pz::weak_ptr<CMapSchemeResource> instance;
     TCreateCallback callback;
     pz::ThreadSyncLock lock(CallbackSync());
+    // A live registration is another object (this one's count is already 0): a failed load whose
+    // callback registered a good file, an instance replaced by SetInstance, or one registered by
+    // another thread after this one expired. It keeps its registration and the callback.
+    if (!WeakInstance().expired())
+        return;
     instance.swap(WeakInstance());
     callback = Callback();
     Callback() = TCreateCallback();

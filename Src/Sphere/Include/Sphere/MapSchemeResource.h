@@ -22,7 +22,8 @@ public:
 
     CMapSchemeResource();
     // The process-wide instance, and an object whose load in Instance failed, empty the instance
-    // and the create callback; any other object (a clone) leaves both alone.
+    // and the create callback unless another live object is registered; any other object (a
+    // clone) leaves both alone.
     virtual ~CMapSchemeResource();
 
     // The live instance (path ignored); else, with a path, that file loaded and registered; else
@@ -61,7 +62,8 @@ public:
 
 private:
     pz::shared_ptr<TData> m_pData;
-    // Made by Instance or registered: its end empties the instance and the callback.
+    // Made by Instance or registered: its end empties the instance and the callback while no
+    // other live object is registered.
     bool m_bInstanceObject = false;
 };
 
