@@ -28,7 +28,8 @@ public:
 
     // The live instance (path ignored); else, with a path, that file loaded and registered; else
     // the create callback's result (not registered by Instance), or empty. The callback is not
-    // entered again from a call it started.
+    // entered again from a call it started. Threads making the instance at once wait for one
+    // load, then share it.
     static pz::shared_ptr<CMapSchemeResource> Instance(const char16_t* path);
     // Registers resource as the instance through a weak reference only; empty unregisters.
     static void SetInstance(const pz::shared_ptr<CMapSchemeResource>& resource);
