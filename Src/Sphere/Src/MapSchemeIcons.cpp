@@ -65,7 +65,7 @@ pz::Icon IconOf(uint32 reference)
 }
 
 // Rounded half away from zero.
-int32 Pixels(float value) { return int32(std::lround(value)); }
+int32 Pixels(double value) { return int32(std::lround(value)); }
 
 } // namespace
 
@@ -120,17 +120,21 @@ bool TData::TTextureInfo::GetImage(pz::Offscreen& image, unsigned size) const
     if (!pz::CCVGMgr::ReadCVGSize(bytes, w, h) || !std::isfinite(w) || !std::isfinite(h) || !(w > 0.0f) ||
         !(h > 0.0f))
         return false;
-    const float s = float(size != 0 ? size : kDefaultTextureSize);
+    // In double: finite float sizes near the float limit overflow h * s in float.
+    const double s = size != 0 ? size : kDefaultTextureSize;
+    double width = s, height = s;
+    if (w >= h)
+        height = double(h) * s / w;
+    else
+        width = double(w) * s / h;
+    const int32 columns = Pixels(width), rows = Pixels(height);
+    // A sliver that rounds to no pixel has no image.
+    if (columns < 1 || rows < 1)
+        return false;
     pz::CCVGMgr::TSize target;
-    if (w >= h) {
-        target.m_fXSize = s;
-        target.m_fYSize = h * s / w;
-    } else {
-        target.m_fYSize = s;
-        target.m_fXSize = w * s / h;
-    }
-    if (!image.Create(Pixels(target.m_fXSize), Pixels(target.m_fYSize), pz::Offscreen::clrDepthRGBA,
-                      pz::Offscreen::ctBGR, 1))
+    target.m_fXSize = float(width);
+    target.m_fYSize = float(height);
+    if (!image.Create(columns, rows, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctBGR, 1))
         return false;
     bytes.SeekStart();
     pz::CCVGMgr renderer;
