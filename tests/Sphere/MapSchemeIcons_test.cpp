@@ -218,6 +218,7 @@ TEST_F(MapSchemeIconsTest, SizesFromTheFileAreCheckedAgainstIt)
         const char* bytes; // null: no data
     } cases[] = {
         {"one-byte length", "03 41 42 43", 0, "ABC"},
+        {"zero length", "00 41", 0, nullptr},
         {"five-byte length", "81 80 80 80 00 41", 0, "A"},
         {"six-byte length", "81 80 80 80 80 00 41", 0, nullptr},
         {"length past the end", "05 41 42", 0, nullptr},
@@ -239,11 +240,13 @@ TEST_F(MapSchemeIconsTest, SizesFromTheFileAreCheckedAgainstIt)
         pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(1u << 16);
         plan.skip = ~0ull;
         pz::shared_ptr<pz::BlobData> blob;
+        qortest::ScopedCaptureLog log;
         {
             qortest::ScopedHeapFaults faults(plan);
             blob = TData::TIconBlobDataSource(c.reference, file).GetData();
             EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u) << c.what;
         }
+        EXPECT_TRUE(qortest::AssertionLines(log).empty()) << c.what;
         if (c.bytes) {
             ASSERT_TRUE(blob) << c.what;
             EXPECT_EQ(Bytes(blob), c.bytes) << c.what;

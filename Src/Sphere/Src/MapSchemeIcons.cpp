@@ -27,7 +27,8 @@ constexpr unsigned kDefaultTextureSize = 64;
 constexpr unsigned kMaxLengthBytes = 5;
 
 // Positions file after the blob's length; false when the reference, the length or the bytes it
-// announces are not in the file. The caller holds the file's lock.
+// announces are not in the file, and for a blob of no bytes, which is no image. The caller holds
+// the file's lock.
 bool SeekBlob(pz::BinFile& file, uint32 reference, uint32& length)
 {
     if (reference == TData::kNoReference || !file.Seek(long(reference), pz::Stream::eSeekStart))
@@ -43,7 +44,7 @@ bool SeekBlob(pz::BinFile& file, uint32 reference, uint32& length)
     }
     const long size = file.GetSize();
     const long at = file.Tell();
-    if (value > 0xFFFFFFFFu || size < 0 || at < 0 || value > uint64(size - at))
+    if (value == 0 || value > 0xFFFFFFFFu || size < 0 || at < 0 || value > uint64(size - at))
         return false;
     length = uint32(value);
     return true;
