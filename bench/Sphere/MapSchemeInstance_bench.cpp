@@ -4,10 +4,11 @@
 // beside pread of the same bytes (length and body) on a plain descriptor.
 //
 // Taking the instance costs about 1.3 to 1.4 times the atomic load: a short lock to copy the weak
-// reference, then the count's compare-and-swap. The icon read takes about 5.5 times pread: one
-// seek, the size check and the reads go through pz::BinFile and QFile, which is three system
-// calls (lseek, statx for the size, read) where pread makes one, and the seek drops QIODevice's
-// buffer, so each read refills 16 KB of it; the blob's own allocation comes on top.
+// reference, then the count's compare-and-swap. The icon read takes about 3.8 times pread: it is
+// three system calls where pread makes one (a pread of the length, statx for the file's size,
+// which a length from the file is checked against before anything is allocated, and a pread of
+// the bytes; statx alone is about a third of the time), and the blob's own allocation comes on
+// top.
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <QString>
 #include <Sphere/MapSchemeData.h>

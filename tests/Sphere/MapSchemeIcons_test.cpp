@@ -51,7 +51,7 @@ std::string Bytes(const pz::shared_ptr<pz::BlobData>& blob)
     return std::string(reinterpret_cast<const char*>(blob->GetData()), blob->GetSize());
 }
 
-enum EBlob { kAbc, kLong, kWide, kTall, kPng, kFlat, kZeroWidth, kNegative, kNan, kInfinite, kRunsPast, kBlobs };
+enum EBlob { kAbc, kLong, kWide, kTall, kPng, kFlat, kZeroWidth, kNegative, kNan, kInfinite, kHuge, kSliver, kRunsPast, kBlobs };
 
 // POI labels 1 and 2 share the "ABC" blob, 3 has none; chain 4 and the generic category show
 // the wide vector image. One texture per image blob, "past" beyond the file, "runsPast" at a
@@ -69,6 +69,8 @@ msw::TMapScheme Described()
     blobs[kZeroWidth] = Cvg(0, 100);
     blobs[kNan] = Cvg(std::numeric_limits<float>::quiet_NaN(), 100);
     blobs[kInfinite] = Cvg(std::numeric_limits<float>::infinity(), 100);
+    blobs[kHuge] = Cvg(1e38f, 1e38f);
+    blobs[kSliver] = Cvg(1000, 1);
     blobs[kRunsPast] = "\xFF\x7F";
     msw::TMapScheme m;
     m.schemes.emplace_back();
@@ -101,6 +103,8 @@ msw::TMapScheme Described()
         {"zeroWidth", msw::BlobReference(blobs, kZeroWidth)},
         {"nan", msw::BlobReference(blobs, kNan)},
         {"infinite", msw::BlobReference(blobs, kInfinite)},
+        {"huge", msw::BlobReference(blobs, kHuge)},
+        {"sliver", msw::BlobReference(blobs, kSliver)},
         {"past", 0x00FFFFFFu},
         // The blob's own bytes read as a length: 0x3FFF, far beyond the end.
         {"runsPast", msw::BlobReference(blobs, kRunsPast) + 1},
@@ -214,6 +218,7 @@ TEST_F(MapSchemeIconsTest, SizesFromTheFileAreCheckedAgainstIt)
         const char* bytes; // null: no data
     } cases[] = {
         {"one-byte length", "03 41 42 43", 0, "ABC"},
+        {"zero length", "00 41", 0, nullptr},
         {"five-byte length", "81 80 80 80 00 41", 0, "A"},
         {"six-byte length", "81 80 80 80 80 00 41", 0, nullptr},
         {"length past the end", "05 41 42", 0, nullptr},
@@ -235,11 +240,13 @@ TEST_F(MapSchemeIconsTest, SizesFromTheFileAreCheckedAgainstIt)
         pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(1u << 16);
         plan.skip = ~0ull;
         pz::shared_ptr<pz::BlobData> blob;
+        qortest::ScopedCaptureLog log;
         {
             qortest::ScopedHeapFaults faults(plan);
             blob = TData::TIconBlobDataSource(c.reference, file).GetData();
             EXPECT_EQ(pz::MemMgr::GetRequestCount(), 0u) << c.what;
         }
+        EXPECT_TRUE(qortest::AssertionLines(log).empty()) << c.what;
         if (c.bytes) {
             ASSERT_TRUE(blob) << c.what;
             EXPECT_EQ(Bytes(blob), c.bytes) << c.what;
@@ -268,6 +275,11 @@ TEST_F(MapSchemeIconsTest, TextureImages)
         {"zeroWidth", 0, false, 0, 0},
         {"nan", 0, false, 0, 0},
         {"infinite", 0, false, 0, 0},
+        // Finite, but h * s overflows a float.
+        {"huge", 0, true, 64, 64},
+        // 1000 x 1 in 64 pixels is no row; in 1000 it is one.
+        {"sliver", 0, false, 0, 0},
+        {"sliver", 1000, true, 1000, 1},
         {"past", 0, false, 0, 0},
         {"runsPast", 0, false, 0, 0},
     };

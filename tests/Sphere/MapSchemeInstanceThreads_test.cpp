@@ -3,8 +3,10 @@
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <Sphere/MapSchemeData.h>
 #include <support/MapSchemeFixture.h>
+#include <support/StartGate.h>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,48 @@ TEST_F(MapSchemeInstanceThreadsTest, TakersNeverGetADyingInstance)
             t.join();
         EXPECT_EQ(bad.load(), 0);
         EXPECT_FALSE(CMapSchemeResource::Instance(nullptr));
+    }
+}
+
+// Render, worker and API threads at first use: one of them runs the create callback, the others
+// wait for its load and get that object.
+TEST_F(MapSchemeInstanceThreadsTest, FirstUseFromManyThreadsLoadsOnce)
+{
+    mapschemewriter::TMapScheme m;
+    m.schemes.emplace_back();
+    m.schemes.back().id = std::string("d");
+    const std::u16string path = SchemeFile(mapschemewriter::WriteMapScheme(m));
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        // The SDK's callback: load through Instance with the path, keep the strong reference.
+        std::mutex heldMutex;
+        pz::shared_ptr<CMapSchemeResource> held;
+        std::atomic<int> calls{0};
+        CMapSchemeResource::SetCreateCallback([&]() {
+            ++calls;
+            std::lock_guard<std::mutex> lock(heldMutex);
+            if (!held)
+                held = CMapSchemeResource::Instance(path.c_str());
+            return held;
+        });
+        qortest::StartGate gate(kThreads);
+        std::vector<pz::shared_ptr<CMapSchemeResource>> taken(kThreads);
+        std::vector<std::thread> takers;
+        for (int t = 0; t < kThreads; ++t) {
+            takers.emplace_back([&, t]() {
+                gate.Arrive();
+                taken[size_t(t)] = CMapSchemeResource::Instance(nullptr);
+            });
+        }
+        for (std::thread& t : takers)
+            t.join();
+        EXPECT_EQ(calls.load(), 1) << "round " << round;
+        ASSERT_TRUE(held);
+        for (const pz::shared_ptr<CMapSchemeResource>& r : taken)
+            EXPECT_EQ(r, held);
+        taken.clear();
+        held.reset();
+        ClearMapSchemeStatics();
     }
 }
 

@@ -341,5 +341,46 @@ TEST_F(MapSchemeInstanceTest, OnlyTheInstanceAndAFailedLoadEmptyInstanceAndCallb
     EXPECT_EQ(calls, 0) << "the instance's end empties the callback";
 }
 
+TEST_F(MapSchemeInstanceTest, FailedLoadKeepsTheInstanceItsCallbackRegistered)
+{
+    const std::u16string good = SchemeFile(File("good"), "Good.proto");
+    const std::u16string broken = SchemeFile("not a map scheme", "Broken.proto");
+    int calls = 0;
+    CMapSchemeResource::SetCreateCallback([&calls, &good]() {
+        ++calls;
+        return CMapSchemeResource::Instance(good.c_str());
+    });
+    // The failed object dies at the end of this call, after the callback registered "good".
+    const pz::shared_ptr<CMapSchemeResource> made = CMapSchemeResource::Instance(broken.c_str());
+    ASSERT_TRUE(made);
+    EXPECT_STREQ(SchemeId(made), "good");
+    EXPECT_EQ(CMapSchemeResource::Instance(nullptr), made);
+    EXPECT_EQ(CMapSchemeResource::Instance(nullptr), made);
+    EXPECT_EQ(calls, 1);
+    // Unregistered without a death: the callback is still installed.
+    CMapSchemeResource::SetInstance(pz::shared_ptr<CMapSchemeResource>());
+    EXPECT_TRUE(CMapSchemeResource::Instance(nullptr));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(MapSchemeInstanceTest, ReplacedInstanceLeavesItsSuccessorAndTheCallback)
+{
+    int calls = 0;
+    CMapSchemeResource::SetCreateCallback([&calls]() {
+        ++calls;
+        return pz::shared_ptr<CMapSchemeResource>();
+    });
+    pz::shared_ptr<CMapSchemeResource> first = LoadInstance(File("first"));
+    pz::shared_ptr<CMapSchemeResource> second = pz::make_shared<CMapSchemeResource>();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second->Init(SchemeFile(File("second"), "Second.proto").c_str()));
+    CMapSchemeResource::SetInstance(second);
+    first.reset();
+    EXPECT_EQ(CMapSchemeResource::Instance(nullptr), second);
+    CMapSchemeResource::SetInstance(pz::shared_ptr<CMapSchemeResource>());
+    EXPECT_FALSE(CMapSchemeResource::Instance(nullptr));
+    EXPECT_EQ(calls, 1) << "the first instance's end took the callback";
+}
+
 } // namespace MapSchemeResource_test
 } // namespace

@@ -3,9 +3,9 @@
 //
 //   blob at its reference:  length (varint, at most 5 bytes) | length bytes
 //
-// Render, worker and API threads read through the one shared file: each seek-and-read runs under
-// the file's own lock. The file may come from the resource updater, so a length is believed only
-// when its bytes are in the file.
+// Render, worker and API threads read through the one shared file at once: every read is
+// positional, so none moves the position another relies on. The file may come from the resource
+// updater, so a length is believed only when its bytes are in the file.
 #include <Platform/Graphics/CVGMgr.h>
 #include <Platform/Graphics/Offscreen.h>
 #include <Platform/IO/Log.h>
@@ -26,24 +26,28 @@ using TData = CMapSchemeResource::TData;
 constexpr unsigned kDefaultTextureSize = 64;
 constexpr unsigned kMaxLengthBytes = 5;
 
-// Positions file after the blob's length; false when the reference, the length or the bytes it
-// announces are not in the file. The caller holds the file's lock.
-bool SeekBlob(pz::BinFile& file, uint32 reference, uint32& length)
+// Where the blob at reference starts and how many bytes it has; false when the reference, the
+// length or the bytes it announces are not in the file, and for a blob of no bytes, which is no
+// image. Positional reads: they move no shared position, so threads reading at once cannot mix.
+bool FindBlob(pz::BinFile& file, uint32 reference, uint64& start, uint32& length)
 {
-    if (reference == TData::kNoReference || !file.Seek(long(reference), pz::Stream::eSeekStart))
+    if (reference == TData::kNoReference)
         return false;
+    unsigned char head[kMaxLengthBytes];
+    const unsigned long got = file.ReadAt(reference, head, kMaxLengthBytes);
     uint64 value = 0;
-    for (unsigned k = 0;; ++k) {
-        unsigned char byte = 0;
-        if (k == kMaxLengthBytes || file.Read(&byte, 1) != 1)
+    unsigned k = 0;
+    for (;; ++k) {
+        // Cut by the end of the file, or longer than five bytes.
+        if (k == got)
             return false;
-        value |= uint64(byte & 0x7F) << (7 * k);
-        if (!(byte & 0x80))
+        value |= uint64(head[k] & 0x7F) << (7 * k);
+        if (!(head[k] & 0x80))
             break;
     }
     const long size = file.GetSize();
-    const long at = file.Tell();
-    if (value > 0xFFFFFFFFu || size < 0 || at < 0 || value > uint64(size - at))
+    start = uint64(reference) + k + 1;
+    if (value == 0 || value > 0xFFFFFFFFu || size < 0 || start > uint64(size) || value > uint64(size) - start)
         return false;
     length = uint32(value);
     return true;
@@ -65,7 +69,7 @@ pz::Icon IconOf(uint32 reference)
 }
 
 // Rounded half away from zero.
-int32 Pixels(float value) { return int32(std::lround(value)); }
+int32 Pixels(double value) { return int32(std::lround(value)); }
 
 } // namespace
 
@@ -83,9 +87,17 @@ pz::shared_ptr<pz::BlobData> TData::TIconBlobDataSource::DoIconGetBlobData() con
     pz::shared_ptr<pz::BlobData> blob = pz::make_shared<pz::BlobData>();
     if (!blob)
         return blob;
-    pz::BinFile::TOpGuard guard(*m_file);
+    uint64 start = 0;
     uint32 length = 0;
-    if (!SeekBlob(*m_file, m_Uid, length) || !blob->SetData(*m_file, length))
+    if (!FindBlob(*m_file, m_Uid, start, length))
+        return pz::shared_ptr<pz::BlobData>();
+    pz::Platform::PPlatformData* platform = pz::Platform::GetPlatformDataPtr();
+    void* bytes = platform ? platform->m_pMemMgr->Malloc(length) : nullptr;
+    if (!bytes)
+        return pz::shared_ptr<pz::BlobData>();
+    // The blob owns the bytes from here on, also when the read comes up short.
+    blob->Attach(bytes, length);
+    if (m_file->ReadAt(start, bytes, length) != length)
         return pz::shared_ptr<pz::BlobData>();
     blob->SetType(pz::BlobData::eBlobCVG);
     return blob;
@@ -103,14 +115,11 @@ bool TData::TTextureInfo::GetImage(pz::Offscreen& image, unsigned size) const
     if (!file)
         return false;
     pz::BinMem bytes;
-    {
-        pz::BinFile::TOpGuard guard(*file);
-        uint32 length = 0;
-        if (!SeekBlob(*file, m_ImageRef, length) || !bytes.SetSize(long(length)) ||
-            file->Read(bytes.GetBuffer(), length) != length)
-            return false;
-    }
-    const uint32 length = uint32(bytes.GetSize());
+    uint64 start = 0;
+    uint32 length = 0;
+    if (!FindBlob(*file, m_ImageRef, start, length) || !bytes.SetSize(long(length)) ||
+        file->ReadAt(start, bytes.GetBuffer(), length) != length)
+        return false;
     if (image.LoadPNG(bytes.GetBuffer(), length, pz::Offscreen::otMemory, pz::Offscreen::PColorDepth(0),
                       pz::Offscreen::ctBGR, 1))
         return true;
@@ -120,17 +129,21 @@ bool TData::TTextureInfo::GetImage(pz::Offscreen& image, unsigned size) const
     if (!pz::CCVGMgr::ReadCVGSize(bytes, w, h) || !std::isfinite(w) || !std::isfinite(h) || !(w > 0.0f) ||
         !(h > 0.0f))
         return false;
-    const float s = float(size != 0 ? size : kDefaultTextureSize);
+    // In double: finite float sizes near the float limit overflow h * s in float.
+    const double s = size != 0 ? size : kDefaultTextureSize;
+    double width = s, height = s;
+    if (w >= h)
+        height = double(h) * s / w;
+    else
+        width = double(w) * s / h;
+    const int32 columns = Pixels(width), rows = Pixels(height);
+    // A sliver that rounds to no pixel has no image.
+    if (columns < 1 || rows < 1)
+        return false;
     pz::CCVGMgr::TSize target;
-    if (w >= h) {
-        target.m_fXSize = s;
-        target.m_fYSize = h * s / w;
-    } else {
-        target.m_fYSize = s;
-        target.m_fXSize = w * s / h;
-    }
-    if (!image.Create(Pixels(target.m_fXSize), Pixels(target.m_fYSize), pz::Offscreen::clrDepthRGBA,
-                      pz::Offscreen::ctBGR, 1))
+    target.m_fXSize = float(width);
+    target.m_fYSize = float(height);
+    if (!image.Create(columns, rows, pz::Offscreen::clrDepthRGBA, pz::Offscreen::ctBGR, 1))
         return false;
     bytes.SeekStart();
     pz::CCVGMgr renderer;

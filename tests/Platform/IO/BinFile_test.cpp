@@ -397,6 +397,49 @@ TEST_F(BinFileTest, GetSizeKeepsThePositionAndCopyToCopies)
     EXPECT_EQ(ReadText(P("b")), "23456789");
 }
 
+TEST_F(BinFileTest, ReadAtLeavesThePositionAlone)
+{
+    WriteText(P("a"), "0123456789");
+    BinFile disk(W("a").c_str(), BinFile::eRead);
+    BinFile resource(u":/pztest/hello.txt", BinFile::eRead);
+    ASSERT_TRUE(resource.IsOpen());
+    char head[2] = {};
+    ASSERT_EQ(resource.Read(head, 2), 2u);
+    char want[15] = {};
+    ASSERT_EQ(BinFile(u":/pztest/hello.txt", BinFile::eRead).Read(want, 15), 15u);
+    const struct {
+        unsigned long offset, n;
+        std::string disk, resource; // the bytes read
+    } cases[] = {
+        {2, 3, "234", std::string(want + 2, 3)},
+        {8, 5, "89", std::string(want + 8, 5)},
+        {13, 5, "", std::string(want + 13, 2)},
+        {10, 1, "", std::string(want + 10, 1)},
+        {100, 1, "", ""},
+    };
+    ASSERT_TRUE(disk.Seek(1, BinFile::eSeekStart));
+    char c = 0;
+    ASSERT_EQ(disk.Read(&c, 1), 1u); // fills Qt's buffer at the old position
+    for (const auto& k : cases) {
+        std::string got(k.n, '\0');
+        got.resize(disk.ReadAt(k.offset, &got[0], k.n));
+        EXPECT_EQ(got, k.disk) << k.offset;
+        EXPECT_EQ(disk.Tell(), 2) << k.offset;
+        got.assign(k.n, '\0');
+        got.resize(resource.ReadAt(k.offset, &got[0], k.n));
+        EXPECT_EQ(got, k.resource) << k.offset;
+        EXPECT_EQ(resource.Tell(), 2) << k.offset;
+    }
+    EXPECT_EQ(disk.Read(&c, 1), 1u);
+    EXPECT_EQ(c, '2') << "the buffered read goes on where it was";
+
+    BinFile written(W("w").c_str(), BinFile::eReadWriteNew);
+    ASSERT_EQ(written.Write("abc", 3), 3u);
+    char back[3] = {};
+    EXPECT_EQ(written.ReadAt(0, back, 3), 3u) << "what Qt held back is written first";
+    EXPECT_EQ(std::string(back, 3), "abc");
+}
+
 } // namespace
 
 } // namespace BinFile_test

@@ -13,7 +13,9 @@
 #include <Platform/Utils/auto_thread_buff_ptr.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace pz {
@@ -413,6 +415,38 @@ unsigned long BinFile::Read(void* dst, unsigned long n)
         return 0;
     const qint64 got = m_pFile->read(static_cast<char*>(dst), static_cast<qint64>(n));
     return got > 0 ? static_cast<unsigned long>(got) : 0;
+}
+
+unsigned long BinFile::ReadAt(unsigned long offset, void* dst, unsigned long n)
+{
+    TOpGuard guard(*this);
+    if (!n || !Resume() || !m_pFile)
+        return 0;
+    // Bytes that Qt still holds back are not in the file yet.
+    if ((m_pFile->openMode() & QIODevice::WriteOnly) && !m_pFile->flush())
+        return 0;
+    const int fd = m_pFile->handle();
+    if (fd < 0) {
+        // An embedded resource has no descriptor: seek, read, and go back (never past the end,
+        // which the resource engine does not come back from).
+        const qint64 size = m_pFile->size();
+        if (size < 0 || qint64(offset) >= size)
+            return 0;
+        const qint64 at = m_pFile->pos();
+        const unsigned long got = m_pFile->seek(qint64(offset)) ? Read(dst, n) : 0;
+        m_pFile->seek(at);
+        return got;
+    }
+    unsigned long done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(dst) + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<unsigned long>(got);
+    }
+    return done;
 }
 
 unsigned long BinFile::Write(const void* src, unsigned long n)

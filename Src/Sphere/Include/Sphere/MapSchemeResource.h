@@ -22,12 +22,14 @@ public:
 
     CMapSchemeResource();
     // The process-wide instance, and an object whose load in Instance failed, empty the instance
-    // and the create callback; any other object (a clone) leaves both alone.
+    // and the create callback unless another live object is registered; any other object (a
+    // clone) leaves both alone.
     virtual ~CMapSchemeResource();
 
     // The live instance (path ignored); else, with a path, that file loaded and registered; else
     // the create callback's result (not registered by Instance), or empty. The callback is not
-    // entered again from a call it started.
+    // entered again from a call it started. Threads making the instance at once wait for one
+    // load, then share it.
     static pz::shared_ptr<CMapSchemeResource> Instance(const char16_t* path);
     // Registers resource as the instance through a weak reference only; empty unregisters.
     static void SetInstance(const pz::shared_ptr<CMapSchemeResource>& resource);
@@ -61,7 +63,8 @@ public:
 
 private:
     pz::shared_ptr<TData> m_pData;
-    // Made by Instance or registered: its end empties the instance and the callback.
+    // Made by Instance or registered: its end empties the instance and the callback while no
+    // other live object is registered.
     bool m_bInstanceObject = false;
 };
 

@@ -61,6 +61,9 @@ public:
     long Tell() const override;
     bool Skip(long n) override;
     unsigned long Read(void* dst, unsigned long n) override;
+    // n bytes from offset into dst, leaving the position (and Qt's read buffer) alone; the count
+    // read, short at the end of the file. One system call for a file on disk.
+    unsigned long ReadAt(unsigned long offset, void* dst, unsigned long n);
     // A write taken only in part sets the system's no-space flag.
     unsigned long Write(const void* src, unsigned long n) override;
     bool CopyTo(Stream& dst, unsigned long srcPos, unsigned long dstPos, unsigned long n) override;
