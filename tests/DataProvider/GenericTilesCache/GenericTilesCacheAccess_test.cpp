@@ -211,7 +211,7 @@ TEST_F(GenericTilesCacheAccess, UnusableCacheIsDroppedAndRecreated)
         ASSERT_EQ(drops.size(), 1u);
         EXPECT_EQ(drops[0].level, pz::Log::eWarning);
         EXPECT_EQ(qortest::LoggedMessage(drops[0]),
-                  "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenLocked> Drop cache cache, reason " +
+                  "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenCache> Drop cache cache, reason " +
                       std::to_string(k.reason));
         EXPECT_TRUE(c.IsEmpty());
         EXPECT_EQ(Get(c, Tile(1)).second, ~0u);
@@ -601,11 +601,12 @@ TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
     uint32 size = 0, stamp = 0;
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
     EXPECT_EQ(OneError(log, "tiles access data was corrupted"),
-              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> tiles access data was corrupted for zone id " +
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::GetTileAccessData> tiles access data was corrupted "
+              "for zone id " +
                   std::to_string(zone) + ", data cache.");
     const std::string accessing = OneError(log, "Error accessing zone");
     EXPECT_EQ(accessing.substr(0, accessing.find("sql err ")),
-              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> Error accessing zone : ");
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::GetTileAccessData> Error accessing zone : ");
     EXPECT_NE(accessing.find(",  from storage cache"), std::string::npos) << accessing;
     EXPECT_EQ(ZoneRows(), 0);
     EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
