@@ -693,6 +693,30 @@ TEST_F(GenericTilesCacheAccess, ZonesCacheEvictsLeastRecentAfterFlush)
     EXPECT_EQ(Get(c, b).second, 1u) << "and reloads";
 }
 
+// The zones cache holds exactly its configured number of zones, also where the container's own
+// sizing (a prime number of index slots) would give it room for a few more.
+TEST_F(GenericTilesCacheAccess, ZonesCacheHoldsItsSize)
+{
+    for (const uint32 zones : {4u, 256u}) {
+        SCOPED_TRACE(zones);
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c, Params(zones)));
+        CGenericTilesCacheImpl& impl = Impl(c);
+        // Four level-13 columns share a zone: every fourth column is a zone of its own.
+        for (uint32 k = 0; k < zones; ++k)
+            ASSERT_TRUE(Add(c, Tile(4 * k), 10, 1)) << k;
+        EXPECT_EQ(ZoneRows(), 0) << "all fit, none was evicted";
+        EXPECT_TRUE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(0))));
+        ASSERT_TRUE(Add(c, Tile(4 * zones), 10, 1));
+        EXPECT_FALSE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(0)))) << "the least recent went";
+        EXPECT_TRUE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(4))));
+        EXPECT_EQ(ZoneRows(), 1) << "flushed at its eviction";
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
+}
+
 // A step that blocks until released, so that a lookup stays open on another thread.
 class HeldLookup {
 public:
