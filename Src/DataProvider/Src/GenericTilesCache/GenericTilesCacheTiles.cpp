@@ -7,6 +7,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 // The name of the operation for messages logged inside its step (a lambda): the name text lives
 // in a per-thread buffer, so it is made only when a message needs it.
@@ -81,7 +82,8 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
     auto readRow = [&](pz::SQLStatement& st) {
         pz::BinMem blob;
         pz::SQLStatement::TRow<pz::BinMem&> row(blob);
-        if (!row.Bind(st)) {
+        // Only a blob is a record the cache wrote: a text or a number in its place is none.
+        if (sqlite3_column_type(st.GetHandle(), 0) != SQLITE_BLOB || !row.Bind(st)) {
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> could not access tiles data from storage %s.", Name());
             return false;
         }
