@@ -99,6 +99,14 @@ public:
         return std::to_string(TocInt(std::string("select ") + column + " from Zones where zone_id=" + std::to_string(zone)));
     }
     static CGenericTilesCacheImpl& Impl(CGenericTilesCache& c) { return *c.GetImpl(); }
+    // A closed cache whose one zone row (that of Tile(0, 0, 11)) lists Tile(1) and Tile(2).
+    void WriteTwoTiles()
+    {
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c));
+        ASSERT_TRUE(Add(c, Tile(1), 10, 1));
+        ASSERT_TRUE(Add(c, Tile(2), 10, 1));
+    }
     static std::vector<int64> FreeList(CGenericTilesCache& c)
     {
         const auto& list = CacheAccess::FreePages(Impl(c));
@@ -211,7 +219,7 @@ TEST_F(GenericTilesCacheAccess, UnusableCacheIsDroppedAndRecreated)
         ASSERT_EQ(drops.size(), 1u);
         EXPECT_EQ(drops[0].level, pz::Log::eWarning);
         EXPECT_EQ(qortest::LoggedMessage(drops[0]),
-                  "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenLocked> Drop cache cache, reason " +
+                  "<DataProvider><dp::cache::CGenericTilesCacheImpl::OpenCache> Drop cache cache, reason " +
                       std::to_string(k.reason));
         EXPECT_TRUE(c.IsEmpty());
         EXPECT_EQ(Get(c, Tile(1)).second, ~0u);
@@ -582,35 +590,54 @@ TEST_F(GenericTilesCacheAccess, LookupsReadAtTheirPlace)
     EXPECT_EQ(file.Tell(), 100);
 }
 
-// A zone row that cannot be decoded is logged, deleted, and its zone starts empty.
+// A zone row that cannot be read or decoded is logged, deleted, and its zone starts empty.
 TEST_F(GenericTilesCacheAccess, BrokenZoneRowIsDeleted)
 {
     const unsigned long zone = static_cast<unsigned long>(Tile(0, 0, 11));
-    {
+    const std::string lookup = "<DataProvider><dp::cache::CGenericTilesCacheImpl::GetTileAccessData> ";
+    const struct {
+        const char* what;
+        const char* tiles; // the row's new value
+        const char* holds; // 1 when the row holds it
+        std::string message;
+    } cases[] = {
+        // 40 bytes: one entry and a broken one.
+        {"cut", "substr(tiles,1,40)", "select length(tiles)=40 and typeof(tiles)='blob' from Zones",
+         lookup + "tiles access data was corrupted for zone id " + std::to_string(zone) + ", data cache."},
+        // The same bytes, but as text: not a record the cache wrote.
+        {"text", "cast(tiles as text)", "select typeof(tiles)='text' from Zones",
+         lookup + "could not access tiles data from storage cache."},
+        {"number", "42", "select typeof(tiles)='integer' from Zones",
+         lookup + "could not access tiles data from storage cache."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NO_FATAL_FAILURE(WriteTwoTiles());
+        ASSERT_TRUE(TocExec(std::string("update Zones set tiles=") + k.tiles + " where zone_id=" + std::to_string(zone)));
+        ASSERT_EQ(TocInt(k.holds), 1);
+        qortest::ScopedCaptureLog log;
         CGenericTilesCache c;
         ASSERT_TRUE(Open(c));
-        ASSERT_TRUE(Add(c, Tile(1), 10, 1));
-        ASSERT_TRUE(Add(c, Tile(2), 10, 1));
+        uint32 size = 0, stamp = 0;
+        EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
+        const std::string failing = k.message.substr(lookup.size(), 20);
+        EXPECT_EQ(OneError(log, failing), k.message);
+        const std::string accessing = OneError(log, "Error accessing zone");
+        EXPECT_EQ(accessing.substr(0, accessing.find("sql err ")), lookup + "Error accessing zone : ");
+        EXPECT_NE(accessing.find(",  from storage cache"), std::string::npos) << accessing;
+        EXPECT_EQ(ZoneRows(), 0);
+        const dp::cache::TTZoneTilesInfo* entry = CacheAccess::CachedZone(Impl(c), zone);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->m_entries.empty());
+        EXPECT_EQ(entry->m_accessTime.load(), 0u);
+        EXPECT_FALSE(entry->m_dirty);
+        EXPECT_FALSE(c.IsTileCached(Tile(2), size, stamp));
+        EXPECT_TRUE(Add(c, Tile(1), 10, 2));
+        EXPECT_EQ(Get(c, Tile(1)).second, 2u);
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
     }
-    // 40 bytes: one entry and a broken one.
-    ASSERT_TRUE(TocExec("update Zones set tiles=substr(tiles,1,40) where zone_id=" + std::to_string(zone)));
-    ASSERT_EQ(TocInt("select length(tiles) from Zones"), 40);
-    qortest::ScopedCaptureLog log;
-    CGenericTilesCache c;
-    ASSERT_TRUE(Open(c));
-    uint32 size = 0, stamp = 0;
-    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
-    EXPECT_EQ(OneError(log, "tiles access data was corrupted"),
-              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> tiles access data was corrupted for zone id " +
-                  std::to_string(zone) + ", data cache.");
-    const std::string accessing = OneError(log, "Error accessing zone");
-    EXPECT_EQ(accessing.substr(0, accessing.find("sql err ")),
-              "<DataProvider><dp::cache::CGenericTilesCacheImpl::LoadZone> Error accessing zone : ");
-    EXPECT_NE(accessing.find(",  from storage cache"), std::string::npos) << accessing;
-    EXPECT_EQ(ZoneRows(), 0);
-    EXPECT_FALSE(c.IsTileCached(Tile(1), size, stamp));
-    EXPECT_TRUE(Add(c, Tile(1), 10, 2));
-    EXPECT_EQ(Get(c, Tile(1)).second, 2u);
 }
 
 // Deleting a zone's last tile deletes its row; a delete that fails is logged with its text.
@@ -639,17 +666,13 @@ TEST_F(GenericTilesCacheAccess, UnorderedZoneRowIsDeleted)
         const char* what;
         const char* tiles; // over the row of two entries of n bytes each
     } cases[] = {
-        {"descending", "substr(tiles,n+1,n)||substr(tiles,1,n)"},
-        {"duplicate", "substr(tiles,1,n)||substr(tiles,1,n)"},
+        // SQL's || makes text: cast back, a blob as the cache writes it.
+        {"descending", "cast(substr(tiles,n+1,n)||substr(tiles,1,n) as blob)"},
+        {"duplicate", "cast(substr(tiles,1,n)||substr(tiles,1,n) as blob)"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        {
-            CGenericTilesCache c;
-            ASSERT_TRUE(Open(c));
-            ASSERT_TRUE(Add(c, Tile(1), 10, 1));
-            ASSERT_TRUE(Add(c, Tile(2), 10, 1));
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteTwoTiles());
         const long long n = TocInt("select length(tiles) from Zones") / 2;
         std::string set = k.tiles;
         for (std::size_t at; (at = set.find('n')) != std::string::npos;)
@@ -690,6 +713,30 @@ TEST_F(GenericTilesCacheAccess, ZonesCacheEvictsLeastRecentAfterFlush)
     EXPECT_FALSE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, b)));
     EXPECT_EQ(ZoneRows(), 1) << "the evicted zone was flushed";
     EXPECT_EQ(Get(c, b).second, 1u) << "and reloads";
+}
+
+// The zones cache holds exactly its configured number of zones, also where the container's own
+// sizing (a prime number of index slots) would give it room for a few more.
+TEST_F(GenericTilesCacheAccess, ZonesCacheHoldsItsSize)
+{
+    for (const uint32 zones : {4u, 256u}) {
+        SCOPED_TRACE(zones);
+        CGenericTilesCache c;
+        ASSERT_TRUE(Open(c, Params(zones)));
+        CGenericTilesCacheImpl& impl = Impl(c);
+        // Four level-13 columns share a zone: every fourth column is a zone of its own.
+        for (uint32 k = 0; k < zones; ++k)
+            ASSERT_TRUE(Add(c, Tile(4 * k), 10, 1)) << k;
+        EXPECT_EQ(ZoneRows(), 0) << "all fit, none was evicted";
+        EXPECT_TRUE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(0))));
+        ASSERT_TRUE(Add(c, Tile(4 * zones), 10, 1));
+        EXPECT_FALSE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(0)))) << "the least recent went";
+        EXPECT_TRUE(CacheAccess::ZoneCached(impl, CacheAccess::ZoneOf(impl, Tile(4))));
+        EXPECT_EQ(ZoneRows(), 1) << "flushed at its eviction";
+        c.CloseCache();
+        std::filesystem::remove(File("cache.toc"));
+        std::filesystem::remove(File("cache.bin"));
+    }
 }
 
 // A step that blocks until released, so that a lookup stays open on another thread.

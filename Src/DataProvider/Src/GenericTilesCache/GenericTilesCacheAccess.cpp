@@ -20,6 +20,9 @@ namespace {
 constexpr int kTocFailed = 1;
 constexpr int kStorageFailed = 2;
 
+// The open's messages are the operation's, also when a reopen runs it.
+constexpr const char* kOpenCacheName = "dp::cache::CGenericTilesCacheImpl::OpenCache";
+
 int LastSysError()
 {
     const pz::Exception* e = pz::Platform::GetLastErrorData();
@@ -77,7 +80,7 @@ bool CGenericTilesCacheImpl::OpenLocked(const pz::StringW& folder, const pz::Str
         m_zonesDef.Setup(m_params);
         m_zonesCache.reset(new CZonesCache(*this, m_params.m_zonesCacheSize));
         if (!m_zonesCache || !m_zonesCache->IsUsable()) {
-            GTC_LOG(eError, "<%s><%s> could not create zones cache for data %s.", Name());
+            GTC_LOG_AS(kOpenCacheName, eError, "<%s><%s> could not create zones cache for data %s.", Name());
             CloseLocked(false);
             return false;
         }
@@ -90,7 +93,7 @@ bool CGenericTilesCacheImpl::OpenLocked(const pz::StringW& folder, const pz::Str
         return false;
     }
     const int reason = LastSysError();
-    GTC_LOG(eWarning, "<%s><%s> Drop cache %s, reason %u", Name(), static_cast<unsigned>(reason));
+    GTC_LOG_AS(kOpenCacheName, eWarning, "<%s><%s> Drop cache %s, reason %u", Name(), static_cast<unsigned>(reason));
     DeleteCacheDbLocked();
     const pz::StringW bin = GetStoragePath(m_folder, m_name, u".bin");
     if (retry && pz::Files::GetFileLength(toc.GetString()) == -1 && pz::Files::GetFileLength(bin.GetString()) == -1)

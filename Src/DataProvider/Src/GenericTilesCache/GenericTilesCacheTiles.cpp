@@ -7,6 +7,7 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include <algorithm>
+#include <sqlite3.h>
 
 // The name of the operation for messages logged inside its step (a lambda): the name text lives
 // in a per-thread buffer, so it is made only when a message needs it.
@@ -71,10 +72,8 @@ bool CGenericTilesCacheImpl::DeleteZoneRow(unsigned long zoneId, const char* fun
 }
 
 bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now,
-                                      uint32 accessTimeWithoutRow)
+                                      uint32 accessTimeWithoutRow, const char* pretty, const char* plain)
 {
-    const char* pretty = __PRETTY_FUNCTION__;
-    const char* plain = __FUNCTION__;
     zone.m_entries.clear();
     zone.m_dirty = false;
     zone.m_flushTime = 0;
@@ -83,7 +82,8 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
     auto readRow = [&](pz::SQLStatement& st) {
         pz::BinMem blob;
         pz::SQLStatement::TRow<pz::BinMem&> row(blob);
-        if (!row.Bind(st)) {
+        // Only a blob is a record the cache wrote: a text or a number in its place is none.
+        if (sqlite3_column_type(st.GetHandle(), 0) != SQLITE_BLOB || !row.Bind(st)) {
             GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> could not access tiles data from storage %s.", Name());
             return false;
         }
@@ -103,9 +103,10 @@ bool CGenericTilesCacheImpl::LoadZone(unsigned long zoneId, TTZoneTilesInfo& zon
     };
     if (query && query->Execute(pz::SQLStatement::TRowCallback(readRow), zoneId))
         return true;
-    GTC_LOG(eError, "<%s><%s> Error accessing zone : sql err %s,  from storage %s", m_db->GetLastErrorStr(), Name());
+    GTC_LOG_AS(CALLER_NAME, eError, "<%s><%s> Error accessing zone : sql err %s,  from storage %s",
+               m_db->GetLastErrorStr(), Name());
     // A damaged row costs its tiles, never the cache; its pages are reclaimed by the compaction.
-    DeleteZoneRow(zoneId, PZ_FUNC_NAME);
+    DeleteZoneRow(zoneId, CALLER_NAME);
     zone.m_entries.clear();
     zone.m_accessTime.store(0);
     zone.m_dirty = false;
@@ -162,7 +163,7 @@ bool CGenericTilesCacheImpl::GetTileAccessData(uint64 tileId, ITileStep& step, b
         if (change || add)
             it.first.ToWrite();
     } else {
-        loaded = LoadZone(zoneId, zone, now, add ? now : 0);
+        loaded = LoadZone(zoneId, zone, now, add ? now : 0, __PRETTY_FUNCTION__, __FUNCTION__);
         if (loaded && !change && !add)
             it.first.ToRead();
     }

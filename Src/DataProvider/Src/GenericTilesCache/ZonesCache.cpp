@@ -46,7 +46,13 @@ unsigned long CQTreeZones::ZoneOf(uint64 tileId) const
     return BuildID(column >> (level - g), row >> (level - g), g);
 }
 
-CZonesCache::CZonesCache(CGenericTilesCacheImpl& owner, uint32 size) : TBase(size, true, 0.5f), m_owner(owner) {}
+CZonesCache::CZonesCache(CGenericTilesCacheImpl& owner, uint32 size) : TBase(size, true, 0.5f), m_owner(owner)
+{
+    // The container rounds its room up (a prime number of index slots times the load factor):
+    // only the first size entries join the ring, so that exactly size zones are held.
+    if (m_Head && m_Chunks.size() > size)
+        m_Head = _ring::link_fresh(m_Chunks.data(), size, sizeof(_chunk_data));
+}
 
 bool CZonesCache::cache(unsigned long zoneId, LockedIterator& it)
 {

@@ -185,7 +185,9 @@ private:
     bool BeginZonesTransaction();
     bool EndZonesTransaction();
     // Reads the zone's row into zone; a row that cannot be used is deleted and the zone emptied.
-    bool LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now, uint32 accessTimeWithoutRow);
+    // Its messages carry the name of the lookup that loads (pretty and plain function names).
+    bool LoadZone(unsigned long zoneId, TTZoneTilesInfo& zone, uint32 now, uint32 accessTimeWithoutRow,
+                  const char* pretty, const char* plain);
     bool DeleteZoneRow(unsigned long zoneId, const char* function);
     bool IsEntryValid(const TTileAccess& entry);
     static bool FindTile(const TTZoneTilesInfo& zone, uint64 tileId, std::size_t& index);
