@@ -55,6 +55,7 @@ public:
     std::atomic<bool> m_FailStamp{false};
     std::atomic<int> m_nSaveInfo{0};
     std::atomic<int> m_nTicks{0};
+    mutable std::atomic<int> m_nHashReads{0};
 
     // ---- what the test reads ----
     bool Stored(uint64 id, TStoredTile& out) const
@@ -103,6 +104,8 @@ public:
     }
     bool GetTile(dp::TTileId id, uint32, pz::BinMem& out, bool hashOnly) const override
     {
+        if (hashOnly)
+            ++m_nHashReads;
         std::lock_guard<std::mutex> lock(m_Mutex);
         auto found = m_Tiles.find(id);
         if (found == m_Tiles.end())

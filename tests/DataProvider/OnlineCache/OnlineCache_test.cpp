@@ -356,6 +356,28 @@ TEST_F(OnlineCacheTest, StoredHashIsSentOnlyWhenBothAskForIt)
     }
 }
 
+// A tile sent in a batch and not answered yet is not queued again, whatever its hint or hash
+// flag: its stored hash is read once.
+TEST_F(OnlineCacheTest, TileInFlightIsNotQueuedAgain)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/data");
+    m_pCache = Make(6, kStamp, WallUs() + kHour, true, false);
+    m_pCache->PutTile(kLevel2, kStamp - 1, "OLD", std::string(32, '\x33'));
+    uint32 size = 0;
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel2, 0, size, 0), kLevel2);
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 1);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
+    EXPECT_TRUE(m_pCache->IsDataExpected()) << "sent, not answered";
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel2, 0, size, 0), kLevel2);
+    EXPECT_FALSE(m_pCache->CheckTileDataValidity(kLevel2));
+    EXPECT_TRUE(m_pCache->IsTileLoadable(kLevel2, false, true, size));
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 1);
+    m_pCache->CancelAllRequests();
+}
+
 // At the first check with the source online and the dataset valid, the listener's default data
 // that is missing or stale is queued, once.
 TEST_F(OnlineCacheTest, OnlineModeQueuesTheDefaultDataOnce)
