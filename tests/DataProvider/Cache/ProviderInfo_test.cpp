@@ -1,9 +1,9 @@
-#include <DataProvider/Cache/OnlineCache.h>
 #include <DataProvider/Cache/ProviderInfo.h>
 #include <Platform/Utils/System.h>
 #include <PayloadWriter/PayloadDescription.h>
 #include <PayloadWriter/ProviderInfoWriter.h>
 
+#include "support/OnlineCacheTestSupport.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -217,28 +217,8 @@ TEST_F(ProviderInfoTest, CustomInfoIsTheBlockInTheCallersStream)
 TEST_F(ProviderInfoTest, RecommendedPageSizeIsTheNextWholeUnitAboveTheMediumTileSize)
 {
     ASSERT_EQ(pz::System::GetStorageUnitSize(), 512u);
-    // A stand-in online cache: the base's reading is what is tested.
-    struct Cache : dp::cache::COnlineCache {
-        void AddListener(pz::weak_ptr<IListener>, uint32) override {}
-        void RemoveListener(uint32) override {}
-        dp::TTileId GetBestLoadableTileId(dp::TTileId, uint32, uint32&, int) override { return 0; }
-        bool IsTileLoadable(dp::TTileId, bool, bool, uint32&) override { return false; }
-        bool IsTileExpected(dp::TTileId) const override { return false; }
-        bool IsTileCached(dp::TTileId, uint32&, uint32*) const override { return false; }
-        bool IsTileZoneCached(dp::TTileId, uint64&, uint32&) const override { return false; }
-        bool CheckTileDataValidity(dp::TTileId) override { return false; }
-        bool GetTile(dp::TTileId, uint32, pz::BinMem&, bool) const override { return false; }
-        pz::pair<uint64, uint64> TrimCache(const char16_t*, double, uint32) override { return {0, 0}; }
-        pz::StringW GetCacheFileType() const override { return pz::StringW(); }
-        int64 GetCacheFileSize(const char16_t*) const override { return -1; }
-        bool GrabTiles(const pz::vector<dp::TTileId>&, pz::function<void, dp::TAsyncOpStatus, int>,
-                       pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
-        {
-            return false;
-        }
-        void CancelAllRequests() override {}
-        bool IsDataExpected() const override { return false; }
-    } cache;
+    // The base's reading is what is tested; the storage is the memory one.
+    qortest::MemoryOnlineCache cache(6);
 
     std::string unknownFirst;
     AppendInfoChunk(unknownFirst, "xres", std::string(4, 0));

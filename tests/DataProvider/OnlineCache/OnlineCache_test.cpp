@@ -1,0 +1,557 @@
+#include "../../../Src/DataProvider/Src/OnlineCache/OnlineCache.h"
+
+#include <DataProvider/DataLocation.h>
+#include <PayloadWriter/ProviderInfoWriter.h>
+#include <PayloadWriter/TilesBatchWriter.h>
+#include <Platform/DateTime/EmulTimer.h>
+#include <Platform/DateTime/MultiTimer.h>
+#include <Platform/Utils/Platform.h>
+
+#include "support/CaptureLog.h"
+#include "support/Eventually.h"
+#include "support/OnlineCacheTestSupport.h"
+#include "support/OnlineDownloaderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace {
+namespace OnlineCache_test {
+
+using dp::cache::COnlineCache;
+using qortest::MemoryOnlineCache;
+using Calls = std::vector<std::string>;
+
+constexpr int64 kSecond = 1000000;
+constexpr int64 kHour = 3600 * kSecond;
+constexpr uint32 kStamp = 1700000000;
+const uint64 kLevel0 = qttools::TTileIdOps64::BuildID64(0, 0, 0);
+const uint64 kLevel2 = qttools::TTileIdOps64::BuildID64(1, 2, 2);
+
+std::atomic<int64> s_nNow{0};
+int64 Now() { return s_nNow.load(); }
+
+int64 WallUs()
+{
+    pz::Time now;
+    now.SetUniversalTime();
+    return now.GetTime();
+}
+
+std::string Info(uint32 stamp, uint32 validity, bool hash = false)
+{
+    payloadwriter::InfoRecordFields f;
+    f.hasTime = true;
+    f.datasetTimeMs = uint64_t(stamp) * 1000;
+    f.hasValidity = true;
+    f.validitySec = validity;
+    f.hasHash = true;
+    f.hashValidation = hash;
+    return payloadwriter::WriteInfoRecord(f);
+}
+pz::BinMem Over(std::string& bytes)
+{
+    return pz::BinMem(&bytes[0], static_cast<unsigned long>(bytes.size()), false);
+}
+
+// The platform, the locator, the loopback server and a hand-ticked main timer on a clock the
+// test moves; caches are made with their stored info and, by default, the recording listener.
+class OnlineCacheTest : public qortest::OnlineDownloaderTest {
+protected:
+    void SetUp() override
+    {
+        OnlineDownloaderTest::SetUp();
+        m_pTimer = pz::Platform::GetMainTimer(true);
+        ASSERT_NE(m_pTimer, nullptr);
+        pz::MultiTimer::SetNowFunc(&Now);
+        s_nNow = 1000000;
+        m_pListener = pz::make_shared<qortest::RecordingCacheListener>();
+    }
+    void TearDown() override
+    {
+        EndRequests();
+        m_pCache.reset();
+        pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
+        m_pListener.reset();
+        pz::MultiTimer::SetNowFunc(nullptr);
+        OnlineDownloaderTest::TearDown();
+    }
+    pz::shared_ptr<MemoryOnlineCache> Make(uint32 source, uint32 stamp, int64 expiryUs, bool hash = false,
+                                           bool withListener = true)
+    {
+        pz::shared_ptr<MemoryOnlineCache> cache = pz::make_shared<MemoryOnlineCache>(source);
+        cache->SetStoredInfo(stamp, expiryUs, hash);
+        cache->Init();
+        if (withListener)
+            cache->AddListener(m_pListener, 0);
+        return cache;
+    }
+    void Online(uint32 source) { Locator().m_Available.insert(int(dp::CDataLocation::ServiceIdOf(source))); }
+    void Serve(uint32 source) { Locator().m_Urls[int(dp::CDataLocation::ServiceIdOf(source))] = m_Server.Url("/svc"); }
+    // One period of the shared timer.
+    void Tick()
+    {
+        s_nNow += 50000;
+        m_pTimer->TimerEvent();
+    }
+    // Ticks until pred holds; the deadline only bounds a hang.
+    template <class P> bool TickUntil(P pred)
+    {
+        return qortest::Eventually([&] {
+            Tick();
+            return pred();
+        });
+    }
+    Calls Heard() const { return m_pListener->Heard(); }
+
+    pz::MultiTimer* m_pTimer = nullptr;
+    pz::shared_ptr<qortest::RecordingCacheListener> m_pListener;
+    pz::shared_ptr<MemoryOnlineCache> m_pCache;
+};
+
+// ---------------------------------------------------------------- the shared timer
+
+// Every cache ticks once per period on one timer, also after a second Init.
+TEST_F(OnlineCacheTest, EveryCacheTicksOnceOnTheSharedTimer)
+{
+    pz::shared_ptr<MemoryOnlineCache> a = Make(2, 0, 0);
+    pz::shared_ptr<MemoryOnlineCache> b = Make(3, 0, 0);
+    a->Init();
+    for (int i = 1; i <= 3; ++i) {
+        Tick();
+        EXPECT_EQ(a->m_nTicks.load(), i);
+        EXPECT_EQ(b->m_nTicks.load(), i);
+    }
+    s_nNow += 20000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(a->m_nTicks.load(), 3) << "not before 50 ms";
+    a.reset();
+    Tick();
+    EXPECT_EQ(b->m_nTicks.load(), 4) << "the timer lives on for the last cache";
+}
+
+// ---------------------------------------------------------------- info
+
+// WMTS and the foreign databases ask nothing: their dataset holds for 30 days from each check.
+TEST_F(OnlineCacheTest, SourcesWithoutInfoServiceHoldThirtyDays)
+{
+    for (uint32 source : {11u, 12u, 13u}) {
+        SCOPED_TRACE(source);
+        Online(source);
+        Serve(source);
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(source, 0, 0, false, false);
+        for (int i = 0; i < 2; ++i) {
+            const int64 before = WallUs();
+            Tick();
+            const int64 after = WallUs();
+            EXPECT_EQ(cache->GetDatasetTimestamp(), 0x7FFFFFFFu);
+            EXPECT_GE(cache->GetExpiry().GetTime(), before + 2592000 * kSecond);
+            EXPECT_LE(cache->GetExpiry().GetTime(), after + 2592000 * kSecond);
+        }
+        EXPECT_EQ(m_Server.RequestCount(), 0u);
+    }
+}
+
+// One request; the expiry stays at the maximum until the answer, which is handled on the API
+// thread: a new dataset is saved and reported, the same one again only extended, a failed save
+// asks again.
+TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
+{
+    Online(6);
+    Serve(6);
+    std::string record = Info(kStamp, 3600, true);
+    m_Server.Reply("/svc/overlays/info", 200, record, {}, "application/octet-stream");
+    qortest::ScopedCaptureLog log;
+    m_pCache = Make(6, 0, 0);
+    Tick();
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+    const int64 before = WallUs();
+    ASSERT_TRUE(TickUntil([&] { return !Heard().empty(); }));
+    const int64 after = WallUs();
+    EXPECT_EQ(Heard(), (Calls{"ready 1"}));
+    EXPECT_EQ(m_Server.RequestCount(), 1u);
+    EXPECT_EQ(m_pCache->m_nSaveInfo.load(), 1);
+    EXPECT_EQ(m_pCache->SavedInfo(), record);
+    EXPECT_EQ(m_pCache->GetDatasetTimestamp(), kStamp);
+    EXPECT_GE(m_pCache->GetExpiry().GetTime(), before + 3602 * kSecond);
+    EXPECT_LE(m_pCache->GetExpiry().GetTime(), after + 3602 * kSecond);
+    EXPECT_EQ(log.Matching("Update dataset provider 6 : param 0. Valid until").size(), 1u);
+
+    // The same stamp: extended, not saved.
+    m_pListener->Clear();
+    m_pCache->OnInfoDownloaded(kStamp, 100, Over(record), false);
+    EXPECT_TRUE(Heard().empty()) << "handled on the next tick";
+    Tick();
+    EXPECT_EQ(Heard(), (Calls{"ready 0"}));
+    EXPECT_EQ(m_pCache->m_nSaveInfo.load(), 1);
+    EXPECT_EQ(log.Matching("Extend dataset provider 6 : param 0. Valid until").size(), 1u);
+
+    // A new stamp that cannot be saved: asked again at the next tick.
+    m_pListener->Clear();
+    m_pCache->m_FailSaveInfo = true;
+    std::string next = Info(kStamp + 10, 3600);
+    m_pCache->OnInfoDownloaded(kStamp + 10, 3600, Over(next), false);
+    Tick();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), 0);
+    EXPECT_EQ(m_pCache->GetDatasetTimestamp(), kStamp);
+}
+
+// An answer posted for a cache that is gone by the next tick is dropped.
+TEST_F(OnlineCacheTest, PostedAnswerOfAGoneCacheIsSkipped)
+{
+    m_pCache = Make(6, 0, 0);
+    std::string record = Info(kStamp, 60);
+    m_pCache->OnInfoDownloaded(kStamp, 60, Over(record), false);
+    m_pCache.reset();
+    Tick();
+    EXPECT_TRUE(Heard().empty());
+}
+
+// Each failure sets the time of the next attempt.
+TEST_F(OnlineCacheTest, InfoFailuresSetTheNextAttempt)
+{
+    m_pCache = Make(6, kStamp, 0);
+    const struct {
+        int error;
+        int64 waitSeconds; // -1: at once
+    } cases[] = {{-24, 60}, {-30, 60}, {-11, 600}, {-15, -1}, {-3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        qortest::ScopedCaptureLog log;
+        const int64 before = WallUs();
+        m_pCache->OnInfoDownloadFailed(c.error);
+        const int64 after = WallUs();
+        const int64 expiry = m_pCache->GetExpiry().GetTime();
+        if (c.waitSeconds < 0) {
+            EXPECT_EQ(expiry, 0);
+        } else {
+            EXPECT_GE(expiry, before + c.waitSeconds * kSecond);
+            EXPECT_LE(expiry, after + c.waitSeconds * kSecond);
+        }
+        EXPECT_EQ(log.Matching("Request error: " + std::to_string(c.error) + " for data provider type 6, param: 0")
+                      .size(),
+                  1u);
+    }
+}
+
+// Offline, the info request stays due and nothing is sent; online, the next tick sends it.
+TEST_F(OnlineCacheTest, OfflineKeepsTheInfoRequestDue)
+{
+    Serve(6);
+    m_Server.Reply("/svc/overlays/info", 200, Info(kStamp, 3600), {}, "application/octet-stream");
+    m_pCache = Make(6, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_EQ(m_Server.RequestCount(), 0u);
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), 0);
+    Online(6);
+    Tick();
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+    ASSERT_TRUE(TickUntil([&] { return m_pCache->GetDatasetTimestamp() == kStamp; }));
+    EXPECT_EQ(m_Server.RequestCount(), 1u);
+}
+
+// ---------------------------------------------------------------- queueing and batches
+
+// No tile is queued while the source is offline, downloads are forbidden or the dataset is not
+// valid.
+TEST_F(OnlineCacheTest, TilesAreQueuedOnlyForAValidDatasetOnline)
+{
+    const int64 later = WallUs() + kHour;
+    const struct {
+        const char* name;
+        bool online;
+        bool noDownload;
+        uint32 stamp;
+        int64 expiry;
+        bool queued;
+    } cases[] = {
+        {"valid", true, false, kStamp, later, true},
+        {"offline", false, false, kStamp, later, false},
+        {"no download", true, true, kStamp, later, false},
+        {"no dataset", true, false, 0, later, false},
+        {"request under way", true, false, kStamp, COnlineCache::kExpiryPending, false},
+        {"expired", true, false, kStamp, WallUs() - kSecond, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Locator().m_Available.clear();
+        if (c.online)
+            Online(2);
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, c.stamp, c.expiry, false, false);
+        uint32 size = 7;
+        EXPECT_FALSE(cache->IsTileLoadable(kLevel0, c.noDownload, true, size));
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(cache->IsDataExpected(), c.queued);
+        cache->CancelAllRequests();
+    }
+}
+
+// A refused batch (no service URL) fails every tile with -21, largest id first; a tile in flight
+// is not queued again whatever its hint; zones are queued when missing or stale, never for WMTS.
+TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
+{
+    for (uint32 source : {2u, 11u}) {
+        SCOPED_TRACE(source);
+        Online(source);
+        m_pListener->Clear();
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour);
+        cache->m_ZonesCurrentByDefault = false;
+        const uint64 zoneOfA = cache->m_ZoneOf(0x81);
+        cache->PutZone(cache->m_ZoneOf(0x82), kStamp);
+        uint32 size = 0;
+        cache->IsTileLoadable(0x81, false, true, size);
+        cache->IsTileLoadable(0x82, false, true, size);
+        EXPECT_EQ(cache->GetBestLoadableTileId(0x81, 0, size, 0), 0u);
+        cache->CheckTileDataValidity(0x82);
+        EXPECT_TRUE(cache->IsDataExpected());
+        Tick();
+        if (source == 11) {
+            // WMTS fetches tile by tile: each fails on its own transfer.
+            ASSERT_TRUE(TickUntil([&] { return Heard().size() >= 2; }));
+            Calls heard = Heard();
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(heard, (Calls{"updated 81", "updated 82"}));
+        } else {
+            char zone[32];
+            snprintf(zone, sizeof zone, "updated %llx", static_cast<unsigned long long>(zoneOfA));
+            EXPECT_EQ(Heard(), (Calls{zone, "updated 82", "updated 81"}));
+        }
+        EXPECT_FALSE(cache->IsDataExpected());
+    }
+}
+
+// The stored hash goes out only when the request and the info both ask for it.
+TEST_F(OnlineCacheTest, StoredHashIsSentOnlyWhenBothAskForIt)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Mirta("/svc/overlays/data", "");
+    const std::string hash(32, '\x5A');
+    const struct {
+        bool infoHash;
+        bool viaStaleTile; // send hash: the stale cached copy; else a missing tile (no hash)
+        bool sent;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    size_t requests = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.infoHash << c.viaStaleTile);
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour, c.infoHash, false);
+        if (c.viaStaleTile)
+            cache->PutTile(kLevel0, kStamp - 1, "DATA", hash);
+        uint32 size = 0;
+        cache->GetBestLoadableTileId(kLevel0, 0, size, 0);
+        Tick();
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > requests; }));
+        requests = m_Server.RequestCount();
+        const std::string body = m_Server.Last().body;
+        EXPECT_EQ(body.find(hash) != std::string::npos, c.sent);
+        // The answer is in before the next cache asks.
+        EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+    }
+}
+
+// A tile sent in a batch and not answered yet is not queued again, whatever its hint or hash
+// flag: its stored hash is read once.
+TEST_F(OnlineCacheTest, TileInFlightIsNotQueuedAgain)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/data");
+    m_pCache = Make(6, kStamp, WallUs() + kHour, true, false);
+    m_pCache->PutTile(kLevel2, kStamp - 1, "OLD", std::string(32, '\x33'));
+    uint32 size = 0;
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel2, 0, size, 0), kLevel2);
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 1);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
+    EXPECT_TRUE(m_pCache->IsDataExpected()) << "sent, not answered";
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel2, 0, size, 0), kLevel2);
+    EXPECT_FALSE(m_pCache->CheckTileDataValidity(kLevel2));
+    EXPECT_TRUE(m_pCache->IsTileLoadable(kLevel2, false, true, size));
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 1);
+    m_pCache->CancelAllRequests();
+}
+
+// At the first check with the source online and the dataset valid, the listener's default data
+// that is missing or stale is queued, once.
+TEST_F(OnlineCacheTest, OnlineModeQueuesTheDefaultDataOnce)
+{
+    Online(2);
+    m_pListener->m_Defaults = {0x80, 0x81, 0x82};
+    m_pCache = Make(2, kStamp, WallUs() + kHour);
+    m_pCache->PutTile(0x81, kStamp, "NOW");
+    m_pCache->PutTile(0x82, kStamp - 1, "OLD");
+    Tick();
+    EXPECT_EQ(Heard(), (Calls{"updated 82", "updated 80"})) << "sent in the extra tick, refused there";
+    m_pListener->Clear();
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_TRUE(Heard().empty());
+}
+
+// ---------------------------------------------------------------- results
+
+TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
+{
+    Online(2);
+    m_pCache = Make(2, kStamp, WallUs() + kHour);
+    uint32 size = 0;
+    std::string payload = "TILE";
+    MemoryOnlineCache::TStoredTile stored;
+
+    // Downloaded: saved, then told.
+    m_pCache->IsTileLoadable(0x81, false, true, size);
+    m_pCache->OnTileDownloaded(0x81, kStamp, Over(payload));
+    ASSERT_TRUE(m_pCache->Stored(0x81, stored));
+    EXPECT_EQ(stored.bytes, "TILE");
+    EXPECT_EQ(stored.stamp, kStamp);
+    EXPECT_EQ(Heard(), (Calls{"updated 81"}));
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+
+    // A failed save is logged, the listener not told.
+    m_pListener->Clear();
+    {
+        qortest::ScopedCaptureLog log;
+        m_pCache->m_FailSaveTile = true;
+        m_pCache->OnTileDownloaded(0x82, kStamp, Over(payload));
+        m_pCache->m_FailSaveTile = false;
+        EXPECT_EQ(log.Matching("Fail to save tile to cache: provider 2, param 0").size(), 1u);
+        EXPECT_TRUE(Heard().empty());
+    }
+    // Nothing is stored when the listener says so, or without a listener.
+    m_pListener->m_bStore = false;
+    m_pCache->OnTileDownloaded(0x83, kStamp, Over(payload));
+    m_pListener->m_bStore = true;
+    m_pCache->RemoveListener(0);
+    m_pCache->OnTileDownloaded(0x84, kStamp, Over(payload));
+    EXPECT_FALSE(m_pCache->Stored(0x83, stored));
+    EXPECT_FALSE(m_pCache->Stored(0x84, stored));
+    m_pCache->AddListener(m_pListener, 0);
+
+    // Unchanged: restamped without telling the listener; a failure is logged.
+    m_pCache->PutTile(0x85, kStamp - 5, "OLD");
+    m_pCache->OnTileUnchanged(0x85, kStamp);
+    ASSERT_TRUE(m_pCache->Stored(0x85, stored));
+    EXPECT_EQ(stored.stamp, kStamp);
+    {
+        qortest::ScopedCaptureLog log;
+        m_pCache->OnTileUnchanged(0x86, kStamp);
+        EXPECT_EQ(log.Matching("Fail to update tile stamp to cache: provider 2, param 0").size(), 1u);
+    }
+    EXPECT_TRUE(Heard().empty());
+
+    // Failed: out of flight, and the listener stops waiting.
+    m_pCache->IsTileLoadable(0x87, false, true, size);
+    EXPECT_TRUE(m_pCache->IsDataExpected());
+    m_pCache->OnTileDownloadFailed(0x87, -6);
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+    EXPECT_EQ(Heard(), (Calls{"updated 87"}));
+}
+
+// ---------------------------------------------------------------- look-ups
+
+TEST_F(OnlineCacheTest, BestLoadableTileIsTheTileOrItsNearestAncestorWithData)
+{
+    Online(2);
+    const uint64 top = 1ull << 63;
+    const uint64 parent1 = qttools::TTileIdOps64::BuildParentId64(kLevel2, 1);
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint64, uint32>> tiles; // id, stamp; data "D", or none for stamp 1
+        uint64 id;
+        int flags;
+        uint64 result;
+        uint32 size;
+        bool expected; // something queued
+    } cases[] = {
+        {"current tile", {{kLevel2, kStamp}}, kLevel2, 0, kLevel2, 1, false},
+        {"stale tile", {{kLevel2, kStamp - 1}}, kLevel2, 0, kLevel2, 1, true},
+        {"stale, no download", {{kLevel2, kStamp - 1}}, kLevel2, 4, kLevel2, 1, false},
+        {"empty tile is final", {{kLevel2, 1}}, kLevel2, 2, 0, 0, false},
+        {"ancestor", {{parent1, kStamp}}, kLevel2, 0, parent1, 1, true},
+        {"ancestor, no download", {{parent1, kStamp}}, kLevel2, 4, parent1, 1, false},
+        {"ancestor with bit 63", {{parent1 | top, kStamp}}, kLevel2 | top, 0, parent1 | top, 1, true},
+        {"level 0, not cached", {}, kLevel0, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour, false, false);
+        for (const auto& t : c.tiles)
+            cache->PutTile(t.first, t.second, t.second == 1 ? "" : "D");
+        uint32 size = 0;
+        EXPECT_EQ(cache->GetBestLoadableTileId(c.id, 0, size, c.flags), c.result);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(cache->IsDataExpected(), c.expected);
+        cache->CancelAllRequests();
+    }
+}
+
+// A level-0 tile that is not cached goes out with no level hint; a deeper one with its ancestor's.
+TEST_F(OnlineCacheTest, MissingTileCarriesItsAncestorsLevelAsHint)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Mirta("/svc/overlays/data", "");
+    pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour, false, false);
+    uint32 size = 0;
+    EXPECT_EQ(cache->GetBestLoadableTileId(kLevel0, 0, size, 0), 0u);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
+    payloadwriter::TilesRequestTile noHint;
+    noHint.id = kLevel0;
+    EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(noHint)), std::string::npos);
+    EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+
+    cache->PutTile(kLevel0, kStamp, "D");
+    cache->GetBestLoadableTileId(kLevel2, 0, size, 0);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2u; }));
+    payloadwriter::TilesRequestTile hinted;
+    hinted.id = kLevel2;
+    hinted.levelHint = 0;
+    EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(hinted)), std::string::npos);
+    cache->CancelAllRequests();
+}
+
+// Source 6: a tile newer than the dataset is not valid, queues nothing and makes the next check
+// ask for the info.
+TEST_F(OnlineCacheTest, NewerTileOfSourceSixAsksForTheInfo)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Reply("/svc/overlays/info", 200, Info(kStamp + 1, 3600), {}, "application/octet-stream");
+    m_pCache = Make(6, kStamp, WallUs() + kHour, false, false);
+    m_pCache->PutTile(0x81, kStamp + 1, "NEW");
+    m_pCache->PutTile(0x82, kStamp, "NOW");
+    EXPECT_TRUE(m_pCache->CheckTileDataValidity(0x82));
+    EXPECT_FALSE(m_pCache->CheckTileDataValidity(0x81));
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
+    EXPECT_EQ(m_Server.Last().path, "/svc/overlays/info");
+}
+
+// Cancelling drops every retry shot of the tiles downloader, whichever cache armed it.
+TEST_F(OnlineCacheTest, CancelAllRequestsDropsTheRetries)
+{
+    m_pCache = Make(2, kStamp, WallUs() + kHour);
+    auto holder = pz::make_shared<pz::unique_ptr<dp::online::CTilesDownloader>>(new dp::online::CTilesDownloader(
+        2, 0, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(),
+        pz::shared_ptr<dp::online::CTilesDownloader::IListener>(m_pCache)));
+    dp::online::TReqTiles tiles;
+    tiles.insert(dp::online::TReqTile(0x81));
+    dp::online::CTilesDownloader::RetryRequest(holder, tiles);
+    holder.reset();
+    EXPECT_TRUE(Heard().empty());
+    m_pCache->CancelAllRequests();
+    EXPECT_EQ(Heard(), (Calls{"updated 81"}));
+}
+
+} // namespace OnlineCache_test
+} // namespace
