@@ -9,7 +9,7 @@ namespace {
 
 using R = renderer::IRenderer;
 
-constexpr uint32 kNoObject = 0xFFFFFFFF;
+constexpr uint32 kNoPoolObject = 0xFFFFFFFF;
 
 // log2 of a power of two by the de Bruijn multiply.
 uint32 Log2OfPowerOfTwo(uint32 v)
@@ -142,7 +142,7 @@ bool NCFBOPoolMgr::CreateTexture(TTexItem& item, const pz::Vec2<int>& size, TCol
     DestroyTexture(item);
     item.textureId = LoadPoolTexture(size, format, filter);
     item.key = MakeKey(size, format, filter);
-    return item.textureId != kNoObject;
+    return item.textureId != kNoPoolObject;
 }
 
 bool NCFBOPoolMgr::CreateFramebuffer(TFBOItem& item, const pz::Vec2<int>& size, TColorFormat format,
@@ -151,7 +151,7 @@ bool NCFBOPoolMgr::CreateFramebuffer(TFBOItem& item, const pz::Vec2<int>& size, 
     // A texture left by a refused framebuffer is reused as it is.
     if (IsValidId(item.framebufferId))
         DestroyFramebuffer(item);
-    if (item.textureId == kNoObject) {
+    if (item.textureId == kNoPoolObject) {
         // Creating a texture binds it: the caller's binding is put back.
         const uint32 previous = m_pRenderer->GetActiveTexture(R::ETex_2D);
         item.textureId = LoadPoolTexture(size, format, filter);
@@ -163,25 +163,25 @@ bool NCFBOPoolMgr::CreateFramebuffer(TFBOItem& item, const pz::Vec2<int>& size, 
     m_pRenderer->ResetFlag(R::EFlg_DepthTest);
     m_pRenderer->ResetFlag(R::EFlg_StencilTest);
     item.key = MakeKey(size, format, filter);
-    return item.textureId != kNoObject && item.framebufferId != kNoObject;
+    return item.textureId != kNoPoolObject && item.framebufferId != kNoPoolObject;
 }
 
 void NCFBOPoolMgr::DestroyTexture(TTexItem& item)
 {
     if (IsValidId(item.textureId))
         m_pRenderer->DeleteTexture(item.textureId);
-    item.textureId = kNoObject;
+    item.textureId = kNoPoolObject;
 }
 
 void NCFBOPoolMgr::DestroyFramebuffer(TFBOItem& item)
 {
     if (IsValidId(item.framebufferId))
         m_pRenderer->DeleteFramebuffer(item.framebufferId);
-    item.framebufferId = kNoObject;
+    item.framebufferId = kNoPoolObject;
     // Also when the framebuffer was refused: else its texture would outlive the entry.
     if (IsValidId(item.textureId))
         m_pRenderer->DeleteTexture(item.textureId);
-    item.textureId = kNoObject;
+    item.textureId = kNoPoolObject;
 }
 
 NCFBOPoolMgr::TTexItem NCFBOPoolMgr::GetTexture(const pz::Vec2<int>& size, TColorFormat format, TFilterType filter)
@@ -199,7 +199,7 @@ NCFBOPoolMgr::TFBOItem NCFBOPoolMgr::GetFramebuffer(const pz::Vec2<int>& size, T
 
 void NCFBOPoolMgr::ReleaseTexture(uint32 texture)
 {
-    if (texture == kNoObject)
+    if (texture == kNoPoolObject)
         return;
     for (TTexItem* it = m_Textures.begin(); it != m_Textures.end(); ++it) {
         if (it->textureId != texture)
@@ -214,7 +214,7 @@ void NCFBOPoolMgr::ReleaseTexture(uint32 texture)
 
 void NCFBOPoolMgr::ReleaseFramebuffer(uint32 texture, uint32 framebuffer)
 {
-    if (texture == kNoObject && framebuffer == kNoObject)
+    if (texture == kNoPoolObject && framebuffer == kNoPoolObject)
         return;
     for (TFBOItem* it = m_Framebuffers.begin(); it != m_Framebuffers.end(); ++it) {
         if (it->framebufferId == framebuffer && it->textureId == texture) {
