@@ -79,6 +79,7 @@ protected:
         m_atmos.reset();
         m_view.reset();
         m_camera = pz::shared_ptr<Camera>();
+        m_r.shaders.Forget(); // their listener sets live on the platform heap
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
         qortest::PlatformTest::TearDown();
