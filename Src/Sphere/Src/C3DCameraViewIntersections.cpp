@@ -3,6 +3,7 @@
 // elevated altitude (the projection then takes the camera's altitude above the sphere). Their
 // owner replaces these bodies; the projection does not change.
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 
 void C3DCameraView::InitIntersection(ISceneCore* sceneCore)
 {
@@ -36,4 +37,9 @@ void C3DCameraView::SetCameraPositionAboveTopography(const Cartographic&) {}
 bool C3DCameraView::GetCenterHorizonIntersection(pz::Vec3<double>&)
 {
     return false;
+}
+
+double C3DCameraView::GetAltitudeMetersToSphereSurface() const
+{
+    return m_camera->GetAltitudeMetersToFocusedSphereSurface();
 }

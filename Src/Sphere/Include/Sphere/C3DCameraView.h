@@ -203,6 +203,8 @@ public:
     void InitIntersection(ISceneCore* sceneCore);
     double GetViewedPitchDeg() const override;
     double GetTopographyAltitudeMeters(const Cartographic& place) override;
+    // The camera's altitude above the globe's surface in metres.
+    double GetAltitudeMetersToSphereSurface() const;
     void SetCameraPositionAboveTopography(const Cartographic& place) override;
     bool GetCenterHorizonIntersection(pz::Vec3<double>& hit) override;
 

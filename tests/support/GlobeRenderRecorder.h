@@ -1,0 +1,279 @@
+#pragma once
+// qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
+// object, binding, flag and observer calls the globe's drawing code makes ("LoadTexture(256x256
+// 0x3180 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
+// out increasing ids from 1 and can be told to refuse textures or framebuffers.
+// GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
+// asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
+#include <Renderer/IShaderManager.h>
+#include <Renderer/IShaderProgram.h>
+#include <support/FakeRenderer.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qortest {
+
+// A program object with a handle and two attributes at base and base + 1 (the four programs
+// made after each other get slots 0 to 7).
+class GlobeShaderProgram : public renderer::IShaderProgram {
+public:
+    GlobeShaderProgram(const std::string& name, uint32 handle, int32 base) : m_name(name), m_handle(handle), m_base(base) {}
+    const char* GetName() const override { return m_name.c_str(); }
+    uint32 GetHandle() const override { return m_handle; }
+    const TListeners& GetListeners() const override { return m_listeners; }
+    void AddListener(renderer::IShaderListener* l) override { m_listeners.insert(l); }
+    bool RemoveListener(renderer::IShaderListener* l) override
+    {
+        auto it = m_listeners.find(l);
+        if (it != m_listeners.end())
+            m_listeners.erase(it);
+        return m_listeners.empty();
+    }
+    const renderer::TShaderAttribute* GetAttribute(uint8) const override { return &m_attribute; }
+    uint8 GetAttributeCount() const override { return 2; }
+    int32 GetAttributeIndex(const char* name) const override
+    {
+        const std::string n = name ? name : "";
+        return n == "a_position" ? m_base : n == "a_texture" ? m_base + 1 : -1;
+    }
+
+private:
+    std::string m_name;
+    uint32 m_handle;
+    int32 m_base;
+    TListeners m_listeners;
+    renderer::TShaderAttribute m_attribute;
+};
+
+class GlobeShaderRecorder : public renderer::IShaderManager {
+public:
+    explicit GlobeShaderRecorder(std::vector<std::string>& log) : m_log(log) {}
+
+    std::set<std::string> refuse;                 // program names that do not build
+    std::map<int32, std::string> uniformNames;    // location -> name, for the log
+    std::map<std::string, std::unique_ptr<GlobeShaderProgram>> programs;
+
+    GlobeShaderProgram* Program(const std::string& name) const
+    {
+        auto it = programs.find(name);
+        return it == programs.end() ? nullptr : it->second.get();
+    }
+    // Drops every program, as a lost context does.
+    void Forget() { programs.clear(); }
+
+    renderer::IShaderProgram* CreateProgram(const TShaderProgramDesc& desc) override
+    {
+        const std::string name = desc.name.GetString();
+        m_log.push_back("CreateProgram(" + name + ")");
+        std::unique_ptr<GlobeShaderProgram>& slot = programs[name];
+        if (!slot) {
+            if (refuse.count(name)) {
+                programs.erase(name);
+                return nullptr;
+            }
+            slot.reset(new GlobeShaderProgram(name, m_nextHandle, int32((m_nextHandle - 100) % 4) * 2));
+            ++m_nextHandle;
+        }
+        if (desc.listener)
+            slot->AddListener(desc.listener);
+        return slot.get();
+    }
+    renderer::IShaderProgram* CreateProgram(renderer::IShaderListener*, renderer::TDefaultVertexShader,
+                                            renderer::TDefaultFragmentShader) override
+    {
+        return nullptr;
+    }
+    void UnloadShader(uint32) override {}
+    void UnloadProgram(uint32, bool) override {}
+    void SetActiveProgramId(uint32 program) override
+    {
+        m_active = program;
+        char line[48];
+        std::snprintf(line, sizeof line, "SetActiveProgramId(%u)", unsigned(program));
+        m_log.push_back(line);
+    }
+    uint32 GetActiveProgramId() const override { return m_active; }
+    renderer::IShaderProgram* GetActiveProgram() const override { return nullptr; }
+    void ResetActiveProgram() override {}
+    int32 GetLastErrorLength() const override { return 0; }
+    char* GetLastError(char* buffer, int32) const override
+    {
+        buffer[0] = 0;
+        return buffer;
+    }
+    void UploadUniform1f(int32 l, float x) override { Note(l, {x}); }
+    void UploadUniform1fv(int32 l, int32, const float* v) override { Note(l, {v[0]}); }
+    void UploadUniform1i(int32 l, int32 x) override { Note(l, {double(x)}); }
+    void UploadUniform1iv(int32 l, int32, const int32* v) override { Note(l, {double(v[0])}); }
+    void UploadUniform2f(int32 l, float x, float y) override { Note(l, {x, y}); }
+    void UploadUniform2fv(int32 l, int32, const float* v) override { Note(l, {v[0], v[1]}); }
+    void UploadUniform2i(int32 l, int32 x, int32 y) override { Note(l, {double(x), double(y)}); }
+    void UploadUniform2iv(int32 l, int32, const int32* v) override { Note(l, {double(v[0]), double(v[1])}); }
+    void UploadUniform3f(int32 l, float x, float y, float z) override { Note(l, {x, y, z}); }
+    void UploadUniform3fv(int32 l, int32, const float* v) override { Note(l, {v[0], v[1], v[2]}); }
+    void UploadUniform3i(int32 l, int32 x, int32 y, int32 z) override { Note(l, {double(x), double(y), double(z)}); }
+    void UploadUniform3iv(int32 l, int32, const int32* v) override { Note(l, {double(v[0]), double(v[1]), double(v[2])}); }
+    void UploadUniform4f(int32 l, float x, float y, float z, float w) override { Note(l, {x, y, z, w}); }
+    void UploadUniform4fv(int32 l, int32, const float* v) override { Note(l, {v[0], v[1], v[2], v[3]}); }
+    void UploadUniform4i(int32 l, int32 x, int32 y, int32 z, int32 w) override
+    {
+        Note(l, {double(x), double(y), double(z), double(w)});
+    }
+    void UploadUniform4iv(int32 l, int32, const int32* v) override
+    {
+        Note(l, {double(v[0]), double(v[1]), double(v[2]), double(v[3])});
+    }
+    void UploadUniformMatrix2fv(int32 l, int32, uint8, const float*) override { Note(l, {}); }
+    void UploadUniformMatrix3fv(int32 l, int32, uint8, const float*) override { Note(l, {}); }
+    void UploadUniformMatrix4fv(int32 l, int32, uint8, const float* v) override
+    {
+        std::vector<double> m(v, v + 16);
+        Note(l, m);
+    }
+
+private:
+    void Note(int32 location, const std::vector<double>& values)
+    {
+        auto it = uniformNames.find(location);
+        std::string line = (it == uniformNames.end() ? std::to_string(location) : it->second) + "=";
+        char number[40];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::snprintf(number, sizeof number, "%s%.9g", i ? "," : "", values[i]);
+            line += number;
+        }
+        m_log.push_back(line);
+    }
+
+    std::vector<std::string>& m_log;
+    uint32 m_nextHandle = 100;
+    uint32 m_active = 0xFFFFFFFF;
+};
+
+class GlobeRenderRecorder : public FakeRenderer {
+public:
+    std::vector<std::string> log;
+    bool refuseTextures = false;
+    bool refuseFramebuffers = false;
+    uint32 activeTexture = 0;
+    std::vector<renderer::IRenderingListener*> observers;
+    GlobeShaderRecorder shaders{log};
+    std::vector<float> lastVertexBuffer; // the floats of the last CreateVertexBuffer
+    std::vector<TMeshDesc> drawn;
+
+    // The entries of log that begin with prefix.
+    std::vector<std::string> Of(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : log)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    uint32 LoadTexture(const TTextureParam& p, const void** layers) override
+    {
+        const uint32 id = refuseTextures || layers == nullptr ? kNone : m_next++;
+        Note("LoadTexture(%dx%d 0x%x %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter), int(id));
+        if (id != kNone)
+            activeTexture = id; // creating a texture binds it, as in GL
+        return id;
+    }
+    uint32 CreateFramebuffer(const TFramebufferParam& p) override
+    {
+        const uint32 id = refuseFramebuffers ? kNone : m_next++;
+        Note("CreateFramebuffer(%d) -> %d", int(p.colorTexture), int(id));
+        return id;
+    }
+    bool DeleteTexture(uint32 id) override
+    {
+        Note("DeleteTexture(%d)", int(id));
+        return true;
+    }
+    bool DeleteFramebuffer(uint32 id) override
+    {
+        Note("DeleteFramebuffer(%d)", int(id));
+        return true;
+    }
+    void SetActiveTexture(uint32 id) override
+    {
+        activeTexture = id;
+        Note("SetActiveTexture(%d)", int(id));
+    }
+    uint32 GetActiveTexture(TTextureType) const override { return activeTexture; }
+    renderer::IShaderManager* GetShaderManager() const override
+    {
+        return const_cast<GlobeShaderRecorder*>(&shaders);
+    }
+    uint32 LoadTexture(const TTextureParam& p, const pz::Offscreen* image) override
+    {
+        const uint32 id = refuseTextures || image == nullptr ? kNone : m_next++;
+        Note("LoadTexture(image %dx%d 0x%x %d %d %d %d) -> %d", image ? image->GetWidth() : 0,
+             image ? image->GetHeight() : 0, unsigned(p.format), int(p.minFilter), int(p.magFilter),
+             int(p.noMipmaps), int(p.wrapS == renderer::IRenderer::EWrap_ClampToEdge && p.wrapT == renderer::IRenderer::EWrap_ClampToEdge), int(id));
+        return id;
+    }
+    uint32 CreateVertexBuffer(const void* data, uint32 bytes) override
+    {
+        const float* f = static_cast<const float*>(data);
+        lastVertexBuffer.assign(f, f + bytes / 4);
+        const uint32 id = m_next++;
+        Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
+        return id;
+    }
+    void Draw(const TMeshDesc& mesh) override
+    {
+        drawn.push_back(mesh);
+        Note("Draw(%d %d)", int(mesh.primitive), int(mesh.vertexCount));
+    }
+    bool PushMatrix(TMatrixType type) override
+    {
+        Note("PushMatrix(%d)", int(type));
+        return true;
+    }
+    void PopMatrix(TMatrixType type) override { Note("PopMatrix(%d)", int(type)); }
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>&) override { Note("LoadMatrix(%d)", int(type)); }
+    void EnableShaderAutoselect() override { Note("EnableShaderAutoselect"); }
+    void DisableShaderAutoselect() override { Note("DisableShaderAutoselect"); }
+    void SetActiveTextureUnit(uint32 unit) override { Note("SetActiveTextureUnit(%u)", unsigned(unit)); }
+    void SetFlag(int mask) override
+    {
+        FakeRenderer::SetFlag(mask);
+        Note("SetFlag(%d)", mask);
+    }
+    void ResetFlag(int mask) override
+    {
+        FakeRenderer::ResetFlag(mask);
+        Note("ResetFlag(%d)", mask);
+    }
+    void RegisterObserver(renderer::IRenderingListener* l) override
+    {
+        observers.push_back(l);
+        Note("RegisterObserver");
+    }
+    void UnregisterObserver(renderer::IRenderingListener* l) override
+    {
+        for (auto it = observers.begin(); it != observers.end(); ++it)
+            if (*it == l) {
+                observers.erase(it);
+                break;
+            }
+        Note("UnregisterObserver");
+    }
+
+protected:
+    template <class... A> void Note(const char* format, A... args)
+    {
+        char line[160];
+        std::snprintf(line, sizeof line, format, args...);
+        log.push_back(line);
+    }
+
+    uint32 m_next = 1;
+};
+
+} // namespace qortest
