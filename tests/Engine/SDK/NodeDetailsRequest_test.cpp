@@ -148,6 +148,21 @@ TEST_F(NodeDetails, ReaderStateAndRecords)
     EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
 }
 
+TEST_F(NodeDetails, ResetKeepingTheDecoderKeepsItsTargets)
+{
+    // The kept decoder goes on writing where it was made to: the next records must land in what
+    // the reader hands out, the earlier ones gone.
+    CNodeDetailsReader reader;
+    ASSERT_TRUE(Feed(reader, "Ra") && Feed(reader, "H"));
+    reader.Reset(false);
+    EXPECT_EQ(reader.GetHint(), 4096u);
+    ASSERT_TRUE(Feed(reader, "Rb") && Feed(reader, "F"));
+    EXPECT_TRUE(reader.Load(nullptr, 0));
+    TLocationData out;
+    ASSERT_TRUE(reader.GetRequestedNodeDetails(&out));
+    EXPECT_EQ(Utf8(out.m_Name), "b");
+}
+
 TEST_F(NodeDetails, DecoderFailuresAreLogged)
 {
     const std::string creating = "<Search><CNodeDetailsReader::Load> Error creating node details decoder !!!";
