@@ -129,14 +129,15 @@ TEST_F(UrlTemplates, ItemAndPositionForms)
               "48.500000,-2.250000,%%Q47_INTENT%%");
 }
 
-TEST_F(UrlTemplatesWithSdk, DegreesKeepTheirPointUnderACommaDecimalSetting)
+TEST_F(UrlTemplatesWithSdk, DegreesKeepTheirPointUnderACommaDecimalLanguage)
 {
-    qorImpl::CSdkSettings* settings = SDK::GetSettings();
-    const char16_t saved = settings->GetDecimalSeparator();
-    settings->SetDecimalSeparator(u',');
-    const std::string got = Position("%%Q47_LATITUDE%%", 1.5, 0);
-    settings->SetDecimalSeparator(saved);
-    EXPECT_EQ(got, "1.500000");
+    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("fr-FR");
+    // The interface language does write a comma...
+    pz::StringW local;
+    ASSERT_TRUE(local.FormatL_(SDK::GetUILanguage(), u"%.6f", 1.5));
+    ASSERT_EQ(Utf8(local), "1,500000");
+    // ... the degrees do not.
+    EXPECT_EQ(Position("%%Q47_LATITUDE%%", 1.5, 0), "1.500000");
 }
 
 TEST_F(UrlTemplatesWithSdk, SettingsValues)
