@@ -200,6 +200,14 @@ TEST_F(UrlTemplatesWithSdk, ScreenAndMapView)
     view->Release();
 }
 
+TEST_F(UrlTemplates, EachFormSubstitutesInItsOrder)
+{
+    // An encoded value is searched by the later rows only: the bare 24-hour placeholder in a value
+    // shows whether that value's row comes before the 24-hour row or after it.
+    EXPECT_EQ(Item("%%Q47_ITEM_LABEL%%/Q47_USE24HOUR", 1, pz::StringW(u"Q47_USE24HOUR")), "1/Q47_USE24HOUR");
+    EXPECT_EQ(Provider("%%XQ_DESCRIPTION%%/XQ_USE24HOUR", 1, 2, pz::StringW(u"XQ_USE24HOUR")), "XQ_USE24HOUR/1");
+}
+
 TEST_F(UrlTemplates, ValueHoldingALaterPlaceholderIsSearchedAgain)
 {
     EXPECT_EQ(Provider("%%XQ_DESCRIPTION%%", 1, 2, pz::StringW(u"%%XQ_PROVIDER_ID%%")), "%25%25XQ_PROVIDER_ID%25%25");
