@@ -134,9 +134,7 @@ void NodeDetailsListener::HttpRequestCompleted(int32 result)
         if (!m_pLandmark || !m_Reader.GetRequestedNodeDetails(&record)) {
             result = -15;
         } else {
-            CSearchResults::ItemPOI item;
-            item.m_Name = record.m_Name;
-            item.m_Pos = record.m_Pos;
+            const CSearchResults::ItemPOI item{record};
             CSearchModelHelper helper;
             helper.Initialize();
             helper.FillLandmarkFromPOI(item, m_pLandmark.get(), kAllDetails);
