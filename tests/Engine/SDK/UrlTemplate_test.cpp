@@ -165,14 +165,11 @@ TEST_F(UrlTemplatesWithSdk, SettingsValues)
     settings->SetMapLanguage(qor::EAutomaticLanguage);
     EXPECT_EQ(Utf8(p.GetMapLanguage()), "automatic");
 
-    // The language's own codes.
-    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("fr-CA");
-    const qorImpl::CLanguage language(SDK::GetUILanguage());
-    const std::string code = Utf8(language.GetLanguageCode().GetData());
-    ASSERT_FALSE(code.empty());
-    EXPECT_EQ(Utf8(p.GetRegionCode()), Utf8(language.GetRegionCode().GetData()));
-    EXPECT_FALSE(Utf8(p.GetRegionCode()).empty());
-    EXPECT_EQ(Provider("lang=%%XQ_LANG_CODE%%&h24=XQ_USE24HOUR"), "lang=" + code + "&h24=1");
+    // The language's own codes, each in its place ("zho" is read as Mandarin).
+    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("zho-TWN-Hant");
+    EXPECT_EQ(Provider("%%XQ_LANG_CODE%%/%%XQ_SCRIPT_CODE%%/%%XQ_REGION_CODE%%"), "cmn/Hant/TWN");
+    EXPECT_EQ(Utf8(p.GetScriptCode()), "Hant");
+    EXPECT_EQ(Provider("lang=%%XQ_LANG_CODE%%&h24=XQ_USE24HOUR"), "lang=cmn&h24=1");
 }
 
 class DenseScreen : public qorImpl::CScreen {
