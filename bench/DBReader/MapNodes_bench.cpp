@@ -51,21 +51,6 @@ private:
     uint32 m_uiUsed = 0;
 };
 
-class VectorProvider : public DBReader::INodesProvider {
-public:
-    bool Resize(uint32 count) override
-    {
-        m_Nodes.resize(count);
-        m_nNext = 0;
-        return true;
-    }
-    DBReader::TDrawNode* GetNode(uint32 index) override { return &m_Nodes[index]; }
-    DBReader::TDrawNode* GetStartNode() override { return m_Nodes.data(); }
-    DBReader::TDrawNode* GetNextNode() override { return &m_Nodes[m_nNext++]; }
-    std::vector<DBReader::TDrawNode> m_Nodes;
-    size_t m_nNext = 0;
-};
-
 struct TData {
     std::unique_ptr<qortest::NodeTileReader> map;
     DBReader::TTileData tile;
@@ -130,7 +115,7 @@ void Ours(benchmark::State& state)
     Make();
     TData& d = *g_pData;
     BumpArena* arena = new BumpArena;
-    VectorProvider provider;
+    qortest::NodeVectorProvider provider;
     const DBReader::TReaderCustomization custom = {DBReader::eDBAccessShared, arena, nullptr};
     uint64_t sum = 0;
     for (auto _ : state) {

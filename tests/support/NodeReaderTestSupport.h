@@ -6,6 +6,7 @@
 // nodes section and the names that records point at; an arena hands out packed blocks.
 #include <DBReader/DrawNode.h>
 #include <DBReader/MapDBReader.h>
+#include <DBReader/NodesProvider.h>
 #include <MapWriter/NodeWriter.h>
 #include <QTreeTools/QTreeIdOps.h>
 
@@ -150,6 +151,22 @@ private:
     FakeMapLanguageUtils m_Utils;
     std::unique_ptr<TileReader> m_pTiles;
     std::map<uint32, TTile> m_Tiles;
+};
+
+// The nodes a load hands over, in order: m_nNext of m_Nodes were filled.
+class NodeVectorProvider : public DBReader::INodesProvider {
+public:
+    bool Resize(uint32 count) override
+    {
+        m_Nodes.resize(count);
+        m_nNext = 0;
+        return true;
+    }
+    DBReader::TDrawNode* GetNode(uint32 index) override { return &m_Nodes[index]; }
+    DBReader::TDrawNode* GetStartNode() override { return m_Nodes.data(); }
+    DBReader::TDrawNode* GetNextNode() override { return &m_Nodes[m_nNext++]; }
+    std::vector<DBReader::TDrawNode> m_Nodes;
+    size_t m_nNext = 0;
 };
 
 // The admin reference as the packed block holds it.

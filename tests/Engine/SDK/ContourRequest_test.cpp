@@ -145,6 +145,9 @@ TEST_F(Contours, RepliesOfEachShape)
         {"unequal x and y", {{{3}, {10, 1, -2}, {5, 0}}}, -6, {}, {}},
         {"ends past the points", {{{2, 2}, {1, 2, 3}, {1, 2, 3}}}, -6, {}, {}},
         {"ends overflow", {{{0xFFFFFFFFu, 2}, {1, 2}, {1, 2}}}, -6, {}, {}},
+        // Left over, the points would fall into the next reply's first part.
+        {"parts short of the points", {{{1}, {1, 2}, {1, 2}}}, -6, {}, {}},
+        {"points without parts", {{{}, {1}, {1}}}, -6, {}, {}},
     };
     for (const auto& c : cases) {
         const Outcome got = Deliver(Reply(c.contours));

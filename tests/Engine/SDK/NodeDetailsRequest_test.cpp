@@ -93,14 +93,16 @@ TEST_F(NodeDetails, BodyGoldenBytes)
                                           "\x60\xAB\x01\x68\x82\x02\x70\xFF\xFF\x03\x78\xAC\x02"
                                           "\x80\x01\x05\x88\x01\xFE\xFF\x07\x04",
                                           35));
-    // Languages go as texts in 20 and 21, each only when not empty.
-    const pz::TLanguageCode ui = pz::TLanguageCode::FromISO("fr-FR");
+    // Languages go as texts in 20 and 21, each only when not empty, 20 first.
+    const pz::TLanguageCode fr = pz::TLanguageCode::FromISO("fr-FR");
+    const pz::TLanguageCode de = pz::TLanguageCode::FromISO("de-DE");
     const struct {
         pz::TLanguageCode interfaceLanguage, mapLanguage;
         std::string tail;
     } cases[] = {
-        {ui, pz::TLanguageCode(), std::string("\xA2\x01") + char(ui.ToString().GetLength()) + ui.ToString().GetString()},
-        {pz::TLanguageCode(), ui, std::string("\xAA\x01") + char(ui.ToString().GetLength()) + ui.ToString().GetString()},
+        {fr, pz::TLanguageCode(), "\xA2\x01\x0E" "fra-FRA-Latn-0"},
+        {pz::TLanguageCode(), fr, "\xAA\x01\x0E" "fra-FRA-Latn-0"},
+        {fr, de, "\xA2\x01\x0E" "fra-FRA-Latn-0" "\xAA\x01\x0E" "deu-DEU-Latn-0"},
     };
     for (const auto& c : cases) {
         const pz::shared_ptr<pz::BinMem> body = pz::make_shared<pz::BinMem>(0);
@@ -146,6 +148,21 @@ TEST_F(NodeDetails, ReaderStateAndRecords)
     reader.Reset(true);
     EXPECT_EQ(reader.GetError(), 0);
     EXPECT_FALSE(reader.GetRequestedNodeDetails(&out));
+}
+
+TEST_F(NodeDetails, ResetKeepingTheDecoderKeepsItsTargets)
+{
+    // The kept decoder goes on writing where it was made to: the next records must land in what
+    // the reader hands out, the earlier ones gone.
+    CNodeDetailsReader reader;
+    ASSERT_TRUE(Feed(reader, "Ra") && Feed(reader, "H"));
+    reader.Reset(false);
+    EXPECT_EQ(reader.GetHint(), 4096u);
+    ASSERT_TRUE(Feed(reader, "Rb") && Feed(reader, "F"));
+    EXPECT_TRUE(reader.Load(nullptr, 0));
+    TLocationData out;
+    ASSERT_TRUE(reader.GetRequestedNodeDetails(&out));
+    EXPECT_EQ(Utf8(out.m_Name), "b");
 }
 
 TEST_F(NodeDetails, DecoderFailuresAreLogged)

@@ -11,6 +11,7 @@
 #include <Engine/ApiImpl/LandmarkImpl.h>
 #include <Engine/ApiImpl/OffboardDataTransferStatistics.h>
 #include <Engine/MapRes/WorldMapDB.h>
+#include <Engine/SDK/NodeDetailsReader.h>
 #include <Engine/SDK/SDKHttp.h>
 #include <PayloadWriter/ContourReplyWriter.h>
 #include <Platform/IO/MemStream.h>
@@ -403,6 +404,26 @@ TEST_F(SDKHttpHooks, SetWhileRequestsRun)
                                                     nullptr, Observer()))
         << "removed: nothing is sent";
     EXPECT_TRUE(CSDKHttpEngine::Initialize());
+}
+
+TEST_F(SDKHttpHooks, SearchDecoderMakerSetWhileRepliesLoad)
+{
+    // Replies are read on the transfer threads while the host sets and removes the maker.
+    qortest::ScopedCaptureLog log;
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 300; ++i)
+            qortest::SDKScopedAnyReplyDecoder maker;
+        done = true;
+    });
+    const unsigned char chunk[] = {'x'};
+    do {
+        CNodeDetailsReader reader;
+        reader.Load(chunk, 1);
+    } while (!done);
+    setter.join();
+    CNodeDetailsReader reader;
+    EXPECT_FALSE(reader.Load(chunk, 1)) << "removed: no decoder is made";
 }
 
 TEST_F(SDKHttp, OperationObserverStoresThenPostsToTheApiThread)

@@ -129,14 +129,15 @@ TEST_F(UrlTemplates, ItemAndPositionForms)
               "48.500000,-2.250000,%%Q47_INTENT%%");
 }
 
-TEST_F(UrlTemplatesWithSdk, DegreesKeepTheirPointUnderACommaDecimalSetting)
+TEST_F(UrlTemplatesWithSdk, DegreesKeepTheirPointUnderACommaDecimalLanguage)
 {
-    qorImpl::CSdkSettings* settings = SDK::GetSettings();
-    const char16_t saved = settings->GetDecimalSeparator();
-    settings->SetDecimalSeparator(u',');
-    const std::string got = Position("%%Q47_LATITUDE%%", 1.5, 0);
-    settings->SetDecimalSeparator(saved);
-    EXPECT_EQ(got, "1.500000");
+    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("fr-FR");
+    // The interface language does write a comma...
+    pz::StringW local;
+    ASSERT_TRUE(local.FormatL_(SDK::GetUILanguage(), u"%.6f", 1.5));
+    ASSERT_EQ(Utf8(local), "1,500000");
+    // ... the degrees do not.
+    EXPECT_EQ(Position("%%Q47_LATITUDE%%", 1.5, 0), "1.500000");
 }
 
 TEST_F(UrlTemplatesWithSdk, SettingsValues)
@@ -164,14 +165,11 @@ TEST_F(UrlTemplatesWithSdk, SettingsValues)
     settings->SetMapLanguage(qor::EAutomaticLanguage);
     EXPECT_EQ(Utf8(p.GetMapLanguage()), "automatic");
 
-    // The language's own codes.
-    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("fr-CA");
-    const qorImpl::CLanguage language(SDK::GetUILanguage());
-    const std::string code = Utf8(language.GetLanguageCode().GetData());
-    ASSERT_FALSE(code.empty());
-    EXPECT_EQ(Utf8(p.GetRegionCode()), Utf8(language.GetRegionCode().GetData()));
-    EXPECT_FALSE(Utf8(p.GetRegionCode()).empty());
-    EXPECT_EQ(Provider("lang=%%XQ_LANG_CODE%%&h24=XQ_USE24HOUR"), "lang=" + code + "&h24=1");
+    // The language's own codes, each in its place ("zho" is read as Mandarin).
+    m_pRegistry->m_UILanguage = pz::TLanguageCode::FromISO("zho-TWN-Hant");
+    EXPECT_EQ(Provider("%%XQ_LANG_CODE%%/%%XQ_SCRIPT_CODE%%/%%XQ_REGION_CODE%%"), "cmn/Hant/TWN");
+    EXPECT_EQ(Utf8(p.GetScriptCode()), "Hant");
+    EXPECT_EQ(Provider("lang=%%XQ_LANG_CODE%%&h24=XQ_USE24HOUR"), "lang=cmn&h24=1");
 }
 
 class DenseScreen : public qorImpl::CScreen {
@@ -197,6 +195,14 @@ TEST_F(UrlTemplatesWithSdk, ScreenAndMapView)
     EXPECT_EQ(Provider("%%XQ_COLOR_SCHEME%%"), "D");
     SDK::SetCurrentMapView(nullptr, false);
     view->Release();
+}
+
+TEST_F(UrlTemplates, EachFormSubstitutesInItsOrder)
+{
+    // An encoded value is searched by the later rows only: the bare 24-hour placeholder in a value
+    // shows whether that value's row comes before the 24-hour row or after it.
+    EXPECT_EQ(Item("%%Q47_ITEM_LABEL%%/Q47_USE24HOUR", 1, pz::StringW(u"Q47_USE24HOUR")), "1/Q47_USE24HOUR");
+    EXPECT_EQ(Provider("%%XQ_DESCRIPTION%%/XQ_USE24HOUR", 1, 2, pz::StringW(u"XQ_USE24HOUR")), "XQ_USE24HOUR/1");
 }
 
 TEST_F(UrlTemplates, ValueHoldingALaterPlaceholderIsSearchedAgain)

@@ -49,7 +49,8 @@ bool TContourDecoder::endContour(TContour& contour)
         return false;
     const size_t firstPoint = contour.m_Points.size();
     const uint64 lastPoint = firstPoint + m_X.size();
-    // Ends that overflow or reach past the points would hand readers points that do not exist:
+    // Ends that overflow or reach past the points would hand readers points that do not exist,
+    // ends that stop short of them would shift a later reply's parts onto this one's leftovers:
     // checked before anything changes.
     uint64 end = firstPoint;
     for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
@@ -57,6 +58,8 @@ bool TContourDecoder::endContour(TContour& contour)
         if (end > lastPoint)
             return false;
     }
+    if (end != lastPoint)
+        return false;
     end = firstPoint;
     for (size_t k = m_nFirstPart; k < contour.m_Parts.size(); ++k) {
         end += contour.m_Parts[k];

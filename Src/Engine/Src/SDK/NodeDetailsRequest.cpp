@@ -67,13 +67,20 @@ bool CNodeDetailsReader::GetRequestedNodeDetails(TLocationData* out) const
 
 void CNodeDetailsReader::Reset(bool deleteDecoder)
 {
-    delete m_pResults;
-    m_pResults = nullptr;
-    delete m_pContour;
-    m_pContour = nullptr;
     if (deleteDecoder) {
         delete m_pDecoder;
         m_pDecoder = nullptr;
+    }
+    if (m_pDecoder) {
+        // A kept decoder writes through references to these: emptied, not freed.
+        m_pResults->clear();
+        m_pContour->m_Parts.clear();
+        m_pContour->m_Points.clear();
+    } else {
+        delete m_pResults;
+        m_pResults = nullptr;
+        delete m_pContour;
+        m_pContour = nullptr;
     }
     m_Error = 0;
     m_Hint = kDefaultHint;
@@ -127,9 +134,7 @@ void NodeDetailsListener::HttpRequestCompleted(int32 result)
         if (!m_pLandmark || !m_Reader.GetRequestedNodeDetails(&record)) {
             result = -15;
         } else {
-            CSearchResults::ItemPOI item;
-            item.m_Name = record.m_Name;
-            item.m_Pos = record.m_Pos;
+            const CSearchResults::ItemPOI item{record};
             CSearchModelHelper helper;
             helper.Initialize();
             helper.FillLandmarkFromPOI(item, m_pLandmark.get(), kAllDetails);

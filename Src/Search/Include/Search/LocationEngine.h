@@ -4,6 +4,7 @@
 // false) unless a maker stands in for the engine (the host's or a test's). Its owner replaces the
 // bodies in this file.
 #include <Engine/Searching/AtomicSearchObj.h>
+#include <Engine/Searching/SearchDecoder.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Platform/STL/stl_vector.h>
@@ -19,10 +20,9 @@ enum TDBAccessSlot : uint32;
 
 class CSearchResults {
 public:
-    // One point-of-interest result.
-    struct ItemPOI {
-        pz::StringW m_Name;
-        pz::Vec2<int> m_Pos;
+    // One point-of-interest result: the whole result record (ItemPOI{record}), so that a field the
+    // record gains reaches whatever is filled from the item.
+    struct ItemPOI : TLocationData {
     };
 };
 

@@ -1,7 +1,7 @@
 // The contour reply from outside bytes: the first byte seeds the chunk sizes, the rest is the
 // reply as the transfer thread hands it over. Decoding must end on any input; a reply decoded in
 // chunks must end as it ends whole, a whole one with the same contour, whose part ends never
-// pass its points.
+// pass its points and end on the last one.
 #include <Engine/SDK/ContourDecoder.h>
 #include <Engine/Searching/LocationContourReader.h>
 
@@ -69,5 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(end >= previous && end <= whole.points.size());
         previous = end;
     }
+    // The ends cover every point, so a later reply's parts continue from them.
+    Check(whole.parts.empty() ? whole.points.empty() : whole.parts.back() == whole.points.size());
     return 0;
 }

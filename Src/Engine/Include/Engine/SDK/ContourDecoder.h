@@ -22,7 +22,8 @@ struct TContourDecoder {
     // lists; each record starts with lists of its own.
     bool mapContour(pz::StructDecoder& decoder, TContour& contour);
     // Turns the record's part sizes into cumulative ends after an earlier record's and appends its
-    // points. False when the x and y counts differ or an end overflows or passes the points.
+    // points. False when the x and y counts differ, an end overflows or passes the points, or the
+    // last end is not the point count.
     bool endContour(TContour& contour);
 
     // The top-level record's steps: begin empties the contour and the error.

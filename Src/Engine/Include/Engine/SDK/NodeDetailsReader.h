@@ -28,8 +28,8 @@ public:
     bool GetRequestedNodeDetails(TLocationData* out) const;
     TAlgErrors GetError() const { return m_Error; }
     TAlgHints GetHint() const { return m_Hint; }
-    // Frees the results and the contour (the next load makes them again), the decoder too when
-    // deleteDecoder; error 0, hint 4096.
+    // Frees the results and the contour (the next load makes them again) and, when deleteDecoder,
+    // the decoder; a kept decoder keeps them, emptied, as its targets. Error 0, hint 4096.
     void Reset(bool deleteDecoder);
 
 private:

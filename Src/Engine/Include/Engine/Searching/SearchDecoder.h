@@ -11,6 +11,7 @@
 #include <Platform/Types.h>
 
 #include <functional>
+#include <mutex>
 
 using TAlgHints = uint32;
 
@@ -44,13 +45,28 @@ public:
     static TSearchDecoder* Create(pz::deque<TLocationData>& results, TContour& contour, TAlgErrors& error,
                                   TAlgHints& hint)
     {
-        const TCreateCallback create = CreateCallback();
+        // Called on the transfer threads while the host may change the maker: copied under the
+        // lock, called outside it.
+        TCreateCallback create;
+        {
+            std::lock_guard<std::mutex> lock(CreateLock());
+            create = CreateCallback();
+        }
         return create ? create(results, contour, error, hint) : nullptr;
     }
-    static void SetCreateCallback(const TCreateCallback& callback) { CreateCallback() = callback; }
-    static void RemoveCreateCallback() { CreateCallback() = nullptr; }
+    static void SetCreateCallback(const TCreateCallback& callback)
+    {
+        std::lock_guard<std::mutex> lock(CreateLock());
+        CreateCallback() = callback;
+    }
+    static void RemoveCreateCallback() { SetCreateCallback(nullptr); }
 
 private:
+    static std::mutex& CreateLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
     static TCreateCallback& CreateCallback()
     {
         static TCreateCallback callback;
