@@ -4,6 +4,7 @@
 // faces, builds orientations from headings, pitches and rolls, places itself relative to points
 // and targets, and tells its update listeners (type 0) whenever a notifying setter moved it.
 // No lock of its own: used under the SDK lock on the render and GUI threads.
+#include <Sphere/CGetAltitude.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/ICameraTrackingObserver.h>
@@ -228,6 +229,13 @@ public:
                                                   const pz::Vec3<double>& offset, pz::Vec3<double>& pos, pz::Quat<double>& q,
                                                   bool offsetIsHeight) const;
 
+    // --- flights ---
+    // The altitude a globe flight from `from` to `to` passes through at mid-flight: a third of
+    // the arc, a ninth when an end is above 20 km, at most 1,500 km and never below either end.
+    // True.
+    bool ComputeFlightCeiling(const pz::Vec3<double>& from, const pz::Vec3<double>& to, double& ceilingMeters) const;
+    CGetAltitude& GetAltitudeProfile() { return m_altitudeProfile; }
+
     // --- motion history ---
     // Appends the current pose, then drops samples older than the window.
     void CameraHistoryAdd();
@@ -291,6 +299,8 @@ protected:
     bool m_flightStepActive = false;
     bool m_flightJustFinished = false;
     double m_animProgress = 0.0;
+    // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
+    CGetAltitude m_altitudeProfile;
 
     // Tracking: the observers (not owned), the tracked object's track method, the easing callable
     // handed to every request and the object pose of the last placement. Declared in this order
