@@ -235,6 +235,36 @@ public:
     // True.
     bool ComputeFlightCeiling(const pz::Vec3<double>& from, const pz::Vec3<double>& to, double& ceilingMeters) const;
     CGetAltitude& GetAltitudeProfile() { return m_altitudeProfile; }
+    bool GlobeFlyToCoordinate(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                              ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinate(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets, double durationMs,
+                              ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                                           ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets, double durationMs,
+                                           ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
+                   ICameraView::easingType easing) override;
+    // The common start of every flight. A running flight's callback other than this one hears
+    // onCanceled. True.
+    bool Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
+                        const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                        _FlightAttributes attributes, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
+    // Ends any flight or tracking; the callback, taken out first, hears onComplete or onCanceled
+    // unless noCallback. A flight the callback starts stands. True.
+    bool FlyToStop(bool completed, bool noCallback, bool);
+    bool FlyToComplete() override { return FlyToStop(true, false, false); }
+    bool FlyToCancel() override { return FlyToStop(false, false, false); }
+    bool FlyToCancelReset() { return FlyToStop(false, true, false); }
+    bool IsFlyToTrackedMovingObject() const;
+    // The camera position heightMeters (at least 25 m) above the terrain at point, along the up
+    // direction of orientation, lengthened to keep that height when tilted. True.
+    bool GetCameraPositionViewingGroundTrack(const pz::Vec3<double>& point, const pz::Quat<double>& orientation, double heightMeters,
+                                             pz::Vec3<double>& groundPoint, pz::Vec3<double>& cameraPosition) const;
+    bool GetPitchedDestPos(const pz::Vec3<double>& point, const pz::Quat<double>& orientation, double heightMeters,
+                           pz::Vec3<double>& cameraPosition) const;
+    // Calls member on every tracking observer, on a copy of the list.
+    void NotifyCameraTrackingListeners(void (ICameraTrackingObserver::*member)());
 
     // --- motion history ---
     // Appends the current pose, then drops samples older than the window.
@@ -242,11 +272,14 @@ public:
     void CameraHistoryDropFront();
 
 protected:
-    // The per-frame steps of the flights and of tracking, dispatched by
-    // GetNextFramePositionAndOrientation. Until those motions exist nothing can start them, so
-    // each does nothing and reports the motion as over.
+    // One flight step at fraction t, or at the current time when t < 0. The globe step returns
+    // false when its flight ends (or none runs); the straight-line step never ends its flight.
     bool GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
     bool LinearFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
+    // Flight fraction t (in [0, 1]) and eased fraction s; forwardS is s before a backwards
+    // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
+    bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
+    // Until tracking exists nothing can start it: these do nothing.
     void TrackingStep(bool force);
     void GlobeFlyToMovingTargetDelayUntilValidPosition();
 
@@ -299,6 +332,8 @@ protected:
     bool m_flightStepActive = false;
     bool m_flightJustFinished = false;
     double m_animProgress = 0.0;
+    // Counts flight starts, so that a stop sees a flight its callback started.
+    unsigned int m_flightGeneration = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
     CGetAltitude m_altitudeProfile;
 
