@@ -595,6 +595,8 @@ void Camera::CameraHistoryAdd(uint64 now)
     sample.timeMsec = now;
     m_cameraHistory.push_back(sample);
     CameraHistoryDropOlderThanWindow(now);
+    if (m_traceStats.active)
+        CameraTraceUpdate(now);
 }
 
 void Camera::CameraHistoryDropFront() { CameraHistoryDropOlderThanWindow(GetTime()); }

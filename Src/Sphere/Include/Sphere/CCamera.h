@@ -24,6 +24,17 @@
 class IFocusedObject;
 class IScene;
 
+// Statistics of a camera's motion trace. A record layout: the average stays in metres per
+// millisecond.
+struct _CameraTraceStats {
+    double maxSpeedMps = 0.0;
+    double averageSpeedMpms = 0.0;
+    double distanceMeters = 0.0;
+    uint64 startTimeMsec = 0;
+    uint64 lastUpdateTimeMsec = 0;
+    bool active = false;
+};
+
 class Camera : public ICamera, public UpdateNotifier, public ICameraMovementEventCompletedCallback, public SceneNode {
 public:
     static const double m_sphereEarthRadius;
@@ -270,6 +281,20 @@ public:
     // Appends the current pose, then drops samples older than the window.
     void CameraHistoryAdd();
     void CameraHistoryDropFront();
+    uint64 CameraHistoryGetSizeMsec() const { return m_historySizeMsec; }
+    void CameraHistorySetSizeMsec(unsigned long ms) { m_historySizeMsec = ms; }
+    // (metres, milliseconds, 0) of the last step, or of the samples from the oldest on: at most
+    // maxSamples of them (when positive), none older than maxAgeMsec before the newest (when
+    // at least 1). Zero with fewer than two samples.
+    pz::Vec3<double> CameraHistoryGetDeltaMetersMsec(bool lastStepOnly, int maxAgeMsec, int maxSamples) const;
+    // Metres per second; 0 without two samples over a positive time.
+    double CameraHistoryGetSpeed(bool lastStepOnly) const;
+    void CameraHistoryStartTrace();
+    void CameraHistoryStopTrace() { m_traceStats.active = false; }
+    bool CameraHistoryIsTraceActive() const { return m_traceStats.active; }
+    _CameraTraceStats CameraHistoryGetTraceStats() const { return m_traceStats; }
+    // Adds the last step to an active trace.
+    void CameraTraceUpdate() { CameraTraceUpdate(GetTime()); }
 
 protected:
     // One flight step at fraction t, or at the current time when t < 0. The globe step returns
@@ -288,6 +313,7 @@ protected:
     void CameraHistoryAdd(uint64 now);
     // Erases the samples from the front up to the first one younger than the window at now.
     void CameraHistoryDropOlderThanWindow(uint64 now);
+    void CameraTraceUpdate(uint64 now);
 
     void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail); }
 
@@ -307,6 +333,7 @@ protected:
     ICameraView::flightType m_flightStatus = ICameraView::eIdle;
     pz::deque<_CameraHistoryNode> m_cameraHistory;
     uint64 m_historySizeMsec = 3000;
+    _CameraTraceStats m_traceStats;
 
     // The running flight: its timing and easing, start and destination poses, and how it flies.
     uint64 m_animStartTimeMs = 0;
