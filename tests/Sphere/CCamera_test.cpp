@@ -640,12 +640,14 @@ TEST_F(CameraTest, TheTwoSceneNodeFacesDifferWhereTheCameraKeepsTheBases)
 
 TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
 {
+    // The flight steps answer for their status: a globe flight with no time left ends, a
+    // straight-line one holds its destination until stopped.
     struct Case {
         int status;
-        bool idle;
+        bool result;
     };
     const Case cases[] = {
-        {ICameraView::eIdle, true},      {ICameraView::eGlobeFly, false},          {ICameraView::eLinearFly, false},
+        {ICameraView::eIdle, true},      {ICameraView::eGlobeFly, false},          {ICameraView::eLinearFly, true},
         {ICameraView::eTracking, false}, {ICameraView::eFlyToMovingTarget, false},
     };
     pz::Vec3<double> pos(7, 7, 7);
@@ -653,9 +655,10 @@ TEST_F(CameraTest, PerFrameStepDispatchesOnTheFlightStatus)
     qortest::ScopedCaptureLog log;
     for (const Case& c : cases) {
         Cam().SetFlightStatus(c.status);
-        EXPECT_EQ(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q), c.idle) << c.status;
+        EXPECT_EQ(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q), c.result) << c.status;
     }
     EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    pos = pz::Vec3<double>(7, 7, 7);
 
     Cam().SetFlightStatus(0x1234);
     EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));

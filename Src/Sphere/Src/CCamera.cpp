@@ -595,6 +595,8 @@ void Camera::CameraHistoryAdd(uint64 now)
     sample.timeMsec = now;
     m_cameraHistory.push_back(sample);
     CameraHistoryDropOlderThanWindow(now);
+    if (m_traceStats.active)
+        CameraTraceUpdate(now);
 }
 
 void Camera::CameraHistoryDropFront() { CameraHistoryDropOlderThanWindow(GetTime()); }
@@ -636,11 +638,9 @@ bool Camera::IsTrackingMode(bool includeMovingTargetFlight) const
 {
     if (m_flightStatus & ICameraView::eTracking)
         return true;
-    // A flight to a moving object already follows it (bit 0x8: its target not yet valid).
-    return includeMovingTargetFlight && (m_flightStatus & ~0x8) == ICameraView::eGlobeFly && m_flyToMovingTarget;
+    // A flight to a moving object already follows it.
+    return includeMovingTargetFlight && IsFlyToTrackedMovingObject();
 }
 
-bool Camera::GlobeFlyStep3(double, pz::Vec3<double>&, pz::Quat<double>&) { return false; }
-bool Camera::LinearFlyStep3(double, pz::Vec3<double>&, pz::Quat<double>&) { return false; }
 void Camera::TrackingStep(bool) {}
 void Camera::GlobeFlyToMovingTargetDelayUntilValidPosition() {}

@@ -4,6 +4,7 @@
 // faces, builds orientations from headings, pitches and rolls, places itself relative to points
 // and targets, and tells its update listeners (type 0) whenever a notifying setter moved it.
 // No lock of its own: used under the SDK lock on the render and GUI threads.
+#include <Sphere/CGetAltitude.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/ICameraTrackingObserver.h>
@@ -22,6 +23,17 @@
 
 class IFocusedObject;
 class IScene;
+
+// Statistics of a camera's motion trace. A record layout: the average stays in metres per
+// millisecond.
+struct _CameraTraceStats {
+    double maxSpeedMps = 0.0;
+    double averageSpeedMpms = 0.0;
+    double distanceMeters = 0.0;
+    uint64 startTimeMsec = 0;
+    uint64 lastUpdateTimeMsec = 0;
+    bool active = false;
+};
 
 class Camera : public ICamera, public UpdateNotifier, public ICameraMovementEventCompletedCallback, public SceneNode {
 public:
@@ -228,17 +240,71 @@ public:
                                                   const pz::Vec3<double>& offset, pz::Vec3<double>& pos, pz::Quat<double>& q,
                                                   bool offsetIsHeight) const;
 
+    // --- flights ---
+    // The altitude a globe flight from `from` to `to` passes through at mid-flight: a third of
+    // the arc, a ninth when an end is above 20 km, at most 1,500 km and never below either end.
+    // True.
+    bool ComputeFlightCeiling(const pz::Vec3<double>& from, const pz::Vec3<double>& to, double& ceilingMeters) const;
+    CGetAltitude& GetAltitudeProfile() { return m_altitudeProfile; }
+    bool GlobeFlyToCoordinate(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                              ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinate(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets, double durationMs,
+                              ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                                           ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets, double durationMs,
+                                           ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
+                   ICameraView::easingType easing) override;
+    // The common start of every flight. A running flight's callback other than this one hears
+    // onCanceled. True.
+    bool Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
+                        const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                        _FlightAttributes attributes, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
+    // Ends any flight or tracking; the callback, taken out first, hears onComplete or onCanceled
+    // unless noCallback. A flight the callback starts stands. True.
+    bool FlyToStop(bool completed, bool noCallback, bool);
+    bool FlyToComplete() override { return FlyToStop(true, false, false); }
+    bool FlyToCancel() override { return FlyToStop(false, false, false); }
+    bool FlyToCancelReset() { return FlyToStop(false, true, false); }
+    bool IsFlyToTrackedMovingObject() const;
+    // The camera position heightMeters (at least 25 m) above the terrain at point, along the up
+    // direction of orientation, lengthened to keep that height when tilted. True.
+    bool GetCameraPositionViewingGroundTrack(const pz::Vec3<double>& point, const pz::Quat<double>& orientation, double heightMeters,
+                                             pz::Vec3<double>& groundPoint, pz::Vec3<double>& cameraPosition) const;
+    bool GetPitchedDestPos(const pz::Vec3<double>& point, const pz::Quat<double>& orientation, double heightMeters,
+                           pz::Vec3<double>& cameraPosition) const;
+    // Calls member on every tracking observer, on a copy of the list.
+    void NotifyCameraTrackingListeners(void (ICameraTrackingObserver::*member)());
+
     // --- motion history ---
     // Appends the current pose, then drops samples older than the window.
     void CameraHistoryAdd();
     void CameraHistoryDropFront();
+    uint64 CameraHistoryGetSizeMsec() const { return m_historySizeMsec; }
+    void CameraHistorySetSizeMsec(unsigned long ms) { m_historySizeMsec = ms; }
+    // (metres, milliseconds, 0) of the last step, or of the samples from the oldest on: at most
+    // maxSamples of them (when positive), none older than maxAgeMsec before the newest (when
+    // at least 1). Zero with fewer than two samples.
+    pz::Vec3<double> CameraHistoryGetDeltaMetersMsec(bool lastStepOnly, int maxAgeMsec, int maxSamples) const;
+    // Metres per second; 0 without two samples over a positive time.
+    double CameraHistoryGetSpeed(bool lastStepOnly) const;
+    void CameraHistoryStartTrace();
+    void CameraHistoryStopTrace() { m_traceStats.active = false; }
+    bool CameraHistoryIsTraceActive() const { return m_traceStats.active; }
+    _CameraTraceStats CameraHistoryGetTraceStats() const { return m_traceStats; }
+    // Adds the last step to an active trace.
+    void CameraTraceUpdate() { CameraTraceUpdate(GetTime()); }
 
 protected:
-    // The per-frame steps of the flights and of tracking, dispatched by
-    // GetNextFramePositionAndOrientation. Until those motions exist nothing can start them, so
-    // each does nothing and reports the motion as over.
+    // One flight step at fraction t, or at the current time when t < 0. The globe step returns
+    // false when its flight ends (or none runs); the straight-line step never ends its flight.
     bool GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
     bool LinearFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q);
+    // Flight fraction t (in [0, 1]) and eased fraction s; forwardS is s before a backwards
+    // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
+    bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
+    // Until tracking exists nothing can start it: these do nothing.
     void TrackingStep(bool force);
     void GlobeFlyToMovingTargetDelayUntilValidPosition();
 
@@ -247,6 +313,7 @@ protected:
     void CameraHistoryAdd(uint64 now);
     // Erases the samples from the front up to the first one younger than the window at now.
     void CameraHistoryDropOlderThanWindow(uint64 now);
+    void CameraTraceUpdate(uint64 now);
 
     void NotifyMoved() { NotifyListeners(UpdateListener::eUpdateScene, 0, UpdateListener::kNoDetail); }
 
@@ -266,6 +333,7 @@ protected:
     ICameraView::flightType m_flightStatus = ICameraView::eIdle;
     pz::deque<_CameraHistoryNode> m_cameraHistory;
     uint64 m_historySizeMsec = 3000;
+    _CameraTraceStats m_traceStats;
 
     // The running flight: its timing and easing, start and destination poses, and how it flies.
     uint64 m_animStartTimeMs = 0;
@@ -291,6 +359,10 @@ protected:
     bool m_flightStepActive = false;
     bool m_flightJustFinished = false;
     double m_animProgress = 0.0;
+    // Counts flight starts, so that a stop sees a flight its callback started.
+    unsigned int m_flightGeneration = 0;
+    // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
+    CGetAltitude m_altitudeProfile;
 
     // Tracking: the observers (not owned), the tracked object's track method, the easing callable
     // handed to every request and the object pose of the last placement. Declared in this order

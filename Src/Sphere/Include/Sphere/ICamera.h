@@ -4,6 +4,7 @@
 // Camera is the only implementation. The flights, tracking and saved state add their slots here.
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Cartographic.h>
+#include <Sphere/ICameraView.h>
 #include <Sphere/ISceneNode.h>
 #include <Sphere/Spherical.h>
 
@@ -12,6 +13,16 @@ public:
     using CameraUtils::GetForwardVector;
     using CameraUtils::GetRightVector;
     using CameraUtils::GetUpVector;
+
+    // How a flight flies: its type (globe 0x800, straight line 0x810), orientation mode (0
+    // interpolate, 1 look at the destination, 2 airplane), altitude mode (0 climb to the ceiling,
+    // 1 linear) and the airplane style's pitch.
+    struct _FlightAttributes {
+        int flightType;
+        int orientationMode;
+        int altitudeMode;
+        double pitchDeg;
+    };
 
     // The current orientation's view, up and right directions, normalised.
     virtual pz::Vec3<double> GetForwardVector() const = 0;
@@ -59,4 +70,24 @@ public:
     // Metres between the camera (or p) and the focused sphere's surface.
     virtual double GetAltitudeMetersToFocusedSphereSurface() const = 0;
     virtual double GetAltitudeMetersToFocusedSphereSurface(const pz::Vec3<double>& p) const = 0;
+
+    // Flights to look at a point (globe units, or longitude and latitude in degrees on the
+    // terrain) from offsets (heading, pitch in degrees, height above the point in metres). The
+    // callback (not owned) hears onComplete or onCanceled; a negative easing value runs the
+    // curve backwards. True.
+    virtual bool GlobeFlyToCoordinate(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
+                                      ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) = 0;
+    virtual bool GlobeFlyToCoordinate(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets, double durationMs,
+                                      ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) = 0;
+    virtual bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets,
+                                                   double durationMs, ICameraMovementEventCompletedCallback* callback,
+                                                   ICameraView::easingType easing) = 0;
+    virtual bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets,
+                                                   double durationMs, ICameraMovementEventCompletedCallback* callback,
+                                                   ICameraView::easingType easing) = 0;
+    virtual bool FlyToCancel() = 0;
+    virtual bool FlyToComplete() = 0;
+    // A straight-line flight; it runs until stopped.
+    virtual bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
+                           ICameraView::easingType easing) = 0;
 };

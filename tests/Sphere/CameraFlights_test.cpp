@@ -1,0 +1,345 @@
+// The camera's flights: the ceiling, the globe, airplane and straight-line steps, zero-length
+// flights, completion also when eased backwards, the callbacks of replaced and stopped flights and
+// the camera above a ground track.
+#include <Sphere/CCamera.h>
+#include <Sphere/CameraUtils.h>
+#include <support/FakeCameraClock.h>
+#include <support/PlatformFixture.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+namespace CameraFlights_test {
+
+const double kEarthM = 6371000.0;
+
+// The unit-sphere point at (lon, lat) degrees, altitudeM above the sphere.
+pz::Vec3<double> At(double lonDeg, double latDeg, double altitudeM)
+{
+    pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(lonDeg, latDeg));
+    p.SetLength(1.0 + altitudeM / kEarthM);
+    return p;
+}
+
+// Reaches the flight state that the steps and the stop leave behind.
+class FlightProbe : public Camera {
+public:
+    using Camera::GlobeFlyStep3;
+    using Camera::LinearFlyStep3;
+    ICameraMovementEventCompletedCallback* Callback() const { return m_flightCallback; }
+    bool JustFinished() const { return m_flightJustFinished; }
+    const pz::Vec3<double>& TargetPosition() const { return m_animTargetPosition; }
+    const pz::Quat<double>& TargetOrientation() const { return m_animTargetOrientation; }
+    const pz::Vec3<double>& DestinationPoint() const { return m_flightDestinationPoint; }
+    double Ceiling() const { return m_flightCeilingMeters; }
+};
+
+// Records what it was told; a one-shot hook may start the next flight from within.
+class RecordingCallback : public ICameraMovementEventCompletedCallback {
+public:
+    void onComplete() override { Tell("complete"); }
+    void onCanceled() override { Tell("canceled"); }
+    void Tell(const char* what)
+    {
+        told.push_back(what);
+        std::function<void()> once;
+        once.swap(hook);
+        if (once)
+            once();
+    }
+    std::vector<std::string> told;
+    std::function<void()> hook;
+};
+
+class CountingListener : public UpdateListener {
+public:
+    void StateChanged(Type, unsigned long, long) override { ++count; }
+    int count = 0;
+};
+
+// Terrain of one height everywhere, in 1/32 m.
+class FlatTerrain : public ICollisionCheck {
+public:
+    bool Has3dElevation() override { return true; }
+    int GetElevationOnPoint(const pz::Vec2<double>&, eElevationOnPointMode, bool) override { return meters * 32; }
+    int meters = 0;
+};
+
+double AltitudeM(const pz::Vec3<double>& p) { return (p.Length() - 1.0) * kEarthM; }
+
+double QuatDistance(const pz::Quat<double>& a, const pz::Quat<double>& b)
+{
+    const double dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 1.0 - std::min(dot, 1.0);
+}
+
+class CameraFlightsTest : public qortest::PlatformTest {
+protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_clock.reset(new qortest::ScopedFakeCameraClock(1700000000000, 5000));
+        m_camera.reset(new FlightProbe());
+        m_camera->RegisterUpdateListener(&m_listener, UpdateListener::eUpdateScene);
+        // Over (0, 0) at 100 km, looking down.
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        Cartographic start;
+        start.longitude = 0.0;
+        start.latitude = 0.0;
+        start.altitude = 100000.0;
+        m_camera->GeneratePositionAndOrientation(start, pos, q);
+        m_camera->SetPosition(pos, false);
+        m_camera->SetOrientation(q, false);
+        m_listener.count = 0;
+    }
+    FlightProbe& Cam() { return *m_camera; }
+    void TearDown() override
+    {
+        m_camera.reset();
+        m_clock.reset();
+        qortest::PlatformTest::TearDown();
+    }
+    std::unique_ptr<qortest::ScopedFakeCameraClock> m_clock;
+    std::unique_ptr<FlightProbe> m_camera;
+    CountingListener m_listener;
+};
+
+TEST_F(CameraFlightsTest, CeilingIsAThirdOfTheArcCappedAndNeverBelowAnEnd)
+{
+    struct {
+        const char* what;
+        pz::Vec3<double> from, to;
+        double ceiling, tolerance;
+    } const cases[] = {
+        {"20 degrees on the ground", At(0, 0, 0), At(20, 0, 0), 740558.0, 1.0},
+        {"90 degrees, capped", At(0, 0, 0), At(90, 0, 0), 1500000.0, 1e-6},
+        {"20 degrees from 30 km", At(0, 0, 30000), At(20, 0, 0), 246606.0, 1.0},
+        {"20 degrees to 30 km", At(0, 0, 0), At(20, 0, 30000), 246606.0, 1.0},
+        {"just 20 km high: one third only", At(0, 0, 20000), At(20, 0, 0), 740558.0, 1.0},
+        {"start above the arc's ceiling", At(0, 0, 0), At(1, 0, 2000000), 2000000.0, 1e-3},
+        {"end above the cap", At(0, 0, 1800000), At(90, 0, 0), 1800000.0, 1e-3},
+        {"same point", At(10, 10, 0), At(10, 10, 0), 0.0, 1e-6},
+    };
+    for (const auto& c : cases) {
+        double ceiling = -1.0;
+        EXPECT_TRUE(m_camera->ComputeFlightCeiling(c.from, c.to, ceiling));
+        EXPECT_NEAR(c.ceiling, ceiling, c.tolerance) << c.what;
+    }
+}
+
+TEST_F(CameraFlightsTest, EachCameraOwnsAnUnsetAltitudeProfile)
+{
+    double altitude = -1.0;
+    EXPECT_FALSE(m_camera->GetAltitudeProfile().GetAltitude(0.5, altitude));
+    EXPECT_EQ(0.0, altitude);
+}
+
+TEST_F(CameraFlightsTest, ZeroDurationPlacesTheCameraAtOnceAndCompletes)
+{
+    RecordingCallback done;
+    const pz::Vec3<double> destination = At(20, 10, 0);
+    const pz::Vec3<double> offsets(30.0, 45.0, 2000.0);
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(destination, offsets, 0.0, &done, ICameraView::EasingLinear));
+    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    EXPECT_EQ(std::vector<std::string>{"complete"}, done.told);
+    EXPECT_EQ(nullptr, Cam().Callback());
+    EXPECT_GT(m_listener.count, 0);
+    // The destination pose: 2 km above the point, seen under a pitch of 45 degrees.
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    const pz::Quat<double> frame =
+        CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(CameraUtils::XYZUnitVecToLonLatDeg(destination, false), 0.0, 90.0);
+    Cam().ComputeDestinationPositionAndOrientation(destination, frame, offsets, pos, q, true);
+    EXPECT_NEAR(0.0, (Cam().GetPosition() - pos).Length(), 1e-12);
+    EXPECT_NEAR(0.0, QuatDistance(q, Cam().GetOrientation()), 1e-6);
+    EXPECT_NEAR(2000.0 / std::sin(45.0 * 3.14159265358979323846 / 180.0), (pos - destination).Length() * kEarthM, 1e-3);
+}
+
+TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLevel)
+{
+    const pz::Vec3<double> start = Cam().GetPosition();
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(20, 0, 0), pz::Vec3<double>(0, 0, 1000.0), 10000.0, nullptr, ICameraView::EasingLinear));
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+    const double ceiling = Cam().Ceiling();
+    EXPECT_GT(ceiling, 200000.0);
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.5, pos, q));
+    EXPECT_NEAR(ceiling, AltitudeM(pos), 1e-6);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.0, pos, q));
+    EXPECT_NEAR(0.0, (pos - start).Length(), 1e-12);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
+    EXPECT_NEAR(0.0, (pos - Cam().TargetPosition()).Length(), 1e-12);
+    // On the great circle: the equator.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.3, pos, q));
+    EXPECT_NEAR(0.0, pos.z, 1e-12);
+    EXPECT_NEAR(6.0, CameraUtils::XYZUnitVecToLonLatDeg(pos, false).x, 1e-3);
+
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinateAirplaneStyle(At(20, 0, 0), pz::Vec3<double>(0, 0, 1000.0), 10000.0, nullptr,
+                                                        ICameraView::EasingLinear));
+    const double startAltitude = AltitudeM(start);
+    const double endAltitude = AltitudeM(Cam().TargetPosition());
+    const pz::Quat<double> level = Cam().GenerateHeadingPitchRollOrientation(
+        Cam().GetHeadingToLonLatDeg(CameraUtils::XYZUnitVecToLonLatDeg(Cam().TargetPosition(), false)), 60.0, 0.0);
+    for (double t = 0.0; t <= 1.0; t += 0.05) {
+        ASSERT_TRUE(Cam().GlobeFlyStep3(t, pos, q));
+        EXPECT_NEAR(startAltitude + t * (endAltitude - startAltitude), AltitudeM(pos), 1e-3) << "t " << t;
+        if (t > 0.1 + 1e-9 && t < 0.9 - 1e-9) {
+            EXPECT_NEAR(0.0, QuatDistance(level, q), 1e-12) << "t " << t;
+        }
+    }
+    // Blending in the first and the last tenth.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.0, pos, q));
+    EXPECT_NEAR(0.0, QuatDistance(Cam().GetOrientation(), q), 1e-6);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.05, pos, q));
+    EXPECT_GT(QuatDistance(level, q), 1e-6);
+    EXPECT_GT(QuatDistance(Cam().GetOrientation(), q), 1e-6);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.95, pos, q));
+    EXPECT_GT(QuatDistance(level, q), 1e-6);
+    EXPECT_GT(QuatDistance(Cam().TargetOrientation(), q), 1e-6);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
+    EXPECT_NEAR(0.0, QuatDistance(Cam().TargetOrientation(), q), 1e-6);
+}
+
+TEST_F(CameraFlightsTest, FrameDrivenGlobeFlightEndsWhenItsTimeIsUpAlsoEasedBackwards)
+{
+    struct {
+        int easing;
+        bool endsAtStart;
+    } const cases[] = {{ICameraView::EasingQuadraticIn, false}, {-ICameraView::EasingQuadraticIn, true}};
+    for (const auto& c : cases) {
+        const pz::Vec3<double> start = Cam().GetPosition();
+        ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, nullptr,
+                                               ICameraView::easingType(c.easing)));
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        m_clock->Advance(1);
+        ASSERT_TRUE(Cam().GlobeFlyStep3(-1.0, pos, q)) << c.easing;
+        const pz::Vec3<double> first = c.endsAtStart ? Cam().TargetPosition() : start;
+        EXPECT_LT((pos - first).Length(), 1e-3) << c.easing;
+        m_clock->Advance(999);
+        EXPECT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q)) << c.easing;
+        EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.easing;
+        EXPECT_TRUE(Cam().JustFinished()) << c.easing;
+        const pz::Vec3<double> last = c.endsAtStart ? start : Cam().TargetPosition();
+        EXPECT_NEAR(0.0, (pos - last).Length(), 1e-12) << c.easing;
+    }
+}
+
+TEST_F(CameraFlightsTest, StraightLineFlightHoldsItsDestinationUntilStopped)
+{
+    const pz::Vec3<double> destination(0.0, 0.0, 1.5);
+    ASSERT_TRUE(Cam().LinearFly(destination, 1000.0, nullptr, ICameraView::EasingLinear));
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    // No time elapsed: nothing to show yet.
+    EXPECT_FALSE(Cam().LinearFlyStep3(-1.0, pos, q));
+    EXPECT_TRUE(Cam().LinearFlyStep3(0.5, pos, q));
+    EXPECT_NEAR(0.0, (pos - (Cam().GetPosition() + destination) * 0.5).Length(), 1e-12);
+    m_clock->Advance(5000);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Cam().LinearFlyStep3(-1.0, pos, q));
+        EXPECT_NEAR(0.0, (pos - destination).Length(), 1e-12);
+        EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus());
+        m_clock->Advance(1000);
+    }
+    EXPECT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q));
+    Cam().FlyToCancel();
+    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    EXPECT_FALSE(Cam().LinearFlyStep3(-1.0, pos, q));
+}
+
+TEST_F(CameraFlightsTest, AReplacedFlightsCallbackHearsItWasCanceled)
+{
+    RecordingCallback first, second;
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), offsets, 1000.0, &first, ICameraView::EasingLinear));
+    // The same callback handed again is kept, untold.
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(11, 5, 0), offsets, 1000.0, &first, ICameraView::EasingLinear));
+    EXPECT_TRUE(first.told.empty());
+    ASSERT_TRUE(Cam().LinearFly(At(12, 5, 0), 1000.0, &second, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told);
+    EXPECT_EQ(&second, Cam().Callback());
+    Cam().FlyToComplete();
+    EXPECT_EQ(std::vector<std::string>{"complete"}, second.told);
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told);
+}
+
+TEST_F(CameraFlightsTest, AFlightStartedFromTheCallbackStandsWithItsOwnCallback)
+{
+    RecordingCallback first, next;
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    first.hook = [&] {
+        Cam().GlobeFlyToCoordinate(At(30, 5, 0), offsets, 2000.0, &next, ICameraView::EasingLinear);
+    };
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), offsets, 1000.0, &first, ICameraView::EasingLinear));
+    Cam().FlyToComplete();
+    EXPECT_EQ(std::vector<std::string>{"complete"}, first.told);
+    EXPECT_TRUE(next.told.empty());
+    EXPECT_EQ(&next, Cam().Callback());
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+
+    // Told from a replacement, the hook's flight is replaced in turn and told too.
+    RecordingCallback third, last;
+    next.hook = [&] {
+        Cam().LinearFly(At(40, 5, 0), 1000.0, &third, ICameraView::EasingLinear);
+    };
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(50, 5, 0), offsets, 1000.0, &last, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, next.told);
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, third.told);
+    EXPECT_EQ(&last, Cam().Callback());
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+
+    // Without a callback told, nothing is.
+    Cam().FlyToCancelReset();
+    EXPECT_TRUE(last.told.empty());
+    EXPECT_EQ(nullptr, Cam().Callback());
+    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+}
+
+TEST_F(CameraFlightsTest, FlightToLonLatFollowsTheTerrain)
+{
+    FlatTerrain terrain;
+    terrain.meters = 3000;
+    Cam().SetCollisionCheck(&terrain);
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(pz::Vec2<double>(10, 5), pz::Vec3<double>(0, 0, 1000.0), 1000.0, nullptr,
+                                           ICameraView::EasingLinear));
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
+    EXPECT_NEAR(3000.0, AltitudeM(Cam().DestinationPoint()), 1e-3);
+    // Looking straight down from 1 km above the terrain.
+    EXPECT_NEAR(4000.0, AltitudeM(pos), 1e-3);
+    Cam().SetCollisionCheck(nullptr);
+}
+
+TEST_F(CameraFlightsTest, GroundTrackCameraKeepsAtLeast25Metres)
+{
+    FlatTerrain terrain;
+    terrain.meters = 100;
+    Cam().SetCollisionCheck(&terrain);
+    struct {
+        double height, expected;
+    } const cases[] = {{10.0, 25.0}, {25.0, 25.0}, {400.0, 400.0}};
+    const pz::Vec3<double> pole(0.0, 0.0, 1.0);
+    const pz::Quat<double> upright(0.0, 0.0, 0.0, 1.0);
+    for (const auto& c : cases) {
+        pz::Vec3<double> ground, camera, pitched;
+        ASSERT_TRUE(Cam().GetCameraPositionViewingGroundTrack(pole, upright, c.height, ground, camera));
+        EXPECT_NEAR(100.0, AltitudeM(ground), 1e-6) << c.height;
+        EXPECT_NEAR(c.expected, (camera - ground).Length() * kEarthM, 1e-6) << c.height;
+        ASSERT_TRUE(Cam().GetPitchedDestPos(pole, upright, c.height, pitched));
+        EXPECT_EQ(camera, pitched);
+    }
+    Cam().SetCollisionCheck(nullptr);
+}
+
+} // namespace CameraFlights_test
+} // namespace
