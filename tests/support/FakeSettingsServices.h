@@ -204,7 +204,11 @@ private:
 class RecordingMapScheme : public mapcustomization::CMapSchemeResource {
 public:
     explicit RecordingMapScheme(Journal* journal) : m_pJournal(journal) {}
-    void SelectLanguage(const pz::TLanguageCode& code) override { m_pJournal->push_back("scheme:" + CodeText(code)); }
+    bool SelectLanguage(const pz::TLanguageCode& code) override
+    {
+        m_pJournal->push_back("scheme:" + CodeText(code));
+        return true;
+    }
 
 private:
     Journal* m_pJournal;

@@ -137,6 +137,4 @@ void CMapSchemeResource::SetCreateCallback(const TCreateCallback& callback)
 
 void CMapSchemeResource::RemoveCreateCallback() { SetCreateCallback(TCreateCallback()); }
 
-void CMapSchemeResource::SelectLanguage(const pz::TLanguageCode& language) { (void)language; }
-
 } // namespace mapcustomization

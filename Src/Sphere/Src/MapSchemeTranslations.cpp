@@ -62,10 +62,15 @@ bool TData::TTranslationsDecoder::Choose()
 {
     const pz::shared_ptr<pz::BinFile>& file = m_pData->m_file;
     const pz::StructInfoDecoder& section = m_pData->m_Translations;
-    if (!file || section.m_size == 0 || !file->Seek(long(section.m_offset), pz::Stream::eSeekStart))
+    if (!file || section.m_offset == 0 || section.m_size == 0)
         return false;
     pz::shared_ptr<pz::StructDecoder> decoder = pz::StructDecoder::createPtr(*this);
-    return decoder && decoder->decode_all(*file, section.m_size) == pz::eDone && m_ChosenSize != 0;
+    if (!decoder)
+        return false;
+    // Icons and textures seek the same file from render and worker threads.
+    pz::BinFile::TOpGuard guard(*file);
+    return file->Seek(long(section.m_offset), pz::Stream::eSeekStart) &&
+           decoder->decode_all(*file, section.m_size) == pz::eDone && m_ChosenSize != 0;
 }
 
 bool TData::TTranslationsDecoder::Load()
@@ -73,21 +78,25 @@ bool TData::TTranslationsDecoder::Load()
     const pz::shared_ptr<pz::BinFile>& file = m_pData->m_file;
     if (!file || m_ChosenSize == 0)
         return false;
-    // The offset and size were checked against the file when the record was decoded; the read
+    // Sized once for the longest string of the file, so that no string grows it.
+    pz::StringA buffer;
+    if (!buffer.SetLength(m_LengthHint))
+        return false;
+    // The offset and size were checked against the file when the record was decoded; the copy
     // tells whether the bytes are still there.
     pz::BinMem packed;
-    if (!packed.SetSize(m_ChosenSize) || !file->Seek(long(m_ChosenOffset), pz::Stream::eSeekStart) ||
-        file->Read(packed.GetBuffer(), m_ChosenSize) != m_ChosenSize)
+    {
+        pz::BinFile::TOpGuard guard(*file);
+        if (!packed.CopyFrom(*file, static_cast<unsigned long>(m_ChosenOffset), 0, m_ChosenSize))
+            return false;
+    }
+    if (!packed.SeekStart())
         return false;
     pz::BinMem block;
     pz::ZUncompressor inflater;
-    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), m_ChosenSize, block, kMaxInflatedBlock))
+    if (!inflater.Init(false) || !inflater.Uncompress(packed.GetBuffer(), m_ChosenSize, block, kMaxInflatedBlock) ||
+        !block.SeekStart())
         return false;
-    block.SeekStart();
-    pz::StringA buffer;
-    // No string is longer than the hint; a hint beyond the block is not believed.
-    const uint32 hint = uint64(m_LengthHint) < uint64(block.GetSize()) ? m_LengthHint : uint32(block.GetSize());
-    buffer.SetLength(hint);
     for (TScheme& scheme : m_pData->m_Schemes)
         ReadString(block, buffer, scheme.m_Name);
     for (TPoiCategory& category : m_pData->m_PoiCategories) {

@@ -121,6 +121,48 @@ TEST_F(SdkStartupTest, TheMapSchemeLoadsOnFirstUseAndABrokenFileEndsInOneMessage
     ReleaseSdk();
 }
 
+// The first load selects the SDK's language; a file whose names cannot be had in it is still
+// kept, with the one message.
+TEST_F(SdkStartupTest, TheMapSchemeIsNamedInTheSdkLanguageAndAFailedSelectionIsReported)
+{
+    const std::string file = (fs::path(m_Dir / "phone") / "Data/Res/MapScheme.proto").string();
+    mapschemewriter::TMapScheme description;
+    description.schemes.emplace_back();
+    description.schemes.back().id = std::string("default-day");
+    const struct {
+        bool translations;
+        const char* name;
+        size_t reports;
+    } cases[] = {{true, "Tag", 0}, {false, "", 1}};
+    for (const auto& c : cases) {
+        description.translations.reset();
+        if (c.translations) {
+            mapschemewriter::TLanguage fra, deu;
+            fra.code = std::string("fra");
+            fra.strings = {"Jour"};
+            deu.code = std::string("deu");
+            deu.strings = {"Tag"};
+            description.translations = std::vector<mapschemewriter::TLanguage>{fra, deu};
+        }
+        qortest::WriteText(file, mapschemewriter::WriteMapScheme(description));
+        qortest::RecordingLogger logger;
+        SdkArgs args = m_Args;
+        args.logger = &logger;
+        args.language = "deu";
+        ASSERT_EQ(args.Create().second, 0);
+        {
+            const pz::shared_ptr<mapcustomization::CMapSchemeResource> scheme = qorImpl::SDK::GetMapScheme();
+            ASSERT_TRUE(scheme) << c.name;
+            EXPECT_EQ(pz::StringA(scheme->GetDefScheme().GetName()).GetString(), std::string(c.name));
+            size_t n = 0;
+            for (const auto& line : logger.m_Lines)
+                n += line.second.find("<SDK><GetMapScheme> Cannot load map scheme resource from") != std::string::npos;
+            EXPECT_EQ(n, c.reports) << c.name;
+        }
+        ReleaseSdk();
+    }
+}
+
 TEST_F(SdkStartupTest, VersionsWithTheSameMajorAreAccepted)
 {
     const struct {

@@ -19,15 +19,6 @@ namespace {
 constexpr unsigned kTextures = 4;
 constexpr uint32_t kIconOffsets = 48;
 
-void Varint(std::string& out, uint64_t value)
-{
-    while (value >= 0x80) {
-        out += char(uint8_t(value) | 0x80);
-        value >>= 7;
-    }
-    out += char(uint8_t(value));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file += char(k);
     }
     file += '\x32';
-    Varint(file, size);
+    qorfuzz::AppendVarint(file, size);
     const uint32_t base = uint32_t(file.size());
     file.append(reinterpret_cast<const char*>(data), size);
     file += '\x04';

@@ -16,15 +16,6 @@ using TData = CMapSchemeResource::TData;
 
 namespace {
 
-void Varint(std::string& out, uint64_t value)
-{
-    while (value >= 0x80) {
-        out += char(uint8_t(value) | 0x80);
-        value >>= 7;
-    }
-    out += char(uint8_t(value));
-}
-
 template <class C> void CheckSorted(const C& items)
 {
     for (size_t k = 1; k < items.size(); ++k)
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         // 03 | scheme "d" | 5: the input as the translations section | 04
         file += "\x03\x0A\x03\x0A\x01\x64\x2A";
-        Varint(file, size - 1);
+        qorfuzz::AppendVarint(file, size - 1);
         file.append(reinterpret_cast<const char*>(data + 1), size - 1);
         file += '\x04';
     }

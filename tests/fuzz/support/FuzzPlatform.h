@@ -15,6 +15,16 @@ inline void Check(bool condition)
         __builtin_trap();
 }
 
+// The wire format's base-128 varint, for targets that frame the input in records of their own.
+inline void AppendVarint(std::string& out, uint64_t value)
+{
+    while (value >= 0x80) {
+        out += char(uint8_t(value) | 0x80);
+        value >>= 7;
+    }
+    out += char(uint8_t(value));
+}
+
 // Starts the platform once for the process and silences its log.
 void StartPlatform();
 

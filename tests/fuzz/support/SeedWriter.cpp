@@ -2507,6 +2507,29 @@ void MapSchemeSeeds()
     Seed("MapScheme", "translations", std::string(1, '\1') + mapschemewriter::TranslationsSection(languages));
 }
 
+// Translations sections of the map scheme writer after a byte of two requested languages: records
+// that score alike for English, a block with fewer and one with more strings than the file's
+// names, a corrupt block, a hint beyond a string's capacity, and a section cut in a block.
+void MapSchemeLanguageSeeds()
+{
+    const auto language = [](const char* code, size_t strings) {
+        mapschemewriter::TLanguage l;
+        l.code = std::string(code);
+        for (size_t k = 0; k < strings; ++k)
+            l.strings.push_back(std::string(code) + " " + std::to_string(k));
+        return l;
+    };
+    const std::string alike = mapschemewriter::TranslationsSection({language("eng", 8), language("eng-USA", 8)});
+    Seed("MapSchemeLanguage", "eng-alike", std::string(1, '\x28') + alike);
+    Seed("MapSchemeLanguage", "short-and-long",
+         std::string(1, '\x1E') + mapschemewriter::TranslationsSection({language("deu", 3), language("fra", 20)}));
+    std::vector<mapschemewriter::TLanguage> odd = {language("eng", 8), language("deu", 8)};
+    odd[0].rawBlock = std::string("\xFF\xFF\xFF", 3);
+    odd[1].lengthHint = 0x1000000u;
+    Seed("MapSchemeLanguage", "corrupt-and-huge-hint", std::string(1, '\x30') + mapschemewriter::TranslationsSection(odd));
+    Seed("MapSchemeLanguage", "cut", std::string(1, '\x00') + alike.substr(0, alike.size() / 2));
+}
+
 // Blob sections of the map scheme writer: the built-in shape's first blobs (vector graphics and
 // PNG-like bytes), the same cut in its second blob, and one long blob with a two-byte length.
 void MapSchemeBlobsSeeds()
@@ -3205,6 +3228,7 @@ int main(int argc, char** argv)
     StyleFileSeeds();
     MapSchemeSeeds();
     MapSchemeBlobsSeeds();
+    MapSchemeLanguageSeeds();
     LayerUtilsSeeds();
     StampSeeds();
     TilesReplySeeds();

@@ -161,9 +161,8 @@ pz::shared_ptr<mapcustomization::CMapSchemeResource> LoadMapScheme()
         pz::StringW path;
         if (pz::System::GetAppropriateFilePath(u"Data\\Res\\MapScheme.proto", path)) {
             c->m_pMapScheme = mapcustomization::CMapSchemeResource::Instance(path.GetString());
-            if (c->m_pMapScheme)
-                c->m_pMapScheme->SelectLanguage(c->m_UILanguage);
-            else
+            // A resource without names in the SDK's language is kept: its structure still serves.
+            if (!c->m_pMapScheme || !c->m_pMapScheme->SelectLanguage(c->m_UILanguage))
                 pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "E")
                     .LogA_("<%s><%s> Cannot load map scheme resource from %s !", "SDK", "GetMapScheme",
                            pz::StringA(path.GetString()).GetString());

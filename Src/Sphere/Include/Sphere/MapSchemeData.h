@@ -172,8 +172,10 @@ struct CMapSchemeResource::TData : public pzAlloc {
         // Runs the language records of the section through this decoder; false when the section
         // does not decode or no record scores above 0.
         bool Choose();
-        // Inflates the chosen block and assigns its strings in file order; false when the block
-        // cannot be read or inflated. A block that ends early leaves the remaining names empty.
+        // Sizes the scratch string to the length hint, inflates the chosen block and assigns its
+        // strings in file order; false, with every name as it was, when the hint is beyond a
+        // string's capacity or the block cannot be read or inflated (or inflates beyond 16 MiB).
+        // A block that ends early leaves the remaining names empty.
         bool Load();
 
         TData* m_pData;

@@ -2,8 +2,6 @@
 // The map scheme resource: schemes, textures, categories, icon blobs and their translated texts,
 // reached through one process-wide instance, held weakly; whoever asks for it to be made (the
 // SDK's create callback) keeps the strong reference.
-//
-// Selecting a language changes nothing yet.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_bind.h>
@@ -42,8 +40,14 @@ public:
     // The loaded data; null before a successful Init.
     const TData* GetData() const { return m_pData.get(); }
 
-    // Loads the translated texts of that language.
-    virtual void SelectLanguage(const pz::TLanguageCode& language);
+    // Rewrites every scheme and category name and synonym in the language of the translations
+    // record that serves language best; nothing may read them meanwhile. False (one error line,
+    // every name as it was) without translations, matching record or readable block.
+    virtual bool SelectLanguage(const pz::TLanguageCode& language);
+    // A separate object with deep copies of the records, sharing the open file, its names in
+    // language; never registered as the instance. Empty when it cannot be made or the language
+    // cannot be selected; this object is left as it was.
+    pz::shared_ptr<CMapSchemeResource> Clone(const pz::TLanguageCode& language) const;
 
     // Member operations of a loaded object; indices below their counts.
     uint32 GetSchemeCount() const;

@@ -1,0 +1,116 @@
+// Selecting the language of a map scheme resource of the built-in's shape (60 languages of 801
+// strings), beside zlib's uncompress of the same strings (zlib-framed) split at zero bytes with
+// memchr into std::string targets.
+//
+// Ours takes about 6.7 times the peer, and does more per call: it decodes the translations section
+// from the file (60 records, their blocks skipped, each language code normalised and scored) to
+// choose the record, copies the chosen block from the file, reads each string a character at a
+// time through the stream (ReadUntil) and converts it from UTF-8 into its UTF-16 name. A profile
+// spreads the time over those steps (string reads and conversion about a third, the section's
+// reads through QFile and the scoring most of the rest); inflating is a small part.
+#include <MapSchemeWriter/MapSchemeWriter.h>
+#include <QString>
+#include <Sphere/MapSchemeData.h>
+#include "support/BenchMain.h"
+#include "support/ScratchFile.h"
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mapcustomization::CMapSchemeResource;
+
+const char* const kLanguage = "fra";
+
+struct Fixture {
+    qorbench::ScratchFile file;
+    pz::shared_ptr<CMapSchemeResource> resource;
+    std::string packed; // the peer's block: the same strings, zlib-framed
+    size_t plainSize = 0;
+    size_t strings = 0;
+};
+
+Fixture& Shared()
+{
+    static Fixture f;
+    return f;
+}
+
+bool Prepare()
+{
+    Fixture& f = Shared();
+    const mapschemewriter::TMapScheme description = mapschemewriter::GenerateBuiltInShape(60);
+    if (!f.file.Write("qor-mapscheme-language-bench", mapschemewriter::WriteMapScheme(description)))
+        return false;
+    f.resource = pz::make_shared<CMapSchemeResource>();
+    if (!f.resource || !f.resource->Init(QString::fromStdString(f.file.path()).toStdU16String().c_str()))
+        return false;
+    std::string plain;
+    for (const mapschemewriter::TLanguage& language : *description.translations)
+        if (language.code && *language.code == kLanguage) {
+            for (const std::string& s : language.strings)
+                plain += s + '\0';
+            f.strings = language.strings.size();
+        }
+    uLongf size = compressBound(uLong(plain.size()));
+    f.packed.resize(size);
+    if (plain.empty() || compress2(reinterpret_cast<Bytef*>(&f.packed[0]), &size,
+                                   reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()), 9) != Z_OK)
+        return false;
+    f.packed.resize(size);
+    f.plainSize = plain.size();
+    return true;
+}
+
+void SelectWithZlib(benchmark::State& state)
+{
+    const Fixture& f = Shared();
+    std::vector<std::string> targets(f.strings);
+    std::vector<char> block(f.plainSize);
+    for (auto _ : state) {
+        uLongf size = uLongf(block.size());
+        if (uncompress(reinterpret_cast<Bytef*>(block.data()), &size, reinterpret_cast<const Bytef*>(f.packed.data()),
+                       uLong(f.packed.size())) != Z_OK)
+            state.SkipWithError("uncompress");
+        const char* at = block.data();
+        const char* const end = at + size;
+        for (std::string& target : targets) {
+            const char* zero = at < end ? static_cast<const char*>(std::memchr(at, 0, size_t(end - at))) : nullptr;
+            const char* stop = zero ? zero : end;
+            target.assign(at, size_t(stop - at));
+            at = zero ? zero + 1 : end;
+        }
+        benchmark::DoNotOptimize(targets.data());
+    }
+}
+
+void SelectWithPz(benchmark::State& state)
+{
+    const pz::TLanguageCode language(kLanguage, pz::TLanguageCode::eNormalizeResource);
+    for (auto _ : state)
+        if (!Shared().resource->SelectLanguage(language))
+            state.SkipWithError("SelectLanguage");
+}
+
+void Release() { Shared().resource.reset(); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithPlatform(
+        argc, argv, "zlib", "pz",
+        [] {
+            if (!Prepare()) {
+                std::fprintf(stderr, "map scheme file not loaded\n");
+                return;
+            }
+            benchmark::RegisterBenchmark("select/zlib/801strings", SelectWithZlib);
+            benchmark::RegisterBenchmark("select/pz/801strings", SelectWithPz);
+        },
+        true, Release);
+}
