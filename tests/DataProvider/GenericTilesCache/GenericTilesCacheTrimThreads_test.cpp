@@ -1,6 +1,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
+#include "support/CaptureLog.h"
 #include "support/GenericTilesCacheModel.h"
 #include "support/GenericTilesCacheTestSupport.h"
 #include "support/StartGate.h"
@@ -274,14 +275,20 @@ TEST_F(GenericTilesCacheTrimThreads, DropWaitsForRunningOperations)
 }
 
 // A writer appends level-2 tiles (a zone no trim selects) while trims end again and again: the
-// cut at a trim's end never takes a page the writer appended meanwhile.
+// cut at a trim's end never takes a page the writer appended meanwhile, nor does the rollback
+// of a write cut short on a filling disk.
 TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
 {
-    const char16_t* names[] = {u"cache0", u"cache1", u"cache2", u"cache3"};
-    for (const char16_t* name : names) {
+    const struct {
+        const char16_t* name;
+        uint32 outOfSpace;
+    } cases[] = {{u"cache0", 0}, {u"cache1", 0}, {u"cache2", 3}, {u"cache3", 3}, {u"cache4", 3}, {u"cache5", 3}};
+    for (const auto& k : cases) {
         CGenericTilesCache c;
-        ASSERT_TRUE(Open(c, name));
+        ASSERT_TRUE(Open(c, k.name));
         AddFillers(c);
+        c.RandomOutOfSpace(k.outOfSpace);
+        qortest::ScopedCaptureLog log;
         std::atomic<bool> done{false};
         std::vector<uint64> written;
         std::thread writer([&] {
@@ -303,8 +310,19 @@ TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
                 ++trims;
         }
         writer.join();
-        EXPECT_EQ(written.size(), 288u);
+        if (!k.outOfSpace) {
+            EXPECT_EQ(written.size(), 288u);
+        }
+        // A relocation cut short on the full disk drops its tile, as it must.
+        std::set<uint64> dropped;
+        for (const qortest::LogLine& line : log.Snapshot()) {
+            const std::size_t at = line.text.find("could not update tile ");
+            if (at != std::string::npos)
+                dropped.insert(std::strtoull(line.text.c_str() + at + 22, nullptr, 10));
+        }
         for (uint64 tile : written) {
+            if (dropped.count(tile))
+                continue;
             Bytes got;
             uint32 stamp = 0;
             EXPECT_TRUE(Read(c, tile, got, stamp)) << tile;

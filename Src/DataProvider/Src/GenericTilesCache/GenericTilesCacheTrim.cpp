@@ -63,10 +63,10 @@ void CGenericTilesCacheImpl::TTrimData::StopChron()
     m_phaseSteps = 0;
 }
 
-uint64 CGenericTilesCacheImpl::TrailingFreeRun(int64& candidate) const
+uint64 CGenericTilesCacheImpl::TrailingFreeRun(uint64 storageEnd, int64& candidate) const
 {
     const int64 pageSize = m_params.m_pageSize;
-    int64 position = static_cast<int64>(m_storageEnd.load());
+    int64 position = static_cast<int64>(storageEnd);
     for (auto it = m_freePages.end(); it != m_freePages.begin();) {
         --it;
         if (*it != position - pageSize)
@@ -74,7 +74,7 @@ uint64 CGenericTilesCacheImpl::TrailingFreeRun(int64& candidate) const
         position = *it;
     }
     candidate = position - pageSize;
-    return static_cast<uint64>(static_cast<int64>(m_storageEnd.load()) - position);
+    return storageEnd - static_cast<uint64>(position);
 }
 
 pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit)
@@ -218,7 +218,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         uint64 run = 0;
         {
             pz::ThreadSyncLock lock(m_freePagesSync);
-            run = TrailingFreeRun(candidate);
+            run = TrailingFreeRun(m_storageEnd.load(), candidate);
         }
         // The pages start after the header: below it there is nothing left to move.
         if (candidate < static_cast<int64>(kHeaderSize)) {
@@ -297,10 +297,12 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             // is free, and a page taken later lies past the lowered end.
             pz::ThreadSyncLock lock(m_freePagesSync);
             int64 candidate = 0;
-            cut = TrailingFreeRun(candidate);
+            // One reading of the end: the run is measured from it and the new end is cut from it.
+            const uint64 before = m_storageEnd.load();
+            cut = TrailingFreeRun(before, candidate);
             m_freePages.erase(m_freePages.end() - static_cast<long>(cut / static_cast<uint64>(pageSize)),
                               m_freePages.end());
-            uint64 end = m_storageEnd.load() - cut;
+            uint64 end = before - cut;
             if ((end - kHeaderSize) % static_cast<uint64>(pageSize))
                 end = kHeaderSize + (end - kHeaderSize) / static_cast<uint64>(pageSize) * static_cast<uint64>(pageSize);
             m_storageEnd.store(end);

@@ -171,6 +171,25 @@ private:
     bool IsPageOffset(int64 offset, uint64 storageEnd) const;
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
+    // The pages a tile write took, so that a failed write can give them back.
+    struct TTakenPages {
+        struct TPage {
+            int64 m_offset;
+            bool m_isNew;
+        };
+        void Add(int64 offset, bool isNew)
+        {
+            m_pages.push_back(TPage{offset, isNew});
+            if (isNew && (!m_newCount++ || offset < m_lowestNew))
+                m_lowestNew = offset;
+        }
+        pz::vector<TPage> m_pages;
+        int64 m_lowestNew = 0;
+        uint64 m_newCount = 0;
+    };
+    // After a failed write: lowers the storage end past its new pages when they are still the
+    // last ones, and lists every other page it took as free.
+    void ReturnPages(const TTakenPages& taken);
     // Sets the last error and logs the write's (or free's) fail point as function's line; false.
     bool WriteFailed(const char* function, uint32 failPoint);
     bool FreeFailed(const char* function, uint32 failPoint);
@@ -193,7 +212,7 @@ private:
     static uint32 Now();
     // The run of free pages at the end of the file, in bytes, and the page just below it; under
     // the free-pages lock.
-    uint64 TrailingFreeRun(int64& candidate) const;
+    uint64 TrailingFreeRun(uint64 storageEnd, int64& candidate) const;
     bool ReadPage(int64 offset, unsigned char* page);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
@@ -221,6 +240,7 @@ private:
     // Tile writes between their first page allocation and their end: a page they took may still
     // hold an old owner's trailer, which the trim must not mistake for an orphan.
     std::atomic<uint32> m_writesInFlight{0};
+    uint64 m_allocations = 0; // pages allocated so far; under m_freePagesSync
     TTrimData m_trim{*this};
 };
 
