@@ -237,9 +237,19 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             break;
         while (candidate >= static_cast<int64>(kHeaderSize) && needed > 0) {
             bool isFree = false;
+            // A write under way may have taken the page and not yet written its trailer, and may
+            // end before the page is judged: the page is an orphan only if no write was under way
+            // before its last reading and no page was allocated from then until it is listed.
+            uint32 inFlight = 0;
+            uint64 allocations = 0;
+            const auto noteWrites = [&] {
+                inFlight = m_writesInFlight.load();
+                allocations = m_allocations;
+            };
             {
                 pz::ThreadSyncLock lock(m_freePagesSync);
                 isFree = std::binary_search(m_freePages.begin(), m_freePages.end(), candidate);
+                noteWrites();
             }
             bool orphan = false;
             if (isFree) {
@@ -256,17 +266,22 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                     const uint32 moved = RelCachedTile(tileId, watch);
                     if (moved > 0 && watch == 0) {
                         needed = moved >= needed ? 0 : needed - moved;
-                    } else if (!ReadPage(candidate, again.data()) || first != again) {
-                        needed /= 2;
                     } else {
-                        orphan = true;
+                        {
+                            // The relocation may have written: the reading below is the last.
+                            pz::ThreadSyncLock lock(m_freePagesSync);
+                            noteWrites();
+                        }
+                        if (!ReadPage(candidate, again.data()) || first != again)
+                            needed /= 2;
+                        else
+                            orphan = true;
                     }
                 }
             }
             if (orphan) {
                 pz::ThreadSyncLock lock(m_freePagesSync);
-                // A write under way may have taken the page and not yet written its trailer.
-                if (m_writesInFlight.load() == 0) {
+                if (inFlight == 0 && m_allocations == allocations) {
                     ++trim.m_orphanPages;
                     auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), candidate);
                     if (at == m_freePages.end() || *at != candidate)
