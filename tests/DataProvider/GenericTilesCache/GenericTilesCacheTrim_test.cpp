@@ -340,5 +340,42 @@ TEST_F(GenericTilesCacheTrim, FailedSelectionStaysInPhaseOne)
         << line;
 }
 
+// A page file that cannot be cut.
+class UncuttableBinFile : public pz::BinFile {
+public:
+    bool SetSize(long) override { return false; }
+};
+
+// A cut that the file refuses leaves the storage end and the free pages as they were, so the
+// pages stay owned by the free list; a later trim cuts them.
+TEST_F(GenericTilesCacheTrim, FailedCutKeepsTheEndAndTheFreePages)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    for (uint32 i = 1050; i < 1200; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const uint64 end = c.GetStorageDiskSize();
+    const std::size_t free = CacheAccess::FreePages(impl).size();
+    ASSERT_TRUE(CacheAccess::Install(impl, new UncuttableBinFile()));
+    unsigned long bytes = 0;
+    {
+        qortest::ScopedCaptureLog log;
+        TrimToEnd(c, 0.1, 0, false, false, bytes);
+        EXPECT_EQ(log.Matching("Could not cut the storage of cache").size(), 1u);
+    }
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+    EXPECT_EQ(FileLength(), static_cast<long long>(end));
+    EXPECT_EQ(CacheAccess::FreePages(impl).size(), free);
+    EXPECT_EQ(CacheAccess::FreePages(impl).back(), static_cast<int64>(end - kPage));
+    ASSERT_TRUE(CacheAccess::Install(impl, new pz::BinFile()));
+    TrimToEnd(c, 0.1, 0, false, false, bytes);
+    EXPECT_EQ(bytes, 150u * kPage);
+    EXPECT_EQ(c.GetStorageDiskSize(), end - bytes);
+    EXPECT_EQ(FileLength(), static_cast<long long>(end - bytes));
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
 } // namespace GenericTilesCacheTrim_test
 } // namespace

@@ -307,22 +307,25 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         GateRead gate(m_gate);
         pz::ThreadSyncLock zones(m_zonesSync);
         std::size_t freeLeft = 0;
+        uint64 before = 0;
+        uint64 end = 0;
         {
             // Pages are allocated at the end only under this lock: what lies past the run now
             // is free, and a page taken later lies past the lowered end.
             pz::ThreadSyncLock lock(m_freePagesSync);
             int64 candidate = 0;
             // One reading of the end: the run is measured from it and the new end is cut from it.
-            const uint64 before = m_storageEnd.load();
+            before = m_storageEnd.load();
             cut = TrailingFreeRun(before, candidate);
             m_freePages.erase(m_freePages.end() - static_cast<long>(cut / static_cast<uint64>(pageSize)),
                               m_freePages.end());
-            uint64 end = before - cut;
+            end = before - cut;
             if ((end - kHeaderSize) % static_cast<uint64>(pageSize))
                 end = kHeaderSize + (end - kHeaderSize) / static_cast<uint64>(pageSize) * static_cast<uint64>(pageSize);
             m_storageEnd.store(end);
             freeLeft = m_freePages.size();
         }
+        bool truncated = false;
         {
             pz::ThreadSyncLock lock(m_storageSync);
             GTC_LOG(eInfo, "<%s><%s> Requested: %.2f MB Trimmed: %.2f MB, %u free pages: %.2f MB for data %s",
@@ -330,7 +333,17 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                     static_cast<unsigned>(freeLeft), static_cast<double>(freeLeft) * static_cast<double>(pageSize) / kMB,
                     Name());
             // The end as it stands now: a page appended since belongs to its writer.
-            m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
+            truncated = m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
+        }
+        if (!truncated && end != before) {
+            GTC_LOG(eError, "<%s><%s> Could not cut the storage of %s to %.2f MB", Name(), static_cast<double>(end) / kMB);
+            // The cut pages stay in the file: they are free pages again, unless a write has taken
+            // the lowered end meanwhile (then they lie beyond it and are appended again later).
+            pz::ThreadSyncLock lock(m_freePagesSync);
+            if (m_storageEnd.compare_exchange_strong(end, before)) {
+                for (uint64 page = before - cut; page < before; page += static_cast<uint64>(pageSize))
+                    m_freePages.push_back(static_cast<int64>(page));
+            }
         }
         WriteStorageToc(false);
         const uint32 now = Now();
