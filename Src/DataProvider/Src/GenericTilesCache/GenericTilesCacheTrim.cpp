@@ -54,18 +54,17 @@ void CGenericTilesCacheImpl::TTrimData::PauseChron()
     m_chron.Reset();
 }
 
-void CGenericTilesCacheImpl::TTrimData::StopChron()
+void CGenericTilesCacheImpl::TTrimData::StopChron(const pz::StringW& name)
 {
     PauseChron();
     GTC_LOG(eInfo, "<%s><%s> Cache trim storage phase %u took %.2f ms ( %u steps ) on %s", m_phase, m_phaseMs,
-            static_cast<unsigned>(m_phaseSteps), m_owner->Name());
+            static_cast<unsigned>(m_phaseSteps), name);
     m_phaseMs = 0;
     m_phaseSteps = 0;
 }
 
-uint64 CGenericTilesCacheImpl::TrailingFreeRun(uint64 storageEnd, int64& candidate) const
+uint64 CGenericTilesCacheImpl::TrailingFreeRun(uint64 storageEnd, int64 pageSize, int64& candidate) const
 {
-    const int64 pageSize = m_params.m_pageSize;
     int64 position = static_cast<int64>(storageEnd);
     for (auto it = m_freePages.end(); it != m_freePages.begin();) {
         --it;
@@ -85,7 +84,16 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
     const int64 entry = NowMs();
     const auto budgetSpent = [&] { return budgetMs != 0 && NowMs() - entry >= static_cast<int64>(budgetMs); };
     TTrimData& trim = m_trim;
-    const int64 pageSize = m_params.m_pageSize;
+    // A drop on another thread rewrites these under the exclusive gate.
+    int64 pageSize = 0;
+    TCacheParams::TGetLevel getLevel = nullptr;
+    pz::StringW name;
+    {
+        GateRead gate(m_gate);
+        pageSize = m_params.m_pageSize;
+        getLevel = m_params.m_getLevel;
+        name = m_name;
+    }
 
     if (trim.m_phase == 0) {
         trim.m_phase = 1;
@@ -121,13 +129,12 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             wanted -= static_cast<int64>(m_freePages.size());
         }
         if (wanted <= 0) {
-            GTC_LOG(eWarning, "<%s><%s> Already enough free pages for data %s, switch to relocate phase", Name());
+            GTC_LOG(eWarning, "<%s><%s> Already enough free pages for data %s, switch to relocate phase", name);
             trim.m_phase = 3;
         } else {
             trim.m_chron.Start();
             CommitCacheToStorage(true);
-            const uint32 page = m_params.m_pageSize;
-            const TCacheParams::TGetLevel getLevel = m_params.m_getLevel;
+            const uint32 page = static_cast<uint32>(pageSize);
             auto select = [&](pz::SQLStatement& st) {
                 if (wanted == 0)
                     return true;
@@ -170,13 +177,13 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                 ok = query && query->Execute(pz::SQLStatement::TRowCallback(select));
                 if (!ok)
                     GTC_LOG(eError, "<%s><%s> could not run \"select for delete\" query ( sql %s ) for data %s.",
-                            m_db ? m_db->GetLastErrorStr() : "", Name());
+                            m_db ? m_db->GetLastErrorStr() : "", name);
             }
             if (!ok) {
                 trim.m_chron.Reset();
                 return pz::pair<bool, unsigned long>(true, 0);
             }
-            trim.StopChron();
+            trim.StopChron(name);
             trim.m_phase = 2;
         }
         if (budgetSpent())
@@ -194,7 +201,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                 return outOfTime;
             }
         }
-        trim.StopChron();
+        trim.StopChron(name);
         trim.m_phase = 3;
     }
 
@@ -218,11 +225,11 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         uint64 run = 0;
         {
             pz::ThreadSyncLock lock(m_freePagesSync);
-            run = TrailingFreeRun(m_storageEnd.load(), candidate);
+            run = TrailingFreeRun(m_storageEnd.load(), pageSize, candidate);
         }
         // The pages start after the header: below it there is nothing left to move.
         if (candidate < static_cast<int64>(kHeaderSize)) {
-            GTC_LOG(eInfo, "<%s><%s> Relocate step processed all pages in storage %s", Name());
+            GTC_LOG(eInfo, "<%s><%s> Relocate step processed all pages in storage %s", name);
             break;
         }
         if (static_cast<int64>(run) >= trim.m_trimSize)
@@ -254,7 +261,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             bool orphan = false;
             if (isFree) {
                 --needed;
-            } else if (!ReadPage(candidate, first.data())) {
+            } else if (!ReadPage(candidate, static_cast<uint32>(pageSize), first.data())) {
                 needed /= 2;
             } else {
                 uint64 tileId = 0;
@@ -272,7 +279,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                             pz::ThreadSyncLock lock(m_freePagesSync);
                             noteWrites();
                         }
-                        if (!ReadPage(candidate, again.data()) || first != again)
+                        if (!ReadPage(candidate, static_cast<uint32>(pageSize), again.data()) || first != again)
                             needed /= 2;
                         else
                             orphan = true;
@@ -297,10 +304,10 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         }
     }
 
-    trim.StopChron();
+    trim.StopChron(name);
     if (trim.m_orphanPages || trim.m_orphanTiles)
         GTC_LOG(eError, "<%s><%s> %u orphan pages & %u orphan tile found in storage %s", trim.m_orphanPages,
-                trim.m_orphanTiles, Name());
+                trim.m_orphanTiles, name);
     CommitCacheToStorage(true);
     uint64 cut = 0;
     {
@@ -316,7 +323,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             int64 candidate = 0;
             // One reading of the end: the run is measured from it and the new end is cut from it.
             before = m_storageEnd.load();
-            cut = TrailingFreeRun(before, candidate);
+            cut = TrailingFreeRun(before, pageSize, candidate);
             m_freePages.erase(m_freePages.end() - static_cast<long>(cut / static_cast<uint64>(pageSize)),
                               m_freePages.end());
             end = before - cut;
@@ -331,12 +338,12 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             GTC_LOG(eInfo, "<%s><%s> Requested: %.2f MB Trimmed: %.2f MB, %u free pages: %.2f MB for data %s",
                     static_cast<double>(trim.m_trimSize) / kMB, static_cast<double>(cut) / kMB,
                     static_cast<unsigned>(freeLeft), static_cast<double>(freeLeft) * static_cast<double>(pageSize) / kMB,
-                    Name());
+                    name);
             // The end as it stands now: a page appended since belongs to its writer.
             truncated = m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
         }
         if (!truncated && end != before) {
-            GTC_LOG(eError, "<%s><%s> Could not cut the storage of %s to %.2f MB", Name(), static_cast<double>(end) / kMB);
+            GTC_LOG(eError, "<%s><%s> Could not cut the storage of %s to %.2f MB", name, static_cast<double>(end) / kMB);
             // The cut pages stay in the file: they are free pages again, unless a write has taken
             // the lowered end meanwhile (then they lie beyond it and are appended again later).
             pz::ThreadSyncLock lock(m_freePagesSync);

@@ -140,7 +140,7 @@ public:
     struct TTrimData {
         explicit TTrimData(CGenericTilesCacheImpl& owner) : m_owner(&owner) {}
         // Ends the phase: logs its time and the calls it took, and starts the count again.
-        void StopChron();
+        void StopChron(const pz::StringW& name);
         // Ends this call's share of the phase.
         void PauseChron();
 
@@ -212,8 +212,8 @@ private:
     static uint32 Now();
     // The run of free pages at the end of the file, in bytes, and the page just below it; under
     // the free-pages lock.
-    uint64 TrailingFreeRun(uint64 storageEnd, int64& candidate) const;
-    bool ReadPage(int64 offset, unsigned char* page);
+    uint64 TrailingFreeRun(uint64 storageEnd, int64 pageSize, int64& candidate) const;
+    bool ReadPage(int64 offset, uint32 pageSize, unsigned char* page);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
