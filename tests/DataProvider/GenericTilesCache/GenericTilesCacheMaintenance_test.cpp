@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ TEST_P(GenericTilesCacheIntegrity, ReportsTheStage)
     EXPECT_EQ(LastError(), std::make_pair(33, GetParam().stage));
     EXPECT_NE(OneError(log, "Consistency check failed").find("Consistency check failed at: " + std::to_string(GetParam().stage)),
               std::string::npos);
+    EXPECT_EQ(log.Matching("could not run \"select all zones\" query").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,6 +152,49 @@ TEST_F(GenericTilesCacheMaintenance, IntegrityCheckUnreadableTileAndShortFile)
     std::filesystem::resize_file(File("cache.bin"), c.GetStorageDiskSize() - kPage);
     EXPECT_FALSE(c.IntegrityCheck());
     EXPECT_EQ(LastError(), std::make_pair(33, 7));
+}
+
+// A page file whose read at one offset lets something happen once that read is done.
+class AfterReadBinFile : public pz::BinFile {
+public:
+    AfterReadBinFile(long at, std::function<void()> after) : m_At(at), m_After(std::move(after)) {}
+    unsigned long Read(void* dst, unsigned long n) override
+    {
+        const long at = Tell();
+        const unsigned long got = pz::BinFile::Read(dst, n);
+        if (m_After && at == m_At) {
+            const std::function<void()> after = std::move(m_After);
+            m_After = nullptr;
+            after();
+        }
+        return got;
+    }
+
+private:
+    long m_At;
+    std::function<void()> m_After;
+};
+
+// A trim that cuts the free end of the file while the check reads the pages does not make the
+// check fail on the pages cut.
+TEST_F(GenericTilesCacheMaintenance, IntegrityCheckSkipsPagesATrimCutMeanwhile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 40);
+    for (uint32 i = 36; i < 40; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    c.GetImpl()->CommitCacheToStorage(false);
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const uint64 end = c.GetStorageDiskSize();
+    // The cache is too small to trim: the first call plans nothing, the second cuts the free end.
+    ASSERT_TRUE(CacheAccess::Install(impl, new AfterReadBinFile(static_cast<long>(end - kPage), [&] {
+        EXPECT_TRUE(impl.TrimStorage(0.5, 0, false, false).first);
+        EXPECT_TRUE(impl.TrimStorage(0.5, 0, false, false).first);
+    })));
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(c.IntegrityCheck());
+    EXPECT_LT(c.GetStorageDiskSize(), end - kPage);
 }
 
 // What was not committed is lost; what was stays, and the cache opens again.

@@ -165,7 +165,8 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
             break;
         dataBytes += static_cast<uint64>(it->m_storagePages) * pageSize;
     }
-    if (stage) {
+    // A row that cannot be read failed the query, which is logged already.
+    if (stage && stage != eRowUnreadable) {
         ok = false;
         GateRead gate(m_gate);
         GTC_LOG(eError, "<%s><%s> could not run \"select all zones\" query ( sql %s ) for data %s.",
@@ -196,6 +197,9 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
         std::vector<unsigned char> page(pageSize);
         for (int64 offset = static_cast<int64>(m_storageEnd.load()) - pageSize; offset > static_cast<int64>(pageSize);
              offset -= pageSize) {
+            // A trim may cut the end meanwhile: what lies past it is no page any more.
+            if (static_cast<uint64>(offset) >= m_storageEnd.load())
+                continue;
             if (!ReadPage(offset, pageSize, page.data())) {
                 SetStage(ePageUnreadable);
                 ok = false;
