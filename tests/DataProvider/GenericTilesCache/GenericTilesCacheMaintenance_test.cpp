@@ -81,10 +81,11 @@ TEST_F(GenericTilesCacheMaintenance, IntegrityCheckOfAHealthyCacheLogsTheFillFac
         EXPECT_TRUE(log.Matching("Low fill factor").empty());
         EXPECT_TRUE(log.Matching("Consistency check failed").empty());
     }
-    // Half the tiles gone: their pages are free, and the file is mostly empty.
+    // Half the tiles gone and one rewritten at another size, not yet committed: the check
+    // judges the zones as they are. The free pages leave the file mostly empty.
     for (uint32 i = 0; i < 40; i += 2)
         ASSERT_TRUE(c.DelCachedTile(Tile(i)));
-    c.GetImpl()->CommitCacheToStorage(false);
+    ASSERT_TRUE(c.AddCachedTile(Tile(1), Bytes(2100, 9), 2100, 9));
     qortest::ScopedCaptureLog log;
     EXPECT_TRUE(c.IntegrityCheck());
     const auto low = log.Matching("Low fill factor: data: ");
@@ -123,7 +124,8 @@ TEST_P(GenericTilesCacheIntegrity, ReportsTheStage)
 
 INSTANTIATE_TEST_SUITE_P(
     All, GenericTilesCacheIntegrity,
-    ::testing::Values(TDamageCase{"BrokenBlob", "UPDATE Zones SET tiles=x'010203040506070809' WHERE zone_id=%z", 2},
+    ::testing::Values(TDamageCase{"NoZonesTable", "ALTER TABLE Zones RENAME TO Z2 /* %z */", 0},
+                      TDamageCase{"BrokenBlob", "UPDATE Zones SET tiles=x'010203040506070809' WHERE zone_id=%z", 2},
                       TDamageCase{"TileOfAnotherZone", "UPDATE Zones SET zone_id=%o WHERE zone_id=%z", 3},
                       TDamageCase{"OnePageTooMany", "UPDATE Zones SET storage_pages=storage_pages+1 WHERE zone_id=%z", 6}),
     [](const ::testing::TestParamInfo<TDamageCase>& i) { return std::string(i.param.name); });

@@ -100,6 +100,8 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
 {
     int stage = 0;
     SetStage(0);
+    // The rows must show the zones as they live in memory, which is what the tile reads see.
+    CommitCacheToStorage(true);
     pz::deque<TZoneRow> rows;
     bool ok = false;
     // A drop on another thread rewrites these under the exclusive gate.
