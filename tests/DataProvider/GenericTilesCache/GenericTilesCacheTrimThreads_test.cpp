@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -32,6 +33,7 @@ constexpr uint32 kPage = 1024;
 // Tiles of no thread, of one page each, so that the cache is large enough to be trimmed.
 constexpr uint32 kFillers = 1400;
 
+using qortest::CacheAccess;
 using qortest::GtcModelMem;
 using qortest::GtcModelSize;
 using qortest::GtcModelVersion;
@@ -328,6 +330,34 @@ TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
             EXPECT_TRUE(Read(c, tile, got, stamp)) << tile;
         }
     }
+}
+
+// Changing the page file stream waits for an operation under way, which may use the old one.
+TEST_F(GenericTilesCacheTrimThreads, StreamChangeWaitsForRunningOperations)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    pz::ReadWriteSync& gate = CacheAccess::Gate(impl);
+    const pz::BinFile* before = &CacheAccess::Storage(impl);
+    gate.LockForRead(); // an operation under way
+    std::thread change([&] { c.RandomOutOfSpace(3); });
+    // A read hold is refused once a writer waits; the deadline only bounds a hang.
+    bool waiting = false;
+    for (int i = 0; i < 10000 && !waiting; ++i) {
+        if (gate.TryLockForRead())
+            gate.Unlock();
+        else
+            waiting = true;
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(&CacheAccess::Storage(impl), before);
+    gate.Unlock();
+    change.join();
+    EXPECT_NE(&CacheAccess::Storage(impl), before);
+    c.RandomOutOfSpace(0);
 }
 
 } // namespace GenericTilesCacheTrimThreads_test

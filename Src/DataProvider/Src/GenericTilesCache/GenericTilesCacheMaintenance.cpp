@@ -248,7 +248,9 @@ unsigned long CGenericTilesCacheImpl::GetMemAlloc()
 
 void CGenericTilesCacheImpl::RandomOutOfSpace(uint32 ratio)
 {
-    GateRead gate(m_gate);
+    // Exclusively: an operation may use the stream without the storage lock, and the old one is
+    // destroyed here. The timer's commit takes the gate shared, so it waits as well.
+    GateWrite gate(m_gate);
     pz::ThreadSyncLock lock(m_storageSync);
     const pz::StringW path(m_storage->GetPath());
     const bool open = m_storage->IsOpen();
