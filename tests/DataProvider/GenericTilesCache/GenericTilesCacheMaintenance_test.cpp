@@ -199,6 +199,52 @@ TEST_F(GenericTilesCacheMaintenance, IntegrityCheckSkipsPagesATrimCutMeanwhile)
     EXPECT_LT(c.GetStorageDiskSize(), end - kPage);
 }
 
+// A page file whose first write of n bytes lets something happen first, at its own position.
+class BeforeWriteBinFile : public pz::BinFile {
+public:
+    BeforeWriteBinFile(unsigned long n, std::function<void()> before) : m_N(n), m_Before(std::move(before)) {}
+    unsigned long Write(const void* src, unsigned long n) override
+    {
+        if (m_Before && n == m_N) {
+            const std::function<void()> before = std::move(m_Before);
+            m_Before = nullptr;
+            const long at = Tell();
+            before();
+            Seek(at, pz::Stream::eSeekStart);
+        }
+        return pz::BinFile::Write(src, n);
+    }
+
+private:
+    unsigned long m_N;
+    std::function<void()> m_Before;
+};
+
+// A tile written between the reopening and the write-back of the kept copies is newer than its
+// kept copy, which must not overwrite it. The write-back starts with the info tile; the newer
+// level-0 tile is written just before it.
+TEST_F(GenericTilesCacheMaintenance, DropKeepsATileWrittenSinceTheReopening)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.AddCachedTile(1, Bytes(100, 1), 100, 11));
+    ASSERT_TRUE(c.AddCachedTile(0x80, Bytes(300, 2), 300, 22));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    bool written = false;
+    ASSERT_TRUE(CacheAccess::Install(impl, new BeforeWriteBinFile(100, [&] {
+        written = c.AddCachedTile(0x80, Bytes(400, 3), 400, 33);
+    })));
+    EXPECT_TRUE(impl.DropCache());
+    EXPECT_TRUE(written);
+    pz::BinMem got;
+    uint32 stamp = 0;
+    ASSERT_TRUE(c.GetCachedTile(0x80, got, stamp));
+    EXPECT_EQ(stamp, 33u);
+    EXPECT_EQ(got.GetSize(), 400);
+    ASSERT_TRUE(c.GetCachedTile(1, got, stamp));
+    EXPECT_EQ(stamp, 11u);
+}
+
 // What was not committed is lost; what was stays, and the cache opens again.
 TEST_F(GenericTilesCacheMaintenance, SuddenDeathLosesWhatWasNotCommitted)
 {
