@@ -125,6 +125,9 @@ TEST_P(GenericTilesCacheIntegrity, ReportsTheStage)
 INSTANTIATE_TEST_SUITE_P(
     All, GenericTilesCacheIntegrity,
     ::testing::Values(TDamageCase{"NoZonesTable", "ALTER TABLE Zones RENAME TO Z2 /* %z */", 0},
+                      // The zone lives in memory with the true size.
+                      TDamageCase{"SizeDiffersFromTheLiveZone",
+                                  "UPDATE Zones SET tiles=substr(tiles,1,12)||x'01000000'||substr(tiles,17) WHERE zone_id=%z", 5},
                       TDamageCase{"BrokenBlob", "UPDATE Zones SET tiles=x'010203040506070809' WHERE zone_id=%z", 2},
                       TDamageCase{"TileOfAnotherZone", "UPDATE Zones SET zone_id=%o WHERE zone_id=%z", 3},
                       TDamageCase{"OnePageTooMany", "UPDATE Zones SET storage_pages=storage_pages+1 WHERE zone_id=%z", 6}),
