@@ -377,5 +377,26 @@ TEST_F(GenericTilesCacheTrim, FailedCutKeepsTheEndAndTheFreePages)
     EXPECT_TRUE(c.IntegrityCheck());
 }
 
+// The info tile's id has no marker bit, yet its page is no orphan: lying last, it is moved down
+// like any tile and keeps its data and stamp.
+TEST_F(GenericTilesCacheTrim, InfoTileOnTheLastPageIsMovedNotFreed)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    for (uint32 i = 0; i < 1250; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i)) << i;
+    ASSERT_TRUE(c.AddCachedTile(1, Payload(100, 1), 100, 11));
+    for (uint32 i = 0; i < 200; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    c.GetImpl()->CommitCacheToStorage(false);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.1, 0, false, false, bytes);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_TRUE(log.Matching("orphan").empty());
+    EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
 } // namespace GenericTilesCacheTrim_test
 } // namespace
