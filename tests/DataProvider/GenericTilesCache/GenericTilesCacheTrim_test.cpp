@@ -398,5 +398,37 @@ TEST_F(GenericTilesCacheTrim, InfoTileOnTheLastPageIsMovedNotFreed)
     EXPECT_TRUE(c.IntegrityCheck());
 }
 
+// Within a zone the least recently used tiles go first, the access times compared as signed
+// values: 0x80000001 is before 3, and 3 before 5.
+TEST_F(GenericTilesCacheTrim, EntriesGoInSignedAccessTimeOrder)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const std::string zone = std::to_string(CacheAccess::ZoneOf(impl, Tile(0)));
+    pz::BinMem blob;
+    {
+        pz::shared_ptr<pz::SQLStatement> q =
+            CacheAccess::Database(impl)->CreateStatement(("select tiles from Zones where zone_id=" + zone).c_str());
+        pz::SQLStatement::TRow<pz::BinMem&> row(blob);
+        ASSERT_TRUE(q && q->QueryRow(row));
+    }
+    ASSERT_GE(blob.GetSize(), 96);
+    uint64 ids[3] = {};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&ids[i], blob.GetBuffer() + 32 * i, 8);
+    // Entry i's access time lies at byte 32 * i + 24; the zone is the least recently used one.
+    ASSERT_TRUE(CacheAccess::Database(impl)->Execute(
+        ("UPDATE Zones SET accessed_timestamp=0, tiles=substr(tiles,1,24)||x'05000000'||substr(tiles,29,28)||"
+         "x'01000080'||substr(tiles,61,28)||x'03000000'||substr(tiles,93) WHERE zone_id=" + zone).c_str()));
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.001, 0, false, false, bytes);
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(ids[1], size, stamp));
+    EXPECT_FALSE(c.IsTileCached(ids[2], size, stamp));
+    EXPECT_TRUE(c.IsTileCached(ids[0], size, stamp));
+}
+
 } // namespace GenericTilesCacheTrim_test
 } // namespace
