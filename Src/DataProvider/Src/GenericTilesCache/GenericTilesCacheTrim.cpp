@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace dp {
@@ -57,6 +58,8 @@ void CGenericTilesCacheImpl::TTrimData::PauseChron()
 void CGenericTilesCacheImpl::TTrimData::StopChron(const pz::StringW& name)
 {
     PauseChron();
+    if (m_phase < 4)
+        m_phaseTotalMs[m_phase] = m_phaseMs;
     GTC_LOG(eInfo, "<%s><%s> Cache trim storage phase %u took %.2f ms ( %u steps ) on %s", m_phase, m_phaseMs,
             static_cast<unsigned>(m_phaseSteps), name);
     m_phaseMs = 0;
@@ -97,6 +100,8 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
 
     if (trim.m_phase == 0) {
         trim.m_phase = 1;
+        trim.m_relocatedPages = 0;
+        std::fill(std::begin(trim.m_phaseTotalMs), std::end(trim.m_phaseTotalMs), 0.0);
         const int64 storageEnd = static_cast<int64>(m_storageEnd.load());
         trim.m_trimSize = static_cast<int64>(static_cast<double>(storageEnd) * fraction);
         // Signed: a fraction above 1 must not wrap into a huge remainder.
@@ -273,6 +278,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                     const uint32 moved = RelCachedTile(tileId, watch);
                     if (moved > 0 && watch == 0) {
                         needed = moved >= needed ? 0 : needed - moved;
+                        trim.m_relocatedPages += moved;
                     } else {
                         {
                             // The relocation may have written: the reading below is the last.

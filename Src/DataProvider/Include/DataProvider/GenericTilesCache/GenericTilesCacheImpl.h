@@ -152,6 +152,10 @@ public:
         int32 m_phaseSteps = 0;
         uint32 m_orphanPages = 0;
         uint32 m_orphanTiles = 0;
+        // Of the last trim, kept past its end for measurement: the pages its relocation moved
+        // and the milliseconds of each phase (index = phase).
+        uint32 m_relocatedPages = 0;
+        double m_phaseTotalMs[4] = {};
         CGenericTilesCacheImpl* m_owner;
     };
     const TTrimData& GetTrimData() const { return m_trim; }
