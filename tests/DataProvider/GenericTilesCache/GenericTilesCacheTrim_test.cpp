@@ -68,6 +68,12 @@ protected:
             ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(size, i), size, i)) << i;
         c.GetImpl()->CommitCacheToStorage(false);
     }
+    // Deletes tiles from .. to - 1, which leaves their pages free.
+    static void Delete(CGenericTilesCache& c, uint32 from, uint32 to)
+    {
+        for (uint32 i = from; i < to; ++i)
+            ASSERT_TRUE(c.DelCachedTile(Tile(i))) << i;
+    }
     static bool Intact(CGenericTilesCache& c, uint64 id, uint32 size, uint32 seed, uint32 stamp)
     {
         pz::BinMem out;
@@ -295,7 +301,11 @@ TEST_F(GenericTilesCacheTrim, HugeRequestDropsOrIsLimited)
     ASSERT_GE(before, 12000u * kPage);
     const TResult r = c.TrimStorage(0.9, 0, true, true);
     EXPECT_TRUE(r.first);
-    EXPECT_EQ(log.Matching("VS max allowed 10000 : drop cache").size(), 1u);
+    const uint64 requested = ((static_cast<uint64>(static_cast<double>(before) * 0.9) - 1) / kPage + 1);
+    EXPECT_EQ(log.Matching("> Trim operation requested " + std::to_string(requested) +
+                           " pages VS max allowed 10000 : drop cache")
+                  .size(),
+              1u);
     EXPECT_EQ(r.second, before - c.GetStorageDiskSize());
     EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
     EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
@@ -353,8 +363,7 @@ TEST_F(GenericTilesCacheTrim, FailedCutKeepsTheEndAndTheFreePages)
     CGenericTilesCache c;
     ASSERT_TRUE(Open(c));
     Fill(c, 1200);
-    for (uint32 i = 1050; i < 1200; ++i)
-        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    Delete(c, 1050, 1200);
     CGenericTilesCacheImpl& impl = *c.GetImpl();
     const uint64 end = c.GetStorageDiskSize();
     const std::size_t free = CacheAccess::FreePages(impl).size();
@@ -386,8 +395,7 @@ TEST_F(GenericTilesCacheTrim, InfoTileOnTheLastPageIsMovedNotFreed)
     for (uint32 i = 0; i < 1250; ++i)
         ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i)) << i;
     ASSERT_TRUE(c.AddCachedTile(1, Payload(100, 1), 100, 11));
-    for (uint32 i = 0; i < 200; ++i)
-        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    Delete(c, 0, 200);
     c.GetImpl()->CommitCacheToStorage(false);
     qortest::ScopedCaptureLog log;
     unsigned long bytes = 0;
@@ -428,6 +436,95 @@ TEST_F(GenericTilesCacheTrim, EntriesGoInSignedAccessTimeOrder)
     EXPECT_FALSE(c.IsTileCached(ids[1], size, stamp));
     EXPECT_FALSE(c.IsTileCached(ids[2], size, stamp));
     EXPECT_TRUE(c.IsTileCached(ids[0], size, stamp));
+}
+
+// With every tile gone the relocation walks down to the header, also with 512-byte pages, and
+// the file keeps only its header.
+TEST_F(GenericTilesCacheTrim, EmptiedCacheIsCutToItsHeader)
+{
+    CGenericTilesCache c;
+    TCacheParams p = Params();
+    p.m_pageSize = 512;
+    const std::u16string folder(m_Folder.begin(), m_Folder.end());
+    ASSERT_TRUE(c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), p));
+    c.GetImpl()->Stop();
+    for (uint32 i = 0; i < 1100; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(492, i), 492, i)) << i;
+    Delete(c, 0, 1100);
+    c.GetImpl()->CommitCacheToStorage(false);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.01, 0, false, false, bytes);
+    EXPECT_EQ(log.Matching("> Relocate step processed all pages in storage cache").size(), 1u);
+    EXPECT_EQ(bytes, 1100u * 512);
+    EXPECT_EQ(c.GetStorageDiskSize(), CGenericTilesCacheImpl::kHeaderSize);
+    EXPECT_EQ(FileLength(), static_cast<long long>(CGenericTilesCacheImpl::kHeaderSize));
+}
+
+// A failed update of the trim stamp is logged with the database's text; the trim still ends.
+TEST_F(GenericTilesCacheTrim, FailedTrimStampIsLogged)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    Delete(c, 1100, 1200);
+    ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())->Execute("ALTER TABLE Version RENAME TO V2"));
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.05, 0, false, false, bytes);
+    EXPECT_EQ(bytes, 100u * kPage);
+    EXPECT_EQ(OneError(log, "Error updating last trim stamp"),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::TrimStorage> Error updating last trim stamp: no such "
+              "table: Version");
+}
+
+// A queued tile deleted by someone else while phase 2 waits between calls is an orphan tile.
+TEST_F(GenericTilesCacheTrim, TileGoneBeforeItsDeletionIsAnOrphanTile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 4000);
+    const CGenericTilesCacheImpl::TTrimData& trim = c.GetImpl()->GetTrimData();
+    qortest::ScopedCaptureLog log;
+    bool deleted = false;
+    for (int calls = 0; calls < 1000000; ++calls) {
+        if (c.TrimStorage(0.5, 1, false, false).first)
+            break;
+        if (!deleted && trim.m_phase == 2 && trim.m_tilesToDelete.size() > 1) {
+            ASSERT_TRUE(c.DelCachedTile(trim.m_tilesToDelete.back()));
+            deleted = true;
+        }
+    }
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(OneError(log, "orphan"), "<DataProvider><dp::cache::CGenericTilesCacheImpl::TrimStorage> 0 orphan pages "
+                                       "& 1 orphan tile found in storage cache");
+}
+
+// A request beyond what the selection may delete (the first levels stay) shrinks to the pages
+// freed, logged in MB; the closing line gives the request, the cut and the free pages left.
+TEST_F(GenericTilesCacheTrim, RequestBeyondTheDeletableTilesShrinks)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.AddCachedTile(0x93, Payload(1100 * kOnePage, 2), 1100 * kOnePage, 22));
+    for (uint32 i = 0; i < 200; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i)) << i;
+    c.GetImpl()->CommitCacheToStorage(false);
+    const uint64 end = c.GetStorageDiskSize();
+    const uint64 pages = (static_cast<uint64>(static_cast<double>(end) * 0.2) - 1) / kPage + 1;
+    ASSERT_GT(pages, 200u);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.2, 0, false, false, bytes);
+    char line[160];
+    std::snprintf(line, sizeof(line), "> Adjust trim size from %.2f to %.2f", pages * kPage / 1048576.0,
+                  200.0 * kPage / 1048576.0);
+    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    EXPECT_EQ(bytes, 200u * kPage);
+    std::snprintf(line, sizeof(line), "> Requested: %.2f MB Trimmed: %.2f MB, 0 free pages: 0.00 MB for data cache",
+                  200.0 * kPage / 1048576.0, 200.0 * kPage / 1048576.0);
+    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    EXPECT_TRUE(Intact(c, 0x93, 1100 * kOnePage, 2, 22));
 }
 
 } // namespace GenericTilesCacheTrim_test
