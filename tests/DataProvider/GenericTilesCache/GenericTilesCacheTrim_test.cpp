@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,10 @@ TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
     for (unsigned phase = 1; phase <= 3; ++phase)
         EXPECT_GE(Steps(log, phase), 1u) << phase;
     EXPECT_GE(Steps(log, 1) + Steps(log, 2) + Steps(log, 3), static_cast<unsigned>(calls));
+    const std::regex phaseLine("<DataProvider><dp::cache::CGenericTilesCacheImpl::TTrimData::StopChron> Cache trim "
+                               "storage phase [123] took [0-9]+\\.[0-9]{2} ms \\( [1-9][0-9]* steps \\) on cache");
+    for (const qortest::LogLine& line : log.Matching("Cache trim storage phase"))
+        EXPECT_TRUE(std::regex_match(qortest::LoggedMessage(line), phaseLine)) << qortest::LoggedMessage(line);
     EXPECT_EQ(log.Matching("Requested: 0.39 MB Trimmed:").size(), 1u);
     EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
     EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
