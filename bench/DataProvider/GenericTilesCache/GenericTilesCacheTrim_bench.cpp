@@ -48,7 +48,8 @@ const pz::BinMem& Payload()
 void Ours(benchmark::State& state)
 {
     const std::u16string folder(Folder().begin(), Folder().end());
-    double calls = 0, cut = 0;
+    double calls = 0, relocated = 0;
+    double phaseMs[4] = {};
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(Folder() + "/trim.toc");
@@ -67,16 +68,22 @@ void Ours(benchmark::State& state)
         for (;;) {
             ++calls;
             const pz::pair<bool, unsigned long> r = c.TrimStorage(kFraction, 50, false, false);
-            cut += static_cast<double>(r.second) / kPage;
             if (r.first)
                 break;
         }
+        const dp::cache::CGenericTilesCacheImpl::TTrimData& trim = c.GetImpl()->GetTrimData();
+        relocated += trim.m_relocatedPages;
+        for (int phase = 1; phase < 4; ++phase)
+            phaseMs[phase] += trim.m_phaseTotalMs[phase];
         state.PauseTiming();
         c.CloseCache();
         state.ResumeTiming();
     }
     state.counters["calls"] = calls / static_cast<double>(state.iterations());
-    state.counters["pages_cut_per_call"] = calls ? cut / calls : 0;
+    state.counters["pages_relocated_per_call"] = calls ? relocated / calls : 0;
+    // Where the time goes: selection, deletion, relocation.
+    for (int phase = 1; phase < 4; ++phase)
+        state.counters["phase" + std::to_string(phase) + "_ms"] = phaseMs[phase] / static_cast<double>(state.iterations());
 }
 
 void Sqlite(benchmark::State& state)

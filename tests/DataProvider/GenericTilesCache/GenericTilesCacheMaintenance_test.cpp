@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,11 @@ TEST_F(GenericTilesCacheMaintenance, IntegrityCheckOfAHealthyCacheLogsTheFillFac
         EXPECT_TRUE(log.Matching("Low fill factor").empty());
         EXPECT_TRUE(log.Matching("Consistency check failed").empty());
     }
-    // Half the tiles gone: their pages are free, and the file is mostly empty.
+    // Half the tiles gone and one rewritten at another size, not yet committed: the check
+    // judges the zones as they are. The free pages leave the file mostly empty.
     for (uint32 i = 0; i < 40; i += 2)
         ASSERT_TRUE(c.DelCachedTile(Tile(i)));
-    c.GetImpl()->CommitCacheToStorage(false);
+    ASSERT_TRUE(c.AddCachedTile(Tile(1), Bytes(2100, 9), 2100, 9));
     qortest::ScopedCaptureLog log;
     EXPECT_TRUE(c.IntegrityCheck());
     const auto low = log.Matching("Low fill factor: data: ");
@@ -117,11 +119,16 @@ TEST_P(GenericTilesCacheIntegrity, ReportsTheStage)
     EXPECT_EQ(LastError(), std::make_pair(33, GetParam().stage));
     EXPECT_NE(OneError(log, "Consistency check failed").find("Consistency check failed at: " + std::to_string(GetParam().stage)),
               std::string::npos);
+    EXPECT_EQ(log.Matching("could not run \"select all zones\" query").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, GenericTilesCacheIntegrity,
-    ::testing::Values(TDamageCase{"BrokenBlob", "UPDATE Zones SET tiles=x'010203040506070809' WHERE zone_id=%z", 2},
+    ::testing::Values(TDamageCase{"NoZonesTable", "ALTER TABLE Zones RENAME TO Z2 /* %z */", 0},
+                      // The zone lives in memory with the true size.
+                      TDamageCase{"SizeDiffersFromTheLiveZone",
+                                  "UPDATE Zones SET tiles=substr(tiles,1,12)||x'01000000'||substr(tiles,17) WHERE zone_id=%z", 5},
+                      TDamageCase{"BrokenBlob", "UPDATE Zones SET tiles=x'010203040506070809' WHERE zone_id=%z", 2},
                       TDamageCase{"TileOfAnotherZone", "UPDATE Zones SET zone_id=%o WHERE zone_id=%z", 3},
                       TDamageCase{"OnePageTooMany", "UPDATE Zones SET storage_pages=storage_pages+1 WHERE zone_id=%z", 6}),
     [](const ::testing::TestParamInfo<TDamageCase>& i) { return std::string(i.param.name); });
@@ -150,6 +157,95 @@ TEST_F(GenericTilesCacheMaintenance, IntegrityCheckUnreadableTileAndShortFile)
     std::filesystem::resize_file(File("cache.bin"), c.GetStorageDiskSize() - kPage);
     EXPECT_FALSE(c.IntegrityCheck());
     EXPECT_EQ(LastError(), std::make_pair(33, 7));
+}
+
+// A page file whose read at one offset lets something happen once that read is done.
+class AfterReadBinFile : public pz::BinFile {
+public:
+    AfterReadBinFile(long at, std::function<void()> after) : m_At(at), m_After(std::move(after)) {}
+    unsigned long Read(void* dst, unsigned long n) override
+    {
+        const long at = Tell();
+        const unsigned long got = pz::BinFile::Read(dst, n);
+        if (m_After && at == m_At) {
+            const std::function<void()> after = std::move(m_After);
+            m_After = nullptr;
+            after();
+        }
+        return got;
+    }
+
+private:
+    long m_At;
+    std::function<void()> m_After;
+};
+
+// A trim that cuts the free end of the file while the check reads the pages does not make the
+// check fail on the pages cut.
+TEST_F(GenericTilesCacheMaintenance, IntegrityCheckSkipsPagesATrimCutMeanwhile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 40);
+    for (uint32 i = 36; i < 40; ++i)
+        ASSERT_TRUE(c.DelCachedTile(Tile(i)));
+    c.GetImpl()->CommitCacheToStorage(false);
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const uint64 end = c.GetStorageDiskSize();
+    // The cache is too small to trim: the first call plans nothing, the second cuts the free end.
+    ASSERT_TRUE(CacheAccess::Install(impl, new AfterReadBinFile(static_cast<long>(end - kPage), [&] {
+        EXPECT_TRUE(impl.TrimStorage(0.5, 0, false, false).first);
+        EXPECT_TRUE(impl.TrimStorage(0.5, 0, false, false).first);
+    })));
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(c.IntegrityCheck());
+    EXPECT_LT(c.GetStorageDiskSize(), end - kPage);
+}
+
+// A page file whose first write of n bytes lets something happen first, at its own position.
+class BeforeWriteBinFile : public pz::BinFile {
+public:
+    BeforeWriteBinFile(unsigned long n, std::function<void()> before) : m_N(n), m_Before(std::move(before)) {}
+    unsigned long Write(const void* src, unsigned long n) override
+    {
+        if (m_Before && n == m_N) {
+            const std::function<void()> before = std::move(m_Before);
+            m_Before = nullptr;
+            const long at = Tell();
+            before();
+            Seek(at, pz::Stream::eSeekStart);
+        }
+        return pz::BinFile::Write(src, n);
+    }
+
+private:
+    unsigned long m_N;
+    std::function<void()> m_Before;
+};
+
+// A tile written between the reopening and the write-back of the kept copies is newer than its
+// kept copy, which must not overwrite it. The write-back starts with the info tile; the newer
+// level-0 tile is written just before it.
+TEST_F(GenericTilesCacheMaintenance, DropKeepsATileWrittenSinceTheReopening)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.AddCachedTile(1, Bytes(100, 1), 100, 11));
+    ASSERT_TRUE(c.AddCachedTile(0x80, Bytes(300, 2), 300, 22));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    bool written = false;
+    ASSERT_TRUE(CacheAccess::Install(impl, new BeforeWriteBinFile(100, [&] {
+        written = c.AddCachedTile(0x80, Bytes(400, 3), 400, 33);
+    })));
+    EXPECT_TRUE(impl.DropCache());
+    EXPECT_TRUE(written);
+    pz::BinMem got;
+    uint32 stamp = 0;
+    ASSERT_TRUE(c.GetCachedTile(0x80, got, stamp));
+    EXPECT_EQ(stamp, 33u);
+    EXPECT_EQ(got.GetSize(), 400);
+    ASSERT_TRUE(c.GetCachedTile(1, got, stamp));
+    EXPECT_EQ(stamp, 11u);
 }
 
 // What was not committed is lost; what was stays, and the cache opens again.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,63 @@ TEST_F(GenericTilesCacheStorage, FailPointsOfTheStream)
             EXPECT_EQ(outOfSpace, 1) << at;
         }
         EXPECT_EQ(LastError(), k.point ? std::make_pair(33, k.point) : before) << at;
+    }
+}
+
+// A page file whose armed write first lets another tile be written whole (the locks are
+// recursive, so the same thread stands in for a second writer) and is then cut short.
+class InterleavingBinFile : public pz::BinFile {
+public:
+    explicit InterleavingBinFile(std::function<void()> between) : m_Between(std::move(between)) {}
+    unsigned long Write(const void* src, unsigned long n) override
+    {
+        if (!m_Between)
+            return pz::BinFile::Write(src, n);
+        const std::function<void()> between = std::move(m_Between);
+        m_Between = nullptr;
+        between();
+        return pz::BinFile::Write(src, n / 2);
+    }
+
+private:
+    std::function<void()> m_Between;
+};
+
+// A write that fails after another one appended its page gives its own pages back without
+// lowering the end below the other's page; with nothing appended after it the end goes back.
+TEST_F(GenericTilesCacheStorage, FailedWriteNeverCutsAPageAppendedAfterIt)
+{
+    for (const bool interleaved : {true, false}) {
+        std::remove(File("cache.bin").c_str());
+        auto c = OpenStorage(Params(1024));
+        Write(*c, 10, 1); // 512
+        const uint64 end = c->GetStorageEnd();
+        TTileAccess other;
+        CGenericTilesCacheImpl* impl = c.get();
+        std::function<void()> between;
+        if (interleaved)
+            between = [&] { other = Write(*impl, 10, 2); };
+        else
+            between = [] {};
+        ASSERT_TRUE(CacheAccess::Install(*c, new InterleavingBinFile(between)));
+        qortest::ScopedCaptureLog log;
+        TTileAccess failed;
+        failed.m_tileId = 3;
+        EXPECT_FALSE(c->WriteTileToStorage(failed, Payload(10, 3), 10)) << interleaved;
+        if (interleaved) {
+            // The failed write took 1536, the other 2560: only the failed one's page is free.
+            EXPECT_EQ(other.m_firstPage, 2560);
+            EXPECT_EQ(c->GetStorageEnd(), end + 2048);
+            EXPECT_EQ(BinBytes().size(), end + 2048);
+            EXPECT_EQ(FreeList(*c), std::vector<int64>({1536}));
+            pz::BinMem got;
+            ASSERT_TRUE(c->ReadTileFromStorage(other, got));
+            EXPECT_EQ(Content(got), Content(Payload(10, 2)));
+        } else {
+            EXPECT_EQ(c->GetStorageEnd(), end);
+            EXPECT_EQ(BinBytes().size(), end);
+            EXPECT_TRUE(FreeList(*c).empty());
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <DataProvider/GenericTilesCache/GenericTilesCache.h>
 #include <DataProvider/GenericTilesCache/GenericTilesCacheImpl.h>
 
+#include "support/CaptureLog.h"
 #include "support/GenericTilesCacheModel.h"
 #include "support/GenericTilesCacheTestSupport.h"
 #include "support/StartGate.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,6 +33,7 @@ constexpr uint32 kPage = 1024;
 // Tiles of no thread, of one page each, so that the cache is large enough to be trimmed.
 constexpr uint32 kFillers = 1400;
 
+using qortest::CacheAccess;
 using qortest::GtcModelMem;
 using qortest::GtcModelSize;
 using qortest::GtcModelVersion;
@@ -274,14 +277,20 @@ TEST_F(GenericTilesCacheTrimThreads, DropWaitsForRunningOperations)
 }
 
 // A writer appends level-2 tiles (a zone no trim selects) while trims end again and again: the
-// cut at a trim's end never takes a page the writer appended meanwhile.
+// cut at a trim's end never takes a page the writer appended meanwhile, nor does the rollback
+// of a write cut short on a filling disk.
 TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
 {
-    const char16_t* names[] = {u"cache0", u"cache1", u"cache2", u"cache3"};
-    for (const char16_t* name : names) {
+    const struct {
+        const char16_t* name;
+        uint32 outOfSpace;
+    } cases[] = {{u"cache0", 0}, {u"cache1", 0}, {u"cache2", 3}, {u"cache3", 3}, {u"cache4", 3}, {u"cache5", 3}};
+    for (const auto& k : cases) {
         CGenericTilesCache c;
-        ASSERT_TRUE(Open(c, name));
+        ASSERT_TRUE(Open(c, k.name));
         AddFillers(c);
+        c.RandomOutOfSpace(k.outOfSpace);
+        qortest::ScopedCaptureLog log;
         std::atomic<bool> done{false};
         std::vector<uint64> written;
         std::thread writer([&] {
@@ -303,13 +312,52 @@ TEST_F(GenericTilesCacheTrimThreads, FinalCutNeverTakesAnAppendedPage)
                 ++trims;
         }
         writer.join();
-        EXPECT_EQ(written.size(), 288u);
+        if (!k.outOfSpace) {
+            EXPECT_EQ(written.size(), 288u);
+        }
+        // A relocation cut short on the full disk drops its tile, as it must.
+        std::set<uint64> dropped;
+        for (const qortest::LogLine& line : log.Snapshot()) {
+            const std::size_t at = line.text.find("could not update tile ");
+            if (at != std::string::npos)
+                dropped.insert(std::strtoull(line.text.c_str() + at + 22, nullptr, 10));
+        }
         for (uint64 tile : written) {
+            if (dropped.count(tile))
+                continue;
             Bytes got;
             uint32 stamp = 0;
             EXPECT_TRUE(Read(c, tile, got, stamp)) << tile;
         }
     }
+}
+
+// Changing the page file stream waits for an operation under way, which may use the old one.
+TEST_F(GenericTilesCacheTrimThreads, StreamChangeWaitsForRunningOperations)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    dp::cache::CGenericTilesCacheImpl& impl = *c.GetImpl();
+    pz::ReadWriteSync& gate = CacheAccess::Gate(impl);
+    const pz::BinFile* before = &CacheAccess::Storage(impl);
+    gate.LockForRead(); // an operation under way
+    std::thread change([&] { c.RandomOutOfSpace(3); });
+    // A read hold is refused once a writer waits; the deadline only bounds a hang.
+    bool waiting = false;
+    for (int i = 0; i < 10000 && !waiting; ++i) {
+        if (gate.TryLockForRead())
+            gate.Unlock();
+        else
+            waiting = true;
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(&CacheAccess::Storage(impl), before);
+    gate.Unlock();
+    change.join();
+    EXPECT_NE(&CacheAccess::Storage(impl), before);
+    c.RandomOutOfSpace(0);
 }
 
 } // namespace GenericTilesCacheTrimThreads_test

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ protected:
         for (uint32 i = 0; i < n; ++i)
             ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(size, i), size, i)) << i;
         c.GetImpl()->CommitCacheToStorage(false);
+    }
+    // Deletes tiles from .. to - 1, which leaves their pages free.
+    static void Delete(CGenericTilesCache& c, uint32 from, uint32 to)
+    {
+        for (uint32 i = from; i < to; ++i)
+            ASSERT_TRUE(c.DelCachedTile(Tile(i))) << i;
     }
     static bool Intact(CGenericTilesCache& c, uint64 id, uint32 size, uint32 seed, uint32 stamp)
     {
@@ -140,6 +147,10 @@ TEST_F(GenericTilesCacheTrim, OneMillisecondBudgetSpansManyCalls)
     for (unsigned phase = 1; phase <= 3; ++phase)
         EXPECT_GE(Steps(log, phase), 1u) << phase;
     EXPECT_GE(Steps(log, 1) + Steps(log, 2) + Steps(log, 3), static_cast<unsigned>(calls));
+    const std::regex phaseLine("<DataProvider><dp::cache::CGenericTilesCacheImpl::TTrimData::StopChron> Cache trim "
+                               "storage phase [123] took [0-9]+\\.[0-9]{2} ms \\( [1-9][0-9]* steps \\) on cache");
+    for (const qortest::LogLine& line : log.Matching("Cache trim storage phase"))
+        EXPECT_TRUE(std::regex_match(qortest::LoggedMessage(line), phaseLine)) << qortest::LoggedMessage(line);
     EXPECT_EQ(log.Matching("Requested: 0.39 MB Trimmed:").size(), 1u);
     EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
     EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
@@ -295,7 +306,11 @@ TEST_F(GenericTilesCacheTrim, HugeRequestDropsOrIsLimited)
     ASSERT_GE(before, 12000u * kPage);
     const TResult r = c.TrimStorage(0.9, 0, true, true);
     EXPECT_TRUE(r.first);
-    EXPECT_EQ(log.Matching("VS max allowed 10000 : drop cache").size(), 1u);
+    const uint64 requested = ((static_cast<uint64>(static_cast<double>(before) * 0.9) - 1) / kPage + 1);
+    EXPECT_EQ(log.Matching("> Trim operation requested " + std::to_string(requested) +
+                           " pages VS max allowed 10000 : drop cache")
+                  .size(),
+              1u);
     EXPECT_EQ(r.second, before - c.GetStorageDiskSize());
     EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
     EXPECT_TRUE(Intact(c, 0x93, 300, 2, 22));
@@ -338,6 +353,183 @@ TEST_F(GenericTilesCacheTrim, FailedSelectionStaysInPhaseOne)
     EXPECT_NE(line.find("TrimStorage> could not run \"select for delete\" query ( sql no such table: Zones ) for data cache."),
               std::string::npos)
         << line;
+}
+
+// A page file that cannot be cut.
+class UncuttableBinFile : public pz::BinFile {
+public:
+    bool SetSize(long) override { return false; }
+};
+
+// A cut that the file refuses leaves the storage end and the free pages as they were, so the
+// pages stay owned by the free list; a later trim cuts them.
+TEST_F(GenericTilesCacheTrim, FailedCutKeepsTheEndAndTheFreePages)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    Delete(c, 1050, 1200);
+    CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const uint64 end = c.GetStorageDiskSize();
+    const std::size_t free = CacheAccess::FreePages(impl).size();
+    ASSERT_TRUE(CacheAccess::Install(impl, new UncuttableBinFile()));
+    unsigned long bytes = 0;
+    {
+        qortest::ScopedCaptureLog log;
+        TrimToEnd(c, 0.1, 0, false, false, bytes);
+        EXPECT_EQ(log.Matching("Could not cut the storage of cache").size(), 1u);
+    }
+    EXPECT_EQ(c.GetStorageDiskSize(), end);
+    EXPECT_EQ(FileLength(), static_cast<long long>(end));
+    EXPECT_EQ(CacheAccess::FreePages(impl).size(), free);
+    EXPECT_EQ(CacheAccess::FreePages(impl).back(), static_cast<int64>(end - kPage));
+    ASSERT_TRUE(CacheAccess::Install(impl, new pz::BinFile()));
+    TrimToEnd(c, 0.1, 0, false, false, bytes);
+    EXPECT_EQ(bytes, 150u * kPage);
+    EXPECT_EQ(c.GetStorageDiskSize(), end - bytes);
+    EXPECT_EQ(FileLength(), static_cast<long long>(end - bytes));
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+// The info tile's id has no marker bit, yet its page is no orphan: lying last, it is moved down
+// like any tile and keeps its data and stamp.
+TEST_F(GenericTilesCacheTrim, InfoTileOnTheLastPageIsMovedNotFreed)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    for (uint32 i = 0; i < 1250; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i)) << i;
+    ASSERT_TRUE(c.AddCachedTile(1, Payload(100, 1), 100, 11));
+    Delete(c, 0, 200);
+    c.GetImpl()->CommitCacheToStorage(false);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.1, 0, false, false, bytes);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_TRUE(log.Matching("orphan").empty());
+    EXPECT_TRUE(Intact(c, 1, 100, 1, 11));
+    EXPECT_TRUE(c.IntegrityCheck());
+}
+
+// Within a zone the least recently used tiles go first, the access times compared as signed
+// values: 0x80000001 is before 3, and 3 before 5.
+TEST_F(GenericTilesCacheTrim, EntriesGoInSignedAccessTimeOrder)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    CGenericTilesCacheImpl& impl = *c.GetImpl();
+    const std::string zone = std::to_string(CacheAccess::ZoneOf(impl, Tile(0)));
+    pz::BinMem blob;
+    {
+        pz::shared_ptr<pz::SQLStatement> q =
+            CacheAccess::Database(impl)->CreateStatement(("select tiles from Zones where zone_id=" + zone).c_str());
+        pz::SQLStatement::TRow<pz::BinMem&> row(blob);
+        ASSERT_TRUE(q && q->QueryRow(row));
+    }
+    ASSERT_GE(blob.GetSize(), 96);
+    uint64 ids[3] = {};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&ids[i], blob.GetBuffer() + 32 * i, 8);
+    // Entry i's access time lies at byte 32 * i + 24; the zone is the least recently used one.
+    ASSERT_TRUE(CacheAccess::Database(impl)->Execute(
+        ("UPDATE Zones SET accessed_timestamp=0, tiles=substr(tiles,1,24)||x'05000000'||substr(tiles,29,28)||"
+         "x'01000080'||substr(tiles,61,28)||x'03000000'||substr(tiles,93) WHERE zone_id=" + zone).c_str()));
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.001, 0, false, false, bytes);
+    uint32 size = 0, stamp = 0;
+    EXPECT_FALSE(c.IsTileCached(ids[1], size, stamp));
+    EXPECT_FALSE(c.IsTileCached(ids[2], size, stamp));
+    EXPECT_TRUE(c.IsTileCached(ids[0], size, stamp));
+}
+
+// With every tile gone the relocation walks down to the header, also with 512-byte pages, and
+// the file keeps only its header.
+TEST_F(GenericTilesCacheTrim, EmptiedCacheIsCutToItsHeader)
+{
+    CGenericTilesCache c;
+    TCacheParams p = Params();
+    p.m_pageSize = 512;
+    const std::u16string folder(m_Folder.begin(), m_Folder.end());
+    ASSERT_TRUE(c.OpenCache(pz::StringW(folder.c_str()), pz::StringW(u"cache"), p));
+    c.GetImpl()->Stop();
+    for (uint32 i = 0; i < 1100; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(492, i), 492, i)) << i;
+    Delete(c, 0, 1100);
+    c.GetImpl()->CommitCacheToStorage(false);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.01, 0, false, false, bytes);
+    EXPECT_EQ(log.Matching("> Relocate step processed all pages in storage cache").size(), 1u);
+    EXPECT_EQ(bytes, 1100u * 512);
+    EXPECT_EQ(c.GetStorageDiskSize(), CGenericTilesCacheImpl::kHeaderSize);
+    EXPECT_EQ(FileLength(), static_cast<long long>(CGenericTilesCacheImpl::kHeaderSize));
+}
+
+// A failed update of the trim stamp is logged with the database's text; the trim still ends.
+TEST_F(GenericTilesCacheTrim, FailedTrimStampIsLogged)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 1200);
+    Delete(c, 1100, 1200);
+    ASSERT_TRUE(CacheAccess::Database(*c.GetImpl())->Execute("ALTER TABLE Version RENAME TO V2"));
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.05, 0, false, false, bytes);
+    EXPECT_EQ(bytes, 100u * kPage);
+    EXPECT_EQ(OneError(log, "Error updating last trim stamp"),
+              "<DataProvider><dp::cache::CGenericTilesCacheImpl::TrimStorage> Error updating last trim stamp: no such "
+              "table: Version");
+}
+
+// A queued tile deleted by someone else while phase 2 waits between calls is an orphan tile.
+TEST_F(GenericTilesCacheTrim, TileGoneBeforeItsDeletionIsAnOrphanTile)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    Fill(c, 4000);
+    const CGenericTilesCacheImpl::TTrimData& trim = c.GetImpl()->GetTrimData();
+    qortest::ScopedCaptureLog log;
+    bool deleted = false;
+    for (int calls = 0; calls < 1000000; ++calls) {
+        if (c.TrimStorage(0.5, 1, false, false).first)
+            break;
+        if (!deleted && trim.m_phase == 2 && trim.m_tilesToDelete.size() > 1) {
+            ASSERT_TRUE(c.DelCachedTile(trim.m_tilesToDelete.back()));
+            deleted = true;
+        }
+    }
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(OneError(log, "orphan"), "<DataProvider><dp::cache::CGenericTilesCacheImpl::TrimStorage> 0 orphan pages "
+                                       "& 1 orphan tile found in storage cache");
+}
+
+// A request beyond what the selection may delete (the first levels stay) shrinks to the pages
+// freed, logged in MB; the closing line gives the request, the cut and the free pages left.
+TEST_F(GenericTilesCacheTrim, RequestBeyondTheDeletableTilesShrinks)
+{
+    CGenericTilesCache c;
+    ASSERT_TRUE(Open(c));
+    ASSERT_TRUE(c.AddCachedTile(0x93, Payload(1100 * kOnePage, 2), 1100 * kOnePage, 22));
+    for (uint32 i = 0; i < 200; ++i)
+        ASSERT_TRUE(c.AddCachedTile(Tile(i), Payload(kOnePage, i), kOnePage, i)) << i;
+    c.GetImpl()->CommitCacheToStorage(false);
+    const uint64 end = c.GetStorageDiskSize();
+    const uint64 pages = (static_cast<uint64>(static_cast<double>(end) * 0.2) - 1) / kPage + 1;
+    ASSERT_GT(pages, 200u);
+    qortest::ScopedCaptureLog log;
+    unsigned long bytes = 0;
+    TrimToEnd(c, 0.2, 0, false, false, bytes);
+    char line[160];
+    std::snprintf(line, sizeof(line), "> Adjust trim size from %.2f to %.2f", pages * kPage / 1048576.0,
+                  200.0 * kPage / 1048576.0);
+    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    EXPECT_EQ(bytes, 200u * kPage);
+    std::snprintf(line, sizeof(line), "> Requested: %.2f MB Trimmed: %.2f MB, 0 free pages: 0.00 MB for data cache",
+                  200.0 * kPage / 1048576.0, 200.0 * kPage / 1048576.0);
+    EXPECT_EQ(log.Matching(line).size(), 1u) << line;
+    EXPECT_TRUE(Intact(c, 0x93, 1100 * kOnePage, 2, 22));
 }
 
 } // namespace GenericTilesCacheTrim_test

@@ -3,8 +3,11 @@
 #include "support/PlatformFixture.h"
 
 #include <Platform/IO/BinFileWriteFail.h>
+#include <Platform/Math/Math.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,34 @@ TEST_F(BinFileWriteFail, AboutOneWriteInNIsCut)
     }
     EXPECT_GT(shorter, 200);
     EXPECT_LT(shorter, 700);
+}
+
+// The draws are fixed: r in 1 .. N * N, and a cut to 1 .. n when N divides r. After srand(7),
+// N = 3 and 10-byte writes, these are the lengths written.
+TEST_F(BinFileWriteFail, GoldenLengthsAfterASeed)
+{
+    std::srand(7);
+    const std::vector<unsigned long> want = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10,
+                                             10, 10, 10, 10, 10, 10, 10, 10, 5,  10, 4,  10, 10, 10,
+                                             10, 10, 10, 10, 9,  7,  10, 10, 10, 10, 10, 10};
+    EXPECT_EQ(WriteBlocks(3, 40, 10), want);
+}
+
+// From N = 46,341 on N * N no longer fits an int: the draw is bounded by the largest int, so a
+// write is still cut exactly when N divides the draw.
+TEST_F(BinFileWriteFail, LargeRatiosDrawUpToTheLargestInt)
+{
+    const uint32 ratio = 50000;
+    const int count = 300000;
+    std::srand(3);
+    std::vector<unsigned long> want;
+    for (int i = 0; i < count; ++i) {
+        const unsigned r = static_cast<unsigned>(pz::Math<int>::RangeRandom(1, std::numeric_limits<int>::max()));
+        want.push_back(r % ratio == 0 ? static_cast<unsigned long>(pz::Math<int>::RangeRandom(1, 4)) : 4);
+    }
+    ASSERT_GT(std::count_if(want.begin(), want.end(), [](unsigned long n) { return n < 4; }), 0);
+    std::srand(3);
+    EXPECT_EQ(WriteBlocks(ratio, count, 4), want);
 }
 
 } // namespace BinFileWriteFail_test

@@ -86,6 +86,11 @@ bool CGenericTilesCacheImpl::DropCache()
     for (TKeptTile& tile : kept) {
         if (!ok)
             break;
+        // A tile written since the reopening is newer than the kept copy.
+        uint32 size = 0;
+        uint32 stamp = 0;
+        if (IsTileCached(tile.m_tileId, size, stamp))
+            continue;
         ok = AddCachedTile(tile.m_tileId, tile.m_data, static_cast<uint32>(tile.m_data.GetSize()), tile.m_stamp);
     }
     return ok;
@@ -95,12 +100,21 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
 {
     int stage = 0;
     SetStage(0);
+    // The rows must show the zones as they live in memory, which is what the tile reads see.
+    CommitCacheToStorage(true);
     pz::deque<TZoneRow> rows;
     bool ok = false;
+    // A drop on another thread rewrites these under the exclusive gate.
+    uint32 pageSize = 0;
+    CQTreeZones zonesDef;
+    pz::StringW name;
     {
         GateRead gate(m_gate);
         if (!m_db)
             return false;
+        pageSize = m_params.m_pageSize;
+        zonesDef = m_zonesDef;
+        name = m_name;
         // The rows are read first and checked afterwards: the checks read tiles, which takes the
         // zones and entry locks and may flush zones into the table being read.
         pz::shared_ptr<pz::SQLStatement> query = m_db->CreateStatement("SELECT * FROM Zones");
@@ -118,9 +132,8 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
         ok = query && query->Execute(pz::SQLStatement::TRowCallback(readRow));
         if (!ok)
             GTC_LOG(eError, "<%s><%s> could not run \"select all zones\" query ( sql %s ) for data %s.",
-                    m_db->GetLastErrorStr(), Name());
+                    m_db->GetLastErrorStr(), name);
     }
-    const uint32 pageSize = m_params.m_pageSize;
     uint64 dataBytes = 0;
     for (auto it = rows.begin(); ok && it != rows.end(); ++it) {
         TZoneTilesAccess entries;
@@ -131,7 +144,7 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
         uint32 pages = 0;
         for (const TTileAccess& entry : entries) {
             const bool belongs = it->m_zoneId == 1 ? entry.m_tileId == 1
-                                                   : m_zonesDef.ZoneOf(entry.m_tileId) == it->m_zoneId;
+                                                   : zonesDef.ZoneOf(entry.m_tileId) == it->m_zoneId;
             if (!belongs) {
                 stage = eTileOutsideZone;
                 break;
@@ -154,11 +167,12 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
             break;
         dataBytes += static_cast<uint64>(it->m_storagePages) * pageSize;
     }
-    if (stage) {
+    // A row that cannot be read failed the query, which is logged already.
+    if (stage && stage != eRowUnreadable) {
         ok = false;
         GateRead gate(m_gate);
         GTC_LOG(eError, "<%s><%s> could not run \"select all zones\" query ( sql %s ) for data %s.",
-                m_db ? m_db->GetLastErrorStr() : "", Name());
+                m_db ? m_db->GetLastErrorStr() : "", name);
     }
     if (!ok) {
         SetStage(stage);
@@ -185,7 +199,10 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
         std::vector<unsigned char> page(pageSize);
         for (int64 offset = static_cast<int64>(m_storageEnd.load()) - pageSize; offset > static_cast<int64>(pageSize);
              offset -= pageSize) {
-            if (!ReadPage(offset, page.data())) {
+            // A trim may cut the end meanwhile: what lies past it is no page any more.
+            if (static_cast<uint64>(offset) >= m_storageEnd.load())
+                continue;
+            if (!ReadPage(offset, pageSize, page.data())) {
                 SetStage(ePageUnreadable);
                 ok = false;
                 break;
@@ -197,9 +214,8 @@ bool CGenericTilesCacheImpl::IntegrityCheck()
     return ok;
 }
 
-bool CGenericTilesCacheImpl::ReadPage(int64 offset, unsigned char* page)
+bool CGenericTilesCacheImpl::ReadPage(int64 offset, uint32 pageSize, unsigned char* page)
 {
-    const uint32 pageSize = m_params.m_pageSize;
     pz::ThreadSyncLock lock(m_storageSync);
     pz::BinFile& file = *m_storage;
     return file.Seek(static_cast<long>(offset), pz::Stream::eSeekStart) && file.Read(page, pageSize) == pageSize;
@@ -232,7 +248,9 @@ unsigned long CGenericTilesCacheImpl::GetMemAlloc()
 
 void CGenericTilesCacheImpl::RandomOutOfSpace(uint32 ratio)
 {
-    GateRead gate(m_gate);
+    // Exclusively: an operation may use the stream without the storage lock, and the old one is
+    // destroyed here. The timer's commit takes the gate shared, so it waits as well.
+    GateWrite gate(m_gate);
     pz::ThreadSyncLock lock(m_storageSync);
     const pz::StringW path(m_storage->GetPath());
     const bool open = m_storage->IsOpen();

@@ -186,9 +186,11 @@ int64 CGenericTilesCacheImpl::AllocatePage(bool& isNew)
     pz::ThreadSyncLock lock(m_freePagesSync);
     if (m_freePages.empty()) {
         isNew = true;
+        ++m_allocations;
         return static_cast<int64>(m_storageEnd.fetch_add(m_params.m_pageSize));
     }
     isNew = false;
+    ++m_allocations;
     const int64 page = m_freePages.front();
     m_freePages.erase(m_freePages.begin());
     return page;
@@ -214,7 +216,6 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
     }
     const uint32 pageSize = m_params.m_pageSize;
     const uint32 payload = GetTilePageSize(pageSize);
-    const uint64 rollbackEnd = m_storageEnd.load();
     const unsigned char* bytes = data.GetBuffer();
     struct TInFlight {
         std::atomic<uint32>& m_count;
@@ -224,14 +225,18 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
 
     bool isNew = false;
     const int64 firstPage = AllocatePage(isNew);
+    TTakenPages taken;
+    taken.Add(firstPage, isNew);
     int64 page = firstPage;
     uint32 remaining = size;
     bool ok = true;
     while (ok) {
         int64 next = -1;
         bool nextIsNew = false;
-        if (remaining > payload)
+        if (remaining > payload) {
             next = AllocatePage(nextIsNew);
+            taken.Add(next, nextIsNew);
+        }
         const uint32 chunk = std::min(remaining, payload);
         unsigned char meta[20];
         std::memcpy(meta, &entry.m_crc, 4);
@@ -272,18 +277,37 @@ bool CGenericTilesCacheImpl::WriteTileToStorage(TTileAccess& entry, const pz::Bi
         ok = m_storage->Flush();
     }
     if (!ok) {
-        // Back to the end noted before this write. A write on another thread that took new pages
-        // after that point and succeeded loses them here: its entry then names pages that a later
-        // write reuses, and only its CRC check notices.
-        {
-            pz::ThreadSyncLock lock(m_storageSync);
-            m_storage->SetSize(static_cast<long>(rollbackEnd));
-            m_storageEnd.store(rollbackEnd);
-        }
+        ReturnPages(taken);
         if (m_params.m_outOfSpace)
             m_params.m_outOfSpace();
     }
     return ok;
+}
+
+void CGenericTilesCacheImpl::ReturnPages(const TTakenPages& taken)
+{
+    const uint64 pageSize = m_params.m_pageSize;
+    bool lowered = false;
+    {
+        pz::ThreadSyncLock lock(m_freePagesSync);
+        // The new pages go back to the file only while they are its last ones: a page appended
+        // after them is another write's, and the end must never drop below it.
+        uint64 end = m_storageEnd.load();
+        if (taken.m_newCount && end == static_cast<uint64>(taken.m_lowestNew) + taken.m_newCount * pageSize)
+            lowered = m_storageEnd.compare_exchange_strong(end, static_cast<uint64>(taken.m_lowestNew));
+        for (const TTakenPages::TPage& page : taken.m_pages) {
+            if (lowered && page.m_isNew)
+                continue;
+            auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), page.m_offset);
+            if (at == m_freePages.end() || *at != page.m_offset)
+                m_freePages.insert(at, page.m_offset);
+        }
+    }
+    if (lowered) {
+        // The end as it stands now: a page taken since the lock was released is its writer's.
+        pz::ThreadSyncLock lock(m_storageSync);
+        m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
+    }
 }
 
 bool CGenericTilesCacheImpl::ReadTileFromStorage(const TTileAccess& entry, pz::BinMem& out)

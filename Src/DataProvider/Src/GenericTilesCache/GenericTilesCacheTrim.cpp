@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace dp {
@@ -54,19 +55,20 @@ void CGenericTilesCacheImpl::TTrimData::PauseChron()
     m_chron.Reset();
 }
 
-void CGenericTilesCacheImpl::TTrimData::StopChron()
+void CGenericTilesCacheImpl::TTrimData::StopChron(const pz::StringW& name)
 {
     PauseChron();
+    if (m_phase < 4)
+        m_phaseTotalMs[m_phase] = m_phaseMs;
     GTC_LOG(eInfo, "<%s><%s> Cache trim storage phase %u took %.2f ms ( %u steps ) on %s", m_phase, m_phaseMs,
-            static_cast<unsigned>(m_phaseSteps), m_owner->Name());
+            static_cast<unsigned>(m_phaseSteps), name);
     m_phaseMs = 0;
     m_phaseSteps = 0;
 }
 
-uint64 CGenericTilesCacheImpl::TrailingFreeRun(int64& candidate) const
+uint64 CGenericTilesCacheImpl::TrailingFreeRun(uint64 storageEnd, int64 pageSize, int64& candidate) const
 {
-    const int64 pageSize = m_params.m_pageSize;
-    int64 position = static_cast<int64>(m_storageEnd.load());
+    int64 position = static_cast<int64>(storageEnd);
     for (auto it = m_freePages.end(); it != m_freePages.begin();) {
         --it;
         if (*it != position - pageSize)
@@ -74,7 +76,7 @@ uint64 CGenericTilesCacheImpl::TrailingFreeRun(int64& candidate) const
         position = *it;
     }
     candidate = position - pageSize;
-    return static_cast<uint64>(static_cast<int64>(m_storageEnd.load()) - position);
+    return storageEnd - static_cast<uint64>(position);
 }
 
 pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit)
@@ -85,10 +87,21 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
     const int64 entry = NowMs();
     const auto budgetSpent = [&] { return budgetMs != 0 && NowMs() - entry >= static_cast<int64>(budgetMs); };
     TTrimData& trim = m_trim;
-    const int64 pageSize = m_params.m_pageSize;
+    // A drop on another thread rewrites these under the exclusive gate.
+    int64 pageSize = 0;
+    TCacheParams::TGetLevel getLevel = nullptr;
+    pz::StringW name;
+    {
+        GateRead gate(m_gate);
+        pageSize = m_params.m_pageSize;
+        getLevel = m_params.m_getLevel;
+        name = m_name;
+    }
 
     if (trim.m_phase == 0) {
         trim.m_phase = 1;
+        trim.m_relocatedPages = 0;
+        std::fill(std::begin(trim.m_phaseTotalMs), std::end(trim.m_phaseTotalMs), 0.0);
         const int64 storageEnd = static_cast<int64>(m_storageEnd.load());
         trim.m_trimSize = static_cast<int64>(static_cast<double>(storageEnd) * fraction);
         // Signed: a fraction above 1 must not wrap into a huge remainder.
@@ -121,13 +134,12 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             wanted -= static_cast<int64>(m_freePages.size());
         }
         if (wanted <= 0) {
-            GTC_LOG(eWarning, "<%s><%s> Already enough free pages for data %s, switch to relocate phase", Name());
+            GTC_LOG(eWarning, "<%s><%s> Already enough free pages for data %s, switch to relocate phase", name);
             trim.m_phase = 3;
         } else {
             trim.m_chron.Start();
             CommitCacheToStorage(true);
-            const uint32 page = m_params.m_pageSize;
-            const TCacheParams::TGetLevel getLevel = m_params.m_getLevel;
+            const uint32 page = static_cast<uint32>(pageSize);
             auto select = [&](pz::SQLStatement& st) {
                 if (wanted == 0)
                     return true;
@@ -170,13 +182,13 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                 ok = query && query->Execute(pz::SQLStatement::TRowCallback(select));
                 if (!ok)
                     GTC_LOG(eError, "<%s><%s> could not run \"select for delete\" query ( sql %s ) for data %s.",
-                            m_db ? m_db->GetLastErrorStr() : "", Name());
+                            m_db ? m_db->GetLastErrorStr() : "", name);
             }
             if (!ok) {
                 trim.m_chron.Reset();
                 return pz::pair<bool, unsigned long>(true, 0);
             }
-            trim.StopChron();
+            trim.StopChron(name);
             trim.m_phase = 2;
         }
         if (budgetSpent())
@@ -194,7 +206,7 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                 return outOfTime;
             }
         }
-        trim.StopChron();
+        trim.StopChron(name);
         trim.m_phase = 3;
     }
 
@@ -218,11 +230,11 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         uint64 run = 0;
         {
             pz::ThreadSyncLock lock(m_freePagesSync);
-            run = TrailingFreeRun(candidate);
+            run = TrailingFreeRun(m_storageEnd.load(), pageSize, candidate);
         }
         // The pages start after the header: below it there is nothing left to move.
         if (candidate < static_cast<int64>(kHeaderSize)) {
-            GTC_LOG(eInfo, "<%s><%s> Relocate step processed all pages in storage %s", Name());
+            GTC_LOG(eInfo, "<%s><%s> Relocate step processed all pages in storage %s", name);
             break;
         }
         if (static_cast<int64>(run) >= trim.m_trimSize)
@@ -237,14 +249,24 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
             break;
         while (candidate >= static_cast<int64>(kHeaderSize) && needed > 0) {
             bool isFree = false;
+            // A write under way may have taken the page and not yet written its trailer, and may
+            // end before the page is judged: the page is an orphan only if no write was under way
+            // before its last reading and no page was allocated from then until it is listed.
+            uint32 inFlight = 0;
+            uint64 allocations = 0;
+            const auto noteWrites = [&] {
+                inFlight = m_writesInFlight.load();
+                allocations = m_allocations;
+            };
             {
                 pz::ThreadSyncLock lock(m_freePagesSync);
                 isFree = std::binary_search(m_freePages.begin(), m_freePages.end(), candidate);
+                noteWrites();
             }
             bool orphan = false;
             if (isFree) {
                 --needed;
-            } else if (!ReadPage(candidate, first.data())) {
+            } else if (!ReadPage(candidate, static_cast<uint32>(pageSize), first.data())) {
                 needed /= 2;
             } else {
                 uint64 tileId = 0;
@@ -256,17 +278,23 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
                     const uint32 moved = RelCachedTile(tileId, watch);
                     if (moved > 0 && watch == 0) {
                         needed = moved >= needed ? 0 : needed - moved;
-                    } else if (!ReadPage(candidate, again.data()) || first != again) {
-                        needed /= 2;
+                        trim.m_relocatedPages += moved;
                     } else {
-                        orphan = true;
+                        {
+                            // The relocation may have written: the reading below is the last.
+                            pz::ThreadSyncLock lock(m_freePagesSync);
+                            noteWrites();
+                        }
+                        if (!ReadPage(candidate, static_cast<uint32>(pageSize), again.data()) || first != again)
+                            needed /= 2;
+                        else
+                            orphan = true;
                     }
                 }
             }
             if (orphan) {
                 pz::ThreadSyncLock lock(m_freePagesSync);
-                // A write under way may have taken the page and not yet written its trailer.
-                if (m_writesInFlight.load() == 0) {
+                if (inFlight == 0 && m_allocations == allocations) {
                     ++trim.m_orphanPages;
                     auto at = std::lower_bound(m_freePages.begin(), m_freePages.end(), candidate);
                     if (at == m_freePages.end() || *at != candidate)
@@ -282,38 +310,53 @@ pz::pair<bool, unsigned long> CGenericTilesCacheImpl::TrimStorage(double fractio
         }
     }
 
-    trim.StopChron();
+    trim.StopChron(name);
     if (trim.m_orphanPages || trim.m_orphanTiles)
         GTC_LOG(eError, "<%s><%s> %u orphan pages & %u orphan tile found in storage %s", trim.m_orphanPages,
-                trim.m_orphanTiles, Name());
+                trim.m_orphanTiles, name);
     CommitCacheToStorage(true);
     uint64 cut = 0;
     {
         GateRead gate(m_gate);
         pz::ThreadSyncLock zones(m_zonesSync);
         std::size_t freeLeft = 0;
+        uint64 before = 0;
+        uint64 end = 0;
         {
             // Pages are allocated at the end only under this lock: what lies past the run now
             // is free, and a page taken later lies past the lowered end.
             pz::ThreadSyncLock lock(m_freePagesSync);
             int64 candidate = 0;
-            cut = TrailingFreeRun(candidate);
+            // One reading of the end: the run is measured from it and the new end is cut from it.
+            before = m_storageEnd.load();
+            cut = TrailingFreeRun(before, pageSize, candidate);
             m_freePages.erase(m_freePages.end() - static_cast<long>(cut / static_cast<uint64>(pageSize)),
                               m_freePages.end());
-            uint64 end = m_storageEnd.load() - cut;
+            end = before - cut;
             if ((end - kHeaderSize) % static_cast<uint64>(pageSize))
                 end = kHeaderSize + (end - kHeaderSize) / static_cast<uint64>(pageSize) * static_cast<uint64>(pageSize);
             m_storageEnd.store(end);
             freeLeft = m_freePages.size();
         }
+        bool truncated = false;
         {
             pz::ThreadSyncLock lock(m_storageSync);
             GTC_LOG(eInfo, "<%s><%s> Requested: %.2f MB Trimmed: %.2f MB, %u free pages: %.2f MB for data %s",
                     static_cast<double>(trim.m_trimSize) / kMB, static_cast<double>(cut) / kMB,
                     static_cast<unsigned>(freeLeft), static_cast<double>(freeLeft) * static_cast<double>(pageSize) / kMB,
-                    Name());
+                    name);
             // The end as it stands now: a page appended since belongs to its writer.
-            m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
+            truncated = m_storage->SetSize(static_cast<long>(m_storageEnd.load()));
+        }
+        if (!truncated && end != before) {
+            GTC_LOG(eError, "<%s><%s> Could not cut the storage of %s to %.2f MB", name, static_cast<double>(end) / kMB);
+            // The cut pages stay in the file: they are free pages again, unless a write has taken
+            // the lowered end meanwhile (then they lie beyond it and are appended again later).
+            pz::ThreadSyncLock lock(m_freePagesSync);
+            if (m_storageEnd.compare_exchange_strong(end, before)) {
+                for (uint64 page = before - cut; page < before; page += static_cast<uint64>(pageSize))
+                    m_freePages.push_back(static_cast<int64>(page));
+            }
         }
         WriteStorageToc(false);
         const uint32 now = Now();

@@ -140,7 +140,7 @@ public:
     struct TTrimData {
         explicit TTrimData(CGenericTilesCacheImpl& owner) : m_owner(&owner) {}
         // Ends the phase: logs its time and the calls it took, and starts the count again.
-        void StopChron();
+        void StopChron(const pz::StringW& name);
         // Ends this call's share of the phase.
         void PauseChron();
 
@@ -152,6 +152,10 @@ public:
         int32 m_phaseSteps = 0;
         uint32 m_orphanPages = 0;
         uint32 m_orphanTiles = 0;
+        // Of the last trim, kept past its end for measurement: the pages its relocation moved
+        // and the milliseconds of each phase (index = phase).
+        uint32 m_relocatedPages = 0;
+        double m_phaseTotalMs[4] = {};
         CGenericTilesCacheImpl* m_owner;
     };
     const TTrimData& GetTrimData() const { return m_trim; }
@@ -173,6 +177,25 @@ private:
     bool ReadStorageAt(uint64 offset, void* dst, unsigned long n);
     // The next page to write: the lowest free one, else a new one at the storage end.
     int64 AllocatePage(bool& isNew);
+    // The pages a tile write took, so that a failed write can give them back.
+    struct TTakenPages {
+        struct TPage {
+            int64 m_offset;
+            bool m_isNew;
+        };
+        void Add(int64 offset, bool isNew)
+        {
+            m_pages.push_back(TPage{offset, isNew});
+            if (isNew && (!m_newCount++ || offset < m_lowestNew))
+                m_lowestNew = offset;
+        }
+        pz::vector<TPage> m_pages;
+        int64 m_lowestNew = 0;
+        uint64 m_newCount = 0;
+    };
+    // After a failed write: lowers the storage end past its new pages when they are still the
+    // last ones, and lists every other page it took as free.
+    void ReturnPages(const TTakenPages& taken);
     // Sets the last error and logs the write's (or free's) fail point as function's line; false.
     bool WriteFailed(const char* function, uint32 failPoint);
     bool FreeFailed(const char* function, uint32 failPoint);
@@ -203,8 +226,8 @@ private:
     static uint32 Now();
     // The run of free pages at the end of the file, in bytes, and the page just below it; under
     // the free-pages lock.
-    uint64 TrailingFreeRun(int64& candidate) const;
-    bool ReadPage(int64 offset, unsigned char* page);
+    uint64 TrailingFreeRun(uint64 storageEnd, int64 pageSize, int64& candidate) const;
+    bool ReadPage(int64 offset, uint32 pageSize, unsigned char* page);
     // The cache name for messages.
     const pz::StringW& Name() const { return m_name; }
 
@@ -231,6 +254,7 @@ private:
     // Tile writes between their first page allocation and their end: a page they took may still
     // hold an old owner's trailer, which the trim must not mistake for an orphan.
     std::atomic<uint32> m_writesInFlight{0};
+    uint64 m_allocations = 0; // pages allocated so far; under m_freePagesSync
     TTrimData m_trim{*this};
 };
 
