@@ -19,6 +19,7 @@
 #include "Platform/Math/Geometry2DFuzzInput.h"
 #include "Platform/Graphics/OffscreenFuzzInput.h"
 #include "support/FuzzPlatform.h"
+#include "support/GenericCacheFiller.h"
 #include "support/PolylineEncoder.h"
 #include <Engine/ApiImpl/CString.h>
 #include <Engine/ApiImpl/DataBufferImpl.h>
@@ -2873,7 +2874,8 @@ void GenericCacheSeeds()
 }
 
 // Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
-// one-page and a three-page tile and the page file; the same cut inside its last page.
+// one-page and a three-page tile and the pages after the fuzz target's filler; the same cut inside
+// its last page.
 void GenericCacheAccessSeeds()
 {
     const std::string folder = qorfuzz::ScratchPath("generic-cache-access-seeds");
@@ -2885,6 +2887,12 @@ void GenericCacheAccessSeeds()
     const uint64 tiles[] = {qttools::TTileIdOps64::BuildID64(4, 4, 13), qttools::TTileIdOps64::BuildID64(5, 4, 13),
                             qttools::TTileIdOps64::BuildID64(6, 5, 13)};
     const uint32 sizes[] = {0, 600, 2500};
+    {
+        dp::cache::CGenericTilesCacheImpl filler(StringW(wfolder.c_str()), StringW(u"cache"), params);
+        if (!filler.OpenTocDb(false) || !filler.OpenStorageDb(false) || !qorfuzz::WriteGenericCacheFiller(filler, params) ||
+            !filler.WriteStorageToc(false))
+            return Fail("generic cache access filler");
+    }
     {
         dp::cache::CGenericTilesCache c;
         if (!c.OpenCache(StringW(wfolder.c_str()), StringW(u"cache"), params))
@@ -2900,14 +2908,17 @@ void GenericCacheAccessSeeds()
         }
     }
     auto db = SQLDatabase::GetDB(qorfuzz::ToU16(folder + "/cache.toc").c_str());
-    shared_ptr<SQLStatement> query = db ? db->CreateStatement("SELECT tiles FROM Zones") : nullptr;
+    shared_ptr<SQLStatement> query = db ? db->CreateStatement("SELECT tiles FROM Zones WHERE zone_id=?") : nullptr;
     BinMem record;
     SQLStatement::TRow<BinMem&> row(record);
-    if (!query || !query->QueryRow(row) || record.GetSize() == 0)
+    dp::cache::CQTreeZones zones;
+    zones.Setup(params);
+    if (!query || !query->QueryRow(row, zones.ZoneOf(tiles[0])) || record.GetSize() == 0)
         return Fail("generic cache access record");
     const std::string rec = Bytes(record);
     const std::string length{static_cast<char>(rec.size() & 0xFF), static_cast<char>(rec.size() >> 8)};
-    const std::string bin = ReadFile(folder + "/cache.bin");
+    const std::string bin = ReadFile(folder + "/cache.bin").substr(
+        dp::cache::CGenericTilesCacheImpl::kHeaderSize + qorfuzz::kGenericCacheFillerPages * params.m_pageSize);
     Seed("GenericTilesCacheAccess", "closed", length + rec + bin);
     Seed("GenericTilesCacheAccess", "cut", length + rec + bin.substr(0, bin.size() > 600 ? bin.size() - 600 : 0));
 }
