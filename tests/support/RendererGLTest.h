@@ -5,6 +5,7 @@
 #include <Renderer/IRenderer.h>
 #include <support/CaptureLog.h>
 #include <support/GLHarness.h>
+#include <support/ImageCompare.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,17 @@ protected:
         PlatformTest::TearDown();
     }
     renderer::IRenderer& Renderer() { return *m_renderer; }
+    void ClearOpaqueBlack()
+    {
+        m_renderer->SetClearColor(renderer::TColor(0, 0, 0, 255));
+        m_renderer->ClearBuffers();
+    }
+    // The framebuffer once the pending draws are flushed.
+    RgbaImage Read()
+    {
+        m_renderer->FlushDrawCalls();
+        return m_harness->ReadPixels();
+    }
     GLHarness& Harness() { return *m_harness; }
 
     std::unique_ptr<ScopedCaptureLog> m_quiet; // the set-up's debug line
