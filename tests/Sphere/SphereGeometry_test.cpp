@@ -66,6 +66,51 @@ TEST_F(SphereGeometryTest, LatLonToShiftedTruncatesTowardZero)
     EXPECT_EQ(back.y, -45.25);
 }
 
+// Shifted longitude, latitude, height (1/32 m) and the geocentric point in metres on a sphere of
+// radius 6,371,000, as PROJ's cct gives it ("cct -d 6 +proj=cart +R=6371000", run once).
+struct GeocentricCase {
+    int lon, lat, height;
+    double x, y, z;
+};
+const GeocentricCase kGeocentric[] = {
+    {0, 0, 0, 6371000.000000, 0.000000, 0.000000},
+    {288000000, 0, 0, 0.000000, 6371000.000000, 0.000000},
+    {0, 288000000, 0, 0.000000, 0.000000, 6371000.000000},
+    {-576000000, -288000000, 203872, -0.000000, -0.000000, -6377371.000000},
+    {40000000, -144800000, 32, 4378959.503574, 970791.949872, -4524591.738281},
+    {386646542, -250117293, 124468, -670187.906728, 1123045.096816, -6239297.685728},
+    {-400958232, -105773121, 64030, -3086624.063277, -4359484.631911, -3476030.291224},
+    {-385299761, 151819277, 169185, -2182615.214619, -3719259.075993, 4696843.520434},
+    {-72345746, 211942358, -211298, 2367961.414350, -986077.355918, 5824599.433983},
+    {-100077654, 162478559, -311248, 3438170.286516, -2088325.855373, 4927847.475775},
+    {428642072, -157393994, -98172, -2888690.606965, 2996487.676482, -4819448.903197},
+    {507305768, -12628658, -102803, -5911994.779076, 2324857.899188, -438257.837309},
+    {-18821701, -238738793, 66134, 1682870.611030, -173366.958429, -6144417.743576},
+    {-393505998, 280766190, 11689, -136766.588054, -210838.652799, 6366406.954476},
+    {-139422116, -32902025, 274178, 4548025.481131, -4326398.510454, -1138696.103357},
+    {306611343, -195720599, 110329, -311559.268789, 3058724.100215, -5583970.112445},
+    {350882148, -81385908, -168746, -1933235.251889, 5413999.248578, -2733805.014480},
+    {273667393, 37491167, -200189, 486684.507431, 6213109.858359, 1292428.511411},
+    {-20726459, -179433890, 118097, 3535227.397905, -401351.948583, -5289401.027307},
+    {270331067, -228889994, -13750, 194214.848961, 2009080.629210, -6042353.988661},
+};
+
+TEST_F(SphereGeometryTest, ShiftedToCartesianAndBackAgainstGeocentricTable)
+{
+    CSphere sphere(0);
+    for (const GeocentricCase& c : kGeocentric) {
+        const pz::Vec3<double> p = sphere.TransformShiftedToCartesian(pz::Vec3<int>(c.lon, c.lat, c.height));
+        ExpectVecNear(p, pz::Vec3<double>(c.x, c.y, c.z) * (1.0 / 6371000.0), 1e-9, "against cct");
+        // Back: the lifted point is off the unit sphere, its angles are still those of its direction.
+        const pz::Vec2<int> back = sphere.TransformCartesianToShifted(p);
+        EXPECT_NEAR(back.y, c.lat, 1.0) << c.lon << "," << c.lat;
+        if (std::abs(c.lat) != 288000000) {
+            const int dLon = std::abs(back.x - c.lon);
+            EXPECT_TRUE(dLon <= 1 || std::abs(dLon - 1152000000) <= 1) << c.lon << " came back as " << back.x;
+        }
+    }
+}
+
 TEST_F(SphereGeometryTest, HeightLiftsAlongTheRadius)
 {
     CSphere sphere(0);
