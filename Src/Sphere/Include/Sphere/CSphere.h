@@ -4,12 +4,19 @@
 // world points, the front-facing test, the cos-arc median and the collision directions. The
 // scene-object base, the render containers and the frame steps join it later; callers of these
 // operations do not change.
+#include <Platform/STL/map.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Sphere/SceneNode.h>
 
 class Camera;
 class C3DCameraView;
 class IStyleContainer;
 class ISceneUpdateNotifier;
+class RenderContainer;
+namespace renderer {
+class IRenderer;
+class IFontRenderer;
+} // namespace renderer
 
 class CSphere : public SceneNode {
 public:
@@ -20,6 +27,7 @@ public:
 
     explicit CSphere(long id);
     CSphere(long id, ISceneUpdateNotifier* notifier, pz::Vec3<double>& centre, double radius);
+    ~CSphere() override;
 
     // The centre as the scene sees it: the node position. SetCenter leaves the centre field alone.
     virtual pz::Vec3<double> GetCenter() const { return m_vPosition; }
@@ -63,9 +71,19 @@ public:
     double GetCameraAltitude(Camera* camera) const;
     float GetMinimumAltitude(C3DCameraView*) const { return 1e-5f; }
 
+    // Records the view with its renderer, building the renderer's container on its first view.
+    virtual void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view);
+    // The container of a renderer, null before its first InitGraphics.
+    RenderContainer* GetRenderContainer(renderer::IRenderer* renderer) const;
+    void InitMapOperations() {}
+
 private:
     long m_id = 0;
+    float m_worldToScreenFactor = 1.0f;
+    float m_screenToWorldFactor = 0.0f;
     pz::Vec3<double> m_collisionDirections[kCollisionDirections];
+    pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>> m_renderContainers;
+    pz::map<C3DCameraView*, renderer::IRenderer*> m_viewRenderers;
     pz::Vec3<double> m_center;
     double m_radius = 1.0;
     float m_cosArcMedian = 1.0f;
