@@ -170,6 +170,32 @@ std::string WithSection(const std::string& content)
     return msw::WriteMapScheme(m);
 }
 
+// One record typed out: group key 03, code "eng" (field 1), a stored raw-deflate block of "a\0b\0"
+// (field 2), length hint 1 (field 3), end-group key 04.
+TEST_F(MapSchemeLanguageTest, ATypedSectionReadsAndWritesTheSameBytes)
+{
+    const std::string block("\x01\x04\x00\xFB\xFF" "a\0b\0", 9);
+    const std::string section = std::string("\x03\x0A\x03" "eng" "\x12\x09", 8) + block + std::string("\x18\x01\x04", 3);
+    msw::TLanguage eng;
+    eng.code = "eng";
+    eng.rawBlock = block;
+    eng.lengthHint = 1;
+    EXPECT_EQ(msw::TranslationsSection({eng}), section);
+    ASSERT_TRUE(Load(WithSection(section)));
+    ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
+    std::vector<std::string> expected(kTargets);
+    expected[0] = "a";
+    expected[1] = "b";
+    EXPECT_EQ(Names(*m_Resource), expected);
+    // The same block in zlib framing (78 01, adler32 after it) is not raw deflate.
+    const std::string zlib = std::string("\x78\x01", 2) + block + std::string("\x02\x4C\x00\xC4", 4);
+    ASSERT_TRUE(Load(WithSection(std::string("\x03\x0A\x03" "eng" "\x12\x0F", 8) + zlib + std::string("\x18\x01\x04", 3))));
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(m_Resource->SelectLanguage(Code("eng")));
+    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_EQ(Names(*m_Resource), std::vector<std::string>(kTargets));
+}
+
 TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
 {
     const std::string good = msw::TranslationsSection({Language("eng")});
