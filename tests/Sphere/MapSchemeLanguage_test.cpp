@@ -232,7 +232,7 @@ TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
         {msw::WriteMapScheme(Described(hugeHint)), "eng", "a hint beyond a string's capacity", nullptr},
         {msw::WriteMapScheme(Described(corrupt)), "eng", "a block that does not inflate", nullptr},
         {msw::WriteMapScheme(Described(oversized)), "eng", "a block beyond 16 MiB", nullptr},
-        {goodFile, "eng", "a block that cannot be read whole",
+        {goodFile, "eng", "a field past the section's end: the file cut short",
          [&goodFile](const std::string& path) { qortest::WriteText(path, goodFile.substr(0, goodFile.size() - 8)); }},
     };
     ASSERT_EQ(Code("qaa").MatchCostISO(Code("eng")), 0);
@@ -250,6 +250,21 @@ TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
     ASSERT_TRUE(Load(goodFile));
     ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
     EXPECT_FALSE(m_Resource->SelectLanguage(Code("qaa")));
+    EXPECT_EQ(Names(*m_Resource), Expected("eng"));
+}
+
+TEST_F(MapSchemeLanguageTest, AChosenBlockCutFromTheFileIsNotRead)
+{
+    const std::string goodFile = msw::WriteMapScheme(Described({Language("eng")}));
+    ASSERT_TRUE(Load(goodFile));
+    ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
+    TData::TTranslationsDecoder decoder(const_cast<TData&>(*m_Resource->GetData()), Code("eng"));
+    ASSERT_TRUE(decoder.Choose());
+    // After the choice the file loses the block's last byte and all that follows.
+    const int64 end = decoder.m_ChosenOffset + decoder.m_ChosenSize;
+    ASSERT_LE(end, int64(goodFile.size()));
+    qortest::WriteText(m_Dir / "MapScheme.proto", goodFile.substr(0, size_t(end - 1)));
+    EXPECT_FALSE(decoder.Load());
     EXPECT_EQ(Names(*m_Resource), Expected("eng"));
 }
 
