@@ -82,12 +82,20 @@ std::vector<std::string> Expected(const std::string& code, size_t strings = kTar
     return out;
 }
 
-size_t ErrorLines(const qortest::ScopedCaptureLog& log)
+// Exactly one line, level E: "<DBTools><" + the function + kErrorText, nothing before or after.
+testing::AssertionResult OneErrorLine(const qortest::ScopedCaptureLog& log)
 {
-    size_t n = 0;
-    for (const qortest::LogLine& line : log.Matching(kErrorText))
-        n += line.text.find(kErrorLine) != std::string::npos;
-    return n;
+    const std::vector<qortest::LogLine> lines = log.Matching(kErrorText);
+    if (lines.size() != 1)
+        return testing::AssertionFailure() << lines.size() << " error lines";
+    const std::string message = qortest::LoggedMessage(lines[0]);
+    const std::string head = kErrorLine, tail = kErrorText;
+    const bool framed = message.size() > head.size() + tail.size() && message.compare(0, head.size(), head) == 0 &&
+                        message.compare(message.size() - tail.size(), tail.size(), tail) == 0;
+    if (lines[0].level != pz::Log::eError || !framed ||
+        message.find("SelectLanguage", head.size()) >= message.size() - tail.size())
+        return testing::AssertionFailure() << "level " << int(lines[0].level) << ": " << message;
+    return testing::AssertionSuccess();
 }
 
 class MapSchemeLanguageTest : public qortest::MapSchemeFixture {
@@ -151,7 +159,7 @@ TEST_F(MapSchemeLanguageTest, TheEarliestOfEqualScoresAndTheLastRecordsHint)
     ASSERT_TRUE(Load(msw::WriteMapScheme(Described(hints))));
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_Resource->SelectLanguage(Code("eng")));
-    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_TRUE(OneErrorLine(log));
 }
 
 std::string Section(const std::string& content)
@@ -192,7 +200,7 @@ TEST_F(MapSchemeLanguageTest, ATypedSectionReadsAndWritesTheSameBytes)
     ASSERT_TRUE(Load(WithSection(std::string("\x03\x0A\x03" "eng" "\x12\x0F", 8) + zlib + std::string("\x18\x01\x04", 3))));
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_Resource->SelectLanguage(Code("eng")));
-    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_TRUE(OneErrorLine(log));
     EXPECT_EQ(Names(*m_Resource), std::vector<std::string>(kTargets));
 }
 
@@ -243,7 +251,7 @@ TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
         const std::vector<std::string> before = Names(*m_Resource);
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_Resource->SelectLanguage(Code(c.request))) << c.what;
-        EXPECT_EQ(ErrorLines(log), 1u) << c.what;
+        EXPECT_TRUE(OneErrorLine(log)) << c.what;
         EXPECT_EQ(Names(*m_Resource), before) << c.what;
     }
     // A failure after a selection keeps its names.
@@ -328,7 +336,7 @@ TEST_F(MapSchemeCloneTest, ALanguageNoRecordMatchesGivesNothing)
     ASSERT_TRUE(source.SelectLanguage(Code("deu")));
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(source.Clone(Code("qaa")));
-    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_TRUE(OneErrorLine(log));
     EXPECT_EQ(Names(source), Expected("deu"));
     // Nothing to copy from an object that has not loaded.
     EXPECT_FALSE(CMapSchemeResource().Clone(Code("deu")));
