@@ -1,13 +1,13 @@
 // Selecting the language of a map scheme resource of the built-in's shape (60 languages of 801
-// strings), beside zlib's uncompress of the same strings (zlib-framed) split at zero bytes with
-// memchr into std::string targets.
+// strings), beside zlib's uncompress of the same deflate stream (the file's chosen raw block, given
+// zlib's frame) split at zero bytes with memchr into std::string targets.
 //
 // Ours takes about 6.7 times the peer, and does more per call: it decodes the translations section
 // from the file (60 records, their blocks skipped, each language code normalised and scored) to
-// choose the record, copies the chosen block from the file, reads each string a character at a
-// time through the stream (ReadUntil) and converts it from UTF-8 into its UTF-16 name. A profile
-// spreads the time over those steps (string reads and conversion about a third, the section's
-// reads through QFile and the scoring most of the rest); inflating is a small part.
+// choose the record, copies the chosen block from the file, reads each string through the stream
+// (ReadUntil, which reads ahead in chunks and seeks back to the zero byte) and converts it from
+// UTF-8 into its UTF-16 name. The per-call section decode and the per-string ReadUntil and
+// conversion take most of the time; inflating is a small part.
 #include <MapSchemeWriter/MapSchemeWriter.h>
 #include <QString>
 #include <Sphere/MapSchemeData.h>
@@ -29,7 +29,7 @@ const char* const kLanguage = "fra";
 struct Fixture {
     qorbench::ScratchFile file;
     pz::shared_ptr<CMapSchemeResource> resource;
-    std::string packed; // the peer's block: the same strings, zlib-framed
+    std::string packed; // the peer's block: the file's chosen block, zlib-framed
     size_t plainSize = 0;
     size_t strings = 0;
 };
@@ -44,7 +44,8 @@ bool Prepare()
 {
     Fixture& f = Shared();
     const mapschemewriter::TMapScheme description = mapschemewriter::GenerateBuiltInShape(60);
-    if (!f.file.Write("qor-mapscheme-language-bench", mapschemewriter::WriteMapScheme(description)))
+    const std::string bytes = mapschemewriter::WriteMapScheme(description);
+    if (!f.file.Write("qor-mapscheme-language-bench", bytes))
         return false;
     f.resource = pz::make_shared<CMapSchemeResource>();
     if (!f.resource || !f.resource->Init(QString::fromStdString(f.file.path()).toStdU16String().c_str()))
@@ -56,12 +57,18 @@ bool Prepare()
                 plain += s + '\0';
             f.strings = language.strings.size();
         }
-    uLongf size = compressBound(uLong(plain.size()));
-    f.packed.resize(size);
-    if (plain.empty() || compress2(reinterpret_cast<Bytef*>(&f.packed[0]), &size,
-                                   reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()), 9) != Z_OK)
+    // The block the resource chooses, as stored in the file, framed for zlib: header 78 01, the raw
+    // deflate stream, the adler32 of the inflated bytes (big-endian).
+    CMapSchemeResource::TData::TTranslationsDecoder decoder(
+        const_cast<CMapSchemeResource::TData&>(*f.resource->GetData()),
+        pz::TLanguageCode(kLanguage, pz::TLanguageCode::eNormalizeResource));
+    if (plain.empty() || !decoder.Choose() || size_t(decoder.m_ChosenOffset) + decoder.m_ChosenSize > bytes.size())
         return false;
-    f.packed.resize(size);
+    const uLong adler =
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(plain.data()), uInt(plain.size()));
+    f.packed = std::string("\x78\x01", 2) + bytes.substr(size_t(decoder.m_ChosenOffset), decoder.m_ChosenSize);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        f.packed += char((adler >> shift) & 0xFF);
     f.plainSize = plain.size();
     return true;
 }

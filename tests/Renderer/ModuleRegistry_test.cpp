@@ -1,6 +1,6 @@
 // The registry through which the API canvas hands its renderer and font renderer to application
 // callbacks: lookups by id, and what is left once a registered object is deleted.
-#include <Renderer/IFontRenderer.h>
+#include <support/NullFontRenderer.h>
 #include <Renderer/IRenderer.h>
 #include <support/FakeRenderer.h>
 #include <support/PlatformFixture.h>
@@ -10,6 +10,7 @@ namespace {
 namespace ModuleRegistry_test {
 
 using renderer::IFontRenderer;
+using qortest::NullFontRenderer;
 using renderer::IRenderer;
 
 using BareRenderer = qortest::FakeRenderer;
@@ -54,7 +55,7 @@ TEST_F(ModuleRegistryTest, AnswersThePairOnlyForTheRegisteredId)
 {
     ExpectEmpty(0);
     BareRenderer r;
-    IFontRenderer f;
+    NullFontRenderer f;
     IRenderer::RegisterCurrentModule(&r, &f, 7);
     const auto found = IRenderer::GetCurrentRegisteredModule(7);
     EXPECT_EQ(found.first, &r);
@@ -76,7 +77,7 @@ TEST_F(ModuleRegistryTest, DeletingARegisteredObjectEmptiesTheRegistry)
     {
         auto* r = new BareRenderer;
         ASSERT_NE(r, nullptr);
-        IFontRenderer f;
+        NullFontRenderer f;
         IRenderer::RegisterCurrentModule(r, &f, 7);
         delete r;
         ExpectEmpty(7);
@@ -84,17 +85,17 @@ TEST_F(ModuleRegistryTest, DeletingARegisteredObjectEmptiesTheRegistry)
     }
     {
         BareRenderer r;
-        auto* f = new IFontRenderer;
+        auto* f = new NullFontRenderer;
         IRenderer::RegisterCurrentModule(&r, f, 7);
         delete f;
         ExpectEmpty(7);
     }
     BareRenderer r;
-    IFontRenderer f;
+    NullFontRenderer f;
     IRenderer::RegisterCurrentModule(&r, &f, 7);
     {
         BareRenderer other;
-        IFontRenderer otherFont;
+        NullFontRenderer otherFont;
     }
     EXPECT_EQ(IRenderer::GetCurrentRegisteredModule(7).first, &r);
     EXPECT_EQ(IRenderer::GetCurrentRegisteredModule(7).second, &f);

@@ -82,12 +82,20 @@ std::vector<std::string> Expected(const std::string& code, size_t strings = kTar
     return out;
 }
 
-size_t ErrorLines(const qortest::ScopedCaptureLog& log)
+// Exactly one line, level E: "<DBTools><" + the function + kErrorText, nothing before or after.
+testing::AssertionResult OneErrorLine(const qortest::ScopedCaptureLog& log)
 {
-    size_t n = 0;
-    for (const qortest::LogLine& line : log.Matching(kErrorText))
-        n += line.text.find(kErrorLine) != std::string::npos;
-    return n;
+    const std::vector<qortest::LogLine> lines = log.Matching(kErrorText);
+    if (lines.size() != 1)
+        return testing::AssertionFailure() << lines.size() << " error lines";
+    const std::string message = qortest::LoggedMessage(lines[0]);
+    const std::string head = kErrorLine, tail = kErrorText;
+    const bool framed = message.size() > head.size() + tail.size() && message.compare(0, head.size(), head) == 0 &&
+                        message.compare(message.size() - tail.size(), tail.size(), tail) == 0;
+    if (lines[0].level != pz::Log::eError || !framed ||
+        message.find("SelectLanguage", head.size()) >= message.size() - tail.size())
+        return testing::AssertionFailure() << "level " << int(lines[0].level) << ": " << message;
+    return testing::AssertionSuccess();
 }
 
 class MapSchemeLanguageTest : public qortest::MapSchemeFixture {
@@ -151,7 +159,7 @@ TEST_F(MapSchemeLanguageTest, TheEarliestOfEqualScoresAndTheLastRecordsHint)
     ASSERT_TRUE(Load(msw::WriteMapScheme(Described(hints))));
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(m_Resource->SelectLanguage(Code("eng")));
-    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_TRUE(OneErrorLine(log));
 }
 
 std::string Section(const std::string& content)
@@ -168,6 +176,32 @@ std::string WithSection(const std::string& content)
     m.translations.reset();
     m.extra = Section(content);
     return msw::WriteMapScheme(m);
+}
+
+// One record typed out: group key 03, code "eng" (field 1), a stored raw-deflate block of "a\0b\0"
+// (field 2), length hint 1 (field 3), end-group key 04.
+TEST_F(MapSchemeLanguageTest, ATypedSectionReadsAndWritesTheSameBytes)
+{
+    const std::string block("\x01\x04\x00\xFB\xFF" "a\0b\0", 9);
+    const std::string section = std::string("\x03\x0A\x03" "eng" "\x12\x09", 8) + block + std::string("\x18\x01\x04", 3);
+    msw::TLanguage eng;
+    eng.code = "eng";
+    eng.rawBlock = block;
+    eng.lengthHint = 1;
+    EXPECT_EQ(msw::TranslationsSection({eng}), section);
+    ASSERT_TRUE(Load(WithSection(section)));
+    ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
+    std::vector<std::string> expected(kTargets);
+    expected[0] = "a";
+    expected[1] = "b";
+    EXPECT_EQ(Names(*m_Resource), expected);
+    // The same block in zlib framing (78 01, adler32 after it) is not raw deflate.
+    const std::string zlib = std::string("\x78\x01", 2) + block + std::string("\x02\x4C\x00\xC4", 4);
+    ASSERT_TRUE(Load(WithSection(std::string("\x03\x0A\x03" "eng" "\x12\x0F", 8) + zlib + std::string("\x18\x01\x04", 3))));
+    qortest::ScopedCaptureLog log;
+    EXPECT_FALSE(m_Resource->SelectLanguage(Code("eng")));
+    EXPECT_TRUE(OneErrorLine(log));
+    EXPECT_EQ(Names(*m_Resource), std::vector<std::string>(kTargets));
 }
 
 TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
@@ -206,7 +240,7 @@ TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
         {msw::WriteMapScheme(Described(hugeHint)), "eng", "a hint beyond a string's capacity", nullptr},
         {msw::WriteMapScheme(Described(corrupt)), "eng", "a block that does not inflate", nullptr},
         {msw::WriteMapScheme(Described(oversized)), "eng", "a block beyond 16 MiB", nullptr},
-        {goodFile, "eng", "a block that cannot be read whole",
+        {goodFile, "eng", "a field past the section's end: the file cut short",
          [&goodFile](const std::string& path) { qortest::WriteText(path, goodFile.substr(0, goodFile.size() - 8)); }},
     };
     ASSERT_EQ(Code("qaa").MatchCostISO(Code("eng")), 0);
@@ -217,13 +251,28 @@ TEST_F(MapSchemeLanguageTest, FailuresLogOneLineAndChangeNoName)
         const std::vector<std::string> before = Names(*m_Resource);
         qortest::ScopedCaptureLog log;
         EXPECT_FALSE(m_Resource->SelectLanguage(Code(c.request))) << c.what;
-        EXPECT_EQ(ErrorLines(log), 1u) << c.what;
+        EXPECT_TRUE(OneErrorLine(log)) << c.what;
         EXPECT_EQ(Names(*m_Resource), before) << c.what;
     }
     // A failure after a selection keeps its names.
     ASSERT_TRUE(Load(goodFile));
     ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
     EXPECT_FALSE(m_Resource->SelectLanguage(Code("qaa")));
+    EXPECT_EQ(Names(*m_Resource), Expected("eng"));
+}
+
+TEST_F(MapSchemeLanguageTest, AChosenBlockCutFromTheFileIsNotRead)
+{
+    const std::string goodFile = msw::WriteMapScheme(Described({Language("eng")}));
+    ASSERT_TRUE(Load(goodFile));
+    ASSERT_TRUE(m_Resource->SelectLanguage(Code("eng")));
+    TData::TTranslationsDecoder decoder(const_cast<TData&>(*m_Resource->GetData()), Code("eng"));
+    ASSERT_TRUE(decoder.Choose());
+    // After the choice the file loses the block's last byte and all that follows.
+    const int64 end = decoder.m_ChosenOffset + decoder.m_ChosenSize;
+    ASSERT_LE(end, int64(goodFile.size()));
+    qortest::WriteText(m_Dir / "MapScheme.proto", goodFile.substr(0, size_t(end - 1)));
+    EXPECT_FALSE(decoder.Load());
     EXPECT_EQ(Names(*m_Resource), Expected("eng"));
 }
 
@@ -287,7 +336,7 @@ TEST_F(MapSchemeCloneTest, ALanguageNoRecordMatchesGivesNothing)
     ASSERT_TRUE(source.SelectLanguage(Code("deu")));
     qortest::ScopedCaptureLog log;
     EXPECT_FALSE(source.Clone(Code("qaa")));
-    EXPECT_EQ(ErrorLines(log), 1u);
+    EXPECT_TRUE(OneErrorLine(log));
     EXPECT_EQ(Names(source), Expected("deu"));
     // Nothing to copy from an object that has not loaded.
     EXPECT_FALSE(CMapSchemeResource().Clone(Code("deu")));

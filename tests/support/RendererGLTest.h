@@ -1,10 +1,11 @@
 #pragma once
-// A renderer under real GL for pixel tests: made by ProduceModule over a 64 x 64 harness with a
-// depth-stencil buffer, its first frame begun (every block forced into GL) and the viewport set;
+// A renderer under real GL for pixel tests: made by ProduceModule over a square harness (64 x 64
+// unless a fixture passes another size) with a depth-stencil buffer, its first frame begun (every block forced into GL) and the viewport set;
 // after each test GL is asked for an error, which the renderer itself never does.
 #include <Renderer/IRenderer.h>
 #include <support/CaptureLog.h>
 #include <support/GLHarness.h>
+#include <support/ImageCompare.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
@@ -16,18 +17,20 @@ class RendererGLTest : public PlatformTest {
 protected:
     static constexpr int kRendererGLSize = 64;
 
+    explicit RendererGLTest(int size = kRendererGLSize) : m_size(size) {}
+
     void SetUp() override
     {
         PlatformTest::SetUp();
         m_quiet.reset(new ScopedCaptureLog);
-        m_harness.reset(new GLHarness(kRendererGLSize, kRendererGLSize, true));
+        m_harness.reset(new GLHarness(m_size, m_size, true));
         ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
         m_renderer.reset(renderer::IRenderer::ProduceModule(pz::function<bool>()));
         ASSERT_NE(m_renderer, nullptr);
         m_renderer->SetScreenFramebuffer(m_renderer->GetSystemActiveFrameBuffer());
         m_renderer->LoadDefaultState();
         m_renderer->BeginFrame(false);
-        m_renderer->SetViewport(0, 0, kRendererGLSize, kRendererGLSize);
+        m_renderer->SetViewport(0, 0, m_size, m_size);
     }
     void TearDown() override
     {
@@ -41,7 +44,21 @@ protected:
         PlatformTest::TearDown();
     }
     renderer::IRenderer& Renderer() { return *m_renderer; }
+    void ClearOpaqueBlack()
+    {
+        m_renderer->SetClearColor(renderer::TColor(0, 0, 0, 255));
+        m_renderer->ClearBuffers();
+    }
+    // The framebuffer once the pending draws are flushed.
+    RgbaImage Read()
+    {
+        m_renderer->FlushDrawCalls();
+        return m_harness->ReadPixels();
+    }
     GLHarness& Harness() { return *m_harness; }
+    int Size() const { return m_size; }
+
+    const int m_size; // the harness's width and height
 
     std::unique_ptr<ScopedCaptureLog> m_quiet; // the set-up's debug line
     std::unique_ptr<GLHarness> m_harness;

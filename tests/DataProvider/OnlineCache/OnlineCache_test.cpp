@@ -212,6 +212,17 @@ TEST_F(OnlineCacheTest, PostedAnswerOfAGoneCacheIsSkipped)
     EXPECT_TRUE(Heard().empty());
 }
 
+// An answer that cannot be posted to the API thread leaves the dataset due again, not pending.
+TEST_F(OnlineCacheTest, UnpostedAnswerMakesTheInfoDueAgain)
+{
+    m_pCache = Make(6, 0, COnlineCache::kExpiryPending);
+    std::string record = Info(kStamp, 60);
+    m_pTimer->Stop();
+    m_pCache->OnInfoDownloaded(kStamp, 60, Over(record), false);
+    ASSERT_NE(pz::Platform::GetMainTimer(true), nullptr);
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), 0);
+}
+
 // Each failure sets the time of the next attempt.
 TEST_F(OnlineCacheTest, InfoFailuresSetTheNextAttempt)
 {

@@ -2,6 +2,7 @@
 // renderer: result codes, the bitmap's formats, the baseline, the ellipsis, angles and the
 // renderer's font left as it was.
 #include "Platform/Graphics/FontTest.h"
+#include <support/NullFontRenderer.h>
 
 #include <API/OpenGLContext.h>
 #include <Engine/ApiImpl/ScreenImpl.h>
@@ -19,7 +20,7 @@ namespace RenderingUtils_test {
 
 namespace {
 
-class FakeGpuText : public renderer::IFontRenderer {
+class FakeGpuText : public NullFontRenderer {
 public:
     pz::FontRenderer* GetInternalFontRenderer() override { return m_pRenderer; }
     pz::FontRenderer* m_pRenderer = nullptr;

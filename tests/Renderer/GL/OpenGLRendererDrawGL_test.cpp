@@ -34,13 +34,7 @@ protected:
         RendererGLTest::SetUp();
         if (HasFatalFailure())
             return;
-        Renderer().SetClearColor(TColor(0, 0, 0, 255));
-        Renderer().ClearBuffers();
-    }
-    qortest::RgbaImage Read()
-    {
-        Renderer().FlushDrawCalls();
-        return m_harness->ReadPixels();
+        ClearOpaqueBlack();
     }
     // An axis-aligned quad in clip space as a two-triangle strip, counter-clockwise.
     static void Quad(float* out, float x0, float y0, float x1, float y1, float z = 0.0f)

@@ -17,7 +17,11 @@ namespace GLESAtmosphereRendererGL_test {
 
 using A = GLESAtmosphereRenderer;
 
-class AtmosphereGL : public qortest::RendererGLTest {};
+// The atmosphere's pixel tests read a 256 x 256 view.
+class AtmosphereGL : public qortest::RendererGLTest {
+protected:
+    AtmosphereGL() : RendererGLTest(256) {}
+};
 
 TEST_F(AtmosphereGL, FourProgramsLink)
 {
@@ -50,7 +54,7 @@ TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)
     atmosphere.SetGroundAtmosphereColorMultiplier(0.0f);
     pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
     C3DCameraView view(camera);
-    ASSERT_TRUE(view.Init(kRendererGLSize, kRendererGLSize));
+    ASSERT_TRUE(view.Init(Size(), Size()));
     const unsigned char black[4] = {0, 0, 0, 255};
     renderer::IRenderer::TTextureParam param;
     param.width = param.height = 1;
@@ -94,7 +98,7 @@ TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)
         Renderer().FlushDrawCalls();
         Renderer().EnableShaderAutoselect();
         const qortest::RgbaImage image = Harness().ReadPixels();
-        const unsigned char* px = image.At(kRendererGLSize / 2, kRendererGLSize / 2);
+        const unsigned char* px = image.At(Size() / 2, Size() / 2);
         const double fog = std::fmin(0.6 * 400000.0 / altitude, 1.0);
         const double want[3] = {0.64705 * fog * 255, 0.823529 * fog * 255, 1.0 * fog * 255};
         for (int c = 0; c < 3; ++c)

@@ -7,11 +7,8 @@
 #include <Platform/Utils/System.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <typeinfo>
-#include <unistd.h>
 
 namespace dp {
 namespace cache {
@@ -43,23 +40,13 @@ bool CGenericTilesCacheImpl::ReadStorageAt(uint64 offset, void* dst, unsigned lo
 {
     pz::BinFile& file = *m_storage;
     // A seek and a read of the buffered stream refill its whole read buffer under the storage lock
-    // to return a few bytes: read exactly what is asked, at its place, from the file itself. Every
-    // write under the storage lock ends with a flush or a seek (which flushes), so the file holds
-    // what the stream wrote. A derived stream keeps its own reads, and so does a suspended one.
-    FILE* sys = typeid(file) == typeid(pz::BinFile) ? file.GetSysFile() : nullptr;
-    if (!sys)
+    // to return a few bytes: read exactly what is asked, at its place. The positional read first
+    // hands the file the bytes the stream still holds back: a write's last page stays in the
+    // stream's buffer until the next seek or flush, and the file alone would show the page's
+    // earlier contents. A derived stream keeps its own reads.
+    if (typeid(file) != typeid(pz::BinFile))
         return SeekTo(file, offset) && file.Read(dst, n) == n;
-    const int fd = ::fileno(sys);
-    unsigned char* out = static_cast<unsigned char*>(dst);
-    for (unsigned long done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<unsigned long>(got);
-    }
-    return true;
+    return file.ReadAt(static_cast<unsigned long>(offset), dst, n) == n;
 }
 
 CGenericTilesCacheImpl::CGenericTilesCacheImpl(const pz::StringW& folder, const pz::StringW& name,

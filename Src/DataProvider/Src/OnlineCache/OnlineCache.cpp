@@ -212,6 +212,11 @@ void COnlineCache::OnInfoDownloaded(TDatasetTimestamp timestamp, uint32 validity
     const long at = source.Tell();
     const pz::shared_ptr<std::string> bytes = pz::make_shared<std::string>(
         reinterpret_cast<const char*>(source.GetBuffer()) + at, size_t(source.GetSize() - at));
+    // An answer that cannot reach the API thread must not leave the request pending for good.
+    if (!bytes) {
+        m_Expiry = 0;
+        return;
+    }
     const pz::weak_ptr<COnlineCache> weak(shared_from_this());
     const pz::procedure<void> handle([weak, bytes, timestamp, validitySeconds, hashValidation]() {
         if (const pz::shared_ptr<COnlineCache> self = weak.lock()) {
@@ -219,8 +224,9 @@ void COnlineCache::OnInfoDownloaded(TDatasetTimestamp timestamp, uint32 validity
             self->HandleInfo(timestamp, validitySeconds, copy, hashValidation);
         }
     });
-    pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(handle, static_cast<const void*>(this)), nullptr,
-                              __FILE__, __LINE__);
+    if (!pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(handle, static_cast<const void*>(this)),
+                                   nullptr, __FILE__, __LINE__))
+        m_Expiry = 0;
 }
 
 void COnlineCache::HandleInfo(TDatasetTimestamp timestamp, uint32 validitySeconds, const pz::BinMem& record,

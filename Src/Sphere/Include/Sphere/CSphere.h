@@ -1,24 +1,37 @@
 #pragma once
-// Stand-in for the globe scene object until the globe lands here: only what the camera asks of the
-// sphere at the end of its focus chain, its centre, radius and the altitude of a zoom level. The
-// globe's owner replaces the bodies in this file and puts the scene-object base between; the
-// camera does not change.
+// The globe: the scene object that carries the whole map. So far its geometry: centre and radius,
+// the transforms between longitude/latitude, shifted integer coordinates, heights and cartesian
+// world points, the front-facing test, the cos-arc median and the collision directions. The
+// scene-object base, the render containers and the frame steps join it later; callers of these
+// operations do not change.
+#include <Platform/STL/map.h>
+#include <Platform/STL/shared_ptr.h>
 #include <Sphere/SceneNode.h>
 
+class Camera;
+class C3DCameraView;
+class IStyleContainer;
 class ISceneUpdateNotifier;
+class RenderContainer;
+namespace renderer {
+class IRenderer;
+class IFontRenderer;
+} // namespace renderer
 
 class CSphere : public SceneNode {
 public:
-    explicit CSphere(long id) : m_id(id) {}
-    CSphere(long id, ISceneUpdateNotifier* notifier, pz::Vec3<double>& centre, double radius)
-        : m_id(id), m_radius(radius)
-    {
-        (void)notifier;
-        m_vPosition = centre;
-    }
+    // Shifted units per degree, and the reciprocal of 32 * 6,371,000 (1/32 m per world unit).
+    static constexpr double kShiftedPerDegree = 3200000.0;
+    static constexpr double kHeightScale = 4.905038455501491e-9;
+    static constexpr int kCollisionDirections = 37;
 
-    // The centre in globe units: the node position.
+    explicit CSphere(long id);
+    CSphere(long id, ISceneUpdateNotifier* notifier, pz::Vec3<double>& centre, double radius);
+    ~CSphere() override;
+
+    // The centre as the scene sees it: the node position. SetCenter leaves the centre field alone.
     virtual pz::Vec3<double> GetCenter() const { return m_vPosition; }
+    virtual void SetCenter(pz::Vec3<double>& centre) { m_vPosition = centre; }
     virtual double GetRadius() const { return m_radius; }
     // The camera altitude in metres that shows a zoom level; 0 until the zoom levels exist.
     virtual double GetAltitudeForZoomLevel(float zoomLevel, bool) const
@@ -28,7 +41,50 @@ public:
     }
     long GetObjectId() const { return m_id; }
 
+    // Centre from the style's double values 41, 42, 43 and radius from 12; a style lacking any of
+    // them leaves centre and radius as they were. Returns true.
+    virtual bool InitWithProperties(IStyleContainer* style);
+
+    pz::Vec3<double> TransformLatLonToCartesian(const pz::Vec2<float>& lonLat) const;
+    pz::Vec3<double> TransformLatLonToCartesian(const pz::Vec2<double>& lonLat) const;
+    // (longitude, latitude, height in 1/32 m) to world.
+    pz::Vec3<double> TransformSpherePointToCartesian(const pz::Vec3<double>& point) const;
+    pz::Vec3<double> TransformShiftedToCartesian(const pz::Vec2<int>& shifted) const;
+    pz::Vec3<double> TransformShiftedToCartesian(const pz::Vec3<int>& shifted) const;
+    pz::Vec2<double> TransformShiftedToLatLon(const pz::Vec2<int>& shifted) const;
+    // Truncates toward zero.
+    pz::Vec2<int> TransformLatLonToShifted(const pz::Vec2<double>& lonLat) const;
+    // Any point off the centre gives the angles of its direction; the centre itself gives latitude 0.
+    pz::Vec2<double> TransformCartesianToLatLon(const pz::Vec3<double>& p) const;
+    pz::Vec2<int> TransformCartesianToShifted(const pz::Vec3<double>& p) const;
+    pz::Vec2<double> ProjectLatLonPointToScreen(const pz::Vec2<double>& lonLat, C3DCameraView* view) const;
+    pz::Vec2<double> ProjectShiftedPointToScreen(const pz::Vec2<int>& shifted, C3DCameraView* view) const;
+    pz::Vec2<double> ProjectShiftedElevationPointToScreen(const pz::Vec3<int>& shifted, C3DCameraView* view) const;
+
+    // Whether the outward normal at surface point p does not face away from the camera.
+    bool IsNormalFrontFacing(pz::Vec3<double>& p, Camera* camera) const;
+    void SetCosArcMedian(Camera* camera);
+    float GetCosArcMedian() const { return m_cosArcMedian; }
+    void ComputeCollisionSphere();
+    const pz::Vec3<double>* GetCollisionSphere() const { return m_collisionDirections; }
+    // |camera - C| - R in world units.
+    double GetCameraAltitude(Camera* camera) const;
+    float GetMinimumAltitude(C3DCameraView*) const { return 1e-5f; }
+
+    // Records the view with its renderer, building the renderer's container on its first view.
+    virtual void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view);
+    // The container of a renderer, null before its first InitGraphics.
+    RenderContainer* GetRenderContainer(renderer::IRenderer* renderer) const;
+    void InitMapOperations() {}
+
 private:
     long m_id = 0;
+    float m_worldToScreenFactor = 1.0f;
+    float m_screenToWorldFactor = 0.0f;
+    pz::Vec3<double> m_collisionDirections[kCollisionDirections];
+    pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>> m_renderContainers;
+    pz::map<C3DCameraView*, renderer::IRenderer*> m_viewRenderers;
+    pz::Vec3<double> m_center;
     double m_radius = 1.0;
+    float m_cosArcMedian = 1.0f;
 };

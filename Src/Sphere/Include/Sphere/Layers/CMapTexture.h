@@ -1,0 +1,19 @@
+#pragma once
+// Seam for the vector layers' line-pattern texture atlas: only what the globe's render container
+// needs of it. The vector-layer issue fills in the bodies; the globe does not change.
+#include <Platform/Alloc/MemMgr.h>
+
+namespace renderer {
+class IRenderer;
+}
+
+class CMapTexture : public pzAlloc {
+public:
+    CMapTexture() = default;
+    virtual ~CMapTexture() = default;
+    // Builds the atlas for the renderer when needed; no atlas exists yet.
+    virtual void PrepareMapTexture(renderer::IRenderer*, int, int, int) {}
+    // The factors that size line patterns.
+    virtual void SetWorldToScreenFactor(float) {}
+    virtual void SetScreenToWorldFactor(float) {}
+};

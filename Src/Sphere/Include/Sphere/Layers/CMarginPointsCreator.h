@@ -1,0 +1,12 @@
+#pragma once
+// Seam for the vector layers' outline-point builder of thick lines: only what the globe's render
+// container needs of it. The vector-layer issue fills in the bodies; the globe does not change.
+#include <Platform/Alloc/MemMgr.h>
+
+class CMarginPointsCreator : public pzAlloc {
+public:
+    CMarginPointsCreator() = default;
+    virtual ~CMarginPointsCreator() = default;
+    // The east-west shrink factor of the map under the camera; nothing uses it yet.
+    virtual void SetCosArcMedian(float) {}
+};
