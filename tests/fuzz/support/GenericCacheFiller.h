@@ -5,6 +5,7 @@
 #include <Platform/Strings/Crc.h>
 #include <QTreeTools/QTreeIdOps.h>
 
+#include <algorithm>
 #include <map>
 
 namespace qorfuzz {
@@ -12,7 +13,10 @@ namespace qorfuzz {
 constexpr uint32 kGenericCacheFillerPages = 1100;
 
 // Writes the filler into an open cache (level-13 tiles, one page each, accessed earliest first)
-// and stores the zones' rows; false when a write fails.
+// and stores the zones' rows; false when a write fails. A row lists its tiles in ascending id
+// order, as the cache reads it: beyond level 12 the low bits of the column rank above those of
+// the row, so the write order (row by row) is not that order, and an unordered row is dropped as
+// damage at its first load.
 inline bool WriteGenericCacheFiller(dp::cache::CGenericTilesCacheImpl& c, const dp::cache::TCacheParams& params)
 {
     dp::cache::CQTreeZones zones;
@@ -34,9 +38,12 @@ inline bool WriteGenericCacheFiller(dp::cache::CGenericTilesCacheImpl& c, const 
             return false;
         rows[zones.ZoneOf(e.m_tileId)].m_entries.push_back(e);
     }
-    for (auto& row : rows)
+    for (auto& row : rows) {
+        std::sort(row.second.m_entries.begin(), row.second.m_entries.end(),
+                  [](const dp::cache::TTileAccess& a, const dp::cache::TTileAccess& b) { return a.m_tileId < b.m_tileId; });
         if (!c.FlushZoneEntry(row.first, row.second))
             return false;
+    }
     return true;
 }
 
