@@ -11,11 +11,13 @@
 #include "support/Eventually.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
+#include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,92 @@ TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
             EXPECT_EQ(Heard(), (Calls{zone, "updated 82", "updated 81"}));
         }
         EXPECT_FALSE(cache->IsDataExpected());
+    }
+}
+
+// Refuses the k-th heap request and every later one: the heap's own retry does not rescue it.
+pz::MemMgr::PFaultPlan FromKth(uint64 k)
+{
+    pz::MemMgr::PFaultPlan plan;
+    plan.skip = k - 1;
+    return plan;
+}
+
+// Whichever heap request fails first, no tile stays in flight without being queued or reported, and no
+// missing timer or downloader is used: the cache makes do and the next tick catches up.
+TEST_F(OnlineCacheTest, AllocationFailuresLeaveNoTileInFlight)
+{
+    Online(2);
+    Online(6);
+    {
+        pz::shared_ptr<MemoryOnlineCache> cache = pz::make_shared<MemoryOnlineCache>(2);
+        cache->SetStoredInfo(kStamp, WallUs() + kHour, false);
+        uint64 n = 0;
+        {
+            qortest::ScopedHeapFaults count(qortest::ScopedHeapFaults::CountOnly());
+            EXPECT_TRUE(cache->Init());
+            n = count.Requests();
+        }
+        ASSERT_GT(n, 0u);
+        cache.reset();
+        for (uint64 k = 1; k <= n; ++k) {
+            SCOPED_TRACE("timer, request " + std::to_string(k));
+            cache = pz::make_shared<MemoryOnlineCache>(2);
+            cache->SetStoredInfo(kStamp, WallUs() + kHour, false);
+            qortest::ScopedHeapFaults faults(FromKth(k));
+            EXPECT_TRUE(cache->Init());
+            cache.reset();
+        }
+    }
+
+    // Batches are refused (no service URL), so every queued tile is reported at the tick.
+    pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour);
+    Tick();
+    const auto requests = [](const std::function<void()>& step) {
+        qortest::ScopedHeapFaults count(qortest::ScopedHeapFaults::CountOnly());
+        step();
+        return count.Requests();
+    };
+    uint32 size = 0;
+    const auto queueBoth = [&] {
+        cache->IsTileLoadable(0x81, false, true, size);
+        cache->IsTileLoadable(0x82, false, true, size);
+    };
+    const uint64 nQueue = requests(queueBoth);
+    Tick();
+    queueBoth();
+    const uint64 nBatch = requests([&] { Tick(); });
+    ASSERT_GT(nQueue, 0u);
+    ASSERT_GT(nBatch, 0u);
+    for (uint64 k = 1; k <= nQueue + nBatch; ++k) {
+        SCOPED_TRACE("tiles, request " + std::to_string(k));
+        m_pListener->Clear();
+        {
+            qortest::ScopedHeapFaults faults(FromKth(k));
+            queueBoth();
+            Tick();
+        }
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        EXPECT_FALSE(cache->IsDataExpected());
+        Calls heard = Heard();
+        std::sort(heard.begin(), heard.end());
+        EXPECT_LE(heard.size(), 2u);
+        EXPECT_EQ(std::unique(heard.begin(), heard.end()), heard.end());
+    }
+
+    // An expired dataset asks for its info at each tick while no request could be made.
+    pz::shared_ptr<MemoryOnlineCache> info = Make(6, kStamp, 0);
+    const uint64 nInfo = requests([&] { Tick(); });
+    ASSERT_GT(nInfo, 0u);
+    for (uint64 k = 1; k <= nInfo; ++k) {
+        SCOPED_TRACE("info, request " + std::to_string(k));
+        {
+            qortest::ScopedHeapFaults faults(FromKth(k));
+            Tick();
+        }
+        Tick();
+        EXPECT_EQ(info->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 
 namespace dp {
@@ -80,6 +81,9 @@ bool COnlineCache::Init()
         m_Timer = m_SharedTimer.lock();
         if (!m_Timer) {
             m_Timer = pz::make_shared<pz::EmulTimer>(nullptr);
+            // No memory for the timer: the cache works without ticks until a later Init.
+            if (!m_Timer)
+                return true;
             m_Timer->Start(kTickPeriod, false, false);
             m_SharedTimer = m_Timer;
         }
@@ -198,6 +202,10 @@ void COnlineCache::RequestInfo()
         m_ProviderId, m_ParamId,
         location ? location->GetTransferStats(m_ProviderId) : pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>(),
         pz::shared_ptr<online::CInfoDownloader::IListener>(shared_from_this()));
+    if (!downloader) {
+        m_InfoRequestDue = true;
+        return;
+    }
     m_Expiry = kExpiryPending;
     if (!downloader->Request(m_DatasetTimestamp.load())) {
         m_InfoRequestDue = true;
@@ -309,7 +317,9 @@ void COnlineCache::Enqueue(TTileId id, bool sendHash, uint32 levelHint)
             std::memcpy(hash, stored.GetBuffer(), std::min<size_t>(sizeof hash, size_t(stored.GetSize())));
     }
     pz::ThreadSyncLock lock(m_Sync);
-    m_RequestQueue.insert(online::TReqTile(id, levelHint, hash));
+    // A tile that could not be queued must not stay in flight: nothing would ever report it.
+    if (!m_RequestQueue.insert(online::TReqTile(id, levelHint, hash)).second)
+        m_InFlight.erase(id);
 }
 
 void COnlineCache::RemoveTileFromRequest(TTileId id)
@@ -347,15 +357,24 @@ void COnlineCache::RequestPendingTiles()
     online::TReqTiles batch;
     {
         pz::ThreadSyncLock lock(m_Sync);
+        // A tile that finds no room in the batch stays queued for the next tick.
         while (batch.size() < limit && !m_RequestQueue.empty()) {
-            batch.insert(*m_RequestQueue.begin());
+            if (!batch.insert(*m_RequestQueue.begin()).second)
+                break;
             m_RequestQueue.erase(m_RequestQueue.begin());
         }
     }
     if (batch.empty())
         return;
     pz::unique_ptr<online::CTilesDownloader> downloader = MakeTilesDownloader();
-    if (downloader->Request(batch)) {
+    if (!downloader) {
+        // No downloader to report them: the batch fails here, as a refused one would.
+        for (const online::TReqTile& tile : batch)
+            OnTileDownloadFailed(tile.m_tileId, -21);
+        return;
+    }
+    // Moved, not copied: a copy short of memory would drop tiles that nobody reports.
+    if (downloader->Request(std::move(batch))) {
         (void)downloader.release();
         return;
     }
