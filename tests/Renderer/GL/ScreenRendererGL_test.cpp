@@ -30,6 +30,12 @@ protected:
         m_screen.reset(new NCScreenRenderer(&Renderer(), nullptr));
         m_screen->LoadMatrices();
     }
+    // The screen renderer lives on the platform's heap, which stops with the fixture.
+    void TearDown() override
+    {
+        m_screen.reset();
+        RendererGLTest::TearDown();
+    }
     // Red, green / blue, yellow: row 0 first.
     uint32 Quadrants()
     {
