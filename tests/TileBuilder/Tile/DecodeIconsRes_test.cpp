@@ -191,6 +191,42 @@ TEST_F(DecodeIconsResTest, TheBlobLengthIsCheckedAgainstTheBody)
                                     "<tb::COverlayInfoDecode::DecodeIcons> error decoding icons resource");
 }
 
+// One large content followed by bare "03 04" records: each record carries the content over, so
+// the list may hold only so many copies before the chunk fails.
+std::string CarryOverBody(size_t contentSize, size_t records)
+{
+    std::vector<IconRecord> icons = {IconOf(1, std::string(contentSize, 'c'))};
+    IconRecord bare;
+    bare.hasId = false;
+    icons.resize(records + 1, bare);
+    return IconsBodyOf(false, "", icons);
+}
+
+TEST_F(DecodeIconsResTest, CarriedOverContentIsBoundedByTheBody)
+{
+    const std::string body = CarryOverBody(64 << 10, 100000);
+    ASSERT_EQ(body.substr(body.size() - 2), std::string("\x03\x04", 2));
+    qortest::ScopedCaptureLog log;
+    tb::COverlayInfoDecode decoder;
+    {
+        // Far more copies than the bound allows get through, then the heap refuses.
+        pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(64 << 10);
+        plan.skip = 4096;
+        qortest::ScopedHeapFaults faults(plan);
+        EXPECT_FALSE(DecodeIconsStream(decoder, 1.0f, body));
+        EXPECT_EQ(faults.Refused(), 0u) << "the bound stops the copies, not the heap";
+    }
+    EXPECT_EQ(InfoLogMessages(log), "<tb::COverlayInfoDecode::Decode> error decoding pbf icons resource");
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    EXPECT_FALSE(icons.empty()) << "the icons appended before the bound stay";
+    EXPECT_LE(icons.size(), size_t(64 << 20) / (64 << 10));
+
+    // A few carried copies are well inside the bound.
+    tb::COverlayInfoDecode fine;
+    ASSERT_TRUE(DecodeIconsStream(fine, 1.0f, CarryOverBody(64 << 10, 10)));
+    EXPECT_EQ(fine.GetDecIconsRes().m_icons.size(), 11u);
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},

@@ -11,6 +11,7 @@ void TDecodeIconsRes::Reset()
     m_staged = TLayerTileIcon();
     m_icons.clear();
     m_imageBlob.reset();
+    m_contentBytes = 0;
 }
 
 void TDecodeIconsRes::SortById() { pz::hsort(m_icons.begin(), m_icons.end(), &TLayerTileIcon::SortById); }
@@ -24,9 +25,15 @@ bool TDecodeIconsRes::map(pz::StructDecoder& decoder)
 
 bool TDecodeIconsRes::end()
 {
+    const uint64 content = static_cast<uint64>(m_staged.m_content.GetSize());
+    if (content > m_contentBound || m_contentBytes > m_contentBound - content)
+        return false;
     const size_t before = m_icons.size();
     m_icons.push_back(m_staged);
-    return m_icons.size() == before + 1 && m_icons.back().m_content.GetSize() == m_staged.m_content.GetSize();
+    if (m_icons.size() != before + 1 || static_cast<uint64>(m_icons.back().m_content.GetSize()) != content)
+        return false;
+    m_contentBytes += content;
+    return true;
 }
 
 } // namespace tb

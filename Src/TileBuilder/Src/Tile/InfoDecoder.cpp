@@ -6,6 +6,7 @@
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -193,6 +194,8 @@ bool COverlayInfoDecode::DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, co
         }
         body.Seek(long(at + length), pz::Stream::eSeekStart);
     }
+    const uint64 kContentFloor = 64ull << 20;
+    m_iconsRes.m_contentBound = std::max<uint64>(4ull * body.GetSize(), kContentFloor);
     const bool decoded = DecodeBody(m_iconsRes, body);
     m_iconsRes.SortById();
     if (!decoded) {
