@@ -227,6 +227,33 @@ TEST_F(DecodeIconsResTest, CarriedOverContentIsBoundedByTheBody)
     EXPECT_EQ(fine.GetDecIconsRes().m_icons.size(), 11u);
 }
 
+TEST_F(DecodeIconsResTest, SortingMovesTheContentInsteadOfCopyingIt)
+{
+    const size_t kIcons = 64, kContent = 4 << 10;
+    std::vector<IconRecord> records;
+    for (size_t i = 0; i < kIcons; ++i) // descending ids: every icon moves
+        records.push_back(IconOf(uint32_t(kIcons - i), std::string(kContent, char('A' + i % 26))));
+    const std::string body = IconsBodyOf(false, "", records);
+    tb::COverlayInfoDecode decoder;
+    uint64 requests = 0;
+    {
+        pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::CountOnly();
+        plan.minSize = kContent;
+        qortest::ScopedHeapFaults faults(plan);
+        ASSERT_TRUE(DecodeIconsStream(decoder, 1.0f, body));
+        requests = faults.Requests();
+    }
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    ASSERT_EQ(icons.size(), kIcons);
+    for (size_t i = 0; i < kIcons; ++i) {
+        EXPECT_EQ(icons[i].m_id, i + 1);
+        EXPECT_EQ(Content(icons[i].m_content), std::string(kContent, char('A' + (kIcons - 1 - i) % 26))) << i;
+    }
+    // About one block per icon as it is appended; a sort that copied would add two per swap,
+    // hundreds for 64 icons.
+    EXPECT_LT(requests, 2 * kIcons);
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},

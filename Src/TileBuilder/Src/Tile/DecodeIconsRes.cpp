@@ -4,6 +4,36 @@
 #include <Platform/Serialization/RepeatedFieldDecoder.h>
 #include <Platform/Serialization/StructDecoder.h>
 
+#include <new>
+#include <utility>
+
+namespace {
+
+// BinMem has no move assignment: a block changes hands by moving it into a freshly built stream.
+void SwapBlocks(pz::BinMem& a, pz::BinMem& b) noexcept
+{
+    pz::BinMem held(std::move(a));
+    a.~BinMem();
+    ::new (static_cast<void*>(&a)) pz::BinMem(std::move(b));
+    b.~BinMem();
+    ::new (static_cast<void*>(&b)) pz::BinMem(std::move(held));
+}
+
+} // namespace
+
+// The heap sort swaps icons: they trade their content blocks instead of copying the image bytes.
+template <>
+void pz::swap(tb::TDecodeIconsRes::TLayerTileIcon& a, tb::TDecodeIconsRes::TLayerTileIcon& b)
+{
+    std::swap(a.m_id, b.m_id);
+    std::swap(a.m_length0, b.m_length0);
+    std::swap(a.m_offset0, b.m_offset0);
+    pz::swap(a.m_sizeText, b.m_sizeText);
+    SwapBlocks(a.m_content, b.m_content);
+    std::swap(a.m_length1, b.m_length1);
+    std::swap(a.m_offset1, b.m_offset1);
+}
+
 namespace tb {
 
 void TDecodeIconsRes::Reset()
