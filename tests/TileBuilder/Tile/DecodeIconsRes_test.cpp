@@ -254,6 +254,21 @@ TEST_F(DecodeIconsResTest, SortingMovesTheContentInsteadOfCopyingIt)
     EXPECT_LT(requests, 2 * kIcons);
 }
 
+TEST_F(DecodeIconsResTest, DecodingIconsAgainLeavesACopysBlobAlone)
+{
+    tb::COverlayInfoDecode decoder;
+    ASSERT_TRUE(DecodeIconsStream(decoder, 1.1f, IconsBodyOf(true, "AB", {Sliced(1, 2, 0, 0, 0)})));
+    const tb::COverlayInfoDecode copy(decoder);
+    const std::string bytes = WriteInfoStream({{"ires", IconsBodyOf(true, "XY", {Sliced(1, 2, 0, 0, 0)})}});
+    pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+    ASSERT_TRUE(decoder.DecodeIcons(in));
+    pz::BinMem mine, theirs;
+    ASSERT_TRUE(decoder.GetIconContentById(1, mine, tb::eIconType0));
+    ASSERT_TRUE(copy.GetIconContentById(1, theirs, tb::eIconType0));
+    EXPECT_EQ(Content(mine), "XY");
+    EXPECT_EQ(Content(theirs), "AB");
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},
