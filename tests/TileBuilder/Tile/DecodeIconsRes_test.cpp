@@ -269,6 +269,25 @@ TEST_F(DecodeIconsResTest, DecodingIconsAgainLeavesACopysBlobAlone)
     EXPECT_EQ(Content(theirs), "AB");
 }
 
+TEST_F(DecodeIconsResTest, ASecondBlobReplacesTheFirstWhole)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"AB", ""}, {"ABCD", "XY"}};
+    for (const Case& c : cases) {
+        const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.1f, 1)},
+                                                   {"ires", IconsBodyOf(true, c.first, {IconOf(1)})},
+                                                   {"ires", IconsBodyOf(true, c.second, {IconOf(2)})}});
+        pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        tb::COverlayInfoDecode decoder;
+        ASSERT_TRUE(decoder.Decode(in, pz::StringA("eng")));
+        ASSERT_TRUE(decoder.GetDecIconsRes().m_imageBlob);
+        EXPECT_EQ(Content(*decoder.GetDecIconsRes().m_imageBlob), c.second) << c.first;
+    }
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},

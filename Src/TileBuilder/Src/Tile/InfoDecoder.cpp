@@ -190,6 +190,10 @@ bool COverlayInfoDecode::DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, co
         unsigned long length = 0;
         const bool fits = body.Read(length) && BodyFits(body, length);
         const unsigned long at = static_cast<unsigned long>(body.Tell());
+        // A reused blob holds the previous chunk's images: the n bytes replace them all, so a
+        // shorter or empty blob leaves none behind for the new slices to point into.
+        if (fits)
+            m_iconsRes.m_imageBlob->SetSize(0);
         if (!fits || (length > 0 && !m_iconsRes.m_imageBlob->CopyFrom(body, at, 0, length))) {
             pz::LogHelper(pz::Log::eError, kInfoDecoderSrc, __LINE__, "TileBuilder").LogA(message, function);
             return false;
