@@ -288,6 +288,18 @@ TEST_F(DecodeIconsResTest, ASecondBlobReplacesTheFirstWhole)
     }
 }
 
+TEST_F(DecodeIconsResTest, AFailedBodyKeepsItsIconsInStreamOrder)
+{
+    const std::string cut = IconsBodyOf(false, "", {IconOf(7), IconOf(3)}) + std::string("\x03\x08", 2);
+    qortest::ScopedCaptureLog log;
+    tb::COverlayInfoDecode decoder;
+    EXPECT_FALSE(DecodeIconsStream(decoder, 1.0f, cut));
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].m_id, 7u) << "only a body decoded whole is sorted";
+    EXPECT_EQ(icons[1].m_id, 3u);
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},

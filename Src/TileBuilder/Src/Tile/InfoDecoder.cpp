@@ -202,12 +202,11 @@ bool COverlayInfoDecode::DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, co
     }
     const uint64 kContentFloor = 64ull << 20;
     m_iconsRes.m_contentBound = std::max<uint64>(4ull * body.GetSize(), kContentFloor);
-    const bool decoded = DecodeBody(m_iconsRes, body);
-    m_iconsRes.SortById();
-    if (!decoded) {
+    if (!DecodeBody(m_iconsRes, body)) {
         pz::LogHelper(pz::Log::eError, kInfoDecoderSrc, __LINE__, "TileBuilder").LogA(message, function);
         return false;
     }
+    m_iconsRes.SortById();
     return true;
 }
 
