@@ -191,6 +191,115 @@ TEST_F(DecodeIconsResTest, TheBlobLengthIsCheckedAgainstTheBody)
                                     "<tb::COverlayInfoDecode::DecodeIcons> error decoding icons resource");
 }
 
+// One large content followed by bare "03 04" records: each record carries the content over, so
+// the list may hold only so many copies before the chunk fails.
+std::string CarryOverBody(size_t contentSize, size_t records)
+{
+    std::vector<IconRecord> icons = {IconOf(1, std::string(contentSize, 'c'))};
+    IconRecord bare;
+    bare.hasId = false;
+    icons.resize(records + 1, bare);
+    return IconsBodyOf(false, "", icons);
+}
+
+TEST_F(DecodeIconsResTest, CarriedOverContentIsBoundedByTheBody)
+{
+    const std::string body = CarryOverBody(64 << 10, 100000);
+    ASSERT_EQ(body.substr(body.size() - 2), std::string("\x03\x04", 2));
+    qortest::ScopedCaptureLog log;
+    tb::COverlayInfoDecode decoder;
+    {
+        // Far more copies than the bound allows get through, then the heap refuses.
+        pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::AtLeast(64 << 10);
+        plan.skip = 4096;
+        qortest::ScopedHeapFaults faults(plan);
+        EXPECT_FALSE(DecodeIconsStream(decoder, 1.0f, body));
+        EXPECT_EQ(faults.Refused(), 0u) << "the bound stops the copies, not the heap";
+    }
+    EXPECT_EQ(InfoLogMessages(log), "<tb::COverlayInfoDecode::Decode> error decoding pbf icons resource");
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    EXPECT_FALSE(icons.empty()) << "the icons appended before the bound stay";
+    EXPECT_LE(icons.size(), size_t(64 << 20) / (64 << 10));
+
+    // A few carried copies are well inside the bound.
+    tb::COverlayInfoDecode fine;
+    ASSERT_TRUE(DecodeIconsStream(fine, 1.0f, CarryOverBody(64 << 10, 10)));
+    EXPECT_EQ(fine.GetDecIconsRes().m_icons.size(), 11u);
+}
+
+TEST_F(DecodeIconsResTest, SortingMovesTheContentInsteadOfCopyingIt)
+{
+    const size_t kIcons = 64, kContent = 4 << 10;
+    std::vector<IconRecord> records;
+    for (size_t i = 0; i < kIcons; ++i) // descending ids: every icon moves
+        records.push_back(IconOf(uint32_t(kIcons - i), std::string(kContent, char('A' + i % 26))));
+    const std::string body = IconsBodyOf(false, "", records);
+    tb::COverlayInfoDecode decoder;
+    uint64 requests = 0;
+    {
+        pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::CountOnly();
+        plan.minSize = kContent;
+        qortest::ScopedHeapFaults faults(plan);
+        ASSERT_TRUE(DecodeIconsStream(decoder, 1.0f, body));
+        requests = faults.Requests();
+    }
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    ASSERT_EQ(icons.size(), kIcons);
+    for (size_t i = 0; i < kIcons; ++i) {
+        EXPECT_EQ(icons[i].m_id, i + 1);
+        EXPECT_EQ(Content(icons[i].m_content), std::string(kContent, char('A' + (kIcons - 1 - i) % 26))) << i;
+    }
+    // About one block per icon as it is appended; a sort that copied would add two per swap,
+    // hundreds for 64 icons.
+    EXPECT_LT(requests, 2 * kIcons);
+}
+
+TEST_F(DecodeIconsResTest, DecodingIconsAgainLeavesACopysBlobAlone)
+{
+    tb::COverlayInfoDecode decoder;
+    ASSERT_TRUE(DecodeIconsStream(decoder, 1.1f, IconsBodyOf(true, "AB", {Sliced(1, 2, 0, 0, 0)})));
+    const tb::COverlayInfoDecode copy(decoder);
+    const std::string bytes = WriteInfoStream({{"ires", IconsBodyOf(true, "XY", {Sliced(1, 2, 0, 0, 0)})}});
+    pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+    ASSERT_TRUE(decoder.DecodeIcons(in));
+    pz::BinMem mine, theirs;
+    ASSERT_TRUE(decoder.GetIconContentById(1, mine, tb::eIconType0));
+    ASSERT_TRUE(copy.GetIconContentById(1, theirs, tb::eIconType0));
+    EXPECT_EQ(Content(mine), "XY");
+    EXPECT_EQ(Content(theirs), "AB");
+}
+
+TEST_F(DecodeIconsResTest, ASecondBlobReplacesTheFirstWhole)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {{"AB", ""}, {"ABCD", "XY"}};
+    for (const Case& c : cases) {
+        const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.1f, 1)},
+                                                   {"ires", IconsBodyOf(true, c.first, {IconOf(1)})},
+                                                   {"ires", IconsBodyOf(true, c.second, {IconOf(2)})}});
+        pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        tb::COverlayInfoDecode decoder;
+        ASSERT_TRUE(decoder.Decode(in, pz::StringA("eng")));
+        ASSERT_TRUE(decoder.GetDecIconsRes().m_imageBlob);
+        EXPECT_EQ(Content(*decoder.GetDecIconsRes().m_imageBlob), c.second) << c.first;
+    }
+}
+
+TEST_F(DecodeIconsResTest, AFailedBodyKeepsItsIconsInStreamOrder)
+{
+    const std::string cut = IconsBodyOf(false, "", {IconOf(7), IconOf(3)}) + std::string("\x03\x08", 2);
+    qortest::ScopedCaptureLog log;
+    tb::COverlayInfoDecode decoder;
+    EXPECT_FALSE(DecodeIconsStream(decoder, 1.0f, cut));
+    const auto& icons = decoder.GetDecIconsRes().m_icons;
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[0].m_id, 7u) << "only a body decoded whole is sorted";
+    EXPECT_EQ(icons[1].m_id, 3u);
+}
+
 TEST_F(DecodeIconsResTest, TheLayerIconsContentIsCopiedByDecode)
 {
     const std::string bytes = WriteInfoStream({{"ores", InfoSectionBody(1.0f, 1, "n", "", 7)},

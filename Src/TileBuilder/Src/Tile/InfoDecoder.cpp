@@ -6,6 +6,7 @@
 #include <Platform/Serialization/StructDecoder.h>
 #include <Platform/Utils/System.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -177,7 +178,9 @@ bool COverlayInfoDecode::DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, co
         return false;
     // Compared widened: a stored single-precision 1.1 counts as 1.1.
     if (double(m_decInfo.m_version) >= 1.1) {
-        if (!reuseBlob || !m_iconsRes.m_imageBlob) {
+        // A blob shared with a copy of this decoder is never written over: the copy's icons
+        // point into it.
+        if (!reuseBlob || !m_iconsRes.m_imageBlob || m_iconsRes.m_imageBlob.use_count() != 1) {
             m_iconsRes.m_imageBlob = pz::make_shared<pz::BinMem>();
             if (!m_iconsRes.m_imageBlob)
                 return false;
@@ -187,18 +190,23 @@ bool COverlayInfoDecode::DecodeIconsChunk(pz::Stream& stream, bool reuseBlob, co
         unsigned long length = 0;
         const bool fits = body.Read(length) && BodyFits(body, length);
         const unsigned long at = static_cast<unsigned long>(body.Tell());
+        // A reused blob holds the previous chunk's images: the n bytes replace them all, so a
+        // shorter or empty blob leaves none behind for the new slices to point into.
+        if (fits)
+            m_iconsRes.m_imageBlob->SetSize(0);
         if (!fits || (length > 0 && !m_iconsRes.m_imageBlob->CopyFrom(body, at, 0, length))) {
             pz::LogHelper(pz::Log::eError, kInfoDecoderSrc, __LINE__, "TileBuilder").LogA(message, function);
             return false;
         }
         body.Seek(long(at + length), pz::Stream::eSeekStart);
     }
-    const bool decoded = DecodeBody(m_iconsRes, body);
-    m_iconsRes.SortById();
-    if (!decoded) {
+    const uint64 kContentFloor = 64ull << 20;
+    m_iconsRes.m_contentBound = std::max<uint64>(4ull * body.GetSize(), kContentFloor);
+    if (!DecodeBody(m_iconsRes, body)) {
         pz::LogHelper(pz::Log::eError, kInfoDecoderSrc, __LINE__, "TileBuilder").LogA(message, function);
         return false;
     }
+    m_iconsRes.SortById();
     return true;
 }
 
@@ -539,7 +547,10 @@ bool COverlayInfoDecode::GetIconContentById(uint32 id, pz::BinMem& out, EIconTyp
     // end"), copies nothing.
     if (size == 0 || offset >= size || length > size - offset || length == 0)
         return true;
-    out.CopyFrom(*blob, static_cast<unsigned long>(offset), 0, static_cast<unsigned long>(length));
+    // Written from the blob's bytes, not copied through it: that would move the position the
+    // decoder's copies share.
+    out.Seek(0, pz::Stream::eSeekStart);
+    out.Write(blob->GetBuffer() + offset, static_cast<unsigned long>(length));
     return true;
 }
 
@@ -599,11 +610,19 @@ bool COverlayInfoDecode::TextAtOffset(const pz::shared_ptr<pz::BinMem>& blob, in
 {
     if (!blob || blob->GetSize() == 0 || offset < 0 || offset > int64(blob->GetSize()))
         return false;
-    if (!blob->Seek(long(offset), pz::Stream::eSeekStart))
-        return false;
-    // The counted read checks the count against the bytes after it before it sizes out: a text
-    // cut short leaves out as it was, and nothing is allocated for it.
-    blob->Read(out);
+    // Copies of a decoder share the blobs, so the text is read in place without moving the blob's
+    // position. The count is checked against the bytes after it before out is sized: a text cut
+    // short leaves out as it was, and nothing is allocated for it.
+    const uint64 left = uint64(blob->GetSize()) - uint64(offset);
+    uint32 count = 0;
+    if (left < sizeof count)
+        return true;
+    const unsigned char* at = blob->GetBuffer() + offset;
+    std::memcpy(&count, at, sizeof count);
+    if (count > left - sizeof count || !out.SetLength(count))
+        return true;
+    if (count)
+        std::memcpy(out.GetPtr(), at + sizeof count, count);
     return true;
 }
 

@@ -49,12 +49,17 @@ public:
         return true;
     }
     bool map(pz::StructDecoder& decoder);
-    // Appends a copy of the staged icon; false when it cannot be stored.
+    // Appends a copy of the staged icon; false when it cannot be stored or when the content held
+    // would pass m_contentBound.
     bool end();
 
     TLayerTileIcon m_staged;
     pz::vector<TLayerTileIcon> m_icons;
     pz::shared_ptr<pz::BinMem> m_imageBlob; // empty below version 1.1
+    // The carry-over lets two-byte records repeat a large content: the total held is bounded so a
+    // small body cannot ask for memory out of all proportion to it.
+    uint64 m_contentBytes = 0; // content bytes held in m_icons
+    uint64 m_contentBound = 0; // set by the caller before each body
 };
 
 } // namespace tb
