@@ -16,6 +16,7 @@
 // a stream of its own with its own decoder set-up, and these payloads are letters at random,
 // LZMA's slowest case; the loopback transfer and the request take about 9 ms.
 #include "support/BenchMain.h"
+#include "support/CountingTilesListener.h"
 
 #include <DataProvider/DataProviderController.h>
 #include <PayloadWriter/TilesBatchWriter.h>
@@ -49,47 +50,7 @@ using google::protobuf::io::CodedInputStream;
 constexpr int kTiles = 10000;
 constexpr size_t kPayloadBytes = 1024 - 48;
 
-class CountingListener : public CTilesDownloader::IListener {
-public:
-    void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem& data) override
-    {
-        Count(data.GetSize() == 0);
-    }
-    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override { Count(true); }
-    void OnTileDownloadFailed(dp::TTileId, int) override { Count(true); }
-    bool CanRetryTileDownload() const override { return true; }
-    void Reset(int tiles)
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_nTarget = tiles;
-        m_nHeard = 0;
-        m_bFailed = false;
-    }
-    // False when a tile was not downloaded or the tiles did not all come within a minute.
-    bool Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= m_nTarget || m_bFailed; }) &&
-               !m_bFailed;
-    }
-
-private:
-    // Counted without a lock; the waiting thread is woken only once, at the end or a failure.
-    void Count(bool failed)
-    {
-        const int heard = m_nHeard.fetch_add(1) + 1;
-        if (failed || heard == m_nTarget) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_bFailed = m_bFailed || failed;
-            m_Cv.notify_all();
-        }
-    }
-    std::mutex m_Mutex;
-    std::condition_variable m_Cv;
-    std::atomic<int> m_nHeard{0};
-    std::atomic<int> m_nTarget{0};
-    bool m_bFailed = false;
-};
+using CountingListener = qorbench::CountingTilesListener;
 
 struct TFixture {
     qortest::ScopedFakeMapCache mapCache;
@@ -162,7 +123,7 @@ void OverLoopback(benchmark::State& state, bool allPlain)
         return;
     }
     f.locator->Locator().m_Urls[11] = (allPlain ? f.plainServer : f.server)->Base();
-    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
+    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>(true);
     for (auto _ : state) {
         listener->Reset(kTiles);
         CTilesDownloader* d = new CTilesDownloader(6, 3, {}, listener);
@@ -188,7 +149,7 @@ void PipelineOnly(benchmark::State& state)
         state.SkipWithError("fixture");
         return;
     }
-    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
+    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>(true);
     const pz::HttpEngineHeader header(pz::StringA("HTTP/1.1 200 OK\r\nX-Q47-ENCODING: Chunked\r\n\r\n"), false);
     for (auto _ : state) {
         listener->Reset(kTiles);

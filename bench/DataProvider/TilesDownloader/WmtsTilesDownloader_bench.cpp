@@ -6,6 +6,7 @@
 // Measured on a busy 15-core machine: curl 44 ms (its process start included), the downloader
 // 50 to 55 ms, ratio 1.14 to 1.26.
 #include "support/BenchMain.h"
+#include "support/CountingTilesListener.h"
 
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
@@ -39,44 +40,7 @@ using dp::online::CWmtsTilesDownloader;
 constexpr int kTiles = 1000;
 constexpr uint32 kParam = 7;
 
-class CountingListener : public CTilesDownloader::IListener {
-public:
-    void OnTileDownloaded(dp::TTileId, dp::TDatasetTimestamp, const pz::BinMem& data) override
-    {
-        Count(data.GetSize() == 0);
-    }
-    void OnTileUnchanged(dp::TTileId, dp::TDatasetTimestamp) override { Count(true); }
-    void OnTileDownloadFailed(dp::TTileId, int) override { Count(true); }
-    bool CanRetryTileDownload() const override { return false; }
-    void Reset()
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_nHeard = 0;
-        m_bFailed = false;
-    }
-    // False when a tile came without data or the tiles did not all come within a minute.
-    bool Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Cv.wait_for(lock, std::chrono::minutes(1), [&] { return m_nHeard >= kTiles || m_bFailed; }) &&
-               !m_bFailed;
-    }
-
-private:
-    void Count(bool failed)
-    {
-        const int heard = m_nHeard.fetch_add(1) + 1;
-        if (failed || heard == kTiles) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_bFailed = m_bFailed || failed;
-            m_Cv.notify_all();
-        }
-    }
-    std::mutex m_Mutex;
-    std::condition_variable m_Cv;
-    std::atomic<int> m_nHeard{0};
-    bool m_bFailed = false;
-};
+using CountingListener = qorbench::CountingTilesListener;
 
 struct TFixture {
     qortest::ScopedFakeMapCache mapCache;
@@ -130,9 +94,9 @@ void Downloader(benchmark::State& state)
         state.SkipWithError("fixture");
         return;
     }
-    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>();
+    pz::shared_ptr<CountingListener> listener = pz::make_shared<CountingListener>(false);
     for (auto _ : state) {
-        listener->Reset();
+        listener->Reset(kTiles);
         (new CWmtsTilesDownloader(11, kParam, {}, listener))->Request(f.tiles);
         if (!listener->Wait()) {
             state.SkipWithError("tiles failed");
