@@ -308,10 +308,17 @@ TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
             return m_ListServer.RequestCount() >= n && pz::HTTPConnectionPoolProbe::Running(Pool()) == 0;
         });
     };
+    // Each reply waits at the gate until the tick that sent its request has returned: a reply that
+    // came within that tick would have its completion applied by it.
+    const std::string list = List({Service(7, {"https://r"})});
+    m_ListServer.Handle("/services_list", [this, list](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(list, "application/octet-stream");
+    });
     {
         SCOPED_TRACE("the connection went");
-        Serve(List({Service(7, {"https://r"})}));
         Connect();
+        m_Gate.Release();
         ASSERT_TRUE(postedNotApplied(1));
         m_Settings.m_Journal.clear();
         m_pOnline->SetAllowConnection(false);
@@ -328,6 +335,7 @@ TEST_F(ServicesListExchange, AStaleCompletionIsDropped)
     {
         SCOPED_TRACE("a newer request started");
         Connect();
+        m_Gate.Release();
         ASSERT_TRUE(postedNotApplied(2));
         m_ListServer.Silent("/services_list");
         Probe::SetState(*m_pOnline, C::Connected);
