@@ -186,13 +186,17 @@ TEST_F(MeshCreatorTest, SkirtDepthFollowsTheHeightRange)
     const Case cases[] = {
         {"ramp, level > 3: half the range", Ramp, 5, true, (3200 * 4 + 960 * 4) / 2},
         {"odd range rounds down", [](int x, int y, int) { return x == 4 && y == 4 ? 64001 : 0; }, 4, true, 32000},
-        {"negative range shifts arithmetically", [](int x, int, int) { return x == 0 ? -64001 : 0; }, 9, true, 32000},
+        {"negative heights", [](int x, int, int) { return x == 0 ? -64001 : 0; }, 9, true, 32000},
         {"all equal, level > 3", AllEqual, 5, false, 0},
         {"flat", Flat, 7, false, 0},
         {"level <= 3: the greatest height", Ramp, 3, true, 3200 * 4 + 960 * 4},
         {"level <= 3, greatest 0", [](int x, int, int) { return -320 * x; }, 2, false, 0},
         {"level <= 3, all negative: above the border", AllNegative, 1, true, double(AllNegative(0, 0, 4))},
     };
+    // Centred on grid point (0, 0) at height 0, skirt vertex 0 (under that point) holds only the
+    // radial offset (h - depth) k along the point's direction: exact to far below 1/32 m.
+    const pz::Vec2<int>& corner = m_tile.corners[0];
+    m_centre = Expected(corner.x, corner.y, 0, 1);
     for (const Case& c : cases) {
         Heights h = Grid(4, c.fn);
         Mesh m;
@@ -200,10 +204,9 @@ TEST_F(MeshCreatorTest, SkirtDepthFollowsTheHeightRange)
         ASSERT_EQ(m.VertexCount(), c.skirt ? 25u + 17u : 25u) << c.name;
         if (!c.skirt)
             continue;
-        const double r = Radius(m.Position(25, m_centre));
-        const double skirtHeight = (r - 1.0) / CSphere::kHeightScale;
-        // Float positions a tile-width from the centre: about 1/32 m in height.
-        EXPECT_NEAR(h[0] - skirtHeight, c.depth, 4.0) << c.name;
+        const float* v = &m.vertices[5 * 25];
+        const double skirtHeight = (v[0] * m_centre.x + v[1] * m_centre.y + v[2] * m_centre.z) / CSphere::kHeightScale;
+        EXPECT_NEAR(h[0] - skirtHeight, c.depth, 0.05) << c.name;
     }
 }
 
