@@ -111,17 +111,18 @@ TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)
     Renderer().DeleteTexture(texture);
 }
 
-// One dome vertex as the "skyfromAtmos" vertex stage leaves it, evaluated in double: the ray from
-// the camera to the vertex on the outer sphere, two samples a quarter of its length apart, and the
-// primary and twelvefold secondary colours, each clamped.
+// One dome vertex as the sky's vertex stage leaves it, evaluated in double: the ray from the camera
+// to the vertex on the outer sphere, two samples apart by a quarter of its length ("skyfromAtmos")
+// or, from space, by half of its part past the atmosphere's entry (found with the camera distance
+// where its square would be), and the primary and secondary colours, each clamped.
 struct SkyVertex {
     double x = 0, y = 0, w = 0; // window position (y upwards) and clip w
     bool drawn = false;         // in front of the camera and within the depth range
-    double primary[3] = {0, 0, 0};
+    double primary[4] = {0, 0, 0, 0}; // alpha: the light sum doubled
     double secondary[3] = {0, 0, 0};
 };
 
-void ScatterFromAtmosphere(const double P[3], const double camera[3], const double light[3], SkyVertex& out)
+void Scatter(const double P[3], const double camera[3], const double light[3], bool fromSpace, SkyVertex& out)
 {
     const double invWavelength[3] = {2.80102276802063, 4.736642837524414, 9.821901};
     const double kr = 0.0375, km = 0.0225, kr4Pi = 0.0314159020781517, km4Pi = 0.018849540501832962;
@@ -134,14 +135,25 @@ void ScatterFromAtmosphere(const double P[3], const double camera[3], const doub
     far = std::sqrt(far);
     for (double& r : ray)
         r /= far;
-    const double sampleLength = far / 4.0, scaledLength = sampleLength * scaleDepth;
-    double point[3], colour[3] = {0, 0, 0};
+    double start[3] = {camera[0], camera[1], camera[2]};
+    if (fromSpace) {
+        const double b = 2 * (camera[0] * ray[0] + camera[1] * ray[1] + camera[2] * ray[2]);
+        const double height = std::sqrt(camera[0] * camera[0] + camera[1] * camera[1] + camera[2] * camera[2]);
+        const double k = height - outer * outer;
+        const double near = 0.5 * (-b - std::sqrt(std::fmax(0.0, b * b - 4 * k)));
+        for (int c = 0; c < 3; ++c)
+            start[c] += ray[c] * near;
+        far -= near;
+    }
+    const double sampleLength = far / (fromSpace ? 2.0 : 4.0), scaledLength = sampleLength * scaleDepth;
+    double point[3], colour[3] = {0, 0, 0}, lightSum = 0;
     for (int c = 0; c < 3; ++c)
-        point[c] = camera[c] + ray[c] * sampleLength * 0.5;
+        point[c] = start[c] + ray[c] * sampleLength * 0.5;
     for (int i = 0; i < 2; ++i) {
         const double h = std::sqrt(point[0] * point[0] + point[1] * point[1] + point[2] * point[2]);
         const double depth = std::exp(depthScale * (inner - h));
         const double a = (light[0] * point[0] + light[1] * point[1] + light[2] * point[2]) / h;
+        lightSum += a * depth;
         for (int c = 0; c < 3; ++c) {
             colour[c] += std::exp(invWavelength[c] * kr4Pi + km4Pi) * (depth * scaledLength) * a;
             point[c] += ray[c] * sampleLength;
@@ -149,18 +161,22 @@ void ScatterFromAtmosphere(const double P[3], const double camera[3], const doub
     }
     for (int c = 0; c < 3; ++c) {
         out.primary[c] = std::fmin(std::fmax(colour[c] * invWavelength[c] * kr, 0.0), 1.0);
-        out.secondary[c] = std::fmin(std::fmax(colour[c] * km * 12.0, 0.0), 1.0);
+        out.secondary[c] = std::fmin(std::fmax(colour[c] * km * (fromSpace ? 1.0 : 12.0), 0.0), 1.0);
     }
+    out.primary[3] = lightSum * 2.0;
 }
 
 // The colour at window point (x, y) inside triangle a b c, interpolated perspective-correctly as
-// GL does; false when the point is outside or the triangle has no area (the poles' fans).
-bool InterpolateSky(const SkyVertex& a, const SkyVertex& b, const SkyVertex& c, double x, double y, double rgb[3])
+// GL does, and blended over black by its alpha (the light sum doubled plus 1 from space, else 1).
+// odd: the strip's odd triangle, which GL faces as b a c. False when the point is outside, when
+// the triangle has no area (the poles' fans) or when it faces away: clockwise faces are the front.
+bool InterpolateSky(const SkyVertex& a, const SkyVertex& b, const SkyVertex& c, bool odd, bool fromSpace, double x,
+                    double y, double rgb[3])
 {
     if (!a.drawn || !b.drawn || !c.drawn)
         return false;
     const double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    if (std::fabs(area) < 1e-9)
+    if (std::fabs(area) < 1e-9 || (odd ? -area : area) > 0)
         return false;
     const double l0 = ((b.x - x) * (c.y - y) - (c.x - x) * (b.y - y)) / area;
     const double l1 = ((c.x - x) * (a.y - y) - (a.x - x) * (c.y - y)) / area;
@@ -168,16 +184,18 @@ bool InterpolateSky(const SkyVertex& a, const SkyVertex& b, const SkyVertex& c, 
     if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9)
         return false;
     const double p0 = l0 / a.w, p1 = l1 / b.w, p2 = l2 / c.w, sum = p0 + p1 + p2;
+    const double lightSum = (p0 * a.primary[3] + p1 * b.primary[3] + p2 * c.primary[3]) / sum;
+    const double alpha = fromSpace ? std::fmin(std::fmax(lightSum + 1.0, 0.0), 1.0) : 1.0;
     for (int k = 0; k < 3; ++k) {
         const double primary = (p0 * a.primary[k] + p1 * b.primary[k] + p2 * c.primary[k]) / sum;
         const double secondary = (p0 * a.secondary[k] + p1 * b.secondary[k] + p2 * c.secondary[k]) / sum;
-        rgb[k] = std::fmin(primary + secondary, 1.0);
+        rgb[k] = std::fmin(primary + secondary, 1.0) * alpha;
     }
     return true;
 }
 
 // The sky around a camera inside the atmosphere, looking over the horizon, toward the dome's pole
-// and across its seam. The dome's grid is made here from its polar and azimuth angles and carried
+// and across its seam, and from space (one globe radius up) at the globe's limb. The dome's grid is made here from its polar and azimuth angles and carried
 // through the view's model-view and perspective as GL multiplies them; at every pixel where a
 // vertex lands, the colour read back is the CPU's scattering interpolated at the pixel centre
 // within the strip triangle that covers it.
@@ -195,6 +213,7 @@ TEST_F(AtmosphereGL, SkyMatchesCpuScatteringAtDomeVertices)
         {"20km_horizon", 0, 0, 20000.0, 0.0, 85.0, 0, 0},
         {"400km_pole", 0, 63, 400000.0, 0.0, 80.0, 5, 1},
         {"400km_seam", 63, 0, 400000.0, 90.0, 80.0, 20, 0},
+        {"space_limb", 0, 0, 6371000.0, 0.0, 20.0, 0, 0},
     };
     const double pi = 3.14159265358979323846;
     const int kRows = A::kBands + 1;
@@ -229,6 +248,7 @@ TEST_F(AtmosphereGL, SkyMatchesCpuScatteringAtDomeVertices)
         };
         const pz::Vec3<double>& p = camera->GetPosition();
         const double cam[3] = {double(float(p.x)), double(float(p.y)), double(float(p.z))};
+        const bool fromSpace = float(p.Length()) >= 1.1f;
         std::vector<SkyVertex> grid(size_t(kRows * A::kColumns));
         auto at = [&](int i, int j) -> SkyVertex& { return grid[size_t(i * A::kColumns + j)]; };
         for (int i = 0; i < kRows; ++i) {
@@ -245,7 +265,7 @@ TEST_F(AtmosphereGL, SkyMatchesCpuScatteringAtDomeVertices)
                 v.w = clip[3];
                 v.x = (clip[0] / clip[3] + 1) * 0.5 * Size();
                 v.y = (clip[1] / clip[3] + 1) * 0.5 * Size();
-                ScatterFromAtmosphere(P, cam, light, v);
+                Scatter(P, cam, light, fromSpace, v);
             }
         }
         qortest::RgbaImage expected = actual;
@@ -266,12 +286,12 @@ TEST_F(AtmosphereGL, SkyMatchesCpuScatteringAtDomeVertices)
                             continue;
                         const SkyVertex &q00 = at(a, bb), &q10 = at(a + 1, bb), &q01 = at(a, bb + 1),
                                         &q11 = at(a + 1, bb + 1);
-                        found = InterpolateSky(q00, q10, q01, px + 0.5, py + 0.5, rgb) ||
-                                InterpolateSky(q10, q01, q11, px + 0.5, py + 0.5, rgb);
+                        found = InterpolateSky(q00, q10, q01, false, fromSpace, px + 0.5, py + 0.5, rgb) ||
+                                InterpolateSky(q10, q01, q11, true, fromSpace, px + 0.5, py + 0.5, rgb);
                     }
                 }
                 if (!found)
-                    continue; // the pixel centre lies in a triangle clipped at the near plane
+                    continue; // culled, or clipped at the near plane
                 unsigned char* e = expected.At(px, Size() - 1 - py);
                 for (int c = 0; c < 3; ++c)
                     e[c] = (unsigned char)std::lround(rgb[c] * 255);
