@@ -70,7 +70,7 @@ TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)
     Renderer().ResetFlag(renderer::IRenderer::EFlg_Blend);
     // x, y, z, u, v: a strip over the whole view.
     const float quad[] = {-1, -1, 0.6f, 0, 0, 1, -1, 0.6f, 1, 0, -1, 1, 0.6f, 0, 1, 1, 1, 0.6f, 1, 1};
-    double red[2] = {0, 0};
+    double blue[2] = {0, 0};
     const double altitudes[2] = {800000.0, 400000.0};
     for (int k = 0; k < 2; ++k) {
         ASSERT_TRUE(camera->SetPosition(pz::Vec3<double>(1 + altitudes[k] / 6371000.0, 0, 0), false));
@@ -100,14 +100,15 @@ TEST_F(AtmosphereGL, FogDoublesWhenAltitudeHalves)
         Renderer().FlushDrawCalls();
         Renderer().EnableShaderAutoselect();
         const qortest::RgbaImage image = Harness().ReadPixels();
-        const unsigned char* px = image.At(Size() / 2, Size() / 2);
+        // The quad lies at one depth: the whole view is one fogged colour.
         const double fog = std::fmin(0.6 * 400000.0 / altitude, 1.0);
-        const double want[3] = {0.64705 * fog * 255, 0.823529 * fog * 255, 1.0 * fog * 255};
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(want[c], px[c], 3.0) << "altitude " << altitudes[k] << " channel " << c;
-        red[k] = px[2];
+        const qortest::RgbaImage want(Size(), Size(), unsigned(std::lround(0.64705 * fog * 255)),
+                                      unsigned(std::lround(0.823529 * fog * 255)), unsigned(std::lround(fog * 255)));
+        EXPECT_TRUE(qortest::ImagesMatch(image, want, 3, "Fog_" + std::to_string(int(altitudes[k] / 1000))))
+            << "altitude " << altitudes[k];
+        blue[k] = image.At(Size() / 2, Size() / 2)[2];
     }
-    EXPECT_NEAR(2 * red[0], red[1], 3.0);
+    EXPECT_NEAR(2 * blue[0], blue[1], 3.0);
     Renderer().DeleteTexture(texture);
 }
 
