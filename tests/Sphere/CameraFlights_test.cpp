@@ -9,10 +9,14 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+
 #include <functional>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +212,47 @@ TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLe
     EXPECT_GT(QuatDistance(Cam().TargetOrientation(), q), 1e-6);
     ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
     EXPECT_NEAR(0.0, QuatDistance(Cam().TargetOrientation(), q), 1e-6);
+}
+
+TEST_F(CameraFlightsTest, GlobeFlightGroundTrackFollowsTheGeodesic)
+{
+    // Generated end points, beside GeographicLib's geodesic on a sphere of the same radius: at
+    // each fraction of the flight the camera stands over the geodesic's point at that fraction of
+    // the distance.
+    const GeographicLib::Geodesic sphere(kEarthM, 0.0);
+    std::mt19937 gen(151);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-80.0, 80.0);
+    int flights = 0;
+    while (flights < 200) {
+        const pz::Vec2<double> from(lon(gen), lat(gen)), to(lon(gen), lat(gen));
+        const double arc = CameraUtils::getAngleRadBetweenVectors(At(from.x, from.y, 0), At(to.x, to.y, 0));
+        // Nearly antipodal ends have no single geodesic.
+        if (arc < 1e-3 || arc > 3.0)
+            continue;
+        ++flights;
+        Cartographic start;
+        start.longitude = from.x;
+        start.latitude = from.y;
+        start.altitude = 50000.0;
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        Cam().GeneratePositionAndOrientation(start, pos, q);
+        ASSERT_TRUE(Cam().SetPosition(pos, false));
+        ASSERT_TRUE(Cam().SetOrientation(q, false));
+        ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(to.x, to.y, 0), pz::Vec3<double>(0, 0, 1000.0), 10000.0, nullptr,
+                                               ICameraView::EasingLinear));
+        const GeographicLib::GeodesicLine line = sphere.InverseLine(from.y, from.x, to.y, to.x);
+        for (double f : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0}) {
+            ASSERT_TRUE(Cam().GlobeFlyStep3(f, pos, q));
+            double gLat = 0.0, gLon = 0.0;
+            line.Position(line.Distance() * f, gLat, gLon);
+            // The chord: an angle from its cosine cannot resolve less than about 0.1 m.
+            pz::Vec3<double> ground = pos;
+            ground.Normalize();
+            const double off = (ground - At(gLon, gLat, 0)).Length() * kEarthM;
+            EXPECT_LT(off, 1e-3) << from.x << "," << from.y << " -> " << to.x << "," << to.y << " at " << f;
+        }
+    }
 }
 
 TEST_F(CameraFlightsTest, FrameDrivenGlobeFlightEndsWhenItsTimeIsUpAlsoEasedBackwards)
