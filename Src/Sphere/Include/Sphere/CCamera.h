@@ -354,7 +354,8 @@ protected:
     // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
     bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
     // One step of waiting for the moving object's first valid position: the flight starts its
-    // clock then. False (the flight ended uncalled) when the object or its track method is gone.
+    // clock then. False without a focus object (the flight waits on), and when the track method
+    // is gone or no such flight runs (it ends, uncalled).
     bool GlobeFlyToMovingTargetDelayUntilValidPosition();
     // Starts a flight's clock, easing, start pose and offsets. The running flight's callback
     // makes way for callback: a different one is told onCanceled, taken out first, also when it
