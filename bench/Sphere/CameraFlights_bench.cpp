@@ -1,7 +1,8 @@
 // The camera's flight steps beside GeographicLib stepping the same great circle. Per iteration,
 // ours: one globe, airplane or straight-line step at the next of 1000 flight fractions (great
 // circle point, distance from the centre and orientation). GeographicLib: GeodesicLine::Position
-// on a sphere of the earth's radius between the same end points at the same fraction of the arc.
+// on a sphere of the earth's radius between the same end points at the same fraction of the
+// distance.
 // Before the runs the largest distance between the flight's ground track and the geodesic is
 // printed per style. The straight line's track keeps to the great circle but not to its pace (a
 // chord's fraction is not the arc's), so its distance is large at mid-flight. The airplane step
@@ -78,11 +79,11 @@ void FlightBench(benchmark::State& state, Style style)
 void GeodesicBench(benchmark::State& state)
 {
     const GeographicLib::GeodesicLine line = Line();
-    const double arc = line.Arc();
+    const double distance = line.Distance();
     int i = 0;
     double lat = 0.0, lon = 0.0;
     for (auto _ : state) {
-        line.ArcPosition(arc * double(i) / kSteps, lat, lon);
+        line.Position(distance * double(i) / kSteps, lat, lon);
         benchmark::DoNotOptimize(lat);
         benchmark::DoNotOptimize(lon);
         i = (i + 1) % (kSteps + 1);
@@ -102,7 +103,7 @@ double LargestTrackDistance(Style style)
         Step(camera, style, double(i) / kSteps, pos, q);
         pos.Normalize();
         double lat = 0.0, lon = 0.0;
-        line.ArcPosition(line.Arc() * double(i) / kSteps, lat, lon);
+        line.Position(line.Distance() * double(i) / kSteps, lat, lon);
         const pz::Vec3<double> g = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(lon, lat));
         largest = std::max(largest, CameraUtils::getAngleRadBetweenVectors(pos, g) * kEarthM);
     }

@@ -1,16 +1,22 @@
 // The camera's flights: the ceiling, the globe, airplane and straight-line steps, zero-length
-// flights, completion also when eased backwards, the callbacks of replaced and stopped flights and
-// the camera above a ground track.
+// flights, completion also when eased backwards, the callbacks of replaced and stopped flights,
+// the flight to a moving object with its hand-over to tracking, and the camera above a ground
+// track.
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
 #include <support/FakeCameraClock.h>
+#include <support/FakeTrackedObject.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
 
 #include <functional>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +214,47 @@ TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLe
     EXPECT_NEAR(0.0, QuatDistance(Cam().TargetOrientation(), q), 1e-6);
 }
 
+TEST_F(CameraFlightsTest, GlobeFlightGroundTrackFollowsTheGeodesic)
+{
+    // Generated end points, beside GeographicLib's geodesic on a sphere of the same radius: at
+    // each fraction of the flight the camera stands over the geodesic's point at that fraction of
+    // the distance.
+    const GeographicLib::Geodesic sphere(kEarthM, 0.0);
+    std::mt19937 gen(151);
+    std::uniform_real_distribution<double> lon(-180.0, 180.0), lat(-80.0, 80.0);
+    int flights = 0;
+    while (flights < 200) {
+        const pz::Vec2<double> from(lon(gen), lat(gen)), to(lon(gen), lat(gen));
+        const double arc = CameraUtils::getAngleRadBetweenVectors(At(from.x, from.y, 0), At(to.x, to.y, 0));
+        // Nearly antipodal ends have no single geodesic.
+        if (arc < 1e-3 || arc > 3.0)
+            continue;
+        ++flights;
+        Cartographic start;
+        start.longitude = from.x;
+        start.latitude = from.y;
+        start.altitude = 50000.0;
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        Cam().GeneratePositionAndOrientation(start, pos, q);
+        ASSERT_TRUE(Cam().SetPosition(pos, false));
+        ASSERT_TRUE(Cam().SetOrientation(q, false));
+        ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(to.x, to.y, 0), pz::Vec3<double>(0, 0, 1000.0), 10000.0, nullptr,
+                                               ICameraView::EasingLinear));
+        const GeographicLib::GeodesicLine line = sphere.InverseLine(from.y, from.x, to.y, to.x);
+        for (double f : {0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0}) {
+            ASSERT_TRUE(Cam().GlobeFlyStep3(f, pos, q));
+            double gLat = 0.0, gLon = 0.0;
+            line.Position(line.Distance() * f, gLat, gLon);
+            // The chord: an angle from its cosine cannot resolve less than about 0.1 m.
+            pz::Vec3<double> ground = pos;
+            ground.Normalize();
+            const double off = (ground - At(gLon, gLat, 0)).Length() * kEarthM;
+            EXPECT_LT(off, 1e-3) << from.x << "," << from.y << " -> " << to.x << "," << to.y << " at " << f;
+        }
+    }
+}
+
 TEST_F(CameraFlightsTest, FrameDrivenGlobeFlightEndsWhenItsTimeIsUpAlsoEasedBackwards)
 {
     struct {
@@ -339,6 +386,174 @@ TEST_F(CameraFlightsTest, GroundTrackCameraKeepsAtLeast25Metres)
         EXPECT_EQ(camera, pitched);
     }
     Cam().SetCollisionCheck(nullptr);
+}
+
+// A moving object at (lon, 0) on the ground, with the camera's observer listening.
+class MovingTargetFlightTest : public CameraFlightsTest {
+protected:
+    void SetUp() override
+    {
+        CameraFlightsTest::SetUp();
+        m_object = pz::make_shared<qortest::FakeTrackedObject>();
+        MoveObject(5.0);
+        Cam().GetTrackTouchControllers().push_back(&m_observer);
+    }
+    void TearDown() override
+    {
+        m_object = pz::shared_ptr<qortest::FakeTrackedObject>();
+        CameraFlightsTest::TearDown();
+    }
+    void MoveObject(double lonDeg)
+    {
+        m_object->SetPosition(At(lonDeg, 0, 0));
+        m_object->SetOrientation(CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(lonDeg, 0.0), 0.0, 90.0));
+    }
+    bool Fly(double durationMs, ICameraMovementEventCompletedCallback* callback)
+    {
+        return Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), durationMs, m_object, m_object->TrackMethod(),
+                                            [](double&, std::tuple<double, double, double>&) {}, callback,
+                                            ICameraView::EasingLinear);
+    }
+    // The pose from which the camera sees the object as it asks.
+    pz::Vec3<double> ObjectViewPosition()
+    {
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        Cam().ComputeDestinationPositionAndOrientation(m_object->GetPosition(), m_object->GetOrientation(),
+                                                       pz::Vec3<double>(m_object->heading, m_object->pitch, m_object->distance), pos,
+                                                       q, false);
+        return pos;
+    }
+    int Sent(int code) const
+    {
+        const std::vector<int> codes = m_object->Codes();
+        return int(std::count(codes.begin(), codes.end(), code));
+    }
+    pz::shared_ptr<qortest::FakeTrackedObject> m_object;
+    qortest::RecordingTrackingObserver m_observer;
+};
+
+TEST_F(MovingTargetFlightTest, WaitsForAValidPositionAndCountsItsTimeFromThere)
+{
+    RecordingCallback done;
+    m_object->hasPosition = false;
+    ASSERT_TRUE(Fly(1000.0, &done));
+    EXPECT_EQ(ICameraView::eFlyToMovingTarget, Cam().GetFlightStatus());
+    EXPECT_EQ(m_object.get(), Cam().GetFocusObject());
+    EXPECT_TRUE(Cam().IsTrackingMode(true));
+    EXPECT_EQ(std::vector<std::string>{"enterTracking"}, m_observer.told);
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    for (int frame = 0; frame < 3; ++frame) {
+        m_clock->Advance(2000);
+        EXPECT_FALSE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));
+        EXPECT_EQ(ICameraView::eFlyToMovingTarget, Cam().GetFlightStatus());
+    }
+    m_object->hasPosition = true;
+    Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+    EXPECT_TRUE(Cam().IsFlyToTrackedMovingObject());
+    // Half of the flight's time from the first valid position: still flying.
+    m_clock->Advance(500);
+    EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+    EXPECT_TRUE(done.told.empty());
+    for (const auto& r : m_object->requests)
+        EXPECT_TRUE(r.easingSet) << r.code;
+
+    // Arrived: the camera follows the object, and the flight's callback hears it was replaced.
+    m_object->requests.clear();
+    m_clock->Advance(500);
+    EXPECT_FALSE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q));
+    EXPECT_TRUE(Cam().JustFinished());
+    EXPECT_EQ(ICameraView::eTracking, Cam().GetFlightStatus());
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, done.told);
+    EXPECT_EQ(1, m_object->active);
+    EXPECT_NEAR(0.0, (pos - ObjectViewPosition()).Length(), 1e-12);
+    EXPECT_NEAR(0.0, (Cam().GetPosition() - ObjectViewPosition()).Length(), 1e-12);
+    EXPECT_FALSE(m_object->requests.back().easingSet);
+}
+
+TEST_F(MovingTargetFlightTest, EachStepReaimsAndALostPositionWaitsAgain)
+{
+    ASSERT_TRUE(Fly(1000.0, nullptr));
+    EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
+    EXPECT_NEAR(0.0, (pos - ObjectViewPosition()).Length(), 1e-12);
+    MoveObject(8.0);
+    m_object->pitch = 30.0;
+    ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
+    EXPECT_NEAR(0.0, (pos - ObjectViewPosition()).Length(), 1e-12);
+    EXPECT_NEAR(0.0, (Cam().TargetPosition() - ObjectViewPosition()).Length(), 1e-12);
+
+    m_object->hasPosition = false;
+    const pz::Vec3<double> untouched(7, 7, 7);
+    pos = untouched;
+    EXPECT_TRUE(Cam().GlobeFlyStep3(0.5, pos, q));
+    EXPECT_EQ(untouched, pos);
+    EXPECT_EQ(ICameraView::eFlyToMovingTarget, Cam().GetFlightStatus());
+}
+
+TEST_F(MovingTargetFlightTest, AZoomedTrackerRestartsItsManualZoomOnce)
+{
+    m_object->autoZoom = ICamera::eTrackingAutoZoomManuallyAdjusted;
+    ASSERT_TRUE(Fly(1000.0, nullptr));
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(Cam().GlobeFlyStep3(0.2 * step, pos, q));
+    ASSERT_EQ(1, Sent(16));
+    for (const auto& r : m_object->requests) {
+        if (r.code == 16) {
+            EXPECT_EQ(2, r.value);
+            EXPECT_EQ(8000.0, r.distance);
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>({"enterTracking", "enterManual"}), m_observer.told);
+    // Not while the tracker zooms by itself.
+    m_object->autoZoom = ICamera::eTrackingAutoZoomAutomatic;
+    m_object->requests.clear();
+    ASSERT_TRUE(Fly(1000.0, nullptr));
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.5, pos, q));
+    EXPECT_EQ(0, Sent(16));
+}
+
+TEST_F(MovingTargetFlightTest, AGoneObjectOrTrackMethodEndsTheFlight)
+{
+    // Without a track method the flight ends before it starts.
+    ASSERT_TRUE(Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000.0, m_object, ICamera::TTrackedTargetFunction(),
+                                             ICamera::TTrackingEasing(), nullptr, ICameraView::EasingLinear));
+    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    EXPECT_FALSE(Cam().IsTrackingMode(true));
+    EXPECT_TRUE(m_object->requests.empty());
+
+    // An object that leaves the focus while flying ends it at the next step.
+    ASSERT_TRUE(Fly(1000.0, nullptr));
+    ASSERT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
+    Cam().ClearFocusObject();
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    EXPECT_FALSE(Cam().GlobeFlyStep3(0.5, pos, q));
+    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    EXPECT_FALSE(Cam().IsFlyToTrackedMovingObject());
+}
+
+TEST_F(MovingTargetFlightTest, ARunningFlightsCallbackHearsItWasReplaced)
+{
+    RecordingCallback first, second;
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, &first, ICameraView::EasingLinear));
+    ASSERT_TRUE(Fly(1000.0, &second));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told);
+    EXPECT_EQ(&second, Cam().Callback());
+    // Stopping a moving-object flight tells the observers and the object that tracking ends.
+    m_observer.told.clear();
+    m_object->active = 1;
+    Cam().FlyToComplete();
+    EXPECT_EQ(std::vector<std::string>{"complete"}, second.told);
+    EXPECT_EQ(std::vector<std::string>{"exitTracking"}, m_observer.told);
+    EXPECT_EQ(0, m_object->active);
 }
 
 } // namespace CameraFlights_test

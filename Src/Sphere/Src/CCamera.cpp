@@ -641,6 +641,3 @@ bool Camera::IsTrackingMode(bool includeMovingTargetFlight) const
     // A flight to a moving object already follows it.
     return includeMovingTargetFlight && IsFlyToTrackedMovingObject();
 }
-
-void Camera::TrackingStep(bool) {}
-void Camera::GlobeFlyToMovingTargetDelayUntilValidPosition() {}

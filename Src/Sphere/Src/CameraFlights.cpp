@@ -1,5 +1,6 @@
 // The camera's flights: along the great circle with a climb to a ceiling (or level, airplane
-// style), in a straight line, and their start, progress, completion and stop.
+// style), in a straight line, to a moving object (handing over to tracking on arrival), and their
+// start, progress, completion and stop.
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/EasingFunctions.h>
@@ -19,6 +20,8 @@ const int64 kLookAtBlendMs = 500;
 const double kAirplaneBlend = 0.1;
 const double kGroundTrackMinHeightM = 25.0;
 const double kSin10Deg = 0.17364817766693033;
+// How long the restarted manual-zoom period of a moving-object flight lasts on the object's side.
+const int kManualZoomRestartMs = 8000;
 
 pz::Vec3<double> FlightNormalized(pz::Vec3<double> v)
 {
@@ -93,23 +96,8 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
                             _FlightAttributes attributes, ICameraView::easingType easing,
                             ICameraMovementEventCompletedCallback* callback)
 {
-    // The replaced flight's owner hears that it ended; taken out before it is told, so that a
-    // flight it starts from there is replaced in turn and told as well.
-    while (m_flightCallback && m_flightCallback != callback) {
-        ICameraMovementEventCompletedCallback* replaced = m_flightCallback;
-        m_flightCallback = nullptr;
-        replaced->onCanceled();
-    }
-    ++m_flightGeneration;
-    m_animStartTimeMs = GetTime();
-    m_animReverse = easing < 0;
-    m_animEasing = ICameraView::easingType(easing < 0 ? -easing : easing);
-    m_animDurationMs = static_cast<int64>(durationMs);
-    m_animStartPosition = startPosition;
-    m_animStartOrientation = startOrientation;
-    m_flightOffsets = offsets;
+    BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
     m_flightPitchDeg = attributes.pitchDeg;
-    m_flightCallback = callback;
     m_flightStepActive = false;
     m_flightJustFinished = false;
     m_flightStatus = ICameraView::flightType(attributes.flightType);
@@ -132,6 +120,102 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
     } else {
         NotifyMoved();
     }
+    return true;
+}
+
+void Camera::BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation, const pz::Vec3<double>& offsets,
+                         double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback)
+{
+    // The replaced flight's owner hears that it ended; taken out before it is told, so that a
+    // flight it starts from there is replaced in turn and told as well.
+    while (m_flightCallback && m_flightCallback != callback) {
+        ICameraMovementEventCompletedCallback* replaced = m_flightCallback;
+        m_flightCallback = nullptr;
+        replaced->onCanceled();
+    }
+    ++m_flightGeneration;
+    m_animStartTimeMs = GetTime();
+    m_animReverse = easing < 0;
+    m_animEasing = ICameraView::easingType(easing < 0 ? -easing : easing);
+    m_animDurationMs = static_cast<int64>(durationMs);
+    m_animStartPosition = startPosition;
+    m_animStartOrientation = startOrientation;
+    m_flightOffsets = offsets;
+    m_flightCallback = callback;
+}
+
+bool Camera::GlobeFlyToMovingTarget(const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
+                                    TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
+                                    ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing)
+{
+    return GlobeFlyToMovingTargetDriver(m_vPosition, m_qOrientation, offsets, durationMs, std::move(target), std::move(targetFunction),
+                                        std::move(easingCallback), callback, easing);
+}
+
+bool Camera::GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
+                                          const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
+                                          TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
+                                          ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing)
+{
+    BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
+    m_flightStatus = ICameraView::eFlyToMovingTarget;
+    m_trackedTargetFunction = std::move(targetFunction);
+    m_flyToMovingTarget = true;
+    m_autoZoomRestarted = false;
+    InitTrackingMode(std::move(target), std::move(easingCallback));
+    if (GlobeFlyToMovingTargetDelayUntilValidPosition())
+        NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnEnterTracking);
+    return true;
+}
+
+bool Camera::GlobeFlyToMovingTargetDelayUntilValidPosition()
+{
+    if (!m_flyToMovingTarget || !m_trackedTargetFunction || m_flightStatus != ICameraView::eFlyToMovingTarget) {
+        FlyToStop(false, true, false);
+        return false;
+    }
+    SetTrackingActive(false);
+    if (!GetFocusObject())
+        return false;
+    pz::pair<pz::Vec3<double>, pz::Quat<double>> pose;
+    pz::Vec2<double> a;
+    double b = 0.0;
+    bool valid = false;
+    // The flight's time counts from the object's first valid position.
+    if (RequestTrackedPose(pose, a, b, valid) && valid) {
+        m_flightStatus = ICameraView::eGlobeFly;
+        m_animStartTimeMs = GetTime();
+    }
+    NotifyMoved();
+    return true;
+}
+
+bool Camera::ReaimAtMovingTarget(bool& result)
+{
+    SetTrackingActive(false);
+    if (!GetFocusObject() || !m_trackedTargetFunction) {
+        m_flyToMovingTarget = false;
+        m_flightStatus = ICameraView::eIdle;
+        result = false;
+        return false;
+    }
+    pz::pair<pz::Vec3<double>, pz::Quat<double>> pose;
+    pz::Vec2<double> a;
+    double b = 0.0;
+    bool valid = false;
+    RequestTrackedPose(pose, a, b, valid);
+    if (!valid) {
+        // The object lost its position: wait for it again.
+        m_flightStatus = ICameraView::eFlyToMovingTarget;
+        result = true;
+        return false;
+    }
+    m_flightDestinationPoint = GetFocusObject()->GetPosition();
+    m_flightDestinationFrame = pose.second;
+    m_flightOffsets = pz::Vec3<double>(a.x, a.y, b);
+    ComputeDestinationPositionAndOrientation(m_flightDestinationPoint, m_flightDestinationFrame, m_flightOffsets, m_animTargetPosition,
+                                             m_animTargetOrientation, false);
+    ComputeFlightCeiling(m_animStartPosition, m_animTargetPosition, m_flightCeilingMeters);
     return true;
 }
 
@@ -171,7 +255,11 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
     if (!FlightProgress(t, true, t, s, forwardS, elapsedMs, wait))
         return true;
 
-    if (m_flightFollowTerrain) {
+    if (m_flyToMovingTarget) {
+        bool result = false;
+        if (!ReaimAtMovingTarget(result))
+            return result;
+    } else if (m_flightFollowTerrain) {
         bool has3d = false;
         const double h = GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(
             XYZUnitVecToLonLatDeg(m_flightDestinationPoint, false), has3d, false, false);
@@ -236,13 +324,22 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
     }
     }
     m_animProgress = s;
+    // The user's zoom during the flight pauses the object's auto zoom for a while again.
+    if (m_flyToMovingTarget && !m_autoZoomRestarted && IsManuallyAdjustedTrackingMode()) {
+        SetTrackingModeAutoZoomState(eTrackingAutoZoomManuallyAdjusted, true, kManualZoomRestartMs);
+        m_autoZoomRestarted = true;
+    }
     m_flightStepActive = false;
 
     // A flight eased backwards ends at its start pose (s 0) once its time is up.
     if (frameDriven && t >= 1.0 && forwardS >= 1.0) {
+        const bool movingTarget = m_flyToMovingTarget;
         m_flightStatus = ICameraView::eIdle;
         m_flyToMovingTarget = false;
         m_flightFollowTerrain = false;
+        // Arrived at the moving object: follow it.
+        if (movingTarget)
+            SetTrackingMode(GetFocusObject());
         m_flightJustFinished = true;
         return false;
     }
@@ -288,8 +385,10 @@ bool Camera::FlyToStop(bool completed, bool noCallback, bool)
     m_flightFollowTerrain = false;
     m_flightStepActive = false;
     m_flightJustFinished = false;
-    if (wasTracking)
+    if (wasTracking) {
         NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
+        SetTrackingActive(false);
+    }
     return true;
 }
 

@@ -78,11 +78,8 @@ public:
     ICameraView::flightType GetFlightStatus() const { return m_flightStatus; }
     // Sets the motion status only: no flight is started, stopped or told.
     void SetFlightStatus(ICameraView::flightType status) { m_flightStatus = status; }
-    // With false, whether the camera tracks an object; with true, also during a flight to a
-    // moving object.
-    bool IsTrackingMode(bool includeMovingTargetFlight) const;
-    // The tracking observers, for the owner to add and remove (not owned).
-    pz::vector<ICameraTrackingObserver*>& GetTrackTouchControllers() { return m_trackTouchControllers; }
+    bool IsTrackingMode(bool includeMovingTargetFlight) const override;
+    pz::vector<ICameraTrackingObserver*>& GetTrackTouchControllers() override { return m_trackTouchControllers; }
 
     // --- scene node ---
     bool SetPosition(const pz::Vec3<double>& p) override { return SetPosition(p, true); }
@@ -264,6 +261,14 @@ public:
     // Ends any flight or tracking; the callback, taken out first, hears onComplete or onCanceled
     // unless noCallback. A flight the callback starts stands. True.
     bool FlyToStop(bool completed, bool noCallback, bool);
+    bool GlobeFlyToMovingTarget(const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
+                                TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
+                                ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
+    // The moving-object flight from the given start pose. True.
+    bool GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
+                                      const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
+                                      TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
+                                      ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing);
     bool FlyToComplete() override { return FlyToStop(true, false, false); }
     bool FlyToCancel() override { return FlyToStop(false, false, false); }
     bool FlyToCancelReset() { return FlyToStop(false, true, false); }
@@ -276,6 +281,50 @@ public:
                            pz::Vec3<double>& cameraPosition) const;
     // Calls member on every tracking observer, on a copy of the list.
     void NotifyCameraTrackingListeners(void (ICameraTrackingObserver::*member)());
+
+    // --- tracking: every request goes to the focus object's track method; without a focus
+    // object or a track method each getter and setter fails and sends nothing ---
+    void SetTrackingMode(ISceneNode* node) override;
+    // Makes target the focus object (none when it is gone) and keeps the easing callable.
+    void InitTrackingMode(pz::weak_ptr<ISceneNode> target, TTrackingEasing easingCallback);
+    // One placement at the object's default pose; only while tracking. Cancels tracking when the
+    // pose cannot be had; an unmoved object and unchanged offsets leave the camera alone unless
+    // force.
+    void TrackingStep(bool force);
+    bool IsManuallyAdjustedTrackingMode() const override;
+    // The object's pose and the offsets it asks for; heading in [0, 360]. False while not
+    // tracking or when the object has no valid position.
+    bool GetTrackingModeDefaultPositionOrientation(pz::Vec3<double>& defaultPosition, pz::Vec3<double>& objectPosition,
+                                                   pz::Quat<double>& objectOrientation, pz::Vec2<double>& headingPitch,
+                                                   double& distance, double& objectHeading) const;
+    bool GetTrackingModeOffsets(pz::Vec3<double>& offsets, pz::Vec2<double>& angles, trackingAutoZoomStates& state) const override;
+    // The offset setters need tracking (or a flight to a moving object); an accepted change
+    // places the camera at once.
+    bool SetTrackingModePitch(double pitchDeg, trackingValueType type);
+    bool SetTrackingModeHeading(double headingDeg, trackingValueType type);
+    bool SetTrackingModeDistance(double meters, trackingValueType type) override;
+    bool SetTrackingModeHeight(double meters, trackingValueType type);
+    bool SetTrackingModeGroundDistance(double meters, trackingValueType type);
+    bool IsFixedHeightTrackingMode(bool& fixed) const;
+    // The setters below send nothing (false) when the value already holds, unless forced.
+    bool SetFixedHeightTrackingMode(bool fixed);
+    bool GetTrackingModeEasingStartDistanceToTurnMeters(double& meters) const;
+    // Whole metres, not negative.
+    bool SetTrackingModeEasingStartDistanceToTurnMeters(double meters);
+    bool GetTrackingModeEasingStartTimeToTurnMSec(double& ms) const;
+    bool SetTrackingModeEasingStartTimeToTurnMSec(double ms);
+    bool GetTrackingModeEasingFunction(ICameraView::easingType& easing) const;
+    bool SetTrackingModeEasingFunction(ICameraView::easingType easing);
+    bool GetTrackingModeAutoZoomState(trackingAutoZoomStates& state) const;
+    // Tells the observers that the manual adjustment starts (2) or ends (1).
+    bool SetTrackingModeAutoZoomState(trackingAutoZoomStates state, bool force, int durationMs) override;
+    bool GetTrackingModeAutoRotationState(trackingAutoZoomStates& state) const;
+    bool SetTrackingModeAutoRotationState(trackingAutoZoomStates state, bool force, int durationMs) override;
+    bool IsTrackingDemoMode(bool& a, bool& b, bool& c) const;
+    bool SetTrackingDemoMode(bool a, bool b, bool c);
+    bool IsTrackingActive(bool& active) const;
+    // Asks the object to start or stop following; false when it already does as asked.
+    bool SetTrackingActive(bool on);
 
     // --- motion history ---
     // Appends the current pose, then drops samples older than the window.
@@ -304,9 +353,41 @@ protected:
     // Flight fraction t (in [0, 1]) and eased fraction s; forwardS is s before a backwards
     // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
     bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
-    // Until tracking exists nothing can start it: these do nothing.
-    void TrackingStep(bool force);
-    void GlobeFlyToMovingTargetDelayUntilValidPosition();
+    // One step of waiting for the moving object's first valid position: the flight starts its
+    // clock then. False without a focus object (the flight waits on), and when the track method
+    // is gone or no such flight runs (it ends, uncalled).
+    bool GlobeFlyToMovingTargetDelayUntilValidPosition();
+    // Starts a flight's clock, easing, start pose and offsets. The running flight's callback
+    // makes way for callback: a different one is told onCanceled, taken out first, also when it
+    // starts a flight from there.
+    void BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation, const pz::Vec3<double>& offsets,
+                     double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
+    // Re-aims a moving-object flight at the object; false when the step is to return early
+    // (result holds what it returns).
+    bool ReaimAtMovingTarget(bool& result);
+    // One tracking request: (code, camera id, value) with the record's slots; false, with
+    // nothing sent, without a focus object or a track method. answer gets the answer code.
+    bool SendTrackingRequest(int code, int value, pz::Vec2<double>& headingPitch, double& distance, pz::Vec2<double>& groundHeight,
+                             int& answer, int& valueBack, pz::pair<pz::Vec3<double>, pz::Quat<double>>* pose) const;
+    // The pose request: the object's pose with the heading, pitch and distance it asks for;
+    // valid is false when it has no valid position. False when it cannot be sent.
+    bool RequestTrackedPose(pz::pair<pz::Vec3<double>, pz::Quat<double>>& pose, pz::Vec2<double>& headingPitch, double& distance,
+                            bool& valid) const;
+    // A request with zeros that reports R.value back; false when it cannot be sent.
+    bool QueryTrackingValue(int code, int& valueBack) const;
+    // A value that is valid when not negative: read, and changed to amount truncated (not
+    // negative) unless it holds.
+    bool QueryTrackingCount(int code, int& value) const;
+    bool ChangeTrackingCount(int getCode, int setCode, double amount);
+    // The auto-zoom (15, 16) or auto-rotation (17, 18) state: read, and changed unless it holds
+    // and force is clear.
+    bool QueryTrackingState(int code, trackingAutoZoomStates& state) const;
+    bool ChangeTrackingState(int getCode, int setCode, trackingAutoZoomStates state, bool force, int durationMs);
+    // The plain setters 1 to 5: tracking required, success unless refused, then a placement.
+    bool SendTrackingOffset(int code, int type, const pz::Vec2<double>& headingPitch, double distance,
+                            const pz::Vec2<double>& groundHeight);
+    // A setter that sends value, success unless refused.
+    bool SendTrackingValue(int code, int value, double distance);
 
     // The history sample of a setter, stamped with the time the setter read: one clock reading
     // per setter, and the sample's time equals the pose's timestamp.
@@ -367,11 +448,8 @@ protected:
     // Tracking: the observers (not owned), the tracked object's track method, the easing callable
     // handed to every request and the object pose of the last placement. Declared in this order
     // so that the callables go first, then the observer storage, the history and the name.
-    using TTrackingEasing = std::function<void(double&, std::tuple<double, double, double>&)>;
     pz::vector<ICameraTrackingObserver*> m_trackTouchControllers;
-    pz::function<pz::pair<pz::Vec3<double>, pz::Quat<double>>, pz::Vec2<double>&, double&, pz::Vec2<double>&, pz::Vec3<int>&,
-                 TTrackingEasing>
-        m_trackedTargetFunction;
+    TTrackedTargetFunction m_trackedTargetFunction;
     TTrackingEasing m_trackingEasingCallback;
     pz::Vec3<double> m_lastTrackedPosition{0.0, 0.0, 0.0};
     pz::Quat<double> m_lastTrackedOrientation{0.0, 0.0, 0.0, 1.0};

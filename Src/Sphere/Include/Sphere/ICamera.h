@@ -8,6 +8,16 @@
 #include <Sphere/ISceneNode.h>
 #include <Sphere/Spherical.h>
 
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_pair.h>
+#include <Platform/STL/stl_vector.h>
+
+#include <functional>
+#include <tuple>
+
+class ICameraMovementEventCompletedCallback;
+class ICameraTrackingObserver;
+
 class ICamera : public ISceneNode, public CameraUtils {
 public:
     using CameraUtils::GetForwardVector;
@@ -23,6 +33,28 @@ public:
         int altitudeMode;
         double pitchDeg;
     };
+
+    // The tracked object's automatic zoom or rotation: running, or paused because the user
+    // zoomed or rotated by hand.
+    enum trackingAutoZoomStates : int {
+        eTrackingAutoZoomAutomatic = 1,
+        eTrackingAutoZoomManuallyAdjusted = 2,
+    };
+    // What a tracking setter writes on the object's side; passed through unchanged.
+    enum trackingValueType : int {
+        eTrackingValueCurrent = 0,
+        eTrackingValueUserAdjusted = 1,
+        eTrackingValueManualTarget = 2,
+        eTrackingValueTurnTarget = 3,
+        eTrackingValueFollowTarget = 4,
+    };
+    // The callable every tracking request hands to the object unchanged.
+    using TTrackingEasing = std::function<void(double&, std::tuple<double, double, double>&)>;
+    // The tracked object's track method: (heading and pitch, distance, ground distance and
+    // height, (request code, camera id, value)) -> its position and orientation; the first
+    // component of the third vector comes back as the answer code.
+    using TTrackedTargetFunction = pz::function<pz::pair<pz::Vec3<double>, pz::Quat<double>>, pz::Vec2<double>&, double&,
+                                                pz::Vec2<double>&, pz::Vec3<int>&, TTrackingEasing>;
 
     // The current orientation's view, up and right directions, normalised.
     virtual pz::Vec3<double> GetForwardVector() const = 0;
@@ -85,8 +117,30 @@ public:
     virtual bool GlobeFlyToCoordinateAirplaneStyle(const pz::Vec2<double>& lonLatDeg, const pz::Vec3<double>& offsets,
                                                    double durationMs, ICameraMovementEventCompletedCallback* callback,
                                                    ICameraView::easingType easing) = 0;
+    // Flies to a moving object and follows it on arrival; the flight waits until the object's
+    // track method gives a position. True.
+    virtual bool GlobeFlyToMovingTarget(const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
+                                        TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
+                                        ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) = 0;
+    // The tracking observers, for the owner to add and remove (not owned).
+    virtual pz::vector<ICameraTrackingObserver*>& GetTrackTouchControllers() = 0;
     virtual bool FlyToCancel() = 0;
     virtual bool FlyToComplete() = 0;
+    // Ends any flight and follows node through the stored track method.
+    virtual void SetTrackingMode(ISceneNode* node) = 0;
+    // The tracked object's auto-zoom state; sent again with force. True when accepted.
+    virtual bool SetTrackingModeAutoZoomState(trackingAutoZoomStates state, bool force, int durationMs) = 0;
+    // With false, whether the camera tracks an object; with true, also during a flight to a
+    // moving object.
+    virtual bool IsTrackingMode(bool includeMovingTargetFlight) const = 0;
+    // offsets = (distance, ground distance, height) in metres, angles = (heading, pitch) in
+    // degrees; false when the object refuses or none is tracked.
+    virtual bool GetTrackingModeOffsets(pz::Vec3<double>& offsets, pz::Vec2<double>& angles,
+                                        trackingAutoZoomStates& state) const = 0;
+    virtual bool SetTrackingModeDistance(double meters, trackingValueType type) = 0;
+    virtual bool SetTrackingModeAutoRotationState(trackingAutoZoomStates state, bool force, int durationMs) = 0;
+    // The auto-zoom state is known and manually adjusted.
+    virtual bool IsManuallyAdjustedTrackingMode() const = 0;
     // A straight-line flight; it runs until stopped.
     virtual bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
                            ICameraView::easingType easing) = 0;
