@@ -10,6 +10,7 @@
 
 class Camera;
 class C3DCameraView;
+class CSphereDataCameraSpecific;
 class IStyleContainer;
 class ISceneUpdateNotifier;
 class RenderContainer;
@@ -76,7 +77,17 @@ public:
     RenderContainer* GetRenderContainer(renderer::IRenderer* renderer) const;
     void InitMapOperations() {}
 
+    // The view's state, made on first use once the view has a renderer (InitGraphics); null while
+    // it has none.
+    CSphereDataCameraSpecific* GetSphereDataCameraSpecific(C3DCameraView* view);
+    // The view whose state this is; null when none.
+    C3DCameraView* GetCameraView(CSphereDataCameraSpecific* state) const;
+    // The view's animation step, from its state; false without one.
+    bool GetNextFramePositionAndOrientation(C3DCameraView* view, pz::Vec3<double>& position,
+                                            pz::Quat<double>& orientation) override;
+
 private:
+    pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>> m_perViewStates;
     float m_worldToScreenFactor = 1.0f;
     float m_screenToWorldFactor = 0.0f;
     pz::Vec3<double> m_collisionDirections[kCollisionDirections];
