@@ -8,14 +8,27 @@
 #include <support/RecordingGL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 namespace Sphere_test {
 
-// The render container's atmosphere asks GL for its programs' uniforms while it is built.
+// The render container's atmosphere asks GL for its programs' uniforms while it is built. The
+// recorder's shader programs come from the platform heap, so the recorder goes before it stops.
 class SpherePerViewTest : public qortest::PlatformTest {
 protected:
+    void SetUp() override
+    {
+        qortest::PlatformTest::SetUp();
+        m_renderer.reset(new qortest::GlobeRenderRecorder());
+    }
+    void TearDown() override
+    {
+        m_renderer.reset();
+        qortest::PlatformTest::TearDown();
+    }
     qortest::RecordingGL m_gl;
-    qortest::GlobeRenderRecorder m_renderer;
+    std::unique_ptr<qortest::GlobeRenderRecorder> m_renderer;
     int m_viewA = 0, m_viewB = 0, m_viewC = 0;
     C3DCameraView* a = reinterpret_cast<C3DCameraView*>(&m_viewA);
     C3DCameraView* b = reinterpret_cast<C3DCameraView*>(&m_viewB);
@@ -26,8 +39,8 @@ TEST_F(SpherePerViewTest, OneStatePerViewWithARenderer)
 {
     CSphere sphere(0);
     EXPECT_EQ(sphere.GetSphereDataCameraSpecific(a), nullptr) << "no renderer yet: no state";
-    sphere.InitGraphics(&m_renderer, nullptr, a);
-    sphere.InitGraphics(&m_renderer, nullptr, b);
+    sphere.InitGraphics(m_renderer.get(), nullptr, a);
+    sphere.InitGraphics(m_renderer.get(), nullptr, b);
     CSphereDataCameraSpecific* stateA = sphere.GetSphereDataCameraSpecific(a);
     CSphereDataCameraSpecific* stateB = sphere.GetSphereDataCameraSpecific(b);
     ASSERT_NE(stateA, nullptr);
@@ -52,7 +65,7 @@ TEST_F(SpherePerViewTest, AnimationStepComesFromTheViewState)
     // The scene-node default answers true (stay); the globe asks the view's state, which has no
     // step bound, so the view moves on.
     EXPECT_FALSE(node->GetNextFramePositionAndOrientation(a, position, orientation));
-    sphere.InitGraphics(&m_renderer, nullptr, a);
+    sphere.InitGraphics(m_renderer.get(), nullptr, a);
     EXPECT_FALSE(node->GetNextFramePositionAndOrientation(a, position, orientation));
     EXPECT_EQ(position, pz::Vec3<double>(1, 2, 3));
 }
