@@ -56,6 +56,25 @@ TEST_F(SpherePerViewTest, OneStatePerViewWithARenderer)
     EXPECT_EQ(sphere.GetSphereDataCameraSpecific(c), nullptr);
 }
 
+// An erased view takes its state with it; its renderer's container goes with the last view on it.
+TEST_F(SpherePerViewTest, ErasedViewDropsItsStateAndTheLastViewTheContainer)
+{
+    CSphere sphere(0);
+    sphere.InitGraphics(m_renderer.get(), nullptr, a);
+    sphere.InitGraphics(m_renderer.get(), nullptr, b);
+    CSphereDataCameraSpecific* stateA = sphere.GetSphereDataCameraSpecific(a);
+    ASSERT_NE(sphere.GetSphereDataCameraSpecific(b), nullptr);
+    INotifyCameraViewErased* erased = &sphere;
+    erased->NotifyCameraViewErased(a);
+    EXPECT_EQ(sphere.GetCameraView(stateA), nullptr);
+    EXPECT_EQ(sphere.GetSphereDataCameraSpecific(a), nullptr) << "no renderer left for the view";
+    EXPECT_NE(sphere.GetRenderContainer(m_renderer.get()), nullptr) << "b still draws with it";
+    erased->NotifyCameraViewErased(b);
+    EXPECT_EQ(sphere.GetRenderContainer(m_renderer.get()), nullptr);
+    EXPECT_TRUE(m_renderer->observers.empty()) << "pool and atmosphere released";
+    erased->NotifyCameraViewErased(c);
+}
+
 TEST_F(SpherePerViewTest, AnimationStepComesFromTheViewState)
 {
     CSphere sphere(0);

@@ -55,6 +55,21 @@ CSphereDataCameraSpecific* CSphere::GetSphereDataCameraSpecific(C3DCameraView* v
     return state.get();
 }
 
+void CSphere::DeleteCameraSphereObject(C3DCameraView* view)
+{
+    m_perViewStates.erase(view);
+    auto entry = m_viewRenderers.find(view);
+    if (entry == m_viewRenderers.end())
+        return;
+    renderer::IRenderer* renderer = entry->second;
+    bool shared = false;
+    for (const auto& other : m_viewRenderers)
+        shared = shared || (other.first != view && other.second == renderer);
+    if (!shared)
+        m_renderContainers.erase(renderer);
+    m_viewRenderers.erase(entry);
+}
+
 C3DCameraView* CSphere::GetCameraView(CSphereDataCameraSpecific* state) const
 {
     for (const auto& entry : m_perViewStates)

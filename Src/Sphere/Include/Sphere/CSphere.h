@@ -80,6 +80,9 @@ public:
     // The view's state, made on first use once the view has a renderer (InitGraphics); null while
     // it has none.
     CSphereDataCameraSpecific* GetSphereDataCameraSpecific(C3DCameraView* view);
+    // Drops the view's state, and the container of its renderer when no other view uses it.
+    void DeleteCameraSphereObject(C3DCameraView* view);
+    void NotifyCameraViewErased(C3DCameraView* view) override { DeleteCameraSphereObject(view); }
     // The view whose state this is; null when none.
     C3DCameraView* GetCameraView(CSphereDataCameraSpecific* state) const;
     // The view's animation step, from its state; false without one.
