@@ -1,6 +1,8 @@
 // The globe's transforms between shifted, longitude/latitude, height and cartesian points, the
 // front-facing test, the cos-arc median, the collision directions and the style's centre/radius.
+#include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
+#include <Sphere/CameraUtils.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/StyleContainer.h>
 #include <support/FakeCameraClock.h>
@@ -120,6 +122,42 @@ TEST_F(SphereGeometryTest, HeightLiftsAlongTheRadius)
     ExpectVecNear(s, p, 1e-15, "sphere point and shifted agree");
 }
 
+// The lifted point keeps its direction from the origin, not from the centre: with the centre at
+// the origin that is the height lift itself, with the centre moved it is not.
+TEST_F(SphereGeometryTest, ElevationPointProjectsAlongTheOriginDirection)
+{
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    C3DCameraView view(camera);
+    ASSERT_TRUE(view.Init(1280, 720));
+    pz::Vec3<double> eye = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(12.5, 30));
+    eye.SetLength(1.5);
+    ASSERT_TRUE(camera->SetPosition(eye, false));
+    ASSERT_TRUE(view.ComputeCamera());
+
+    const pz::Vec3<int> point(40000000, 96000000, 6371 * 32);
+    const pz::Vec3<double> centres[] = {pz::Vec3<double>(0, 0, 0), pz::Vec3<double>(0, 0, 0.05)};
+    for (pz::Vec3<double> centre : centres) {
+        CSphere sphere(0, nullptr, centre, 1.0);
+        pz::Vec3<double> p = sphere.TransformShiftedToCartesian(pz::Vec2<int>(point.x, point.y));
+        p.SetLength(1.001);
+        const pz::Vec2<double> want = view.TransformToScreen(p, nullptr);
+        const pz::Vec2<double> got = sphere.ProjectShiftedElevationPointToScreen(point, &view);
+        EXPECT_NEAR(got.x, want.x, 1e-6) << centre.z;
+        EXPECT_NEAR(got.y, want.y, 1e-6) << centre.z;
+        const pz::Vec2<double> lifted = view.TransformToScreen(sphere.TransformShiftedToCartesian(point), nullptr);
+        if (centre.z == 0) {
+            EXPECT_NEAR(got.x, lifted.x, 1e-6);
+            EXPECT_NEAR(got.y, lifted.y, 1e-6);
+        } else {
+            EXPECT_GT(std::abs(got.y - lifted.y) + std::abs(got.x - lifted.x), 1.0) << "not lifted from the centre";
+        }
+        const pz::Vec2<double> flat = sphere.ProjectShiftedPointToScreen(pz::Vec2<int>(point.x, point.y), &view);
+        const pz::Vec2<double> byDegrees = sphere.ProjectLatLonPointToScreen(pz::Vec2<double>(12.5, 30), &view);
+        EXPECT_NEAR(flat.x, byDegrees.x, 1e-6);
+        EXPECT_NEAR(flat.y, byDegrees.y, 1e-6);
+    }
+}
+
 // Points on the sphere give back their angles; points off it (camera positions from the culler)
 // give the angles of their direction instead of NaN or a wrong latitude.
 TEST_F(SphereGeometryTest, CartesianBackToAnglesOnAndOffTheSphere)
@@ -175,6 +213,15 @@ TEST_F(SphereGeometryTest, CosArcMedianFollowsTheCameraLatitude)
         EXPECT_NEAR(sphere.GetCosArcMedian(), c.want, 1e-6f) << c.lat;
     }
     EXPECT_NEAR(sphere.GetCameraAltitude(m_camera.get()), 2.0, 1e-12);
+
+    // The ray meets the unit sphere; on a globe of radius 0.5, v = Q / R is twice as long, and
+    // acos of its z alone would be NaN at latitude 60.
+    pz::Vec3<double> origin(0, 0, 0);
+    CSphere half(0, nullptr, origin, 0.5);
+    const double t = 30 * 0.017453292519943295;
+    ASSERT_TRUE(m_camera->SetPosition(pz::Vec3<double>(3 * std::sin(t), 0, 3 * std::cos(t)), false));
+    half.SetCosArcMedian(m_camera.get());
+    EXPECT_NEAR(half.GetCosArcMedian(), 0.5f, 1e-6f);
 }
 
 TEST_F(SphereGeometryTest, CollisionDirectionsInRingOrder)

@@ -395,7 +395,7 @@ pz::Quat<double> Camera::GetOrientationQuatToTarget(pz::Vec3<double> target) con
 pz::Vec3<double> Camera::GetFocusedObj(double& radius) const
 {
     radius = 1.0;
-    const CSphere* sphere = GetSphere();
+    CSphere* sphere = GetSphere();
     if (!sphere)
         return pz::Vec3<double>(0.0, 0.0, 0.0);
     const pz::Vec3<double> centre = sphere->GetCenter();
@@ -426,7 +426,7 @@ double Camera::GetCameraAltitudeAboveFocusedSphereSurfaceNoElevation() const { r
 
 double Camera::ZoomLevelToMeters(float zoomLevel) const
 {
-    const CSphere* sphere = GetSphere();
+    CSphere* sphere = GetSphere();
     return sphere ? sphere->GetAltitudeForZoomLevel(zoomLevel, true) : 0.0;
 }
 

@@ -1,13 +1,17 @@
-// The globe's per-renderer resources.
+// The globe's per-renderer resources and per-view states.
 #include <Sphere/CSphere.h>
 
+#include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/RenderContainer.h>
 
 CSphere::~CSphere()
 {
+    // Views and renderers, then the containers, the views' states last. A state borrows its
+    // container's layer state, which is gone by then: a state's destructor must not reach it.
     m_viewRenderers = pz::map<C3DCameraView*, renderer::IRenderer*>();
     m_renderContainers = pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>>();
+    m_perViewStates = pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>>();
 }
 
 void CSphere::InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view)
@@ -29,4 +33,54 @@ RenderContainer* CSphere::GetRenderContainer(renderer::IRenderer* renderer) cons
 {
     auto it = m_renderContainers.find(renderer);
     return it == m_renderContainers.end() ? nullptr : it->second.get();
+}
+
+CSphereDataCameraSpecific* CSphere::GetSphereDataCameraSpecific(C3DCameraView* view)
+{
+    auto found = m_perViewStates.find(view);
+    if (found != m_perViewStates.end())
+        return found->second.get();
+    auto renderer = m_viewRenderers.find(view);
+    if (renderer == m_viewRenderers.end())
+        return nullptr;
+    RenderContainer* container = GetRenderContainer(renderer->second);
+    if (!container)
+        return nullptr;
+    pz::shared_ptr<CSphereDataCameraSpecific> state =
+        pz::make_shared<CSphereDataCameraSpecific>(m_pSceneNotifier, this, container->GetMapOperations());
+    if (!state)
+        return nullptr;
+    m_perViewStates[view] = state;
+    state->Init(container->GetRenderer(), view);
+    return state.get();
+}
+
+void CSphere::DeleteCameraSphereObject(C3DCameraView* view)
+{
+    m_perViewStates.erase(view);
+    auto entry = m_viewRenderers.find(view);
+    if (entry == m_viewRenderers.end())
+        return;
+    renderer::IRenderer* renderer = entry->second;
+    bool shared = false;
+    for (const auto& other : m_viewRenderers)
+        shared = shared || (other.first != view && other.second == renderer);
+    if (!shared)
+        m_renderContainers.erase(renderer);
+    m_viewRenderers.erase(entry);
+}
+
+C3DCameraView* CSphere::GetCameraView(CSphereDataCameraSpecific* state) const
+{
+    for (const auto& entry : m_perViewStates)
+        if (entry.second.get() == state)
+            return entry.first;
+    return nullptr;
+}
+
+bool CSphere::GetNextFramePositionAndOrientation(C3DCameraView* view, pz::Vec3<double>& position,
+                                                 pz::Quat<double>& orientation)
+{
+    CSphereDataCameraSpecific* state = GetSphereDataCameraSpecific(view);
+    return state ? state->GetNextFramePositionAndOrientation(view, position, orientation) : false;
 }

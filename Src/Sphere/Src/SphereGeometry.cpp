@@ -38,13 +38,13 @@ int ToShifted(double degrees)
 
 } // namespace
 
-CSphere::CSphere(long id) : m_id(id)
+CSphere::CSphere(long id) : IGraphicObject(id)
 {
     m_qOrientation = pz::Quat<double>(0, 0, 0, 0);
 }
 
 CSphere::CSphere(long id, ISceneUpdateNotifier* notifier, pz::Vec3<double>& centre, double radius)
-    : m_id(id), m_center(centre), m_radius(radius)
+    : IGraphicObject(id), m_center(centre), m_radius(radius)
 {
     // The scene's form; the notifier that counts is the one the scene stores later.
     (void)notifier;

@@ -2,10 +2,12 @@
 #include "support/PlatformFixture.h"
 
 #include <Engine/ApiImpl/ApiTranslations.h>
+#include <Sphere/CSphere.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,36 @@ TEST_F(ApiTranslationsTest, DegreesAndUnitsRoundHalfAwayFromZero)
     EXPECT_DOUBLE_EQ(-0.0000003125, one.GetLatitude());
     EXPECT_EQ(0.0, one.GetAltitude());
     EXPECT_EQ(pz::Vec2<int>(7, -8), qor2pz(qor::XyType<int>{7, -8}));
+}
+
+// The SDK rounds degrees to units, the globe truncates toward zero: a point the API hands in may
+// land one unit apart on the globe's own conversion, never more.
+TEST_F(ApiTranslationsTest, GlobeTruncatesWhereTheSdkRoundsOneUnitApartAtMost)
+{
+    CSphere globe(0);
+    const struct {
+        double lon, lat;
+        int dx, dy; // globe minus SDK
+    } cases[] = {
+        {12.5, -45.25, 0, 0},                           // exact in units
+        {0.00000016, -0.00000016, -1, 1},               // half a unit and more: the SDK goes away from zero
+        {45.5 + 0.7 / 3200000, -(45.5 + 0.7 / 3200000), -1, 1},
+        {-0.0000001, 0.0000001, 0, 0},                  // under half a unit: both give 0
+    };
+    for (const auto& c : cases) {
+        const pz::Vec2<int> sdk = qor2pz(qorImpl::CCoordinates(c.lat, c.lon, 0));
+        const pz::Vec2<int> own = globe.TransformLatLonToShifted(pz::Vec2<double>(c.lon, c.lat));
+        EXPECT_EQ(c.dx, own.x - sdk.x) << c.lon;
+        EXPECT_EQ(c.dy, own.y - sdk.y) << c.lat;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const double lon = -180.0 + i * 0.36000037;
+        const double lat = -90.0 + i * 0.18000011;
+        const pz::Vec2<int> sdk = qor2pz(qorImpl::CCoordinates(lat, lon, 0));
+        const pz::Vec2<int> own = globe.TransformLatLonToShifted(pz::Vec2<double>(lon, lat));
+        EXPECT_LE(std::abs(own.x - sdk.x), 1) << lon;
+        EXPECT_LE(std::abs(own.y - sdk.y), 1) << lat;
+    }
 }
 
 TEST_F(ApiTranslationsTest, RectanglesBothWays)

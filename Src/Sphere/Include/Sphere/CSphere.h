@@ -1,15 +1,16 @@
 #pragma once
-// The globe: the scene object that carries the whole map. So far its geometry: centre and radius,
+// The globe: the scene object that carries the whole map. So far its geometry (centre and radius,
 // the transforms between longitude/latitude, shifted integer coordinates, heights and cartesian
-// world points, the front-facing test, the cos-arc median and the collision directions. The
-// scene-object base, the render containers and the frame steps join it later; callers of these
-// operations do not change.
+// world points, the front-facing test, the cos-arc median, the collision directions), its render
+// containers per renderer and its per-view states. The frame steps join it later; callers of
+// these operations do not change.
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
-#include <Sphere/SceneNode.h>
+#include <Sphere/IGraphicObject.h>
 
 class Camera;
 class C3DCameraView;
+class CSphereDataCameraSpecific;
 class IStyleContainer;
 class ISceneUpdateNotifier;
 class RenderContainer;
@@ -18,7 +19,7 @@ class IRenderer;
 class IFontRenderer;
 } // namespace renderer
 
-class CSphere : public SceneNode {
+class CSphere : public IGraphicObject {
 public:
     // Shifted units per degree, and the reciprocal of 32 * 6,371,000 (1/32 m per world unit).
     static constexpr double kShiftedPerDegree = 3200000.0;
@@ -30,20 +31,19 @@ public:
     ~CSphere() override;
 
     // The centre as the scene sees it: the node position. SetCenter leaves the centre field alone.
-    virtual pz::Vec3<double> GetCenter() const { return m_vPosition; }
-    virtual void SetCenter(pz::Vec3<double>& centre) { m_vPosition = centre; }
-    virtual double GetRadius() const { return m_radius; }
+    pz::Vec3<double>& GetCenter() override { return m_vPosition; }
+    void SetCenter(pz::Vec3<double>& centre) override { m_vPosition = centre; }
+    double GetRadius() override { return m_radius; }
     // The camera altitude in metres that shows a zoom level; 0 until the zoom levels exist.
-    virtual double GetAltitudeForZoomLevel(float zoomLevel, bool) const
+    double GetAltitudeForZoomLevel(float zoomLevel, bool) override
     {
         (void)zoomLevel;
         return 0.0;
     }
-    long GetObjectId() const { return m_id; }
 
     // Centre from the style's double values 41, 42, 43 and radius from 12; a style lacking any of
     // them leaves centre and radius as they were. Returns true.
-    virtual bool InitWithProperties(IStyleContainer* style);
+    bool InitWithProperties(IStyleContainer* style) override;
 
     pz::Vec3<double> TransformLatLonToCartesian(const pz::Vec2<float>& lonLat) const;
     pz::Vec3<double> TransformLatLonToCartesian(const pz::Vec2<double>& lonLat) const;
@@ -72,13 +72,25 @@ public:
     float GetMinimumAltitude(C3DCameraView*) const { return 1e-5f; }
 
     // Records the view with its renderer, building the renderer's container on its first view.
-    virtual void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view);
+    void InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view) override;
     // The container of a renderer, null before its first InitGraphics.
     RenderContainer* GetRenderContainer(renderer::IRenderer* renderer) const;
     void InitMapOperations() {}
 
+    // The view's state, made on first use once the view has a renderer (InitGraphics); null while
+    // it has none.
+    CSphereDataCameraSpecific* GetSphereDataCameraSpecific(C3DCameraView* view);
+    // Drops the view's state, and the container of its renderer when no other view uses it.
+    void DeleteCameraSphereObject(C3DCameraView* view);
+    void NotifyCameraViewErased(C3DCameraView* view) override { DeleteCameraSphereObject(view); }
+    // The view whose state this is; null when none.
+    C3DCameraView* GetCameraView(CSphereDataCameraSpecific* state) const;
+    // The view's animation step, from its state; false without one.
+    bool GetNextFramePositionAndOrientation(C3DCameraView* view, pz::Vec3<double>& position,
+                                            pz::Quat<double>& orientation) override;
+
 private:
-    long m_id = 0;
+    pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>> m_perViewStates;
     float m_worldToScreenFactor = 1.0f;
     float m_screenToWorldFactor = 0.0f;
     pz::Vec3<double> m_collisionDirections[kCollisionDirections];

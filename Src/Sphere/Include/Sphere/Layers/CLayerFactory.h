@@ -1,0 +1,86 @@
+#pragma once
+// Seam for the layer framework's per-view layer factory: the render layers of one camera view of
+// the globe and the frame steps that load, draw and drop their tile components. Only what the
+// globe and its per-view state call; the layer-framework issues fill in the bodies and the
+// callers do not change. Until then a factory has no layers: queries answer empty, 0 or false and
+// the frame steps do nothing.
+#include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
+#include <Platform/STL/map.h>
+#include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_vector.h>
+#include <Sphere/ICollisionCheck.h>
+#include <Sphere/Layers/RenderLayer.h>
+
+class Camera;
+class C3DCameraView;
+class CSphere;
+class CSphereDataCameraSpecific;
+class CTileRender;
+class GLESAtmosphereRenderer;
+class ILayerCustomization;
+class ISceneUpdateNotifier;
+class IStyleContainer;
+class MapOperations;
+class NCLabeller;
+namespace renderer {
+class IRenderer;
+}
+
+class CLayerFactory {
+public:
+    CLayerFactory() = default;
+    CLayerFactory(const CLayerFactory&) = delete;
+    CLayerFactory& operator=(const CLayerFactory&) = delete;
+
+    // Binds the factory to the globe, the view's state, the renderer, the layers' shared state and
+    // the scene notifier; none is owned.
+    void Init(CSphere*, CSphereDataCameraSpecific*, renderer::IRenderer*, MapOperations*, ISceneUpdateNotifier*) {}
+    // Builds the view's layers from the style.
+    void SetStyle(IStyleContainer*) {}
+    // Whether the style shows terrain elevation / satellite imagery.
+    bool Is3DMap() const { return false; }
+    bool IsSatelliteMap() const { return false; }
+    // Every layer of the view in drawing order; never null.
+    pz::vector<pz::shared_ptr<IRenderLayer>>* GetVisibleLayers() { return &m_visibleLayers; }
+
+    // Frame steps, in the order the globe calls them.
+    void Load(Camera*, C3DCameraView*, NCLabeller*) {}
+    void CollectLabels(C3DCameraView*, Camera*, NCLabeller*) {}
+    void RenderToTexture(Camera*, C3DCameraView*) {}
+    // The atmosphere renderer may be null.
+    void Render(C3DCameraView*, Camera*, GLESAtmosphereRenderer*) {}
+    void RenderLateObjects(C3DCameraView*, Camera*) {}
+    void ClearComponents() {}
+
+    // The texture size of a tile this frame; 0 without layers.
+    int GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*) { return 0; }
+    void HandleElevationLayer() {}
+    // Forgets the components of one visible tile, or of all (all ones).
+    void TriggerTextureRegeneration(unsigned long) {}
+
+    // The tile's elevation range in 1/32 m; false without an elevation layer.
+    bool GetAABox(unsigned long, int&, int&, unsigned long&) { return false; }
+    // The terrain height at a shifted point in 1/32 m; 0 on a flat map.
+    int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool) { return 0; }
+    // The camera collision offset against the terrain; 2147483647 when nothing is near.
+    int GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*, double)
+    {
+        return 2147483647;
+    }
+
+    // Layer management by layer id.
+    bool RemoveLayer(long) { return false; }
+    bool MoveLayer(unsigned long, unsigned long) { return false; }
+    bool HideLayer(bool, unsigned long) { return false; }
+    bool IsLayerHidden(unsigned long) { return false; }
+    // The new layer's id, -1 when none was made.
+    long CreateCustomLayer(const ILayerCustomization&, long) { return -1; }
+    // Custom layers by custom id; never null.
+    pz::map<long, const ILayerCustomization*>* GetCustomLayersMap() { return &m_customLayers; }
+    bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&) { return false; }
+
+private:
+    pz::vector<pz::shared_ptr<IRenderLayer>> m_visibleLayers;
+    pz::map<long, const ILayerCustomization*> m_customLayers;
+};
