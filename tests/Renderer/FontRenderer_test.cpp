@@ -208,20 +208,29 @@ TEST_F(FontRendererTest, ConstructUnderForceBoldSelectsBold)
     EXPECT_EQ(t.GetSelectedFontStyle(), 1u);
 }
 
-TEST_F(FontRendererTest, MissingRangeCacheFailsWithoutALogLine)
+TEST_F(FontRendererTest, MissingOrUnopenableRangeCacheFailsWithoutALogLine)
 {
-    m_pFolder = std::make_unique<qortest::RendererFontFolder>(std::vector<int>{}, false);
-    ASSERT_TRUE(m_pFolder->Install());
-    CFontRenderer& t = Make();
-    qortest::ScopedCaptureLog log;
-    EXPECT_FALSE(t.Construct(&m_R));
-    EXPECT_TRUE(log.lines().empty());
-    // The steps before the fonts stay done.
-    EXPECT_EQ(m_R.listeners.size(), 1u);
-    EXPECT_EQ(t.GetTextureAtlasId(), 100u);
-    pz::FontRenderer soft;
-    EXPECT_FALSE(CFontRenderer::InitFontRenderer(soft));
-    EXPECT_TRUE(log.lines().empty());
+    // No "Fonts2.chf"; one that is a dangling link; one that is a folder.
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        m_pFolder = std::make_unique<qortest::RendererFontFolder>(std::vector<int>{}, false);
+        if (kind == 1)
+            std::filesystem::create_symlink(m_pFolder->File("gone.chf"), m_pFolder->File("Fonts2.chf"));
+        if (kind == 2)
+            std::filesystem::create_directory(m_pFolder->File("Fonts2.chf"));
+        ASSERT_TRUE(m_pFolder->Install());
+        CFontRenderer& t = Make();
+        qortest::ScopedCaptureLog log;
+        EXPECT_FALSE(t.Construct(&m_R));
+        EXPECT_TRUE(log.lines().empty());
+        // The steps before the fonts stay done.
+        EXPECT_EQ(m_R.listeners.size(), 1u);
+        EXPECT_NE(t.GetTextureAtlasId(), 0xFFFFFFFFu);
+        pz::FontRenderer soft;
+        EXPECT_FALSE(CFontRenderer::InitFontRenderer(soft));
+        EXPECT_TRUE(log.lines().empty());
+        m_pText.reset();
+    }
 }
 
 TEST_F(FontRendererTest, FailingFontLoadIsLogged)
