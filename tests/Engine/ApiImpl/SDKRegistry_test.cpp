@@ -3,6 +3,7 @@
 #include "support/FakeSdk.h"
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/RendererFonts.h"
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
 #include <Engine/ApiImpl/MapViewImpl.h>
 #include <Engine/ApiImpl/SDKImpl.h>
@@ -88,6 +89,7 @@ TEST_F(SDKRegistryTest, AMemberMadeOnDemandIsMadeOnceAndOwnedByTheRegistry)
 {
     qortest::ScopedFakeSdk sdk;
     qortest::ScopedRegistry registry;
+    qortest::ScopedFontInit fonts;
     EXPECT_TRUE(SDK::IsValid());
     for (const Accessor& a : OnDemandAccessors()) {
         const void* first = a.get();

@@ -3,6 +3,7 @@
 // retry of the members whose initialisation failed.
 #include "support/FakeSdkServices.h"
 #include "support/PlatformFixture.h"
+#include "support/RendererFonts.h"
 #include <API/ContentStore.h>
 #include <API/Debug.h>
 #include <API/Error.h>
@@ -360,6 +361,7 @@ TEST_F(SdkOperationsTest, AFailedInitialisationIsClearedAndTriedAgain)
 
 TEST_F(SdkOperationsTest, NoMemoryForTheMemberMakesNothingAndIsTriedAgain)
 {
+    qortest::ScopedFontInit fonts;
     {
         qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
         EXPECT_EQ(SDK::GetFontRenderer(), nullptr);

@@ -4,7 +4,7 @@
 // renderer loaded from it; hand-built range cache files; and the peers the drawn text is compared
 // with (FreeType's own coverage at HarfBuzz or FreeType pen positions, blended plainly).
 #include "GraphicsTest.h"
-#include "Platform/Graphics/FontFixtureFiles.h"
+#include "support/FontFixtureFiles.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/ImageCompare.h"
 

@@ -2,7 +2,7 @@
 // What the text renderer's fuzz targets share: the installed faces under the renderer's slot
 // names in the scratch folder, a range cache made from them, and a font file served as an
 // application resource from memory (so that the renderer reads it whole, as it reads resources).
-#include "Platform/Graphics/FontFixtureFiles.h"
+#include "support/FontFixtureFiles.h"
 #include "support/FuzzPlatform.h"
 
 #include <Platform/Graphics/FontRenderer.h>
