@@ -76,14 +76,14 @@ pz::shared_ptr<BenchProvider> Provider()
     static pz::shared_ptr<BenchProvider> provider;
     if (provider)
         return provider;
-    tb::TOverlayInfoContent content;
-    content.m_version = 2.0f;
-    content.m_info.m_id = 3;
+    qortest::OverlayInfoSpec spec;
+    spec.id = 3;
     for (uint32 i = 0; i < 10; ++i)
-        content.m_icons[i] = "icon " + std::to_string(i);
-    static qortest::ScopedOverlayInfo info(content);
+        spec.icons.emplace_back(i, "icon " + std::to_string(i));
+    pz::shared_ptr<qortest::FakeOverlayCache> cache = pz::make_shared<qortest::FakeOverlayCache>();
+    cache->customInfo = qortest::OverlayInfoBytes(spec);
     provider = pz::make_shared<BenchProvider>();
-    provider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
+    provider->SetCache(cache);
     provider->DecodeOverlayInfo(true);
     return provider;
 }
