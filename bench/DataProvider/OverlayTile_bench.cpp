@@ -71,21 +71,23 @@ public:
     bool IsTileDataExpired(dp::ITile&) const override { return false; }
 };
 
+// Made on first use; its decoded info goes back before the platform stops.
+pz::shared_ptr<BenchProvider> g_provider;
+
 pz::shared_ptr<BenchProvider> Provider()
 {
-    static pz::shared_ptr<BenchProvider> provider;
-    if (provider)
-        return provider;
-    tb::TOverlayInfoContent content;
-    content.m_version = 2.0f;
-    content.m_info.m_id = 3;
+    if (g_provider)
+        return g_provider;
+    qortest::OverlayInfoSpec spec;
+    spec.id = 3;
     for (uint32 i = 0; i < 10; ++i)
-        content.m_icons[i] = "icon " + std::to_string(i);
-    static qortest::ScopedOverlayInfo info(content);
-    provider = pz::make_shared<BenchProvider>();
-    provider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
-    provider->DecodeOverlayInfo(true);
-    return provider;
+        spec.icons.emplace_back(i, "icon " + std::to_string(i));
+    pz::shared_ptr<qortest::FakeOverlayCache> cache = pz::make_shared<qortest::FakeOverlayCache>();
+    cache->customInfo = qortest::OverlayInfoBytes(spec);
+    g_provider = pz::make_shared<BenchProvider>();
+    g_provider->SetCache(cache);
+    g_provider->DecodeOverlayInfo(true);
+    return g_provider;
 }
 
 void Ours(benchmark::State& state)
@@ -262,5 +264,5 @@ void RegisterAll()
 
 int main(int argc, char** argv)
 {
-    return qorbench::RunWithPlatform(argc, argv, "protozero", "dataprovider", RegisterAll, true);
+    return qorbench::RunWithPlatform(argc, argv, "protozero", "dataprovider", RegisterAll, true, [] { g_provider.reset(); });
 }

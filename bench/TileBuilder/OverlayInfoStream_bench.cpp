@@ -1,8 +1,16 @@
 // A whole overlay-info stream of about 10 MB ("ores", "ires" with 1,000 icons in an image blob,
 // "kres" with 10^5 key and 10^5 value texts, "sres") decoded by the overlay-info decoder, against
-// protozero's pbf_reader walking the same bodies (each record's group keys stripped, as it has no
-// groups) into plain structs; MB/s of the stream. Then ns per key text looked up by offset: ours
-// through GetKeyAtOffset, the peer reading the counted text from its copy of the blob.
+// protozero's pbf_reader walking the same chunks and bodies into plain structs and sorting the
+// icons by id; MB/s of the stream. protozero has no groups: the peer finds each record's end by
+// passing over its keys, then reads the record between its group keys. Then ns per key text
+// looked up by offset: ours through GetKeyAtOffset, the peer reading the counted text from its
+// copy of the blob.
+//
+// Where the time goes: about three quarters of ours is copying, as the decoder reads a stream:
+// every chunk body is copied out of the stream into a fresh buffer, then the image blob out of
+// the "ires" body and the key and value blobs out of the "kres" body, so those bytes are copied
+// twice where the peer copies them once, straight from the stream. A Decode ratio of 2.3 to 3.2
+// (on a shared machine) comes from that.
 #include "support/BenchMain.h"
 
 #include <TileBuilder/Tile/InfoDecoder.h>
@@ -14,9 +22,11 @@
 #include <Platform/IO/MemStream.h>
 
 #include <protozero/pbf_reader.hpp>
+#include <protozero/varint.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,10 +41,6 @@ constexpr size_t kIconBytes = 7000;
 
 struct Fixture {
     std::string stream;
-    // Where each chunk's body lies, and the icon records without their group keys, for the peer.
-    std::vector<std::pair<size_t, size_t>> bodies;
-    std::vector<std::pair<size_t, size_t>> iconRecords;
-    size_t blobAt = 0, blobSize = 0;
     std::vector<uint64_t> keyOffsets;
 };
 
@@ -48,7 +54,6 @@ const Fixture& TheFixture()
         info.fields = {{OverlayInfoPath::Layer, 1, 7, false, {}}, {OverlayInfoPath::Layer, 2, 0, true, "Stops"}};
         IconsBody icons;
         icons.withBlob = true;
-        std::vector<std::string> records;
         for (int i = 0; i < kIcons; ++i) {
             IconRecord icon;
             icon.id = uint32_t(kIcons - i);
@@ -58,9 +63,6 @@ const Fixture& TheFixture()
             icon.offset0 = uint64_t(i) * kIconBytes;
             icons.icons.push_back(icon);
             icons.blob += std::string(kIconBytes, char('a' + i % 26));
-            IconsBody one;
-            one.icons = {icon};
-            records.push_back(WriteIconsBody(one));
         }
         std::vector<std::string> keys, values;
         for (int i = 0; i < kTexts; ++i) {
@@ -77,18 +79,6 @@ const Fixture& TheFixture()
                                                {"kres", WriteKeyValBody(keyVal)},
                                                {"sres", WriteStorageSettingsBody(4000, 1 << 20)}};
         out.stream = WriteInfoStream(chunks);
-        size_t at = 0;
-        for (const InfoChunk& c : chunks) {
-            out.bodies.emplace_back(at + 12, c.body.size());
-            at += 12 + c.body.size();
-        }
-        out.blobAt = out.bodies[1].first + 8;
-        out.blobSize = icons.blob.size();
-        size_t record = out.blobAt + out.blobSize;
-        for (const std::string& r : records) {
-            out.iconRecords.emplace_back(record + 1, r.size() - 2);
-            record += r.size();
-        }
         return out;
     }();
     return f;
@@ -100,18 +90,67 @@ struct PlainIcon {
     std::string size, content;
 };
 struct PlainInfo {
+    float version = 0;
+    uint32_t id = 0;
+    std::string name;
     std::string blob, keys, values;
     std::vector<PlainIcon> icons;
     std::vector<uint64_t> iconIds, labelKeyOffsets;
     int64_t medium = 0, storage = 0;
 };
 
-void PeerDecode(const Fixture& f, PlainInfo& out)
+// The end of the grouped record whose fields start at p (after its 03): the byte after its 04.
+const char* RecordEnd(const char* p, const char* end)
 {
-    const char* data = f.stream.data();
-    out.blob.assign(data + f.blobAt, f.blobSize);
-    for (const auto& r : f.iconRecords) {
-        protozero::pbf_reader rec(data + r.first, r.second);
+    while (p < end) {
+        const uint64_t key = protozero::decode_varint(&p, end);
+        switch (key & 7) {
+        case 0: protozero::decode_varint(&p, end); break;
+        case 1: p += 8; break;
+        case 2: p += protozero::decode_varint(&p, end); break;
+        case 4: return p;
+        case 5: p += 4; break;
+        default: return end;
+        }
+    }
+    return end;
+}
+
+void PeerInfo(const char* body, size_t size, PlainInfo& out)
+{
+    protozero::pbf_reader info(body + 1, size - 2);
+    while (info.next()) {
+        switch (info.tag()) {
+        case 1: out.version = info.get_float(); break;
+        case 2: {
+            protozero::pbf_reader settings = info.get_message();
+            while (settings.next(1)) {
+                protozero::pbf_reader layer = settings.get_message();
+                while (layer.next()) {
+                    switch (layer.tag()) {
+                    case 1: out.id = layer.get_uint32(); break;
+                    case 2: out.name = layer.get_string(); break;
+                    default: layer.skip();
+                    }
+                }
+            }
+            break;
+        }
+        default: info.skip();
+        }
+    }
+}
+
+void PeerIcons(const char* body, size_t size, PlainInfo& out)
+{
+    const char* end = body + size;
+    uint64_t n = 0;
+    std::memcpy(&n, body, 8);
+    out.blob.assign(body + 8, size_t(n));
+    for (const char* p = body + 8 + n; p < end && *p == 0x03;) {
+        const char* fields = p + 1;
+        p = RecordEnd(fields, end);
+        protozero::pbf_reader rec(fields, size_t(p - 1 - fields));
         PlainIcon icon = out.icons.empty() ? PlainIcon() : out.icons.back();
         while (rec.next()) {
             switch (rec.tag()) {
@@ -127,8 +166,12 @@ void PeerDecode(const Fixture& f, PlainInfo& out)
         }
         out.icons.push_back(std::move(icon));
     }
-    const auto& kres = f.bodies[2];
-    protozero::pbf_reader kv(data + kres.first + 1, kres.second - 2);
+    std::sort(out.icons.begin(), out.icons.end(), [](const PlainIcon& a, const PlainIcon& b) { return a.id < b.id; });
+}
+
+void PeerKeyVal(const char* body, size_t size, PlainInfo& out)
+{
+    protozero::pbf_reader kv(body + 1, size - 2);
     while (kv.next()) {
         switch (kv.tag()) {
         case 2: out.keys = kv.get_string(); break;
@@ -144,10 +187,35 @@ void PeerDecode(const Fixture& f, PlainInfo& out)
         default: kv.skip();
         }
     }
-    const auto& sres = f.bodies[3];
-    protozero::pbf_reader st(data + sres.first + 1, sres.second - 2);
+}
+
+void PeerStorage(const char* body, size_t size, PlainInfo& out)
+{
+    protozero::pbf_reader st(body + 1, size - 2);
     while (st.next())
         st.tag() == 1 ? void(out.medium = st.get_sint64()) : st.tag() == 2 ? void(out.storage = st.get_sint64()) : st.skip();
+}
+
+// Chunk after chunk: a four-letter marker, a u64 length, the body.
+void PeerDecode(const Fixture& f, PlainInfo& out)
+{
+    const char* data = f.stream.data();
+    const size_t size = f.stream.size();
+    for (size_t at = 0; size - at >= 12;) {
+        uint64_t length = 0;
+        std::memcpy(&length, data + at + 4, 8);
+        const char* body = data + at + 12;
+        if (length > size - at - 12)
+            return;
+        switch (data[at]) {
+        case 'o': PeerInfo(body, size_t(length), out); break;
+        case 'i': PeerIcons(body, size_t(length), out); break;
+        case 'k': PeerKeyVal(body, size_t(length), out); break;
+        case 's': PeerStorage(body, size_t(length), out); break;
+        default: break;
+        }
+        at += 12 + size_t(length);
+    }
 }
 
 void OursDecode(benchmark::State& state)

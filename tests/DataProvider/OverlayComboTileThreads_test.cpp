@@ -34,14 +34,13 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        m_pProvider = qortest::MakeDecodedOverlayProvider<FreshProvider>(m_pInfo);
+        m_pProvider = qortest::MakeDecodedOverlayProvider<FreshProvider>();
         ASSERT_TRUE(m_pProvider);
     }
     void TearDown() override
     {
         m_pTile.reset();
         m_pProvider.reset();
-        m_pInfo.reset();
         PlatformTest::TearDown();
     }
     void Fill(uint32 count)
@@ -66,7 +65,6 @@ protected:
         return tile;
     }
 
-    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
     pz::shared_ptr<FreshProvider> m_pProvider;
     dp::TTilePtr m_pTile;
 };

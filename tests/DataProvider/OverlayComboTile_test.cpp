@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        m_pProvider = qortest::MakeDecodedOverlayProvider<TestProvider>(m_pInfo);
+        m_pProvider = qortest::MakeDecodedOverlayProvider<TestProvider>();
         ASSERT_TRUE(m_pProvider);
         m_pProvider->SetListener(&m_listener);
         m_pTile = m_pProvider->CreateTile(kTile);
@@ -72,7 +72,6 @@ protected:
         m_pProvider->SetListener(nullptr);
         m_pTile.reset();
         m_pProvider.reset();
-        m_pInfo.reset();
         PlatformTest::TearDown();
     }
     // Points from the tile's left and top edges, each with its flags.
@@ -121,7 +120,6 @@ protected:
     }
 
     Listener m_listener;
-    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
     pz::shared_ptr<TestProvider> m_pProvider;
     dp::TTilePtr m_pTile;
     pz::Envelope<int> m_envelope;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,18 +25,18 @@ using Provider = dp::COverlayDataProvider;
 
 constexpr dp::TTileId kTile = 0x80;
 
-tb::TOverlayInfoContent Info(float version, uint32 id = 42)
+// The placeholder "$k" reads "Key" in English and "Schluessel" in German.
+qortest::OverlayInfoSpec Info(float version, uint32 id = 42)
 {
-    tb::TOverlayInfoContent c;
-    c.m_version = version;
-    c.m_info.m_id = id;
-    c.m_info.m_maxTilesLvl = 14;
-    c.m_layerIconId = 5;
-    c.m_icons[1] = "one";
-    c.m_icons[5] = "five";
-    c.m_icons[7] = "\x89PNG seven";
-    c.m_translPlaceholder = "$";
-    c.m_translations["$k"] = "Key";
+    qortest::OverlayInfoSpec c;
+    c.version = version;
+    c.id = id;
+    c.maxTilesLvl = 14;
+    c.layerIconId = 5;
+    c.icons = {{1, "one"}, {5, "five"}, {7, "\x89PNG seven"}};
+    c.placeholder = "$";
+    c.placeholders = {"$k"};
+    c.languages = {{"eng", {"Key"}}, {"deu", {"Schluessel"}}};
     return c;
 }
 
@@ -58,9 +59,8 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
-        // Platform strings are made once the platform runs.
-        m_Info.Set(Info(2.0f));
         m_pCache = pz::make_shared<FakeOverlayCache>();
+        SetInfo(Info(2.0f));
         pz::shared_ptr<FakeOverlayCache> cache = m_pCache;
         dp::cache::CPersistentOnlineCache::SetCreateCallback(
             [cache](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(cache); });
@@ -76,9 +76,10 @@ protected:
         dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
         // Platform memory goes back before the platform stops.
         m_pCache.reset();
-        m_Info.Clear();
         ApiThreadTest::TearDown();
     }
+    // What the next decodings read.
+    void SetInfo(const qortest::OverlayInfoSpec& spec) { m_pCache->customInfo = qortest::OverlayInfoBytes(spec); }
     // The controller's provider of (6, 1): made and initialised by the controller.
     Provider& Make()
     {
@@ -104,7 +105,6 @@ protected:
     }
 
     qortest::ScopedFakeMapCache m_MapCache;
-    qortest::ScopedOverlayInfo m_Info{tb::TOverlayInfoContent()};
     pz::shared_ptr<FakeOverlayCache> m_pCache;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
     pz::shared_ptr<Provider> m_pProvider;
@@ -182,15 +182,17 @@ TEST_F(OverlayDataProviderTest, ExceptionsAreAskedForKindsWithALowBit)
 TEST_F(OverlayDataProviderTest, InfoIsDecodedOnceUnlessForced)
 {
     Provider& p = Make();
-    EXPECT_EQ(m_Info.decodes, 1) << "Init decodes at once";
+    EXPECT_EQ(m_pCache->customInfoReads, 1) << "Init decodes at once";
     EXPECT_EQ(p.GetInfo().GetId(), 42u);
-    EXPECT_EQ(m_Info.languages.back(), pz::System::GetInterfaceLanguage().ToString().GetPtr());
-    const int reads = m_pCache->customInfoReads;
+    pz::StringA out;
+    ASSERT_TRUE(p.GetInfo().TranslatePlaceholder("$k", out));
+    EXPECT_STREQ(out.GetPtr(), "Key") << "in the interface language, " << pz::System::GetInterfaceLanguage().ToString().GetPtr();
     EXPECT_EQ(p.DecodeOverlayInfo(false), Provider::eDecoded);
-    EXPECT_EQ(m_pCache->customInfoReads, reads) << "the cache is not asked again";
-    EXPECT_EQ(m_Info.decodes, 1);
+    EXPECT_EQ(m_pCache->customInfoReads, 1) << "the cache is not asked again";
+    SetInfo(Info(2.0f, 77));
     EXPECT_EQ(p.DecodeOverlayInfo(true), Provider::eDecoded);
-    EXPECT_EQ(m_Info.decodes, 2);
+    EXPECT_EQ(m_pCache->customInfoReads, 2);
+    EXPECT_EQ(p.GetInfo().GetId(), 77u);
     EXPECT_TRUE(p.IsOverlayInfoAvailable());
 }
 
@@ -229,11 +231,8 @@ TEST_F(OverlayDataProviderTest, LanguageChangeDecodesOnlyTheTranslations)
     pz::StringA out;
     ASSERT_TRUE(p.GetInfo().TranslatePlaceholder("$k", out));
     EXPECT_STREQ(out.GetPtr(), "Key");
-    tb::TOverlayInfoContent other = Info(2.0f, 77);
-    other.m_translations["$k"] = "Schluessel";
-    m_Info.Set(other);
+    SetInfo(Info(2.0f, 77));
     EXPECT_EQ(p.LanguageChanged("deu"), Provider::eDecoded);
-    EXPECT_EQ(m_Info.languages.back(), "deu");
     EXPECT_EQ(p.GetInfo().GetId(), 42u) << "everything but the translations stays";
     ASSERT_TRUE(p.GetInfo().TranslatePlaceholder("$k", out));
     EXPECT_STREQ(out.GetPtr(), "Schluessel");
@@ -248,10 +247,10 @@ TEST_F(OverlayDataProviderTest, DatasetReadyRunsTheBaseThenDecodesThenTellsTheLi
         void OnDatasetReady(bool ready) override
         {
             JournalListener::OnDatasetReady(ready);
-            decodesWhenReady = *decodes;
+            readsWhenReady = *reads;
         }
-        const int* decodes = nullptr;
-        int decodesWhenReady = -1;
+        const std::atomic<int>* reads = nullptr;
+        int readsWhenReady = -1;
     };
     struct OverlayListener : FakeOverlayListener {
         void OnNewDatasetFinish() override
@@ -264,17 +263,17 @@ TEST_F(OverlayDataProviderTest, DatasetReadyRunsTheBaseThenDecodesThenTellsTheLi
     };
     std::vector<std::string> journal;
     BaseListener base("base", &journal);
-    base.decodes = &m_Info.decodes;
+    base.reads = &m_pCache->customInfoReads;
     OverlayListener listener;
     listener.provider = &p;
     p.AddListener(&base);
     p.SetListener(&listener);
-    m_Info.Set(Info(2.0f, 9));
-    const int decodes = m_Info.decodes;
+    SetInfo(Info(2.0f, 9));
+    const int reads = m_pCache->customInfoReads;
     p.OnDatasetReady(true);
     EXPECT_EQ(journal, std::vector<std::string>{"base: ready 1"});
-    EXPECT_EQ(base.decodesWhenReady, decodes) << "the base runs before the decoding";
-    EXPECT_EQ(m_Info.decodes, decodes + 1) << "forced, though the info was decoded";
+    EXPECT_EQ(base.readsWhenReady, reads) << "the base runs before the decoding";
+    EXPECT_EQ(m_pCache->customInfoReads, reads + 1) << "forced, though the info was decoded";
     EXPECT_EQ(p.GetInfo().GetId(), 9u);
     EXPECT_EQ(listener.Journal(), std::vector<std::string>{"finish"});
     EXPECT_EQ(listener.idWhenFinished, 9u) << "the listener hears of the new info once it is decoded";
@@ -288,7 +287,7 @@ TEST_F(OverlayDataProviderTest, ProcessFillsBothLayouts)
     qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, envelope);
     for (const float version : {1.1f, 2.0f}) {
         SCOPED_TRACE(version);
-        m_Info.Set(Info(version));
+        SetInfo(Info(version));
         Provider& p = Make();
         p.DecodeOverlayInfo(true);
         std::vector<uint64_t> offsets;
@@ -433,17 +432,17 @@ TEST_F(OverlayDataProviderTest, ACopiedOverlayIconKeepsItsImage)
 
 TEST_F(OverlayDataProviderTest, LayerIconFallsBackToTheSmallestCachedKey)
 {
-    tb::TOverlayInfoContent c = Info(2.0f);
-    c.m_layerIconId = 3; // not among the icons
-    m_Info.Set(c);
+    qortest::OverlayInfoSpec c = Info(2.0f);
+    c.layerIconId = 3; // not among the icons
+    SetInfo(c);
     Provider& p = Make();
     EXPECT_FALSE(p.GetLayerIcon()) << "nothing cached yet";
     const Provider::COverlayIcon* a = p.GetIcon({1, 500});
     const Provider::COverlayIcon* b = p.GetIcon({5, 20});
     ASSERT_TRUE(a && b);
     EXPECT_EQ(p.GetLayerIcon(), b);
-    c.m_layerIconId = 7;
-    m_Info.Set(c);
+    c.layerIconId = 7;
+    SetInfo(c);
     p.DecodeOverlayInfo(true);
     const Provider::COverlayIcon* layer = p.GetLayerIcon();
     EXPECT_EQ(layer, p.GetIcon({7, Key(42, 7)}));

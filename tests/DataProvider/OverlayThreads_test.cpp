@@ -30,10 +30,6 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        tb::TOverlayInfoContent content;
-        content.m_version = 2.0f;
-        content.m_info.m_id = 42;
-        m_pInfo.reset(new qortest::ScopedOverlayInfo(content));
         m_pProvider = pz::make_shared<Provider>();
         m_pProvider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
         ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), Provider::eDecoded);
@@ -42,7 +38,6 @@ protected:
     {
         m_pTile.reset();
         m_pProvider.reset();
-        m_pInfo.reset();
         PlatformTest::TearDown();
     }
     // A tile of count features, feature i with key "k<i>" and value "v<i>".
@@ -80,7 +75,6 @@ protected:
         return tile;
     }
 
-    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
     pz::shared_ptr<Provider> m_pProvider;
     dp::TTilePtr m_pTile;
 };

@@ -46,12 +46,8 @@ protected:
     {
         PlatformTest::SetUp();
         qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(kTile, m_Envelope);
-        m_Content.m_version = 2.0f;
-        m_Content.m_info.m_id = 42;
-        m_Content.m_translPlaceholder = "$";
-        m_Content.m_icons[0] = "zero";
-        m_Content.m_icons[12] = "twelve";
-        m_pInfo.reset(new qortest::ScopedOverlayInfo(m_Content));
+        m_Spec.placeholder = "$";
+        m_Spec.icons = {{0, "zero"}, {12, "twelve"}};
         m_pCache = pz::make_shared<qortest::FakeOverlayCache>();
         m_pProvider = pz::make_shared<Provider>();
         m_pProvider->SetCache(m_pCache);
@@ -60,18 +56,17 @@ protected:
     {
         m_pTile.reset();
         m_pProvider.reset();
-        m_pInfo.reset();
         // Platform memory goes back before the platform stops.
         m_pCache.reset();
-        m_pContent.reset();
         PlatformTest::TearDown();
     }
     void Decode()
     {
-        m_pInfo->Set(m_Content);
+        m_pCache->customInfo = qortest::OverlayInfoBytes(m_Spec);
         ASSERT_EQ(m_pProvider->DecodeOverlayInfo(true), Provider::eDecoded);
     }
-    // The 2.0 string block of the pairs' texts; keys and values are offsets into it.
+    // The 2.0 string block of the pairs' texts; keys and values are offsets into it. Below 2.0 the
+    // same offsets address the info's key and value blobs, which hold the same texts.
     void Strings(const std::vector<std::string>& texts, std::vector<uint64_t> labelKeys = {}, std::vector<uint64_t> iconKeys = {})
     {
         m_Offsets.clear();
@@ -80,6 +75,9 @@ protected:
         info.labelKeys = labelKeys;
         info.iconKeys = iconKeys;
         m_Info = payloadwriter::WriteOverlayTileInfo(info);
+        ASSERT_EQ(payloadwriter::TextsBlobOffsets(texts), m_Offsets);
+        m_Spec.keys = texts;
+        m_Spec.values = texts;
     }
     uint32 At(size_t text) const { return uint32(m_Offsets[text]); }
     tb::TSerialFeat Serial(const Feat& f) const
@@ -131,10 +129,7 @@ protected:
     uint32 Key(uint32 iconId) const { return pz::StringA::FormatString("%u_%u", 42u, iconId).HashCode(); }
 
     pz::Envelope<int> m_Envelope;
-    // Its platform strings go in TearDown, before the platform stops.
-    std::unique_ptr<tb::TOverlayInfoContent> m_pContent = std::make_unique<tb::TOverlayInfoContent>();
-    tb::TOverlayInfoContent& m_Content = *m_pContent;
-    std::unique_ptr<qortest::ScopedOverlayInfo> m_pInfo;
+    qortest::OverlayInfoSpec m_Spec;
     pz::shared_ptr<qortest::FakeOverlayCache> m_pCache;
     pz::shared_ptr<Provider> m_pProvider;
     dp::TTilePtr m_pTile;
@@ -355,12 +350,8 @@ TEST_F(OverlayTileDataTest, DefaultLabelIsTheLastLabelKeyTheItemCarries)
         Strings({"name", "ref", "A", "B"}, {}, {});
         std::vector<uint64_t> labelKeys = {m_Offsets[0], m_Offsets[1]};
         Strings({"name", "ref", "A", "B"}, labelKeys);
-        m_Content.m_version = sectioned ? 2.0f : 1.1f;
-        m_Content.m_keys = {{At(0), "name"}, {At(1), "ref"}};
-        m_Content.m_values = {{At(2), "A"}, {At(3), "B"}};
-        m_Content.m_info.m_labelKeyOffsets.clear();
-        for (uint64_t k : labelKeys)
-            m_Content.m_info.m_labelKeyOffsets.push_back(k);
+        m_Spec.version = sectioned ? 2.0f : 1.1f;
+        m_Spec.labelKeyOffsets = labelKeys;
         Decode();
         Feat both, nameOnly;
         both.keys = {At(0), At(1)};
@@ -375,7 +366,8 @@ TEST_F(OverlayTileDataTest, DefaultLabelIsTheLastLabelKeyTheItemCarries)
 
 TEST_F(OverlayTileDataTest, PlaceholdersAndTheirTranslations)
 {
-    m_Content.m_translations["$shop"] = "Laden";
+    m_Spec.placeholders = {"$shop"};
+    m_Spec.languages = {{"eng", {"Laden"}}};
     Decode();
     Strings({"$shop", "$none", "Shop"});
     Feat f;
@@ -429,11 +421,8 @@ TEST_F(OverlayTileDataTest, IconOfAnItemIsTheNumberOfItsIconValue)
             Strings({"icon", c.value ? c.value : "", "other"});
             const std::vector<uint64_t> iconKeys = {m_Offsets[0]};
             Strings({"icon", c.value ? c.value : "", "other"}, {}, iconKeys);
-            m_Content.m_version = sectioned ? 2.0f : 1.1f;
-            m_Content.m_keys = {{At(0), "icon"}, {At(2), "other"}};
-            m_Content.m_values = {{At(1), c.value ? c.value : ""}};
-            m_Content.m_info.m_iconIds.clear();
-            m_Content.m_info.m_iconIds.push_back(iconKeys[0]);
+            m_Spec.version = sectioned ? 2.0f : 1.1f;
+            m_Spec.iconIds = iconKeys;
             Decode();
             Feat f;
             f.keys = {At(2), c.value ? At(0) : At(2)};
@@ -663,7 +652,7 @@ TEST_F(OverlayTileDataTest, AnItemWhoseTileOrProviderIsGoneAnswersEmpty)
     }
     // Below 2.0 a tile whose provider is gone takes no features.
     m_pProvider = pz::make_shared<Provider>();
-    m_Content.m_version = 1.0f;
+    m_Spec.version = 1.0f;
     m_pProvider->SetCache(m_pCache);
     Decode();
     dp::TTilePtr tile = m_pProvider->CreateTile(kTile);

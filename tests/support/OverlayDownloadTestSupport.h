@@ -117,10 +117,6 @@ protected:
         m_pCache = pz::make_shared<OverlayDownloadCache>();
         dp::cache::CPersistentOnlineCache::SetCreateCallback(
             [this](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(m_pCache); });
-        tb::TOverlayInfoContent content;
-        content.m_version = 2.0f;
-        content.m_info.m_id = 42;
-        m_pInfo.reset(new ScopedOverlayInfo(content));
         m_pProvider = pz::make_shared<DownloadingOverlayProvider>();
         m_pProvider->Init(6, 3);
         ASSERT_EQ(m_pProvider->GetCache(), m_pCache);
@@ -132,7 +128,6 @@ protected:
         m_pProvider.reset();
         dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
         m_pCache.reset();
-        m_pInfo.reset();
         OnlineDownloaderTest::TearDown();
     }
     static bool InProgress(const pz::shared_ptr<void>& handle)
@@ -141,7 +136,6 @@ protected:
     }
 
     pz::shared_ptr<OverlayDownloadCache> m_pCache;
-    std::unique_ptr<ScopedOverlayInfo> m_pInfo;
     pz::shared_ptr<DownloadingOverlayProvider> m_pProvider;
 };
 

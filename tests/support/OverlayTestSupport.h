@@ -1,10 +1,12 @@
 #pragma once
-// Fakes for the overlay provider: an online cache that answers custom information and tile
-// validity, the overlay info a decode maker hands the info decoder, a listener that journals what
-// it is asked, and a render layer with a scripted filter.
+// Fakes for the overlay provider: an online cache that answers custom information (an overlay-info
+// stream made by the payload writer) and tile validity, a listener that journals what it is asked,
+// and a render layer with a scripted filter.
 #include <DataProvider/Cache/ICache.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
+
+#include "support/InfoStreamTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,9 +15,73 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qortest {
+
+// What an overlay's info stream holds; OverlayInfoBytes writes it chunk by chunk.
+struct OverlayInfoSpec {
+    float version = 2.0f;
+    uint32_t id = 42;
+    uint32_t maxTilesLvl = 0;
+    uint32_t layerIconId = 0;
+    std::string placeholder; // set: texts are placeholders to translate
+    // Each icon's image bytes: from 1.1 a slice of the image blob (type 0) and inline content as
+    // well, below 1.1 inline content only.
+    std::vector<std::pair<uint32_t, std::string>> icons;
+    // The key and value texts blobs; a text's offset is payloadwriter::TextsBlobOffsets's.
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    std::vector<uint64_t> iconIds;
+    std::vector<uint64_t> labelKeyOffsets;
+    // Placeholder i is translated by text i of each language (an iso code such as "eng").
+    std::vector<std::string> placeholders;
+    std::vector<std::pair<std::string, std::vector<std::string>>> languages;
+};
+
+// "ores", then "kres", "tres" and "ires" where the spec has anything for them.
+inline std::string OverlayInfoBytes(const OverlayInfoSpec& spec)
+{
+    using payloadwriter::OverlayInfoPath;
+    payloadwriter::OverlayInfoBody info;
+    info.hasVersion = true;
+    info.version = spec.version;
+    info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 1, spec.id));
+    if (spec.layerIconId)
+        info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 4, spec.layerIconId));
+    if (spec.maxTilesLvl)
+        info.fields.push_back(InfoVarint(OverlayInfoPath::Tile, 3, spec.maxTilesLvl));
+    if (!spec.placeholder.empty())
+        info.fields.push_back(InfoText(OverlayInfoPath::Transl, 1, spec.placeholder));
+    std::vector<payloadwriter::InfoChunk> chunks = {{"ores", payloadwriter::WriteOverlayInfoBody(info)}};
+    if (!spec.keys.empty() || !spec.values.empty() || !spec.iconIds.empty() || !spec.labelKeyOffsets.empty())
+        chunks.push_back({"kres", KeyValBodyOf(spec.keys, spec.values, spec.iconIds, spec.labelKeyOffsets)});
+    if (!spec.placeholders.empty()) {
+        payloadwriter::TranslationsBody transl;
+        for (size_t i = 0; i < spec.placeholders.size(); ++i)
+            transl.placeholders.emplace_back(spec.placeholders[i], i);
+        for (const auto& language : spec.languages)
+            transl.languages.emplace_back(language.first, payloadwriter::WriteTextsBlob(language.second));
+        chunks.push_back({"tres", payloadwriter::WriteTranslationsBody(transl)});
+    }
+    if (!spec.icons.empty()) {
+        payloadwriter::IconsBody icons;
+        icons.withBlob = double(spec.version) >= 1.1;
+        for (const auto& icon : spec.icons) {
+            payloadwriter::IconRecord record = IconOf(icon.first, icon.second);
+            if (icons.withBlob) {
+                record.hasSlices = true;
+                record.length0 = uint32_t(icon.second.size());
+                record.offset0 = icons.blob.size();
+                icons.blob += icon.second;
+            }
+            icons.icons.push_back(record);
+        }
+        chunks.push_back({"ires", payloadwriter::WriteIconsBody(icons)});
+    }
+    return payloadwriter::WriteInfoStream(chunks);
+}
 
 class FakeOverlayCache : public dp::cache::ICache {
 public:
@@ -51,49 +117,8 @@ public:
 
     bool valid = true;
     bool hasCustomInfo = true;
-    std::string customInfo = "info";
+    std::string customInfo = OverlayInfoBytes(OverlayInfoSpec());
     mutable std::atomic<int> customInfoReads{0};
-};
-
-// While it lives, a custom information of "info" decodes to content; any other stream fails.
-class ScopedOverlayInfo {
-public:
-    explicit ScopedOverlayInfo(const tb::TOverlayInfoContent& content) : m_content(new tb::TOverlayInfoContent(content))
-    {
-        tb::COverlayInfoDecode::SetDecodeMaker([this](pz::Stream& stream, const pz::StringA& language,
-                                                      tb::TOverlayInfoContent& out) {
-            std::lock_guard<std::mutex> lock(m_sync);
-            ++decodes;
-            languages.push_back(language.GetPtr());
-            std::string bytes(size_t(stream.GetSize()), '\0');
-            stream.SeekStart();
-            stream.Read(&bytes[0], bytes.size());
-            if (bytes != "info" || !m_content)
-                return false;
-            out = *m_content;
-            return true;
-        });
-    }
-    ~ScopedOverlayInfo() { tb::COverlayInfoDecode::SetDecodeMaker(nullptr); }
-    // What the next decodings yield.
-    void Set(const tb::TOverlayInfoContent& content)
-    {
-        std::lock_guard<std::mutex> lock(m_sync);
-        m_content.reset(new tb::TOverlayInfoContent(content));
-    }
-    // Lets the content's platform strings go (before the platform stops); nothing decodes then.
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_sync);
-        m_content.reset();
-    }
-
-    int decodes = 0;
-    std::vector<std::string> languages;
-
-private:
-    std::mutex m_sync;
-    std::unique_ptr<tb::TOverlayInfoContent> m_content;
 };
 
 class FakeOverlaySymbol : public dp::CSymbolDataProvider::CSymbolTile::CSymbol {
@@ -229,14 +254,9 @@ private:
 };
 
 // A provider of type P (an overlay provider) over the fake cache, with its info (version 2.0,
-// overlay 42) decoded from what info, made here, yields while it lives.
-template <class P>
-pz::shared_ptr<P> MakeDecodedOverlayProvider(std::unique_ptr<ScopedOverlayInfo>& info)
+// overlay 42) decoded from the cache's stream.
+template <class P> pz::shared_ptr<P> MakeDecodedOverlayProvider()
 {
-    tb::TOverlayInfoContent content;
-    content.m_version = 2.0f;
-    content.m_info.m_id = 42;
-    info.reset(new ScopedOverlayInfo(content));
     pz::shared_ptr<P> provider = pz::make_shared<P>();
     provider->SetCache(pz::make_shared<FakeOverlayCache>());
     return provider->DecodeOverlayInfo(true) == dp::COverlayDataProvider::eDecoded ? provider : pz::shared_ptr<P>();

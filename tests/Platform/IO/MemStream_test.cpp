@@ -124,6 +124,44 @@ TEST_F(MemStream, GapsPastTheEndAreZeros)
     EXPECT_EQ(Content(f), std::string(5, '\0'));
 }
 
+// A GetWriteBuff window past the content's end holds zeros, whether it lies in the block (which
+// may still hold bytes written before a shrink) or in memory just grown. (AdvanceWrite clears
+// nothing: its callers may have filled the bytes before advancing over them.)
+TEST_F(MemStream, WriteWindowsPastTheEndAreZeros)
+{
+    const struct {
+        const char* name;
+        unsigned long oldBytes; // written, then the size set back to 0
+        unsigned long take;     // the window asked for; 0: all the room left
+        unsigned long expected;
+    } cases[] = {
+        {"in the block", 200, 50, 50},
+        {"the room left", 200, 0, 1024},
+        {"past the block", 2000, 5000, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinMem m;
+        const std::string junk(c.oldBytes, '\xAA');
+        m.Write(junk.data(), junk.size());
+        m.SetSize(0);
+        unsigned char* out = nullptr;
+        const unsigned long got = m.GetWriteBuff(&out, c.take);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(Content(m), std::string(c.expected, '\0'));
+    }
+    // Past a grown block's end too, after the block held other bytes there.
+    BinMem m;
+    m.Write(std::string(1024, 'f').data(), 1024);
+    m.SetSize(0);
+    m.Write(std::string(1100, '\xAA').data(), 1100);
+    m.SetSize(1024);
+    unsigned char* out = nullptr;
+    ASSERT_EQ(m.GetWriteBuff(&out, 0), 1024u);
+    EXPECT_EQ(Content(m).substr(1024), std::string(1024, '\0'));
+}
+
 TEST_F(MemStream, SeekSkipAndSizeRules)
 {
     BinMem m;

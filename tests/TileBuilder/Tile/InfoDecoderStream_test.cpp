@@ -339,6 +339,9 @@ TEST_F(InfoDecoderStreamTest, TheBoxIsRoundedOrderedAndEmptyWithoutDescriptors)
         {"as given", {{"dres", Descriptors(-10, 20, 30, 40)}}, {-10, 20, 30, 40}},
         {"swapped", {{"dres", Descriptors(30, 40, -10, 20)}}, {-10, 20, 30, 40}},
         {"through float", {{"dres", Descriptors(16777217, -16777217, 16777219, 5)}}, {16777216, -16777216, 16777220, 5}},
+        // Odd values in [2^23, 2^24): the half is added in float, where x.5 ties to the even x + 1;
+        // truncating without it, or adding it in double, keeps x.
+        {"half added in float", {{"dres", Descriptors(8388609, -8388609, 8388611, 3)}}, {8388610, -8388610, 8388612, 3}},
         {"no descriptors", {{"ores", InfoSectionBody(1.0f, 1)}}, {kOut, kOut, kOut, kOut}},
     };
     for (const Case& c : cases) {

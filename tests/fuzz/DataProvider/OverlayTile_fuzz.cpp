@@ -21,30 +21,27 @@ public:
     bool IsTileDataExpired(dp::ITile&) const override { return false; }
 };
 
-float g_version = 2.0f;
-
+// The provider's info, written as a stream: keys "k" and values "12" over the first 64 bytes of
+// their blobs, which the 1.1 layout's offsets address.
 pz::shared_ptr<FuzzOverlayProvider> MakeProvider(float version)
 {
-    g_version = version;
-    tb::COverlayInfoDecode::SetDecodeMaker([](pz::Stream&, const pz::StringA&, tb::TOverlayInfoContent& out) {
-        out.m_version = g_version;
-        out.m_info.m_id = 7;
-        out.m_translPlaceholder = "$";
-        out.m_translations["$a"] = "A";
-        for (int64 offset = 0; offset < 64; offset += 4) {
-            out.m_keys[offset] = "k";
-            out.m_values[offset] = "12";
-        }
-        out.m_info.m_iconIds.push_back(0);
-        out.m_info.m_labelKeyOffsets.push_back(0);
-        out.m_icons[0] = "zero";
-        out.m_icons[12] = "twelve";
-        return true;
-    });
+    qortest::OverlayInfoSpec spec;
+    spec.version = version;
+    spec.id = 7;
+    spec.placeholder = "$";
+    spec.placeholders = {"$a"};
+    spec.languages = {{"eng", {"A"}}};
+    spec.keys.assign(13, "k");
+    spec.values.assign(11, "12");
+    spec.iconIds = {0};
+    spec.labelKeyOffsets = {0};
+    spec.icons = {{0, "zero"}, {12, "twelve"}};
     pz::shared_ptr<FuzzOverlayProvider> provider = pz::make_shared<FuzzOverlayProvider>();
-    if (provider) {
-        provider->SetCache(pz::make_shared<qortest::FakeOverlayCache>());
-        provider->DecodeOverlayInfo(true);
+    pz::shared_ptr<qortest::FakeOverlayCache> cache = pz::make_shared<qortest::FakeOverlayCache>();
+    if (provider && cache) {
+        cache->customInfo = qortest::OverlayInfoBytes(spec);
+        provider->SetCache(cache);
+        Check(provider->DecodeOverlayInfo(true) == dp::COverlayDataProvider::eDecoded);
     }
     return provider;
 }

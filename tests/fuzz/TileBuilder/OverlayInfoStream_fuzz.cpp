@@ -2,14 +2,17 @@
 // decoder and the tiles' info sections, then every accessor, with offsets and ids taken from the
 // input itself. Every call ends without a crash, leak or hang; a slice copied from the image blob
 // is never longer than the blob, and the info sections are never longer than the input.
-// The chunk and blob lengths are checked against the bytes left before anything is copied; the
-// struct codec inside a body still sizes a text from its declared length (up to 16 MiB) before
-// its bytes come, which the run's malloc limit bounds.
+// Every chunk length, blob length and text count is checked against the bytes left before
+// anything is copied or allocated, and the struct codec grows a text only as its bytes arrive:
+// so no single allocation is larger than twice the input (64 KiB for a small one). A larger
+// request is refused, counted, and fails the run.
 #include "support/FuzzPlatform.h"
 #include <TileBuilder/Tile/InfoDecoder.h>
 
+#include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -90,6 +93,12 @@ void Query(const tb::COverlayInfoDecode& decoder, const uint8_t* data, size_t si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The floor admits the block allocator's 64 KiB blocks (which the struct codec takes from the
+    // platform's pool whatever the input) with the heap's and the pool's headers.
+    const size_t kFloor = (64 << 10) + 4096;
+    pz::MemMgr::PFaultPlan plan;
+    plan.minSize = static_cast<unsigned long>(std::max(2 * size, kFloor) + 1);
+    pz::MemMgr::SetFaultPlan(&plan);
     for (const bool full : {true, false}) {
         tb::COverlayInfoDecode decoder;
         pz::BinMem in = Input(data, size);
@@ -121,5 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tb::COverlayInfoDecode().GetTilesInfoSections(in, out);
         qorfuzz::Check(out.GetSize() <= long(size));
     }
+    const uint64 refused = pz::MemMgr::GetRefusedCount();
+    pz::MemMgr::SetFaultPlan(nullptr);
+    qorfuzz::Check(refused == 0);
     return 0;
 }

@@ -3041,7 +3041,9 @@ void OverlayInfoBodySeeds()
 }
 
 // Whole overlay-info streams: all six kinds at version 1.1 (a PNG icon in the blob), version 1.0,
-// one whose last chunk is cut and one with three stray bytes after it.
+// one whose last chunk is cut and one with three stray bytes after it; and the damaged forms: an
+// empty blob before sliced icons, a blob length past the body, a text count of 0xFFFFFFFF at a
+// label key offset, and one large icon content carried over by 2,000 bare records.
 void OverlayInfoStreamSeeds()
 {
     using namespace payloadwriter;
@@ -3093,6 +3095,35 @@ void OverlayInfoStreamSeeds()
     seed("v1.0", WriteInfoStream({{"ores", info(1.0f)}, {"ires", WriteIconsBody(icons)}, {"kres", WriteKeyValBody(keyVal)}}));
     seed("cut", all.substr(0, all.size() - 3));
     seed("stray", all + "sre");
+
+    IconRecord sliced;
+    sliced.id = 4;
+    sliced.hasSlices = true;
+    sliced.length0 = 2;
+    IconsBody emptyBlob;
+    emptyBlob.withBlob = true;
+    emptyBlob.icons = {sliced};
+    seed("blob-empty", WriteInfoStream({{"ores", info(1.1f)}, {"ires", WriteIconsBody(emptyBlob)}}));
+    IconsBody longBlob = emptyBlob;
+    longBlob.blob = "AB";
+    longBlob.hasDeclaredBlobLength = true;
+    longBlob.declaredBlobLength = uint64_t(1) << 40;
+    seed("blob-past-body", WriteInfoStream({{"ores", info(1.1f)}, {"ires", WriteIconsBody(longBlob)}}));
+    KeyValBody hugeCount;
+    hugeCount.keysBlob = std::string("\xFF\xFF\xFF\xFF" "abc", 7);
+    hugeCount.valuesBlob = hugeCount.keysBlob;
+    hugeCount.labelKeyOffsets = {0};
+    seed("count-ffffffff", WriteInfoStream({{"ores", info(1.0f)}, {"kres", WriteKeyValBody(hugeCount)}}));
+    IconRecord large;
+    large.id = 1;
+    large.hasContent = true;
+    large.content.assign(64 << 10, 'c');
+    IconRecord bare;
+    bare.hasId = false;
+    IconsBody carried;
+    carried.icons = {large};
+    carried.icons.resize(2001, bare);
+    seed("carry-over", WriteInfoStream({{"ores", info(1.0f)}, {"ires", WriteIconsBody(carried)}}));
 }
 
 // ---- Countries resources from the resource writer ----

@@ -119,8 +119,9 @@ bool BinMem::Grow(unsigned long need)
     unsigned char* block = static_cast<unsigned char*>(data->m_pMemMgr->Realloc(m_pBegin, newCap));
     if (!block)
         return false;
-    // Fresh memory is cleared so that no window or gap ever shows what the heap held before.
-    std::memset(block + cap, 0, newCap - cap);
+    // Fresh memory is left as the heap gave it: a copy or write fills it at once. A gap and a
+    // GetWriteBuff window are cleared where they extend the content; AdvanceWrite is not, as its
+    // callers may have filled the bytes before advancing over them.
     m_pEnd = block + (m_pEnd - m_pBegin);
     m_pPos = block + (m_pPos - m_pBegin);
     m_pBegin = block;
@@ -344,7 +345,22 @@ unsigned long BinMem::GetReadBuff(unsigned char** out, unsigned long n)
     return n;
 }
 
+void BinMem::ClearPastContent(unsigned long size)
+{
+    const unsigned long now = static_cast<unsigned long>(GetSize());
+    if (now > size)
+        std::memset(m_pBegin + size, 0, now - size);
+}
+
 unsigned long BinMem::GetWriteBuff(unsigned char** out, unsigned long n)
+{
+    const unsigned long size = static_cast<unsigned long>(GetSize());
+    const unsigned long got = Window(out, n);
+    ClearPastContent(size);
+    return got;
+}
+
+unsigned long BinMem::Window(unsigned char** out, unsigned long n)
 {
     if (n == 0) {
         if (m_pCapEnd > m_pPos) {

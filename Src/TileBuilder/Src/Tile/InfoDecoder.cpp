@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -73,22 +72,6 @@ int32 BoxCoordinate(int64 value)
     return int32(rounded);
 }
 
-// The decode maker's texts by offset.
-bool SeamText(const std::map<int64, std::string>& texts, int64 offset, pz::StringA& out)
-{
-    const auto found = texts.find(offset);
-    if (found == texts.end())
-        return false;
-    out.SetString(found->second.data(), uint32(found->second.size()));
-    return true;
-}
-
-bool PutBytes(const std::string& bytes, pz::BinMem& out)
-{
-    out.Empty();
-    return out.Write(bytes.data(), bytes.size()) == bytes.size() && out.SeekStart();
-}
-
 const pz::StringA& EmptyText()
 {
     static const pz::StringA empty;
@@ -147,8 +130,6 @@ void COverlayInfoDecode::Reset()
     m_iconsRes.Reset();
     m_descr.Reset();
     m_storage = TDecodeStorageSettings();
-    m_fromSeam = false;
-    m_seam = TOverlayInfoContent();
 }
 
 void COverlayInfoDecode::ResolveName()
@@ -316,41 +297,9 @@ bool COverlayInfoDecode::DecodeAll(pz::Stream& stream, const pz::StringA& langua
     return true;
 }
 
-bool COverlayInfoDecode::DecodeBySeam(pz::Stream& stream, const pz::StringA& language, bool translationsOnly,
-                                      bool& handled)
-{
-    TDecodeMaker maker;
-    {
-        std::lock_guard<std::mutex> lock(MakerSync());
-        maker = Maker();
-    }
-    handled = bool(maker);
-    if (!maker)
-        return false;
-    if (translationsOnly) {
-        TOverlayInfoContent decoded;
-        if (stream.GetSize() <= 0 || !maker(stream, language, decoded))
-            return false;
-        m_seam.m_translations = std::move(decoded.m_translations);
-        return true;
-    }
-    Reset();
-    m_fromSeam = true;
-    const bool decoded = stream.GetSize() > 0 && maker(stream, language, m_seam);
-    m_decInfo.m_version = m_seam.m_version;
-    m_decInfo.m_layerIconId = m_seam.m_layerIconId;
-    m_decInfo.m_translPlaceholder = m_seam.m_translPlaceholder;
-    m_decInfo.m_info = m_seam.m_info;
-    m_keyValRes.m_iconIds = m_seam.m_info.m_iconIds;
-    m_keyValRes.m_labelKeyOffsets = m_seam.m_info.m_labelKeyOffsets;
-    return decoded;
-}
-
 bool COverlayInfoDecode::DecodeProviderInfo(pz::Stream& stream, const pz::StringA& language)
 {
-    bool handled = false;
-    const bool decoded = DecodeBySeam(stream, language, false, handled);
-    return handled ? decoded : DecodeAll(stream, language, eProviderInfo);
+    return DecodeAll(stream, language, eProviderInfo);
 }
 
 bool COverlayInfoDecode::Decode(pz::Stream& stream, const pz::StringA& language)
@@ -387,12 +336,6 @@ bool COverlayInfoDecode::DecodeStorageSettings(pz::Stream& stream)
 
 bool COverlayInfoDecode::DecodeTranslations(pz::Stream& stream, const pz::StringA& language)
 {
-    bool handled = false;
-    if (m_fromSeam) {
-        const bool decoded = DecodeBySeam(stream, language, true, handled);
-        if (handled)
-            return decoded;
-    }
     if (!FindChunk(stream, eMarkerTransl))
         return false;
     m_translRes.Reset();
@@ -481,13 +424,6 @@ bool COverlayInfoDecode::TranslatePlaceholder(const pz::StringA& text, pz::Strin
 {
     if (m_decInfo.m_translPlaceholder.IsEmpty())
         return false;
-    if (m_fromSeam) {
-        const auto found = m_seam.m_translations.find(std::string(text.GetPtr(), text.GetLength()));
-        if (found == m_seam.m_translations.end() || found->second.empty())
-            return false;
-        out.SetString(found->second.data(), uint32(found->second.size()));
-        return true;
-    }
     const pz::StringA& translated = m_translRes.ReplaceTranslHolder(text, m_decInfo.m_translPlaceholder);
     if (translated.IsEmpty())
         return false;
@@ -513,10 +449,6 @@ bool COverlayInfoDecode::GetIconSize(uint32 id, uint32& width, uint32& height) c
 
 bool COverlayInfoDecode::GetIconContentById(uint32 id, pz::BinMem& out, EIconType type) const
 {
-    if (m_fromSeam) {
-        const auto found = m_seam.m_icons.find(id);
-        return found != m_seam.m_icons.end() && PutBytes(found->second, out);
-    }
     const TDecodeIconsRes::TLayerTileIcon* icon = nullptr;
     for (const TDecodeIconsRes::TLayerTileIcon& candidate : m_iconsRes.m_icons) {
         if (candidate.m_id == id) {
@@ -556,13 +488,6 @@ bool COverlayInfoDecode::GetIconContentById(uint32 id, pz::BinMem& out, EIconTyp
 
 bool COverlayInfoDecode::GetIconContentAtIdx(uint32 index, pz::BinMem& out) const
 {
-    if (m_fromSeam) {
-        if (index >= m_seam.m_icons.size())
-            return false;
-        auto it = m_seam.m_icons.begin();
-        std::advance(it, index);
-        return PutBytes(it->second, out);
-    }
     if (index >= m_iconsRes.m_icons.size())
         return false;
     out.Empty();
@@ -628,12 +553,12 @@ bool COverlayInfoDecode::TextAtOffset(const pz::shared_ptr<pz::BinMem>& blob, in
 
 bool COverlayInfoDecode::GetKeyPlaceholderAtOffset(int64 offset, pz::StringA& out) const
 {
-    return m_fromSeam ? SeamText(m_seam.m_keys, offset, out) : TextAtOffset(m_keyValRes.m_keysBlob, offset, out);
+    return TextAtOffset(m_keyValRes.m_keysBlob, offset, out);
 }
 
 bool COverlayInfoDecode::GetValPlaceholderAtOffset(int64 offset, pz::StringA& out) const
 {
-    return m_fromSeam ? SeamText(m_seam.m_values, offset, out) : TextAtOffset(m_keyValRes.m_valuesBlob, offset, out);
+    return TextAtOffset(m_keyValRes.m_valuesBlob, offset, out);
 }
 
 bool COverlayInfoDecode::TranslateFound(bool found, pz::StringA& out) const

@@ -141,6 +141,10 @@ private:
     bool WritePod(const void* v, unsigned long size);
     // Moves the content's end to at, zeroing the bytes between.
     void ExtendTo(unsigned char* at);
+    // Zeroes the content beyond its first size bytes: what a window added without writing it.
+    void ClearPastContent(unsigned long size);
+    // GetWriteBuff without that clearing.
+    unsigned long Window(unsigned char** out, unsigned long n);
     template <class Ch> bool ReadChars(unsigned long capacity, Ch* dst);
     template <class Ch, class Str> bool ReadCounted(Str& v);
     bool WriteChars(const void* chars, unsigned long bytes);

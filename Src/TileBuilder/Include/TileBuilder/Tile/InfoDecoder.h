@@ -20,11 +20,6 @@
 #include <Platform/Strings/DString.h>
 #include <Platform/Types.h>
 
-#include <functional>
-#include <map>
-#include <mutex>
-#include <string>
-
 namespace pz {
 class StructDecoder;
 }
@@ -40,20 +35,6 @@ struct TDecodeStorageSettings {
     bool begin(bool& skip);
     bool map(pz::StructDecoder& decoder);
     bool end() { return true; }
-};
-
-// What a decode maker set with COverlayInfoDecode::SetDecodeMaker yields in place of the stream's
-// own chunks. It stands for the data providers' overlay streams until their tests write real
-// ones; with no maker set (the engine) the chunks themselves are decoded.
-struct TOverlayInfoContent {
-    float m_version = 0;
-    uint32 m_layerIconId = 0;
-    pz::StringA m_translPlaceholder; // set: texts are placeholders to translate
-    TOverlayInfo m_info;
-    std::map<int64, std::string> m_keys;   // key placeholders by offset (below version 2.0)
-    std::map<int64, std::string> m_values; // value placeholders by offset
-    std::map<std::string, std::string> m_translations; // placeholder -> text of the language
-    std::map<uint32, std::string> m_icons;             // image bytes by icon id
 };
 
 class COverlayInfoDecode : public pzAlloc {
@@ -167,13 +148,6 @@ public:
     // out replaced by a copy of the overlay's extra-info records, in stream order.
     void GetExtraInfo(pz::vector<TExtraInfo>& out) const { out = m_decInfo.m_info.m_extraInfo; }
 
-    using TDecodeMaker = std::function<bool(pz::Stream& stream, const pz::StringA& language, TOverlayInfoContent& out)>;
-    static void SetDecodeMaker(TDecodeMaker maker)
-    {
-        std::lock_guard<std::mutex> lock(MakerSync());
-        Maker() = std::move(maker);
-    }
-
 private:
     // How a full decode differs from the providers' one.
     enum EFullness { eProviderInfo, eEverything };
@@ -193,28 +167,12 @@ private:
     // found, with out translated in place when a translation applies.
     bool TranslateFound(bool found, pz::StringA& out) const;
 
-    static std::mutex& MakerSync()
-    {
-        static std::mutex sync;
-        return sync;
-    }
-    static TDecodeMaker& Maker()
-    {
-        static TDecodeMaker maker;
-        return maker;
-    }
-    // The maker's content in place of the stream's; false when none is set or it fails.
-    bool DecodeBySeam(pz::Stream& stream, const pz::StringA& language, bool translationsOnly, bool& handled);
-
     TOverlayInfoDecoder m_decInfo;
     TDecodeKeyValRes m_keyValRes;
     TDecodeTranslRes m_translRes;
     TDecodeIconsRes m_iconsRes;
     TDecodeDescr m_descr;
     TDecodeStorageSettings m_storage;
-    // What a decode maker yielded; used only while one is set.
-    bool m_fromSeam = false;
-    TOverlayInfoContent m_seam;
 };
 
 } // namespace tb
