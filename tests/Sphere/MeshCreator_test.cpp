@@ -418,40 +418,50 @@ TEST_F(MakeFromParentTest, FineParentGridsAreCopied)
     }
 }
 
-// Delta 3, parent division 4: the child in row 1, column 0 of the 8 x 8 descendants sits in the
-// upper half of parent cell (0, 0): s = 2, fr = 0.5, fc = 0, step 0.5.
+// Two child tiles per ancestor cell (s = 2, step 0.5), in cell (0, 0): the child in row 1, column 0
+// of the descendants covers the cell's upper half (fr = 0.5, fc = 0), the child in row 0, column 1
+// its left half (fr = 0, fc = 0.5).
 TEST_F(MakeFromParentTest, CoarseParentIsInterpolatedOnItsCellTriangles)
 {
     const int32 h00 = 1000, h01 = 1256, h10 = 1512, h11 = 2024;
-    pz::shared_ptr<int[]> parent = ParentGrid(4, [&](int c, int r, int) {
-        const int32 corner[2][2] = {{h00, h01}, {h10, h11}};
-        return r < 2 && c < 2 ? corner[r][c] : 99999;
-    });
     struct Case {
         const char* name;
         uint32 parentColumn, parentRow, parentLevel;
+        int parentDivision, delta;
+        Heights rowOne, columnOne; // the children in row 1, column 0 and in row 0, column 1
     };
-    // Level 18 has no envelope in the grid: the planes themselves.
-    const Case cases[] = {{"level 0", 0, 0, 0}, {"level 9", 300, 100, 9}, {"beyond the grid levels", 5000, 7000, 18}};
+    // Whole cell widths and the ancestor beyond the grid levels (no envelope) give the planes:
+    // lower h00 + u (h11 - h10) + v (h10 - h00), upper h00 + u (h01 - h00) + v (h11 - h01). Row 0
+    // of the first child lies at v = 0.5: u = 0 gives h00 + 0.5 (h10 - h00), u = 0.5 gives
+    // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00).
+    const Heights planesRowOne = {1256, 1512, 1512, 1768}, planesColumnOne = {1128, 1256, 1512, 1640};
+    const Case cases[] = {
+        {"level 0", 0, 0, 0, 4, 3, planesRowOne, planesColumnOne},
+        {"level 9", 300, 100, 9, 4, 3, planesRowOne, planesColumnOne},
+        {"beyond the grid levels", 5000, 7000, 18, 4, 3, planesRowOne, planesColumnOne},
+        // A cell 1465 / 64 = 22.890625 units wide, P = 22: the planes scaled by O / P.
+        {"level 17, division 64", 700, 300, 17, 64, 7, {1266, 1532, 1532, 1799}, {1133, 1266, 1532, 1665}},
+    };
     for (const Case& c : cases) {
+        pz::shared_ptr<int[]> parent = ParentGrid(c.parentDivision, [&](int col, int r, int) {
+            const int32 corner[2][2] = {{h00, h01}, {h10, h11}};
+            return r < 2 && col < 2 ? corner[r][col] : 99999;
+        });
         const uint64 ancestor = qttools::TTileIdOps64::BuildID64(c.parentColumn, c.parentRow, c.parentLevel);
-        const uint64 child = qttools::TTileIdOps64::BuildID64(c.parentColumn * 8, c.parentRow * 8 + 1, c.parentLevel + 3);
+        const uint32 column = c.parentColumn << c.delta, row = c.parentRow << c.delta, level = c.parentLevel + c.delta;
         Heights out(4, -1);
         Recorder rec;
-        CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, child, ancestor, &rec);
-        // Row 0 at v = 0.5: u = 0 gives h00 + 0.5 (h10 - h00) = 1256, u = 0.5 gives
-        // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00) = 1512; row 1 at v = 1: h10 and h10 + 0.5 (h11 - h10).
-        EXPECT_EQ(out, Heights({1256, 1512, 1512, 1768})) << c.name;
+        CMeshCreator::MakeFromParent(parent, c.parentDivision, out.data(), 1,
+                                     qttools::TTileIdOps64::BuildID64(column, row + 1, level), ancestor, &rec);
+        EXPECT_EQ(out, c.rowOne) << c.name;
         ASSERT_EQ(rec.parents.size(), 1u) << c.name;
         EXPECT_EQ(rec.parents[0].ancestor, ancestor);
         EXPECT_EQ(rec.parents[0].division, 1);
+        out.assign(4, -1);
+        CMeshCreator::MakeFromParent(parent, c.parentDivision, out.data(), 1,
+                                     qttools::TTileIdOps64::BuildID64(column + 1, row, level), ancestor, nullptr);
+        EXPECT_EQ(out, c.columnOne) << c.name;
     }
-    // Upper triangle: u > v. The child in row 0, column 1: fr = 0, fc = 0.5, v = 0, u = 0.5 and 1.
-    Heights out(4, -1);
-    const uint64 ancestor = qttools::TTileIdOps64::BuildID64(0, 0, 0);
-    CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, qttools::TTileIdOps64::BuildID64(1, 0, 3), ancestor, nullptr);
-    // h00 + u (h01 - h00) + v (h11 - h01).
-    EXPECT_EQ(out, Heights({1128, 1256, 1128 + 384, 1256 + 384}));
 }
 
 TEST_F(MakeFromParentTest, ParentDeeperThanTheTileIsAsserted)
