@@ -423,7 +423,7 @@ TEST_F(MakeFromParentTest, FineParentGridsAreCopied)
 // its left half (fr = 0, fc = 0.5).
 TEST_F(MakeFromParentTest, CoarseParentIsInterpolatedOnItsCellTriangles)
 {
-    const int32 h00 = 1000, h01 = 1256, h10 = 1512, h11 = 2024;
+    const int32 h00 = 1000, h01 = 1256, h10 = 1512, h11 = 2281;
     struct Case {
         const char* name;
         uint32 parentColumn, parentRow, parentLevel;
@@ -433,14 +433,15 @@ TEST_F(MakeFromParentTest, CoarseParentIsInterpolatedOnItsCellTriangles)
     // Whole cell widths and the ancestor beyond the grid levels (no envelope) give the planes:
     // lower h00 + u (h11 - h10) + v (h10 - h00), upper h00 + u (h01 - h00) + v (h11 - h01). Row 0
     // of the first child lies at v = 0.5: u = 0 gives h00 + 0.5 (h10 - h00), u = 0.5 gives
-    // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00).
-    const Heights planesRowOne = {1256, 1512, 1512, 1768}, planesColumnOne = {1128, 1256, 1512, 1640};
+    // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00). The slopes differ (769 against 512), so a lower plane
+    // with u and v swapped shows; being odd, they keep float noise off whole numbers.
+    const Heights planesRowOne = {1256, 1640, 1512, 1896}, planesColumnOne = {1128, 1256, 1640, 1768};
     const Case cases[] = {
         {"level 0", 0, 0, 0, 4, 3, planesRowOne, planesColumnOne},
         {"level 9", 300, 100, 9, 4, 3, planesRowOne, planesColumnOne},
         {"beyond the grid levels", 5000, 7000, 18, 4, 3, planesRowOne, planesColumnOne},
         // A cell 1465 / 64 = 22.890625 units wide, P = 22: the planes scaled by O / P.
-        {"level 17, division 64", 700, 300, 17, 64, 7, {1266, 1532, 1532, 1799}, {1133, 1266, 1532, 1665}},
+        {"level 17, division 64", 700, 300, 17, 64, 7, {1266, 1666, 1532, 1932}, {1133, 1266, 1666, 1799}},
     };
     for (const Case& c : cases) {
         pz::shared_ptr<int[]> parent = ParentGrid(c.parentDivision, [&](int col, int r, int) {
