@@ -173,6 +173,21 @@ TEST_F(MeshCreatorTest, DivisionOneLayout)
     }
 }
 
+// Division 2: the cell stride (d + 1) and the stops of every side differ from division 1's.
+TEST_F(MeshCreatorTest, DivisionTwoSkirtedIndices)
+{
+    Heights h = Grid(2, Ramp);
+    Mesh m;
+    Make3D(m, 2, h, true, 5);
+    ASSERT_EQ(m.VertexCount(), 9u + 9u);
+    EXPECT_EQ(m.Indices(), std::vector<unsigned short>({0,  4,  1,  0,  3,  4,  1,  5,  2,  1,  4,  5,  // cells x = 0
+                                                        3,  7,  4,  3,  6,  7,  4,  8,  5,  4,  7,  8,  // cells x = 1
+                                                        0,  9,  3,  3,  9,  10, 3,  10, 6,  6,  10, 11, // y = 0
+                                                        7,  6,  12, 12, 6,  11, 8,  7,  13, 13, 7,  12, // x = 2
+                                                        14, 5,  13, 13, 5,  8,  15, 2,  14, 14, 2,  5,  // y = 2
+                                                        15, 16, 2,  2,  16, 1,  16, 17, 1,  1,  17, 0})); // x = 0
+}
+
 // The skirt depth read back from the first skirt vertex: (h - radius change) in 1/32 m.
 TEST_F(MeshCreatorTest, SkirtDepthFollowsTheHeightRange)
 {
