@@ -363,6 +363,27 @@ TEST_F(MeshCreatorTest, PositionsMatchTheGlobeTransform)
     }
 }
 
+// A level-13 tile is 23,440 units wide: at division 64 the step is 366.25, so grid point 2 lies at
+// 732.5 on either axis and rounds away from zero to 733. One unit is about 5e-9 radii; the float
+// offsets from a centre near the tile hold about 1e-12.
+TEST_F(MeshCreatorTest, GridPointsRoundHalfAwayFromZero)
+{
+    Tile tile(37 << 8, 11 << 8, 13);
+    const pz::Vec2<int>* c = tile.corners;
+    ASSERT_EQ(c[1].x - c[0].x, 23440);
+    pz::Vec3<double> centre = Expected(c[0].x + 11720, c[0].y + 11720, 0, 1);
+    Mesh m;
+    CMeshCreator::MakeMesh2D(&m_sphere, tile.corners, 64, m.vertices, m.indices, 0, &centre);
+    for (const auto& point : {std::make_pair(2, 0), std::make_pair(0, 2)}) {
+        const int x = point.first, y = point.second;
+        const float* v = &m.vertices[5 * std::size_t(x * 65 + y)];
+        const pz::Vec3<double> want = Expected(c[0].x + (x ? 733 : 0), c[0].y + (y ? 733 : 0), 0, 1) - centre;
+        EXPECT_NEAR(v[0], want.x, 1e-10) << x << "," << y;
+        EXPECT_NEAR(v[1], want.y, 1e-10) << x << "," << y;
+        EXPECT_NEAR(v[2], want.z, 1e-10) << x << "," << y;
+    }
+}
+
 TEST_F(MeshCreatorTest, EachArrayIsSizedOnce)
 {
     Heights h = Grid(64, Peak);
