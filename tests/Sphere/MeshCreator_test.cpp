@@ -363,6 +363,25 @@ TEST_F(MeshCreatorTest, PositionsMatchTheGlobeTransform)
     }
 }
 
+// Without a centre the flat mesh is relative to the origin: absolute positions.
+TEST_F(MeshCreatorTest, FlatMeshWithoutCentreIsAbsolute)
+{
+    const int d = 2;
+    const pz::Vec2<int>* c = m_tile.corners;
+    const int side = c[1].x - c[0].x;
+    Mesh m;
+    CMeshCreator::MakeMesh2D(&m_sphere, m_tile.corners, d, m.vertices, m.indices, 640, nullptr);
+    ASSERT_EQ(m.VertexCount(), 9u);
+    for (int x = 0; x <= d; ++x)
+        for (int y = 0; y <= d; ++y) {
+            const pz::Vec3<double> got = m.Position(std::size_t(x * (d + 1) + y), pz::Vec3<double>(0, 0, 0));
+            const pz::Vec3<double> want = Expected(GridCoord(c[0].x, side, x, d), GridCoord(c[0].y, side, y, d), 640, 1.0);
+            EXPECT_NEAR(got.x, want.x, 1e-6) << x << "," << y;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << x << "," << y;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << x << "," << y;
+        }
+}
+
 // A level-13 tile is 23,440 units wide: at division 64 the step is 366.25, so grid point 2 lies at
 // 732.5 on either axis and rounds away from zero to 733. One unit is about 5e-9 radii; the float
 // offsets from a centre near the tile hold about 1e-12.
