@@ -434,10 +434,11 @@ TEST_F(MeshCreatorTest, EachArrayIsSizedOnce)
 
 class MakeFromParentTest : public qortest::PlatformTest {
 protected:
-    static pz::shared_ptr<int[]> ParentGrid(int pd, const HeightFn& fn)
+    // Rows beyond the grid's last (extraRows) stand for the memory after it.
+    static pz::shared_ptr<int[]> ParentGrid(int pd, const HeightFn& fn, int extraRows = 0)
     {
-        pz::shared_ptr<int[]> grid = pz::make_shared<int[]>(std::size_t(pd + 1) * (pd + 1));
-        for (int r = 0; r <= pd; ++r)
+        pz::shared_ptr<int[]> grid = pz::make_shared<int[]>(std::size_t(pd + 1 + extraRows) * (pd + 1));
+        for (int r = 0; r <= pd + extraRows; ++r)
             for (int c = 0; c <= pd; ++c)
                 grid[std::ptrdiff_t(c + (pd + 1) * r)] = fn(c, r, pd);
         return grid;
@@ -518,6 +519,17 @@ TEST_F(MakeFromParentTest, CoarseParentIsInterpolatedOnItsCellTriangles)
                                      qttools::TTileIdOps64::BuildID64(column + 1, row, level), ancestor, nullptr);
         EXPECT_EQ(out, c.columnOne) << c.name;
     }
+}
+
+// 25 levels down, the last row of descendants (2^25 - 1) rounds up in float onto the ancestor's last
+// edge, fr = 4 = its division: the tile takes that edge's heights, and no row past the grid is read.
+TEST_F(MakeFromParentTest, LastDescendantRowStaysInTheGrid)
+{
+    pz::shared_ptr<int[]> parent = ParentGrid(4, [](int c, int r, int pd) { return r > pd ? 2000000000 : 1000 * r + 10 * c; }, 1);
+    Heights out(4, -1);
+    CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, qttools::TTileIdOps64::BuildID64(0, (1u << 25) - 1, 25),
+                                 qttools::TTileIdOps64::BuildID64(0, 0, 0), nullptr);
+    EXPECT_EQ(out, Heights(4, 4000));
 }
 
 TEST_F(MakeFromParentTest, ParentDeeperThanTheTileIsAsserted)
