@@ -173,6 +173,21 @@ TEST_F(MeshCreatorTest, DivisionOneLayout)
     }
 }
 
+// Division 2: the cell stride (d + 1) and the stops of every side differ from division 1's.
+TEST_F(MeshCreatorTest, DivisionTwoSkirtedIndices)
+{
+    Heights h = Grid(2, Ramp);
+    Mesh m;
+    Make3D(m, 2, h, true, 5);
+    ASSERT_EQ(m.VertexCount(), 9u + 9u);
+    EXPECT_EQ(m.Indices(), std::vector<unsigned short>({0,  4,  1,  0,  3,  4,  1,  5,  2,  1,  4,  5,  // cells x = 0
+                                                        3,  7,  4,  3,  6,  7,  4,  8,  5,  4,  7,  8,  // cells x = 1
+                                                        0,  9,  3,  3,  9,  10, 3,  10, 6,  6,  10, 11, // y = 0
+                                                        7,  6,  12, 12, 6,  11, 8,  7,  13, 13, 7,  12, // x = 2
+                                                        14, 5,  13, 13, 5,  8,  15, 2,  14, 14, 2,  5,  // y = 2
+                                                        15, 16, 2,  2,  16, 1,  16, 17, 1,  1,  17, 0})); // x = 0
+}
+
 // The skirt depth read back from the first skirt vertex: (h - radius change) in 1/32 m.
 TEST_F(MeshCreatorTest, SkirtDepthFollowsTheHeightRange)
 {
@@ -348,6 +363,46 @@ TEST_F(MeshCreatorTest, PositionsMatchTheGlobeTransform)
     }
 }
 
+// Without a centre the flat mesh is relative to the origin: absolute positions.
+TEST_F(MeshCreatorTest, FlatMeshWithoutCentreIsAbsolute)
+{
+    const int d = 2;
+    const pz::Vec2<int>* c = m_tile.corners;
+    const int side = c[1].x - c[0].x;
+    Mesh m;
+    CMeshCreator::MakeMesh2D(&m_sphere, m_tile.corners, d, m.vertices, m.indices, 640, nullptr);
+    ASSERT_EQ(m.VertexCount(), 9u);
+    for (int x = 0; x <= d; ++x)
+        for (int y = 0; y <= d; ++y) {
+            const pz::Vec3<double> got = m.Position(std::size_t(x * (d + 1) + y), pz::Vec3<double>(0, 0, 0));
+            const pz::Vec3<double> want = Expected(GridCoord(c[0].x, side, x, d), GridCoord(c[0].y, side, y, d), 640, 1.0);
+            EXPECT_NEAR(got.x, want.x, 1e-6) << x << "," << y;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << x << "," << y;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << x << "," << y;
+        }
+}
+
+// A level-13 tile is 23,440 units wide: at division 64 the step is 366.25, so grid point 2 lies at
+// 732.5 on either axis and rounds away from zero to 733. One unit is about 5e-9 radii; the float
+// offsets from a centre near the tile hold about 1e-12.
+TEST_F(MeshCreatorTest, GridPointsRoundHalfAwayFromZero)
+{
+    Tile tile(37 << 8, 11 << 8, 13);
+    const pz::Vec2<int>* c = tile.corners;
+    ASSERT_EQ(c[1].x - c[0].x, 23440);
+    pz::Vec3<double> centre = Expected(c[0].x + 11720, c[0].y + 11720, 0, 1);
+    Mesh m;
+    CMeshCreator::MakeMesh2D(&m_sphere, tile.corners, 64, m.vertices, m.indices, 0, &centre);
+    for (const auto& point : {std::make_pair(2, 0), std::make_pair(0, 2)}) {
+        const int x = point.first, y = point.second;
+        const float* v = &m.vertices[5 * std::size_t(x * 65 + y)];
+        const pz::Vec3<double> want = Expected(c[0].x + (x ? 733 : 0), c[0].y + (y ? 733 : 0), 0, 1) - centre;
+        EXPECT_NEAR(v[0], want.x, 1e-10) << x << "," << y;
+        EXPECT_NEAR(v[1], want.y, 1e-10) << x << "," << y;
+        EXPECT_NEAR(v[2], want.z, 1e-10) << x << "," << y;
+    }
+}
+
 TEST_F(MeshCreatorTest, EachArrayIsSizedOnce)
 {
     Heights h = Grid(64, Peak);
@@ -379,10 +434,11 @@ TEST_F(MeshCreatorTest, EachArrayIsSizedOnce)
 
 class MakeFromParentTest : public qortest::PlatformTest {
 protected:
-    static pz::shared_ptr<int[]> ParentGrid(int pd, const HeightFn& fn)
+    // Rows beyond the grid's last (extraRows) stand for the memory after it.
+    static pz::shared_ptr<int[]> ParentGrid(int pd, const HeightFn& fn, int extraRows = 0)
     {
-        pz::shared_ptr<int[]> grid = pz::make_shared<int[]>(std::size_t(pd + 1) * (pd + 1));
-        for (int r = 0; r <= pd; ++r)
+        pz::shared_ptr<int[]> grid = pz::make_shared<int[]>(std::size_t(pd + 1 + extraRows) * (pd + 1));
+        for (int r = 0; r <= pd + extraRows; ++r)
             for (int c = 0; c <= pd; ++c)
                 grid[std::ptrdiff_t(c + (pd + 1) * r)] = fn(c, r, pd);
         return grid;
@@ -418,40 +474,62 @@ TEST_F(MakeFromParentTest, FineParentGridsAreCopied)
     }
 }
 
-// Delta 3, parent division 4: the child in row 1, column 0 of the 8 x 8 descendants sits in the
-// upper half of parent cell (0, 0): s = 2, fr = 0.5, fc = 0, step 0.5.
+// Two child tiles per ancestor cell (s = 2, step 0.5), in cell (0, 0): the child in row 1, column 0
+// of the descendants covers the cell's upper half (fr = 0.5, fc = 0), the child in row 0, column 1
+// its left half (fr = 0, fc = 0.5).
 TEST_F(MakeFromParentTest, CoarseParentIsInterpolatedOnItsCellTriangles)
 {
-    const int32 h00 = 1000, h01 = 1256, h10 = 1512, h11 = 2024;
-    pz::shared_ptr<int[]> parent = ParentGrid(4, [&](int c, int r, int) {
-        const int32 corner[2][2] = {{h00, h01}, {h10, h11}};
-        return r < 2 && c < 2 ? corner[r][c] : 99999;
-    });
+    const int32 h00 = 1000, h01 = 1256, h10 = 1512, h11 = 2281;
     struct Case {
         const char* name;
         uint32 parentColumn, parentRow, parentLevel;
+        int parentDivision, delta;
+        Heights rowOne, columnOne; // the children in row 1, column 0 and in row 0, column 1
     };
-    // Level 18 has no envelope in the grid: the planes themselves.
-    const Case cases[] = {{"level 0", 0, 0, 0}, {"level 9", 300, 100, 9}, {"beyond the grid levels", 5000, 7000, 18}};
+    // Whole cell widths and the ancestor beyond the grid levels (no envelope) give the planes:
+    // lower h00 + u (h11 - h10) + v (h10 - h00), upper h00 + u (h01 - h00) + v (h11 - h01). Row 0
+    // of the first child lies at v = 0.5: u = 0 gives h00 + 0.5 (h10 - h00), u = 0.5 gives
+    // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00). The slopes differ (769 against 512), so a lower plane
+    // with u and v swapped shows; being odd, they keep float noise off whole numbers.
+    const Heights planesRowOne = {1256, 1640, 1512, 1896}, planesColumnOne = {1128, 1256, 1640, 1768};
+    const Case cases[] = {
+        {"level 0", 0, 0, 0, 4, 3, planesRowOne, planesColumnOne},
+        {"level 9", 300, 100, 9, 4, 3, planesRowOne, planesColumnOne},
+        {"beyond the grid levels", 5000, 7000, 18, 4, 3, planesRowOne, planesColumnOne},
+        // A cell 1465 / 64 = 22.890625 units wide, P = 22: the planes scaled by O / P.
+        {"level 17, division 64", 700, 300, 17, 64, 7, {1266, 1666, 1532, 1932}, {1133, 1266, 1666, 1799}},
+    };
     for (const Case& c : cases) {
+        pz::shared_ptr<int[]> parent = ParentGrid(c.parentDivision, [&](int col, int r, int) {
+            const int32 corner[2][2] = {{h00, h01}, {h10, h11}};
+            return r < 2 && col < 2 ? corner[r][col] : 99999;
+        });
         const uint64 ancestor = qttools::TTileIdOps64::BuildID64(c.parentColumn, c.parentRow, c.parentLevel);
-        const uint64 child = qttools::TTileIdOps64::BuildID64(c.parentColumn * 8, c.parentRow * 8 + 1, c.parentLevel + 3);
+        const uint32 column = c.parentColumn << c.delta, row = c.parentRow << c.delta, level = c.parentLevel + c.delta;
         Heights out(4, -1);
         Recorder rec;
-        CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, child, ancestor, &rec);
-        // Row 0 at v = 0.5: u = 0 gives h00 + 0.5 (h10 - h00) = 1256, u = 0.5 gives
-        // h00 + 0.5 (h11 - h10) + 0.5 (h10 - h00) = 1512; row 1 at v = 1: h10 and h10 + 0.5 (h11 - h10).
-        EXPECT_EQ(out, Heights({1256, 1512, 1512, 1768})) << c.name;
+        CMeshCreator::MakeFromParent(parent, c.parentDivision, out.data(), 1,
+                                     qttools::TTileIdOps64::BuildID64(column, row + 1, level), ancestor, &rec);
+        EXPECT_EQ(out, c.rowOne) << c.name;
         ASSERT_EQ(rec.parents.size(), 1u) << c.name;
         EXPECT_EQ(rec.parents[0].ancestor, ancestor);
         EXPECT_EQ(rec.parents[0].division, 1);
+        out.assign(4, -1);
+        CMeshCreator::MakeFromParent(parent, c.parentDivision, out.data(), 1,
+                                     qttools::TTileIdOps64::BuildID64(column + 1, row, level), ancestor, nullptr);
+        EXPECT_EQ(out, c.columnOne) << c.name;
     }
-    // Upper triangle: u > v. The child in row 0, column 1: fr = 0, fc = 0.5, v = 0, u = 0.5 and 1.
+}
+
+// 25 levels down, the last row of descendants (2^25 - 1) rounds up in float onto the ancestor's last
+// edge, fr = 4 = its division: the tile takes that edge's heights, and no row past the grid is read.
+TEST_F(MakeFromParentTest, LastDescendantRowStaysInTheGrid)
+{
+    pz::shared_ptr<int[]> parent = ParentGrid(4, [](int c, int r, int pd) { return r > pd ? 2000000000 : 1000 * r + 10 * c; }, 1);
     Heights out(4, -1);
-    const uint64 ancestor = qttools::TTileIdOps64::BuildID64(0, 0, 0);
-    CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, qttools::TTileIdOps64::BuildID64(1, 0, 3), ancestor, nullptr);
-    // h00 + u (h01 - h00) + v (h11 - h01).
-    EXPECT_EQ(out, Heights({1128, 1256, 1128 + 384, 1256 + 384}));
+    CMeshCreator::MakeFromParent(parent, 4, out.data(), 1, qttools::TTileIdOps64::BuildID64(0, (1u << 25) - 1, 25),
+                                 qttools::TTileIdOps64::BuildID64(0, 0, 0), nullptr);
+    EXPECT_EQ(out, Heights(4, 4000));
 }
 
 TEST_F(MakeFromParentTest, ParentDeeperThanTheTileIsAsserted)
