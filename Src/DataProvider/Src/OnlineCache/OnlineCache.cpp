@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
 #include <utility>
 #include <string>
 
@@ -41,7 +42,44 @@ int64 NowUs()
 
 pz::StringA TimeText(int64 us) { return pz::StringA(pz::Time(us).ToStr()); }
 
+// The thread of the main timer, on which the shared timer ticks.
+bool OnApiThread()
+{
+    pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
+    return data && data->m_MainThreadId.load(std::memory_order_relaxed) == static_cast<uint64>(pthread_self());
+}
+
 } // namespace onlinecache
+
+// The timer has no lock, and the cache's last owner may let go on a transfer thread (a
+// downloader holding it as its listener): so the timer never holds the cache itself. A cache
+// whose destruction has begun is no longer reached, and the proxy leaves the timer, dropping
+// its hold on it, only where the timer ticks.
+class COnlineCache::CTickProxy : public pz::Timer::PTimerObserver, public pzAlloc {
+public:
+    CTickProxy(const pz::weak_ptr<COnlineCache>& cache, const pz::shared_ptr<pz::EmulTimer>& timer)
+        : m_Cache(cache), m_Timer(timer)
+    {
+    }
+    ~CTickProxy() override
+    {
+        m_Timer->UnregisterObserver(this);
+        m_Timer.reset();
+        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
+        if (m_SharedTimer.expired())
+            m_SharedTimer.reset();
+    }
+    void TimerEvent() override
+    {
+        if (const pz::shared_ptr<COnlineCache> cache = m_Cache.lock())
+            cache->TimerEvent();
+    }
+    void Register() { m_Timer->RegisterObserver(this); }
+
+private:
+    const pz::weak_ptr<COnlineCache> m_Cache;
+    pz::shared_ptr<pz::EmulTimer> m_Timer;
+};
 
 
 COnlineCache::COnlineCache(uint32 providerId, uint32 paramId, uint32 (*getLevel)(uint64),
@@ -58,13 +96,20 @@ COnlineCache::~COnlineCache()
 {
     pz::EmulTimer::CancelSingleShot(static_cast<const void*>(this));
     CancelAllRequests();
-    if (m_Timer) {
-        m_Timer->UnregisterObserver(this);
-        m_Timer.reset();
+    // The proxy also holds the timer: this is not its last owner.
+    m_Timer.reset();
+    if (!m_TickProxy) {
         std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         if (m_SharedTimer.expired())
             m_SharedTimer.reset();
+        return;
     }
+    // The proxy goes with a shot of the API thread, whether it runs or is dropped unrun. A shot
+    // that cannot be posted (the main timer stopped) releases it here.
+    const pz::shared_ptr<CTickProxy> proxy = std::move(m_TickProxy);
+    const pz::procedure<void> release([proxy]() {});
+    (void)pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(release, proxy.get()), nullptr, __FILE__,
+                                    __LINE__);
 }
 
 bool COnlineCache::Init()
@@ -88,8 +133,23 @@ bool COnlineCache::Init()
             m_SharedTimer = m_Timer;
         }
     }
+    if (!m_TickProxy) {
+        m_TickProxy = pz::make_shared<CTickProxy>(weak_from_this(), m_Timer);
+        // No memory for the proxy: no ticks until a later Init.
+        if (!m_TickProxy)
+            return true;
+    }
     // A second Init (the volatile cache re-reads its info) adds no second observer.
-    m_Timer->RegisterObserver(this);
+    if (onlinecache::OnApiThread()) {
+        m_TickProxy->Register();
+        return true;
+    }
+    const pz::shared_ptr<CTickProxy> proxy = m_TickProxy;
+    const pz::procedure<void> join([proxy]() { proxy->Register(); });
+    // Not posted: the main timer is not ticking, so nothing races the registration.
+    if (!pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(join, static_cast<const void*>(this)), nullptr,
+                                   __FILE__, __LINE__))
+        m_TickProxy->Register();
     return true;
 }
 

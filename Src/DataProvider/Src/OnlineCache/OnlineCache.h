@@ -120,6 +120,10 @@ private:
     TTileId FindAncestorWithData(TTileId id, uint32& level, uint32& size) const;
     pz::unique_ptr<online::CTilesDownloader> MakeTilesDownloader();
 
+    // The shared timer's observer in the cache's place; it ticks the cache through a weak
+    // reference and leaves the timer on the API thread.
+    class CTickProxy;
+
     const uint32 m_ProviderId;
     const uint32 m_ParamId;
     // The dataset state is the API thread's but read by lookups on other threads.
@@ -136,6 +140,7 @@ private:
     online::TReqTiles m_RequestQueue;
     mutable pz::ThreadSync m_Sync;
     pz::shared_ptr<pz::EmulTimer> m_Timer;
+    pz::shared_ptr<CTickProxy> m_TickProxy;
 
     static pz::weak_ptr<pz::EmulTimer> m_SharedTimer;
     static std::mutex m_SharedTimerSync;
