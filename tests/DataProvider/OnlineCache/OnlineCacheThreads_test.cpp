@@ -158,5 +158,44 @@ TEST_F(OnlineCacheThreadsTest, LookupsTicksAndResultsTogether)
     cache.reset();
 }
 
+// An expired dataset looked up on 8 threads while the API thread ticks: one info request goes
+// out, and none more while it is under way.
+TEST_F(OnlineCacheThreadsTest, OneInfoRequestWhileLookupsRunOnOtherThreads)
+{
+    Online(6);
+    m_Server.Silent("/svc/overlays/info");
+    std::atomic<int> made{0}; // downloaders, all info ones: no tile is queued meanwhile
+    Locator().m_OnTransferStats = [&] { ++made; };
+    pz::shared_ptr<MemoryOnlineCache> cache = Make(6, 0);
+    cache->PutTile(0x81, kStamp - 1, "OLD");
+    constexpr int kThreads = 8;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!stop.load()) {
+                uint32 size = 0;
+                if (t % 2)
+                    cache->CheckTileDataValidity(0x81);
+                else
+                    cache->GetBestLoadableTileId(0x82, 0, size, 0);
+            }
+        });
+    const bool sent = qortest::Eventually([&] {
+        Tick();
+        return m_Server.RequestCount() == 1u;
+    });
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    Locator().m_OnTransferStats = nullptr;
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(cache->GetExpiry().GetTime(), dp::cache::COnlineCache::kExpiryPending);
+    EXPECT_FALSE(cache->IsDataExpected());
+}
+
 } // namespace OnlineCacheThreads_test
 } // namespace

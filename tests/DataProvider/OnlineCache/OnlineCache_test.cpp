@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -492,6 +494,52 @@ TEST_F(OnlineCacheTest, OnlineModeQueuesTheDefaultDataOnce)
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_TRUE(Heard().empty());
+}
+
+// A look-up on another thread neither sends the info request nor starts online mode: no
+// downloader is made there, and the API thread's next tick does both.
+TEST_F(OnlineCacheTest, OnlyTheApiThreadRequestsInfoOrStartsOnlineMode)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/info");
+    std::mutex mutex;
+    std::vector<std::thread::id> makers; // the threads that made a downloader
+    Locator().m_OnTransferStats = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        makers.push_back(std::this_thread::get_id());
+    };
+    const auto made = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return makers;
+    };
+    m_pListener->m_Defaults = {0x80};
+    for (bool infoDue : {true, false}) {
+        SCOPED_TRACE(infoDue ? "info due" : "online mode");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            makers.clear();
+        }
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour);
+        cache->PutTile(0x81, kStamp + 1, "NEW");
+        std::thread worker([&] {
+            if (infoDue) {
+                EXPECT_FALSE(cache->CheckTileDataValidity(0x81));
+            }
+            uint32 size = 0;
+            cache->GetBestLoadableTileId(0x82, 0, size, 0);
+        });
+        worker.join();
+        EXPECT_TRUE(made().empty());
+        EXPECT_NE(cache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+        Tick();
+        const std::vector<std::thread::id> after = made();
+        EXPECT_FALSE(after.empty());
+        EXPECT_EQ(std::count(after.begin(), after.end(), std::this_thread::get_id()), std::ptrdiff_t(after.size()));
+        EXPECT_EQ(cache->GetExpiry().GetTime() == COnlineCache::kExpiryPending, infoDue);
+        cache->CancelAllRequests();
+    }
+    Locator().m_OnTransferStats = nullptr;
 }
 
 // ---------------------------------------------------------------- results

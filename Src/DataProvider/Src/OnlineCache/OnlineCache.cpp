@@ -219,13 +219,7 @@ void COnlineCache::CheckAndInitOnlineMode()
     now.SetUniversalTime();
     if (m_OnlineModeStarted || !IsDatasetValid(now))
         return;
-    {
-        // Look-ups on other threads run this too: one of them starts online mode.
-        pz::ThreadSyncLock lock(m_Sync);
-        if (m_OnlineModeStarted)
-            return;
-        m_OnlineModeStarted = true;
-    }
+    m_OnlineModeStarted = true;
     if (const pz::shared_ptr<IListener> listener = GetListener()) {
         pz::vector<TTileId> ids;
         listener->GetDefaultData(ids);
@@ -253,10 +247,6 @@ void COnlineCache::RequestInfo()
         m_Expiry = onlinecache::NowUs() + kNoInfoValidity * 1000000;
         return;
     }
-    // Claimed, so that a look-up on another thread does not send a second request.
-    bool due = true;
-    if (!m_InfoRequestDue.compare_exchange_strong(due, false))
-        return;
     CDataProviderController::IDataLocation* location = onlinecache::Location();
     online::CInfoDownloader* downloader = new online::CInfoDownloader(
         m_ProviderId, m_ParamId,
@@ -267,10 +257,12 @@ void COnlineCache::RequestInfo()
         return;
     }
     m_Expiry = kExpiryPending;
-    if (!downloader->Request(m_DatasetTimestamp.load())) {
-        m_InfoRequestDue = true;
-        delete downloader;
+    if (downloader->Request(m_DatasetTimestamp.load())) {
+        m_InfoRequestDue = false;
+        return;
     }
+    m_InfoRequestDue = true;
+    delete downloader;
 }
 
 void COnlineCache::OnInfoDownloaded(TDatasetTimestamp timestamp, uint32 validitySeconds, const pz::BinMem& record,
@@ -348,7 +340,10 @@ bool COnlineCache::NeedsFetch(TTileId id) const
 
 bool COnlineCache::AddTileToRequest(TTileId id, bool sendHash, bool noDownload, uint32 levelHint)
 {
-    CheckAndInitOnlineMode();
+    // The info request and the online-mode start are the API thread's: elsewhere the next tick,
+    // which makes the same check, sends and starts them.
+    if (onlinecache::OnApiThread())
+        CheckAndInitOnlineMode();
     pz::Time now;
     now.SetUniversalTime();
     if (noDownload || !IsOnline() || !IsDatasetValid(now))

@@ -126,7 +126,8 @@ private:
 
     const uint32 m_ProviderId;
     const uint32 m_ParamId;
-    // The dataset state is the API thread's but read by lookups on other threads.
+    // The dataset state is the API thread's but read by lookups on other threads. Only the API
+    // thread sends the info request and starts online mode.
     std::atomic<TDatasetTimestamp> m_DatasetTimestamp{0};
     std::atomic<int64> m_Expiry{0};
     std::atomic<bool> m_HashValidation{false};
