@@ -119,13 +119,21 @@ protected:
 
 // ---------------------------------------------------------------- the shared timer
 
-// Every cache ticks once per period on one timer, also after a second Init.
+// Every cache ticks once per period on one timer, also after a second Init. One timer means
+// one phase: a cache made between two ticks ticks with the others at the next one.
 TEST_F(OnlineCacheTest, EveryCacheTicksOnceOnTheSharedTimer)
 {
     pz::shared_ptr<MemoryOnlineCache> a = Make(2, 0, 0);
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(a->m_nTicks.load(), 0);
     pz::shared_ptr<MemoryOnlineCache> b = Make(3, 0, 0);
     a->Init();
-    for (int i = 1; i <= 3; ++i) {
+    s_nNow += 20000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(a->m_nTicks.load(), 1);
+    EXPECT_EQ(b->m_nTicks.load(), 1) << "50 ms after the first cache joined, 20 ms after the second";
+    for (int i = 2; i <= 3; ++i) {
         Tick();
         EXPECT_EQ(a->m_nTicks.load(), i);
         EXPECT_EQ(b->m_nTicks.load(), i);
