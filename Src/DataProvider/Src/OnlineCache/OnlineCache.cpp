@@ -215,9 +215,11 @@ void COnlineCache::CheckAndInitOnlineMode()
         return;
     if (m_InfoRequestDue.load())
         RequestInfo();
+    if (m_OnlineModeStarted)
+        return;
     pz::Time now;
     now.SetUniversalTime();
-    if (m_OnlineModeStarted || !IsDatasetValid(now))
+    if (!IsDatasetValid(now))
         return;
     m_OnlineModeStarted = true;
     if (const pz::shared_ptr<IListener> listener = GetListener()) {
@@ -360,21 +362,30 @@ bool COnlineCache::AddTileToRequest(TTileId id, bool sendHash, bool noDownload, 
 
 void COnlineCache::Enqueue(TTileId id, bool sendHash, uint32 levelHint)
 {
+    uint8 hash[32] = {};
+    // A tile that could not be queued must not stay in flight: nothing would ever report it.
+    const auto queue = [&] {
+        if (!m_RequestQueue.insert(online::TReqTile(id, levelHint, hash)).second)
+            m_InFlight.erase(id);
+    };
+    if (!sendHash || !m_HashValidation.load()) {
+        // No hash to read: both sets in one hold of the lock.
+        pz::ThreadSyncLock lock(m_Sync);
+        if (m_InFlight.insert(id).second)
+            queue();
+        return;
+    }
     {
         pz::ThreadSyncLock lock(m_Sync);
         if (!m_InFlight.insert(id).second)
             return;
     }
-    uint8 hash[32] = {};
-    if (sendHash && m_HashValidation.load()) {
-        pz::BinMem stored;
-        if (GetTile(id, m_ParamId, stored, true) && stored.GetSize() > 0)
-            std::memcpy(hash, stored.GetBuffer(), std::min<size_t>(sizeof hash, size_t(stored.GetSize())));
-    }
+    // The storage is read outside the lock.
+    pz::BinMem stored;
+    if (GetTile(id, m_ParamId, stored, true) && stored.GetSize() > 0)
+        std::memcpy(hash, stored.GetBuffer(), std::min<size_t>(sizeof hash, size_t(stored.GetSize())));
     pz::ThreadSyncLock lock(m_Sync);
-    // A tile that could not be queued must not stay in flight: nothing would ever report it.
-    if (!m_RequestQueue.insert(online::TReqTile(id, levelHint, hash)).second)
-        m_InFlight.erase(id);
+    queue();
 }
 
 void COnlineCache::RemoveTileFromRequest(TTileId id)
@@ -412,11 +423,19 @@ void COnlineCache::RequestPendingTiles()
     online::TReqTiles batch;
     {
         pz::ThreadSyncLock lock(m_Sync);
-        // A tile that finds no room in the batch stays queued for the next tick.
-        while (batch.size() < limit && !m_RequestQueue.empty()) {
-            if (!batch.insert(*m_RequestQueue.begin()).second)
-                break;
-            m_RequestQueue.erase(m_RequestQueue.begin());
+        if (batch.has_header() && m_RequestQueue.size() <= limit) {
+            // The whole queue fits: it becomes the batch, and the batch's empty set the queue.
+            std::swap(batch, m_RequestQueue);
+        } else {
+            // Largest first, so each goes at the batch's end. A tile that finds no room in the
+            // batch stays queued for the next tick.
+            while (batch.size() < limit && !m_RequestQueue.empty()) {
+                const size_t before = batch.size();
+                batch.insert(batch.end(), *m_RequestQueue.begin());
+                if (batch.size() == before)
+                    break;
+                m_RequestQueue.erase(m_RequestQueue.begin());
+            }
         }
     }
     if (batch.empty())
@@ -487,18 +506,19 @@ bool COnlineCache::CanRetryTileDownload() const
 
 // ---- look-ups ----
 
-TTileId COnlineCache::FindAncestorWithData(TTileId id, uint32& level, uint32& size) const
+TTileId COnlineCache::FindAncestorWithData(TTileId id, uint32& level, uint32& size, uint32& stamp) const
 {
     const uint64 top = id & onlinecache::kTopBit;
     const uint64 base = id & ~onlinecache::kTopBit;
     const uint32 tileLevel = m_GetLevel(base);
     for (uint32 l = tileLevel; l-- > 0;) {
         const TTileId candidate = m_GetParent(base, l) | top;
-        uint32 stamp = 0;
         uint32 candidateSize = 0;
-        if (IsTileCached(candidate, stamp, &candidateSize) && candidateSize != 0) {
+        uint32 candidateStamp = 0;
+        if (IsTileCached(candidate, candidateStamp, &candidateSize) && candidateSize != 0) {
             level = l;
             size = candidateSize;
+            stamp = candidateStamp;
             return candidate;
         }
     }
@@ -524,10 +544,9 @@ TTileId COnlineCache::GetBestLoadableTileId(TTileId id, uint32 paramId, uint32& 
         return 0;
     uint32 hint = kNoHint;
     uint32 foundSize = 0;
-    const TTileId found = FindAncestorWithData(id, hint, foundSize);
+    uint32 foundStamp = 0;
+    const TTileId found = FindAncestorWithData(id, hint, foundSize, foundStamp);
     if (found) {
-        uint32 foundStamp = 0;
-        IsTileCached(found, foundStamp, nullptr);
         if (foundStamp < dataset)
             AddTileToRequest(found, true, noDownload, kNoHint);
         size = foundSize;
@@ -567,7 +586,8 @@ bool COnlineCache::CheckTileDataValidity(TTileId id)
     uint32 hint = kNoHint;
     if (!cached || size == 0) {
         uint32 ancestorSize = 0;
-        FindAncestorWithData(id, hint, ancestorSize);
+        uint32 ancestorStamp = 0;
+        FindAncestorWithData(id, hint, ancestorSize, ancestorStamp);
     }
     AddTileToRequest(id, true, false, hint);
     return false;

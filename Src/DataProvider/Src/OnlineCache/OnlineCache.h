@@ -116,8 +116,9 @@ private:
     void RemoveTileFromRequest(TTileId id);
     // Whether the tile is missing or stamped below the dataset.
     bool NeedsFetch(TTileId id) const;
-    // The nearest cached ancestor with data (bit 63 kept), 0 when none; level gets its level.
-    TTileId FindAncestorWithData(TTileId id, uint32& level, uint32& size) const;
+    // The nearest cached ancestor with data (bit 63 kept), 0 when none; level, size and stamp
+    // get its own.
+    TTileId FindAncestorWithData(TTileId id, uint32& level, uint32& size, uint32& stamp) const;
     pz::unique_ptr<online::CTilesDownloader> MakeTilesDownloader();
 
     // The shared timer's observer in the cache's place; it ticks the cache through a weak
