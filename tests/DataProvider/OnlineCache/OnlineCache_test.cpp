@@ -550,6 +550,35 @@ TEST_F(OnlineCacheTest, OnlyTheApiThreadRequestsInfoOrStartsOnlineMode)
     Locator().m_OnTransferStats = nullptr;
 }
 
+// The default data goes out past the pool's limits, lifted for the extra tick of the online-mode
+// start only: that tick makes its downloader with no limit of active and waiting requests, and
+// later ticks with the usual ones.
+TEST_F(OnlineCacheTest, PoolLimitsAreLiftedForTheOnlineModeStartOnly)
+{
+    Online(2);
+    using Limits = std::vector<uint32>;
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    const auto limits = [pool] {
+        uint32 engines = 0, active = 0, waiting = 0;
+        pool->GetMaxConnections(engines, active, waiting);
+        return Limits{engines, active, waiting};
+    };
+    std::vector<Limits> seen; // at each downloader made
+    Locator().m_OnTransferStats = [&] { seen.push_back(limits()); };
+    m_pListener->m_Defaults = {0x80};
+    m_pCache = Make(2, kStamp, WallUs() + kHour);
+    Tick();
+    EXPECT_EQ(seen, (std::vector<Limits>{{5, 0xFFFFFFFFu, 0xFFFFFFFFu}}));
+    EXPECT_EQ(limits(), (Limits{5, 2, 20}));
+    seen.clear();
+    uint32 size = 0;
+    m_pCache->IsTileLoadable(0x81, false, true, size);
+    Tick();
+    EXPECT_EQ(seen, (std::vector<Limits>{{5, 2, 20}}));
+    Locator().m_OnTransferStats = nullptr;
+}
+
 // ---------------------------------------------------------------- results
 
 TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
