@@ -9,6 +9,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/MultiTimerProbe.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
 #include "support/PlatformFixture.h"
@@ -144,6 +145,35 @@ TEST_F(OnlineCacheTest, EveryCacheTicksOnceOnTheSharedTimer)
     a.reset();
     Tick();
     EXPECT_EQ(b->m_nTicks.load(), 4) << "the timer lives on for the last cache";
+}
+
+// The shared timer lives while a cache holds it: the last cache to go takes it off the main
+// timer, and the next cache starts a fresh one, in the phase of its own Init.
+TEST_F(OnlineCacheTest, LastCacheToGoEndsTheSharedTimer)
+{
+    const size_t baseline = pz::MultiTimerProbe::RepeatingTimers(*m_pTimer);
+    pz::shared_ptr<MemoryOnlineCache> a = Make(2, 0, 0);
+    pz::shared_ptr<MemoryOnlineCache> b = Make(3, 0, 0);
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    a.reset();
+    Tick();
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    EXPECT_EQ(b->m_nTicks.load(), 1);
+    b.reset();
+    Tick();
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline);
+
+    // 80 ms after the old timer's last tick, 50 ms after the new cache's Init.
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    pz::shared_ptr<MemoryOnlineCache> c = Make(6, 0, 0);
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    s_nNow += 20000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(c->m_nTicks.load(), 0) << "not in the old timer's phase";
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(c->m_nTicks.load(), 1);
 }
 
 // ---------------------------------------------------------------- info
