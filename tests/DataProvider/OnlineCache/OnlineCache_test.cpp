@@ -207,6 +207,7 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     Serve(6);
     std::string record = Info(kStamp, 3600, true);
     m_Server.Reply("/svc/overlays/info", 200, record, {}, "application/octet-stream");
+    m_Server.Mirta("/svc/overlays/data", "");
     qortest::ScopedCaptureLog log;
     m_pCache = Make(6, 0, 0);
     Tick();
@@ -223,14 +224,28 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     EXPECT_LE(m_pCache->GetExpiry().GetTime(), after + 3602 * kSecond);
     EXPECT_EQ(log.Matching("Update dataset provider 6 : param 0. Valid until").size(), 1u);
 
-    // The same stamp: extended, not saved.
+    // The same stamp: extended, not saved; the new validity and hash flag hold.
     m_pListener->Clear();
     m_pCache->OnInfoDownloaded(kStamp, 100, Over(record), false);
     EXPECT_TRUE(Heard().empty()) << "handled on the next tick";
+    const int64 beforeExtend = WallUs();
     Tick();
+    const int64 afterExtend = WallUs();
     EXPECT_EQ(Heard(), (Calls{"ready 0"}));
     EXPECT_EQ(m_pCache->m_nSaveInfo.load(), 1);
     EXPECT_EQ(log.Matching("Extend dataset provider 6 : param 0. Valid until").size(), 1u);
+    EXPECT_GE(m_pCache->GetExpiry().GetTime(), beforeExtend + 102 * kSecond);
+    EXPECT_LE(m_pCache->GetExpiry().GetTime(), afterExtend + 102 * kSecond);
+    const std::string hash(32, '\x5A');
+    m_pCache->PutTile(kLevel0, kStamp - 1, "OLD", hash);
+    uint32 size = 0;
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel0, 0, size, 0), kLevel0);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2u; }));
+    EXPECT_EQ(m_Server.Last().path, "/svc/overlays/data");
+    EXPECT_EQ(m_Server.Last().body.find(hash), std::string::npos) << "the extension turned the hash off";
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 0);
+    EXPECT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected(); }));
 
     // A new stamp that cannot be saved: asked again at the next tick.
     m_pListener->Clear();
