@@ -63,6 +63,17 @@ pz::BinMem Over(std::string& bytes)
     return pz::BinMem(&bytes[0], static_cast<unsigned long>(bytes.size()), false);
 }
 
+// The one line holding needle, checked in full with its level.
+void ExpectOneLine(const qortest::ScopedCaptureLog& log, const std::string& needle, int level,
+                   const std::string& message)
+{
+    const std::vector<qortest::LogLine> lines = log.Matching(needle);
+    ASSERT_EQ(lines.size(), 1u) << needle;
+    EXPECT_EQ(lines[0].level, level) << needle;
+    EXPECT_EQ(qortest::LoggedMessage(lines[0]), message);
+}
+std::string TimeText(const pz::Time& t) { return pz::StringA(t.ToStr()).GetPtr(); }
+
 // The platform, the locator, the loopback server and a hand-ticked main timer on a clock the
 // test moves; caches are made with their stored info and, by default, the recording listener.
 class OnlineCacheTest : public qortest::OnlineDownloaderTest {
@@ -222,7 +233,9 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     EXPECT_EQ(m_pCache->GetDatasetTimestamp(), kStamp);
     EXPECT_GE(m_pCache->GetExpiry().GetTime(), before + 3602 * kSecond);
     EXPECT_LE(m_pCache->GetExpiry().GetTime(), after + 3602 * kSecond);
-    EXPECT_EQ(log.Matching("Update dataset provider 6 : param 0. Valid until").size(), 1u);
+    ExpectOneLine(log, "Update dataset", pz::Log::eInfo,
+                  "<DataProvider><dp::cache::COnlineCache::HandleInfo> Update dataset provider 6 : param 0. Valid until " +
+                      TimeText(m_pCache->GetExpiry()) + " UTC");
 
     // The same stamp: extended, not saved; the new validity and hash flag hold.
     m_pListener->Clear();
@@ -233,7 +246,9 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     const int64 afterExtend = WallUs();
     EXPECT_EQ(Heard(), (Calls{"ready 0"}));
     EXPECT_EQ(m_pCache->m_nSaveInfo.load(), 1);
-    EXPECT_EQ(log.Matching("Extend dataset provider 6 : param 0. Valid until").size(), 1u);
+    ExpectOneLine(log, "Extend dataset", pz::Log::eInfo,
+                  "<DataProvider><dp::cache::COnlineCache::HandleInfo> Extend dataset provider 6 : param 0. Valid until " +
+                      TimeText(m_pCache->GetExpiry()) + " UTC");
     EXPECT_GE(m_pCache->GetExpiry().GetTime(), beforeExtend + 102 * kSecond);
     EXPECT_LE(m_pCache->GetExpiry().GetTime(), afterExtend + 102 * kSecond);
     const std::string hash(32, '\x5A');
@@ -301,9 +316,9 @@ TEST_F(OnlineCacheTest, InfoFailuresSetTheNextAttempt)
             EXPECT_GE(expiry, before + c.waitSeconds * kSecond);
             EXPECT_LE(expiry, after + c.waitSeconds * kSecond);
         }
-        EXPECT_EQ(log.Matching("Request error: " + std::to_string(c.error) + " for data provider type 6, param: 0")
-                      .size(),
-                  1u);
+        ExpectOneLine(log, "Request error", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnInfoDownloadFailed> Request error: " +
+                          std::to_string(c.error) + " for data provider type 6, param: 0");
     }
 }
 
@@ -650,7 +665,9 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
         m_pCache->m_FailSaveTile = true;
         m_pCache->OnTileDownloaded(0x82, kStamp, Over(payload));
         m_pCache->m_FailSaveTile = false;
-        EXPECT_EQ(log.Matching("Fail to save tile to cache: provider 2, param 0").size(), 1u);
+        ExpectOneLine(log, "Fail to save", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnTileDownloaded> Fail to save tile to cache: provider 2, "
+                      "param 0");
         EXPECT_TRUE(Heard().empty());
     }
     // Nothing is stored when the listener says so, or without a listener.
@@ -671,7 +688,9 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
     {
         qortest::ScopedCaptureLog log;
         m_pCache->OnTileUnchanged(0x86, kStamp);
-        EXPECT_EQ(log.Matching("Fail to update tile stamp to cache: provider 2, param 0").size(), 1u);
+        ExpectOneLine(log, "Fail to update", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnTileUnchanged> Fail to update tile stamp to cache: "
+                      "provider 2, param 0");
     }
     EXPECT_TRUE(Heard().empty());
 
