@@ -649,11 +649,13 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
     std::string payload = "TILE";
     MemoryOnlineCache::TStoredTile stored;
 
-    // Downloaded: saved, then told.
+    // Downloaded: repacked, saved, then told.
+    m_pListener->m_RepackPrefix = "R:";
     m_pCache->IsTileLoadable(0x81, false, true, size);
     m_pCache->OnTileDownloaded(0x81, kStamp, Over(payload));
+    m_pListener->m_RepackPrefix.clear();
     ASSERT_TRUE(m_pCache->Stored(0x81, stored));
-    EXPECT_EQ(stored.bytes, "TILE");
+    EXPECT_EQ(stored.bytes, "R:TILE");
     EXPECT_EQ(stored.stamp, kStamp);
     EXPECT_EQ(Heard(), (Calls{"updated 81"}));
     EXPECT_FALSE(m_pCache->IsDataExpected());
