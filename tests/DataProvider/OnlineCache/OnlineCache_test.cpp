@@ -417,6 +417,25 @@ pz::MemMgr::PFaultPlan FromKth(uint64 k)
     return plan;
 }
 
+// The foreign databases go through their connector, not the batch downloader.
+TEST_F(OnlineCacheTest, ForeignDatabasesAskTheirConnector)
+{
+    for (uint32 source : {12u, 13u}) {
+        SCOPED_TRACE(source);
+        Online(source);
+        Serve(source);
+        const size_t requests = m_Server.RequestCount();
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour, false, false);
+        uint32 size = 0;
+        cache->IsTileLoadable(0x81, false, true, size);
+        Tick();
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > requests; }));
+        EXPECT_EQ(m_Server.Last().path.rfind("/svc/externaldb_connector/federated_server", 0), 0u)
+            << m_Server.Last().path;
+        EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+    }
+}
+
 // Whichever heap request fails first, no tile stays in flight without being queued or reported, and no
 // missing timer or downloader is used: the cache makes do and the next tick catches up.
 TEST_F(OnlineCacheTest, AllocationFailuresLeaveNoTileInFlight)
