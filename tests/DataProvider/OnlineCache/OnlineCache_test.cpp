@@ -806,6 +806,31 @@ TEST_F(OnlineCacheTest, NewerTileOfSourceSixAsksForTheInfo)
     EXPECT_EQ(m_Server.Last().path, "/svc/overlays/info");
 }
 
+// Cancelling ends the cache's info request and its batch in the pool: both fail as cancelled.
+TEST_F(OnlineCacheTest, CancelAllRequestsEndsTheInfoRequestAndTheBatch)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/info");
+    m_Server.Silent("/svc/overlays/data");
+    m_pCache = Make(6, kStamp, WallUs() + kHour);
+    m_pCache->PutTile(0x82, kStamp + 1, "NEW");
+    uint32 size = 0;
+    m_pCache->IsTileLoadable(0x81, false, true, size);
+    Tick();
+    EXPECT_FALSE(m_pCache->CheckTileDataValidity(0x82));
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2u; }));
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+    qortest::ScopedCaptureLog log;
+    m_pCache->CancelAllRequests();
+    ASSERT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected() && !log.Matching("Request error").empty(); }));
+    EXPECT_EQ(Heard(), (Calls{"updated 81"}));
+    ExpectOneLine(log, "Request error", pz::Log::eError,
+                  "<DataProvider><dp::cache::COnlineCache::OnInfoDownloadFailed> Request error: -3 for data provider "
+                  "type 6, param: 0");
+}
+
 // Cancelling drops every retry shot of the tiles downloader, whichever cache armed it.
 TEST_F(OnlineCacheTest, CancelAllRequestsDropsTheRetries)
 {
