@@ -376,7 +376,8 @@ TEST_F(OnlineCacheTest, TilesAreQueuedOnlyForAValidDatasetOnline)
 }
 
 // A refused batch (no service URL) fails every tile with -21, largest id first; a tile in flight
-// is not queued again whatever its hint; zones are queued when missing or stale, never for WMTS.
+// is not queued again whatever its hint; zones are queued when missing or stale (not when
+// current), never for WMTS.
 TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
 {
     for (uint32 source : {2u, 11u}) {
@@ -385,25 +386,31 @@ TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
         m_pListener->Clear();
         pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour);
         cache->m_ZonesCurrentByDefault = false;
+        const auto updated = [](uint64 id) {
+            char text[32];
+            snprintf(text, sizeof text, "updated %llx", static_cast<unsigned long long>(id));
+            return std::string(text);
+        };
         const uint64 zoneOfA = cache->m_ZoneOf(0x81);
+        const uint64 zoneOfC = cache->m_ZoneOf(0x83);
         cache->PutZone(cache->m_ZoneOf(0x82), kStamp);
+        cache->PutZone(zoneOfC, kStamp - 1);
         uint32 size = 0;
         cache->IsTileLoadable(0x81, false, true, size);
         cache->IsTileLoadable(0x82, false, true, size);
+        cache->IsTileLoadable(0x83, false, true, size);
         EXPECT_EQ(cache->GetBestLoadableTileId(0x81, 0, size, 0), 0u);
         cache->CheckTileDataValidity(0x82);
         EXPECT_TRUE(cache->IsDataExpected());
         Tick();
         if (source == 11) {
             // WMTS fetches tile by tile: each fails on its own transfer.
-            ASSERT_TRUE(TickUntil([&] { return Heard().size() >= 2; }));
+            ASSERT_TRUE(TickUntil([&] { return Heard().size() >= 3; }));
             Calls heard = Heard();
             std::sort(heard.begin(), heard.end());
-            EXPECT_EQ(heard, (Calls{"updated 81", "updated 82"}));
+            EXPECT_EQ(heard, (Calls{"updated 81", "updated 82", "updated 83"}));
         } else {
-            char zone[32];
-            snprintf(zone, sizeof zone, "updated %llx", static_cast<unsigned long long>(zoneOfA));
-            EXPECT_EQ(Heard(), (Calls{zone, "updated 82", "updated 81"}));
+            EXPECT_EQ(Heard(), (Calls{updated(zoneOfC), updated(zoneOfA), "updated 83", "updated 82", "updated 81"}));
         }
         EXPECT_FALSE(cache->IsDataExpected());
     }
@@ -521,24 +528,35 @@ TEST_F(OnlineCacheTest, StoredHashIsSentOnlyWhenBothAskForIt)
     Serve(6);
     m_Server.Mirta("/svc/overlays/data", "");
     const std::string hash(32, '\x5A');
+    const std::string hashField("\x12\x20", 2); // field 2, 32 bytes
     const struct {
         bool infoHash;
         bool viaStaleTile; // send hash: the stale cached copy; else a missing tile (no hash)
+        const char* stored; // the stale copy's stored hash
         bool sent;
-    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+        int hashReads;
+    } cases[] = {
+        {true, true, "5A..", true, 1},
+        {false, true, "5A..", false, 0},
+        {true, false, "", false, 0},
+        // None stored: 32 zero bytes, which the request leaves out.
+        {true, true, "", false, 1},
+    };
     size_t requests = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.infoHash << c.viaStaleTile);
+        SCOPED_TRACE(testing::Message() << c.infoHash << c.viaStaleTile << c.stored);
         pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour, c.infoHash, false);
         if (c.viaStaleTile)
-            cache->PutTile(kLevel0, kStamp - 1, "DATA", hash);
+            cache->PutTile(kLevel0, kStamp - 1, "DATA", *c.stored ? hash : std::string());
         uint32 size = 0;
         cache->GetBestLoadableTileId(kLevel0, 0, size, 0);
+        EXPECT_EQ(cache->m_nHashReads.load(), c.hashReads);
         Tick();
         ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > requests; }));
         requests = m_Server.RequestCount();
         const std::string body = m_Server.Last().body;
-        EXPECT_EQ(body.find(hash) != std::string::npos, c.sent);
+        EXPECT_EQ(body.find(hashField + hash) != std::string::npos, c.sent);
+        EXPECT_EQ(body.find(hashField) != std::string::npos, c.sent);
         // The answer is in before the next cache asks.
         EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
     }
