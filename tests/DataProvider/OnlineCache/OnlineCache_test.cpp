@@ -73,6 +73,13 @@ void ExpectOneLine(const qortest::ScopedCaptureLog& log, const std::string& need
     EXPECT_EQ(qortest::LoggedMessage(lines[0]), message);
 }
 std::string TimeText(const pz::Time& t) { return pz::StringA(t.ToStr()).GetPtr(); }
+// What the recording listener hears for a tile.
+std::string Updated(uint64 id)
+{
+    char text[32];
+    snprintf(text, sizeof text, "updated %llx", static_cast<unsigned long long>(id));
+    return text;
+}
 
 // The platform, the locator, the loopback server and a hand-ticked main timer on a clock the
 // test moves; caches are made with their stored info and, by default, the recording listener.
@@ -386,11 +393,6 @@ TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
         m_pListener->Clear();
         pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour);
         cache->m_ZonesCurrentByDefault = false;
-        const auto updated = [](uint64 id) {
-            char text[32];
-            snprintf(text, sizeof text, "updated %llx", static_cast<unsigned long long>(id));
-            return std::string(text);
-        };
         const uint64 zoneOfA = cache->m_ZoneOf(0x81);
         const uint64 zoneOfC = cache->m_ZoneOf(0x83);
         cache->PutZone(cache->m_ZoneOf(0x82), kStamp);
@@ -410,7 +412,7 @@ TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
             std::sort(heard.begin(), heard.end());
             EXPECT_EQ(heard, (Calls{"updated 81", "updated 82", "updated 83"}));
         } else {
-            EXPECT_EQ(Heard(), (Calls{updated(zoneOfC), updated(zoneOfA), "updated 83", "updated 82", "updated 81"}));
+            EXPECT_EQ(Heard(), (Calls{Updated(zoneOfC), Updated(zoneOfA), "updated 83", "updated 82", "updated 81"}));
         }
         EXPECT_FALSE(cache->IsDataExpected());
     }
@@ -755,31 +757,42 @@ TEST_F(OnlineCacheTest, BestLoadableTileIsTheTileOrItsNearestAncestorWithData)
         int flags;
         uint64 result;
         uint32 size;
-        bool expected; // something queued
+        std::vector<uint64> queued; // reported by the refused batch at the next tick
     } cases[] = {
-        {"current tile", {{kLevel2, kStamp}}, kLevel2, 0, kLevel2, 1, false},
-        {"stale tile", {{kLevel2, kStamp - 1}}, kLevel2, 0, kLevel2, 1, true},
-        {"stale, no download", {{kLevel2, kStamp - 1}}, kLevel2, 4, kLevel2, 1, false},
-        {"empty tile is final", {{kLevel2, 1}}, kLevel2, 2, 0, 0, false},
-        {"ancestor", {{parent1, kStamp}}, kLevel2, 0, parent1, 1, true},
-        {"ancestor, no download", {{parent1, kStamp}}, kLevel2, 4, parent1, 1, false},
-        {"ancestor with bit 63", {{parent1 | top, kStamp}}, kLevel2 | top, 0, parent1 | top, 1, true},
-        {"level 0, not cached", {}, kLevel0, 0, 0, 0, true},
+        {"current tile", {{kLevel2, kStamp}}, kLevel2, 0, kLevel2, 1, {}},
+        {"stale tile", {{kLevel2, kStamp - 1}}, kLevel2, 0, kLevel2, 1, {kLevel2}},
+        {"stale, no download", {{kLevel2, kStamp - 1}}, kLevel2, 4, kLevel2, 1, {}},
+        {"empty tile is final", {{kLevel2, 1}}, kLevel2, 2, 0, 0, {}},
+        {"ancestor", {{parent1, kStamp}}, kLevel2, 0, parent1, 1, {kLevel2}},
+        {"stale ancestor", {{parent1, kStamp - 1}}, kLevel2, 0, parent1, 1, {parent1, kLevel2}},
+        {"ancestor, no download", {{parent1, kStamp}}, kLevel2, 4, parent1, 1, {}},
+        {"ancestor with bit 63", {{parent1 | top, kStamp}}, kLevel2 | top, 0, parent1 | top, 1, {kLevel2 | top}},
+        {"level 0, not cached", {}, kLevel0, 0, 0, 0, {kLevel0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour, false, false);
+        m_pListener->Clear();
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour);
         for (const auto& t : c.tiles)
             cache->PutTile(t.first, t.second, t.second == 1 ? "" : "D");
         uint32 size = 0;
         EXPECT_EQ(cache->GetBestLoadableTileId(c.id, 0, size, c.flags), c.result);
         EXPECT_EQ(size, c.size);
-        EXPECT_EQ(cache->IsDataExpected(), c.expected);
-        cache->CancelAllRequests();
+        EXPECT_EQ(cache->IsDataExpected(), !c.queued.empty());
+        Tick();
+        Calls expected;
+        for (uint64 id : c.queued)
+            expected.push_back(Updated(id));
+        Calls heard = Heard();
+        std::sort(heard.begin(), heard.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+        EXPECT_FALSE(cache->IsDataExpected());
     }
 }
 
-// A level-0 tile that is not cached goes out with no level hint; a deeper one with its ancestor's.
+// A level-0 tile that is not cached goes out with no level hint; a deeper one with its ancestor's,
+// from the best loadable tile's search or from the validity check alike.
 TEST_F(OnlineCacheTest, MissingTileCarriesItsAncestorsLevelAsHint)
 {
     Online(6);
@@ -803,13 +816,28 @@ TEST_F(OnlineCacheTest, MissingTileCarriesItsAncestorsLevelAsHint)
     hinted.id = kLevel2;
     hinted.levelHint = 0;
     EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(hinted)), std::string::npos);
+    EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+
+    hinted.id = qttools::TTileIdOps64::BuildID64(3, 3, 2);
+    EXPECT_FALSE(cache->CheckTileDataValidity(hinted.id));
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 3u; }));
+    EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(hinted)), std::string::npos);
     cache->CancelAllRequests();
 }
 
 // Source 6: a tile newer than the dataset is not valid, queues nothing and makes the next check
-// ask for the info.
+// ask for the info. Another source takes a newer tile as valid.
 TEST_F(OnlineCacheTest, NewerTileOfSourceSixAsksForTheInfo)
 {
+    Online(2);
+    pz::shared_ptr<MemoryOnlineCache> other = Make(2, kStamp, WallUs() + kHour, false, false);
+    other->PutTile(0x81, kStamp + 1, "NEW");
+    EXPECT_TRUE(other->CheckTileDataValidity(0x81));
+    Tick();
+    EXPECT_NE(other->GetExpiry().GetTime(), COnlineCache::kExpiryPending) << "no info request";
+    other.reset();
+
     Online(6);
     Serve(6);
     m_Server.Reply("/svc/overlays/info", 200, Info(kStamp + 1, 3600), {}, "application/octet-stream");
