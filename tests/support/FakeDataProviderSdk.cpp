@@ -34,6 +34,8 @@ pz::StringA FakeLocator::GetUrl(pz::TServicesIDs id, bool logIfMissing) const
 
 pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> FakeLocator::GetTransferStats(pz::TServicesIDs id) const
 {
+    if (m_OnTransferStats)
+        m_OnTransferStats();
     auto found = m_Stats.find(static_cast<int>(id));
     return found == m_Stats.end() ? pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>() : found->second;
 }

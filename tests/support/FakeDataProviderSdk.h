@@ -5,6 +5,7 @@
 // the providers-list listener is always empty.
 #include <DataProvider/ExternalInterfaces.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,6 +39,9 @@ public:
     std::map<int, std::string> m_Urls;
     std::set<int> m_Available;
     std::map<int, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>> m_Stats;
+    // Runs in each GetTransferStats when set (the downloaders ask it when they are made); set
+    // before other threads use the locator.
+    std::function<void()> m_OnTransferStats;
     std::u16string m_StoragePath = u"/online/cache/";
 
 private:

@@ -177,8 +177,8 @@ private:
     bool m_InfoHash = false;
 };
 
-// Records "ready 1"/"ready 0", "updated <hex id>" and "full"; the default data and the repack
-// flag are the test's.
+// Records "ready 1"/"ready 0", "updated <hex id>" and "full"; the default data, the repack flag
+// and a prefix the repack adds are the test's.
 class RecordingCacheListener : public dp::cache::ICache::IListener {
 public:
     void OnDatasetReady(bool newDataset) override { Add(newDataset ? "ready 1" : "ready 0"); }
@@ -200,7 +200,15 @@ public:
     }
     pz::pair<pz::BinMem, bool> RepackTileData(const pz::BinMem& data) const override
     {
-        pz::pair<pz::BinMem, bool> out = IListener::RepackTileData(data);
+        if (m_RepackPrefix.empty()) {
+            pz::pair<pz::BinMem, bool> out = IListener::RepackTileData(data);
+            out.second = m_bStore;
+            return out;
+        }
+        pz::pair<pz::BinMem, bool> out;
+        out.first.Write(m_RepackPrefix.data(), static_cast<unsigned long>(m_RepackPrefix.size()));
+        out.first.Write(data.GetBuffer(), static_cast<unsigned long>(data.GetSize()));
+        out.first.SeekStart();
         out.second = m_bStore;
         return out;
     }
@@ -218,6 +226,8 @@ public:
     bool m_bOwnDefaults = true;
     std::vector<uint64> m_Defaults;
     std::atomic<bool> m_bStore{true};
+    // Put before the bytes by the repack when set (before other threads use the listener).
+    std::string m_RepackPrefix;
 
 private:
     void Add(const std::string& s)

@@ -14,10 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,7 +80,10 @@ void QueueOurs(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
 }
 
-// The same: the stored-tile check, the in-flight set, the ordered queue, one batch drained.
+// The same: the stored-tile check, the source's online flag read before and after the clock is
+// checked against the expiry, the in-flight set with the ordered queue, the zone's lookup on the
+// same store; then one batch taken whole, encoded (id, hint, hash per tile) and drained tile by
+// tile, as the refused downloader reports each one.
 struct TPeerTile {
     uint64 id;
     uint32 hint;
@@ -87,10 +93,12 @@ struct TPeerTile {
 
 void QueuePeer(benchmark::State& state)
 {
-    std::map<uint64, uint32> stored;
+    std::map<uint64, uint32> stored, zones;
     std::mutex storeSync, sync;
     std::set<uint64> inFlight;
     std::set<TPeerTile, std::greater<TPeerTile>> queue;
+    std::atomic<bool> online{true};
+    const auto expiry = std::chrono::system_clock::now() + std::chrono::hours(1);
     const std::vector<uint64>& ids = Ids();
     for (auto _ : state) {
         for (uint64 id : ids) {
@@ -99,19 +107,28 @@ void QueuePeer(benchmark::State& state)
                 if (stored.count(id))
                     continue;
             }
+            if (!online.load() || std::chrono::system_clock::now() >= expiry || !online.load())
+                continue;
             {
                 std::lock_guard<std::mutex> lock(sync);
-                if (!inFlight.insert(id).second)
-                    continue;
+                if (inFlight.insert(id).second)
+                    queue.insert(TPeerTile{id, 0xFFFFFFFFu, {}});
             }
-            std::lock_guard<std::mutex> lock(sync);
-            queue.insert(TPeerTile{id, 0xFFFFFFFFu, {}});
+            std::lock_guard<std::mutex> lock(storeSync);
+            benchmark::DoNotOptimize(zones.find(id | (1ull << 62)) != zones.end());
         }
         std::set<TPeerTile, std::greater<TPeerTile>> batch;
         {
             std::lock_guard<std::mutex> lock(sync);
             batch.swap(queue);
         }
+        std::string body;
+        for (const TPeerTile& t : batch) {
+            body.append(reinterpret_cast<const char*>(&t.id), sizeof t.id);
+            body.append(reinterpret_cast<const char*>(&t.hint), sizeof t.hint);
+            body.append(reinterpret_cast<const char*>(t.hash), sizeof t.hash);
+        }
+        benchmark::DoNotOptimize(body.data());
         for (const TPeerTile& t : batch) {
             std::lock_guard<std::mutex> lock(sync);
             inFlight.erase(t.id);

@@ -47,8 +47,52 @@ protected:
         s_nNow += 50000;
         m_pTimer->TimerEvent();
     }
+    void Online(uint32 source)
+    {
+        Locator().m_Available.insert(int(dp::CDataLocation::ServiceIdOf(source)));
+        Locator().m_Urls[int(dp::CDataLocation::ServiceIdOf(source))] = m_Server.Url("/svc");
+    }
+    // A cache with its stored info, valid for an hour unless told otherwise.
+    static pz::shared_ptr<MemoryOnlineCache> Make(uint32 source, int64 validUs = 3600ll * 1000000)
+    {
+        pz::shared_ptr<MemoryOnlineCache> cache = pz::make_shared<MemoryOnlineCache>(source);
+        pz::Time now;
+        now.SetUniversalTime();
+        cache->SetStoredInfo(kStamp, validUs ? now.GetTime() + validUs : 0, false);
+        cache->Init();
+        return cache;
+    }
     pz::MultiTimer* m_pTimer = nullptr;
 };
+
+// The last owner of a cache can be the downloader of its batch in flight, which the pool lets go
+// on a transfer thread while the API thread ticks: the tick never reaches the cache being
+// destroyed, and the other caches tick on.
+TEST_F(OnlineCacheThreadsTest, CacheDestroyedOnATransferThreadWhileTicking)
+{
+    Online(6);
+    m_Server.Silent("/svc/overlays/data");
+    pz::shared_ptr<MemoryOnlineCache> other = Make(3);
+    pz::shared_ptr<MemoryOnlineCache> cache = Make(6);
+    uint32 size = 0;
+    cache->IsTileLoadable(0x81, false, true, size);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
+    const pz::weak_ptr<MemoryOnlineCache> weak(cache);
+    cache.reset();
+    ASSERT_FALSE(weak.expired()) << "held by the downloader of its batch";
+    std::thread ender([&] { EndRequests(); });
+    const bool gone = qortest::Eventually([&] {
+        Tick();
+        return weak.expired();
+    });
+    ender.join();
+    ASSERT_TRUE(gone);
+    const int ticks = other->m_nTicks.load();
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_EQ(other->m_nTicks.load(), ticks + 3);
+}
 
 // Look-ups on 8 threads queue overlapping tiles while the API thread ticks and the transfer
 // threads store the answers (every tile left out of the reply: stored empty, current). Each tile
@@ -112,6 +156,45 @@ TEST_F(OnlineCacheThreadsTest, LookupsTicksAndResultsTogether)
     Tick();
     EXPECT_EQ(m_Server.RequestCount(), requests);
     cache.reset();
+}
+
+// An expired dataset looked up on 8 threads while the API thread ticks: one info request goes
+// out, and none more while it is under way.
+TEST_F(OnlineCacheThreadsTest, OneInfoRequestWhileLookupsRunOnOtherThreads)
+{
+    Online(6);
+    m_Server.Silent("/svc/overlays/info");
+    std::atomic<int> made{0}; // downloaders, all info ones: no tile is queued meanwhile
+    Locator().m_OnTransferStats = [&] { ++made; };
+    pz::shared_ptr<MemoryOnlineCache> cache = Make(6, 0);
+    cache->PutTile(0x81, kStamp - 1, "OLD");
+    constexpr int kThreads = 8;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!stop.load()) {
+                uint32 size = 0;
+                if (t % 2)
+                    cache->CheckTileDataValidity(0x81);
+                else
+                    cache->GetBestLoadableTileId(0x82, 0, size, 0);
+            }
+        });
+    const bool sent = qortest::Eventually([&] {
+        Tick();
+        return m_Server.RequestCount() == 1u;
+    });
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    stop = true;
+    for (std::thread& t : threads)
+        t.join();
+    Locator().m_OnTransferStats = nullptr;
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(cache->GetExpiry().GetTime(), dp::cache::COnlineCache::kExpiryPending);
+    EXPECT_FALSE(cache->IsDataExpected());
 }
 
 } // namespace OnlineCacheThreads_test

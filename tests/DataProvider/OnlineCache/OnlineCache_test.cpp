@@ -9,6 +9,7 @@
 
 #include "support/CaptureLog.h"
 #include "support/Eventually.h"
+#include "support/MultiTimerProbe.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
 #include "support/PlatformFixture.h"
@@ -18,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,6 +61,24 @@ std::string Info(uint32 stamp, uint32 validity, bool hash = false)
 pz::BinMem Over(std::string& bytes)
 {
     return pz::BinMem(&bytes[0], static_cast<unsigned long>(bytes.size()), false);
+}
+
+// The one line holding needle, checked in full with its level.
+void ExpectOneLine(const qortest::ScopedCaptureLog& log, const std::string& needle, int level,
+                   const std::string& message)
+{
+    const std::vector<qortest::LogLine> lines = log.Matching(needle);
+    ASSERT_EQ(lines.size(), 1u) << needle;
+    EXPECT_EQ(lines[0].level, level) << needle;
+    EXPECT_EQ(qortest::LoggedMessage(lines[0]), message);
+}
+std::string TimeText(const pz::Time& t) { return pz::StringA(t.ToStr()).GetPtr(); }
+// What the recording listener hears for a tile.
+std::string Updated(uint64 id)
+{
+    char text[32];
+    snprintf(text, sizeof text, "updated %llx", static_cast<unsigned long long>(id));
+    return text;
 }
 
 // The platform, the locator, the loopback server and a hand-ticked main timer on a clock the
@@ -117,13 +138,21 @@ protected:
 
 // ---------------------------------------------------------------- the shared timer
 
-// Every cache ticks once per period on one timer, also after a second Init.
+// Every cache ticks once per period on one timer, also after a second Init. One timer means
+// one phase: a cache made between two ticks ticks with the others at the next one.
 TEST_F(OnlineCacheTest, EveryCacheTicksOnceOnTheSharedTimer)
 {
     pz::shared_ptr<MemoryOnlineCache> a = Make(2, 0, 0);
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(a->m_nTicks.load(), 0);
     pz::shared_ptr<MemoryOnlineCache> b = Make(3, 0, 0);
     a->Init();
-    for (int i = 1; i <= 3; ++i) {
+    s_nNow += 20000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(a->m_nTicks.load(), 1);
+    EXPECT_EQ(b->m_nTicks.load(), 1) << "50 ms after the first cache joined, 20 ms after the second";
+    for (int i = 2; i <= 3; ++i) {
         Tick();
         EXPECT_EQ(a->m_nTicks.load(), i);
         EXPECT_EQ(b->m_nTicks.load(), i);
@@ -134,6 +163,35 @@ TEST_F(OnlineCacheTest, EveryCacheTicksOnceOnTheSharedTimer)
     a.reset();
     Tick();
     EXPECT_EQ(b->m_nTicks.load(), 4) << "the timer lives on for the last cache";
+}
+
+// The shared timer lives while a cache holds it: the last cache to go takes it off the main
+// timer, and the next cache starts a fresh one, in the phase of its own Init.
+TEST_F(OnlineCacheTest, LastCacheToGoEndsTheSharedTimer)
+{
+    const size_t baseline = pz::MultiTimerProbe::RepeatingTimers(*m_pTimer);
+    pz::shared_ptr<MemoryOnlineCache> a = Make(2, 0, 0);
+    pz::shared_ptr<MemoryOnlineCache> b = Make(3, 0, 0);
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    a.reset();
+    Tick();
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    EXPECT_EQ(b->m_nTicks.load(), 1);
+    b.reset();
+    Tick();
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline);
+
+    // 80 ms after the old timer's last tick, 50 ms after the new cache's Init.
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    pz::shared_ptr<MemoryOnlineCache> c = Make(6, 0, 0);
+    EXPECT_EQ(pz::MultiTimerProbe::RepeatingTimers(*m_pTimer), baseline + 1);
+    s_nNow += 20000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(c->m_nTicks.load(), 0) << "not in the old timer's phase";
+    s_nNow += 30000;
+    m_pTimer->TimerEvent();
+    EXPECT_EQ(c->m_nTicks.load(), 1);
 }
 
 // ---------------------------------------------------------------- info
@@ -167,6 +225,7 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     Serve(6);
     std::string record = Info(kStamp, 3600, true);
     m_Server.Reply("/svc/overlays/info", 200, record, {}, "application/octet-stream");
+    m_Server.Mirta("/svc/overlays/data", "");
     qortest::ScopedCaptureLog log;
     m_pCache = Make(6, 0, 0);
     Tick();
@@ -181,16 +240,34 @@ TEST_F(OnlineCacheTest, InfoAnswersUpdateOrExtendTheDataset)
     EXPECT_EQ(m_pCache->GetDatasetTimestamp(), kStamp);
     EXPECT_GE(m_pCache->GetExpiry().GetTime(), before + 3602 * kSecond);
     EXPECT_LE(m_pCache->GetExpiry().GetTime(), after + 3602 * kSecond);
-    EXPECT_EQ(log.Matching("Update dataset provider 6 : param 0. Valid until").size(), 1u);
+    ExpectOneLine(log, "Update dataset", pz::Log::eInfo,
+                  "<DataProvider><dp::cache::COnlineCache::HandleInfo> Update dataset provider 6 : param 0. Valid until " +
+                      TimeText(m_pCache->GetExpiry()) + " UTC");
 
-    // The same stamp: extended, not saved.
+    // The same stamp: extended, not saved; the new validity and hash flag hold.
     m_pListener->Clear();
     m_pCache->OnInfoDownloaded(kStamp, 100, Over(record), false);
     EXPECT_TRUE(Heard().empty()) << "handled on the next tick";
+    const int64 beforeExtend = WallUs();
     Tick();
+    const int64 afterExtend = WallUs();
     EXPECT_EQ(Heard(), (Calls{"ready 0"}));
     EXPECT_EQ(m_pCache->m_nSaveInfo.load(), 1);
-    EXPECT_EQ(log.Matching("Extend dataset provider 6 : param 0. Valid until").size(), 1u);
+    ExpectOneLine(log, "Extend dataset", pz::Log::eInfo,
+                  "<DataProvider><dp::cache::COnlineCache::HandleInfo> Extend dataset provider 6 : param 0. Valid until " +
+                      TimeText(m_pCache->GetExpiry()) + " UTC");
+    EXPECT_GE(m_pCache->GetExpiry().GetTime(), beforeExtend + 102 * kSecond);
+    EXPECT_LE(m_pCache->GetExpiry().GetTime(), afterExtend + 102 * kSecond);
+    const std::string hash(32, '\x5A');
+    m_pCache->PutTile(kLevel0, kStamp - 1, "OLD", hash);
+    uint32 size = 0;
+    EXPECT_EQ(m_pCache->GetBestLoadableTileId(kLevel0, 0, size, 0), kLevel0);
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2u; }));
+    EXPECT_EQ(m_Server.Last().path, "/svc/overlays/data");
+    EXPECT_EQ(m_Server.Last().body.find(hash), std::string::npos) << "the extension turned the hash off";
+    EXPECT_EQ(m_pCache->m_nHashReads.load(), 0);
+    EXPECT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected(); }));
 
     // A new stamp that cannot be saved: asked again at the next tick.
     m_pListener->Clear();
@@ -246,9 +323,9 @@ TEST_F(OnlineCacheTest, InfoFailuresSetTheNextAttempt)
             EXPECT_GE(expiry, before + c.waitSeconds * kSecond);
             EXPECT_LE(expiry, after + c.waitSeconds * kSecond);
         }
-        EXPECT_EQ(log.Matching("Request error: " + std::to_string(c.error) + " for data provider type 6, param: 0")
-                      .size(),
-                  1u);
+        ExpectOneLine(log, "Request error", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnInfoDownloadFailed> Request error: " +
+                          std::to_string(c.error) + " for data provider type 6, param: 0");
     }
 }
 
@@ -306,7 +383,8 @@ TEST_F(OnlineCacheTest, TilesAreQueuedOnlyForAValidDatasetOnline)
 }
 
 // A refused batch (no service URL) fails every tile with -21, largest id first; a tile in flight
-// is not queued again whatever its hint; zones are queued when missing or stale, never for WMTS.
+// is not queued again whatever its hint; zones are queued when missing or stale (not when
+// current), never for WMTS.
 TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
 {
     for (uint32 source : {2u, 11u}) {
@@ -316,24 +394,25 @@ TEST_F(OnlineCacheTest, RefusedBatchFailsEachQueuedTileOnce)
         pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour);
         cache->m_ZonesCurrentByDefault = false;
         const uint64 zoneOfA = cache->m_ZoneOf(0x81);
+        const uint64 zoneOfC = cache->m_ZoneOf(0x83);
         cache->PutZone(cache->m_ZoneOf(0x82), kStamp);
+        cache->PutZone(zoneOfC, kStamp - 1);
         uint32 size = 0;
         cache->IsTileLoadable(0x81, false, true, size);
         cache->IsTileLoadable(0x82, false, true, size);
+        cache->IsTileLoadable(0x83, false, true, size);
         EXPECT_EQ(cache->GetBestLoadableTileId(0x81, 0, size, 0), 0u);
         cache->CheckTileDataValidity(0x82);
         EXPECT_TRUE(cache->IsDataExpected());
         Tick();
         if (source == 11) {
             // WMTS fetches tile by tile: each fails on its own transfer.
-            ASSERT_TRUE(TickUntil([&] { return Heard().size() >= 2; }));
+            ASSERT_TRUE(TickUntil([&] { return Heard().size() >= 3; }));
             Calls heard = Heard();
             std::sort(heard.begin(), heard.end());
-            EXPECT_EQ(heard, (Calls{"updated 81", "updated 82"}));
+            EXPECT_EQ(heard, (Calls{"updated 81", "updated 82", "updated 83"}));
         } else {
-            char zone[32];
-            snprintf(zone, sizeof zone, "updated %llx", static_cast<unsigned long long>(zoneOfA));
-            EXPECT_EQ(Heard(), (Calls{zone, "updated 82", "updated 81"}));
+            EXPECT_EQ(Heard(), (Calls{Updated(zoneOfC), Updated(zoneOfA), "updated 83", "updated 82", "updated 81"}));
         }
         EXPECT_FALSE(cache->IsDataExpected());
     }
@@ -345,6 +424,25 @@ pz::MemMgr::PFaultPlan FromKth(uint64 k)
     pz::MemMgr::PFaultPlan plan;
     plan.skip = k - 1;
     return plan;
+}
+
+// The foreign databases go through their connector, not the batch downloader.
+TEST_F(OnlineCacheTest, ForeignDatabasesAskTheirConnector)
+{
+    for (uint32 source : {12u, 13u}) {
+        SCOPED_TRACE(source);
+        Online(source);
+        Serve(source);
+        const size_t requests = m_Server.RequestCount();
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(source, kStamp, WallUs() + kHour, false, false);
+        uint32 size = 0;
+        cache->IsTileLoadable(0x81, false, true, size);
+        Tick();
+        ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > requests; }));
+        EXPECT_EQ(m_Server.Last().path.rfind("/svc/externaldb_connector/federated_server", 0), 0u)
+            << m_Server.Last().path;
+        EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+    }
 }
 
 // Whichever heap request fails first, no tile stays in flight without being queued or reported, and no
@@ -432,24 +530,35 @@ TEST_F(OnlineCacheTest, StoredHashIsSentOnlyWhenBothAskForIt)
     Serve(6);
     m_Server.Mirta("/svc/overlays/data", "");
     const std::string hash(32, '\x5A');
+    const std::string hashField("\x12\x20", 2); // field 2, 32 bytes
     const struct {
         bool infoHash;
         bool viaStaleTile; // send hash: the stale cached copy; else a missing tile (no hash)
+        const char* stored; // the stale copy's stored hash
         bool sent;
-    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+        int hashReads;
+    } cases[] = {
+        {true, true, "5A..", true, 1},
+        {false, true, "5A..", false, 0},
+        {true, false, "", false, 0},
+        // None stored: 32 zero bytes, which the request leaves out.
+        {true, true, "", false, 1},
+    };
     size_t requests = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.infoHash << c.viaStaleTile);
+        SCOPED_TRACE(testing::Message() << c.infoHash << c.viaStaleTile << c.stored);
         pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour, c.infoHash, false);
         if (c.viaStaleTile)
-            cache->PutTile(kLevel0, kStamp - 1, "DATA", hash);
+            cache->PutTile(kLevel0, kStamp - 1, "DATA", *c.stored ? hash : std::string());
         uint32 size = 0;
         cache->GetBestLoadableTileId(kLevel0, 0, size, 0);
+        EXPECT_EQ(cache->m_nHashReads.load(), c.hashReads);
         Tick();
         ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() > requests; }));
         requests = m_Server.RequestCount();
         const std::string body = m_Server.Last().body;
-        EXPECT_EQ(body.find(hash) != std::string::npos, c.sent);
+        EXPECT_EQ(body.find(hashField + hash) != std::string::npos, c.sent);
+        EXPECT_EQ(body.find(hashField) != std::string::npos, c.sent);
         // The answer is in before the next cache asks.
         EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
     }
@@ -494,6 +603,81 @@ TEST_F(OnlineCacheTest, OnlineModeQueuesTheDefaultDataOnce)
     EXPECT_TRUE(Heard().empty());
 }
 
+// A look-up on another thread neither sends the info request nor starts online mode: no
+// downloader is made there, and the API thread's next tick does both.
+TEST_F(OnlineCacheTest, OnlyTheApiThreadRequestsInfoOrStartsOnlineMode)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/info");
+    std::mutex mutex;
+    std::vector<std::thread::id> makers; // the threads that made a downloader
+    Locator().m_OnTransferStats = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        makers.push_back(std::this_thread::get_id());
+    };
+    const auto made = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return makers;
+    };
+    m_pListener->m_Defaults = {0x80};
+    for (bool infoDue : {true, false}) {
+        SCOPED_TRACE(infoDue ? "info due" : "online mode");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            makers.clear();
+        }
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(6, kStamp, WallUs() + kHour);
+        cache->PutTile(0x81, kStamp + 1, "NEW");
+        std::thread worker([&] {
+            if (infoDue) {
+                EXPECT_FALSE(cache->CheckTileDataValidity(0x81));
+            }
+            uint32 size = 0;
+            cache->GetBestLoadableTileId(0x82, 0, size, 0);
+        });
+        worker.join();
+        EXPECT_TRUE(made().empty());
+        EXPECT_NE(cache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+        Tick();
+        const std::vector<std::thread::id> after = made();
+        EXPECT_FALSE(after.empty());
+        EXPECT_EQ(std::count(after.begin(), after.end(), std::this_thread::get_id()), std::ptrdiff_t(after.size()));
+        EXPECT_EQ(cache->GetExpiry().GetTime() == COnlineCache::kExpiryPending, infoDue);
+        cache->CancelAllRequests();
+    }
+    Locator().m_OnTransferStats = nullptr;
+}
+
+// The default data goes out past the pool's limits, lifted for the extra tick of the online-mode
+// start only: that tick makes its downloader with no limit of active and waiting requests, and
+// later ticks with the usual ones.
+TEST_F(OnlineCacheTest, PoolLimitsAreLiftedForTheOnlineModeStartOnly)
+{
+    Online(2);
+    using Limits = std::vector<uint32>;
+    pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+    ASSERT_NE(pool, nullptr);
+    const auto limits = [pool] {
+        uint32 engines = 0, active = 0, waiting = 0;
+        pool->GetMaxConnections(engines, active, waiting);
+        return Limits{engines, active, waiting};
+    };
+    std::vector<Limits> seen; // at each downloader made
+    Locator().m_OnTransferStats = [&] { seen.push_back(limits()); };
+    m_pListener->m_Defaults = {0x80};
+    m_pCache = Make(2, kStamp, WallUs() + kHour);
+    Tick();
+    EXPECT_EQ(seen, (std::vector<Limits>{{5, 0xFFFFFFFFu, 0xFFFFFFFFu}}));
+    EXPECT_EQ(limits(), (Limits{5, 2, 20}));
+    seen.clear();
+    uint32 size = 0;
+    m_pCache->IsTileLoadable(0x81, false, true, size);
+    Tick();
+    EXPECT_EQ(seen, (std::vector<Limits>{{5, 2, 20}}));
+    Locator().m_OnTransferStats = nullptr;
+}
+
 // ---------------------------------------------------------------- results
 
 TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
@@ -504,11 +688,13 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
     std::string payload = "TILE";
     MemoryOnlineCache::TStoredTile stored;
 
-    // Downloaded: saved, then told.
+    // Downloaded: repacked, saved, then told.
+    m_pListener->m_RepackPrefix = "R:";
     m_pCache->IsTileLoadable(0x81, false, true, size);
     m_pCache->OnTileDownloaded(0x81, kStamp, Over(payload));
+    m_pListener->m_RepackPrefix.clear();
     ASSERT_TRUE(m_pCache->Stored(0x81, stored));
-    EXPECT_EQ(stored.bytes, "TILE");
+    EXPECT_EQ(stored.bytes, "R:TILE");
     EXPECT_EQ(stored.stamp, kStamp);
     EXPECT_EQ(Heard(), (Calls{"updated 81"}));
     EXPECT_FALSE(m_pCache->IsDataExpected());
@@ -520,7 +706,9 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
         m_pCache->m_FailSaveTile = true;
         m_pCache->OnTileDownloaded(0x82, kStamp, Over(payload));
         m_pCache->m_FailSaveTile = false;
-        EXPECT_EQ(log.Matching("Fail to save tile to cache: provider 2, param 0").size(), 1u);
+        ExpectOneLine(log, "Fail to save", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnTileDownloaded> Fail to save tile to cache: provider 2, "
+                      "param 0");
         EXPECT_TRUE(Heard().empty());
     }
     // Nothing is stored when the listener says so, or without a listener.
@@ -541,7 +729,9 @@ TEST_F(OnlineCacheTest, ResultsAreStoredRestampedOrFailed)
     {
         qortest::ScopedCaptureLog log;
         m_pCache->OnTileUnchanged(0x86, kStamp);
-        EXPECT_EQ(log.Matching("Fail to update tile stamp to cache: provider 2, param 0").size(), 1u);
+        ExpectOneLine(log, "Fail to update", pz::Log::eError,
+                      "<DataProvider><dp::cache::COnlineCache::OnTileUnchanged> Fail to update tile stamp to cache: "
+                      "provider 2, param 0");
     }
     EXPECT_TRUE(Heard().empty());
 
@@ -567,31 +757,42 @@ TEST_F(OnlineCacheTest, BestLoadableTileIsTheTileOrItsNearestAncestorWithData)
         int flags;
         uint64 result;
         uint32 size;
-        bool expected; // something queued
+        std::vector<uint64> queued; // reported by the refused batch at the next tick
     } cases[] = {
-        {"current tile", {{kLevel2, kStamp}}, kLevel2, 0, kLevel2, 1, false},
-        {"stale tile", {{kLevel2, kStamp - 1}}, kLevel2, 0, kLevel2, 1, true},
-        {"stale, no download", {{kLevel2, kStamp - 1}}, kLevel2, 4, kLevel2, 1, false},
-        {"empty tile is final", {{kLevel2, 1}}, kLevel2, 2, 0, 0, false},
-        {"ancestor", {{parent1, kStamp}}, kLevel2, 0, parent1, 1, true},
-        {"ancestor, no download", {{parent1, kStamp}}, kLevel2, 4, parent1, 1, false},
-        {"ancestor with bit 63", {{parent1 | top, kStamp}}, kLevel2 | top, 0, parent1 | top, 1, true},
-        {"level 0, not cached", {}, kLevel0, 0, 0, 0, true},
+        {"current tile", {{kLevel2, kStamp}}, kLevel2, 0, kLevel2, 1, {}},
+        {"stale tile", {{kLevel2, kStamp - 1}}, kLevel2, 0, kLevel2, 1, {kLevel2}},
+        {"stale, no download", {{kLevel2, kStamp - 1}}, kLevel2, 4, kLevel2, 1, {}},
+        {"empty tile is final", {{kLevel2, 1}}, kLevel2, 2, 0, 0, {}},
+        {"ancestor", {{parent1, kStamp}}, kLevel2, 0, parent1, 1, {kLevel2}},
+        {"stale ancestor", {{parent1, kStamp - 1}}, kLevel2, 0, parent1, 1, {parent1, kLevel2}},
+        {"ancestor, no download", {{parent1, kStamp}}, kLevel2, 4, parent1, 1, {}},
+        {"ancestor with bit 63", {{parent1 | top, kStamp}}, kLevel2 | top, 0, parent1 | top, 1, {kLevel2 | top}},
+        {"level 0, not cached", {}, kLevel0, 0, 0, 0, {kLevel0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour, false, false);
+        m_pListener->Clear();
+        pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour);
         for (const auto& t : c.tiles)
             cache->PutTile(t.first, t.second, t.second == 1 ? "" : "D");
         uint32 size = 0;
         EXPECT_EQ(cache->GetBestLoadableTileId(c.id, 0, size, c.flags), c.result);
         EXPECT_EQ(size, c.size);
-        EXPECT_EQ(cache->IsDataExpected(), c.expected);
-        cache->CancelAllRequests();
+        EXPECT_EQ(cache->IsDataExpected(), !c.queued.empty());
+        Tick();
+        Calls expected;
+        for (uint64 id : c.queued)
+            expected.push_back(Updated(id));
+        Calls heard = Heard();
+        std::sort(heard.begin(), heard.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard, expected);
+        EXPECT_FALSE(cache->IsDataExpected());
     }
 }
 
-// A level-0 tile that is not cached goes out with no level hint; a deeper one with its ancestor's.
+// A level-0 tile that is not cached goes out with no level hint; a deeper one with its ancestor's,
+// from the best loadable tile's search or from the validity check alike.
 TEST_F(OnlineCacheTest, MissingTileCarriesItsAncestorsLevelAsHint)
 {
     Online(6);
@@ -615,13 +816,28 @@ TEST_F(OnlineCacheTest, MissingTileCarriesItsAncestorsLevelAsHint)
     hinted.id = kLevel2;
     hinted.levelHint = 0;
     EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(hinted)), std::string::npos);
+    EXPECT_TRUE(qortest::Eventually([&] { return !cache->IsDataExpected(); }));
+
+    hinted.id = qttools::TTileIdOps64::BuildID64(3, 3, 2);
+    EXPECT_FALSE(cache->CheckTileDataValidity(hinted.id));
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 3u; }));
+    EXPECT_NE(m_Server.Last().body.find(payloadwriter::WriteTilesRequestTile(hinted)), std::string::npos);
     cache->CancelAllRequests();
 }
 
 // Source 6: a tile newer than the dataset is not valid, queues nothing and makes the next check
-// ask for the info.
+// ask for the info. Another source takes a newer tile as valid.
 TEST_F(OnlineCacheTest, NewerTileOfSourceSixAsksForTheInfo)
 {
+    Online(2);
+    pz::shared_ptr<MemoryOnlineCache> other = Make(2, kStamp, WallUs() + kHour, false, false);
+    other->PutTile(0x81, kStamp + 1, "NEW");
+    EXPECT_TRUE(other->CheckTileDataValidity(0x81));
+    Tick();
+    EXPECT_NE(other->GetExpiry().GetTime(), COnlineCache::kExpiryPending) << "no info request";
+    other.reset();
+
     Online(6);
     Serve(6);
     m_Server.Reply("/svc/overlays/info", 200, Info(kStamp + 1, 3600), {}, "application/octet-stream");
@@ -634,6 +850,31 @@ TEST_F(OnlineCacheTest, NewerTileOfSourceSixAsksForTheInfo)
     Tick();
     ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 1u; }));
     EXPECT_EQ(m_Server.Last().path, "/svc/overlays/info");
+}
+
+// Cancelling ends the cache's info request and its batch in the pool: both fail as cancelled.
+TEST_F(OnlineCacheTest, CancelAllRequestsEndsTheInfoRequestAndTheBatch)
+{
+    Online(6);
+    Serve(6);
+    m_Server.Silent("/svc/overlays/info");
+    m_Server.Silent("/svc/overlays/data");
+    m_pCache = Make(6, kStamp, WallUs() + kHour);
+    m_pCache->PutTile(0x82, kStamp + 1, "NEW");
+    uint32 size = 0;
+    m_pCache->IsTileLoadable(0x81, false, true, size);
+    Tick();
+    EXPECT_FALSE(m_pCache->CheckTileDataValidity(0x82));
+    Tick();
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Server.RequestCount() == 2u; }));
+    EXPECT_EQ(m_pCache->GetExpiry().GetTime(), COnlineCache::kExpiryPending);
+    qortest::ScopedCaptureLog log;
+    m_pCache->CancelAllRequests();
+    ASSERT_TRUE(qortest::Eventually([&] { return !m_pCache->IsDataExpected() && !log.Matching("Request error").empty(); }));
+    EXPECT_EQ(Heard(), (Calls{"updated 81"}));
+    ExpectOneLine(log, "Request error", pz::Log::eError,
+                  "<DataProvider><dp::cache::COnlineCache::OnInfoDownloadFailed> Request error: -3 for data provider "
+                  "type 6, param: 0");
 }
 
 // Cancelling drops every retry shot of the tiles downloader, whichever cache armed it.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
 #include <utility>
 #include <string>
 
@@ -41,7 +42,44 @@ int64 NowUs()
 
 pz::StringA TimeText(int64 us) { return pz::StringA(pz::Time(us).ToStr()); }
 
+// The thread of the main timer, on which the shared timer ticks.
+bool OnApiThread()
+{
+    pz::Platform::PPlatformData* data = pz::Platform::GetPlatformDataPtr();
+    return data && data->m_MainThreadId.load(std::memory_order_relaxed) == static_cast<uint64>(pthread_self());
+}
+
 } // namespace onlinecache
+
+// The timer has no lock, and the cache's last owner may let go on a transfer thread (a
+// downloader holding it as its listener): so the timer never holds the cache itself. A cache
+// whose destruction has begun is no longer reached, and the proxy leaves the timer, dropping
+// its hold on it, only where the timer ticks.
+class COnlineCache::CTickProxy : public pz::Timer::PTimerObserver, public pzAlloc {
+public:
+    CTickProxy(const pz::weak_ptr<COnlineCache>& cache, const pz::shared_ptr<pz::EmulTimer>& timer)
+        : m_Cache(cache), m_Timer(timer)
+    {
+    }
+    ~CTickProxy() override
+    {
+        m_Timer->UnregisterObserver(this);
+        m_Timer.reset();
+        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
+        if (m_SharedTimer.expired())
+            m_SharedTimer.reset();
+    }
+    void TimerEvent() override
+    {
+        if (const pz::shared_ptr<COnlineCache> cache = m_Cache.lock())
+            cache->TimerEvent();
+    }
+    void Register() { m_Timer->RegisterObserver(this); }
+
+private:
+    const pz::weak_ptr<COnlineCache> m_Cache;
+    pz::shared_ptr<pz::EmulTimer> m_Timer;
+};
 
 
 COnlineCache::COnlineCache(uint32 providerId, uint32 paramId, uint32 (*getLevel)(uint64),
@@ -58,13 +96,20 @@ COnlineCache::~COnlineCache()
 {
     pz::EmulTimer::CancelSingleShot(static_cast<const void*>(this));
     CancelAllRequests();
-    if (m_Timer) {
-        m_Timer->UnregisterObserver(this);
-        m_Timer.reset();
+    // The proxy also holds the timer: this is not its last owner.
+    m_Timer.reset();
+    if (!m_TickProxy) {
         std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         if (m_SharedTimer.expired())
             m_SharedTimer.reset();
+        return;
     }
+    // The proxy goes with a shot of the API thread, whether it runs or is dropped unrun. A shot
+    // that cannot be posted (the main timer stopped) releases it here.
+    const pz::shared_ptr<CTickProxy> proxy = std::move(m_TickProxy);
+    const pz::procedure<void> release([proxy]() {});
+    (void)pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(release, proxy.get()), nullptr, __FILE__,
+                                    __LINE__);
 }
 
 bool COnlineCache::Init()
@@ -88,8 +133,23 @@ bool COnlineCache::Init()
             m_SharedTimer = m_Timer;
         }
     }
+    if (!m_TickProxy) {
+        m_TickProxy = pz::make_shared<CTickProxy>(weak_from_this(), m_Timer);
+        // No memory for the proxy: no ticks until a later Init.
+        if (!m_TickProxy)
+            return true;
+    }
     // A second Init (the volatile cache re-reads its info) adds no second observer.
-    m_Timer->RegisterObserver(this);
+    if (onlinecache::OnApiThread()) {
+        m_TickProxy->Register();
+        return true;
+    }
+    const pz::shared_ptr<CTickProxy> proxy = m_TickProxy;
+    const pz::procedure<void> join([proxy]() { proxy->Register(); });
+    // Not posted: the main timer is not ticking, so nothing races the registration.
+    if (!pz::EmulTimer::SingleShot(0, pz::EmulTimer::TSingleShotProc(join, static_cast<const void*>(this)), nullptr,
+                                   __FILE__, __LINE__))
+        m_TickProxy->Register();
     return true;
 }
 
@@ -155,17 +215,13 @@ void COnlineCache::CheckAndInitOnlineMode()
         return;
     if (m_InfoRequestDue.load())
         RequestInfo();
+    if (m_OnlineModeStarted)
+        return;
     pz::Time now;
     now.SetUniversalTime();
-    if (m_OnlineModeStarted || !IsDatasetValid(now))
+    if (!IsDatasetValid(now))
         return;
-    {
-        // Look-ups on other threads run this too: one of them starts online mode.
-        pz::ThreadSyncLock lock(m_Sync);
-        if (m_OnlineModeStarted)
-            return;
-        m_OnlineModeStarted = true;
-    }
+    m_OnlineModeStarted = true;
     if (const pz::shared_ptr<IListener> listener = GetListener()) {
         pz::vector<TTileId> ids;
         listener->GetDefaultData(ids);
@@ -193,10 +249,6 @@ void COnlineCache::RequestInfo()
         m_Expiry = onlinecache::NowUs() + kNoInfoValidity * 1000000;
         return;
     }
-    // Claimed, so that a look-up on another thread does not send a second request.
-    bool due = true;
-    if (!m_InfoRequestDue.compare_exchange_strong(due, false))
-        return;
     CDataProviderController::IDataLocation* location = onlinecache::Location();
     online::CInfoDownloader* downloader = new online::CInfoDownloader(
         m_ProviderId, m_ParamId,
@@ -207,10 +259,12 @@ void COnlineCache::RequestInfo()
         return;
     }
     m_Expiry = kExpiryPending;
-    if (!downloader->Request(m_DatasetTimestamp.load())) {
-        m_InfoRequestDue = true;
-        delete downloader;
+    if (downloader->Request(m_DatasetTimestamp.load())) {
+        m_InfoRequestDue = false;
+        return;
     }
+    m_InfoRequestDue = true;
+    delete downloader;
 }
 
 void COnlineCache::OnInfoDownloaded(TDatasetTimestamp timestamp, uint32 validitySeconds, const pz::BinMem& record,
@@ -288,7 +342,10 @@ bool COnlineCache::NeedsFetch(TTileId id) const
 
 bool COnlineCache::AddTileToRequest(TTileId id, bool sendHash, bool noDownload, uint32 levelHint)
 {
-    CheckAndInitOnlineMode();
+    // The info request and the online-mode start are the API thread's: elsewhere the next tick,
+    // which makes the same check, sends and starts them.
+    if (onlinecache::OnApiThread())
+        CheckAndInitOnlineMode();
     pz::Time now;
     now.SetUniversalTime();
     if (noDownload || !IsOnline() || !IsDatasetValid(now))
@@ -305,21 +362,30 @@ bool COnlineCache::AddTileToRequest(TTileId id, bool sendHash, bool noDownload, 
 
 void COnlineCache::Enqueue(TTileId id, bool sendHash, uint32 levelHint)
 {
+    uint8 hash[32] = {};
+    // A tile that could not be queued must not stay in flight: nothing would ever report it.
+    const auto queue = [&] {
+        if (!m_RequestQueue.insert(online::TReqTile(id, levelHint, hash)).second)
+            m_InFlight.erase(id);
+    };
+    if (!sendHash || !m_HashValidation.load()) {
+        // No hash to read: both sets in one hold of the lock.
+        pz::ThreadSyncLock lock(m_Sync);
+        if (m_InFlight.insert(id).second)
+            queue();
+        return;
+    }
     {
         pz::ThreadSyncLock lock(m_Sync);
         if (!m_InFlight.insert(id).second)
             return;
     }
-    uint8 hash[32] = {};
-    if (sendHash && m_HashValidation.load()) {
-        pz::BinMem stored;
-        if (GetTile(id, m_ParamId, stored, true) && stored.GetSize() > 0)
-            std::memcpy(hash, stored.GetBuffer(), std::min<size_t>(sizeof hash, size_t(stored.GetSize())));
-    }
+    // The storage is read outside the lock.
+    pz::BinMem stored;
+    if (GetTile(id, m_ParamId, stored, true) && stored.GetSize() > 0)
+        std::memcpy(hash, stored.GetBuffer(), std::min<size_t>(sizeof hash, size_t(stored.GetSize())));
     pz::ThreadSyncLock lock(m_Sync);
-    // A tile that could not be queued must not stay in flight: nothing would ever report it.
-    if (!m_RequestQueue.insert(online::TReqTile(id, levelHint, hash)).second)
-        m_InFlight.erase(id);
+    queue();
 }
 
 void COnlineCache::RemoveTileFromRequest(TTileId id)
@@ -357,11 +423,19 @@ void COnlineCache::RequestPendingTiles()
     online::TReqTiles batch;
     {
         pz::ThreadSyncLock lock(m_Sync);
-        // A tile that finds no room in the batch stays queued for the next tick.
-        while (batch.size() < limit && !m_RequestQueue.empty()) {
-            if (!batch.insert(*m_RequestQueue.begin()).second)
-                break;
-            m_RequestQueue.erase(m_RequestQueue.begin());
+        if (batch.has_header() && m_RequestQueue.size() <= limit) {
+            // The whole queue fits: it becomes the batch, and the batch's empty set the queue.
+            std::swap(batch, m_RequestQueue);
+        } else {
+            // Largest first, so each goes at the batch's end. A tile that finds no room in the
+            // batch stays queued for the next tick.
+            while (batch.size() < limit && !m_RequestQueue.empty()) {
+                const size_t before = batch.size();
+                batch.insert(batch.end(), *m_RequestQueue.begin());
+                if (batch.size() == before)
+                    break;
+                m_RequestQueue.erase(m_RequestQueue.begin());
+            }
         }
     }
     if (batch.empty())
@@ -432,18 +506,19 @@ bool COnlineCache::CanRetryTileDownload() const
 
 // ---- look-ups ----
 
-TTileId COnlineCache::FindAncestorWithData(TTileId id, uint32& level, uint32& size) const
+TTileId COnlineCache::FindAncestorWithData(TTileId id, uint32& level, uint32& size, uint32& stamp) const
 {
     const uint64 top = id & onlinecache::kTopBit;
     const uint64 base = id & ~onlinecache::kTopBit;
     const uint32 tileLevel = m_GetLevel(base);
     for (uint32 l = tileLevel; l-- > 0;) {
         const TTileId candidate = m_GetParent(base, l) | top;
-        uint32 stamp = 0;
         uint32 candidateSize = 0;
-        if (IsTileCached(candidate, stamp, &candidateSize) && candidateSize != 0) {
+        uint32 candidateStamp = 0;
+        if (IsTileCached(candidate, candidateStamp, &candidateSize) && candidateSize != 0) {
             level = l;
             size = candidateSize;
+            stamp = candidateStamp;
             return candidate;
         }
     }
@@ -469,10 +544,9 @@ TTileId COnlineCache::GetBestLoadableTileId(TTileId id, uint32 paramId, uint32& 
         return 0;
     uint32 hint = kNoHint;
     uint32 foundSize = 0;
-    const TTileId found = FindAncestorWithData(id, hint, foundSize);
+    uint32 foundStamp = 0;
+    const TTileId found = FindAncestorWithData(id, hint, foundSize, foundStamp);
     if (found) {
-        uint32 foundStamp = 0;
-        IsTileCached(found, foundStamp, nullptr);
         if (foundStamp < dataset)
             AddTileToRequest(found, true, noDownload, kNoHint);
         size = foundSize;
@@ -512,7 +586,8 @@ bool COnlineCache::CheckTileDataValidity(TTileId id)
     uint32 hint = kNoHint;
     if (!cached || size == 0) {
         uint32 ancestorSize = 0;
-        FindAncestorWithData(id, hint, ancestorSize);
+        uint32 ancestorStamp = 0;
+        FindAncestorWithData(id, hint, ancestorSize, ancestorStamp);
     }
     AddTileToRequest(id, true, false, hint);
     return false;

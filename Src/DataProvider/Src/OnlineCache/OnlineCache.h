@@ -116,13 +116,19 @@ private:
     void RemoveTileFromRequest(TTileId id);
     // Whether the tile is missing or stamped below the dataset.
     bool NeedsFetch(TTileId id) const;
-    // The nearest cached ancestor with data (bit 63 kept), 0 when none; level gets its level.
-    TTileId FindAncestorWithData(TTileId id, uint32& level, uint32& size) const;
+    // The nearest cached ancestor with data (bit 63 kept), 0 when none; level, size and stamp
+    // get its own.
+    TTileId FindAncestorWithData(TTileId id, uint32& level, uint32& size, uint32& stamp) const;
     pz::unique_ptr<online::CTilesDownloader> MakeTilesDownloader();
+
+    // The shared timer's observer in the cache's place; it ticks the cache through a weak
+    // reference and leaves the timer on the API thread.
+    class CTickProxy;
 
     const uint32 m_ProviderId;
     const uint32 m_ParamId;
-    // The dataset state is the API thread's but read by lookups on other threads.
+    // The dataset state is the API thread's but read by lookups on other threads. Only the API
+    // thread sends the info request and starts online mode.
     std::atomic<TDatasetTimestamp> m_DatasetTimestamp{0};
     std::atomic<int64> m_Expiry{0};
     std::atomic<bool> m_HashValidation{false};
@@ -136,6 +142,7 @@ private:
     online::TReqTiles m_RequestQueue;
     mutable pz::ThreadSync m_Sync;
     pz::shared_ptr<pz::EmulTimer> m_Timer;
+    pz::shared_ptr<CTickProxy> m_TickProxy;
 
     static pz::weak_ptr<pz::EmulTimer> m_SharedTimer;
     static std::mutex m_SharedTimerSync;

@@ -65,6 +65,7 @@ public:
 
 private:
     friend class EmulTimer;
+    friend class MultiTimerProbe; // tests count the registered timers
     using PTimers = deque<Listener<EmulTimer>>;
 
     // Single shots taken off the list by one trip through the lock and run after it, in order.
