@@ -9,7 +9,9 @@
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -66,6 +68,29 @@ TEST_F(SphereGeometryTest, LatLonToShiftedTruncatesTowardZero)
     const pz::Vec2<double> back = sphere.TransformShiftedToLatLon(pz::Vec2<int>(40000000, -144800000));
     EXPECT_EQ(back.x, 12.5);
     EXPECT_EQ(back.y, -45.25);
+}
+
+// Angles that do not fit the shifted units (NaN, or beyond about 671 degrees) hold at 0 and the
+// int limits instead of an undefined cast; those that fit still truncate.
+TEST_F(SphereGeometryTest, ShiftedUnitsHoldAtTheIntLimits)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double deg; int want; };
+    const Case cases[] = {
+        {nan, 0}, {1e4, INT_MAX}, {-1e4, INT_MIN}, {inf, INT_MAX}, {-inf, INT_MIN},
+        {671.0, 2147200000}, {-671.0, -2147200000}, {671.08984375, INT_MAX}, {-671.1, INT_MIN},
+    };
+    CSphere sphere(0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(sphere.TransformLatLonToShifted(pz::Vec2<double>(c.deg, 1.5)), pz::Vec2<int>(c.want, 4800000)) << c.deg;
+        EXPECT_EQ(sphere.TransformLatLonToShifted(pz::Vec2<double>(-1.5, c.deg)), pz::Vec2<int>(-4800000, c.want)) << c.deg;
+    }
+    // A NaN point: atan2 gives a NaN longitude, the clamp a finite latitude.
+    const pz::Vec2<int> p = sphere.TransformCartesianToShifted(pz::Vec3<double>(nan, 0, 0.5));
+    EXPECT_EQ(p.x, 0);
+    EXPECT_GE(p.y, -288000000);
+    EXPECT_LE(p.y, 288000000);
 }
 
 // Shifted longitude, latitude, height (1/32 m) and the geocentric point in metres on a sphere of
@@ -257,6 +282,32 @@ TEST_F(SphereGeometryTest, StyleMovesTheCentreOnlyWhenComplete)
     EXPECT_EQ(sphere.GetRadius(), 3.0);
     EXPECT_EQ(sphere.GetCenter(), pz::Vec3<double>(1.5, -2.0, 0.25));
     ExpectVecNear(sphere.TransformLatLonToCartesian(pz::Vec2<double>(0, 0)), pz::Vec3<double>(4.5, -2.0, 0.25), 1e-15, "moved");
+}
+
+// Style values come from a file: a centre that is not finite, or a radius that is not a finite
+// positive number, counts as missing. A radius of 0 would give NaN angles from every point.
+TEST_F(SphereGeometryTest, StyleValuesOutOfRangeCountAsMissing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { long id; double value; };
+    const Case cases[] = {
+        {12, 0.0}, {12, -2.0}, {12, inf}, {12, nan}, {41, nan}, {42, inf}, {43, -inf},
+    };
+    for (const Case& c : cases) {
+        CStyleContainer style;
+        style.InsertKeyValue(41, 1.5);
+        style.InsertKeyValue(42, -2.0);
+        style.InsertKeyValue(43, 0.25);
+        style.InsertKeyValue(12, 3.0);
+        style.InsertKeyValue(c.id, c.value);
+        CSphere sphere(0);
+        EXPECT_TRUE(sphere.InitWithProperties(&style));
+        EXPECT_EQ(sphere.GetRadius(), 1.0) << c.id << "=" << c.value;
+        EXPECT_EQ(sphere.GetCenter(), pz::Vec3<double>(0, 0, 0)) << c.id << "=" << c.value;
+        EXPECT_EQ(sphere.TransformCartesianToShifted(pz::Vec3<double>(0, 1, 0)), pz::Vec2<int>(288000000, 0))
+            << c.id << "=" << c.value;
+    }
 }
 
 } // namespace SphereGeometry_test

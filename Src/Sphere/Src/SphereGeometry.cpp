@@ -2,6 +2,7 @@
 #include <Sphere/CSphere.h>
 
 #include <Platform/Math/Geometry3D.h>
+#include <Platform/Math/SaturatingCast.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/StyleContainer.h>
@@ -31,9 +32,11 @@ double LatitudeOf(const pz::Vec3<double>& v)
     return 90.0 - std::acos(std::min(1.0, std::max(-1.0, z))) * kRadToDeg;
 }
 
+// Truncated toward zero; NaN (a longitude of a NaN point) gives 0 and angles beyond about 671
+// degrees hold at the int limits, where a plain cast is undefined.
 int ToShifted(double degrees)
 {
-    return static_cast<int>(std::trunc(degrees * CSphere::kShiftedPerDegree));
+    return pz::SaturateToInt32(degrees * CSphere::kShiftedPerDegree);
 }
 
 } // namespace
@@ -54,9 +57,12 @@ CSphere::CSphere(long id, ISceneUpdateNotifier* notifier, pz::Vec3<double>& cent
 
 bool CSphere::InitWithProperties(IStyleContainer* style)
 {
+    // Style values come from a file: a non-finite centre, or a radius that is not a finite
+    // positive number (every transform divides by it or turns inside out), counts as missing.
     double x = 0, y = 0, z = 0, radius = 0;
     if (style && style->GetDoubleValue(41, x) && style->GetDoubleValue(42, y) && style->GetDoubleValue(43, z) &&
-        style->GetDoubleValue(12, radius)) {
+        style->GetDoubleValue(12, radius) && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) &&
+        std::isfinite(radius) && radius > 0.0) {
         m_center = pz::Vec3<double>(x, y, z);
         SetCenter(m_center);
         m_radius = radius;

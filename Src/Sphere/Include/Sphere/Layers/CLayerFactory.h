@@ -27,58 +27,57 @@ namespace renderer {
 class IRenderer;
 }
 
+// A plain class: the bodies live in a source file of their own (CLayerFactory.cpp), so that a
+// test program can link its own definitions of these members in place of the neutral ones.
 class CLayerFactory {
 public:
-    CLayerFactory() = default;
+    CLayerFactory();
     CLayerFactory(const CLayerFactory&) = delete;
     CLayerFactory& operator=(const CLayerFactory&) = delete;
 
     // Binds the factory to the globe, the view's state, the renderer, the layers' shared state and
     // the scene notifier; none is owned.
-    void Init(CSphere*, CSphereDataCameraSpecific*, renderer::IRenderer*, MapOperations*, ISceneUpdateNotifier*) {}
+    void Init(CSphere*, CSphereDataCameraSpecific*, renderer::IRenderer*, MapOperations*, ISceneUpdateNotifier*);
     // Builds the view's layers from the style.
-    void SetStyle(IStyleContainer*) {}
+    void SetStyle(IStyleContainer*);
     // Whether the style shows terrain elevation / satellite imagery.
-    bool Is3DMap() const { return false; }
-    bool IsSatelliteMap() const { return false; }
+    bool Is3DMap() const;
+    bool IsSatelliteMap() const;
     // Every layer of the view in drawing order; never null.
-    pz::vector<pz::shared_ptr<IRenderLayer>>* GetVisibleLayers() { return &m_visibleLayers; }
+    pz::vector<pz::shared_ptr<IRenderLayer>>* GetVisibleLayers();
 
     // Frame steps, in the order the globe calls them.
-    void Load(Camera*, C3DCameraView*, NCLabeller*) {}
-    void CollectLabels(C3DCameraView*, Camera*, NCLabeller*) {}
-    void RenderToTexture(Camera*, C3DCameraView*) {}
+    void Load(Camera*, C3DCameraView*, NCLabeller*);
+    void CollectLabels(C3DCameraView*, Camera*, NCLabeller*);
+    void RenderToTexture(Camera*, C3DCameraView*);
     // The atmosphere renderer may be null.
-    void Render(C3DCameraView*, Camera*, GLESAtmosphereRenderer*) {}
-    void RenderLateObjects(C3DCameraView*, Camera*) {}
-    void ClearComponents() {}
+    void Render(C3DCameraView*, Camera*, GLESAtmosphereRenderer*);
+    void RenderLateObjects(C3DCameraView*, Camera*);
+    void ClearComponents();
 
     // The texture size of a tile this frame; 0 without layers.
-    int GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*) { return 0; }
-    void HandleElevationLayer() {}
+    int GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*);
+    void HandleElevationLayer();
     // Forgets the components of one visible tile, or of all (all ones).
-    void TriggerTextureRegeneration(unsigned long) {}
+    void TriggerTextureRegeneration(unsigned long);
 
     // The tile's elevation range in 1/32 m; false without an elevation layer.
-    bool GetAABox(unsigned long, int&, int&, unsigned long&) { return false; }
+    bool GetAABox(unsigned long, int&, int&, unsigned long&);
     // The terrain height at a shifted point in 1/32 m; 0 on a flat map.
-    int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool) { return 0; }
+    int GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool);
     // The camera collision offset against the terrain; 2147483647 when nothing is near.
-    int GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*, double)
-    {
-        return 2147483647;
-    }
+    int GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*, double);
 
     // Layer management by layer id.
-    bool RemoveLayer(long) { return false; }
-    bool MoveLayer(unsigned long, unsigned long) { return false; }
-    bool HideLayer(bool, unsigned long) { return false; }
-    bool IsLayerHidden(unsigned long) { return false; }
+    bool RemoveLayer(long);
+    bool MoveLayer(unsigned long, unsigned long);
+    bool HideLayer(bool, unsigned long);
+    bool IsLayerHidden(unsigned long);
     // The new layer's id, -1 when none was made.
-    long CreateCustomLayer(const ILayerCustomization&, long) { return -1; }
+    long CreateCustomLayer(const ILayerCustomization&, long);
     // Custom layers by custom id; never null.
-    pz::map<long, const ILayerCustomization*>* GetCustomLayersMap() { return &m_customLayers; }
-    bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&) { return false; }
+    pz::map<long, const ILayerCustomization*>* GetCustomLayersMap();
+    bool GetLayersByType(const char16_t*, pz::vector<unsigned long>&);
 
 private:
     pz::vector<pz::shared_ptr<IRenderLayer>> m_visibleLayers;

@@ -1,7 +1,8 @@
 #pragma once
 // Seam for the layers' shared state per renderer: so far only the three objects the globe's
 // render container hands it. The layer-framework issue adds the layer-type table and the
-// condition checker; the globe does not change.
+// condition checker; the globe does not change. The bodies live in a source file of their own
+// (MapOperations.cpp), so that a test program can link its own.
 #include <Platform/Alloc/MemMgr.h>
 
 class CMapTexture;
@@ -10,17 +11,12 @@ class NCFBOPoolMgr;
 
 class MapOperations : public pzAlloc {
 public:
-    MapOperations() = default;
-    virtual ~MapOperations() = default;
+    MapOperations();
+    virtual ~MapOperations();
     // None of the three is owned.
-    virtual void Init(CMapTexture* texture, CMarginPointsCreator* margins, NCFBOPoolMgr* pool)
-    {
-        m_pMapTexture = texture;
-        m_pMarginPointsCreator = margins;
-        m_pFBOPoolMgr = pool;
-    }
-    CMarginPointsCreator* GetMarginPointsCreator() const { return m_pMarginPointsCreator; }
-    NCFBOPoolMgr* GetFBOPoolMgr() const { return m_pFBOPoolMgr; }
+    virtual void Init(CMapTexture* texture, CMarginPointsCreator* margins, NCFBOPoolMgr* pool);
+    CMarginPointsCreator* GetMarginPointsCreator() const;
+    NCFBOPoolMgr* GetFBOPoolMgr() const;
 
 private:
     CMapTexture* m_pMapTexture = nullptr;

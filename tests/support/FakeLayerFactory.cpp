@@ -1,0 +1,150 @@
+#include "support/FakeLayerFactory.h"
+
+#include <Sphere/Layers/CLayerFactory.h>
+
+namespace {
+
+qortest::ScopedFakeLayerFactory* g_pFake = nullptr;
+
+// The installed fake's log, or nothing when none is installed.
+void Note(const std::string& call)
+{
+    if (g_pFake)
+        g_pFake->calls.push_back(call);
+}
+
+} // namespace
+
+namespace qortest {
+
+ScopedFakeLayerFactory::ScopedFakeLayerFactory() : m_previous(g_pFake) { g_pFake = this; }
+
+ScopedFakeLayerFactory::~ScopedFakeLayerFactory() { g_pFake = m_previous; }
+
+ScopedFakeLayerFactory* ScopedFakeLayerFactory::Current() { return g_pFake; }
+
+} // namespace qortest
+
+CLayerFactory::CLayerFactory() { Note("CLayerFactory()"); }
+
+void CLayerFactory::Init(CSphere* sphere, CSphereDataCameraSpecific* viewState, renderer::IRenderer* renderer,
+                         MapOperations* mapOperations, ISceneUpdateNotifier* notifier)
+{
+    Note("Init");
+    if (g_pFake)
+        g_pFake->lastInit = {sphere, viewState, renderer, mapOperations, notifier};
+}
+
+void CLayerFactory::SetStyle(IStyleContainer*) { Note("SetStyle"); }
+
+bool CLayerFactory::Is3DMap() const
+{
+    Note("Is3DMap");
+    return g_pFake && g_pFake->is3DMap;
+}
+
+bool CLayerFactory::IsSatelliteMap() const
+{
+    Note("IsSatelliteMap");
+    return g_pFake && g_pFake->isSatelliteMap;
+}
+
+pz::vector<pz::shared_ptr<IRenderLayer>>* CLayerFactory::GetVisibleLayers()
+{
+    Note("GetVisibleLayers");
+    return &m_visibleLayers;
+}
+
+void CLayerFactory::Load(Camera*, C3DCameraView*, NCLabeller*) { Note("Load"); }
+
+void CLayerFactory::CollectLabels(C3DCameraView*, Camera*, NCLabeller*) { Note("CollectLabels"); }
+
+void CLayerFactory::RenderToTexture(Camera*, C3DCameraView*) { Note("RenderToTexture"); }
+
+void CLayerFactory::Render(C3DCameraView*, Camera*, GLESAtmosphereRenderer*) { Note("Render"); }
+
+void CLayerFactory::RenderLateObjects(C3DCameraView*, Camera*) { Note("RenderLateObjects"); }
+
+void CLayerFactory::ClearComponents() { Note("ClearComponents"); }
+
+int CLayerFactory::GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*)
+{
+    Note("GetTileTextureSize");
+    return 0;
+}
+
+void CLayerFactory::HandleElevationLayer() { Note("HandleElevationLayer"); }
+
+void CLayerFactory::TriggerTextureRegeneration(unsigned long tile)
+{
+    Note("TriggerTextureRegeneration(" + std::to_string(tile) + ")");
+}
+
+bool CLayerFactory::GetAABox(unsigned long tile, int& min, int& max, unsigned long& tileOut)
+{
+    Note("GetAABox(" + std::to_string(tile) + ")");
+    if (!g_pFake)
+        return false;
+    auto it = g_pFake->boxes.find(tile);
+    if (it == g_pFake->boxes.end())
+        return false;
+    min = it->second.min;
+    max = it->second.max;
+    tileOut = it->second.tile;
+    return true;
+}
+
+int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool)
+{
+    Note("GetElevationOnPoint");
+    return 0;
+}
+
+int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*,
+                                      double)
+{
+    Note("GetCollisionOffset");
+    return 2147483647;
+}
+
+bool CLayerFactory::RemoveLayer(long layer)
+{
+    Note("RemoveLayer(" + std::to_string(layer) + ")");
+    return false;
+}
+
+bool CLayerFactory::MoveLayer(unsigned long layer, unsigned long position)
+{
+    Note("MoveLayer(" + std::to_string(layer) + "," + std::to_string(position) + ")");
+    return false;
+}
+
+bool CLayerFactory::HideLayer(bool hide, unsigned long layer)
+{
+    Note("HideLayer(" + std::to_string(hide) + "," + std::to_string(layer) + ")");
+    return false;
+}
+
+bool CLayerFactory::IsLayerHidden(unsigned long layer)
+{
+    Note("IsLayerHidden(" + std::to_string(layer) + ")");
+    return false;
+}
+
+long CLayerFactory::CreateCustomLayer(const ILayerCustomization&, long customId)
+{
+    Note("CreateCustomLayer(" + std::to_string(customId) + ")");
+    return -1;
+}
+
+pz::map<long, const ILayerCustomization*>* CLayerFactory::GetCustomLayersMap()
+{
+    Note("GetCustomLayersMap");
+    return &m_customLayers;
+}
+
+bool CLayerFactory::GetLayersByType(const char16_t*, pz::vector<unsigned long>&)
+{
+    Note("GetLayersByType");
+    return false;
+}

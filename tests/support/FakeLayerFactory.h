@@ -1,0 +1,59 @@
+#pragma once
+// The layer factory as a test program sees it when it builds support/FakeLayerFactory.cpp: that
+// file defines every member of CLayerFactory, so the linker takes these in place of the sphere
+// library's neutral ones (the library keeps them in an object of their own for this). The answers
+// come from the installed ScopedFakeLayerFactory and are the same for every factory; each call is
+// written down by name. Single-threaded: install it while no other thread uses a factory.
+#include <map>
+#include <string>
+#include <vector>
+
+class CSphere;
+class CSphereDataCameraSpecific;
+class ISceneUpdateNotifier;
+class MapOperations;
+namespace renderer {
+class IRenderer;
+}
+
+namespace qortest {
+
+class ScopedFakeLayerFactory {
+public:
+    // A tile's elevation range in 1/32 m and the tile that GetAABox reports back.
+    struct AABox {
+        int min = 0;
+        int max = 0;
+        unsigned long tile = 0;
+    };
+    // The arguments of the last Init.
+    struct InitArgs {
+        CSphere* sphere = nullptr;
+        CSphereDataCameraSpecific* viewState = nullptr;
+        renderer::IRenderer* renderer = nullptr;
+        MapOperations* mapOperations = nullptr;
+        ISceneUpdateNotifier* notifier = nullptr;
+    };
+
+    ScopedFakeLayerFactory();
+    ~ScopedFakeLayerFactory();
+    ScopedFakeLayerFactory(const ScopedFakeLayerFactory&) = delete;
+    ScopedFakeLayerFactory& operator=(const ScopedFakeLayerFactory&) = delete;
+
+    bool is3DMap = false;
+    bool isSatelliteMap = false;
+    // GetAABox answers true with these for the tiles listed, false for the others.
+    std::map<unsigned long, AABox> boxes;
+    InitArgs lastInit;
+    // Every call in order, with its integer arguments: "CLayerFactory()", "Init", "Is3DMap",
+    // "GetAABox(5)", "TriggerTextureRegeneration(5)", "MoveLayer(3,1)", ...
+    std::vector<std::string> calls;
+
+    // The installed one; null when none is.
+    static ScopedFakeLayerFactory* Current();
+
+private:
+    ScopedFakeLayerFactory* m_previous;
+};
+
+} // namespace qortest

@@ -1,0 +1,80 @@
+#include "support/FakeRenderContainerSeams.h"
+
+#include <Sphere/Layers/CMapTexture.h>
+#include <Sphere/Layers/CMarginPointsCreator.h>
+#include <Sphere/Layers/MapOperations.h>
+
+#include <cstdio>
+
+namespace {
+
+qortest::ScopedFakeRenderContainerSeams* g_pFake = nullptr;
+
+void Note(const std::string& line)
+{
+    if (g_pFake)
+        g_pFake->log->push_back(line);
+}
+
+// "name(value)" with the shortest form of the float (1, 0, 0.5).
+std::string WithFloat(const char* name, float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s(%g)", name, double(value));
+    return buffer;
+}
+
+} // namespace
+
+namespace qortest {
+
+ScopedFakeRenderContainerSeams::ScopedFakeRenderContainerSeams(std::vector<std::string>* log)
+    : log(log ? log : &ownLog), m_previous(g_pFake)
+{
+    g_pFake = this;
+}
+
+ScopedFakeRenderContainerSeams::~ScopedFakeRenderContainerSeams() { g_pFake = m_previous; }
+
+ScopedFakeRenderContainerSeams* ScopedFakeRenderContainerSeams::Current() { return g_pFake; }
+
+} // namespace qortest
+
+CMarginPointsCreator::CMarginPointsCreator() { Note("CMarginPointsCreator()"); }
+
+CMarginPointsCreator::~CMarginPointsCreator() { Note("~CMarginPointsCreator()"); }
+
+void CMarginPointsCreator::SetCosArcMedian(float median) { Note(WithFloat("SetCosArcMedian", median)); }
+
+CMapTexture::CMapTexture() { Note("CMapTexture()"); }
+
+CMapTexture::~CMapTexture() { Note("~CMapTexture()"); }
+
+void CMapTexture::PrepareMapTexture(renderer::IRenderer* renderer, int a, int b, int c)
+{
+    Note("PrepareMapTexture(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ")");
+    if (g_pFake)
+        g_pFake->preparedFor.push_back(renderer);
+}
+
+void CMapTexture::SetWorldToScreenFactor(float factor) { Note(WithFloat("SetWorldToScreenFactor", factor)); }
+
+void CMapTexture::SetScreenToWorldFactor(float factor) { Note(WithFloat("SetScreenToWorldFactor", factor)); }
+
+MapOperations::MapOperations() { Note("MapOperations()"); }
+
+MapOperations::~MapOperations() { Note("~MapOperations()"); }
+
+void MapOperations::Init(CMapTexture* texture, CMarginPointsCreator* margins, NCFBOPoolMgr* pool)
+{
+    Note("MapOperations::Init");
+    if (g_pFake)
+        g_pFake->inits.push_back({this, texture, margins, pool});
+    m_pMapTexture = texture;
+    m_pMarginPointsCreator = margins;
+    m_pFBOPoolMgr = pool;
+}
+
+CMarginPointsCreator* MapOperations::GetMarginPointsCreator() const { return m_pMarginPointsCreator; }
+
+NCFBOPoolMgr* MapOperations::GetFBOPoolMgr() const { return m_pFBOPoolMgr; }
