@@ -214,6 +214,51 @@ TEST_F(Atmosphere, RefusedProgramStopsTheChainAndDisables)
     }
 }
 
+// The tiles still feed the ground program of a disabled renderer; the activation of a program that
+// was never built is ignored, so its uploads must go to location -1, not to slots of the program
+// still active (stale ones after a context loss).
+TEST_F(Atmosphere, UnbuiltGroundProgramUploadsToNoLocation)
+{
+    struct Case {
+        const char* refused;
+        bool onRebuild;
+        float multiplier;
+    };
+    const Case cases[] = {{"groundFog", false, 0.0f},
+                          {"groundfromSpace", false, 0.5f},
+                          {"groundfromSpace", false, 0.0f}, // "groundFog" never reached
+                          {"groundFog", true, 0.0f},
+                          {"groundfromSpace", true, 0.5f}};
+    At(1.2);
+    m_view->ComputeCamera();
+    for (const Case& c : cases) {
+        m_atmos.reset();
+        m_r.shaders.Forget();
+        m_r.shaders.refuse.clear();
+        if (c.onRebuild) {
+            Make();
+            m_atmos->ContextReset();
+            m_r.shaders.Forget();
+            m_r.shaders.refuse = {c.refused};
+            m_atmos->Render(m_view.get(), m_camera.get());
+        } else {
+            m_r.shaders.refuse = {c.refused};
+            Make();
+        }
+        ASSERT_FALSE(m_atmos->IsEnabled()) << c.refused;
+        m_atmos->SetGroundAtmosphereColorMultiplier(c.multiplier);
+        m_r.log.clear();
+        m_atmos->SetValuesForGroundFromSpaceShader(m_camera.get(), m_view.get(), pz::Vec3<double>(1, 0, 0));
+        Strings uploads;
+        for (const std::string& line : m_r.log)
+            if (line.find('=') != std::string::npos)
+                uploads.push_back(line);
+        EXPECT_GE(uploads.size(), 4u) << c.refused << " " << c.onRebuild;
+        for (const std::string& line : uploads)
+            EXPECT_EQ(0u, line.rfind("-1=", 0)) << line << " " << c.refused << " " << c.onRebuild;
+    }
+}
+
 TEST_F(Atmosphere, SkyVariantByCameraDistance)
 {
     Make();

@@ -79,6 +79,7 @@ void GLESAtmosphereRenderer::ContextReset()
     for (TProgram& program : m_programs) {
         program.handle = kNoAtmosObject;
         program.program = nullptr; // the program objects went with the context
+        program.ForgetLocations();
     }
 }
 

@@ -95,6 +95,14 @@ public:
 
 private:
     struct TProgram {
+        TProgram() { ForgetLocations(); }
+        // -1 everywhere: GL ignores uploads to -1, so the tiles' uploads for a program that was
+        // never built (or went with the context) reach no other program's uniforms.
+        void ForgetLocations()
+        {
+            for (int32& location : uniforms)
+                location = -1;
+        }
         uint32 handle = 0xFFFFFFFF;
         renderer::IShaderProgram* program = nullptr; // the shader manager's; joined as listener
         uint8 aPosition = 0;
