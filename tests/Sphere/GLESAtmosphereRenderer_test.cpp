@@ -365,6 +365,39 @@ TEST_F(Atmosphere, ContextResetRebuildsEverythingBeforeDrawing)
     EXPECT_EQ(3u, m_r.drawn.back().attributes[2].buffer);
 }
 
+// A dome the renderer refuses leaves its buffer at -1, so every frame rebuilds: each rebuild's ramp
+// replaces the last one. Init on a live context replaces the dome and the ramp; after a context
+// loss the old ids are dead and the rebuild deletes nothing.
+TEST_F(Atmosphere, RebuildsReplaceTheirDomeAndRamp)
+{
+    m_r.refuseVertexBuffers = true;
+    Make();
+    At(2.0);
+    m_atmos->Render(m_view.get(), m_camera.get());
+    m_atmos->Render(m_view.get(), m_camera.get());
+    EXPECT_EQ(3u, m_r.Of("LoadTexture(image").size());
+    EXPECT_EQ((Strings{"DeleteTexture(1)", "DeleteTexture(2)"}), m_r.Of("Delete"));
+    EXPECT_EQ(3u, m_atmos->GetRampTexture());
+    EXPECT_EQ(0xFFFFFFFFu, m_atmos->GetDomeBuffer());
+
+    m_r.refuseVertexBuffers = false;
+    m_atmos->Init(); // dome 4, ramp 5
+    m_r.log.clear();
+    m_atmos->Init();
+    EXPECT_EQ((Strings{"DeleteBuffer(4)", "DeleteTexture(5)"}), m_r.Of("Delete"));
+    EXPECT_EQ(6u, m_atmos->GetDomeBuffer());
+    EXPECT_EQ(7u, m_atmos->GetRampTexture());
+
+    m_atmos->ContextReset();
+    m_r.shaders.Forget();
+    m_r.log.clear();
+    m_atmos->Render(m_view.get(), m_camera.get());
+    EXPECT_EQ(1u, m_r.Of("LoadTexture(image").size());
+    EXPECT_TRUE(m_r.Of("Delete").empty());
+    EXPECT_EQ(8u, m_atmos->GetDomeBuffer());
+    EXPECT_EQ(9u, m_atmos->GetRampTexture());
+}
+
 // Programs are shared by name: a later atmosphere joins the same programs, so the first one
 // must leave their listener sets when it goes.
 TEST_F(Atmosphere, DestructorLeavesTheProgramsListenerSets)

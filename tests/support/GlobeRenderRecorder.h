@@ -2,7 +2,7 @@
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
 // object, binding, flag and observer calls the globe's drawing code makes ("LoadTexture(256x256
 // 0x3180 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
-// out increasing ids from 1 and can be told to refuse textures or framebuffers.
+// out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -159,6 +159,7 @@ public:
     std::vector<std::string> log;
     bool refuseTextures = false;
     bool refuseFramebuffers = false;
+    bool refuseVertexBuffers = false;
     uint32 activeTexture = 0;
     std::vector<renderer::IRenderingListener*> observers;
     GlobeShaderRecorder shaders{log};
@@ -221,9 +222,14 @@ public:
     {
         const float* f = static_cast<const float*>(data);
         lastVertexBuffer.assign(f, f + bytes / 4);
-        const uint32 id = m_next++;
+        const uint32 id = refuseVertexBuffers ? kNone : m_next++;
         Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
         return id;
+    }
+    bool DeleteBuffer(uint32 id) override
+    {
+        Note("DeleteBuffer(%d)", int(id));
+        return true;
     }
     void Draw(const TMeshDesc& mesh) override
     {

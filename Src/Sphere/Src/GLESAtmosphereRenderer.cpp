@@ -35,6 +35,12 @@ const char* const kUniformNames[] = {
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == GLESAtmosphereRenderer::eUniformCount,
               "one name per uniform");
 
+// GL never hands out 0; -1 marks an object not made.
+bool IsLiveObject(uint32 id)
+{
+    return id != 0 && id != kNoAtmosObject;
+}
+
 pz::Mat4<float> Scaling(float s)
 {
     return pz::Mat4<float>(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1);
@@ -76,6 +82,7 @@ void GLESAtmosphereRenderer::Init()
 void GLESAtmosphereRenderer::ContextReset()
 {
     m_domeBuffer = kNoAtmosObject;
+    m_rampTexture = kNoAtmosObject; // went with the context: the rebuild must not delete its id
     for (TProgram& program : m_programs) {
         program.handle = kNoAtmosObject;
         program.program = nullptr; // the program objects went with the context
@@ -116,12 +123,14 @@ void GLESAtmosphereRenderer::BuildDome(float* out)
 
 void GLESAtmosphereRenderer::BuildDomeBuffer()
 {
+    // Init on a live context replaces the dome rather than losing it.
+    if (IsLiveObject(m_domeBuffer))
+        m_pRenderer->DeleteBuffer(m_domeBuffer);
+    m_domeBuffer = kNoAtmosObject;
     m_domeVertexCount = kDomeVertices;
     float* dome = static_cast<float*>(pzAlloc::operator new(sizeof(float) * kDomeVertices * kFloatsPerVertex));
-    if (dome == nullptr) {
-        m_domeBuffer = kNoAtmosObject;
+    if (dome == nullptr)
         return;
-    }
     BuildDome(dome);
     m_domeBuffer = m_pRenderer->CreateVertexBuffer(dome, uint32(sizeof(float) * kDomeVertices * kFloatsPerVertex));
     pzAlloc::operator delete(dome);
@@ -210,6 +219,10 @@ void GLESAtmosphereRenderer::UploadCreationUniforms(EProgram which)
 
 void GLESAtmosphereRenderer::LoadRampTexture()
 {
+    // A dome that could not be made has every frame rebuild, each with a ramp of its own: the
+    // last one goes first.
+    if (IsLiveObject(m_rampTexture))
+        m_pRenderer->DeleteTexture(m_rampTexture);
     m_rampTexture = kNoAtmosObject;
     pz::StringW path;
     if (!pz::System::GetAppropriateFilePath(u"Data\\Res\\Weather\\atmos.bmp", path))

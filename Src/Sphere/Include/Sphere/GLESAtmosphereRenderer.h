@@ -34,7 +34,8 @@ public:
     // The GL context was lost: the next Render rebuilds the dome, the programs and the ramp.
     void ContextReset() override;
 
-    // The construction's build steps again, without registering.
+    // The construction's build steps again, without registering; a dome buffer and ramp texture
+    // still held are deleted and made anew.
     void Init();
     // Draws the sky for the camera; nothing once a program could not be created.
     void Render(C3DCameraView* view, Camera* camera);
