@@ -161,6 +161,37 @@ TEST_F(FBOPool, TextureOfRefusedFramebufferIsDeleted)
     EXPECT_EQ(kNone, item.textureId);
 }
 
+// Past the reserved room a list that cannot grow still hands out the new entry with its objects,
+// unrecorded; the entries it holds stay as they were, and none of them is handed out instead.
+TEST_F(FBOPool, EntryThatCannotBeRecordedIsStillReturned)
+{
+    for (int i = 0; i < 100; ++i)
+        Tile();
+    for (int i = 0; i < 50; ++i)
+        Texture();
+    ASSERT_EQ(100u, m_pool->Framebuffers().size());
+    ASSERT_EQ(50u, m_pool->Textures().size());
+    m_gl.log.clear();
+    NCFBOPoolMgr::TFBOItem f;
+    NCFBOPoolMgr::TTexItem t;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        f = Tile();
+        t = Texture();
+        EXPECT_EQ(2u, faults.Refused());
+    }
+    EXPECT_EQ(251u, f.textureId);
+    EXPECT_EQ(252u, f.framebufferId);
+    EXPECT_TRUE(f.bLocked);
+    EXPECT_EQ(253u, t.textureId);
+    EXPECT_TRUE(t.bLocked);
+    EXPECT_EQ(100u, m_pool->Framebuffers().size());
+    EXPECT_EQ(199u, m_pool->Framebuffers()[99].textureId);
+    EXPECT_EQ(50u, m_pool->Textures().size());
+    EXPECT_EQ(250u, m_pool->Textures()[49].textureId);
+    EXPECT_TRUE(Deletes().empty());
+}
+
 TEST_F(FBOPool, ContextResetForgetsWithoutDeleting)
 {
     Tile();
