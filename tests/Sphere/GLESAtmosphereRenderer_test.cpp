@@ -266,8 +266,10 @@ TEST_F(Atmosphere, SkyVariantByCameraDistance)
         double distance;
         const char* program; // its handle's activation
     };
-    const Case cases[] = {{1.1, "SetActiveProgramId(101)"}, {1.5, "SetActiveProgramId(101)"},
-                          {1.0999999, "SetActiveProgramId(100)"}, {1.01, "SetActiveProgramId(100)"}};
+    // 1.1 -+ 1e-9 both round to the float 1.1: the choice is made in double.
+    const Case cases[] = {{1.1, "SetActiveProgramId(101)"},       {1.5, "SetActiveProgramId(101)"},
+                          {1.1 + 1e-9, "SetActiveProgramId(101)"}, {1.1 - 1e-9, "SetActiveProgramId(100)"},
+                          {1.0999999, "SetActiveProgramId(100)"},  {1.01, "SetActiveProgramId(100)"}};
     for (const Case& c : cases) {
         At(c.distance);
         m_r.log.clear();

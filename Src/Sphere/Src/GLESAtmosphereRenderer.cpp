@@ -23,6 +23,8 @@ constexpr uint32 kNoAtmosObject = 0xFFFFFFFF;
 constexpr int kFloatsPerVertex = 5;
 constexpr int32 kStride = kFloatsPerVertex * 4;
 constexpr int kRampUnit = 5;
+// The top of the atmosphere in globe radii; held as a float for the shaders.
+constexpr double kOuterRadius = 1.1;
 
 const char* const kProgramNames[] = {"skyfromAtmos", "skyFromSpace", "groundfromSpace", "groundFog"};
 
@@ -142,7 +144,7 @@ void GLESAtmosphereRenderer::BuildConstants()
     m_invWavelength[1] = 4.736642837524414f;
     m_invWavelength[2] = 9.821901f;
     m_innerRadius = 1.0f;
-    m_outerRadius = 1.1f;
+    m_outerRadius = float(kOuterRadius);
     m_krKm[0] = 0.0375f;
     m_krKm[1] = 0.0225f;
     m_krKm[2] = 0.0314159020781517f;
@@ -324,9 +326,10 @@ void GLESAtmosphereRenderer::DrawSky(const TProgram& program, Camera* camera, bo
 
 void GLESAtmosphereRenderer::SetValuesForSkyFromSpaceShader(Camera* camera)
 {
-    // In single precision, as the radius is held: a camera at 1.1 is at the top, not inside.
-    const float h = float(camera->GetPosition().Length());
-    if (m_outerRadius > h) {
+    // In double against 1.1 itself: the float radius (1.1000000238) would put a camera at 1.1
+    // inside, and rounding the distance to float would put one 0.4 m below the top outside.
+    const double h = camera->GetPosition().Length();
+    if (kOuterRadius > h) {
         SetValuesForSkyFromAtmosphereShader(camera);
         return;
     }
