@@ -12,6 +12,7 @@
 #include <support/RecordingGL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -288,25 +289,54 @@ TEST_F(Atmosphere, SkyVariantByCameraDistance)
     EXPECT_EQ(nullptr, mesh.attributes[slot].upload.data);
 }
 
+// The whole frame, the closing GL state included: from space the alpha factors go back to one /
+// zero for the tiles drawn next; from inside the atmosphere the factors are left as they were.
 TEST_F(Atmosphere, RenderFrameSequence)
 {
     Make();
-    At(2.0);
-    m_r.log.clear();
     m_atmos->SetLightLoc(pz::Vec3<float>(0, 1, 0));
-    m_atmos->Render(m_view.get(), m_camera.get());
-    const Strings want = {"ResetFlag(4)", "PushMatrix(1)", "PushMatrix(0)", "LoadMatrix(0)", "DisableShaderAutoselect",
-                          "SetFlag(1)", "SetActiveProgramId(101)", "SetFlag(2)"};
-    ASSERT_GE(m_r.log.size(), want.size());
-    EXPECT_EQ(want, Strings(m_r.log.begin(), m_r.log.begin() + long(want.size())));
+    struct Case {
+        double distance;
+        const char* program;
+        Strings tail;
+    };
+    const Case cases[] = {
+        {1.05,
+         "SetActiveProgramId(100)",
+         {"Draw(4 19800)", "ResetFlag(2)", "ResetFlag(1)", "EnableShaderAutoselect", "SetFlag(4)", "PopMatrix(1)",
+          "PopMatrix(0)"}},
+        {2.0,
+         "SetActiveProgramId(101)",
+         {"Draw(4 19800)", "ResetFlag(2)", "SetBlendFactorMode(6,7,1,0)", "ResetFlag(1)", "EnableShaderAutoselect",
+          "SetFlag(4)", "PopMatrix(1)", "PopMatrix(0)"}},
+    };
+    for (const Case& c : cases) {
+        At(c.distance);
+        m_r.log.clear();
+        m_atmos->Render(m_view.get(), m_camera.get());
+        const Strings head = {"ResetFlag(4)",
+                              "PushMatrix(1)",
+                              "PushMatrix(0)",
+                              "LoadMatrix(0)",
+                              "DisableShaderAutoselect",
+                              "SetFlag(1)",
+                              "SetBlendOperation(0,0)",
+                              "SetBlendFactorMode(6,7,6,7)",
+                              c.program,
+                              "SetFlag(2)",
+                              "SetFrontFaceOrientation(0)"};
+        ASSERT_GE(m_r.log.size(), head.size() + c.tail.size()) << c.distance;
+        EXPECT_EQ(head, Strings(m_r.log.begin(), m_r.log.begin() + long(head.size()))) << c.distance;
+        EXPECT_EQ(c.tail, From("Draw(")) << c.distance;
+        // Between them only the uniforms.
+        for (auto it = m_r.log.begin() + long(head.size()); it != m_r.log.end() - long(c.tail.size()); ++it)
+            EXPECT_NE(std::string::npos, it->find('=')) << *it << " " << c.distance;
+    }
+    // The last frame's uniforms, from space.
     EXPECT_EQ("2,0,0", Uniform("u_CameraPos"));
     EXPECT_EQ("2", Uniform("u_CameraHeight"));
     EXPECT_EQ("0,1,0", Uniform("u_LightPos"));
     EXPECT_EQ("1.10000002,0,0,0,0,1.10000002,0,0,0,0,1.10000002,0,0,0,0,1", Uniform("u_view"));
-    const Strings tail = From("Draw(");
-    EXPECT_EQ((Strings{"Draw(4 19800)", "ResetFlag(2)", "ResetFlag(1)", "EnableShaderAutoselect", "SetFlag(4)",
-                       "PopMatrix(1)", "PopMatrix(0)"}),
-              tail);
 }
 
 TEST_F(Atmosphere, GroundProgramByMultiplier)
@@ -363,7 +393,8 @@ TEST_F(Atmosphere, ContextResetRebuildsEverythingBeforeDrawing)
               rebuilt);
     EXPECT_EQ(1u, m_r.Of("LoadTexture(image").size());
     // The draw comes after the rebuild, with the new buffer ("skyFromSpace" now at slot 2).
-    EXPECT_EQ("Draw(4 19800)", m_r.log[m_r.log.size() - 7]);
+    const Strings afterRebuild = From("CreateProgram(groundFog)");
+    EXPECT_EQ(1, std::count(afterRebuild.begin(), afterRebuild.end(), "Draw(4 19800)"));
     EXPECT_EQ(3u, m_r.drawn.back().attributes[2].buffer);
 }
 

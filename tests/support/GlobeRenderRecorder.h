@@ -1,6 +1,6 @@
 #pragma once
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
-// object, binding, flag and observer calls the globe's drawing code makes ("LoadTexture(256x256
+// object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
 // 0x3180 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
 // out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
@@ -246,6 +246,15 @@ public:
     void EnableShaderAutoselect() override { Note("EnableShaderAutoselect"); }
     void DisableShaderAutoselect() override { Note("DisableShaderAutoselect"); }
     void SetActiveTextureUnit(uint32 unit) override { Note("SetActiveTextureUnit(%u)", unsigned(unit)); }
+    void SetBlendOperation(TBlendOperation colour, TBlendOperation alpha) override
+    {
+        Note("SetBlendOperation(%d,%d)", int(colour), int(alpha));
+    }
+    void SetBlendFactorMode(TBlendFactorMode sc, TBlendFactorMode dc, TBlendFactorMode sa, TBlendFactorMode da) override
+    {
+        Note("SetBlendFactorMode(%d,%d,%d,%d)", int(sc), int(dc), int(sa), int(da));
+    }
+    void SetFrontFaceOrientation(TFrontFaceOrientation o) override { Note("SetFrontFaceOrientation(%d)", int(o)); }
     void SetFlag(int mask) override
     {
         FakeRenderer::SetFlag(mask);
