@@ -1,6 +1,7 @@
 // The framebuffer and texture pool over a recording renderer: keys, hand-out and release, the
 // objects of refused creations, context loss, disposal and compaction.
 #include <Sphere/FBOPoolMgr.h>
+#include <support/AssertionLines.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,21 @@ TEST_F(FBOPool, TexturesAreLockedNewOnesUntilReleased)
     EXPECT_EQ(Strings{"DeleteTexture(1)"}, Deletes());
     ASSERT_EQ(1u, m_pool->Textures().size());
     EXPECT_EQ(2u, m_pool->Textures()[0].textureId);
+}
+
+// Releasing an entry that is not handed out reports it, and still deletes and drops it.
+TEST_F(FBOPool, ReleaseOfUnlockedTextureAssertsAndDeletes)
+{
+    const NCFBOPoolMgr::TTexItem locked = Texture();
+    const NCFBOPoolMgr::TTexItem unlocked = Texture();
+    const_cast<pz::vector<NCFBOPoolMgr::TTexItem>&>(m_pool->Textures())[1].bLocked = false;
+    qortest::ScopedCaptureLog log;
+    m_pool->ReleaseTexture(locked.textureId);
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    m_pool->ReleaseTexture(unlocked.textureId);
+    EXPECT_EQ(Strings{"NCFBOPoolMgr::ReleaseTexture|(*listItem).bLocked"}, qortest::AssertionLines(log));
+    EXPECT_EQ((Strings{"DeleteTexture(1)", "DeleteTexture(2)"}), Deletes());
+    EXPECT_TRUE(m_pool->Textures().empty());
 }
 
 TEST_F(FBOPool, RefusedCreationIsReturnedAndRecorded)
