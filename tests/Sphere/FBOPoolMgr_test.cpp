@@ -77,7 +77,7 @@ TEST_F(FBOPool, FramebufferCreationRestoresTextureAndClearsDepthAndStencil)
     m_gl.activeTexture = 42;
     m_gl.log.clear();
     const NCFBOPoolMgr::TFBOItem a = Tile();
-    EXPECT_EQ((Strings{"LoadTexture(256x256 0x3180 1) -> 1", "SetActiveTexture(42)", "CreateFramebuffer(1) -> 2",
+    EXPECT_EQ((Strings{"LoadTexture(256x256 0x3180 1/1 1) -> 1", "SetActiveTexture(42)", "CreateFramebuffer(1) -> 2",
                        "ResetFlag(4)", "ResetFlag(8)"}),
               m_gl.log);
     EXPECT_EQ(1u, a.textureId);
@@ -94,7 +94,10 @@ TEST_F(FBOPool, FramebufferCreationRestoresTextureAndClearsDepthAndStencil)
 
 TEST_F(FBOPool, TexturesAreLockedNewOnesUntilReleased)
 {
+    m_gl.log.clear();
     const NCFBOPoolMgr::TTexItem a = Texture();
+    // Both filters are the one asked for.
+    EXPECT_EQ(Strings{"LoadTexture(256x256 0x4200 0/0 1) -> 1"}, m_gl.log);
     const NCFBOPoolMgr::TTexItem b = Texture();
     EXPECT_EQ(1u, a.textureId);
     EXPECT_EQ(2u, b.textureId);
@@ -175,6 +178,17 @@ TEST_F(FBOPool, TextureOfRefusedFramebufferIsDeleted)
     m_pool->DestroyFramebuffer(item);
     EXPECT_EQ(Strings{"DeleteTexture(9)"}, Deletes());
     EXPECT_EQ(kNone, item.textureId);
+
+    // Compaction: five unlocked entries of one key (textures 3 to 7), the fifth dropped.
+    m_pool->Create();
+    for (int i = 0; i < 5; ++i)
+        Tile();
+    for (NCFBOPoolMgr::TFBOItem& entry : const_cast<pz::vector<NCFBOPoolMgr::TFBOItem>&>(m_pool->Framebuffers()))
+        entry.bLocked = false;
+    m_gl.log.clear();
+    m_pool->CompactFramebufferPool(4);
+    EXPECT_EQ(Strings{"DeleteTexture(7)"}, Deletes());
+    EXPECT_EQ(4u, m_pool->Framebuffers().size());
 }
 
 // Past the reserved room a list that cannot grow still hands out the new entry with its objects,

@@ -1,7 +1,7 @@
 #pragma once
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
 // object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
-// 0x3180 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
+// 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
 // out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
@@ -179,7 +179,9 @@ public:
     uint32 LoadTexture(const TTextureParam& p, const void** layers) override
     {
         const uint32 id = refuseTextures || layers == nullptr ? kNone : m_next++;
-        Note("LoadTexture(%dx%d 0x%x %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter), int(id));
+        // The filters as min/mag, then the no-mip-map flag.
+        Note("LoadTexture(%dx%d 0x%x %d/%d %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter),
+             int(p.magFilter), int(p.noMipmaps), int(id));
         if (id != kNone)
             activeTexture = id; // creating a texture binds it, as in GL
         return id;
