@@ -180,6 +180,31 @@ TEST_F(Atmosphere, BuildsDomeConstantsAndProgramsInOrder)
     EXPECT_EQ("s_earthday=0", ground[3]);
 }
 
+// Without its ramp (no image, or the renderer refuses it) the chain goes on: all four programs,
+// still enabled, the ramp id -1.
+TEST_F(Atmosphere, MissingRampKeepsTheProgramsAndEnabled)
+{
+    for (bool refused : {false, true}) {
+        m_atmos.reset();
+        m_r.shaders.Forget();
+        m_r.log.clear();
+        m_r.refuseTextures = refused;
+        if (!refused) {
+            ASSERT_TRUE(std::filesystem::remove(m_folder + "/Data/Res/Weather/atmos.bmp"));
+        }
+        Make();
+        EXPECT_EQ((Strings{"CreateProgram(skyfromAtmos)", "CreateProgram(skyFromSpace)",
+                           "CreateProgram(groundfromSpace)", "CreateProgram(groundFog)"}),
+                  Programs())
+            << refused;
+        EXPECT_EQ(refused ? 1u : 0u, m_r.Of("LoadTexture(image").size()) << refused;
+        EXPECT_EQ(0xFFFFFFFFu, m_atmos->GetRampTexture()) << refused;
+        EXPECT_TRUE(m_atmos->IsEnabled()) << refused;
+        EXPECT_FLOAT_EQ(0.2f, m_atmos->GetGroundMultiplier()) << refused;
+        ASSERT_TRUE(WriteRamp(m_folder));
+    }
+}
+
 struct ChainCase {
     const char* refused;
     Strings created;
