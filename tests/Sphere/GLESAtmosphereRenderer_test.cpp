@@ -369,6 +369,15 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     Make();
     At(1.2);
     m_view->ComputeCamera();
+    // The 120-degree turn about (1, 1, 1): its axes are (0, 1, 0), (0, 0, 1) and (1, 0, 0).
+    ASSERT_TRUE(m_camera->SetOrientationQuat(pz::Quat<float>(0.5f, 0.5f, 0.5f, 0.5f)));
+    m_atmos->SetLightLoc(pz::Vec3<float>(0, 1, 0));
+    // Matrices that do not commute: type 2 scales, type 1 moves, type 0 swaps x and y.
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_Model, pz::Mat4<float>(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1));
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_View, pz::Mat4<float>(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1));
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_Projection,
+                   pz::Mat4<float>(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    const std::string mvp = "0,2,0,0,3,0,0,0,0,0,4,0,6,5,7,1"; // type 2 x type 1 x type 0
     struct Case {
         float multiplier;
         const char* program;
@@ -389,6 +398,7 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     // The last was the fog: 400,000 m over the altitude, and the fog colour.
     EXPECT_EQ("0.647050023,0.823529005,1,1", Uniform("u_fogColor"));
     EXPECT_EQ("1,0,0,1", Uniform("u_centerPos"));
+    EXPECT_EQ(mvp, Uniform("u_modelviewProjection"));
     const double altitude = m_view->GetAltitudeMetersToSphereSurface();
     EXPECT_EQ(std::to_string(float(400000.0 / altitude)).substr(0, 6), Uniform("u_altitudeFactor").substr(0, 6));
     EXPECT_DOUBLE_EQ(1.0, A::AltitudeFactor(400000.0));
@@ -399,6 +409,11 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     EXPECT_EQ((Strings{"SetActiveTextureUnit(5)", "SetActiveTexture(2)", "SetActiveTextureUnit(0)"}),
               Strings(m_r.log.end() - 3, m_r.log.end()));
     EXPECT_EQ("1.40051138,2.36832142,4.91095066", Uniform("u_InvWavelength"));
+    EXPECT_EQ(mvp, Uniform("u_modelviewProjection"));
+    EXPECT_EQ("1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1", Uniform("u_view"));
+    EXPECT_EQ("0,1,0", Uniform("u_LightPos"));
+    EXPECT_EQ("1,0,0,1", Uniform("u_centerPos"));
+    EXPECT_EQ("1,0,0", Uniform("u_pos"));
 }
 
 TEST_F(Atmosphere, ContextResetRebuildsEverythingBeforeDrawing)

@@ -238,13 +238,28 @@ public:
         drawn.push_back(mesh);
         Note("Draw(%d %d)", int(mesh.primitive), int(mesh.vertexCount));
     }
+    // One stack per matrix type: Push copies the top, Pop keeps the bottom (all zero at first).
     bool PushMatrix(TMatrixType type) override
     {
+        Stack(type).push_back(Stack(type).back());
         Note("PushMatrix(%d)", int(type));
         return true;
     }
-    void PopMatrix(TMatrixType type) override { Note("PopMatrix(%d)", int(type)); }
-    void LoadMatrix(TMatrixType type, const pz::Mat4<float>&) override { Note("LoadMatrix(%d)", int(type)); }
+    void PopMatrix(TMatrixType type) override
+    {
+        if (Stack(type).size() > 1)
+            Stack(type).pop_back();
+        Note("PopMatrix(%d)", int(type));
+    }
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override
+    {
+        Stack(type).back() = m;
+        Note("LoadMatrix(%d)", int(type));
+    }
+    const pz::Mat4<float>& TopMatrix(TMatrixType type) const override
+    {
+        return const_cast<GlobeRenderRecorder*>(this)->Stack(type).back();
+    }
     void EnableShaderAutoselect() override { Note("EnableShaderAutoselect"); }
     void DisableShaderAutoselect() override { Note("DisableShaderAutoselect"); }
     void SetActiveTextureUnit(uint32 unit) override { Note("SetActiveTextureUnit(%u)", unsigned(unit)); }
@@ -283,6 +298,8 @@ public:
     }
 
 protected:
+    std::vector<pz::Mat4<float>>& Stack(TMatrixType type) { return m_matrices[unsigned(type) < 3 ? unsigned(type) : 0]; }
+
     template <class... A> void Note(const char* format, A... args)
     {
         char line[160];
@@ -291,6 +308,7 @@ protected:
     }
 
     uint32 m_next = 1;
+    std::vector<pz::Mat4<float>> m_matrices[3] = {{pz::Mat4<float>()}, {pz::Mat4<float>()}, {pz::Mat4<float>()}};
 };
 
 } // namespace qortest
