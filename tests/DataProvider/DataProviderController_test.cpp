@@ -1,3 +1,6 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+#include "../../Src/DataProvider/Src/VolatileOnlineCache/VolatileOnlineCache.h"
+
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/TileStamps.h>

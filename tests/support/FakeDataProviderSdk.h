@@ -38,7 +38,7 @@ public:
     std::map<int, std::string> m_Urls;
     std::set<int> m_Available;
     std::map<int, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>> m_Stats;
-    std::u16string m_StoragePath = u"/online/cache/";
+    std::u16string m_StoragePath = u"/online/cache/"; // the scope gives it a temporary folder
 
 private:
     mutable std::mutex m_Mutex;
@@ -46,15 +46,19 @@ private:
     int m_nOutOfStorage = 0;
 };
 
-// Instance() answers this locator while the scope lives.
+// Instance() answers this locator while the scope lives; its online cache folder is a fresh
+// temporary folder, removed with the scope.
 class ScopedFakeLocator {
 public:
     ScopedFakeLocator();
     ~ScopedFakeLocator();
     FakeLocator& Locator() { return *m_pLocator; }
+    // The online cache folder, without the closing '/'.
+    const std::string& Folder() const { return m_Folder; }
 
 private:
     pz::shared_ptr<FakeLocator> m_pLocator;
+    std::string m_Folder;
 };
 
 // Metacategory of a POI category: the category's entry in m_Metacategories, else category / 100.
