@@ -15,11 +15,13 @@
 #include <QTreeTools/QTreeIdOps.h>
 
 #include "support/Eventually.h"
+#include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 namespace qortest {
@@ -66,12 +68,14 @@ protected:
         ASSERT_NE(m_pTimer, nullptr);
         pz::MultiTimer::SetNowFunc(&Now);
         NowUs() = 1000000;
+        m_pListener = pz::make_shared<RecordingCacheListener>();
     }
     void TearDown() override
     {
         EndRequests();
         pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
         pz::MultiTimer::SetNowFunc(nullptr);
+        m_pListener.reset();
         OnlineDownloaderTest::TearDown();
     }
     static std::atomic<int64>& NowUs()
@@ -119,9 +123,26 @@ protected:
             return cache.GetDatasetTimestamp() == stamp;
         });
     }
+    // The cache from make, listened to by m_pListener, once the dataset at stamp has come from the
+    // info service; empty when it did not.
+    pz::shared_ptr<dp::cache::COnlineCache> MakeWithDataset(
+        const std::function<pz::shared_ptr<dp::cache::COnlineCache>()>& make, uint32 stamp)
+    {
+        pz::shared_ptr<dp::cache::COnlineCache> cache = make();
+        if (!cache)
+            return cache;
+        cache->AddListener(m_pListener, 0);
+        if (!Eventually([&] {
+                Tick();
+                return cache->GetDatasetTimestamp() == stamp;
+            }))
+            cache.reset();
+        return cache;
+    }
     std::string CachePath(const std::string& name) const { return m_pLocator->Folder() + "/" + name; }
 
     pz::MultiTimer* m_pTimer = nullptr;
+    pz::shared_ptr<RecordingCacheListener> m_pListener; // made with the platform
 };
 
 } // namespace qortest

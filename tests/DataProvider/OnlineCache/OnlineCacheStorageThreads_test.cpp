@@ -57,14 +57,8 @@ protected:
         m_Server.Mirta("/svc/overlays/data", qortest::MirtaChunk(payloadwriter::WriteTilesStatus(status)));
         m_Server.Reply("/svc/overlays/info", 200, qortest::StoredInfoRecord(kStamp, 3600), {},
                        "application/octet-stream");
-        pz::shared_ptr<qortest::RecordingCacheListener> listener = pz::make_shared<qortest::RecordingCacheListener>();
-        pz::shared_ptr<dp::cache::COnlineCache> cache = make();
+        pz::shared_ptr<dp::cache::COnlineCache> cache = MakeWithDataset(make, kStamp);
         ASSERT_TRUE(cache);
-        cache->AddListener(listener, 0);
-        ASSERT_TRUE(qortest::Eventually([&] {
-            Tick();
-            return cache->GetDatasetTimestamp() == kStamp;
-        }));
         ASSERT_TRUE(OnThreads([&](int t) {
             for (int round = 0; round < 20; ++round)
                 for (uint32 c = 0; c < kColumns; ++c) {

@@ -41,14 +41,8 @@ protected:
             reply += qortest::MirtaChunk(payloadwriter::WriteTileRecord(id, std::string(32, char('A' + id % 7)), Payload(id)));
         m_Server.Mirta("/svc/overlays/data", reply);
 
-        pz::shared_ptr<qortest::RecordingCacheListener> listener = pz::make_shared<qortest::RecordingCacheListener>();
-        pz::shared_ptr<dp::cache::COnlineCache> cache = make();
+        pz::shared_ptr<dp::cache::COnlineCache> cache = MakeWithDataset(make, kStamp);
         ASSERT_TRUE(cache);
-        cache->AddListener(listener, 0);
-        ASSERT_TRUE(qortest::Eventually([&] {
-            Tick();
-            return cache->GetDatasetTimestamp() == kStamp;
-        }));
         for (uint64 id : ids) {
             uint32 size = 0;
             cache->GetBestLoadableTileId(id, 0, size, 0);

@@ -59,7 +59,10 @@ COnlineCache::~COnlineCache()
     pz::EmulTimer::CancelSingleShot(static_cast<const void*>(this));
     CancelAllRequests();
     if (m_Timer) {
-        m_Timer->UnregisterObserver(this);
+        {
+            std::lock_guard<std::mutex> lock(m_SharedTimerSync);
+            m_Timer->UnregisterObserver(this);
+        }
         m_Timer.reset();
         std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         if (m_SharedTimer.expired())
@@ -76,8 +79,9 @@ bool COnlineCache::Init()
     m_DatasetTimestamp = timestamp;
     m_Expiry = expiry.GetTime();
     m_HashValidation = hashValidation;
+    // Caches come and go on any thread: the shared timer's observer list changes under the lock.
+    std::lock_guard<std::mutex> lock(m_SharedTimerSync);
     if (!m_Timer) {
-        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         m_Timer = m_SharedTimer.lock();
         if (!m_Timer) {
             m_Timer = pz::make_shared<pz::EmulTimer>(nullptr);
