@@ -201,6 +201,28 @@ TEST_F(PersistentOnlineCacheTest, SaveInfoRebuildsOnlyForTheFirstDataset)
     }
 }
 
+// A rebuild whose reopen fails fails the save (the info is asked for again) and leaves the cache
+// without storage; the next save fails as well, and every operation answers as for a closed cache.
+TEST_F(PersistentOnlineCacheTest, RebuildThatCannotReopenFailsTheSave)
+{
+    pz::shared_ptr<CPersistentOnlineCache> cache = MakePersistent(6, 3);
+    ASSERT_TRUE(cache);
+    const std::string record = qortest::StoredInfoRecord(kStamp, 60, 40000);
+    // The folder becomes a file: the files can be deleted but not made again.
+    std::filesystem::remove_all(m_pLocator->Folder());
+    std::ofstream(m_pLocator->Folder()) << "x";
+    EXPECT_FALSE(cache->SaveInfo(qortest::BytesStream(record)));
+    EXPECT_FALSE(cache->GetStorage().IsOpen());
+    EXPECT_FALSE(cache->SaveInfo(qortest::BytesStream(record)));
+    uint32 stamp = 0;
+    EXPECT_FALSE(cache->IsTileCached(kTile, stamp, nullptr));
+    pz::BinMem out;
+    EXPECT_FALSE(cache->GetTile(kTile, 3, out, false));
+    EXPECT_EQ(cache->GetCacheFileSize(u"/x.bin"), -1);
+    cache.reset();
+    std::filesystem::remove(m_pLocator->Folder());
+}
+
 // A stored record that is no info record reads as no dataset; the expiry comes from the stamp.
 TEST_F(PersistentOnlineCacheTest, GetInfoOfMissingOrBrokenRecord)
 {

@@ -120,6 +120,9 @@ bool CPersistentOnlineCache::SaveInfo(const pz::BinMem& record)
 {
     if (m_Cache.IsEmpty() || GetDatasetTimestamp() == 0) {
         const uint32 pageSize = GetRecommendedPageSize(record);
+        // A storage that an earlier rebuild could not reopen has no folder or parameters left.
+        if (pageSize != 0 && !m_Cache.IsOpen())
+            return false;
         if (pageSize != 0) {
             // Copies: the references die with the working object the delete closes.
             const pz::StringW folder = m_Cache.GetPath();
