@@ -280,6 +280,23 @@ TEST_F(CameraFlightsTest, FrameDrivenGlobeFlightEndsWhenItsTimeIsUpAlsoEasedBack
     }
 }
 
+TEST_F(CameraFlightsTest, EveryEasingEndsWhenItsTimeIsUpForwardsAndBackwards)
+{
+    // Some curves end a rounding error short of 1 (back-out gives 1 - 2.2e-16).
+    for (int e = 0; e <= 30; ++e) {
+        for (int easing : {e, -e}) {
+            ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, nullptr,
+                                                   ICameraView::easingType(easing)));
+            pz::Vec3<double> pos;
+            pz::Quat<double> q;
+            m_clock->Advance(1000);
+            EXPECT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q)) << easing;
+            EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << easing;
+            EXPECT_TRUE(Cam().JustFinished()) << easing;
+        }
+    }
+}
+
 TEST_F(CameraFlightsTest, StraightLineFlightHoldsItsDestinationUntilStopped)
 {
     const pz::Vec3<double> destination(0.0, 0.0, 1.5);

@@ -331,8 +331,9 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
     }
     m_flightStepActive = false;
 
-    // A flight eased backwards ends at its start pose (s 0) once its time is up.
-    if (frameDriven && t >= 1.0 && forwardS >= 1.0) {
+    // Ends once its time is up, whatever s: eased backwards s ends at 0, and some curves end a
+    // rounding error short of 1.
+    if (frameDriven && t >= 1.0) {
         const bool movingTarget = m_flyToMovingTarget;
         m_flightStatus = ICameraView::eIdle;
         m_flyToMovingTarget = false;
