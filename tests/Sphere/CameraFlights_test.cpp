@@ -537,24 +537,78 @@ TEST_F(MovingTargetFlightTest, AZoomedTrackerRestartsItsManualZoomOnce)
     EXPECT_EQ(0, Sent(16));
 }
 
-TEST_F(MovingTargetFlightTest, AGoneObjectOrTrackMethodEndsTheFlight)
+TEST_F(MovingTargetFlightTest, NothingToFlyToEndsTheFlightToldBeforeTrackingBegins)
 {
-    // Without a track method the flight ends before it starts.
-    ASSERT_TRUE(Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000.0, m_object, ICamera::TTrackedTargetFunction(),
-                                             ICamera::TTrackingEasing(), nullptr, ICameraView::EasingLinear));
-    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
-    EXPECT_FALSE(Cam().IsTrackingMode(true));
-    EXPECT_TRUE(m_object->requests.empty());
+    pz::weak_ptr<ISceneNode> dead;
+    {
+        const pz::shared_ptr<qortest::FakeTrackedObject> gone = pz::make_shared<qortest::FakeTrackedObject>();
+        dead = gone;
+    }
+    struct {
+        const char* what;
+        bool trackMethod, objectAlive;
+    } const cases[] = {{"no track method", false, true}, {"object gone", true, false}};
+    for (const auto& c : cases) {
+        RecordingCallback done;
+        m_observer.told.clear();
+        ASSERT_TRUE(Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000.0,
+                                                 c.objectAlive ? pz::weak_ptr<ISceneNode>(m_object) : dead,
+                                                 c.trackMethod ? m_object->TrackMethod() : ICamera::TTrackedTargetFunction(),
+                                                 ICamera::TTrackingEasing(), &done, ICameraView::EasingLinear))
+            << c.what;
+        EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.what;
+        EXPECT_FALSE(Cam().IsTrackingMode(true)) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, done.told) << c.what;
+        EXPECT_EQ(nullptr, Cam().Callback()) << c.what;
+        EXPECT_TRUE(m_observer.told.empty()) << c.what;
+        EXPECT_TRUE(m_object->requests.empty()) << c.what;
+    }
+}
 
-    // An object that leaves the focus while flying ends it at the next step.
-    ASSERT_TRUE(Fly(1000.0, nullptr));
-    ASSERT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
-    Cam().ClearFocusObject();
-    pz::Vec3<double> pos;
-    pz::Quat<double> q;
-    EXPECT_FALSE(Cam().GlobeFlyStep3(0.5, pos, q));
-    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
-    EXPECT_FALSE(Cam().IsFlyToTrackedMovingObject());
+TEST_F(MovingTargetFlightTest, AnObjectThatLeavesOrDiesEndsTheFlightOrTrackingTold)
+{
+    enum Phase { eWaiting, eFlying, eTracking };
+    struct {
+        const char* what;
+        Phase phase;
+        bool destroyed;
+    } const cases[] = {
+        {"focus cleared while waiting", eWaiting, false}, {"object died while waiting", eWaiting, true},
+        {"focus cleared while flying", eFlying, false},   {"object died while flying", eFlying, true},
+        {"focus cleared while tracking", eTracking, false}, {"object died while tracking", eTracking, true},
+    };
+    for (const auto& c : cases) {
+        if (!m_object) {
+            m_object = pz::make_shared<qortest::FakeTrackedObject>();
+            MoveObject(5.0);
+        }
+        m_observer.told.clear();
+        RecordingCallback done;
+        m_object->hasPosition = c.phase != eWaiting;
+        ASSERT_TRUE(Fly(1000.0, &done)) << c.what;
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        if (c.phase == eTracking) {
+            m_clock->Advance(1000);
+            Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+            ASSERT_EQ(ICameraView::eTracking, Cam().GetFlightStatus()) << c.what;
+        }
+        if (c.destroyed)
+            m_object = pz::shared_ptr<qortest::FakeTrackedObject>();
+        else
+            Cam().ClearFocusObject();
+        m_clock->Advance(100);
+        EXPECT_FALSE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q)) << c.what;
+        EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, done.told) << c.what;
+        EXPECT_EQ(nullptr, Cam().Callback()) << c.what;
+        EXPECT_EQ(std::vector<std::string>({"enterTracking", "exitTracking"}), m_observer.told) << c.what;
+        if (c.destroyed) {
+            EXPECT_EQ(nullptr, Cam().GetFocusObject()) << c.what;
+        }
+        // Nothing is left to tell.
+        EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q)) << c.what;
+    }
 }
 
 TEST_F(MovingTargetFlightTest, ARunningFlightsCallbackHearsItWasReplaced)

@@ -160,9 +160,14 @@ bool Camera::GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition,
     BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
     m_flightStatus = ICameraView::eFlyToMovingTarget;
     m_trackedTargetFunction = std::move(targetFunction);
-    m_flyToMovingTarget = true;
     m_autoZoomRestarted = false;
     InitTrackingMode(std::move(target), std::move(easingCallback));
+    // Nothing to fly to: the callback hears the end before the observers hear of any tracking.
+    if (!m_trackedTargetFunction || !GetFocusObject()) {
+        FlyToStop(false, false, false);
+        return true;
+    }
+    m_flyToMovingTarget = true;
     if (GlobeFlyToMovingTargetDelayUntilValidPosition())
         NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnEnterTracking);
     return true;
@@ -170,13 +175,18 @@ bool Camera::GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition,
 
 bool Camera::GlobeFlyToMovingTargetDelayUntilValidPosition()
 {
+    // The object or its track method gone, the flight ends and its callback hears it: waiting on
+    // would never end, and a callback dropped untold never learns of it.
     if (!m_flyToMovingTarget || !m_trackedTargetFunction || m_flightStatus != ICameraView::eFlyToMovingTarget) {
-        FlyToStop(false, true, false);
+        FlyToStop(false, false, false);
         return false;
     }
+    DropGoneTrackedTarget();
     SetTrackingActive(false);
-    if (!GetFocusObject())
+    if (!GetFocusObject()) {
+        FlyToStop(false, false, false);
         return false;
+    }
     pz::pair<pz::Vec3<double>, pz::Quat<double>> pose;
     pz::Vec2<double> a;
     double b = 0.0;
@@ -192,10 +202,11 @@ bool Camera::GlobeFlyToMovingTargetDelayUntilValidPosition()
 
 bool Camera::ReaimAtMovingTarget(bool& result)
 {
+    DropGoneTrackedTarget();
     SetTrackingActive(false);
     if (!GetFocusObject() || !m_trackedTargetFunction) {
-        m_flyToMovingTarget = false;
-        m_flightStatus = ICameraView::eIdle;
+        // Ended as a stop does: the callback and the observers hear it.
+        FlyToStop(false, false, false);
         result = false;
         return false;
     }

@@ -50,7 +50,7 @@ bool SameQuat(const pz::Quat<double>& a, const pz::Quat<double>& b)
 bool Camera::SendTrackingRequest(int code, int value, pz::Vec2<double>& headingPitch, double& distance, pz::Vec2<double>& groundHeight,
                                  int& answer, int& valueBack, pz::pair<pz::Vec3<double>, pz::Quat<double>>* pose) const
 {
-    if (!GetFocusObject() || !m_trackedTargetFunction)
+    if (!GetFocusObject() || !m_trackedTargetFunction || TrackedTargetGone())
         return false;
     pz::Vec3<int> record(code, int(GetCameraID()), value);
     const pz::pair<pz::Vec3<double>, pz::Quat<double>> result =
@@ -109,6 +109,11 @@ void Camera::SetTrackingMode(ISceneNode* node)
 {
     FlyToStop(false, false, true);
     m_flightStatus = ICameraView::eTracking;
+    // Handed over from a moving-object flight, the object stays held weakly.
+    if (node != m_trackedTargetNode) {
+        m_trackedTarget.reset();
+        m_trackedTargetNode = nullptr;
+    }
     SetFocusObject(node);
     m_trackingEasingCallback = nullptr;
     SetTrackingActive(true);
@@ -121,7 +126,23 @@ void Camera::InitTrackingMode(pz::weak_ptr<ISceneNode> target, TTrackingEasing e
         SetFocusObject(node.get());
     else
         ClearFocusObject();
+    m_trackedTargetNode = node.get();
+    m_trackedTarget = std::move(target);
     m_trackingEasingCallback = std::move(easingCallback);
+}
+
+bool Camera::TrackedTargetGone() const
+{
+    return m_trackedTargetNode && GetFocusObject() == m_trackedTargetNode && m_trackedTarget.expired();
+}
+
+void Camera::DropGoneTrackedTarget()
+{
+    if (!TrackedTargetGone())
+        return;
+    ClearFocusObject();
+    m_trackedTarget.reset();
+    m_trackedTargetNode = nullptr;
 }
 
 bool Camera::GetTrackingModeDefaultPositionOrientation(pz::Vec3<double>& defaultPosition, pz::Vec3<double>& objectPosition,
@@ -157,6 +178,8 @@ void Camera::TrackingStep(bool force)
 {
     if (m_flightStatus != ICameraView::eTracking)
         return;
+    // A tracked object that died: the pose query below fails and tracking ends.
+    DropGoneTrackedTarget();
     pz::Vec3<double> defaultPosition, objectPosition;
     pz::Quat<double> objectOrientation;
     pz::Vec2<double> headingPitch;

@@ -285,7 +285,8 @@ public:
     // --- tracking: every request goes to the focus object's track method; without a focus
     // object or a track method each getter and setter fails and sends nothing ---
     void SetTrackingMode(ISceneNode* node) override;
-    // Makes target the focus object (none when it is gone) and keeps the easing callable.
+    // Makes target the focus object (none when it is gone), holds it weakly and keeps the easing
+    // callable.
     void InitTrackingMode(pz::weak_ptr<ISceneNode> target, TTrackingEasing easingCallback);
     // One placement at the object's default pose; only while tracking. Cancels tracking when the
     // pose cannot be had; an unmoved object and unchanged offsets leave the camera alone unless
@@ -354,9 +355,14 @@ protected:
     // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
     bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
     // One step of waiting for the moving object's first valid position: the flight starts its
-    // clock then. False without a focus object (the flight waits on), and when the track method
-    // is gone or no such flight runs (it ends, uncalled).
+    // clock then. False when the object or the track method is gone or no such flight runs: the
+    // flight then ends, its callback told onCanceled.
     bool GlobeFlyToMovingTargetDelayUntilValidPosition();
+    // True when the focus object is the moving object held weakly and it has died; no request
+    // then reaches its track method.
+    bool TrackedTargetGone() const;
+    // Forgets a focus object that TrackedTargetGone reports.
+    void DropGoneTrackedTarget();
     // Starts a flight's clock, easing, start pose and offsets. The running flight's callback
     // makes way for callback: a different one is told onCanceled, taken out first, also when it
     // starts a flight from there.
@@ -455,4 +461,8 @@ protected:
     pz::Quat<double> m_lastTrackedOrientation{0.0, 0.0, 0.0, 1.0};
     pz::Vec2<double> m_lastTrackedHeadingPitch{0.0, 0.0};
     double m_lastTrackedDistance = 0.0;
+    // The moving object flown to and tracked, held weakly so that its death is seen; its address
+    // is compared with the focus object's only.
+    pz::weak_ptr<ISceneNode> m_trackedTarget;
+    ISceneNode* m_trackedTargetNode = nullptr;
 };
