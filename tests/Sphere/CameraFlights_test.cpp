@@ -368,6 +368,35 @@ TEST_F(CameraFlightsTest, AFlightStartedFromTheCallbackStandsWithItsOwnCallback)
     EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
 }
 
+TEST_F(CameraFlightsTest, ACallbackThatRestartsItsFlightWhenReplacedIsToldOnce)
+{
+    // Restarts its own flight from every onCanceled; bounded so that a fault fails, not hangs.
+    class Restarter : public ICameraMovementEventCompletedCallback {
+    public:
+        explicit Restarter(FlightProbe& camera) : m_camera(camera) {}
+        void onComplete() override { told.push_back("complete"); }
+        void onCanceled() override
+        {
+            told.push_back("canceled");
+            if (told.size() < 100)
+                m_camera.GlobeFlyToCoordinate(At(20, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, this, ICameraView::EasingLinear);
+        }
+        std::vector<std::string> told;
+
+    private:
+        FlightProbe& m_camera;
+    };
+    Restarter self(Cam());
+    RecordingCallback other;
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), offsets, 1000.0, &self, ICameraView::EasingLinear));
+    ASSERT_TRUE(Cam().LinearFly(At(30, 5, 0), 1000.0, &other, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, self.told);
+    EXPECT_EQ(&other, Cam().Callback());
+    EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus());
+    EXPECT_TRUE(other.told.empty());
+}
+
 TEST_F(CameraFlightsTest, FlightToLonLatFollowsTheTerrain)
 {
     FlatTerrain terrain;

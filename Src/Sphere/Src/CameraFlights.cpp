@@ -127,10 +127,17 @@ void Camera::BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<d
                          double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback)
 {
     // The replaced flight's owner hears that it ended; taken out before it is told, so that a
-    // flight it starts from there is replaced in turn and told as well.
+    // flight it starts from there is replaced in turn and told as well. Each is told once: one
+    // that restarts its own flight from there would otherwise be told for ever.
+    const int kMaxTold = 16;
+    ICameraMovementEventCompletedCallback* told[kMaxTold];
+    int toldCount = 0;
     while (m_flightCallback && m_flightCallback != callback) {
         ICameraMovementEventCompletedCallback* replaced = m_flightCallback;
         m_flightCallback = nullptr;
+        if (toldCount == kMaxTold || std::find(told, told + toldCount, replaced) != told + toldCount)
+            continue;
+        told[toldCount++] = replaced;
         replaced->onCanceled();
     }
     ++m_flightGeneration;
