@@ -640,6 +640,37 @@ TEST_F(MovingTargetFlightTest, AnObjectThatLeavesOrDiesEndsTheFlightOrTrackingTo
     }
 }
 
+TEST_F(MovingTargetFlightTest, AFlightStartedFromTheCallbackToldByTrackingStands)
+{
+    struct {
+        const char* what;
+        bool arrival;
+    } const cases[] = {{"tracking started over a flight", false}, {"arrival at the moving object", true}};
+    for (const auto& c : cases) {
+        RecordingCallback first, next;
+        first.hook = [&] {
+            Cam().LinearFly(At(30, 5, 0), 1000.0, &next, ICameraView::EasingLinear);
+        };
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        if (c.arrival) {
+            ASSERT_TRUE(Fly(1000.0, &first)) << c.what;
+            m_clock->Advance(1000);
+            Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+            EXPECT_FALSE(Cam().JustFinished()) << c.what;
+        } else {
+            ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, &first,
+                                                   ICameraView::EasingLinear));
+            Cam().SetTrackingMode(m_object.get());
+        }
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told) << c.what;
+        EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus()) << c.what;
+        EXPECT_EQ(&next, Cam().Callback()) << c.what;
+        EXPECT_TRUE(next.told.empty()) << c.what;
+        Cam().FlyToCancelReset();
+    }
+}
+
 TEST_F(MovingTargetFlightTest, ARunningFlightsCallbackHearsItWasReplaced)
 {
     RecordingCallback first, second;

@@ -356,9 +356,14 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         m_flightStatus = ICameraView::eIdle;
         m_flyToMovingTarget = false;
         m_flightFollowTerrain = false;
-        // Arrived at the moving object: follow it.
-        if (movingTarget)
+        // Arrived at the moving object: follow it, unless the callback told there started a flight
+        // that stands instead.
+        if (movingTarget) {
+            const unsigned int generation = m_flightGeneration;
             SetTrackingMode(GetFocusObject());
+            if (m_flightGeneration != generation)
+                return true;
+        }
         m_flightJustFinished = true;
         return false;
     }

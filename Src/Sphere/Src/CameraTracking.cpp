@@ -107,7 +107,11 @@ bool Camera::SendTrackingOffset(int code, int type, const pz::Vec2<double>& head
 
 void Camera::SetTrackingMode(ISceneNode* node)
 {
+    const unsigned int generation = m_flightGeneration;
     FlyToStop(false, false, true);
+    // A flight started from the callback told there stands.
+    if (m_flightGeneration != generation)
+        return;
     m_flightStatus = ICameraView::eTracking;
     // Handed over from a moving-object flight, the object stays held weakly.
     if (node != m_trackedTargetNode) {
