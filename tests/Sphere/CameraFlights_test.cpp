@@ -671,6 +671,43 @@ TEST_F(MovingTargetFlightTest, AFlightStartedFromTheCallbackToldByTrackingStands
     }
 }
 
+TEST_F(MovingTargetFlightTest, ACoordinateFlightReplacingItKeepsItsDestinationAndEndsTracking)
+{
+    struct {
+        const char* what;
+        bool fromStopCallback;
+    } const cases[] = {{"started over it", false}, {"started from the stop's callback", true}};
+    const pz::Vec3<double> destination = At(30, 5, 0);
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    for (const auto& c : cases) {
+        m_observer.told.clear();
+        RecordingCallback first;
+        ASSERT_TRUE(Fly(1000.0, &first)) << c.what;
+        ASSERT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.what;
+        m_object->active = 1;
+        auto flyAway = [&] { Cam().GlobeFlyToCoordinate(destination, offsets, 1000.0, nullptr, ICameraView::EasingLinear); };
+        if (c.fromStopCallback) {
+            first.hook = flyAway;
+            Cam().FlyToCancel();
+        } else {
+            flyAway();
+        }
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told) << c.what;
+        EXPECT_EQ(std::vector<std::string>({"enterTracking", "exitTracking"}), m_observer.told) << c.what;
+        EXPECT_EQ(0, m_object->active) << c.what;
+        EXPECT_FALSE(Cam().IsTrackingMode(true)) << c.what;
+        pz::Vec3<double> pos, expected;
+        pz::Quat<double> q, expectedQ;
+        ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q)) << c.what;
+        const pz::Quat<double> frame =
+            CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(CameraUtils::XYZUnitVecToLonLatDeg(destination, false), 0.0, 90.0);
+        Cam().ComputeDestinationPositionAndOrientation(destination, frame, offsets, expected, expectedQ, true);
+        EXPECT_NEAR(0.0, (pos - expected).Length(), 1e-12) << c.what;
+        EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.what;
+        Cam().FlyToCancelReset();
+    }
+}
+
 TEST_F(MovingTargetFlightTest, ARunningFlightsCallbackHearsItWasReplaced)
 {
     RecordingCallback first, second;

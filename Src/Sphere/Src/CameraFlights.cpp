@@ -97,6 +97,14 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
                             ICameraMovementEventCompletedCallback* callback)
 {
     BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
+    // Replacing a flight to a moving object: this flight keeps its own destination, and the
+    // tracking that flight began ends.
+    if (m_flyToMovingTarget) {
+        m_flyToMovingTarget = false;
+        m_autoZoomRestarted = false;
+        NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
+        SetTrackingActive(false);
+    }
     m_flightPitchDeg = attributes.pitchDeg;
     m_flightStepActive = false;
     m_flightJustFinished = false;
