@@ -368,6 +368,23 @@ TEST_F(CameraFlightsTest, AFlightStartedFromTheCallbackStandsWithItsOwnCallback)
     EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
 }
 
+TEST_F(CameraFlightsTest, AFlightThatReachedItsEndIsToldCompleteWhenReplaced)
+{
+    RecordingCallback first, other;
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, &first, ICameraView::EasingLinear));
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    m_clock->Advance(1500);
+    ASSERT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q));
+    ASSERT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    ASSERT_TRUE(Cam().LinearFly(At(30, 5, 0), 1000.0, &other, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"complete"}, first.told);
+    EXPECT_TRUE(other.told.empty());
+    // The next replacement cancels: the straight-line flight never ends by itself.
+    ASSERT_TRUE(Cam().LinearFly(At(40, 5, 0), 1000.0, nullptr, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, other.told);
+}
+
 TEST_F(CameraFlightsTest, ACallbackThatRestartsItsFlightWhenReplacedIsToldOnce)
 {
     // Restarts its own flight from every onCanceled; bounded so that a fault fails, not hangs.

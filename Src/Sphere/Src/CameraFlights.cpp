@@ -136,17 +136,25 @@ void Camera::BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<d
 {
     // The replaced flight's owner hears that it ended; taken out before it is told, so that a
     // flight it starts from there is replaced in turn and told as well. Each is told once: one
-    // that restarts its own flight from there would otherwise be told for ever.
+    // that restarts its own flight from there would otherwise be told for ever. The callback of
+    // a flight that reached its end hears that it completed.
     const int kMaxTold = 16;
     ICameraMovementEventCompletedCallback* told[kMaxTold];
     int toldCount = 0;
+    bool reachedEnd = m_flightReachedEnd;
+    m_flightReachedEnd = false;
     while (m_flightCallback && m_flightCallback != callback) {
         ICameraMovementEventCompletedCallback* replaced = m_flightCallback;
         m_flightCallback = nullptr;
         if (toldCount == kMaxTold || std::find(told, told + toldCount, replaced) != told + toldCount)
             continue;
         told[toldCount++] = replaced;
-        replaced->onCanceled();
+        if (reachedEnd) {
+            reachedEnd = false;
+            replaced->onComplete();
+        } else {
+            replaced->onCanceled();
+        }
     }
     ++m_flightGeneration;
     m_animStartTimeMs = GetTime();
@@ -373,6 +381,7 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
                 return true;
         }
         m_flightJustFinished = true;
+        m_flightReachedEnd = true;
         return false;
     }
     return true;
@@ -417,6 +426,7 @@ bool Camera::FlyToStop(bool completed, bool noCallback, bool)
     m_flightFollowTerrain = false;
     m_flightStepActive = false;
     m_flightJustFinished = false;
+    m_flightReachedEnd = false;
     if (wasTracking) {
         NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
         SetTrackingActive(false);

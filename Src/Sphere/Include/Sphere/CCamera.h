@@ -445,6 +445,9 @@ protected:
     bool m_autoZoomRestarted = false;
     bool m_flightStepActive = false;
     bool m_flightJustFinished = false;
+    // The globe flight ended by itself, its callback still held: a flight replacing it tells
+    // that callback onComplete.
+    bool m_flightReachedEnd = false;
     double m_animProgress = 0.0;
     // Counts flight starts, so that a stop sees a flight its callback started.
     unsigned int m_flightGeneration = 0;
