@@ -15,6 +15,7 @@
 #include <functional>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -166,6 +167,32 @@ TEST_F(CameraFlightsTest, ZeroDurationPlacesTheCameraAtOnceAndCompletes)
     EXPECT_NEAR(0.0, (Cam().GetPosition() - pos).Length(), 1e-12);
     EXPECT_NEAR(0.0, QuatDistance(q, Cam().GetOrientation()), 1e-6);
     EXPECT_NEAR(2000.0 / std::sin(45.0 * 3.14159265358979323846 / 180.0), (pos - destination).Length() * kEarthM, 1e-3);
+}
+
+TEST_F(CameraFlightsTest, ADurationBeyondTheIntegerRangeIsClampedAndNaNFliesAtOnce)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        double durationMs;
+        bool atOnce;
+    } const cases[] = {{std::nan(""), true}, {-inf, true}, {-1e300, true}, {inf, false}, {1e300, false}, {9.3e18, false}};
+    for (const auto& c : cases) {
+        RecordingCallback done;
+        ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), c.durationMs, &done,
+                                               ICameraView::EasingLinear));
+        if (c.atOnce) {
+            EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.durationMs;
+            EXPECT_EQ(std::vector<std::string>{"complete"}, done.told) << c.durationMs;
+        } else {
+            // Long after, still on its way.
+            pz::Vec3<double> pos;
+            pz::Quat<double> q;
+            m_clock->Advance(1000000);
+            EXPECT_TRUE(Cam().GlobeFlyStep3(-1.0, pos, q)) << c.durationMs;
+            EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.durationMs;
+            Cam().FlyToCancelReset();
+        }
+    }
 }
 
 TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLevel)

@@ -255,6 +255,11 @@ TEST_F(CameraTrackingTest, OutOfRangeValuesAreRefusedWithoutARequest)
     Track();
     EXPECT_FALSE(Cam().SetTrackingModeEasingStartDistanceToTurnMeters(-1.0));
     EXPECT_FALSE(Cam().SetTrackingModeEasingStartTimeToTurnMSec(-0.5));
+    // Sent as an int: what it cannot hold is refused too.
+    for (double tooLarge : {2147483648.0, 1e12, std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(Cam().SetTrackingModeEasingStartDistanceToTurnMeters(tooLarge)) << tooLarge;
+        EXPECT_FALSE(Cam().SetTrackingModeEasingStartTimeToTurnMSec(tooLarge)) << tooLarge;
+    }
     EXPECT_FALSE(Cam().SetTrackingModeEasingFunction(ICameraView::easingType(31)));
     EXPECT_FALSE(Cam().SetTrackingModeEasingFunction(ICameraView::easingType(-1)));
     EXPECT_FALSE(Cam().SetTrackingModeAutoZoomState(ICamera::trackingAutoZoomStates(0), true, 0));

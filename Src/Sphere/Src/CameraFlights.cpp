@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const double kFlightPi = 3.14159265358979323846;
@@ -33,6 +34,20 @@ pz::Vec3<double> FlightWithLength(pz::Vec3<double> v, double length)
 {
     v.Normalize();
     return v * length;
+}
+
+// The caller's duration truncated to whole ms: NaN flies at once, and what int64 cannot hold is
+// clamped to its range.
+int64 FlightDurationMs(double durationMs)
+{
+    if (std::isnan(durationMs))
+        return 0;
+    const double limit = 9223372036854775808.0; // 2^63
+    if (durationMs >= limit)
+        return std::numeric_limits<int64>::max();
+    if (durationMs <= -limit)
+        return std::numeric_limits<int64>::min();
+    return static_cast<int64>(durationMs);
 }
 
 pz::Quat<double> FlightSlerp(const pz::Quat<double>& a, const pz::Quat<double>& b, double f)
@@ -160,7 +175,7 @@ void Camera::BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<d
     m_animStartTimeMs = GetTime();
     m_animReverse = easing < 0;
     m_animEasing = ICameraView::easingType(easing < 0 ? -easing : easing);
-    m_animDurationMs = static_cast<int64>(durationMs);
+    m_animDurationMs = FlightDurationMs(durationMs);
     m_animStartPosition = startPosition;
     m_animStartOrientation = startOrientation;
     m_flightOffsets = offsets;

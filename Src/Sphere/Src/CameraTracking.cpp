@@ -3,6 +3,7 @@
 #include <Sphere/CCamera.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Request codes of the track method.
@@ -282,7 +283,9 @@ bool Camera::QueryTrackingCount(int code, int& value) const { return QueryTracki
 bool Camera::ChangeTrackingCount(int getCode, int setCode, double amount)
 {
     int current = -1;
-    if (!IsTrackingMode(true) || !(amount >= 0.0) || !QueryTrackingCount(getCode, current))
+    // Sent as an int: larger values (and infinity) are refused like negative ones.
+    if (!IsTrackingMode(true) || !(amount >= 0.0 && amount <= double(std::numeric_limits<int>::max())) ||
+        !QueryTrackingCount(getCode, current))
         return false;
     const int value = static_cast<int>(amount);
     return value != current && SendTrackingValue(setCode, value, 0.0);
