@@ -336,6 +336,20 @@ TEST_F(CameraTrackingTest, AnUnmovingObjectCausesNoUpdate)
     ExpectPlacedAtObject();
 }
 
+TEST_F(CameraTrackingTest, TrackingAgainAnUnmovedObjectPlacesTheCamera)
+{
+    Track();
+    Cam().FlyToCancel();
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<double>(0.0, 0.0, 2.0), false));
+    // Still following by itself: switching it on places nothing.
+    m_object.active = 1;
+    Cam().SetTrackingMode(&m_object);
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+    ExpectPlacedAtObject();
+}
+
 TEST_F(CameraTrackingTest, ALostPositionEndsTrackingAndTheObjectIsToldToStop)
 {
     Track();

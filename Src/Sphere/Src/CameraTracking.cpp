@@ -121,6 +121,9 @@ void Camera::SetTrackingMode(ISceneNode* node)
     }
     SetFocusObject(node);
     m_trackingEasingCallback = nullptr;
+    // The first step places the camera even when the object has not moved since an earlier
+    // tracking: the camera may have flown elsewhere since.
+    m_lastTrackedDistance = std::numeric_limits<double>::quiet_NaN();
     SetTrackingActive(true);
 }
 
