@@ -241,6 +241,37 @@ TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLe
     EXPECT_NEAR(0.0, QuatDistance(Cam().TargetOrientation(), q), 1e-6);
 }
 
+TEST_F(CameraFlightsTest, LookingAtTheDestinationTurnsThereInTheFirstHalfSecond)
+{
+    const pz::Quat<double> start = Cam().GetOrientation();
+    ASSERT_TRUE(Cam().Fly3TestDriver(Cam().GetPosition(), start, At(20, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0,
+                                     ICamera::_FlightAttributes{ICameraView::eGlobeFly, 1, 0, 60.0}, ICameraView::EasingLinear,
+                                     nullptr));
+    const pz::Vec3<double> destination = Cam().DestinationPoint();
+    const pz::Vec2<double> destLonLat = CameraUtils::XYZUnitVecToLonLatDeg(destination, false);
+    // The orientation at pos that looks at the destination point.
+    auto lookAt = [&](const pz::Vec3<double>& pos) {
+        const double heading = Cam().GetHeadingToLonLatDeg(CameraUtils::XYZUnitVecToLonLatDeg(pos, false), destLonLat);
+        const double tilt = CameraUtils::getAngleRadBetweenVectors(destination, pos - destination) * 180.0 / 3.14159265358979323846;
+        return CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(destLonLat, heading, tilt);
+    };
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    // A quarter of a second in: half-way from the start orientation.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.25, pos, q));
+    const pz::Quat<double> quarter = q;
+    EXPECT_NEAR(0.0, QuatDistance(pz::Quat<double>::Slerp(start, lookAt(pos), 0.5f), q), 1e-12);
+    EXPECT_GT(QuatDistance(lookAt(pos), q), 1e-6);
+    // Past the first half second: looking at the destination.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.6, pos, q));
+    const pz::Quat<double> look = lookAt(pos);
+    EXPECT_TRUE(look.x == q.x && look.y == q.y && look.z == q.z && look.w == q.w);
+    // Frame-driven, by the elapsed time.
+    m_clock->Advance(250);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(-1.0, pos, q));
+    EXPECT_NEAR(0.0, QuatDistance(quarter, q), 1e-12);
+}
+
 TEST_F(CameraFlightsTest, GlobeFlightGroundTrackFollowsTheGeodesic)
 {
     // Generated end points, beside GeographicLib's geodesic on a sphere of the same radius: at
@@ -476,6 +507,37 @@ TEST_F(CameraFlightsTest, GroundTrackCameraKeepsAtLeast25Metres)
         EXPECT_EQ(camera, pitched);
     }
     Cam().SetCollisionCheck(nullptr);
+}
+
+TEST_F(CameraFlightsTest, GroundTrackCameraLeaningAwayStandsFartherOff)
+{
+    // The camera's up leaning a degrees from the point's zenith stands h / sin(90 - a) away,
+    // at most h / sin 10; above 90 degrees the lean counts from the horizon.
+    const double kPi = 3.14159265358979323846;
+    struct {
+        double leanDeg, height, expected;
+    } const cases[] = {
+        {30.0, 10.0, 25.0 / std::sin(60.0 * kPi / 180.0)},
+        {45.0, 400.0, 400.0 / std::sin(45.0 * kPi / 180.0)},
+        {85.0, 10.0, 25.0 / 0.17364817766693033},
+        {120.0, 10.0, 25.0 / std::sin(60.0 * kPi / 180.0)},
+    };
+    const pz::Vec3<double> pole(0.0, 0.0, 1.0);
+    for (const auto& c : cases) {
+        pz::Quat<double> lean;
+        lean.FromAxisAngle(c.leanDeg * kPi / 180.0, pz::Vec3<double>(1.0, 0.0, 0.0));
+        pz::Vec3<double> ground, camera, pitched;
+        ASSERT_TRUE(Cam().GetCameraPositionViewingGroundTrack(pole, lean, c.height, ground, camera));
+        EXPECT_NEAR(c.expected, (camera - ground).Length() * kEarthM, 1e-6) << c.leanDeg;
+        // Along the leaning up vector.
+        pz::Vec3<double> up;
+        lean.Rotate(pole, up, false);
+        pz::Vec3<double> way = camera - ground;
+        way.Normalize();
+        EXPECT_NEAR(0.0, (way - up).Length(), 1e-9) << c.leanDeg;
+        ASSERT_TRUE(Cam().GetPitchedDestPos(pole, lean, c.height, pitched));
+        EXPECT_EQ(camera, pitched);
+    }
 }
 
 // A moving object at (lon, 0) on the ground, with the camera's observer listening.
