@@ -11,6 +11,8 @@
 
 namespace {
 const double kFlightPi = 3.14159265358979323846;
+const double kFlightRadToDeg = 180.0 / kFlightPi;
+const double kFlightDegToRad = kFlightPi / 180.0;
 // A third of the arc; once more for flights starting or ending high, which need less climb.
 const double kCeilingArcShare = 0.333;
 const double kHighEndAltitudeM = 20000.0;
@@ -130,6 +132,7 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
     m_flightDestinationFrame = GetSurfaceObjQuatForLonLatHeadingTiltDeg(XYZUnitVecToLonLatDeg(destination, false), 0.0, 90.0);
     ComputeDestinationPositionAndOrientation(destination, m_flightDestinationFrame, offsets, m_animTargetPosition,
                                              m_animTargetOrientation, true);
+    CacheFlightArc();
     ComputeFlightCeiling(m_animStartPosition, m_animTargetPosition, m_flightCeilingMeters);
     if (m_animDurationMs <= 0) {
         pz::Vec3<double> pos;
@@ -264,8 +267,20 @@ bool Camera::ReaimAtMovingTarget(bool& result)
     m_flightOffsets = pz::Vec3<double>(a.x, a.y, b);
     ComputeDestinationPositionAndOrientation(m_flightDestinationPoint, m_flightDestinationFrame, m_flightOffsets, m_animTargetPosition,
                                              m_animTargetOrientation, false);
+    CacheFlightArc();
     ComputeFlightCeiling(m_animStartPosition, m_animTargetPosition, m_flightCeilingMeters);
     return true;
+}
+
+void Camera::CacheFlightArc()
+{
+    m_flightArcStart = FlightNormalized(m_animStartPosition);
+    const pz::Vec3<double> b = FlightNormalized(m_animTargetPosition);
+    m_flightArcRad = getAngleRadBetweenVectors(m_flightArcStart, b);
+    const pz::Vec3<double> axis = m_flightArcStart.CrossProduct(b);
+    m_flightArcHasAxis = axis.Length() > 0.0;
+    m_flightArcAxis = m_flightArcHasAxis ? FlightNormalized(axis) : axis;
+    m_flightTargetLonLatDeg = XYZUnitVecToLonLatDeg(m_animTargetPosition, false);
 }
 
 bool Camera::FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const
@@ -315,18 +330,15 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         m_flightDestinationPoint = FlightWithLength(m_flightDestinationPoint, 1.0 + h / m_volumetricMeanRadiusEarthM);
         ComputeDestinationPositionAndOrientation(m_flightDestinationPoint, m_flightDestinationFrame, m_flightOffsets,
                                                  m_animTargetPosition, m_animTargetOrientation, true);
+        CacheFlightArc();
     }
 
-    // The point at fraction s along the great circle.
-    const pz::Vec3<double> a = FlightNormalized(m_animStartPosition);
-    const pz::Vec3<double> b = FlightNormalized(m_animTargetPosition);
-    pz::Vec3<double> direction = a;
-    const double arc = getAngleRadBetweenVectors(a, b);
-    pz::Vec3<double> axis = a.CrossProduct(b);
-    if (axis.Length() > 0.0) {
+    // The point at fraction s along the great circle (the unit start turned about the unit axis).
+    pz::Vec3<double> direction = m_flightArcStart;
+    if (m_flightArcHasAxis) {
         pz::Quat<double> turn;
-        turn.FromAxisAngle(arc * s, FlightNormalized(axis));
-        turn.Rotate(a, direction, false);
+        turn.FromAxisAngle(m_flightArcRad * s, m_flightArcAxis);
+        turn.Rotate(m_flightArcStart, direction, false);
     }
     const double r0 = m_animStartPosition.Length();
     const double r1 = m_animTargetPosition.Length();
@@ -338,7 +350,7 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         radius = r0 + 2.0 * s * (c - (r0 - 1.0));
     else
         radius = 1.0 + c + 2.0 * (s - 0.5) * ((r1 - 1.0) - c);
-    pos = FlightWithLength(direction, radius);
+    pos = direction * radius;
 
     switch (m_flightOrientationMode) {
     case 0:
@@ -359,8 +371,15 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         break;
     }
     default: {
-        const double heading = GetHeadingToLonLatDeg(XYZUnitVecToLonLatDeg(m_animTargetPosition, false));
-        const pz::Quat<double> level = GenerateHeadingPitchRollOrientation(heading, m_flightPitchDeg, 0.0);
+        // The level orientation at the camera's place, its longitude and latitude read once.
+        const pz::Vec2<double> hereRad = GetLonLatRad();
+        pz::Vec2<double> hereDeg(hereRad.x * kFlightRadToDeg, hereRad.y * kFlightRadToDeg);
+        if (hereDeg.x > 180.0)
+            hereDeg.x -= 360.0;
+        const double heading = GetHeadingToLonLatDeg(hereDeg, m_flightTargetLonLatDeg);
+        pz::Vec3<double> euler(hereRad.x + kFlightPi / 2.0, kFlightPi / 2.0 - hereRad.y, 0.0);
+        const pz::Quat<double> level =
+            GenerateOrientationFromAnglesRad(euler, heading * kFlightDegToRad, m_flightPitchDeg * kFlightDegToRad, 0.0);
         if (s < kAirplaneBlend)
             q = FlightSlerp(m_animStartOrientation, level,
                             EasingFunctions::easingFunction(1.0 - 10.0 * s, ICameraView::EasingCubicIn));

@@ -371,6 +371,9 @@ protected:
     // Re-aims a moving-object flight at the object; false when the step is to return early
     // (result holds what it returns).
     bool ReaimAtMovingTarget(bool& result);
+    // Derives the great circle and the destination's longitude and latitude from the start and
+    // destination positions; run whenever the destination position is set.
+    void CacheFlightArc();
     // One tracking request: (code, camera id, value) with the record's slots; false, with
     // nothing sent, without a focus object or a track method. answer gets the answer code.
     bool SendTrackingRequest(int code, int value, pz::Vec2<double>& headingPitch, double& distance, pz::Vec2<double>& groundHeight,
@@ -449,6 +452,13 @@ protected:
     // that callback onComplete.
     bool m_flightReachedEnd = false;
     double m_animProgress = 0.0;
+    // The great circle of the globe flight: the unit start, the unit axis (when the ends are not
+    // parallel) and the arc, and the destination position's longitude and latitude in degrees.
+    pz::Vec3<double> m_flightArcStart{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_flightArcAxis{0.0, 0.0, 0.0};
+    bool m_flightArcHasAxis = false;
+    double m_flightArcRad = 0.0;
+    pz::Vec2<double> m_flightTargetLonLatDeg{0.0, 0.0};
     // Counts flight starts, so that a stop sees a flight its callback started.
     unsigned int m_flightGeneration = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
