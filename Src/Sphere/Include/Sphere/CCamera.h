@@ -254,7 +254,8 @@ public:
     bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
                    ICameraView::easingType easing) override;
     // The common start of every flight. A running flight's callback other than this one hears
-    // onCanceled. True.
+    // onCanceled (onComplete when that flight reached its end); a flight to a moving object that
+    // it replaces ends its tracking. True.
     bool Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
                         const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
                         _FlightAttributes attributes, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
@@ -364,8 +365,9 @@ protected:
     // Forgets a focus object that TrackedTargetGone reports.
     void DropGoneTrackedTarget();
     // Starts a flight's clock, easing, start pose and offsets. The running flight's callback
-    // makes way for callback: a different one is told onCanceled, taken out first, also when it
-    // starts a flight from there.
+    // makes way for callback: a different one is told onCanceled (onComplete when its flight
+    // reached its end), taken out first, also when it starts a flight from there; each at most
+    // once per start.
     void BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation, const pz::Vec3<double>& offsets,
                      double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
     // Re-aims a moving-object flight at the object; false when the step is to return early
