@@ -239,7 +239,8 @@ bool C3DCameraView::GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farP
         return false;
     pz::Vec3<double> nearPoint;
     GetRay(pz::Vec2<float>(float(pixel.x), float(pixel.y)), nearPoint, farPoint);
-    // The zoom animation keeps its own screen point; it records the pixel when it starts.
+    // The zoom's screen point belongs to the camera's animation record, which the zoom
+    // operations bring; until then only the far point is answered.
     return true;
 }
 
