@@ -561,7 +561,7 @@ TEST_F(FontRendererTest, RectangleFormFitsTheTextAndRestoresTheState)
     const float w = float(t.GetTextWidth(u"Fit me", -1)), c = float(t.GetTextAscent());
     ASSERT_GT(w, 0.1f);
     ASSERT_GT(c, 0.1f);
-    // The Part's 400 x 40 text in 200 x 20 (height rule, equal ratios) and 100 x 50 (width rule),
+    // A 400 x 40 text in 200 x 20 (height rule, equal ratios) and 100 x 50 (width rule),
     // here in units of the measured text; and a fit above 255 pixels, which the size byte cannot
     // hold, clamped rather than wrapped (300 would become 44).
     struct {
