@@ -525,10 +525,14 @@ TEST_F(FontRendererTest, AnchoredMatrixPutsTheAnchorOnThePosition)
             const pz::Vec2<float> p = Place(m_Drawn[0].m, gx, gy);
             EXPECT_NEAR(p.x, 300.0f, 1e-3f);
             EXPECT_NEAR(p.y, 200.0f, 1e-3f);
-            // The baseline runs along dir.
+            // The baseline runs along dir, and glyph y down turns with it: a quarter turn clockwise
+            // of dir on the y-down screen.
             const pz::Vec2<float> q = Place(m_Drawn[0].m, gx + 10.0f, gy);
             EXPECT_NEAR(q.x - p.x, 10.0f * dir.x, 1e-3f);
             EXPECT_NEAR(q.y - p.y, 10.0f * dir.y, 1e-3f);
+            const pz::Vec2<float> down = Place(m_Drawn[0].m, gx, gy + 10.0f);
+            EXPECT_NEAR(down.x - p.x, -10.0f * dir.y, 1e-3f);
+            EXPECT_NEAR(down.y - p.y, 10.0f * dir.x, 1e-3f);
             EXPECT_EQ(m_Drawn[0].m.m[6], 0.0f);
             EXPECT_EQ(m_Drawn[0].m.m[7], 0.0f);
             EXPECT_EQ(m_Drawn[0].m.m[8], 0.0f);
@@ -537,6 +541,23 @@ TEST_F(FontRendererTest, AnchoredMatrixPutsTheAnchorOnThePosition)
         }
     }
     EXPECT_EQ(m_R.Flags(), 0);
+
+    // Two matrices in full: right-top along (0.6, 0.8), and right-baseline along (1, 0).
+    const struct {
+        uint32 anchor;
+        pz::Vec2<float> dir;
+        float m[9];
+    } literals[] = {{6, {0.6f, 0.8f}, {0.6f, -0.8f, 232, 0.8f, 0.6f, 126, 0, 0, 0}},
+                    {8, {1, 0}, {1, 0, 200, 0, 1, 200, 0, 0, 0}}};
+    for (const auto& c : literals) {
+        SCOPED_TRACE(c.anchor);
+        m_Drawn.clear();
+        t.SetTextState(State(size, c.anchor));
+        t.DrawString(u"Label", pos, c.dir, 0, 100.0f);
+        ASSERT_EQ(m_Drawn.size(), 1u);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(m_Drawn[0].m.m[i], c.m[i], 1e-4f) << i;
+    }
 }
 
 TEST_F(FontRendererTest, AnchoredWidthIsMeasuredAndScaledWhenNegative)
