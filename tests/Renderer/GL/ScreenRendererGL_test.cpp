@@ -97,7 +97,9 @@ TEST_F(ScreenRendererGL, OutlineRunsOnTheFirstAndLastRowsAndColumnsInside)
         Edge edges[4]; // top, bottom, left, right
     } cases[] = {
         {"ScreenRendererGL_OutlineInt", true, {{9, 20, 29, 21}, {10, 39, 29, 40}, {9, 20, 10, 39}, {28, 20, 29, 40}}},
-        {"ScreenRendererGL_OutlineFloat", false, {{11, 20, 30, 21}, {10, 39, 30, 40}, {10, 21, 11, 40}, {29, 20, 30, 40}}},
+        {"ScreenRendererGL_OutlineFloat",
+         false,
+         {{11, 20, 30, 21}, {10, 39, 30, 40}, {10, 21, 11, 40}, {29, 20, 30, 40}}},
     };
     Renderer().SetColor(TColor(255, 255, 255, 255));
     for (const auto& c : cases) {
