@@ -637,6 +637,28 @@ TEST_F(FontRendererTest, RectangleFormSkipsThinRectanglesAndEmptyText)
     EXPECT_EQ(m_Drawn.size(), 1u);
 }
 
+TEST_F(FontRendererTest, RectangleFormWithoutAFontDrawsAtTheMeasuringSize)
+{
+    // Constructed without the range cache: a renderer to draw through, no face to measure with.
+    m_pFolder = std::make_unique<qortest::RendererFontFolder>(std::vector<int>{}, false);
+    ASSERT_TRUE(m_pFolder->Install());
+    CFontRenderer& t = Make();
+    ASSERT_FALSE(t.Construct(&m_R));
+    qortest::ScopedCaptureLog log; // every font selection fails
+    t.SetTextState(State(12));
+    ASSERT_LE(t.GetTextAscent(), 0);
+    ASSERT_LE(t.GetTextWidth(u"Thin", -1), 0);
+    // 80 x 60 is narrower than the 4 characters (width rule, nothing measured), 80 x 10 wider.
+    for (const IFontRenderer::TPosition& b : {IFontRenderer::TPosition{90, 80}, IFontRenderer::TPosition{90, 30}}) {
+        SCOPED_TRACE(b.y);
+        m_Drawn.clear();
+        t.DrawString(u"Thin", IFontRenderer::TPosition{10, 20}, b);
+        ASSERT_EQ(m_Drawn.size(), 1u);
+        EXPECT_EQ(m_Drawn[0].state.m_fontSize, 64);
+        EXPECT_EQ(t.GetTextState().m_fontSize, 12);
+    }
+}
+
 // ---- Context reset and teardown ----
 
 TEST_F(FontRendererTest, ContextResetMakesANewAtlasAndRebuildsTheCache)
@@ -656,7 +678,15 @@ TEST_F(FontRendererTest, ContextResetMakesANewAtlasAndRebuildsTheCache)
     EXPECT_EQ(Internal().m_GlyphCache.m_Chunks.size(), 4117u);
     EXPECT_NE(Internal().GetFace(0), nullptr); // the fonts stay
 
+    // A new atlas that fails to construct stays, and the reset stops before the cache.
     CacheKey(8);
+    m_R.atlases.failConstruct = true;
+    t.ContextReset();
+    EXPECT_EQ(m_R.atlases.produced, 3);
+    EXPECT_EQ(t.GetTextureAtlasId(), 102u);
+    EXPECT_TRUE(CacheHas(8));
+    m_R.atlases.failConstruct = false;
+
     m_R.failProduce = true;
     t.ContextReset();
     EXPECT_EQ(t.GetTextureAtlasId(), 0xFFFFFFFFu);
