@@ -245,6 +245,7 @@ TEST_F(FontRendererTest, FailingFontLoadIsLogged)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].text.find("> Load font " + m_pFolder->File("Font.sys") + " failed!"), std::string::npos)
         << lines[0].text;
+    EXPECT_EQ(lines[0].level, pz::Log::eError);
 }
 
 TEST_F(FontRendererTest, InitCallbackStandsInForTheBuiltInLoading)
