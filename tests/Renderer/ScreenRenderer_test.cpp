@@ -7,7 +7,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -84,6 +86,30 @@ protected:
         return out;
     }
 };
+
+// Each quad's record puts its fields where its descriptor's attribute words say (bits 24-31 the
+// byte offset), so the draw path reads what the quad wrote.
+TEST(ScreenRendererVertices, RecordsSitWhereTheirDescriptorsSay)
+{
+    using renderer::vertexStructSelectorNoConstructor;
+    using TPlainRecord = vertexStructSelectorNoConstructor<2, short, 0, float, 0, float, 0, float>;
+    using TTexturedRecord = vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 0, float, 0, float>;
+    using TColouredRecord = vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 4, unsigned char, 0, float>;
+    static_assert(std::is_same<NCScreenRenderer::TPlainVertex, TPlainRecord>::value, "plain");
+    static_assert(std::is_same<NCScreenRenderer::TTexturedVertex, TTexturedRecord>::value, "textured");
+    static_assert(std::is_same<NCScreenRenderer::TColouredVertex, TColouredRecord>::value, "coloured");
+    using TTextured = NCScreenRenderer::TTexturedVertex;
+    using TColoured = NCScreenRenderer::TColouredVertex;
+    const NCScreenRenderer::TTexturedPolygon textured(0, nullptr);
+    const NCScreenRenderer::TColouredPolygon coloured(0, nullptr);
+    EXPECT_EQ(textured.GetTexCoordAttribute() >> 24, offsetof(TTextured, u));
+    EXPECT_EQ(offsetof(TTextured, v), offsetof(TTextured, u) + 2);
+    EXPECT_EQ(coloured.GetTexCoordAttribute() >> 24, offsetof(TColoured, u));
+    EXPECT_EQ(coloured.GetColorAttribute() >> 24, offsetof(TColoured, colour));
+    EXPECT_EQ(textured.GetVertexSize(), sizeof(TTextured));
+    EXPECT_EQ(coloured.GetVertexSize(), sizeof(TColoured));
+    EXPECT_EQ(NCScreenRenderer::TPlainPolygon(0, nullptr).GetVertexSize(), sizeof(NCScreenRenderer::TPlainVertex));
+}
 
 TEST_F(ScreenRendererTest, OutlineIsALoopOnTheInnerPixels)
 {
