@@ -367,7 +367,7 @@ TEST_F(OverlayDataProviderTest, AnInfoBlockLongerThanTheTileFailsTheDecoding)
 }
 
 // The feature size is outside input too: bytes after the M-byte feature stream are no features,
-// and an M longer than what is left decodes what is there and is logged.
+// and an M longer than what is left fails the tile.
 TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
 {
     Provider& p = Make();
@@ -380,18 +380,18 @@ TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
     struct Case {
         const char* name;
         std::string bytes;
-        size_t logged;
-    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0},
-                 {"a stream longer than the tile", cutShort, 1}};
+        size_t logged, items;
+    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0, 1},
+                 {"a stream longer than the tile", cutShort, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
         dp::TTilePtr tile = p.CreateTile(kTile);
         p.Process(tile, Bytes(c.bytes));
-        EXPECT_EQ(ItemsOf(tile), 1u);
+        EXPECT_EQ(ItemsOf(tile), c.items);
         EXPECT_EQ(log.Matching("tile decoding failed").size(), c.logged);
         const auto& items = TileOf(tile).GetSerialFeats();
-        EXPECT_TRUE(!items.empty() && items[0] && items[0]->GetFeatureId() == 1u);
+        EXPECT_TRUE(c.items == 0 || (!items.empty() && items[0] && items[0]->GetFeatureId() == 1u));
     }
 }
 
