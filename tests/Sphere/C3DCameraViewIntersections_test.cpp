@@ -489,8 +489,8 @@ TEST_F(Intersections, CollisionDistanceRoundsToMetres)
         int offset;
         double meters;
     } cases[] = {{47, 1}, {-48, -1}, {15, 0}, {16, 1}, {-16, 0}, {-17, -1}, {320, 10}, {INT_MIN, -67108864},
-                 // "Nothing near" from a scene object: widened before the rounding, not wrapped.
-                 {INT_MAX, 67108864}};
+                 // "No collision" keeps the 32-bit wrap: far clear, like INT_MIN, not deep inside.
+                 {INT_MAX, -67108864}, {INT_MAX - 15, -67108864}, {INT_MAX - 16, 67108863}};
     for (const Case& c : cases) {
         m_check.collisionOffset = c.offset;
         EXPECT_EQ(m_view->GetCollisionMetersToNearestObjectFromCameraPosition(), c.meters) << c.offset;

@@ -177,7 +177,8 @@ void C3DCameraView::ComputeDrawingNearFarDistances(double elevatedRadii, double 
                                                    double frustumFar, double& nearDist, double& farDist)
 {
     if (elevatedRadii < cv::kLowAltitude) {
-        // Deep under a surface (a collision distance below -100 m) the depth range widens.
+        // Clear of every surface by more than 100 m (a collision offset below -100 m, "no collision"
+        // included) the depth range widens; near or below a surface it stays close.
         nearDist = collisionMeters >= -100 ? 1e-6 : 1e-5;
         farDist = collisionMeters >= -100 ? 0.004 : 0.04;
     } else {

@@ -358,8 +358,14 @@ double C3DCameraView::GetCollisionMetersToNearestObjectFromSpecifiedPosition(con
     const pz::Vec3<double> axes[3] = {CameraUtils::GetRightVector(orientation), CameraUtils::GetUpVector(orientation),
                                       CameraUtils::GetForwardVector(orientation)};
     const int v = check->GetCollisionOffsetToNearestObject(&position, axes);
-    // 1/32 m to the nearest metre, halves upwards. Widened first: "nothing near" is INT_MAX.
-    return double((int64(v) + 16) >> 5);
+    // 1/32 m to the nearest metre, halves upwards, with the 32-bit wrap of v + 16 kept but without
+    // its overflow: 2147483647 is "no collision" (kNoCollision), and the offset is positive when the
+    // pose lies below a surface and negative when it is clear of it, so that value must come out as
+    // far clear (-67108864, the same as INT32_MIN), not deep inside.
+    int64 w = int64(v) + 16;
+    if (w > INT32_MAX)
+        w -= int64(1) << 32;
+    return double(w >> 5);
 }
 
 double C3DCameraView::GetCollisionMetersToNearestObjectFromCameraPosition() const

@@ -252,8 +252,8 @@ public:
     // Whether the camera has a collision checker, and whether it shows terrain in 3D.
     bool isTopographyAvailable() const;
     bool is3Dtopomap() const;
-    // The distance to the nearest object in front of a pose (metres, negative when inside it);
-    // 0 without a collision checker.
+    // The collision offset of a pose in metres: positive when the pose lies below a surface and
+    // negative when it is clear of it ("no collision" gives -67108864); 0 without a collision checker.
     double GetCollisionMetersToNearestObjectFromSpecifiedPosition(const pz::Vec3<double>& position,
                                                                   const pz::Quat<double>& orientation) const;
     double GetCollisionMetersToNearestObjectFromCameraPosition() const;
