@@ -404,6 +404,35 @@ TEST_F(FontRendererGlyphs, OutlineIsTheGlyphStrokedByFivePercentOfTheSizeOrByFif
     }
 }
 
+TEST_F(FontRendererGlyphs, ABitmapGlyphLoadsButCannotBeOutlined)
+{
+    // A one-glyph BDF face (bitmap only) in the last style slot for the test.
+    static const char kBdf[] = "STARTFONT 2.1\nFONT -qor-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                               "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
+                               "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                               "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+                               "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+    FT_Face bitmapFace = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(In().m_pFTData->m_Library, reinterpret_cast<const FT_Byte*>(kBdf),
+                                 FT_Long(sizeof(kBdf) - 1), 0, &bitmapFace),
+              0);
+    FT_Face& slot = In().m_pFTData->m_pFaces[FontRenderer::fsCambodian];
+    FT_Face saved = slot;
+    slot = bitmapFace;
+    FontRenderer::PCachedFont font;
+    font.nSize = 8;
+    font.nStyle = FontRenderer::fsCambodian;
+    const int index = int(FT_Get_Char_Index(bitmapFace, 'A'));
+    bool owns = true;
+    EXPECT_TRUE(In().LoadGlyph({&font, index, false, false, 0.4f}, owns));
+    EXPECT_FALSE(owns);
+    EXPECT_EQ(bitmapFace->glyph->format, FT_GLYPH_FORMAT_BITMAP);
+    EXPECT_FALSE(In().LoadGlyph({&font, index, false, true, 0.4f}, owns));
+    EXPECT_FALSE(owns);
+    slot = saved;
+    FT_Done_Face(bitmapFace);
+}
+
 // ---- Strings ----
 
 TEST_F(FontRendererGlyphs, SpacesAdvanceWithoutAQuadAndALineFeedIsTheQuestionMark)
