@@ -589,21 +589,56 @@ TEST_F(FontRendererGlyphs, RunsBetweenMarkersAreShapedAndDrawnInPlace)
     }
 }
 
-TEST_F(FontRendererGlyphs, RightToLeftRunIsDrawnInVisualOrder)
+TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositions)
 {
-    // Hebrew has no joining forms: shaped alone, its glyphs are the letters' own, right to left.
-    SetState(14);
-    const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD"; // shin lamed vav final-mem
-    ASSERT_TRUE(Draw((u"ab\a" + hebrew + u"\acd").c_str()));
-    ASSERT_EQ(m_R.quads.size(), 8u);
-    ReferenceFace ref;
-    FT_Face face = ref.Face(14);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const int index = int(FT_Get_Char_Index(face, FT_ULong(hebrew[3 - i]))); // visual: last letter first
-        ASSERT_NE(index, 0);
-        EXPECT_TRUE(Samples(m_R.quads[2 + i], Entry(index, 14, false, true))) << i;
+    // The reference shapes the run's logical text alone on its slot's file; HarfBuzz answers a
+    // right-to-left run's glyphs in visual order, left to right. (Arabic is left out: the bidi
+    // conversion already turns it into presentation forms, padding a lam-alef with a space.)
+    const struct {
+        const char* name;
+        std::u16string run;
+        int slot;
+    } cases[] = {
+        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD", 0},       // shin lamed vav final-mem
+        {"hebrew with a space", u"\u05E9\u05DC\u05D5\u05DD \u05D8\u05D5\u05D1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_R.quads.clear();
+        ASSERT_TRUE(Draw((u"ab\a" + c.run + u"\acd").c_str()));
+        ReferenceFace ref(c.slot);
+        hb_font_t* font = hb_ft_font_create(ref.Face(14), nullptr);
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(c.run.c_str()), int(c.run.size()), 0, -1);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &n);
+        // A space in the run advances the pen but draws nothing.
+        unsigned spaces = 0;
+        for (unsigned k = 0; k < n; ++k)
+            spaces += c.run[infos[k].cluster] == u' ';
+        ASSERT_EQ(m_R.quads.size(), 4u + n - spaces);
+        ReferenceFace latin;
+        float pen = float(latin.Advance(14, 'a') + latin.Advance(14, 'b')) / 64.0f;
+        std::size_t quad = 2;
+        for (unsigned k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            if (c.run[infos[k].cluster] != u' ') {
+                const TQuad& q = m_R.quads[quad++];
+                EXPECT_TRUE(Samples(q, Entry(int(infos[k].codepoint), 14, false, true, uint32(c.slot))));
+                FT_Face face = ref.Face(14);
+                ASSERT_EQ(FT_Load_Glyph(face, infos[k].codepoint, FT_LOAD_RENDER), 0);
+                const float left = pen + float(positions[k].x_offset) / 64.0f + float(face->glyph->bitmap_left) - 0.5f;
+                EXPECT_NEAR(q.Pos(0, 0), left, 0.01f);
+            }
+            pen += float(positions[k].x_advance) / 64.0f;
+        }
+        EXPECT_TRUE(Samples(m_R.quads[quad], Entry('c', 14)));
+        hb_buffer_destroy(buffer);
+        hb_font_destroy(font);
     }
-    EXPECT_TRUE(Samples(m_R.quads[6], Entry('c', 14)));
 }
 
 // ---- Formats ----
