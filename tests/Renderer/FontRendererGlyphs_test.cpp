@@ -641,6 +641,48 @@ TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositio
     }
 }
 
+TEST_F(FontRendererGlyphs, AFailureBeforeTheGlyphsDrawsNothing)
+{
+    // The glyphs cached first: from then on the run's cleaning, its shaping and its glyph's load
+    // ask the heap. From each point of failure on, the string answers false with no quad, or is
+    // drawn without losing a character.
+    const char16_t* text = u"ab\afi\acd";
+    ASSERT_TRUE(Draw(text));
+    const std::size_t whole = m_R.quads.size();
+    uint64 requests = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(Draw(text));
+        requests = counting.Requests();
+    }
+    ASSERT_GT(requests, 0u);
+    qortest::ScopedCaptureLog quiet;
+    int failed = 0;
+    for (uint64 k = 1; k <= requests; ++k) {
+        SCOPED_TRACE(k);
+        m_R.quads.clear();
+        pz::MemMgr::PFaultPlan plan;
+        plan.skip = k - 1; // the k-th request and every later one refused
+        bool drawn;
+        {
+            qortest::ScopedHeapFaults faults(plan);
+            drawn = Draw(text);
+        }
+        if (!drawn) {
+            EXPECT_TRUE(m_R.quads.empty());
+            ++failed;
+        } else {
+            // Whole, but for the run's glyph, which is loaded on every use and skipped when it
+            // cannot be: no character of the string goes missing.
+            EXPECT_GE(m_R.quads.size() + 1, whole);
+            ASSERT_FALSE(m_R.quads.empty());
+            EXPECT_TRUE(Samples(m_R.quads.front(), Entry('a', 14)));
+            EXPECT_TRUE(Samples(m_R.quads.back(), Entry('d', 14)));
+        }
+    }
+    EXPECT_GT(failed, 0);
+}
+
 // ---- Formats ----
 
 TEST_F(FontRendererGlyphs, LastRowAndCoordinateRequirementsChooseTheVertexFormat)
