@@ -4,6 +4,7 @@
 // it as textured quads from one 1024 x 1024 alpha atlas. Render thread only.
 #include <Platform/Containers/data_cache.h>
 #include <Platform/Graphics/FontRenderer.h>
+#include <Renderer/GlyphQuad.h>
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/RenderingListener.h>
 
@@ -16,8 +17,7 @@ class ITextureAtlas;
 class CFontRenderer : public IFontRenderer, public IRenderingListener {
 public:
     // The working half: the software renderer for fonts, measuring and shaping, plus the glyph
-    // cache and the atlas. The glyph rendering and quad drawing behind DisplayText_ are not here
-    // yet (FontRendererInternal.cpp stands in for them).
+    // cache, the glyph rendering through FreeType, the atlas upload and the glyph quads.
     class CFontRendererInternal : public pz::FontRenderer {
     public:
         // One glyph in the atlas.
@@ -33,8 +33,17 @@ public:
         };
         using TGlyphCache = pz::data_cache<TextureCacheData, 1, long, pz::_cache_hfnct<long>>;
 
-        // Takes the strings DisplayText_ is given while the glyph drawing is not built; answers
-        // what DisplayText_ answers.
+        // What LoadGlyph renders.
+        struct GlyphLoadInfo {
+            PCachedFont* m_pFont;
+            int32 m_GlyphIndex;
+            bool m_bCached; // carried, not read
+            bool m_bOutline;
+            float m_StrokeSize; // the font size x 0.05
+        };
+
+        // Takes the strings DisplayText_ is given in place of the glyph drawing while set (tests
+        // of the owner's placement); answers what DisplayText_ answers.
         using TDisplayStandIn = std::function<bool(const char16_t* text, const pz::Mat3<float>& m, int length)>;
 
         CFontRendererInternal();
@@ -60,6 +69,22 @@ public:
 
         void SetDisplayStandIn(const TDisplayStandIn& standIn) { m_DisplayStandIn = standIn; }
 
+        // The cache key of a glyph: code (added as signed 32 bits) | size << 32 | style << 40 |
+        // outline << 47 | glyph mode << 63.
+        static long GlyphKey(int code, uint32 size, uint32 style, bool outline, bool glyphMode);
+        // Makes sure the glyph is in the atlas: the atlas's texture id, or 0xFFFFFFFF. rect gets
+        // its atlas rectangle, cached whether the key was known, entry the cache entry in character
+        // mode (null in glyph mode and on failure). The face's glyph slot then holds the glyph's
+        // width and rows (LCD-divided) and, when it was loaded, its bearings and advance.
+        unsigned GetCharTexture(PCachedFont* font, int code, pz::Envelope<float>& rect, bool& cached,
+                                TextureCacheData*& entry, bool outline, bool glyphMode);
+        // Loads and renders one glyph into the face's glyph slot; ownsBitmap tells that the slot's
+        // bitmap is a copy the caller frees with FT_Bitmap_Done.
+        bool LoadGlyph(const GlyphLoadInfo& info, bool& ownsBitmap);
+        // Writes the text colour into the fill quad of the format, and the outline colour into its
+        // outline quad when outline is set.
+        void FillColors(bool twoD, bool outline, bool shortCoords);
+
         IRenderer* m_pRenderer = nullptr;
         CFontRenderer* m_pOwner = nullptr;
         unsigned char* m_pBitmap = nullptr; // glyph scratch, only grows
@@ -72,7 +97,22 @@ public:
         static constexpr uint32 kCacheEntries = 4096;
         static constexpr float kCacheLoad = 0.8f;
 
+        // The glyph quads, [fill, outline] per format.
+        TGlyphQuad<2, float> m_Quad2F[2];
+        TGlyphQuad<3, float> m_Quad3F[2];
+        TGlyphQuad<2, short> m_Quad2S[2];
+        TGlyphQuad<3, short> m_Quad3S[2];
+
     private:
+        // The glyph's display kind from the owner (grey without one).
+        TDisplay Display() const;
+        // The copied bitmap of an outlined glyph freed, the slot keeping width and rows.
+        void ReleaseSlotBitmap(FT_GlyphSlot slot, bool ownsBitmap, unsigned width, unsigned rows);
+        // One quad of the current format and pass, placed by m, drawn.
+        template <int D, class P>
+        void EmitQuad(TGlyphQuad<D, P>& quad, const pz::Mat3<float>& m, float s, float f, const float x[2],
+                      const float y[2], const pz::Envelope<float>& rect);
+
         TDisplayStandIn m_DisplayStandIn;
     };
 

@@ -106,6 +106,9 @@ bool CHBString::SetText(FontRenderer* renderer, FT_Face face, const char16_t* te
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(m_Text.GetString()), -1, 0, -1);
     hb_buffer_guess_segment_properties(buffer);
+    // The text is in visual order already: shaped left to right, HarfBuzz turns a right-to-left
+    // script back to logical order for its joining and answers the glyphs in the order drawn.
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_shape(m_pHBFont, buffer, nullptr, 0);
     unsigned int n = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);

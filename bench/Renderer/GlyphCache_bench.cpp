@@ -1,0 +1,188 @@
+// Glyphs per second in a frame of 10,000 labels of 20 characters (200,000 glyphs) through the GPU
+// text renderer's anchored DrawString over the OpenGL back end, under llvmpipe in an OpenGL ES
+// context, each frame ending with glFinish:
+// - cold: the glyph cache and the atlas emptied before every frame, so each distinct glyph is
+//   rendered and uploaded again; the peer is the floor of rasterising the frame's glyphs with
+//   FreeType alone (FT_Load_Glyph and FT_Render_Glyph for every glyph, no GL);
+// - warm: every glyph cached; the peer is Qt Quick Text items with NativeRendering on the same
+//   DejaVu Sans file in Qt Quick's scene graph through QQuickRenderControl.
+// Runs under Xvfb (xvfb-run -a).
+#include "support/QuickBench.h"
+
+#include <Renderer/FontRenderer.h>
+#include <Renderer/OpenGLRenderer.h>
+#include <support/RendererFonts.h>
+
+#include <QFontDatabase>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace renderer;
+using R = IRenderer;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 800;
+constexpr int kLabels = 10000;
+constexpr int kLabelLength = 20;
+constexpr int kFontSize = 14;
+constexpr int kColumns = 8;
+
+// "Label 0042 abcdefghi" with the number in five digits: 20 characters each.
+std::u16string LabelText(int i)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "Label %05d abcdefgh", i);
+    return std::u16string(text, text + kLabelLength);
+}
+
+// Baseline origins: 8 columns of 125 pixels, 1,250 rows 0.625 pixel apart.
+float LabelX(int i) { return float((i % kColumns) * 125); }
+float LabelY(int i) { return 14.0f + float(i / kColumns) * 0.625f; }
+
+void SetPerGlyph(benchmark::State& state)
+{
+    state.counters["glyphs"] =
+        benchmark::Counter(double(kLabels) * kLabelLength, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Ours(benchmark::State& state, bool cold)
+{
+    qortest::RendererFontFolder fonts;
+    qorbench::GLBenchTarget target;
+    std::unique_ptr<IRenderer> renderer;
+    if (fonts.Install() && target.Make(kWidth, kHeight)) {
+        target.fbo->bind();
+        renderer.reset(IRenderer::ProduceModule(pz::function<bool>()));
+    }
+    if (!renderer) {
+        state.SkipWithError("no GL or no fonts");
+        return;
+    }
+    COpenGLRenderer& r = static_cast<COpenGLRenderer&>(*renderer);
+    r.SetScreenFramebuffer(r.GetSystemActiveFrameBuffer());
+    std::unique_ptr<CFontRenderer> text(static_cast<CFontRenderer*>(CFontRenderer::Produce()));
+    if (!text || !text->Construct(&r)) {
+        state.SkipWithError("no text renderer");
+        return;
+    }
+    auto* internal = static_cast<CFontRenderer::CFontRendererInternal*>(text->GetInternalFontRenderer());
+    IFontRenderer::TTextState style;
+    style.m_color = TColor(255, 255, 255, 255);
+    style.m_fontSize = kFontSize;
+    style.SetAnchor(2); // left-baseline
+    text->SetTextState(style);
+    std::vector<std::u16string> labels;
+    std::vector<float> widths;
+    for (int i = 0; i < kLabels; ++i) {
+        labels.push_back(LabelText(i));
+        widths.push_back(float(text->GetTextWidth(labels.back().c_str(), -1)));
+    }
+    const float projection[16] = {2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
+    const pz::Vec2<float> along(1.0f, 0.0f);
+    QOpenGLFunctions* gl = qorbench::GLBenchTarget::TheGL()->functions();
+    auto frame = [&] {
+        r.LoadDefaultState();
+        r.BeginFrame(false);
+        r.SetViewport(0, 0, kWidth, kHeight);
+        r.LoadMatrix(R::EMatrix_Projection, pz::Mat4<float>(projection));
+        r.EnableDrawCallBatching();
+        r.ClearColorBuffer();
+        for (int i = 0; i < kLabels; ++i)
+            text->DrawString(labels[std::size_t(i)].c_str(), IFontRenderer::TPosition{LabelX(i), LabelY(i)}, along, 0,
+                             widths[std::size_t(i)]);
+        r.EndFrame();
+        r.DisableDrawCallBatching();
+        gl->glFinish();
+    };
+    frame(); // the atlas texture made, the glyphs cached
+    for (auto _ : state) {
+        if (cold)
+            internal->ResetAtlasCache();
+        frame();
+    }
+    SetPerGlyph(state);
+    text.reset();
+    renderer.reset();
+}
+
+void FreeTypeFloor(benchmark::State& state)
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, qortest::kFontFixtureFiles[0][1], 0, &face) != 0) {
+        state.SkipWithError("no FreeType face");
+        return;
+    }
+    FT_Set_Pixel_Sizes(face, 0, kFontSize);
+    std::vector<FT_UInt> glyphs;
+    for (int i = 0; i < kLabels; ++i)
+        for (char16_t c : LabelText(i))
+            glyphs.push_back(FT_Get_Char_Index(face, c));
+    for (auto _ : state) {
+        unsigned long ink = 0;
+        for (FT_UInt g : glyphs)
+            if (FT_Load_Glyph(face, g, FT_LOAD_DEFAULT) == 0 && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+                ink += face->glyph->bitmap.rows;
+        benchmark::DoNotOptimize(ink);
+    }
+    SetPerGlyph(state);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+void QtQuick(benchmark::State& state)
+{
+    const int id = QFontDatabase::addApplicationFont(qortest::kFontFixtureFiles[0][1]);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        state.SkipWithError("no font");
+        return;
+    }
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QString("import QtQuick 2.15\n"
+                              "Item { Repeater { model: %1; Text {\n"
+                              "  x: (index %% %4) * 125; y: 14 + Math.floor(index / %4) * 0.625 - baselineOffset\n"
+                              "  renderType: Text.NativeRendering; color: \"white\"\n"
+                              "  font.family: \"%2\"; font.pixelSize: %3\n"
+                              "  text: \"Label \" + (\"0000\" + index).slice(-5) + \" abcdefgh\" } } }")
+                          .arg(kLabels)
+                          .arg(families.first())
+                          .arg(kFontSize)
+                          .arg(kColumns)
+                          .replace("%%", "%")
+                          .toUtf8(),
+                      QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (!item) {
+        state.SkipWithError(component.errorString().toUtf8().constData());
+        return;
+    }
+    qorbench::RunQuickFrames(state, kWidth, kHeight, item, [] {});
+    SetPerGlyph(state);
+}
+
+void RegisterAll()
+{
+    if (!qorbench::MakeGLBenchContextCurrent())
+        return;
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/freetype/cold frame", FreeTypeFloor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/cold frame", Ours, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/qtquick/warm frame", QtQuick)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/warm frame", Ours, false)->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qorbench::RunWithGLES(argc, argv, "freetype,qtquick", "renderer", RegisterAll);
+}
