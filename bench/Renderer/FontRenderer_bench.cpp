@@ -11,9 +11,8 @@
 // the swap, which under Xvfb copies the whole window through the X server, and the render
 // loop's pacing. So both sides time the drawing of one frame and nothing else.
 //
-// Our side draws no glyph quads yet: the glyph cache behind DrawString is still a stand-in, so
-// it times the text state, the font selection and the placement of each label alone. The runs
-// say so in their name, and their ratio must be taken again once the glyph cache lands.
+// Under llvmpipe most of our frame (about 60 %) is the rasteriser's JIT-compiled fragment code;
+// the text drawing, glyph look-ups and batching are a few percent of it.
 #include "support/QuickBench.h"
 
 #include <Renderer/FontRenderer.h>
@@ -146,7 +145,7 @@ void RegisterAll()
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
     // One workload name for the pair, so that the ratio line carries the caveat too.
-    const std::string workload = "/1000 labels (renderer: placement only, no glyph quads yet)";
+    const std::string workload = "/1000 labels";
     benchmark::RegisterBenchmark(("FontRenderer/llvmpipe/qtquick" + workload).c_str(), QtQuick)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("FontRenderer/llvmpipe/renderer" + workload).c_str(), Ours)
