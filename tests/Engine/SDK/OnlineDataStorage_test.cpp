@@ -1,18 +1,8 @@
 #include <Engine/SDK/OnlineDataStorage.h>
 
-#include <API/OffboardListener.h>
-#include <DataProvider/DataProviderController.h>
-#include <Engine/ApiImpl/MapViewImpl.h>
-#include <Engine/ApiImpl/SdkSettingsImpl.h>
-#include <Engine/SDK/OnlineServicesController.h>
-#include <Platform/DateTime/MultiTimer.h>
-
-#include "support/ApiThreadFixture.h"
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
-#include "support/DataProviderTestSupport.h"
-#include "support/FakeSdk.h"
-#include "support/FakeSdkServices.h"
+#include "support/OnlineDataStorageFixture.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,108 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <sys/time.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 namespace OnlineDataStorage_test {
 
-constexpr uint64 kMB = 1048576;
-
-std::string U8(const char16_t* text) { return text ? QString::fromUtf16(text).toStdString() : std::string(); }
-std::u16string U16(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
-
-// The clock of the engine's timers, stepped by the tests (microseconds).
-int64 g_Now = 0;
-int64 Now() { return g_Now; }
-
-// An SDK whose data save policy the test sets.
-class PolicySdk : public qortest::FakeSdk {
-public:
-    qor::EDataSavePolicy GetDataSavePolicy() override { return m_Policy; }
-    qor::EDataSavePolicy m_Policy = qor::DSP_Default;
-};
-
-// What the application hears.
-class App : public qor::IOffboardListener {
-public:
-    void onConnectionStatusUpdated(bool) override {}
-    void onWorldwideRoadMapSupportDisabled(EReason reason) override { m_Disabled.push_back(reason); }
-    void onWorldwideRoadMapSupportStatus(EStatus) override {}
-    void onOnlineCacheSizeChange(int kb) override { m_Sizes.push_back(kb); }
-    std::vector<int> m_Disabled;
-    std::vector<int> m_Sizes;
-};
-
-class CountingView : public qorImpl::CMapView {
-public:
-    int m_nRefreshes = 0;
-
-protected:
-    void OnRefreshRequest() override { ++m_nRefreshes; }
-};
-
-// One answer of a cache's trim: code, bytes freed, and how far the trim moves the clock (ms).
-struct TrimAnswer {
-    uint64 code;
-    uint64 bytes;
-    int64 ms;
-};
-
-// The trims a cache was asked for and its scripted answers per file (the last one repeats).
-struct TrimScript {
-    std::mutex mutex;
-    std::map<std::u16string, std::deque<TrimAnswer>> answers;
-    std::vector<std::pair<std::string, double>> asked;
-    // While closed, GetCacheFileSize waits (bounded) before answering.
-    bool gateOpen = true;
-    std::condition_variable gate;
-    int sizeQueries = 0;
-};
-
-// An online cache of the test: its file type and sizes from the shared state, its trims scripted.
-class ScriptedCache : public qortest::FakeMapCache {
-public:
-    ScriptedCache(std::shared_ptr<qortest::FakeCacheState> state, std::shared_ptr<TrimScript> script)
-        : FakeMapCache(state), m_pState(std::move(state)), m_pScript(std::move(script))
-    {
-    }
-    int64 GetCacheFileSize(const char16_t* path) const override
-    {
-        {
-            std::unique_lock<std::mutex> lock(m_pScript->mutex);
-            ++m_pScript->sizeQueries;
-            m_pScript->gate.wait_for(lock, std::chrono::seconds(10), [this] { return m_pScript->gateOpen; });
-        }
-        return FakeMapCache::GetCacheFileSize(path);
-    }
-    pz::pair<uint64, uint64> TrimCache(const char16_t* path, double fraction, uint32) override
-    {
-        std::lock_guard<std::mutex> lock(m_pScript->mutex);
-        m_pScript->asked.emplace_back(U8(path), fraction);
-        auto found = m_pScript->answers.find(path);
-        if (found == m_pScript->answers.end() || found->second.empty())
-            return pz::pair<uint64, uint64>(0, 0);
-        const TrimAnswer answer = found->second.front();
-        if (found->second.size() > 1)
-            found->second.pop_front();
-        g_Now += answer.ms * 1000;
-        return pz::pair<uint64, uint64>(answer.code, answer.bytes);
-    }
-
-private:
-    std::shared_ptr<qortest::FakeCacheState> m_pState;
-    std::shared_ptr<TrimScript> m_pScript;
-};
+using qortest::RefreshCountingView;
+using qortest::StorageU8;
+constexpr uint64 kMB = qortest::kStorageMB;
 
 class OnlineDataStorageFolderTest : public qortest::PlatformTest {
 };
@@ -143,149 +41,8 @@ TEST_F(OnlineDataStorageFolderTest, TheStorageFolderIsTheTilesFolderOfTheDataPat
 // lent to the registry, a data provider controller with one provider whose online cache is a
 // ScriptedCache declaring "toc" files, an application root whose two paths are writable, and
 // the free space the storage sees.
-class OnlineDataStorageTest : public qortest::ApiThreadTest {
-protected:
-    void SetUp() override
-    {
-        ApiThreadTest::SetUp();
-        g_Now = 1000000000;
-        pz::MultiTimer::SetNowFunc(&Now);
-        qor::SDKPtr = &m_Sdk;
-        m_pRegistry.reset(new qortest::ScopedRegistry());
-        m_pOnline = m_pRegistry->UseOnlineServices();
-        ASSERT_NE(m_pOnline, nullptr);
-        m_pOnline->m_bConnected = true;
-        m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
-        {
-            qortest::ScopedFakeMapCache mapCache;
-            m_pController = dp::CDataProviderController::Produce();
-        }
-        ASSERT_TRUE(m_pController);
-        m_pCacheState->fileType = "toc";
-        auto state = m_pCacheState;
-        auto script = m_pScript;
-        dp::cache::CPersistentOnlineCache::SetCreateCallback([state, script](const dp::cache::TOnlineCacheRequest&) {
-            return pz::shared_ptr<dp::cache::ICache>(new ScriptedCache(state, script),
-                                                     [](dp::cache::ICache* c) { delete c; });
-        });
-        m_pProvider = qortest::RecordingProvider::Make(3, 0);
-        dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
-        ASSERT_TRUE(m_pProvider);
-        ASSERT_TRUE(m_Root.isValid());
-        ASSERT_TRUE(QDir(m_Root.path()).mkpath("res") && QDir(m_Root.path()).mkpath("data"));
-        m_Res = m_Root.path().toStdString() + "/res/Data/Temporary/Tiles/";
-        m_Data = m_Root.path().toStdString() + "/data/Data/Temporary/Tiles/";
-        SetPaths(true, true);
-        COnlineDataStorage::SetFreeSpaceSource([this](const char16_t* path) {
-            std::lock_guard<std::mutex> lock(m_FreeMutex);
-            const std::string folder = U8(path);
-            auto found = m_FreeByFolder.find(folder);
-            return found != m_FreeByFolder.end() ? found->second : m_nFree;
-        });
-        m_pStorage.reset(new COnlineDataStorage());
-        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pStorage.get());
-    }
-    void TearDown() override
-    {
-        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, static_cast<COnlineDataStorage*>(nullptr));
-        m_pStorage.reset();
-        COnlineDataStorage::RemoveFreeSpaceSource();
-        m_pProvider.reset();
-        m_pController.reset();
-        m_pRegistry.reset();
-        m_Sdk.RunCleanups();
-        qor::SDKPtr = nullptr;
-        pz::MultiTimer::SetNowFunc(nullptr);
-        ApiThreadTest::TearDown();
-    }
 
-    void SetPaths(bool resWritable, bool dataWritable)
-    {
-        ASSERT_TRUE(pz::Platform::GetPlatformData()->m_pSystem->SetAppPaths(
-            U16(m_Root.path().toStdString() + "/res").c_str(), resWritable,
-            U16(m_Root.path().toStdString() + "/data").c_str(), dataWritable));
-    }
-    void SetFree(uint64 bytes)
-    {
-        std::lock_guard<std::mutex> lock(m_FreeMutex);
-        m_nFree = bytes;
-    }
-    // Steps the clock by ms, then ticks the main timer once.
-    void Advance(int64 ms)
-    {
-        g_Now += ms * 1000;
-        Tick();
-    }
-    // Lets a prepare job end and the shots it posted run.
-    void Settle()
-    {
-        m_pStorage->WaitForPrepareJob();
-        Tick();
-    }
-    bool Restricted() const
-    {
-        return (m_pOnline->GetServiceRestrictions(static_cast<pz::TServicesIDs>(1)) &
-                COnlineServicesController::kNoDiskSpace) != 0;
-    }
-    // A file of the storage folder with its size and modification time (seconds).
-    std::string File(const std::string& name, size_t size, long mtime)
-    {
-        const std::string path = U8(m_pStorage->GetStoragePath()) + name;
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(std::string(size, 'x').c_str(), qint64(size));
-        file.close();
-        struct timeval tv[2] = {{mtime, 0}, {mtime, 0}};
-        ::utimes(path.c_str(), tv);
-        return path;
-    }
-    // A cache file: the cache accounts for counted bytes.
-    std::string CacheFile(const std::string& name, int64 counted, long mtime)
-    {
-        const std::string path = File(name, 10, mtime);
-        m_pCacheState->fileSizes[U16(path)] = counted;
-        return path;
-    }
-    void Script(const std::string& path, std::deque<TrimAnswer> answers)
-    {
-        std::lock_guard<std::mutex> lock(m_pScript->mutex);
-        m_pScript->answers[U16(path)] = std::move(answers);
-    }
-    std::vector<std::string> AskedNames()
-    {
-        std::lock_guard<std::mutex> lock(m_pScript->mutex);
-        std::vector<std::string> names;
-        for (const auto& a : m_pScript->asked)
-            names.push_back(a.first.substr(a.first.rfind('/') + 1));
-        return names;
-    }
-    // Init with plenty of space, the first size report told and forgotten.
-    void Start()
-    {
-        SetFree(1000 * kMB);
-        // The remembered size is process-wide: a value no test reports makes the next one heard.
-        NotifyCacheSizeChange(0xFFFFFFFFu);
-        ASSERT_TRUE(m_pStorage->Init());
-        Tick();
-        Settle();
-        m_App.m_Sizes.clear();
-    }
-
-    PolicySdk m_Sdk;
-    App m_App;
-    std::unique_ptr<qortest::ScopedRegistry> m_pRegistry;
-    qortest::FakeOnlineServices* m_pOnline = nullptr;
-    pz::shared_ptr<dp::CDataProviderController> m_pController;
-    std::shared_ptr<qortest::FakeCacheState> m_pCacheState = std::make_shared<qortest::FakeCacheState>();
-    std::shared_ptr<TrimScript> m_pScript = std::make_shared<TrimScript>();
-    pz::shared_ptr<qortest::RecordingProvider> m_pProvider;
-    QTemporaryDir m_Root;
-    std::string m_Res;
-    std::string m_Data;
-    std::mutex m_FreeMutex;
-    uint64 m_nFree = 1000 * kMB;
-    std::map<std::string, uint64> m_FreeByFolder;
-    std::unique_ptr<COnlineDataStorage> m_pStorage;
+class OnlineDataStorageTest : public qortest::OnlineDataStorageFixture {
 };
 
 // The folder, one table over the markers, the free space and the save policy. The external
@@ -325,7 +82,7 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
         qortest::ScopedCaptureLog log;
         ASSERT_TRUE(m_pStorage->Init());
         const std::string chosen = c.external ? m_Data : m_Res;
-        EXPECT_EQ(U8(m_pStorage->GetStoragePath()), chosen);
+        EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), chosen);
         EXPECT_TRUE(qortest::AppMapsRoot::Exists(chosen + "marked"));
         EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on ").size(),
                   c.warnings);
@@ -336,7 +93,7 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
     qortest::ScopedCaptureLog log;
     EXPECT_TRUE(m_pStorage->Init()) << "a second Init";
     EXPECT_TRUE(log.lines().empty()) << "does nothing";
-    EXPECT_EQ(U8(m_pStorage->GetOnlineDataBasePath().GetString()), m_Root.path().toStdString() + "/data/");
+    EXPECT_EQ(StorageU8(m_pStorage->GetOnlineDataBasePath().GetString()), m_Root.path().toStdString() + "/data/");
 }
 
 // Equal folders never switch: with only the resource path writable both folders are the same.
@@ -346,7 +103,7 @@ TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
     m_nFree = 0;
     qortest::ScopedCaptureLog log;
     ASSERT_TRUE(m_pStorage->Init());
-    EXPECT_EQ(U8(m_pStorage->GetStoragePath()), m_Res);
+    EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Res);
     EXPECT_EQ(log.Matching("Use external: 0, allow switch: 1").size(), 1u);
     EXPECT_TRUE(log.Matching("Not enough free space").empty());
 
@@ -356,7 +113,7 @@ TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
     EXPECT_FALSE(none.Init());
     EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Failed: Empty path").size(), 1u);
     EXPECT_EQ(none.GetState(), COnlineDataStorage::NotInitialized);
-    EXPECT_EQ(U8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
+    EXPECT_EQ(StorageU8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
 }
 
 // The kinds: the caches' types, then the other downloads; none when the caches declare none.
@@ -364,7 +121,7 @@ TEST_F(OnlineDataStorageTest, FileKinds)
 {
     std::vector<std::string> kinds;
     for (const pz::StringW& k : m_pStorage->GetRegisterTypes())
-        kinds.push_back(U8(k.GetString()));
+        kinds.push_back(StorageU8(k.GetString()));
     EXPECT_EQ(kinds, (std::vector<std::string>{"toc", "evt2", "tile", "update", "info", "list", "part"}));
     m_pCacheState->fileType = "";
     EXPECT_TRUE(m_pStorage->GetRegisterTypes().empty());
@@ -520,7 +277,7 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
     EXPECT_FALSE(Restricted());
     const std::string path = CacheFile("prv3_prm0.toc", 200 * kMB, 100);
     Script(path, {{1, 60 * kMB, 0}});
-    CountingView view;
+    RefreshCountingView view;
     qortest::ScopedCaptureLog log;
     SetFree(52428800);
     Advance(10000);
@@ -573,7 +330,7 @@ TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
     Script(newCache, {{2, 0, 30}, {2, 0, 30}, {1, 0xFFFFFFFF, 10}});
     Script(newFile, {{0, 0, 0}});
     Script(oldFile, {{0, 0, 0}});
-    CountingView view;
+    RefreshCountingView view;
     qortest::ScopedCaptureLog log;
     // 50 MB to free: 20 MB, then the 10 bytes listed of b.toc, then the small files.
     m_pStorage->CleanUp();
@@ -601,6 +358,32 @@ TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
     Tick();
     EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{static_cast<int>((60 * kMB + 7000) / 1024),
                                                 static_cast<int>((60 * kMB + 7000 - (20 * kMB + 10 + 7000)) / 1024)}));
+}
+
+// While the offline data grabber runs the clean-up pauses: its steps trim nothing.
+TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
+{
+    Start();
+    std::vector<std::string> journal;
+    pz::shared_ptr<qortest::FanOutProvider> grabber = qortest::FanOutProvider::Make(&journal, "g", 1, 3);
+    m_pController->GrabOfflineData(pz::Envelope<int>());
+    ASSERT_TRUE(grabber->m_Progress);
+    grabber->m_Progress(dp::eAsyncOpStarted, 0);
+    ASSERT_TRUE(m_pController->IsOfflineDataGrabberRunning());
+    const std::string path = CacheFile("a.toc", 60 * kMB, 100);
+    Script(path, {{1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    Advance(50);
+    EXPECT_TRUE(m_pScript->asked.empty());
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    grabber->m_Progress(dp::eAsyncOpFinished, 0);
+    Advance(50);
+    EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
+    EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
+        << "the listed size of a whole file";
 }
 
 // The trim fraction: bytes requested / total, above 1 as it stands, 0 for an empty store.

@@ -230,7 +230,7 @@ bool COnlineDataStorage::IsPrepareJobPending() const
     return job && pool && !pool->Wait(job, 0);
 }
 
-COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type, bool onlyWhenIdle)
+COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type)
 {
     const pz::deque<pz::StringW> kinds = GetRegisterTypes();
     pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
@@ -240,7 +240,7 @@ COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type, 
     if (!list)
         return eJobNone;
     pz::ThreadSyncLock lock(m_sync);
-    if (onlyWhenIdle && m_prepareJob && !pool->Wait(m_prepareJob, 0))
+    if (m_prepareJob && !pool->Wait(m_prepareJob, 0))
         return eJobBusy;
     m_prepareJob = pool->Execute(pz::procedure<void>([this, type, list]() { AsyncPrepareCleanUp(type, list); }));
     return m_prepareJob ? eJobStarted : eJobNone;
@@ -258,7 +258,7 @@ void COnlineDataStorage::TimerEvent()
         COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
         if (settings && settings->GetTilesMaxSpace() != 0 && online && online->IsConnected() &&
             !qorImpl::SDK::IsBackgroundRunning())
-            StartPrepareJob(CheckSize, true);
+            StartPrepareJob(CheckSize);
     } else if (state == WaitForSpace) {
         const uint64 free = FreeSpace(m_path.GetString());
         if (free > kLowSpace) {
@@ -296,7 +296,10 @@ void COnlineDataStorage::CleanUp()
             "<%s><%s> Online storage clean-up requested ( switch to read-only )");
         SetStorageState(ReadOnly);
     }
-    StartPrepareJob(OutOfSpace, false);
+    // A check started between the wait and the switch runs first: one job at a time. In state 2
+    // nobody else starts one, so this ends.
+    while (StartPrepareJob(OutOfSpace) == eJobBusy)
+        WaitForPrepareJob();
 }
 
 void COnlineDataStorage::CheckCacheSize(bool check)
@@ -304,7 +307,7 @@ void COnlineDataStorage::CheckCacheSize(bool check)
     if (!IsPrepareJobPending()) {
         if (GetState() != ReadWrite)
             return;
-        if (StartPrepareJob(check ? CheckSize : ReportSize, true) != eJobBusy)
+        if (StartPrepareJob(check ? CheckSize : ReportSize) != eJobBusy)
             return;
     }
     if (check) {

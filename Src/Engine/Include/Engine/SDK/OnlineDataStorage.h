@@ -106,9 +106,9 @@ private:
     void SetStorageState(EState state);
     bool IsPrepareJobPending() const;
     enum TJobStart { eJobNone, eJobStarted, eJobBusy };
-    // Starts a prepare job of the type with the file kinds (none when there are no kinds); with
-    // onlyWhenIdle none starts while another one is pending (eJobBusy).
-    TJobStart StartPrepareJob(TOpType type, bool onlyWhenIdle);
+    // Starts a prepare job of the type with the file kinds (none when there are no kinds); none
+    // starts while another one is pending (eJobBusy): the test and the start are one step.
+    TJobStart StartPrepareJob(TOpType type);
     // The bytes a prepare job frees for a stored total; 0 for none.
     static int64 BytesToFree(TOpType type, int64 total);
     void FinishCleanUp(TCleanUpState& state);
