@@ -116,6 +116,36 @@ TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
     EXPECT_EQ(StorageU8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
 }
 
+// Refused allocations: Init chooses a folder or fails, but never writes its marker elsewhere
+// (a refused copy of the folder would name "marked" in the working folder).
+TEST_F(OnlineDataStorageTest, RefusedAllocationsLeaveNoStrayMarker)
+{
+    QFile::remove("marked");
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, static_cast<COnlineDataStorage*>(nullptr));
+        m_pStorage.reset(new COnlineDataStorage());
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pStorage.get());
+        bool ok = false;
+        uint64 refused = 0;
+        {
+            pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(k);
+            plan.count = 2;
+            qortest::ScopedHeapFaults faults(plan);
+            ok = m_pStorage->Init();
+            refused = faults.Refused();
+        }
+        EXPECT_FALSE(QFile::exists("marked"));
+        if (ok)
+            EXPECT_TRUE(qortest::AppMapsRoot::Exists(StorageU8(m_pStorage->GetStoragePath()) + "marked"));
+        else
+            EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), "");
+        if (refused == 0 || k > 500)
+            break;
+    }
+    QFile::remove("marked");
+}
+
 // The kinds: the caches' types, then the other downloads; none when the caches declare none.
 TEST_F(OnlineDataStorageTest, FileKinds)
 {

@@ -60,21 +60,33 @@ COnlineDataStorage::TFreeSpaceSource& FreeSpaceHook()
     return source;
 }
 
+// folder joined with part (separators as slashes); empty when a copy was refused for want of
+// memory, which would otherwise leave a path naming somewhere else.
+pz::StringW Under(const pz::StringW& folder, const char16_t* part)
+{
+    pz::StringW path(folder);
+    pz::Files::MakePath(path, part);
+    const pz::StringW tail = pz::Files::ConvertGenericToHostPath(part);
+    const uint32 length = path.GetLength();
+    if (folder.IsEmpty() || tail.IsEmpty() || length <= tail.GetLength() ||
+        !pz::Files::EqualPaths(path.GetString() + (length - tail.GetLength()), tail.GetString()))
+        return pz::StringW();
+    return path;
+}
+
 // The tiles folder under a base folder; empty without a base.
 pz::StringW TilesFolder(pz::System::EResourceType type)
 {
     pz::StringW base;
-    if (pz::System::GetAppResBasePath(base, type, true) == pz::System::eResNone || base.IsEmpty())
+    if (pz::System::GetAppResBasePath(base, type, true) == pz::System::eResNone)
         return pz::StringW();
-    pz::Files::MakePath(base, kTilesFolder);
-    return base;
+    return Under(base, kTilesFolder);
 }
 
 bool IsMarked(const pz::StringW& folder)
 {
-    pz::StringW marker(folder);
-    pz::Files::MakePath(marker, kMarkerName);
-    return pz::Files::GetFileLength(marker.GetString()) != -1;
+    const pz::StringW marker = Under(folder, kMarkerName);
+    return !marker.IsEmpty() && pz::Files::GetFileLength(marker.GetString()) != -1;
 }
 
 void Post(unsigned delayMs, const void* key, const pz::procedure<void>& proc, unsigned long line)
@@ -181,9 +193,12 @@ bool COnlineDataStorage::Init()
         }
     }
 
+    const pz::StringW marker = Under(m_path, kMarkerName);
+    if (marker.IsEmpty()) {
+        m_path.Empty();
+        return false;
+    }
     // A fresh installation has no tiles folder yet: without it the marker could not be written.
-    pz::StringW marker(m_path);
-    pz::Files::MakePath(marker, kMarkerName);
     pz::Files::CreateAllFolders(marker.GetString());
     {
         pz::BinFile file;
