@@ -369,16 +369,30 @@ void COnlineDataStorage::OrderForCleanUp(TStoredFiles& stored)
 {
     if (!stored.files)
         return;
-    const std::set<std::u16string>& cacheFiles = stored.cacheFiles;
-    stored.files->SortFiles(
-        [&cacheFiles](const pz::FolderData::PFileInfo& a, const pz::FolderData::PFileInfo& b) {
-            const bool cacheA = cacheFiles.count(a.path.GetString()) != 0;
-            const bool cacheB = cacheFiles.count(b.path.GetString()) != 0;
-            if (cacheA != cacheB)
-                return cacheA;
-            return a.time < b.time;
-        },
-        false);
+    // The groups are split once and sorted apart: a look-up of each compared file in the set of
+    // cache files cost more than the whole listing.
+    pz::FolderData& all = *stored.files;
+    pz::shared_ptr<pz::FolderData> ordered = pz::FolderData::New(all.path.GetString());
+    pz::FolderData others(all.path.GetString());
+    if (!ordered)
+        return;
+    const size_t count = all.files.size();
+    for (pz::FolderData::PFileInfo& file : all.files)
+        (stored.cacheFiles.count(file.path.GetString()) ? ordered->files : others.files).push_back(std::move(file));
+    const auto older = [](const pz::FolderData::PFileInfo& a, const pz::FolderData::PFileInfo& b) {
+        return a.time < b.time;
+    };
+    ordered->SortFiles(older, false);
+    others.SortFiles(older, false);
+    for (pz::FolderData::PFileInfo& file : others.files)
+        ordered->files.push_back(std::move(file));
+    // A list that could not grow has lost files: nothing to clean up with.
+    if (ordered->files.size() != count) {
+        stored.files.reset();
+        return;
+    }
+    ordered->MoveFirstFile();
+    stored.files = ordered;
 }
 
 int64 COnlineDataStorage::BytesToFree(TOpType type, int64 total)
@@ -412,7 +426,7 @@ void COnlineDataStorage::AsyncPrepareCleanUp(TOpType type, pz::shared_ptr<pz::de
         return;
     OrderForCleanUp(stored);
     pz::shared_ptr<TCleanUpState> state = pz::make_shared<TCleanUpState>();
-    if (!state)
+    if (!stored.files || !state)
         return;
     state->files = stored.files;
     state->bytesLeft = toFree;
