@@ -1,3 +1,5 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>
@@ -349,6 +351,33 @@ TEST_F(OverlayDataProviderTest, ABadFeatureStreamKeepsWhatDecoded)
     EXPECT_EQ(lines[0].level, pz::Log::eError);
 }
 
+// The items' triangles index their points: a list naming a point a polygon lacks, or not whole
+// triangles, reaches the item empty; a good one as it came.
+TEST_F(OverlayDataProviderTest, TrianglesOutsideTheirPolygonAreDropped)
+{
+    Provider& p = Make();
+    std::vector<payloadwriter::OverlayFeature> polygons;
+    const std::vector<std::vector<uint32_t>> lists = {{0, 1, 2}, {0, 1, 3}, {0, 1}};
+    for (size_t i = 0; i < lists.size(); ++i) {
+        payloadwriter::OverlayFeature f = Point(i + 1, 1, 1);
+        f.geometryType = 4;
+        f.points.push_back({2, 2, false, 0});
+        f.points.push_back({3, 0, false, 0});
+        f.triangles = lists[i];
+        polygons.push_back(f);
+    }
+    dp::TTilePtr tile = p.CreateTile(kTile);
+    p.Process(tile, Bytes(payloadwriter::WriteOverlayTile(payloadwriter::WriteOverlayTileInfo({}),
+                                                          payloadwriter::WriteOverlayFeatures(polygons))));
+    const auto& items = TileOf(tile).GetSerialFeats();
+    ASSERT_EQ(items.size(), 3u);
+    const uint32 expected[] = {3, 0, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(items[i]);
+        EXPECT_EQ(items[i]->GetTriangleIdxsCount(), expected[i]) << "polygon " << i + 1;
+    }
+}
+
 // The info size is outside input: a block said to be longer than the tile fails the tile.
 TEST_F(OverlayDataProviderTest, AnInfoBlockLongerThanTheTileFailsTheDecoding)
 {
@@ -367,7 +396,7 @@ TEST_F(OverlayDataProviderTest, AnInfoBlockLongerThanTheTileFailsTheDecoding)
 }
 
 // The feature size is outside input too: bytes after the M-byte feature stream are no features,
-// and an M longer than what is left decodes what is there and is logged.
+// and an M longer than what is left fails the tile.
 TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
 {
     Provider& p = Make();
@@ -380,18 +409,18 @@ TEST_F(OverlayDataProviderTest, TheFeatureStreamEndsWhereItsSizeSays)
     struct Case {
         const char* name;
         std::string bytes;
-        size_t logged;
-    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0},
-                 {"a stream longer than the tile", cutShort, 1}};
+        size_t logged, items;
+    } cases[] = {{"a record after the stream", payloadwriter::WriteOverlayTile(info, first) + second, 0, 1},
+                 {"a stream longer than the tile", cutShort, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.Clear();
         dp::TTilePtr tile = p.CreateTile(kTile);
         p.Process(tile, Bytes(c.bytes));
-        EXPECT_EQ(ItemsOf(tile), 1u);
+        EXPECT_EQ(ItemsOf(tile), c.items);
         EXPECT_EQ(log.Matching("tile decoding failed").size(), c.logged);
         const auto& items = TileOf(tile).GetSerialFeats();
-        EXPECT_TRUE(!items.empty() && items[0] && items[0]->GetFeatureId() == 1u);
+        EXPECT_TRUE(c.items == 0 || (!items.empty() && items[0] && items[0]->GetFeatureId() == 1u));
     }
 }
 

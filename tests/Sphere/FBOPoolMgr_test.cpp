@@ -1,6 +1,7 @@
 // The framebuffer and texture pool over a recording renderer: keys, hand-out and release, the
 // objects of refused creations, context loss, disposal and compaction.
 #include <Sphere/FBOPoolMgr.h>
+#include <support/AssertionLines.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST_F(FBOPool, FramebufferCreationRestoresTextureAndClearsDepthAndStencil)
     m_gl.activeTexture = 42;
     m_gl.log.clear();
     const NCFBOPoolMgr::TFBOItem a = Tile();
-    EXPECT_EQ((Strings{"LoadTexture(256x256 0x3180 1) -> 1", "SetActiveTexture(42)", "CreateFramebuffer(1) -> 2",
+    EXPECT_EQ((Strings{"LoadTexture(256x256 0x3180 1/1 1) -> 1", "SetActiveTexture(42)", "CreateFramebuffer(1) -> 2",
                        "ResetFlag(4)", "ResetFlag(8)"}),
               m_gl.log);
     EXPECT_EQ(1u, a.textureId);
@@ -93,7 +94,10 @@ TEST_F(FBOPool, FramebufferCreationRestoresTextureAndClearsDepthAndStencil)
 
 TEST_F(FBOPool, TexturesAreLockedNewOnesUntilReleased)
 {
+    m_gl.log.clear();
     const NCFBOPoolMgr::TTexItem a = Texture();
+    // Both filters are the one asked for.
+    EXPECT_EQ(Strings{"LoadTexture(256x256 0x4200 0/0 1) -> 1"}, m_gl.log);
     const NCFBOPoolMgr::TTexItem b = Texture();
     EXPECT_EQ(1u, a.textureId);
     EXPECT_EQ(2u, b.textureId);
@@ -106,6 +110,21 @@ TEST_F(FBOPool, TexturesAreLockedNewOnesUntilReleased)
     EXPECT_EQ(Strings{"DeleteTexture(1)"}, Deletes());
     ASSERT_EQ(1u, m_pool->Textures().size());
     EXPECT_EQ(2u, m_pool->Textures()[0].textureId);
+}
+
+// Releasing an entry that is not handed out reports it, and still deletes and drops it.
+TEST_F(FBOPool, ReleaseOfUnlockedTextureAssertsAndDeletes)
+{
+    const NCFBOPoolMgr::TTexItem locked = Texture();
+    const NCFBOPoolMgr::TTexItem unlocked = Texture();
+    const_cast<pz::vector<NCFBOPoolMgr::TTexItem>&>(m_pool->Textures())[1].bLocked = false;
+    qortest::ScopedCaptureLog log;
+    m_pool->ReleaseTexture(locked.textureId);
+    EXPECT_TRUE(qortest::AssertionLines(log).empty());
+    m_pool->ReleaseTexture(unlocked.textureId);
+    EXPECT_EQ(Strings{"NCFBOPoolMgr::ReleaseTexture|(*listItem).bLocked"}, qortest::AssertionLines(log));
+    EXPECT_EQ((Strings{"DeleteTexture(1)", "DeleteTexture(2)"}), Deletes());
+    EXPECT_TRUE(m_pool->Textures().empty());
 }
 
 TEST_F(FBOPool, RefusedCreationIsReturnedAndRecorded)
@@ -159,6 +178,48 @@ TEST_F(FBOPool, TextureOfRefusedFramebufferIsDeleted)
     m_pool->DestroyFramebuffer(item);
     EXPECT_EQ(Strings{"DeleteTexture(9)"}, Deletes());
     EXPECT_EQ(kNone, item.textureId);
+
+    // Compaction: five unlocked entries of one key (textures 3 to 7), the fifth dropped.
+    m_pool->Create();
+    for (int i = 0; i < 5; ++i)
+        Tile();
+    for (NCFBOPoolMgr::TFBOItem& entry : const_cast<pz::vector<NCFBOPoolMgr::TFBOItem>&>(m_pool->Framebuffers()))
+        entry.bLocked = false;
+    m_gl.log.clear();
+    m_pool->CompactFramebufferPool(4);
+    EXPECT_EQ(Strings{"DeleteTexture(7)"}, Deletes());
+    EXPECT_EQ(4u, m_pool->Framebuffers().size());
+}
+
+// Past the reserved room a list that cannot grow still hands out the new entry with its objects,
+// unrecorded; the entries it holds stay as they were, and none of them is handed out instead.
+TEST_F(FBOPool, EntryThatCannotBeRecordedIsStillReturned)
+{
+    for (int i = 0; i < 100; ++i)
+        Tile();
+    for (int i = 0; i < 50; ++i)
+        Texture();
+    ASSERT_EQ(100u, m_pool->Framebuffers().size());
+    ASSERT_EQ(50u, m_pool->Textures().size());
+    m_gl.log.clear();
+    NCFBOPoolMgr::TFBOItem f;
+    NCFBOPoolMgr::TTexItem t;
+    {
+        qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::AtLeast(1));
+        f = Tile();
+        t = Texture();
+        EXPECT_EQ(2u, faults.Refused());
+    }
+    EXPECT_EQ(251u, f.textureId);
+    EXPECT_EQ(252u, f.framebufferId);
+    EXPECT_TRUE(f.bLocked);
+    EXPECT_EQ(253u, t.textureId);
+    EXPECT_TRUE(t.bLocked);
+    EXPECT_EQ(100u, m_pool->Framebuffers().size());
+    EXPECT_EQ(199u, m_pool->Framebuffers()[99].textureId);
+    EXPECT_EQ(50u, m_pool->Textures().size());
+    EXPECT_EQ(250u, m_pool->Textures()[49].textureId);
+    EXPECT_TRUE(Deletes().empty());
 }
 
 TEST_F(FBOPool, ContextResetForgetsWithoutDeleting)

@@ -12,6 +12,7 @@
 #include <support/RecordingGL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,31 @@ TEST_F(Atmosphere, BuildsDomeConstantsAndProgramsInOrder)
     EXPECT_EQ("s_earthday=0", ground[3]);
 }
 
+// Without its ramp (no image, or the renderer refuses it) the chain goes on: all four programs,
+// still enabled, the ramp id -1.
+TEST_F(Atmosphere, MissingRampKeepsTheProgramsAndEnabled)
+{
+    for (bool refused : {false, true}) {
+        m_atmos.reset();
+        m_r.shaders.Forget();
+        m_r.log.clear();
+        m_r.refuseTextures = refused;
+        if (!refused) {
+            ASSERT_TRUE(std::filesystem::remove(m_folder + "/Data/Res/Weather/atmos.bmp"));
+        }
+        Make();
+        EXPECT_EQ((Strings{"CreateProgram(skyfromAtmos)", "CreateProgram(skyFromSpace)",
+                           "CreateProgram(groundfromSpace)", "CreateProgram(groundFog)"}),
+                  Programs())
+            << refused;
+        EXPECT_EQ(refused ? 1u : 0u, m_r.Of("LoadTexture(image").size()) << refused;
+        EXPECT_EQ(0xFFFFFFFFu, m_atmos->GetRampTexture()) << refused;
+        EXPECT_TRUE(m_atmos->IsEnabled()) << refused;
+        EXPECT_FLOAT_EQ(0.2f, m_atmos->GetGroundMultiplier()) << refused;
+        ASSERT_TRUE(WriteRamp(m_folder));
+    }
+}
+
 struct ChainCase {
     const char* refused;
     Strings created;
@@ -214,6 +240,51 @@ TEST_F(Atmosphere, RefusedProgramStopsTheChainAndDisables)
     }
 }
 
+// The tiles still feed the ground program of a disabled renderer; the activation of a program that
+// was never built is ignored, so its uploads must go to location -1, not to slots of the program
+// still active (stale ones after a context loss).
+TEST_F(Atmosphere, UnbuiltGroundProgramUploadsToNoLocation)
+{
+    struct Case {
+        const char* refused;
+        bool onRebuild;
+        float multiplier;
+    };
+    const Case cases[] = {{"groundFog", false, 0.0f},
+                          {"groundfromSpace", false, 0.5f},
+                          {"groundfromSpace", false, 0.0f}, // "groundFog" never reached
+                          {"groundFog", true, 0.0f},
+                          {"groundfromSpace", true, 0.5f}};
+    At(1.2);
+    m_view->ComputeCamera();
+    for (const Case& c : cases) {
+        m_atmos.reset();
+        m_r.shaders.Forget();
+        m_r.shaders.refuse.clear();
+        if (c.onRebuild) {
+            Make();
+            m_atmos->ContextReset();
+            m_r.shaders.Forget();
+            m_r.shaders.refuse = {c.refused};
+            m_atmos->Render(m_view.get(), m_camera.get());
+        } else {
+            m_r.shaders.refuse = {c.refused};
+            Make();
+        }
+        ASSERT_FALSE(m_atmos->IsEnabled()) << c.refused;
+        m_atmos->SetGroundAtmosphereColorMultiplier(c.multiplier);
+        m_r.log.clear();
+        m_atmos->SetValuesForGroundFromSpaceShader(m_camera.get(), m_view.get(), pz::Vec3<double>(1, 0, 0));
+        Strings uploads;
+        for (const std::string& line : m_r.log)
+            if (line.find('=') != std::string::npos)
+                uploads.push_back(line);
+        EXPECT_GE(uploads.size(), 4u) << c.refused << " " << c.onRebuild;
+        for (const std::string& line : uploads)
+            EXPECT_EQ(0u, line.rfind("-1=", 0)) << line << " " << c.refused << " " << c.onRebuild;
+    }
+}
+
 TEST_F(Atmosphere, SkyVariantByCameraDistance)
 {
     Make();
@@ -221,8 +292,10 @@ TEST_F(Atmosphere, SkyVariantByCameraDistance)
         double distance;
         const char* program; // its handle's activation
     };
-    const Case cases[] = {{1.1, "SetActiveProgramId(101)"}, {1.5, "SetActiveProgramId(101)"},
-                          {1.0999999, "SetActiveProgramId(100)"}, {1.01, "SetActiveProgramId(100)"}};
+    // 1.1 -+ 1e-9 both round to the float 1.1: the choice is made in double.
+    const Case cases[] = {{1.1, "SetActiveProgramId(101)"},       {1.5, "SetActiveProgramId(101)"},
+                          {1.1 + 1e-9, "SetActiveProgramId(101)"}, {1.1 - 1e-9, "SetActiveProgramId(100)"},
+                          {1.0999999, "SetActiveProgramId(100)"},  {1.01, "SetActiveProgramId(100)"}};
     for (const Case& c : cases) {
         At(c.distance);
         m_r.log.clear();
@@ -241,25 +314,54 @@ TEST_F(Atmosphere, SkyVariantByCameraDistance)
     EXPECT_EQ(nullptr, mesh.attributes[slot].upload.data);
 }
 
+// The whole frame, the closing GL state included: from space the alpha factors go back to one /
+// zero for the tiles drawn next; from inside the atmosphere the factors are left as they were.
 TEST_F(Atmosphere, RenderFrameSequence)
 {
     Make();
-    At(2.0);
-    m_r.log.clear();
     m_atmos->SetLightLoc(pz::Vec3<float>(0, 1, 0));
-    m_atmos->Render(m_view.get(), m_camera.get());
-    const Strings want = {"ResetFlag(4)", "PushMatrix(1)", "PushMatrix(0)", "LoadMatrix(0)", "DisableShaderAutoselect",
-                          "SetFlag(1)", "SetActiveProgramId(101)", "SetFlag(2)"};
-    ASSERT_GE(m_r.log.size(), want.size());
-    EXPECT_EQ(want, Strings(m_r.log.begin(), m_r.log.begin() + long(want.size())));
+    struct Case {
+        double distance;
+        const char* program;
+        Strings tail;
+    };
+    const Case cases[] = {
+        {1.05,
+         "SetActiveProgramId(100)",
+         {"Draw(4 19800)", "ResetFlag(2)", "ResetFlag(1)", "EnableShaderAutoselect", "SetFlag(4)", "PopMatrix(1)",
+          "PopMatrix(0)"}},
+        {2.0,
+         "SetActiveProgramId(101)",
+         {"Draw(4 19800)", "ResetFlag(2)", "SetBlendFactorMode(6,7,1,0)", "ResetFlag(1)", "EnableShaderAutoselect",
+          "SetFlag(4)", "PopMatrix(1)", "PopMatrix(0)"}},
+    };
+    for (const Case& c : cases) {
+        At(c.distance);
+        m_r.log.clear();
+        m_atmos->Render(m_view.get(), m_camera.get());
+        const Strings head = {"ResetFlag(4)",
+                              "PushMatrix(1)",
+                              "PushMatrix(0)",
+                              "LoadMatrix(0)",
+                              "DisableShaderAutoselect",
+                              "SetFlag(1)",
+                              "SetBlendOperation(0,0)",
+                              "SetBlendFactorMode(6,7,6,7)",
+                              c.program,
+                              "SetFlag(2)",
+                              "SetFrontFaceOrientation(0)"};
+        ASSERT_GE(m_r.log.size(), head.size() + c.tail.size()) << c.distance;
+        EXPECT_EQ(head, Strings(m_r.log.begin(), m_r.log.begin() + long(head.size()))) << c.distance;
+        EXPECT_EQ(c.tail, From("Draw(")) << c.distance;
+        // Between them only the uniforms.
+        for (auto it = m_r.log.begin() + long(head.size()); it != m_r.log.end() - long(c.tail.size()); ++it)
+            EXPECT_NE(std::string::npos, it->find('=')) << *it << " " << c.distance;
+    }
+    // The last frame's uniforms, from space.
     EXPECT_EQ("2,0,0", Uniform("u_CameraPos"));
     EXPECT_EQ("2", Uniform("u_CameraHeight"));
     EXPECT_EQ("0,1,0", Uniform("u_LightPos"));
     EXPECT_EQ("1.10000002,0,0,0,0,1.10000002,0,0,0,0,1.10000002,0,0,0,0,1", Uniform("u_view"));
-    const Strings tail = From("Draw(");
-    EXPECT_EQ((Strings{"Draw(4 19800)", "ResetFlag(2)", "ResetFlag(1)", "EnableShaderAutoselect", "SetFlag(4)",
-                       "PopMatrix(1)", "PopMatrix(0)"}),
-              tail);
 }
 
 TEST_F(Atmosphere, GroundProgramByMultiplier)
@@ -267,6 +369,15 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     Make();
     At(1.2);
     m_view->ComputeCamera();
+    // The 120-degree turn about (1, 1, 1): its axes are (0, 1, 0), (0, 0, 1) and (1, 0, 0).
+    ASSERT_TRUE(m_camera->SetOrientationQuat(pz::Quat<float>(0.5f, 0.5f, 0.5f, 0.5f)));
+    m_atmos->SetLightLoc(pz::Vec3<float>(0, 1, 0));
+    // Matrices that do not commute: type 2 scales, type 1 moves, type 0 swaps x and y.
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_Model, pz::Mat4<float>(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1));
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_View, pz::Mat4<float>(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1));
+    m_r.LoadMatrix(renderer::IRenderer::EMatrix_Projection,
+                   pz::Mat4<float>(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    const std::string mvp = "0,2,0,0,3,0,0,0,0,0,4,0,6,5,7,1"; // type 2 x type 1 x type 0
     struct Case {
         float multiplier;
         const char* program;
@@ -287,6 +398,7 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     // The last was the fog: 400,000 m over the altitude, and the fog colour.
     EXPECT_EQ("0.647050023,0.823529005,1,1", Uniform("u_fogColor"));
     EXPECT_EQ("1,0,0,1", Uniform("u_centerPos"));
+    EXPECT_EQ(mvp, Uniform("u_modelviewProjection"));
     const double altitude = m_view->GetAltitudeMetersToSphereSurface();
     EXPECT_EQ(std::to_string(float(400000.0 / altitude)).substr(0, 6), Uniform("u_altitudeFactor").substr(0, 6));
     EXPECT_DOUBLE_EQ(1.0, A::AltitudeFactor(400000.0));
@@ -297,6 +409,11 @@ TEST_F(Atmosphere, GroundProgramByMultiplier)
     EXPECT_EQ((Strings{"SetActiveTextureUnit(5)", "SetActiveTexture(2)", "SetActiveTextureUnit(0)"}),
               Strings(m_r.log.end() - 3, m_r.log.end()));
     EXPECT_EQ("1.40051138,2.36832142,4.91095066", Uniform("u_InvWavelength"));
+    EXPECT_EQ(mvp, Uniform("u_modelviewProjection"));
+    EXPECT_EQ("1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1", Uniform("u_view"));
+    EXPECT_EQ("0,1,0", Uniform("u_LightPos"));
+    EXPECT_EQ("1,0,0,1", Uniform("u_centerPos"));
+    EXPECT_EQ("1,0,0", Uniform("u_pos"));
 }
 
 TEST_F(Atmosphere, ContextResetRebuildsEverythingBeforeDrawing)
@@ -316,8 +433,42 @@ TEST_F(Atmosphere, ContextResetRebuildsEverythingBeforeDrawing)
               rebuilt);
     EXPECT_EQ(1u, m_r.Of("LoadTexture(image").size());
     // The draw comes after the rebuild, with the new buffer ("skyFromSpace" now at slot 2).
-    EXPECT_EQ("Draw(4 19800)", m_r.log[m_r.log.size() - 7]);
+    const Strings afterRebuild = From("CreateProgram(groundFog)");
+    EXPECT_EQ(1, std::count(afterRebuild.begin(), afterRebuild.end(), "Draw(4 19800)"));
     EXPECT_EQ(3u, m_r.drawn.back().attributes[2].buffer);
+}
+
+// A dome the renderer refuses leaves its buffer at -1, so every frame rebuilds: each rebuild's ramp
+// replaces the last one. Init on a live context replaces the dome and the ramp; after a context
+// loss the old ids are dead and the rebuild deletes nothing.
+TEST_F(Atmosphere, RebuildsReplaceTheirDomeAndRamp)
+{
+    m_r.refuseVertexBuffers = true;
+    Make();
+    At(2.0);
+    m_atmos->Render(m_view.get(), m_camera.get());
+    m_atmos->Render(m_view.get(), m_camera.get());
+    EXPECT_EQ(3u, m_r.Of("LoadTexture(image").size());
+    EXPECT_EQ((Strings{"DeleteTexture(1)", "DeleteTexture(2)"}), m_r.Of("Delete"));
+    EXPECT_EQ(3u, m_atmos->GetRampTexture());
+    EXPECT_EQ(0xFFFFFFFFu, m_atmos->GetDomeBuffer());
+
+    m_r.refuseVertexBuffers = false;
+    m_atmos->Init(); // dome 4, ramp 5
+    m_r.log.clear();
+    m_atmos->Init();
+    EXPECT_EQ((Strings{"DeleteBuffer(4)", "DeleteTexture(5)"}), m_r.Of("Delete"));
+    EXPECT_EQ(6u, m_atmos->GetDomeBuffer());
+    EXPECT_EQ(7u, m_atmos->GetRampTexture());
+
+    m_atmos->ContextReset();
+    m_r.shaders.Forget();
+    m_r.log.clear();
+    m_atmos->Render(m_view.get(), m_camera.get());
+    EXPECT_EQ(1u, m_r.Of("LoadTexture(image").size());
+    EXPECT_TRUE(m_r.Of("Delete").empty());
+    EXPECT_EQ(8u, m_atmos->GetDomeBuffer());
+    EXPECT_EQ(9u, m_atmos->GetRampTexture());
 }
 
 // Programs are shared by name: a later atmosphere joins the same programs, so the first one

@@ -1,8 +1,8 @@
 #pragma once
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
-// object, binding, flag and observer calls the globe's drawing code makes ("LoadTexture(256x256
-// 0x3180 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
-// out increasing ids from 1 and can be told to refuse textures or framebuffers.
+// object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
+// 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
+// out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -159,6 +159,7 @@ public:
     std::vector<std::string> log;
     bool refuseTextures = false;
     bool refuseFramebuffers = false;
+    bool refuseVertexBuffers = false;
     uint32 activeTexture = 0;
     std::vector<renderer::IRenderingListener*> observers;
     GlobeShaderRecorder shaders{log};
@@ -178,7 +179,9 @@ public:
     uint32 LoadTexture(const TTextureParam& p, const void** layers) override
     {
         const uint32 id = refuseTextures || layers == nullptr ? kNone : m_next++;
-        Note("LoadTexture(%dx%d 0x%x %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter), int(id));
+        // The filters as min/mag, then the no-mip-map flag.
+        Note("LoadTexture(%dx%d 0x%x %d/%d %d) -> %d", p.width, p.height, unsigned(p.format), int(p.minFilter),
+             int(p.magFilter), int(p.noMipmaps), int(id));
         if (id != kNone)
             activeTexture = id; // creating a texture binds it, as in GL
         return id;
@@ -221,25 +224,54 @@ public:
     {
         const float* f = static_cast<const float*>(data);
         lastVertexBuffer.assign(f, f + bytes / 4);
-        const uint32 id = m_next++;
+        const uint32 id = refuseVertexBuffers ? kNone : m_next++;
         Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
         return id;
+    }
+    bool DeleteBuffer(uint32 id) override
+    {
+        Note("DeleteBuffer(%d)", int(id));
+        return true;
     }
     void Draw(const TMeshDesc& mesh) override
     {
         drawn.push_back(mesh);
         Note("Draw(%d %d)", int(mesh.primitive), int(mesh.vertexCount));
     }
+    // One stack per matrix type: Push copies the top, Pop keeps the bottom (all zero at first).
     bool PushMatrix(TMatrixType type) override
     {
+        Stack(type).push_back(Stack(type).back());
         Note("PushMatrix(%d)", int(type));
         return true;
     }
-    void PopMatrix(TMatrixType type) override { Note("PopMatrix(%d)", int(type)); }
-    void LoadMatrix(TMatrixType type, const pz::Mat4<float>&) override { Note("LoadMatrix(%d)", int(type)); }
+    void PopMatrix(TMatrixType type) override
+    {
+        if (Stack(type).size() > 1)
+            Stack(type).pop_back();
+        Note("PopMatrix(%d)", int(type));
+    }
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override
+    {
+        Stack(type).back() = m;
+        Note("LoadMatrix(%d)", int(type));
+    }
+    const pz::Mat4<float>& TopMatrix(TMatrixType type) const override
+    {
+        return const_cast<GlobeRenderRecorder*>(this)->Stack(type).back();
+    }
     void EnableShaderAutoselect() override { Note("EnableShaderAutoselect"); }
     void DisableShaderAutoselect() override { Note("DisableShaderAutoselect"); }
     void SetActiveTextureUnit(uint32 unit) override { Note("SetActiveTextureUnit(%u)", unsigned(unit)); }
+    void SetBlendOperation(TBlendOperation colour, TBlendOperation alpha) override
+    {
+        Note("SetBlendOperation(%d,%d)", int(colour), int(alpha));
+    }
+    void SetBlendFactorMode(TBlendFactorMode sc, TBlendFactorMode dc, TBlendFactorMode sa, TBlendFactorMode da) override
+    {
+        Note("SetBlendFactorMode(%d,%d,%d,%d)", int(sc), int(dc), int(sa), int(da));
+    }
+    void SetFrontFaceOrientation(TFrontFaceOrientation o) override { Note("SetFrontFaceOrientation(%d)", int(o)); }
     void SetFlag(int mask) override
     {
         FakeRenderer::SetFlag(mask);
@@ -266,6 +298,8 @@ public:
     }
 
 protected:
+    std::vector<pz::Mat4<float>>& Stack(TMatrixType type) { return m_matrices[unsigned(type) < 3 ? unsigned(type) : 0]; }
+
     template <class... A> void Note(const char* format, A... args)
     {
         char line[160];
@@ -274,6 +308,7 @@ protected:
     }
 
     uint32 m_next = 1;
+    std::vector<pz::Mat4<float>> m_matrices[3] = {{pz::Mat4<float>()}, {pz::Mat4<float>()}, {pz::Mat4<float>()}};
 };
 
 } // namespace qortest

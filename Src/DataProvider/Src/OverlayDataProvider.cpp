@@ -194,22 +194,17 @@ void COverlayDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
     // Decoded in place: only the info block is copied.
     pz::BinMem stream(const_cast<unsigned char*>(data.GetBuffer()), static_cast<unsigned long>(data.GetSize()), false);
     uint64 infoOffset = 0, infoSize = 0, featuresOffset = 0, featuresSize = 0;
-    tb::GetTileSections(stream, version, infoOffset, infoSize, featuresOffset, featuresSize);
     const bool sectioned = double(version) >= 2.0;
-    // The info size is outside input: a block longer than the tile fails the whole tile.
-    const uint64 size = uint64(stream.GetSize());
-    if (sectioned && (size < 8 || infoSize > size - 8)) {
+    // The sizes are outside input: an info or feature section running past the tile fails the tile.
+    if (!tb::GetTileSections(stream, version, infoOffset, infoSize, featuresOffset, featuresSize)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
             .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);
         return;
     }
-    // From 2.0 the feature stream is the M bytes after its size: what follows them is no feature,
-    // and an M longer than the tile is decoded as far as the bytes go.
+    // From 2.0 the feature stream is the M bytes after its size: what follows them is no feature.
     const uint64 start = uint64(stream.Tell());
-    const uint64 left = size - std::min(start, size);
-    const bool cut = sectioned && featuresSize > left;
-    const uint64 length = sectioned && !cut ? featuresSize : left;
-    bool failed = cut;
+    const uint64 length = sectioned ? featuresSize : uint64(stream.GetSize());
+    bool failed = false;
     tb::TGeoTileDec features;
     if (length > 0) {
         pz::BinMem featureStream(const_cast<unsigned char*>(data.GetBuffer()) + start, static_cast<unsigned long>(length),
@@ -218,6 +213,7 @@ void COverlayDataProvider::Process(TTilePtr tile, const pz::BinMem& data) const
         if (!decoder || decoder->decode_all(featureStream) != pz::eDone)
             failed = true;
     }
+    features.EndTile();
     if (failed)
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
             .LogA("<%s><%s> tile decoding failed", "DataProvider", PZ_FUNC_NAME);

@@ -23,6 +23,8 @@ constexpr uint32 kNoAtmosObject = 0xFFFFFFFF;
 constexpr int kFloatsPerVertex = 5;
 constexpr int32 kStride = kFloatsPerVertex * 4;
 constexpr int kRampUnit = 5;
+// The top of the atmosphere in globe radii; held as a float for the shaders.
+constexpr double kOuterRadius = 1.1;
 
 const char* const kProgramNames[] = {"skyfromAtmos", "skyFromSpace", "groundfromSpace", "groundFog"};
 
@@ -34,6 +36,12 @@ const char* const kUniformNames[] = {
 };
 static_assert(sizeof(kUniformNames) / sizeof(kUniformNames[0]) == GLESAtmosphereRenderer::eUniformCount,
               "one name per uniform");
+
+// GL never hands out 0; -1 marks an object not made.
+bool IsLiveObject(uint32 id)
+{
+    return id != 0 && id != kNoAtmosObject;
+}
 
 pz::Mat4<float> Scaling(float s)
 {
@@ -76,9 +84,11 @@ void GLESAtmosphereRenderer::Init()
 void GLESAtmosphereRenderer::ContextReset()
 {
     m_domeBuffer = kNoAtmosObject;
+    m_rampTexture = kNoAtmosObject; // went with the context: the rebuild must not delete its id
     for (TProgram& program : m_programs) {
         program.handle = kNoAtmosObject;
         program.program = nullptr; // the program objects went with the context
+        program.ForgetLocations();
     }
 }
 
@@ -115,12 +125,14 @@ void GLESAtmosphereRenderer::BuildDome(float* out)
 
 void GLESAtmosphereRenderer::BuildDomeBuffer()
 {
+    // Init on a live context replaces the dome rather than losing it.
+    if (IsLiveObject(m_domeBuffer))
+        m_pRenderer->DeleteBuffer(m_domeBuffer);
+    m_domeBuffer = kNoAtmosObject;
     m_domeVertexCount = kDomeVertices;
     float* dome = static_cast<float*>(pzAlloc::operator new(sizeof(float) * kDomeVertices * kFloatsPerVertex));
-    if (dome == nullptr) {
-        m_domeBuffer = kNoAtmosObject;
+    if (dome == nullptr)
         return;
-    }
     BuildDome(dome);
     m_domeBuffer = m_pRenderer->CreateVertexBuffer(dome, uint32(sizeof(float) * kDomeVertices * kFloatsPerVertex));
     pzAlloc::operator delete(dome);
@@ -132,7 +144,7 @@ void GLESAtmosphereRenderer::BuildConstants()
     m_invWavelength[1] = 4.736642837524414f;
     m_invWavelength[2] = 9.821901f;
     m_innerRadius = 1.0f;
-    m_outerRadius = 1.1f;
+    m_outerRadius = float(kOuterRadius);
     m_krKm[0] = 0.0375f;
     m_krKm[1] = 0.0225f;
     m_krKm[2] = 0.0314159020781517f;
@@ -209,6 +221,10 @@ void GLESAtmosphereRenderer::UploadCreationUniforms(EProgram which)
 
 void GLESAtmosphereRenderer::LoadRampTexture()
 {
+    // A dome that could not be made has every frame rebuild, each with a ramp of its own: the
+    // last one goes first.
+    if (IsLiveObject(m_rampTexture))
+        m_pRenderer->DeleteTexture(m_rampTexture);
     m_rampTexture = kNoAtmosObject;
     pz::StringW path;
     if (!pz::System::GetAppropriateFilePath(u"Data\\Res\\Weather\\atmos.bmp", path))
@@ -310,9 +326,10 @@ void GLESAtmosphereRenderer::DrawSky(const TProgram& program, Camera* camera, bo
 
 void GLESAtmosphereRenderer::SetValuesForSkyFromSpaceShader(Camera* camera)
 {
-    // In single precision, as the radius is held: a camera at 1.1 is at the top, not inside.
-    const float h = float(camera->GetPosition().Length());
-    if (m_outerRadius > h) {
+    // In double against 1.1 itself: the float radius (1.1000000238) would put a camera at 1.1
+    // inside, and rounding the distance to float would put one 0.4 m below the top outside.
+    const double h = camera->GetPosition().Length();
+    if (kOuterRadius > h) {
         SetValuesForSkyFromAtmosphereShader(camera);
         return;
     }

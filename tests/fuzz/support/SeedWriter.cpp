@@ -2742,6 +2742,44 @@ void OverlayTileSeeds()
     Seed("OverlayTile", "cut", std::string(1, '\x01') + WriteOverlayTile(block, features).substr(0, 60));
 }
 
+// Tiles for the tile decoder: both layouts, the GeoJSON form with its head record, and damaged
+// sizes and triangle lists.
+void TileDecoderSeeds()
+{
+    using namespace payloadwriter;
+    OverlayFeature point;
+    point.id = 1;
+    point.points = {{5, 7, false, 0}};
+    point.keys = {0, 8};
+    point.values = {0, 9};
+    OverlayFeature area;
+    area.id = uint64_t(1) << 63;
+    area.hasGeometryType = true;
+    area.geometryType = 4;
+    area.points = {{0, 0, true, 1}, {5, -3, false, 0}, {7, 7, true, 2}};
+    area.triangles = {0, 1, 2};
+    area.hasBox = true;
+    area.box[2] = 12;
+    area.hasCentre = true;
+    OverlayFeature badTriangles = area;
+    badTriangles.triangles = {0, 1, 3, 2};
+    const std::string features = WriteOverlayFeatures({point, area, badTriangles});
+    const std::string info = WriteOverlayTileInfo({});
+    Seed("TileDecoder", "flat", features);
+    Seed("TileDecoder", "sectioned", WriteOverlayTile(info, features));
+    const uint64_t longer = info.size() + features.size() + 100;
+    Seed("TileDecoder", "info-too-long", WriteOverlayTile(info, features, &longer));
+    Seed("TileDecoder", "cut", WriteOverlayTile(info, features).substr(0, 40));
+    OverlayDataTile tile;
+    tile.field1 = 3;
+    tile.field2 = "abc";
+    tile.features = features;
+    tile.field4 = 4;
+    Seed("TileDecoder", "geojson", WriteOverlayDataTile(tile));
+    tile.field2 = std::string(33, 'x');
+    Seed("TileDecoder", "geojson-field2-too-long", WriteOverlayDataTile(tile));
+}
+
 // Provider info records: every field, each one left out, an empty and a cut custom block, and
 // custom blocks with the storage chunk after another chunk, behind an unknown marker, with a body
 // that does not decode, and with sizes at and beyond the page size cap.
@@ -2876,6 +2914,31 @@ void GenericCacheSeeds()
 // Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
 // one-page and a three-page tile and the pages after the fuzz target's filler; the same cut inside
 // its last page.
+// Stored records of the online caches: tile records with and without hash or payload, a cut one,
+// and info records with and without a custom block.
+void StoredTileSeeds()
+{
+    using payloadwriter::WriteTileRecord;
+    auto seed = [](const std::string& name, const std::string& bytes) { Seed("StoredTile", name, bytes); };
+    const uint64_t id = qttools::TTileIdOps64::BuildID64(5, 3, 4);
+    const std::string hash = "ABCDEFGH" + std::string(24, '\x11');
+    seed("tile", WriteTileRecord(id, hash, "payload"));
+    seed("tile-no-hash", WriteTileRecord(id, "", std::string(3000, 'p')));
+    seed("tile-zero-head-hash", WriteTileRecord(id, std::string(8, '\0') + std::string(24, 'z'), "p"));
+    seed("tile-no-payload", WriteTileRecord(id, hash, ""));
+    const std::string whole = WriteTileRecord(id, hash, "payload");
+    seed("tile-cut", whole.substr(0, whole.size() - 3));
+    payloadwriter::InfoRecordFields info;
+    info.hasTime = true;
+    info.datasetTimeMs = 1700000000000ull;
+    info.hasValidity = true;
+    info.validitySec = 3600;
+    seed("info-plain", payloadwriter::WriteInfoRecord(info));
+    info.hasCustom = true;
+    info.custom = payloadwriter::WriteStorageCustomBlock(40000, 5);
+    seed("info-custom", payloadwriter::WriteInfoRecord(info));
+}
+
 void GenericCacheAccessSeeds()
 {
     const std::string folder = qorfuzz::ScratchPath("generic-cache-access-seeds");
@@ -3279,10 +3342,12 @@ int main(int argc, char** argv)
     MapTileReplySeeds();
     MapCacheTileSeeds();
     OverlayTileSeeds();
+    TileDecoderSeeds();
     ElevationTileSeeds();
     ForeignTileSeeds();
     OutlinePiecesSeeds();
     InfoRecordSeeds();
+    StoredTileSeeds();
     InfoReplySeeds();
     GenericCacheSeeds();
     GenericCacheAccessSeeds();

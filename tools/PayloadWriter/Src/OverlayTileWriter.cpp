@@ -93,4 +93,18 @@ std::string WriteOverlayTile(const std::string& info, const std::string& feature
     return out;
 }
 
+std::string WriteOverlayDataTile(const OverlayDataTile& tile)
+{
+    std::string record(1, kRecordStart);
+    PutKey(record, 1, 0);
+    PutVarInt(record, tile.field1);
+    if (!tile.field2.empty())
+        PutNested(record, 2, tile.field2);
+    PutNested(record, 3, tile.features);
+    PutKey(record, 4, 0);
+    PutVarInt(record, tile.field4);
+    record.push_back(kRecordEnd);
+    return tile.head + record;
+}
+
 } // namespace payloadwriter

@@ -34,7 +34,8 @@ public:
     // The GL context was lost: the next Render rebuilds the dome, the programs and the ramp.
     void ContextReset() override;
 
-    // The construction's build steps again, without registering.
+    // The construction's build steps again, without registering; a dome buffer and ramp texture
+    // still held are deleted and made anew.
     void Init();
     // Draws the sky for the camera; nothing once a program could not be created.
     void Render(C3DCameraView* view, Camera* camera);
@@ -95,6 +96,14 @@ public:
 
 private:
     struct TProgram {
+        TProgram() { ForgetLocations(); }
+        // -1 everywhere: GL ignores uploads to -1, so the tiles' uploads for a program that was
+        // never built (or went with the context) reach no other program's uniforms.
+        void ForgetLocations()
+        {
+            for (int32& location : uniforms)
+                location = -1;
+        }
         uint32 handle = 0xFFFFFFFF;
         renderer::IShaderProgram* program = nullptr; // the shader manager's; joined as listener
         uint8 aPosition = 0;

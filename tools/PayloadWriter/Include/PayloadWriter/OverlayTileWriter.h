@@ -66,6 +66,18 @@ std::string WriteOverlayTileInfo(const OverlayTileInfo& info);
 // From 2.0: both sections with their sizes; declaredInfoSize (when not null) stands for N.
 std::string WriteOverlayTile(const std::string& info, const std::string& features, const uint64_t* declaredInfoSize = nullptr);
 
+// A tile as its GeoJSON conversion reads it: 5 leading bytes, then one record
+//   03 | 08 field1 | 12 n field2 | 1A n features | 20 field4 | 04
+// with the feature records as field 3. An empty field2 is left out.
+struct OverlayDataTile {
+    std::string head = std::string(5, '\0');
+    uint64_t field1 = 0;
+    std::string field2;
+    std::string features;
+    uint64_t field4 = 0;
+};
+std::string WriteOverlayDataTile(const OverlayDataTile& tile);
+
 // WritePayload's description of a tile:
 //   {"record": "overlaytile", "version": 2.0, "strings": ["name", "A"], "labelKeys": [0],
 //    "iconKeys": [], "features": [{"id": 1, "type": 0, "points": [[10, 20]], "keys": [0], "values": [1]}]}
