@@ -3,6 +3,8 @@
 // an SDK with a data save policy, SDK settings over fake online services, a data provider
 // controller whose one provider's online cache answers scripted trims, an application root and
 // the free space the storage sees.
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <Engine/SDK/OnlineDataStorage.h>
 
 #include <API/OffboardListener.h>

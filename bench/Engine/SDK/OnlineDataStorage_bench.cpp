@@ -2,6 +2,8 @@
 // file kinds, the sizes with each file offered to the online caches, the clean-up order: cache
 // files first, each group oldest first) against GNU find printing the time and size of the same
 // kinds of files, piped to sort.
+#include "../../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include "support/BenchMain.h"
 #include "support/DataProviderTestSupport.h"
 
