@@ -9,7 +9,6 @@
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/DateTime/Time.h>
 #include <Platform/STL/shared_ptr.h>
-#include <Platform/STL/stl_algo.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/Strings/DString.h>
 
@@ -99,17 +98,11 @@ public:
     // Appends other's folder entries (sharing the objects) and copies of its files.
     void Merge(shared_ptr<FolderData> other);
     void Sort(PFileSortOrders folderOrder, PFileSortOrders fileOrder, PFileSortTypes type, bool recursive);
-    // Heap sort of the files under the caller's strict "less" over PFileInfo (equal keys end in
-    // no defined order); the file cursor goes to the first file. With recursive the sub-folders'
-    // files are sorted the same way.
-    template <class TLess> void SortFiles(TLess less, bool recursive)
-    {
-        hsort(files.begin(), files.end(), less);
-        fileCursor = files.begin();
-        if (recursive)
-            for (TFolders::iterator it = folders.begin(); it != folders.end(); ++it)
-                (*it)->SortFiles(less, true);
-    }
+    // The caller's strict "less" over two files.
+    using TFileLess = bool (*)(const PFileInfo& a, const PFileInfo& b);
+    // Heap sort of the files under less (equal keys end in no defined order); the file cursor goes
+    // to the first file. With recursive the sub-folders' files are sorted the same way.
+    void SortFiles(TFileLess less, bool recursive);
 
     // ---- Look-up under the application paths ----
     // The relative (or app-path-prefixed) folder listed under both application paths and merged;
