@@ -1,23 +1,31 @@
 #include <Engine/SDK/OnlineDataStorage.h>
 
 #include "support/AppMapsRoot.h"
+#include "support/CaptureLog.h"
+#include "support/OnlineDataStorageFixture.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace {
 namespace OnlineDataStorage_test {
 
-class OnlineDataStorageTest : public qortest::PlatformTest {
+using qortest::RefreshCountingView;
+using qortest::StorageU8;
+constexpr uint64 kMB = qortest::kStorageMB;
+
+class OnlineDataStorageFolderTest : public qortest::PlatformTest {
 };
 
 // The folder of the online tile cache is the tiles folder under the writable data path.
-TEST_F(OnlineDataStorageTest, TheStorageFolderIsTheTilesFolderOfTheDataPath)
+TEST_F(OnlineDataStorageFolderTest, TheStorageFolderIsTheTilesFolderOfTheDataPath)
 {
     qortest::AppMapsRoot root;
     ASSERT_TRUE(root.Install());
@@ -26,6 +34,410 @@ TEST_F(OnlineDataStorageTest, TheStorageFolderIsTheTilesFolderOfTheDataPath)
     ASSERT_TRUE(storage.Init());
     const std::string data = QDir::cleanPath(QString::fromStdString(root.MapPath("../.."))).toStdString();
     EXPECT_EQ(QString::fromUtf16(storage.GetStoragePath()).toStdString(), data + "/Data/Temporary/Tiles/");
+}
+
+// A running platform ticked by the test on a stepped clock; an SDK with a policy, a registry with
+// SDK settings over fake online services (connected, the application listening), the storage
+// lent to the registry, a data provider controller with one provider whose online cache is a
+// ScriptedCache declaring "toc" files, an application root whose two paths are writable, and
+// the free space the storage sees.
+
+class OnlineDataStorageTest : public qortest::OnlineDataStorageFixture {
+};
+
+// The folder, one table over the markers, the free space and the save policy. The external
+// folder (the data path, writable) is preferred; the internal one is the resource path.
+TEST_F(OnlineDataStorageTest, FolderChoice)
+{
+    const struct {
+        const char* name;
+        qor::EDataSavePolicy policy;
+        bool externalMarked, internalMarked;
+        uint64 externalFree, internalFree;
+        bool external;
+        size_t warnings;
+    } cases[] = {
+        {"both marked keep the preferred", qor::DSP_Both, true, true, 0, 1000 * kMB, true, 0},
+        {"only the other marked", qor::DSP_Default, false, true, 1000 * kMB, 0, false, 0},
+        {"only the preferred marked", qor::DSP_Default, true, false, 0, 1000 * kMB, true, 0},
+        {"neither: 500 MB is enough", qor::DSP_Default, false, false, 500 * kMB, 1000 * kMB, true, 0},
+        {"neither: 499 and 600 MB", qor::DSP_Default, false, false, 499 * kMB, 600 * kMB, false, 1},
+        {"neither: 499 and 499 MB", qor::DSP_Default, false, false, 499 * kMB, 499 * kMB, true, 2},
+        {"no switching by policy", qor::DSP_MemoryCard, false, true, 0, 1000 * kMB, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(m_Res)).removeRecursively();
+        QDir(QString::fromStdString(m_Data)).removeRecursively();
+        for (const auto& marked : {std::make_pair(c.externalMarked, m_Data), std::make_pair(c.internalMarked, m_Res)})
+            if (marked.first) {
+                ASSERT_TRUE(QDir().mkpath(QString::fromStdString(marked.second)) &&
+                            qortest::AppMapsRoot::WriteFile(marked.second + "marked", {}));
+            }
+        m_FreeByFolder = {{m_Data, c.externalFree}, {m_Res, c.internalFree}};
+        m_Sdk.m_Policy = c.policy;
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, static_cast<COnlineDataStorage*>(nullptr));
+        m_pStorage.reset(new COnlineDataStorage());
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pStorage.get());
+        qortest::ScopedCaptureLog log;
+        ASSERT_TRUE(m_pStorage->Init());
+        const std::string chosen = c.external ? m_Data : m_Res;
+        EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), chosen);
+        EXPECT_TRUE(qortest::AppMapsRoot::Exists(chosen + "marked"));
+        EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on ").size(),
+                  c.warnings);
+        EXPECT_EQ(log.Matching("Use external: 1, allow switch: " + std::string(c.policy >= 2 ? "1" : "0")).size(), 1u);
+        EXPECT_EQ(log.Matching("Init online storage: select path " + chosen + ", free space ").size(), 1u);
+        EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    }
+    qortest::ScopedCaptureLog log;
+    EXPECT_TRUE(m_pStorage->Init()) << "a second Init";
+    EXPECT_TRUE(log.lines().empty()) << "does nothing";
+    EXPECT_EQ(StorageU8(m_pStorage->GetOnlineDataBasePath().GetString()), m_Root.path().toStdString() + "/data/");
+}
+
+// Equal folders never switch: with only the resource path writable both folders are the same.
+TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
+{
+    SetPaths(true, false);
+    m_nFree = 0;
+    qortest::ScopedCaptureLog log;
+    ASSERT_TRUE(m_pStorage->Init());
+    EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Res);
+    EXPECT_EQ(log.Matching("Use external: 0, allow switch: 1").size(), 1u);
+    EXPECT_TRUE(log.Matching("Not enough free space").empty());
+
+    SetPaths(false, false);
+    COnlineDataStorage none;
+    log.Clear();
+    EXPECT_FALSE(none.Init());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Failed: Empty path").size(), 1u);
+    EXPECT_EQ(none.GetState(), COnlineDataStorage::NotInitialized);
+    EXPECT_EQ(StorageU8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
+}
+
+// Refused allocations: Init chooses a folder or fails, but never writes its marker elsewhere
+// (a refused copy of the folder would name "marked" in the working folder).
+TEST_F(OnlineDataStorageTest, RefusedAllocationsLeaveNoStrayMarker)
+{
+    QFile::remove("marked");
+    for (uint64 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, static_cast<COnlineDataStorage*>(nullptr));
+        m_pStorage.reset(new COnlineDataStorage());
+        m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pStorage.get());
+        bool ok = false;
+        uint64 refused = 0;
+        {
+            pz::MemMgr::PFaultPlan plan = qortest::ScopedHeapFaults::Kth(k);
+            plan.count = 2;
+            qortest::ScopedHeapFaults faults(plan);
+            ok = m_pStorage->Init();
+            refused = faults.Refused();
+        }
+        EXPECT_FALSE(QFile::exists("marked"));
+        if (ok)
+            EXPECT_TRUE(qortest::AppMapsRoot::Exists(StorageU8(m_pStorage->GetStoragePath()) + "marked"));
+        else
+            EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), "");
+        if (refused == 0 || k > 500)
+            break;
+    }
+    QFile::remove("marked");
+}
+
+// The kinds: the caches' types, then the other downloads; none when the caches declare none.
+TEST_F(OnlineDataStorageTest, FileKinds)
+{
+    std::vector<std::string> kinds;
+    for (const pz::StringW& k : m_pStorage->GetRegisterTypes())
+        kinds.push_back(StorageU8(k.GetString()));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"toc", "evt2", "tile", "update", "info", "list", "part"}));
+    m_pCacheState->fileType = "";
+    EXPECT_TRUE(m_pStorage->GetRegisterTypes().empty());
+}
+
+// Cache files count the cache's answer, other files their listed size, files of other kinds
+// nothing; the report follows changes only.
+TEST_F(OnlineDataStorageTest, SizeReportCountsCacheAnswersAndListedSizes)
+{
+    Start();
+    CacheFile("prv3_prm0.toc", 7 * 1024 * 1024, 100);
+    File("a.tile", 3000, 100);
+    File("b.part", 72, 100);
+    File("c.bin", 99999, 100);
+    m_pStorage->CheckCacheSize(false);
+    Settle();
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{7 * 1024 + 3});
+    m_pStorage->CheckCacheSize(false);
+    Settle();
+    EXPECT_EQ(m_App.m_Sizes.size(), 1u) << "an unchanged size is not told again";
+}
+
+TEST_F(OnlineDataStorageTest, SizeReportsOnlyOnChange)
+{
+    m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>());
+    NotifyCacheSizeChange(0xFFFFFFFFu);
+    m_pOnline->SetOffboardListener(qor::Listener<qor::IOffboardListener>(&m_App));
+    for (unsigned kb : {0u, 0u, 5u, 5u, 0u, 7u})
+        NotifyCacheSizeChange(kb);
+    EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{0, 5, 0, 7}));
+}
+
+// The remembered size starts at 0 in a fresh process, so a first report of 0 KB is not told.
+TEST_F(OnlineDataStorageTest, AFirstReportOfZeroIsNotTold)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NotifyCacheSizeChange(0);
+            NotifyCacheSizeChange(3);
+            std::_Exit(static_cast<int>(m_App.m_Sizes.size() == 1 && m_App.m_Sizes[0] == 3 ? 40 : 41));
+        },
+        ::testing::ExitedWithCode(40), "");
+}
+
+// What a size check frees: the table of limits and stored sizes, seen through the trim fraction
+// (bytes requested / total) that the one cache file's trim is asked with.
+TEST_F(OnlineDataStorageTest, SizeCheckFreesTheExcessAndAMargin)
+{
+    const struct {
+        int limitKb;
+        int64 storedKb;
+        int64 requested; // 0: no clean-up
+    } cases[] = {
+        {2000000, 2100000, 100000 * 1024 + 104857600},
+        {500000, 520000, 52428800},
+        {500000, 600000, 100000 * 1024 + 51200000},
+        {1024000, 1124000, 100000 * 1024 + 104857600},
+        {1023999, 1123999, 100000 * 1024 + 104857497},
+        {500000, 500000, 0},
+    };
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limitKb) + " " + std::to_string(c.storedKb));
+        const std::string path = CacheFile("prv3_prm0.toc", c.storedKb * 1024, 100);
+        Script(path, {{1, kMB * 5000, 0}});
+        m_pScript->asked.clear();
+        ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(c.limitKb), 0);
+        Settle();
+        Tick();
+        const std::vector<std::pair<std::string, double>> asked = m_pScript->asked;
+        if (c.requested == 0) {
+            EXPECT_TRUE(asked.empty());
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NEAR(asked[0].second * double(c.storedKb * 1024), double(c.requested), 1.0);
+        EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    }
+}
+
+// A limit of 0 starts no check, by the settings or by the watch; with a limit the watch checks
+// while connected and in the foreground.
+TEST_F(OnlineDataStorageTest, TheWatchChecksOnlyWithALimit)
+{
+    Start();
+    const std::string path = CacheFile("prv3_prm0.toc", 900 * kMB, 100);
+    Script(path, {{1, kMB * 5000, 0}});
+    const int before = m_pScript->sizeQueries;
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(0), 0);
+    Advance(10000);
+    Settle();
+    EXPECT_EQ(m_pScript->sizeQueries, before);
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1000), 0);
+    Settle();
+    Tick();
+    EXPECT_EQ(m_pScript->asked.size(), 1u) << "the settings' check";
+    Advance(10000);
+    Settle();
+    Tick();
+    EXPECT_EQ(m_pScript->asked.size(), 2u) << "the watch's check";
+    m_pRegistry->m_ForegroundState = 0;
+    Advance(10000);
+    Settle();
+    Tick();
+    m_pRegistry->m_ForegroundState = 1;
+    m_pOnline->m_bConnected = false;
+    Advance(10000);
+    Settle();
+    Tick();
+    EXPECT_EQ(m_pScript->asked.size(), 2u) << "none in the background or disconnected";
+}
+
+// A size check asked for while a job is pending runs 100 ms later; a report is not retried.
+TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
+{
+    Start();
+    CacheFile("prv3_prm0.toc", 900 * kMB, 100);
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = false;
+        m_pScript->sizeQueries = 0;
+    }
+    m_pStorage->CheckCacheSize(false);
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        return m_pScript->sizeQueries == 1;
+    }));
+    m_pStorage->CheckCacheSize(false);
+    m_pStorage->CheckCacheSize(true);
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = true;
+        m_pScript->gate.notify_all();
+    }
+    Settle();
+    Advance(99);
+    m_pStorage->WaitForPrepareJob();
+    EXPECT_EQ(m_pScript->sizeQueries, 1) << "not before 100 ms";
+    Advance(1);
+    Settle();
+    EXPECT_EQ(m_pScript->sizeQueries, 2) << "one retry, of the check";
+}
+
+// Free space and the states: at exactly 50 MB a tick does nothing; below, the clean-up raises the
+// restriction; ending at 50 MB free it waits for space (the application told once, reason 0),
+// and only more than 50 MB brings it back with a redraw.
+TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
+{
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::NotInitialized);
+    Start();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    const std::string path = CacheFile("prv3_prm0.toc", 200 * kMB, 100);
+    Script(path, {{1, 60 * kMB, 0}});
+    RefreshCountingView view;
+    qortest::ScopedCaptureLog log;
+    SetFree(52428800);
+    Advance(10000);
+    Settle();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_TRUE(m_pScript->asked.empty());
+
+    SetFree(52428799);
+    Advance(10000);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    EXPECT_TRUE(Restricted());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::CleanUp> Online storage clean-up requested ( switch to read-only )").size(), 1u);
+    SetFree(52428800);
+    Settle();
+    Tick();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
+    EXPECT_TRUE(Restricted());
+    EXPECT_EQ(m_App.m_Disabled, std::vector<int>{0});
+    EXPECT_EQ(log.Matching("Online data storage ran out of disk space on " + m_Data +
+                           " ( freed 60.00 MB in 0 ms / 1 steps ) ! Set \"wait for space\" mode").size(),
+              1u);
+    Tick();
+    EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{200 * 1024, 140 * 1024})) << "before and after the clean-up";
+
+    Advance(10000);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace) << "50 MB free is not enough";
+    SetFree(52428801);
+    Advance(10000);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(view.m_nRefreshes, 1);
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::TimerEvent> Online storage detected free space 50.00 MB. Set "
+                           "read/write mode").size(),
+              1u);
+    EXPECT_EQ(m_App.m_Disabled.size(), 1u);
+}
+
+// The clean-up order and the trim answers: cache files first, each group oldest first; 2 keeps
+// the file for the next slice, 1 subtracts the bytes (0xFFFFFFFF the listed size), 0 deletes the
+// file. Slices of at most 50 ms resume after 50 ms.
+TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
+{
+    Start();
+    const std::string newCache = CacheFile("b.toc", 30 * kMB, 300);
+    const std::string oldCache = CacheFile("a.toc", 30 * kMB, 200);
+    const std::string oldFile = File("z.tile", 1000, 50);
+    const std::string newFile = File("y.part", 2000, 400);
+    const std::string unasked = File("x.list", 4000, 500);
+    Script(oldCache, {{1, 20 * kMB, 30}});
+    Script(newCache, {{2, 0, 30}, {2, 0, 30}, {1, 0xFFFFFFFF, 10}});
+    Script(newFile, {{0, 0, 0}});
+    Script(oldFile, {{0, 0, 0}});
+    RefreshCountingView view;
+    qortest::ScopedCaptureLog log;
+    // 50 MB to free: 20 MB, then the 10 bytes listed of b.toc, then the small files.
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "b.toc"})) << "a.toc: 30 ms; b.toc ran out";
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    Advance(49);
+    EXPECT_EQ(AskedNames().size(), 2u) << "the next slice after 50 ms";
+    Advance(1);
+    EXPECT_EQ(AskedNames().size(), 3u);
+    Advance(50);
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "b.toc", "b.toc", "b.toc", "z.tile", "y.part", "x.list"}));
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(oldFile));
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(newFile));
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(unasked));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(newCache)) << "a cache's file is the cache's";
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::AsyncCleanUp> Begin storage clean-up").size(), 1u);
+    EXPECT_EQ(log.Matching("Online storage cleaned-up ( freed 20.01 MB in 200 ms / 3 steps ). Set read/write mode")
+                  .size(),
+              1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(view.m_nRefreshes, 1);
+    Tick();
+    EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{static_cast<int>((60 * kMB + 7000) / 1024),
+                                                static_cast<int>((60 * kMB + 7000 - (20 * kMB + 10 + 7000)) / 1024)}));
+}
+
+// While the offline data grabber runs the clean-up pauses: its steps trim nothing.
+TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
+{
+    Start();
+    std::vector<std::string> journal;
+    pz::shared_ptr<qortest::FanOutProvider> grabber = qortest::FanOutProvider::Make(&journal, "g", 1, 3);
+    m_pController->GrabOfflineData(pz::Envelope<int>());
+    ASSERT_TRUE(grabber->m_Progress);
+    grabber->m_Progress(dp::eAsyncOpStarted, 0);
+    ASSERT_TRUE(m_pController->IsOfflineDataGrabberRunning());
+    const std::string path = CacheFile("a.toc", 60 * kMB, 100);
+    Script(path, {{1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    Advance(50);
+    EXPECT_TRUE(m_pScript->asked.empty());
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    grabber->m_Progress(dp::eAsyncOpFinished, 0);
+    Advance(50);
+    EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
+    EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
+        << "the listed size of a whole file";
+}
+
+// The trim fraction: bytes requested / total, above 1 as it stands, 0 for an empty store.
+TEST_F(OnlineDataStorageTest, TrimFraction)
+{
+    Start();
+    const std::string path = CacheFile("a.toc", 10 * kMB, 100);
+    Script(path, {{1, 1, 0}});
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    ASSERT_EQ(m_pScript->asked.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_pScript->asked[0].second, 5.0);
+    ASSERT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+
+    QFile::remove(QString::fromStdString(path));
+    m_pCacheState->fileSizes.clear();
+    File("empty.tile", 0, 100);
+    m_pScript->asked.clear();
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    ASSERT_EQ(m_pScript->asked.size(), 1u);
+    EXPECT_EQ(m_pScript->asked[0].second, 0.0) << "not infinite";
 }
 
 } // namespace OnlineDataStorage_test

@@ -312,6 +312,30 @@ TEST_F(FolderListing, SortFoldersAndRecurse)
     EXPECT_EQ(Files(*list.GetFolder()), (std::vector<std::string>{"q/1.x", "q/2.x"}));
 }
 
+// The caller's order decides: largest first, equal sizes by time; many files, so that the heap
+// is deeper than a few levels. With recursive the sub-folder is sorted the same way.
+TEST_F(FolderListing, SortFilesUsesTheCallersLess)
+{
+    for (int i = 0; i < 40; ++i)
+        Make("f" + std::to_string(i), std::string(static_cast<size_t>(i % 7 + 1), 'x'), 1000 + (i * 37) % 41);
+    Make("sub/b", "xx");
+    Make("sub/a", "xxx");
+    FolderData list(P("").c_str());
+    ASSERT_TRUE(list.OpenFolderData(u"*", u"*", true));
+    ASSERT_EQ(list.files.size(), 40u);
+    const auto less = [](const FolderData::PFileInfo& a, const FolderData::PFileInfo& b) {
+        return a.size != b.size ? a.size > b.size : a.time < b.time;
+    };
+    list.MoveNextFile();
+    list.SortFiles(less, true);
+    EXPECT_EQ(list.GetCurrentPos(), 0) << "the cursor is on the first file";
+    for (size_t i = 1; i < list.files.size(); ++i)
+        EXPECT_FALSE(less(list.files[i], list.files[i - 1])) << i;
+    list.MoveFirstFolder();
+    ASSERT_NE(list.GetFolder(), nullptr);
+    EXPECT_EQ(Files(*list.GetFolder()), (std::vector<std::string>{"sub/a", "sub/b"}));
+}
+
 TEST_F(FolderListing, RemoveFileAndMerge)
 {
     Make("one/a");

@@ -531,6 +531,16 @@ void FolderData::Sort(PFileSortOrders folderOrder, PFileSortOrders fileOrder, PF
             (*it)->Sort(folderOrder, fileOrder, type, true);
 }
 
+void FolderData::SortFiles(TFileLess less, bool recursive)
+{
+    if (less)
+        hsort(files.begin(), files.end(), less);
+    fileCursor = files.begin();
+    if (recursive)
+        for (TFolders::iterator it = folders.begin(); it != folders.end(); ++it)
+            (*it)->SortFiles(less, true);
+}
+
 namespace folderdata_detail {
 
 // Empties an existing result or makes a new one; false without memory.

@@ -98,6 +98,11 @@ public:
     // Appends other's folder entries (sharing the objects) and copies of its files.
     void Merge(shared_ptr<FolderData> other);
     void Sort(PFileSortOrders folderOrder, PFileSortOrders fileOrder, PFileSortTypes type, bool recursive);
+    // The caller's strict "less" over two files.
+    using TFileLess = bool (*)(const PFileInfo& a, const PFileInfo& b);
+    // Heap sort of the files under less (equal keys end in no defined order); the file cursor goes
+    // to the first file. With recursive the sub-folders' files are sorted the same way.
+    void SortFiles(TFileLess less, bool recursive);
 
     // ---- Look-up under the application paths ----
     // The relative (or app-path-prefixed) folder listed under both application paths and merged;
