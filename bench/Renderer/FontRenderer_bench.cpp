@@ -1,12 +1,19 @@
 // Labels per second: a frame of 1,000 labels of 20 characters through the GPU text renderer's
 // anchored DrawString (warm: fonts loaded and selected, widths known, as the label placement
 // draws them) over the OpenGL back end, against Qt Quick Text items with NativeRendering on the
-// same DejaVu Sans file in Qt Quick's scene graph through QQuickRenderControl. Under llvmpipe in
-// an OpenGL ES context; each frame ends with glFinish. Runs under Xvfb (xvfb-run -a).
+// same DejaVu Sans file in Qt Quick's scene graph. Under llvmpipe in an OpenGL ES context; each
+// frame ends with glFinish. Runs under Xvfb (xvfb-run -a).
 //
-// The glyph quads behind DrawString are not built yet: until they are, our side times the text
-// state, the font selection and the placement of each label alone, and its ratio says nothing
-// about drawing text.
+// The Text items are hosted by QQuickRenderControl rather than a shown QQuickView: both drive
+// the same scene graph renderer (polish, sync, the batch renderer drawing the glyph nodes from
+// Qt's native glyph cache), and render control lets that frame go into a framebuffer object of
+// the bench context, as ours does. A view would add to the peer alone what is no text drawing:
+// the swap, which under Xvfb copies the whole window through the X server, and the render
+// loop's pacing. So both sides time the drawing of one frame and nothing else.
+//
+// Our side draws no glyph quads yet: the glyph cache behind DrawString is still a stand-in, so
+// it times the text state, the font selection and the placement of each label alone. The runs
+// say so in their name, and their ratio must be taken again once the glyph cache lands.
 #include "support/QuickBench.h"
 
 #include <Renderer/FontRenderer.h>
@@ -138,8 +145,12 @@ void RegisterAll()
 {
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
-    benchmark::RegisterBenchmark("FontRenderer/llvmpipe/qtquick/1000 labels", QtQuick)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("FontRenderer/llvmpipe/renderer/1000 labels", Ours)->Unit(benchmark::kMillisecond);
+    // One workload name for the pair, so that the ratio line carries the caveat too.
+    const std::string workload = "/1000 labels (renderer: placement only, no glyph quads yet)";
+    benchmark::RegisterBenchmark(("FontRenderer/llvmpipe/qtquick" + workload).c_str(), QtQuick)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("FontRenderer/llvmpipe/renderer" + workload).c_str(), Ours)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -150,6 +150,7 @@ TEST_F(DataLocationTest, TheCacheFolder)
 {
     {
         qortest::ScopedFakeLocator scope;
+        scope.Locator().m_StoragePath = u"/online/cache/";
         EXPECT_EQ(std::u16string(m_pLocation->GetOnlineCacheStoragePath().GetString()), u"/online/cache/");
     }
     QTemporaryDir root;

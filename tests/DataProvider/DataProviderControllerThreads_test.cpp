@@ -3,6 +3,7 @@
 
 #include "support/DataProviderTestSupport.h"
 #include "support/Eventually.h"
+#include "support/FakeDataProviderSdk.h"
 #include "support/PlatformFixture.h"
 
 #include <gtest/gtest.h>
@@ -112,15 +113,19 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
+        // Online providers keep their caches in the locator's temporary folder.
+        m_pLocator = std::make_unique<qortest::ScopedFakeLocator>();
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_EQ(dp::CDataProviderController::GetInstance(), m_pController.get());
     }
     void TearDown() override
     {
         m_pController.reset();
+        m_pLocator.reset();
         PlatformTest::TearDown();
     }
     qortest::ScopedFakeMapCache m_MapCache;
+    std::unique_ptr<qortest::ScopedFakeLocator> m_pLocator;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
 };
 

@@ -1,3 +1,6 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+#include "../../Src/DataProvider/Src/VolatileOnlineCache/VolatileOnlineCache.h"
+
 #include <DataProvider/DataLocation.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/TileStamps.h>
@@ -7,9 +10,11 @@
 #include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
+#include "support/FakeDataProviderSdk.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
+        // Online providers keep their caches in the locator's temporary folder.
+        m_pLocator = std::make_unique<qortest::ScopedFakeLocator>();
         m_pController = CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
         ASSERT_EQ(CDataProviderController::GetInstance(), m_pController.get());
@@ -32,9 +39,11 @@ protected:
     void TearDown() override
     {
         m_pController.reset();
+        m_pLocator.reset();
         ApiThreadTest::TearDown();
     }
     qortest::ScopedFakeMapCache m_MapCache;
+    std::unique_ptr<qortest::ScopedFakeLocator> m_pLocator;
     pz::shared_ptr<CDataProviderController> m_pController;
     std::vector<std::string> m_Journal;
 };

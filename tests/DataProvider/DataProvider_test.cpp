@@ -1,3 +1,5 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <DataProvider/DataProvider.h>
 #include <DataProvider/DataProviderController.h>
 #include <Platform/Threads/ThreadsPool.h>
@@ -319,7 +321,7 @@ TEST_F(DataProviderTest, LayerSelectionAsksTheTilesThatMeetTheEnvelope)
 
 TEST_F(DataProviderTest, CacheForwardsWithAndWithoutACache)
 {
-    pz::shared_ptr<RecordingProvider> none = RecordingProvider::Make(6, 1);
+    pz::shared_ptr<RecordingProvider> none = RecordingProvider::Make(8, 1); // source 8 has no cache
     pz::shared_ptr<RecordingProvider> map = RecordingProvider::Make(1, 3);
     m_MapCache.State().fileType = "MAP";
     m_MapCache.State().dataExpected = true;
@@ -368,7 +370,7 @@ TEST_F(DataProviderTest, CachedAndExpectedTilesAtTheReduceLevel)
         EXPECT_EQ(best, c.best) << std::hex << c.id;
         EXPECT_EQ(provider->IsTileExpected(c.id), c.expected) << std::hex << c.id;
     }
-    pz::shared_ptr<RecordingProvider> none = RecordingProvider::Make(6, 1);
+    pz::shared_ptr<RecordingProvider> none = RecordingProvider::Make(8, 1); // source 8 has no cache
     dp::TTileId best = 99;
     EXPECT_FALSE(none->IsTileCached(level12, best));
     EXPECT_EQ(best, 0u);

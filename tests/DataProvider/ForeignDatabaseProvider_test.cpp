@@ -8,6 +8,7 @@
 #include "support/ApiThreadFixture.h"
 #include "support/CaptureLog.h"
 #include "support/DataProviderTestSupport.h"
+#include "support/FakeDataProviderSdk.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ protected:
 TEST_F(ForeignDatabaseProviderTest, TheControllerMakesItForSourcesTwelveAndThirteen)
 {
     qortest::ScopedFakeMapCache mapCache;
+    // The providers keep their caches in the locator's temporary folder.
+    qortest::ScopedFakeLocator locator;
     pz::shared_ptr<dp::CDataProviderController> controller = dp::CDataProviderController::Produce();
     ASSERT_TRUE(controller);
     for (dp::TSourceId source : {12u, 13u}) {

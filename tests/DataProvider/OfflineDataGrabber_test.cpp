@@ -1,3 +1,5 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
 #include <PayloadWriter/StampRecordWriter.h>

@@ -1,3 +1,5 @@
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/OverlayDataProvider.h>
 #include <DataProvider/OverlayTile.h>

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,8 @@ protected:
     void SetUp() override
     {
         ApiThreadTest::SetUp();
+        // Online providers keep their caches in the locator's temporary folder.
+        m_pLocator = std::make_unique<qortest::ScopedFakeLocator>();
         auto state = m_pState;
         dp::cache::CMapCache::SetCreateCallback([state]() -> dp::cache::CMapCache* { return new StampedCache(state); });
         m_pController = dp::CDataProviderController::Produce();
@@ -202,6 +205,7 @@ protected:
     void TearDown() override
     {
         m_pController.reset();
+        m_pLocator.reset();
         dp::cache::CMapCache::RemoveCreateCallback();
         ApiThreadTest::TearDown();
     }
@@ -212,6 +216,7 @@ protected:
     }
 
     std::shared_ptr<qortest::FakeCacheState> m_pState = std::make_shared<qortest::FakeCacheState>();
+    std::unique_ptr<qortest::ScopedFakeLocator> m_pLocator;
     pz::shared_ptr<dp::CDataProviderController> m_pController;
 };
 

@@ -245,6 +245,7 @@ TEST_F(FontRendererTest, FailingFontLoadIsLogged)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].text.find("> Load font " + m_pFolder->File("Font.sys") + " failed!"), std::string::npos)
         << lines[0].text;
+    EXPECT_EQ(lines[0].level, pz::Log::eError);
 }
 
 TEST_F(FontRendererTest, InitCallbackStandsInForTheBuiltInLoading)
@@ -525,10 +526,14 @@ TEST_F(FontRendererTest, AnchoredMatrixPutsTheAnchorOnThePosition)
             const pz::Vec2<float> p = Place(m_Drawn[0].m, gx, gy);
             EXPECT_NEAR(p.x, 300.0f, 1e-3f);
             EXPECT_NEAR(p.y, 200.0f, 1e-3f);
-            // The baseline runs along dir.
+            // The baseline runs along dir, and glyph y down turns with it: a quarter turn clockwise
+            // of dir on the y-down screen.
             const pz::Vec2<float> q = Place(m_Drawn[0].m, gx + 10.0f, gy);
             EXPECT_NEAR(q.x - p.x, 10.0f * dir.x, 1e-3f);
             EXPECT_NEAR(q.y - p.y, 10.0f * dir.y, 1e-3f);
+            const pz::Vec2<float> down = Place(m_Drawn[0].m, gx, gy + 10.0f);
+            EXPECT_NEAR(down.x - p.x, -10.0f * dir.y, 1e-3f);
+            EXPECT_NEAR(down.y - p.y, 10.0f * dir.x, 1e-3f);
             EXPECT_EQ(m_Drawn[0].m.m[6], 0.0f);
             EXPECT_EQ(m_Drawn[0].m.m[7], 0.0f);
             EXPECT_EQ(m_Drawn[0].m.m[8], 0.0f);
@@ -537,6 +542,23 @@ TEST_F(FontRendererTest, AnchoredMatrixPutsTheAnchorOnThePosition)
         }
     }
     EXPECT_EQ(m_R.Flags(), 0);
+
+    // Two matrices in full: right-top along (0.6, 0.8), and right-baseline along (1, 0).
+    const struct {
+        uint32 anchor;
+        pz::Vec2<float> dir;
+        float m[9];
+    } literals[] = {{6, {0.6f, 0.8f}, {0.6f, -0.8f, 232, 0.8f, 0.6f, 126, 0, 0, 0}},
+                    {8, {1, 0}, {1, 0, 200, 0, 1, 200, 0, 0, 0}}};
+    for (const auto& c : literals) {
+        SCOPED_TRACE(c.anchor);
+        m_Drawn.clear();
+        t.SetTextState(State(size, c.anchor));
+        t.DrawString(u"Label", pos, c.dir, 0, 100.0f);
+        ASSERT_EQ(m_Drawn.size(), 1u);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(m_Drawn[0].m.m[i], c.m[i], 1e-4f) << i;
+    }
 }
 
 TEST_F(FontRendererTest, AnchoredWidthIsMeasuredAndScaledWhenNegative)
@@ -561,7 +583,7 @@ TEST_F(FontRendererTest, RectangleFormFitsTheTextAndRestoresTheState)
     const float w = float(t.GetTextWidth(u"Fit me", -1)), c = float(t.GetTextAscent());
     ASSERT_GT(w, 0.1f);
     ASSERT_GT(c, 0.1f);
-    // The Part's 400 x 40 text in 200 x 20 (height rule, equal ratios) and 100 x 50 (width rule),
+    // A 400 x 40 text in 200 x 20 (height rule, equal ratios) and 100 x 50 (width rule),
     // here in units of the measured text; and a fit above 255 pixels, which the size byte cannot
     // hold, clamped rather than wrapped (300 would become 44).
     struct {
@@ -616,6 +638,28 @@ TEST_F(FontRendererTest, RectangleFormSkipsThinRectanglesAndEmptyText)
     EXPECT_EQ(m_Drawn.size(), 1u);
 }
 
+TEST_F(FontRendererTest, RectangleFormWithoutAFontDrawsAtTheMeasuringSize)
+{
+    // Constructed without the range cache: a renderer to draw through, no face to measure with.
+    m_pFolder = std::make_unique<qortest::RendererFontFolder>(std::vector<int>{}, false);
+    ASSERT_TRUE(m_pFolder->Install());
+    CFontRenderer& t = Make();
+    ASSERT_FALSE(t.Construct(&m_R));
+    qortest::ScopedCaptureLog log; // every font selection fails
+    t.SetTextState(State(12));
+    ASSERT_LE(t.GetTextAscent(), 0);
+    ASSERT_LE(t.GetTextWidth(u"Thin", -1), 0);
+    // 80 x 60 is narrower than the 4 characters (width rule, nothing measured), 80 x 10 wider.
+    for (const IFontRenderer::TPosition& b : {IFontRenderer::TPosition{90, 80}, IFontRenderer::TPosition{90, 30}}) {
+        SCOPED_TRACE(b.y);
+        m_Drawn.clear();
+        t.DrawString(u"Thin", IFontRenderer::TPosition{10, 20}, b);
+        ASSERT_EQ(m_Drawn.size(), 1u);
+        EXPECT_EQ(m_Drawn[0].state.m_fontSize, 64);
+        EXPECT_EQ(t.GetTextState().m_fontSize, 12);
+    }
+}
+
 // ---- Context reset and teardown ----
 
 TEST_F(FontRendererTest, ContextResetMakesANewAtlasAndRebuildsTheCache)
@@ -635,7 +679,15 @@ TEST_F(FontRendererTest, ContextResetMakesANewAtlasAndRebuildsTheCache)
     EXPECT_EQ(Internal().m_GlyphCache.m_Chunks.size(), 4117u);
     EXPECT_NE(Internal().GetFace(0), nullptr); // the fonts stay
 
+    // A new atlas that fails to construct stays, and the reset stops before the cache.
     CacheKey(8);
+    m_R.atlases.failConstruct = true;
+    t.ContextReset();
+    EXPECT_EQ(m_R.atlases.produced, 3);
+    EXPECT_EQ(t.GetTextureAtlasId(), 102u);
+    EXPECT_TRUE(CacheHas(8));
+    m_R.atlases.failConstruct = false;
+
     m_R.failProduce = true;
     t.ContextReset();
     EXPECT_EQ(t.GetTextureAtlasId(), 0xFFFFFFFFu);

@@ -7,7 +7,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -85,6 +87,30 @@ protected:
     }
 };
 
+// Each quad's record puts its fields where its descriptor's attribute words say (bits 24-31 the
+// byte offset), so the draw path reads what the quad wrote.
+TEST(ScreenRendererVertices, RecordsSitWhereTheirDescriptorsSay)
+{
+    using renderer::vertexStructSelectorNoConstructor;
+    using TPlainRecord = vertexStructSelectorNoConstructor<2, short, 0, float, 0, float, 0, float>;
+    using TTexturedRecord = vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 0, float, 0, float>;
+    using TColouredRecord = vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 4, unsigned char, 0, float>;
+    static_assert(std::is_same<NCScreenRenderer::TPlainVertex, TPlainRecord>::value, "plain");
+    static_assert(std::is_same<NCScreenRenderer::TTexturedVertex, TTexturedRecord>::value, "textured");
+    static_assert(std::is_same<NCScreenRenderer::TColouredVertex, TColouredRecord>::value, "coloured");
+    using TTextured = NCScreenRenderer::TTexturedVertex;
+    using TColoured = NCScreenRenderer::TColouredVertex;
+    const NCScreenRenderer::TTexturedPolygon textured(0, nullptr);
+    const NCScreenRenderer::TColouredPolygon coloured(0, nullptr);
+    EXPECT_EQ(textured.GetTexCoordAttribute() >> 24, offsetof(TTextured, u));
+    EXPECT_EQ(offsetof(TTextured, v), offsetof(TTextured, u) + 2);
+    EXPECT_EQ(coloured.GetTexCoordAttribute() >> 24, offsetof(TColoured, u));
+    EXPECT_EQ(coloured.GetColorAttribute() >> 24, offsetof(TColoured, colour));
+    EXPECT_EQ(textured.GetVertexSize(), sizeof(TTextured));
+    EXPECT_EQ(coloured.GetVertexSize(), sizeof(TColoured));
+    EXPECT_EQ(NCScreenRenderer::TPlainPolygon(0, nullptr).GetVertexSize(), sizeof(NCScreenRenderer::TPlainVertex));
+}
+
 TEST_F(ScreenRendererTest, OutlineIsALoopOnTheInnerPixels)
 {
     m_S.DrawRect(pz::Envelope<int>(10, 20, 30, 40, false), false);
@@ -157,8 +183,10 @@ TEST_F(ScreenRendererTest, TexturedDrawsSetAndResetTheirFlags)
     EXPECT_EQ(m_R.m_Draws[0].flags, 0x11);
     EXPECT_EQ(m_R.m_Draws[0].texture, 7u);
     EXPECT_NE(m_R.m_Draws[0].colorAttr & 0xFF, 0u);
+    // The TColor word's bytes in memory order, the same on every vertex.
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(m_R.m_Draws[0].vertices[k * m_R.m_Draws[0].stride + 8 + 3], 0x80);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(m_R.m_Draws[0].vertices[k * m_R.m_Draws[0].stride + 8 + c], 0x10 << c) << k << " " << c;
     EXPECT_EQ(m_R.Flags(), 0);
 
     // Colour mode 2 (texture alpha) stays and 0x10 is left alone; blending goes off.
@@ -171,14 +199,22 @@ TEST_F(ScreenRendererTest, TexturedDrawsSetAndResetTheirFlags)
 
 TEST_F(ScreenRendererTest, TextureCoordinatesFollowThePoints)
 {
+    // Vertices P1 (left, bottom), P2 (right, bottom), P0 (left, top), P3 (right, top).
     const pz::Vec2<double> extent(0.5, 0.25);
     m_S.DrawTexture(pz::Envelope<int>(0, 0, 10, 20, false), 1, &extent);
-    const TDraw& d = m_R.m_Draws.back();
-    // Vertices P1 (left, bottom), P2 (right, bottom), P0 (left, top), P3 (right, top).
-    const unsigned short uv[4][2] = {{0, 16384}, {32768, 16384}, {0, 0}, {32768, 0}};
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(d.U(k), uv[k][0]) << k;
-        EXPECT_EQ(d.V(k), uv[k][1]) << k;
+    // The texture rectangle (left 0.25, top 0.125, right 0.75, bottom 0.5) on the same corners.
+    unsigned colour = 0x80402010;
+    const pz::Envelope<float> texRect(0.25f, 0.125f, 0.75f, 0.5f, false);
+    m_S.DrawTexturedRect(pz::Envelope<int>(0, 0, 10, 10, false), 7, texRect, &colour);
+    const unsigned short uv[2][4][2] = {{{0, 16384}, {32768, 16384}, {0, 0}, {32768, 0}},
+                                        {{16384, 32768}, {49151, 32768}, {16384, 8192}, {49151, 8192}}};
+    ASSERT_EQ(m_R.m_Draws.size(), 2u);
+    for (int call = 0; call < 2; ++call) {
+        const TDraw& d = m_R.m_Draws[call];
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(d.U(k), uv[call][k][0]) << call << " " << k;
+            EXPECT_EQ(d.V(k), uv[call][k][1]) << call << " " << k;
+        }
     }
 }
 
@@ -218,8 +254,8 @@ TEST_F(ScreenRendererTest, LoadMatricesSetsTheScreenProjection)
     // Column-major: the viewport's top-left corner maps to (-1, 1).
     EXPECT_FLOAT_EQ(m[0] * 10 + m[12], -1.0f);
     EXPECT_FLOAT_EQ(m[5] * 20 + m[13], 1.0f);
-    EXPECT_FLOAT_EQ(m_R.m_Matrices[1].GetData()[0], 0.125f);
-    EXPECT_FLOAT_EQ(m_R.m_Matrices[1].GetData()[15], 1.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m_R.m_Matrices[1].GetData()[i], i == 15 ? 1.0f : i % 5 == 0 ? 0.125f : 0.0f) << i;
     EXPECT_TRUE(m_R.m_Matrices[2] == pz::Mat4<float>::Ident());
     EXPECT_EQ(m_Fonts.m_Factor, 8.0f);
     EXPECT_EQ(m_Fonts.m_Req.m_minCoordinate, -4000.0f);

@@ -7,6 +7,7 @@
 #include <Sphere/IView.h>
 #include <Sphere/IViewListener.h>
 #include <Sphere/SceneNode.h>
+#include <support/CameraViewFixture.h>
 #include <support/FakeCameraClock.h>
 #include <support/PlatformFixture.h>
 #include <gtest/gtest.h>
@@ -44,34 +45,13 @@ struct SilentObserver : ICameraTrackingObserver {
     void OnExitTracking() override {}
 };
 
-class CameraView : public qortest::PlatformTest {
+class CameraView : public qortest::CameraViewTest {
 protected:
-    void SetUp() override
-    {
-        qortest::PlatformTest::SetUp();
-        m_camera = pz::make_shared<Camera>();
-        m_view.reset(new C3DCameraView(m_camera));
-        ASSERT_TRUE(m_view->Init(1280, 720));
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        m_camera = pz::shared_ptr<Camera>();
-        qortest::PlatformTest::TearDown();
-    }
-    // At (lon, lat) and the altitude in radii, with a heading and pitch, then the matrices.
     void Pose(double lon, double lat, double altitude, double heading, double pitch)
     {
-        Vec3d p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(lon, lat));
-        p.SetLength(1 + altitude);
-        ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(heading, pitch, 0, false));
-        ASSERT_TRUE(m_view->ComputeCamera());
+        PoseRadii(lon, lat, altitude, heading, pitch);
     }
     Vec3d Forward() const { return m_camera->GetForwardVector(); }
-
-    pz::shared_ptr<Camera> m_camera;
-    std::unique_ptr<C3DCameraView> m_view;
 };
 
 TEST_F(CameraView, OptimalQuadSizes)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -168,6 +169,32 @@ TEST_F(CameraFlightsTest, ZeroDurationPlacesTheCameraAtOnceAndCompletes)
     EXPECT_NEAR(2000.0 / std::sin(45.0 * 3.14159265358979323846 / 180.0), (pos - destination).Length() * kEarthM, 1e-3);
 }
 
+TEST_F(CameraFlightsTest, ADurationBeyondTheIntegerRangeIsClampedAndNaNFliesAtOnce)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        double durationMs;
+        bool atOnce;
+    } const cases[] = {{std::nan(""), true}, {-inf, true}, {-1e300, true}, {inf, false}, {1e300, false}, {9.3e18, false}};
+    for (const auto& c : cases) {
+        RecordingCallback done;
+        ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), c.durationMs, &done,
+                                               ICameraView::EasingLinear));
+        if (c.atOnce) {
+            EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.durationMs;
+            EXPECT_EQ(std::vector<std::string>{"complete"}, done.told) << c.durationMs;
+        } else {
+            // Long after, still on its way.
+            pz::Vec3<double> pos;
+            pz::Quat<double> q;
+            m_clock->Advance(1000000);
+            EXPECT_TRUE(Cam().GlobeFlyStep3(-1.0, pos, q)) << c.durationMs;
+            EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.durationMs;
+            Cam().FlyToCancelReset();
+        }
+    }
+}
+
 TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLevel)
 {
     const pz::Vec3<double> start = Cam().GetPosition();
@@ -212,6 +239,37 @@ TEST_F(CameraFlightsTest, GlobeFlightPassesTheCeilingAtHalfWayAndAirplaneStaysLe
     EXPECT_GT(QuatDistance(Cam().TargetOrientation(), q), 1e-6);
     ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q));
     EXPECT_NEAR(0.0, QuatDistance(Cam().TargetOrientation(), q), 1e-6);
+}
+
+TEST_F(CameraFlightsTest, LookingAtTheDestinationTurnsThereInTheFirstHalfSecond)
+{
+    const pz::Quat<double> start = Cam().GetOrientation();
+    ASSERT_TRUE(Cam().Fly3TestDriver(Cam().GetPosition(), start, At(20, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0,
+                                     ICamera::_FlightAttributes{ICameraView::eGlobeFly, 1, 0, 60.0}, ICameraView::EasingLinear,
+                                     nullptr));
+    const pz::Vec3<double> destination = Cam().DestinationPoint();
+    const pz::Vec2<double> destLonLat = CameraUtils::XYZUnitVecToLonLatDeg(destination, false);
+    // The orientation at pos that looks at the destination point.
+    auto lookAt = [&](const pz::Vec3<double>& pos) {
+        const double heading = Cam().GetHeadingToLonLatDeg(CameraUtils::XYZUnitVecToLonLatDeg(pos, false), destLonLat);
+        const double tilt = CameraUtils::getAngleRadBetweenVectors(destination, pos - destination) * 180.0 / 3.14159265358979323846;
+        return CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(destLonLat, heading, tilt);
+    };
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    // A quarter of a second in: half-way from the start orientation.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.25, pos, q));
+    const pz::Quat<double> quarter = q;
+    EXPECT_NEAR(0.0, QuatDistance(pz::Quat<double>::Slerp(start, lookAt(pos), 0.5f), q), 1e-12);
+    EXPECT_GT(QuatDistance(lookAt(pos), q), 1e-6);
+    // Past the first half second: looking at the destination.
+    ASSERT_TRUE(Cam().GlobeFlyStep3(0.6, pos, q));
+    const pz::Quat<double> look = lookAt(pos);
+    EXPECT_TRUE(look.x == q.x && look.y == q.y && look.z == q.z && look.w == q.w);
+    // Frame-driven, by the elapsed time.
+    m_clock->Advance(250);
+    ASSERT_TRUE(Cam().GlobeFlyStep3(-1.0, pos, q));
+    EXPECT_NEAR(0.0, QuatDistance(quarter, q), 1e-12);
 }
 
 TEST_F(CameraFlightsTest, GlobeFlightGroundTrackFollowsTheGeodesic)
@@ -277,6 +335,23 @@ TEST_F(CameraFlightsTest, FrameDrivenGlobeFlightEndsWhenItsTimeIsUpAlsoEasedBack
         EXPECT_TRUE(Cam().JustFinished()) << c.easing;
         const pz::Vec3<double> last = c.endsAtStart ? start : Cam().TargetPosition();
         EXPECT_NEAR(0.0, (pos - last).Length(), 1e-12) << c.easing;
+    }
+}
+
+TEST_F(CameraFlightsTest, EveryEasingEndsWhenItsTimeIsUpForwardsAndBackwards)
+{
+    // Some curves end a rounding error short of 1 (back-out gives 1 - 2.2e-16).
+    for (int e = 0; e <= 30; ++e) {
+        for (int easing : {e, -e}) {
+            ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, nullptr,
+                                                   ICameraView::easingType(easing)));
+            pz::Vec3<double> pos;
+            pz::Quat<double> q;
+            m_clock->Advance(1000);
+            EXPECT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q)) << easing;
+            EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << easing;
+            EXPECT_TRUE(Cam().JustFinished()) << easing;
+        }
     }
 }
 
@@ -351,6 +426,52 @@ TEST_F(CameraFlightsTest, AFlightStartedFromTheCallbackStandsWithItsOwnCallback)
     EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
 }
 
+TEST_F(CameraFlightsTest, AFlightThatReachedItsEndIsToldCompleteWhenReplaced)
+{
+    RecordingCallback first, other;
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, &first, ICameraView::EasingLinear));
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    m_clock->Advance(1500);
+    ASSERT_FALSE(Cam().GlobeFlyStep3(-1.0, pos, q));
+    ASSERT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
+    ASSERT_TRUE(Cam().LinearFly(At(30, 5, 0), 1000.0, &other, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"complete"}, first.told);
+    EXPECT_TRUE(other.told.empty());
+    // The next replacement cancels: the straight-line flight never ends by itself.
+    ASSERT_TRUE(Cam().LinearFly(At(40, 5, 0), 1000.0, nullptr, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, other.told);
+}
+
+TEST_F(CameraFlightsTest, ACallbackThatRestartsItsFlightWhenReplacedIsToldOnce)
+{
+    // Restarts its own flight from every onCanceled; bounded so that a fault fails, not hangs.
+    class Restarter : public ICameraMovementEventCompletedCallback {
+    public:
+        explicit Restarter(FlightProbe& camera) : m_camera(camera) {}
+        void onComplete() override { told.push_back("complete"); }
+        void onCanceled() override
+        {
+            told.push_back("canceled");
+            if (told.size() < 100)
+                m_camera.GlobeFlyToCoordinate(At(20, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, this, ICameraView::EasingLinear);
+        }
+        std::vector<std::string> told;
+
+    private:
+        FlightProbe& m_camera;
+    };
+    Restarter self(Cam());
+    RecordingCallback other;
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), offsets, 1000.0, &self, ICameraView::EasingLinear));
+    ASSERT_TRUE(Cam().LinearFly(At(30, 5, 0), 1000.0, &other, ICameraView::EasingLinear));
+    EXPECT_EQ(std::vector<std::string>{"canceled"}, self.told);
+    EXPECT_EQ(&other, Cam().Callback());
+    EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus());
+    EXPECT_TRUE(other.told.empty());
+}
+
 TEST_F(CameraFlightsTest, FlightToLonLatFollowsTheTerrain)
 {
     FlatTerrain terrain;
@@ -386,6 +507,37 @@ TEST_F(CameraFlightsTest, GroundTrackCameraKeepsAtLeast25Metres)
         EXPECT_EQ(camera, pitched);
     }
     Cam().SetCollisionCheck(nullptr);
+}
+
+TEST_F(CameraFlightsTest, GroundTrackCameraLeaningAwayStandsFartherOff)
+{
+    // The camera's up leaning a degrees from the point's zenith stands h / sin(90 - a) away,
+    // at most h / sin 10; above 90 degrees the lean counts from the horizon.
+    const double kPi = 3.14159265358979323846;
+    struct {
+        double leanDeg, height, expected;
+    } const cases[] = {
+        {30.0, 10.0, 25.0 / std::sin(60.0 * kPi / 180.0)},
+        {45.0, 400.0, 400.0 / std::sin(45.0 * kPi / 180.0)},
+        {85.0, 10.0, 25.0 / 0.17364817766693033},
+        {120.0, 10.0, 25.0 / std::sin(60.0 * kPi / 180.0)},
+    };
+    const pz::Vec3<double> pole(0.0, 0.0, 1.0);
+    for (const auto& c : cases) {
+        pz::Quat<double> lean;
+        lean.FromAxisAngle(c.leanDeg * kPi / 180.0, pz::Vec3<double>(1.0, 0.0, 0.0));
+        pz::Vec3<double> ground, camera, pitched;
+        ASSERT_TRUE(Cam().GetCameraPositionViewingGroundTrack(pole, lean, c.height, ground, camera));
+        EXPECT_NEAR(c.expected, (camera - ground).Length() * kEarthM, 1e-6) << c.leanDeg;
+        // Along the leaning up vector.
+        pz::Vec3<double> up;
+        lean.Rotate(pole, up, false);
+        pz::Vec3<double> way = camera - ground;
+        way.Normalize();
+        EXPECT_NEAR(0.0, (way - up).Length(), 1e-9) << c.leanDeg;
+        ASSERT_TRUE(Cam().GetPitchedDestPos(pole, lean, c.height, pitched));
+        EXPECT_EQ(camera, pitched);
+    }
 }
 
 // A moving object at (lon, 0) on the ground, with the camera's observer listening.
@@ -520,24 +672,146 @@ TEST_F(MovingTargetFlightTest, AZoomedTrackerRestartsItsManualZoomOnce)
     EXPECT_EQ(0, Sent(16));
 }
 
-TEST_F(MovingTargetFlightTest, AGoneObjectOrTrackMethodEndsTheFlight)
+TEST_F(MovingTargetFlightTest, NothingToFlyToEndsTheFlightToldBeforeTrackingBegins)
 {
-    // Without a track method the flight ends before it starts.
-    ASSERT_TRUE(Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000.0, m_object, ICamera::TTrackedTargetFunction(),
-                                             ICamera::TTrackingEasing(), nullptr, ICameraView::EasingLinear));
-    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
-    EXPECT_FALSE(Cam().IsTrackingMode(true));
-    EXPECT_TRUE(m_object->requests.empty());
+    pz::weak_ptr<ISceneNode> dead;
+    {
+        const pz::shared_ptr<qortest::FakeTrackedObject> gone = pz::make_shared<qortest::FakeTrackedObject>();
+        dead = gone;
+    }
+    struct {
+        const char* what;
+        bool trackMethod, objectAlive;
+    } const cases[] = {{"no track method", false, true}, {"object gone", true, false}};
+    for (const auto& c : cases) {
+        RecordingCallback done;
+        m_observer.told.clear();
+        ASSERT_TRUE(Cam().GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000.0,
+                                                 c.objectAlive ? pz::weak_ptr<ISceneNode>(m_object) : dead,
+                                                 c.trackMethod ? m_object->TrackMethod() : ICamera::TTrackedTargetFunction(),
+                                                 ICamera::TTrackingEasing(), &done, ICameraView::EasingLinear))
+            << c.what;
+        EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.what;
+        EXPECT_FALSE(Cam().IsTrackingMode(true)) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, done.told) << c.what;
+        EXPECT_EQ(nullptr, Cam().Callback()) << c.what;
+        EXPECT_TRUE(m_observer.told.empty()) << c.what;
+        EXPECT_TRUE(m_object->requests.empty()) << c.what;
+    }
+}
 
-    // An object that leaves the focus while flying ends it at the next step.
-    ASSERT_TRUE(Fly(1000.0, nullptr));
-    ASSERT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus());
-    Cam().ClearFocusObject();
-    pz::Vec3<double> pos;
-    pz::Quat<double> q;
-    EXPECT_FALSE(Cam().GlobeFlyStep3(0.5, pos, q));
-    EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus());
-    EXPECT_FALSE(Cam().IsFlyToTrackedMovingObject());
+TEST_F(MovingTargetFlightTest, AnObjectThatLeavesOrDiesEndsTheFlightOrTrackingTold)
+{
+    enum Phase { eWaiting, eFlying, eTracking };
+    struct {
+        const char* what;
+        Phase phase;
+        bool destroyed;
+    } const cases[] = {
+        {"focus cleared while waiting", eWaiting, false}, {"object died while waiting", eWaiting, true},
+        {"focus cleared while flying", eFlying, false},   {"object died while flying", eFlying, true},
+        {"focus cleared while tracking", eTracking, false}, {"object died while tracking", eTracking, true},
+    };
+    for (const auto& c : cases) {
+        if (!m_object) {
+            m_object = pz::make_shared<qortest::FakeTrackedObject>();
+            MoveObject(5.0);
+        }
+        m_observer.told.clear();
+        RecordingCallback done;
+        m_object->hasPosition = c.phase != eWaiting;
+        ASSERT_TRUE(Fly(1000.0, &done)) << c.what;
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        if (c.phase == eTracking) {
+            m_clock->Advance(1000);
+            Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+            ASSERT_EQ(ICameraView::eTracking, Cam().GetFlightStatus()) << c.what;
+        }
+        if (c.destroyed)
+            m_object = pz::shared_ptr<qortest::FakeTrackedObject>();
+        else
+            Cam().ClearFocusObject();
+        m_clock->Advance(100);
+        EXPECT_FALSE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q)) << c.what;
+        EXPECT_EQ(ICameraView::eIdle, Cam().GetFlightStatus()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, done.told) << c.what;
+        EXPECT_EQ(nullptr, Cam().Callback()) << c.what;
+        EXPECT_EQ(std::vector<std::string>({"enterTracking", "exitTracking"}), m_observer.told) << c.what;
+        if (c.destroyed) {
+            EXPECT_EQ(nullptr, Cam().GetFocusObject()) << c.what;
+        }
+        // Nothing is left to tell.
+        EXPECT_TRUE(Cam().GetNextFramePositionAndOrientation(nullptr, pos, q)) << c.what;
+    }
+}
+
+TEST_F(MovingTargetFlightTest, AFlightStartedFromTheCallbackToldByTrackingStands)
+{
+    struct {
+        const char* what;
+        bool arrival;
+    } const cases[] = {{"tracking started over a flight", false}, {"arrival at the moving object", true}};
+    for (const auto& c : cases) {
+        RecordingCallback first, next;
+        first.hook = [&] {
+            Cam().LinearFly(At(30, 5, 0), 1000.0, &next, ICameraView::EasingLinear);
+        };
+        pz::Vec3<double> pos;
+        pz::Quat<double> q;
+        if (c.arrival) {
+            ASSERT_TRUE(Fly(1000.0, &first)) << c.what;
+            m_clock->Advance(1000);
+            Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
+            EXPECT_FALSE(Cam().JustFinished()) << c.what;
+        } else {
+            ASSERT_TRUE(Cam().GlobeFlyToCoordinate(At(10, 5, 0), pz::Vec3<double>(0, 0, 1000.0), 1000.0, &first,
+                                                   ICameraView::EasingLinear));
+            Cam().SetTrackingMode(m_object.get());
+        }
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told) << c.what;
+        EXPECT_EQ(ICameraView::eLinearFly, Cam().GetFlightStatus()) << c.what;
+        EXPECT_EQ(&next, Cam().Callback()) << c.what;
+        EXPECT_TRUE(next.told.empty()) << c.what;
+        Cam().FlyToCancelReset();
+    }
+}
+
+TEST_F(MovingTargetFlightTest, ACoordinateFlightReplacingItKeepsItsDestinationAndEndsTracking)
+{
+    struct {
+        const char* what;
+        bool fromStopCallback;
+    } const cases[] = {{"started over it", false}, {"started from the stop's callback", true}};
+    const pz::Vec3<double> destination = At(30, 5, 0);
+    const pz::Vec3<double> offsets(0, 0, 1000.0);
+    for (const auto& c : cases) {
+        m_observer.told.clear();
+        RecordingCallback first;
+        ASSERT_TRUE(Fly(1000.0, &first)) << c.what;
+        ASSERT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.what;
+        m_object->active = 1;
+        auto flyAway = [&] { Cam().GlobeFlyToCoordinate(destination, offsets, 1000.0, nullptr, ICameraView::EasingLinear); };
+        if (c.fromStopCallback) {
+            first.hook = flyAway;
+            Cam().FlyToCancel();
+        } else {
+            flyAway();
+        }
+        EXPECT_EQ(std::vector<std::string>{"canceled"}, first.told) << c.what;
+        EXPECT_EQ(std::vector<std::string>({"enterTracking", "exitTracking"}), m_observer.told) << c.what;
+        EXPECT_EQ(0, m_object->active) << c.what;
+        EXPECT_FALSE(Cam().IsTrackingMode(true)) << c.what;
+        pz::Vec3<double> pos, expected;
+        pz::Quat<double> q, expectedQ;
+        ASSERT_TRUE(Cam().GlobeFlyStep3(1.0, pos, q)) << c.what;
+        const pz::Quat<double> frame =
+            CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(CameraUtils::XYZUnitVecToLonLatDeg(destination, false), 0.0, 90.0);
+        Cam().ComputeDestinationPositionAndOrientation(destination, frame, offsets, expected, expectedQ, true);
+        EXPECT_NEAR(0.0, (pos - expected).Length(), 1e-12) << c.what;
+        EXPECT_EQ(ICameraView::eGlobeFly, Cam().GetFlightStatus()) << c.what;
+        Cam().FlyToCancelReset();
+    }
 }
 
 TEST_F(MovingTargetFlightTest, ARunningFlightsCallbackHearsItWasReplaced)

@@ -255,6 +255,11 @@ TEST_F(CameraTrackingTest, OutOfRangeValuesAreRefusedWithoutARequest)
     Track();
     EXPECT_FALSE(Cam().SetTrackingModeEasingStartDistanceToTurnMeters(-1.0));
     EXPECT_FALSE(Cam().SetTrackingModeEasingStartTimeToTurnMSec(-0.5));
+    // Sent as an int: what it cannot hold is refused too.
+    for (double tooLarge : {2147483648.0, 1e12, std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(Cam().SetTrackingModeEasingStartDistanceToTurnMeters(tooLarge)) << tooLarge;
+        EXPECT_FALSE(Cam().SetTrackingModeEasingStartTimeToTurnMSec(tooLarge)) << tooLarge;
+    }
     EXPECT_FALSE(Cam().SetTrackingModeEasingFunction(ICameraView::easingType(31)));
     EXPECT_FALSE(Cam().SetTrackingModeEasingFunction(ICameraView::easingType(-1)));
     EXPECT_FALSE(Cam().SetTrackingModeAutoZoomState(ICamera::trackingAutoZoomStates(0), true, 0));
@@ -328,6 +333,20 @@ TEST_F(CameraTrackingTest, AnUnmovingObjectCausesNoUpdate)
     Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
     Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
     EXPECT_EQ(2, m_listener.count);
+    ExpectPlacedAtObject();
+}
+
+TEST_F(CameraTrackingTest, TrackingAgainAnUnmovedObjectPlacesTheCamera)
+{
+    Track();
+    Cam().FlyToCancel();
+    ASSERT_TRUE(Cam().SetPosition(pz::Vec3<double>(0.0, 0.0, 2.0), false));
+    // Still following by itself: switching it on places nothing.
+    m_object.active = 1;
+    Cam().SetTrackingMode(&m_object);
+    pz::Vec3<double> pos;
+    pz::Quat<double> q;
+    Cam().GetNextFramePositionAndOrientation(nullptr, pos, q);
     ExpectPlacedAtObject();
 }
 

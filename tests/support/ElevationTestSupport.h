@@ -1,6 +1,8 @@
 #pragma once
 // The elevation provider as the controller makes it, over a fake online cache whose stored tiles
 // the test sets, for the provider's query and thread tests.
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/ElevationDataProvider.h>
 #include <PayloadWriter/ElevationTileWriter.h>

@@ -1,5 +1,9 @@
 #include "support/FakeDataProviderSdk.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace qortest {
 
 namespace {
@@ -62,14 +66,28 @@ int FakeLocator::OutOfStorageReports() const
 
 ScopedFakeLocator::ScopedFakeLocator() : m_pLocator(pz::make_shared<FakeLocator>())
 {
+    // The online caches keep their files in the locator's folder: one of its own per scope, so that
+    // no test finds another's files.
+    std::string folder = (std::filesystem::temp_directory_path() / "qor-online-XXXXXX").string();
+    if (mkdtemp(&folder[0])) {
+        m_Folder = folder;
+        // The temporary folder's path is plain ASCII.
+        const std::string path = folder + "/";
+        m_pLocator->m_StoragePath = std::u16string(path.begin(), path.end());
+    }
     std::lock_guard<std::mutex> lock(CurrentSync());
     Current() = m_pLocator;
 }
 
 ScopedFakeLocator::~ScopedFakeLocator()
 {
-    std::lock_guard<std::mutex> lock(CurrentSync());
-    Current() = pz::shared_ptr<FakeLocator>();
+    {
+        std::lock_guard<std::mutex> lock(CurrentSync());
+        Current() = pz::shared_ptr<FakeLocator>();
+    }
+    std::error_code ignored;
+    if (!m_Folder.empty())
+        std::filesystem::remove_all(m_Folder, ignored);
 }
 
 ScopedFakeRenderParams::ScopedFakeRenderParams() : m_pParams(pz::make_shared<FakeRenderParams>())

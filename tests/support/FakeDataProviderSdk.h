@@ -42,7 +42,7 @@ public:
     // Runs in each GetTransferStats when set (the downloaders ask it when they are made); set
     // before other threads use the locator.
     std::function<void()> m_OnTransferStats;
-    std::u16string m_StoragePath = u"/online/cache/";
+    std::u16string m_StoragePath = u"/online/cache/"; // the scope gives it a temporary folder
 
 private:
     mutable std::mutex m_Mutex;
@@ -50,15 +50,19 @@ private:
     int m_nOutOfStorage = 0;
 };
 
-// Instance() answers this locator while the scope lives.
+// Instance() answers this locator while the scope lives; its online cache folder is a fresh
+// temporary folder, removed with the scope.
 class ScopedFakeLocator {
 public:
     ScopedFakeLocator();
     ~ScopedFakeLocator();
     FakeLocator& Locator() { return *m_pLocator; }
+    // The online cache folder, without the closing '/'.
+    const std::string& Folder() const { return m_Folder; }
 
 private:
     pz::shared_ptr<FakeLocator> m_pLocator;
+    std::string m_Folder;
 };
 
 // Metacategory of a POI category: the category's entry in m_Metacategories, else category / 100.

@@ -3,6 +3,7 @@
 // that stands in for the pool (refusing, completing later, inside Request, or at once on a thread
 // of its own), a provider that makes those downloaders, and a fixture with the controller, the
 // locator and the loopback server, whose provider (6, 3) was initialised over the cache.
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "../../Src/DataProvider/Src/OverlayTilesDownloader.h"
 
 #include <DataProvider/OverlayDataProvider.h>

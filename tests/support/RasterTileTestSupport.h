@@ -2,6 +2,9 @@
 // Fakes for the raster tile providers: online caches (persistent and volatile) that answer tile
 // bytes and loadability per id, block a fetch on demand and count fetches; image bytes made by
 // Qt (one fill colour with marked corners); and pixel reads of decoded images.
+#include "../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
+#include "../../Src/DataProvider/Src/VolatileOnlineCache/VolatileOnlineCache.h"
+
 #include <DataProvider/Cache/ICache.h>
 #include <DataProvider/DataProvider.h>
 #include <Platform/Graphics/Offscreen.h>

@@ -1,3 +1,6 @@
+#include "PersistentOnlineCache/PersistentOnlineCache.h"
+#include "VolatileOnlineCache/VolatileOnlineCache.h"
+
 #include <DataProvider/AreaDataProvider.h>
 #include <DataProvider/BuildingDataProvider.h>
 #include <DataProvider/CountryDataProvider.h>

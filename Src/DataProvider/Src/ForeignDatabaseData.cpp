@@ -2,6 +2,7 @@
 
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Geometry2D.h>
+#include <Platform/Serialization/NestedDecoders.h>
 #include <QTreeTools/QTreeDef.h>
 
 #include <cstring>

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const double kFlightPi = 3.14159265358979323846;
+const double kFlightRadToDeg = 180.0 / kFlightPi;
+const double kFlightDegToRad = kFlightPi / 180.0;
 // A third of the arc; once more for flights starting or ending high, which need less climb.
 const double kCeilingArcShare = 0.333;
 const double kHighEndAltitudeM = 20000.0;
@@ -33,6 +36,20 @@ pz::Vec3<double> FlightWithLength(pz::Vec3<double> v, double length)
 {
     v.Normalize();
     return v * length;
+}
+
+// The caller's duration truncated to whole ms: NaN flies at once, and what int64 cannot hold is
+// clamped to its range.
+int64 FlightDurationMs(double durationMs)
+{
+    if (std::isnan(durationMs))
+        return 0;
+    const double limit = 9223372036854775808.0; // 2^63
+    if (durationMs >= limit)
+        return std::numeric_limits<int64>::max();
+    if (durationMs <= -limit)
+        return std::numeric_limits<int64>::min();
+    return static_cast<int64>(durationMs);
 }
 
 pz::Quat<double> FlightSlerp(const pz::Quat<double>& a, const pz::Quat<double>& b, double f)
@@ -97,6 +114,14 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
                             ICameraMovementEventCompletedCallback* callback)
 {
     BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
+    // Replacing a flight to a moving object: this flight keeps its own destination, and the
+    // tracking that flight began ends.
+    if (m_flyToMovingTarget) {
+        m_flyToMovingTarget = false;
+        m_autoZoomRestarted = false;
+        NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
+        SetTrackingActive(false);
+    }
     m_flightPitchDeg = attributes.pitchDeg;
     m_flightStepActive = false;
     m_flightJustFinished = false;
@@ -107,6 +132,7 @@ bool Camera::Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Qua
     m_flightDestinationFrame = GetSurfaceObjQuatForLonLatHeadingTiltDeg(XYZUnitVecToLonLatDeg(destination, false), 0.0, 90.0);
     ComputeDestinationPositionAndOrientation(destination, m_flightDestinationFrame, offsets, m_animTargetPosition,
                                              m_animTargetOrientation, true);
+    CacheFlightArc();
     ComputeFlightCeiling(m_animStartPosition, m_animTargetPosition, m_flightCeilingMeters);
     if (m_animDurationMs <= 0) {
         pz::Vec3<double> pos;
@@ -127,17 +153,32 @@ void Camera::BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<d
                          double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback)
 {
     // The replaced flight's owner hears that it ended; taken out before it is told, so that a
-    // flight it starts from there is replaced in turn and told as well.
+    // flight it starts from there is replaced in turn and told as well. Each is told once: one
+    // that restarts its own flight from there would otherwise be told for ever. The callback of
+    // a flight that reached its end hears that it completed.
+    const int kMaxTold = 16;
+    ICameraMovementEventCompletedCallback* told[kMaxTold];
+    int toldCount = 0;
+    bool reachedEnd = m_flightReachedEnd;
+    m_flightReachedEnd = false;
     while (m_flightCallback && m_flightCallback != callback) {
         ICameraMovementEventCompletedCallback* replaced = m_flightCallback;
         m_flightCallback = nullptr;
-        replaced->onCanceled();
+        if (toldCount == kMaxTold || std::find(told, told + toldCount, replaced) != told + toldCount)
+            continue;
+        told[toldCount++] = replaced;
+        if (reachedEnd) {
+            reachedEnd = false;
+            replaced->onComplete();
+        } else {
+            replaced->onCanceled();
+        }
     }
     ++m_flightGeneration;
     m_animStartTimeMs = GetTime();
     m_animReverse = easing < 0;
     m_animEasing = ICameraView::easingType(easing < 0 ? -easing : easing);
-    m_animDurationMs = static_cast<int64>(durationMs);
+    m_animDurationMs = FlightDurationMs(durationMs);
     m_animStartPosition = startPosition;
     m_animStartOrientation = startOrientation;
     m_flightOffsets = offsets;
@@ -160,9 +201,14 @@ bool Camera::GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition,
     BeginFlight(startPosition, startOrientation, offsets, durationMs, easing, callback);
     m_flightStatus = ICameraView::eFlyToMovingTarget;
     m_trackedTargetFunction = std::move(targetFunction);
-    m_flyToMovingTarget = true;
     m_autoZoomRestarted = false;
     InitTrackingMode(std::move(target), std::move(easingCallback));
+    // Nothing to fly to: the callback hears the end before the observers hear of any tracking.
+    if (!m_trackedTargetFunction || !GetFocusObject()) {
+        FlyToStop(false, false, false);
+        return true;
+    }
+    m_flyToMovingTarget = true;
     if (GlobeFlyToMovingTargetDelayUntilValidPosition())
         NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnEnterTracking);
     return true;
@@ -170,13 +216,18 @@ bool Camera::GlobeFlyToMovingTargetDriver(const pz::Vec3<double>& startPosition,
 
 bool Camera::GlobeFlyToMovingTargetDelayUntilValidPosition()
 {
+    // The object or its track method gone, the flight ends and its callback hears it: waiting on
+    // would never end, and a callback dropped untold never learns of it.
     if (!m_flyToMovingTarget || !m_trackedTargetFunction || m_flightStatus != ICameraView::eFlyToMovingTarget) {
-        FlyToStop(false, true, false);
+        FlyToStop(false, false, false);
         return false;
     }
+    DropGoneTrackedTarget();
     SetTrackingActive(false);
-    if (!GetFocusObject())
+    if (!GetFocusObject()) {
+        FlyToStop(false, false, false);
         return false;
+    }
     pz::pair<pz::Vec3<double>, pz::Quat<double>> pose;
     pz::Vec2<double> a;
     double b = 0.0;
@@ -192,10 +243,11 @@ bool Camera::GlobeFlyToMovingTargetDelayUntilValidPosition()
 
 bool Camera::ReaimAtMovingTarget(bool& result)
 {
+    DropGoneTrackedTarget();
     SetTrackingActive(false);
     if (!GetFocusObject() || !m_trackedTargetFunction) {
-        m_flyToMovingTarget = false;
-        m_flightStatus = ICameraView::eIdle;
+        // Ended as a stop does: the callback and the observers hear it.
+        FlyToStop(false, false, false);
         result = false;
         return false;
     }
@@ -215,8 +267,20 @@ bool Camera::ReaimAtMovingTarget(bool& result)
     m_flightOffsets = pz::Vec3<double>(a.x, a.y, b);
     ComputeDestinationPositionAndOrientation(m_flightDestinationPoint, m_flightDestinationFrame, m_flightOffsets, m_animTargetPosition,
                                              m_animTargetOrientation, false);
+    CacheFlightArc();
     ComputeFlightCeiling(m_animStartPosition, m_animTargetPosition, m_flightCeilingMeters);
     return true;
+}
+
+void Camera::CacheFlightArc()
+{
+    m_flightArcStart = FlightNormalized(m_animStartPosition);
+    const pz::Vec3<double> b = FlightNormalized(m_animTargetPosition);
+    m_flightArcRad = getAngleRadBetweenVectors(m_flightArcStart, b);
+    const pz::Vec3<double> axis = m_flightArcStart.CrossProduct(b);
+    m_flightArcHasAxis = axis.Length() > 0.0;
+    m_flightArcAxis = m_flightArcHasAxis ? FlightNormalized(axis) : axis;
+    m_flightTargetLonLatDeg = XYZUnitVecToLonLatDeg(m_animTargetPosition, false);
 }
 
 bool Camera::FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const
@@ -266,18 +330,15 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         m_flightDestinationPoint = FlightWithLength(m_flightDestinationPoint, 1.0 + h / m_volumetricMeanRadiusEarthM);
         ComputeDestinationPositionAndOrientation(m_flightDestinationPoint, m_flightDestinationFrame, m_flightOffsets,
                                                  m_animTargetPosition, m_animTargetOrientation, true);
+        CacheFlightArc();
     }
 
-    // The point at fraction s along the great circle.
-    const pz::Vec3<double> a = FlightNormalized(m_animStartPosition);
-    const pz::Vec3<double> b = FlightNormalized(m_animTargetPosition);
-    pz::Vec3<double> direction = a;
-    const double arc = getAngleRadBetweenVectors(a, b);
-    pz::Vec3<double> axis = a.CrossProduct(b);
-    if (axis.Length() > 0.0) {
+    // The point at fraction s along the great circle (the unit start turned about the unit axis).
+    pz::Vec3<double> direction = m_flightArcStart;
+    if (m_flightArcHasAxis) {
         pz::Quat<double> turn;
-        turn.FromAxisAngle(arc * s, FlightNormalized(axis));
-        turn.Rotate(a, direction, false);
+        turn.FromAxisAngle(m_flightArcRad * s, m_flightArcAxis);
+        turn.Rotate(m_flightArcStart, direction, false);
     }
     const double r0 = m_animStartPosition.Length();
     const double r1 = m_animTargetPosition.Length();
@@ -289,7 +350,7 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         radius = r0 + 2.0 * s * (c - (r0 - 1.0));
     else
         radius = 1.0 + c + 2.0 * (s - 0.5) * ((r1 - 1.0) - c);
-    pos = FlightWithLength(direction, radius);
+    pos = direction * radius;
 
     switch (m_flightOrientationMode) {
     case 0:
@@ -310,8 +371,15 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
         break;
     }
     default: {
-        const double heading = GetHeadingToLonLatDeg(XYZUnitVecToLonLatDeg(m_animTargetPosition, false));
-        const pz::Quat<double> level = GenerateHeadingPitchRollOrientation(heading, m_flightPitchDeg, 0.0);
+        // The level orientation at the camera's place, its longitude and latitude read once.
+        const pz::Vec2<double> hereRad = GetLonLatRad();
+        pz::Vec2<double> hereDeg(hereRad.x * kFlightRadToDeg, hereRad.y * kFlightRadToDeg);
+        if (hereDeg.x > 180.0)
+            hereDeg.x -= 360.0;
+        const double heading = GetHeadingToLonLatDeg(hereDeg, m_flightTargetLonLatDeg);
+        pz::Vec3<double> euler(hereRad.x + kFlightPi / 2.0, kFlightPi / 2.0 - hereRad.y, 0.0);
+        const pz::Quat<double> level =
+            GenerateOrientationFromAnglesRad(euler, heading * kFlightDegToRad, m_flightPitchDeg * kFlightDegToRad, 0.0);
         if (s < kAirplaneBlend)
             q = FlightSlerp(m_animStartOrientation, level,
                             EasingFunctions::easingFunction(1.0 - 10.0 * s, ICameraView::EasingCubicIn));
@@ -331,16 +399,23 @@ bool Camera::GlobeFlyStep3(double t, pz::Vec3<double>& pos, pz::Quat<double>& q)
     }
     m_flightStepActive = false;
 
-    // A flight eased backwards ends at its start pose (s 0) once its time is up.
-    if (frameDriven && t >= 1.0 && forwardS >= 1.0) {
+    // Ends once its time is up, whatever s: eased backwards s ends at 0, and some curves end a
+    // rounding error short of 1.
+    if (frameDriven && t >= 1.0) {
         const bool movingTarget = m_flyToMovingTarget;
         m_flightStatus = ICameraView::eIdle;
         m_flyToMovingTarget = false;
         m_flightFollowTerrain = false;
-        // Arrived at the moving object: follow it.
-        if (movingTarget)
+        // Arrived at the moving object: follow it, unless the callback told there started a flight
+        // that stands instead.
+        if (movingTarget) {
+            const unsigned int generation = m_flightGeneration;
             SetTrackingMode(GetFocusObject());
+            if (m_flightGeneration != generation)
+                return true;
+        }
         m_flightJustFinished = true;
+        m_flightReachedEnd = true;
         return false;
     }
     return true;
@@ -385,6 +460,7 @@ bool Camera::FlyToStop(bool completed, bool noCallback, bool)
     m_flightFollowTerrain = false;
     m_flightStepActive = false;
     m_flightJustFinished = false;
+    m_flightReachedEnd = false;
     if (wasTracking) {
         NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
         SetTrackingActive(false);

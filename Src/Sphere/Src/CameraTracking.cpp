@@ -3,6 +3,7 @@
 #include <Sphere/CCamera.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Request codes of the track method.
@@ -50,7 +51,7 @@ bool SameQuat(const pz::Quat<double>& a, const pz::Quat<double>& b)
 bool Camera::SendTrackingRequest(int code, int value, pz::Vec2<double>& headingPitch, double& distance, pz::Vec2<double>& groundHeight,
                                  int& answer, int& valueBack, pz::pair<pz::Vec3<double>, pz::Quat<double>>* pose) const
 {
-    if (!GetFocusObject() || !m_trackedTargetFunction)
+    if (!GetFocusObject() || !m_trackedTargetFunction || TrackedTargetGone())
         return false;
     pz::Vec3<int> record(code, int(GetCameraID()), value);
     const pz::pair<pz::Vec3<double>, pz::Quat<double>> result =
@@ -107,10 +108,22 @@ bool Camera::SendTrackingOffset(int code, int type, const pz::Vec2<double>& head
 
 void Camera::SetTrackingMode(ISceneNode* node)
 {
+    const unsigned int generation = m_flightGeneration;
     FlyToStop(false, false, true);
+    // A flight started from the callback told there stands.
+    if (m_flightGeneration != generation)
+        return;
     m_flightStatus = ICameraView::eTracking;
+    // Handed over from a moving-object flight, the object stays held weakly.
+    if (node != m_trackedTargetNode) {
+        m_trackedTarget.reset();
+        m_trackedTargetNode = nullptr;
+    }
     SetFocusObject(node);
     m_trackingEasingCallback = nullptr;
+    // The first step places the camera even when the object has not moved since an earlier
+    // tracking: the camera may have flown elsewhere since.
+    m_lastTrackedDistance = std::numeric_limits<double>::quiet_NaN();
     SetTrackingActive(true);
 }
 
@@ -121,7 +134,23 @@ void Camera::InitTrackingMode(pz::weak_ptr<ISceneNode> target, TTrackingEasing e
         SetFocusObject(node.get());
     else
         ClearFocusObject();
+    m_trackedTargetNode = node.get();
+    m_trackedTarget = std::move(target);
     m_trackingEasingCallback = std::move(easingCallback);
+}
+
+bool Camera::TrackedTargetGone() const
+{
+    return m_trackedTargetNode && GetFocusObject() == m_trackedTargetNode && m_trackedTarget.expired();
+}
+
+void Camera::DropGoneTrackedTarget()
+{
+    if (!TrackedTargetGone())
+        return;
+    ClearFocusObject();
+    m_trackedTarget.reset();
+    m_trackedTargetNode = nullptr;
 }
 
 bool Camera::GetTrackingModeDefaultPositionOrientation(pz::Vec3<double>& defaultPosition, pz::Vec3<double>& objectPosition,
@@ -157,6 +186,8 @@ void Camera::TrackingStep(bool force)
 {
     if (m_flightStatus != ICameraView::eTracking)
         return;
+    // A tracked object that died: the pose query below fails and tracking ends.
+    DropGoneTrackedTarget();
     pz::Vec3<double> defaultPosition, objectPosition;
     pz::Quat<double> objectOrientation;
     pz::Vec2<double> headingPitch;
@@ -255,7 +286,9 @@ bool Camera::QueryTrackingCount(int code, int& value) const { return QueryTracki
 bool Camera::ChangeTrackingCount(int getCode, int setCode, double amount)
 {
     int current = -1;
-    if (!IsTrackingMode(true) || !(amount >= 0.0) || !QueryTrackingCount(getCode, current))
+    // Sent as an int: larger values (and infinity) are refused like negative ones.
+    if (!IsTrackingMode(true) || !(amount >= 0.0 && amount <= double(std::numeric_limits<int>::max())) ||
+        !QueryTrackingCount(getCode, current))
         return false;
     const int value = static_cast<int>(amount);
     return value != current && SendTrackingValue(setCode, value, 0.0);

@@ -1,3 +1,4 @@
+#include "../../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 #include "../../../Src/DataProvider/Src/TilesDownloader/FdwTilesDownloader.h"
 
 #include <DataProvider/ForeignDatabaseProvider.h>
@@ -52,6 +53,10 @@ protected:
     void SetUp() override
     {
         OnlineDownloaderTest::SetUp();
+        // The providers run without a cache: a cache registers the request types, and the
+        // requests that tests feed by hand would go out as well.
+        dp::cache::CPersistentOnlineCache::SetCreateCallback(
+            [](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(); });
         m_pListener = pz::make_shared<qortest::RecordingTilesListener>();
         dp::CDataLocation::SetForeignDatabaseAddress(pz::StringA(m_Server.Url("/fdw").c_str()));
     }
@@ -60,6 +65,7 @@ protected:
         EndRequests();
         m_pListener.reset();
         m_Providers.clear();
+        dp::cache::CPersistentOnlineCache::RemoveCreateCallback();
         OnlineDownloaderTest::TearDown();
     }
     CFdwTilesDownloader* New(uint32 type = 12)

@@ -1,6 +1,7 @@
 #include <Engine/MapRes/WorldMapDB.h>
 
 #include <DBReader/Storage/Header/MapBaseValues.h>
+#include <DataProvider/Cache/ICache.h>
 #include <DataProvider/DataProviderController.h>
 #include <DataProvider/NodeDataProvider.h>
 #include <Engine/ApiImpl/AlarmServiceImpl.h>
@@ -140,6 +141,10 @@ protected:
         dp::cache::CMapCache::SetCreateCallback([]() -> dp::cache::CMapCache* { return new TileCache(); });
         TileCache::Asked().clear();
         TileCache::Result() = 0;
+        // The providers the alarms ask for run without online caches: the registry names no
+        // folder for their files.
+        dp::cache::TOnlineCacheMaker<dp::cache::TOnlineCacheRequest>::SetCreateCallback(
+            [](const dp::cache::TOnlineCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(); });
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
         m_pProvider = PoiProvider::Make(1, 3);
@@ -160,6 +165,7 @@ protected:
         DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
         m_pProvider.reset();
         m_pController.reset();
+        dp::cache::TOnlineCacheMaker<dp::cache::TOnlineCacheRequest>::RemoveCreateCallback();
         dp::cache::CMapCache::RemoveCreateCallback();
         // The domain's block goes too: it is the platform's memory.
         pz::vector<pz::shared_ptr<dp::ITile>>().swap(m_Core.m_Domain);

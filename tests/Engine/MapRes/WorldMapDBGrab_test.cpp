@@ -1,5 +1,6 @@
 #include <Engine/MapRes/WorldMapDB.h>
 
+#include <DataProvider/Cache/ICache.h>
 #include <DataProvider/DataProviderController.h>
 
 #include "support/ApiThreadFixture.h"
@@ -81,6 +82,10 @@ public:
         m_pOnline->m_Online.insert(11);
         m_pOnlineStorage = std::make_unique<qortest::ZoneFolderStorage>(m_Root.ZoneFolder());
         m_pRegistry->Lend(m_pRegistry->m_pOnlineDataStorage, m_pOnlineStorage.get());
+        // The scripted providers run without their online cache, whose shared tick would keep the
+        // main timer busy.
+        dp::cache::TOnlineCacheMaker<dp::cache::TVolatileCacheRequest>::SetCreateCallback(
+            [](const dp::cache::TVolatileCacheRequest&) { return pz::shared_ptr<dp::cache::ICache>(); });
         m_pController = dp::CDataProviderController::Produce();
         ASSERT_TRUE(m_pController);
         // Registered in this order: the grab goes to the first provider of its pair only.
@@ -104,6 +109,7 @@ public:
         m_pGrabber.reset();
         m_pSecond.reset();
         m_pController.reset();
+        dp::cache::TOnlineCacheMaker<dp::cache::TVolatileCacheRequest>::RemoveCreateCallback();
         dp::cache::CMapCache::RemoveCreateCallback();
         m_pRegistry.reset();
         m_pOnlineStorage.reset();

@@ -4,7 +4,7 @@
 // renderer loaded from it; hand-built range cache files; and the peers the drawn text is compared
 // with (FreeType's own coverage at HarfBuzz or FreeType pen positions, blended plainly).
 #include "GraphicsTest.h"
-#include "support/FontFixtureFiles.h"
+#include "support/FontFolder.h"
 #include "Platform/IO/FileTestUtil.h"
 #include "support/ImageCompare.h"
 
@@ -30,44 +30,6 @@ inline std::string LogMessage(const LogLine& line)
     const std::size_t at = text.rfind(" [ ");
     return at == std::string::npos ? text : text.substr(0, at);
 }
-
-// A fresh temporary folder (with a trailing '/'), removed at the end of the test.
-class ScopedFolder {
-public:
-    explicit ScopedFolder(const std::string& tag)
-    {
-        m_Path = std::filesystem::temp_directory_path() /
-                 ("qor-font-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++));
-        std::filesystem::remove_all(m_Path);
-        std::filesystem::create_directories(m_Path);
-    }
-    ~ScopedFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Path, ec);
-    }
-    std::string Path() const { return m_Path.string() + "/"; }
-    std::string File(const std::string& name) const { return (m_Path / name).string(); }
-    void Write(const std::string& name, const std::vector<unsigned char>& bytes) const
-    {
-        std::ofstream(File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    // The installed faces under their slot names; skip lists the slots left out.
-    void LinkFaces(const std::vector<int>& skip = {}) const
-    {
-        for (std::size_t i = 0; i < 7; ++i)
-            if (std::find(skip.begin(), skip.end(), int(i)) == skip.end())
-                std::filesystem::create_symlink(kFontFixtureFiles[i][1], File(kFontFixtureFiles[i][0]));
-    }
-
-private:
-    static int& Counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path m_Path;
-};
 
 // Range cache bytes: "CHFF", the version, then the slots' runs (first, end pairs).
 inline Bytes ChffBytes(const std::vector<std::vector<std::pair<unsigned, unsigned>>>& slotRuns, int version = 5,
@@ -107,20 +69,11 @@ protected:
         GraphicsTest::TearDown();
     }
 
-    // The range cache is made once per program and copied into each folder.
+    // The range cache of all seven faces is made once per program and copied into each folder.
     static bool Load(pz::FontRenderer& renderer, const ScopedFolder& folder)
     {
-        static std::vector<unsigned char> cache;
-        if (cache.empty()) {
-            pz::FontRenderer maker;
-            if (!maker.CreateFontRanges(pz::StringW(U16(folder.Path()).c_str())))
-                return false;
-            std::ifstream in(folder.File("Fonts2.chf"), std::ios::binary);
-            cache.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else {
-            folder.Write("Fonts2.chf", cache);
-        }
-        return LoadFrom(renderer, folder.File("Fonts2.chf"), folder.File("Font.sys"));
+        return WriteFontRangeCache(folder.Path()) &&
+               LoadFrom(renderer, folder.File("Fonts2.chf"), folder.File("Font.sys"));
     }
     static bool LoadFrom(pz::FontRenderer& renderer, const std::string& cachePath, const std::string& fontPath)
     {

@@ -81,22 +81,39 @@ TEST_F(ScreenRendererGL, FilledRectangleCoversItsPixels)
     EXPECT_TRUE(qortest::ImagesMatch(Read(), expected, 0));
 }
 
+// Both forms pinned pixel for pixel as llvmpipe lights them, es and desktop alike. The integer
+// form's loop (10, 39), (29, 39), (29, 20), (10, 20) lies on pixel edges, where GL leaves the
+// column or row to the rasteriser: llvmpipe lights columns 9 and 28 for it. The float form's
+// loop runs through pixel centres, so only its line ends are the rasteriser's: the corner
+// (10, 20), where the loop closes, stays dark. The stored vertices are pinned apart from GL.
 TEST_F(ScreenRendererGL, OutlineRunsOnTheFirstAndLastRowsAndColumnsInside)
 {
+    struct Edge {
+        int x0, y0, x1, y1; // lit pixels x0..x1 - 1, y0..y1 - 1
+    };
+    const struct {
+        const char* name;
+        bool integer;
+        Edge edges[4]; // top, bottom, left, right
+    } cases[] = {
+        {"ScreenRendererGL_OutlineInt", true, {{9, 20, 29, 21}, {10, 39, 29, 40}, {9, 20, 10, 39}, {28, 20, 29, 40}}},
+        {"ScreenRendererGL_OutlineFloat",
+         false,
+         {{11, 20, 30, 21}, {10, 39, 30, 40}, {10, 21, 11, 40}, {29, 20, 30, 40}}},
+    };
     Renderer().SetColor(TColor(255, 255, 255, 255));
-    m_screen->DrawRect(pz::Envelope<float>(10, 20, 30, 40, false), false);
-    qortest::RgbaImage expected(kSize, kSize, 0, 0, 0, 255);
-    Fill(expected, 10, 20, 30, 21, kWhite);
-    Fill(expected, 10, 39, 30, 40, kWhite);
-    Fill(expected, 10, 20, 11, 40, kWhite);
-    Fill(expected, 29, 20, 30, 40, kWhite);
-    // Line ends are left to the rasteriser: the corners are not compared.
-    qortest::RgbaImage actual = Read();
-    for (const int x : {10, 29})
-        for (const int y : {20, 39})
-            for (int k = 0; k < 3; ++k)
-                actual.At(x, y)[k] = 255;
-    EXPECT_TRUE(qortest::ImagesMatch(actual, expected, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer().ClearBuffers();
+        if (c.integer)
+            m_screen->DrawRect(pz::Envelope<int>(10, 20, 30, 40, false), false);
+        else
+            m_screen->DrawRect(pz::Envelope<float>(10, 20, 30, 40, false), false);
+        qortest::RgbaImage expected(kSize, kSize, 0, 0, 0, 255);
+        for (const Edge& e : c.edges)
+            Fill(expected, e.x0, e.y0, e.x1, e.y1, kWhite);
+        EXPECT_TRUE(qortest::ImagesMatch(Read(), expected, 0, c.name));
+    }
 }
 
 TEST_F(ScreenRendererGL, TextureWholeAndTurnedAQuarter)

@@ -2876,6 +2876,31 @@ void GenericCacheSeeds()
 // Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
 // one-page and a three-page tile and the pages after the fuzz target's filler; the same cut inside
 // its last page.
+// Stored records of the online caches: tile records with and without hash or payload, a cut one,
+// and info records with and without a custom block.
+void StoredTileSeeds()
+{
+    using payloadwriter::WriteTileRecord;
+    auto seed = [](const std::string& name, const std::string& bytes) { Seed("StoredTile", name, bytes); };
+    const uint64_t id = qttools::TTileIdOps64::BuildID64(5, 3, 4);
+    const std::string hash = "ABCDEFGH" + std::string(24, '\x11');
+    seed("tile", WriteTileRecord(id, hash, "payload"));
+    seed("tile-no-hash", WriteTileRecord(id, "", std::string(3000, 'p')));
+    seed("tile-zero-head-hash", WriteTileRecord(id, std::string(8, '\0') + std::string(24, 'z'), "p"));
+    seed("tile-no-payload", WriteTileRecord(id, hash, ""));
+    const std::string whole = WriteTileRecord(id, hash, "payload");
+    seed("tile-cut", whole.substr(0, whole.size() - 3));
+    payloadwriter::InfoRecordFields info;
+    info.hasTime = true;
+    info.datasetTimeMs = 1700000000000ull;
+    info.hasValidity = true;
+    info.validitySec = 3600;
+    seed("info-plain", payloadwriter::WriteInfoRecord(info));
+    info.hasCustom = true;
+    info.custom = payloadwriter::WriteStorageCustomBlock(40000, 5);
+    seed("info-custom", payloadwriter::WriteInfoRecord(info));
+}
+
 void GenericCacheAccessSeeds()
 {
     const std::string folder = qorfuzz::ScratchPath("generic-cache-access-seeds");
@@ -3283,6 +3308,7 @@ int main(int argc, char** argv)
     ForeignTileSeeds();
     OutlinePiecesSeeds();
     InfoRecordSeeds();
+    StoredTileSeeds();
     InfoReplySeeds();
     GenericCacheSeeds();
     GenericCacheAccessSeeds();

@@ -61,11 +61,13 @@ public:
         : m_Cache(cache), m_Timer(timer)
     {
     }
+    // The observer list changes under the lock: with the main timer stopped, shots are not
+    // posted and caches join and leave on whichever thread makes or drops them.
     ~CTickProxy() override
     {
+        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         m_Timer->UnregisterObserver(this);
         m_Timer.reset();
-        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
         if (m_SharedTimer.expired())
             m_SharedTimer.reset();
     }
@@ -74,7 +76,11 @@ public:
         if (const pz::shared_ptr<COnlineCache> cache = m_Cache.lock())
             cache->TimerEvent();
     }
-    void Register() { m_Timer->RegisterObserver(this); }
+    void Register()
+    {
+        std::lock_guard<std::mutex> lock(m_SharedTimerSync);
+        m_Timer->RegisterObserver(this);
+    }
 
 private:
     const pz::weak_ptr<COnlineCache> m_Cache;

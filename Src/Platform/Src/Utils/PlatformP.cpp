@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace pz {
@@ -288,6 +289,10 @@ MultiTimer* Platform::GetBckTimer(bool start)
     PPlatformData* data = m_pPlatformData;
     if (!data)
         return nullptr;
+    // Made on first use, which may come from several threads at once (caches opened by providers
+    // made anywhere).
+    static std::mutex sync;
+    std::lock_guard<std::mutex> lock(sync);
     if (!data->m_pBckTimer) {
         ThreadTimer* driver = new ThreadTimer();
         if (!driver)

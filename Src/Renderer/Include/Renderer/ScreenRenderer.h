@@ -8,6 +8,7 @@
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector2.h>
 #include <Renderer/PackedPolygon.h>
+#include <Renderer/VertexStruct.h>
 
 namespace renderer {
 class IRenderer;
@@ -59,23 +60,22 @@ public:
     static short ToEighths(float v);
     static unsigned short ToTexCoord(float t);
 
-    struct TPlainVertex {
-        short x, y;
-    };
-    struct TTexturedVertex {
-        short x, y;
-        unsigned short u, v;
-    };
-    struct TColouredVertex {
-        short x, y;
-        unsigned short u, v;
-        unsigned char colour[4];
-    };
+    using TPlainVertex = renderer::vertexStructSelectorNoConstructor<2, short, 0, float, 0, float, 0, float>;
+    using TTexturedVertex =
+        renderer::vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 0, float, 0, float>;
+    using TColouredVertex =
+        renderer::vertexStructSelectorNoConstructor<2, short, 2, unsigned short, 4, unsigned char, 0, float>;
     using TPlainPolygon = renderer::PackedPolygon<2, short, false, 0, float, false, 0, float, false, 0, float, false>;
     using TTexturedPolygon =
         renderer::PackedPolygon<2, short, false, 2, unsigned short, true, 0, float, false, 0, float, false>;
     using TColouredPolygon =
         renderer::PackedPolygon<2, short, false, 2, unsigned short, true, 4, unsigned char, true, 0, float, false>;
+    // The records are what their descriptors tell the draw path.
+    static_assert(sizeof(TPlainVertex) == 4 && sizeof(TPlainVertex) == TPlainPolygon::kVertexSize, "plain vertex");
+    static_assert(sizeof(TTexturedVertex) == 8 && sizeof(TTexturedVertex) == TTexturedPolygon::kVertexSize,
+                  "textured vertex");
+    static_assert(sizeof(TColouredVertex) == 12 && sizeof(TColouredVertex) == TColouredPolygon::kVertexSize,
+                  "coloured vertex");
 
 private:
     // The loop through the pixel centres l..rr, t..b.

@@ -199,14 +199,64 @@ public:
 
     // --- intersection queries ---
     // Hands over the scene the queries intersect (not owned); the scene view calls it on its
-    // first update.
+    // first update. Until then, and without a scene core, every ray query below fails.
     void InitIntersection(ISceneCore* sceneCore);
+    // The hit under the 2D screen position (the centre when none is set); pixel gets its pixel.
+    bool GetFocusIntersection(pz::Vec3<double>& hit, pz::Vec2<float>& pixel) const;
+    bool GetCenterIntersection(pz::Vec3<double>& hit, pz::Vec2<float>& pixel) const;
+    // Scans the centre column down from the middle row in steps of 8 px: the first row that
+    // hits; height gets the view height.
+    bool GetCenterHorizonIntersection(pz::Vec3<double>& hit, pz::Vec2<float>& pixel, int& height) const;
+    bool GetCenterHorizonIntersection(pz::Vec3<double>& hit) override;
+    // The hit at the scanned row, or halfway between it and the bottom when half.
+    bool GetCenterHalfHorizonIntersection(pz::Vec3<double>& hit, bool half) const;
+    // The focus hit, else the centre hit, else the point under the camera (the position
+    // normalised; a zero position unchanged). The bool form tells whether a hit gave it.
+    pz::Vec3<double> GetViewedPosition() const;
+    bool GetViewedPosition(pz::Vec3<double>& position) const;
+    // The pitch seen from the focus hit; without one GetPitchDeg() and false.
+    bool GetViewedPitchDeg(double& pitch) const;
     double GetViewedPitchDeg() const override;
-    double GetTopographyAltitudeMeters(const Cartographic& place) override;
+    // The heading from one point to another; points closer than 1 m give the reverse of the
+    // view heading.
+    double GetDirectionTargetRelative(pz::Vec3<double> from, pz::Vec3<double> to) const;
+    // Metres from the camera to the hit under a pixel; meters untouched on false.
+    bool GetMetersToIntersectedSurface(pz::Vec2<float> pixel, pz::Vec3<double>& hit, double& meters) const;
+    bool GetMetersToIntersectedSurface(pz::Vec2<float> pixel, double& meters) const;
+    // The smallest distance over a grid of rays at the cell centres, the top row left out.
+    bool GetMetersToIntersectedSurface(int columns, int rows, double& meters) const;
+    // The point given as fractions of the view size, truncated to its pixel.
+    bool GetMetersToIntersect(pz::Vec2<float> fraction, pz::Vec3<double>& hit, double& meters) const;
+    bool GetMetersToIntersect(double& meters) const;
+    // For the 2D screen position, falling back to the centre; -1 when nothing is hit.
+    double GetMetersToIntersect() const;
+    // The far point of the ray through the pixel.
+    bool GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farPoint) const;
+    // The nearest scene object's centre and radius; (0, 0, 0) and 1 without one or for a NaN or
+    // negative answer.
+    pz::Vec3<double> GetNearestObj(double& radius) const;
     // The camera's altitude above the globe's surface in metres.
     double GetAltitudeMetersToSphereSurface() const;
+    // The view's elevated altitude in metres; 0 while the globe keeps none for the view.
+    double GetElevatedAltitude() const;
+    double GetTopographyAltitudeMeters(const Cartographic& place) override;
     void SetCameraPositionAboveTopography(const Cartographic& place) override;
-    bool GetCenterHorizonIntersection(pz::Vec3<double>& hit) override;
+    // Keeps the camera 25 m above the terrain probed near the bottom of the view; meters gets
+    // the camera's altitude, less the terrain found. reserved stays 0. True.
+    bool getElevationOnPointMetersAndSetCameraAltitudeAboveTopo(bool& topography, double& meters, int& reserved,
+                                                                pz::Vec2<double>& lonLat, bool& adjusted, bool flag);
+    static double GetMinimumAltitudeMeters();
+    // Sphere radii, and the same in metres.
+    static double GetMaximumDistanceFromOriginAllowed();
+    static double GetMaximumDistanceFromOriginAllowedMeters();
+    // Whether the camera has a collision checker, and whether it shows terrain in 3D.
+    bool isTopographyAvailable() const;
+    bool is3Dtopomap() const;
+    // The distance to the nearest object in front of a pose (metres, negative when inside it);
+    // 0 without a collision checker.
+    double GetCollisionMetersToNearestObjectFromSpecifiedPosition(const pz::Vec3<double>& position,
+                                                                  const pz::Quat<double>& orientation) const;
+    double GetCollisionMetersToNearestObjectFromCameraPosition() const;
 
     // --- tracking and motion ---
     // Adds o to the camera's tracking observers unless it is there (not owned).
@@ -228,10 +278,10 @@ public:
     bool m_northFixed = false;
 
 private:
-    // The distance to the nearest object in front of the camera (metres, negative when inside it)
-    // and the view's elevated altitude (metres), which the intersection queries provide.
-    double GetCollisionMetersToNearestObjectFromCameraPosition() const;
-    double GetElevatedAltitude() const;
+    // Casts the ray through the pixel into the scene core; false without one or without a hit.
+    bool IntersectRay(const pz::Vec2<float>& pixel, pz::Vec3<double>& hit) const;
+    // The pixel and hit of the first row of the horizon scan that hits; false when none does.
+    bool ScanCenterHorizonRow(float& x, float& y, pz::Vec3<double>& hit) const;
     // The immediate Set2DScreenPos; stopAnimation ends a running focus-change animation first.
     void Apply2DScreenPos(const pz::Vec2<double>& position, bool stopAnimation, bool remember);
     void NotifyParent();

@@ -254,7 +254,8 @@ public:
     bool LinearFly(const pz::Vec3<double>& destination, double durationMs, ICameraMovementEventCompletedCallback* callback,
                    ICameraView::easingType easing) override;
     // The common start of every flight. A running flight's callback other than this one hears
-    // onCanceled. True.
+    // onCanceled (onComplete when that flight reached its end); a flight to a moving object that
+    // it replaces ends its tracking. True.
     bool Fly3TestDriver(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation,
                         const pz::Vec3<double>& destination, const pz::Vec3<double>& offsets, double durationMs,
                         _FlightAttributes attributes, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
@@ -285,7 +286,8 @@ public:
     // --- tracking: every request goes to the focus object's track method; without a focus
     // object or a track method each getter and setter fails and sends nothing ---
     void SetTrackingMode(ISceneNode* node) override;
-    // Makes target the focus object (none when it is gone) and keeps the easing callable.
+    // Makes target the focus object (none when it is gone), holds it weakly and keeps the easing
+    // callable.
     void InitTrackingMode(pz::weak_ptr<ISceneNode> target, TTrackingEasing easingCallback);
     // One placement at the object's default pose; only while tracking. Cancels tracking when the
     // pose cannot be had; an unmoved object and unchanged offsets leave the camera alone unless
@@ -354,17 +356,26 @@ protected:
     // easing. False, with wait set, while a frame-driven step has no time elapsed to show.
     bool FlightProgress(double t, bool globe, double& tOut, double& s, double& forwardS, int64& elapsedMs, bool& wait) const;
     // One step of waiting for the moving object's first valid position: the flight starts its
-    // clock then. False without a focus object (the flight waits on), and when the track method
-    // is gone or no such flight runs (it ends, uncalled).
+    // clock then. False when the object or the track method is gone or no such flight runs: the
+    // flight then ends, its callback told onCanceled.
     bool GlobeFlyToMovingTargetDelayUntilValidPosition();
+    // True when the focus object is the moving object held weakly and it has died; no request
+    // then reaches its track method.
+    bool TrackedTargetGone() const;
+    // Forgets a focus object that TrackedTargetGone reports.
+    void DropGoneTrackedTarget();
     // Starts a flight's clock, easing, start pose and offsets. The running flight's callback
-    // makes way for callback: a different one is told onCanceled, taken out first, also when it
-    // starts a flight from there.
+    // makes way for callback: a different one is told onCanceled (onComplete when its flight
+    // reached its end), taken out first, also when it starts a flight from there; each at most
+    // once per start.
     void BeginFlight(const pz::Vec3<double>& startPosition, const pz::Quat<double>& startOrientation, const pz::Vec3<double>& offsets,
                      double durationMs, ICameraView::easingType easing, ICameraMovementEventCompletedCallback* callback);
     // Re-aims a moving-object flight at the object; false when the step is to return early
     // (result holds what it returns).
     bool ReaimAtMovingTarget(bool& result);
+    // Derives the great circle and the destination's longitude and latitude from the start and
+    // destination positions; run whenever the destination position is set.
+    void CacheFlightArc();
     // One tracking request: (code, camera id, value) with the record's slots; false, with
     // nothing sent, without a focus object or a track method. answer gets the answer code.
     bool SendTrackingRequest(int code, int value, pz::Vec2<double>& headingPitch, double& distance, pz::Vec2<double>& groundHeight,
@@ -439,7 +450,17 @@ protected:
     bool m_autoZoomRestarted = false;
     bool m_flightStepActive = false;
     bool m_flightJustFinished = false;
+    // The globe flight ended by itself, its callback still held: a flight replacing it tells
+    // that callback onComplete.
+    bool m_flightReachedEnd = false;
     double m_animProgress = 0.0;
+    // The great circle of the globe flight: the unit start, the unit axis (when the ends are not
+    // parallel) and the arc, and the destination position's longitude and latitude in degrees.
+    pz::Vec3<double> m_flightArcStart{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_flightArcAxis{0.0, 0.0, 0.0};
+    bool m_flightArcHasAxis = false;
+    double m_flightArcRad = 0.0;
+    pz::Vec2<double> m_flightTargetLonLatDeg{0.0, 0.0};
     // Counts flight starts, so that a stop sees a flight its callback started.
     unsigned int m_flightGeneration = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
@@ -455,4 +476,8 @@ protected:
     pz::Quat<double> m_lastTrackedOrientation{0.0, 0.0, 0.0, 1.0};
     pz::Vec2<double> m_lastTrackedHeadingPitch{0.0, 0.0};
     double m_lastTrackedDistance = 0.0;
+    // The moving object flown to and tracked, held weakly so that its death is seen; its address
+    // is compared with the focus object's only.
+    pz::weak_ptr<ISceneNode> m_trackedTarget;
+    ISceneNode* m_trackedTargetNode = nullptr;
 };

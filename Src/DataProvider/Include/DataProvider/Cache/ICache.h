@@ -1,7 +1,7 @@
 #pragma once
 // The tile cache of a data provider, the listener through which the cache reports changed tiles,
-// and the makers of the two online caches. The online caches come with the tile caches: until
-// then both makers answer empty, so providers of online sources run without a cache.
+// and the create-callback base of the two online caches (CPersistentOnlineCache,
+// CVolatileOnlineCache): while a callback is set it makes the cache in their place.
 #include <DataProvider/DataProviderTypes.h>
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/IO/MemStream.h>
@@ -129,8 +129,7 @@ struct TVolatileCacheRequest {
     TGetParentFn parent;
 };
 
-// The maker of one kind of online cache: empty until the online caches exist, unless a maker is
-// set (as the map cache's create callback).
+// The create callback of one kind of online cache (as the map cache's create callback).
 template <class TRequest> class TOnlineCacheMaker {
 public:
     using TCreateCallback = std::function<pz::shared_ptr<ICache>(const TRequest&)>;
@@ -142,6 +141,11 @@ public:
     static void RemoveCreateCallback() { SetCreateCallback(TCreateCallback()); }
 
 protected:
+    static bool HasCreateCallback()
+    {
+        std::lock_guard<std::mutex> lock(Sync());
+        return bool(Callback());
+    }
     static pz::shared_ptr<ICache> Make(const TRequest& request)
     {
         TCreateCallback callback;
@@ -162,27 +166,6 @@ private:
     {
         static TCreateCallback callback;
         return callback;
-    }
-};
-
-class CPersistentOnlineCache : public TOnlineCacheMaker<TOnlineCacheRequest> {
-public:
-    // The stored online cache of the pair, or empty.
-    static pz::shared_ptr<ICache> Produce(uint32 source, uint32 param, uint32 pageSize, uint32 version,
-                                          TGetLevelFn level, TGetParentFn parent, TBuildIdFn build,
-                                          TUnbuildIdFn unbuild, uint32 minLevel)
-    {
-        return Make({source, param, pageSize, version, level, parent, build, unbuild, minLevel});
-    }
-};
-
-class CVolatileOnlineCache : public TOnlineCacheMaker<TVolatileCacheRequest> {
-public:
-    // The in-memory online cache of the pair, or empty.
-    static pz::shared_ptr<ICache> Produce(uint32 source, uint32 param, uint32 pageSize, uint32 version,
-                                          TGetStampedLevelFn level, TGetParentFn parent)
-    {
-        return Make({source, param, pageSize, version, level, parent});
     }
 };
 
