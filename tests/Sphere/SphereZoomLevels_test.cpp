@@ -162,5 +162,20 @@ TEST_F(ZoomFactors, FlatMapTakesTheCameraAltitudeAndTheFactorsTheHalfwayAltitude
     EXPECT_EQ(-1, m_globe->GetCurrentZoomLevel(&other));
 }
 
+// The projection's drawing near and far follow the elevated altitude the view's state holds: at
+// 20 km above the sphere over terrain 15 km high the camera is close to the ground.
+TEST_F(ZoomFactors, ViewProjectsFromTheStatesElevatedAltitude)
+{
+    m_camera->SetFocusObject(m_globe.get());
+    PlaceCamera(20000);
+    const float farAway = m_view->GetDrawingPerspective().m[14];
+    m_globe->GetSphereDataCameraSpecific(m_view.get())->SetElevatedAltitude(5000.0f);
+    ASSERT_TRUE(m_view->ComputeCamera());
+    const float close = m_view->GetDrawingPerspective().m[14];
+    // -2 f n / (f - n): (1e-4, 100) far away, (1e-6, 0.004) near the ground.
+    EXPECT_NEAR(-2e-4, farAway, 1e-8);
+    EXPECT_NEAR(-2e-6, close, 1e-9);
+}
+
 } // namespace SphereZoomLevels_test
 } // namespace
