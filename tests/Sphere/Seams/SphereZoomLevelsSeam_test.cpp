@@ -1,6 +1,8 @@
 // The elevated altitude on a 3D map (the fake layer factory says the style shows terrain): the
 // weighted terrain under a 9 x 9 grid of the view, its floor, the jump that restarts the history,
 // the eight-entry ring of means, and the camera altitude standing in when nothing is hit.
+#include <Sphere/IconData.h>
+#include <Sphere/StyleContainer.h>
 #include <support/FakeLayerFactory.h>
 #include <support/GlobeViewFixture.h>
 #include <gtest/gtest.h>
@@ -59,7 +61,10 @@ TEST_F(ElevatedAltitude, JumpRestartsTheHistoryWithOneEntry)
     EXPECT_NEAR((5000.0 + 5190.0) / 2, Frame(5190), 1e-2);
 
     // A style change forgets the history: the next sample stands alone.
-    m_globe->ClearElevatedAltitudeHistory();
+    IStyleContainer style;
+    State()->InitStyle(&style);
+    EXPECT_TRUE(State()->GetIconDataContainer());
+    EXPECT_EQ("SetStyle", m_fake.calls.back());
     EXPECT_NEAR(5195.0, Frame(5195), 1e-2);
 }
 
