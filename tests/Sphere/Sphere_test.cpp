@@ -1,6 +1,7 @@
 // The globe's per-view states: made on first use once the view has a renderer, found back from
 // the state, and asked for the view's animation step.
 #include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <support/GlobeRenderRecorder.h>
@@ -21,18 +22,28 @@ protected:
     {
         qortest::PlatformTest::SetUp();
         m_renderer.reset(new qortest::GlobeRenderRecorder());
+        m_camera = pz::make_shared<Camera>();
+        for (auto& view : m_views)
+            view.reset(new C3DCameraView(m_camera));
+        a = m_views[0].get();
+        b = m_views[1].get();
+        c = m_views[2].get();
     }
     void TearDown() override
     {
+        for (auto& view : m_views)
+            view.reset();
+        m_camera = pz::shared_ptr<Camera>();
         m_renderer.reset();
         qortest::PlatformTest::TearDown();
     }
     qortest::RecordingGL m_gl;
     std::unique_ptr<qortest::GlobeRenderRecorder> m_renderer;
-    int m_viewA = 0, m_viewB = 0, m_viewC = 0;
-    C3DCameraView* a = reinterpret_cast<C3DCameraView*>(&m_viewA);
-    C3DCameraView* b = reinterpret_cast<C3DCameraView*>(&m_viewB);
-    C3DCameraView* c = reinterpret_cast<C3DCameraView*>(&m_viewC);
+    pz::shared_ptr<Camera> m_camera;
+    std::unique_ptr<C3DCameraView> m_views[3];
+    C3DCameraView* a = nullptr;
+    C3DCameraView* b = nullptr;
+    C3DCameraView* c = nullptr;
 };
 
 TEST_F(SpherePerViewTest, OneStatePerViewWithARenderer)
@@ -51,7 +62,8 @@ TEST_F(SpherePerViewTest, OneStatePerViewWithARenderer)
     EXPECT_EQ(sphere.GetCameraView(stateA), a);
     EXPECT_EQ(sphere.GetCameraView(stateB), b);
     EXPECT_EQ(sphere.GetCameraView(nullptr), nullptr);
-    CSphereDataCameraSpecific* other = reinterpret_cast<CSphereDataCameraSpecific*>(&m_viewC);
+    int notAState = 0;
+    CSphereDataCameraSpecific* other = reinterpret_cast<CSphereDataCameraSpecific*>(&notAState);
     EXPECT_EQ(sphere.GetCameraView(other), nullptr);
     EXPECT_EQ(sphere.GetSphereDataCameraSpecific(c), nullptr);
 }

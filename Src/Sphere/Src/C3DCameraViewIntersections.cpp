@@ -6,6 +6,8 @@
 #include <Sphere/C3DCameraView.h>
 
 #include <Sphere/CCamera.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Cartographic.h>
 #include <Sphere/IGraphicObject.h>
@@ -266,11 +268,14 @@ double C3DCameraView::GetAltitudeMetersToSphereSurface() const
     return m_camera->GetAltitudeMetersToFocusedSphereSurface();
 }
 
-// The globe's per-view state keeps no elevated altitude yet; 0 is the answer without a state,
+// The elevated altitude the globe copied into the view's state; 0 without a globe or a state,
 // which the projection reads as the camera's altitude above the sphere.
 double C3DCameraView::GetElevatedAltitude() const
 {
-    return 0;
+    CSphere* sphere = m_camera ? m_camera->GetSphere() : nullptr;
+    CSphereDataCameraSpecific* state =
+        sphere ? sphere->GetSphereDataCameraSpecific(const_cast<C3DCameraView*>(this)) : nullptr;
+    return state ? double(state->GetElevatedAltitude()) : 0.0;
 }
 
 double C3DCameraView::GetTopographyAltitudeMeters(const Cartographic& place)

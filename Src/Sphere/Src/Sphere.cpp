@@ -11,6 +11,8 @@ CSphere::~CSphere()
     // container's layer state, which is gone by then: a state's destructor must not reach it.
     m_viewRenderers = pz::map<C3DCameraView*, renderer::IRenderer*>();
     m_renderContainers = pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>>();
+    m_altitudes18 = TAltitudeTable();
+    m_altitudes21 = TAltitudeTable();
     m_perViewStates = pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>>();
 }
 

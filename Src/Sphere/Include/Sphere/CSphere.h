@@ -34,12 +34,8 @@ public:
     pz::Vec3<double>& GetCenter() override { return m_vPosition; }
     void SetCenter(pz::Vec3<double>& centre) override { m_vPosition = centre; }
     double GetRadius() override { return m_radius; }
-    // The camera altitude in metres that shows a zoom level; 0 until the zoom levels exist.
-    double GetAltitudeForZoomLevel(float zoomLevel, bool) override
-    {
-        (void)zoomLevel;
-        return 0.0;
-    }
+    // Fills the collision directions and both altitude tables. True.
+    bool Init() override;
 
     // Centre from the style's double values 41, 42, 43 and radius from 12; a style lacking any of
     // them leaves centre and radius as they were. Returns true.
@@ -89,11 +85,61 @@ public:
     bool GetNextFramePositionAndOrientation(C3DCameraView* view, pz::Vec3<double>& position,
                                             pz::Quat<double>& orientation) override;
 
+    // --- zoom levels and reference altitudes (metres); the flag picks the 21-level table ---
+    // A table maps each level to the camera altitude in metres that shows it, falling as the level
+    // rises: 100 f 2^(17 - L) for levels 0..17, 12 f 2^(20 - L) for levels 0..20.
+    using TAltitudeTable = pz::map<int, double>;
+    void ComputeReferenceAltitudes();
+    void SetReferenceAltitudeFactor(float factor);
+    float GetReferenceAltitudeFactor() const { return m_referenceAltitudeFactor; }
+    // The level is clamped to the table.
+    float GetReferenceAltitude(int level, bool table21) const;
+    // Linear in metres between two levels; above level 0 (or NaN) 0, below the deepest level the
+    // deepest level.
+    float GetZoomLevelForAltitude(double meters, bool table21) override;
+    double GetAltitudeForZoomLevel(float zoomLevel, bool table21) override;
+    void GetZoomLevelBoundaries(float& minimum, float& maximum, bool table21) override;
+    // Where x falls in a table of falling altitudes: 0 not found (or NaN), 1 on level a = b,
+    // 2 between levels b and a = b + 1, 3 above the table, 4 below it (a its deepest level).
+    int BinarySearchRangeDescendedSort(const TAltitudeTable& table, double x, int& a, int& b) const;
+    // The factors of the map zoom level as the view sees it: pixels per metre, metres per pixel.
+    void SetWorldToScreenFactor(C3DCameraView* view);
+    void SetScreenToWorldFactor(C3DCameraView* view);
+    float GetWorldToScreenFactor() const { return m_worldToScreenFactor; }
+    float GetScreenToWorldFactor() const { return m_screenToWorldFactor; }
+    // The factors kept in the view's state; false when the view has none.
+    bool GetWorldToScreenAndScreenToWorldFactors(float& worldToScreen, float& screenToWorld,
+                                                 C3DCameraView* view) override;
+    // Measures the camera's height above the terrain the view shows (the elevated altitude) and
+    // sets the map zoom level from it. The values are the globe's: the last updated view's stand.
+    void SetMapZoomRange(C3DCameraView* view, Camera* camera);
+    float GetElevatedAltitude() const { return float(m_elevatedAltitude); }
+    int GetMapZoomLevel() const { return m_mapZoomLevel; }
+    void ClearElevatedAltitudeHistory() { m_elevatedHistoryCount = 0; }
+    // The map zoom level kept in the view's state; -1 when the view has none.
+    int GetCurrentZoomLevel(C3DCameraView* view) override;
+    // Whether the view's map shows terrain; false when the view has no state.
+    bool HasElevation(C3DCameraView* view) override;
+
 private:
+    // The camera altitude stands in for the elevated one: no terrain, or none hit.
+    void SetZoomFromCameraAltitude(double cameraMeters);
+    // The ground height in metres that the view covers from halfway between the map zoom level's
+    // altitude and the next deeper one; 0 without a frustum.
+    float GetGroundHeightCovered(C3DCameraView* view) const;
+
     pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>> m_perViewStates;
+    double m_elevatedHistory[8] = {};
+    int m_elevatedHistoryCount = 0;
+    double m_elevatedAltitude = 0.0;
+    double m_lastCameraAltitude = 0.0;
+    int m_mapZoomLevel = 0;
     float m_worldToScreenFactor = 1.0f;
     float m_screenToWorldFactor = 0.0f;
+    float m_referenceAltitudeFactor = 1.0f;
     pz::Vec3<double> m_collisionDirections[kCollisionDirections];
+    TAltitudeTable m_altitudes18;
+    TAltitudeTable m_altitudes21;
     pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>> m_renderContainers;
     pz::map<C3DCameraView*, renderer::IRenderer*> m_viewRenderers;
     pz::Vec3<double> m_center;

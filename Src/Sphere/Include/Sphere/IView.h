@@ -12,6 +12,8 @@ public:
     virtual void SetCullerUpdate() = 0;
     // The next frame is drawn even when nothing else changed.
     virtual void SetForceUpdateFlag() = 0;
+    // The next frame is drawn again although the scene did not change.
+    virtual void SetForceRedrawFlag() {}
     // The view's listener, or null (not owned).
     virtual IViewListener* GetListener() const { return nullptr; }
 };

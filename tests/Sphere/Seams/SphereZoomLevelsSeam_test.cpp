@@ -1,0 +1,88 @@
+// The elevated altitude on a 3D map (the fake layer factory says the style shows terrain): the
+// weighted terrain under a 9 x 9 grid of the view, its floor, the jump that restarts the history,
+// the eight-entry ring of means, and the camera altitude standing in when nothing is hit.
+#include <Sphere/IconData.h>
+#include <Sphere/StyleContainer.h>
+#include <support/FakeLayerFactory.h>
+#include <support/GlobeViewFixture.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+namespace SphereZoomLevelsSeam_test {
+
+class ElevatedAltitude : public qortest::GlobeViewTest {
+protected:
+    void SetUp() override
+    {
+        m_fake.is3DMap = true;
+        qortest::GlobeViewTest::SetUp();
+    }
+    // One frame's measurement with the camera straight down (or pitched) over (10, 20).
+    float Frame(double meters, double pitchDeg = 0)
+    {
+        PlaceCamera(10, 20, meters, pitchDeg);
+        m_globe->SetMapZoomRange(m_view.get(), m_camera.get());
+        return m_globe->GetElevatedAltitude();
+    }
+    qortest::ScopedFakeLayerFactory m_fake;
+};
+
+TEST_F(ElevatedAltitude, LowCameraHoldsTheFloorWhileTheZoomComesFromTheHeight)
+{
+    ASSERT_TRUE(m_globe->HasElevation(m_view.get()));
+    EXPECT_EQ(63.709999084472656, double(Frame(30)));
+    EXPECT_EQ(17, m_globe->GetMapZoomLevel());
+    const size_t rays = size_t(std::count(m_fake.calls.begin(), m_fake.calls.end(), "Is3DMap"));
+    EXPECT_GE(rays, 81u) << "every grid point asks through the view's state";
+}
+
+TEST_F(ElevatedAltitude, NothingHitGivesTheCameraAltitudeUnfloored)
+{
+    EXPECT_EQ(63.709999084472656, double(Frame(30)));
+    // Looking up from 30 m: no grid point meets the globe.
+    EXPECT_NEAR(30.0, Frame(30, 180), 1e-4);
+    EXPECT_EQ(17, m_globe->GetMapZoomLevel());
+}
+
+TEST_F(ElevatedAltitude, JumpRestartsTheHistoryWithOneEntry)
+{
+    EXPECT_NEAR(1000.0, Frame(1000), 1e-3);
+    EXPECT_NEAR(1000.0, Frame(1000), 1e-3);
+    EXPECT_EQ(13, m_globe->GetMapZoomLevel());
+    // 4000 m higher is more than 200 m and the camera moved: the new height alone, not the mean
+    // (7000 / 3) of the ring.
+    EXPECT_NEAR(5000.0, Frame(5000), 1e-3);
+    EXPECT_EQ(11, m_globe->GetMapZoomLevel());
+    // A small move is no jump: the mean of the one entry and the sample.
+    EXPECT_NEAR((5000.0 + 5190.0) / 2, Frame(5190), 1e-2);
+
+    // A style change forgets the history: the next sample stands alone.
+    IStyleContainer style;
+    State()->InitStyle(&style);
+    EXPECT_TRUE(State()->GetIconDataContainer());
+    EXPECT_EQ("SetStyle", m_fake.calls.back());
+    EXPECT_NEAR(5195.0, Frame(5195), 1e-2);
+}
+
+TEST_F(ElevatedAltitude, RingKeepsTheMeansOfTheLastEightValues)
+{
+    // Climbing 8 m per frame never counts as a jump (the camera moves less than 10 m).
+    std::vector<double> ring;
+    for (int k = 0; k < 14; ++k) {
+        const double e = 2000.0 + 8.0 * k;
+        const size_t kept = std::min<size_t>(ring.size(), 7);
+        double sum = e;
+        for (size_t i = ring.size() - kept; i < ring.size(); ++i)
+            sum += ring[i];
+        const double v = sum / double(kept + 1);
+        ring.push_back(v);
+        EXPECT_NEAR(v, Frame(e), 2e-3) << "frame " << k;
+    }
+}
+
+} // namespace SphereZoomLevelsSeam_test
+} // namespace
