@@ -52,10 +52,11 @@ OverlayFeature Feature(uint64_t id, const std::vector<std::pair<int32_t, int32_t
     return f;
 }
 
-std::string Tile(const std::string& features)
+std::string Tile(const std::string& features, const std::string& field2 = "")
 {
     OverlayDataTile tile;
     tile.features = features;
+    tile.field2 = field2;
     return WriteOverlayDataTile(tile);
 }
 
@@ -224,6 +225,8 @@ TEST_F(TileGeojsonTest, FailuresAreLoggedAndLeaveTheOutput)
         {"bad info stream", std::string("ores\xFF\0\0\0\0\0\0\0", 12), Tile(one), false,
          "<tb::DecodeTileToGeojson> could not decode overlay info"},
         {"head record cut", info, headCut, false, nullptr},
+        {"head field 2 of 33 bytes", info, Tile(one, std::string(33, 'x')), false, nullptr},
+        {"head field 2 of 32 bytes", info, Tile(one, std::string(32, 'x')), true, nullptr},
         {"only the 5 head bytes", info, std::string(5, '\0'), false, nullptr},
         {"no features", info, Tile(""), false, "<tb::DecodeTileToGeojson> tile decoding failed"},
         {"only featureless features", info, Tile(WriteOverlayFeatures({Feature(1, {})})), false, nullptr},
