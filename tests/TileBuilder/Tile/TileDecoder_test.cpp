@@ -194,6 +194,9 @@ TEST_F(TileDecoderTest, FeatureRecords)
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 2); }},
         {"geometry varint 1 is -1", std::string("\x03\x10\x01\x04", 4), pz::eDone, 1,
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 255); }},
+        // An 8-bit zig-zag takes the varint's low byte: 300 is 44, that is 22.
+        {"geometry varint 300 is 22", std::string("\x03\x10\xAC\x02\x04", 5), pz::eDone, 1,
+         [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 22); }},
         {"keys twice append", std::string("\x03\x32\x03\x01\x02\x03\x32\x02\x04\x05\x04", 11), pz::eDone, 1,
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(Std(d[0].m_keyIdxs), std::vector<uint32>({1, 2, 3, 4, 5})); }},
         {"point fields 1 and 2 are skipped", std::string("\x03\x22\x08\x08\x09\x10\x0B\x18\x0A\x20\x0E\x04", 12),

@@ -58,7 +58,8 @@ bool TGeoTileDec::map(pz::StructDecoder& decoder)
     if (is_alloc_failed())
         return false;
     TSerialFeat& f = back();
-    return decoder.add<uint64>(1, f.m_id) && decoder.add(2, pz::StructDecoder::PCastVal<int32, uint8>(f.m_geomType)) &&
+    return decoder.add<uint64>(1, f.m_id) &&
+           decoder.add(2, pz::StructDecoder::PCastVal<std::int8_t, uint8>(f.m_geomType)) &&
            decoder.add_struct<CBox>(3, f.m_bbox, &mapBBox) &&
            decoder.add_struct_array<pz::vector<TSerialPoint>>(4, f.m_points, &mapGeom) &&
            decoder.add_array(5, pz::StructDecoder::PCastVal<uint32, pz::vector<uint16>>(f.m_triangleIdxs)) &&
