@@ -13,6 +13,8 @@
 // to that yajl's output: the print callback runs once per token and once per indentation piece,
 // each a bound call into the memory stream's Write, and the doubles go through printf's "%.20g"
 // with its multi-precision digits, where rapidjson writes the shortest form into one buffer.
+// Next to yajl's share, building and freeing the intermediate feature list (absolute points and
+// resolved texts, sized once) takes under a tenth of the run.
 #include "support/BenchMain.h"
 
 #include <TileBuilder/Tile/TileDecoder.h>

@@ -158,6 +158,33 @@ TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
     EXPECT_FALSE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(1000, 2000), decoder, g));
 }
 
+// The lists are sized once (growing by the foundation's rule would leave room for 4 of 3), and a
+// feature without a point is not worked on: out is left empty.
+TEST_F(TileGeojsonTest, FeatureListsAreSizedOnce)
+{
+    const std::string info = OverlayInfo();
+    pz::BinMem in(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
+    tb::COverlayInfoDecode decoder;
+    ASSERT_TRUE(decoder.DecodeProviderInfo(in, pz::StringA("eng")));
+
+    tb::TSerialFeat f;
+    f.m_id = 9;
+    for (int i = 0; i < 3; ++i)
+        f.m_points.push_back({0, 1, 1});
+    f.m_keyIdxs = {kName, kKind, kName};
+    f.m_valueIdxs = {kAlpha, kShop, kShop};
+    tb::TGeojsonFeat g;
+    ASSERT_TRUE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(0, 0), decoder, g));
+    EXPECT_EQ(g.m_points.capacity(), 3u);
+    EXPECT_EQ(g.m_properties.capacity(), 3u);
+
+    f.m_points.clear();
+    EXPECT_FALSE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(0, 0), decoder, g));
+    EXPECT_EQ(g.m_id, 0u);
+    EXPECT_TRUE(g.m_points.empty());
+    EXPECT_TRUE(g.m_properties.empty());
+}
+
 TEST_F(TileGeojsonTest, WritesTheCollection)
 {
     const std::string features = WriteOverlayFeatures({

@@ -136,9 +136,15 @@ bool TData::map(pz::StructDecoder& decoder)
 bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin, const COverlayInfoDecode& info,
                      TGeojsonFeat& out)
 {
-    out.m_id = feature.m_id;
     out.m_points.clear();
     out.m_properties.clear();
+    if (feature.m_points.empty()) {
+        // Nothing to write it at: its texts are not worth resolving.
+        out.m_id = 0;
+        return false;
+    }
+    out.m_id = feature.m_id;
+    out.m_points.reserve(feature.m_points.size());
     double x = origin.x, y = origin.y;
     for (const TSerialPoint& p : feature.m_points) {
         x += p.m_x;
@@ -150,6 +156,7 @@ bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin,
         out.m_points.push_back(degrees);
     }
     if (feature.m_keyIdxs.size() == feature.m_valueIdxs.size()) {
+        out.m_properties.reserve(feature.m_keyIdxs.size());
         for (std::size_t i = 0; i < feature.m_keyIdxs.size(); ++i) {
             std::pair<pz::StringA, pz::StringA> property;
             info.GetKeyAtOffset(int64(feature.m_keyIdxs[i]), property.first);
@@ -157,7 +164,7 @@ bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin,
             out.m_properties.push_back(std::move(property));
         }
     }
-    return !out.m_points.empty();
+    return true;
 }
 
 namespace {
@@ -255,6 +262,7 @@ bool DecodeTileToGeojson(pz::BinMem& geojson, pz::BinMem& overlayInfo, uint64 ti
     qttools::CQTOps::m_QTDefs.GetTileEnvelope(uint32(tileId), envelope);
     const pz::Vec2<double> origin(envelope.left, envelope.top);
     pz::vector<TGeojsonFeat> features;
+    features.reserve(decoded.size());
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const TSerialFeat& f = decoded[i];
         TGeojsonFeat g;
