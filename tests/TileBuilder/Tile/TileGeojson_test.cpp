@@ -60,6 +60,18 @@ std::string Tile(const std::string& features, const std::string& field2 = "")
     return WriteOverlayDataTile(tile);
 }
 
+// OverlayInfo() decoded as the conversion decodes it; the bytes outlive the decoder.
+struct TDecodedInfo {
+    std::string bytes = OverlayInfo();
+    tb::COverlayInfoDecode decoder;
+    bool ok = false;
+    TDecodedInfo()
+    {
+        pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        ok = decoder.DecodeProviderInfo(in, pz::StringA("eng"));
+    }
+};
+
 // Level 0, column 3, row 1: its corner is (61440, -95979520).
 const uint64 kTileId = qttools::TTileIdOps::BuildID(3, 1, 0);
 
@@ -124,10 +136,9 @@ TEST_F(TileGeojsonTest, DataTileGoldenBothWays)
 
 TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
 {
-    const std::string info = OverlayInfo();
-    pz::BinMem in(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
-    tb::COverlayInfoDecode decoder;
-    ASSERT_TRUE(decoder.DecodeProviderInfo(in, pz::StringA("eng")));
+    const TDecodedInfo info;
+    ASSERT_TRUE(info.ok);
+    const tb::COverlayInfoDecode& decoder = info.decoder;
 
     tb::TSerialFeat f;
     f.m_id = 9;
@@ -162,10 +173,9 @@ TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
 // feature without a point is not worked on: out is left empty.
 TEST_F(TileGeojsonTest, FeatureListsAreSizedOnce)
 {
-    const std::string info = OverlayInfo();
-    pz::BinMem in(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
-    tb::COverlayInfoDecode decoder;
-    ASSERT_TRUE(decoder.DecodeProviderInfo(in, pz::StringA("eng")));
+    const TDecodedInfo info;
+    ASSERT_TRUE(info.ok);
+    const tb::COverlayInfoDecode& decoder = info.decoder;
 
     tb::TSerialFeat f;
     f.m_id = 9;
