@@ -103,7 +103,8 @@ struct TData {
 class COverlayInfoDecode;
 
 // out: the feature's points made absolute from origin (engine units) and turned into degrees, and
-// its attribute texts when it has as many keys as values. False when the feature has no point.
+// its attribute texts when it has as many keys as values. False, out emptied, when the feature has
+// no point.
 bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin, const COverlayInfoDecode& info,
                      TGeojsonFeat& out);
 
