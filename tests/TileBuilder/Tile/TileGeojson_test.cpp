@@ -310,5 +310,23 @@ TEST_F(TileGeojsonTest, ARefusedTextWritesNothing)
     }
 }
 
+// Written at the caller's position before the end: a failure gives back the size and the position,
+// not the bytes the partial document overwrote.
+TEST_F(TileGeojsonTest, AFailureRestoresSizeAndPosition)
+{
+    const std::string info = OverlayInfo();
+    const std::string tile =
+        Tile(WriteOverlayFeatures({Feature(1, {{5, 7}}), Feature(2, {{1, 1}}, {kBadKey}, {kAlpha})}));
+    pz::BinMem geojson;
+    geojson.Write("prefix-and-a-tail", 17);
+    geojson.Seek(6, pz::Stream::eSeekStart);
+    pz::BinMem infoStream(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
+    pz::BinMem tileStream(const_cast<char*>(tile.data()), static_cast<unsigned long>(tile.size()), false);
+    EXPECT_FALSE(tb::DecodeTileToGeojson(geojson, infoStream, kTileId, tileStream));
+    EXPECT_EQ(geojson.GetSize(), 17);
+    EXPECT_EQ(geojson.Tell(), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(geojson.GetBuffer()), 6), "prefix");
+}
+
 } // namespace TileGeojson_test
 } // namespace

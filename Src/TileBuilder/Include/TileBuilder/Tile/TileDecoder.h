@@ -110,8 +110,9 @@ bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin,
 
 // Writes the tile's features as a GeoJSON feature collection at geojson's position, each feature
 // a point at its first vertex with its attributes, resolved through overlayInfo, as properties.
-// False, with geojson as it was, on empty input, an undecodable info stream or head record, a
-// tile without features, or text the JSON writer refuses.
+// False, with geojson's size and position as at entry (bytes after that position may have been
+// overwritten), on empty input, an undecodable info stream or head record, a tile without
+// features, or text the JSON writer refuses.
 bool DecodeTileToGeojson(pz::BinMem& geojson, pz::BinMem& overlayInfo, uint64 tileId, pz::BinMem& tile);
 
 } // namespace tb
