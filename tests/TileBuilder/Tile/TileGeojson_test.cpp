@@ -129,6 +129,7 @@ TEST_F(TileGeojsonTest, DataTileGoldenBothWays)
     in.Seek(5, pz::Stream::eSeekStart);
     ASSERT_EQ(decoder->decode_all(in), pz::eDone);
     EXPECT_EQ(data.m_field1, 1u);
+    EXPECT_STREQ(data.m_field2.GetPtr(), "ab");
     EXPECT_EQ(data.m_field4, 2u);
     EXPECT_EQ(data.m_featuresInfo.m_offset, 14);
     EXPECT_EQ(data.m_featuresInfo.m_size, 2u);

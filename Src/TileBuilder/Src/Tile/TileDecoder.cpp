@@ -127,9 +127,7 @@ bool TData::begin(bool& skip)
 
 bool TData::map(pz::StructDecoder& decoder)
 {
-    // Field 2 is read only to be bounded: a longer value fails the record.
-    static thread_local pz::TextA<33> s_field2;
-    return decoder.add<uint64>(1, m_field1) && decoder.add(2, s_field2) && decoder.add(3, m_featuresInfo) &&
+    return decoder.add<uint64>(1, m_field1) && decoder.add(2, m_field2) && decoder.add(3, m_featuresInfo) &&
            decoder.add<uint64>(4, m_field4);
 }
 

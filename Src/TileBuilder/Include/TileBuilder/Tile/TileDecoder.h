@@ -92,6 +92,7 @@ struct TGeojsonFeat {
 // features section, whose place is recorded and whose bytes are passed over.
 struct TData {
     uint64 m_field1 = 0;
+    pz::TextA<33> m_field2; // read only to be bounded: a value over 32 bytes fails the record
     uint64 m_field4 = 0;
     pz::StructInfoDecoder m_featuresInfo;
 
