@@ -9,10 +9,12 @@
 // Where the time goes: Decode runs at about 3.5 times the peer's time, all of it in the struct
 // codec: it is resumable, so every key and varint goes through the bounded reader and the stream's
 // virtual calls, every record registers its eight fields again and every point record rebinds its
-// three, and each feature's lists grow by one allocation after another. Geojson at about 4 adds
+// three, and each feature's lists grow by one allocation after another. Geojson at about 3.6 adds
 // to that yajl's output: the print callback runs once per token and once per indentation piece,
 // each a bound call into the memory stream's Write, and the doubles go through printf's "%.20g"
 // with its multi-precision digits, where rapidjson writes the shortest form into one buffer.
+// Next to yajl's share, building and freeing the intermediate feature list (absolute points and
+// resolved texts, sized once) takes under a tenth of the run.
 #include "support/BenchMain.h"
 
 #include <TileBuilder/Tile/TileDecoder.h>

@@ -97,23 +97,43 @@ TEST_F(TileDecoderTest, SectionsAreBoundedByTheTile)
 
 TEST_F(TileDecoderTest, GoldenFeatureBothWays)
 {
-    // A point (10, 20) with key 0 and value 4.
-    const std::string golden("\x03\x08\x01\x22\x04\x18\x14\x20\x28\x32\x01\x00\x3A\x01\x04\x04", 16);
-    OverlayFeature f = WithPoints({{10, 20}});
-    f.id = 1;
-    f.keys = {0};
-    f.values = {4};
-    EXPECT_EQ(WriteOverlayFeature(f), golden);
+    OverlayFeature keyed = WithPoints({{10, 20}});
+    keyed.id = 1;
+    keyed.keys = {0};
+    keyed.values = {4};
+    const struct {
+        const char* name;
+        std::string golden;
+        OverlayFeature feature;
+        std::vector<std::pair<double, double>> stored;
+        std::vector<uint32> keys, values;
+    } cases[] = {
+        {"a point (10, 20) with key 0 and value 4",
+         std::string("\x03\x08\x01\x22\x04\x18\x14\x20\x28\x32\x01\x00\x3A\x01\x04\x04", 16), keyed,
+         {{10, 20}}, {0}, {4}},
+        // Negative deltas: a zig-zag slip shared by writer and reader would pass a round trip.
+        {"points (5, 7), (1, -2), (1, -2)",
+         std::string("\x03\x08\x00\x22\x04\x18\x0A\x20\x0E"
+                     "\x22\x04\x18\x02\x20\x03\x22\x04\x18\x02\x20\x03\x04",
+                     22),
+         WithPoints({{5, 7}, {1, -2}, {1, -2}}), {{5, 7}, {1, -2}, {1, -2}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WriteOverlayFeature(c.feature), c.golden);
 
-    tb::TGeoTileDec features;
-    ASSERT_EQ(Decode(golden, features), pz::eDone);
-    ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features[0].m_id, 1u);
-    ASSERT_EQ(features[0].m_points.size(), 1u);
-    EXPECT_EQ(features[0].m_points[0].m_x, 10.0);
-    EXPECT_EQ(features[0].m_points[0].m_y, 20.0);
-    EXPECT_EQ(Std(features[0].m_keyIdxs), std::vector<uint32>({0}));
-    EXPECT_EQ(Std(features[0].m_valueIdxs), std::vector<uint32>({4}));
+        tb::TGeoTileDec features;
+        ASSERT_EQ(Decode(c.golden, features), pz::eDone);
+        ASSERT_EQ(features.size(), 1u);
+        EXPECT_EQ(features[0].m_id, c.feature.id);
+        ASSERT_EQ(features[0].m_points.size(), c.stored.size());
+        for (size_t i = 0; i < c.stored.size(); ++i) {
+            EXPECT_EQ(features[0].m_points[i].m_x, c.stored[i].first);
+            EXPECT_EQ(features[0].m_points[i].m_y, c.stored[i].second);
+        }
+        EXPECT_EQ(Std(features[0].m_keyIdxs), c.keys);
+        EXPECT_EQ(Std(features[0].m_valueIdxs), c.values);
+    }
 }
 
 TEST_F(TileDecoderTest, FeatureRecords)
@@ -174,6 +194,9 @@ TEST_F(TileDecoderTest, FeatureRecords)
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 2); }},
         {"geometry varint 1 is -1", std::string("\x03\x10\x01\x04", 4), pz::eDone, 1,
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 255); }},
+        // An 8-bit zig-zag takes the varint's low byte: 300 is 44, that is 22.
+        {"geometry varint 300 is 22", std::string("\x03\x10\xAC\x02\x04", 5), pz::eDone, 1,
+         [](const tb::TGeoTileDec& d) { EXPECT_EQ(d[0].m_geomType, 22); }},
         {"keys twice append", std::string("\x03\x32\x03\x01\x02\x03\x32\x02\x04\x05\x04", 11), pz::eDone, 1,
          [](const tb::TGeoTileDec& d) { EXPECT_EQ(Std(d[0].m_keyIdxs), std::vector<uint32>({1, 2, 3, 4, 5})); }},
         {"point fields 1 and 2 are skipped", std::string("\x03\x22\x08\x08\x09\x10\x0B\x18\x0A\x20\x0E\x04", 12),

@@ -52,12 +52,25 @@ OverlayFeature Feature(uint64_t id, const std::vector<std::pair<int32_t, int32_t
     return f;
 }
 
-std::string Tile(const std::string& features)
+std::string Tile(const std::string& features, const std::string& field2 = "")
 {
     OverlayDataTile tile;
     tile.features = features;
+    tile.field2 = field2;
     return WriteOverlayDataTile(tile);
 }
+
+// OverlayInfo() decoded as the conversion decodes it; the bytes outlive the decoder.
+struct TDecodedInfo {
+    std::string bytes = OverlayInfo();
+    tb::COverlayInfoDecode decoder;
+    bool ok = false;
+    TDecodedInfo()
+    {
+        pz::BinMem in(const_cast<char*>(bytes.data()), static_cast<unsigned long>(bytes.size()), false);
+        ok = decoder.DecodeProviderInfo(in, pz::StringA("eng"));
+    }
+};
 
 // Level 0, column 3, row 1: its corner is (61440, -95979520).
 const uint64 kTileId = qttools::TTileIdOps::BuildID(3, 1, 0);
@@ -116,6 +129,7 @@ TEST_F(TileGeojsonTest, DataTileGoldenBothWays)
     in.Seek(5, pz::Stream::eSeekStart);
     ASSERT_EQ(decoder->decode_all(in), pz::eDone);
     EXPECT_EQ(data.m_field1, 1u);
+    EXPECT_STREQ(data.m_field2.GetPtr(), "ab");
     EXPECT_EQ(data.m_field4, 2u);
     EXPECT_EQ(data.m_featuresInfo.m_offset, 14);
     EXPECT_EQ(data.m_featuresInfo.m_size, 2u);
@@ -123,10 +137,9 @@ TEST_F(TileGeojsonTest, DataTileGoldenBothWays)
 
 TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
 {
-    const std::string info = OverlayInfo();
-    pz::BinMem in(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
-    tb::COverlayInfoDecode decoder;
-    ASSERT_TRUE(decoder.DecodeProviderInfo(in, pz::StringA("eng")));
+    const TDecodedInfo info;
+    ASSERT_TRUE(info.ok);
+    const tb::COverlayInfoDecode& decoder = info.decoder;
 
     tb::TSerialFeat f;
     f.m_id = 9;
@@ -155,6 +168,32 @@ TEST_F(TileGeojsonTest, FeaturesBecomeAbsoluteDegrees)
     EXPECT_TRUE(g.m_properties.empty()) << "three keys, two values";
     f.m_points.clear();
     EXPECT_FALSE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(1000, 2000), decoder, g));
+}
+
+// The lists are sized once (growing by the foundation's rule would leave room for 4 of 3), and a
+// feature without a point is not worked on: out is left empty.
+TEST_F(TileGeojsonTest, FeatureListsAreSizedOnce)
+{
+    const TDecodedInfo info;
+    ASSERT_TRUE(info.ok);
+    const tb::COverlayInfoDecode& decoder = info.decoder;
+
+    tb::TSerialFeat f;
+    f.m_id = 9;
+    for (int i = 0; i < 3; ++i)
+        f.m_points.push_back({0, 1, 1});
+    f.m_keyIdxs = {kName, kKind, kName};
+    f.m_valueIdxs = {kAlpha, kShop, kShop};
+    tb::TGeojsonFeat g;
+    ASSERT_TRUE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(0, 0), decoder, g));
+    EXPECT_EQ(g.m_points.capacity(), 3u);
+    EXPECT_EQ(g.m_properties.capacity(), 3u);
+
+    f.m_points.clear();
+    EXPECT_FALSE(tb::MakeGeojsonFeat(f, pz::Vec2<double>(0, 0), decoder, g));
+    EXPECT_EQ(g.m_id, 0u);
+    EXPECT_TRUE(g.m_points.empty());
+    EXPECT_TRUE(g.m_properties.empty());
 }
 
 TEST_F(TileGeojsonTest, WritesTheCollection)
@@ -224,6 +263,8 @@ TEST_F(TileGeojsonTest, FailuresAreLoggedAndLeaveTheOutput)
         {"bad info stream", std::string("ores\xFF\0\0\0\0\0\0\0", 12), Tile(one), false,
          "<tb::DecodeTileToGeojson> could not decode overlay info"},
         {"head record cut", info, headCut, false, nullptr},
+        {"head field 2 of 33 bytes", info, Tile(one, std::string(33, 'x')), false, nullptr},
+        {"head field 2 of 32 bytes", info, Tile(one, std::string(32, 'x')), true, nullptr},
         {"only the 5 head bytes", info, std::string(5, '\0'), false, nullptr},
         {"no features", info, Tile(""), false, "<tb::DecodeTileToGeojson> tile decoding failed"},
         {"only featureless features", info, Tile(WriteOverlayFeatures({Feature(1, {})})), false, nullptr},
@@ -268,6 +309,24 @@ TEST_F(TileGeojsonTest, ARefusedTextWritesNothing)
         EXPECT_TRUE(r.prefixKept);
         EXPECT_EQ(r.added, "");
     }
+}
+
+// Written at the caller's position before the end: a failure gives back the size and the position,
+// not the bytes the partial document overwrote.
+TEST_F(TileGeojsonTest, AFailureRestoresSizeAndPosition)
+{
+    const std::string info = OverlayInfo();
+    const std::string tile =
+        Tile(WriteOverlayFeatures({Feature(1, {{5, 7}}), Feature(2, {{1, 1}}, {kBadKey}, {kAlpha})}));
+    pz::BinMem geojson;
+    geojson.Write("prefix-and-a-tail", 17);
+    geojson.Seek(6, pz::Stream::eSeekStart);
+    pz::BinMem infoStream(const_cast<char*>(info.data()), static_cast<unsigned long>(info.size()), false);
+    pz::BinMem tileStream(const_cast<char*>(tile.data()), static_cast<unsigned long>(tile.size()), false);
+    EXPECT_FALSE(tb::DecodeTileToGeojson(geojson, infoStream, kTileId, tileStream));
+    EXPECT_EQ(geojson.GetSize(), 17);
+    EXPECT_EQ(geojson.Tell(), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(geojson.GetBuffer()), 6), "prefix");
 }
 
 } // namespace TileGeojson_test

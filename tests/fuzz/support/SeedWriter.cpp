@@ -2742,8 +2742,8 @@ void OverlayTileSeeds()
     Seed("OverlayTile", "cut", std::string(1, '\x01') + WriteOverlayTile(block, features).substr(0, 60));
 }
 
-// Tiles for the tile decoder: both layouts, the GeoJSON form with its head record, and damaged
-// sizes and triangle lists.
+// Tiles for the tile decoder: points, a line and polygons in both layouts, the GeoJSON form with
+// its head record, and damaged sizes and triangle lists.
 void TileDecoderSeeds()
 {
     using namespace payloadwriter;
@@ -2763,7 +2763,14 @@ void TileDecoderSeeds()
     area.hasCentre = true;
     OverlayFeature badTriangles = area;
     badTriangles.triangles = {0, 1, 3, 2};
-    const std::string features = WriteOverlayFeatures({point, area, badTriangles});
+    OverlayFeature line;
+    line.id = 7;
+    line.hasGeometryType = true;
+    line.geometryType = 2;
+    line.points = {{3, 4, false, 0}, {-2, 6, true, 1}, {9, -1, false, 0}};
+    line.keys = {8};
+    line.values = {9};
+    const std::string features = WriteOverlayFeatures({point, area, badTriangles, line});
     const std::string info = WriteOverlayTileInfo({});
     Seed("TileDecoder", "flat", features);
     Seed("TileDecoder", "sectioned", WriteOverlayTile(info, features));

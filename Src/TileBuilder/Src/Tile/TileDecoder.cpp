@@ -58,7 +58,8 @@ bool TGeoTileDec::map(pz::StructDecoder& decoder)
     if (is_alloc_failed())
         return false;
     TSerialFeat& f = back();
-    return decoder.add<uint64>(1, f.m_id) && decoder.add(2, pz::StructDecoder::PCastVal<int32, uint8>(f.m_geomType)) &&
+    return decoder.add<uint64>(1, f.m_id) &&
+           decoder.add(2, pz::StructDecoder::PCastVal<std::int8_t, uint8>(f.m_geomType)) &&
            decoder.add_struct<CBox>(3, f.m_bbox, &mapBBox) &&
            decoder.add_struct_array<pz::vector<TSerialPoint>>(4, f.m_points, &mapGeom) &&
            decoder.add_array(5, pz::StructDecoder::PCastVal<uint32, pz::vector<uint16>>(f.m_triangleIdxs)) &&
@@ -126,18 +127,22 @@ bool TData::begin(bool& skip)
 
 bool TData::map(pz::StructDecoder& decoder)
 {
-    // Field 2 is read only to be bounded: a longer value fails the record.
-    static thread_local pz::TextA<33> s_field2;
-    return decoder.add<uint64>(1, m_field1) && decoder.add(2, s_field2) && decoder.add(3, m_featuresInfo) &&
+    return decoder.add<uint64>(1, m_field1) && decoder.add(2, m_field2) && decoder.add(3, m_featuresInfo) &&
            decoder.add<uint64>(4, m_field4);
 }
 
 bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin, const COverlayInfoDecode& info,
                      TGeojsonFeat& out)
 {
-    out.m_id = feature.m_id;
     out.m_points.clear();
     out.m_properties.clear();
+    if (feature.m_points.empty()) {
+        // Nothing to write it at: its texts are not worth resolving.
+        out.m_id = 0;
+        return false;
+    }
+    out.m_id = feature.m_id;
+    out.m_points.reserve(feature.m_points.size());
     double x = origin.x, y = origin.y;
     for (const TSerialPoint& p : feature.m_points) {
         x += p.m_x;
@@ -149,6 +154,7 @@ bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin,
         out.m_points.push_back(degrees);
     }
     if (feature.m_keyIdxs.size() == feature.m_valueIdxs.size()) {
+        out.m_properties.reserve(feature.m_keyIdxs.size());
         for (std::size_t i = 0; i < feature.m_keyIdxs.size(); ++i) {
             std::pair<pz::StringA, pz::StringA> property;
             info.GetKeyAtOffset(int64(feature.m_keyIdxs[i]), property.first);
@@ -156,7 +162,7 @@ bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin,
             out.m_properties.push_back(std::move(property));
         }
     }
-    return !out.m_points.empty();
+    return true;
 }
 
 namespace {
@@ -254,6 +260,7 @@ bool DecodeTileToGeojson(pz::BinMem& geojson, pz::BinMem& overlayInfo, uint64 ti
     qttools::CQTOps::m_QTDefs.GetTileEnvelope(uint32(tileId), envelope);
     const pz::Vec2<double> origin(envelope.left, envelope.top);
     pz::vector<TGeojsonFeat> features;
+    features.reserve(decoded.size());
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const TSerialFeat& f = decoded[i];
         TGeojsonFeat g;

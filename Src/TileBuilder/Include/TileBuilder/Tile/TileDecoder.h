@@ -92,6 +92,7 @@ struct TGeojsonFeat {
 // features section, whose place is recorded and whose bytes are passed over.
 struct TData {
     uint64 m_field1 = 0;
+    pz::TextA<33> m_field2; // read only to be bounded: a value over 32 bytes fails the record
     uint64 m_field4 = 0;
     pz::StructInfoDecoder m_featuresInfo;
 
@@ -103,14 +104,16 @@ struct TData {
 class COverlayInfoDecode;
 
 // out: the feature's points made absolute from origin (engine units) and turned into degrees, and
-// its attribute texts when it has as many keys as values. False when the feature has no point.
+// its attribute texts when it has as many keys as values. False, out emptied, when the feature has
+// no point.
 bool MakeGeojsonFeat(const TSerialFeat& feature, const pz::Vec2<double>& origin, const COverlayInfoDecode& info,
                      TGeojsonFeat& out);
 
 // Writes the tile's features as a GeoJSON feature collection at geojson's position, each feature
 // a point at its first vertex with its attributes, resolved through overlayInfo, as properties.
-// False, with geojson as it was, on empty input, an undecodable info stream or head record, a
-// tile without features, or text the JSON writer refuses.
+// False, with geojson's size and position as at entry (bytes after that position may have been
+// overwritten), on empty input, an undecodable info stream or head record, a tile without
+// features, or text the JSON writer refuses.
 bool DecodeTileToGeojson(pz::BinMem& geojson, pz::BinMem& overlayInfo, uint64 tileId, pz::BinMem& tile);
 
 } // namespace tb
