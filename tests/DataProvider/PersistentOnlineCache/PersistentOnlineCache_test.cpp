@@ -202,7 +202,8 @@ TEST_F(PersistentOnlineCacheTest, SaveInfoRebuildsOnlyForTheFirstDataset)
 }
 
 // A rebuild whose reopen fails fails the save (the info is asked for again) and leaves the cache
-// without storage; the next save fails as well, and every operation answers as for a closed cache.
+// without storage: every operation answers as for a closed cache, and each later save tries the
+// reopen again, so that once the folder can be made the cache recovers with the record's pages.
 TEST_F(PersistentOnlineCacheTest, RebuildThatCannotReopenFailsTheSave)
 {
     pz::shared_ptr<CPersistentOnlineCache> cache = MakePersistent(6, 3);
@@ -219,8 +220,16 @@ TEST_F(PersistentOnlineCacheTest, RebuildThatCannotReopenFailsTheSave)
     pz::BinMem out;
     EXPECT_FALSE(cache->GetTile(kTile, 3, out, false));
     EXPECT_EQ(cache->GetCacheFileSize(u"/x.bin"), -1);
-    cache.reset();
+
     std::filesystem::remove(m_pLocator->Folder());
+    std::filesystem::create_directories(m_pLocator->Folder());
+    ASSERT_TRUE(cache->SaveInfo(qortest::BytesStream(record)));
+    ASSERT_TRUE(cache->GetStorage().IsOpen());
+    EXPECT_EQ(cache->GetStorage().GetParameters().m_pageSize, 40448u);
+    pz::BinMem stored;
+    ASSERT_TRUE(cache->GetStorage().GetCachedTile(1, stored, stamp));
+    EXPECT_EQ(qortest::StreamText(stored), record);
+    EXPECT_TRUE(Exists(CachePath("prv6_prm3.bin")));
 }
 
 // A stored record that is no info record reads as no dataset; the expiry comes from the stamp.

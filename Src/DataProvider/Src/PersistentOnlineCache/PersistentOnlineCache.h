@@ -31,7 +31,8 @@ public:
     bool UpdateTileStamp(TTileId id, uint32 stamp) override;
     bool GetTile(TTileId id, uint32 paramId, pz::BinMem& out, bool hashOnly) const override;
     // An empty cache, or the first dataset, takes the record's page size: the storage is deleted
-    // and made anew with it. False when that reopen fails, so that the info is asked for again.
+    // and made anew with it. False when that reopen fails, so that the info is asked for again;
+    // that next save opens the storage again first.
     bool SaveInfo(const pz::BinMem& record) override;
     void GetInfo(uint32& timestamp, pz::Time& expiry, bool& hashValidation) const override;
     bool GetCustomInfo(pz::BinMem& out) const override;
@@ -50,6 +51,12 @@ private:
     bool IsOwnFile(const char16_t* path) const;
 
     const TGetLevelFn m_GetLevel;
+    // Where and how the storage is opened, kept for the rebuild: a failed reopen leaves the
+    // generic cache without them, and the next save opens it from these. Only the saves (one
+    // thread at a time) change them.
+    pz::StringW m_Folder;
+    pz::StringW m_Name;
+    TCacheParams m_Params;
     // The generic cache's lookups are not const: they load zones into its zones cache.
     mutable CGenericTilesCache m_Cache;
 };
