@@ -141,6 +141,36 @@ TEST_F(PersistentOnlineCacheTest, StorageOperationsMapOntoTheGenericCache)
     EXPECT_TRUE(cache->IsTileCached(kTile, stamp, &size));
 }
 
+// A trim of a 1 ms budget over thousands of one-page tiles runs out of time (code 2, nothing freed
+// yet) before it finishes (code 1) with the bytes it cut from the page file.
+TEST_F(PersistentOnlineCacheTest, TrimOutOfTimeThenFinished)
+{
+    pz::shared_ptr<CPersistentOnlineCache> cache = MakePersistent(6, 3);
+    ASSERT_TRUE(cache);
+    const std::string payload(700, 'p');
+    for (uint32 i = 0; i < 6000; ++i) {
+        const uint64 id = TTileIdOps64::BuildID64(i % 64, i / 64, 13);
+        ASSERT_TRUE(cache->SaveTile(id, kStamp, qortest::BytesStream(payloadwriter::WriteTileRecord(id, "", payload))))
+            << i;
+    }
+    const std::string bin = CachePath("prv6_prm3.bin");
+    const std::u16string own(bin.begin(), bin.end());
+    const int64 before = cache->GetCacheFileSize(own.c_str());
+    uint64 freed = 0;
+    int outOfTime = 0;
+    pz::pair<uint64, uint64> answer(0, 0);
+    for (int calls = 0; calls < 1000000 && answer.first != 1; ++calls) {
+        answer = cache->TrimCache(own.c_str(), 0.5, 1);
+        ASSERT_TRUE(answer.first == 1 || answer.first == 2) << answer.first;
+        outOfTime += answer.first == 2;
+        freed += answer.second;
+    }
+    ASSERT_EQ(answer.first, 1u) << "the trim never ended";
+    EXPECT_GE(outOfTime, 1);
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(int64(freed), before - cache->GetCacheFileSize(own.c_str()));
+}
+
 // The first dataset (empty cache or stamp 0) takes the record's page size, deleting what was
 // stored; a record without storage settings, or a known dataset over stored data, keeps the cache.
 // The record is tile 1, stamped with the expiry in seconds, which GetInfo reads back.
