@@ -116,6 +116,7 @@ TEST_F(VolatileOnlineCacheTest, FirstDatasetTakesTheRecommendedChunkSize)
         bool tileKept;
     } cases[] = {
         {"40,000-byte tiles", false, 40000, 40448, false},
+        {"65,536-byte chunks fit", false, 65100, 65536, false},
         {"66,048-byte chunks do not fit", false, 66000, 1024, true},
         {"no storage settings", false, 0, 1024, true},
         {"known dataset", true, 40000, 1024, true},
