@@ -187,11 +187,5 @@ int64 CPersistentOnlineCache::GetCacheFileSize(const char16_t* path) const
     return static_cast<int64>(m_Cache.GetStorageDiskSize());
 }
 
-bool CPersistentOnlineCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
-                                       pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
-{
-    return false;
-}
-
 } // namespace cache
 } // namespace dp
