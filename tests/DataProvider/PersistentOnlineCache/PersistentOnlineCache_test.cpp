@@ -4,6 +4,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/IO/FileUtils.h>
 
+#include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/StoredCacheFixture.h"
@@ -64,6 +65,31 @@ TEST_F(PersistentOnlineCacheTest, ProduceOpensTheNamedGenericCache)
               stand.get());
     CPersistentOnlineCache::RemoveCreateCallback();
     EXPECT_FALSE(Exists(folder + "/prv6_prm4.toc"));
+}
+
+bool OtherUnbuild(uint64, uint32&, uint32&, uint32&) { return false; }
+
+// The generic cache decomposes ids with the 64-bit unbuild: any other function handed in would go
+// unused, and is reported.
+TEST_F(PersistentOnlineCacheTest, OnlyTheSixtyFourBitUnbuildIsTaken)
+{
+    const struct {
+        dp::cache::TUnbuildIdFn unbuild;
+        size_t assertions;
+    } cases[] = {{&TTileIdOps64::UnbuildID64, 0}, {&OtherUnbuild, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assertions);
+        qortest::ScopedCaptureLog log;
+        auto cache = pz::make_shared<CPersistentOnlineCache>(6, 3, &TTileIdOps64::GetLevel64,
+                                                             &TTileIdOps64::BuildParentId64);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(cache->Init(&TTileIdOps64::BuildID64, c.unbuild, 1024, 2, 17));
+        const std::vector<std::string> asserted = qortest::AssertionLines(log);
+        ASSERT_EQ(asserted.size(), c.assertions);
+        if (c.assertions) {
+            EXPECT_EQ(asserted[0].substr(asserted[0].find('|') + 1), "unbuild == &qttools::TTileIdOps64::UnbuildID64");
+        }
+    }
 }
 
 // A folder that cannot be made leaves the provider without a cache, with one error line.

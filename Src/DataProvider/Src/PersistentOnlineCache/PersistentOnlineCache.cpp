@@ -7,6 +7,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 namespace dp {
@@ -51,7 +52,9 @@ CPersistentOnlineCache::CPersistentOnlineCache(uint32 providerId, uint32 paramId
 bool CPersistentOnlineCache::Init(TBuildIdFn build, TUnbuildIdFn unbuild, uint32 pageSize, uint32 version,
                                   uint32 minFullLevel)
 {
-    (void)unbuild; // always the 64-bit unbuild, given to the generic cache in its own form
+    // The generic cache is always given the 64-bit unbuild in its own form: another function
+    // here would be ignored, so it is reported.
+    PZ_ASSERT(unbuild == &qttools::TTileIdOps64::UnbuildID64);
     CDataProviderController::IDataLocation* location = persistentcache::Location();
     m_Folder = location ? location->GetOnlineCacheStoragePath() : pz::StringW();
     pz::Files::CreateAllFolders(m_Folder.GetString());

@@ -20,7 +20,7 @@ public:
     CPersistentOnlineCache(uint32 providerId, uint32 paramId, TGetLevelFn level, TGetParentFn parent);
 
     // Opens the generic cache with the provider's parameters, then the base part. False (logged)
-    // when the cache cannot be opened.
+    // when the cache cannot be opened. unbuild must be the 64-bit one (asserted).
     bool Init(TBuildIdFn build, TUnbuildIdFn unbuild, uint32 pageSize, uint32 version, uint32 minFullLevel);
 
     // ---- storage ----
