@@ -294,6 +294,23 @@ TEST_F(GenericTilesCacheMaintenance, DeleteStoredCacheRemovesBothFiles)
     c.DeleteStoredCache();
 }
 
+// A cache without its working object (never opened, closed, or its reopen failed) has nothing
+// to trim or delete: a trim finishes freeing nothing, a delete does nothing.
+TEST_F(GenericTilesCacheMaintenance, TrimAndDeleteOfAClosedCacheDoNothing)
+{
+    CGenericTilesCache never;
+    EXPECT_EQ(never.TrimStorage(0.5, 0, true, true), (pz::pair<bool, unsigned long>(true, 0)));
+    never.DeleteStoredCache();
+    CGenericTilesCache closed;
+    ASSERT_TRUE(Open(closed));
+    Fill(closed, 5);
+    closed.CloseCache();
+    EXPECT_EQ(closed.TrimStorage(0.5, 0, true, true), (pz::pair<bool, unsigned long>(true, 0)));
+    closed.DeleteStoredCache();
+    EXPECT_TRUE(std::filesystem::exists(File("cache.bin"))) << "nothing deleted";
+    EXPECT_FALSE(closed.IsOpen());
+}
+
 // The zones cache as it counts itself, plus the free list: (64 slots a node + map slots) x 8.
 TEST_F(GenericTilesCacheMaintenance, MemAllocCountsZonesAndFreeListNodes)
 {

@@ -4,6 +4,7 @@
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/IO/FileUtils.h>
 
+#include "support/AssertionLines.h"
 #include "support/CaptureLog.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/StoredCacheFixture.h"
@@ -64,6 +65,31 @@ TEST_F(PersistentOnlineCacheTest, ProduceOpensTheNamedGenericCache)
               stand.get());
     CPersistentOnlineCache::RemoveCreateCallback();
     EXPECT_FALSE(Exists(folder + "/prv6_prm4.toc"));
+}
+
+bool OtherUnbuild(uint64, uint32&, uint32&, uint32&) { return false; }
+
+// The generic cache decomposes ids with the 64-bit unbuild: any other function handed in would go
+// unused, and is reported.
+TEST_F(PersistentOnlineCacheTest, OnlyTheSixtyFourBitUnbuildIsTaken)
+{
+    const struct {
+        dp::cache::TUnbuildIdFn unbuild;
+        size_t assertions;
+    } cases[] = {{&TTileIdOps64::UnbuildID64, 0}, {&OtherUnbuild, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assertions);
+        qortest::ScopedCaptureLog log;
+        auto cache = pz::make_shared<CPersistentOnlineCache>(6, 3, &TTileIdOps64::GetLevel64,
+                                                             &TTileIdOps64::BuildParentId64);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(cache->Init(&TTileIdOps64::BuildID64, c.unbuild, 1024, 2, 17));
+        const std::vector<std::string> asserted = qortest::AssertionLines(log);
+        ASSERT_EQ(asserted.size(), c.assertions);
+        if (c.assertions) {
+            EXPECT_EQ(asserted[0].substr(asserted[0].find('|') + 1), "unbuild == &qttools::TTileIdOps64::UnbuildID64");
+        }
+    }
 }
 
 // A folder that cannot be made leaves the provider without a cache, with one error line.
@@ -141,6 +167,36 @@ TEST_F(PersistentOnlineCacheTest, StorageOperationsMapOntoTheGenericCache)
     EXPECT_TRUE(cache->IsTileCached(kTile, stamp, &size));
 }
 
+// A trim of a 1 ms budget over thousands of one-page tiles runs out of time (code 2, nothing freed
+// yet) before it finishes (code 1) with the bytes it cut from the page file.
+TEST_F(PersistentOnlineCacheTest, TrimOutOfTimeThenFinished)
+{
+    pz::shared_ptr<CPersistentOnlineCache> cache = MakePersistent(6, 3);
+    ASSERT_TRUE(cache);
+    const std::string payload(700, 'p');
+    for (uint32 i = 0; i < 6000; ++i) {
+        const uint64 id = TTileIdOps64::BuildID64(i % 64, i / 64, 13);
+        ASSERT_TRUE(cache->SaveTile(id, kStamp, qortest::BytesStream(payloadwriter::WriteTileRecord(id, "", payload))))
+            << i;
+    }
+    const std::string bin = CachePath("prv6_prm3.bin");
+    const std::u16string own(bin.begin(), bin.end());
+    const int64 before = cache->GetCacheFileSize(own.c_str());
+    uint64 freed = 0;
+    int outOfTime = 0;
+    pz::pair<uint64, uint64> answer(0, 0);
+    for (int calls = 0; calls < 1000000 && answer.first != 1; ++calls) {
+        answer = cache->TrimCache(own.c_str(), 0.5, 1);
+        ASSERT_TRUE(answer.first == 1 || answer.first == 2) << answer.first;
+        outOfTime += answer.first == 2;
+        freed += answer.second;
+    }
+    ASSERT_EQ(answer.first, 1u) << "the trim never ended";
+    EXPECT_GE(outOfTime, 1);
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(int64(freed), before - cache->GetCacheFileSize(own.c_str()));
+}
+
 // The first dataset (empty cache or stamp 0) takes the record's page size, deleting what was
 // stored; a record without storage settings, or a known dataset over stored data, keeps the cache.
 // The record is tile 1, stamped with the expiry in seconds, which GetInfo reads back.
@@ -202,7 +258,8 @@ TEST_F(PersistentOnlineCacheTest, SaveInfoRebuildsOnlyForTheFirstDataset)
 }
 
 // A rebuild whose reopen fails fails the save (the info is asked for again) and leaves the cache
-// without storage; the next save fails as well, and every operation answers as for a closed cache.
+// without storage: every operation answers as for a closed cache, and each later save tries the
+// reopen again, so that once the folder can be made the cache recovers with the record's pages.
 TEST_F(PersistentOnlineCacheTest, RebuildThatCannotReopenFailsTheSave)
 {
     pz::shared_ptr<CPersistentOnlineCache> cache = MakePersistent(6, 3);
@@ -219,8 +276,16 @@ TEST_F(PersistentOnlineCacheTest, RebuildThatCannotReopenFailsTheSave)
     pz::BinMem out;
     EXPECT_FALSE(cache->GetTile(kTile, 3, out, false));
     EXPECT_EQ(cache->GetCacheFileSize(u"/x.bin"), -1);
-    cache.reset();
+
     std::filesystem::remove(m_pLocator->Folder());
+    std::filesystem::create_directories(m_pLocator->Folder());
+    ASSERT_TRUE(cache->SaveInfo(qortest::BytesStream(record)));
+    ASSERT_TRUE(cache->GetStorage().IsOpen());
+    EXPECT_EQ(cache->GetStorage().GetParameters().m_pageSize, 40448u);
+    pz::BinMem stored;
+    ASSERT_TRUE(cache->GetStorage().GetCachedTile(1, stored, stamp));
+    EXPECT_EQ(qortest::StreamText(stored), record);
+    EXPECT_TRUE(Exists(CachePath("prv6_prm3.bin")));
 }
 
 // A stored record that is no info record reads as no dataset; the expiry comes from the stamp.

@@ -104,7 +104,8 @@ TEST_F(VolatileOnlineCacheTest, FileOfAnotherVersionOpensEmpty)
 // The first dataset reopens the file, empty, with the recommended chunk size; a size the streams
 // cache cannot hold (0xFFFE chunks of more than 65,537 bytes) counts as none, like a record
 // without storage settings or a dataset already known: file and chunks stay. The record is
-// stream 1, stamped with the expiry, which GetInfo reads back.
+// stream 1, stamped with the expiry, which GetInfo reads back; the reopened file's empty info
+// leaves the live expiry as the answer set it.
 TEST_F(VolatileOnlineCacheTest, FirstDatasetTakesTheRecommendedChunkSize)
 {
     const struct {
@@ -115,6 +116,7 @@ TEST_F(VolatileOnlineCacheTest, FirstDatasetTakesTheRecommendedChunkSize)
         bool tileKept;
     } cases[] = {
         {"40,000-byte tiles", false, 40000, 40448, false},
+        {"65,536-byte chunks fit", false, 65100, 65536, false},
         {"66,048-byte chunks do not fit", false, 66000, 1024, true},
         {"no storage settings", false, 0, 1024, true},
         {"known dataset", true, 40000, 1024, true},
@@ -142,6 +144,7 @@ TEST_F(VolatileOnlineCacheTest, FirstDatasetTakesTheRecommendedChunkSize)
         ASSERT_TRUE(cache->LoadStream(1, stored, time));
         EXPECT_EQ(qortest::StreamText(stored), record);
         EXPECT_GE(time.GetTimestamp(), qortest::StoredCacheWallUs() / 1000000 + 3600);
+        EXPECT_EQ(cache->GetExpiry().GetTime(), time.GetTime()) << "a reopen keeps the answer's expiry";
         uint32 timestamp = 0;
         pz::Time expiry;
         bool hash = false;

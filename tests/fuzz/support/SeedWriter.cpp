@@ -2918,9 +2918,6 @@ void GenericCacheSeeds()
     }
 }
 
-// Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
-// one-page and a three-page tile and the pages after the fuzz target's filler; the same cut inside
-// its last page.
 // Stored records of the online caches: tile records with and without hash or payload, a cut one,
 // and info records with and without a custom block.
 void StoredTileSeeds()
@@ -2946,6 +2943,9 @@ void StoredTileSeeds()
     seed("info-custom", payloadwriter::WriteInfoRecord(info));
 }
 
+// Caches the tile operations left behind: closed cleanly, the row of a zone with an empty, a
+// one-page and a three-page tile and the pages after the fuzz target's filler; the same cut inside
+// its last page.
 void GenericCacheAccessSeeds()
 {
     const std::string folder = qorfuzz::ScratchPath("generic-cache-access-seeds");

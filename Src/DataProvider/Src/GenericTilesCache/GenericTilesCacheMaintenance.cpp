@@ -261,12 +261,19 @@ void CGenericTilesCacheImpl::RandomOutOfSpace(uint32 ratio)
     m_storage = std::move(stream);
 }
 
+// Trim and delete run on their own reference, like the tile operations: a reopen on another
+// thread may swap or clear the working object meanwhile. Without one there is nothing to do.
 pz::pair<bool, unsigned long> CGenericTilesCache::TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit)
 {
-    return m_impl->TrimStorage(fraction, budgetMs, drop, limit);
+    const pz::shared_ptr<CGenericTilesCacheImpl> impl = GetImpl();
+    return impl ? impl->TrimStorage(fraction, budgetMs, drop, limit) : pz::pair<bool, unsigned long>(true, 0);
 }
 bool CGenericTilesCache::IntegrityCheck() { return m_impl->IntegrityCheck(); }
-void CGenericTilesCache::DeleteStoredCache() { m_impl->DeleteCacheDb(); }
+void CGenericTilesCache::DeleteStoredCache()
+{
+    if (const pz::shared_ptr<CGenericTilesCacheImpl> impl = GetImpl())
+        impl->DeleteCacheDb();
+}
 void CGenericTilesCache::SuddenDeath() { m_impl->SuddenDeath(); }
 unsigned long CGenericTilesCache::GetMemAlloc() const { return m_impl->GetMemAlloc(); }
 void CGenericTilesCache::RandomOutOfSpace(uint32 ratio) { m_impl->RandomOutOfSpace(ratio); }

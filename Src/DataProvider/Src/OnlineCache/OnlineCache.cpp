@@ -121,8 +121,10 @@ COnlineCache::~COnlineCache()
 bool COnlineCache::Init()
 {
     uint32 timestamp = 0;
-    pz::Time expiry;
-    bool hashValidation = false;
+    // Nothing stored leaves expiry and hash flag as they are: a reopen (the volatile cache's new
+    // file for its first dataset) keeps what the info answer set.
+    pz::Time expiry(m_Expiry.load());
+    bool hashValidation = m_HashValidation.load();
     GetInfo(timestamp, expiry, hashValidation);
     m_DatasetTimestamp = timestamp;
     m_Expiry = expiry.GetTime();
@@ -596,6 +598,12 @@ bool COnlineCache::CheckTileDataValidity(TTileId id)
         FindAncestorWithData(id, hint, ancestorSize, ancestorStamp);
     }
     AddTileToRequest(id, true, false, hint);
+    return false;
+}
+
+bool COnlineCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
+                             pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
+{
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <Platform/IO/FileUtils.h>
 #include <Platform/IO/Log.h>
 #include <Platform/Strings/DString.h>
+#include <Platform/Utils/System.h>
 #include <QTreeTools/QTreeIdOps.h>
 
 namespace dp {
@@ -43,22 +44,25 @@ pz::shared_ptr<ICache> CPersistentOnlineCache::Produce(uint32 source, uint32 par
 
 CPersistentOnlineCache::CPersistentOnlineCache(uint32 providerId, uint32 paramId, TGetLevelFn level,
                                                TGetParentFn parent)
-    : COnlineCache(providerId, paramId, level, parent), m_GetLevel(level)
+    : COnlineCache(providerId, paramId, level, parent), m_GetLevel(level),
+      m_Params(CGenericTilesCache::DefaultParams())
 {
 }
 
 bool CPersistentOnlineCache::Init(TBuildIdFn build, TUnbuildIdFn unbuild, uint32 pageSize, uint32 version,
                                   uint32 minFullLevel)
 {
-    (void)unbuild; // always the 64-bit unbuild, given to the generic cache in its own form
+    // The generic cache is always given the 64-bit unbuild in its own form: another function
+    // here would be ignored, so it is reported.
+    PZ_ASSERT(unbuild == &qttools::TTileIdOps64::UnbuildID64);
     CDataProviderController::IDataLocation* location = persistentcache::Location();
-    const pz::StringW folder = location ? location->GetOnlineCacheStoragePath() : pz::StringW();
-    pz::Files::CreateAllFolders(folder.GetString());
-    const pz::StringW name(pz::StringA::FormatString("prv%u_prm%u", GetProviderId(), GetParamId()));
+    m_Folder = location ? location->GetOnlineCacheStoragePath() : pz::StringW();
+    pz::Files::CreateAllFolders(m_Folder.GetString());
+    m_Name = pz::StringW(pz::StringA::FormatString("prv%u_prm%u", GetProviderId(), GetParamId()));
     // The callback runs inside a tile write on this cache, so the cache is alive there.
-    const TCacheParams params(version, pageSize, m_GetLevel, build, &persistentcache::UnbuildID64, 0,
-                              pz::function<void>([this]() { OutOfSpace(); }), minFullLevel);
-    if (!m_Cache.OpenCache(folder, name, params)) {
+    m_Params = TCacheParams(version, pageSize, m_GetLevel, build, &persistentcache::UnbuildID64, 0,
+                            pz::function<void>([this]() { OutOfSpace(); }), minFullLevel);
+    if (!m_Cache.OpenCache(m_Folder, m_Name, m_Params)) {
         pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "DataProvider")
             .LogA("<%s><%s> Init cache failed for provider id %u, param id %u.", "DataProvider", PZ_FUNC_NAME,
                   GetProviderId(), GetParamId());
@@ -118,21 +122,19 @@ bool CPersistentOnlineCache::GetTile(TTileId id, uint32 paramId, pz::BinMem& out
 
 bool CPersistentOnlineCache::SaveInfo(const pz::BinMem& record)
 {
-    if (m_Cache.IsEmpty() || GetDatasetTimestamp() == 0) {
+    // A storage that an earlier rebuild could not reopen gets its retry here: that failed save
+    // made the cache ask for the info again.
+    const bool closed = !m_Cache.IsOpen();
+    if (closed || m_Cache.IsEmpty() || GetDatasetTimestamp() == 0) {
         const uint32 pageSize = GetRecommendedPageSize(record);
-        // A storage that an earlier rebuild could not reopen has no folder or parameters left.
-        if (pageSize != 0 && !m_Cache.IsOpen())
-            return false;
-        if (pageSize != 0) {
-            // Copies: the references die with the working object the delete closes.
-            const pz::StringW folder = m_Cache.GetPath();
-            const pz::StringW name = m_Cache.GetName();
-            TCacheParams params = m_Cache.GetParameters();
-            params.m_pageSize = pageSize;
+        if (pageSize != 0 || closed) {
+            if (pageSize != 0)
+                m_Params.m_pageSize = pageSize;
             // Both go through the generic cache's gate: a tile operation of another thread either
             // ends before the files go or finds the cache closed, never a zone freed under it.
-            m_Cache.DeleteStoredCache();
-            if (!m_Cache.OpenCache(folder, name, params))
+            if (!closed)
+                m_Cache.DeleteStoredCache();
+            if (!m_Cache.OpenCache(m_Folder, m_Name, m_Params))
                 return false;
         }
     }
@@ -186,12 +188,6 @@ int64 CPersistentOnlineCache::GetCacheFileSize(const char16_t* path) const
     if (!IsOwnFile(path))
         return -1;
     return static_cast<int64>(m_Cache.GetStorageDiskSize());
-}
-
-bool CPersistentOnlineCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
-                                       pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
-{
-    return false;
 }
 
 } // namespace cache

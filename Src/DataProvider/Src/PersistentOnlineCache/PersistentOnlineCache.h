@@ -20,7 +20,7 @@ public:
     CPersistentOnlineCache(uint32 providerId, uint32 paramId, TGetLevelFn level, TGetParentFn parent);
 
     // Opens the generic cache with the provider's parameters, then the base part. False (logged)
-    // when the cache cannot be opened.
+    // when the cache cannot be opened. unbuild must be the 64-bit one (asserted).
     bool Init(TBuildIdFn build, TUnbuildIdFn unbuild, uint32 pageSize, uint32 version, uint32 minFullLevel);
 
     // ---- storage ----
@@ -31,16 +31,14 @@ public:
     bool UpdateTileStamp(TTileId id, uint32 stamp) override;
     bool GetTile(TTileId id, uint32 paramId, pz::BinMem& out, bool hashOnly) const override;
     // An empty cache, or the first dataset, takes the record's page size: the storage is deleted
-    // and made anew with it. False when that reopen fails, so that the info is asked for again.
+    // and made anew with it. False when that reopen fails, so that the info is asked for again;
+    // that next save opens the storage again first.
     bool SaveInfo(const pz::BinMem& record) override;
     void GetInfo(uint32& timestamp, pz::Time& expiry, bool& hashValidation) const override;
     bool GetCustomInfo(pz::BinMem& out) const override;
     pz::pair<uint64, uint64> TrimCache(const char16_t* path, double fraction, uint32 budgetMs) override;
     pz::StringW GetCacheFileType() const override;
     int64 GetCacheFileSize(const char16_t* path) const override;
-    // Offline grabbing is not offered yet.
-    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
-                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
 
     // The storage, for maintenance and tests.
     CGenericTilesCache& GetStorage() const { return m_Cache; }
@@ -50,6 +48,12 @@ private:
     bool IsOwnFile(const char16_t* path) const;
 
     const TGetLevelFn m_GetLevel;
+    // Where and how the storage is opened, kept for the rebuild: a failed reopen leaves the
+    // generic cache without them, and the next save opens it from these. Only the saves (one
+    // thread at a time) change them.
+    pz::StringW m_Folder;
+    pz::StringW m_Name;
+    TCacheParams m_Params;
     // The generic cache's lookups are not const: they load zones into its zones cache.
     mutable CGenericTilesCache m_Cache;
 };

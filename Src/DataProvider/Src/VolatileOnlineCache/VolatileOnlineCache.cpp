@@ -295,11 +295,5 @@ int64 CVolatileOnlineCache::GetCacheFileSize(const char16_t* path) const
     return -1;
 }
 
-bool CVolatileOnlineCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
-                                     pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
-{
-    return false;
-}
-
 } // namespace cache
 } // namespace dp

@@ -70,9 +70,6 @@ public:
     pz::pair<uint64, uint64> TrimCache(const char16_t* path, double fraction, uint32 budgetMs) override;
     pz::StringW GetCacheFileType() const override;
     int64 GetCacheFileSize(const char16_t* path) const override;
-    // Offline grabbing is not offered yet.
-    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
-                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
 
     // The chunk size the file is open with, 0 when closed.
     uint32 GetChunkSize() const;

@@ -48,10 +48,11 @@ public:
     bool UpdateCachedTileStamp(uint64 tileId, uint32 stamp);
     bool DelCachedTile(uint64 tileId);
 
-    // Maintenance, as the implementation's operations of the same names.
+    // Maintenance, as the implementation's operations of the same names. Of a closed cache, a
+    // trim finishes freeing nothing.
     pz::pair<bool, unsigned long> TrimStorage(double fraction, uint32 budgetMs, bool drop, bool limit);
     bool IntegrityCheck();
-    // Closes without commit and deletes both files.
+    // Closes without commit and deletes both files; nothing for a closed cache.
     void DeleteStoredCache();
     void SuddenDeath();
     unsigned long GetMemAlloc() const;
