@@ -378,6 +378,40 @@ TEST_F(CameraViewUpdate, AltitudeFloorWaitsThreeUpdatesThenLiftsTheCamera)
     }
 }
 
+TEST_F(CameraViewUpdate, JumpingToTheDestinationEndsTheAnimationAtItsNextStep)
+{
+    RecordingCallback callback;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(1000, &callback));
+    m_view->FlyToCancelJumpToDestination(true);
+    EXPECT_EQ(Status(), ICameraView::ePause);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(callback.told, std::vector<std::string>{"complete"});
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(1000, &callback));
+    m_view->FlyToCancelJumpToDestination(false);
+    EXPECT_EQ(callback.told, (std::vector<std::string>{"complete", "canceled"}));
+}
+
+TEST_F(CameraViewUpdate, ActiveFlightReportsItsTargetDurationAndLastStep)
+{
+    m_view->AddFlight(FlyTo(11, 21, 1000));
+    m_view->AddFlight(Pause(100));
+    m_view->NextFlight();
+    bool unused = true;
+    pz::Vec4<double> target;
+    uint64 lastStep = 7;
+    EXPECT_TRUE(m_view->FlyToIsactive(unused, target, lastStep));
+    EXPECT_EQ(target.w, 1000.0);
+    const pz::Vec3<double> to(target.x, target.y, target.z);
+    EXPECT_NEAR(AltitudeM(to), 2000, 1e-3);
+    const pz::Vec2<double> lonLat = CameraUtils::XYZUnitVecToLonLatDeg(to, false);
+    EXPECT_NEAR(lonLat.x, 11, 1e-9);
+    EXPECT_NEAR(lonLat.y, 21, 1e-9);
+    EXPECT_EQ(lastStep, 0u);
+    m_view->FlyToCancel();
+    EXPECT_FALSE(m_view->FlyToIsactive(unused, target));
+}
+
 TEST_F(CameraViewUpdate, UpdateCountsItsCyclesAndDropsOldHistory)
 {
     const uint64 before = m_view->GetCameraUpdateCycle();

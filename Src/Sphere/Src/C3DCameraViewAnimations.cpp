@@ -50,14 +50,35 @@ bool C3DCameraView::OrbitDriveStop() { return FlyToStop(false, false, false); }
 
 void C3DCameraView::FlyToCancelJumpToDestination(bool jump)
 {
-    // Nothing runs that could jump to its end.
-    if (!jump)
+    // Without a duration the running animation takes its final pose at its next step.
+    if (jump) {
+        if (m_camera)
+            m_camera->m_animDurationMs = 0;
+    } else {
         FlyToCancel();
+    }
 }
 
 bool C3DCameraView::FlyToIsactive() const
 {
     return m_camera && (m_camera->GetFlightStatus() & eGlobeFly) != 0;
+}
+
+bool C3DCameraView::FlyToIsactive(bool&, pz::Vec4<double>& target) const
+{
+    if (m_camera) {
+        double radius = 1;
+        const pz::Vec3<double> d = m_camera->m_animTargetPosition - m_camera->GetFocusedObj(radius);
+        target = pz::Vec4<double>(d.x, d.y, d.z, double(float(m_camera->m_animDurationMs)));
+    }
+    return FlyToIsactive();
+}
+
+bool C3DCameraView::FlyToIsactive(bool& unused, pz::Vec4<double>& target, uint64& lastStepMs) const
+{
+    if (m_camera)
+        lastStepMs = m_camera->m_animLastStepMs;
+    return FlyToIsactive(unused, target);
 }
 
 bool C3DCameraView::IsOrbitDrive() const

@@ -234,8 +234,6 @@ bool C3DCameraView::AutoMovePosOutOfSphereIfInAlongVecToCenter(bool notify)
     if (!(r > 0))
         r = 1;
     const double d = (p - c).Length();
-    const double pitch = GetViewedPitchDeg();
-    const pz::Vec3<double> forward = m_camera->GetForwardVector();
     if (d > r + CameraUtils::metersToSphereRadii(cvu::kFloorCheckCeilingMeters))
         return false;
     if (terrain) {
@@ -255,6 +253,9 @@ bool C3DCameraView::AutoMovePosOutOfSphereIfInAlongVecToCenter(bool notify)
         const double floor = r + CameraUtils::metersToSphereRadii(cvu::kFloorMeters);
         if (!(d < floor))
             return false;
+        // Only now: the viewed pitch casts a ray, which most frames do not need.
+        const double pitch = GetViewedPitchDeg();
+        const pz::Vec3<double> forward = m_camera->GetForwardVector();
         const double back = (floor - d) / std::sin((90.0 - pitch) * cvu::kPi / 180.0);
         m_camera->SetPosition(p - forward * back, false);
     }

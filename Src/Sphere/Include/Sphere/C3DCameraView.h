@@ -7,6 +7,7 @@
 #include <Sphere/NCFrustumClip.h>
 
 #include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Vectors/Vector4.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
@@ -182,6 +183,11 @@ public:
                                   TCallback* callback) override;
     void AutoCenterEarth(int durationMs, easingType easing, TCallback* callback) override;
     bool FlyToIsactive() const override;
+    // The same; target gets the flight's target less the focused globe's centre, and its
+    // duration in w (through float); the bool is not written.
+    bool FlyToIsactive(bool&, pz::Vec4<double>& target) const;
+    // The same; lastStepMs gets the time of the animation's last step.
+    bool FlyToIsactive(bool&, pz::Vec4<double>& target, uint64& lastStepMs) const;
     bool FlyToCancel() override;
     bool FlyToComplete() override;
     void FlyToCancelJumpToDestination(bool jump) override;
