@@ -306,6 +306,47 @@ TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
     EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), 1000, 1e-6);
 }
 
+TEST_F(CameraViewUpdate, FocusPointFollowsTheAnimationProgress)
+{
+    m_view->Set2DScreenPos(pz::Vec2<double>(0.5, 0.5), false);
+    ASSERT_TRUE(m_view->Set2DScreenPos(pz::Vec2<double>(0.5, 0.9), true));
+    m_camera->m_animStartTimeMs = CameraUtils::GetTime();
+    m_camera->m_animDurationMs = 1000;
+    m_camera->m_animStartPosition = m_camera->GetPosition();
+    m_camera->m_animTargetPosition = m_camera->GetPosition();
+    m_camera->SetFlightStatus(ICameraView::eZoom);
+    m_clock->Advance(250);
+    m_view->Update();
+    pz::Vec2<double> pos;
+    pz::Vec2<int> size;
+    ASSERT_TRUE(m_view->Get2DScreenPos(pos, size));
+    EXPECT_DOUBLE_EQ(pos.y, 0.6);
+    // The animation's end ends the focus animation where it stands.
+    m_clock->Advance(750);
+    m_view->Update();
+    m_view->Get2DScreenPos(pos, size);
+    EXPECT_DOUBLE_EQ(pos.y, 0.6);
+}
+
+TEST_F(CameraViewUpdate, ClearingStopsWithoutTellingTheViewsCallback)
+{
+    RecordingCallback view, flight;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(1000, &view));
+    m_view->AddFlight(Pause(100));
+    m_view->ClearFlights();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_FALSE(m_view->isFlightDemo());
+    EXPECT_TRUE(view.told.empty());
+    // The camera's own flight is cancelled, its callback told.
+    ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 1000, &flight,
+                                               ICameraView::EasingLinear));
+    m_view->ClearFlightStateFlags(false);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
+    EXPECT_FALSE(m_view->IsMotionToStationaryTransition(false, -1));
+    EXPECT_TRUE(view.told.empty());
+}
+
 TEST_F(CameraViewUpdate, MotionActiveWhileNotIdleAndAlternatingDuringASequence)
 {
     EXPECT_FALSE(m_view->IsMotionActive(-1));
