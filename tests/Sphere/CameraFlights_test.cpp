@@ -4,6 +4,7 @@
 // track.
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
+#include <support/CameraCallbackRecorder.h>
 #include <support/FakeCameraClock.h>
 #include <support/FakeTrackedObject.h>
 #include <support/PlatformFixture.h>
@@ -48,21 +49,7 @@ public:
 };
 
 // Records what it was told; a one-shot hook may start the next flight from within.
-class RecordingCallback : public ICameraMovementEventCompletedCallback {
-public:
-    void onComplete() override { Tell("complete"); }
-    void onCanceled() override { Tell("canceled"); }
-    void Tell(const char* what)
-    {
-        told.push_back(what);
-        std::function<void()> once;
-        once.swap(hook);
-        if (once)
-            once();
-    }
-    std::vector<std::string> told;
-    std::function<void()> hook;
-};
+using RecordingCallback = qortest::RecordingMovementCallback;
 
 class CountingListener : public UpdateListener {
 public:
@@ -70,13 +57,7 @@ public:
     int count = 0;
 };
 
-// Terrain of one height everywhere, in 1/32 m.
-class FlatTerrain : public ICollisionCheck {
-public:
-    bool Has3dElevation() override { return true; }
-    int GetElevationOnPoint(const pz::Vec2<double>&, eElevationOnPointMode, bool) override { return meters * 32; }
-    int meters = 0;
-};
+using FlatTerrain = qortest::FlatElevationCheck;
 
 double AltitudeM(const pz::Vec3<double>& p) { return (p.Length() - 1.0) * kEarthM; }
 

@@ -7,8 +7,10 @@
 #include <Sphere/NCFrustumClip.h>
 
 #include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Vectors/Vector4.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/STL/shared_ptr.h>
+#include <Platform/STL/stl_deque.h>
 
 class Camera;
 class ICameraMovementEventCompletedCallback;
@@ -19,6 +21,32 @@ class IView;
 
 class C3DCameraView : public ICameraView {
 public:
+    // One entry of a scripted sequence, copied in and out by value; type says which fields are
+    // read (the unnamed ones are carried only).
+    struct _FlightParameters {
+        pz::Vec2<double> lonLat;
+        pz::Vec2<double> bboxCorner1;
+        pz::Vec2<double> bboxCorner2;
+        int durationMs = 0;
+        int autoCenterEasing = 0;
+        int rotationEasing = 0;
+        int flyEasing = 0;
+        int reserved0[4] = {};
+        int zoomEasing = 0;
+        pz::Vec2<int> screenPoint;
+        double zoomFactor = 0;
+        int reserved1 = 0;
+        int distanceMeters = 0;
+        double heading = 0;
+        double pitch = 0;
+        pz::Vec3<double> azimuthAltDist;
+        pz::Vec3<double> point;
+        pz::Vec3<double> rotationTarget;
+        pz::Vec3<double> reserved2;
+        int reserved3 = 0;
+        int type = eIdle;
+    };
+
     // Views constructed so far.
     static int m_uniqueCameraCounter;
 
@@ -155,6 +183,11 @@ public:
                                   TCallback* callback) override;
     void AutoCenterEarth(int durationMs, easingType easing, TCallback* callback) override;
     bool FlyToIsactive() const override;
+    // The same; target gets the flight's target less the focused globe's centre, and its
+    // duration in w (through float); the bool is not written.
+    bool FlyToIsactive(bool&, pz::Vec4<double>& target) const;
+    // The same; lastStepMs gets the time of the animation's last step.
+    bool FlyToIsactive(bool&, pz::Vec4<double>& target, uint64& lastStepMs) const;
     bool FlyToCancel() override;
     bool FlyToComplete() override;
     void FlyToCancelJumpToDestination(bool jump) override;
@@ -194,8 +227,39 @@ public:
 
     // Stops every animation of the view and the camera: reset forgets the callback untold and
     // clears the 2D screen rectangle; otherwise the callback hears onComplete (complete, which
-    // also clears the rectangle) or onCanceled. True.
+    // also clears the rectangle) or onCanceled, once all is at rest, so that an animation it
+    // starts stands. Empties the queue. True.
     bool FlyToStop(bool complete, bool reset, bool finish);
+    bool FlyToCancelReset() { return FlyToStop(false, true, false); }
+
+    // --- frame update and scripted sequences ---
+    // The per-frame step: the running animation's next pose, the next queued entry when it
+    // ended, the focus animation and the altitude floor.
+    void Update();
+    // Appends a copy; starts nothing.
+    void AddFlight(const _FlightParameters& flight) { m_flights.push_back(flight); }
+    // Starts the next entry (never with a callback), or completes the sequence when none is
+    // left; once the queue runs empty the entry just started is stopped again. True.
+    bool NextFlight();
+    // Empties the queue and idles the camera without telling any callback.
+    void ClearFlights();
+    // False (nothing started) for ms < 1.
+    bool PauseBetweenAnimations(int ms, TCallback* callback);
+    bool PauseBetweenAnimationsStep();
+    // Whether motion stopped since last asked: false while IsMotionActive(ms); clear resets it.
+    bool IsMotionToStationaryTransition(bool clear, int ms);
+    // A scripted sequence is running.
+    bool isFlightDemo() const;
+    void ClearFlightStateFlags(bool idle);
+    void SetTransitionToIdle() { m_transitionToIdle = true; }
+    // Keeps the camera 25 m above the globe (or its terrain) when it is within 8848 m of it;
+    // true when it moved the camera, and always true for the first three calls of a view.
+    bool AutoMovePosOutOfSphereIfInAlongVecToCenter(bool notify);
+    // The zooms the queue starts; they start nothing yet and return false.
+    bool ZoomDirection(double factor, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
+                       TCallback* callback);
+    bool Zoom(double factor, const pz::Vec3<double>& point, int durationMs, bool rotating, bool bySpeed,
+              bool toPoint, easingType easing, TCallback* callback);
 
     // --- intersection queries ---
     // Hands over the scene the queries intersect (not owned); the scene view calls it on its
@@ -285,6 +349,14 @@ private:
     // The immediate Set2DScreenPos; stopAnimation ends a running focus-change animation first.
     void Apply2DScreenPos(const pz::Vec2<double>& position, bool stopAnimation, bool remember);
     void NotifyParent();
+    // The common start of an animation: stops a running camera flight, idles the camera and
+    // sets the idle flag as given.
+    void BeginAnimation(bool transitionToIdle);
+    // The clock, the duration and the start pose in the camera's animation record.
+    void RecordAnimationStart(int durationMs);
+    // Its end: the status and the callback are stored and the camera's listeners told; a
+    // different callback that was held hears onCanceled.
+    void CommitAnimation(flightType status, TCallback* callback);
     void CopyFrustumAndPose();
 
     int m_viewId;
@@ -326,4 +398,5 @@ private:
     double m_pilotedSpeed = 0;
     uint64 m_pilotedSpeedUpdateTime = 0;
     uint64 m_cameraUpdateCycle = 0;
+    pz::deque<_FlightParameters> m_flights;
 };

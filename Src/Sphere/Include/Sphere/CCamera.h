@@ -36,6 +36,10 @@ struct _CameraTraceStats {
 };
 
 class Camera : public ICamera, public UpdateNotifier, public ICameraMovementEventCompletedCallback, public SceneNode {
+    // The view's animations and the globe's steps for the view keep their record on the camera.
+    friend class C3DCameraView;
+    friend class CSphereDataCameraSpecific;
+
 public:
     static const double m_sphereEarthRadius;
     static const double m_volumetricMeanRadiusEarthM;
@@ -430,6 +434,7 @@ protected:
     // The running flight: its timing and easing, start and destination poses, and how it flies.
     uint64 m_animStartTimeMs = 0;
     int64 m_animDurationMs = 0;
+    uint64 m_animLastStepMs = 0;
     ICameraView::easingType m_animEasing = ICameraView::EasingLinear;
     bool m_animReverse = false;
     pz::Vec3<double> m_animStartPosition{0.0, 0.0, 0.0};

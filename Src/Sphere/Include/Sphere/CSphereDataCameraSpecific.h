@@ -2,7 +2,8 @@
 // The globe's state for one camera view: the view's tile culler, layer factory and tile render
 // targets, the style's icon data and the view's copies of the map zoom level, the elevated
 // altitude and the world/screen factors. It answers the terrain questions of the layers and labels
-// and passes the data layers' update requests to the scene. The camera steps join it later.
+// and passes the data layers' update requests to the scene; each frame it steps the view's
+// animations that the camera node does not step itself.
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Quaternion.h>
 #include <Platform/Math/Vectors/Vector2.h>
@@ -42,8 +43,26 @@ public:
     // Makes the culler and the layer factory, the pixel sizes and the tile render map.
     void Init(renderer::IRenderer* renderer, C3DCameraView* view);
     void InitStyle(IStyleContainer* style);
-    // The view's animation step of this frame; false when no step is bound.
-    bool GetNextFramePositionAndOrientation(C3DCameraView*, pz::Vec3<double>&, pz::Quat<double>&) { return false; }
+    // The view's animation step of this frame, chosen by the camera's status: true while the
+    // animation goes on, false when it ended or no step belongs to the status. The step moves
+    // the camera itself: the arguments are not written.
+    bool GetNextFramePositionAndOrientation(C3DCameraView*, pz::Vec3<double>&, pz::Quat<double>&);
+    // Binds the step of the camera's current status (none for the others).
+    void SetCurrentFlyFunction();
+
+    // --- the steps of the view's animations ---
+    bool ZoomStep();
+    bool FlyPilotedStep();
+    bool OrbitStep();
+    bool AutoCenterStep();
+    bool TargetRelativeRotationStep();
+    bool TargetRelativeRotationStep3();
+    bool FlyNewStep();
+    // The time fraction t of the running animation and its eased fraction f (reversed: the
+    // curve run from the end, as the rotations do); false while it has not begun.
+    bool AnimationFraction(bool reversed, double& t, double& f) const;
+    // Ends the animation at once: the step of a status whose operation is still to come.
+    bool EndUnbuiltStep();
 
     // --- accessors ---
     pz::Vec3<double> GetCenter() const;

@@ -52,16 +52,30 @@ public:
         EasingBounceInOut = 30,
     };
 
-    // The camera's motion; the camera drives these itself. Bit 0x8 marks a flight still waiting
-    // for its moving target's first valid position.
+    // The camera's motion, held by the camera node: it steps the tracking and its own flights
+    // itself, the globe's state of the view steps the others. Bit 0x8 marks a flight still
+    // waiting for its moving target's first valid position. The statuses marked "entry" only name
+    // queue entries: starting one sets another status.
     enum flightType : int {
         eIdle = 0,
+        eZoom = 1,
+        eZoomDirection = 11, // entry
+        eZoomPoint = 12,     // entry
         ePilotedFly = 0x10,
         eOrbitDrive = 0x100,
         eTracking = 0x400,
         eGlobeFly = 0x800,
+        eGlobeFlyToCoordinate = 0x801,         // entry
+        eGlobeFlyToCoordinateAirplane = 0x802, // entry
+        eGlobeFlyToBBox = 0x803,               // entry
         eFlyToMovingTarget = 0x808,
         eLinearFly = 0x810,
+        ePause = 0x1000,
+        eAutoCenter = 0x2000,
+        eTargetRelativeRotation = 0x3000,
+        eTargetRelativeRotationRight = 0x3001, // entry
+        eTargetRelativeRotation3 = 0x3009,
+        eFlyToDestination = 0x5000,
     };
 
     // Segments of a fly-to flight.
