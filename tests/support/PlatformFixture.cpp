@@ -1,6 +1,11 @@
 #include "support/PlatformFixture.h"
 #include <Platform/Utils/Platform.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 namespace qortest {
 
 void PlatformTest::SetUp()
@@ -21,6 +26,47 @@ pz::MemMgr* PlatformTest::Mem() const
 }
 
 } // namespace qortest
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
+#ifdef QOR_LEAK_CHECK_AT_EXIT
+namespace {
+
+// The platform's threads let themselves go (detached) once they have reported their end, so a
+// program can reach its exit while some are still being torn down; LeakSanitizer's check at exit
+// stops every thread of the process and can fault on one that is half gone ("Tracer caught
+// signal 11"). This runs before that check (registered after it): it waits until the number of
+// the process's threads has stopped changing, for at most a second.
+std::size_t ThreadCount()
+{
+    std::error_code ec;
+    std::size_t n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
+void SettleThreadsBeforeTheLeakCheck()
+{
+    std::size_t last = ThreadCount();
+    for (int i = 0, steady = 0; i < 500 && steady < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::size_t now = ThreadCount();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+}
+
+const int kSettleAtExit = std::atexit(&SettleThreadsBeforeTheLeakCheck);
+
+} // namespace
+#endif
 
 // ThreadSanitizer reads this at start-up (the fixture's object is linked into every test program).
 // Qt is not built with it, so the hand-over inside Qt's own atomics goes unseen: a QFile keeps the
