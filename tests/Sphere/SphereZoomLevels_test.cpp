@@ -80,6 +80,10 @@ TEST_F(ZoomLevels, AltitudeForZoomInterpolatesAndClampsTheLevel)
         {16.5f, false, 150},     {3.25f, false, 1433600}, {17.5f, false, 100}, {-0.5f, false, 13107200},
         {16.5f, true, 144},      {21.0f, true, 12},       {0.0f, false, 13107200}, {17.0f, false, 100},
         {-3.0f, true, 12582912}, {18.5f, true, 36},
+        // Far beyond the deepest level: still the deepest altitude.
+        {3e9f, false, 100},      {std::numeric_limits<float>::infinity(), true, 12},
+        {std::numeric_limits<float>::infinity(), false, 100},
+        {-std::numeric_limits<float>::infinity(), false, 13107200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.meters, m_globe->GetAltitudeForZoomLevel(c.zoom, c.table21))

@@ -133,9 +133,11 @@ double CSphere::GetAltitudeForZoomLevel(float zoomLevel, bool table21)
     const int i = pz::SaturateToInt32(double(zoomLevel));
     const float v = float(At(table, std::min(std::max(i, 0), deepest)));
     const float frac = zoomLevel - float(i);
-    if (!(frac > 0.0f))
+    // At or past the deepest level there is nothing to interpolate towards; a huge or infinite
+    // zoom would otherwise overflow i + 1 or multiply a zero step by an infinite fraction.
+    if (!(frac > 0.0f) || i >= deepest)
         return v;
-    const int j = std::min(std::max(i + 1, 0), deepest);
+    const int j = std::max(i + 1, 0);
     return v + (float(At(table, j)) - v) * frac;
 }
 
