@@ -240,6 +240,33 @@ TEST_F(CameraSphere, TileRenderTargetsLiveUntilErased)
     state->EraseTile(tile + 5);
 }
 
+TEST_F(CameraSphere, TileRenderTargetHandedOutOnlyWhenRegistered)
+{
+    CSphereDataCameraSpecific* state = State();
+    const unsigned long tile = Tile();
+    uint64 requests = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(state->GetTileProperties(tile, false));
+        requests = counting.Requests();
+    }
+    ASSERT_GT(requests, 0u);
+    // Refuse each request of the creation in turn: what comes back is either nothing or the
+    // target that later lookups find.
+    for (uint64 k = 1; k <= requests; ++k) {
+        state->EraseTile(tile);
+        CTileRender* handed = nullptr;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            handed = state->GetTileProperties(tile, false).get();
+        }
+        if (handed) {
+            EXPECT_EQ(handed, state->GetTileProperties(tile, true).get()) << "request " << k << " refused";
+        }
+        ASSERT_TRUE(state->GetTileProperties(tile, false)) << "request " << k;
+    }
+}
+
 TEST_F(CameraSphere, UpdateRequestsReachTheSceneAndTheParentView)
 {
     RecordingNotifier notifier;
