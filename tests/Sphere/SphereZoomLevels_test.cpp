@@ -41,6 +41,12 @@ TEST_F(ZoomLevels, TablesHoldEveryLevelFromTheDeepestAltitudeUp)
     EXPECT_EQ(200.0f, m_globe->GetReferenceAltitude(17, false));
     EXPECT_EQ(24.0f, m_globe->GetReferenceAltitude(20, true));
     EXPECT_EQ(26214400.0f, m_globe->GetReferenceAltitude(0, false));
+    // NaN is refused: the factor and both tables stay.
+    m_globe->SetReferenceAltitudeFactor(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(2.0f, m_globe->GetReferenceAltitudeFactor());
+    EXPECT_EQ(200.0f, m_globe->GetReferenceAltitude(17, false));
+    EXPECT_EQ(24.0f, m_globe->GetReferenceAltitude(20, true));
+    EXPECT_EQ(16.5f, m_globe->GetZoomLevelForAltitude(300.0, false));
     m_globe->SetReferenceAltitudeFactor(1.1f);
     EXPECT_EQ(double(float(100.0f * 1.1f)), m_globe->GetAltitudeForZoomLevel(17, false));
     EXPECT_EQ(double(float(100.0f * 1.1f) * 131072.0f), m_globe->GetAltitudeForZoomLevel(0, false));

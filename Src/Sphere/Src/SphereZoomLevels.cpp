@@ -53,6 +53,9 @@ void CSphere::ComputeReferenceAltitudes()
 
 void CSphere::SetReferenceAltitudeFactor(float factor)
 {
+    // A NaN factor would turn every altitude of both tables into NaN.
+    if (std::isnan(factor))
+        return;
     m_referenceAltitudeFactor = factor;
     ComputeReferenceAltitudes();
 }
