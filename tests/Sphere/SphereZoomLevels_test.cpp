@@ -4,6 +4,7 @@
 #include <support/GlobeViewFixture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -122,6 +123,20 @@ TEST_F(ZoomLevels, BinarySearchCodes)
     EXPECT_EQ(1, b);
     EXPECT_EQ(4, m_globe->BinarySearchRangeDescendedSort(four, 10.0, a, b));
     EXPECT_EQ(3, a);
+}
+
+TEST(ElevatedHistoryCount, StaysBoundedWithTheSameRingSlots)
+{
+    // Against the count that grows by one per sample: the same slot, the same "ring full" answer
+    // and the same divisor, for many more samples than the ring holds.
+    int bounded = 0;
+    for (long long samples = 0; samples < 1000; ++samples) {
+        ASSERT_LT(bounded, 16) << "after " << samples << " samples";
+        EXPECT_EQ(samples % 8, bounded % 8) << samples;
+        EXPECT_EQ(samples >= 8, bounded >= 8) << samples;
+        EXPECT_EQ(std::min(samples + 1, 8LL), std::min(bounded + 1, 8)) << samples;
+        bounded = CSphere::NextElevatedHistoryCount(bounded);
+    }
 }
 
 // The factors and the flat map's zoom need a view with a state: the view's renderer makes it.

@@ -276,7 +276,7 @@ void CSphere::SetMapZoomRange(C3DCameraView* view, Camera* camera)
         }
         const int d = std::min(n + 1, 8);
         v = float(sum + e) / float(d);
-        m_elevatedHistoryCount = n + 1;
+        m_elevatedHistoryCount = NextElevatedHistoryCount(n);
         m_elevatedHistory[n % 8] = v;
     }
     m_elevatedAltitude = v > kElevatedFloor ? double(v) : double(kElevatedFloor);

@@ -72,7 +72,8 @@ TEST_F(ElevatedAltitude, RingKeepsTheMeansOfTheLastEightValues)
 {
     // Climbing 8 m per frame never counts as a jump (the camera moves less than 10 m).
     std::vector<double> ring;
-    for (int k = 0; k < 14; ++k) {
+    // Well past two turns of the ring, so that its count cycles.
+    for (int k = 0; k < 40; ++k) {
         const double e = 2000.0 + 8.0 * k;
         const size_t kept = std::min<size_t>(ring.size(), 7);
         double sum = e;

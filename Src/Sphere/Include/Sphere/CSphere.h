@@ -116,6 +116,9 @@ public:
     float GetElevatedAltitude() const { return float(m_elevatedAltitude); }
     int GetMapZoomLevel() const { return m_mapZoomLevel; }
     void ClearElevatedAltitudeHistory() { m_elevatedHistoryCount = 0; }
+    // The history count after a smoothed sample taken at count n. Past the ring's eight entries
+    // only n mod 8 matters, so the count cycles through 8..15 instead of growing without bound.
+    static int NextElevatedHistoryCount(int n) { return n >= 8 ? 8 + ((n + 1) & 7) : n + 1; }
     // The map zoom level kept in the view's state; -1 when the view has none.
     int GetCurrentZoomLevel(C3DCameraView* view) override;
     // Whether the view's map shows terrain; false when the view has no state.
