@@ -64,6 +64,8 @@ TEST_F(ZoomLevels, ZoomForAltitudeIsLinearInMetresAndClampsAtTheEnds)
         {0, false, 17.0f},         {13107201, false, 0.0f},   {13107200, false, 0.0f},
         {18, true, 19.5f},         {6, true, 20.0f},          {12582913, true, 0.0f},
         {1433600, false, 3.25f},   {-5, false, 17.0f},
+        // These two converge only in the search's seventh round.
+        {4915200, false, 1.5f},    {144, true, 16.5f},
         {std::numeric_limits<double>::quiet_NaN(), false, 0.0f},
         {std::numeric_limits<double>::quiet_NaN(), true, 0.0f},
     };
@@ -123,6 +125,12 @@ TEST_F(ZoomLevels, BinarySearchCodes)
     EXPECT_EQ(1, b);
     EXPECT_EQ(4, m_globe->BinarySearchRangeDescendedSort(four, 10.0, a, b));
     EXPECT_EQ(3, a);
+
+    // A table too long for seven rounds: not found, though an eighth round would converge.
+    CSphere::TAltitudeTable longTable;
+    for (int level = 0; level < 34; ++level)
+        longTable[level] = 1000.0 - level;
+    EXPECT_EQ(0, m_globe->BinarySearchRangeDescendedSort(longTable, 998.5, a, b));
 }
 
 TEST(ElevatedHistoryCount, StaysBoundedWithTheSameRingSlots)
