@@ -148,6 +148,30 @@ TEST_F(CameraSphere, TerrainEnclosuresAlternateBottomAndTop)
         EXPECT_NEAR(1.0, points[k].Length(), 1e-15) << "point " << k;
 }
 
+TEST_F(CameraSphere, TerrainEnclosureRadiiFollowTheRangeUnlessTheTileIsUnknown)
+{
+    m_fake.is3DMap = true;
+    const unsigned long tile = Tile();
+    struct {
+        unsigned long reported; // the tile id GetAABox gives back; ~0 means no elevation known
+        int average;
+        double bottom, top;
+    } const cases[] = {
+        {tile, 12800, 1.0 - 6400.0 / 203872000.0, kTop},
+        {~0ul, 0, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        m_fake.boxes[tile] = {-6400, 32000, c.reported};
+        Vec3d points[18];
+        int average = -1, count = 0;
+        ASSERT_TRUE(State()->GetTileEnclosure(tile, points, average, count, false)) << c.reported;
+        ASSERT_EQ(10, count);
+        EXPECT_EQ(c.average, average) << c.reported;
+        for (int k = 0; k < 10; ++k)
+            EXPECT_NEAR(k % 2 ? c.top : c.bottom, points[k].Length(), 1e-15) << "point " << k << ", " << c.reported;
+    }
+}
+
 TEST_F(CameraSphere, ElevationQueriesComeFromTheTilesRange)
 {
     m_fake.is3DMap = true;
