@@ -36,6 +36,52 @@ void Fill(CSphere::TAltitudeTable& table, int deepest, float altitude)
     }
 }
 
+// Where x falls among n falling altitudes; altitude(i) is the value of level i. One search for
+// the maps and their flat mirrors, so that both give the same codes.
+template <class Altitude>
+int SearchDescending(int n, const Altitude& altitude, double x, int& a, int& b)
+{
+    if (n <= 0)
+        return 0;
+    int lo = 0, hi = n - 1, prev = -1;
+    // Seven rounds cover every altitude of a table of up to 21 levels.
+    for (int round = 0; round < 7; ++round) {
+        const int mid = lo + ((hi - lo + 1) >> 1);
+        if (mid == prev) {
+            a = hi;
+            b = lo;
+            if (lo == 0 && x > altitude(0)) {
+                a = 0;
+                return 3;
+            }
+            if (lo == 0 && n == 1 && altitude(0) > x) {
+                a = 0;
+                return 4;
+            }
+            if (lo != 0 && lo == n - 1 && altitude(lo) > x) {
+                a = lo;
+                return 4;
+            }
+            if (x < altitude(hi) || altitude(lo) < x)
+                return 0;
+            return 2;
+        }
+        const double t = altitude(mid);
+        if (t > x) {
+            lo = mid;
+        } else if (x > t) {
+            hi = mid;
+        } else if (x == t) {
+            a = b = mid;
+            return 1;
+        } else {
+            return 0; // NaN
+        }
+        prev = mid;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool CSphere::Init()
@@ -49,6 +95,14 @@ void CSphere::ComputeReferenceAltitudes()
 {
     Fill(m_altitudes18, kDeepest18, float(100.0f * m_referenceAltitudeFactor));
     Fill(m_altitudes21, kDeepest21, float(12.0f * m_referenceAltitudeFactor));
+    // Read back from the maps, so that the mirrors hold what the maps hold, even a short map.
+    const auto mirror = [](const TAltitudeTable& table, TAltitudeMirror& flat) {
+        flat.count = std::min(int(table.size()), int(sizeof flat.altitude / sizeof flat.altitude[0]));
+        for (int level = 0; level < flat.count; ++level)
+            flat.altitude[level] = At(table, level);
+    };
+    mirror(m_altitudes18, m_mirror18);
+    mirror(m_altitudes21, m_mirror21);
 }
 
 void CSphere::SetReferenceAltitudeFactor(float factor)
@@ -68,55 +122,17 @@ float CSphere::GetReferenceAltitude(int level, bool table21) const
 
 int CSphere::BinarySearchRangeDescendedSort(const TAltitudeTable& table, double x, int& a, int& b) const
 {
-    const int n = int(table.size());
-    if (n <= 0)
-        return 0;
-    int lo = 0, hi = n - 1, prev = -1;
-    // Seven rounds cover every altitude of a table of up to 21 levels.
-    for (int round = 0; round < 7; ++round) {
-        const int mid = lo + ((hi - lo + 1) >> 1);
-        if (mid == prev) {
-            a = hi;
-            b = lo;
-            if (lo == 0 && x > At(table, 0)) {
-                a = 0;
-                return 3;
-            }
-            if (lo == 0 && n == 1 && At(table, 0) > x) {
-                a = 0;
-                return 4;
-            }
-            if (lo != 0 && lo == n - 1 && At(table, lo) > x) {
-                a = lo;
-                return 4;
-            }
-            if (x < At(table, hi) || At(table, lo) < x)
-                return 0;
-            return 2;
-        }
-        const double t = At(table, mid);
-        if (t > x) {
-            lo = mid;
-        } else if (x > t) {
-            hi = mid;
-        } else if (x == t) {
-            a = b = mid;
-            return 1;
-        } else {
-            return 0; // NaN
-        }
-        prev = mid;
-    }
-    return 0;
+    return SearchDescending(int(table.size()), [&table](int level) { return At(table, level); }, x, a, b);
 }
 
 float CSphere::GetZoomLevelForAltitude(double meters, bool table21)
 {
-    const TAltitudeTable& table = table21 ? m_altitudes21 : m_altitudes18;
+    const TAltitudeMirror& table = table21 ? m_mirror21 : m_mirror18;
+    const auto altitude = [&table](int level) { return table.altitude[level]; };
     int a = 0, b = 0;
-    switch (BinarySearchRangeDescendedSort(table, meters, a, b)) {
+    switch (SearchDescending(table.count, altitude, meters, a, b)) {
     case 2: {
-        const double t = (meters - At(table, b)) / (At(table, a) - At(table, b));
+        const double t = (meters - altitude(b)) / (altitude(a) - altitude(b));
         return float(t) * (float(a) - float(b)) + float(b);
     }
     case 1:

@@ -148,4 +148,12 @@ private:
     pz::Vec3<double> m_center;
     double m_radius = 1.0;
     float m_cosArcMedian = 1.0f;
+    // The tables' values by level, 0..count - 1, rebuilt with them: the zoom of an altitude is
+    // asked many times a frame, and each map lookup is a tree walk.
+    struct TAltitudeMirror {
+        double altitude[21] = {};
+        int count = 0;
+    };
+    TAltitudeMirror m_mirror18;
+    TAltitudeMirror m_mirror21;
 };
