@@ -4,6 +4,7 @@
 #include <support/GlobeViewFixture.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -41,6 +42,12 @@ TEST_F(ZoomLevels, TablesHoldEveryLevelFromTheDeepestAltitudeUp)
     EXPECT_EQ(200.0f, m_globe->GetReferenceAltitude(17, false));
     EXPECT_EQ(24.0f, m_globe->GetReferenceAltitude(20, true));
     EXPECT_EQ(26214400.0f, m_globe->GetReferenceAltitude(0, false));
+    // NaN is refused: the factor and both tables stay.
+    m_globe->SetReferenceAltitudeFactor(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(2.0f, m_globe->GetReferenceAltitudeFactor());
+    EXPECT_EQ(200.0f, m_globe->GetReferenceAltitude(17, false));
+    EXPECT_EQ(24.0f, m_globe->GetReferenceAltitude(20, true));
+    EXPECT_EQ(16.5f, m_globe->GetZoomLevelForAltitude(300.0, false));
     m_globe->SetReferenceAltitudeFactor(1.1f);
     EXPECT_EQ(double(float(100.0f * 1.1f)), m_globe->GetAltitudeForZoomLevel(17, false));
     EXPECT_EQ(double(float(100.0f * 1.1f) * 131072.0f), m_globe->GetAltitudeForZoomLevel(0, false));
@@ -57,6 +64,8 @@ TEST_F(ZoomLevels, ZoomForAltitudeIsLinearInMetresAndClampsAtTheEnds)
         {0, false, 17.0f},         {13107201, false, 0.0f},   {13107200, false, 0.0f},
         {18, true, 19.5f},         {6, true, 20.0f},          {12582913, true, 0.0f},
         {1433600, false, 3.25f},   {-5, false, 17.0f},
+        // These two converge only in the search's seventh round.
+        {4915200, false, 1.5f},    {144, true, 16.5f},
         {std::numeric_limits<double>::quiet_NaN(), false, 0.0f},
         {std::numeric_limits<double>::quiet_NaN(), true, 0.0f},
     };
@@ -80,6 +89,10 @@ TEST_F(ZoomLevels, AltitudeForZoomInterpolatesAndClampsTheLevel)
         {16.5f, false, 150},     {3.25f, false, 1433600}, {17.5f, false, 100}, {-0.5f, false, 13107200},
         {16.5f, true, 144},      {21.0f, true, 12},       {0.0f, false, 13107200}, {17.0f, false, 100},
         {-3.0f, true, 12582912}, {18.5f, true, 36},
+        // Far beyond the deepest level: still the deepest altitude.
+        {3e9f, false, 100},      {std::numeric_limits<float>::infinity(), true, 12},
+        {std::numeric_limits<float>::infinity(), false, 100},
+        {-std::numeric_limits<float>::infinity(), false, 13107200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.meters, m_globe->GetAltitudeForZoomLevel(c.zoom, c.table21))
@@ -112,6 +125,26 @@ TEST_F(ZoomLevels, BinarySearchCodes)
     EXPECT_EQ(1, b);
     EXPECT_EQ(4, m_globe->BinarySearchRangeDescendedSort(four, 10.0, a, b));
     EXPECT_EQ(3, a);
+
+    // A table too long for seven rounds: not found, though an eighth round would converge.
+    CSphere::TAltitudeTable longTable;
+    for (int level = 0; level < 34; ++level)
+        longTable[level] = 1000.0 - level;
+    EXPECT_EQ(0, m_globe->BinarySearchRangeDescendedSort(longTable, 998.5, a, b));
+}
+
+TEST(ElevatedHistoryCount, StaysBoundedWithTheSameRingSlots)
+{
+    // Against the count that grows by one per sample: the same slot, the same "ring full" answer
+    // and the same divisor, for many more samples than the ring holds.
+    int bounded = 0;
+    for (long long samples = 0; samples < 1000; ++samples) {
+        ASSERT_LT(bounded, 16) << "after " << samples << " samples";
+        EXPECT_EQ(samples % 8, bounded % 8) << samples;
+        EXPECT_EQ(samples >= 8, bounded >= 8) << samples;
+        EXPECT_EQ(std::min(samples + 1, 8LL), std::min(bounded + 1, 8)) << samples;
+        bounded = CSphere::NextElevatedHistoryCount(bounded);
+    }
 }
 
 // The factors and the flat map's zoom need a view with a state: the view's renderer makes it.

@@ -299,8 +299,11 @@ pz::shared_ptr<CTileRender>& CSphereDataCameraSpecific::GetTileProperties(unsign
     pz::shared_ptr<CTileRender> created = pz::make_shared<CTileRender>(m_pSphere, m_pRenderer, this, pool);
     if (!created)
         return m_noTile;
-    pz::shared_ptr<CTileRender>& entry = (*m_tileRenders)[tile];
-    entry = created;
+    // Not operator[]: when no node can be had it hands back a scratch slot that no lookup finds.
+    auto inserted = m_tileRenders->insert(pz::make_pair(tile, created));
+    if (!inserted.first._M_node)
+        return m_noTile;
+    pz::shared_ptr<CTileRender>& entry = inserted.first->second;
     entry->SetId(tile);
     pz::Envelope<int> envelope;
     qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(tile, envelope);

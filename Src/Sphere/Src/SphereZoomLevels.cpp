@@ -36,36 +36,11 @@ void Fill(CSphere::TAltitudeTable& table, int deepest, float altitude)
     }
 }
 
-} // namespace
-
-bool CSphere::Init()
+// Where x falls among n falling altitudes; altitude(i) is the value of level i. One search for
+// the maps and their flat mirrors, so that both give the same codes.
+template <class Altitude>
+int SearchDescending(int n, const Altitude& altitude, double x, int& a, int& b)
 {
-    ComputeCollisionSphere();
-    ComputeReferenceAltitudes();
-    return true;
-}
-
-void CSphere::ComputeReferenceAltitudes()
-{
-    Fill(m_altitudes18, kDeepest18, float(100.0f * m_referenceAltitudeFactor));
-    Fill(m_altitudes21, kDeepest21, float(12.0f * m_referenceAltitudeFactor));
-}
-
-void CSphere::SetReferenceAltitudeFactor(float factor)
-{
-    m_referenceAltitudeFactor = factor;
-    ComputeReferenceAltitudes();
-}
-
-float CSphere::GetReferenceAltitude(int level, bool table21) const
-{
-    const int deepest = table21 ? kDeepest21 : kDeepest18;
-    return float(At(table21 ? m_altitudes21 : m_altitudes18, std::min(std::max(level, 0), deepest)));
-}
-
-int CSphere::BinarySearchRangeDescendedSort(const TAltitudeTable& table, double x, int& a, int& b) const
-{
-    const int n = int(table.size());
     if (n <= 0)
         return 0;
     int lo = 0, hi = n - 1, prev = -1;
@@ -75,23 +50,23 @@ int CSphere::BinarySearchRangeDescendedSort(const TAltitudeTable& table, double 
         if (mid == prev) {
             a = hi;
             b = lo;
-            if (lo == 0 && x > At(table, 0)) {
+            if (lo == 0 && x > altitude(0)) {
                 a = 0;
                 return 3;
             }
-            if (lo == 0 && n == 1 && At(table, 0) > x) {
+            if (lo == 0 && n == 1 && altitude(0) > x) {
                 a = 0;
                 return 4;
             }
-            if (lo != 0 && lo == n - 1 && At(table, lo) > x) {
+            if (lo != 0 && lo == n - 1 && altitude(lo) > x) {
                 a = lo;
                 return 4;
             }
-            if (x < At(table, hi) || At(table, lo) < x)
+            if (x < altitude(hi) || altitude(lo) < x)
                 return 0;
             return 2;
         }
-        const double t = At(table, mid);
+        const double t = altitude(mid);
         if (t > x) {
             lo = mid;
         } else if (x > t) {
@@ -107,13 +82,57 @@ int CSphere::BinarySearchRangeDescendedSort(const TAltitudeTable& table, double 
     return 0;
 }
 
+} // namespace
+
+bool CSphere::Init()
+{
+    ComputeCollisionSphere();
+    ComputeReferenceAltitudes();
+    return true;
+}
+
+void CSphere::ComputeReferenceAltitudes()
+{
+    Fill(m_altitudes18, kDeepest18, float(100.0f * m_referenceAltitudeFactor));
+    Fill(m_altitudes21, kDeepest21, float(12.0f * m_referenceAltitudeFactor));
+    // Read back from the maps, so that the mirrors hold what the maps hold, even a short map.
+    const auto mirror = [](const TAltitudeTable& table, TAltitudeMirror& flat) {
+        flat.count = std::min(int(table.size()), int(sizeof flat.altitude / sizeof flat.altitude[0]));
+        for (int level = 0; level < flat.count; ++level)
+            flat.altitude[level] = At(table, level);
+    };
+    mirror(m_altitudes18, m_mirror18);
+    mirror(m_altitudes21, m_mirror21);
+}
+
+void CSphere::SetReferenceAltitudeFactor(float factor)
+{
+    // A NaN factor would turn every altitude of both tables into NaN.
+    if (std::isnan(factor))
+        return;
+    m_referenceAltitudeFactor = factor;
+    ComputeReferenceAltitudes();
+}
+
+float CSphere::GetReferenceAltitude(int level, bool table21) const
+{
+    const int deepest = table21 ? kDeepest21 : kDeepest18;
+    return float(At(table21 ? m_altitudes21 : m_altitudes18, std::min(std::max(level, 0), deepest)));
+}
+
+int CSphere::BinarySearchRangeDescendedSort(const TAltitudeTable& table, double x, int& a, int& b) const
+{
+    return SearchDescending(int(table.size()), [&table](int level) { return At(table, level); }, x, a, b);
+}
+
 float CSphere::GetZoomLevelForAltitude(double meters, bool table21)
 {
-    const TAltitudeTable& table = table21 ? m_altitudes21 : m_altitudes18;
+    const TAltitudeMirror& table = table21 ? m_mirror21 : m_mirror18;
+    const auto altitude = [&table](int level) { return table.altitude[level]; };
     int a = 0, b = 0;
-    switch (BinarySearchRangeDescendedSort(table, meters, a, b)) {
+    switch (SearchDescending(table.count, altitude, meters, a, b)) {
     case 2: {
-        const double t = (meters - At(table, b)) / (At(table, a) - At(table, b));
+        const double t = (meters - altitude(b)) / (altitude(a) - altitude(b));
         return float(t) * (float(a) - float(b)) + float(b);
     }
     case 1:
@@ -133,9 +152,11 @@ double CSphere::GetAltitudeForZoomLevel(float zoomLevel, bool table21)
     const int i = pz::SaturateToInt32(double(zoomLevel));
     const float v = float(At(table, std::min(std::max(i, 0), deepest)));
     const float frac = zoomLevel - float(i);
-    if (!(frac > 0.0f))
+    // At or past the deepest level there is nothing to interpolate towards; a huge or infinite
+    // zoom would otherwise overflow i + 1 or multiply a zero step by an infinite fraction.
+    if (!(frac > 0.0f) || i >= deepest)
         return v;
-    const int j = std::min(std::max(i + 1, 0), deepest);
+    const int j = std::max(i + 1, 0);
     return v + (float(At(table, j)) - v) * frac;
 }
 
@@ -271,7 +292,7 @@ void CSphere::SetMapZoomRange(C3DCameraView* view, Camera* camera)
         }
         const int d = std::min(n + 1, 8);
         v = float(sum + e) / float(d);
-        m_elevatedHistoryCount = n + 1;
+        m_elevatedHistoryCount = NextElevatedHistoryCount(n);
         m_elevatedHistory[n % 8] = v;
     }
     m_elevatedAltitude = v > kElevatedFloor ? double(v) : double(kElevatedFloor);

@@ -148,6 +148,30 @@ TEST_F(CameraSphere, TerrainEnclosuresAlternateBottomAndTop)
         EXPECT_NEAR(1.0, points[k].Length(), 1e-15) << "point " << k;
 }
 
+TEST_F(CameraSphere, TerrainEnclosureRadiiFollowTheRangeUnlessTheTileIsUnknown)
+{
+    m_fake.is3DMap = true;
+    const unsigned long tile = Tile();
+    struct {
+        unsigned long reported; // the tile id GetAABox gives back; ~0 means no elevation known
+        int average;
+        double bottom, top;
+    } const cases[] = {
+        {tile, 12800, 1.0 - 6400.0 / 203872000.0, kTop},
+        {~0ul, 0, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        m_fake.boxes[tile] = {-6400, 32000, c.reported};
+        Vec3d points[18];
+        int average = -1, count = 0;
+        ASSERT_TRUE(State()->GetTileEnclosure(tile, points, average, count, false)) << c.reported;
+        ASSERT_EQ(10, count);
+        EXPECT_EQ(c.average, average) << c.reported;
+        for (int k = 0; k < 10; ++k)
+            EXPECT_NEAR(k % 2 ? c.top : c.bottom, points[k].Length(), 1e-15) << "point " << k << ", " << c.reported;
+    }
+}
+
 TEST_F(CameraSphere, ElevationQueriesComeFromTheTilesRange)
 {
     m_fake.is3DMap = true;
@@ -238,6 +262,33 @@ TEST_F(CameraSphere, TileRenderTargetsLiveUntilErased)
     ASSERT_TRUE(second);
     EXPECT_NE(first.get(), second.get());
     state->EraseTile(tile + 5);
+}
+
+TEST_F(CameraSphere, TileRenderTargetHandedOutOnlyWhenRegistered)
+{
+    CSphereDataCameraSpecific* state = State();
+    const unsigned long tile = Tile();
+    uint64 requests = 0;
+    {
+        qortest::ScopedHeapFaults counting(qortest::ScopedHeapFaults::CountOnly());
+        ASSERT_TRUE(state->GetTileProperties(tile, false));
+        requests = counting.Requests();
+    }
+    ASSERT_GT(requests, 0u);
+    // Refuse each request of the creation in turn: what comes back is either nothing or the
+    // target that later lookups find.
+    for (uint64 k = 1; k <= requests; ++k) {
+        state->EraseTile(tile);
+        CTileRender* handed = nullptr;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::Kth(k));
+            handed = state->GetTileProperties(tile, false).get();
+        }
+        if (handed) {
+            EXPECT_EQ(handed, state->GetTileProperties(tile, true).get()) << "request " << k << " refused";
+        }
+        ASSERT_TRUE(state->GetTileProperties(tile, false)) << "request " << k;
+    }
 }
 
 TEST_F(CameraSphere, UpdateRequestsReachTheSceneAndTheParentView)

@@ -68,11 +68,43 @@ TEST_F(ElevatedAltitude, JumpRestartsTheHistoryWithOneEntry)
     EXPECT_NEAR(5195.0, Frame(5195), 1e-2);
 }
 
+TEST_F(ElevatedAltitude, JumpNeedsMoreThanAFifthOfTheHeightBelow1000m)
+{
+    // Below 1000 m the threshold is a fifth of the new height: 80 m is more than 380 / 5 ...
+    EXPECT_NEAR(300.0, Frame(300), 1e-3);
+    EXPECT_NEAR(300.0, Frame(300), 1e-3);
+    EXPECT_NEAR(380.0, Frame(380), 1e-3);
+    // ... but 70 m is less than 370 / 5, so the sample joins the mean.
+    m_globe->ClearElevatedAltitudeHistory();
+    EXPECT_NEAR(300.0, Frame(300), 1e-3);
+    EXPECT_NEAR(300.0, Frame(300), 1e-3);
+    EXPECT_NEAR(970.0 / 3, Frame(370), 1e-3);
+}
+
+TEST_F(ElevatedAltitude, SlowDescentIsNoJumpHoweverFarTheMeanLags)
+{
+    // 9 m per frame from 300 m down to 120 m: the smoothed height falls far behind, beyond a fifth
+    // of the height, but the camera never moves more than 10 m in a frame.
+    float last = 0;
+    for (int k = 0; k <= 20; ++k)
+        last = Frame(300.0 - 9.0 * k);
+    EXPECT_NEAR(238.0226, last, 1e-2);
+}
+
+TEST_F(ElevatedAltitude, FrameWithoutHitsRestartsTheHistory)
+{
+    EXPECT_NEAR(1000.0, Frame(1000), 1e-3);
+    EXPECT_NEAR(1000.0, Frame(1000, 180), 1e-3) << "looking up: nothing hit";
+    // No jump (100 m is below 200 m), and the ring is empty: the sample stands alone.
+    EXPECT_NEAR(1100.0, Frame(1100), 1e-3);
+}
+
 TEST_F(ElevatedAltitude, RingKeepsTheMeansOfTheLastEightValues)
 {
     // Climbing 8 m per frame never counts as a jump (the camera moves less than 10 m).
     std::vector<double> ring;
-    for (int k = 0; k < 14; ++k) {
+    // Well past two turns of the ring, so that its count cycles.
+    for (int k = 0; k < 40; ++k) {
         const double e = 2000.0 + 8.0 * k;
         const size_t kept = std::min<size_t>(ring.size(), 7);
         double sum = e;

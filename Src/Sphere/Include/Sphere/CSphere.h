@@ -116,6 +116,9 @@ public:
     float GetElevatedAltitude() const { return float(m_elevatedAltitude); }
     int GetMapZoomLevel() const { return m_mapZoomLevel; }
     void ClearElevatedAltitudeHistory() { m_elevatedHistoryCount = 0; }
+    // The history count after a smoothed sample taken at count n. Past the ring's eight entries
+    // only n mod 8 matters, so the count cycles through 8..15 instead of growing without bound.
+    static int NextElevatedHistoryCount(int n) { return n >= 8 ? 8 + ((n + 1) & 7) : n + 1; }
     // The map zoom level kept in the view's state; -1 when the view has none.
     int GetCurrentZoomLevel(C3DCameraView* view) override;
     // Whether the view's map shows terrain; false when the view has no state.
@@ -145,4 +148,12 @@ private:
     pz::Vec3<double> m_center;
     double m_radius = 1.0;
     float m_cosArcMedian = 1.0f;
+    // The tables' values by level, 0..count - 1, rebuilt with them: the zoom of an altitude is
+    // asked many times a frame, and each map lookup is a tree walk.
+    struct TAltitudeMirror {
+        double altitude[21] = {};
+        int count = 0;
+    };
+    TAltitudeMirror m_mirror18;
+    TAltitudeMirror m_mirror21;
 };
