@@ -404,33 +404,87 @@ TEST_F(FontRendererGlyphs, OutlineIsTheGlyphStrokedByFivePercentOfTheSizeOrByFif
     }
 }
 
+// A one-glyph BDF face (bitmap only: 'A' is an 8 x 8 frame, one bit per pixel) in the last style
+// slot while it lives.
+class BitmapFaceInSlot {
+public:
+    explicit BitmapFaceInSlot(TInternal& in) : m_Slot(in.m_pFTData->m_pFaces[FontRenderer::fsCambodian])
+    {
+        static const char kBdf[] = "STARTFONT 2.1\nFONT -qor-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                   "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
+                                   "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                                   "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+                                   "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+        EXPECT_EQ(FT_New_Memory_Face(in.m_pFTData->m_Library, reinterpret_cast<const FT_Byte*>(kBdf),
+                                     FT_Long(sizeof(kBdf) - 1), 0, &m_Face),
+                  0);
+        m_Saved = m_Slot;
+        m_Slot = m_Face;
+        m_Font.nSize = 8;
+        m_Font.nStyle = FontRenderer::fsCambodian;
+    }
+    ~BitmapFaceInSlot()
+    {
+        m_Slot = m_Saved;
+        if (m_Face)
+            FT_Done_Face(m_Face);
+    }
+    FT_Face Face() const { return m_Face; }
+    FontRenderer::PCachedFont* Font() { return &m_Font; }
+
+private:
+    FT_Face& m_Slot;
+    FT_Face m_Saved = nullptr;
+    FT_Face m_Face = nullptr;
+    FontRenderer::PCachedFont m_Font;
+};
+
 TEST_F(FontRendererGlyphs, ABitmapGlyphLoadsButCannotBeOutlined)
 {
-    // A one-glyph BDF face (bitmap only) in the last style slot for the test.
-    static const char kBdf[] = "STARTFONT 2.1\nFONT -qor-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
-                               "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
-                               "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
-                               "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
-                               "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
-    FT_Face bitmapFace = nullptr;
-    ASSERT_EQ(FT_New_Memory_Face(In().m_pFTData->m_Library, reinterpret_cast<const FT_Byte*>(kBdf),
-                                 FT_Long(sizeof(kBdf) - 1), 0, &bitmapFace),
-              0);
-    FT_Face& slot = In().m_pFTData->m_pFaces[FontRenderer::fsCambodian];
-    FT_Face saved = slot;
-    slot = bitmapFace;
-    FontRenderer::PCachedFont font;
-    font.nSize = 8;
-    font.nStyle = FontRenderer::fsCambodian;
-    const int index = int(FT_Get_Char_Index(bitmapFace, 'A'));
+    BitmapFaceInSlot bdf(In());
+    ASSERT_NE(bdf.Face(), nullptr);
+    const int index = int(FT_Get_Char_Index(bdf.Face(), 'A'));
     bool owns = true;
-    EXPECT_TRUE(In().LoadGlyph({&font, index, false, false, 0.4f}, owns));
+    EXPECT_TRUE(In().LoadGlyph({bdf.Font(), index, false, false, 0.4f}, owns));
     EXPECT_FALSE(owns);
-    EXPECT_EQ(bitmapFace->glyph->format, FT_GLYPH_FORMAT_BITMAP);
-    EXPECT_FALSE(In().LoadGlyph({&font, index, false, true, 0.4f}, owns));
+    EXPECT_EQ(bdf.Face()->glyph->format, FT_GLYPH_FORMAT_BITMAP);
+    EXPECT_FALSE(In().LoadGlyph({bdf.Font(), index, false, true, 0.4f}, owns));
     EXPECT_FALSE(owns);
-    slot = saved;
-    FT_Done_Face(bitmapFace);
+}
+
+TEST_F(FontRendererGlyphs, AOneBitBitmapGlyphIsUnpackedToFullCoverageAndNeverDividedByThree)
+{
+    // FreeType hands the glyph over one bit per pixel (pitch 1 for 8 pixels) in every display.
+    const IFontRenderer::TDisplay displays[] = {IFontRenderer::CommonDisplay, IFontRenderer::LcdDisplayH,
+                                                IFontRenderer::LcdDisplayV};
+    for (const IFontRenderer::TDisplay display : displays) {
+        SCOPED_TRACE(int(display));
+        m_pText->SetDisplayParams(display, pz::pair<float, bool>(2.0f, false)); // empties the cache
+        ASSERT_EQ(m_pText->GetDisplayType(), display);
+        BitmapFaceInSlot bdf(In());
+        ASSERT_NE(bdf.Face(), nullptr);
+        m_R.uploads.clear();
+        pz::Envelope<float> rect;
+        bool cached = true;
+        TInternal::TextureCacheData* entry = nullptr;
+        ASSERT_EQ(In().GetCharTexture(bdf.Font(), 'A', rect, cached, entry, false, false), 7u);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_Width, 8);
+        EXPECT_EQ(entry->m_Rows, 8);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.width, 8u);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.rows, 8u);
+        ASSERT_EQ(m_R.uploads.size(), 1u);
+        const TUpload& up = m_R.uploads[0];
+        ASSERT_EQ(up.rect.right - up.rect.left, 12);
+        ASSERT_EQ(up.rect.bottom - up.rect.top, 12);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x >= 2 && x < 10 && y >= 2 && y < 10;
+                const bool frame = inside && (x == 2 || x == 9 || y == 2 || y == 9);
+                ASSERT_EQ(up.texels[std::size_t(y * 12 + x)], frame ? 255 : 0) << x << "," << y;
+            }
+    }
 }
 
 // ---- Strings ----
