@@ -831,8 +831,11 @@ TEST_F(FontRendererGlyphs, AGlyphLargerThanTheAtlasFailsAndLeavesNoEntry)
     pz::Envelope<float> rect;
     bool cached = true;
     TInternal::TextureCacheData* entry = nullptr;
+    // Refused before the scratch bitmap grows for it: nothing of its size is held afterwards.
+    const uint32 capacity = In().m_BitmapCapacity;
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(In().GetCharTexture(huge, 'W', rect, cached, entry, false, false), 0xFFFFFFFFu);
+        EXPECT_EQ(In().m_BitmapCapacity, capacity);
         EXPECT_FALSE(cached); // the failed key was unbound: a later lookup misses again
         EXPECT_EQ(entry, nullptr);
         EXPECT_EQ(Entry('W', 1200), nullptr);

@@ -260,6 +260,11 @@ unsigned CFontRenderer::CFontRendererInternal::GetCharTexture(PCachedFont* font,
     }
     const unsigned width = bitmap.width, rows = bitmap.rows;
     const unsigned tileW = TileSize(width), tileH = TileSize(rows);
+    // Refused before the scratch grows for it: the atlas could never place it anyway.
+    if (tileW > m_pAtlas->GetWidth() || tileH > m_pAtlas->GetHeight()) {
+        ReleaseSlotBitmap(slot, ownsBitmap, width, rows);
+        return fail();
+    }
     const uint64 bytes = uint64(tileW) * tileH;
     if (bytes > m_BitmapCapacity) {
         pz::HeapFree(m_pBitmap);
