@@ -4,6 +4,7 @@
 // shaping the run alone, the vertex formats, the atlas overflow and the glyph failures.
 #include <Renderer/FontRenderer.h>
 #include <Renderer/TextureAtlas.h>
+#include <Platform/Strings/BidiParser.h>
 #include <support/AssertionLines.h>
 #include <support/CaptureLog.h>
 #include <support/FakeRenderer.h>
@@ -646,8 +647,9 @@ TEST_F(FontRendererGlyphs, RunsBetweenMarkersAreShapedAndDrawnInPlace)
 TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositions)
 {
     // The reference shapes the run's logical text alone on its slot's file; HarfBuzz answers a
-    // right-to-left run's glyphs in visual order, left to right. (Arabic is left out: the bidi
-    // conversion already turns it into presentation forms, padding a lam-alef with a space.)
+    // right-to-left run's glyphs in visual order, left to right. (Arabic has a test of its own:
+    // the bidi conversion already turns it into presentation forms, padding a lam-alef with a
+    // space.)
     const struct {
         const char* name;
         std::u16string run;
@@ -693,6 +695,41 @@ TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositio
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
     }
+}
+
+TEST_F(FontRendererGlyphs, ArabicRunsAreDrawnAsTheirVisualPresentationFormsLeftToRight)
+{
+    // beh yeh teh (no lam-alef): the bidi conversion gives the run's presentation forms in visual
+    // order, which are drawn left to right as they stand; the logically first letter ends up
+    // rightmost.
+    const std::u16string run = u"\u0628\u064A\u062A";
+    m_R.quads.clear();
+    ASSERT_TRUE(Draw((u"ab\a" + run + u"\acd").c_str()));
+    pz::StringW visual;
+    {
+        FontRenderer::TBidiParserPtr parser = FontRenderer::GetBidiParserSingleton();
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->Logical2Visual(pz::StringW(run.c_str(), uint32(run.size())), visual), int(run.size()));
+    }
+    int slot = 0;
+    FontRenderer::PCachedFont* runFont = In().GetAppropriateFont(run[0], slot);
+    ASSERT_NE(runFont, nullptr);
+    const uint32 style = runFont->nStyle;
+    ReferenceFace ref{int(style)};
+    FT_Face face = ref.Face(14);
+    ASSERT_EQ(m_R.quads.size(), 4u + run.size());
+    for (uint32 i = 0; i < visual.GetLength(); ++i) {
+        SCOPED_TRACE(i);
+        const int glyph = int(FT_Get_Char_Index(face, FT_ULong(visual.GetString()[i])));
+        ASSERT_NE(glyph, 0);
+        EXPECT_TRUE(Samples(m_R.quads[2 + i], Entry(glyph, 14, false, true, style)));
+        EXPECT_GT(m_R.quads[2 + i].Pos(0, 0), m_R.quads[1 + i].Pos(0, 0)); // left to right
+    }
+    // The logically first letter, beh, is the rightmost of the run: its presentation form is the
+    // last visual character.
+    const char16_t beh = visual.GetString()[visual.GetLength() - 1];
+    EXPECT_TRUE(beh >= 0xFE8F && beh <= 0xFE92) << std::hex << int(beh);
+    EXPECT_TRUE(Samples(m_R.quads[2 + run.size()], Entry('c', 14)));
 }
 
 TEST_F(FontRendererGlyphs, AFailureBeforeTheGlyphsDrawsNothing)
