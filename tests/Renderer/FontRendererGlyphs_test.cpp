@@ -278,9 +278,18 @@ TEST_F(FontRendererGlyphs, CacheHas5147BucketsAnd4117EntriesAfterEveryRebuild)
 
 // ---- The atlas tile ----
 
+// The software drawing leaves its rotation and pen on the faces it shares with the glyph cache.
+void LeaveATransformOn(FT_Face face)
+{
+    FT_Matrix shear{0x10000, 0x8000, 0, 0x10000};
+    FT_Vector delta{640, 640};
+    FT_Set_Transform(face, &shear, &delta);
+}
+
 TEST_F(FontRendererGlyphs, TileHoldsTheGlyphAtTwoTwoInZerosAndTheRectangleIsWidenedByHalfATexel)
 {
     ReferenceFace ref;
+    LeaveATransformOn(In().GetFace(0)); // ignored: the tile is the upright glyph
     for (int ch : {'H', 'g', '.', 'W'}) {
         SCOPED_TRACE(ch);
         unsigned w = 0, h = 0;
@@ -380,6 +389,7 @@ TEST_F(FontRendererGlyphs, OutlineIsTheGlyphStrokedByFivePercentOfTheSizeOrByFif
         uint32 size;
         FT_Fixed radius;
     } cases[] = {{14, 51}, {17, 54}, {40, 128}};
+    LeaveATransformOn(In().GetFace(0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         unsigned w = 0, h = 0;
