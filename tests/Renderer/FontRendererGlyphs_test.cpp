@@ -97,6 +97,9 @@ public:
         q.vertexSize = polygon.GetVertexSize();
         const auto* p = static_cast<const unsigned char*>(polygon.vertices);
         q.bytes.assign(p, p + 4 * q.vertexSize);
+        if (scribbleColours) // over the sender's own vertices: only a fresh write undoes it
+            for (int k = 0; k < 4; ++k)
+                std::memset(const_cast<unsigned char*>(p) + k * q.vertexSize + q.TexOffset() + 4, 0xEE, 4);
         quads.push_back(q);
         events += 'd';
     }
@@ -106,6 +109,7 @@ public:
     std::vector<TUpload> uploads;
     std::vector<TQuad> quads;
     std::string events; // u upload, f flush, d draw
+    bool scribbleColours = false;
 };
 
 // FreeType on its own, on the same file as slot 0 (or another), for the expected bitmaps.
@@ -576,6 +580,34 @@ TEST_F(FontRendererGlyphs, OutlinedGlyphsDrawTheOutlineFirstInItsColour)
         }
     }
     EXPECT_EQ(Entry(' ', 14, true), nullptr);
+}
+
+TEST_F(FontRendererGlyphs, ColoursAreWrittenOncePerString)
+{
+    // The renderer scribbles over the colours of each quad it is given: a later glyph of the same
+    // string arrives with the scribble, the next string writes its colours again.
+    const uint32 fill = renderer::TColor(10, 20, 30, 255).value, ring = renderer::TColor(200, 100, 50, 255).value;
+    const uint32 scribble = 0xEEEEEEEEu;
+    const struct {
+        float outline;
+        std::vector<uint32> colours; // per quad of one string "ab"
+    } cases[] = {
+        {0.0f, {fill, scribble}},
+        {1.0f, {ring, fill, scribble, scribble}},
+    };
+    m_R.scribbleColours = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outline);
+        SetState(14, 0, c.outline);
+        for (int string = 0; string < 2; ++string) {
+            m_R.quads.clear();
+            ASSERT_TRUE(Draw(u"ab"));
+            ASSERT_EQ(m_R.quads.size(), c.colours.size());
+            for (std::size_t i = 0; i < c.colours.size(); ++i)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(m_R.quads[i].Colour(k), c.colours[i]) << string << " " << i << " " << k;
+        }
+    }
 }
 
 // ---- U+0007 runs ----
