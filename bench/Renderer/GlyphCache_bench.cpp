@@ -1,9 +1,12 @@
 // Glyphs per second in a frame of 10,000 labels of 20 characters (200,000 glyphs) through the GPU
 // text renderer's anchored DrawString over the OpenGL back end, under llvmpipe in an OpenGL ES
 // context, each frame ending with glFinish:
-// - cold: the glyph cache and the atlas emptied before every frame, so each distinct glyph is
-//   rendered and uploaded again; the peer is the floor of rasterising the frame's glyphs with
-//   FreeType alone (FT_Load_Glyph and FT_Render_Glyph for every glyph, no GL);
+// - cold frame: the glyph cache and the atlas emptied before every frame, so each distinct glyph
+//   (21 of them) is rendered and uploaded again and the other 199,979 are cache hits; its cold
+//   work is the difference to the warm frame, shown on its own as
+// - cold glyphs: the frame's distinct glyphs rendered and uploaded into the emptied atlas and cache,
+//   per glyph; the peer is the floor of rasterising those glyphs with FreeType alone (FT_Load_Glyph
+//   and FT_Render_Glyph, no GL);
 // - warm: every glyph cached; the peer is Qt Quick Text items with NativeRendering on the same
 //   DejaVu Sans file in Qt Quick's scene graph through QQuickRenderControl.
 // Runs under Xvfb (xvfb-run -a).
@@ -18,6 +21,7 @@
 #include <QQmlEngine>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -35,7 +39,7 @@ constexpr int kLabelLength = 20;
 constexpr int kFontSize = 14;
 constexpr int kColumns = 8;
 
-// "Label 0042 abcdefghi" with the number in five digits: 20 characters each.
+// "Label 00042 abcdefgh": the number in five digits, 20 characters each.
 std::u16string LabelText(int i)
 {
     char text[32];
@@ -47,13 +51,25 @@ std::u16string LabelText(int i)
 float LabelX(int i) { return float((i % kColumns) * 125); }
 float LabelY(int i) { return 14.0f + float(i / kColumns) * 0.625f; }
 
-void SetPerGlyph(benchmark::State& state)
+void SetPerGlyph(benchmark::State& state, double glyphs = double(kLabels) * kLabelLength)
 {
-    state.counters["glyphs"] =
-        benchmark::Counter(double(kLabels) * kLabelLength, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["glyphs"] = benchmark::Counter(glyphs, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void Ours(benchmark::State& state, bool cold)
+// The frame's distinct characters, which a cold frame renders and uploads once each.
+std::vector<char16_t> DistinctCharacters()
+{
+    std::vector<char16_t> chars;
+    for (int i = 0; i < kLabels; ++i)
+        for (char16_t c : LabelText(i))
+            if (std::find(chars.begin(), chars.end(), c) == chars.end())
+                chars.push_back(c);
+    return chars;
+}
+
+enum class TRun { ColdFrame, WarmFrame, ColdGlyphs };
+
+void Ours(benchmark::State& state, TRun run)
 {
     qortest::RendererFontFolder fonts;
     qorbench::GLBenchTarget target;
@@ -103,12 +119,32 @@ void Ours(benchmark::State& state, bool cold)
         gl->glFinish();
     };
     frame(); // the atlas texture made, the glyphs cached
-    for (auto _ : state) {
-        if (cold)
+    if (run == TRun::ColdGlyphs) {
+        const std::vector<char16_t> chars = DistinctCharacters();
+        pz::FontRenderer::PCachedFont* font = nullptr;
+        if (!internal->pz::FontRenderer::SetFont(font, kFontSize, pz::FontRenderer::fsRegular)) {
+            state.SkipWithError("no font");
+            return;
+        }
+        for (auto _ : state) {
             internal->ResetAtlasCache();
-        frame();
+            for (char16_t c : chars) {
+                pz::Envelope<float> rect;
+                bool cached = false;
+                CFontRenderer::CFontRendererInternal::TextureCacheData* entry = nullptr;
+                benchmark::DoNotOptimize(internal->GetCharTexture(font, c, rect, cached, entry, false, false));
+            }
+            gl->glFinish();
+        }
+        SetPerGlyph(state, double(chars.size()));
+    } else {
+        for (auto _ : state) {
+            if (run == TRun::ColdFrame)
+                internal->ResetAtlasCache();
+            frame();
+        }
+        SetPerGlyph(state);
     }
-    SetPerGlyph(state);
     text.reset();
     renderer.reset();
 }
@@ -123,9 +159,8 @@ void FreeTypeFloor(benchmark::State& state)
     }
     FT_Set_Pixel_Sizes(face, 0, kFontSize);
     std::vector<FT_UInt> glyphs;
-    for (int i = 0; i < kLabels; ++i)
-        for (char16_t c : LabelText(i))
-            glyphs.push_back(FT_Get_Char_Index(face, c));
+    for (char16_t c : DistinctCharacters())
+        glyphs.push_back(FT_Get_Char_Index(face, c));
     for (auto _ : state) {
         unsigned long ink = 0;
         for (FT_UInt g : glyphs)
@@ -133,7 +168,7 @@ void FreeTypeFloor(benchmark::State& state)
                 ink += face->glyph->bitmap.rows;
         benchmark::DoNotOptimize(ink);
     }
-    SetPerGlyph(state);
+    SetPerGlyph(state, double(glyphs.size()));
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
@@ -174,10 +209,14 @@ void RegisterAll()
 {
     if (!qorbench::MakeGLBenchContextCurrent())
         return;
-    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/freetype/cold frame", FreeTypeFloor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/cold frame", Ours, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/freetype/cold glyphs", FreeTypeFloor)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/cold glyphs", Ours, TRun::ColdGlyphs)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/cold frame", Ours, TRun::ColdFrame)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("GlyphCache/llvmpipe/qtquick/warm frame", QtQuick)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/warm frame", Ours, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("GlyphCache/llvmpipe/renderer/warm frame", Ours, TRun::WarmFrame)
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // shaping the run alone, the vertex formats, the atlas overflow and the glyph failures.
 #include <Renderer/FontRenderer.h>
 #include <Renderer/TextureAtlas.h>
+#include <Platform/Strings/BidiParser.h>
 #include <support/AssertionLines.h>
 #include <support/CaptureLog.h>
 #include <support/FakeRenderer.h>
@@ -96,6 +97,9 @@ public:
         q.vertexSize = polygon.GetVertexSize();
         const auto* p = static_cast<const unsigned char*>(polygon.vertices);
         q.bytes.assign(p, p + 4 * q.vertexSize);
+        if (scribbleColours) // over the sender's own vertices: only a fresh write undoes it
+            for (int k = 0; k < 4; ++k)
+                std::memset(const_cast<unsigned char*>(p) + k * q.vertexSize + q.TexOffset() + 4, 0xEE, 4);
         quads.push_back(q);
         events += 'd';
     }
@@ -105,6 +109,7 @@ public:
     std::vector<TUpload> uploads;
     std::vector<TQuad> quads;
     std::string events; // u upload, f flush, d draw
+    bool scribbleColours = false;
 };
 
 // FreeType on its own, on the same file as slot 0 (or another), for the expected bitmaps.
@@ -277,9 +282,18 @@ TEST_F(FontRendererGlyphs, CacheHas5147BucketsAnd4117EntriesAfterEveryRebuild)
 
 // ---- The atlas tile ----
 
+// The software drawing leaves its rotation and pen on the faces it shares with the glyph cache.
+void LeaveATransformOn(FT_Face face)
+{
+    FT_Matrix shear{0x10000, 0x8000, 0, 0x10000};
+    FT_Vector delta{640, 640};
+    FT_Set_Transform(face, &shear, &delta);
+}
+
 TEST_F(FontRendererGlyphs, TileHoldsTheGlyphAtTwoTwoInZerosAndTheRectangleIsWidenedByHalfATexel)
 {
     ReferenceFace ref;
+    LeaveATransformOn(In().GetFace(0)); // ignored: the tile is the upright glyph
     for (int ch : {'H', 'g', '.', 'W'}) {
         SCOPED_TRACE(ch);
         unsigned w = 0, h = 0;
@@ -379,6 +393,7 @@ TEST_F(FontRendererGlyphs, OutlineIsTheGlyphStrokedByFivePercentOfTheSizeOrByFif
         uint32 size;
         FT_Fixed radius;
     } cases[] = {{14, 51}, {17, 54}, {40, 128}};
+    LeaveATransformOn(In().GetFace(0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         unsigned w = 0, h = 0;
@@ -404,33 +419,87 @@ TEST_F(FontRendererGlyphs, OutlineIsTheGlyphStrokedByFivePercentOfTheSizeOrByFif
     }
 }
 
+// A one-glyph BDF face (bitmap only: 'A' is an 8 x 8 frame, one bit per pixel) in the last style
+// slot while it lives.
+class BitmapFaceInSlot {
+public:
+    explicit BitmapFaceInSlot(TInternal& in) : m_Slot(in.m_pFTData->m_pFaces[FontRenderer::fsCambodian])
+    {
+        static const char kBdf[] = "STARTFONT 2.1\nFONT -qor-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                   "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
+                                   "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                                   "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+                                   "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
+        EXPECT_EQ(FT_New_Memory_Face(in.m_pFTData->m_Library, reinterpret_cast<const FT_Byte*>(kBdf),
+                                     FT_Long(sizeof(kBdf) - 1), 0, &m_Face),
+                  0);
+        m_Saved = m_Slot;
+        m_Slot = m_Face;
+        m_Font.nSize = 8;
+        m_Font.nStyle = FontRenderer::fsCambodian;
+    }
+    ~BitmapFaceInSlot()
+    {
+        m_Slot = m_Saved;
+        if (m_Face)
+            FT_Done_Face(m_Face);
+    }
+    FT_Face Face() const { return m_Face; }
+    FontRenderer::PCachedFont* Font() { return &m_Font; }
+
+private:
+    FT_Face& m_Slot;
+    FT_Face m_Saved = nullptr;
+    FT_Face m_Face = nullptr;
+    FontRenderer::PCachedFont m_Font;
+};
+
 TEST_F(FontRendererGlyphs, ABitmapGlyphLoadsButCannotBeOutlined)
 {
-    // A one-glyph BDF face (bitmap only) in the last style slot for the test.
-    static const char kBdf[] = "STARTFONT 2.1\nFONT -qor-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
-                               "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
-                               "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
-                               "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
-                               "BBX 8 8 0 0\nBITMAP\nFF\n81\n81\n81\n81\n81\n81\nFF\nENDCHAR\nENDFONT\n";
-    FT_Face bitmapFace = nullptr;
-    ASSERT_EQ(FT_New_Memory_Face(In().m_pFTData->m_Library, reinterpret_cast<const FT_Byte*>(kBdf),
-                                 FT_Long(sizeof(kBdf) - 1), 0, &bitmapFace),
-              0);
-    FT_Face& slot = In().m_pFTData->m_pFaces[FontRenderer::fsCambodian];
-    FT_Face saved = slot;
-    slot = bitmapFace;
-    FontRenderer::PCachedFont font;
-    font.nSize = 8;
-    font.nStyle = FontRenderer::fsCambodian;
-    const int index = int(FT_Get_Char_Index(bitmapFace, 'A'));
+    BitmapFaceInSlot bdf(In());
+    ASSERT_NE(bdf.Face(), nullptr);
+    const int index = int(FT_Get_Char_Index(bdf.Face(), 'A'));
     bool owns = true;
-    EXPECT_TRUE(In().LoadGlyph({&font, index, false, false, 0.4f}, owns));
+    EXPECT_TRUE(In().LoadGlyph({bdf.Font(), index, false, false, 0.4f}, owns));
     EXPECT_FALSE(owns);
-    EXPECT_EQ(bitmapFace->glyph->format, FT_GLYPH_FORMAT_BITMAP);
-    EXPECT_FALSE(In().LoadGlyph({&font, index, false, true, 0.4f}, owns));
+    EXPECT_EQ(bdf.Face()->glyph->format, FT_GLYPH_FORMAT_BITMAP);
+    EXPECT_FALSE(In().LoadGlyph({bdf.Font(), index, false, true, 0.4f}, owns));
     EXPECT_FALSE(owns);
-    slot = saved;
-    FT_Done_Face(bitmapFace);
+}
+
+TEST_F(FontRendererGlyphs, AOneBitBitmapGlyphIsUnpackedToFullCoverageAndNeverDividedByThree)
+{
+    // FreeType hands the glyph over one bit per pixel (pitch 1 for 8 pixels) in every display.
+    const IFontRenderer::TDisplay displays[] = {IFontRenderer::CommonDisplay, IFontRenderer::LcdDisplayH,
+                                                IFontRenderer::LcdDisplayV};
+    for (const IFontRenderer::TDisplay display : displays) {
+        SCOPED_TRACE(int(display));
+        m_pText->SetDisplayParams(display, pz::pair<float, bool>(2.0f, false)); // empties the cache
+        ASSERT_EQ(m_pText->GetDisplayType(), display);
+        BitmapFaceInSlot bdf(In());
+        ASSERT_NE(bdf.Face(), nullptr);
+        m_R.uploads.clear();
+        pz::Envelope<float> rect;
+        bool cached = true;
+        TInternal::TextureCacheData* entry = nullptr;
+        ASSERT_EQ(In().GetCharTexture(bdf.Font(), 'A', rect, cached, entry, false, false), 7u);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_Width, 8);
+        EXPECT_EQ(entry->m_Rows, 8);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.width, 8u);
+        EXPECT_EQ(bdf.Face()->glyph->bitmap.rows, 8u);
+        ASSERT_EQ(m_R.uploads.size(), 1u);
+        const TUpload& up = m_R.uploads[0];
+        ASSERT_EQ(up.rect.right - up.rect.left, 12);
+        ASSERT_EQ(up.rect.bottom - up.rect.top, 12);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x >= 2 && x < 10 && y >= 2 && y < 10;
+                const bool frame = inside && (x == 2 || x == 9 || y == 2 || y == 9);
+                ASSERT_EQ(up.texels[std::size_t(y * 12 + x)], frame ? 255 : 0) << x << "," << y;
+            }
+    }
 }
 
 // ---- Strings ----
@@ -513,6 +582,34 @@ TEST_F(FontRendererGlyphs, OutlinedGlyphsDrawTheOutlineFirstInItsColour)
     EXPECT_EQ(Entry(' ', 14, true), nullptr);
 }
 
+TEST_F(FontRendererGlyphs, ColoursAreWrittenOncePerString)
+{
+    // The renderer scribbles over the colours of each quad it is given: a later glyph of the same
+    // string arrives with the scribble, the next string writes its colours again.
+    const uint32 fill = renderer::TColor(10, 20, 30, 255).value, ring = renderer::TColor(200, 100, 50, 255).value;
+    const uint32 scribble = 0xEEEEEEEEu;
+    const struct {
+        float outline;
+        std::vector<uint32> colours; // per quad of one string "ab"
+    } cases[] = {
+        {0.0f, {fill, scribble}},
+        {1.0f, {ring, fill, scribble, scribble}},
+    };
+    m_R.scribbleColours = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outline);
+        SetState(14, 0, c.outline);
+        for (int string = 0; string < 2; ++string) {
+            m_R.quads.clear();
+            ASSERT_TRUE(Draw(u"ab"));
+            ASSERT_EQ(m_R.quads.size(), c.colours.size());
+            for (std::size_t i = 0; i < c.colours.size(); ++i)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(m_R.quads[i].Colour(k), c.colours[i]) << string << " " << i << " " << k;
+        }
+    }
+}
+
 // ---- U+0007 runs ----
 
 // The glyph indices HarfBuzz gives the text alone on the slot-0 file at the size, and the first
@@ -592,8 +689,9 @@ TEST_F(FontRendererGlyphs, RunsBetweenMarkersAreShapedAndDrawnInPlace)
 TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositions)
 {
     // The reference shapes the run's logical text alone on its slot's file; HarfBuzz answers a
-    // right-to-left run's glyphs in visual order, left to right. (Arabic is left out: the bidi
-    // conversion already turns it into presentation forms, padding a lam-alef with a space.)
+    // right-to-left run's glyphs in visual order, left to right. (Arabic has a test of its own:
+    // the bidi conversion already turns it into presentation forms, padding a lam-alef with a
+    // space.)
     const struct {
         const char* name;
         std::u16string run;
@@ -639,6 +737,41 @@ TEST_F(FontRendererGlyphs, RightToLeftRunsAreDrawnInVisualOrderAtHarfBuzzPositio
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
     }
+}
+
+TEST_F(FontRendererGlyphs, ArabicRunsAreDrawnAsTheirVisualPresentationFormsLeftToRight)
+{
+    // beh yeh teh (no lam-alef): the bidi conversion gives the run's presentation forms in visual
+    // order, which are drawn left to right as they stand; the logically first letter ends up
+    // rightmost.
+    const std::u16string run = u"\u0628\u064A\u062A";
+    m_R.quads.clear();
+    ASSERT_TRUE(Draw((u"ab\a" + run + u"\acd").c_str()));
+    pz::StringW visual;
+    {
+        FontRenderer::TBidiParserPtr parser = FontRenderer::GetBidiParserSingleton();
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->Logical2Visual(pz::StringW(run.c_str(), uint32(run.size())), visual), int(run.size()));
+    }
+    int slot = 0;
+    FontRenderer::PCachedFont* runFont = In().GetAppropriateFont(run[0], slot);
+    ASSERT_NE(runFont, nullptr);
+    const uint32 style = runFont->nStyle;
+    ReferenceFace ref{int(style)};
+    FT_Face face = ref.Face(14);
+    ASSERT_EQ(m_R.quads.size(), 4u + run.size());
+    for (uint32 i = 0; i < visual.GetLength(); ++i) {
+        SCOPED_TRACE(i);
+        const int glyph = int(FT_Get_Char_Index(face, FT_ULong(visual.GetString()[i])));
+        ASSERT_NE(glyph, 0);
+        EXPECT_TRUE(Samples(m_R.quads[2 + i], Entry(glyph, 14, false, true, style)));
+        EXPECT_GT(m_R.quads[2 + i].Pos(0, 0), m_R.quads[1 + i].Pos(0, 0)); // left to right
+    }
+    // The logically first letter, beh, is the rightmost of the run: its presentation form is the
+    // last visual character.
+    const char16_t beh = visual.GetString()[visual.GetLength() - 1];
+    EXPECT_TRUE(beh >= 0xFE8F && beh <= 0xFE92) << std::hex << int(beh);
+    EXPECT_TRUE(Samples(m_R.quads[2 + run.size()], Entry('c', 14)));
 }
 
 TEST_F(FontRendererGlyphs, AFailureBeforeTheGlyphsDrawsNothing)
@@ -777,8 +910,11 @@ TEST_F(FontRendererGlyphs, AGlyphLargerThanTheAtlasFailsAndLeavesNoEntry)
     pz::Envelope<float> rect;
     bool cached = true;
     TInternal::TextureCacheData* entry = nullptr;
+    // Refused before the scratch bitmap grows for it: nothing of its size is held afterwards.
+    const uint32 capacity = In().m_BitmapCapacity;
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(In().GetCharTexture(huge, 'W', rect, cached, entry, false, false), 0xFFFFFFFFu);
+        EXPECT_EQ(In().m_BitmapCapacity, capacity);
         EXPECT_FALSE(cached); // the failed key was unbound: a later lookup misses again
         EXPECT_EQ(entry, nullptr);
         EXPECT_EQ(Entry('W', 1200), nullptr);

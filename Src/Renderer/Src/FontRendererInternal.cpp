@@ -12,6 +12,7 @@
 #include FT_GLYPH_H
 #include FT_BITMAP_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -246,10 +247,24 @@ unsigned CFontRenderer::CFontRendererInternal::GetCharTexture(PCachedFont* font,
         return fail();
     }
 
-    // FreeType's width and rows: in the LCD modes three bytes per pixel across or down.
+    // FreeType's width and rows: in the LCD modes three bytes per pixel across or down. A bitmap
+    // glyph (a bitmap-only face, an embedded strike) may come packed at 1, 2 or 4 bits per pixel,
+    // its pitch shorter than its width: it is unpacked to 8-bit coverage, and it is never three
+    // times wider or taller. Colour bitmaps have no place in the alpha atlas.
     const FT_Bitmap& bitmap = slot->bitmap;
+    const unsigned char mode = bitmap.pixel_mode;
+    const bool packed = mode == FT_PIXEL_MODE_MONO || mode == FT_PIXEL_MODE_GRAY2 || mode == FT_PIXEL_MODE_GRAY4;
+    if (!packed && mode != FT_PIXEL_MODE_GRAY && mode != FT_PIXEL_MODE_LCD && mode != FT_PIXEL_MODE_LCD_V) {
+        ReleaseSlotBitmap(slot, ownsBitmap, bitmap.width, bitmap.rows);
+        return fail();
+    }
     const unsigned width = bitmap.width, rows = bitmap.rows;
     const unsigned tileW = TileSize(width), tileH = TileSize(rows);
+    // Refused before the scratch grows for it: the atlas could never place it anyway.
+    if (tileW > m_pAtlas->GetWidth() || tileH > m_pAtlas->GetHeight()) {
+        ReleaseSlotBitmap(slot, ownsBitmap, width, rows);
+        return fail();
+    }
     const uint64 bytes = uint64(tileW) * tileH;
     if (bytes > m_BitmapCapacity) {
         pz::HeapFree(m_pBitmap);
@@ -264,9 +279,31 @@ unsigned CFontRenderer::CFontRendererInternal::GetCharTexture(PCachedFont* font,
         m_BitmapCapacity = uint32(bytes);
     }
     std::memset(m_pBitmap, 0, std::size_t(bytes));
+    FT_Bitmap unpacked;
+    FT_Bitmap_Init(&unpacked);
+    const FT_Bitmap* source = &bitmap;
+    if (packed) {
+        if (!m_pFTData || FT_Bitmap_Convert(m_pFTData->m_Library, &bitmap, &unpacked, 1) != 0 ||
+            unpacked.num_grays < 2) {
+            if (m_pFTData)
+                FT_Bitmap_Done(m_pFTData->m_Library, &unpacked);
+            ReleaseSlotBitmap(slot, ownsBitmap, width, rows);
+            return fail();
+        }
+        // Converted levels run 0 .. num_grays - 1; the atlas holds 0 .. 255.
+        const unsigned top = unsigned(unpacked.num_grays - 1);
+        for (unsigned r = 0; r < unpacked.rows; ++r) {
+            unsigned char* row = unpacked.buffer + std::ptrdiff_t(r) * unpacked.pitch;
+            for (unsigned c = 0; c < unpacked.width; ++c)
+                row[c] = (unsigned char)(std::min(unsigned(row[c]), top) * 255u / top);
+        }
+        source = &unpacked;
+    }
     for (unsigned r = 0; r < rows; ++r)
-        std::memcpy(m_pBitmap + (r + kBorder) * tileW + kBorder, bitmap.buffer + std::ptrdiff_t(r) * bitmap.pitch,
+        std::memcpy(m_pBitmap + (r + kBorder) * tileW + kBorder, source->buffer + std::ptrdiff_t(r) * source->pitch,
                     width);
+    if (packed)
+        FT_Bitmap_Done(m_pFTData->m_Library, &unpacked);
 
     const ITextureAtlas::TTextureData data{tileW, tileH, m_pBitmap, int32(kBorder), int32(kBorder),
                                            int32(width + kBorder), int32(rows + kBorder)};
@@ -293,9 +330,8 @@ unsigned CFontRenderer::CFontRendererInternal::GetCharTexture(PCachedFont* font,
     TextureCacheData& e = it->m_Value;
     e.m_Rect[0] = rect.left, e.m_Rect[1] = rect.top, e.m_Rect[2] = rect.right, e.m_Rect[3] = rect.bottom;
     e.m_GlyphIndex = index;
-    const TDisplay display = Display();
-    e.m_Width = int16(display == LcdDisplayH ? width / 3 : width);
-    e.m_Rows = int16(display == LcdDisplayV ? rows / 3 : rows);
+    e.m_Width = int16(mode == FT_PIXEL_MODE_LCD ? width / 3 : width);
+    e.m_Rows = int16(mode == FT_PIXEL_MODE_LCD_V ? rows / 3 : rows);
     ReleaseSlotBitmap(slot, ownsBitmap, unsigned(e.m_Width), unsigned(e.m_Rows));
     if (!glyphMode)
         entry = &e;

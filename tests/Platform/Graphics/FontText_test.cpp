@@ -158,6 +158,15 @@ TEST_F(FontText, MarkersShapeTheRunAndDrawAsPlainText)
     Select(18);
     EXPECT_TRUE(ImagesMatch(DrawnOnWhite(R(), u"A\u0007B\u0007C", 120, 30, pz::Offscreen::clrDepthRGB, 5, 22),
                             DrawnOnWhite(R(), u"ABC", 120, 30, pz::Offscreen::clrDepthRGB, 5, 22), 0));
+
+    // A right-to-left run too is drawn with its markers removed, character by character in the
+    // order given (shin leftmost, final mem rightmost): neither reordered nor shaped.
+    const std::u16string shalom = u"\u05E9\u05DC\u05D5\u05DD";
+    RgbaImage expected(120, 30, 255, 255, 255);
+    PeerDraw(expected, PeerLine(Face(0), shalom, 5, 22, 30), 0);
+    EXPECT_TRUE(ImagesMatch(DrawnOnWhite(R(), (u"\u0007" + shalom + u"\u0007").c_str(), 120, 30,
+                                         pz::Offscreen::clrDepthRGB, 5, 22),
+                            expected, 2, "FontText.marked-hebrew"));
 }
 
 TEST_F(FontText, ShapedRunNeverWritesMoreWidthsThanCharacters)

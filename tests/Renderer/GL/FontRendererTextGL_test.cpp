@@ -1,7 +1,8 @@
 // Text drawn by the GPU text renderer under real GL against the software font renderer drawing
-// the same text into a memory image: the bounding box of the ink within 1 pixel and the sum of
-// its coverage within 2 %, in the float and the 16-bit screen formats, regular and bold; an
-// outline rings the fill; glyphs drawn before the atlas overflows within a string stay right.
+// the same text into a memory image: the bounding box of the ink within 1 pixel, the sum of its
+// coverage within 2 % and its centroid within 0.2 pixel, in the float and the 16-bit screen
+// formats, regular and bold; an outline rings the fill; glyphs drawn before the atlas overflows
+// within a string stay right.
 // Every picture is written as a PNG; a mismatch writes actual, expected and difference.
 #include <Renderer/FontRenderer.h>
 #include <Renderer/ITextureAtlas.h>
@@ -13,6 +14,7 @@
 #include <Platform/Graphics/Offscreen.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -28,10 +30,13 @@ using R = renderer::IRenderer;
 
 constexpr int kSide = 96;
 
-// The ink of one channel: its bounding box (of values above 32) and its sum.
+// The ink of one channel: its bounding box (of values above 32), its sum, and the coverage-weighted
+// sums of x and y that place its centroid.
 struct TInk {
     int left = kSide, top = kSide, right = -1, bottom = -1;
-    long long sum = 0;
+    long long sum = 0, sumX = 0, sumY = 0;
+    double CentreX() const { return sum > 0 ? double(sumX) / double(sum) : 0.0; }
+    double CentreY() const { return sum > 0 ? double(sumY) / double(sum) : 0.0; }
 };
 
 TInk InkOf(const qortest::RgbaImage& image, int channel)
@@ -41,6 +46,8 @@ TInk InkOf(const qortest::RgbaImage& image, int channel)
         for (int x = 0; x < image.width; ++x) {
             const int v = image.At(x, y)[channel];
             ink.sum += v;
+            ink.sumX += (long long)x * v;
+            ink.sumY += (long long)y * v;
             if (v > 32) {
                 ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
                 ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
@@ -49,7 +56,8 @@ TInk InkOf(const qortest::RgbaImage& image, int channel)
     return ink;
 }
 
-// Within 1 pixel and 2 %; otherwise the three PNGs under name.
+// Box within 1 pixel, coverage within 2 % and centroid within 0.2 pixel (the box and the sum
+// cannot see a glyph shifted or blurred by half a texel); otherwise the three PNGs under name.
 ::testing::AssertionResult SameInk(const qortest::RgbaImage& actual, const qortest::RgbaImage& expected,
                                    const std::string& name)
 {
@@ -58,7 +66,8 @@ TInk InkOf(const qortest::RgbaImage& image, int channel)
     const bool box = std::abs(a.left - e.left) <= 1 && std::abs(a.right - e.right) <= 1 &&
                      std::abs(a.top - e.top) <= 1 && std::abs(a.bottom - e.bottom) <= 1;
     const bool sum = e.sum > 0 && std::llabs(a.sum - e.sum) * 50 <= e.sum;
-    if (box && sum)
+    const bool centre = std::fabs(a.CentreX() - e.CentreX()) <= 0.2 && std::fabs(a.CentreY() - e.CentreY()) <= 0.2;
+    if (box && sum && centre)
         return ::testing::AssertionSuccess();
     // The per-pixel comparison writes actual, expected and difference.
     (void)qortest::ImagesMatch(actual, expected, 255 - 1, name);
@@ -74,6 +83,8 @@ TInk InkOf(const qortest::RgbaImage& image, int channel)
     return ::testing::AssertionFailure() << name << ": box (" << a.left << "," << a.top << ")-(" << a.right << ","
                                          << a.bottom << ") expected (" << e.left << "," << e.top << ")-(" << e.right
                                          << "," << e.bottom << "), coverage " << a.sum << " expected " << e.sum
+                                         << ", centroid (" << a.CentreX() << "," << a.CentreY() << ") expected ("
+                                         << e.CentreX() << "," << e.CentreY() << ")"
                                          << "; PNGs in " << qortest::ImageOutputFolder();
 }
 
