@@ -12,6 +12,7 @@
 
 #include <support/CaptureLog.h>
 #include <support/GlobeViewFixture.h>
+#include <support/TileRenderFakes.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,33 +21,9 @@
 namespace {
 namespace TileRender_test {
 
-class CountingLayer : public IRenderLayer {
-public:
-    bool HasFilters() const override { return false; }
-    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
-    TFilterAttributes& GetFilterAttributes() override { return attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData* data) override
-    {
-        textured.push_back(c->m_tileId);
-        lastData = data ? data->m_tileId : 0;
-    }
-    void RenderOnScreen(const pz::shared_ptr<IGraphicComponent>&, pz::set<uint64>&, C3DCameraView*, Camera*) override
-    {
-        ++onScreen;
-    }
-    TFilterAttributes attributes;
-    std::vector<uint64> textured;
-    uint64 lastData = 0;
-    int onScreen = 0;
-};
-
-class CountingComponent : public IGraphicComponent {
-public:
-    CountingComponent() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
-    void Upload() override { ++uploads; }
-    int uploads = 0;
-};
+using CountingLayer = qortest::TileLayer;
+using CountingComponent = qortest::TileComponent;
+using BuildingStash = qortest::TileStash;
 
 // The map's building data: source 1, parameter 4.
 class BuildingProvider : public dp::CDataProvider {
@@ -54,19 +31,6 @@ public:
     void Process(dp::TTilePtr, const pz::BinMem&) const override {}
     dp::TTilePtr CreateTile(dp::TTileId) override { return dp::TTilePtr(); }
 };
-class BuildingStash : public IGraphicStash {
-public:
-    void OnNewTileData(dp::TTileId, bool, bool) override {}
-    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
-    void OnDatasetReady(bool) override {}
-    void CheckDataValidity() override {}
-    void CleanAllDataset() override {}
-    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override { return provider; }
-    void ReleaseComponent(uint64 tileId) override { released.push_back(tileId); }
-    pz::shared_ptr<dp::CDataProvider> provider;
-    std::vector<uint64> released;
-};
-
 class ParentView : public IView {
 public:
     void SetCullerUpdate() override {}

@@ -74,24 +74,6 @@ void FlatDivisionFor(int level, int& d)
 
 } // namespace
 
-void IGraphicComponent::WaitSessionGPU()
-{
-    if (m_tile)
-        m_tile->WaitForLoad();
-    if (m_sessionGPU) {
-        pz::ThreadsPool::Instance()->Wait(m_sessionGPU, -1);
-        m_sessionGPU = pz::shared_ptr<pz::ThreadsPool::TSession>();
-    }
-}
-
-void IGraphicComponent::WaitSessionCollectLabels()
-{
-    if (m_sessionLabels) {
-        pz::ThreadsPool::Instance()->Wait(m_sessionLabels, -1);
-        m_sessionLabels = pz::shared_ptr<pz::ThreadsPool::TSession>();
-    }
-}
-
 CTileRender::CTileRender(CSphere* sphere, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          NCFBOPoolMgr* pool)
     : m_pRenderer(renderer), m_pSphere(sphere), m_pViewState(viewState), m_pPool(pool)
