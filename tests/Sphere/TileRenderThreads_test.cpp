@@ -72,9 +72,7 @@ TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
         tile->Init(envelope);
         const bool terrain = i % 2 == 0;
         tile->SetOriginalDivision(terrain ? 8 : 0);
-        tile->GetMeshSession() = workers->Execute(pz::procedure<void>([tile, terrain] {
-            tile->CreateMesh(terrain ? Flat(8) : pz::shared_ptr<int[]>(), terrain ? 8 : 0, 12);
-        }));
+        ASSERT_TRUE(CTileRender::StartMeshSession(tile, terrain ? Flat(8) : pz::shared_ptr<int[]>(), terrain ? 8 : 0, 12));
         tiles.push_back(tile);
     }
     for (pz::shared_ptr<CTileRender>& tile : tiles) {
@@ -107,11 +105,17 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
     std::mutex m;
     std::condition_variable cv;
     bool open = false, erased = false;
-    tile->GetMeshSession() = workers->Execute(pz::procedure<void>([tile, &m, &cv, &open] {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return open; });
-        tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
-    }));
+    // More gated sessions than workers, queued first: the mesh session cannot start before the
+    // gate opens.
+    std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
+    for (int i = 0; i < 64; ++i) {
+        gates.push_back(workers->Execute(pz::procedure<void>([&m, &cv, &open] {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return open; });
+        })));
+        ASSERT_TRUE(gates.back());
+    }
+    ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
     pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
     tile = pz::shared_ptr<CTileRender>();
 
@@ -132,6 +136,8 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
         cv.notify_all();
     }
     render.join();
+    for (auto& g : gates)
+        ASSERT_TRUE(workers->Wait(g, 10000));
     ASSERT_TRUE(workers->Wait(session, 10000));
     session = pz::shared_ptr<pz::ThreadsPool::TSession>();
     // The worker's copy goes when its procedure is dropped; poll for it with a bound.

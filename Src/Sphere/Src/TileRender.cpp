@@ -21,6 +21,7 @@
 #include <Sphere/StyleContainer.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -114,6 +115,28 @@ void CTileRender::WaitMeshSession()
         return;
     pz::ThreadsPool::Instance()->Wait(m_meshSession, -1);
     m_meshSession = pz::shared_ptr<pz::ThreadsPool::TSession>();
+}
+
+bool CTileRender::StartMeshSession(const pz::shared_ptr<CTileRender>& tile, pz::shared_ptr<int[]> heights,
+                                   int division, int heightsLevel)
+{
+    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+    if (!tile || !workers)
+        return false;
+    // The pool drops its copy of the task only after it has woken the waiters; the reference
+    // inside the holder goes at the end of the task itself, before that.
+    struct THold {
+        pz::shared_ptr<CTileRender> tile;
+        pz::shared_ptr<int[]> heights;
+    };
+    std::shared_ptr<THold> hold = std::make_shared<THold>(THold{tile, heights});
+    tile->m_meshSession = workers->Execute(pz::procedure<void>([hold, division, heightsLevel] {
+        if (hold->tile)
+            hold->tile->CreateMesh(hold->heights, division, heightsLevel);
+        hold->heights = pz::shared_ptr<int[]>();
+        hold->tile = pz::shared_ptr<CTileRender>();
+    }));
+    return bool(tile->m_meshSession);
 }
 
 void CTileRender::CreateMesh(pz::shared_ptr<int[]> heights, int division, int heightsLevel)

@@ -76,6 +76,11 @@ public:
     pz::shared_ptr<pz::ThreadsPool::TSession>& GetMeshSession() { return m_meshSession; }
     // Waits for the mesh session, if any, and clears it (render thread).
     void WaitMeshSession();
+    // Starts CreateMesh on the worker pool as the tile's mesh session. The task lets go of the
+    // tile before the session reports done, so a holder that waited for the session is never
+    // outlived by the worker: the tile is not destroyed there. False when the pool refused it.
+    static bool StartMeshSession(const pz::shared_ptr<CTileRender>& tile, pz::shared_ptr<int[]> heights,
+                                 int division, int heightsLevel);
 
     // Builds the mesh once (worker thread); empty heights give a flat mesh.
     void CreateMesh(pz::shared_ptr<int[]> heights, int division, int heightsLevel);
