@@ -57,6 +57,7 @@ protected:
     void TearDown() override
     {
         m_tiles.clear();
+        m_layer.m_pStash = pz::shared_ptr<IGraphicStash>(); // from the platform's heap
         m_pool->Dispose();
         m_pool.reset();
         qortest::GlobeViewTest::TearDown();
