@@ -35,26 +35,6 @@ void ReportOutOfStorage()
 
 using namespace provider_detail;
 
-double ITile::GetDistanceToNearestObject(pz::Envelope<int>) { return kNoDistance; }
-
-bool ITile::IsLayerSelected(pz::Envelope<int>, uint32) { return false; }
-
-void ITile::WaitForLoad() const
-{
-    pz::shared_ptr<pz::ThreadsPool::TSession> session = m_loadSession;
-    if (!session)
-        return;
-    if (pz::ThreadsPool* pool = pz::ThreadsPool::Instance())
-        pool->Wait(session, -1);
-}
-
-pz::Envelope<int> ITile::GetTileEnvelope() const
-{
-    pz::Envelope<int> envelope;
-    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(m_id, envelope);
-    return envelope;
-}
-
 CDataProvider::~CDataProvider()
 {
     // Held, not borrowed: the last owner may be a load on a worker while the API thread lets the

@@ -313,8 +313,14 @@ pz::shared_ptr<CTileRender>& CSphereDataCameraSpecific::GetTileProperties(unsign
 
 void CSphereDataCameraSpecific::EraseTile(unsigned long tile)
 {
-    if (m_tileRenders)
-        m_tileRenders->erase(tile);
+    if (!m_tileRenders)
+        return;
+    // The mesh task holds the tile too: it must not be the last holder, or the tile would die on a
+    // worker and race the render thread with its pool, GL and observer calls.
+    auto it = m_tileRenders->find(tile);
+    if (it != m_tileRenders->end() && it->second)
+        it->second->WaitMeshSession();
+    m_tileRenders->erase(tile);
 }
 
 void CSphereDataCameraSpecific::OnNewTileData(unsigned long)

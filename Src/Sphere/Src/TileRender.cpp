@@ -1,25 +1,400 @@
-// A tile's render target: so far its identity and its (empty) terrain box.
+// A tile's render target: its pooled texture, its components, its mesh and the picking copy.
 #include <Sphere/TileRender.h>
+
+#include <Platform/IO/Log.h>
+#include <Platform/Math/Geometry3D.h>
+#include <Platform/STL/stl_set.h>
+#include <Platform/Utils/System.h>
+#include <Renderer/IRenderer.h>
+#include <Renderer/RendererTypes.h>
+
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CSphere.h>
+#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/FBOPoolMgr.h>
+#include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/IView.h>
+#include <Sphere/Layers/GraphicComponent.h>
+#include <Sphere/Layers/RenderBufferData.h>
+#include <Sphere/Layers/RenderLayer.h>
+#include <Sphere/MeshCreator.h>
+#include <Sphere/StyleContainer.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using R = renderer::IRenderer;
+constexpr const char* kTileRenderSrc = "TileRender.cpp";
+
+// The level of a 64-bit tile id: the marker bit of the low word, plus the high word's top four bits.
+int LevelOfTileId(uint64 id)
+{
+    const uint32 low = uint32(id);
+    int level = 0;
+    if (low & 0x80000000u) {
+        level = 12;
+    } else {
+        for (int k = 1; k <= 12; ++k) {
+            if (low & (1u << (31 - 2 * k))) {
+                level = 12 - k;
+                break;
+            }
+        }
+    }
+    if (uint32(id >> 32) != 0)
+        level += int(id >> 60);
+    return level;
+}
+
+// The lowest map zoom at which the layer uploads: its only style's value 52, else 0.
+uint32 MinimumUploadZoom(IRenderLayer* layer)
+{
+    uint32 zoom = 0;
+    const pz::vector<IStyleContainer*>* styles = layer->GetStyles();
+    if (styles && styles->size() == 1 && (*styles)[0])
+        (*styles)[0]->GetUInt32Value(52, zoom);
+    return zoom;
+}
+
+// The map's building data: source 1, parameter 4.
+bool IsBuildingLayer(IRenderLayer* layer)
+{
+    if (!layer->m_pStash)
+        return false;
+    pz::shared_ptr<dp::CDataProvider> provider = layer->m_pStash->GetDataProvider();
+    return provider && provider->GetSourceId() == 1 && provider->GetParamId() == 4;
+}
+
+void FlatDivisionFor(int level, int& d)
+{
+    static const int kByLevel[] = {64, 64, 32, 16, 8, 4, 4, 4, 4, 2, 2, 2, 2};
+    d = level >= 0 && level <= 12 ? kByLevel[level] : 1;
+}
+
+} // namespace
 
 CTileRender::CTileRender(CSphere* sphere, renderer::IRenderer* renderer, CSphereDataCameraSpecific* viewState,
                          NCFBOPoolMgr* pool)
     : m_pRenderer(renderer), m_pSphere(sphere), m_pViewState(viewState), m_pPool(pool)
 {
-    (void)m_pRenderer;
-    (void)m_pSphere;
-    (void)m_pViewState;
-    (void)m_pPool;
+    // Empty boxes: every vertex added grows them.
+    for (int k = 0; k < 64; ++k) {
+        m_subMin[k] = pz::Vec3<double>(10.0, 10.0, 10.0);
+        m_subMax[k] = pz::Vec3<double>(-10.0, -10.0, -10.0);
+    }
+    if (m_pRenderer)
+        m_pRenderer->RegisterObserver(this);
 }
 
-CTileRender::~CTileRender() = default;
-
-void CTileRender::GetAABox(pz::Vec3<double>& minimum, pz::Vec3<double>& maximum) const
+CTileRender::~CTileRender()
 {
-    minimum = pz::Vec3<double>(m_boxMin[0], m_boxMin[1], m_boxMin[2]);
-    maximum = pz::Vec3<double>(m_boxMax[0], m_boxMax[1], m_boxMax[2]);
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components) {
+        if (component && component->m_pLayer && component->m_pLayer->m_pStash)
+            component->m_pLayer->m_pStash->ReleaseComponent(component->m_tileId);
+    }
+    DestroyMeshData();
+    Release();
+    if (m_pRenderer)
+        m_pRenderer->UnregisterObserver(this);
 }
 
-bool CTileRender::GetMeshRayIntersection(pz::Vec3<double>&, pz::Vec3<double>&, pz::Vec3<double>&)
+int CTileRender::GetQTLevel() const { return LevelOfTileId(m_id); }
+
+void CTileRender::SetRedraw(bool release)
 {
-    return false;
+    m_bRedraw = true;
+    if (release)
+        Release();
+}
+
+void CTileRender::WaitMeshSession()
+{
+    if (!m_meshSession)
+        return;
+    pz::ThreadsPool::Instance()->Wait(m_meshSession, -1);
+    m_meshSession = pz::shared_ptr<pz::ThreadsPool::TSession>();
+}
+
+bool CTileRender::StartMeshSession(const pz::shared_ptr<CTileRender>& tile, pz::shared_ptr<int[]> heights,
+                                   int division, int heightsLevel)
+{
+    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+    if (!tile || !workers)
+        return false;
+    // The pool drops its copy of the task only after it has woken the waiters; the reference
+    // inside the holder goes at the end of the task itself, before that.
+    struct THold {
+        pz::shared_ptr<CTileRender> tile;
+        pz::shared_ptr<int[]> heights;
+    };
+    std::shared_ptr<THold> hold = std::make_shared<THold>(THold{tile, heights});
+    tile->m_meshSession = workers->Execute(pz::procedure<void>([hold, division, heightsLevel] {
+        if (hold->tile)
+            hold->tile->CreateMesh(hold->heights, division, heightsLevel);
+        hold->heights = pz::shared_ptr<int[]>();
+        hold->tile = pz::shared_ptr<CTileRender>();
+    }));
+    return bool(tile->m_meshSession);
+}
+
+void CTileRender::CreateMesh(pz::shared_ptr<int[]> heights, int division, int heightsLevel)
+{
+    if (HasMeshCreated())
+        return;
+    CreateMeshData(division);
+    pz::Vec2<int> corners[4] = {pz::Vec2<int>(m_envelope.left, m_envelope.top),
+                                pz::Vec2<int>(m_envelope.right, m_envelope.top),
+                                pz::Vec2<int>(m_envelope.left, m_envelope.bottom),
+                                pz::Vec2<int>(m_envelope.right, m_envelope.bottom)};
+    if (m_pSphere)
+        m_centre = m_pSphere->TransformShiftedToCartesian(
+            pz::Vec2<int>((m_envelope.left + m_envelope.right) / 2, (m_envelope.top + m_envelope.bottom) / 2));
+    int d = division;
+    if (!heights)
+        FlatDivisionFor(GetQTLevel(), d);
+    m_meshDivision = d;
+    m_heights = heights;
+    if (heights)
+        CMeshCreator::MakeMesh3D(m_pSphere, corners, d, heights.get(), m_meshVertices, m_meshIndices, this, true,
+                                 &m_centre, heightsLevel);
+    else
+        CMeshCreator::MakeMesh2D(m_pSphere, corners, d, m_meshVertices, m_meshIndices, 0, &m_centre);
+}
+
+void CTileRender::UploadMeshToGPU()
+{
+    if (m_meshVertexBuffer != kNoObject || m_meshVertices.empty() || !m_pRenderer)
+        return;
+    m_meshVertexBuffer = m_pRenderer->CreateVertexBuffer(m_meshVertices.data(), uint32(m_meshVertices.size() * 4));
+    const uint32 indexBytes = uint32(m_meshIndices.size() * 2);
+    m_meshIndexBuffer = m_pRenderer->CreateIndexBuffer(m_meshIndices.data(), indexBytes);
+    m_meshIndexCount = indexBytes / 2;
+    pz::vector<float>().swap(m_meshVertices);
+    pz::vector<unsigned short>().swap(m_meshIndices);
+}
+
+void CTileRender::UploadComponents(const int& size)
+{
+    if (size != m_textureSize) {
+        m_textureSize = size;
+        if (m_framebuffer != kNoObject) {
+            if (m_pPool)
+                m_pPool->ReleaseFramebuffer(m_texture, m_framebuffer);
+            m_bRedraw = true;
+            m_framebuffer = m_texture = kNoObject;
+        }
+    }
+    if (m_framebuffer == kNoObject) {
+        NCFBOPoolMgr::TFBOItem item;
+        if (m_pPool)
+            item = m_pPool->GetFramebuffer(pz::Vec2<int>(size, size), R::TColorFormat(0x3180), R::TFilterType(1));
+        if (item.framebufferId == kNoObject || item.textureId == kNoObject) {
+            // A half-made entry goes back at once, or every retry would pile up another one.
+            if (m_pPool && (item.framebufferId != kNoObject || item.textureId != kNoObject))
+                m_pPool->ReleaseFramebuffer(item.textureId, item.framebufferId);
+            pz::LogHelper(pz::Log::eError, __FILE__, __LINE__, "Sphere")
+                .LogA("<%s><%s> Could not create framebuffer / texture!", "Sphere", PZ_FUNC_NAME);
+            return;
+        }
+        m_framebuffer = item.framebufferId;
+        m_texture = item.textureId;
+    }
+    if (!m_bRedraw)
+        return;
+    const uint32 zoom = m_pViewState ? uint32(m_pViewState->GetMapZoomRange()) : 0;
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components) {
+        if (!component)
+            continue;
+        if (!component->m_pLayer) {
+            pz::System::Assert(false, "graphicComponentPtr->m_pLayer", PZ_FUNC_NAME, kTileRenderSrc, __LINE__);
+            continue;
+        }
+        if (component->m_tile) {
+            component->WaitSessionGPU();
+            if (component->m_parent)
+                component->m_parent->WaitSessionGPU();
+        }
+        if (zoom < MinimumUploadZoom(component->m_pLayer))
+            continue;
+        if (!component->m_tile && component->m_parent)
+            component->m_parent->Upload();
+        component->Upload();
+    }
+}
+
+void CTileRender::RenderToTexture(const int& size, C3DCameraView* view, uint32, IRenderLayer*)
+{
+    const bool redraw = m_bRedraw;
+    m_bRedraw = false;
+    TRenderBufferData data;
+    data.m_tileId = m_id;
+    // Without a framebuffer the layers would draw into whatever is bound.
+    if (!redraw || !m_pRenderer || m_framebuffer == kNoObject)
+        return;
+    int32 vx, vy, vw, vh;
+    m_pRenderer->GetViewport(vx, vy, vw, vh);
+    const uint32 previous = m_pRenderer->GetActiveFramebuffer();
+    TComponents snapshot;
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components)
+        if (component)
+            snapshot.push_back(component);
+    if (snapshot.empty())
+        return;
+    m_pRenderer->SetActiveFramebuffer(m_framebuffer);
+    m_pRenderer->ResetFlag(R::EFlg_CullFace);
+    m_pRenderer->SetColorMask(0xF);
+    m_pRenderer->SetViewport(0, 0, size, size);
+    m_pRenderer->ResetFlag(R::EFlg_DepthTest);
+    const uint32 zoom = m_pViewState ? uint32(m_pViewState->GetMapZoomRange()) : 0;
+    IView* parent = view ? view->GetParentView() : nullptr;
+    const int detail = parent ? parent->GetCullerDetail() : 0;
+    for (pz::shared_ptr<IGraphicComponent>& component : snapshot) {
+        IRenderLayer* layer = component->m_pLayer;
+        if (!layer)
+            continue;
+        if (detail == 0 && IsBuildingLayer(layer) && zoom - uint32(LevelOfTileId(component->m_tileId)) > 2)
+            continue;
+        layer->RenderToTexture(size, component, view, &data);
+    }
+    m_pRenderer->SetActiveFramebuffer(previous);
+    m_pRenderer->SetViewport(vx, vy, vw, vh);
+}
+
+void CTileRender::ModelViewForCentre(C3DCameraView* view)
+{
+    // Vertices are offsets from the centre: the centre's eye position becomes the translation,
+    // computed in double so that the offsets keep their precision.
+    pz::Mat4<double> m = view->GetModelViewd();
+    const pz::Vec3<double>& c = m_centre;
+    const double tx = c.x * m.m[0] + c.y * m.m[4] + c.z * m.m[8] + m.m[12];
+    const double ty = c.x * m.m[1] + c.y * m.m[5] + c.z * m.m[9] + m.m[13];
+    const double tz = c.x * m.m[2] + c.y * m.m[6] + c.z * m.m[10] + m.m[14];
+    m.m[12] = tx;
+    m.m[13] = ty;
+    m.m[14] = tz;
+    pz::Mat4<float> f;
+    for (int i = 0; i < 16; ++i)
+        f.m[i] = float(m.m[i]);
+    m_pRenderer->LoadMatrix(R::EMatrix_View, f);
+}
+
+void CTileRender::RenderMeshOnScreen(C3DCameraView* view, Camera* camera, GLESAtmosphereRenderer* atmosphere)
+{
+    if (m_meshVertexBuffer == kNoObject || !m_pRenderer || !view)
+        return;
+    m_pRenderer->PushMatrix(R::EMatrix_View);
+    ModelViewForCentre(view);
+    m_pRenderer->ResetFlag(R::EFlg_Blend);
+    m_pRenderer->SetFlag(R::EFlg_Textured);
+    m_pRenderer->SetActiveTextureUnit(0);
+    m_pRenderer->SetActiveTexture(m_texture);
+
+    R::TMeshDesc mesh;
+    mesh.Reset();
+    mesh.primitive = R::EPrim_Triangles;
+    mesh.indexBuffer = m_meshIndexBuffer;
+    mesh.indexCount = int32(m_meshIndexCount);
+    mesh.indices = nullptr;
+    R::TAttributeDesc position;
+    position.kind = renderer::EAttr_Position;
+    position.upload.size = 3;
+    position.upload.type = renderer::ESto_Float;
+    position.upload.stride = 20;
+    position.upload.data = nullptr;
+    position.buffer = m_meshVertexBuffer;
+    R::TAttributeDesc texture = position;
+    texture.kind = renderer::EAttr_TexCoord;
+    texture.upload.size = 2;
+    texture.upload.data = reinterpret_cast<const void*>(uintptr_t(12));
+    uint8 positionSlot = 0, textureSlot = 1;
+    if (atmosphere) {
+        m_pRenderer->DisableShaderAutoselect();
+        atmosphere->SetValuesForGroundFromSpaceShader(camera, view, m_centre);
+        positionSlot = atmosphere->GetAttributePositionGround();
+        textureSlot = atmosphere->GetAttributeTextureGround();
+    } else {
+        m_pRenderer->EnableShaderAutoselect();
+        m_pRenderer->SetFlag(R::EFlg_CullFace);
+        m_pRenderer->SetCullMode(R::ECull_Back);
+        m_pRenderer->SetFrontFaceOrientation(R::EFace_CCW);
+    }
+    mesh.SetAttribute(positionSlot, position);
+    mesh.SetAttribute(textureSlot, texture);
+    m_pRenderer->Draw(mesh);
+    m_pRenderer->PopMatrix(R::EMatrix_View);
+    m_pRenderer->ResetActiveTexture(R::ETex_2D);
+    m_pRenderer->ResetFlag(R::EFlg_Textured);
+    m_pRenderer->EnableShaderAutoselect();
+}
+
+void CTileRender::RenderComponents(C3DCameraView* view, Camera* camera, bool late)
+{
+    pz::set<uint64> drawn;
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components) {
+        if (!component)
+            continue;
+        IRenderLayer* layer = component->m_pLayer;
+        if (!layer) {
+            pz::System::Assert(false, "graphicComponentPtr->m_pLayer", PZ_FUNC_NAME, kTileRenderSrc, __LINE__);
+            continue;
+        }
+        CSphereDataCameraSpecific* state = layer->m_pCameraSpecific ? layer->m_pCameraSpecific : m_pViewState;
+        const uint32 zoom = state ? uint32(state->GetMapZoomRange()) : 0;
+        if (uint32(layer->m_minLevel) > zoom || zoom > layer->m_maxLevel)
+            continue;
+        if (late)
+            layer->RenderLateOnScreen(component, drawn, view, camera);
+        else
+            layer->RenderOnScreen(component, drawn, view, camera);
+    }
+}
+
+void CTileRender::RenderComponentsOnScreen(C3DCameraView* view, Camera* camera) { RenderComponents(view, camera, false); }
+
+void CTileRender::RenderLateOnScreen(C3DCameraView* view, Camera* camera) { RenderComponents(view, camera, true); }
+
+void CTileRender::ResetRenderInFrame()
+{
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components) {
+        if (!component)
+            continue;
+        if (!component->m_tile && component->m_parent)
+            component->m_parent->m_bRenderedInFrame = false;
+        else
+            component->m_bRenderedInFrame = false;
+    }
+}
+
+void CTileRender::ClearComponentsAndParents()
+{
+    for (const pz::shared_ptr<IGraphicComponent>& component : m_components) {
+        if (component && component->m_parent && component->m_pLayer && component->m_pLayer->m_pStash)
+            component->m_pLayer->m_pStash->ReleaseComponent(component->m_parent->m_tileId);
+    }
+    m_components.clear();
+}
+
+void CTileRender::DeleteBuffer(uint32& buffer)
+{
+    if (buffer == kNoObject)
+        return;
+    if (m_pRenderer)
+        m_pRenderer->DeleteBuffer(buffer);
+    buffer = kNoObject;
+}
+
+void CTileRender::Release()
+{
+    if (m_framebuffer != kNoObject) {
+        if (m_pPool)
+            m_pPool->ReleaseFramebuffer(m_texture, m_framebuffer);
+        m_framebuffer = m_texture = kNoObject;
+    }
+    DeleteBuffer(m_meshIndexBuffer);
+    DeleteBuffer(m_meshVertexBuffer);
+    DeleteBuffer(m_outlineBuffer);
+    DeleteBuffer(m_wireframeVertexBuffer);
+    DeleteBuffer(m_wireframeIndexBuffer);
 }

@@ -14,6 +14,9 @@ public:
     virtual void SetForceUpdateFlag() = 0;
     // The next frame is drawn again although the scene did not change.
     virtual void SetForceRedrawFlag() {}
+    // How much the culler keeps of coarse detail: 0 lets the tiles skip building data far from the
+    // view's zoom level.
+    virtual int GetCullerDetail() const { return 0; }
     // The view's listener, or null (not owned).
     virtual IViewListener* GetListener() const { return nullptr; }
 };

@@ -1,0 +1,44 @@
+// The label-occupancy grid: one bit per pixel, rows padded to whole bytes.
+#include <Sphere/Labels/NCTROL.h>
+
+#include <cstring>
+
+NCTROL::~NCTROL() { Free(); }
+
+void NCTROL::Free()
+{
+    if (m_bits)
+        pz::MemMgr::Instance()->Free(m_bits);
+    m_bits = nullptr;
+    m_width = m_height = 0;
+}
+
+bool NCTROL::Create(const pz::Envelope<int>& envelope)
+{
+    Free();
+    const int64 width = int64(envelope.right) - envelope.left;
+    const int64 height = int64(envelope.bottom) - envelope.top;
+    if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
+        return false;
+    const size_t bytes = size_t((width + 7) / 8) * size_t(height);
+    m_bits = static_cast<uint8*>(pz::MemMgr::Instance()->Malloc((unsigned long)bytes));
+    if (!m_bits)
+        return false;
+    m_width = int(width);
+    m_height = int(height);
+    Reset();
+    return true;
+}
+
+void NCTROL::Reset()
+{
+    if (m_bits)
+        std::memset(m_bits, 0, size_t((m_width + 7) / 8) * size_t(m_height));
+}
+
+bool NCTROL::IsSet(int x, int y) const
+{
+    if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return false;
+    return (m_bits[size_t(y) * size_t((m_width + 7) / 8) + size_t(x / 8)] >> (x % 8)) & 1;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Fakes behind the tile render target: a stash that notes the components given back (and the
+// thread that gave the last), with a data provider it can name; a layer that counts what it draws
+// into the texture and on the screen; a component that counts its uploads.
+#include <Sphere/Layers/GraphicComponent.h>
+#include <Sphere/Layers/GraphicStash.h>
+#include <Sphere/Layers/RenderBufferData.h>
+#include <Sphere/Layers/RenderLayer.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace qortest {
+
+class TileStash : public IGraphicStash {
+public:
+    void OnNewTileData(dp::TTileId, bool, bool) override {}
+    void OnNewZoneData(const pz::Envelope<int>&, bool, bool) override {}
+    void OnDatasetReady(bool) override {}
+    void CheckDataValidity() override {}
+    void CleanAllDataset() override {}
+    pz::shared_ptr<dp::CDataProvider> GetDataProvider() const override { return provider; }
+    void ReleaseComponent(uint64 tileId) override
+    {
+        released.push_back(tileId);
+        releasedOn = std::this_thread::get_id();
+    }
+    pz::shared_ptr<dp::CDataProvider> provider;
+    std::vector<uint64> released;
+    std::atomic<std::thread::id> releasedOn{std::thread::id()};
+};
+
+class TileLayer : public IRenderLayer {
+public:
+    bool HasFilters() const override { return false; }
+    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
+    TFilterAttributes& GetFilterAttributes() override { return attributes; }
+    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
+    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView*, TRenderBufferData* data) override
+    {
+        textured.push_back(c->m_tileId);
+        lastData = data ? data->m_tileId : 0;
+    }
+    void RenderOnScreen(const pz::shared_ptr<IGraphicComponent>&, pz::set<uint64>&, C3DCameraView*, Camera*) override
+    {
+        ++onScreen;
+    }
+    TFilterAttributes attributes;
+    std::vector<uint64> textured;
+    uint64 lastData = 0;
+    int onScreen = 0;
+};
+
+class TileComponent : public IGraphicComponent {
+public:
+    TileComponent() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
+    void Upload() override { ++uploads; }
+    int uploads = 0;
+};
+
+} // namespace qortest
