@@ -219,6 +219,68 @@ TEST_F(CameraSphere, RayMeetsTheSphereAndATerrainMissIsMinusTen)
     EXPECT_NEAR(0.0, (out - Vec3d(1, 0, 0)).Length(), 1e-12);
 }
 
+TEST_F(CameraSphere, RayTakesTheNearestTerrainWithinTenUnits)
+{
+    m_fake.is3DMap = true;
+    CSphereDataCameraSpecific* state = State();
+    const pz::Envelope<int> e = Envelope(Tile());
+    // Level-5 tiles of flat terrain at a height in radii, all laid over the envelope of Tile().
+    auto terrain = [&](int column, double radii) {
+        const unsigned long id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(
+            pz::Vec2<int>((10 + 12 * column) * 3200000, 20 * 3200000), 5);
+        pz::shared_ptr<CTileRender> tile = state->GetTileProperties(id, false);
+        pz::Envelope<int> over = e;
+        tile->Init(over);
+        const int d = 4;
+        pz::shared_ptr<int[]> heights(new int[size_t((d + 1) * (d + 1))], [](int* p) { delete[] p; });
+        for (int k = 0; k < (d + 1) * (d + 1); ++k)
+            heights.get()[k] = int(radii * 203872000.0);
+        tile->SetOriginalDivision(d);
+        tile->CreateMesh(heights, d, 12);
+        return tile;
+    };
+    const pz::shared_ptr<CTileRender> ground = terrain(1, 0.0), raised = terrain(2, 0.1), high = terrain(3, 0.5);
+    // A ray straight down through a point off the tile's vertices, from a start and through a
+    // point that single precision holds as they are, so that its own pick uses the same ray.
+    const Vec3d under = Shifted(e.left + (e.right - e.left) * 3 / 8, e.top + (e.bottom - e.top) * 5 / 8);
+    auto from = [&under](double length) {
+        const Vec3d p = under * length;
+        return Vec3d(float(p.x), float(p.y), float(p.z));
+    };
+    auto pick = [&](const pz::shared_ptr<CTileRender>& tile, Vec3d origin) {
+        Vec3d direction = origin * -0.5, hit(7, 7, 7);
+        direction.Normalize();
+        EXPECT_TRUE(tile->GetMeshRayIntersection(origin, direction, hit));
+        return hit;
+    };
+    const Vec3d start = from(1.3), raisedHit = pick(raised, start);
+    EXPECT_NEAR(0.2, (raisedHit - start).Length(), 1e-3);
+    EXPECT_NEAR(0.3, (pick(ground, start) - start).Length(), 1e-3);
+    pz::vector<pz::shared_ptr<CTileRender>>& visible = state->GetCuller()->GetVisTiles();
+    // Either order: the strictly nearer hit, not the first or the last.
+    for (const auto& order : {std::vector<pz::shared_ptr<CTileRender>>{ground, raised},
+                              std::vector<pz::shared_ptr<CTileRender>>{raised, ground}}) {
+        visible.clear();
+        for (const pz::shared_ptr<CTileRender>& tile : order)
+            visible.push_back(tile);
+        Vec3d out;
+        EXPECT_TRUE(state->CalcIntersectionWithSphere(start, start * 0.5, out));
+        EXPECT_EQ(raisedHit, out) << "first " << (order[0] == ground ? "ground" : "raised");
+    }
+    // Terrain half a radius up, 8.9 units ahead, is a hit; 10.5 units ahead it is none, and the
+    // sphere answers.
+    visible.clear();
+    visible.push_back(high);
+    const Vec3d close = from(10.4), away = from(12.0);
+    Vec3d out;
+    EXPECT_TRUE(state->CalcIntersectionWithSphere(close, close * 0.5, out));
+    EXPECT_EQ(pick(high, close), out);
+    EXPECT_NEAR(1.5, out.Length(), 1e-3);
+    EXPECT_TRUE(state->CalcIntersectionWithSphere(away, away * 0.5, out));
+    EXPECT_NEAR(0.0, (out - under).Length(), 1e-7) << "the sphere under the start";
+    visible.clear();
+}
+
 TEST_F(CameraSphere, DepthTestAllowsFivePercentBeyondTheGround)
 {
     for (bool is3D : {false, true}) {
