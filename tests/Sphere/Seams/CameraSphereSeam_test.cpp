@@ -8,6 +8,7 @@
 #include <Sphere/Layers/CLayerFactory.h>
 #include <Sphere/TileRender.h>
 #include <support/FakeLayerFactory.h>
+#include <support/FlatTerrainTile.h>
 #include <support/GlobeViewFixture.h>
 #include <gtest/gtest.h>
 
@@ -229,14 +230,7 @@ TEST_F(CameraSphere, RayTakesTheNearestTerrainWithinTenUnits)
         const unsigned long id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(
             pz::Vec2<int>((10 + 12 * column) * 3200000, 20 * 3200000), 5);
         pz::shared_ptr<CTileRender> tile = state->GetTileProperties(id, false);
-        pz::Envelope<int> over = e;
-        tile->Init(over);
-        const int d = 4;
-        pz::shared_ptr<int[]> heights(new int[size_t((d + 1) * (d + 1))], [](int* p) { delete[] p; });
-        for (int k = 0; k < (d + 1) * (d + 1); ++k)
-            heights.get()[k] = int(radii * 203872000.0);
-        tile->SetOriginalDivision(d);
-        tile->CreateMesh(heights, d, 12);
+        qortest::LayFlatTerrain(*tile, e, 4, int(radii * 203872000.0));
         return tile;
     };
     const pz::shared_ptr<CTileRender> ground = terrain(1, 0.0), raised = terrain(2, 0.1), high = terrain(3, 0.5);

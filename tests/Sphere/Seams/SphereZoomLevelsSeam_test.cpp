@@ -1,13 +1,18 @@
 // The elevated altitude on a 3D map (the fake layer factory says the style shows terrain): the
 // weighted terrain under a 9 x 9 grid of the view, its floor, the jump that restarts the history,
 // the eight-entry ring of means, and the camera altitude standing in when nothing is hit.
+#include <Platform/Math/Geometry3D.h>
+#include <QTreeTools/QTreeDef.h>
+#include <Sphere/Culler.h>
 #include <Sphere/IconData.h>
 #include <Sphere/StyleContainer.h>
 #include <support/FakeLayerFactory.h>
+#include <support/FlatTerrainTile.h>
 #include <support/GlobeViewFixture.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -114,6 +119,68 @@ TEST_F(ElevatedAltitude, RingKeepsTheMeansOfTheLastEightValues)
         ring.push_back(v);
         EXPECT_NEAR(v, Frame(e), 2e-3) << "frame " << k;
     }
+}
+
+TEST_F(ElevatedAltitude, PitchedViewWeighsTheNearRowsMore)
+{
+    const double meters = 2000, raised = 500;
+    PlaceCamera(10, 20, meters, 60);
+    ASSERT_NEAR(60.0, m_view->GetViewedPitchDeg(), 1e-9);
+    const pz::Vec2<int> size = m_view->GetViewSizes();
+    const int kx = size.x / 8, ky = size.y / 8;
+    ASSERT_EQ(0, size.x % 8 + size.y % 8);
+    // Where the grid's rays (rows from the bottom edge) cross the height of the raised terrain:
+    // a tile around rows 0 to 3 that rows 4 to 8 pass above.
+    const double top = 1.0 + raised / 6371000.0;
+    int left = INT_MAX, upper = INT_MAX, right = INT_MIN, lower = INT_MIN;
+    std::vector<pz::Vec2<int>> beyond;
+    for (int r = 0; r <= 8; ++r)
+        for (int k = 0; k <= 8; ++k) {
+            pz::Vec3<double> a, b, hits[2];
+            m_view->GetRay(pz::Vec2<float>(float(k * kx) + 0.5f, float(size.y - r * ky) + 0.5f), a, b);
+            int count = 0;
+            ASSERT_TRUE(pz::Geometry3D<double>::RaySphereIntersection(a, b - a, m_globe->GetCenter(), top, count, hits))
+                << r << "," << k;
+            const pz::Vec2<int> s = m_globe->TransformCartesianToShifted(hits[0]);
+            if (r >= 4) {
+                beyond.push_back(s);
+                continue;
+            }
+            left = std::min(left, s.x), right = std::max(right, s.x);
+            upper = std::min(upper, s.y), lower = std::max(lower, s.y);
+        }
+    // Tile meshes are square: the side of the rows' width, the far edge just past row 3.
+    const int margin = 2000; // about 70 m
+    const int side = right - left + 2 * margin;
+    ASSERT_GE(side, lower - upper + 2 * margin);
+    pz::Envelope<int> envelope(left - margin, lower + margin - side, right + margin, lower + margin, false);
+    for (const pz::Vec2<int>& s : beyond)
+        ASSERT_FALSE(s.x >= envelope.left && s.x <= envelope.right && s.y >= envelope.top && s.y <= envelope.bottom)
+            << "a far row's ray would reach the tile";
+
+    const unsigned long id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(pz::Vec2<int>(left, upper), 14);
+    pz::shared_ptr<CTileRender> tile = State()->GetTileProperties(id, false);
+    ASSERT_TRUE(tile);
+    qortest::LayFlatTerrain(*tile, envelope, 16, int(raised * 32));
+    State()->GetCuller()->GetVisTiles().push_back(tile);
+
+    // Row r weighs 9 - 0.75 r at 60 degrees: the raised rows' 31.5 of 54. The heights measured
+    // through the same pick (the mesh's single-precision vertices put them within half a metre).
+    double sum = 0, weights = 0;
+    for (int r = 0; r <= 8; ++r)
+        for (int k = 0; k <= 8; ++k) {
+            pz::Vec2<int> pixel(k * kx, size.y - r * ky);
+            const pz::Vec3<double> hit = State()->ProjectScreenPointToSphere(pixel, m_view.get(), m_camera.get());
+            const double h = ((hit - m_globe->GetCenter()).Length() - m_globe->GetRadius()) * 6371000.0;
+            EXPECT_NEAR(r < 4 ? raised : 0.0, h, 0.5) << r << "," << k;
+            sum += h * (9 - 0.75 * r);
+            weights += 9 - 0.75 * r;
+        }
+    const double camera = m_globe->GetCameraAltitude(m_camera.get()) * 6371000.0;
+    m_globe->SetMapZoomRange(m_view.get(), m_camera.get());
+    EXPECT_NEAR(camera - sum / weights, m_globe->GetElevatedAltitude(), 1e-2);
+    EXPECT_NEAR(meters - raised * 31.5 / 54, m_globe->GetElevatedAltitude(), 0.5);
+    State()->GetCuller()->GetVisTiles().clear();
 }
 
 } // namespace SphereZoomLevelsSeam_test
