@@ -118,11 +118,6 @@ public:
     pz::pair<uint64, uint64> TrimCache(const char16_t*, double, uint32) override { return {0, 0}; }
     pz::StringW GetCacheFileType() const override { return pz::StringW(); }
     int64 GetCacheFileSize(const char16_t*) const override { return -1; }
-    bool GrabTiles(const pz::vector<dp::TTileId>&, pz::function<void, dp::TAsyncOpStatus, int>,
-                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
-    {
-        return false;
-    }
     bool SaveInfo(const pz::BinMem& record) override
     {
         ++m_nSaveInfo;
