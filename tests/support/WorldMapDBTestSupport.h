@@ -153,7 +153,7 @@ class DownloadingMapCache : public FakeMapCache {
 public:
     DownloadingMapCache() : FakeMapCache(std::make_shared<FakeCacheState>()) { ++Living(); }
     ~DownloadingMapCache() override { --Living(); }
-    void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
+    bool DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
     {
         for (uint64 id : tileIds)
@@ -162,6 +162,7 @@ public:
             During()();
         callback(dp::eAsyncOpStarted, 0);
         callback(dp::eAsyncOpFinished, Result());
+        return true;
     }
     static std::vector<uint64>& Asked()
     {

@@ -7,6 +7,7 @@
 #include <Platform/Utils/Platform.h>
 
 #include "support/CaptureLog.h"
+#include "support/AsyncOpRecorder.h"
 #include "support/Eventually.h"
 #include "support/HttpTestServer.h"
 #include "support/OnlineCacheTestSupport.h"
@@ -25,8 +26,9 @@ namespace OnlineCacheGrab_test {
 
 using dp::cache::COnlineCache;
 using qortest::MemoryOnlineCache;
-using Report = std::pair<int, int>;
-using Reports = std::vector<Report>;
+using Recorder = qortest::AsyncOpRecorder;
+using Report = Recorder::Report;
+using Reports = Recorder::Reports;
 
 constexpr int64 kHour = 3600ll * 1000000;
 constexpr uint32 kStamp = 1700000000;
@@ -53,32 +55,6 @@ pz::vector<dp::TTileId> Ids(uint64 first, size_t count)
         ids.push_back(first + i);
     return ids;
 }
-
-// Collects the grab's reports, which come on the transfer threads.
-class Recorder {
-public:
-    static pz::function<void, dp::TAsyncOpStatus, int> Callback(const std::shared_ptr<Recorder>& self)
-    {
-        return pz::function<void, dp::TAsyncOpStatus, int>([self](dp::TAsyncOpStatus status, int value) {
-            std::lock_guard<std::mutex> lock(self->m_Mutex);
-            self->m_Reports.emplace_back(int(status), value);
-        });
-    }
-    Reports Get() const
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Reports;
-    }
-    bool Finished() const
-    {
-        const Reports r = Get();
-        return !r.empty() && r.back().first == 2;
-    }
-
-private:
-    mutable std::mutex m_Mutex;
-    Reports m_Reports;
-};
 
 class OnlineCacheGrabTest : public qortest::OnlineDownloaderTest {
 protected:
