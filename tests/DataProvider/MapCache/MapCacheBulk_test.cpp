@@ -60,7 +60,16 @@ protected:
         return m_pCache->GrabTiles(Ids(tiles), Recorder::Callback(m_Recorder),
                                    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>());
     }
-    bool Finished() { return qortest::Eventually([&] { return m_Recorder->Finished(); }, 20000); }
+    // The main timer runs on the test's clock: a batch the pool refused retries as it advances.
+    bool Finished()
+    {
+        return qortest::Eventually(
+            [&] {
+                Elapse(100);
+                return m_Recorder->Finished();
+            },
+            20000);
+    }
     std::shared_ptr<Recorder> m_Recorder = std::make_shared<Recorder>();
 };
 

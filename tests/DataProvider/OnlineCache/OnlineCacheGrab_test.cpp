@@ -90,6 +90,17 @@ protected:
         return m_pCache->GrabTiles(ids, Recorder::Callback(m_Recorder), pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>());
     }
 
+    // Waits for the end, ticking the main timer: a batch the pool refused retries on it.
+    bool Finished()
+    {
+        return qortest::Eventually(
+            [&] {
+                m_pTimer->TimerEvent();
+                return m_Recorder->Finished();
+            },
+            20000);
+    }
+
     pz::MultiTimer* m_pTimer = nullptr;
     pz::shared_ptr<qortest::RecordingCacheListener> m_pListener;
     pz::shared_ptr<MemoryOnlineCache> m_pCache;
@@ -114,7 +125,7 @@ TEST_F(OnlineCacheGrabTest, BatchesOfFiftyOrAboutTwentyFiveRequests)
         const size_t before = m_Server.RequestCount();
         m_Recorder = std::make_shared<Recorder>();
         ASSERT_TRUE(Grab(Ids(first, c.count)));
-        ASSERT_TRUE(qortest::Eventually([&] { return m_Recorder->Finished(); }, 20000));
+        ASSERT_TRUE(Finished());
         EXPECT_EQ(m_Server.RequestCount() - before, c.requests);
         EXPECT_EQ(m_Recorder->Get().back(), Report(2, 0));
         MemoryOnlineCache::TStoredTile stored;
@@ -131,13 +142,13 @@ TEST_F(OnlineCacheGrabTest, StartOnceThenEachWholePercentageOnce)
     MakeServed();
     m_Server.Mirta("/svc/overlays/data", StatusOnly());
     ASSERT_TRUE(Grab(Ids(0x500, 3)));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Recorder->Finished(); }));
+    ASSERT_TRUE(Finished());
     EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}, {1, 33}, {1, 66}, {2, 0}}));
 
     // 200 tiles in four requests: each percentage is reached twice but reported once, in order.
     m_Recorder = std::make_shared<Recorder>();
     ASSERT_TRUE(Grab(Ids(0x10000, 200)));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Recorder->Finished(); }, 20000));
+    ASSERT_TRUE(Finished());
     const Reports heard = m_Recorder->Get();
     ASSERT_EQ(heard.size(), 101u);
     EXPECT_EQ(heard.front(), Report(0, 1));
@@ -165,7 +176,7 @@ TEST_F(OnlineCacheGrabTest, OfflineOrNothingToFetchSendsNothing)
     m_pCache->PutTile(0x83, kStamp, "C");
     m_Recorder = std::make_shared<Recorder>();
     ASSERT_TRUE(Grab(Ids(0x82, 2)));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Recorder->Finished(); }));
+    ASSERT_TRUE(Finished());
     EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}, {2, 0}}));
     EXPECT_EQ(m_Server.RequestCount(), 1u);
 
@@ -189,7 +200,7 @@ TEST_F(OnlineCacheGrabTest, OneFailedTileEndsWithItsCode)
                                              qortest::MirtaChunk(cut.substr(0, cut.size() - 1)));
     m_pCache->PutTile(0x81, kStamp - 1, "OLD");
     ASSERT_TRUE(Grab(Ids(0x81, 3)));
-    ASSERT_TRUE(qortest::Eventually([&] { return m_Recorder->Finished(); }));
+    ASSERT_TRUE(Finished());
     const Reports heard = m_Recorder->Get();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back(), Report(2, -15));

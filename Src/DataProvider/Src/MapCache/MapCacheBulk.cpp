@@ -130,7 +130,6 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
                                             __FILE__, __LINE__);
         }
 
-    private:
         // The parts of a batch no downloader took count as failed, as a dropped downloader's do.
         void Abandon(const pz::set<uint32>& batch)
         {
@@ -144,6 +143,7 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
                     OnTileDownloaded(tile, kPartAbandoned);
             }
         }
+    private:
         pz::function<void, TAsyncOpStatus, int> TakeCallback()
         {
             pz::function<void, TAsyncOpStatus, int> callback;
@@ -220,6 +220,8 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
         std::swap(request, batch);
         if (holder && *holder)
             TListener::Send(holder, std::move(request), listener);
+        else
+            listener->Abandon(request);
     }
     listener->SendingDone();
     listener.reset();
