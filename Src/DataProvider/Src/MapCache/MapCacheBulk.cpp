@@ -85,9 +85,13 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
             std::lock_guard<std::mutex> lock(m_sync);
             if (!m_callback)
                 return;
-            // Of the parts counted so far: the total grows while batches are being sent.
+            // Of the parts counted so far: the total grows while batches are being sent. Read again
+            // under the lock: reports of two transfers may take it out of order.
             const int32 total = m_totalParts.Get();
-            const int32 percent = total > 0 ? int32(int64(done) * 100 / total) : 0;
+            const int32 now = m_doneParts.load();
+            if (now >= total)
+                return;
+            const int32 percent = int32(int64(now) * 100 / total);
             if (percent != m_lastPercent) {
                 m_lastPercent = percent;
                 m_callback(eAsyncOpProgress, percent);

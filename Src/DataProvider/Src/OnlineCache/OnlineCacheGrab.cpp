@@ -62,9 +62,9 @@ bool COnlineCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, 
         void Report()
         {
             const uint32 reported = ++m_DoneCount;
-            const uint32 total = m_Total.load();
             pz::function<void, TAsyncOpStatus, int> done;
             std::lock_guard<std::mutex> lock(m_ReportSync);
+            const uint32 total = m_Total.load();
             if (!m_Done)
                 return;
             if (reported == total) {
@@ -72,7 +72,11 @@ bool COnlineCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, 
                 done(eAsyncOpFinished, m_Result.load());
                 return;
             }
-            const uint32 percent = total ? uint32(uint64(reported) * 100 / total) : 0;
+            // Read again under the lock: reports of two transfers may take it out of order.
+            const uint32 now = m_DoneCount.load();
+            if (now >= total)
+                return;
+            const uint32 percent = uint32(uint64(now) * 100 / total);
             if (percent != m_LastPercent) {
                 m_LastPercent = percent;
                 m_Done(eAsyncOpProgress, int(percent));
