@@ -22,6 +22,10 @@ class OnlineDataStorageThreadsTest : public qortest::OnlineDataStorageFixture {
 TEST_F(OnlineDataStorageThreadsTest, ConcurrentCallersStartOneCleanUp)
 {
     Start();
+    // A limit below the stored 60 MB: a check that slipped past the state would clean up too.
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1024), 0);
+    Settle();
+    Tick();
     const std::string path = CacheFile("a.toc", 60 * qortest::kStorageMB, 100);
     Script(path, {{1, 1, 0}});
     qortest::ScopedCaptureLog log;
@@ -39,11 +43,14 @@ TEST_F(OnlineDataStorageThreadsTest, ConcurrentCallersStartOneCleanUp)
             EXPECT_TRUE(state == COnlineDataStorage::ReadWrite || state == COnlineDataStorage::ReadOnly) << state;
         });
     gate.Arrive();
-    // The watch, on this thread: with a limit of 0 a tick in state 1 only reads the state.
+    // The watch, on this thread: in state 1 a tick starts a size check.
     for (int i = 0; i < 50; ++i)
         m_pStorage->TimerEvent();
     for (std::thread& t : callers)
         t.join();
+    // A chain's one step runs; the clock stays short of a retried check's 100 ms.
+    Settle();
+    Tick();
     Settle();
     Tick();
     EXPECT_EQ(log.Matching("Online storage clean-up requested ( switch to read-only )").size(), 1u);

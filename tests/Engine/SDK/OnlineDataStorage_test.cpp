@@ -390,6 +390,31 @@ TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
                                                 static_cast<int>((60 * kMB + 7000 - (20 * kMB + 10 + 7000)) / 1024)}));
 }
 
+// One clean-up at a time: a size check's clean-up is posted but has not begun when a provider
+// runs out of space; the out-of-space request adds no second chain beside it.
+TEST_F(OnlineDataStorageTest, AQueuedCleanUpIsNotDoubled)
+{
+    Start();
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1024), 0);
+    Settle();
+    Tick();
+    const std::string path = CacheFile("a.toc", 60 * kMB, 100);
+    Script(path, {{2, 0, 0}, {1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    m_pStorage->CheckCacheSize(true);
+    m_pStorage->WaitForPrepareJob();
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    Advance(50);
+    Tick();
+    EXPECT_EQ(log.Matching("Begin storage clean-up").size(), 1u);
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "a.toc"})) << "one chain's two steps";
+    EXPECT_EQ(log.Matching("Online storage cleaned-up").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+}
+
 // While the offline data grabber runs the clean-up pauses: its steps trim nothing.
 TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
 {

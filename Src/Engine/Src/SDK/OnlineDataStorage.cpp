@@ -245,7 +245,7 @@ bool COnlineDataStorage::IsPrepareJobPending() const
     return job && pool && !pool->Wait(job, 0);
 }
 
-COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type)
+COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type, EState required)
 {
     const pz::deque<pz::StringW> kinds = GetRegisterTypes();
     pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
@@ -257,6 +257,8 @@ COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type)
     pz::ThreadSyncLock lock(m_sync);
     if (m_prepareJob && !pool->Wait(m_prepareJob, 0))
         return eJobBusy;
+    if (m_state != required || (type != ReportSize && m_cleanUpPosted))
+        return eJobNone;
     m_prepareJob = pool->Execute(pz::procedure<void>([this, type, list]() { AsyncPrepareCleanUp(type, list); }));
     return m_prepareJob ? eJobStarted : eJobNone;
 }
@@ -273,7 +275,7 @@ void COnlineDataStorage::TimerEvent()
         COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
         if (settings && settings->GetTilesMaxSpace() != 0 && online && online->IsConnected() &&
             !qorImpl::SDK::IsBackgroundRunning())
-            StartPrepareJob(CheckSize);
+            StartPrepareJob(CheckSize, ReadWrite);
     } else if (state == WaitForSpace) {
         const uint64 free = FreeSpace(m_path.GetString());
         if (free > kLowSpace) {
@@ -311,18 +313,16 @@ void COnlineDataStorage::CleanUp()
             "<%s><%s> Online storage clean-up requested ( switch to read-only )");
         SetStorageState(ReadOnly);
     }
-    // A check started between the wait and the switch runs first: one job at a time. In state 2
-    // nobody else starts one, so this ends.
-    while (StartPrepareJob(OutOfSpace) == eJobBusy)
+    // A job started between the wait and the switch runs first: one job at a time. In state 2
+    // nobody else starts one, so this ends; a clean-up that job posts frees the space instead.
+    while (StartPrepareJob(OutOfSpace, ReadOnly) == eJobBusy)
         WaitForPrepareJob();
 }
 
 void COnlineDataStorage::CheckCacheSize(bool check)
 {
     if (!IsPrepareJobPending()) {
-        if (GetState() != ReadWrite)
-            return;
-        if (StartPrepareJob(check ? CheckSize : ReportSize) != eJobBusy)
+        if (StartPrepareJob(check ? CheckSize : ReportSize, ReadWrite) != eJobBusy)
             return;
     }
     if (check) {
@@ -432,6 +432,10 @@ void COnlineDataStorage::AsyncPrepareCleanUp(TOpType type, pz::shared_ptr<pz::de
     state->bytesLeft = toFree;
     state->bytesRequested = toFree;
     state->totalSize = stored.totalSize;
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_cleanUpPosted = true;
+    }
     Post(0, static_cast<const void*>(this), pz::procedure<void>([this, state]() { AsyncCleanUp(state); }), __LINE__);
 }
 
@@ -502,6 +506,10 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
             elapsed, state.steps);
         SetStorageState(ReadWrite);
         qorImpl::CMapView::RefreshAllActiveViews();
+    }
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_cleanUpPosted = false;
     }
     state.totalSize -= freed;
     const unsigned kb = static_cast<unsigned>(state.totalSize > 0 ? state.totalSize / 1024 : 0);

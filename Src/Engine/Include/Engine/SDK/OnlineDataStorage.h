@@ -106,9 +106,11 @@ private:
     void SetStorageState(EState state);
     bool IsPrepareJobPending() const;
     enum TJobStart { eJobNone, eJobStarted, eJobBusy };
-    // Starts a prepare job of the type with the file kinds (none when there are no kinds); none
-    // starts while another one is pending (eJobBusy): the test and the start are one step.
-    TJobStart StartPrepareJob(TOpType type);
+    // Starts a prepare job of the type with the file kinds (none when there are no kinds) when the
+    // storage is in the required state; none starts while another one is pending (eJobBusy), nor a
+    // check while a clean-up posted by a job has not finished. The tests and the start are one
+    // step under the lock: a state switched in between would let two clean-ups run at once.
+    TJobStart StartPrepareJob(TOpType type, EState required);
     // The bytes a prepare job frees for a stored total; 0 for none.
     static int64 BytesToFree(TOpType type, int64 total);
     void FinishCleanUp(TCleanUpState& state);
@@ -116,7 +118,9 @@ private:
     pz::StringW m_path;
     EState m_state = NotInitialized;
     pz::shared_ptr<pz::ThreadsPool::TSession> m_prepareJob;
-    // Guards m_state and m_prepareJob, which the main timer, the workers and the SDK's callers
+    // A job posted a clean-up that has not finished yet (its first step may still be queued).
+    bool m_cleanUpPosted = false;
+    // Guards m_state, m_prepareJob and m_cleanUpPosted, which the main timer, the workers and the SDK's callers
     // read and replace.
     mutable pz::ThreadSync m_sync;
 };
