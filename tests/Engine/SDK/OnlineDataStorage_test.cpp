@@ -2,14 +2,21 @@
 
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
+#include "support/HostHooks.h"
 #include "support/OnlineDataStorageFixture.h"
 #include "support/PlatformFixture.h"
+
+#include <PayloadWriter/TilesBatchWriter.h>
+#include <Platform/Utils/Platform.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+
+#include <sys/time.h>
 
 #include <string>
 #include <vector>
@@ -439,6 +446,103 @@ TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
     EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
     EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
         << "the listed size of a whole file";
+}
+
+// A provider over the real cache the controller gives its source.
+class StoringProvider : public qortest::RecordingProvider {
+public:
+    dp::cache::CPersistentOnlineCache* Cache() const
+    {
+        return static_cast<dp::cache::CPersistentOnlineCache*>(GetCache().get());
+    }
+};
+
+// The whole road, with two real persistent caches under the storage folder and the main timer
+// fired as the host fires it: a store over its limit is trimmed, oldest first, back under it.
+// Two sparse 1 GiB downloads make the store large while the caches stay small enough to trim
+// (a small store would ask each cache for more than its whole file, which trims nothing).
+TEST_F(OnlineDataStorageTest, AStoreOverItsLimitIsTrimmedBackUnderIt)
+{
+    qortest::TimerHostHooks hooks;
+    pz::ExternalFunctions* saved = pz::Platform::GetExtFunct();
+    pz::Platform::RegisterExtFunct(&hooks);
+    // The main timer restarts as the host's.
+    m_pTimer->Stop();
+    ASSERT_EQ(pz::Platform::GetMainTimer(true), m_pTimer);
+    Start();
+    ASSERT_EQ(hooks.m_pBound, m_pTimer);
+    const auto fire = [&](int64 ms) {
+        qortest::g_OnlineStorageNow += ms * 1000;
+        hooks.m_pBound->TimerEvent();
+    };
+    std::vector<pz::shared_ptr<StoringProvider>> providers;
+    std::vector<std::string> bins;
+    for (const uint32 source : {6u, 2u}) {
+        providers.push_back(pz::make_shared<StoringProvider>());
+        ASSERT_TRUE(providers.back());
+        providers.back()->Init(source, 0);
+        ASSERT_NE(providers.back()->Cache(), nullptr);
+        dp::cache::CPersistentOnlineCache& cache = *providers.back()->Cache();
+        // Level 10 tiles: the zones of levels 0 to 2 are never trimmed.
+        for (uint32 i = 0; i < 400; ++i) {
+            const uint64 id = qttools::TTileIdOps64::BuildID64(i, 7, 10);
+            const std::string record = payloadwriter::WriteTileRecord(id, "", std::string(6000, char('a' + i % 26)));
+            const pz::BinMem bytes(const_cast<char*>(record.data()), static_cast<unsigned long>(record.size()), false);
+            ASSERT_TRUE(cache.SaveTile(id, 1700000000, bytes));
+        }
+        bins.push_back(StorageU8(m_pStorage->GetStoragePath()) + "prv" + std::to_string(source) + "_prm0.bin");
+        ASSERT_TRUE(qortest::AppMapsRoot::Exists(bins.back()));
+    }
+    // prv2 is the older cache file, old.tile the older download; the caches' .toc files are newer.
+    const long mtimes[] = {300, 200};
+    for (size_t i = 0; i < bins.size(); ++i) {
+        struct timeval tv[2] = {{mtimes[i], 0}, {mtimes[i], 0}};
+        ASSERT_EQ(::utimes(bins[i].c_str(), tv), 0);
+    }
+    const std::string oldTile = File("old.tile", 0, 100);
+    const std::string newTile = File("new.tile", 0, 2000000000);
+    for (const std::string& padding : {oldTile, newTile}) {
+        ASSERT_TRUE(QFile(QString::fromStdString(padding)).resize(qint64(1024) * 1024 * 1024));
+        struct timeval tv[2] = {{padding == oldTile ? 100 : 2000000000L, 0}, {padding == oldTile ? 100 : 2000000000L, 0}};
+        ASSERT_EQ(::utimes(padding.c_str(), tv), 0);
+    }
+    const auto cacheSize = [&](size_t i) {
+        return m_pController->GetOnlineCacheFileSize(qortest::StorageU16(bins[i]).c_str());
+    };
+    const int64 binBefore[] = {cacheSize(0), cacheSize(1)};
+    const int64 total = m_pStorage->ListStoredFiles(m_pStorage->GetRegisterTypes(), false).totalSize;
+    // At most 50 MB over: 50 MB to free, about 2.4% of every file.
+    const int limitKb = static_cast<int>((total + 1023) / 1024 - 51200);
+    qortest::ScopedCaptureLog log;
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(limitKb), 0);
+    m_pStorage->WaitForPrepareJob();
+    for (int i = 0; i < 200 && (!log.Matching("Online storage cleaned-up").size() || Restricted()); ++i) {
+        m_pStorage->WaitForPrepareJob();
+        fire(50);
+    }
+    fire(0);
+    const std::vector<qortest::LogLine> trims = log.Matching("Requested: ");
+    ASSERT_EQ(trims.size(), 2u);
+    EXPECT_NE(qortest::LoggedMessage(trims[0]).find("prv2_prm0"), std::string::npos) << "the older cache first";
+    EXPECT_NE(qortest::LoggedMessage(trims[1]).find("prv6_prm0"), std::string::npos);
+    for (size_t i = 0; i < bins.size(); ++i) {
+        EXPECT_TRUE(qortest::AppMapsRoot::Exists(bins[i])) << "a cache's file is trimmed, not deleted";
+        EXPECT_LT(cacheSize(i), binBefore[i]);
+        EXPECT_GT(cacheSize(i), 0);
+    }
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(oldTile));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(newTile));
+    EXPECT_EQ(log.Matching("Begin storage clean-up").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    // The report is the total less what the caches said they freed and the deleted download; the
+    // caches' .toc files may have grown meanwhile, and the store is measured anew.
+    const int64 freed = (binBefore[0] - cacheSize(0)) + (binBefore[1] - cacheSize(1)) + int64(1024) * 1024 * 1024;
+    ASSERT_FALSE(m_App.m_Sizes.empty());
+    EXPECT_EQ(m_App.m_Sizes.back(), static_cast<int>((total - freed) / 1024));
+    EXPECT_LT(m_pStorage->ListStoredFiles(m_pStorage->GetRegisterTypes(), false).totalSize / 1024, limitKb);
+    providers.clear();
+    pz::Platform::RegisterExtFunct(saved);
 }
 
 // The trim fraction: bytes requested / total, above 1 as it stands, 0 for an empty store.
