@@ -60,7 +60,7 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
         const char* name;
         qor::EDataSavePolicy policy;
         bool externalMarked, internalMarked;
-        uint64 externalFree, internalFree;
+        int64 externalFree, internalFree;
         bool external;
         size_t warnings;
     } cases[] = {
@@ -350,6 +350,41 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
                            "read/write mode").size(),
               1u);
     EXPECT_EQ(m_App.m_Disabled.size(), 1u);
+}
+
+// A failed free-space query (-1) reads as plenty: the preferred folder is kept, a tick in state
+// 1 starts no clean-up and one in state 3 returns to state 1; the figure prints as -1.00.
+TEST_F(OnlineDataStorageTest, AnUnknownFreeSpaceReadsAsPlenty)
+{
+    qortest::ScopedCaptureLog log;
+    SetFree(-1);
+    ASSERT_TRUE(m_pStorage->Init());
+    Tick();
+    Settle();
+    EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Data);
+    EXPECT_TRUE(log.Matching("Not enough free space").empty());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: select path " + m_Data +
+                           ", free space -1.00 MB")
+                  .size(),
+              1u);
+    Advance(10000);
+    Settle();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_TRUE(log.Matching("clean-up requested").empty());
+
+    SetFree(52428800);
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    ASSERT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
+    SetFree(-1);
+    Advance(10000);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::TimerEvent> Online storage detected free space -1.00 MB. Set "
+                           "read/write mode")
+                  .size(),
+              1u);
 }
 
 // The clean-up order and the trim answers: cache files first, each group oldest first; 2 keeps

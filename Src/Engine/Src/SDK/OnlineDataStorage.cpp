@@ -48,6 +48,12 @@ template <class... A> void Log(pz::Log::LogLevel level, const char* function, in
 
 double MB(uint64 bytes) { return static_cast<double>(bytes) / kMB; }
 
+// A failed query (-1) reads as plenty of room: an unknown figure starts no clean-up.
+uint64 Room(int64 free) { return free < 0 ? ~0ull : static_cast<uint64>(free); }
+
+// The free space for a log line; an unknown figure prints as -1.00.
+double FreeMB(int64 free) { return free < 0 ? -1.0 : MB(static_cast<uint64>(free)); }
+
 std::mutex& FreeSpaceLock()
 {
     static std::mutex lock;
@@ -106,15 +112,14 @@ void COnlineDataStorage::SetFreeSpaceSource(const TFreeSpaceSource& source)
     FreeSpaceHook() = source;
 }
 
-uint64 COnlineDataStorage::FreeSpace(const char16_t* path)
+int64 COnlineDataStorage::FreeSpace(const char16_t* path)
 {
     TFreeSpaceSource source;
     {
         std::lock_guard<std::mutex> lock(FreeSpaceLock());
         source = FreeSpaceHook();
     }
-    // A failed query (-1) reads as plenty of room: an unknown figure starts no clean-up.
-    return source ? source(path) : static_cast<uint64>(pz::System::FreeSpace(path));
+    return source ? source(path) : pz::System::FreeSpace(path);
 }
 
 COnlineDataStorage::COnlineDataStorage() : pz::EmulTimer(nullptr) {}
@@ -169,15 +174,15 @@ bool COnlineDataStorage::Init()
         if (otherMarked && !preferredMarked) {
             m_path = other;
         } else if (!otherMarked && !preferredMarked) {
-            const uint64 free = FreeSpace(preferred.GetString());
-            if (free < kStartupSpace) {
+            const int64 free = FreeSpace(preferred.GetString());
+            if (Room(free) < kStartupSpace) {
                 const char* format = "<%s><%s> Init online storage: Not enough free space on %s ( %.2f MB, needed %.2f MB )";
-                Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, MB(free), MB(kStartupSpace));
-                const uint64 otherFree = FreeSpace(other.GetString());
-                if (otherFree >= kStartupSpace)
+                Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, FreeMB(free), MB(kStartupSpace));
+                const int64 otherFree = FreeSpace(other.GetString());
+                if (Room(otherFree) >= kStartupSpace)
                     m_path = other;
                 else
-                    Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, MB(otherFree), MB(kStartupSpace));
+                    Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, FreeMB(otherFree), MB(kStartupSpace));
             }
         }
     }
@@ -205,7 +210,7 @@ bool COnlineDataStorage::Init()
         file.Open(marker.GetString(), pz::BinFile::eWrite);
     }
     Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Init online storage: select path %s, free space %.2f MB",
-        m_path, MB(FreeSpace(m_path.GetString())));
+        m_path, FreeMB(FreeSpace(m_path.GetString())));
 
     Start(kWatchPeriodMs, false, false);
     SetStorageState(ReadWrite);
@@ -267,7 +272,7 @@ void COnlineDataStorage::TimerEvent()
 {
     const EState state = GetState();
     if (state == ReadWrite) {
-        if (FreeSpace(m_path.GetString()) < kLowSpace) {
+        if (Room(FreeSpace(m_path.GetString())) < kLowSpace) {
             CleanUp();
             return;
         }
@@ -277,10 +282,10 @@ void COnlineDataStorage::TimerEvent()
             !qorImpl::SDK::IsBackgroundRunning())
             StartPrepareJob(CheckSize, ReadWrite);
     } else if (state == WaitForSpace) {
-        const uint64 free = FreeSpace(m_path.GetString());
-        if (free > kLowSpace) {
+        const int64 free = FreeSpace(m_path.GetString());
+        if (Room(free) > kLowSpace) {
             Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
-                "<%s><%s> Online storage detected free space %.2f MB. Set read/write mode", MB(free));
+                "<%s><%s> Online storage detected free space %.2f MB. Set read/write mode", FreeMB(free));
             SetStorageState(ReadWrite);
             qorImpl::CMapView::RefreshAllActiveViews();
         }
@@ -491,7 +496,7 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
     const unsigned long elapsed =
         static_cast<unsigned long>((pz::MultiTimer::Now() - state.startTime.GetTime()) / 1000);
     const double freedMB = static_cast<double>(freed) / kMB;
-    if (FreeSpace(m_path.GetString()) <= kLowSpace) {
+    if (Room(FreeSpace(m_path.GetString())) <= kLowSpace) {
         Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online data storage ran out of disk space on %s ( freed %.2f MB in %lu ms / %u steps ) ! Set "
             "\"wait for space\" mode",

@@ -52,11 +52,12 @@ public:
         int64 totalSize = 0;
     };
 
-    // Free bytes on the volume of a path. The platform's answer unless a source is set (tests).
-    using TFreeSpaceSource = std::function<uint64(const char16_t* path)>;
+    // Free bytes on the volume of a path, -1 when unknown. The platform's answer unless a source
+    // is set (tests).
+    using TFreeSpaceSource = std::function<int64(const char16_t* path)>;
     static void SetFreeSpaceSource(const TFreeSpaceSource& source);
     static void RemoveFreeSpaceSource() { SetFreeSpaceSource(TFreeSpaceSource()); }
-    static uint64 FreeSpace(const char16_t* path);
+    static int64 FreeSpace(const char16_t* path);
 
     COnlineDataStorage();
     // Waits for the prepare job, then cancels this object's shots and stops the watch timer.
