@@ -143,10 +143,37 @@ COnlineDataStorage::EState COnlineDataStorage::GetState() const
 
 void COnlineDataStorage::SetStorageState(EState state)
 {
-    pz::ThreadSyncLock lock(m_sync);
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        StoreState(state);
+    }
+    ApplyRestriction();
+}
+
+void COnlineDataStorage::StoreState(EState state)
+{
     m_state = state;
-    if (COnlineServicesController* online = qorImpl::SDK::GetOnlineServices())
+    ++m_stateChanges;
+}
+
+void COnlineDataStorage::ApplyRestriction()
+{
+    COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
+    if (!online)
+        return;
+    for (;;) {
+        EState state;
+        uint32 changes;
+        {
+            pz::ThreadSyncLock lock(m_sync);
+            state = m_state;
+            changes = m_stateChanges;
+        }
         online->SetDiskSpaceServiceRestriction(state != ReadWrite);
+        pz::ThreadSyncLock lock(m_sync);
+        if (m_stateChanges == changes)
+            return;
+    }
 }
 
 bool COnlineDataStorage::Init()
@@ -316,8 +343,9 @@ void COnlineDataStorage::CleanUp()
             return;
         Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online storage clean-up requested ( switch to read-only )");
-        SetStorageState(ReadOnly);
+        StoreState(ReadOnly);
     }
+    ApplyRestriction();
     // A job started between the wait and the switch runs first: one job at a time. In state 2
     // nobody else starts one, so this ends; a clean-up that job posts frees the space instead.
     while (StartPrepareJob(OutOfSpace, ReadOnly) == eJobBusy)

@@ -105,6 +105,11 @@ public:
 private:
     // The state with the disk-space restriction that goes with it.
     void SetStorageState(EState state);
+    // The state alone; the caller holds m_sync and calls ApplyRestriction after releasing it.
+    void StoreState(EState state);
+    // Sets the restriction for the current state outside the lock: the services' listeners take
+    // locks of their own. A state switched meanwhile is applied again, so the last one wins.
+    void ApplyRestriction();
     bool IsPrepareJobPending() const;
     enum TJobStart { eJobNone, eJobStarted, eJobBusy };
     // Starts a prepare job of the type with the file kinds (none when there are no kinds) when the
@@ -119,9 +124,12 @@ private:
     pz::StringW m_path;
     EState m_state = NotInitialized;
     pz::shared_ptr<pz::ThreadsPool::TSession> m_prepareJob;
+    // Counts the state's switches: the restriction is applied outside the lock, and a switch
+    // meanwhile makes it apply again.
+    uint32 m_stateChanges = 0;
     // A job posted a clean-up that has not finished yet (its first step may still be queued).
     bool m_cleanUpPosted = false;
-    // Guards m_state, m_prepareJob and m_cleanUpPosted, which the main timer, the workers and the SDK's callers
+    // Guards m_state, m_stateChanges, m_prepareJob and m_cleanUpPosted, which the main timer, the workers and the SDK's callers
     // read and replace.
     mutable pz::ThreadSync m_sync;
 };
