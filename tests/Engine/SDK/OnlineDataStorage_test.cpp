@@ -457,6 +457,32 @@ TEST_F(OnlineDataStorageTest, AQueuedCleanUpIsNotDoubled)
     EXPECT_FALSE(Restricted());
 }
 
+// A slice ends once more than 50 ms of work is done: after a trim of 51 ms the next file waits
+// for the next slice, after one of exactly 50 ms it is asked in the same slice.
+TEST_F(OnlineDataStorageTest, ASliceEndsAfterMoreThanFiftyMs)
+{
+    const struct {
+        int64 ms;
+        size_t askedInFirstSlice;
+    } cases[] = {{51, 1}, {50, 2}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const std::string first = CacheFile("a.toc", 30 * kMB, 100);
+        const std::string second = CacheFile("b.toc", 30 * kMB, 200);
+        Script(first, {{1, kMB, c.ms}});
+        Script(second, {{1, 0xFFFFFFFF, 0}});
+        m_pScript->asked.clear();
+        m_pStorage->CleanUp();
+        Settle();
+        Tick();
+        EXPECT_EQ(AskedNames().size(), c.askedInFirstSlice);
+        Advance(50);
+        EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "b.toc"}));
+        EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    }
+}
+
 // While the offline data grabber runs the clean-up pauses: its steps trim nothing.
 TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
 {
