@@ -322,8 +322,10 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_TRUE(m_pScript->asked.empty());
 
+    const int cancels = m_pCacheState->cancels;
     SetFree(52428799);
     Advance(10000);
+    EXPECT_EQ(m_pCacheState->cancels, cancels + 1) << "the providers' requests cancelled";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
     EXPECT_TRUE(Restricted());
     EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::CleanUp> Online storage clean-up requested ( switch to read-only )").size(), 1u);
@@ -341,6 +343,11 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
 
     Advance(10000);
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace) << "50 MB free is not enough";
+    // Out of space again while waiting: the requests are cancelled, no second clean-up starts.
+    m_pStorage->CleanUp();
+    EXPECT_EQ(m_pCacheState->cancels, cancels + 2);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
+    EXPECT_EQ(log.Matching("clean-up requested").size(), 1u);
     SetFree(52428801);
     Advance(10000);
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
