@@ -18,6 +18,7 @@
 
 #include <sys/time.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,31 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
         const std::string chosen = c.external ? m_Data : m_Res;
         EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), chosen);
         EXPECT_TRUE(qortest::AppMapsRoot::Exists(chosen + "marked"));
-        EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on ").size(),
-                  c.warnings);
-        EXPECT_EQ(log.Matching("Use external: 1, allow switch: " + std::string(c.policy >= 2 ? "1" : "0")).size(), 1u);
-        EXPECT_EQ(log.Matching("Init online storage: select path " + chosen + ", free space ").size(), 1u);
+        // Warnings name the preferred folder, then the other, with the figures; levels I, W.
+        const auto line = [](const std::string& folder, int64 free) {
+            char figures[64];
+            std::snprintf(figures, sizeof figures, " ( %.2f MB, needed 500.00 MB )", double(free) / double(kMB));
+            return "<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on " + folder + figures;
+        };
+        const std::vector<std::string> expected = {line(m_Data, c.externalFree), line(m_Res, c.internalFree)};
+        const std::vector<qortest::LogLine> warnings = log.Matching("Not enough free space");
+        ASSERT_EQ(warnings.size(), c.warnings);
+        for (size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(qortest::LoggedMessage(warnings[i]), expected[i]);
+            EXPECT_EQ(warnings[i].level, 3);
+        }
+        const std::vector<qortest::LogLine> use =
+            log.Matching("Use external: 1, allow switch: " + std::string(c.policy >= 2 ? "1" : "0"));
+        ASSERT_EQ(use.size(), 1u);
+        EXPECT_EQ(use[0].level, 2);
+        char selected[32];
+        std::snprintf(selected, sizeof selected, "%.2f MB",
+                      double(c.external ? c.externalFree : c.internalFree) / double(kMB));
+        const std::vector<qortest::LogLine> select = log.Matching("select path");
+        ASSERT_EQ(select.size(), 1u);
+        EXPECT_EQ(qortest::LoggedMessage(select[0]),
+                  "<SDK><COnlineDataStorage::Init> Init online storage: select path " + chosen + ", free space " + selected);
+        EXPECT_EQ(select[0].level, 2);
         EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     }
     qortest::ScopedCaptureLog log;
@@ -118,7 +140,10 @@ TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
     COnlineDataStorage none;
     log.Clear();
     EXPECT_FALSE(none.Init());
-    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Failed: Empty path").size(), 1u);
+    const std::vector<qortest::LogLine> failed = log.Matching("Failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(qortest::LoggedMessage(failed[0]), "<SDK><COnlineDataStorage::Init> Failed: Empty path");
+    EXPECT_EQ(failed[0].level, 4);
     EXPECT_EQ(none.GetState(), COnlineDataStorage::NotInitialized);
     EXPECT_EQ(StorageU8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
 }
