@@ -382,6 +382,11 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
                            "read/write mode").size(),
               1u);
     EXPECT_EQ(m_App.m_Disabled.size(), 1u);
+    // Levels: the request at info, running out and the space found again at warning.
+    for (const auto& level : {std::make_pair("clean-up requested", 2), std::make_pair("ran out of disk space", 3),
+                              std::make_pair("detected free space", 3)})
+        for (const qortest::LogLine& line : log.Matching(level.first))
+            EXPECT_EQ(line.level, level.second) << level.first;
 }
 
 // A failed free-space query (-1) reads as plenty: the preferred folder is kept, a tick in state
@@ -459,6 +464,8 @@ TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_FALSE(Restricted());
     EXPECT_EQ(view.m_nRefreshes, 1);
+    EXPECT_EQ(log.Matching("Begin storage clean-up")[0].level, 3);
+    EXPECT_EQ(log.Matching("cleaned-up")[0].level, 2);
     Tick();
     EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{static_cast<int>((60 * kMB + 7000) / 1024),
                                                 static_cast<int>((60 * kMB + 7000 - (20 * kMB + 10 + 7000)) / 1024)}));
