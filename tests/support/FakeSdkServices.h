@@ -52,7 +52,11 @@ private:
 
 class FakeOnlineServices : public COnlineServicesController {
     struct Unheard : IOnlineServiceRestrictionStateListener {
-        void OnlineServiceStateChanged(pz::TServicesIDs, bool) override {}
+        void OnlineServiceStateChanged(pz::TServicesIDs id, bool online) override
+        {
+            if (RestrictionListenerHook())
+                RestrictionListenerHook()(id, online);
+        }
     };
     static Unheard& Nobody()
     {
@@ -62,6 +66,13 @@ class FakeOnlineServices : public COnlineServicesController {
 
 public:
     FakeOnlineServices() : COnlineServicesController(Nobody()) {}
+    // Run, while set, on every service state change of any fake, on the changing thread, as the
+    // settings' listener runs; set and cleared while no other thread changes a restriction.
+    static std::function<void(pz::TServicesIDs, bool)>& RestrictionListenerHook()
+    {
+        static std::function<void(pz::TServicesIDs, bool)> hook;
+        return hook;
+    }
     qor::INetworkListener::ENetworkType GetNetworkType() const override
     {
         return static_cast<qor::INetworkListener::ENetworkType>(m_NetworkType);

@@ -159,7 +159,7 @@ protected:
         m_Res = m_Root.path().toStdString() + "/res/Data/Temporary/Tiles/";
         m_Data = m_Root.path().toStdString() + "/data/Data/Temporary/Tiles/";
         SetPaths(true, true);
-        COnlineDataStorage::SetFreeSpaceSource([this](const char16_t* path) {
+        COnlineDataStorage::SetFreeSpaceSource([this](const char16_t* path) -> int64 {
             std::lock_guard<std::mutex> lock(m_FreeMutex);
             const std::string folder = StorageU8(path);
             auto found = m_FreeByFolder.find(folder);
@@ -188,7 +188,7 @@ protected:
             StorageU16(m_Root.path().toStdString() + "/res").c_str(), resWritable,
             StorageU16(m_Root.path().toStdString() + "/data").c_str(), dataWritable));
     }
-    void SetFree(uint64 bytes)
+    void SetFree(int64 bytes)
     {
         std::lock_guard<std::mutex> lock(m_FreeMutex);
         m_nFree = bytes;
@@ -245,7 +245,7 @@ protected:
     // Init with plenty of space, the first size report told and forgotten.
     void Start()
     {
-        SetFree(1000 * kStorageMB);
+        SetFree(int64(1000 * kStorageMB));
         // The remembered size is process-wide: a value no test reports makes the next one heard.
         NotifyCacheSizeChange(0xFFFFFFFFu);
         ASSERT_TRUE(m_pStorage->Init());
@@ -266,8 +266,8 @@ protected:
     std::string m_Res;
     std::string m_Data;
     std::mutex m_FreeMutex;
-    uint64 m_nFree = 1000 * kStorageMB;
-    std::map<std::string, uint64> m_FreeByFolder;
+    int64 m_nFree = int64(1000 * kStorageMB);
+    std::map<std::string, int64> m_FreeByFolder;
     std::unique_ptr<COnlineDataStorage> m_pStorage;
 };
 

@@ -2,6 +2,12 @@
 // file kinds, the sizes with each file offered to the online caches, the clean-up order: cache
 // files first, each group oldest first) against GNU find printing the time and size of the same
 // kinds of files, piped to sort.
+//
+// The ratio is about 2.2. Most of the difference is the platform's folder listing, which stats
+// every entry twice (the directory listing, then the file information) where find stats once:
+// about a third of the samples. The fake cache's look-up of each path (benchmark-only) and the
+// clean-up order's set look-ups take about 5% each, and the rest is allocating path strings; the
+// storage's own work is not the cause. One stat per entry would belong to the listing itself.
 #include "../../../Src/DataProvider/Src/PersistentOnlineCache/PersistentOnlineCache.h"
 
 #include "support/BenchMain.h"

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,10 @@ class OnlineDataStorageThreadsTest : public qortest::OnlineDataStorageFixture {
 TEST_F(OnlineDataStorageThreadsTest, ConcurrentCallersStartOneCleanUp)
 {
     Start();
+    // A limit below the stored 60 MB: a check that slipped past the state would clean up too.
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1024), 0);
+    Settle();
+    Tick();
     const std::string path = CacheFile("a.toc", 60 * qortest::kStorageMB, 100);
     Script(path, {{1, 1, 0}});
     qortest::ScopedCaptureLog log;
@@ -39,16 +46,47 @@ TEST_F(OnlineDataStorageThreadsTest, ConcurrentCallersStartOneCleanUp)
             EXPECT_TRUE(state == COnlineDataStorage::ReadWrite || state == COnlineDataStorage::ReadOnly) << state;
         });
     gate.Arrive();
-    // The watch, on this thread: with a limit of 0 a tick in state 1 only reads the state.
+    // The watch, on this thread: in state 1 a tick starts a size check.
     for (int i = 0; i < 50; ++i)
         m_pStorage->TimerEvent();
     for (std::thread& t : callers)
         t.join();
+    // A chain's one step runs; the clock stays short of a retried check's 100 ms.
+    Settle();
+    Tick();
     Settle();
     Tick();
     EXPECT_EQ(log.Matching("Online storage clean-up requested ( switch to read-only )").size(), 1u);
     EXPECT_EQ(log.Matching("Begin storage clean-up").size(), 1u);
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+}
+
+// The services' restriction listeners (the settings, which reach other services) run without the
+// storage's lock: another thread reads the state while a listener runs.
+TEST_F(OnlineDataStorageThreadsTest, TheRestrictionListenersRunOutsideTheLock)
+{
+    Start();
+    CacheFile("a.toc", 60 * qortest::kStorageMB, 100);
+    // Service 2 otherwise free, so that the disk-space bit alone switches it.
+    m_pOnline->SetServiceRestriction(static_cast<pz::TServicesIDs>(2), COnlineServicesController::kNoConnection, false);
+    int blocked = 0;
+    // Kept until the end: a reader held back by the lock is joined only after its release.
+    std::vector<std::future<COnlineDataStorage::EState>> readers;
+    qortest::FakeOnlineServices::RestrictionListenerHook() = [&](pz::TServicesIDs, bool) {
+        readers.push_back(std::async(std::launch::async, [this] { return m_pStorage->GetState(); }));
+        // The deadline only bounds the wait for a reader held back by the lock.
+        if (readers.back().wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            ++blocked;
+    };
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    qortest::FakeOnlineServices::RestrictionListenerHook() = nullptr;
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(blocked, 0);
+    readers.clear();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
 }
 
 } // namespace OnlineDataStorageThreads_test

@@ -2,8 +2,13 @@
 
 #include "support/AppMapsRoot.h"
 #include "support/CaptureLog.h"
+#include "support/HostHooks.h"
 #include "support/OnlineDataStorageFixture.h"
 #include "support/PlatformFixture.h"
+
+#include <PayloadWriter/TilesBatchWriter.h>
+#include <Platform/Utils/Platform.h>
+#include <QTreeTools/QTreeIdOps.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,9 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/time.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,7 +61,7 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
         const char* name;
         qor::EDataSavePolicy policy;
         bool externalMarked, internalMarked;
-        uint64 externalFree, internalFree;
+        int64 externalFree, internalFree;
         bool external;
         size_t warnings;
     } cases[] = {
@@ -84,10 +92,31 @@ TEST_F(OnlineDataStorageTest, FolderChoice)
         const std::string chosen = c.external ? m_Data : m_Res;
         EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), chosen);
         EXPECT_TRUE(qortest::AppMapsRoot::Exists(chosen + "marked"));
-        EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on ").size(),
-                  c.warnings);
-        EXPECT_EQ(log.Matching("Use external: 1, allow switch: " + std::string(c.policy >= 2 ? "1" : "0")).size(), 1u);
-        EXPECT_EQ(log.Matching("Init online storage: select path " + chosen + ", free space ").size(), 1u);
+        // Warnings name the preferred folder, then the other, with the figures; levels I, W.
+        const auto line = [](const std::string& folder, int64 free) {
+            char figures[64];
+            std::snprintf(figures, sizeof figures, " ( %.2f MB, needed 500.00 MB )", double(free) / double(kMB));
+            return "<SDK><COnlineDataStorage::Init> Init online storage: Not enough free space on " + folder + figures;
+        };
+        const std::vector<std::string> expected = {line(m_Data, c.externalFree), line(m_Res, c.internalFree)};
+        const std::vector<qortest::LogLine> warnings = log.Matching("Not enough free space");
+        ASSERT_EQ(warnings.size(), c.warnings);
+        for (size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(qortest::LoggedMessage(warnings[i]), expected[i]);
+            EXPECT_EQ(warnings[i].level, 3);
+        }
+        const std::vector<qortest::LogLine> use =
+            log.Matching("Use external: 1, allow switch: " + std::string(c.policy >= 2 ? "1" : "0"));
+        ASSERT_EQ(use.size(), 1u);
+        EXPECT_EQ(use[0].level, 2);
+        char selected[32];
+        std::snprintf(selected, sizeof selected, "%.2f MB",
+                      double(c.external ? c.externalFree : c.internalFree) / double(kMB));
+        const std::vector<qortest::LogLine> select = log.Matching("select path");
+        ASSERT_EQ(select.size(), 1u);
+        EXPECT_EQ(qortest::LoggedMessage(select[0]),
+                  "<SDK><COnlineDataStorage::Init> Init online storage: select path " + chosen + ", free space " + selected);
+        EXPECT_EQ(select[0].level, 2);
         EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     }
     qortest::ScopedCaptureLog log;
@@ -111,7 +140,10 @@ TEST_F(OnlineDataStorageTest, EqualFoldersDoNotSwitchAndNoFolderFails)
     COnlineDataStorage none;
     log.Clear();
     EXPECT_FALSE(none.Init());
-    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Failed: Empty path").size(), 1u);
+    const std::vector<qortest::LogLine> failed = log.Matching("Failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(qortest::LoggedMessage(failed[0]), "<SDK><COnlineDataStorage::Init> Failed: Empty path");
+    EXPECT_EQ(failed[0].level, 4);
     EXPECT_EQ(none.GetState(), COnlineDataStorage::NotInitialized);
     EXPECT_EQ(StorageU8(none.GetOnlineDataBasePath().GetString()), "Data/Temporary/Tiles/");
 }
@@ -315,8 +347,10 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_TRUE(m_pScript->asked.empty());
 
+    const int cancels = m_pCacheState->cancels;
     SetFree(52428799);
     Advance(10000);
+    EXPECT_EQ(m_pCacheState->cancels, cancels + 1) << "the providers' requests cancelled";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
     EXPECT_TRUE(Restricted());
     EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::CleanUp> Online storage clean-up requested ( switch to read-only )").size(), 1u);
@@ -334,6 +368,11 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
 
     Advance(10000);
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace) << "50 MB free is not enough";
+    // Out of space again while waiting: the requests are cancelled, no second clean-up starts.
+    m_pStorage->CleanUp();
+    EXPECT_EQ(m_pCacheState->cancels, cancels + 2);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
+    EXPECT_EQ(log.Matching("clean-up requested").size(), 1u);
     SetFree(52428801);
     Advance(10000);
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
@@ -343,6 +382,46 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
                            "read/write mode").size(),
               1u);
     EXPECT_EQ(m_App.m_Disabled.size(), 1u);
+    // Levels: the request at info, running out and the space found again at warning.
+    for (const auto& level : {std::make_pair("clean-up requested", 2), std::make_pair("ran out of disk space", 3),
+                              std::make_pair("detected free space", 3)})
+        for (const qortest::LogLine& line : log.Matching(level.first))
+            EXPECT_EQ(line.level, level.second) << level.first;
+}
+
+// A failed free-space query (-1) reads as plenty: the preferred folder is kept, a tick in state
+// 1 starts no clean-up and one in state 3 returns to state 1; the figure prints as -1.00.
+TEST_F(OnlineDataStorageTest, AnUnknownFreeSpaceReadsAsPlenty)
+{
+    qortest::ScopedCaptureLog log;
+    SetFree(-1);
+    ASSERT_TRUE(m_pStorage->Init());
+    Tick();
+    Settle();
+    EXPECT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Data);
+    EXPECT_TRUE(log.Matching("Not enough free space").empty());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::Init> Init online storage: select path " + m_Data +
+                           ", free space -1.00 MB")
+                  .size(),
+              1u);
+    Advance(10000);
+    Settle();
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_TRUE(log.Matching("clean-up requested").empty());
+
+    SetFree(52428800);
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    ASSERT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
+    SetFree(-1);
+    Advance(10000);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::TimerEvent> Online storage detected free space -1.00 MB. Set "
+                           "read/write mode")
+                  .size(),
+              1u);
 }
 
 // The clean-up order and the trim answers: cache files first, each group oldest first; 2 keeps
@@ -385,9 +464,62 @@ TEST_F(OnlineDataStorageTest, CleanUpOrderAnswersAndSlices)
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_FALSE(Restricted());
     EXPECT_EQ(view.m_nRefreshes, 1);
+    EXPECT_EQ(log.Matching("Begin storage clean-up")[0].level, 3);
+    EXPECT_EQ(log.Matching("cleaned-up")[0].level, 2);
     Tick();
     EXPECT_EQ(m_App.m_Sizes, (std::vector<int>{static_cast<int>((60 * kMB + 7000) / 1024),
                                                 static_cast<int>((60 * kMB + 7000 - (20 * kMB + 10 + 7000)) / 1024)}));
+}
+
+// One clean-up at a time: a size check's clean-up is posted but has not begun when a provider
+// runs out of space; the out-of-space request adds no second chain beside it.
+TEST_F(OnlineDataStorageTest, AQueuedCleanUpIsNotDoubled)
+{
+    Start();
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1024), 0);
+    Settle();
+    Tick();
+    const std::string path = CacheFile("a.toc", 60 * kMB, 100);
+    Script(path, {{2, 0, 0}, {1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    m_pStorage->CheckCacheSize(true);
+    m_pStorage->WaitForPrepareJob();
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    Advance(50);
+    Tick();
+    EXPECT_EQ(log.Matching("Begin storage clean-up").size(), 1u);
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "a.toc"})) << "one chain's two steps";
+    EXPECT_EQ(log.Matching("Online storage cleaned-up").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+}
+
+// A slice ends once more than 50 ms of work is done: after a trim of 51 ms the next file waits
+// for the next slice, after one of exactly 50 ms it is asked in the same slice.
+TEST_F(OnlineDataStorageTest, ASliceEndsAfterMoreThanFiftyMs)
+{
+    const struct {
+        int64 ms;
+        size_t askedInFirstSlice;
+    } cases[] = {{51, 1}, {50, 2}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        const std::string first = CacheFile("a.toc", 30 * kMB, 100);
+        const std::string second = CacheFile("b.toc", 30 * kMB, 200);
+        Script(first, {{1, kMB, c.ms}});
+        Script(second, {{1, 0xFFFFFFFF, 0}});
+        m_pScript->asked.clear();
+        m_pStorage->CleanUp();
+        Settle();
+        Tick();
+        EXPECT_EQ(AskedNames().size(), c.askedInFirstSlice);
+        Advance(50);
+        EXPECT_EQ(AskedNames(), (std::vector<std::string>{"a.toc", "b.toc"}));
+        EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    }
 }
 
 // While the offline data grabber runs the clean-up pauses: its steps trim nothing.
@@ -414,6 +546,103 @@ TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
     EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
     EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
         << "the listed size of a whole file";
+}
+
+// A provider over the real cache the controller gives its source.
+class StoringProvider : public qortest::RecordingProvider {
+public:
+    dp::cache::CPersistentOnlineCache* Cache() const
+    {
+        return static_cast<dp::cache::CPersistentOnlineCache*>(GetCache().get());
+    }
+};
+
+// The whole road, with two real persistent caches under the storage folder and the main timer
+// fired as the host fires it: a store over its limit is trimmed, oldest first, back under it.
+// Two sparse 1 GiB downloads make the store large while the caches stay small enough to trim
+// (a small store would ask each cache for more than its whole file, which trims nothing).
+TEST_F(OnlineDataStorageTest, AStoreOverItsLimitIsTrimmedBackUnderIt)
+{
+    qortest::TimerHostHooks hooks;
+    pz::ExternalFunctions* saved = pz::Platform::GetExtFunct();
+    pz::Platform::RegisterExtFunct(&hooks);
+    // The main timer restarts as the host's.
+    m_pTimer->Stop();
+    ASSERT_EQ(pz::Platform::GetMainTimer(true), m_pTimer);
+    Start();
+    ASSERT_EQ(hooks.m_pBound, m_pTimer);
+    const auto fire = [&](int64 ms) {
+        qortest::g_OnlineStorageNow += ms * 1000;
+        hooks.m_pBound->TimerEvent();
+    };
+    std::vector<pz::shared_ptr<StoringProvider>> providers;
+    std::vector<std::string> bins;
+    for (const uint32 source : {6u, 2u}) {
+        providers.push_back(pz::make_shared<StoringProvider>());
+        ASSERT_TRUE(providers.back());
+        providers.back()->Init(source, 0);
+        ASSERT_NE(providers.back()->Cache(), nullptr);
+        dp::cache::CPersistentOnlineCache& cache = *providers.back()->Cache();
+        // Level 10 tiles: the zones of levels 0 to 2 are never trimmed.
+        for (uint32 i = 0; i < 400; ++i) {
+            const uint64 id = qttools::TTileIdOps64::BuildID64(i, 7, 10);
+            const std::string record = payloadwriter::WriteTileRecord(id, "", std::string(6000, char('a' + i % 26)));
+            const pz::BinMem bytes(const_cast<char*>(record.data()), static_cast<unsigned long>(record.size()), false);
+            ASSERT_TRUE(cache.SaveTile(id, 1700000000, bytes));
+        }
+        bins.push_back(StorageU8(m_pStorage->GetStoragePath()) + "prv" + std::to_string(source) + "_prm0.bin");
+        ASSERT_TRUE(qortest::AppMapsRoot::Exists(bins.back()));
+    }
+    // prv2 is the older cache file, old.tile the older download; the caches' .toc files are newer.
+    const long mtimes[] = {300, 200};
+    for (size_t i = 0; i < bins.size(); ++i) {
+        struct timeval tv[2] = {{mtimes[i], 0}, {mtimes[i], 0}};
+        ASSERT_EQ(::utimes(bins[i].c_str(), tv), 0);
+    }
+    const std::string oldTile = File("old.tile", 0, 100);
+    const std::string newTile = File("new.tile", 0, 2000000000);
+    for (const std::string& padding : {oldTile, newTile}) {
+        ASSERT_TRUE(QFile(QString::fromStdString(padding)).resize(qint64(1024) * 1024 * 1024));
+        struct timeval tv[2] = {{padding == oldTile ? 100 : 2000000000L, 0}, {padding == oldTile ? 100 : 2000000000L, 0}};
+        ASSERT_EQ(::utimes(padding.c_str(), tv), 0);
+    }
+    const auto cacheSize = [&](size_t i) {
+        return m_pController->GetOnlineCacheFileSize(qortest::StorageU16(bins[i]).c_str());
+    };
+    const int64 binBefore[] = {cacheSize(0), cacheSize(1)};
+    const int64 total = m_pStorage->ListStoredFiles(m_pStorage->GetRegisterTypes(), false).totalSize;
+    // At most 50 MB over: 50 MB to free, about 2.4% of every file.
+    const int limitKb = static_cast<int>((total + 1023) / 1024 - 51200);
+    qortest::ScopedCaptureLog log;
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(limitKb), 0);
+    m_pStorage->WaitForPrepareJob();
+    for (int i = 0; i < 200 && (!log.Matching("Online storage cleaned-up").size() || Restricted()); ++i) {
+        m_pStorage->WaitForPrepareJob();
+        fire(50);
+    }
+    fire(0);
+    const std::vector<qortest::LogLine> trims = log.Matching("Requested: ");
+    ASSERT_EQ(trims.size(), 2u);
+    EXPECT_NE(qortest::LoggedMessage(trims[0]).find("prv2_prm0"), std::string::npos) << "the older cache first";
+    EXPECT_NE(qortest::LoggedMessage(trims[1]).find("prv6_prm0"), std::string::npos);
+    for (size_t i = 0; i < bins.size(); ++i) {
+        EXPECT_TRUE(qortest::AppMapsRoot::Exists(bins[i])) << "a cache's file is trimmed, not deleted";
+        EXPECT_LT(cacheSize(i), binBefore[i]);
+        EXPECT_GT(cacheSize(i), 0);
+    }
+    EXPECT_FALSE(qortest::AppMapsRoot::Exists(oldTile));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(newTile));
+    EXPECT_EQ(log.Matching("Begin storage clean-up").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    // The report is the total less what the caches said they freed and the deleted download; the
+    // caches' .toc files may have grown meanwhile, and the store is measured anew.
+    const int64 freed = (binBefore[0] - cacheSize(0)) + (binBefore[1] - cacheSize(1)) + int64(1024) * 1024 * 1024;
+    ASSERT_FALSE(m_App.m_Sizes.empty());
+    EXPECT_EQ(m_App.m_Sizes.back(), static_cast<int>((total - freed) / 1024));
+    EXPECT_LT(m_pStorage->ListStoredFiles(m_pStorage->GetRegisterTypes(), false).totalSize / 1024, limitKb);
+    providers.clear();
+    pz::Platform::RegisterExtFunct(saved);
 }
 
 // The trim fraction: bytes requested / total, above 1 as it stands, 0 for an empty store.

@@ -48,6 +48,12 @@ template <class... A> void Log(pz::Log::LogLevel level, const char* function, in
 
 double MB(uint64 bytes) { return static_cast<double>(bytes) / kMB; }
 
+// A failed query (-1) reads as plenty of room: an unknown figure starts no clean-up.
+uint64 Room(int64 free) { return free < 0 ? ~0ull : static_cast<uint64>(free); }
+
+// The free space for a log line; an unknown figure prints as -1.00.
+double FreeMB(int64 free) { return free < 0 ? -1.0 : MB(static_cast<uint64>(free)); }
+
 std::mutex& FreeSpaceLock()
 {
     static std::mutex lock;
@@ -106,15 +112,14 @@ void COnlineDataStorage::SetFreeSpaceSource(const TFreeSpaceSource& source)
     FreeSpaceHook() = source;
 }
 
-uint64 COnlineDataStorage::FreeSpace(const char16_t* path)
+int64 COnlineDataStorage::FreeSpace(const char16_t* path)
 {
     TFreeSpaceSource source;
     {
         std::lock_guard<std::mutex> lock(FreeSpaceLock());
         source = FreeSpaceHook();
     }
-    // A failed query (-1) reads as plenty of room: an unknown figure starts no clean-up.
-    return source ? source(path) : static_cast<uint64>(pz::System::FreeSpace(path));
+    return source ? source(path) : pz::System::FreeSpace(path);
 }
 
 COnlineDataStorage::COnlineDataStorage() : pz::EmulTimer(nullptr) {}
@@ -138,10 +143,37 @@ COnlineDataStorage::EState COnlineDataStorage::GetState() const
 
 void COnlineDataStorage::SetStorageState(EState state)
 {
-    pz::ThreadSyncLock lock(m_sync);
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        StoreState(state);
+    }
+    ApplyRestriction();
+}
+
+void COnlineDataStorage::StoreState(EState state)
+{
     m_state = state;
-    if (COnlineServicesController* online = qorImpl::SDK::GetOnlineServices())
+    ++m_stateChanges;
+}
+
+void COnlineDataStorage::ApplyRestriction()
+{
+    COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
+    if (!online)
+        return;
+    for (;;) {
+        EState state;
+        uint32 changes;
+        {
+            pz::ThreadSyncLock lock(m_sync);
+            state = m_state;
+            changes = m_stateChanges;
+        }
         online->SetDiskSpaceServiceRestriction(state != ReadWrite);
+        pz::ThreadSyncLock lock(m_sync);
+        if (m_stateChanges == changes)
+            return;
+    }
 }
 
 bool COnlineDataStorage::Init()
@@ -169,15 +201,15 @@ bool COnlineDataStorage::Init()
         if (otherMarked && !preferredMarked) {
             m_path = other;
         } else if (!otherMarked && !preferredMarked) {
-            const uint64 free = FreeSpace(preferred.GetString());
-            if (free < kStartupSpace) {
+            const int64 free = FreeSpace(preferred.GetString());
+            if (Room(free) < kStartupSpace) {
                 const char* format = "<%s><%s> Init online storage: Not enough free space on %s ( %.2f MB, needed %.2f MB )";
-                Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, MB(free), MB(kStartupSpace));
-                const uint64 otherFree = FreeSpace(other.GetString());
-                if (otherFree >= kStartupSpace)
+                Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, preferred, FreeMB(free), MB(kStartupSpace));
+                const int64 otherFree = FreeSpace(other.GetString());
+                if (Room(otherFree) >= kStartupSpace)
                     m_path = other;
                 else
-                    Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, MB(otherFree), MB(kStartupSpace));
+                    Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__, format, other, FreeMB(otherFree), MB(kStartupSpace));
             }
         }
     }
@@ -205,7 +237,7 @@ bool COnlineDataStorage::Init()
         file.Open(marker.GetString(), pz::BinFile::eWrite);
     }
     Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__, "<%s><%s> Init online storage: select path %s, free space %.2f MB",
-        m_path, MB(FreeSpace(m_path.GetString())));
+        m_path, FreeMB(FreeSpace(m_path.GetString())));
 
     Start(kWatchPeriodMs, false, false);
     SetStorageState(ReadWrite);
@@ -245,7 +277,7 @@ bool COnlineDataStorage::IsPrepareJobPending() const
     return job && pool && !pool->Wait(job, 0);
 }
 
-COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type)
+COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type, EState required)
 {
     const pz::deque<pz::StringW> kinds = GetRegisterTypes();
     pz::ThreadsPool* pool = pz::ThreadsPool::Instance();
@@ -257,6 +289,8 @@ COnlineDataStorage::TJobStart COnlineDataStorage::StartPrepareJob(TOpType type)
     pz::ThreadSyncLock lock(m_sync);
     if (m_prepareJob && !pool->Wait(m_prepareJob, 0))
         return eJobBusy;
+    if (m_state != required || (type != ReportSize && m_cleanUpPosted))
+        return eJobNone;
     m_prepareJob = pool->Execute(pz::procedure<void>([this, type, list]() { AsyncPrepareCleanUp(type, list); }));
     return m_prepareJob ? eJobStarted : eJobNone;
 }
@@ -265,7 +299,7 @@ void COnlineDataStorage::TimerEvent()
 {
     const EState state = GetState();
     if (state == ReadWrite) {
-        if (FreeSpace(m_path.GetString()) < kLowSpace) {
+        if (Room(FreeSpace(m_path.GetString())) < kLowSpace) {
             CleanUp();
             return;
         }
@@ -273,12 +307,12 @@ void COnlineDataStorage::TimerEvent()
         COnlineServicesController* online = qorImpl::SDK::GetOnlineServices();
         if (settings && settings->GetTilesMaxSpace() != 0 && online && online->IsConnected() &&
             !qorImpl::SDK::IsBackgroundRunning())
-            StartPrepareJob(CheckSize);
+            StartPrepareJob(CheckSize, ReadWrite);
     } else if (state == WaitForSpace) {
-        const uint64 free = FreeSpace(m_path.GetString());
-        if (free > kLowSpace) {
+        const int64 free = FreeSpace(m_path.GetString());
+        if (Room(free) > kLowSpace) {
             Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
-                "<%s><%s> Online storage detected free space %.2f MB. Set read/write mode", MB(free));
+                "<%s><%s> Online storage detected free space %.2f MB. Set read/write mode", FreeMB(free));
             SetStorageState(ReadWrite);
             qorImpl::CMapView::RefreshAllActiveViews();
         }
@@ -309,20 +343,19 @@ void COnlineDataStorage::CleanUp()
             return;
         Log(pz::Log::eInfo, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online storage clean-up requested ( switch to read-only )");
-        SetStorageState(ReadOnly);
+        StoreState(ReadOnly);
     }
-    // A check started between the wait and the switch runs first: one job at a time. In state 2
-    // nobody else starts one, so this ends.
-    while (StartPrepareJob(OutOfSpace) == eJobBusy)
+    ApplyRestriction();
+    // A job started between the wait and the switch runs first: one job at a time. In state 2
+    // nobody else starts one, so this ends; a clean-up that job posts frees the space instead.
+    while (StartPrepareJob(OutOfSpace, ReadOnly) == eJobBusy)
         WaitForPrepareJob();
 }
 
 void COnlineDataStorage::CheckCacheSize(bool check)
 {
     if (!IsPrepareJobPending()) {
-        if (GetState() != ReadWrite)
-            return;
-        if (StartPrepareJob(check ? CheckSize : ReportSize) != eJobBusy)
+        if (StartPrepareJob(check ? CheckSize : ReportSize, ReadWrite) != eJobBusy)
             return;
     }
     if (check) {
@@ -432,6 +465,10 @@ void COnlineDataStorage::AsyncPrepareCleanUp(TOpType type, pz::shared_ptr<pz::de
     state->bytesLeft = toFree;
     state->bytesRequested = toFree;
     state->totalSize = stored.totalSize;
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_cleanUpPosted = true;
+    }
     Post(0, static_cast<const void*>(this), pz::procedure<void>([this, state]() { AsyncCleanUp(state); }), __LINE__);
 }
 
@@ -487,7 +524,7 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
     const unsigned long elapsed =
         static_cast<unsigned long>((pz::MultiTimer::Now() - state.startTime.GetTime()) / 1000);
     const double freedMB = static_cast<double>(freed) / kMB;
-    if (FreeSpace(m_path.GetString()) <= kLowSpace) {
+    if (Room(FreeSpace(m_path.GetString())) <= kLowSpace) {
         Log(pz::Log::eWarning, PZ_FUNC_NAME, __LINE__,
             "<%s><%s> Online data storage ran out of disk space on %s ( freed %.2f MB in %lu ms / %u steps ) ! Set "
             "\"wait for space\" mode",
@@ -502,6 +539,10 @@ void COnlineDataStorage::FinishCleanUp(TCleanUpState& state)
             elapsed, state.steps);
         SetStorageState(ReadWrite);
         qorImpl::CMapView::RefreshAllActiveViews();
+    }
+    {
+        pz::ThreadSyncLock lock(m_sync);
+        m_cleanUpPosted = false;
     }
     state.totalSize -= freed;
     const unsigned kb = static_cast<unsigned>(state.totalSize > 0 ? state.totalSize / 1024 : 0);

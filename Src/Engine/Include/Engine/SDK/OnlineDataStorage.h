@@ -52,11 +52,12 @@ public:
         int64 totalSize = 0;
     };
 
-    // Free bytes on the volume of a path. The platform's answer unless a source is set (tests).
-    using TFreeSpaceSource = std::function<uint64(const char16_t* path)>;
+    // Free bytes on the volume of a path, -1 when unknown. The platform's answer unless a source
+    // is set (tests).
+    using TFreeSpaceSource = std::function<int64(const char16_t* path)>;
     static void SetFreeSpaceSource(const TFreeSpaceSource& source);
     static void RemoveFreeSpaceSource() { SetFreeSpaceSource(TFreeSpaceSource()); }
-    static uint64 FreeSpace(const char16_t* path);
+    static int64 FreeSpace(const char16_t* path);
 
     COnlineDataStorage();
     // Waits for the prepare job, then cancels this object's shots and stops the watch timer.
@@ -104,11 +105,18 @@ public:
 private:
     // The state with the disk-space restriction that goes with it.
     void SetStorageState(EState state);
+    // The state alone; the caller holds m_sync and calls ApplyRestriction after releasing it.
+    void StoreState(EState state);
+    // Sets the restriction for the current state outside the lock: the services' listeners take
+    // locks of their own. A state switched meanwhile is applied again, so the last one wins.
+    void ApplyRestriction();
     bool IsPrepareJobPending() const;
     enum TJobStart { eJobNone, eJobStarted, eJobBusy };
-    // Starts a prepare job of the type with the file kinds (none when there are no kinds); none
-    // starts while another one is pending (eJobBusy): the test and the start are one step.
-    TJobStart StartPrepareJob(TOpType type);
+    // Starts a prepare job of the type with the file kinds (none when there are no kinds) when the
+    // storage is in the required state; none starts while another one is pending (eJobBusy), nor a
+    // check while a clean-up posted by a job has not finished. The tests and the start are one
+    // step under the lock: a state switched in between would let two clean-ups run at once.
+    TJobStart StartPrepareJob(TOpType type, EState required);
     // The bytes a prepare job frees for a stored total; 0 for none.
     static int64 BytesToFree(TOpType type, int64 total);
     void FinishCleanUp(TCleanUpState& state);
@@ -116,7 +124,12 @@ private:
     pz::StringW m_path;
     EState m_state = NotInitialized;
     pz::shared_ptr<pz::ThreadsPool::TSession> m_prepareJob;
-    // Guards m_state and m_prepareJob, which the main timer, the workers and the SDK's callers
+    // Counts the state's switches: the restriction is applied outside the lock, and a switch
+    // meanwhile makes it apply again.
+    uint32 m_stateChanges = 0;
+    // A job posted a clean-up that has not finished yet (its first step may still be queued).
+    bool m_cleanUpPosted = false;
+    // Guards m_state, m_stateChanges, m_prepareJob and m_cleanUpPosted, which the main timer, the workers and the SDK's callers
     // read and replace.
     mutable pz::ThreadSync m_sync;
 };
