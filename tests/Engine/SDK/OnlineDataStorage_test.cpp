@@ -349,12 +349,22 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
 
     const int cancels = m_pCacheState->cancels;
     SetFree(52428799);
+    // The clean-up's job waits at the gate, so its chain cannot finish within the same tick.
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = false;
+    }
     Advance(10000);
     EXPECT_EQ(m_pCacheState->cancels, cancels + 1) << "the providers' requests cancelled";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
     EXPECT_TRUE(Restricted());
     EXPECT_EQ(log.Matching("<SDK><COnlineDataStorage::CleanUp> Online storage clean-up requested ( switch to read-only )").size(), 1u);
     SetFree(52428800);
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = true;
+        m_pScript->gate.notify_all();
+    }
     Settle();
     Tick();
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::WaitForSpace);
