@@ -78,12 +78,12 @@ pz::shared_ptr<BenchProvider> Provider()
 {
     if (g_provider)
         return g_provider;
-    qortest::OverlayInfoSpec spec;
-    spec.id = 3;
+    qortest::OverlayInfoContent content;
+    content.id = 3;
     for (uint32 i = 0; i < 10; ++i)
-        spec.icons.emplace_back(i, "icon " + std::to_string(i));
+        content.icons.emplace_back(i, "icon " + std::to_string(i));
     pz::shared_ptr<qortest::FakeOverlayCache> cache = pz::make_shared<qortest::FakeOverlayCache>();
-    cache->customInfo = qortest::OverlayInfoBytes(spec);
+    cache->customInfo = qortest::OverlayInfoBytes(content);
     g_provider = pz::make_shared<BenchProvider>();
     g_provider->SetCache(cache);
     g_provider->DecodeOverlayInfo(true);

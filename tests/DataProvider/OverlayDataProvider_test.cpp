@@ -28,9 +28,9 @@ using Provider = dp::COverlayDataProvider;
 constexpr dp::TTileId kTile = 0x80;
 
 // The placeholder "$k" reads "Key" in English and "Schluessel" in German.
-qortest::OverlayInfoSpec Info(float version, uint32 id = 42)
+qortest::OverlayInfoContent Info(float version, uint32 id = 42)
 {
-    qortest::OverlayInfoSpec c;
+    qortest::OverlayInfoContent c;
     c.version = version;
     c.id = id;
     c.maxTilesLvl = 14;
@@ -81,7 +81,7 @@ protected:
         ApiThreadTest::TearDown();
     }
     // What the next decodings read.
-    void SetInfo(const qortest::OverlayInfoSpec& spec) { m_pCache->customInfo = qortest::OverlayInfoBytes(spec); }
+    void SetInfo(const qortest::OverlayInfoContent& content) { m_pCache->customInfo = qortest::OverlayInfoBytes(content); }
     // The controller's provider of (6, 1): made and initialised by the controller.
     Provider& Make()
     {
@@ -461,7 +461,7 @@ TEST_F(OverlayDataProviderTest, ACopiedOverlayIconKeepsItsImage)
 
 TEST_F(OverlayDataProviderTest, LayerIconFallsBackToTheSmallestCachedKey)
 {
-    qortest::OverlayInfoSpec c = Info(2.0f);
+    qortest::OverlayInfoContent c = Info(2.0f);
     c.layerIconId = 3; // not among the icons
     SetInfo(c);
     Provider& p = Make();

@@ -129,7 +129,7 @@ protected:
     uint32 Key(uint32 iconId) const { return pz::StringA::FormatString("%u_%u", 42u, iconId).HashCode(); }
 
     pz::Envelope<int> m_Envelope;
-    qortest::OverlayInfoSpec m_Spec;
+    qortest::OverlayInfoContent m_Spec;
     pz::shared_ptr<qortest::FakeOverlayCache> m_pCache;
     pz::shared_ptr<Provider> m_pProvider;
     dp::TTilePtr m_pTile;

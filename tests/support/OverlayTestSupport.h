@@ -21,7 +21,7 @@
 namespace qortest {
 
 // What an overlay's info stream holds; OverlayInfoBytes writes it chunk by chunk.
-struct OverlayInfoSpec {
+struct OverlayInfoContent {
     float version = 2.0f;
     uint32_t id = 42;
     uint32_t maxTilesLvl = 0;
@@ -40,35 +40,35 @@ struct OverlayInfoSpec {
     std::vector<std::pair<std::string, std::vector<std::string>>> languages;
 };
 
-// "ores", then "kres", "tres" and "ires" where the spec has anything for them.
-inline std::string OverlayInfoBytes(const OverlayInfoSpec& spec)
+// "ores", then "kres", "tres" and "ires" where the content has any of theirs.
+inline std::string OverlayInfoBytes(const OverlayInfoContent& content)
 {
     using payloadwriter::OverlayInfoPath;
     payloadwriter::OverlayInfoBody info;
     info.hasVersion = true;
-    info.version = spec.version;
-    info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 1, spec.id));
-    if (spec.layerIconId)
-        info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 4, spec.layerIconId));
-    if (spec.maxTilesLvl)
-        info.fields.push_back(InfoVarint(OverlayInfoPath::Tile, 3, spec.maxTilesLvl));
-    if (!spec.placeholder.empty())
-        info.fields.push_back(InfoText(OverlayInfoPath::Transl, 1, spec.placeholder));
+    info.version = content.version;
+    info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 1, content.id));
+    if (content.layerIconId)
+        info.fields.push_back(InfoVarint(OverlayInfoPath::Layer, 4, content.layerIconId));
+    if (content.maxTilesLvl)
+        info.fields.push_back(InfoVarint(OverlayInfoPath::Tile, 3, content.maxTilesLvl));
+    if (!content.placeholder.empty())
+        info.fields.push_back(InfoText(OverlayInfoPath::Transl, 1, content.placeholder));
     std::vector<payloadwriter::InfoChunk> chunks = {{"ores", payloadwriter::WriteOverlayInfoBody(info)}};
-    if (!spec.keys.empty() || !spec.values.empty() || !spec.iconIds.empty() || !spec.labelKeyOffsets.empty())
-        chunks.push_back({"kres", KeyValBodyOf(spec.keys, spec.values, spec.iconIds, spec.labelKeyOffsets)});
-    if (!spec.placeholders.empty()) {
+    if (!content.keys.empty() || !content.values.empty() || !content.iconIds.empty() || !content.labelKeyOffsets.empty())
+        chunks.push_back({"kres", KeyValBodyOf(content.keys, content.values, content.iconIds, content.labelKeyOffsets)});
+    if (!content.placeholders.empty()) {
         payloadwriter::TranslationsBody transl;
-        for (size_t i = 0; i < spec.placeholders.size(); ++i)
-            transl.placeholders.emplace_back(spec.placeholders[i], i);
-        for (const auto& language : spec.languages)
+        for (size_t i = 0; i < content.placeholders.size(); ++i)
+            transl.placeholders.emplace_back(content.placeholders[i], i);
+        for (const auto& language : content.languages)
             transl.languages.emplace_back(language.first, payloadwriter::WriteTextsBlob(language.second));
         chunks.push_back({"tres", payloadwriter::WriteTranslationsBody(transl)});
     }
-    if (!spec.icons.empty()) {
+    if (!content.icons.empty()) {
         payloadwriter::IconsBody icons;
-        icons.withBlob = double(spec.version) >= 1.1;
-        for (const auto& icon : spec.icons) {
+        icons.withBlob = double(content.version) >= 1.1;
+        for (const auto& icon : content.icons) {
             payloadwriter::IconRecord record = IconOf(icon.first, icon.second);
             if (icons.withBlob) {
                 record.hasSlices = true;
@@ -117,7 +117,7 @@ public:
 
     bool valid = true;
     bool hasCustomInfo = true;
-    std::string customInfo = OverlayInfoBytes(OverlayInfoSpec());
+    std::string customInfo = OverlayInfoBytes(OverlayInfoContent());
     mutable std::atomic<int> customInfoReads{0};
 };
 

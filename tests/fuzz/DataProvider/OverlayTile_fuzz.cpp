@@ -25,21 +25,21 @@ public:
 // their blobs, which the 1.1 layout's offsets address.
 pz::shared_ptr<FuzzOverlayProvider> MakeProvider(float version)
 {
-    qortest::OverlayInfoSpec spec;
-    spec.version = version;
-    spec.id = 7;
-    spec.placeholder = "$";
-    spec.placeholders = {"$a"};
-    spec.languages = {{"eng", {"A"}}};
-    spec.keys.assign(13, "k");
-    spec.values.assign(11, "12");
-    spec.iconIds = {0};
-    spec.labelKeyOffsets = {0};
-    spec.icons = {{0, "zero"}, {12, "twelve"}};
+    qortest::OverlayInfoContent content;
+    content.version = version;
+    content.id = 7;
+    content.placeholder = "$";
+    content.placeholders = {"$a"};
+    content.languages = {{"eng", {"A"}}};
+    content.keys.assign(13, "k");
+    content.values.assign(11, "12");
+    content.iconIds = {0};
+    content.labelKeyOffsets = {0};
+    content.icons = {{0, "zero"}, {12, "twelve"}};
     pz::shared_ptr<FuzzOverlayProvider> provider = pz::make_shared<FuzzOverlayProvider>();
     pz::shared_ptr<qortest::FakeOverlayCache> cache = pz::make_shared<qortest::FakeOverlayCache>();
     if (provider && cache) {
-        cache->customInfo = qortest::OverlayInfoBytes(spec);
+        cache->customInfo = qortest::OverlayInfoBytes(content);
         provider->SetCache(cache);
         Check(provider->DecodeOverlayInfo(true) == dp::COverlayDataProvider::eDecoded);
     }
