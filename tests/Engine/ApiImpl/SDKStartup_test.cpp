@@ -547,10 +547,18 @@ TEST_F(SdkStartupTest, AFailingStepEndsTheStartUpWithItsCodeAndLeavesNothing)
 }
 
 // Every allocation of a creation refused in turn: each failure is clean, has a code that
-// creation gives, leaves no heap behind, and the next create works.
+// creation gives, leaves no heap behind, makes nothing outside the given roots (a refused path
+// copy once left the bare relative folder names in the working folder), and the next create works.
 TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
 {
     static const std::set<int> kCodes = {-6, -8, -11, -14, -15, -21, -36};
+    qortest::FileScratch cwd;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back{before};
     int failures = 0;
     uint64 k = 1;
     for (;; ++k) {
@@ -604,6 +612,7 @@ TEST_F(SdkStartupTest, RefusedAllocationsFailCleanly)
         ASSERT_EQ(again.second, 0) << "after refusing allocation " << k << " (" << made.second << ")";
         ReleaseSdk();
         ASSERT_EQ(pz::Platform::GetPlatformDataPtr(), nullptr) << k;
+        ASSERT_TRUE(std::filesystem::is_empty(cwd.path())) << "after refusing allocation " << k;
     }
     EXPECT_GT(failures, 100) << "over " << k << " allocations";
 }

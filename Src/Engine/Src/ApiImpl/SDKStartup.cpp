@@ -134,8 +134,10 @@ void CreateFolders(const pz::StringW& root)
                                                u"Data/Temporary", u"Data/Temporary/Tiles",
                                                u"Data/Landmarks", u"Data/SceneRes", u"Data/Tracks"};
     for (const char16_t* folder : kFolders) {
+        // A refused copy would leave the bare relative name, made in the working folder.
         pz::StringW path(root);
-        path.Append(folder);
+        if (path.GetLength() != root.GetLength() || !path.Append(folder))
+            continue;
         pz::Files::CreateFolder(path.GetString());
     }
 }
@@ -390,13 +392,16 @@ int CSdk::Startup(const char16_t* language, const char16_t* ttsLanguage, qor::ED
     {
         pz::StringW folder;
         pz::System::GetAppResBasePath(folder, pz::System::eResResource, true);
-        folder.Append(u"XQcrashlogs/");
+        // Without a root (or with the name refused) the records would go to the working folder.
+        const bool rooted = !folder.IsEmpty() && folder.Append(u"XQcrashlogs/");
         r.m_CrashCallback = crashCallback;
-        pz::Files::CreateAllFolders(folder.GetString());
-        if (sdk_internal::CCrashHandler* handler = sdk_internal::MakeService<sdk_internal::CCrashHandler>(
-                pz::StringA(folder.GetString()).GetString(), &OnCrashRecorded)) {
-            r.m_pCrashHandler.reset(handler);
-            handler->Install();
+        if (rooted) {
+            pz::Files::CreateAllFolders(folder.GetString());
+            if (sdk_internal::CCrashHandler* handler = sdk_internal::MakeService<sdk_internal::CCrashHandler>(
+                    pz::StringA(folder.GetString()).GetString(), &OnCrashRecorded)) {
+                r.m_pCrashHandler.reset(handler);
+                handler->Install();
+            }
         }
     }
 
