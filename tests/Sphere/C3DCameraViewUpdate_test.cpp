@@ -215,6 +215,43 @@ TEST_F(CameraViewUpdate, ReplacingAnAnimationCancelsItsCallbackUnlessItIsTheSame
     EXPECT_EQ(first.told.size(), 1u);
 }
 
+TEST_F(CameraViewUpdate, SequenceTellsItsCallbackNothingBetweenEntriesAndCompletesOnce)
+{
+    RecordingCallback callback;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(300, &callback));
+    m_view->AddFlight(Pause(300));
+    m_view->AddFlight(Pause(300));
+    m_clock->Advance(300);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::ePause);
+    EXPECT_TRUE(callback.told.empty()) << "the first pause ended normally";
+    m_clock->Advance(300);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(callback.told, std::vector<std::string>{"complete"});
+}
+
+TEST_F(CameraViewUpdate, AnimationWithItsOwnCallbackCancelsAStalledSequencesCallback)
+{
+    // The unknown entry leaves the sequence idle with its callback held; a later animation of
+    // the caller's own takes over and the sequence's callback hears of the end.
+    RecordingCallback sequence, own;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(300, &sequence));
+    C3DCameraView::_FlightParameters unknown;
+    unknown.type = 7;
+    m_view->AddFlight(unknown);
+    m_view->AddFlight(Pause(300));
+    m_clock->Advance(300);
+    m_view->Update();
+    ASSERT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_TRUE(sequence.told.empty());
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, &own));
+    EXPECT_EQ(sequence.told, std::vector<std::string>{"canceled"});
+    m_view->FlyToComplete();
+    EXPECT_EQ(own.told, std::vector<std::string>{"complete"});
+    EXPECT_EQ(sequence.told.size(), 1u);
+}
+
 TEST_F(CameraViewUpdate, AnimationStartedFromTheStoppedCallbackStands)
 {
     RecordingCallback callback;

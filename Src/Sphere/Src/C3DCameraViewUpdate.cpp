@@ -25,12 +25,29 @@ bool IsCameraStatus(int s)
     return s == ICameraView::eTracking || s == ICameraView::eLinearFly || (s & ~0x8) == ICameraView::eGlobeFly;
 }
 
+// Hands the view's callback over to the next animation's and returns the one that must hear
+// onCanceled, if any. A replaced running animation gives way to any callback; when nothing ran
+// only a callback of its own displaces the held one, so that the entries of a sequence (which
+// carry none) leave it for the sequence's closing onComplete.
+ICameraMovementEventCompletedCallback* HandOverCallback(ICameraMovementEventCompletedCallback*& held,
+                                                        bool& replacing, ICameraMovementEventCompletedCallback* next)
+{
+    const bool displace = replacing || next;
+    replacing = false;
+    if (!displace)
+        return nullptr;
+    ICameraMovementEventCompletedCallback* previous = held;
+    held = next;
+    return previous != next ? previous : nullptr;
+}
+
 } // namespace cvu
 } // namespace
 
 void C3DCameraView::BeginAnimation(bool transitionToIdle)
 {
-    if (m_camera->GetFlightStatus() != eIdle)
+    m_replacingAnimation = m_camera->GetFlightStatus() != eIdle;
+    if (m_replacingAnimation)
         m_camera->FlyToCancel();
     m_camera->SetFlightStatus(eIdle);
     m_transitionToIdle = transitionToIdle;
@@ -47,11 +64,10 @@ void C3DCameraView::RecordAnimationStart(int durationMs)
 void C3DCameraView::CommitAnimation(flightType status, TCallback* callback)
 {
     m_camera->SetFlightStatus(status);
-    TCallback* replaced = m_movementCallback;
-    m_movementCallback = callback;
+    TCallback* replaced = cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, callback);
     m_camera->NotifyMoved();
     // Told last, so that an animation it starts from the call replaces this one in turn.
-    if (replaced && replaced != callback)
+    if (replaced)
         replaced->onCanceled();
 }
 

@@ -355,7 +355,8 @@ private:
     // The clock, the duration and the start pose in the camera's animation record.
     void RecordAnimationStart(int durationMs);
     // Its end: the status and the callback are stored and the camera's listeners told; a
-    // different callback that was held hears onCanceled.
+    // different callback that was held hears onCanceled. A queued entry (no callback) started
+    // when nothing ran keeps the sequence's callback for the sequence's end.
     void CommitAnimation(flightType status, TCallback* callback);
     void CopyFrustumAndPose();
 
@@ -393,6 +394,8 @@ private:
     double m_rotationAngleDelta = 0.005;
     uint64 m_lastZoomTranslationTmsec = 0;
     ICameraMovementEventCompletedCallback* m_movementCallback = nullptr; // not owned
+    // The animation being started replaces a running one, whose callback gives way to the new.
+    bool m_replacingAnimation = false;
     uint64 m_updateCount = 0;
     // km/h, negative backwards.
     double m_pilotedSpeed = 0;
