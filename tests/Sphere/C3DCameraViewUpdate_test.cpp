@@ -384,6 +384,30 @@ TEST_F(CameraViewUpdate, ClearingStopsWithoutTellingTheViewsCallback)
     EXPECT_TRUE(view.told.empty());
 }
 
+TEST_F(CameraViewUpdate, SilentStopsLeaveNoCallbackForALaterCompletion)
+{
+    // The refused pause stops the running one and tells it; the clears tell nothing. None of
+    // them leaves the callback for the next stop to tell onComplete.
+    struct Case {
+        const char* name;
+        std::function<void(C3DCameraView&)> stop;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"refused pause", [](C3DCameraView& v) { EXPECT_FALSE(v.PauseBetweenAnimations(0, nullptr)); }, {"canceled"}},
+        {"clear flights", [](C3DCameraView& v) { v.ClearFlights(); }, {}},
+        {"clear flags", [](C3DCameraView& v) { v.ClearFlightStateFlags(true); }, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingCallback callback;
+        ASSERT_TRUE(m_view->PauseBetweenAnimations(1000, &callback)) << c.name;
+        c.stop(*m_view);
+        EXPECT_EQ(Status(), ICameraView::eIdle) << c.name;
+        EXPECT_EQ(callback.told, c.told) << c.name;
+        m_view->FlyToComplete();
+        EXPECT_EQ(callback.told, c.told) << c.name;
+    }
+}
+
 TEST_F(CameraViewUpdate, MotionActiveWhileNotIdleAndAlternatingDuringASequence)
 {
     EXPECT_FALSE(m_view->IsMotionActive(-1));

@@ -180,6 +180,8 @@ bool C3DCameraView::NextFlight()
 void C3DCameraView::ClearFlights()
 {
     m_flights.clear();
+    // Untold, but forgotten: it must not hear a later stop's onComplete.
+    m_movementCallback = nullptr;
     if (m_camera)
         m_camera->SetFlightStatus(eIdle);
 }
@@ -187,8 +189,12 @@ void C3DCameraView::ClearFlights()
 bool C3DCameraView::PauseBetweenAnimations(int ms, TCallback* callback)
 {
     BeginAnimation(true);
-    if (ms < 1)
+    if (ms < 1) {
+        // Refused after stopping a running animation: its callback hears of it now.
+        if (TCallback* stopped = cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, nullptr))
+            stopped->onCanceled();
         return false;
+    }
     RecordAnimationStart(ms);
     CommitAnimation(ePause, callback);
     return true;
@@ -234,6 +240,7 @@ void C3DCameraView::ClearFlightStateFlags(bool idle)
             m_camera->FlyToCancel();
         m_camera->SetFlightStatus(eIdle);
     }
+    m_movementCallback = nullptr;
     m_transitionToIdle = idle;
 }
 

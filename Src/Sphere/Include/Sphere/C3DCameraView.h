@@ -241,15 +241,18 @@ public:
     // Starts the next entry (never with a callback), or completes the sequence when none is
     // left; once the queue runs empty the entry just started is stopped again. True.
     bool NextFlight();
-    // Empties the queue and idles the camera without telling any callback.
+    // Empties the queue and idles the camera; the view's callback is forgotten untold.
     void ClearFlights();
-    // False (nothing started) for ms < 1.
+    // False (nothing started) for ms < 1; a running animation is stopped all the same and its
+    // callback hears onCanceled.
     bool PauseBetweenAnimations(int ms, TCallback* callback);
     bool PauseBetweenAnimationsStep();
     // Whether motion stopped since last asked: false while IsMotionActive(ms); clear resets it.
     bool IsMotionToStationaryTransition(bool clear, int ms);
     // A scripted sequence is running.
     bool isFlightDemo() const;
+    // Cancels a running camera flight and idles the camera, forgetting the view's callback
+    // untold; the idle flag becomes idle.
     void ClearFlightStateFlags(bool idle);
     void SetTransitionToIdle() { m_transitionToIdle = true; }
     // Keeps the camera 25 m above the globe (or its terrain) when it is within 8848 m of it;
