@@ -282,6 +282,25 @@ TEST_F(CameraViewUpdate, PauseRefusesLessThanAMillisecondAndWaitsForItsClock)
     EXPECT_EQ(m_camera->GetPosition(), start);
 }
 
+TEST_F(CameraViewUpdate, ViewWithoutACameraStartsNothing)
+{
+    C3DCameraView view{pz::shared_ptr<Camera>()};
+    RecordingCallback callback;
+    EXPECT_FALSE(view.PauseBetweenAnimations(100, &callback));
+    EXPECT_FALSE(view.PauseBetweenAnimationsStep());
+    C3DCameraView::_FlightParameters right;
+    right.type = ICameraView::eTargetRelativeRotationRight;
+    C3DCameraView::_FlightParameters airplane = FlyTo(11, 21, 1000);
+    airplane.type = ICameraView::eGlobeFlyToCoordinateAirplane;
+    for (const C3DCameraView::_FlightParameters& f : {FlyTo(11, 21, 1000), airplane, right, Pause(100)})
+        view.AddFlight(f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(view.NextFlight()) << i;
+    EXPECT_FALSE(view.isFlightDemo());
+    view.Update();
+    EXPECT_TRUE(callback.told.empty());
+}
+
 TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
 {
     // Started without a duration, so a bound step ends its animation at its first call; the

@@ -141,12 +141,15 @@ bool C3DCameraView::NextFlight()
         Zoom(f.zoomFactor, f.point, f.durationMs, false, false, false, easingType(f.zoomEasing), nullptr);
         break;
     case eGlobeFlyToCoordinate:
-        m_camera->GlobeFlyToCoordinate(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
-                                       double(f.durationMs), nullptr, EasingQuinticIn);
+        if (m_camera)
+            m_camera->GlobeFlyToCoordinate(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
+                                           double(f.durationMs), nullptr, EasingQuinticIn);
         break;
     case eGlobeFlyToCoordinateAirplane:
-        m_camera->GlobeFlyToCoordinateAirplaneStyle(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
-                                                    double(f.durationMs), nullptr, EasingQuinticIn);
+        if (m_camera)
+            m_camera->GlobeFlyToCoordinateAirplaneStyle(f.lonLat,
+                                                        pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
+                                                        double(f.durationMs), nullptr, EasingQuinticIn);
         break;
     case eGlobeFlyToBBox:
         GlobeFlyToBBox(f.bboxCorner1, f.bboxCorner2, double(f.distanceMeters), f.durationMs, nullptr,
@@ -163,9 +166,11 @@ bool C3DCameraView::NextFlight()
                                                          easingType(f.rotationEasing), nullptr, true);
         break;
     case eTargetRelativeRotationRight:
-        TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
-            m_camera->GetRightVector(), f.rotationTarget, pz::Vec3<double>(f.azimuthAltDist.x, 0.0, f.azimuthAltDist.z),
-            f.durationMs, easingType(f.rotationEasing), nullptr, true);
+        if (m_camera)
+            TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+                m_camera->GetRightVector(), f.rotationTarget,
+                pz::Vec3<double>(f.azimuthAltDist.x, 0.0, f.azimuthAltDist.z), f.durationMs,
+                easingType(f.rotationEasing), nullptr, true);
         break;
     default:
         // An unknown entry ends the sequence silently.
@@ -188,6 +193,8 @@ void C3DCameraView::ClearFlights()
 
 bool C3DCameraView::PauseBetweenAnimations(int ms, TCallback* callback)
 {
+    if (!m_camera)
+        return false;
     BeginAnimation(true);
     if (ms < 1) {
         // Refused after stopping a running animation: its callback hears of it now.
@@ -202,7 +209,7 @@ bool C3DCameraView::PauseBetweenAnimations(int ms, TCallback* callback)
 
 bool C3DCameraView::PauseBetweenAnimationsStep()
 {
-    if (m_camera->GetFlightStatus() != ePause)
+    if (!m_camera || m_camera->GetFlightStatus() != ePause)
         return false;
     const int elapsed = int(CameraUtils::GetTime() - m_camera->m_animStartTimeMs);
     const int64 duration = m_camera->m_animDurationMs;
