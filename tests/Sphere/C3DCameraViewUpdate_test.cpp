@@ -92,6 +92,18 @@ protected:
         return f;
     }
     int Status() const { return m_camera->GetFlightStatus(); }
+    // A zoom record set by hand, from where the camera stands down to toMeters; its target.
+    pz::Vec3<double> StartZoomTo(double toMeters, int ms)
+    {
+        pz::Vec3<double> target = m_camera->GetPosition();
+        target.SetLength(1 + toMeters / kEarthM);
+        m_camera->m_animStartTimeMs = CameraUtils::GetTime();
+        m_camera->m_animDurationMs = ms;
+        m_camera->m_animStartPosition = m_camera->GetPosition();
+        m_camera->m_animTargetPosition = target;
+        m_camera->SetFlightStatus(ICameraView::eZoom);
+        return target;
+    }
 
     std::unique_ptr<qortest::ScopedFakeCameraClock> m_clock;
     qortest::RecordingGL m_gl;
@@ -114,14 +126,44 @@ TEST_F(CameraViewUpdate, FlightThenPauseCompletesTheSequenceWhenThePauseStarts)
     EXPECT_EQ(Status(), ICameraView::eGlobeFly);
     EXPECT_GT((m_camera->GetPosition() - start).Length(), 0.0) << "the flight moves the camera";
     m_clock->Advance(700);
+    const uint64 end = CameraUtils::GetTime();
     m_view->Update();
-    // The flight ended, the pause started as the last entry and was completed at once.
+    // The flight ended, the pause started as the last entry (its clock is recorded) and was
+    // completed at once.
     EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_camera->m_animStartTimeMs, end);
+    EXPECT_EQ(m_camera->m_animDurationMs, 0);
     EXPECT_FALSE(m_view->isFlightDemo());
     const pz::Vec2<double> arrived = m_camera->GetLonLatDeg(false);
     EXPECT_NEAR(arrived.x, 11, 1e-6);
     EXPECT_NEAR(arrived.y, 21, 1e-6);
     EXPECT_TRUE(m_view->IsMotionToStationaryTransition(true, -1));
+}
+
+TEST_F(CameraViewUpdate, ZoomThenPauseCompletesTheSequenceWhenThePauseStarts)
+{
+    const pz::Vec3<double> target = StartZoomTo(1000, 1000);
+    m_view->AddFlight(Pause(500));
+    m_clock->Advance(500);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eZoom);
+    EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), 3000, 1e-6);
+    EXPECT_TRUE(m_view->isFlightDemo());
+    m_view->IsMotionToStationaryTransition(true, -1);
+    m_clock->Advance(500);
+    const uint64 end = CameraUtils::GetTime();
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_LT((m_camera->GetPosition() - target).Length() * kEarthM, 1e-6);
+    // The zoom's end started the pause (its clock and start pose recorded), which the sequence's
+    // completion stopped at once.
+    EXPECT_EQ(m_camera->m_animStartTimeMs, end);
+    EXPECT_LT((m_camera->m_animStartPosition - target).Length() * kEarthM, 1e-6);
+    EXPECT_EQ(m_camera->m_animDurationMs, 0);
+    EXPECT_TRUE(m_view->IsMotionToStationaryTransition(true, -1));
+    // Nothing is left queued: the next animation runs outside any sequence.
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, nullptr));
+    EXPECT_FALSE(m_view->isFlightDemo());
 }
 
 TEST_F(CameraViewUpdate, PausesRunOneAfterAnotherAndTheLastEndsTheSequence)
@@ -342,13 +384,7 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
 TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
 {
     const pz::Vec3<double> start = m_camera->GetPosition();
-    pz::Vec3<double> target = start;
-    target.SetLength(1 + 1000 / kEarthM);
-    m_camera->m_animStartTimeMs = CameraUtils::GetTime();
-    m_camera->m_animDurationMs = 1000;
-    m_camera->m_animStartPosition = start;
-    m_camera->m_animTargetPosition = target;
-    m_camera->SetFlightStatus(ICameraView::eZoom);
+    StartZoomTo(1000, 1000);
     m_view->Update();
     EXPECT_EQ(m_camera->GetPosition(), start) << "not begun";
     m_clock->Advance(500);
