@@ -9,6 +9,7 @@
 #include <Sphere/ICollisionCheck.h>
 #include <support/CameraCallbackRecorder.h>
 #include <support/FakeCameraClock.h>
+#include <support/FakeTrackedObject.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingGL.h>
@@ -363,7 +364,12 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
         {ICameraView::eFlyToMovingTarget, false},
         {ICameraView::eLinearFly, false},
         {ICameraView::ePause, false},
+        // Queue entries only: nothing is bound for them.
+        {ICameraView::eZoomDirection, false},
         {ICameraView::eZoomPoint, false},
+        {ICameraView::eGlobeFlyToCoordinate, false},
+        {ICameraView::eGlobeFlyToCoordinateAirplane, false},
+        {ICameraView::eGlobeFlyToBBox, false},
         {ICameraView::eTargetRelativeRotationRight, false},
     };
     CSphereDataCameraSpecific* state = m_globe->GetSphereDataCameraSpecific(m_view.get());
@@ -379,6 +385,80 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
         EXPECT_EQ(Status(), c.globeSteps ? ICameraView::eIdle : c.status) << c.status;
     }
     m_camera->SetFlightStatus(ICameraView::eIdle);
+}
+
+TEST_F(CameraViewUpdate, CameraStatusesAreSteppedByTheCameraAndRoutedByTheirOutcome)
+{
+    // Each case brings the camera into one of its own statuses, with two pauses queued behind,
+    // and runs one Update. The queue moves on (a pause runs) only when the camera's step ended
+    // a flight other than one that waited for its moving target; the camera's step leaves its pose
+    // untouched for tracking and for the wait, so applying it would throw the camera off.
+    const pz::shared_ptr<qortest::FakeTrackedObject> object = pz::make_shared<qortest::FakeTrackedObject>();
+    object->SetPosition(CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(11, 21)));
+    object->SetOrientation(CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(11, 21), 0.0, 90.0));
+    auto flyToObject = [&](bool hasPosition) {
+        object->hasPosition = hasPosition;
+        ASSERT_TRUE(m_camera->GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000, object, object->TrackMethod(),
+                                                     [](double&, std::tuple<double, double, double>&) {}, nullptr,
+                                                     ICameraView::EasingLinear));
+    };
+    auto globeFly = [&] {
+        ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 1000,
+                                                   nullptr, ICameraView::EasingLinear));
+    };
+    auto linearFly = [&] {
+        pz::Vec3<double> to = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10.01, 20.01));
+        ASSERT_TRUE(m_camera->LinearFly(to, 1000, nullptr, ICameraView::EasingLinear));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        int advanceMs;
+        int wantStatus; // ePause: the queue moved on
+        bool moves, idleFlag;
+    } cases[] = {
+        {"globe flight running", globeFly, 500, ICameraView::eGlobeFly, true, false},
+        {"globe flight ends", globeFly, 1000, ICameraView::ePause, true, true},
+        {"linear flight running", linearFly, 500, ICameraView::eLinearFly, true, false},
+        {"moving target waits", [&] { flyToObject(false); }, 100, ICameraView::eFlyToMovingTarget, false, false},
+        {"moving target found",
+         [&] {
+             flyToObject(false);
+             object->hasPosition = true;
+         },
+         100, ICameraView::eGlobeFly, false, false},
+        {"moving target reached", [&] { flyToObject(true); }, 1000, ICameraView::eTracking, true, true},
+        {"tracking",
+         [&] {
+             flyToObject(true);
+             m_clock->Advance(1000);
+             pz::Vec3<double> p;
+             pz::Quat<double> q;
+             m_camera->GetNextFramePositionAndOrientation(m_view.get(), p, q);
+             ASSERT_EQ(Status(), ICameraView::eTracking);
+         },
+         100, ICameraView::eTracking, false, false},
+    };
+    for (const Case& c : cases) {
+        m_view->FlyToCancelReset();
+        m_camera->SetFocusObject(m_globe.get());
+        Place(10, 20, 5000, 0);
+        m_view->IsMotionToStationaryTransition(true, -1);
+        m_view->AddFlight(Pause(100));
+        m_view->AddFlight(Pause(100));
+        c.start();
+        const pz::Vec3<double> before = m_camera->GetPosition();
+        m_clock->Advance(c.advanceMs);
+        m_view->Update();
+        EXPECT_EQ(Status(), c.wantStatus) << c.name;
+        EXPECT_EQ(m_camera->GetPosition() != before, c.moves) << c.name;
+        EXPECT_NEAR(m_camera->GetPosition().Length(), 1.0, 0.01) << c.name << ": the camera stays by the globe";
+        // Idled without a word, so that the flag can be read.
+        m_view->ClearFlights();
+        EXPECT_EQ(m_view->IsMotionToStationaryTransition(true, -1), c.idleFlag) << c.name;
+    }
+    m_view->FlyToCancelReset();
+    m_camera->SetFocusObject(m_globe.get());
 }
 
 TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
