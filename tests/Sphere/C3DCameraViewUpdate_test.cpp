@@ -30,6 +30,8 @@ const double kEarthM = 6371000.0;
 class RecordCamera : public Camera {
 public:
     using Camera::m_animDurationMs;
+    using Camera::m_animEasing;
+    using Camera::m_animReverse;
     using Camera::m_animProgress;
     using Camera::m_animStartPosition;
     using Camera::m_animStartTimeMs;
@@ -476,6 +478,69 @@ TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
     m_view->Update();
     EXPECT_EQ(Status(), ICameraView::eIdle);
     EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), 1000, 1e-6);
+}
+
+TEST_F(CameraViewUpdate, ZoomStepEasesByTheFallbackCurveAndTheReverseFlag)
+{
+    // 5000 m down to 1000 m: an easing outside the table takes t^4; the reverse flag uses 1 - f.
+    struct Case {
+        int easing;
+        bool reverse;
+        int atMs;
+        double progress, altitudeM;
+    } cases[] = {
+        {31, false, 500, 0.0625, 4750},
+        {ICameraView::EasingLinear, true, 250, 0.75, 2000},
+    };
+    for (const Case& c : cases) {
+        Place(10, 20, 5000, 0);
+        StartZoomTo(1000, 1000);
+        m_camera->m_animEasing = ICameraView::easingType(c.easing);
+        m_camera->m_animReverse = c.reverse;
+        m_clock->Advance(c.atMs);
+        m_view->Update();
+        EXPECT_EQ(Status(), ICameraView::eZoom) << c.easing;
+        EXPECT_DOUBLE_EQ(m_camera->m_animProgress, c.progress) << c.easing;
+        EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), c.altitudeM, 1e-6) << c.easing;
+    }
+    m_camera->m_animEasing = ICameraView::EasingLinear;
+    m_camera->m_animReverse = false;
+    m_camera->SetFlightStatus(ICameraView::eIdle);
+}
+
+TEST_F(CameraViewUpdate, AnimationFractionInBothFormsWithFallbackAndReverse)
+{
+    // A quarter of a 1000 ms animation. The reversed form eases 1 - t and takes the complement:
+    // cubic in gives 1 - 0.75^3, the fallback 1 - 0.75^4.
+    struct Case {
+        bool reversed;
+        int easing;
+        bool reverse;
+        double f;
+    } cases[] = {
+        {false, ICameraView::EasingLinear, false, 0.25},
+        {false, ICameraView::EasingCubicIn, false, 0.015625},
+        {false, 31, false, 0.00390625},
+        {false, ICameraView::EasingCubicIn, true, 0.984375},
+        {true, ICameraView::EasingCubicIn, false, 0.578125},
+        {true, 31, false, 0.68359375},
+        {true, ICameraView::EasingCubicIn, true, 0.421875},
+    };
+    CSphereDataCameraSpecific* state = m_globe->GetSphereDataCameraSpecific(m_view.get());
+    ASSERT_NE(state, nullptr);
+    m_camera->m_animStartTimeMs = CameraUtils::GetTime();
+    m_camera->m_animDurationMs = 1000;
+    m_clock->Advance(250);
+    for (const Case& c : cases) {
+        m_camera->m_animEasing = ICameraView::easingType(c.easing);
+        m_camera->m_animReverse = c.reverse;
+        double t = -1, f = -1;
+        ASSERT_TRUE(state->AnimationFraction(c.reversed, t, f));
+        EXPECT_DOUBLE_EQ(t, 0.25);
+        EXPECT_DOUBLE_EQ(f, c.f) << c.reversed << " " << c.easing << " " << c.reverse;
+    }
+    m_camera->m_animEasing = ICameraView::EasingLinear;
+    m_camera->m_animReverse = false;
 }
 
 TEST_F(CameraViewUpdate, FocusPointFollowsTheAnimationProgress)
