@@ -9,6 +9,7 @@
 #include <Sphere/ICollisionCheck.h>
 #include <support/CameraCallbackRecorder.h>
 #include <support/FakeCameraClock.h>
+#include <support/FakeTrackedObject.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>
 #include <support/RecordingGL.h>
@@ -29,6 +30,8 @@ const double kEarthM = 6371000.0;
 class RecordCamera : public Camera {
 public:
     using Camera::m_animDurationMs;
+    using Camera::m_animEasing;
+    using Camera::m_animReverse;
     using Camera::m_animProgress;
     using Camera::m_animStartPosition;
     using Camera::m_animStartTimeMs;
@@ -92,6 +95,18 @@ protected:
         return f;
     }
     int Status() const { return m_camera->GetFlightStatus(); }
+    // A zoom record set by hand, from where the camera stands down to toMeters; its target.
+    pz::Vec3<double> StartZoomTo(double toMeters, int ms)
+    {
+        pz::Vec3<double> target = m_camera->GetPosition();
+        target.SetLength(1 + toMeters / kEarthM);
+        m_camera->m_animStartTimeMs = CameraUtils::GetTime();
+        m_camera->m_animDurationMs = ms;
+        m_camera->m_animStartPosition = m_camera->GetPosition();
+        m_camera->m_animTargetPosition = target;
+        m_camera->SetFlightStatus(ICameraView::eZoom);
+        return target;
+    }
 
     std::unique_ptr<qortest::ScopedFakeCameraClock> m_clock;
     qortest::RecordingGL m_gl;
@@ -114,14 +129,44 @@ TEST_F(CameraViewUpdate, FlightThenPauseCompletesTheSequenceWhenThePauseStarts)
     EXPECT_EQ(Status(), ICameraView::eGlobeFly);
     EXPECT_GT((m_camera->GetPosition() - start).Length(), 0.0) << "the flight moves the camera";
     m_clock->Advance(700);
+    const uint64 end = CameraUtils::GetTime();
     m_view->Update();
-    // The flight ended, the pause started as the last entry and was completed at once.
+    // The flight ended, the pause started as the last entry (its clock is recorded) and was
+    // completed at once.
     EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_camera->m_animStartTimeMs, end);
+    EXPECT_EQ(m_camera->m_animDurationMs, 0);
     EXPECT_FALSE(m_view->isFlightDemo());
     const pz::Vec2<double> arrived = m_camera->GetLonLatDeg(false);
     EXPECT_NEAR(arrived.x, 11, 1e-6);
     EXPECT_NEAR(arrived.y, 21, 1e-6);
     EXPECT_TRUE(m_view->IsMotionToStationaryTransition(true, -1));
+}
+
+TEST_F(CameraViewUpdate, ZoomThenPauseCompletesTheSequenceWhenThePauseStarts)
+{
+    const pz::Vec3<double> target = StartZoomTo(1000, 1000);
+    m_view->AddFlight(Pause(500));
+    m_clock->Advance(500);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eZoom);
+    EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), 3000, 1e-6);
+    EXPECT_TRUE(m_view->isFlightDemo());
+    m_view->IsMotionToStationaryTransition(true, -1);
+    m_clock->Advance(500);
+    const uint64 end = CameraUtils::GetTime();
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_LT((m_camera->GetPosition() - target).Length() * kEarthM, 1e-6);
+    // The zoom's end started the pause (its clock and start pose recorded), which the sequence's
+    // completion stopped at once.
+    EXPECT_EQ(m_camera->m_animStartTimeMs, end);
+    EXPECT_LT((m_camera->m_animStartPosition - target).Length() * kEarthM, 1e-6);
+    EXPECT_EQ(m_camera->m_animDurationMs, 0);
+    EXPECT_TRUE(m_view->IsMotionToStationaryTransition(true, -1));
+    // Nothing is left queued: the next animation runs outside any sequence.
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, nullptr));
+    EXPECT_FALSE(m_view->isFlightDemo());
 }
 
 TEST_F(CameraViewUpdate, PausesRunOneAfterAnotherAndTheLastEndsTheSequence)
@@ -215,6 +260,43 @@ TEST_F(CameraViewUpdate, ReplacingAnAnimationCancelsItsCallbackUnlessItIsTheSame
     EXPECT_EQ(first.told.size(), 1u);
 }
 
+TEST_F(CameraViewUpdate, SequenceTellsItsCallbackNothingBetweenEntriesAndCompletesOnce)
+{
+    RecordingCallback callback;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(300, &callback));
+    m_view->AddFlight(Pause(300));
+    m_view->AddFlight(Pause(300));
+    m_clock->Advance(300);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::ePause);
+    EXPECT_TRUE(callback.told.empty()) << "the first pause ended normally";
+    m_clock->Advance(300);
+    m_view->Update();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(callback.told, std::vector<std::string>{"complete"});
+}
+
+TEST_F(CameraViewUpdate, AnimationWithItsOwnCallbackCancelsAStalledSequencesCallback)
+{
+    // The unknown entry leaves the sequence idle with its callback held; a later animation of
+    // the caller's own takes over and the sequence's callback hears of the end.
+    RecordingCallback sequence, own;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(300, &sequence));
+    C3DCameraView::_FlightParameters unknown;
+    unknown.type = 7;
+    m_view->AddFlight(unknown);
+    m_view->AddFlight(Pause(300));
+    m_clock->Advance(300);
+    m_view->Update();
+    ASSERT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_TRUE(sequence.told.empty());
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, &own));
+    EXPECT_EQ(sequence.told, std::vector<std::string>{"canceled"});
+    m_view->FlyToComplete();
+    EXPECT_EQ(own.told, std::vector<std::string>{"complete"});
+    EXPECT_EQ(sequence.told.size(), 1u);
+}
+
 TEST_F(CameraViewUpdate, AnimationStartedFromTheStoppedCallbackStands)
 {
     RecordingCallback callback;
@@ -245,6 +327,25 @@ TEST_F(CameraViewUpdate, PauseRefusesLessThanAMillisecondAndWaitsForItsClock)
     EXPECT_EQ(m_camera->GetPosition(), start);
 }
 
+TEST_F(CameraViewUpdate, ViewWithoutACameraStartsNothing)
+{
+    C3DCameraView view{pz::shared_ptr<Camera>()};
+    RecordingCallback callback;
+    EXPECT_FALSE(view.PauseBetweenAnimations(100, &callback));
+    EXPECT_FALSE(view.PauseBetweenAnimationsStep());
+    C3DCameraView::_FlightParameters right;
+    right.type = ICameraView::eTargetRelativeRotationRight;
+    C3DCameraView::_FlightParameters airplane = FlyTo(11, 21, 1000);
+    airplane.type = ICameraView::eGlobeFlyToCoordinateAirplane;
+    for (const C3DCameraView::_FlightParameters& f : {FlyTo(11, 21, 1000), airplane, right, Pause(100)})
+        view.AddFlight(f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(view.NextFlight()) << i;
+    EXPECT_FALSE(view.isFlightDemo());
+    view.Update();
+    EXPECT_TRUE(callback.told.empty());
+}
+
 TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
 {
     // Started without a duration, so a bound step ends its animation at its first call; the
@@ -265,7 +366,12 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
         {ICameraView::eFlyToMovingTarget, false},
         {ICameraView::eLinearFly, false},
         {ICameraView::ePause, false},
+        // Queue entries only: nothing is bound for them.
+        {ICameraView::eZoomDirection, false},
         {ICameraView::eZoomPoint, false},
+        {ICameraView::eGlobeFlyToCoordinate, false},
+        {ICameraView::eGlobeFlyToCoordinateAirplane, false},
+        {ICameraView::eGlobeFlyToBBox, false},
         {ICameraView::eTargetRelativeRotationRight, false},
     };
     CSphereDataCameraSpecific* state = m_globe->GetSphereDataCameraSpecific(m_view.get());
@@ -283,16 +389,84 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
     m_camera->SetFlightStatus(ICameraView::eIdle);
 }
 
+TEST_F(CameraViewUpdate, CameraStatusesAreSteppedByTheCameraAndRoutedByTheirOutcome)
+{
+    // Each case brings the camera into one of its own statuses, with two pauses queued behind,
+    // and runs one Update. The queue moves on (a pause runs) only when the camera's step ended
+    // a flight other than one that waited for its moving target; the camera's step leaves its pose
+    // untouched for tracking and for the wait, so applying it would throw the camera off.
+    const pz::shared_ptr<qortest::FakeTrackedObject> object = pz::make_shared<qortest::FakeTrackedObject>();
+    object->SetPosition(CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(11, 21)));
+    object->SetOrientation(CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(11, 21), 0.0, 90.0));
+    auto flyToObject = [&](bool hasPosition) {
+        object->hasPosition = hasPosition;
+        ASSERT_TRUE(m_camera->GlobeFlyToMovingTarget(pz::Vec3<double>(0, 0, 0), 1000, object, object->TrackMethod(),
+                                                     [](double&, std::tuple<double, double, double>&) {}, nullptr,
+                                                     ICameraView::EasingLinear));
+    };
+    auto globeFly = [&] {
+        ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 1000,
+                                                   nullptr, ICameraView::EasingLinear));
+    };
+    auto linearFly = [&] {
+        pz::Vec3<double> to = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10.01, 20.01));
+        ASSERT_TRUE(m_camera->LinearFly(to, 1000, nullptr, ICameraView::EasingLinear));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        int advanceMs;
+        int wantStatus; // ePause: the queue moved on
+        bool moves, idleFlag;
+    } cases[] = {
+        {"globe flight running", globeFly, 500, ICameraView::eGlobeFly, true, false},
+        {"globe flight ends", globeFly, 1000, ICameraView::ePause, true, true},
+        {"linear flight running", linearFly, 500, ICameraView::eLinearFly, true, false},
+        {"moving target waits", [&] { flyToObject(false); }, 100, ICameraView::eFlyToMovingTarget, false, false},
+        {"moving target found",
+         [&] {
+             flyToObject(false);
+             object->hasPosition = true;
+         },
+         100, ICameraView::eGlobeFly, false, false},
+        {"moving target reached", [&] { flyToObject(true); }, 1000, ICameraView::eTracking, true, true},
+        {"tracking",
+         [&] {
+             flyToObject(true);
+             m_clock->Advance(1000);
+             pz::Vec3<double> p;
+             pz::Quat<double> q;
+             m_camera->GetNextFramePositionAndOrientation(m_view.get(), p, q);
+             ASSERT_EQ(Status(), ICameraView::eTracking);
+         },
+         100, ICameraView::eTracking, false, false},
+    };
+    for (const Case& c : cases) {
+        m_view->FlyToCancelReset();
+        m_camera->SetFocusObject(m_globe.get());
+        Place(10, 20, 5000, 0);
+        m_view->IsMotionToStationaryTransition(true, -1);
+        m_view->AddFlight(Pause(100));
+        m_view->AddFlight(Pause(100));
+        c.start();
+        const pz::Vec3<double> before = m_camera->GetPosition();
+        m_clock->Advance(c.advanceMs);
+        m_view->Update();
+        EXPECT_EQ(Status(), c.wantStatus) << c.name;
+        EXPECT_EQ(m_camera->GetPosition() != before, c.moves) << c.name;
+        EXPECT_NEAR(m_camera->GetPosition().Length(), 1.0, 0.01) << c.name << ": the camera stays by the globe";
+        // Idled without a word, so that the flag can be read.
+        m_view->ClearFlights();
+        EXPECT_EQ(m_view->IsMotionToStationaryTransition(true, -1), c.idleFlag) << c.name;
+    }
+    m_view->FlyToCancelReset();
+    m_camera->SetFocusObject(m_globe.get());
+}
+
 TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
 {
     const pz::Vec3<double> start = m_camera->GetPosition();
-    pz::Vec3<double> target = start;
-    target.SetLength(1 + 1000 / kEarthM);
-    m_camera->m_animStartTimeMs = CameraUtils::GetTime();
-    m_camera->m_animDurationMs = 1000;
-    m_camera->m_animStartPosition = start;
-    m_camera->m_animTargetPosition = target;
-    m_camera->SetFlightStatus(ICameraView::eZoom);
+    StartZoomTo(1000, 1000);
     m_view->Update();
     EXPECT_EQ(m_camera->GetPosition(), start) << "not begun";
     m_clock->Advance(500);
@@ -304,6 +478,69 @@ TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
     m_view->Update();
     EXPECT_EQ(Status(), ICameraView::eIdle);
     EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), 1000, 1e-6);
+}
+
+TEST_F(CameraViewUpdate, ZoomStepEasesByTheFallbackCurveAndTheReverseFlag)
+{
+    // 5000 m down to 1000 m: an easing outside the table takes t^4; the reverse flag uses 1 - f.
+    struct Case {
+        int easing;
+        bool reverse;
+        int atMs;
+        double progress, altitudeM;
+    } cases[] = {
+        {31, false, 500, 0.0625, 4750},
+        {ICameraView::EasingLinear, true, 250, 0.75, 2000},
+    };
+    for (const Case& c : cases) {
+        Place(10, 20, 5000, 0);
+        StartZoomTo(1000, 1000);
+        m_camera->m_animEasing = ICameraView::easingType(c.easing);
+        m_camera->m_animReverse = c.reverse;
+        m_clock->Advance(c.atMs);
+        m_view->Update();
+        EXPECT_EQ(Status(), ICameraView::eZoom) << c.easing;
+        EXPECT_DOUBLE_EQ(m_camera->m_animProgress, c.progress) << c.easing;
+        EXPECT_NEAR(AltitudeM(m_camera->GetPosition()), c.altitudeM, 1e-6) << c.easing;
+    }
+    m_camera->m_animEasing = ICameraView::EasingLinear;
+    m_camera->m_animReverse = false;
+    m_camera->SetFlightStatus(ICameraView::eIdle);
+}
+
+TEST_F(CameraViewUpdate, AnimationFractionInBothFormsWithFallbackAndReverse)
+{
+    // A quarter of a 1000 ms animation. The reversed form eases 1 - t and takes the complement:
+    // cubic in gives 1 - 0.75^3, the fallback 1 - 0.75^4.
+    struct Case {
+        bool reversed;
+        int easing;
+        bool reverse;
+        double f;
+    } cases[] = {
+        {false, ICameraView::EasingLinear, false, 0.25},
+        {false, ICameraView::EasingCubicIn, false, 0.015625},
+        {false, 31, false, 0.00390625},
+        {false, ICameraView::EasingCubicIn, true, 0.984375},
+        {true, ICameraView::EasingCubicIn, false, 0.578125},
+        {true, 31, false, 0.68359375},
+        {true, ICameraView::EasingCubicIn, true, 0.421875},
+    };
+    CSphereDataCameraSpecific* state = m_globe->GetSphereDataCameraSpecific(m_view.get());
+    ASSERT_NE(state, nullptr);
+    m_camera->m_animStartTimeMs = CameraUtils::GetTime();
+    m_camera->m_animDurationMs = 1000;
+    m_clock->Advance(250);
+    for (const Case& c : cases) {
+        m_camera->m_animEasing = ICameraView::easingType(c.easing);
+        m_camera->m_animReverse = c.reverse;
+        double t = -1, f = -1;
+        ASSERT_TRUE(state->AnimationFraction(c.reversed, t, f));
+        EXPECT_DOUBLE_EQ(t, 0.25);
+        EXPECT_DOUBLE_EQ(f, c.f) << c.reversed << " " << c.easing << " " << c.reverse;
+    }
+    m_camera->m_animEasing = ICameraView::EasingLinear;
+    m_camera->m_animReverse = false;
 }
 
 TEST_F(CameraViewUpdate, FocusPointFollowsTheAnimationProgress)
@@ -345,6 +582,30 @@ TEST_F(CameraViewUpdate, ClearingStopsWithoutTellingTheViewsCallback)
     EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
     EXPECT_FALSE(m_view->IsMotionToStationaryTransition(false, -1));
     EXPECT_TRUE(view.told.empty());
+}
+
+TEST_F(CameraViewUpdate, SilentStopsLeaveNoCallbackForALaterCompletion)
+{
+    // The refused pause stops the running one and tells it; the clears tell nothing. None of
+    // them leaves the callback for the next stop to tell onComplete.
+    struct Case {
+        const char* name;
+        std::function<void(C3DCameraView&)> stop;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"refused pause", [](C3DCameraView& v) { EXPECT_FALSE(v.PauseBetweenAnimations(0, nullptr)); }, {"canceled"}},
+        {"clear flights", [](C3DCameraView& v) { v.ClearFlights(); }, {}},
+        {"clear flags", [](C3DCameraView& v) { v.ClearFlightStateFlags(true); }, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingCallback callback;
+        ASSERT_TRUE(m_view->PauseBetweenAnimations(1000, &callback)) << c.name;
+        c.stop(*m_view);
+        EXPECT_EQ(Status(), ICameraView::eIdle) << c.name;
+        EXPECT_EQ(callback.told, c.told) << c.name;
+        m_view->FlyToComplete();
+        EXPECT_EQ(callback.told, c.told) << c.name;
+    }
 }
 
 TEST_F(CameraViewUpdate, MotionActiveWhileNotIdleAndAlternatingDuringASequence)

@@ -25,12 +25,29 @@ bool IsCameraStatus(int s)
     return s == ICameraView::eTracking || s == ICameraView::eLinearFly || (s & ~0x8) == ICameraView::eGlobeFly;
 }
 
+// Hands the view's callback over to the next animation's and returns the one that must hear
+// onCanceled, if any. A replaced running animation gives way to any callback; when nothing ran
+// only a callback of its own displaces the held one, so that the entries of a sequence (which
+// carry none) leave it for the sequence's closing onComplete.
+ICameraMovementEventCompletedCallback* HandOverCallback(ICameraMovementEventCompletedCallback*& held,
+                                                        bool& replacing, ICameraMovementEventCompletedCallback* next)
+{
+    const bool displace = replacing || next;
+    replacing = false;
+    if (!displace)
+        return nullptr;
+    ICameraMovementEventCompletedCallback* previous = held;
+    held = next;
+    return previous != next ? previous : nullptr;
+}
+
 } // namespace cvu
 } // namespace
 
 void C3DCameraView::BeginAnimation(bool transitionToIdle)
 {
-    if (m_camera->GetFlightStatus() != eIdle)
+    m_replacingAnimation = m_camera->GetFlightStatus() != eIdle;
+    if (m_replacingAnimation)
         m_camera->FlyToCancel();
     m_camera->SetFlightStatus(eIdle);
     m_transitionToIdle = transitionToIdle;
@@ -47,11 +64,10 @@ void C3DCameraView::RecordAnimationStart(int durationMs)
 void C3DCameraView::CommitAnimation(flightType status, TCallback* callback)
 {
     m_camera->SetFlightStatus(status);
-    TCallback* replaced = m_movementCallback;
-    m_movementCallback = callback;
+    TCallback* replaced = cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, callback);
     m_camera->NotifyMoved();
     // Told last, so that an animation it starts from the call replaces this one in turn.
-    if (replaced && replaced != callback)
+    if (replaced)
         replaced->onCanceled();
 }
 
@@ -125,12 +141,15 @@ bool C3DCameraView::NextFlight()
         Zoom(f.zoomFactor, f.point, f.durationMs, false, false, false, easingType(f.zoomEasing), nullptr);
         break;
     case eGlobeFlyToCoordinate:
-        m_camera->GlobeFlyToCoordinate(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
-                                       double(f.durationMs), nullptr, EasingQuinticIn);
+        if (m_camera)
+            m_camera->GlobeFlyToCoordinate(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
+                                           double(f.durationMs), nullptr, EasingQuinticIn);
         break;
     case eGlobeFlyToCoordinateAirplane:
-        m_camera->GlobeFlyToCoordinateAirplaneStyle(f.lonLat, pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
-                                                    double(f.durationMs), nullptr, EasingQuinticIn);
+        if (m_camera)
+            m_camera->GlobeFlyToCoordinateAirplaneStyle(f.lonLat,
+                                                        pz::Vec3<double>(f.heading, f.pitch, f.distanceMeters),
+                                                        double(f.durationMs), nullptr, EasingQuinticIn);
         break;
     case eGlobeFlyToBBox:
         GlobeFlyToBBox(f.bboxCorner1, f.bboxCorner2, double(f.distanceMeters), f.durationMs, nullptr,
@@ -147,9 +166,11 @@ bool C3DCameraView::NextFlight()
                                                          easingType(f.rotationEasing), nullptr, true);
         break;
     case eTargetRelativeRotationRight:
-        TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
-            m_camera->GetRightVector(), f.rotationTarget, pz::Vec3<double>(f.azimuthAltDist.x, 0.0, f.azimuthAltDist.z),
-            f.durationMs, easingType(f.rotationEasing), nullptr, true);
+        if (m_camera)
+            TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+                m_camera->GetRightVector(), f.rotationTarget,
+                pz::Vec3<double>(f.azimuthAltDist.x, 0.0, f.azimuthAltDist.z), f.durationMs,
+                easingType(f.rotationEasing), nullptr, true);
         break;
     default:
         // An unknown entry ends the sequence silently.
@@ -164,15 +185,23 @@ bool C3DCameraView::NextFlight()
 void C3DCameraView::ClearFlights()
 {
     m_flights.clear();
+    // Untold, but forgotten: it must not hear a later stop's onComplete.
+    m_movementCallback = nullptr;
     if (m_camera)
         m_camera->SetFlightStatus(eIdle);
 }
 
 bool C3DCameraView::PauseBetweenAnimations(int ms, TCallback* callback)
 {
-    BeginAnimation(true);
-    if (ms < 1)
+    if (!m_camera)
         return false;
+    BeginAnimation(true);
+    if (ms < 1) {
+        // Refused after stopping a running animation: its callback hears of it now.
+        if (TCallback* stopped = cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, nullptr))
+            stopped->onCanceled();
+        return false;
+    }
     RecordAnimationStart(ms);
     CommitAnimation(ePause, callback);
     return true;
@@ -180,7 +209,7 @@ bool C3DCameraView::PauseBetweenAnimations(int ms, TCallback* callback)
 
 bool C3DCameraView::PauseBetweenAnimationsStep()
 {
-    if (m_camera->GetFlightStatus() != ePause)
+    if (!m_camera || m_camera->GetFlightStatus() != ePause)
         return false;
     const int elapsed = int(CameraUtils::GetTime() - m_camera->m_animStartTimeMs);
     const int64 duration = m_camera->m_animDurationMs;
@@ -218,6 +247,7 @@ void C3DCameraView::ClearFlightStateFlags(bool idle)
             m_camera->FlyToCancel();
         m_camera->SetFlightStatus(eIdle);
     }
+    m_movementCallback = nullptr;
     m_transitionToIdle = idle;
 }
 

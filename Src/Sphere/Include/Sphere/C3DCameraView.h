@@ -241,15 +241,18 @@ public:
     // Starts the next entry (never with a callback), or completes the sequence when none is
     // left; once the queue runs empty the entry just started is stopped again. True.
     bool NextFlight();
-    // Empties the queue and idles the camera without telling any callback.
+    // Empties the queue and idles the camera; the view's callback is forgotten untold.
     void ClearFlights();
-    // False (nothing started) for ms < 1.
+    // False (nothing started) for ms < 1; a running animation is stopped all the same and its
+    // callback hears onCanceled.
     bool PauseBetweenAnimations(int ms, TCallback* callback);
     bool PauseBetweenAnimationsStep();
     // Whether motion stopped since last asked: false while IsMotionActive(ms); clear resets it.
     bool IsMotionToStationaryTransition(bool clear, int ms);
     // A scripted sequence is running.
     bool isFlightDemo() const;
+    // Cancels a running camera flight and idles the camera, forgetting the view's callback
+    // untold; the idle flag becomes idle.
     void ClearFlightStateFlags(bool idle);
     void SetTransitionToIdle() { m_transitionToIdle = true; }
     // Keeps the camera 25 m above the globe (or its terrain) when it is within 8848 m of it;
@@ -355,7 +358,8 @@ private:
     // The clock, the duration and the start pose in the camera's animation record.
     void RecordAnimationStart(int durationMs);
     // Its end: the status and the callback are stored and the camera's listeners told; a
-    // different callback that was held hears onCanceled.
+    // different callback that was held hears onCanceled. A queued entry (no callback) started
+    // when nothing ran keeps the sequence's callback for the sequence's end.
     void CommitAnimation(flightType status, TCallback* callback);
     void CopyFrustumAndPose();
 
@@ -393,6 +397,8 @@ private:
     double m_rotationAngleDelta = 0.005;
     uint64 m_lastZoomTranslationTmsec = 0;
     ICameraMovementEventCompletedCallback* m_movementCallback = nullptr; // not owned
+    // The animation being started replaces a running one, whose callback gives way to the new.
+    bool m_replacingAnimation = false;
     uint64 m_updateCount = 0;
     // km/h, negative backwards.
     double m_pilotedSpeed = 0;
