@@ -328,11 +328,15 @@ TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
     EXPECT_EQ(m_pScript->sizeQueries, 2) << "one retry, of the check";
 }
 
-// Free space and the states: at exactly 50 MB a tick does nothing; below, the clean-up raises the
-// restriction; ending at 50 MB free it waits for space (the application told once, reason 0),
-// and only more than 50 MB brings it back with a redraw.
+// Free space and the states: before Init a tick does nothing; at exactly 50 MB a tick does
+// nothing; below, the watch's tick 10 s after Init cleans up and raises the restriction; ending at
+// 50 MB free it waits for space (the application told once, reason 0), and only more than 50 MB
+// brings it back with a redraw.
 TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
 {
+    SetFree(0);
+    m_pStorage->TimerEvent();
+    EXPECT_EQ(m_pCacheState->cancels, 0) << "no clean-up before Init";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::NotInitialized);
     Start();
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
@@ -342,7 +346,7 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
     RefreshCountingView view;
     qortest::ScopedCaptureLog log;
     SetFree(52428800);
-    Advance(10000);
+    m_pStorage->TimerEvent();
     Settle();
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_TRUE(m_pScript->asked.empty());
@@ -354,7 +358,12 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
         std::lock_guard<std::mutex> lock(m_pScript->mutex);
         m_pScript->gateOpen = false;
     }
-    Advance(10000);
+    // The watch first ticks 10 s after Init, not before.
+    Advance(9999);
+    EXPECT_EQ(m_pCacheState->cancels, cancels);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_TRUE(log.Matching("clean-up requested").empty());
+    Advance(1);
     EXPECT_EQ(m_pCacheState->cancels, cancels + 1) << "the providers' requests cancelled";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
     EXPECT_TRUE(Restricted());
@@ -551,10 +560,19 @@ TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
     Advance(50);
     EXPECT_TRUE(m_pScript->asked.empty());
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    // The watch's tick while a clean-up runs does nothing, even short of space: no request
+    // cancelled, no second clean-up.
+    const int cancels = m_pCacheState->cancels;
+    SetFree(0);
+    Advance(10000);
+    EXPECT_EQ(m_pCacheState->cancels, cancels);
+    EXPECT_EQ(log.Matching("clean-up requested").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    SetFree(int64(1000 * kMB));
     grabber->m_Progress(dp::eAsyncOpFinished, 0);
     Advance(50);
     EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
-    EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
+    EXPECT_EQ(log.Matching("( freed 0.00 MB in 10100 ms / 4 steps ). Set read/write mode").size(), 1u)
         << "the listed size of a whole file";
 }
 
