@@ -190,20 +190,27 @@ TEST_F(OnlineDataStorageTest, FileKinds)
 }
 
 // Cache files count the cache's answer, other files their listed size, files of other kinds
-// nothing; the report follows changes only.
+// nothing; a file its cache sizes at 0 is no cache file: its listed size counts and it is cleaned
+// up among the other files. The report follows changes only.
 TEST_F(OnlineDataStorageTest, SizeReportCountsCacheAnswersAndListedSizes)
 {
     Start();
-    CacheFile("prv3_prm0.toc", 7 * 1024 * 1024, 100);
+    const std::string cache = CacheFile("prv3_prm0.toc", 7 * 1024 * 1024, 300);
     File("a.tile", 3000, 100);
-    File("b.part", 72, 100);
+    File("b.part", 72, 400);
     File("c.bin", 99999, 100);
+    m_pCacheState->fileSizes[qortest::StorageU16(File("prv4_prm0.toc", 2048, 200))] = 0;
     m_pStorage->CheckCacheSize(false);
     Settle();
-    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{7 * 1024 + 3});
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{7 * 1024 + 5});
     m_pStorage->CheckCacheSize(false);
     Settle();
     EXPECT_EQ(m_App.m_Sizes.size(), 1u) << "an unchanged size is not told again";
+    Script(cache, {{1, kMB, 0}});
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"prv3_prm0.toc", "a.tile", "prv4_prm0.toc", "b.part"}));
 }
 
 TEST_F(OnlineDataStorageTest, SizeReportsOnlyOnChange)
@@ -243,6 +250,8 @@ TEST_F(OnlineDataStorageTest, SizeCheckFreesTheExcessAndAMargin)
         {500000, 600000, 100000 * 1024 + 51200000},
         {1024000, 1124000, 100000 * 1024 + 104857600},
         {1023999, 1123999, 100000 * 1024 + 104857497},
+        {500000, 551200, 52428800},
+        {500000, 551201, 51201 * 1024 + 51200000},
         {500000, 500000, 0},
     };
     Start();
@@ -263,6 +272,42 @@ TEST_F(OnlineDataStorageTest, SizeCheckFreesTheExcessAndAMargin)
         EXPECT_NEAR(asked[0].second * double(c.storedKb * 1024), double(c.requested), 1.0);
         EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     }
+}
+
+// A limit withdrawn while the check's job waits frees nothing: measured against a limit of 0 the
+// whole store would be over it. The size is still told.
+TEST_F(OnlineDataStorageTest, ALimitWithdrawnWhileTheCheckWaitsFreesNothing)
+{
+    Start();
+    const std::string cache = CacheFile("prv3_prm0.toc", 60 * kMB, 100);
+    const std::string other = File("a.tile", 4096, 100);
+    Script(cache, {{1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = false;
+        m_pScript->sizeQueries = 0;
+    }
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1000), 0);
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        return m_pScript->sizeQueries >= 1;
+    }));
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(0), 0);
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = true;
+        m_pScript->gate.notify_all();
+    }
+    Settle();
+    Tick();
+    EXPECT_TRUE(m_pScript->asked.empty());
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(cache));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(other));
+    EXPECT_TRUE(log.Matching("Begin storage clean-up").empty());
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{60 * 1024 + 4});
 }
 
 // A limit of 0 starts no check, by the settings or by the watch; with a limit the watch checks
