@@ -342,7 +342,23 @@ TEST_F(OnlineDataStorageTest, TheWatchChecksOnlyWithALimit)
     EXPECT_EQ(m_pScript->asked.size(), 2u) << "none in the background or disconnected";
 }
 
-// A size check asked for while a job is pending runs 100 ms later; a report is not retried.
+// Init reports the size of what is already stored, unasked and once.
+TEST_F(OnlineDataStorageTest, InitReportsTheStoredSize)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_Data)));
+    ASSERT_TRUE(qortest::AppMapsRoot::WriteFile(m_Data + "a.tile", std::vector<uint8_t>(5 * 1024, 'x')));
+    NotifyCacheSizeChange(0xFFFFFFFFu);
+    m_App.m_Sizes.clear();
+    ASSERT_TRUE(m_pStorage->Init());
+    ASSERT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Data);
+    Tick();
+    Settle();
+    Tick();
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{5});
+}
+
+// A size check asked for while a job is pending runs 100 ms later, however often it is asked for;
+// a report is not retried.
 TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
 {
     Start();
@@ -359,6 +375,7 @@ TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
     }));
     m_pStorage->CheckCacheSize(false);
     m_pStorage->CheckCacheSize(true);
+    m_pStorage->CheckCacheSize(true);
     {
         std::lock_guard<std::mutex> lock(m_pScript->mutex);
         m_pScript->gateOpen = true;
@@ -371,6 +388,9 @@ TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
     Advance(1);
     Settle();
     EXPECT_EQ(m_pScript->sizeQueries, 2) << "one retry, of the check";
+    Advance(100);
+    Settle();
+    EXPECT_EQ(m_pScript->sizeQueries, 2) << "two checks asked for while busy retry once";
 }
 
 // Free space and the states: before Init a tick does nothing; at exactly 50 MB a tick does
