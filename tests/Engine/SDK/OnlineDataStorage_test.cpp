@@ -190,20 +190,27 @@ TEST_F(OnlineDataStorageTest, FileKinds)
 }
 
 // Cache files count the cache's answer, other files their listed size, files of other kinds
-// nothing; the report follows changes only.
+// nothing; a file its cache sizes at 0 is no cache file: its listed size counts and it is cleaned
+// up among the other files. The report follows changes only.
 TEST_F(OnlineDataStorageTest, SizeReportCountsCacheAnswersAndListedSizes)
 {
     Start();
-    CacheFile("prv3_prm0.toc", 7 * 1024 * 1024, 100);
+    const std::string cache = CacheFile("prv3_prm0.toc", 7 * 1024 * 1024, 300);
     File("a.tile", 3000, 100);
-    File("b.part", 72, 100);
+    File("b.part", 72, 400);
     File("c.bin", 99999, 100);
+    m_pCacheState->fileSizes[qortest::StorageU16(File("prv4_prm0.toc", 2048, 200))] = 0;
     m_pStorage->CheckCacheSize(false);
     Settle();
-    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{7 * 1024 + 3});
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{7 * 1024 + 5});
     m_pStorage->CheckCacheSize(false);
     Settle();
     EXPECT_EQ(m_App.m_Sizes.size(), 1u) << "an unchanged size is not told again";
+    Script(cache, {{1, kMB, 0}});
+    m_pStorage->CleanUp();
+    Settle();
+    Tick();
+    EXPECT_EQ(AskedNames(), (std::vector<std::string>{"prv3_prm0.toc", "a.tile", "prv4_prm0.toc", "b.part"}));
 }
 
 TEST_F(OnlineDataStorageTest, SizeReportsOnlyOnChange)
@@ -243,6 +250,8 @@ TEST_F(OnlineDataStorageTest, SizeCheckFreesTheExcessAndAMargin)
         {500000, 600000, 100000 * 1024 + 51200000},
         {1024000, 1124000, 100000 * 1024 + 104857600},
         {1023999, 1123999, 100000 * 1024 + 104857497},
+        {500000, 551200, 52428800},
+        {500000, 551201, 51201 * 1024 + 51200000},
         {500000, 500000, 0},
     };
     Start();
@@ -263,6 +272,42 @@ TEST_F(OnlineDataStorageTest, SizeCheckFreesTheExcessAndAMargin)
         EXPECT_NEAR(asked[0].second * double(c.storedKb * 1024), double(c.requested), 1.0);
         EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     }
+}
+
+// A limit withdrawn while the check's job waits frees nothing: measured against a limit of 0 the
+// whole store would be over it. The size is still told.
+TEST_F(OnlineDataStorageTest, ALimitWithdrawnWhileTheCheckWaitsFreesNothing)
+{
+    Start();
+    const std::string cache = CacheFile("prv3_prm0.toc", 60 * kMB, 100);
+    const std::string other = File("a.tile", 4096, 100);
+    Script(cache, {{1, 0xFFFFFFFF, 0}});
+    qortest::ScopedCaptureLog log;
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = false;
+        m_pScript->sizeQueries = 0;
+    }
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(1000), 0);
+    ASSERT_TRUE(qortest::Eventually([&] {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        return m_pScript->sizeQueries >= 1;
+    }));
+    ASSERT_EQ(m_pRegistry->m_pSettings->SetTilesMaxSpace(0), 0);
+    {
+        std::lock_guard<std::mutex> lock(m_pScript->mutex);
+        m_pScript->gateOpen = true;
+        m_pScript->gate.notify_all();
+    }
+    Settle();
+    Tick();
+    EXPECT_TRUE(m_pScript->asked.empty());
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(cache));
+    EXPECT_TRUE(qortest::AppMapsRoot::Exists(other));
+    EXPECT_TRUE(log.Matching("Begin storage clean-up").empty());
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_FALSE(Restricted());
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{60 * 1024 + 4});
 }
 
 // A limit of 0 starts no check, by the settings or by the watch; with a limit the watch checks
@@ -297,7 +342,23 @@ TEST_F(OnlineDataStorageTest, TheWatchChecksOnlyWithALimit)
     EXPECT_EQ(m_pScript->asked.size(), 2u) << "none in the background or disconnected";
 }
 
-// A size check asked for while a job is pending runs 100 ms later; a report is not retried.
+// Init reports the size of what is already stored, unasked and once.
+TEST_F(OnlineDataStorageTest, InitReportsTheStoredSize)
+{
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_Data)));
+    ASSERT_TRUE(qortest::AppMapsRoot::WriteFile(m_Data + "a.tile", std::vector<uint8_t>(5 * 1024, 'x')));
+    NotifyCacheSizeChange(0xFFFFFFFFu);
+    m_App.m_Sizes.clear();
+    ASSERT_TRUE(m_pStorage->Init());
+    ASSERT_EQ(StorageU8(m_pStorage->GetStoragePath()), m_Data);
+    Tick();
+    Settle();
+    Tick();
+    EXPECT_EQ(m_App.m_Sizes, std::vector<int>{5});
+}
+
+// A size check asked for while a job is pending runs 100 ms later, however often it is asked for;
+// a report is not retried.
 TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
 {
     Start();
@@ -314,6 +375,7 @@ TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
     }));
     m_pStorage->CheckCacheSize(false);
     m_pStorage->CheckCacheSize(true);
+    m_pStorage->CheckCacheSize(true);
     {
         std::lock_guard<std::mutex> lock(m_pScript->mutex);
         m_pScript->gateOpen = true;
@@ -326,13 +388,20 @@ TEST_F(OnlineDataStorageTest, APendingJobDelaysTheCheck)
     Advance(1);
     Settle();
     EXPECT_EQ(m_pScript->sizeQueries, 2) << "one retry, of the check";
+    Advance(100);
+    Settle();
+    EXPECT_EQ(m_pScript->sizeQueries, 2) << "two checks asked for while busy retry once";
 }
 
-// Free space and the states: at exactly 50 MB a tick does nothing; below, the clean-up raises the
-// restriction; ending at 50 MB free it waits for space (the application told once, reason 0),
-// and only more than 50 MB brings it back with a redraw.
+// Free space and the states: before Init a tick does nothing; at exactly 50 MB a tick does
+// nothing; below, the watch's tick 10 s after Init cleans up and raises the restriction; ending at
+// 50 MB free it waits for space (the application told once, reason 0), and only more than 50 MB
+// brings it back with a redraw.
 TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
 {
+    SetFree(0);
+    m_pStorage->TimerEvent();
+    EXPECT_EQ(m_pCacheState->cancels, 0) << "no clean-up before Init";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::NotInitialized);
     Start();
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
@@ -342,7 +411,7 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
     RefreshCountingView view;
     qortest::ScopedCaptureLog log;
     SetFree(52428800);
-    Advance(10000);
+    m_pStorage->TimerEvent();
     Settle();
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
     EXPECT_TRUE(m_pScript->asked.empty());
@@ -354,7 +423,12 @@ TEST_F(OnlineDataStorageTest, FreeSpaceDrivesTheStates)
         std::lock_guard<std::mutex> lock(m_pScript->mutex);
         m_pScript->gateOpen = false;
     }
-    Advance(10000);
+    // The watch first ticks 10 s after Init, not before.
+    Advance(9999);
+    EXPECT_EQ(m_pCacheState->cancels, cancels);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadWrite);
+    EXPECT_TRUE(log.Matching("clean-up requested").empty());
+    Advance(1);
     EXPECT_EQ(m_pCacheState->cancels, cancels + 1) << "the providers' requests cancelled";
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
     EXPECT_TRUE(Restricted());
@@ -551,10 +625,19 @@ TEST_F(OnlineDataStorageTest, CleanUpPausesWhileTheGrabberRuns)
     Advance(50);
     EXPECT_TRUE(m_pScript->asked.empty());
     EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    // The watch's tick while a clean-up runs does nothing, even short of space: no request
+    // cancelled, no second clean-up.
+    const int cancels = m_pCacheState->cancels;
+    SetFree(0);
+    Advance(10000);
+    EXPECT_EQ(m_pCacheState->cancels, cancels);
+    EXPECT_EQ(log.Matching("clean-up requested").size(), 1u);
+    EXPECT_EQ(m_pStorage->GetState(), COnlineDataStorage::ReadOnly);
+    SetFree(int64(1000 * kMB));
     grabber->m_Progress(dp::eAsyncOpFinished, 0);
     Advance(50);
     EXPECT_EQ(AskedNames(), std::vector<std::string>{"a.toc"});
-    EXPECT_EQ(log.Matching("( freed 0.00 MB in 100 ms / 3 steps ). Set read/write mode").size(), 1u)
+    EXPECT_EQ(log.Matching("( freed 0.00 MB in 10100 ms / 4 steps ). Set read/write mode").size(), 1u)
         << "the listed size of a whole file";
 }
 
