@@ -269,22 +269,6 @@ protected:
         return Read();
     }
 
-    // The tile's model-view: the view's, in double, with the tile centre's eye position as its
-    // translation, then single precision.
-    pz::Mat4<float> CentreModelView(const pz::Vec3<double>& c) const
-    {
-        pz::Mat4<double> m = m_view->GetModelViewd();
-        double t[3];
-        for (int k = 0; k < 3; ++k)
-            t[k] = c.x * m.m[k] + c.y * m.m[4 + k] + c.z * m.m[8 + k] + m.m[12 + k];
-        for (int k = 0; k < 3; ++k)
-            m.m[12 + k] = t[k];
-        pz::Mat4<float> f;
-        for (int i = 0; i < 16; ++i)
-            f.m[i] = float(m.m[i]);
-        return f;
-    }
-
     std::unique_ptr<CTileRender> Tile()
     {
         std::unique_ptr<CTileRender> tile(new CTileRender(m_globe.get(), &Renderer(), nullptr, m_pool.get()));
@@ -337,7 +321,7 @@ TEST_F(TileRenderGL, PatternOnFlatAndRampMeshesMatchesTheCpuMapping)
             CMeshCreator::MakeMesh2D(m_globe.get(), corners, tile->GetMeshDivision(), vertices, indices, 0, &centre);
         Expected expected;
         Rasterize(std::vector<float>(vertices.begin(), vertices.end()),
-                  std::vector<unsigned short>(indices.begin(), indices.end()), CentreModelView(centre),
+                  std::vector<unsigned short>(indices.begin(), indices.end()), qortest::TileCentreModelView(m_view->GetModelViewd(), centre),
                   m_view->GetPerspective(), expected);
         // The tile fills a good part of the view, with background round it.
         const long covered = std::count(expected.covered.begin(), expected.covered.end(), 1);
