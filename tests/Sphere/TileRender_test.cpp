@@ -374,9 +374,10 @@ TEST_F(TileContourTest, TerrainOutlineAndWireframeMadeOnceAndDrawn)
         tile->RenderContour(true, m_view.get());
         // Buffers on the first call only: (4d + 1) outline points, (d + 1)^2 wireframe points
         // of 12 bytes, 12 d^2 indices of 2.
-        EXPECT_EQ(pass == 0 ? 1u : 0u, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (4 * d + 1)) + ")").size());
-        EXPECT_EQ(pass == 0 ? 1u : 0u, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (d + 1) * (d + 1)) + ")").size());
-        EXPECT_EQ(pass == 0 ? 1u : 0u, m_contour.Of("CreateIndexBuffer(" + std::to_string(2 * 12 * d * d) + ")").size());
+        const size_t made = pass == 0 ? 1u : 0u;
+        EXPECT_EQ(made, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (4 * d + 1)) + ")").size());
+        EXPECT_EQ(made, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (d + 1) * (d + 1)) + ")").size());
+        EXPECT_EQ(made, m_contour.Of("CreateIndexBuffer(" + std::to_string(2 * 12 * d * d) + ")").size());
         EXPECT_TRUE(m_contour.strips.empty());
         ASSERT_EQ(2u, m_contour.drawn.size());
         const auto& wire = m_contour.drawn[0];

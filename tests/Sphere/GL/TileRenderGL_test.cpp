@@ -320,9 +320,10 @@ TEST_F(TileRenderGL, PatternOnFlatAndRampMeshesMatchesTheCpuMapping)
         else
             CMeshCreator::MakeMesh2D(m_globe.get(), corners, tile->GetMeshDivision(), vertices, indices, 0, &centre);
         Expected expected;
+        const pz::Mat4<float> modelView = qortest::TileCentreModelView(m_view->GetModelViewd(), centre);
         Rasterize(std::vector<float>(vertices.begin(), vertices.end()),
-                  std::vector<unsigned short>(indices.begin(), indices.end()), qortest::TileCentreModelView(m_view->GetModelViewd(), centre),
-                  m_view->GetPerspective(), expected);
+                  std::vector<unsigned short>(indices.begin(), indices.end()), modelView, m_view->GetPerspective(),
+                  expected);
         // The tile fills a good part of the view, with background round it.
         const long covered = std::count(expected.covered.begin(), expected.covered.end(), 1);
         EXPECT_GT(covered, kSide * kSide / 5);
