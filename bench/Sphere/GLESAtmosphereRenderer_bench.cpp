@@ -5,7 +5,7 @@
 // QOpenGLFunctions and two pass-through programs (position times matrix; flat colour for the
 // dome, the texture for the quads) in the same states (blended, culled dome; one texture bind and
 // buffer per quad). Each frame ends with glFinish. Runs under Xvfb (xvfb-run -a).
-#include "support/QuickBench.h"
+#include "support/RendererBench.h"
 
 #include <Renderer/IRenderer.h>
 #include <Sphere/C3DCameraView.h>
@@ -102,19 +102,12 @@ void Ours(benchmark::State& state)
 {
     FrameTarget target;
     Scene scene;
-    std::unique_ptr<R> renderer;
-    if (target.Make() && scene.Make()) {
-        target.fbo->bind();
-        renderer.reset(R::ProduceModule(pz::function<bool>()));
-    }
+    std::unique_ptr<R> renderer = scene.Make() ? qorbench::MakeTargetRenderer(target, kWidth, kHeight) : nullptr;
     if (!renderer) {
         state.SkipWithError("no GL");
         return;
     }
     R& r = *renderer;
-    r.SetScreenFramebuffer(r.GetSystemActiveFrameBuffer());
-    r.LoadDefaultState();
-    r.BeginFrame(false);
     {
         A atmosphere(&r);
         if (!atmosphere.IsEnabled()) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -263,6 +264,167 @@ TEST_F(TileRenderTest, TrolDataMadeOncePerRecord)
     EXPECT_EQ(map[2] - map[0], map[4]);
     EXPECT_EQ(map[3] - map[1], map[5]);
     EXPECT_EQ(256, first->GetTextureWidth());
+}
+
+// The contour's drawing calls: colours, line strips from client memory, index buffers and the
+// loaded model-view matrices, over the recorder.
+class ContourRecorder : public qortest::GlobeRenderRecorder {
+public:
+    struct TStrip {
+        uint32 colour;
+        std::vector<float> points;
+    };
+    std::vector<TStrip> strips;
+    std::vector<uint32> drawColours; // the colour of every Draw
+    std::vector<pz::Mat4<float>> loaded;
+
+    void SetColor(renderer::TColor colour) override { m_colour = colour.value; }
+    void DrawLineStrip(const TPolygonUnpacked& p) override
+    {
+        strips.push_back({m_colour, std::vector<float>(p.positions, p.positions + 3 * p.vertexCount)});
+    }
+    void Draw(const TMeshDesc& mesh) override
+    {
+        drawColours.push_back(m_colour);
+        GlobeRenderRecorder::Draw(mesh);
+    }
+    uint32 CreateIndexBuffer(const void*, uint32 bytes) override
+    {
+        Note("CreateIndexBuffer(%u) -> %d", unsigned(bytes), int(m_next));
+        return m_next++;
+    }
+    void LoadMatrix(TMatrixType type, const pz::Mat4<float>& m) override
+    {
+        loaded.push_back(m);
+        GlobeRenderRecorder::LoadMatrix(type, m);
+    }
+
+private:
+    uint32 m_colour = 0;
+};
+
+class TileContourTest : public TileRenderTest {
+protected:
+    // A terrain tile of division 4 (original division 4) drawn by the contour recorder.
+    std::unique_ptr<CTileRender> Terrain()
+    {
+        std::unique_ptr<CTileRender> tile(new CTileRender(m_globe.get(), &m_contour, State(), nullptr));
+        tile->SetId(kLevel12);
+        pz::Envelope<int> envelope(0, 0, 320000, 320000, false);
+        tile->Init(envelope);
+        pz::shared_ptr<int[]> heights(new int[25], [](int* p) { delete[] p; });
+        for (int k = 0; k < 25; ++k)
+            heights.get()[k] = 3200 * k;
+        tile->SetOriginalDivision(4);
+        tile->CreateMesh(heights, 4, 12);
+        return tile;
+    }
+    ContourRecorder m_contour;
+};
+
+TEST_F(TileContourTest, FlatOutlineRunsRoundTheEnvelopeFromTheCentre)
+{
+    std::unique_ptr<CTileRender> flat(new CTileRender(m_globe.get(), &m_contour, State(), nullptr));
+    flat->SetId(kLevel12);
+    pz::Envelope<int> envelope(0, 0, 320000, 320000, false);
+    flat->Init(envelope);
+    flat->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    std::unique_ptr<CTileRender> terrain = Terrain();
+    const pz::Vec3<double> centre = m_globe->TransformShiftedToCartesian(pz::Vec2<int>(160000, 160000));
+    const int corners[5][2] = {{0, 0}, {320000, 0}, {320000, 320000}, {0, 320000}, {0, 0}};
+    // Flat, on terrain or not, and a terrain tile asked for the flat outline.
+    const struct {
+        CTileRender* tile;
+        bool onTerrain;
+    } cases[] = {{flat.get(), true}, {flat.get(), false}, {terrain.get(), false}};
+    for (const auto& c : cases) {
+        m_contour.strips.clear();
+        m_contour.log.clear();
+        c.tile->RenderContour(c.onTerrain, m_view.get());
+        ASSERT_EQ(1u, m_contour.strips.size());
+        EXPECT_EQ(0xFF0000FFu, m_contour.strips[0].colour);
+        const std::vector<float>& points = m_contour.strips[0].points;
+        ASSERT_EQ(15u, points.size());
+        for (int k = 0; k < 5; ++k) {
+            const pz::Vec3<double> p = m_globe->TransformShiftedToCartesian(pz::Vec2<int>(corners[k][0], corners[k][1]));
+            EXPECT_FLOAT_EQ(float(p.x - centre.x), points[size_t(3 * k)]) << k;
+            EXPECT_FLOAT_EQ(float(p.y - centre.y), points[size_t(3 * k + 1)]) << k;
+            EXPECT_FLOAT_EQ(float(p.z - centre.z), points[size_t(3 * k + 2)]) << k;
+        }
+        EXPECT_EQ((std::vector<std::string>{"PushMatrix(1)", "LoadMatrix(1)", "PopMatrix(1)"}), m_contour.log);
+        EXPECT_EQ(CTileRender::kNoObject, c.tile->GetOutlineBuffer());
+    }
+    // The outline is loaded with the mesh's centre-relative model-view matrix.
+    terrain->RenderContour(false, m_view.get());
+    const pz::Mat4<float> contour = m_contour.loaded.back();
+    terrain->UploadMeshToGPU();
+    terrain->RenderMeshOnScreen(m_view.get(), m_camera.get(), nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(contour.m[i], m_contour.loaded.back().m[i]) << i;
+}
+
+TEST_F(TileContourTest, TerrainOutlineAndWireframeMadeOnceAndDrawn)
+{
+    std::unique_ptr<CTileRender> tile = Terrain();
+    const int d = 4;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_contour.log.clear();
+        m_contour.drawn.clear();
+        m_contour.drawColours.clear();
+        tile->RenderContour(true, m_view.get());
+        // Buffers on the first call only: (4d + 1) outline points, (d + 1)^2 wireframe points
+        // of 12 bytes, 12 d^2 indices of 2.
+        const size_t made = pass == 0 ? 1u : 0u;
+        EXPECT_EQ(made, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (4 * d + 1)) + ")").size());
+        EXPECT_EQ(made, m_contour.Of("CreateVertexBuffer(" + std::to_string(12 * (d + 1) * (d + 1)) + ")").size());
+        EXPECT_EQ(made, m_contour.Of("CreateIndexBuffer(" + std::to_string(2 * 12 * d * d) + ")").size());
+        EXPECT_TRUE(m_contour.strips.empty());
+        ASSERT_EQ(2u, m_contour.drawn.size());
+        const auto& wire = m_contour.drawn[0];
+        EXPECT_EQ(renderer::IRenderer::EPrim_Lines, wire.primitive);
+        EXPECT_EQ(tile->GetWireframeIndexBuffer(), wire.indexBuffer);
+        EXPECT_EQ(12 * d * d, wire.indexCount);
+        EXPECT_EQ(tile->GetWireframeVertexBuffer(), wire.attributes[0].buffer);
+        EXPECT_EQ(0xFF000000u, m_contour.drawColours[0]);
+        const auto& outline = m_contour.drawn[1];
+        EXPECT_EQ(renderer::IRenderer::EPrim_LineStrip, outline.primitive);
+        EXPECT_EQ(CTileRender::kNoObject, outline.indexBuffer);
+        EXPECT_EQ(4 * d + 1, outline.vertexCount);
+        EXPECT_EQ(tile->GetOutlineBuffer(), outline.attributes[0].buffer);
+        EXPECT_EQ(0xFF0000FFu, m_contour.drawColours[1]);
+        for (const auto& mesh : m_contour.drawn) {
+            EXPECT_EQ(12, mesh.attributes[0].upload.stride);
+            EXPECT_EQ(3, mesh.attributes[0].upload.size);
+            EXPECT_EQ(nullptr, mesh.attributes[0].upload.data);
+        }
+        EXPECT_EQ("PushMatrix(1)", m_contour.log.front());
+        EXPECT_EQ("PopMatrix(1)", m_contour.log.back());
+    }
+    EXPECT_EQ(uint32(4 * d + 1), tile->GetOutlineCount());
+    // Released with the rest, and made again on the next call.
+    tile->Release();
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetOutlineBuffer());
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetWireframeVertexBuffer());
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetWireframeIndexBuffer());
+    m_contour.log.clear();
+    tile->RenderContour(true, m_view.get());
+    EXPECT_EQ(2u, m_contour.Of("CreateVertexBuffer(").size());
+    EXPECT_NE(CTileRender::kNoObject, tile->GetOutlineBuffer());
+}
+
+TEST_F(TileContourTest, RefusedBuffersDrawNothingAndLeaveNothingBehind)
+{
+    std::unique_ptr<CTileRender> tile = Terrain();
+    m_contour.refuseVertexBuffers = true;
+    m_contour.log.clear();
+    tile->RenderContour(true, m_view.get());
+    EXPECT_TRUE(m_contour.drawn.empty()); // a draw without its buffer would read address 0
+    const uint32 indices = tile->GetWireframeIndexBuffer();
+    ASSERT_NE(CTileRender::kNoObject, indices);
+    m_contour.refuseVertexBuffers = false;
+    tile->RenderContour(true, m_view.get());
+    EXPECT_EQ(1u, m_contour.Of("DeleteBuffer(" + std::to_string(indices) + ")").size());
+    EXPECT_EQ(2u, m_contour.drawn.size());
 }
 
 } // namespace TileRender_test

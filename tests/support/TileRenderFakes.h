@@ -1,7 +1,10 @@
 #pragma once
 // Fakes behind the tile render target: a stash that notes the components given back (and the
 // thread that gave the last), with a data provider it can name; a layer that counts what it draws
-// into the texture and on the screen; a component that counts its uploads.
+// into the texture and on the screen; a component that counts its uploads. And the model-view a
+// tile's mesh is drawn with, worked out apart from the tile for the pixel checks and the peers.
+#include <Platform/Math/Matrices/Matrix4.h>
+#include <Platform/Math/Vectors/Vector3.h>
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/GraphicStash.h>
 #include <Sphere/Layers/RenderBufferData.h>
@@ -58,5 +61,21 @@ public:
     void Upload() override { ++uploads; }
     int uploads = 0;
 };
+
+// The view's model-view with the tile centre as the origin of the vertices: the centre's eye
+// position as the translation, in double, then single precision.
+inline pz::Mat4<float> TileCentreModelView(const pz::Mat4<double>& modelView, const pz::Vec3<double>& c)
+{
+    pz::Mat4<double> m = modelView;
+    double t[3];
+    for (int k = 0; k < 3; ++k)
+        t[k] = c.x * m.m[k] + c.y * m.m[4 + k] + c.z * m.m[8 + k] + m.m[12 + k];
+    for (int k = 0; k < 3; ++k)
+        m.m[12 + k] = t[k];
+    pz::Mat4<float> f;
+    for (int i = 0; i < 16; ++i)
+        f.m[i] = float(m.m[i]);
+    return f;
+}
 
 } // namespace qortest

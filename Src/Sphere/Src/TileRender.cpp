@@ -67,6 +67,19 @@ bool IsBuildingLayer(IRenderLayer* layer)
     return provider && provider->GetSourceId() == 1 && provider->GetParamId() == 4;
 }
 
+// Floats read from a vertex buffer at a byte offset.
+R::TAttributeDesc FloatAttribute(uint8 kind, int32 size, int32 stride, uintptr_t offset, uint32 buffer)
+{
+    R::TAttributeDesc attribute;
+    attribute.kind = kind;
+    attribute.upload.size = size;
+    attribute.upload.type = renderer::ESto_Float;
+    attribute.upload.stride = stride;
+    attribute.upload.data = reinterpret_cast<const void*>(offset);
+    attribute.buffer = buffer;
+    return attribute;
+}
+
 void FlatDivisionFor(int level, int& d)
 {
     static const int kByLevel[] = {64, 64, 32, 16, 8, 4, 4, 4, 4, 2, 2, 2, 2};
@@ -144,10 +157,8 @@ void CTileRender::CreateMesh(pz::shared_ptr<int[]> heights, int division, int he
     if (HasMeshCreated())
         return;
     CreateMeshData(division);
-    pz::Vec2<int> corners[4] = {pz::Vec2<int>(m_envelope.left, m_envelope.top),
-                                pz::Vec2<int>(m_envelope.right, m_envelope.top),
-                                pz::Vec2<int>(m_envelope.left, m_envelope.bottom),
-                                pz::Vec2<int>(m_envelope.right, m_envelope.bottom)};
+    pz::Vec2<int> corners[4];
+    Corners(corners);
     if (m_pSphere)
         m_centre = m_pSphere->TransformShiftedToCartesian(
             pz::Vec2<int>((m_envelope.left + m_envelope.right) / 2, (m_envelope.top + m_envelope.bottom) / 2));
@@ -161,6 +172,14 @@ void CTileRender::CreateMesh(pz::shared_ptr<int[]> heights, int division, int he
                                  &m_centre, heightsLevel);
     else
         CMeshCreator::MakeMesh2D(m_pSphere, corners, d, m_meshVertices, m_meshIndices, 0, &m_centre);
+}
+
+void CTileRender::Corners(pz::Vec2<int> (&corners)[4]) const
+{
+    corners[0] = pz::Vec2<int>(m_envelope.left, m_envelope.top);
+    corners[1] = pz::Vec2<int>(m_envelope.right, m_envelope.top);
+    corners[2] = pz::Vec2<int>(m_envelope.left, m_envelope.bottom);
+    corners[3] = pz::Vec2<int>(m_envelope.right, m_envelope.bottom);
 }
 
 void CTileRender::UploadMeshToGPU()
@@ -297,17 +316,8 @@ void CTileRender::RenderMeshOnScreen(C3DCameraView* view, Camera* camera, GLESAt
     mesh.indexBuffer = m_meshIndexBuffer;
     mesh.indexCount = int32(m_meshIndexCount);
     mesh.indices = nullptr;
-    R::TAttributeDesc position;
-    position.kind = renderer::EAttr_Position;
-    position.upload.size = 3;
-    position.upload.type = renderer::ESto_Float;
-    position.upload.stride = 20;
-    position.upload.data = nullptr;
-    position.buffer = m_meshVertexBuffer;
-    R::TAttributeDesc texture = position;
-    texture.kind = renderer::EAttr_TexCoord;
-    texture.upload.size = 2;
-    texture.upload.data = reinterpret_cast<const void*>(uintptr_t(12));
+    const R::TAttributeDesc position = FloatAttribute(renderer::EAttr_Position, 3, 20, 0, m_meshVertexBuffer);
+    const R::TAttributeDesc texture = FloatAttribute(renderer::EAttr_TexCoord, 2, 20, 12, m_meshVertexBuffer);
     uint8 positionSlot = 0, textureSlot = 1;
     if (atmosphere) {
         m_pRenderer->DisableShaderAutoselect();
@@ -397,4 +407,86 @@ void CTileRender::Release()
     DeleteBuffer(m_outlineBuffer);
     DeleteBuffer(m_wireframeVertexBuffer);
     DeleteBuffer(m_wireframeIndexBuffer);
+}
+
+void CTileRender::MakeContourBuffers()
+{
+    // A retry after a refused outline buffer must not leave the earlier wireframe behind.
+    DeleteBuffer(m_wireframeVertexBuffer);
+    DeleteBuffer(m_wireframeIndexBuffer);
+    const int d = m_meshDivision;
+    pz::Vec2<int> corners[4];
+    Corners(corners);
+    const std::size_t outlineFloats = std::size_t(3 * (4 * d + 1)), pointFloats = std::size_t(3 * (d + 1) * (d + 1)),
+                      indexCount12 = std::size_t(12 * d * d);
+    pz::vector<float> outline, points;
+    pz::vector<unsigned short> indices;
+    outline.resize(outlineFloats);
+    points.resize(pointFloats);
+    indices.resize(indexCount12);
+    if (outline.size() != outlineFloats || points.size() != pointFloats || indices.size() != indexCount12)
+        return;
+    int floats = 0;
+    CMeshCreator::MakeMesh3D_Contour(m_pSphere, corners, d, m_heights.get(), outline.data(), floats, &m_centre,
+                                     m_pViewState, this);
+    m_outlineBuffer = m_pRenderer->CreateVertexBuffer(outline.data(), uint32(floats) * 4);
+    m_outlineCount = uint32(floats / 3);
+    int vertexCount = 0, indexCount = 0;
+    CMeshCreator::MakeMesh3D_Wireframe(m_pSphere, corners, d, m_heights.get(), points.data(), vertexCount,
+                                       indices.data(), indexCount, &m_centre, m_pViewState, this);
+    m_wireframeVertexBuffer = m_pRenderer->CreateVertexBuffer(points.data(), uint32(vertexCount) * 12);
+    m_wireframeVertexCount = uint32(vertexCount);
+    m_wireframeIndexBuffer = m_pRenderer->CreateIndexBuffer(indices.data(), uint32(indexCount) * 2);
+    m_wireframeIndexCount = uint32(indexCount);
+}
+
+void CTileRender::DrawContourBuffer(int32 primitive, uint32 vertices, uint32 count, uint32 indices, uint32 colour)
+{
+    // Without its buffer the attribute would read client memory at address 0.
+    if (vertices == kNoObject)
+        return;
+    R::TMeshDesc mesh;
+    mesh.Reset();
+    mesh.primitive = R::TPrimitive(primitive);
+    mesh.indexBuffer = indices;
+    mesh.indices = nullptr;
+    if (indices == kNoObject)
+        mesh.vertexCount = int32(count);
+    else
+        mesh.indexCount = int32(count);
+    mesh.SetAttribute(0, FloatAttribute(renderer::EAttr_Position, 3, 12, 0, vertices));
+    m_pRenderer->SetColor(renderer::TColor(colour));
+    m_pRenderer->Draw(mesh);
+}
+
+void CTileRender::RenderContour(bool onTerrain, C3DCameraView* view)
+{
+    if (!m_pRenderer || !m_pSphere || !view)
+        return;
+    m_pRenderer->PushMatrix(R::EMatrix_View);
+    ModelViewForCentre(view);
+    const uint32 red = 0xFF0000FF, black = 0xFF000000;
+    if (!onTerrain || !m_heights || m_meshDivision <= 0) {
+        const int x[5] = {m_envelope.left, m_envelope.right, m_envelope.right, m_envelope.left, m_envelope.left};
+        const int y[5] = {m_envelope.top, m_envelope.top, m_envelope.bottom, m_envelope.bottom, m_envelope.top};
+        float points[15];
+        for (int k = 0; k < 5; ++k) {
+            const pz::Vec3<double> p = m_pSphere->TransformShiftedToCartesian(pz::Vec2<int>(x[k], y[k]));
+            points[3 * k] = float(p.x - m_centre.x);
+            points[3 * k + 1] = float(p.y - m_centre.y);
+            points[3 * k + 2] = float(p.z - m_centre.z);
+        }
+        R::TPolygonUnpacked outline = {5, points, nullptr, nullptr, nullptr, 0, nullptr};
+        m_pRenderer->SetColor(renderer::TColor(red));
+        m_pRenderer->DrawLineStrip(outline);
+    } else {
+        // Made once: the terrain under the tile does not change while its mesh lives.
+        if (m_outlineBuffer == kNoObject)
+            MakeContourBuffers();
+        if (m_wireframeIndexBuffer != kNoObject)
+            DrawContourBuffer(R::EPrim_Lines, m_wireframeVertexBuffer, m_wireframeIndexCount, m_wireframeIndexBuffer,
+                              black);
+        DrawContourBuffer(R::EPrim_LineStrip, m_outlineBuffer, m_outlineCount, kNoObject, red);
+    }
+    m_pRenderer->PopMatrix(R::EMatrix_View);
 }

@@ -99,6 +99,13 @@ public:
     void ClearComponentsAndParents();
     // Gives back the framebuffer and deletes every GL buffer of the tile.
     void Release();
+    // The tile's border for the diagnostics: flat, or on the terrain with the mesh's wireframe.
+    void RenderContour(bool onTerrain, C3DCameraView* view);
+    uint32 GetOutlineBuffer() const { return m_outlineBuffer; }
+    uint32 GetOutlineCount() const { return m_outlineCount; }
+    uint32 GetWireframeVertexBuffer() const { return m_wireframeVertexBuffer; }
+    uint32 GetWireframeIndexBuffer() const { return m_wireframeIndexBuffer; }
+    uint32 GetWireframeIndexCount() const { return m_wireframeIndexCount; }
 
     void CreateMeshData(int division);
     void DestroyMeshData();
@@ -114,7 +121,11 @@ public:
 
 private:
     using TComponents = pz::vector<pz::shared_ptr<IGraphicComponent>>;
+    void Corners(pz::Vec2<int> (&corners)[4]) const;
     void ModelViewForCentre(C3DCameraView* view);
+    void MakeContourBuffers();
+    // Lines from a buffer of three floats per point, indexed unless indices is none.
+    void DrawContourBuffer(int32 primitive, uint32 vertices, uint32 count, uint32 indices, uint32 colour);
     void RenderComponents(C3DCameraView* view, Camera* camera, bool late);
     bool RayTriangle(const pz::Vec3<double>& origin, const pz::Vec3<double>& direction, const pz::Vec3<double>& v0,
                      const pz::Vec3<double>& v1, const pz::Vec3<double>& v2, pz::Vec3<double>& point) const;
