@@ -257,7 +257,7 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
     } cases[] = {
         {ICameraView::eZoom, true},
         {ICameraView::ePilotedFly, true, true},
-        {ICameraView::eOrbitDrive, true},
+        {ICameraView::eOrbitDrive, true, true},
         {ICameraView::eAutoCenter, true},
         {ICameraView::eTargetRelativeRotation, true},
         {ICameraView::eTargetRelativeRotation3, true},

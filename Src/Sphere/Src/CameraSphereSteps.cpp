@@ -90,7 +90,6 @@ bool CSphereDataCameraSpecific::ZoomStep()
 }
 
 // Until their animations can be started, a status set for one of these ends at its first step.
-bool CSphereDataCameraSpecific::OrbitStep() { return EndUnbuiltStep(); }
 bool CSphereDataCameraSpecific::FlyNewStep() { return EndUnbuiltStep(); }
 
 bool CSphereDataCameraSpecific::EndUnbuiltStep()
