@@ -143,6 +143,20 @@ TEST_F(OrbitDrive, SettersClampAndRefuseNaN)
     }
 }
 
+TEST_F(OrbitDrive, HugeRequestsStayWithinRange)
+{
+    StartEast();
+    Run(2000, 20);
+    // 10^20 whole degrees are 280 modulo 360: from 90 that is 170 degrees back round to -80.
+    ASSERT_TRUE(m_view->OrbitDriveSetHeadingAngleDeg(1e20));
+    EXPECT_DOUBLE_EQ(m_camera->m_orbitHeadingTarget, -80);
+    // A height far beyond what the drive accepts leaves the camera where it is.
+    ASSERT_TRUE(m_view->OrbitDriveSetMetersAboveTopo(1e12));
+    Run(2000, 20);
+    EXPECT_NEAR(AltitudeM(), 1000, 1.0);
+    EXPECT_EQ(Status(), ICameraView::eOrbitDrive);
+}
+
 TEST_F(OrbitDrive, SpeedChangesEaseOverFifteenHundredMilliseconds)
 {
     StartEast();

@@ -36,7 +36,7 @@ double NormaliseHeading(double v)
     else if (v > 360)
         v -= 360;
     if (v <= -360 || v >= 360)
-        v = double(int64(v) % 360);
+        v = std::fmod(std::trunc(v), 360.0);
     return v;
 }
 

@@ -23,6 +23,14 @@ const int kHighestTerrainMeters = 17695;
 const int kLowestAltitudeMeters = -10994;
 const int kHighestAltitudeMeters = 17696;
 
+// Whole metres, held within the int range (a height asked may be any double).
+int WholeMeters(double m)
+{
+    if (!(m > -1e9))
+        return -1000000000;
+    return m < 1e9 ? int(m) : 1000000000;
+}
+
 double Curve(ICameraView::easingType e, double u) { return EasingFunctions::tweenEasingFunction(u, e); }
 
 // The eased value of one orbit quantity at now; angles take the shorter way round.
@@ -112,22 +120,21 @@ bool CSphereDataCameraSpecific::OrbitStep()
     view.getElevationOnPointMetersAndSetCameraAltitudeAboveTopo(terrainKnown, aboveTerrain, base, lonLat, adjusted,
                                                                 false);
 
-    int wanted = int(c.m_orbitMetersAboveTopo);
+    int wanted = cso::WholeMeters(c.m_orbitMetersAboveTopo);
     if (wanted <= cso::kTerrainRelativeCeilingMeters)
         wanted += base;
     const int floor = base + cso::kFloorMeters;
-    const int current = int(c.GetAltitudeMetersToFocusedSphereSurface());
-    double u = camturn::Clamp01(double(int64(now - c.m_orbitAltitudeEaseStartMs)) / double(c.m_orbitAltitudeEaseMs));
+    const int current = cso::WholeMeters(c.GetAltitudeMetersToFocusedSphereSurface());
+    const double u = camturn::Clamp01(double(int64(now - c.m_orbitAltitudeEaseStartMs)) / double(c.m_orbitAltitudeEaseMs));
     double next = current;
     if (current != wanted) {
         const bool descending = current > wanted;
-        // A new target on the other side, or an easing run out, starts the clock again.
-        if ((descending ? c.m_orbitAltitudeTarget > current : c.m_orbitAltitudeTarget < current) || u >= 1) {
+        // A new target on the other side, or an easing run out, starts the clock again for the
+        // next steps; this one still takes the fraction it had.
+        if ((descending ? c.m_orbitAltitudeTarget > current : c.m_orbitAltitudeTarget < current) || u >= 1)
             c.m_orbitAltitudeEaseStartMs = now;
-            u = 0;
-        }
         c.m_orbitAltitudeTarget = wanted;
-        next = current - (current - wanted) *
+        next = current - (double(current) - wanted) *
                              cso::Curve(descending ? ICameraView::EasingQuinticIn : ICameraView::EasingQuinticOut, u);
     }
     if (next < floor)
