@@ -83,6 +83,21 @@ TEST_F(Rotations, AtOnceTurnsAboutTheAxisThroughTheTarget)
     }
 }
 
+TEST_F(Rotations, AQuarterTurnAboutASurfaceTargetsOwnAxis)
+{
+    // 2 km south of a target on the equator, turned a quarter about the target's radial axis:
+    // the camera comes to stand 2 km east of it (counter-clockwise seen from above), same height.
+    const pz::Vec3<double> target = At(0, 0, 0);
+    Place(0, -2000 / kEarthM * 180 / M_PI, 500, 0, 70);
+    const double height = AltitudeM();
+    ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+        target, target, pz::Vec3<double>(90, 0, 0), 0, ICameraView::EasingLinear, nullptr, true));
+    const pz::Vec2<double> ll = CameraUtils::XYZUnitVecToLonLatDeg(m_camera->GetPosition(), false);
+    EXPECT_NEAR(ll.x * M_PI / 180 * kEarthM, 2000, 0.5);
+    EXPECT_NEAR(ll.y * M_PI / 180 * kEarthM, 0, 1e-6);
+    EXPECT_NEAR(AltitudeM(), height, 0.5);
+}
+
 TEST_F(Rotations, RefusesNaN)
 {
     AtTwoRadii();
