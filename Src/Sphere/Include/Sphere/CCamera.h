@@ -266,8 +266,8 @@ public:
     // Ends any flight or tracking; the callback, taken out first, hears onComplete or onCanceled
     // unless noCallback. A flight the callback starts stands. True.
     bool FlyToStop(bool completed, bool noCallback, bool);
-    // Zeroes the orbit drive's state: its moving-target flag, start times, durations, altitude, speed,
-    // heading, pitch, target distance and target rotations.
+    // Zeroes every field of the orbit drive (height asked, speed, heading, pitch, their easing
+    // clocks, altitude, target distance and rotations, moving-target flag): a stop forgets it.
     void ResetOrbitDrive();
     bool GlobeFlyToMovingTarget(const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
                                 TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
