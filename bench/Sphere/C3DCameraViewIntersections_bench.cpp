@@ -4,6 +4,7 @@
 // cast the same pixels: 12 rays for the grid, the scan's rows down to the first hit (the pose puts
 // the horizon 100 rows below the centre, so 14 rows).
 #include "support/BenchMain.h"
+#include "support/GlmGlobeRays.h"
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
@@ -13,7 +14,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <glm/gtx/intersect.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
-constexpr double kEarthMeters = 6371000.0;
 
 struct Scene {
     pz::shared_ptr<Camera> camera;
@@ -56,13 +55,7 @@ struct Scene {
     // The peer's hit distance in metres through a pixel (y downwards), or -1.
     double GlmMeters(double x, double y) const
     {
-        const glm::dvec3 nearPoint = glm::unProject(glm::dvec3(x, kHeight - y, 0.0), modelView, projection, viewport);
-        const glm::dvec3 farPoint = glm::unProject(glm::dvec3(x, kHeight - y, 1.0), modelView, projection, viewport);
-        const glm::dvec3 dir = glm::normalize(farPoint - nearPoint);
-        double distance = 0;
-        if (!glm::intersectRaySphere(nearPoint, dir, glm::dvec3(0, 0, 0), 1.0, distance))
-            return -1;
-        return glm::length(nearPoint + dir * distance - position) * kEarthMeters;
+        return qorbench::GlmGlobeHitMeters(modelView, projection, viewport, x, y, position);
     }
     double GlmGrid() const
     {

@@ -348,15 +348,17 @@ TEST_F(CameraViewUpdate, ViewWithoutACameraStartsNothing)
 
 TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
 {
-    // Started without a duration, so a bound step ends its animation at its first call; the
-    // globe's state binds nothing for the camera's own statuses and the view's pause.
+    // Started without a duration, so a bound step ends its animation at its first call, but for
+    // the open-ended motions, which never end by themselves (and do not move without a clock
+    // step); the globe's state binds nothing for the camera's own statuses and the view's pause.
     struct Case {
         int status;
         bool globeSteps;
+        bool openEnded = false;
     } cases[] = {
         {ICameraView::eZoom, true},
-        {ICameraView::ePilotedFly, true},
-        {ICameraView::eOrbitDrive, true},
+        {ICameraView::ePilotedFly, true, true},
+        {ICameraView::eOrbitDrive, true, true},
         {ICameraView::eAutoCenter, true},
         {ICameraView::eTargetRelativeRotation, true},
         {ICameraView::eTargetRelativeRotation3, true},
@@ -384,7 +386,7 @@ TEST_F(CameraViewUpdate, EachStatusIsSteppedByItsOwner)
         pz::Vec3<double> p;
         pz::Quat<double> q;
         EXPECT_FALSE(m_globe->GetNextFramePositionAndOrientation(m_view.get(), p, q)) << c.status;
-        EXPECT_EQ(Status(), c.globeSteps ? ICameraView::eIdle : c.status) << c.status;
+        EXPECT_EQ(Status(), c.globeSteps && !c.openEnded ? ICameraView::eIdle : c.status) << c.status;
     }
     m_camera->SetFlightStatus(ICameraView::eIdle);
 }

@@ -417,9 +417,6 @@ TEST_F(CameraView, CompletingClearsTheRectangleCancellingKeepsItBothStopTheCamer
     pz::Vec2<int> size;
     m_view->Get2DScreenPos(pos, size);
     EXPECT_EQ(pos, pz::Vec2<double>(0.5, 0.5));
-    // The animated operations start nothing yet.
-    EXPECT_FALSE(m_view->OrbitDrive(100.0, 50.0, 30.0));
-    EXPECT_FALSE(m_view->IsOrbitDrive());
 }
 
 TEST_F(CameraView, MotionQueriesReadTheFlightStatusAndTheLastMove)

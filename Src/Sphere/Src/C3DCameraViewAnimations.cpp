@@ -1,6 +1,6 @@
 // The camera view's animated operations. Stopping is real, so that a new view and every caller
-// can bring the camera to rest; the zooms, flights, orbit drive, auto-centring and rotations
-// start nothing yet and report failure, and their readers find nothing running.
+// can bring the camera to rest; the zooms and flights start nothing yet and report failure, and
+// their readers find nothing running.
 #include <Sphere/C3DCameraView.h>
 
 #include <Sphere/CCamera.h>
@@ -26,6 +26,7 @@ bool C3DCameraView::FlyToStop(bool complete, bool reset, bool finish)
     m_movementCallback = nullptr;
     if (m_camera) {
         m_camera->m_animDurationMs = 0;
+        m_camera->ResetOrbitDrive();
         m_camera->m_animProgress = 1.0;
     }
     m_transitionToIdle = true;
@@ -107,39 +108,10 @@ bool C3DCameraView::RotatingPowerZoomLevelCenter(float, int, easingType, TCallba
 bool C3DCameraView::PowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
 bool C3DCameraView::RotatingPowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
 bool C3DCameraView::PowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-void C3DCameraView::AutoCenterAnyOrientation(const pz::Vec2<double>&, int, easingType, TCallback*) {}
-void C3DCameraView::AutoCenterEarth(int, easingType, TCallback*) {}
 void C3DCameraView::FlyToDestination(int, TCallback*, TFlyFunction*) {}
 void C3DCameraView::FlyToDestination(const pz::Vec2<double>&, pz::Vec2<double>, int, double, TCallback*, FlyEasingData*) {}
-bool C3DCameraView::OrbitDrive(const pz::Vec3<double>&, double, double, double, double) { return false; }
-bool C3DCameraView::OrbitDrive(const pz::Vec2<double>&, double, double, double, double) { return false; }
-bool C3DCameraView::OrbitDrive(double, double, double) { return false; }
-bool C3DCameraView::OrbitDriveGetMetersAboveTopo(double&) const { return false; }
-bool C3DCameraView::OrbitDriveSetMetersAboveTopo(double) { return false; }
-bool C3DCameraView::OrbitDriveGetHeadingAngleDeg(double&) const { return false; }
-bool C3DCameraView::OrbitDriveSetHeadingAngleDeg(double) { return false; }
-bool C3DCameraView::OrbitDriveGetPitchAngleDeg(double&) const { return false; }
-bool C3DCameraView::OrbitDriveSetPitchAngleDeg(double) { return false; }
-bool C3DCameraView::OrbitDriveGetSpeed(double&) const { return false; }
-bool C3DCameraView::OrbitDriveSetSpeed(double) { return false; }
-void C3DCameraView::IncrementCurrentHeadingAlongHorizon(double) {}
-void C3DCameraView::IncrementCurrentHeading(double) {}
-void C3DCameraView::IncrementCurrentPitch(double) {}
-void C3DCameraView::IncrementCurrentRoll(double) {}
 void C3DCameraView::SetCameraBoundingBoxCentered(const pz::Vec2<double>&, const pz::Vec2<double>&) {}
 bool C3DCameraView::GlobeFlyToBBox(const pz::Vec2<double>&, const pz::Vec2<double>&, double, int, TCallback*, easingType)
-{
-    return false;
-}
-void C3DCameraView::AdjustDistanceToTrackingObject(double&, double, bool) {}
-bool C3DCameraView::TargetRelativeRotationAboutSpecifiedAxisAngleDeg(const pz::Vec3<double>&, const pz::Vec3<double>&,
-                                                                     double, int, easingType, TCallback*, bool)
-{
-    return false;
-}
-bool C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const pz::Vec3<double>&, const pz::Vec3<double>&,
-                                                                     const pz::Vec3<double>&, int, easingType,
-                                                                     TCallback*, bool)
 {
     return false;
 }

@@ -90,11 +90,6 @@ bool CSphereDataCameraSpecific::ZoomStep()
 }
 
 // Until their animations can be started, a status set for one of these ends at its first step.
-bool CSphereDataCameraSpecific::FlyPilotedStep() { return EndUnbuiltStep(); }
-bool CSphereDataCameraSpecific::OrbitStep() { return EndUnbuiltStep(); }
-bool CSphereDataCameraSpecific::AutoCenterStep() { return EndUnbuiltStep(); }
-bool CSphereDataCameraSpecific::TargetRelativeRotationStep() { return EndUnbuiltStep(); }
-bool CSphereDataCameraSpecific::TargetRelativeRotationStep3() { return EndUnbuiltStep(); }
 bool CSphereDataCameraSpecific::FlyNewStep() { return EndUnbuiltStep(); }
 
 bool CSphereDataCameraSpecific::EndUnbuiltStep()

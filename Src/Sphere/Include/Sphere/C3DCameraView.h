@@ -225,6 +225,66 @@ public:
                                                           easingType easing, TCallback* callback,
                                                           bool notify) override;
 
+    // --- orbit drive, moving-target mode (distance metres, angles degrees); NaN gives false ---
+    bool OrbitDriveGetTargetDistanceMeters(double& meters) const;
+    bool OrbitDriveGetRotationAboutTargetVerticalAngleDeg(double& angle) const;
+    bool OrbitDriveGetRotationAboutTargetHorizontalAngleDeg(double& angle) const;
+    // At least the camera's target radius.
+    bool OrbitDriveSetTargetDistanceMeters(double meters);
+    // Clamped to [-89, 89].
+    bool OrbitDriveSetRotationAboutTargetVerticalAngleDeg(double angle);
+    // Wrapped once, then clamped to [0, 360].
+    bool OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(double angle);
+    void OrbitDriveActivateCameraMovingTarget();
+
+    // --- rotations about a target (amounts: azimuth degrees, altitude degrees, distance metres;
+    // a distance of 0 keeps it) ---
+    // azimuthDist: (azimuth degrees, distance metres).
+    bool TargetRelativeRotation(const pz::Vec3<double>& axis, const pz::Vec3<double>& target,
+                                const pz::Vec2<double>& azimuthDist, int durationMs, easingType easing,
+                                TCallback* callback, bool notify);
+    // A heading turn on the spot about the camera's radial axis.
+    bool HeadingRotationAlongHorizonAboutCameraRadialAxisToFocusedObj(double angleDeg, int durationMs,
+                                                                      easingType easing, TCallback* callback,
+                                                                      bool notify);
+    // The fraction f of a rotation from the given start pose, applied at once. False on NaN.
+    bool TargetRelativeInstantaneousRotation(double f, pz::Vec3<double> startPosition,
+                                             pz::Quat<double> startOrientation, pz::Vec3<double> target,
+                                             pz::Vec3<double> axis, pz::Vec3<double> rightAxis,
+                                             pz::Vec3<double> amounts, bool notify);
+    // To (heading, pitch degrees, distance metres) about target; directionTurns: (turn direction:
+    // 0 shortest, > 0 positive, < 0 negative; extra full turns). Nothing for a duration <= 0.
+    bool TargetRelativeRotationAnyAxisHeadingPitchDist3(const pz::Vec3<double>& target,
+                                                        const pz::Vec3<double>& headingAxis,
+                                                        const pz::Vec3<double>& headingPitchDist,
+                                                        const pz::Vec2<int>& directionTurns, int durationMs,
+                                                        easingType easing, TCallback* callback);
+
+    // --- single steps, radians; 0 takes GetRotationAngleDelta() ---
+    void HeadingLeftAlongHorizon(double angleRad);
+    void HeadingRightAlongHorizon(double angleRad);
+    void HeadingLeft(double angleRad);
+    void HeadingRight(double angleRad);
+    void IncrementCurrentYaw(double angleRad);
+    void PitchUp(double angleRad);
+    void PitchDown(double angleRad);
+    void RollLeft(double angleRad);
+    void RollRight(double angleRad);
+
+    // --- piloted flight (km/h, negative backwards): a step <= 0 takes the default step ---
+    double FlyPilotedSpeedUp(double step);
+    double FlyPilotedSpeedDown(double step);
+    void FlyPilotedSpeedZero();
+    double FlyPilotedSpeedGet() const { return m_pilotedSpeed; }
+    uint64 LastUpdateTimeForPilotedSpeed() const { return m_pilotedSpeedUpdateTime; }
+    bool IsPilotedFlyActive() const;
+
+    // --- auto-centring: turns the camera on the spot to look along direction, or to a heading
+    // and tilt; a running camera flight goes on ---
+    void AutoCenterAnyPos(const pz::Vec3<double>& direction, int durationMs, easingType easing, TCallback* callback);
+    // Animates the 2D screen position, when set, to the view's centre.
+    void AutoCenterFocus();
+
     // Stops every animation of the view and the camera: reset forgets the callback untold and
     // clears the 2D screen rectangle; otherwise the callback hears onComplete (complete, which
     // also clears the rectangle) or onCanceled, once all is at rest, so that an animation it
@@ -362,6 +422,11 @@ private:
     // when nothing ran keeps the sequence's callback for the sequence's end.
     void CommitAnimation(flightType status, TCallback* callback);
     void CopyFrustumAndPose();
+    // The auto-centring's start, from the camera's pose to the given orientation.
+    void StartAutoCenter(const pz::Quat<double>& targetOrientation, int durationMs, easingType easing,
+                         TCallback* callback);
+    // The status and idle flag of the piloted speed just set, and the listeners told.
+    void ApplyPilotedSpeed();
 
     int m_viewId;
     uint64 m_touchGesturesStates = ~uint64(0);

@@ -266,6 +266,9 @@ public:
     // Ends any flight or tracking; the callback, taken out first, hears onComplete or onCanceled
     // unless noCallback. A flight the callback starts stands. True.
     bool FlyToStop(bool completed, bool noCallback, bool);
+    // Zeroes every field of the orbit drive (height asked, speed, heading, pitch, their easing
+    // clocks, altitude, target distance and rotations, moving-target flag): a stop forgets it.
+    void ResetOrbitDrive();
     bool GlobeFlyToMovingTarget(const pz::Vec3<double>& offsets, double durationMs, pz::weak_ptr<ISceneNode> target,
                                 TTrackedTargetFunction targetFunction, TTrackingEasing easingCallback,
                                 ICameraMovementEventCompletedCallback* callback, ICameraView::easingType easing) override;
@@ -470,6 +473,37 @@ protected:
     unsigned int m_flightGeneration = 0;
     // An altitude profile for arcs of the globe; the flight steps compute their own altitude.
     CGetAltitude m_altitudeProfile;
+
+    // The orbit drive of a view: the height asked above the terrain, the current, start and target
+    // speed (km/h), heading and pitch (degrees) with the start times and durations of their eased
+    // changes, the altitude above the surface in whole metres and the moving-target mode's offsets.
+    double m_orbitMetersAboveTopo = 0.0;
+    double m_orbitSpeed = 0.0, m_orbitSpeedStart = 0.0, m_orbitSpeedTarget = 0.0;
+    double m_orbitHeading = 0.0, m_orbitHeadingStart = 0.0, m_orbitHeadingTarget = 0.0;
+    double m_orbitPitch = 0.0, m_orbitPitchStart = 0.0, m_orbitPitchTarget = 0.0;
+    uint64 m_orbitAltitudeEaseStartMs = 0, m_orbitHeadingEaseStartMs = 0, m_orbitPitchEaseStartMs = 0,
+           m_orbitSpeedEaseStartMs = 0;
+    int m_orbitAltitudeEaseMs = 0, m_orbitHeadingEaseMs = 0, m_orbitPitchEaseMs = 0, m_orbitSpeedEaseMs = 0;
+    int m_orbitAltitude = 0, m_orbitAltitudeTarget = 0;
+    double m_orbitTargetDistanceMeters = 0.0;
+    double m_orbitTargetRotationHorizontal = 0.0;
+    double m_orbitTargetRotationVertical = 0.0;
+    bool m_orbitMovingTarget = false;
+    // A rotation about a target: its axis, the point turned about, the camera's right vector at the
+    // start and the (azimuth degrees, altitude degrees, distance metres) it turns by.
+    pz::Vec3<double> m_rotationAxis{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_rotationTarget{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_rotationRightAxis{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_rotationAmounts{0.0, 0.0, 0.0};
+    // The rotation to a heading, pitch and distance about a target; its destination pose is the
+    // animation's target pose. Turn direction: 0 shortest, 2 positive, 1 negative.
+    pz::Vec3<double> m_rotation3Target{0.0, 0.0, 0.0};
+    pz::Quat<double> m_rotation3SurfaceOrientation{0.0, 0.0, 0.0, 1.0};
+    pz::Vec3<double> m_rotation3HeadingAxis{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_rotation3PitchAxis{0.0, 0.0, 0.0};
+    pz::Vec3<double> m_rotation3HeadingPitchDist{0.0, 0.0, 0.0};
+    int m_rotation3TurnDirection = 0;
+    int m_rotation3ExtraTurns = 0;
 
     // Tracking: the observers (not owned), the tracked object's track method, the easing callable
     // handed to every request and the object pose of the last placement. Declared in this order
