@@ -165,6 +165,14 @@ public:
     GlobeShaderRecorder shaders{log};
     std::vector<float> lastVertexBuffer; // the floats of the last CreateVertexBuffer
     std::vector<TMeshDesc> drawn;
+    // Line drawings, kept beside the log: strip or not, the colour, the points.
+    struct Lines {
+        bool strip;
+        uint32 colour;
+        std::vector<float> points;
+    };
+    std::vector<Lines> lines;
+    renderer::TColor colour;
 
     // The entries of log that begin with prefix.
     std::vector<std::string> Of(const std::string& prefix) const
@@ -233,6 +241,12 @@ public:
         Note("DeleteBuffer(%d)", int(id));
         return true;
     }
+    void SetColor(renderer::TColor c) override { colour = c; }
+    renderer::TColor GetColor() const override { return colour; }
+    using FakeRenderer::DrawLineStrip;
+    using FakeRenderer::DrawLines;
+    void DrawLines(const TPolygonUnpacked& p) override { KeepLines(false, p); }
+    void DrawLineStrip(const TPolygonUnpacked& p) override { KeepLines(true, p); }
     void Draw(const TMeshDesc& mesh) override
     {
         drawn.push_back(mesh);
@@ -298,6 +312,11 @@ public:
     }
 
 protected:
+    void KeepLines(bool strip, const TPolygonUnpacked& p)
+    {
+        const float* f = p.positions;
+        lines.push_back({strip, colour.value, f ? std::vector<float>(f, f + 3 * p.vertexCount) : std::vector<float>()});
+    }
     std::vector<pz::Mat4<float>>& Stack(TMatrixType type) { return m_matrices[unsigned(type) < 3 ? unsigned(type) : 0]; }
 
     template <class... A> void Note(const char* format, A... args)

@@ -301,6 +301,7 @@ TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
     m_renderer->log.clear();
     m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
     EXPECT_EQ(frame, m_renderer->log);
+    EXPECT_EQ(0xFFFFFF00u, m_renderer->colour.value);
 
     m_fake.hasWireframe = false;
     WireFrameView parent;
@@ -309,6 +310,62 @@ TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
     m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
     EXPECT_EQ(frame, m_renderer->log);
     m_view->SetParentView(nullptr);
+}
+
+TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
+{
+    Frame(kLevel10);
+    m_view->Freeze(true);
+    // The camera moves on; the drawing shows where the view looked when it froze.
+    Frame(2 * kLevel10);
+    for (bool is3D : {false, true}) {
+        m_fake.is3DMap = is3D;
+        m_renderer->lines.clear();
+        m_globe->DrawFreeze(m_view.get());
+        ASSERT_EQ(2u, m_renderer->lines.size());
+        const auto& rectangle = m_renderer->lines[0];
+        const auto& edges = m_renderer->lines[1];
+        EXPECT_TRUE(rectangle.strip);
+        EXPECT_FALSE(edges.strip);
+        EXPECT_EQ(is3D ? 0xFFFFFFFFu : 0xFF000000u, rectangle.colour);
+        const pz::Vec3<double>* corners = m_view->GetOldFrustumPoints();
+        ASSERT_EQ(15u, rectangle.points.size());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(float(corners[i % 4].x), rectangle.points[3 * i]) << i;
+        ASSERT_EQ(24u, edges.points.size());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(float(corners[i].y), edges.points[6 * i + 1]);
+            // Straight down from 12.8 km every edge meets the globe.
+            const Vec3d end(edges.points[6 * i + 3], edges.points[6 * i + 4], edges.points[6 * i + 5]);
+            EXPECT_NEAR(1.0, end.Length(), 1e-6) << i;
+        }
+    }
+    m_view->Freeze(false);
+}
+
+TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
+{
+    Frame(kLevel10);
+    m_fake.calls.clear();
+    pz::vector<unsigned long> ids;
+    EXPECT_FALSE(m_globe->RemoveLayer(5, m_view.get()));
+    EXPECT_FALSE(m_globe->MoveLayer(3, 1, m_view.get()));
+    EXPECT_FALSE(m_globe->HideLayer(true, 7, m_view.get()));
+    EXPECT_FALSE(m_globe->IsElementFromObjectHidden(7, m_view.get()));
+    EXPECT_NE(nullptr, m_globe->GetCustomElementsMap(m_view.get()));
+    EXPECT_FALSE(m_globe->GetLayersByType(u"atmosphere", ids, m_view.get()));
+    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &m_camera->GetPosition(), nullptr));
+    const std::vector<std::string> want = {"RemoveLayer(5)",  "MoveLayer(3,1)",     "HideLayer(1,7)",    "IsLayerHidden(7)",
+                                           "GetCustomLayersMap", "GetLayersByType", "GetCollisionOffset"};
+    EXPECT_EQ(want, m_fake.calls);
+
+    C3DCameraView other(m_camera);
+    ASSERT_TRUE(other.Init(600, 800));
+    m_fake.calls.clear();
+    EXPECT_FALSE(m_globe->RemoveLayer(5, &other));
+    EXPECT_EQ(nullptr, m_globe->GetCustomElementsMap(&other));
+    EXPECT_EQ(0, m_globe->GetAltitudeForCoordinates(&other, pz::Vec2<double>(1, 2), true, false));
+    EXPECT_TRUE(m_fake.calls.empty());
 }
 
 TEST_F(FrameSteps, SurfacePointsStayOnOrAboveTheSphere)
