@@ -1,28 +1,15 @@
 // The globe drawn end to end under real GL: the frame steps in the scene's order with the sky on
-// and a layer that paints each tile texture in a colour of its level (two, alternating), for three poses, read back
-// and set beside an independent CPU drawing of the same tiles' grid cells.
+// and a layer that paints each tile texture in a colour of its level (two, alternating), for
+// three poses, read back and set beside an independent CPU drawing of the same tiles' grid cells.
 #include <Platform/Graphics/SoftDrawContext.h>
-#include <QTreeTools/QTreeDef.h>
-#include <QTreeTools/QTreeIdOps.h>
-#include <Sphere/C3DCameraView.h>
-#include <Sphere/CCamera.h>
-#include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/CameraUtils.h>
-#include <Sphere/Culler.h>
 #include <Sphere/Labels/NCLabeller.h>
-#include <Sphere/Layers/CLayerFactory.h>
-#include <Sphere/Layers/GraphicComponent.h>
-#include <Sphere/Layers/RenderBufferData.h>
-#include <Sphere/Layers/RenderLayer.h>
-#include <Sphere/TileRender.h>
-#include <support/FakeLayerFactory.h>
+#include <support/GlobeFrameSupport.h>
 #include <support/RendererGLTest.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,35 +22,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 // What the reference leaves where no tile is: the sky, not compared.
 constexpr uint32 kUncovered = 0xFFFF00FF;
-
-// Two opaque colours per level (red in the low byte), none of them the sentinel: neighbouring
-// tiles of a level alternate, so that a texture laid on the wrong tile shows.
-uint32 TileColour(uint64 tile)
-{
-    static const uint32 kColours[][2] = {{0xFF2060C0, 0xFF3070A0}, {0xFF40A040, 0xFF50B030}, {0xFFC08020, 0xFFA09030},
-                                         {0xFF8040C0, 0xFF7050A0}, {0xFF20C0C0, 0xFF30A0B0}, {0xFFC04060, 0xFFA05070}};
-    uint32 column = 0, row = 0, level = 0;
-    qttools::TTileIdOps64::UnbuildID64(tile, column, row, level);
-    return kColours[level % (sizeof kColours / sizeof kColours[0])][(column + row) & 1];
-}
-
-// The layer of the test's style: it paints the whole tile texture in the colour of the tile.
-class LevelColourLayer : public IRenderLayer {
-public:
-    explicit LevelColourLayer(R* renderer) { m_pRenderer = renderer; }
-    bool HasFilters() const override { return false; }
-    bool CheckFilter(const TFilterAttributes&, IStyleContainer*) override { return true; }
-    TFilterAttributes& GetFilterAttributes() override { return m_attributes; }
-    const pz::vector<IStyleContainer*>* GetStyles() const override { return nullptr; }
-    void RenderToTexture(int, pz::shared_ptr<IGraphicComponent>&, C3DCameraView*, TRenderBufferData* data) override
-    {
-        m_pRenderer->SetClearColor(renderer::TColor(TileColour(data->m_tileId)));
-        m_pRenderer->ClearColorBuffer();
-    }
-
-private:
-    TFilterAttributes m_attributes;
-};
 
 struct Pose {
     const char* name;
@@ -87,25 +45,10 @@ protected:
         m_view.reset(new C3DCameraView(m_camera));
         ASSERT_TRUE(m_view->Init(kWidth, kHeight));
         m_globe->InitGraphics(&Renderer(), nullptr, m_view.get());
-        m_layer.reset(new LevelColourLayer(&Renderer()));
+        m_layer.reset(new qortest::GlobeTileColourLayer(&Renderer()));
         m_fake.hasAtmosphere = true;
         m_fake.tileTextureSize = 256;
-        // What the layer framework does in these two steps, over the visible list.
-        m_fake.onRenderToTexture = [this](Camera*, C3DCameraView* view) {
-            for (pz::shared_ptr<CTileRender>& tile : VisibleTiles()) {
-                tile->UploadComponents(m_fake.tileTextureSize);
-                tile->UploadMeshToGPU();
-            }
-            for (pz::shared_ptr<CTileRender>& tile : VisibleTiles())
-                tile->RenderToTexture(tile->GetTextureSize(), view, 0, nullptr);
-        };
-        m_fake.onRender = [this](C3DCameraView* view, Camera* camera, GLESAtmosphereRenderer*) {
-            ++m_renders;
-            // The texel as it is: the mesh's colour is the renderer's, times the texture.
-            Renderer().SetColor(renderer::TColor(255, 255, 255, 255));
-            for (pz::shared_ptr<CTileRender>& tile : VisibleTiles())
-                tile->RenderMeshOnScreen(view, camera, nullptr);
-        };
+        qortest::DriveGlobeTilesThroughFake(m_fake, *m_globe, *m_view, Renderer(), &m_renders);
     }
     void TearDown() override
     {
@@ -117,7 +60,7 @@ protected:
     }
 
     CSphereDataCameraSpecific* State() { return m_globe->GetSphereDataCameraSpecific(m_view.get()); }
-    pz::vector<pz::shared_ptr<CTileRender>>& VisibleTiles() { return State()->GetCuller()->GetVisTiles(); }
+    pz::vector<pz::shared_ptr<CTileRender>>& VisibleTiles() { return qortest::GlobeVisibleTiles(*m_globe, *m_view); }
 
     void Place(const Pose& pose)
     {
@@ -127,58 +70,12 @@ protected:
         ASSERT_TRUE(m_camera->SetYawPitchRoll(0, pose.pitchDeg, 0, false));
     }
 
-    // The visible list of the pose, in one place: every tile of the map zoom level whose envelope
-    // the view's state finds visible, grown from the tile under the view's centre; each with its
-    // flat mesh and the level-colour component.
-    void MakeVisibleList()
-    {
-        CSphereDataCameraSpecific* state = State();
-        const int level = state->GetMapZoomRange();
-        pz::vector<pz::shared_ptr<CTileRender>>& list = VisibleTiles();
-        list.clear();
-        pz::Vec2<int> centre(m_view->GetViewSizes().x / 2, m_view->GetViewSizes().y / 2);
-        pz::Vec3<double> ground = state->ProjectScreenPointToSphere(centre, m_view.get(), m_camera.get());
-        const pz::Vec2<int> start = m_globe->TransformCartesianToShifted(ground);
-        const int side = int(qttools::CQTOps::m_QTDefs.GetTileSide(uint32(level)));
-        std::set<uint64> seen;
-        std::vector<pz::Vec2<int>> open = {start};
-        const pz::Envelope<int> domain = qttools::CQTOps::m_QTDefs.GetMapRect();
-        while (!open.empty() && seen.size() < 4000) {
-            const pz::Vec2<int> p = open.back();
-            open.pop_back();
-            if (p.x < domain.left || p.x >= domain.right || p.y < domain.top || p.y >= domain.bottom)
-                continue;
-            const uint64 id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, level);
-            if (!seen.insert(id).second)
-                continue;
-            pz::Envelope<int> e;
-            qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
-            if (!state->IsEnvelopeVisible(id, e, m_view.get()))
-                continue;
-            pz::shared_ptr<CTileRender>& tile = state->GetTileProperties(id, false);
-            if (!tile->HasMeshCreated())
-                tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
-            if (tile->GetGraphicComponents().empty()) {
-                pz::shared_ptr<IGraphicComponent> component =
-                    pz::make_shared<IGraphicComponent>(&Renderer(), tile->GetRectEnclosing());
-                component->m_pLayer = m_layer.get();
-                component->m_tileId = id;
-                tile->GetGraphicComponents().push_back(component);
-            }
-            list.push_back(tile);
-            const int cx = int((int64(e.left) + e.right) / 2), cy = int((int64(e.top) + e.bottom) / 2);
-            for (const pz::Vec2<int>& next : {pz::Vec2<int>(cx - side, cy), pz::Vec2<int>(cx + side, cy),
-                                              pz::Vec2<int>(cx, cy - side), pz::Vec2<int>(cx, cy + side)})
-                open.push_back(next);
-        }
-    }
-
     // One frame of the view as the scene runs it.
     qortest::RgbaImage DrawFrame()
     {
         NCLabeller labeller;
         EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &labeller));
-        MakeVisibleList();
+        qortest::MakeGlobeVisibleList(*m_globe, *m_view, *m_camera, Renderer(), m_layer.get());
         m_globe->UpdateLabels(m_view.get(), m_camera.get(), &labeller);
         EXPECT_TRUE(m_globe->UploadDataToGPU(m_view.get(), m_camera.get()));
         Renderer().SetViewport(0, 0, kWidth, kHeight);
@@ -204,7 +101,7 @@ protected:
         dc.SetFillMode(pz::DrawContext::fmWinding);
         dc.SetPen(pz::DrawContext::psNull, 1, 0, pz::DrawContext::pcsRound, pz::DrawContext::pjsRound);
         for (const pz::shared_ptr<CTileRender>& tile : VisibleTiles()) {
-            dc.SetBrush(pz::DrawContext::bsSolid, int32(TileColour(tile->GetId())));
+            dc.SetBrush(pz::DrawContext::bsSolid, int32(qortest::GlobeTileColour(tile->GetId())));
             const pz::Envelope<int>& e = tile->GetRectEnclosing();
             const int d = std::max(1, tile->GetMeshDivision());
             auto corner = [&](int i, int j) {
@@ -272,7 +169,7 @@ protected:
     std::unique_ptr<CSphere> m_globe;
     pz::shared_ptr<Camera> m_camera;
     std::unique_ptr<C3DCameraView> m_view;
-    std::unique_ptr<LevelColourLayer> m_layer;
+    std::unique_ptr<qortest::GlobeTileColourLayer> m_layer;
     int m_renders = 0;
 };
 
