@@ -2,7 +2,8 @@
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
 // object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
 // 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
-// out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
+// out increasing ids from 1 (index buffers from 1000) and can be told to refuse textures,
+// framebuffers or vertex and index buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -236,6 +237,13 @@ public:
         Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
         return id;
     }
+    // Index buffers count from 1000, apart from the other objects' ids.
+    uint32 CreateIndexBuffer(const void*, uint32 bytes) override
+    {
+        const uint32 id = refuseVertexBuffers ? kNone : m_nextIndexBuffer++;
+        Note("CreateIndexBuffer(%u) -> %d", unsigned(bytes), int(id));
+        return id;
+    }
     bool DeleteBuffer(uint32 id) override
     {
         Note("DeleteBuffer(%d)", int(id));
@@ -327,6 +335,7 @@ protected:
     }
 
     uint32 m_next = 1;
+    uint32 m_nextIndexBuffer = 1000;
     std::vector<pz::Mat4<float>> m_matrices[3] = {{pz::Mat4<float>()}, {pz::Mat4<float>()}, {pz::Mat4<float>()}};
 };
 

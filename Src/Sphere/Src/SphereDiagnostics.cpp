@@ -69,8 +69,12 @@ void CSphere::DrawWireframe(C3DCameraView* view)
     r->ResetFlag(sdd::R::EFlg_DepthTest);
     r->ResetFlag(sdd::R::EFlg_Blend);
     r->ResetFlag(sdd::R::EFlg_Textured);
-    // The tiles' own outline drawing comes with their render targets; the frame of the drawing
-    // (matrices, pen and flags) stays as it is here.
+    if (state->GetCuller()) {
+        const bool is3D = state->Is3DMap();
+        for (const pz::shared_ptr<CTileRender>& tile : state->GetCuller()->GetVisTiles())
+            if (tile)
+                tile->RenderContour(is3D, view);
+    }
     r->SetColor(sdd::kWireframeEnd);
     r->PopMatrix(sdd::R::EMatrix_Projection);
     r->PopMatrix(sdd::R::EMatrix_View);

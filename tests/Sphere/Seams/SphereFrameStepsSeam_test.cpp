@@ -309,6 +309,17 @@ TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
     m_renderer->log.clear();
     m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
     EXPECT_EQ(frame, m_renderer->log);
+
+    // Each visible tile draws its border inside the frame.
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    m_renderer->lines.clear();
+    m_globe->DrawWireframe(m_view.get());
+    ASSERT_EQ(tiles.size(), m_renderer->lines.size());
+    for (const auto& border : m_renderer->lines) {
+        EXPECT_TRUE(border.strip);
+        EXPECT_EQ(0xFF0000FFu, border.colour);
+    }
+    EXPECT_EQ(0xFFFFFF00u, m_renderer->colour.value);
     m_view->SetParentView(nullptr);
 }
 

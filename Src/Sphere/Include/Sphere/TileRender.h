@@ -95,6 +95,8 @@ public:
     void RenderComponentsOnScreen(C3DCameraView* view, Camera* camera);
     void RenderLateOnScreen(C3DCameraView* view, Camera* camera);
     void ResetRenderInFrame();
+    // The tile's border for the diagnostics: flat, or on the terrain with the mesh's wireframe.
+    void RenderContour(bool onTerrain, C3DCameraView* view);
     // Gives the parents back to their stashes and empties the component list.
     void ClearComponentsAndParents();
     // Gives back the framebuffer and deletes every GL buffer of the tile.
