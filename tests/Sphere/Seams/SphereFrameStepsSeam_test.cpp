@@ -255,6 +255,26 @@ TEST_F(FrameSteps, TwoViewsOnOneRendererShareTheContainerUntilBothAreErased)
     EXPECT_EQ(nullptr, State());
 }
 
+TEST_F(FrameSteps, GlobeGoneWithItsViewsGivesTheTileFramebuffersBackWhileThePoolIsThere)
+{
+    Frame(kLevel10);
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    std::vector<std::string> framebuffers;
+    for (CTileRender* tile : tiles)
+        framebuffers.push_back("DeleteFramebuffer(" + std::to_string(tile->GetFramebuffer()) + ")");
+    m_renderer->log.clear();
+    m_globe.reset();
+    // The tiles go first, each giving its framebuffer back to the pool; the container's
+    // atmosphere and pool leave the renderer after them.
+    const std::vector<std::string>& log = m_renderer->log;
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(framebuffers.end(), std::find(framebuffers.begin(), framebuffers.end(), log.front())) << log.front();
+    for (const std::string& framebuffer : framebuffers)
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), framebuffer)) << framebuffer;
+    const std::vector<std::string> last = {"UnregisterObserver", "UnregisterObserver"};
+    EXPECT_EQ(last, std::vector<std::string>(log.end() - 2, log.end()));
+}
+
 TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
 {
     Frame(kLevel10);
