@@ -2,8 +2,8 @@
 // The globe: the scene object that carries the whole map. Its geometry (centre and radius, the
 // transforms between longitude/latitude, shifted integer coordinates, heights and cartesian world
 // points, the front-facing test, the cos-arc median, the collision directions), its render
-// containers per renderer, its per-view states, and the frame steps that cull, load, texture and
-// draw the tiles of each view.
+// containers per renderer, its per-view states, and the frame steps that load, texture and draw
+// the visible tiles of each view.
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Sphere/IGraphicObject.h>
@@ -149,7 +149,7 @@ public:
     // --- diagnostic drawings, with the view's renderer ---
     // The visible tiles' outlines.
     void DrawWireframe(C3DCameraView* view) override;
-    // The frustum the view had when it was frozen, and the culler's horizon lines.
+    // The frustum the view had when it was frozen, its edges ending where they meet the ground.
     void DrawFreeze(C3DCameraView* view) override;
     // Each visible tile's id, column, row, level and texture size at its centre; nothing
     // without a font renderer.
