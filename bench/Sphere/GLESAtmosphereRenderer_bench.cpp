@@ -6,6 +6,7 @@
 // dome, the texture for the quads) in the same states (blended, culled dome; one texture bind and
 // buffer per quad). Each frame ends with glFinish. Runs under Xvfb (xvfb-run -a).
 #include "support/RendererBench.h"
+#include "support/SkyTilePrograms.h"
 
 #include <Renderer/IRenderer.h>
 #include <Sphere/C3DCameraView.h>
@@ -169,70 +170,28 @@ void Ours(benchmark::State& state)
     SetFrameCounters(state);
 }
 
-const char* const kSkyVertex = "attribute highp vec4 a_position; uniform highp mat4 u_mvp;\n"
-                               "void main() { gl_Position = u_mvp * a_position; }";
-const char* const kSkyFragment = "void main() { gl_FragColor = vec4(0.3, 0.5, 0.9, 1.0); }";
-const char* const kTileVertex = "attribute highp vec4 a_position; attribute highp vec2 a_texture;\n"
-                                "uniform highp mat4 u_mvp; varying mediump vec2 v_texture;\n"
-                                "void main() { gl_Position = u_mvp * a_position; v_texture = a_texture; }";
-const char* const kTileFragment = "uniform sampler2D s_tex; varying mediump vec2 v_texture;\n"
-                                  "void main() { gl_FragColor = texture2D(s_tex, v_texture); }";
-
-bool MakeProgram(QOpenGLShaderProgram& program, const char* vertex, const char* fragment)
-{
-    program.addShaderFromSourceCode(QOpenGLShader::Vertex, vertex);
-    program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment);
-    program.bindAttributeLocation("a_position", 0);
-    program.bindAttributeLocation("a_texture", 1);
-    return program.link();
-}
-
 void RawGL(benchmark::State& state)
 {
     FrameTarget target;
     Scene scene;
     QOpenGLShaderProgram sky, tile;
-    if (!target.Make() || !scene.Make() || !MakeProgram(sky, kSkyVertex, kSkyFragment) ||
-        !MakeProgram(tile, kTileVertex, kTileFragment)) {
+    if (!target.Make() || !scene.Make() || !qorbench::MakeSkyTilePrograms(sky, tile)) {
         state.SkipWithError("no GL");
         return;
     }
     target.fbo->bind();
     QOpenGLFunctions& gl = *FrameTarget::TheGL()->functions();
-    GLuint domeBuffer = 0;
-    gl.glGenBuffers(1, &domeBuffer);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, domeBuffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scene.dome.size() * sizeof(float)), scene.dome.data(), GL_STATIC_DRAW);
+    const GLuint domeBuffer = qorbench::MakeSkyTileBuffer(gl, GL_ARRAY_BUFFER, scene.dome.data(),
+                                                         GLsizeiptr(scene.dome.size() * sizeof(float)));
     GLuint textures[kTiles], buffers[kTiles];
-    gl.glGenTextures(kTiles, textures);
-    gl.glGenBuffers(kTiles, buffers);
     for (int t = 0; t < kTiles; ++t) {
-        gl.glBindTexture(GL_TEXTURE_2D, textures[t]);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTexels, kTexels, 0, GL_RGBA, GL_UNSIGNED_BYTE, scene.Texels(t));
-        gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[t]);
-        gl.glBufferData(GL_ARRAY_BUFFER, 80, scene.Quad(t), GL_STATIC_DRAW);
+        textures[t] = qorbench::MakeSkyTileTexture(gl, kTexels, kTexels, GL_RGBA, scene.Texels(t));
+        buffers[t] = qorbench::MakeSkyTileBuffer(gl, GL_ARRAY_BUFFER, scene.Quad(t), 80);
     }
     for (auto _ : state) {
-        gl.glViewport(0, 0, kWidth, kHeight);
-        gl.glClearColor(0, 0, 0, 1);
-        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gl.glDisable(GL_DEPTH_TEST);
-        gl.glEnable(GL_BLEND);
-        gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        gl.glEnable(GL_CULL_FACE);
-        gl.glFrontFace(GL_CW);
-        sky.bind();
-        sky.setUniformValue("u_mvp", QMatrix4x4(scene.skyMVP).transposed());
-        gl.glBindBuffer(GL_ARRAY_BUFFER, domeBuffer);
-        gl.glEnableVertexAttribArray(0);
-        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-        gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, A::kDomeVertices);
+        qorbench::StartSkyTileFrame(gl, sky, QMatrix4x4(scene.skyMVP).transposed(), domeBuffer, A::kDomeVertices, kWidth,
+                                    kHeight);
         gl.glDisable(GL_CULL_FACE);
-        gl.glDisable(GL_BLEND);
         gl.glEnable(GL_DEPTH_TEST);
         tile.bind();
         tile.setUniformValue("u_mvp", QMatrix4x4(scene.tileMVP).transposed());

@@ -49,6 +49,18 @@ bool CLayerFactory::IsSatelliteMap() const
     return g_pFake && g_pFake->isSatelliteMap;
 }
 
+bool CLayerFactory::HasAtmosphereLayer() const
+{
+    Note("HasAtmosphereLayer");
+    return g_pFake && g_pFake->hasAtmosphere;
+}
+
+bool CLayerFactory::HasWireframeLayer() const
+{
+    Note("HasWireframeLayer");
+    return g_pFake && g_pFake->hasWireframe;
+}
+
 pz::vector<pz::shared_ptr<IRenderLayer>>* CLayerFactory::GetVisibleLayers()
 {
     Note("GetVisibleLayers");
@@ -59,9 +71,19 @@ void CLayerFactory::Load(Camera*, C3DCameraView*, NCLabeller*) { Note("Load"); }
 
 void CLayerFactory::CollectLabels(C3DCameraView*, Camera*, NCLabeller*) { Note("CollectLabels"); }
 
-void CLayerFactory::RenderToTexture(Camera*, C3DCameraView*) { Note("RenderToTexture"); }
+void CLayerFactory::RenderToTexture(Camera* camera, C3DCameraView* view)
+{
+    Note("RenderToTexture");
+    if (g_pFake && g_pFake->onRenderToTexture)
+        g_pFake->onRenderToTexture(camera, view);
+}
 
-void CLayerFactory::Render(C3DCameraView*, Camera*, GLESAtmosphereRenderer*) { Note("Render"); }
+void CLayerFactory::Render(C3DCameraView* view, Camera* camera, GLESAtmosphereRenderer* atmosphere)
+{
+    Note(atmosphere ? "Render(atmosphere)" : "Render(none)");
+    if (g_pFake && g_pFake->onRender)
+        g_pFake->onRender(view, camera, atmosphere);
+}
 
 void CLayerFactory::RenderLateObjects(C3DCameraView*, Camera*) { Note("RenderLateObjects"); }
 
@@ -70,7 +92,7 @@ void CLayerFactory::ClearComponents() { Note("ClearComponents"); }
 int CLayerFactory::GetTileTextureSize(pz::shared_ptr<CTileRender>, C3DCameraView*)
 {
     Note("GetTileTextureSize");
-    return 0;
+    return g_pFake ? g_pFake->tileTextureSize : 0;
 }
 
 void CLayerFactory::HandleElevationLayer() { Note("HandleElevationLayer"); }
@@ -94,10 +116,14 @@ bool CLayerFactory::GetAABox(unsigned long tile, int& min, int& max, unsigned lo
     return true;
 }
 
-int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>&, eElevationOnPointMode, bool, bool)
+int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnPointMode mode, bool first,
+                                       bool second)
 {
     Note("GetElevationOnPoint");
-    return 0;
+    if (!g_pFake)
+        return 0;
+    g_pFake->elevationAsks.push_back({point, int(mode), first, second});
+    return g_pFake->elevation;
 }
 
 int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*,

@@ -4,10 +4,16 @@
 // library's neutral ones (the library keeps them in an object of their own for this). The answers
 // come from the installed ScopedFakeLayerFactory and are the same for every factory; each call is
 // written down by name. Single-threaded: install it while no other thread uses a factory.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <Platform/Math/Vectors/Vector2.h>
+
+class Camera;
+class C3DCameraView;
+class GLESAtmosphereRenderer;
 class CSphere;
 class CSphereDataCameraSpecific;
 class ISceneUpdateNotifier;
@@ -42,11 +48,30 @@ public:
 
     bool is3DMap = false;
     bool isSatelliteMap = false;
+    // Whether the style lists an "atmosphere" / a "wireframe" layer.
+    bool hasAtmosphere = false;
+    bool hasWireframe = false;
+    // GetElevationOnPoint answers this height (1/32 m) and notes its arguments in elevationAsks.
+    int elevation = 0;
+    struct ElevationAsk {
+        pz::Vec2<int> point;
+        int mode;
+        bool first;
+        bool second;
+    };
+    std::vector<ElevationAsk> elevationAsks;
+    // What GetTileTextureSize answers.
+    int tileTextureSize = 0;
+    // Called, when set, by the frame steps of the same name after they are noted: a test draws
+    // the tiles here as a layer would.
+    std::function<void(Camera*, C3DCameraView*)> onRenderToTexture;
+    std::function<void(C3DCameraView*, Camera*, GLESAtmosphereRenderer*)> onRender;
     // GetAABox answers true with these for the tiles listed, false for the others.
     std::map<unsigned long, AABox> boxes;
     InitArgs lastInit;
     // Every call in order, with its integer arguments: "CLayerFactory()", "Init", "Is3DMap",
-    // "GetAABox(5)", "TriggerTextureRegeneration(5)", "MoveLayer(3,1)", ...
+    // "GetAABox(5)", "TriggerTextureRegeneration(5)", "MoveLayer(3,1)", "Render(atmosphere)",
+    // "Render(none)", ...
     std::vector<std::string> calls;
 
     // The installed one; null when none is.

@@ -2,7 +2,8 @@
 // qortest::GlobeRenderRecorder: a renderer that draws nothing and writes down, in order, the
 // object, binding, flag, blend and observer calls the globe's drawing code makes ("LoadTexture(256x256
 // 0x3180 1/1 1) -> 7", "CreateFramebuffer(7) -> 8", "DeleteTexture(7)", "ResetFlag(4)", ...). It hands
-// out increasing ids from 1 and can be told to refuse textures, framebuffers or vertex buffers.
+// out increasing ids from 1 (index buffers from 1000) and can be told to refuse textures,
+// framebuffers or vertex and index buffers.
 // GlobeShaderRecorder is its shader manager: programs registered by name (refused by name when
 // asked), activations and uniform uploads written to the same log ("u_fScale=10,0.25,40,0.0183").
 #include <Renderer/IShaderManager.h>
@@ -165,6 +166,14 @@ public:
     GlobeShaderRecorder shaders{log};
     std::vector<float> lastVertexBuffer; // the floats of the last CreateVertexBuffer
     std::vector<TMeshDesc> drawn;
+    // Line drawings, kept beside the log: strip or not, the colour, the points.
+    struct Lines {
+        bool strip;
+        uint32 colour;
+        std::vector<float> points;
+    };
+    std::vector<Lines> lines;
+    renderer::TColor colour;
 
     // The entries of log that begin with prefix.
     std::vector<std::string> Of(const std::string& prefix) const
@@ -228,11 +237,24 @@ public:
         Note("CreateVertexBuffer(%u) -> %d", unsigned(bytes), int(id));
         return id;
     }
+    // Index buffers count from 1000, apart from the other objects' ids.
+    uint32 CreateIndexBuffer(const void*, uint32 bytes) override
+    {
+        const uint32 id = refuseVertexBuffers ? kNone : m_nextIndexBuffer++;
+        Note("CreateIndexBuffer(%u) -> %d", unsigned(bytes), int(id));
+        return id;
+    }
     bool DeleteBuffer(uint32 id) override
     {
         Note("DeleteBuffer(%d)", int(id));
         return true;
     }
+    void SetColor(renderer::TColor c) override { colour = c; }
+    renderer::TColor GetColor() const override { return colour; }
+    using FakeRenderer::DrawLineStrip;
+    using FakeRenderer::DrawLines;
+    void DrawLines(const TPolygonUnpacked& p) override { KeepLines(false, p); }
+    void DrawLineStrip(const TPolygonUnpacked& p) override { KeepLines(true, p); }
     void Draw(const TMeshDesc& mesh) override
     {
         drawn.push_back(mesh);
@@ -298,6 +320,11 @@ public:
     }
 
 protected:
+    void KeepLines(bool strip, const TPolygonUnpacked& p)
+    {
+        const float* f = p.positions;
+        lines.push_back({strip, colour.value, f ? std::vector<float>(f, f + 3 * p.vertexCount) : std::vector<float>()});
+    }
     std::vector<pz::Mat4<float>>& Stack(TMatrixType type) { return m_matrices[unsigned(type) < 3 ? unsigned(type) : 0]; }
 
     template <class... A> void Note(const char* format, A... args)
@@ -308,6 +335,7 @@ protected:
     }
 
     uint32 m_next = 1;
+    uint32 m_nextIndexBuffer = 1000;
     std::vector<pz::Mat4<float>> m_matrices[3] = {{pz::Mat4<float>()}, {pz::Mat4<float>()}, {pz::Mat4<float>()}};
 };
 

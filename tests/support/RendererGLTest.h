@@ -1,6 +1,6 @@
 #pragma once
-// A renderer under real GL for pixel tests: made by ProduceModule over a square harness (64 x 64
-// unless a fixture passes another size) with a depth-stencil buffer, its first frame begun (every block forced into GL) and the viewport set;
+// A renderer under real GL for pixel tests: made by ProduceModule over a harness (64 x 64 unless a
+// fixture passes another size, or a width and a height) with a depth-stencil buffer, its first frame begun (every block forced into GL) and the viewport set;
 // after each test GL is asked for an error, which the renderer itself never does.
 #include <Renderer/IRenderer.h>
 #include <support/CaptureLog.h>
@@ -17,20 +17,21 @@ class RendererGLTest : public PlatformTest {
 protected:
     static constexpr int kRendererGLSize = 64;
 
-    explicit RendererGLTest(int size = kRendererGLSize) : m_size(size) {}
+    explicit RendererGLTest(int size = kRendererGLSize) : m_size(size), m_height(size) {}
+    RendererGLTest(int width, int height) : m_size(width), m_height(height) {}
 
     void SetUp() override
     {
         PlatformTest::SetUp();
         m_quiet.reset(new ScopedCaptureLog);
-        m_harness.reset(new GLHarness(m_size, m_size, true));
+        m_harness.reset(new GLHarness(m_size, m_height, true));
         ASSERT_TRUE(m_harness->Ok()) << m_harness->Error();
         m_renderer.reset(renderer::IRenderer::ProduceModule(pz::function<bool>()));
         ASSERT_NE(m_renderer, nullptr);
         m_renderer->SetScreenFramebuffer(m_renderer->GetSystemActiveFrameBuffer());
         m_renderer->LoadDefaultState();
         m_renderer->BeginFrame(false);
-        m_renderer->SetViewport(0, 0, m_size, m_size);
+        m_renderer->SetViewport(0, 0, m_size, m_height);
     }
     void TearDown() override
     {
@@ -58,7 +59,8 @@ protected:
     GLHarness& Harness() { return *m_harness; }
     int Size() const { return m_size; }
 
-    const int m_size; // the harness's width and height
+    const int m_size;   // the harness's width
+    const int m_height; // and height
 
     std::unique_ptr<ScopedCaptureLog> m_quiet; // the set-up's debug line
     std::unique_ptr<GLHarness> m_harness;

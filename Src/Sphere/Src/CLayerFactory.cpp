@@ -17,6 +17,10 @@ bool CLayerFactory::Is3DMap() const { return false; }
 
 bool CLayerFactory::IsSatelliteMap() const { return false; }
 
+bool CLayerFactory::HasAtmosphereLayer() const { return false; }
+
+bool CLayerFactory::HasWireframeLayer() const { return false; }
+
 pz::vector<pz::shared_ptr<IRenderLayer>>* CLayerFactory::GetVisibleLayers() { return &m_visibleLayers; }
 
 void CLayerFactory::Load(Camera*, C3DCameraView*, NCLabeller*) {}

@@ -7,13 +7,14 @@
 
 CSphere::~CSphere()
 {
-    // Views and renderers, then the containers, the views' states last. A state borrows its
-    // container's layer state, which is gone by then: a state's destructor must not reach it.
+    // The views' states first: their tile render targets give their framebuffers back to the
+    // pools of the containers, which must still be there. Then views and renderers, the
+    // containers and the tables.
+    m_perViewStates = pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>>();
     m_viewRenderers = pz::map<C3DCameraView*, renderer::IRenderer*>();
     m_renderContainers = pz::map<renderer::IRenderer*, pz::shared_ptr<RenderContainer>>();
     m_altitudes18 = TAltitudeTable();
     m_altitudes21 = TAltitudeTable();
-    m_perViewStates = pz::map<C3DCameraView*, pz::shared_ptr<CSphereDataCameraSpecific>>();
 }
 
 void CSphere::InitGraphics(renderer::IRenderer* renderer, renderer::IFontRenderer* fontRenderer, C3DCameraView* view)

@@ -1,9 +1,9 @@
 #pragma once
-// The globe: the scene object that carries the whole map. So far its geometry (centre and radius,
-// the transforms between longitude/latitude, shifted integer coordinates, heights and cartesian
-// world points, the front-facing test, the cos-arc median, the collision directions), its render
-// containers per renderer and its per-view states. The frame steps join it later; callers of
-// these operations do not change.
+// The globe: the scene object that carries the whole map. Its geometry (centre and radius, the
+// transforms between longitude/latitude, shifted integer coordinates, heights and cartesian world
+// points, the front-facing test, the cos-arc median, the collision directions), its render
+// containers per renderer, its per-view states, and the frame steps that load, texture and draw
+// the visible tiles of each view.
 #include <Platform/STL/map.h>
 #include <Platform/STL/shared_ptr.h>
 #include <Sphere/IGraphicObject.h>
@@ -11,6 +11,7 @@
 class Camera;
 class C3DCameraView;
 class CSphereDataCameraSpecific;
+class ILayerCustomization;
 class IStyleContainer;
 class ISceneUpdateNotifier;
 class RenderContainer;
@@ -124,7 +125,63 @@ public:
     // Whether the view's map shows terrain; false when the view has no state.
     bool HasElevation(C3DCameraView* view) override;
 
+    // --- frame steps, in the scene's order for one view; each does nothing (and returns true)
+    // for a view without a state: the scene updates its objects before InitGraphics registers
+    // the view's renderer ---
+    // Zoom level, elevated altitude and factors, the view's matrices, the zoom change and the
+    // loading of the visible tiles' data.
+    bool Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
+    void UpdateLabels(C3DCameraView* view, Camera* camera, NCLabeller* labeller) override;
+    // The visible tiles' layers into their textures.
+    bool UploadDataToGPU(C3DCameraView* view, Camera* camera) override;
+    // The sky when the style has an "atmosphere" layer, then the textured tiles.
+    bool Render(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera) override;
+    bool RenderLateSubObjects(renderer::IRenderer* renderer, C3DCameraView* view, Camera* camera) override;
+    // Drops the components not used this frame.
+    bool EraseOldVisibleObjects(C3DCameraView* view, Camera* camera) override;
+    // The area and line layers rebuild their components; the visible tiles are drawn again,
+    // keeping their textures until then.
+    void HandleZoomChange(C3DCameraView* view);
+    // Makes the view's state when it has none and the view has a renderer.
+    void CreateCameraSphereObject(C3DCameraView* view);
+    void InitStyle(C3DCameraView* view, IStyleContainer* style) override;
+
+    // --- diagnostic drawings, with the view's renderer ---
+    // The visible tiles' outlines.
+    void DrawWireframe(C3DCameraView* view) override;
+    // The frustum the view had when it was frozen, its edges ending where they meet the ground.
+    void DrawFreeze(C3DCameraView* view) override;
+    // Each visible tile's id, column, row, level and texture size at its centre; nothing
+    // without a font renderer.
+    void DrawTilesInfo(C3DCameraView* view, renderer::IFontRenderer* fontRenderer) override;
+
+    // --- the view's layers (false, -1 or null without a state) ---
+    bool RemoveLayer(unsigned long id, C3DCameraView* view) override;
+    bool MoveLayer(unsigned long id, unsigned long before, C3DCameraView* view) override;
+    bool HideLayer(bool hide, unsigned long id, C3DCameraView* view) override;
+    bool IsElementFromObjectHidden(unsigned long id, C3DCameraView* view) override;
+    long CreateCustomElement(const ILayerCustomization& customization, C3DCameraView* view, long customId) override;
+    TCustomElementsMap* GetCustomElementsMap(C3DCameraView* view) override;
+    bool GetLayersByType(const char16_t* type, pz::vector<unsigned long>& ids, C3DCameraView* view) override;
+
+    // --- picking and the surface ---
+    // The globe's point under the pixel; always true (a miss on a 3D map leaves x = -10).
+    bool ProjectScreenPointToObjectMesh(pz::Vec2<int>& pixel, C3DCameraView* view, Camera* camera,
+                                        pz::Vec3<double>& out) override;
+    bool CalcIntersectionWithMesh(const pz::Vec3<double>& p0, const pz::Vec3<double>& p1, pz::Vec3<double>& out,
+                                  C3DCameraView* view) override;
+    // The point at (longitude, latitude) on the terrain; heights below 0 stay on the sphere.
+    void ProjectLongLatOnObjectSurface(C3DCameraView* view, const pz::Vec2<double>& lonLat, pz::Vec3<double>& out,
+                                       eElevationOnPointMode mode) override;
+    // The terrain height in 1/32 m: bilinear when bilinear is true, on the cell's plane otherwise.
+    int GetAltitudeForCoordinates(C3DCameraView* view, const pz::Vec2<double>& lonLat, bool bilinear,
+                                  bool flag) override;
+    int GetCollisionOffset(C3DCameraView* view, const pz::Vec3<double>* position,
+                           const pz::Vec3<double>* axes) override;
+
 private:
+    // The container of the view's renderer, held by the caller for a step; empty when none.
+    pz::shared_ptr<RenderContainer> GetViewContainer(C3DCameraView* view) const;
     // The camera altitude stands in for the elevated one: no terrain, or none hit.
     void SetZoomFromCameraAltitude(double cameraMeters);
     // The ground height in metres that the view covers from halfway between the map zoom level's
@@ -148,6 +205,9 @@ private:
     pz::Vec3<double> m_center;
     double m_radius = 1.0;
     float m_cosArcMedian = 1.0f;
+    // Global to the globe, not per view: a flight in one view carries the zoom change of all.
+    bool m_lastFlightState = false;
+    bool m_zoomChangedDuringFlight = false;
     // The tables' values by level, 0..count - 1, rebuilt with them: the zoom of an altitude is
     // asked many times a frame, and each map lookup is a tree walk.
     struct TAltitudeMirror {

@@ -40,6 +40,7 @@ public:
     // Draws the sky for the camera; nothing once a program could not be created.
     void Render(C3DCameraView* view, Camera* camera);
     void SetLightLoc(const pz::Vec3<float>& direction) { m_lightLoc = direction; }
+    const pz::Vec3<float>& GetLightLoc() const { return m_lightLoc; }
     void SetGroundAtmosphereColorMultiplier(float multiplier) { m_groundMultiplier = multiplier; }
     // "skyFromSpace" at or beyond the atmosphere's top, else "skyfromAtmos"; draws the dome.
     void SetValuesForSkyFromSpaceShader(Camera* camera);

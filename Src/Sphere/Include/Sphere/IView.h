@@ -19,4 +19,6 @@ public:
     virtual int GetCullerDetail() const { return 0; }
     // The view's listener, or null (not owned).
     virtual IViewListener* GetListener() const { return nullptr; }
+    // Whether the view draws the globe's diagnostic outlines and tile labels.
+    virtual bool IsWireFrameMode() const { return false; }
 };

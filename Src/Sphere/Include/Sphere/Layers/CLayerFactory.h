@@ -43,6 +43,10 @@ public:
     // Whether the style shows terrain elevation / satellite imagery.
     bool Is3DMap() const;
     bool IsSatelliteMap() const;
+    // Whether the style lists a layer of type "atmosphere" (the globe draws the sky) / of type
+    // "wireframe" (the globe draws its tile outlines).
+    bool HasAtmosphereLayer() const;
+    bool HasWireframeLayer() const;
     // Every layer of the view in drawing order; never null.
     pz::vector<pz::shared_ptr<IRenderLayer>>* GetVisibleLayers();
 

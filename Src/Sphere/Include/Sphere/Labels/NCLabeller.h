@@ -1,0 +1,18 @@
+#pragma once
+// Seam for the label placer of a view: only what the globe's frame steps call. The label issues
+// complete the class in place; until then a labeller places nothing and ComputeLevelFactor leaves
+// it as it is.
+#include <Platform/Alloc/MemMgr.h>
+
+class CSphereDataCameraSpecific;
+
+class NCLabeller : public pzAlloc {
+public:
+    NCLabeller() = default;
+    NCLabeller(const NCLabeller&) = delete;
+    NCLabeller& operator=(const NCLabeller&) = delete;
+
+    // Derives the frame's label size factor from the view's state (its screen-to-world factor);
+    // the state is not owned and may be null.
+    void ComputeLevelFactor(CSphereDataCameraSpecific* state);
+};

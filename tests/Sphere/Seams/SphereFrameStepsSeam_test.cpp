@@ -1,0 +1,486 @@
+// The globe's frame steps for one view behind the fake layer factory: the first frame's factors,
+// zoom changes with and without a camera flight, views without a renderer, two views on one
+// renderer, the sky and its light, the surface and altitude queries and the tiles' info labels.
+#include <QTreeTools/QTreeDef.h>
+#include <Sphere/Culler.h>
+#include <Sphere/GLESAtmosphereRenderer.h>
+#include <Sphere/IView.h>
+#include <Sphere/Labels/NCLabeller.h>
+#include <Sphere/RenderContainer.h>
+#include <Sphere/TileRender.h>
+#include <support/FakeLayerFactory.h>
+#include <support/GlobeViewFixture.h>
+#include <support/NullFontRenderer.h>
+#include <support/TileRenderFakes.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+namespace SphereFrameStepsSeam_test {
+
+using Vec3d = pz::Vec3<double>;
+
+// Level 10 at 12,800 m, level 12 at 3,200 m, level 0 above 13,107 km.
+const double kLevel10 = 12800.0;
+const double kLevel12 = 3200.0;
+const double kLevel0 = 20000000.0;
+
+struct CountingStash : qortest::TileStash {
+    int all = 0;
+    void ReleaseAllComponents() override { ++all; }
+};
+
+struct TypedLayer : qortest::TileLayer {
+    explicit TypedLayer(int t) : type(t) {}
+    int GetLayerType() const override { return type; }
+    int type;
+};
+
+struct WireFrameView : IView {
+    void SetCullerUpdate() override {}
+    void SetForceUpdateFlag() override {}
+    bool IsWireFrameMode() const override { return true; }
+};
+
+// Every string drawn, at its position, with the text state it was drawn in.
+struct RecordingFontRenderer : qortest::NullFontRenderer {
+    struct Drawn {
+        std::u16string text;
+        float x, y;
+        TTextState state;
+    };
+    std::vector<Drawn> drawn;
+    void DrawString(const char16_t* text, const TPosition& pos, const pz::Vec2<float>&, int, float) override
+    {
+        drawn.push_back({text, pos.x, pos.y, m_State});
+    }
+};
+
+class FrameSteps : public qortest::GlobeViewTest {
+protected:
+    void SetUp() override
+    {
+        qortest::GlobeViewTest::SetUp();
+        m_camera->SetFocusObject(m_globe.get());
+    }
+    // One scene update of the view, as the scene runs it.
+    void Frame(double meters)
+    {
+        PlaceCamera(10, 20, meters);
+        EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    }
+    size_t Count(const std::string& call) const
+    {
+        return size_t(std::count(m_fake.calls.begin(), m_fake.calls.end(), call));
+    }
+    // The view's visible list as the culler leaves it: the level-10 tiles around (10, 20), each
+    // with a texture of its own.
+    std::vector<CTileRender*> ShowTiles()
+    {
+        CSphereDataCameraSpecific* state = State();
+        std::vector<CTileRender*> tiles;
+        for (int dx = 0; dx < 3; ++dx) {
+            const int side = int(qttools::CQTOps::m_QTDefs.GetTileSide(10));
+            const pz::Vec2<int> p((10 * 3200000) + (dx - 1) * side, 20 * 3200000);
+            const unsigned long id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, 10);
+            pz::shared_ptr<CTileRender>& tile = state->GetTileProperties(id, false);
+            tile->UploadComponents(256);
+            EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
+            tile->RenderToTexture(256, m_view.get(), 0, nullptr);
+            EXPECT_FALSE(tile->GetRedraw());
+            state->GetCuller()->GetVisTiles().push_back(tile);
+            tiles.push_back(tile.get());
+        }
+        return tiles;
+    }
+
+    qortest::ScopedFakeLayerFactory m_fake;
+    NCLabeller m_labeller;
+};
+
+TEST_F(FrameSteps, FirstUpdateComputesTheFactorsAtAnUnchangedLevel)
+{
+    Frame(kLevel0);
+    CSphereDataCameraSpecific* state = State();
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(0, state->GetMapZoomRange()) << "the level did not change";
+    EXPECT_GT(state->GetScreenToWorldFactor(), 0.0f);
+    EXPECT_EQ(m_globe->GetScreenToWorldFactor(), state->GetScreenToWorldFactor());
+    EXPECT_EQ(m_globe->GetWorldToScreenFactor(), state->GetWorldToScreenFactor());
+    EXPECT_EQ(1u, Count("HandleElevationLayer"));
+    EXPECT_EQ(1u, Count("Load"));
+    // The view reads back the elevated altitude the step copied into its state.
+    EXPECT_EQ(double(state->GetElevatedAltitude()), m_view->GetElevatedAltitude());
+    EXPECT_NEAR(kLevel0, m_view->GetElevatedAltitude(), 1.0);
+
+    Frame(kLevel0);
+    EXPECT_EQ(1u, Count("HandleElevationLayer")) << "nothing to handle on the second frame";
+    EXPECT_EQ(2u, Count("Load"));
+}
+
+TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
+{
+    Frame(kLevel10);
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    std::vector<uint32> textures;
+    for (CTileRender* tile : tiles)
+        textures.push_back(tile->GetTexture());
+    CLayerFactory* factory = State()->GetLayerFactory().get();
+    std::vector<pz::shared_ptr<CountingStash>> stashes;
+    for (int type : {0, 1, 2, 3}) {
+        pz::shared_ptr<TypedLayer> layer = pz::make_shared<TypedLayer>(type);
+        pz::shared_ptr<CountingStash> stash = pz::make_shared<CountingStash>();
+        layer->m_pStash = stash;
+        stashes.push_back(stash);
+        factory->GetVisibleLayers()->push_back(layer);
+    }
+
+    Frame(kLevel12);
+    EXPECT_EQ(12, State()->GetMapZoomRange());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_TRUE(tiles[i]->GetRedraw());
+        EXPECT_EQ(textures[i], tiles[i]->GetTexture()) << "kept until drawn again";
+    }
+    const int released[] = {0, 1, 1, 0};
+    for (size_t i = 0; i < stashes.size(); ++i)
+        EXPECT_EQ(released[i], stashes[i]->all) << "layer type " << i;
+}
+
+TEST_F(FrameSteps, ZoomChangeDuringAFlightReleasesTheTexturesOnceItEnds)
+{
+    Frame(kLevel10);
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    m_camera->SetFlightStatus(ICameraView::eGlobeFly);
+    Frame(kLevel10);
+    Frame(kLevel12);
+    Frame(kLevel12);
+    for (CTileRender* tile : tiles)
+        EXPECT_NE(CTileRender::kNoObject, tile->GetTexture()) << "no texture goes during the flight";
+
+    m_camera->SetFlightStatus(ICameraView::eIdle);
+    Frame(kLevel12);
+    for (CTileRender* tile : tiles) {
+        EXPECT_TRUE(tile->GetRedraw());
+        EXPECT_EQ(CTileRender::kNoObject, tile->GetTexture()) << "released on the first frame after the flight";
+    }
+    // Only once: the next frames keep what they draw.
+    for (CTileRender* tile : tiles) {
+        tile->UploadComponents(256);
+        tile->RenderToTexture(256, m_view.get(), 0, nullptr);
+    }
+    Frame(kLevel12);
+    for (CTileRender* tile : tiles)
+        EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
+}
+
+TEST_F(FrameSteps, FlightWithoutAZoomChangeReleasesNothing)
+{
+    Frame(kLevel10);
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    m_camera->SetFlightStatus(ICameraView::eGlobeFly);
+    Frame(kLevel10);
+    m_camera->SetFlightStatus(ICameraView::eIdle);
+    Frame(kLevel10);
+    for (CTileRender* tile : tiles) {
+        EXPECT_FALSE(tile->GetRedraw());
+        EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
+    }
+}
+
+TEST_F(FrameSteps, ViewWithoutARendererHasNoStateAndEveryStepDoesNothing)
+{
+    C3DCameraView other(m_camera);
+    ASSERT_TRUE(other.Init(600, 800));
+    ASSERT_TRUE(other.ComputeCamera());
+    m_renderer->log.clear();
+    EXPECT_EQ(nullptr, m_globe->GetSphereDataCameraSpecific(&other));
+    // The scene updates its objects before InitGraphics registers the view's renderer.
+    EXPECT_TRUE(m_globe->Update(&other, m_camera.get(), &m_labeller));
+    m_globe->UpdateLabels(&other, m_camera.get(), &m_labeller);
+    EXPECT_TRUE(m_globe->UploadDataToGPU(&other, m_camera.get()));
+    EXPECT_TRUE(m_globe->Render(m_renderer.get(), &other, m_camera.get()));
+    EXPECT_TRUE(m_globe->RenderLateSubObjects(m_renderer.get(), &other, m_camera.get()));
+    EXPECT_TRUE(m_globe->EraseOldVisibleObjects(&other, m_camera.get()));
+    RecordingFontRenderer font;
+    m_globe->DrawTilesInfo(&other, &font);
+    m_globe->DrawFreeze(&other);
+    m_globe->DrawWireframe(&other);
+    EXPECT_TRUE(m_fake.calls.empty());
+    EXPECT_TRUE(m_renderer->log.empty());
+    EXPECT_EQ(nullptr, m_globe->GetSphereDataCameraSpecific(&other));
+}
+
+TEST_F(FrameSteps, StepsReachTheLayerFactoryInTheirOrder)
+{
+    Frame(kLevel10);
+    m_fake.calls.clear();
+    m_globe->UpdateLabels(m_view.get(), m_camera.get(), &m_labeller);
+    EXPECT_TRUE(m_globe->UploadDataToGPU(m_view.get(), m_camera.get()));
+    EXPECT_TRUE(m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get()));
+    EXPECT_TRUE(m_globe->RenderLateSubObjects(m_renderer.get(), m_view.get(), m_camera.get()));
+    EXPECT_TRUE(m_globe->EraseOldVisibleObjects(m_view.get(), m_camera.get()));
+    std::vector<std::string> steps;
+    for (const std::string& call : m_fake.calls)
+        if (call != "Is3DMap" && call != "HasAtmosphereLayer" && call != "HasWireframeLayer")
+            steps.push_back(call);
+    const std::vector<std::string> want = {"CollectLabels", "RenderToTexture", "Render(none)", "RenderLateObjects",
+                                           "ClearComponents"};
+    EXPECT_EQ(want, steps);
+}
+
+TEST_F(FrameSteps, TwoViewsOnOneRendererShareTheContainerUntilBothAreErased)
+{
+    C3DCameraView second(m_camera);
+    ASSERT_TRUE(second.Init(600, 800));
+    m_globe->InitGraphics(m_renderer.get(), nullptr, &second);
+    m_globe->CreateCameraSphereObject(&second);
+    ASSERT_NE(nullptr, m_globe->GetSphereDataCameraSpecific(&second));
+    ASSERT_NE(nullptr, State());
+    RenderContainer* container = m_globe->GetRenderContainer(m_renderer.get());
+    ASSERT_NE(nullptr, container);
+
+    m_globe->NotifyCameraViewErased(&second);
+    EXPECT_EQ(container, m_globe->GetRenderContainer(m_renderer.get()));
+    EXPECT_EQ(nullptr, m_globe->GetSphereDataCameraSpecific(&second)) << "no renderer registered any more";
+    m_fake.calls.clear();
+    EXPECT_TRUE(m_globe->RenderLateSubObjects(m_renderer.get(), &second, m_camera.get()));
+    EXPECT_TRUE(m_fake.calls.empty());
+
+    static_cast<INotifyCameraViewErased*>(m_globe.get())->NotifyCameraViewErased(m_view.get());
+    EXPECT_EQ(nullptr, m_globe->GetRenderContainer(m_renderer.get()));
+    EXPECT_EQ(nullptr, State());
+}
+
+TEST_F(FrameSteps, GlobeGoneWithItsViewsGivesTheTileFramebuffersBackWhileThePoolIsThere)
+{
+    Frame(kLevel10);
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    std::vector<std::string> framebuffers;
+    for (CTileRender* tile : tiles)
+        framebuffers.push_back("DeleteFramebuffer(" + std::to_string(tile->GetFramebuffer()) + ")");
+    m_renderer->log.clear();
+    m_globe.reset();
+    // The tiles go first, each giving its framebuffer back to the pool; the container's
+    // atmosphere and pool leave the renderer after them.
+    const std::vector<std::string>& log = m_renderer->log;
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(framebuffers.end(), std::find(framebuffers.begin(), framebuffers.end(), log.front())) << log.front();
+    for (const std::string& framebuffer : framebuffers)
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), framebuffer)) << framebuffer;
+    const std::vector<std::string> last = {"UnregisterObserver", "UnregisterObserver"};
+    EXPECT_EQ(last, std::vector<std::string>(log.end() - 2, log.end()));
+}
+
+TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
+{
+    Frame(kLevel10);
+    GLESAtmosphereRenderer* atmosphere = m_globe->GetRenderContainer(m_renderer.get())->GetAtmosphereRenderer();
+    ASSERT_NE(nullptr, atmosphere);
+    atmosphere->SetGroundAtmosphereColorMultiplier(0.5f);
+    m_renderer->log.clear();
+    EXPECT_TRUE(m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get()));
+    EXPECT_TRUE(m_renderer->Of("Draw(").empty()) << "no sky without an atmosphere layer";
+    EXPECT_EQ(1u, Count("Render(none)"));
+    EXPECT_EQ(0.5f, atmosphere->GetGroundMultiplier());
+
+    m_fake.hasAtmosphere = true;
+    m_renderer->log.clear();
+    EXPECT_TRUE(m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get()));
+    EXPECT_FALSE(m_renderer->Of("Draw(").empty()) << "the sky";
+    EXPECT_EQ(1u, Count("Render(atmosphere)"));
+    EXPECT_EQ(0.0f, atmosphere->GetGroundMultiplier());
+    const pz::Vec2<double> under = m_camera->GetLonLatDeg(true);
+    EXPECT_NEAR(10.0, under.x, 1e-6);
+    EXPECT_NEAR(20.0, under.y, 1e-6);
+    // 45 degrees west and 20 north of the point under the camera.
+    const Vec3d want = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(-35.0, 40.0));
+    const pz::Vec3<float>& light = atmosphere->GetLightLoc();
+    EXPECT_NEAR(want.x, light.x, 1e-6);
+    EXPECT_NEAR(want.y, light.y, 1e-6);
+    EXPECT_NEAR(want.z, light.z, 1e-6);
+    // The tiles are drawn with the renderer's shader choice off, after the sky.
+    const std::vector<std::string> autoselect = m_renderer->Of("EnableShaderAutoselect");
+    ASSERT_FALSE(autoselect.empty());
+    EXPECT_EQ("EnableShaderAutoselect", m_renderer->log.back());
+}
+
+TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
+{
+    Frame(kLevel10);
+    m_renderer->log.clear();
+    m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
+    EXPECT_TRUE(m_renderer->Of("PushMatrix").empty());
+
+    const std::vector<std::string> frame = {"PushMatrix(0)", "PushMatrix(1)", "ResetFlag(4)", "ResetFlag(1)",
+                                            "ResetFlag(16)", "PopMatrix(0)", "PopMatrix(1)"};
+    m_fake.hasWireframe = true;
+    m_renderer->log.clear();
+    m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
+    EXPECT_EQ(frame, m_renderer->log);
+    EXPECT_EQ(0xFFFFFF00u, m_renderer->colour.value);
+
+    m_fake.hasWireframe = false;
+    WireFrameView parent;
+    m_view->SetParentView(&parent);
+    m_renderer->log.clear();
+    m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
+    EXPECT_EQ(frame, m_renderer->log);
+
+    // Each visible tile draws its border inside the frame.
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    m_renderer->lines.clear();
+    m_globe->DrawWireframe(m_view.get());
+    ASSERT_EQ(tiles.size(), m_renderer->lines.size());
+    for (const auto& border : m_renderer->lines) {
+        EXPECT_TRUE(border.strip);
+        EXPECT_EQ(0xFF0000FFu, border.colour);
+    }
+    EXPECT_EQ(0xFFFFFF00u, m_renderer->colour.value);
+    m_view->SetParentView(nullptr);
+}
+
+TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
+{
+    Frame(kLevel10);
+    m_view->Freeze(true);
+    // The camera moves on; the drawing shows where the view looked when it froze.
+    Frame(2 * kLevel10);
+    for (bool is3D : {false, true}) {
+        m_fake.is3DMap = is3D;
+        m_renderer->lines.clear();
+        m_globe->DrawFreeze(m_view.get());
+        ASSERT_EQ(2u, m_renderer->lines.size());
+        const auto& rectangle = m_renderer->lines[0];
+        const auto& edges = m_renderer->lines[1];
+        EXPECT_TRUE(rectangle.strip);
+        EXPECT_FALSE(edges.strip);
+        EXPECT_EQ(is3D ? 0xFFFFFFFFu : 0xFF000000u, rectangle.colour);
+        const pz::Vec3<double>* corners = m_view->GetOldFrustumPoints();
+        ASSERT_EQ(15u, rectangle.points.size());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(float(corners[i % 4].x), rectangle.points[3 * i]) << i;
+        ASSERT_EQ(24u, edges.points.size());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(float(corners[i].y), edges.points[6 * i + 1]);
+            // Straight down from 12.8 km every edge meets the globe.
+            const Vec3d end(edges.points[6 * i + 3], edges.points[6 * i + 4], edges.points[6 * i + 5]);
+            EXPECT_NEAR(1.0, end.Length(), 1e-6) << i;
+        }
+    }
+    m_view->Freeze(false);
+}
+
+TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
+{
+    Frame(kLevel10);
+    m_fake.calls.clear();
+    pz::vector<unsigned long> ids;
+    EXPECT_FALSE(m_globe->RemoveLayer(5, m_view.get()));
+    EXPECT_FALSE(m_globe->MoveLayer(3, 1, m_view.get()));
+    EXPECT_FALSE(m_globe->HideLayer(true, 7, m_view.get()));
+    EXPECT_FALSE(m_globe->IsElementFromObjectHidden(7, m_view.get()));
+    EXPECT_NE(nullptr, m_globe->GetCustomElementsMap(m_view.get()));
+    EXPECT_FALSE(m_globe->GetLayersByType(u"atmosphere", ids, m_view.get()));
+    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &m_camera->GetPosition(), nullptr));
+    const std::vector<std::string> want = {"RemoveLayer(5)",  "MoveLayer(3,1)",     "HideLayer(1,7)",    "IsLayerHidden(7)",
+                                           "GetCustomLayersMap", "GetLayersByType", "GetCollisionOffset"};
+    EXPECT_EQ(want, m_fake.calls);
+
+    C3DCameraView other(m_camera);
+    ASSERT_TRUE(other.Init(600, 800));
+    m_fake.calls.clear();
+    EXPECT_FALSE(m_globe->RemoveLayer(5, &other));
+    EXPECT_EQ(nullptr, m_globe->GetCustomElementsMap(&other));
+    EXPECT_EQ(0, m_globe->GetAltitudeForCoordinates(&other, pz::Vec2<double>(1, 2), true, false));
+    EXPECT_TRUE(m_fake.calls.empty());
+}
+
+TEST_F(FrameSteps, SurfacePointsStayOnOrAboveTheSphere)
+{
+    Frame(kLevel10);
+    struct Case {
+        int height;
+        double radius;
+    } cases[] = {{-320, 1.0}, {0, 1.0}, {3200, 1.0 + 3200.0 / 203872000.0}};
+    for (const Case& c : cases) {
+        m_fake.elevation = c.height;
+        m_fake.elevationAsks.clear();
+        Vec3d out;
+        m_globe->ProjectLongLatOnObjectSurface(m_view.get(), pz::Vec2<double>(12.3456789, -45.0000001), out,
+                                               eElevationOnPointPlanarTriangle);
+        EXPECT_NEAR(c.radius, out.Length(), 1e-15) << c.height;
+        const Vec3d direction = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(12.3456789, -45.0000001));
+        EXPECT_NEAR(1.0, out.DotProduct(direction) / out.Length(), 1e-12);
+        ASSERT_EQ(1u, m_fake.elevationAsks.size());
+        EXPECT_EQ(39506172, m_fake.elevationAsks[0].point.x);
+        EXPECT_EQ(-144000000, m_fake.elevationAsks[0].point.y);
+        EXPECT_EQ(int(eElevationOnPointPlanarTriangle), m_fake.elevationAsks[0].mode);
+        EXPECT_FALSE(m_fake.elevationAsks[0].first);
+        EXPECT_FALSE(m_fake.elevationAsks[0].second);
+    }
+}
+
+TEST_F(FrameSteps, AltitudeAsksForTheTruncatedShiftedPoint)
+{
+    Frame(kLevel10);
+    m_fake.elevation = 777;
+    struct Case {
+        bool bilinear, flag;
+        int mode;
+    } cases[] = {{true, false, 0}, {false, true, 1}, {true, true, 0}};
+    for (const Case& c : cases) {
+        m_fake.elevationAsks.clear();
+        EXPECT_EQ(777, m_globe->GetAltitudeForCoordinates(m_view.get(), pz::Vec2<double>(12.3456789, 45.0000001),
+                                                          c.bilinear, c.flag));
+        ASSERT_EQ(1u, m_fake.elevationAsks.size());
+        const auto& ask = m_fake.elevationAsks[0];
+        EXPECT_EQ(39506172, ask.point.x);
+        EXPECT_EQ(144000000, ask.point.y);
+        EXPECT_EQ(c.mode, ask.mode);
+        EXPECT_FALSE(ask.first);
+        EXPECT_EQ(c.flag, ask.second);
+    }
+}
+
+TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
+{
+    Frame(4 * kLevel10);
+    RecordingFontRenderer font;
+    m_globe->DrawTilesInfo(m_view.get(), nullptr);
+    EXPECT_TRUE(m_renderer->Of("PushMatrix").empty()) << "nothing without a font renderer";
+
+    const std::vector<CTileRender*> tiles = ShowTiles();
+    // One tile a quarter of the globe away: not in the frustum, not labelled.
+    const unsigned long back =
+        qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(pz::Vec2<int>(100 * 3200000, 20 * 3200000), 10);
+    State()->GetCuller()->GetVisTiles().push_back(State()->GetTileProperties(back, false));
+    m_view->SetDPI(160);
+    m_renderer->log.clear();
+    m_globe->DrawTilesInfo(m_view.get(), &font);
+    ASSERT_EQ(tiles.size(), font.drawn.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        uint32 column = 0, row = 0, level = 0;
+        ASSERT_TRUE(qttools::TTileIdOps64::UnbuildID64(tiles[i]->GetId(), column, row, level));
+        const std::string want = std::to_string(tiles[i]->GetId()) + "[" + std::to_string(column) + "," +
+                                 std::to_string(row) + ",10](256)";
+        EXPECT_EQ(want, std::string(font.drawn[i].text.begin(), font.drawn[i].text.end()));
+        const pz::Envelope<int>& e = tiles[i]->GetRectEnclosing();
+        const pz::Vec2<double> at = m_globe->ProjectShiftedPointToScreen(
+            pz::Vec2<int>((e.left + e.right) / 2, (e.top + e.bottom) / 2), m_view.get());
+        EXPECT_NEAR(at.x, font.drawn[i].x, 1e-3);
+        EXPECT_NEAR(at.y, font.drawn[i].y, 1e-3);
+        // 2.5 mm at 160 dpi is 15.7 pixels: 16, plus 2.
+        EXPECT_EQ(18, font.drawn[i].state.m_fontSize);
+        EXPECT_EQ(0xFF0000FFu, font.drawn[i].state.m_color.value);
+    }
+    const std::vector<std::string> pushes = {"PushMatrix(0)", "PushMatrix(1)", "PushMatrix(2)"};
+    EXPECT_EQ(pushes, m_renderer->Of("PushMatrix"));
+    EXPECT_EQ(3u, m_renderer->Of("PopMatrix").size());
+}
+
+} // namespace SphereFrameStepsSeam_test
+} // namespace
