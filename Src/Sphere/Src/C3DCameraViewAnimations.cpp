@@ -1,6 +1,6 @@
 // The camera view's animated operations. Stopping is real, so that a new view and every caller
-// can bring the camera to rest; the zooms, flights, orbit drive, auto-centring and rotations
-// start nothing yet and report failure, and their readers find nothing running.
+// can bring the camera to rest; the flights, orbit drive, auto-centring and rotations start
+// nothing yet and report failure, and their readers find nothing running.
 #include <Sphere/C3DCameraView.h>
 
 #include <Sphere/CCamera.h>
@@ -26,6 +26,8 @@ bool C3DCameraView::FlyToStop(bool complete, bool reset, bool finish)
     m_movementCallback = nullptr;
     if (m_camera) {
         m_camera->m_animDurationMs = 0;
+        m_camera->m_zoomIn = false;
+        m_camera->m_zoomRotating = false;
         m_camera->m_animProgress = 1.0;
     }
     m_transitionToIdle = true;
@@ -99,14 +101,6 @@ bool C3DCameraView::IsMotionActive(int ms) const
     return now - m_camera->GetLastTranslationTmsec() < uint64(ms) || now - m_camera->GetLastRotationTmsec() < uint64(ms);
 }
 
-bool C3DCameraView::RotatingPowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
 void C3DCameraView::AutoCenterAnyOrientation(const pz::Vec2<double>&, int, easingType, TCallback*) {}
 void C3DCameraView::AutoCenterEarth(int, easingType, TCallback*) {}
 void C3DCameraView::FlyToDestination(int, TCallback*, TFlyFunction*) {}
@@ -126,11 +120,6 @@ void C3DCameraView::IncrementCurrentHeadingAlongHorizon(double) {}
 void C3DCameraView::IncrementCurrentHeading(double) {}
 void C3DCameraView::IncrementCurrentPitch(double) {}
 void C3DCameraView::IncrementCurrentRoll(double) {}
-void C3DCameraView::SetCameraBoundingBoxCentered(const pz::Vec2<double>&, const pz::Vec2<double>&) {}
-bool C3DCameraView::GlobeFlyToBBox(const pz::Vec2<double>&, const pz::Vec2<double>&, double, int, TCallback*, easingType)
-{
-    return false;
-}
 void C3DCameraView::AdjustDistanceToTrackingObject(double&, double, bool) {}
 bool C3DCameraView::TargetRelativeRotationAboutSpecifiedAxisAngleDeg(const pz::Vec3<double>&, const pz::Vec3<double>&,
                                                                      double, int, easingType, TCallback*, bool)

@@ -459,6 +459,16 @@ protected:
     // that callback onComplete.
     bool m_flightReachedEnd = false;
     double m_animProgress = 0.0;
+    // The view's zoom: the picked point less its object's centre (rotating zoom), the screen
+    // point in pixels, whether it approaches, rotates or runs by speed, the factor or speed, and
+    // the way a speed zoom has come so far in globe units.
+    pz::Vec3<double> m_zoomPickOffset{0.0, 0.0, 0.0};
+    pz::Vec2<int> m_zoomScreenPoint{0, 0};
+    bool m_zoomIn = false;
+    bool m_zoomRotating = false;
+    bool m_zoomBySpeed = false;
+    double m_zoomFactor = 0.0;
+    double m_zoomTravelled = 0.0;
     // The great circle of the globe flight: the unit start, the unit axis (when the ends are not
     // parallel) and the arc, and the destination position's longitude and latitude in degrees.
     pz::Vec3<double> m_flightArcStart{0.0, 0.0, 0.0};
