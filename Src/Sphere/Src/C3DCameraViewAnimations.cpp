@@ -1,6 +1,6 @@
 // The camera view's animated operations. Stopping is real, so that a new view and every caller
-// can bring the camera to rest; the flights, orbit drive, auto-centring and rotations start
-// nothing yet and report failure, and their readers find nothing running.
+// can bring the camera to rest; the orbit drive, auto-centring and rotations start nothing yet
+// and report failure, and their readers find nothing running.
 #include <Sphere/C3DCameraView.h>
 
 #include <Sphere/CCamera.h>
@@ -103,8 +103,6 @@ bool C3DCameraView::IsMotionActive(int ms) const
 
 void C3DCameraView::AutoCenterAnyOrientation(const pz::Vec2<double>&, int, easingType, TCallback*) {}
 void C3DCameraView::AutoCenterEarth(int, easingType, TCallback*) {}
-void C3DCameraView::FlyToDestination(int, TCallback*, TFlyFunction*) {}
-void C3DCameraView::FlyToDestination(const pz::Vec2<double>&, pz::Vec2<double>, int, double, TCallback*, FlyEasingData*) {}
 bool C3DCameraView::OrbitDrive(const pz::Vec3<double>&, double, double, double, double) { return false; }
 bool C3DCameraView::OrbitDrive(const pz::Vec2<double>&, double, double, double, double) { return false; }
 bool C3DCameraView::OrbitDrive(double, double, double) { return false; }

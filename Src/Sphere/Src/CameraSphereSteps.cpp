@@ -79,7 +79,6 @@ bool CSphereDataCameraSpecific::OrbitStep() { return EndUnbuiltStep(); }
 bool CSphereDataCameraSpecific::AutoCenterStep() { return EndUnbuiltStep(); }
 bool CSphereDataCameraSpecific::TargetRelativeRotationStep() { return EndUnbuiltStep(); }
 bool CSphereDataCameraSpecific::TargetRelativeRotationStep3() { return EndUnbuiltStep(); }
-bool CSphereDataCameraSpecific::FlyNewStep() { return EndUnbuiltStep(); }
 
 bool CSphereDataCameraSpecific::EndUnbuiltStep()
 {

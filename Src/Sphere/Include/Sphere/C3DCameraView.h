@@ -306,6 +306,14 @@ public:
     // The tracking camera's distance one step nearer (forward) or farther.
     void TrackZoomForwardEasing(bool forward, int amount);
 
+    // --- fly to a destination ---
+    // To the pose above lonLat (degrees) at distance metres, tilt and heading in degrees; along
+    // flyFunction (copied) when given, else along the segments (the default when null).
+    void FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<double> tiltHeading, int durationMs,
+                          double distance, TCallback* callback, TFlyFunction* flyFunction, FlyEasingData* easing);
+    // The built-in fly function: the pose at time fraction x along the segments and the progress;
+    // 0 with the outputs untouched for x < 0.
+    double ComputeFlyStep(double x, pz::Vec3<double>& position, pz::Quat<double>& orientation);
 
     // --- intersection queries ---
     // Hands over the scene the queries intersect (not owned); the scene view calls it on its
