@@ -8,7 +8,7 @@
 #include <Platform/Math/Vectors/Vector3.h>
 
 struct ICameraView::FlyEasingData {
-    static const int kMaxSegments = 10;
+    static constexpr int kMaxSegments = 10;
 
     // Segments used, 1 to kMaxSegments.
     int segmentCount = 1;
