@@ -54,6 +54,9 @@ public:
         autoCentres.emplace_back(durationMs, int(easing));
         autoCentreCallbacks.push_back(callback);
         C3DCameraView::AutoCenterEarth(durationMs, easing, callback);
+        // As the auto-centring does once it runs.
+        if (startsAutoCentre)
+            GetCamera()->SetFlightStatus(eAutoCenter);
     }
     bool TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const Vec3d& axis, const Vec3d& target, const Vec3d& amounts,
                                                           int durationMs, easingType easing, TCallback* callback,
@@ -65,6 +68,7 @@ public:
         return C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(axis, target, amounts, durationMs,
                                                                                easing, callback, notify);
     }
+    bool startsAutoCentre = false;
     std::vector<std::pair<int, int>> autoCentres;
     std::vector<TCallback*> autoCentreCallbacks;
     std::vector<Rotation> rotations;
@@ -255,6 +259,17 @@ TEST_F(ViewZoom, ZoomOutBeyondTwoRadiiLookingPastTheGlobeHandsOverToTheAutoCentr
             EXPECT_TRUE(m_view->autoCentres.empty());
         }
     }
+}
+
+TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepIsLeftRunning)
+{
+    m_view->startsAutoCentre = true;
+    Place(10, 20, 2 * kR, 60);
+    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, nullptr));
+    m_clock->Advance(1000);
+    m_view->Update();
+    ASSERT_EQ(m_view->autoCentres.size(), 1u);
+    EXPECT_EQ(Status(), ICameraView::eAutoCenter) << "the zoom's end does not idle its successor";
 }
 
 TEST_F(ViewZoom, RotatingZoomTurnsAboutTheGlobeToKeepThePickedPointUnderTheFinger)
