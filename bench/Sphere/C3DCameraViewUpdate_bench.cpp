@@ -1,20 +1,15 @@
 // The camera view's frame update beside Qt's QVariantAnimation (Qt5Core). Per iteration, ours:
 // one C3DCameraView::Update on a view of the globe, the clock 1 ms on, with a running 10 s zoom
-// from 5 km down to 1 km eased in-out cubic (the step bound through the globe's state of the
-// view), or with the camera put back 10 m above the globe so that the altitude floor lifts it.
+// from 5 km down to 1 km eased in-out cubic (a relative zoom by 1.8 toward the point below,
+// started by ZoomDirectionVec and stepped through the globe's state of the view), or with the
+// camera put back 10 m above the globe so that the altitude floor lifts it.
 // Qt: setCurrentTime on a 10 s QVariantAnimation from the same start to the same target pose
 // with QEasingCurve::InOutCubic, and the interpolated value read back.
 // Before the runs the largest distance between the two zoom tracks is printed.
 #include "support/BenchMain.h"
-#include <Sphere/C3DCameraView.h>
-#include <Sphere/CCamera.h>
-#include <Sphere/CSphere.h>
+#include "support/GlobeViewBench.h"
 #include <Sphere/CameraUtils.h>
 #include <benchmark/benchmark.h>
-#include <support/FakeCameraClock.h>
-#include <support/FakeLayerFactory.h>
-#include <support/GlobeRenderRecorder.h>
-#include <support/RecordingGL.h>
 
 #include <QEasingCurve>
 #include <QVariantAnimation>
@@ -47,15 +42,6 @@ Q_DECLARE_METATYPE(Pose)
 
 namespace {
 
-class RecordCamera : public Camera {
-public:
-    using Camera::m_animDurationMs;
-    using Camera::m_animEasing;
-    using Camera::m_animStartPosition;
-    using Camera::m_animStartTimeMs;
-    using Camera::m_animTargetPosition;
-};
-
 pz::Vec3<double> Above(double meters)
 {
     pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 20));
@@ -64,36 +50,18 @@ pz::Vec3<double> Above(double meters)
 }
 
 // A globe with one view looking straight down over (10, 20).
-struct Scene {
-    qortest::ScopedFakeCameraClock clock;
-    qortest::RecordingGL gl;
-    qortest::ScopedFakeLayerFactory factory;
-    qortest::GlobeRenderRecorder renderer;
-    CSphere globe{0};
-    pz::shared_ptr<RecordCamera> camera = pz::make_shared<RecordCamera>();
-    std::unique_ptr<C3DCameraView> view;
-
+struct Scene : qorbench::GlobeViewScene<Camera> {
     Scene()
     {
-        globe.Init();
-        camera->SetFocusObject(&globe);
-        view.reset(new C3DCameraView(pz::shared_ptr<Camera>(camera)));
-        view->Init(1280, 720);
-        globe.InitGraphics(&renderer, nullptr, view.get());
         camera->SetPosition(Above(5000), false);
         camera->SetYawPitchRoll(0, 0, 0, false);
     }
-    ~Scene() { globe.DeleteCameraSphereObject(view.get()); }
 
     void StartZoom()
     {
-        camera->m_animStartTimeMs = CameraUtils::GetTime();
-        camera->m_animDurationMs = kDurationMs;
-        camera->m_animEasing = ICameraView::EasingCubicInOut;
-        camera->m_animStartPosition = Above(5000);
-        camera->m_animTargetPosition = Above(1000);
         camera->SetPosition(Above(5000), false);
-        camera->SetFlightStatus(ICameraView::eZoom);
+        view->ZoomDirectionVec(1.8, CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 20)), kDurationMs,
+                               ICameraView::EasingCubicInOut, nullptr);
     }
 };
 

@@ -319,6 +319,25 @@ TEST_F(Intersections, ZoomDirectionIsTheFarPointOfThePixel)
     EXPECT_EQ(farPoint, Ray(100, 650).second);
 }
 
+TEST_F(Intersections, ZoomDirectionKeepsThePixelAsTheZoomsScreenPointOnlyWhenItAnswers)
+{
+    class ScreenPointCamera : public Camera {
+    public:
+        using Camera::m_zoomScreenPoint;
+    };
+    pz::shared_ptr<ScreenPointCamera> camera = pz::make_shared<ScreenPointCamera>();
+    C3DCameraView view{pz::shared_ptr<Camera>(camera)};
+    ASSERT_TRUE(view.Init(1280, 720));
+    const Vec3d untouched(7, 8, 9);
+    Vec3d farPoint = untouched;
+    EXPECT_FALSE(view.GetZoomDirection(pz::Vec2<int>(100, 650), farPoint));
+    EXPECT_EQ(farPoint, untouched);
+    EXPECT_EQ(camera->m_zoomScreenPoint, pz::Vec2<int>(0, 0));
+    view.InitIntersection(&m_core);
+    ASSERT_TRUE(view.GetZoomDirection(pz::Vec2<int>(100, 650), farPoint));
+    EXPECT_EQ(camera->m_zoomScreenPoint, pz::Vec2<int>(100, 650));
+}
+
 TEST_F(Intersections, DirectionBetweenPoints)
 {
     Connect();

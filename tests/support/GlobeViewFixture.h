@@ -1,8 +1,9 @@
 #pragma once
 // qortest::GlobeViewTest: a running platform with a globe (Init done), one 600 x 800 camera view
 // drawn by a recording renderer, so that the globe makes the view's state on first use, and a
-// camera that can be placed over a point at an altitude in metres. Built and torn down inside the
-// platform's life, as the globe's tables and states come from its heap.
+// camera that can be placed over a point at an altitude in metres. Built and
+// torn down inside the platform's life, as the globe's tables and states come from its heap.
+// GlobeViewTestOf takes a camera and a view class of the test's own (probes of their records).
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
@@ -16,7 +17,7 @@
 
 namespace qortest {
 
-class GlobeViewTest : public PlatformTest {
+template <class CameraT = Camera, class ViewT = C3DCameraView> class GlobeViewTestOf : public PlatformTest {
 protected:
     void SetUp() override
     {
@@ -24,8 +25,8 @@ protected:
         m_renderer.reset(new GlobeRenderRecorder());
         m_globe.reset(new CSphere(0));
         ASSERT_TRUE(m_globe->Init());
-        m_camera = pz::make_shared<Camera>();
-        m_view.reset(new C3DCameraView(m_camera));
+        m_camera = pz::make_shared<CameraT>();
+        m_view.reset(new ViewT(pz::shared_ptr<Camera>(m_camera)));
         ASSERT_TRUE(m_view->Init(600, 800));
         m_globe->InitGraphics(m_renderer.get(), nullptr, m_view.get());
     }
@@ -33,7 +34,7 @@ protected:
     {
         m_globe.reset();
         m_view.reset();
-        m_camera = pz::shared_ptr<Camera>();
+        m_camera = pz::shared_ptr<CameraT>();
         m_renderer.reset();
         PlatformTest::TearDown();
     }
@@ -52,8 +53,10 @@ protected:
     RecordingGL m_gl;
     std::unique_ptr<GlobeRenderRecorder> m_renderer;
     std::unique_ptr<CSphere> m_globe;
-    pz::shared_ptr<Camera> m_camera;
-    std::unique_ptr<C3DCameraView> m_view;
+    pz::shared_ptr<CameraT> m_camera;
+    std::unique_ptr<ViewT> m_view;
 };
+
+using GlobeViewTest = GlobeViewTestOf<>;
 
 } // namespace qortest

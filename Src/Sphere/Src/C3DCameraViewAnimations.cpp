@@ -1,6 +1,5 @@
 // The camera view's animated operations. Stopping is real, so that a new view and every caller
-// can bring the camera to rest; the zooms and flights start nothing yet and report failure, and
-// their readers find nothing running.
+// can bring the camera to rest.
 #include <Sphere/C3DCameraView.h>
 
 #include <Sphere/CCamera.h>
@@ -27,6 +26,8 @@ bool C3DCameraView::FlyToStop(bool complete, bool reset, bool finish)
     if (m_camera) {
         m_camera->m_animDurationMs = 0;
         m_camera->ResetOrbitDrive();
+        m_camera->m_zoomIn = false;
+        m_camera->m_zoomRotating = false;
         m_camera->m_animProgress = 1.0;
     }
     m_transitionToIdle = true;
@@ -98,20 +99,4 @@ bool C3DCameraView::IsMotionActive(int ms) const
         return (cva::kSequenceMotionMask >> (now % 10)) & 1;
     // Unsigned: a stamp ahead of the clock counts as long ago.
     return now - m_camera->GetLastTranslationTmsec() < uint64(ms) || now - m_camera->GetLastRotationTmsec() < uint64(ms);
-}
-
-bool C3DCameraView::RotatingPowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerSpeedZoomCenter(double, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerSpeedZoom(double, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerZoomLevelCenter(float, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::RotatingPowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-bool C3DCameraView::PowerZoomLevel(float, const pz::Vec2<double>&, int, easingType, TCallback*) { return false; }
-void C3DCameraView::FlyToDestination(int, TCallback*, TFlyFunction*) {}
-void C3DCameraView::FlyToDestination(const pz::Vec2<double>&, pz::Vec2<double>, int, double, TCallback*, FlyEasingData*) {}
-void C3DCameraView::SetCameraBoundingBoxCentered(const pz::Vec2<double>&, const pz::Vec2<double>&) {}
-bool C3DCameraView::GlobeFlyToBBox(const pz::Vec2<double>&, const pz::Vec2<double>&, double, int, TCallback*, easingType)
-{
-    return false;
 }

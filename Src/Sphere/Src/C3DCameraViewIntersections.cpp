@@ -235,14 +235,13 @@ double C3DCameraView::GetMetersToIntersect() const
     return GetMetersToIntersect(meters) ? meters : -1;
 }
 
-bool C3DCameraView::GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farPoint) const
+bool C3DCameraView::GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farPoint)
 {
     if (!m_intersectionReady || !m_sceneCore)
         return false;
     pz::Vec3<double> nearPoint;
     GetRay(pz::Vec2<float>(float(pixel.x), float(pixel.y)), nearPoint, farPoint);
-    // The zoom's screen point belongs to the camera's animation record, which the zoom
-    // operations bring; until then only the far point is answered.
+    m_camera->m_zoomScreenPoint = pixel;
     return true;
 }
 

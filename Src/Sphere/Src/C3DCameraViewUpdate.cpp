@@ -293,10 +293,3 @@ bool C3DCameraView::AutoMovePosOutOfSphereIfInAlongVecToCenter(bool notify)
         m_camera->NotifyMoved();
     return true;
 }
-
-bool C3DCameraView::ZoomDirection(double, const pz::Vec2<int>&, int, easingType, TCallback*) { return false; }
-
-bool C3DCameraView::Zoom(double, const pz::Vec3<double>&, int, bool, bool, bool, easingType, TCallback*)
-{
-    return false;
-}

@@ -73,25 +73,6 @@ bool CSphereDataCameraSpecific::AnimationFraction(bool reversed, double& t, doub
     return true;
 }
 
-bool CSphereDataCameraSpecific::ZoomStep()
-{
-    // The straight move from the start to the target position at the eased fraction; the zoom's
-    // own terrain and speed rules come with the zoom operations.
-    double t = 0, f = 0;
-    if (!AnimationFraction(false, t, f))
-        return true;
-    Camera& c = *m_pCamera;
-    c.m_animProgress = f;
-    c.SetPosition(c.m_animStartPosition + (c.m_animTargetPosition - c.m_animStartPosition) * f, false);
-    if (t < 1)
-        return true;
-    c.SetFlightStatus(ICameraView::eIdle);
-    return false;
-}
-
-// Until their animations can be started, a status set for one of these ends at its first step.
-bool CSphereDataCameraSpecific::FlyNewStep() { return EndUnbuiltStep(); }
-
 bool CSphereDataCameraSpecific::EndUnbuiltStep()
 {
     m_pCamera->m_animProgress = 1.0;

@@ -166,7 +166,7 @@ public:
     void SetTouchGesturesStates(int states) { m_touchGesturesStates = uint64(int64(states)); }
     void SetTouchGestureEnabledState(int gesture, bool enable);
 
-    // --- animated operations: they start nothing yet and return false ---
+    // --- animated operations ---
     bool RotatingPowerSpeedZoomCenter(double speed, int durationMs, easingType easing, TCallback* callback) override;
     bool PowerSpeedZoomCenter(double speed, int durationMs, easingType easing, TCallback* callback) override;
     bool RotatingPowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs, easingType easing,
@@ -318,11 +318,65 @@ public:
     // Keeps the camera 25 m above the globe (or its terrain) when it is within 8848 m of it;
     // true when it moved the camera, and always true for the first three calls of a view.
     bool AutoMovePosOutOfSphereIfInAlongVecToCenter(bool notify);
-    // The zooms the queue starts; they start nothing yet and return false.
-    bool ZoomDirection(double factor, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
-                       TCallback* callback);
+
+    // --- zooms (durations in ms: below 1 the camera moves at once and no callback is kept) ---
+    // Toward point by factor (> 1 in, <= 1 out; clamped to the camera's zoom factors), by speed
+    // (the factor's sign gives the way), or to point itself (toPoint); rotating zooms aim at the
+    // globe's centre and turn it to keep the picked point under m_zoomScreenPoint. False (nothing
+    // changed) for a NaN factor or point and for a zero speed.
     bool Zoom(double factor, const pz::Vec3<double>& point, int durationMs, bool rotating, bool bySpeed,
               bool toPoint, easingType easing, TCallback* callback);
+    // One step of the zoom at eased fraction f: moves the camera unless the move breaks a limit
+    // (8 radii out, 25 m above the surface and the terrain). result gets the new position's
+    // distance from the centre (radii), its altitude and the terrain under it (metres). True.
+    bool ZoomInstantaneous(double f, uint64 startTime, pz::Quat<double> startOrientation, pz::Vec3<double> start,
+                           pz::Vec3<double> target, double& travelled, bool zoomIn, bool rotating, bool bySpeed,
+                           double factor, pz::Vec3<double> pickOffset, pz::Vec2<int> screenPoint,
+                           pz::Vec3<double>& result);
+    // Toward the far point of the pick ray through the pixel; false without the intersection scene.
+    bool ZoomDirection(double factor, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
+                       TCallback* callback);
+    bool ZoomRotating(double factor, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
+                      TCallback* callback);
+    bool ZoomSpeedDirection(double speed, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
+                            TCallback* callback);
+    bool ZoomSpeedRotating(double speed, const pz::Vec2<int>& screenPoint, int durationMs, easingType easing,
+                           TCallback* callback);
+    // Toward a world point.
+    bool ZoomDirectionVec(double factor, const pz::Vec3<double>& point, int durationMs, easingType easing,
+                          TCallback* callback);
+    bool ZoomSpeedDirectionVec(double speed, const pz::Vec3<double>& point, int durationMs, easingType easing,
+                               TCallback* callback);
+    // To the altitude of a zoom level (at least 25 m) along the pick ray through the pixel; it
+    // rotates when the camera is above 0.1 radii unless noRotate. False without the intersection
+    // scene, without a hit, or outside the acceptable distances.
+    bool RotatingPowerZoomLevel(float level, const pz::Vec2<int>& pixel, int durationMs, bool noRotate,
+                                easingType easing, TCallback* callback);
+    bool RotatingPowerZoomLevel(float level, const pz::Vec2<double>& relativePoint, int durationMs, bool noRotate,
+                                easingType easing, TCallback* callback);
+    // A speed zoom at the pixel, refused outside the acceptable distances to what it hits.
+    bool RotatingPowerSpeedZoom(double speed, const pz::Vec2<int>& pixel, int durationMs, bool noRotate,
+                                easingType easing, TCallback* callback);
+    bool RotatingPowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs, bool noRotate,
+                                easingType easing, TCallback* callback);
+    bool isZoomEasingInProgress() const;
+    // The camera height (radii) that shows the box of (lon, lat) degree corners, with its corner
+    // points, centre, diagonal (metres) and highest terrain (whole metres); false unless that
+    // terrain is above sea level.
+    bool GetZoomToBBoxHeight(pz::Vec2<double> corner1, pz::Vec2<double> corner2, pz::Vec3<double>& p1,
+                             pz::Vec3<double>& p2, pz::Vec3<double>& centre, double& maxTerrain, double& height,
+                             double& diagonal) const;
+    // The tracking camera's distance one step nearer (forward) or farther.
+    void TrackZoomForwardEasing(bool forward, int amount);
+
+    // --- fly to a destination ---
+    // To the pose above lonLat (degrees) at distance metres, tilt and heading in degrees; along
+    // flyFunction (copied) when given, else along the segments (the default when null).
+    void FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<double> tiltHeading, int durationMs,
+                          double distance, TCallback* callback, TFlyFunction* flyFunction, FlyEasingData* easing);
+    // The built-in fly function: the pose at time fraction x along the segments and the progress;
+    // 0 with the outputs untouched for x < 0.
+    double ComputeFlyStep(double x, pz::Vec3<double>& position, pz::Quat<double>& orientation);
 
     // --- intersection queries ---
     // Hands over the scene the queries intersect (not owned); the scene view calls it on its
@@ -357,8 +411,8 @@ public:
     bool GetMetersToIntersect(double& meters) const;
     // For the 2D screen position, falling back to the centre; -1 when nothing is hit.
     double GetMetersToIntersect() const;
-    // The far point of the ray through the pixel.
-    bool GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farPoint) const;
+    // The far point of the ray through the pixel, which becomes the zoom's screen point.
+    bool GetZoomDirection(pz::Vec2<int> pixel, pz::Vec3<double>& farPoint);
     // The nearest scene object's centre and radius; (0, 0, 0) and 1 without one or for a NaN or
     // negative answer.
     pz::Vec3<double> GetNearestObj(double& radius) const;

@@ -5,6 +5,7 @@
 // and targets, and tells its update listeners (type 0) whenever a notifying setter moved it.
 // No lock of its own: used under the SDK lock on the render and GUI threads.
 #include <Sphere/CGetAltitude.h>
+#include <Sphere/FlyEasingData.h>
 #include <Sphere/ICamera.h>
 #include <Sphere/ICameraMovementEventCompletedCallback.h>
 #include <Sphere/ICameraTrackingObserver.h>
@@ -13,6 +14,7 @@
 #include <Sphere/SceneNode.h>
 #include <Sphere/UpdateNotifier.h>
 
+#include <Platform/STL/shared_ptr.h>
 #include <Platform/STL/stl_deque.h>
 #include <Platform/STL/stl_pair.h>
 #include <Platform/STL/stl_vector.h>
@@ -462,6 +464,21 @@ protected:
     // that callback onComplete.
     bool m_flightReachedEnd = false;
     double m_animProgress = 0.0;
+    // The view's zoom: the picked point less its object's centre (rotating zoom), the screen
+    // point in pixels, whether it approaches, rotates or runs by speed, the factor or speed, and
+    // the way a speed zoom has come so far in globe units.
+    pz::Vec3<double> m_zoomPickOffset{0.0, 0.0, 0.0};
+    pz::Vec2<int> m_zoomScreenPoint{0, 0};
+    bool m_zoomIn = false;
+    bool m_zoomRotating = false;
+    bool m_zoomBySpeed = false;
+    double m_zoomFactor = 0.0;
+    double m_zoomTravelled = 0.0;
+    // The view's fly-to flight: its path function (the caller's own, or the view's segments
+    // over m_flyEasing); its ceiling is m_flightCeilingMeters.
+    pz::shared_ptr<ICameraView::TFlyFunction> m_flyFunction;
+    bool m_customFlyFunction = false;
+    ICameraView::FlyEasingData m_flyEasing;
     // The great circle of the globe flight: the unit start, the unit axis (when the ends are not
     // parallel) and the arc, and the destination position's longitude and latitude in degrees.
     pz::Vec3<double> m_flightArcStart{0.0, 0.0, 0.0};

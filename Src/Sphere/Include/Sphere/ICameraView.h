@@ -1,9 +1,7 @@
 #pragma once
 // The camera view interface: one view of a camera node, with the easing curves that the camera
 // animations and the style zoom stops share, and the camera's motion states, which select who
-// computes the next pose each frame. C3DCameraView is its only implementation. The animated
-// zoom, flight, orbit and rotation operations keep their slots here while their bodies are still
-// to come: until then they start nothing and report failure.
+// computes the next pose each frame. C3DCameraView is its only implementation.
 #include <Platform/Alloc/MemMgr.h>
 #include <Platform/Math/Envelope.h>
 #include <Platform/Math/Quaternion.h>
