@@ -145,13 +145,36 @@ TEST_F(TileRenderTest, RefusedFramebufferLogsGoesBackAndRetries)
     // The half-made entry went back: the pool does not grow with every retry.
     EXPECT_TRUE(m_pool->Framebuffers().empty());
     CountingLayer& layer = m_layer;
-    tile.GetGraphicComponents().push_back(Component(&layer, kLevel12));
+    pz::shared_ptr<IGraphicComponent> component = Component(&layer, kLevel12);
+    tile.GetGraphicComponents().push_back(component);
     tile.RenderToTexture(256, m_view.get(), 0, nullptr);
     EXPECT_TRUE(layer.textured.empty()); // nothing drawn into whatever framebuffer is bound
+    // The retry's framebuffer is new: its texture is uploaded and drawn without another mark.
     m_renderer->refuseFramebuffers = false;
-    tile.SetRedraw(false);
     tile.UploadComponents(256);
     EXPECT_NE(CTileRender::kNoObject, tile.GetFramebuffer());
+    tile.RenderToTexture(256, m_view.get(), 0, nullptr);
+    EXPECT_EQ(1u, layer.textured.size());
+    EXPECT_EQ(1, static_cast<CountingComponent&>(*component).uploads);
+}
+
+TEST_F(TileRenderTest, FramebufferTakenAfterAContextResetIsDrawn)
+{
+    CTileRender& tile = Tile();
+    CountingLayer& layer = m_layer;
+    pz::shared_ptr<IGraphicComponent> component = Component(&layer, kLevel12);
+    tile.GetGraphicComponents().push_back(component);
+    tile.UploadComponents(256);
+    tile.RenderToTexture(256, m_view.get(), 0, nullptr);
+    ASSERT_EQ(1u, layer.textured.size());
+    ASSERT_FALSE(tile.GetRedraw());
+    tile.ContextReset();
+    EXPECT_EQ(CTileRender::kNoObject, tile.GetFramebuffer());
+    tile.UploadComponents(256);
+    EXPECT_NE(CTileRender::kNoObject, tile.GetFramebuffer());
+    tile.RenderToTexture(256, m_view.get(), 0, nullptr);
+    EXPECT_EQ(2u, layer.textured.size());
+    EXPECT_EQ(2, static_cast<CountingComponent&>(*component).uploads);
 }
 
 TEST_F(TileRenderTest, RenderToTextureOnlyOnRedraw)

@@ -219,6 +219,9 @@ void CTileRender::UploadComponents(const int& size)
         }
         m_framebuffer = item.framebufferId;
         m_texture = item.textureId;
+        // A fresh pool entry never holds this tile's picture (a refused take or a lost context
+        // may have cleared redraw since the texture was last drawn).
+        m_bRedraw = true;
     }
     if (!m_bRedraw)
         return;
