@@ -146,5 +146,64 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
     EXPECT_EQ(renderThread, stash->releasedOn.load());
 }
 
+// Notes, when uploaded, whether the work its buffer session stands for had finished.
+class SessionComponent : public PlainComponent {
+public:
+    void Upload() override
+    {
+        finishedAtUpload = finished.load();
+        PlainComponent::Upload();
+    }
+    std::atomic<bool> finished{false};
+    bool finishedAtUpload = false;
+};
+
+TEST_F(TileRenderThreadsTest, ParentBuffersFinishedBeforeTheParentIsUploaded)
+{
+    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+    ASSERT_NE(nullptr, workers);
+    PlainLayer layer;
+    pz::shared_ptr<CTileRender> tile = pz::make_shared<CTileRender>(m_globe.get(), m_renderer.get(), nullptr, m_pool.get());
+    pz::shared_ptr<SessionComponent> parent = pz::make_shared<SessionComponent>();
+    parent->m_pLayer = &layer;
+    parent->m_tile = pz::make_shared<dp::ITile>(dp::TTileId(0x80000000ull));
+    // Without data of its own: the tile uploads the parent in its place.
+    pz::shared_ptr<PlainComponent> child = pz::make_shared<PlainComponent>();
+    child->m_pLayer = &layer;
+    child->m_parent = parent;
+    tile->GetGraphicComponents().push_back(child);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false, uploaded = false;
+    SessionComponent* building = parent.get();
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = workers->Execute(pz::procedure<void>([&m, &cv, &open, building] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return open; });
+        building->finished = true;
+    }));
+    ASSERT_TRUE(session);
+    parent->m_sessionGPU = session;
+    std::thread render([&] {
+        tile->UploadComponents(256);
+        std::lock_guard<std::mutex> lock(m);
+        uploaded = true;
+        cv.notify_all();
+    });
+    {
+        // An upload that does not wait returns while the gate is shut; one that waits returns only
+        // after it opens, so this only bounds it.
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(2), [&] { return uploaded; });
+        open = true;
+        cv.notify_all();
+    }
+    render.join();
+    ASSERT_TRUE(workers->Wait(session, 10000));
+    EXPECT_EQ(1, parent->uploads);
+    EXPECT_EQ(1, child->uploads);
+    EXPECT_TRUE(parent->finishedAtUpload);
+}
+
 } // namespace TileRenderThreads_test
 } // namespace

@@ -233,11 +233,12 @@ void CTileRender::UploadComponents(const int& size)
             pz::System::Assert(false, "graphicComponentPtr->m_pLayer", PZ_FUNC_NAME, kTileRenderSrc, __LINE__);
             continue;
         }
-        if (component->m_tile) {
+        // Each on its own: a component without data uploads its parent, whose buffers may still
+        // be written on a worker.
+        if (component->m_tile)
             component->WaitSessionGPU();
-            if (component->m_parent)
-                component->m_parent->WaitSessionGPU();
-        }
+        if (component->m_parent && component->m_parent->m_tile)
+            component->m_parent->WaitSessionGPU();
         if (zoom < MinimumUploadZoom(component->m_pLayer))
             continue;
         if (!component->m_tile && component->m_parent)
