@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,43 @@ pz::shared_ptr<int[]> Flat(int d)
     pz::shared_ptr<int[]> heights(new int[size_t((d + 1) * (d + 1))](), [](int* p) { delete[] p; });
     return heights;
 }
+
+// Worker sessions held until it opens. Behind runs work on a thread of its own and opens the gate
+// once the work has returned, or after a bound: work that waits for a held session returns only
+// after the gate opens, work that does not wait returns while it is still shut.
+class Gate {
+public:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_open; });
+    }
+    std::thread::id Behind(const std::function<void()>& work)
+    {
+        std::thread::id id;
+        bool done = false;
+        std::thread thread([&] {
+            id = std::this_thread::get_id();
+            work();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            done = true;
+            m_cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_for(lock, std::chrono::seconds(2), [&] { return done; });
+            m_open = true;
+            m_cv.notify_all();
+        }
+        thread.join();
+        return id;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
 
 TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
 {
@@ -102,40 +140,20 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
     tile->GetGraphicComponents().push_back(component);
     component = pz::shared_ptr<PlainComponent>();
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false, erased = false;
+    Gate gate;
     // More gated sessions than workers, queued first: the mesh session cannot start before the
     // gate opens.
     std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
     for (int i = 0; i < 64; ++i) {
-        gates.push_back(workers->Execute(pz::procedure<void>([&m, &cv, &open] {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return open; });
-        })));
+        gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
         ASSERT_TRUE(gates.back());
     }
     ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
     pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
     tile = pz::shared_ptr<CTileRender>();
 
-    std::thread::id renderThread;
-    std::thread render([&] {
-        renderThread = std::this_thread::get_id();
-        state.EraseTile(id);
-        std::lock_guard<std::mutex> lock(m);
-        erased = true;
-        cv.notify_all();
-    });
-    {
-        // An erase that returns while the mesh is still being built leaves the worker the last
-        // holder; one that waits never returns before the gate opens, so this only bounds it.
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(2), [&] { return erased; });
-        open = true;
-        cv.notify_all();
-    }
-    render.join();
+    // An erase that returns while the mesh is still being built leaves the worker the last holder.
+    const std::thread::id renderThread = gate.Behind([&] { state.EraseTile(id); });
     for (auto& g : gates)
         ASSERT_TRUE(workers->Wait(g, 10000));
     ASSERT_TRUE(workers->Wait(session, 10000));
@@ -173,32 +191,15 @@ TEST_F(TileRenderThreadsTest, ParentBuffersFinishedBeforeTheParentIsUploaded)
     child->m_parent = parent;
     tile->GetGraphicComponents().push_back(child);
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false, uploaded = false;
+    Gate gate;
     SessionComponent* building = parent.get();
-    pz::shared_ptr<pz::ThreadsPool::TSession> session = workers->Execute(pz::procedure<void>([&m, &cv, &open, building] {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return open; });
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = workers->Execute(pz::procedure<void>([&gate, building] {
+        gate.Hold();
         building->finished = true;
     }));
     ASSERT_TRUE(session);
     parent->m_sessionGPU = session;
-    std::thread render([&] {
-        tile->UploadComponents(256);
-        std::lock_guard<std::mutex> lock(m);
-        uploaded = true;
-        cv.notify_all();
-    });
-    {
-        // An upload that does not wait returns while the gate is shut; one that waits returns only
-        // after it opens, so this only bounds it.
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(2), [&] { return uploaded; });
-        open = true;
-        cv.notify_all();
-    }
-    render.join();
+    gate.Behind([&] { tile->UploadComponents(256); });
     ASSERT_TRUE(workers->Wait(session, 10000));
     EXPECT_EQ(1, parent->uploads);
     EXPECT_EQ(1, child->uploads);
