@@ -177,6 +177,19 @@ TEST_F(TileRenderTest, FramebufferTakenAfterAContextResetIsDrawn)
     EXPECT_EQ(2, static_cast<CountingComponent&>(*component).uploads);
 }
 
+TEST_F(TileRenderTest, RetriesRefusedWholeLeaveNoPoolEntries)
+{
+    CTileRender& tile = Tile();
+    m_renderer->refuseTextures = true;
+    m_renderer->refuseFramebuffers = true;
+    qortest::ScopedCaptureLog log;
+    for (int retry = 0; retry < 3; ++retry)
+        tile.UploadComponents(256);
+    EXPECT_EQ(3u, log.Matching("Could not create framebuffer / texture!").size());
+    EXPECT_EQ(CTileRender::kNoObject, tile.GetFramebuffer());
+    EXPECT_TRUE(m_pool->Framebuffers().empty());
+}
+
 TEST_F(TileRenderTest, RenderToTextureOnlyOnRedraw)
 {
     CTileRender& tile = Tile();
