@@ -1,5 +1,6 @@
-// Tile meshes built on the worker pool while the render thread uploads them, and an erased tile
-// that must not die on the worker still building its mesh (run under ThreadSanitizer).
+// Tile meshes built on the worker pool while the render thread uploads them, a dropped tile that
+// must not die on the worker still building its mesh, and a parent's buffers finished before its
+// upload (run under ThreadSanitizer).
 #include <Sphere/CSphere.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/FBOPoolMgr.h>
@@ -123,45 +124,59 @@ TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
     tiles.clear();
 }
 
-TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
+// The view state lets go of a tile by erasing it or by going itself; either way a tile whose mesh
+// is still being built must die on the render thread, not on the worker.
+TEST_F(TileRenderThreadsTest, DroppedTileDiesOnTheRenderThread)
 {
     pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
     ASSERT_NE(nullptr, workers);
-    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
-    state.Init(m_renderer.get(), nullptr);
-    PlainLayer layer;
-    pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
-    layer.m_pStash = stash;
     const uint64 id = 0x80000000ull;
-    pz::shared_ptr<CTileRender> tile = state.GetTileProperties(id, false);
-    ASSERT_TRUE(tile);
-    pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
-    component->m_pLayer = &layer;
-    tile->GetGraphicComponents().push_back(component);
-    component = pz::shared_ptr<PlainComponent>();
+    const struct {
+        const char* how;
+        bool erase; // else the whole view state goes
+    } cases[] = {{"erased", true}, {"view state destroyed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::unique_ptr<CSphereDataCameraSpecific> state(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
+        state->Init(m_renderer.get(), nullptr);
+        PlainLayer layer;
+        pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
+        layer.m_pStash = stash;
+        pz::shared_ptr<CTileRender> tile = state->GetTileProperties(id, false);
+        ASSERT_TRUE(tile);
+        pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
+        component->m_pLayer = &layer;
+        tile->GetGraphicComponents().push_back(component);
+        component = pz::shared_ptr<PlainComponent>();
 
-    Gate gate;
-    // More gated sessions than workers, queued first: the mesh session cannot start before the
-    // gate opens.
-    std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
-    for (int i = 0; i < 64; ++i) {
-        gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
-        ASSERT_TRUE(gates.back());
+        Gate gate;
+        // More gated sessions than workers, queued first: the mesh session cannot start before the
+        // gate opens.
+        std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
+        for (int i = 0; i < 64; ++i) {
+            gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
+            ASSERT_TRUE(gates.back());
+        }
+        ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
+        pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
+        tile = pz::shared_ptr<CTileRender>();
+
+        // A drop that returns while the mesh is still being built leaves the worker the last holder.
+        const std::thread::id renderThread = gate.Behind([&] {
+            if (c.erase)
+                state->EraseTile(id);
+            else
+                state.reset();
+        });
+        for (auto& g : gates)
+            ASSERT_TRUE(workers->Wait(g, 10000));
+        ASSERT_TRUE(workers->Wait(session, 10000));
+        session = pz::shared_ptr<pz::ThreadsPool::TSession>();
+        // The worker's copy goes when its procedure is dropped; poll for it with a bound.
+        for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(renderThread, stash->releasedOn.load());
     }
-    ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
-    pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
-    tile = pz::shared_ptr<CTileRender>();
-
-    // An erase that returns while the mesh is still being built leaves the worker the last holder.
-    const std::thread::id renderThread = gate.Behind([&] { state.EraseTile(id); });
-    for (auto& g : gates)
-        ASSERT_TRUE(workers->Wait(g, 10000));
-    ASSERT_TRUE(workers->Wait(session, 10000));
-    session = pz::shared_ptr<pz::ThreadsPool::TSession>();
-    // The worker's copy goes when its procedure is dropped; poll for it with a bound.
-    for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(renderThread, stash->releasedOn.load());
 }
 
 // Notes, when uploaded, whether the work its buffer session stands for had finished.
