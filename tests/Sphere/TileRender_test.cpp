@@ -177,6 +177,74 @@ TEST_F(TileRenderTest, FramebufferTakenAfterAContextResetIsDrawn)
     EXPECT_EQ(2, static_cast<CountingComponent&>(*component).uploads);
 }
 
+// The layer's only style sets the lowest map zoom at which its components upload.
+class MinimumZoomStyle : public IStyleContainer {
+public:
+    explicit MinimumZoomStyle(unsigned int zoom) { *EntryOf(m_uint32Values, 52) = zoom; }
+};
+class StyledLayer : public CountingLayer {
+public:
+    const pz::vector<IStyleContainer*>* GetStyles() const override { return &styles; }
+    pz::vector<IStyleContainer*> styles;
+};
+
+TEST_F(TileRenderTest, UploadsOnRedrawOnlyAndTheParentBeforeAComponentWithoutData)
+{
+    std::vector<uint64> order;
+    CTileRender& tile = Tile();
+    auto counting = [&](uint64 id, bool data) {
+        pz::shared_ptr<CountingComponent> c = pz::make_shared<CountingComponent>();
+        c->m_pLayer = &m_layer;
+        c->m_tileId = id;
+        c->uploadOrder = &order;
+        if (data)
+            c->m_tile = pz::make_shared<dp::ITile>(dp::TTileId(id));
+        return c;
+    };
+    pz::shared_ptr<CountingComponent> own = counting(Level(12) | 1, true);
+    pz::shared_ptr<CountingComponent> parent = counting(Level(11), true);
+    pz::shared_ptr<CountingComponent> missing = counting(Level(12) | 2, false);
+    missing->m_parent = parent;
+    tile.GetGraphicComponents().push_back(own);
+    tile.GetGraphicComponents().push_back(missing);
+    tile.UploadComponents(256);
+    const std::vector<uint64> once = {Level(12) | 1, Level(11), Level(12) | 2};
+    EXPECT_EQ(once, order);
+    tile.RenderToTexture(256, m_view.get(), 0, nullptr);
+    tile.UploadComponents(256); // redraw clear
+    EXPECT_EQ(once, order);
+    tile.SetRedraw(false);
+    tile.UploadComponents(256);
+    std::vector<uint64> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(twice, order);
+}
+
+TEST_F(TileRenderTest, UploadFromTheMinimumZoomOfTheLayersOnlyStyle)
+{
+    MinimumZoomStyle twelve(12), other(15);
+    const struct {
+        int styles; // the first is the zoom-12 style
+        int zoom;
+        int uploads;
+    } cases[] = {{1, 11, 0}, {1, 12, 1}, {1, 13, 1}, {2, 11, 1}, {0, 0, 1}};
+    for (const auto& c : cases) {
+        StyledLayer layer;
+        if (c.styles > 0)
+            layer.styles.push_back(&twelve);
+        if (c.styles > 1)
+            layer.styles.push_back(&other);
+        State()->SetMapZoomRange(c.zoom);
+        std::unique_ptr<CTileRender> tile(new CTileRender(m_globe.get(), m_renderer.get(), State(), m_pool.get()));
+        tile->SetId(kLevel12);
+        pz::shared_ptr<IGraphicComponent> component = Component(&layer, kLevel12);
+        tile->GetGraphicComponents().push_back(component);
+        tile->UploadComponents(256);
+        EXPECT_EQ(c.uploads, static_cast<CountingComponent&>(*component).uploads)
+            << c.styles << " styles at zoom " << c.zoom;
+    }
+}
+
 TEST_F(TileRenderTest, RetriesRefusedWholeLeaveNoPoolEntries)
 {
     CTileRender& tile = Tile();
