@@ -3,6 +3,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/FBOPoolMgr.h>
+#include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/IView.h>
 #include <Sphere/Labels/NCTROL.h>
 #include <Sphere/Layers/GraphicComponent.h>
@@ -10,6 +11,7 @@
 #include <Sphere/Layers/RenderLayer.h>
 #include <Sphere/TileRender.h>
 
+#include <support/AssertionLines.h>
 #include <support/CaptureLog.h>
 #include <support/GlobeViewFixture.h>
 #include <support/TileRenderFakes.h>
@@ -332,6 +334,171 @@ TEST_F(TileRenderTest, RedrawWithReleaseDropsTextureAndMesh)
     EXPECT_EQ(CTileRender::kNoObject, built.GetMeshVertexVBO());
     EXPECT_EQ(CTileRender::kNoObject, built.GetMeshIndexBuffer());
     EXPECT_FALSE(built.HasMeshCreated());
+}
+
+// The recorder with the bindings and state a tile's texture and mesh passes set and put back: a
+// framebuffer and a viewport that were in use before.
+class StepRecorder : public qortest::GlobeRenderRecorder {
+public:
+    void SetActiveFramebuffer(uint32 id) override { Note("SetActiveFramebuffer(%d)", int(id)); }
+    uint32 GetActiveFramebuffer() const override { return 77; }
+    void GetViewport(int32& x, int32& y, int32& w, int32& h) const override
+    {
+        x = 1;
+        y = 2;
+        w = 300;
+        h = 400;
+    }
+    void SetViewport(int32 x, int32 y, int32 w, int32 h) override { Note("SetViewport(%d,%d,%d,%d)", x, y, w, h); }
+    void SetColorMask(uint8 mask) override { Note("SetColorMask(0x%X)", unsigned(mask)); }
+    void SetCullMode(TCullMode mode) override { Note("SetCullMode(%d)", int(mode)); }
+    void ResetActiveTexture(TTextureType type) override { Note("ResetActiveTexture(%d)", int(type)); }
+};
+class TileStepsTest : public TileRenderTest {
+protected:
+    std::unique_ptr<CTileRender> Stepped()
+    {
+        std::unique_ptr<CTileRender> tile(new CTileRender(m_globe.get(), &m_steps, State(), m_pool.get()));
+        tile->SetId(kLevel12);
+        pz::Envelope<int> envelope(0, 0, 320000, 320000, false);
+        tile->Init(envelope);
+        return tile;
+    }
+    StepRecorder m_steps;
+};
+
+TEST_F(TileStepsTest, MeshPassStateWithAndWithoutTheAtmosphere)
+{
+    std::unique_ptr<CTileRender> tile = Stepped();
+    tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    tile->UploadMeshToGPU();
+    tile->UploadComponents(256);
+    const std::string texture = "SetActiveTexture(" + std::to_string(tile->GetTexture()) + ")";
+    const std::string triangles = "Draw(" + std::to_string(int(renderer::IRenderer::EPrim_Triangles)) + " 0)";
+    m_steps.log.clear();
+    tile->RenderMeshOnScreen(m_view.get(), m_camera.get(), nullptr);
+    EXPECT_EQ((std::vector<std::string>{"PushMatrix(1)", "LoadMatrix(1)", "ResetFlag(1)", "SetFlag(16)",
+                                        "SetActiveTextureUnit(0)", texture, "EnableShaderAutoselect", "SetFlag(2)",
+                                        "SetCullMode(1)", "SetFrontFaceOrientation(1)", triangles, "PopMatrix(1)",
+                                        "ResetActiveTexture(0)", "ResetFlag(16)", "EnableShaderAutoselect"}),
+              m_steps.log);
+    ASSERT_EQ(1u, m_steps.drawn.size());
+    EXPECT_EQ(renderer::EAttr_Position, m_steps.drawn[0].attributes[0].kind);
+    EXPECT_EQ(renderer::EAttr_TexCoord, m_steps.drawn[0].attributes[1].kind);
+
+    {
+        GLESAtmosphereRenderer atmosphere(&m_steps);
+        const uint8 position = atmosphere.GetAttributePositionGround(), coords = atmosphere.GetAttributeTextureGround();
+        ASSERT_GT(position, 1); // apart from the slots used without it
+        m_steps.log.clear();
+        m_steps.drawn.clear();
+        tile->RenderMeshOnScreen(m_view.get(), m_camera.get(), &atmosphere);
+        const std::vector<std::string>& log = m_steps.log;
+        EXPECT_EQ(1u, m_steps.Of("DisableShaderAutoselect").size());
+        EXPECT_EQ(1u, m_steps.Of("EnableShaderAutoselect").size()); // at the end only
+        EXPECT_EQ("EnableShaderAutoselect", log.back());
+        EXPECT_TRUE(m_steps.Of("SetCullMode").empty());
+        EXPECT_TRUE(m_steps.Of("SetFlag(2)").empty());
+        ASSERT_EQ(1u, m_steps.drawn.size());
+        EXPECT_EQ(renderer::EAttr_Position, m_steps.drawn[0].attributes[position].kind);
+        EXPECT_EQ(renderer::EAttr_TexCoord, m_steps.drawn[0].attributes[coords].kind);
+        EXPECT_EQ(20, m_steps.drawn[0].attributes[coords].upload.stride);
+    }
+    m_steps.shaders.Forget(); // their listener sets live on the platform heap
+}
+
+TEST_F(TileStepsTest, RegisteredWhileItLivesAndAContextResetReleases)
+{
+    std::unique_ptr<CTileRender> tile = Stepped();
+    ASSERT_EQ(1u, m_steps.observers.size());
+    EXPECT_EQ(static_cast<renderer::IRenderingListener*>(tile.get()), m_steps.observers[0]);
+    tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    tile->UploadMeshToGPU();
+    tile->UploadComponents(256);
+    ASSERT_NE(CTileRender::kNoObject, tile->GetFramebuffer());
+    ASSERT_EQ(1u, m_pool->Framebuffers().size());
+    const std::string vertices = "DeleteBuffer(" + std::to_string(tile->GetMeshVertexVBO()) + ")";
+    m_steps.observers[0]->ContextReset();
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetFramebuffer());
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetTexture());
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetMeshVertexVBO());
+    EXPECT_EQ(CTileRender::kNoObject, tile->GetMeshIndexBuffer());
+    EXPECT_FALSE(tile->HasMeshCreated());
+    EXPECT_TRUE(m_pool->Framebuffers().empty());
+    EXPECT_EQ(1u, m_steps.Of(vertices).size());
+    tile.reset();
+    EXPECT_TRUE(m_steps.observers.empty());
+    EXPECT_EQ(1u, m_steps.Of("UnregisterObserver").size());
+}
+
+TEST_F(TileRenderTest, ClearingGivesTheParentsBackAndEmptiesTheList)
+{
+    pz::shared_ptr<BuildingStash> stash = pz::make_shared<BuildingStash>();
+    m_layer.m_pStash = stash;
+    CTileRender& tile = Tile();
+    pz::shared_ptr<IGraphicComponent> withParent = Component(&m_layer, Level(12) | 1);
+    withParent->m_parent = Component(&m_layer, Level(11));
+    pz::shared_ptr<IGraphicComponent> alone = Component(&m_layer, Level(12) | 2);
+    pz::shared_ptr<IGraphicComponent> other = Component(&m_layer, Level(12) | 3);
+    other->m_parent = Component(&m_layer, Level(10));
+    for (const auto& c : {withParent, alone, other})
+        tile.GetGraphicComponents().push_back(c);
+    tile.ClearComponentsAndParents();
+    EXPECT_EQ((std::vector<uint64>{Level(11), Level(10)}), stash->released);
+    EXPECT_TRUE(tile.GetGraphicComponents().empty());
+}
+
+TEST_F(TileRenderTest, RenderedInFrameResetOnTheComponentOrItsStandIn)
+{
+    CTileRender& tile = Tile();
+    pz::shared_ptr<IGraphicComponent> own = Component(&m_layer, Level(12) | 1);
+    own->m_tile = pz::make_shared<dp::ITile>(dp::TTileId(1));
+    pz::shared_ptr<IGraphicComponent> missing = Component(&m_layer, Level(12) | 2);
+    missing->m_parent = Component(&m_layer, Level(11));
+    for (IGraphicComponent* c : {own.get(), missing.get(), missing->m_parent.get()})
+        c->m_bRenderedInFrame = true;
+    tile.GetGraphicComponents().push_back(own);
+    tile.GetGraphicComponents().push_back(missing);
+    tile.ResetRenderInFrame();
+    EXPECT_FALSE(own->m_bRenderedInFrame);
+    EXPECT_FALSE(missing->m_parent->m_bRenderedInFrame);
+    EXPECT_TRUE(missing->m_bRenderedInFrame); // drawn through its parent
+}
+
+TEST_F(TileRenderTest, LatePassWithinTheLayerZoomRange)
+{
+    m_layer.m_minLevel = 10;
+    m_layer.m_maxLevel = 15;
+    CTileRender& tile = Tile();
+    tile.GetGraphicComponents().push_back(Component(&m_layer, kLevel12));
+    for (int zoom : {9, 10, 15, 16}) {
+        m_layer.late = m_layer.onScreen = 0;
+        State()->SetMapZoomRange(zoom);
+        tile.RenderLateOnScreen(m_view.get(), m_camera.get());
+        EXPECT_EQ(zoom >= 10 && zoom <= 15 ? 1 : 0, m_layer.late) << "zoom " << zoom;
+        EXPECT_EQ(0, m_layer.onScreen);
+    }
+}
+
+TEST_F(TileRenderTest, ComponentWithoutLayerIsReportedAndTheOthersGo)
+{
+    CTileRender& tile = Tile();
+    pz::shared_ptr<IGraphicComponent> orphan = Component(nullptr, Level(12) | 1);
+    pz::shared_ptr<IGraphicComponent> good = Component(&m_layer, Level(12) | 2);
+    tile.GetGraphicComponents().push_back(orphan);
+    tile.GetGraphicComponents().push_back(good);
+    qortest::ScopedCaptureLog log;
+    tile.UploadComponents(256);
+    tile.RenderComponentsOnScreen(m_view.get(), m_camera.get());
+    tile.RenderLateOnScreen(m_view.get(), m_camera.get());
+    const std::vector<std::string> lines = qortest::AssertionLines(log);
+    ASSERT_EQ(3u, lines.size());
+    for (const std::string& line : lines)
+        EXPECT_EQ("graphicComponentPtr->m_pLayer", line.substr(line.find('|') + 1));
+    EXPECT_EQ(0, static_cast<CountingComponent&>(*orphan).uploads);
+    EXPECT_EQ(1, static_cast<CountingComponent&>(*good).uploads);
+    EXPECT_EQ(1, m_layer.onScreen);
+    EXPECT_EQ(1, m_layer.late);
 }
 
 TEST_F(TileRenderTest, MeshDrawnWithItsLayout)

@@ -49,10 +49,15 @@ public:
     {
         ++onScreen;
     }
+    void RenderLateOnScreen(const pz::shared_ptr<IGraphicComponent>&, pz::set<uint64>&, C3DCameraView*, Camera*) override
+    {
+        ++late;
+    }
     TFilterAttributes attributes;
     std::vector<uint64> textured;
     uint64 lastData = 0;
     int onScreen = 0;
+    int late = 0;
 };
 
 class TileComponent : public IGraphicComponent {
