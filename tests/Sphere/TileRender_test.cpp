@@ -354,6 +354,20 @@ public:
     void SetCullMode(TCullMode mode) override { Note("SetCullMode(%d)", int(mode)); }
     void ResetActiveTexture(TTextureType type) override { Note("ResetActiveTexture(%d)", int(type)); }
 };
+// Writes its texture pass into the recorder's log.
+class LoggingLayer : public CountingLayer {
+public:
+    explicit LoggingLayer(std::vector<std::string>& log) : m_log(log) {}
+    void RenderToTexture(int size, pz::shared_ptr<IGraphicComponent>& c, C3DCameraView* v, TRenderBufferData* d) override
+    {
+        m_log.push_back("layer");
+        CountingLayer::RenderToTexture(size, c, v, d);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
 class TileStepsTest : public TileRenderTest {
 protected:
     std::unique_ptr<CTileRender> Stepped()
@@ -366,6 +380,30 @@ protected:
     }
     StepRecorder m_steps;
 };
+
+TEST_F(TileStepsTest, TexturePassBindsOnlyWithComponentsAndPutsTheStateBack)
+{
+    std::unique_ptr<CTileRender> tile = Stepped();
+    tile->UploadComponents(256);
+    const uint32 fb = tile->GetFramebuffer();
+    ASSERT_NE(CTileRender::kNoObject, fb);
+    m_steps.log.clear();
+    tile->RenderToTexture(256, m_view.get(), 0, nullptr); // redraw set, no components
+    EXPECT_FALSE(tile->GetRedraw());
+    EXPECT_TRUE(m_steps.Of("SetActiveFramebuffer").empty());
+    EXPECT_TRUE(m_steps.Of("SetViewport").empty());
+
+    LoggingLayer layer(m_steps.log);
+    tile->GetGraphicComponents().push_back(Component(&layer, kLevel12));
+    tile->SetRedraw(false);
+    m_steps.log.clear();
+    tile->RenderToTexture(256, m_view.get(), 0, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"SetActiveFramebuffer(" + std::to_string(fb) + ")", "ResetFlag(2)",
+                                        "SetColorMask(0xF)", "SetViewport(0,0,256,256)", "ResetFlag(4)", "layer",
+                                        "SetActiveFramebuffer(77)", "SetViewport(1,2,300,400)"}),
+              m_steps.log);
+    tile->GetGraphicComponents().clear();
+}
 
 TEST_F(TileStepsTest, MeshPassStateWithAndWithoutTheAtmosphere)
 {
