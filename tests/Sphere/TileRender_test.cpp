@@ -38,6 +38,8 @@ class ParentView : public IView {
 public:
     void SetCullerUpdate() override {}
     void SetForceUpdateFlag() override {}
+    int GetCullerDetail() const override { return detail; }
+    int detail = 0;
 };
 
 constexpr uint64 kLevel12 = 0x80000000ull;
@@ -297,6 +299,43 @@ TEST_F(TileRenderTest, BuildingComponentsDrawnNearTheMapZoomOnly)
     // Going, the tile gives every component back to its layer's stash.
     m_tiles.clear();
     EXPECT_EQ((std::vector<uint64>{Level(12), Level(13), Level(14), Level(15), Level(16)}), stash->released);
+}
+
+// Only the building provider's components are filtered, and only at culler detail 0.
+TEST_F(TileRenderTest, BuildingFilterNeedsTheBuildingProviderAndDetailZero)
+{
+    ParentView parent;
+    m_view->SetParentView(&parent);
+    State()->SetMapZoomRange(15);
+    const std::vector<uint64> all = {Level(12), Level(13), Level(14), Level(15), Level(16)};
+    const std::vector<uint64> near = {Level(13), Level(14), Level(15)};
+    const struct {
+        int detail;
+        int source, param; // 0: the layer has no stash
+        const std::vector<uint64>& drawn;
+    } cases[] = {{0, 1, 4, near}, {1, 1, 4, all}, {2, 1, 4, all}, {0, 1, 5, all}, {0, 2, 4, all}, {0, 0, 0, all}};
+    for (const auto& c : cases) {
+        parent.detail = c.detail;
+        CountingLayer layer;
+        if (c.source) {
+            pz::shared_ptr<BuildingProvider> provider = pz::make_shared<BuildingProvider>();
+            provider->Init(dp::TSourceId(c.source), dp::TParamId(c.param));
+            pz::shared_ptr<BuildingStash> stash = pz::make_shared<BuildingStash>();
+            stash->provider = provider;
+            layer.m_pStash = stash;
+        }
+        {
+            std::unique_ptr<CTileRender> tile(new CTileRender(m_globe.get(), m_renderer.get(), State(), m_pool.get()));
+            tile->SetId(kLevel12);
+            tile->UploadComponents(256);
+            for (uint64 id : all)
+                tile->GetGraphicComponents().push_back(Component(&layer, id));
+            tile->RenderToTexture(256, m_view.get(), 0, nullptr);
+        }
+        EXPECT_EQ(c.drawn, layer.textured) << "detail " << c.detail << ", provider " << c.source << "/" << c.param;
+        layer.m_pStash = pz::shared_ptr<IGraphicStash>(); // from the platform's heap
+    }
+    m_view->SetParentView(nullptr);
 }
 
 TEST_F(TileRenderTest, ScreenPassWithinTheLayerZoomRange)
