@@ -126,5 +126,23 @@ TEST_F(TileMeshPickingTest, RaysHitInFrontOnlyAndPruneByBoxes)
     EXPECT_EQ(0, tile->GetLastTrianglesTested());
 }
 
+// Cells (0, 0) and (1, 0) of a division-2 grid folded over one square: (0, 0) flat at z = 0.5,
+// (1, 0) rising to the next float above 0.5 at its far column. A ray down onto the square meets
+// (1, 0) nearer by 6e-9, which single precision cannot tell from 0.5: the first tested stays.
+TEST_F(TileMeshPickingTest, OfTwoHitsAtOneDistanceTheFirstStays)
+{
+    std::unique_ptr<CTileRender> tile = Terrain(2, 2, [](int, int) { return 0; });
+    const float columnX[3] = {2.0f, 3.0f, 2.0f};
+    const float columnZ[3] = {0.5f, 0.5f, std::nextafter(0.5f, 1.0f)};
+    for (int x = 0; x <= 2; ++x)
+        for (int y = 0; y <= 2; ++y) {
+            pz::Vec3<float> p(columnX[x], 2.0f + float(y), columnZ[x]);
+            tile->MeshCallback(p, x, y, 2);
+        }
+    pz::Vec3<double> origin(2.9, 2.4, 1.0), down(0, 0, -1), hit;
+    ASSERT_TRUE(tile->GetMeshRayIntersection(origin, down, hit));
+    EXPECT_EQ(0.5, hit.z);
+}
+
 } // namespace TileMeshPicking_test
 } // namespace
