@@ -60,6 +60,26 @@ TEST_F(TileMeshPickingTest, HeightsOnVerticesGridLinesAndFarEdges)
     EXPECT_EQ(Ramp(0, 0) + 1000 * 100 / c, tile->GetHeightFromMesh(pz::Vec2<int>(100, 0)));
 }
 
+// One cell not flat: all heights 0 but H(1, 0) = 32000, cells of 250 units. Either side of a
+// cell's diagonal lies another triangle.
+TEST_F(TileMeshPickingTest, HeightsFromTheTriangleOnEachSideOfTheDiagonal)
+{
+    std::unique_ptr<CTileRender> tile = Terrain(4, 4, [](int x, int y) { return x == 1 && y == 0 ? 32000 : 0; }, 1000);
+    const struct {
+        int x, y;
+        int32 height;
+    } cases[] = {
+        {150, 50, 12800},  // above the diagonal of cell (0, 0): C = (k, 0, H(1, 0))
+        {50, 150, 0},      // below it: C = (0, k, H(0, 1))
+        {250, 0, 32000},   // the vertex
+        {250, 50, 25600},  // on the inner line between cells (0, 0) and (1, 0)
+        {300, 50, 25600},  // cell (1, 0), below its diagonal
+        {350, 50, 19200},  // cell (1, 0), above it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.height, tile->GetHeightFromMesh(pz::Vec2<int>(c.x, c.y))) << c.x << "," << c.y;
+}
+
 TEST_F(TileMeshPickingTest, CoarseTileEdgeStaysInTheGrid)
 {
     // A level-0 tile: 192,020,480 units over 64 cells, where floats are 16 units apart, so the
