@@ -608,10 +608,16 @@ TEST_F(TileRenderTest, TrolDataMadeOncePerRecord)
     EXPECT_EQ(256, first->GetTrol()->GetWidth());
     EXPECT_EQ(256, first->GetTrol()->GetHeight());
     EXPECT_EQ(1, first->GetTrol()->GetDPI());
+    // Tile 0x80000000 is column 0, row 0 of level 12: the grid's top-left corner, 46,880 units
+    // (1,152,122,880 / (6 << 12)) a side.
     const int64* map = first->GetTextureMap();
-    EXPECT_EQ(map[2] - map[0], map[4]);
-    EXPECT_EQ(map[3] - map[1], map[5]);
+    const int64 expected[6] = {-576000000, -288000000, -575953120, -287953120, 46880, 46880};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(expected[k], map[k]) << k;
     EXPECT_EQ(256, first->GetTextureWidth());
+    EXPECT_EQ(256, first->GetTextureHeight());
+    EXPECT_EQ(-1, first->m_first);
+    EXPECT_EQ(nullptr, first->m_pNext);
 }
 
 // The contour's drawing calls: colours, line strips from client memory, index buffers and the
