@@ -133,7 +133,9 @@ TEST_F(TileRenderTest, UploadKeepsOrReplacesTheFramebuffer)
     EXPECT_EQ(512, tile.GetTextureSize());
     EXPECT_NE(texture, tile.GetTexture());
     ASSERT_FALSE(m_renderer->Of("DeleteTexture").empty());
-    ASSERT_FALSE(m_renderer->Of("LoadTexture(512x512 0x3180").empty());
+    // Filter type 1 for both the minification and the magnification filter, the default no-mip-map flag.
+    const std::string id = std::to_string(tile.GetTexture());
+    EXPECT_EQ(std::vector<std::string>{"LoadTexture(512x512 0x3180 1/1 1) -> " + id}, m_renderer->Of("LoadTexture"));
 }
 
 TEST_F(TileRenderTest, RefusedFramebufferLogsGoesBackAndRetries)
@@ -143,7 +145,10 @@ TEST_F(TileRenderTest, RefusedFramebufferLogsGoesBackAndRetries)
     {
         qortest::ScopedCaptureLog log;
         tile.UploadComponents(256);
-        EXPECT_EQ(1u, log.Matching("<Sphere><CTileRender::UploadComponents> Could not create framebuffer / texture!").size());
+        const std::vector<qortest::LogLine> lines =
+            log.Matching("<Sphere><CTileRender::UploadComponents> Could not create framebuffer / texture!");
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_EQ(pz::Log::eError, lines[0].level);
     }
     EXPECT_EQ(CTileRender::kNoObject, tile.GetFramebuffer());
     // The half-made entry went back: the pool does not grow with every retry.
