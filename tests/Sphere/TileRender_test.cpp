@@ -109,6 +109,33 @@ TEST_F(TileRenderTest, FlatMeshDivisionByLevelAndBuiltOnce)
     }
 }
 
+// A second build, with heights and another division, neither before nor after the upload
+// replaces the flat mesh.
+TEST_F(TileRenderTest, SecondCreateMeshChangesNothing)
+{
+    pz::shared_ptr<int[]> heights(new int[25], [](int* p) { delete[] p; });
+    for (int k = 0; k < 25; ++k)
+        heights.get()[k] = 3200;
+    CTileRender& tile = Tile(); // level 12: 2 cells a side
+    tile.SetOriginalDivision(4);
+    tile.CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
+    tile.CreateMesh(heights, 4, 12);
+    EXPECT_EQ(2, tile.GetMeshDivision());
+    EXPECT_EQ(CTileRender::kNoHeight, tile.GetHeightFromMesh(pz::Vec2<int>(1000, 1000)));
+    m_renderer->log.clear();
+    tile.UploadMeshToGPU();
+    EXPECT_EQ(size_t(5 * 3 * 3), m_renderer->lastVertexBuffer.size());
+    const uint32 vertices = tile.GetMeshVertexVBO();
+    ASSERT_NE(CTileRender::kNoObject, vertices);
+    tile.CreateMesh(heights, 4, 12);
+    tile.UploadMeshToGPU();
+    EXPECT_EQ(2, tile.GetMeshDivision());
+    EXPECT_EQ(vertices, tile.GetMeshVertexVBO());
+    EXPECT_EQ(uint32(6 * 2 * 2), tile.GetMeshIndexCount());
+    EXPECT_EQ(1u, m_renderer->Of("CreateVertexBuffer").size());
+    EXPECT_EQ(CTileRender::kNoHeight, tile.GetHeightFromMesh(pz::Vec2<int>(1000, 1000)));
+}
+
 TEST_F(TileRenderTest, QTLevelOfIds)
 {
     EXPECT_EQ(0, Tile(0x80).GetQTLevel());
