@@ -127,19 +127,28 @@ TEST_F(FBOPool, ReleaseOfUnlockedTextureAssertsAndDeletes)
     EXPECT_TRUE(m_pool->Textures().empty());
 }
 
-TEST_F(FBOPool, RefusedCreationIsReturnedAndRecorded)
+// A creation refused whole comes back locked with its ids all -1, which nothing can release: it is
+// not recorded, so retries do not pile up entries. One half-made is recorded (see below).
+TEST_F(FBOPool, RefusedCreationIsReturnedNotRecorded)
 {
     m_gl.refuseTextures = true;
-    const NCFBOPoolMgr::TTexItem t = Texture();
-    EXPECT_EQ(kNone, t.textureId);
-    EXPECT_EQ(1u, m_pool->Textures().size());
     m_gl.refuseFramebuffers = true;
-    const NCFBOPoolMgr::TFBOItem f = Tile();
-    EXPECT_EQ(kNone, f.textureId);
-    EXPECT_EQ(kNone, f.framebufferId);
-    EXPECT_TRUE(f.bLocked);
-    ASSERT_EQ(1u, m_pool->Framebuffers().size());
-    EXPECT_EQ(0x8821, m_pool->Framebuffers()[0].key);
+    for (int retry = 0; retry < 3; ++retry) {
+        const NCFBOPoolMgr::TTexItem t = Texture();
+        EXPECT_EQ(kNone, t.textureId);
+        EXPECT_TRUE(t.bLocked);
+        const NCFBOPoolMgr::TFBOItem f = Tile();
+        EXPECT_EQ(kNone, f.textureId);
+        EXPECT_EQ(kNone, f.framebufferId);
+        EXPECT_TRUE(f.bLocked);
+        EXPECT_EQ(0x8821, f.key);
+    }
+    EXPECT_TRUE(m_pool->Textures().empty());
+    EXPECT_TRUE(m_pool->Framebuffers().empty());
+    m_gl.refuseTextures = false;
+    m_gl.refuseFramebuffers = false;
+    EXPECT_NE(kNone, Tile().framebufferId);
+    EXPECT_EQ(1u, m_pool->Framebuffers().size());
 }
 
 TEST_F(FBOPool, ReleaseOfUnknownIdsChangesNothing)

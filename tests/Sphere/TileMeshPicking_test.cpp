@@ -60,6 +60,26 @@ TEST_F(TileMeshPickingTest, HeightsOnVerticesGridLinesAndFarEdges)
     EXPECT_EQ(Ramp(0, 0) + 1000 * 100 / c, tile->GetHeightFromMesh(pz::Vec2<int>(100, 0)));
 }
 
+// One cell not flat: all heights 0 but H(1, 0) = 32000, cells of 250 units. Either side of a
+// cell's diagonal lies another triangle.
+TEST_F(TileMeshPickingTest, HeightsFromTheTriangleOnEachSideOfTheDiagonal)
+{
+    std::unique_ptr<CTileRender> tile = Terrain(4, 4, [](int x, int y) { return x == 1 && y == 0 ? 32000 : 0; }, 1000);
+    const struct {
+        int x, y;
+        int32 height;
+    } cases[] = {
+        {150, 50, 12800},  // above the diagonal of cell (0, 0): C = (k, 0, H(1, 0))
+        {50, 150, 0},      // below it: C = (0, k, H(0, 1))
+        {250, 0, 32000},   // the vertex
+        {250, 50, 25600},  // on the inner line between cells (0, 0) and (1, 0)
+        {300, 50, 25600},  // cell (1, 0), below its diagonal
+        {350, 50, 19200},  // cell (1, 0), above it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.height, tile->GetHeightFromMesh(pz::Vec2<int>(c.x, c.y))) << c.x << "," << c.y;
+}
+
 TEST_F(TileMeshPickingTest, CoarseTileEdgeStaysInTheGrid)
 {
     // A level-0 tile: 192,020,480 units over 64 cells, where floats are 16 units apart, so the
@@ -124,6 +144,24 @@ TEST_F(TileMeshPickingTest, RaysHitInFrontOnlyAndPruneByBoxes)
     pz::Vec3<double> aside(0, 0, 5), sideways(1, 0, 0);
     EXPECT_FALSE(tile->GetMeshRayIntersection(aside, sideways, hit));
     EXPECT_EQ(0, tile->GetLastTrianglesTested());
+}
+
+// Cells (0, 0) and (1, 0) of a division-2 grid folded over one square: (0, 0) flat at z = 0.5,
+// (1, 0) rising to the next float above 0.5 at its far column. A ray down onto the square meets
+// (1, 0) nearer by 6e-9, which single precision cannot tell from 0.5: the first tested stays.
+TEST_F(TileMeshPickingTest, OfTwoHitsAtOneDistanceTheFirstStays)
+{
+    std::unique_ptr<CTileRender> tile = Terrain(2, 2, [](int, int) { return 0; });
+    const float columnX[3] = {2.0f, 3.0f, 2.0f};
+    const float columnZ[3] = {0.5f, 0.5f, std::nextafter(0.5f, 1.0f)};
+    for (int x = 0; x <= 2; ++x)
+        for (int y = 0; y <= 2; ++y) {
+            pz::Vec3<float> p(columnX[x], 2.0f + float(y), columnZ[x]);
+            tile->MeshCallback(p, x, y, 2);
+        }
+    pz::Vec3<double> origin(2.9, 2.4, 1.0), down(0, 0, -1), hit;
+    ASSERT_TRUE(tile->GetMeshRayIntersection(origin, down, hit));
+    EXPECT_EQ(0.5, hit.z);
 }
 
 } // namespace TileMeshPicking_test

@@ -1,5 +1,6 @@
-// Tile meshes built on the worker pool while the render thread uploads them, and an erased tile
-// that must not die on the worker still building its mesh (run under ThreadSanitizer).
+// Tile meshes built on the worker pool while the render thread uploads them, a dropped tile that
+// must not die on the worker still building its mesh, and a parent's buffers finished before its
+// upload (run under ThreadSanitizer).
 #include <Sphere/CSphere.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/FBOPoolMgr.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,43 @@ pz::shared_ptr<int[]> Flat(int d)
     return heights;
 }
 
+// Worker sessions held until it opens. Behind runs work on a thread of its own and opens the gate
+// once the work has returned, or after a bound: work that waits for a held session returns only
+// after the gate opens, work that does not wait returns while it is still shut.
+class Gate {
+public:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_open; });
+    }
+    std::thread::id Behind(const std::function<void()>& work)
+    {
+        std::thread::id id;
+        bool done = false;
+        std::thread thread([&] {
+            id = std::this_thread::get_id();
+            work();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            done = true;
+            m_cv.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_for(lock, std::chrono::seconds(2), [&] { return done; });
+            m_open = true;
+            m_cv.notify_all();
+        }
+        thread.join();
+        return id;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
 TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
 {
     pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
@@ -85,65 +124,101 @@ TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
     tiles.clear();
 }
 
-TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
+// The view state lets go of a tile by erasing it or by going itself; either way a tile whose mesh
+// is still being built must die on the render thread, not on the worker.
+TEST_F(TileRenderThreadsTest, DroppedTileDiesOnTheRenderThread)
 {
     pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
     ASSERT_NE(nullptr, workers);
-    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
-    state.Init(m_renderer.get(), nullptr);
-    PlainLayer layer;
-    pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
-    layer.m_pStash = stash;
     const uint64 id = 0x80000000ull;
-    pz::shared_ptr<CTileRender> tile = state.GetTileProperties(id, false);
-    ASSERT_TRUE(tile);
-    pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
-    component->m_pLayer = &layer;
-    tile->GetGraphicComponents().push_back(component);
-    component = pz::shared_ptr<PlainComponent>();
+    const struct {
+        const char* how;
+        bool erase; // else the whole view state goes
+    } cases[] = {{"erased", true}, {"view state destroyed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::unique_ptr<CSphereDataCameraSpecific> state(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
+        state->Init(m_renderer.get(), nullptr);
+        PlainLayer layer;
+        pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
+        layer.m_pStash = stash;
+        pz::shared_ptr<CTileRender> tile = state->GetTileProperties(id, false);
+        ASSERT_TRUE(tile);
+        pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
+        component->m_pLayer = &layer;
+        tile->GetGraphicComponents().push_back(component);
+        component = pz::shared_ptr<PlainComponent>();
 
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false, erased = false;
-    // More gated sessions than workers, queued first: the mesh session cannot start before the
-    // gate opens.
-    std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
-    for (int i = 0; i < 64; ++i) {
-        gates.push_back(workers->Execute(pz::procedure<void>([&m, &cv, &open] {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return open; });
-        })));
-        ASSERT_TRUE(gates.back());
+        Gate gate;
+        // More gated sessions than workers, queued first: the mesh session cannot start before the
+        // gate opens.
+        std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
+        for (int i = 0; i < 64; ++i) {
+            gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
+            ASSERT_TRUE(gates.back());
+        }
+        ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
+        pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
+        tile = pz::shared_ptr<CTileRender>();
+
+        // A drop that returns while the mesh is still being built leaves the worker the last holder.
+        const std::thread::id renderThread = gate.Behind([&] {
+            if (c.erase)
+                state->EraseTile(id);
+            else
+                state.reset();
+        });
+        for (auto& g : gates)
+            ASSERT_TRUE(workers->Wait(g, 10000));
+        ASSERT_TRUE(workers->Wait(session, 10000));
+        session = pz::shared_ptr<pz::ThreadsPool::TSession>();
+        // The worker's copy goes when its procedure is dropped; poll for it with a bound.
+        for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(renderThread, stash->releasedOn.load());
     }
-    ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
-    pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
-    tile = pz::shared_ptr<CTileRender>();
+}
 
-    std::thread::id renderThread;
-    std::thread render([&] {
-        renderThread = std::this_thread::get_id();
-        state.EraseTile(id);
-        std::lock_guard<std::mutex> lock(m);
-        erased = true;
-        cv.notify_all();
-    });
+// Notes, when uploaded, whether the work its buffer session stands for had finished.
+class SessionComponent : public PlainComponent {
+public:
+    void Upload() override
     {
-        // An erase that returns while the mesh is still being built leaves the worker the last
-        // holder; one that waits never returns before the gate opens, so this only bounds it.
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(2), [&] { return erased; });
-        open = true;
-        cv.notify_all();
+        finishedAtUpload = finished.load();
+        PlainComponent::Upload();
     }
-    render.join();
-    for (auto& g : gates)
-        ASSERT_TRUE(workers->Wait(g, 10000));
+    std::atomic<bool> finished{false};
+    bool finishedAtUpload = false;
+};
+
+TEST_F(TileRenderThreadsTest, ParentBuffersFinishedBeforeTheParentIsUploaded)
+{
+    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+    ASSERT_NE(nullptr, workers);
+    PlainLayer layer;
+    pz::shared_ptr<CTileRender> tile = pz::make_shared<CTileRender>(m_globe.get(), m_renderer.get(), nullptr, m_pool.get());
+    pz::shared_ptr<SessionComponent> parent = pz::make_shared<SessionComponent>();
+    parent->m_pLayer = &layer;
+    parent->m_tile = pz::make_shared<dp::ITile>(dp::TTileId(0x80000000ull));
+    // Without data of its own: the tile uploads the parent in its place.
+    pz::shared_ptr<PlainComponent> child = pz::make_shared<PlainComponent>();
+    child->m_pLayer = &layer;
+    child->m_parent = parent;
+    tile->GetGraphicComponents().push_back(child);
+
+    Gate gate;
+    SessionComponent* building = parent.get();
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = workers->Execute(pz::procedure<void>([&gate, building] {
+        gate.Hold();
+        building->finished = true;
+    }));
+    ASSERT_TRUE(session);
+    parent->m_sessionGPU = session;
+    gate.Behind([&] { tile->UploadComponents(256); });
     ASSERT_TRUE(workers->Wait(session, 10000));
-    session = pz::shared_ptr<pz::ThreadsPool::TSession>();
-    // The worker's copy goes when its procedure is dropped; poll for it with a bound.
-    for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(renderThread, stash->releasedOn.load());
+    EXPECT_EQ(1, parent->uploads);
+    EXPECT_EQ(1, child->uploads);
+    EXPECT_TRUE(parent->finishedAtUpload);
 }
 
 } // namespace TileRenderThreads_test

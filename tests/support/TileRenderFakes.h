@@ -1,7 +1,7 @@
 #pragma once
 // Fakes behind the tile render target: a stash that notes the components given back (and the
 // thread that gave the last), with a data provider it can name; a layer that counts what it draws
-// into the texture and on the screen; a component that counts its uploads. And the model-view a
+// into the texture and on the screen; a component that counts its uploads (and may note their order). And the model-view a
 // tile's mesh is drawn with, worked out apart from the tile for the pixel checks and the peers.
 #include <Platform/Math/Matrices/Matrix4.h>
 #include <Platform/Math/Vectors/Vector3.h>
@@ -49,17 +49,28 @@ public:
     {
         ++onScreen;
     }
+    void RenderLateOnScreen(const pz::shared_ptr<IGraphicComponent>&, pz::set<uint64>&, C3DCameraView*, Camera*) override
+    {
+        ++late;
+    }
     TFilterAttributes attributes;
     std::vector<uint64> textured;
     uint64 lastData = 0;
     int onScreen = 0;
+    int late = 0;
 };
 
 class TileComponent : public IGraphicComponent {
 public:
     TileComponent() : IGraphicComponent(nullptr, pz::Envelope<int>()) {}
-    void Upload() override { ++uploads; }
+    void Upload() override
+    {
+        ++uploads;
+        if (uploadOrder)
+            uploadOrder->push_back(m_tileId);
+    }
     int uploads = 0;
+    std::vector<uint64>* uploadOrder = nullptr; // when set, the tile id of every upload in turn
 };
 
 // The view's model-view with the tile centre as the origin of the vertices: the centre's eye

@@ -67,6 +67,13 @@ CSphereDataCameraSpecific::CSphereDataCameraSpecific(ISceneUpdateNotifier* notif
 
 CSphereDataCameraSpecific::~CSphereDataCameraSpecific()
 {
+    // As in EraseTile: a mesh task must not be left the last holder of a tile, or the tile would
+    // die on a worker, racing the render thread with its pool, GL and observer calls.
+    if (m_tileRenders) {
+        for (auto& entry : *m_tileRenders)
+            if (entry.second)
+                entry.second->WaitMeshSession();
+    }
     // The culler first: its visible tiles share the render targets held below.
     m_culler = pz::shared_ptr<CCuller>();
     m_currentStepFunction = pz::function<bool>();

@@ -54,8 +54,15 @@ template <class TItem, class TDestroy> void Compact(pz::vector<TItem>& list, int
     list.swap(kept);
 }
 
+bool HoldsObject(const NCFBOPoolMgr::TTexItem& item) { return item.textureId != kNoPoolObject; }
+bool HoldsObject(const NCFBOPoolMgr::TFBOItem& item)
+{
+    return item.textureId != kNoPoolObject || item.framebufferId != kNoPoolObject;
+}
+
 // The first unlocked entry of the key, locked; else a new locked entry made by create, returned
-// even when creation failed or the list could not grow.
+// even when creation failed or the list could not grow. An entry without any object is not
+// recorded: its ids cannot be released, so every retry of a refused creation would leave one more.
 template <class TItem, class TCreate> TItem Take(pz::vector<TItem>& list, uint16 key, TCreate create)
 {
     for (TItem& item : list) {
@@ -67,7 +74,8 @@ template <class TItem, class TCreate> TItem Take(pz::vector<TItem>& list, uint16
     TItem item;
     create(item);
     item.bLocked = true;
-    list.push_back(item);
+    if (HoldsObject(item))
+        list.push_back(item);
     return item;
 }
 

@@ -219,6 +219,9 @@ void CTileRender::UploadComponents(const int& size)
         }
         m_framebuffer = item.framebufferId;
         m_texture = item.textureId;
+        // A fresh pool entry never holds this tile's picture (a refused take or a lost context
+        // may have cleared redraw since the texture was last drawn).
+        m_bRedraw = true;
     }
     if (!m_bRedraw)
         return;
@@ -230,11 +233,12 @@ void CTileRender::UploadComponents(const int& size)
             pz::System::Assert(false, "graphicComponentPtr->m_pLayer", PZ_FUNC_NAME, kTileRenderSrc, __LINE__);
             continue;
         }
-        if (component->m_tile) {
+        // Each on its own: a component without data uploads its parent, whose buffers may still
+        // be written on a worker.
+        if (component->m_tile)
             component->WaitSessionGPU();
-            if (component->m_parent)
-                component->m_parent->WaitSessionGPU();
-        }
+        if (component->m_parent && component->m_parent->m_tile)
+            component->m_parent->WaitSessionGPU();
         if (zoom < MinimumUploadZoom(component->m_pLayer))
             continue;
         if (!component->m_tile && component->m_parent)

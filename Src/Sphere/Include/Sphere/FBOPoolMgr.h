@@ -48,13 +48,12 @@ public:
     void Dispose();
 
     // A locked texture or framebuffer of that kind. Ids of objects the renderer refused are
-    // 0xFFFFFFFF; the entry is recorded all the same. When the list cannot grow the entry comes
-    // back with its objects but unrecorded: releasing it deletes nothing.
+    // 0xFFFFFFFF; an entry holding one object of two is recorded all the same, one whose objects
+    // were all refused is not (nothing could release it). When the list cannot grow the entry
+    // comes back with its objects but unrecorded: releasing it deletes nothing.
     TTexItem GetTexture(const pz::Vec2<int>& size, TColorFormat format, TFilterType filter);
     TFBOItem GetFramebuffer(const pz::Vec2<int>& size, TColorFormat format, TFilterType filter);
-    // Delete the objects and drop the entry; ids the pool does not hold change nothing. An entry
-    // whose objects were all refused (its ids all -1) cannot be released: it stays, locked, until
-    // ContextReset or Dispose.
+    // Delete the objects and drop the entry; ids the pool does not hold, and all -1, change nothing.
     void ReleaseTexture(uint32 texture);
     void ReleaseFramebuffer(uint32 texture, uint32 framebuffer);
 
