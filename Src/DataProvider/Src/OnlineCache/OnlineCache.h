@@ -62,9 +62,6 @@ public:
     TTileId GetBestLoadableTileId(TTileId id, uint32 paramId, uint32& size, int flags) override;
     bool IsTileLoadable(TTileId id, bool noDownload, bool request, uint32& size) override;
     bool CheckTileDataValidity(TTileId id) override;
-    // Offline grabbing is not offered yet: false.
-    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
-                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
     void CancelAllRequests() override;
     bool IsDataExpected() const override;
     // Fetches the listed tiles for offline use in batches of their own, past the request queue;
