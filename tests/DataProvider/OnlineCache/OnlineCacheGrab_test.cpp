@@ -67,7 +67,10 @@ protected:
     }
     void TearDown() override
     {
+        m_Gate.Open();
         EndRequests();
+        if (m_bPoolLimited)
+            pz::HTTPConnectionPool::Instance()->SetMaxConnections(m_nEngines, m_nActive, m_nWaiting);
         pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
         m_pCache.reset();
         // The grab gives its cache back through a shot of the main timer.
@@ -101,6 +104,20 @@ protected:
             20000);
     }
 
+    // One transfer at a time and none parked: any request while one runs is refused.
+    void LimitPoolToOneTransfer()
+    {
+        pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance();
+        pool->GetMaxConnections(m_nEngines, m_nActive, m_nWaiting);
+        m_bPoolLimited = true;
+        pool->SetMaxConnections(1, 1, 0);
+    }
+
+    qortest::Gate m_Gate;
+    bool m_bPoolLimited = false;
+    uint32 m_nEngines = 0;
+    uint32 m_nActive = 0;
+    uint32 m_nWaiting = 0;
     pz::MultiTimer* m_pTimer = nullptr;
     pz::shared_ptr<qortest::RecordingCacheListener> m_pListener;
     pz::shared_ptr<MemoryOnlineCache> m_pCache;
@@ -134,6 +151,31 @@ TEST_F(OnlineCacheGrabTest, BatchesOfFiftyOrAboutTwentyFiveRequests)
         EXPECT_FALSE(m_pCache->IsDataExpected());
         first += 0x10000;
     }
+}
+
+// Batches the pool refuses while the first is held go to the retry, which sends each once the
+// pool takes it: the grab still ends, every tile stored.
+TEST_F(OnlineCacheGrabTest, RefusedBatchesAreSentByTheRetry)
+{
+    LimitPoolToOneTransfer();
+    MakeServed();
+    const std::string reply = StatusOnly();
+    m_Server.Handle("/svc/overlays/data", [this, reply](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_header("X-Q47-ENCODING", "Chunked");
+        res.set_content(reply, "application/octet-stream");
+    });
+    ASSERT_TRUE(Grab(Ids(0x2000, 120)));
+    ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
+    EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}})) << "two batches refused, none failed";
+    m_Gate.Open();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(m_Server.RequestCount(), 3u);
+    EXPECT_EQ(m_Recorder->Get().back(), Report(2, 0));
+    MemoryOnlineCache::TStoredTile stored;
+    EXPECT_TRUE(m_pCache->Stored(0x2000, stored));
+    EXPECT_TRUE(m_pCache->Stored(0x2000 + 119, stored));
+    EXPECT_FALSE(m_pCache->IsDataExpected());
 }
 
 // Start once before the first batch, then each whole percentage once, then the end.

@@ -140,10 +140,14 @@ bool COnlineCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, 
             // No downloader to report them: the batch fails here.
             for (const online::TReqTile& tile : batch)
                 listener->OnTileDownloadFailed(tile.m_tileId, -14);
-        } else if (direct && (*holder)->Request(batch)) {
+        } else if (!direct) {
+            online::CTilesDownloader::RetryRequest(holder, std::move(batch));
+        } else if ((*holder)->Request(batch)) {
             (void)holder->release();
         } else {
-            online::CTilesDownloader::RetryRequest(holder, std::move(batch));
+            // The refused batch is pending in the downloader already: handed over again, the
+            // retry would swap it with itself every step and never send it.
+            online::CTilesDownloader::RetryRequest(holder, online::TReqTiles());
         }
         batch = online::TReqTiles();
     }
