@@ -15,6 +15,7 @@
 #include "support/FakeSdkServices.h"
 #include "support/HttpTestServer.h"
 #include "support/MapCacheTestSupport.h"
+#include "support/PostedRecordFields.h"
 #include "support/StorageClientTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,36 +60,11 @@ private:
 std::vector<uint32> PostedTiles(const std::string& body)
 {
     std::vector<uint32> tiles;
-    size_t at = 0;
-    auto varint = [&](uint64& v) {
-        v = 0;
-        for (int shift = 0; at < body.size() && shift < 64; shift += 7) {
-            const uint8_t b = uint8_t(body[at++]);
-            v |= uint64(b & 0x7F) << shift;
-            if (!(b & 0x80))
-                return true;
-        }
-        return false;
-    };
-    if (body.empty() || uint8_t(body[at++]) != 0x03)
-        return tiles;
-    while (at < body.size() && uint8_t(body[at]) != 0x04) {
-        uint64 key = 0, value = 0;
-        if (!varint(key))
-            break;
-        if ((key & 7) == 0) {
-            if (!varint(value))
-                break;
-            continue;
-        }
-        uint64 length = 0;
-        if ((key & 7) != 2 || !varint(length) || length > body.size() - at)
-            break;
-        const size_t end = at + size_t(length);
-        while (key >> 3 == 2 && at < end && varint(value))
-            tiles.push_back(uint32(value));
-        at = end;
-    }
+    qortest::ForEachPostedField(body, [&](uint64_t field, const std::string& bytes) {
+        if (field == 2)
+            for (uint64_t tile : qortest::PackedVarints(bytes))
+                tiles.push_back(uint32(tile));
+    });
     return tiles;
 }
 
