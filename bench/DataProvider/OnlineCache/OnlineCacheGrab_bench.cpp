@@ -12,6 +12,7 @@
 // interpreter's start included), the grab 68 to 117 ms (85,000 to 146,000 tiles/s): ratio 0.02.
 // The grab sends 25 requests of 400 tiles and keeps the tiles in memory; MapProxy makes one
 // request and one file per tile.
+#include "support/AsyncOpWait.h"
 #include "support/BenchMain.h"
 
 #include <DataProvider/DataLocation.h>
@@ -206,44 +207,6 @@ public:
     void OutOfStorageSpace() override {}
 };
 
-// Waits for the grab's final report, with a deadline that only bounds a hang.
-class GrabWait {
-public:
-    dp::TAsyncOpCallback Callback()
-    {
-        return dp::TAsyncOpCallback([this](dp::TAsyncOpStatus status, int value) {
-            if (status != dp::eAsyncOpFinished)
-                return;
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_bDone = true;
-            m_nResult = value;
-            m_Cv.notify_all();
-        });
-    }
-    // The main timer runs meanwhile, as the API thread's would: a batch the pool refused is sent
-    // again by a retry step on it.
-    bool Wait(pz::MultiTimer* timer, int& result)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        while (!m_Cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return m_bDone; })) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            lock.unlock();
-            if (timer)
-                timer->TimerEvent();
-            lock.lock();
-        }
-        result = m_nResult;
-        return true;
-    }
-
-private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Cv;
-    bool m_bDone = false;
-    int m_nResult = 0;
-};
 
 void Grab(benchmark::State& state)
 {
@@ -262,7 +225,7 @@ void Grab(benchmark::State& state)
         cache->SetStoredInfo(kStamp, now.GetTime() + 3600ll * 1000000, false);
         cache->Init();
         cache->AddListener(listener, 0);
-        GrabWait wait;
+        qorbench::AsyncOpWait wait;
         state.ResumeTiming();
         cache->GrabTiles(f.ids, wait.Callback(), pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>());
         int result = -1;
