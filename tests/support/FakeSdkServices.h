@@ -90,7 +90,15 @@ public:
     int m_NetworkType = 0;
     int m_ProxyKind = 2;
 
-    bool IsOnline(pz::TServicesIDs serviceId, int*) const override { return m_Online.count(serviceId) != 0; }
+    bool IsOnline(pz::TServicesIDs serviceId, int* reason) const override
+    {
+        const bool online = m_Online.count(serviceId) != 0;
+        if (!online && reason && m_nOfflineReason != 0)
+            *reason = m_nOfflineReason;
+        return online;
+    }
+    // The reason an offline service answers with; 0 leaves the caller's value.
+    int m_nOfflineReason = 0;
     bool IsConnected() const override { return m_bConnected; }
     pz::shared_ptr<const pz::StringA> GetServiceURL(pz::TServicesIDs serviceId, bool) const override
     {

@@ -91,6 +91,19 @@ protected:
         const DBReader::TTileData* h = m_pCache->GetTile(id, valid, slot);
         return h ? *h : DBReader::TTileData{};
     }
+    // A reader whose whole-tile data of levels 6..12 is stored at level 5, as the process's reader.
+    void UseLevelFiveResources()
+    {
+        mapwriter::TBaseValuesDesc values = PlainBaseValues();
+        mapwriter::TDataTypeRecord links;
+        links.type = 1;
+        links.levelMask = 1u << 5;
+        values.dataTypes = {links};
+        DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
+        m_pReader = std::make_unique<TileReader>(values);
+        ASSERT_TRUE(m_pReader->IsValid());
+        DBReader::RegisterDBReaderSingleton(m_pReader->Reader().shared_from_this());
+    }
     bool Serve()
     {
         if (!m_Server.Start())

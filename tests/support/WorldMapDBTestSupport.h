@@ -153,15 +153,45 @@ class DownloadingMapCache : public FakeMapCache {
 public:
     DownloadingMapCache() : FakeMapCache(std::make_shared<FakeCacheState>()) { ++Living(); }
     ~DownloadingMapCache() override { --Living(); }
-    void DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
+    bool DownloadMissingTiles(pz::vector<uint64> tileIds, dp::TAsyncOpCallback callback,
                               pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>) override
     {
         for (uint64 id : tileIds)
             Asked().push_back(id);
+        if (Refuses())
+            return false;
+        if (Holds()) {
+            Held() = callback;
+            return true;
+        }
         if (During())
             During()();
         callback(dp::eAsyncOpStarted, 0);
         callback(dp::eAsyncOpFinished, Result());
+        return true;
+    }
+    void CancelAllRequests() override { ++Cancels(); }
+    // The download is refused (false, nothing reported).
+    static bool& Refuses()
+    {
+        static bool refuses = false;
+        return refuses;
+    }
+    // The callback is kept in Held, unreported, for the test to call.
+    static bool& Holds()
+    {
+        static bool holds = false;
+        return holds;
+    }
+    static dp::TAsyncOpCallback& Held()
+    {
+        static dp::TAsyncOpCallback held;
+        return held;
+    }
+    static int& Cancels()
+    {
+        static int cancels = 0;
+        return cancels;
     }
     static std::vector<uint64>& Asked()
     {

@@ -492,15 +492,9 @@ TEST_F(MapCacheTest, AFlushedQueueSendsNothing)
 // The whole-tile data of levels 6..12 is stored at level 5: a tile brings its level-5 tile too.
 TEST_F(MapCacheTest, ResourceTilesComeWithTheTile)
 {
-    mapwriter::TBaseValuesDesc values = qortest::PlainBaseValues();
-    mapwriter::TDataTypeRecord links;
-    links.type = 1;
-    links.levelMask = 1u << 5;
-    values.dataTypes = {links};
-    DBReader::RegisterDBReaderSingleton(pz::shared_ptr<DBReader::CDBReader>());
-    m_pReader = std::make_unique<qortest::TileReader>(values);
-    ASSERT_TRUE(m_pReader->IsValid());
-    DBReader::RegisterDBReaderSingleton(m_pReader->Reader().shared_from_this());
+    UseLevelFiveResources();
+    if (HasFatalFailure())
+        return;
     const uint32 resource = TTileIdOps::BuildParentId(kTile10, 5);
     ASSERT_EQ(m_pReader->Reader().GetResourceTileId(kTile10, DBReader::eMapDataWholeTile), resource);
     ASSERT_TRUE(Serve());

@@ -194,20 +194,6 @@ TEST_F(OnlineCacheTest, LastCacheToGoEndsTheSharedTimer)
     EXPECT_EQ(c->m_nTicks.load(), 1);
 }
 
-// Offline grabbing is the base's, for every online cache (the stand-in here has none of its
-// own): not offered yet, so false, with no report and nothing queued.
-TEST_F(OnlineCacheTest, GrabTilesIsNotOfferedYet)
-{
-    Online(2);
-    Serve(2);
-    pz::shared_ptr<MemoryOnlineCache> cache = Make(2, kStamp, WallUs() + kHour);
-    int reports = 0;
-    const pz::function<void, dp::TAsyncOpStatus, int> done([&](dp::TAsyncOpStatus, int) { ++reports; });
-    EXPECT_FALSE(cache->GrabTiles({qttools::TTileIdOps64::BuildID64(1, 1, 3)}, done, {}));
-    EXPECT_EQ(reports, 0);
-    EXPECT_FALSE(cache->IsDataExpected());
-}
-
 // ---------------------------------------------------------------- info
 
 // WMTS and the foreign databases ask nothing: their dataset holds for 30 days from each check.

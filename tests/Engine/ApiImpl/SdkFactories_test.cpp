@@ -9,6 +9,7 @@
 #include <API/Image.h>
 #include <API/Language.h>
 #include <API/List.h>
+#include <API/MapDownloaderService.h>
 #include <API/MapScene.h>
 #include <API/NavigationService.h>
 #include <API/Parameter.h>
@@ -91,6 +92,12 @@ template <class I> void Free(I* made)
         ADD_FAILURE() << "an object of an interface not defined yet";
     } else if constexpr (std::is_same<I, qor::IAlarmService>::value) {
         SDK::DeleteAlarmService(static_cast<qorImpl::CAlarmService*>(made));
+    } else if constexpr (std::is_same<I, qor::IMapDownloaderService>::value) {
+        // Its Release deletes it only while the SDK is valid.
+        if (SDK::IsValid())
+            made->Release();
+        else
+            delete made;
     } else if constexpr (std::is_base_of<qor::ISdkOwner, I>::value) {
         // The SDK's service stays the SDK's.
     } else if constexpr (std::is_base_of<qor::IShared, I>::value) {
@@ -294,7 +301,7 @@ protected:
             R<qor::IIcon>("IIcon from bytes", Produced, -45, Same, std::cref(*data), 0),
             R<qor::IIcon>("IIcon from a file", Produced, -45, Same, std::cref(*key)),
             R<qor::IAlarmService>("IAlarmService", New, 0, Obj),
-            R<qor::IMapDownloaderService>("IMapDownloaderService", New, -45, Null),
+            R<qor::IMapDownloaderService>("IMapDownloaderService", New, 0, Obj),
             R<IList<qor::ICircleGeographicArea>>("IList<ICircleGeographicArea>", List, 0, Obj),
             R<IList<qor::IPolygonGeographicArea>>("IList<IPolygonGeographicArea>", List, 0, Obj),
             R<IList<qor::IRectangleGeographicArea>>("IList<IRectangleGeographicArea>", List, 0, Obj),

@@ -179,12 +179,6 @@ int64 CMapCache::GetCacheFileSize(const char16_t* pszStr) const
     return path.find(text) != std::u16string_view::npos ? 0 : -1;
 }
 
-bool CMapCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
-                          pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
-{
-    return false;
-}
-
 void CMapCache::CancelAllRequests()
 {
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance())

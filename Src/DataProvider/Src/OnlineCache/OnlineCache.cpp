@@ -601,12 +601,6 @@ bool COnlineCache::CheckTileDataValidity(TTileId id)
     return false;
 }
 
-bool COnlineCache::GrabTiles(const pz::vector<TTileId>&, pz::function<void, TAsyncOpStatus, int>,
-                             pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>)
-{
-    return false;
-}
-
 void COnlineCache::CancelAllRequests()
 {
     if (pz::HTTPConnectionPool* pool = pz::HTTPConnectionPool::Instance()) {

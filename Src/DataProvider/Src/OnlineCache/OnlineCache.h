@@ -62,11 +62,14 @@ public:
     TTileId GetBestLoadableTileId(TTileId id, uint32 paramId, uint32& size, int flags) override;
     bool IsTileLoadable(TTileId id, bool noDownload, bool request, uint32& size) override;
     bool CheckTileDataValidity(TTileId id) override;
-    // Offline grabbing is not offered yet: false.
-    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
-                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
     void CancelAllRequests() override;
     bool IsDataExpected() const override;
+    // Fetches the listed tiles for offline use in batches of their own, past the request queue;
+    // start, progress and the outcome go to done. Always true.
+    bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> done,
+                   pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
+    // The grab's batch size for a list of count ids: about 25 requests for long lists.
+    static uint32 GrabBatchSize(size_t count) { return count > 1274 ? uint32(count / 25) : 50u; }
 
     // ---- info downloader listener (transfer thread) ----
     // Posts the handling to the API thread; a cache gone by then is skipped.

@@ -1,13 +1,13 @@
-// The SDK's factory of map downloader services. The tile downloaders are not built yet: nothing
-// is made (null and -45) until they land here.
+// The SDK's factory of map downloader services: a new service per call.
 #include "SdkFactories.h"
 
+#include <Engine/ApiImpl/MapDownloaderService.h>
 #include <Engine/SDK/SDKObject.h>
 
 namespace qorImpl {
 
-using sdk_factories::Nothing;
+using sdk_factories::Made;
 
-int CSdk::Produce(qor::IMapDownloaderService*& out) { return Nothing(out); }
+int CSdk::Produce(qor::IMapDownloaderService*& out) { return Made(out, new CMapDownloaderService()); }
 
 } // namespace qorImpl

@@ -67,15 +67,12 @@ public:
     static void SetCreateCallback(const TCreateCallback& callback);
     static void RemoveCreateCallback();
 
-    // Downloads the map tiles of the list that are not cached; callback hears status 2 with the
-    // result. Without a bulk downloader it answers at once with -24, no connection.
-    virtual void DownloadMissingTiles(pz::vector<uint64> tileIds, TAsyncOpCallback callback,
-                                      pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer)
-    {
-        (void)tileIds, (void)transfer;
-        if (callback)
-            callback(eAsyncOpFinished, -24);
-    }
+    // Sorts the list, drops duplicate ids and fetches the tiles not stored yet (GrabTiles); the
+    // callback hears start, progress and the outcome. Always true.
+    virtual bool DownloadMissingTiles(pz::vector<uint64> tileIds, TAsyncOpCallback callback,
+                                      pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer);
+    // The bulk download's batch size for a list of count tiles: about 25 requests for long lists.
+    static uint32 BulkBatchSize(size_t count) { return count > 524 ? uint32(count / 25) : 20u; }
 
     // Makes the map cache's own reader over the newest world map and the online tile storage,
     // and registers it as the process-wide reader; empty (the failure logged) when it cannot.
@@ -125,6 +122,8 @@ public:
     pz::StringW GetCacheFileType() const override;
     // 0 for a file of the reader's storage, -1 for any other.
     int64 GetCacheFileSize(const char16_t* path) const override;
+    // The bulk download of the tiles not stored yet, in list order, past the request queue; an
+    // empty transfer means the map service's. Always true: the outcome goes to progress.
     bool GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAsyncOpStatus, int> progress,
                    pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer) override;
     // Cancels the map tile requests in the pool and the downloaders' pending retries; the
@@ -155,6 +154,9 @@ protected:
     bool AddTileToRequest(const TTileHeader& header, DBReader::TDBAccessSlot slot, TParamId paramId);
     // Sends the queued tiles (the 5 ms shot, on the API thread).
     void SendRequest();
+    // The bulk download's step for one tile without a valid header: made pending and added to
+    // the batch, or, pending already, result gets -10.
+    void AddBulkTile(uint32 tileId, pz::set<uint32>& batch, int& result);
 
 private:
     using THeaderLru = pz::data_cache<TTileHeader, 1, uint32>;
