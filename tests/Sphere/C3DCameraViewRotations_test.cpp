@@ -205,6 +205,40 @@ TEST_F(HeadingPitchDistance, EndsWithinOneMetreOfTheDestination)
     EXPECT_NEAR((m_camera->GetPosition() - m_target).Length() * kEarthM, 3000, 1.0);
 }
 
+TEST_F(HeadingPitchDistance, StartingStraightAboveTheTargetStillArrives)
+{
+    // Looking straight down at the target, the start has no bearing and no pitch axis of its own
+    // (or only float noise, which points anywhere): the rotation still has to reach its
+    // destination and end.
+    struct Case {
+        const char* name;
+        pz::Vec2<double> lonLat;
+        double heading;
+        pz::Vec3<double> nudge; // globe units
+    };
+    const Case cases[] = {
+        {"above (0, 0)", {0, 0}, 40, {0, 0, 0}},
+        {"above (40, 30)", {40, 30}, 40, {0, 0, 0}},
+        {"above (0, 0), heading 200", {0, 0}, 200, {0, 0, 0}},
+        {"above (0, 0), a nanometre east", {0, 0}, 40, {0, 1e-16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pz::Vec3<double> target = At(c.lonLat.x, c.lonLat.y, 0);
+        Place(c.lonLat.x, c.lonLat.y, 2000, 0, 0);
+        ASSERT_TRUE(m_camera->SetPosition(m_camera->GetPosition() + c.nudge, false));
+        m_callback.told.clear();
+        ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+            target, target, pz::Vec3<double>(c.heading, 30, 3000), pz::Vec2<int>(0, 0), 2000, ICameraView::EasingLinear,
+            &m_callback));
+        const pz::Vec3<double> destination = m_camera->m_animTargetPosition;
+        Run(2100, 50);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+        EXPECT_LT((m_camera->GetPosition() - destination).Length() * kEarthM, 1.0);
+        EXPECT_EQ(m_callback.told, std::vector<std::string>{"complete"});
+    }
+}
+
 TEST_F(HeadingPitchDistance, TurnDirectionChoosesTheWayRound)
 {
     // Between headings 350 and 10 the short way passes north (the camera stays south of the

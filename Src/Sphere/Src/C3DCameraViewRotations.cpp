@@ -134,8 +134,7 @@ bool C3DCameraView::TargetRelativeRotationAnyAxisHeadingPitchDist3(const pz::Vec
     c.m_rotation3HeadingAxis = headingAxis;
     c.m_rotation3TurnDirection = directionTurns.x == 0 ? 0 : (directionTurns.x > 0 ? 2 : 1);
     c.m_rotation3ExtraTurns = directionTurns.y;
-    c.m_rotation3PitchAxis =
-        camturn::Unit(camturn::Unit(c.m_animStartPosition - target).CrossProduct(camturn::Unit(target)));
+    c.m_rotation3PitchAxis = camturn::PitchAxis(c.m_animStartPosition, target);
     c.m_rotation3HeadingPitchDist = headingPitchDist;
     c.ComputeDestinationPositionAndOrientation(target, c.m_rotation3SurfaceOrientation, headingPitchDist,
                                                c.m_animTargetPosition, c.m_animTargetOrientation, false);
