@@ -239,6 +239,36 @@ TEST_F(HeadingPitchDistance, StartingStraightAboveTheTargetStillArrives)
     }
 }
 
+TEST_F(HeadingPitchDistance, StartingCancelsWhatRuns)
+{
+    // A running camera flight is cancelled and its callback told so.
+    LookAtTarget(350);
+    qortest::RecordingMovementCallback flight;
+    ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 5000, &flight,
+                                               ICameraView::EasingLinear));
+    ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+        m_target, m_target, pz::Vec3<double>(10, 45, 2000), pz::Vec2<int>(0, 0), 1000, ICameraView::EasingLinear,
+        &m_callback));
+    EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
+    EXPECT_EQ(Status(), ICameraView::eTargetRelativeRotation3);
+    Run(1100, 50);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_callback.told, std::vector<std::string>{"complete"});
+    EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
+
+    // A replaced rotation's callback hears it cancelled, not this rotation's end.
+    LookAtTarget(350);
+    qortest::RecordingMovementCallback replaced;
+    ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+        m_target, m_target, pz::Vec3<double>(90, 0, 0), 1000, ICameraView::EasingLinear, &replaced, true));
+    ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+        m_target, m_target, pz::Vec3<double>(10, 45, 2000), pz::Vec2<int>(0, 0), 1000, ICameraView::EasingLinear,
+        nullptr));
+    Run(1100, 50);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(replaced.told, std::vector<std::string>{"canceled"});
+}
+
 TEST_F(HeadingPitchDistance, TurnDirectionChoosesTheWayRound)
 {
     // Between headings 350 and 10 the short way passes north (the camera stays south of the

@@ -124,6 +124,8 @@ bool C3DCameraView::TargetRelativeRotationAnyAxisHeadingPitchDist3(const pz::Vec
         return false;
     if (durationMs <= 0)
         return true;
+    // Unlike the azimuth rotation this one takes no camera flight over: it cancels what runs.
+    BeginAnimation(false);
     Camera& c = *m_camera;
     c.m_animReverse = easing < 0;
     c.m_animEasing = easingType(std::abs(int(easing)));
