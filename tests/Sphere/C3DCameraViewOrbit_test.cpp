@@ -67,6 +67,26 @@ TEST_F(OrbitDrive, AStepMovesItsSpeedsDistanceAlongTheHeading)
     EXPECT_NEAR(m_view->GetPitchDeg(), 45, 1e-6);
 }
 
+TEST_F(OrbitDrive, CameraTimeGoingBackMovesNothing)
+{
+    // No surface ahead to limit a step: a time difference that wrapped would throw the camera out.
+    StartEast();
+    Run(2000, 20);
+    const pz::Vec3<double> p0 = m_camera->GetPosition();
+    const uint64 last = CameraUtils::GetTime();
+    // A new clock source anchors camera time to a wall clock set back by a second.
+    qortest::ScopedFakeCameraClock behind(int64(last) - 1000);
+    ASSERT_EQ(CameraUtils::GetTime(), last - 1000);
+    m_view->Update();
+    EXPECT_EQ(m_camera->GetPosition(), p0);
+    EXPECT_EQ(Status(), ICameraView::eOrbitDrive);
+    // The drive goes on from the new time.
+    behind.Advance(1000);
+    m_view->Update();
+    EXPECT_NEAR(GroundM(p0, m_camera->GetPosition()), 27.78, 0.01);
+    EXPECT_NEAR(AltitudeM(), 1000, 1.0);
+}
+
 TEST_F(OrbitDrive, HeadingChangesEaseOverFourHundredMilliseconds)
 {
     StartEast();
