@@ -157,6 +157,39 @@ TEST_F(Rotations, ANewRotationFinishesTheRunningOneFirst)
     ExpectNear(m_camera->GetPosition(), pz::Vec3<double>(-2, 0, 0), 1e-9);
 }
 
+TEST_F(Rotations, ARotationOverARunningOneHandsTheCallbackOverAlikeWithOrWithoutNotifying)
+{
+    // Whether the listeners are told must not change which callback hears the end: without one
+    // of its own the new rotation leaves the running one's for its end; with its own, that one
+    // takes over and the running one's hears it cancelled.
+    struct Case {
+        bool notify, own;
+        std::vector<std::string> running, next;
+    };
+    const Case cases[] = {
+        {true, false, {"complete"}, {}},
+        {false, false, {"complete"}, {}},
+        {true, true, {"canceled"}, {"complete"}},
+        {false, true, {"canceled"}, {"complete"}},
+    };
+    const pz::Vec3<double> z(0, 0, 1), centre(0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "notify " << c.notify << ", own callback " << c.own);
+        AtTwoRadii();
+        qortest::RecordingMovementCallback running, next;
+        ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(z, centre, pz::Vec3<double>(90, 0, 0), 1000,
+                                                                             ICameraView::EasingLinear, &running, true));
+        m_clock->Advance(100);
+        m_view->Update();
+        ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+            z, centre, pz::Vec3<double>(90, 0, 0), 1000, ICameraView::EasingLinear, c.own ? &next : nullptr, c.notify));
+        Run(1100, 100);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+        EXPECT_EQ(running.told, c.running);
+        EXPECT_EQ(next.told, c.next);
+    }
+}
+
 TEST_F(Rotations, HeadingTurnOnTheSpotKeepsThePosition)
 {
     Place(10, 20, 3000, 0, 60);

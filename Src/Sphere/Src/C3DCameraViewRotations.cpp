@@ -70,15 +70,7 @@ bool C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const pz::V
     RecordAnimationStart(durationMs);
     c.m_rotationAmounts = azimuthAltDist;
     // The camera's own flight is not cancelled: this status takes over its steps.
-    if (notify) {
-        CommitAnimation(eTargetRelativeRotation, callback);
-    } else {
-        c.SetFlightStatus(eTargetRelativeRotation);
-        TCallback* replaced = m_movementCallback;
-        m_movementCallback = callback;
-        if (replaced && replaced != callback)
-            replaced->onCanceled();
-    }
+    CommitAnimation(eTargetRelativeRotation, callback, notify);
     return true;
 }
 
