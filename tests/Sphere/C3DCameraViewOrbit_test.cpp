@@ -22,6 +22,17 @@ protected:
         ASSERT_TRUE(m_view->OrbitDrive(pz::Vec2<double>(0, 0), meters, 90, speed, pitch));
     }
     pz::Vec2<double> LonLat() const { return CameraUtils::XYZUnitVecToLonLatDeg(m_camera->GetPosition(), false); }
+    // The moving-target distance and rotations as the getters read them.
+    void ExpectMovingTarget(double meters, double horizontal, double vertical)
+    {
+        double d = 0, h = 0, v = 0;
+        EXPECT_TRUE(m_view->OrbitDriveGetTargetDistanceMeters(d));
+        EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetHorizontalAngleDeg(h));
+        EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetVerticalAngleDeg(v));
+        EXPECT_EQ(d, meters);
+        EXPECT_EQ(h, horizontal);
+        EXPECT_EQ(v, vertical);
+    }
 };
 
 TEST_F(OrbitDrive, StartsAtTerrainLevelAndClimbsToItsHeight)
@@ -263,19 +274,70 @@ TEST_F(OrbitDrive, MovingTargetModeCirclesTheTarget)
     ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
     ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(-90));
     ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(120));
-    double h = 0, v = 0, d = 0;
-    EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetHorizontalAngleDeg(h));
-    EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetVerticalAngleDeg(v));
-    EXPECT_TRUE(m_view->OrbitDriveGetTargetDistanceMeters(d));
-    EXPECT_EQ(h, 270);
-    EXPECT_EQ(v, 89);
-    EXPECT_EQ(d, 500);
+    ExpectMovingTarget(500, 270, 89);
     m_clock->Advance(20);
     m_view->Update();
     EXPECT_NEAR((m_camera->GetPosition() - target).Length() * kEarthM, 500, 1e-6);
     // Turned about the target: no longer straight behind it.
     const pz::Vec3<double> behind = target - CameraUtils::GetForwardVector(targetOrientation) * (500 / kEarthM);
     EXPECT_GT((m_camera->GetPosition() - behind).Length() * kEarthM, 100);
+}
+
+TEST_F(OrbitDrive, MovingTargetModeStandsWhereItsRotationsSay)
+{
+    // Target P with orientation Q, 500 m away: the horizontal rotation swings the camera round
+    // Q's up axis (90: to Q's left), the vertical one lifts it about its own right axis, the one
+    // it has after the horizontal turn.
+    const pz::Vec3<double> target = At(1, 2, 0);
+    const pz::Quat<double> q = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(1, 2), 30, 60);
+    const pz::Vec3<double> forward = CameraUtils::GetForwardVector(q), up = CameraUtils::GetUpVector(q),
+                           right = CameraUtils::GetRightVector(q);
+    const double d = 500 / kEarthM, c30 = std::cos(30 * M_PI / 180), s30 = std::sin(30 * M_PI / 180);
+    struct Case {
+        double horizontal, vertical;
+        pz::Vec3<double> position;
+    };
+    const Case cases[] = {
+        {0, 0, target - forward * d},
+        {90, 0, target - right * d},
+        {0, 30, target - forward * (d * c30) + up * (d * s30)},
+        {90, 30, target - right * (d * c30) + up * (d * s30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "horizontal " << c.horizontal << ", vertical " << c.vertical);
+        StartEast();
+        ASSERT_TRUE(m_camera->SetTargetPosition(target));
+        ASSERT_TRUE(m_camera->SetTargetOrientation(q));
+        m_view->OrbitDriveActivateCameraMovingTarget();
+        ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+        ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(c.horizontal));
+        ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(c.vertical));
+        m_clock->Advance(20);
+        m_view->Update();
+        EXPECT_LT((m_camera->GetPosition() - c.position).Length() * kEarthM, 1e-3);
+        // It looks at the target.
+        pz::Vec3<double> toTarget = target - m_camera->GetPosition();
+        toTarget.Normalize();
+        EXPECT_LT((m_camera->GetForwardVector() - toTarget).Length(), 1e-9);
+    }
+}
+
+TEST_F(OrbitDrive, MovingTargetSettersRefuseNaNAndKeepOutsideTheTarget)
+{
+    StartEast();
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(300));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(40));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(20));
+    EXPECT_FALSE(m_view->OrbitDriveSetTargetDistanceMeters(NAN));
+    EXPECT_FALSE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(NAN));
+    EXPECT_FALSE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(NAN));
+    ExpectMovingTarget(300, 40, 20);
+    // Never closer than the target's own radius.
+    ASSERT_TRUE(m_camera->SetTargetRadiusMeters(800));
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+    ExpectMovingTarget(800, 40, 20);
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(900));
+    ExpectMovingTarget(900, 40, 20);
 }
 
 } // namespace C3DCameraViewOrbit_test
