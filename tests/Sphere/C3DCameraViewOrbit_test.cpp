@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 namespace C3DCameraViewOrbit_test {
@@ -250,13 +252,49 @@ TEST_F(OrbitDrive, StopIdlesAndForgetsTheDrive)
 {
     StartEast();
     Run(500, 20);
+    // Every field of the drive set, so that the stop has each to clear.
+    ASSERT_TRUE(m_view->OrbitDriveSetHeadingAngleDeg(100));
+    ASSERT_TRUE(m_view->OrbitDriveSetPitchAngleDeg(50));
+    ASSERT_TRUE(m_view->OrbitDriveSetSpeed(200));
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(40));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(20));
+    m_view->OrbitDriveActivateCameraMovingTarget();
+    const qortest::MotionRecordCamera& c = *m_camera;
+    const auto fields = [&c]() {
+        return std::vector<std::pair<const char*, double>>{
+            {"metersAboveTopo", c.m_orbitMetersAboveTopo},
+            {"speed", c.m_orbitSpeed},
+            {"speedStart", c.m_orbitSpeedStart},
+            {"speedTarget", c.m_orbitSpeedTarget},
+            {"heading", c.m_orbitHeading},
+            {"headingStart", c.m_orbitHeadingStart},
+            {"headingTarget", c.m_orbitHeadingTarget},
+            {"pitch", c.m_orbitPitch},
+            {"pitchStart", c.m_orbitPitchStart},
+            {"pitchTarget", c.m_orbitPitchTarget},
+            {"altitudeEaseStartMs", double(c.m_orbitAltitudeEaseStartMs)},
+            {"headingEaseStartMs", double(c.m_orbitHeadingEaseStartMs)},
+            {"pitchEaseStartMs", double(c.m_orbitPitchEaseStartMs)},
+            {"speedEaseStartMs", double(c.m_orbitSpeedEaseStartMs)},
+            {"altitudeEaseMs", double(c.m_orbitAltitudeEaseMs)},
+            {"headingEaseMs", double(c.m_orbitHeadingEaseMs)},
+            {"pitchEaseMs", double(c.m_orbitPitchEaseMs)},
+            {"speedEaseMs", double(c.m_orbitSpeedEaseMs)},
+            {"altitude", double(c.m_orbitAltitude)},
+            {"altitudeTarget", double(c.m_orbitAltitudeTarget)},
+            {"targetDistanceMeters", c.m_orbitTargetDistanceMeters},
+            {"targetRotationHorizontal", c.m_orbitTargetRotationHorizontal},
+            {"targetRotationVertical", c.m_orbitTargetRotationVertical},
+            {"movingTarget", double(c.m_orbitMovingTarget)},
+        };
+    };
+    for (const auto& f : fields())
+        ASSERT_NE(f.second, 0) << f.first << " before the stop";
     EXPECT_TRUE(m_view->OrbitDriveStop());
     EXPECT_EQ(Status(), ICameraView::eIdle);
-    EXPECT_EQ(m_camera->m_orbitSpeed, 0);
-    EXPECT_EQ(m_camera->m_orbitHeading, 0);
-    EXPECT_EQ(m_camera->m_orbitPitch, 0);
-    EXPECT_EQ(m_camera->m_orbitHeadingEaseMs, 0);
-    EXPECT_EQ(m_camera->m_orbitAltitude, 0);
+    for (const auto& f : fields())
+        EXPECT_EQ(f.second, 0) << f.first;
     const pz::Vec3<double> p = m_camera->GetPosition();
     Run(500, 20);
     EXPECT_EQ(m_camera->GetPosition(), p);
