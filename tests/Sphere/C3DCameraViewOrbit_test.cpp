@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 namespace C3DCameraViewOrbit_test {
@@ -22,6 +24,17 @@ protected:
         ASSERT_TRUE(m_view->OrbitDrive(pz::Vec2<double>(0, 0), meters, 90, speed, pitch));
     }
     pz::Vec2<double> LonLat() const { return CameraUtils::XYZUnitVecToLonLatDeg(m_camera->GetPosition(), false); }
+    // The moving-target distance and rotations as the getters read them.
+    void ExpectMovingTarget(double meters, double horizontal, double vertical)
+    {
+        double d = 0, h = 0, v = 0;
+        EXPECT_TRUE(m_view->OrbitDriveGetTargetDistanceMeters(d));
+        EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetHorizontalAngleDeg(h));
+        EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetVerticalAngleDeg(v));
+        EXPECT_EQ(d, meters);
+        EXPECT_EQ(h, horizontal);
+        EXPECT_EQ(v, vertical);
+    }
 };
 
 TEST_F(OrbitDrive, StartsAtTerrainLevelAndClimbsToItsHeight)
@@ -65,6 +78,26 @@ TEST_F(OrbitDrive, AStepMovesItsSpeedsDistanceAlongTheHeading)
     EXPECT_NEAR(AltitudeM(), 1000, 1.0);
     EXPECT_NEAR(m_view->GetHeadingDeg(true), 90, 1e-6);
     EXPECT_NEAR(m_view->GetPitchDeg(), 45, 1e-6);
+}
+
+TEST_F(OrbitDrive, CameraTimeGoingBackMovesNothing)
+{
+    // No surface ahead to limit a step: a time difference that wrapped would throw the camera out.
+    StartEast();
+    Run(2000, 20);
+    const pz::Vec3<double> p0 = m_camera->GetPosition();
+    const uint64 last = CameraUtils::GetTime();
+    // A new clock source anchors camera time to a wall clock set back by a second.
+    qortest::ScopedFakeCameraClock behind(int64(last) - 1000);
+    ASSERT_EQ(CameraUtils::GetTime(), last - 1000);
+    m_view->Update();
+    EXPECT_EQ(m_camera->GetPosition(), p0);
+    EXPECT_EQ(Status(), ICameraView::eOrbitDrive);
+    // The drive goes on from the new time.
+    behind.Advance(1000);
+    m_view->Update();
+    EXPECT_NEAR(GroundM(p0, m_camera->GetPosition()), 27.78, 0.01);
+    EXPECT_NEAR(AltitudeM(), 1000, 1.0);
 }
 
 TEST_F(OrbitDrive, HeadingChangesEaseOverFourHundredMilliseconds)
@@ -219,13 +252,49 @@ TEST_F(OrbitDrive, StopIdlesAndForgetsTheDrive)
 {
     StartEast();
     Run(500, 20);
+    // Every field of the drive set, so that the stop has each to clear.
+    ASSERT_TRUE(m_view->OrbitDriveSetHeadingAngleDeg(100));
+    ASSERT_TRUE(m_view->OrbitDriveSetPitchAngleDeg(50));
+    ASSERT_TRUE(m_view->OrbitDriveSetSpeed(200));
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(40));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(20));
+    m_view->OrbitDriveActivateCameraMovingTarget();
+    const qortest::MotionRecordCamera& c = *m_camera;
+    const auto fields = [&c]() {
+        return std::vector<std::pair<const char*, double>>{
+            {"metersAboveTopo", c.m_orbitMetersAboveTopo},
+            {"speed", c.m_orbitSpeed},
+            {"speedStart", c.m_orbitSpeedStart},
+            {"speedTarget", c.m_orbitSpeedTarget},
+            {"heading", c.m_orbitHeading},
+            {"headingStart", c.m_orbitHeadingStart},
+            {"headingTarget", c.m_orbitHeadingTarget},
+            {"pitch", c.m_orbitPitch},
+            {"pitchStart", c.m_orbitPitchStart},
+            {"pitchTarget", c.m_orbitPitchTarget},
+            {"altitudeEaseStartMs", double(c.m_orbitAltitudeEaseStartMs)},
+            {"headingEaseStartMs", double(c.m_orbitHeadingEaseStartMs)},
+            {"pitchEaseStartMs", double(c.m_orbitPitchEaseStartMs)},
+            {"speedEaseStartMs", double(c.m_orbitSpeedEaseStartMs)},
+            {"altitudeEaseMs", double(c.m_orbitAltitudeEaseMs)},
+            {"headingEaseMs", double(c.m_orbitHeadingEaseMs)},
+            {"pitchEaseMs", double(c.m_orbitPitchEaseMs)},
+            {"speedEaseMs", double(c.m_orbitSpeedEaseMs)},
+            {"altitude", double(c.m_orbitAltitude)},
+            {"altitudeTarget", double(c.m_orbitAltitudeTarget)},
+            {"targetDistanceMeters", c.m_orbitTargetDistanceMeters},
+            {"targetRotationHorizontal", c.m_orbitTargetRotationHorizontal},
+            {"targetRotationVertical", c.m_orbitTargetRotationVertical},
+            {"movingTarget", double(c.m_orbitMovingTarget)},
+        };
+    };
+    for (const auto& f : fields())
+        ASSERT_NE(f.second, 0) << f.first << " before the stop";
     EXPECT_TRUE(m_view->OrbitDriveStop());
     EXPECT_EQ(Status(), ICameraView::eIdle);
-    EXPECT_EQ(m_camera->m_orbitSpeed, 0);
-    EXPECT_EQ(m_camera->m_orbitHeading, 0);
-    EXPECT_EQ(m_camera->m_orbitPitch, 0);
-    EXPECT_EQ(m_camera->m_orbitHeadingEaseMs, 0);
-    EXPECT_EQ(m_camera->m_orbitAltitude, 0);
+    for (const auto& f : fields())
+        EXPECT_EQ(f.second, 0) << f.first;
     const pz::Vec3<double> p = m_camera->GetPosition();
     Run(500, 20);
     EXPECT_EQ(m_camera->GetPosition(), p);
@@ -243,19 +312,70 @@ TEST_F(OrbitDrive, MovingTargetModeCirclesTheTarget)
     ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
     ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(-90));
     ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(120));
-    double h = 0, v = 0, d = 0;
-    EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetHorizontalAngleDeg(h));
-    EXPECT_TRUE(m_view->OrbitDriveGetRotationAboutTargetVerticalAngleDeg(v));
-    EXPECT_TRUE(m_view->OrbitDriveGetTargetDistanceMeters(d));
-    EXPECT_EQ(h, 270);
-    EXPECT_EQ(v, 89);
-    EXPECT_EQ(d, 500);
+    ExpectMovingTarget(500, 270, 89);
     m_clock->Advance(20);
     m_view->Update();
     EXPECT_NEAR((m_camera->GetPosition() - target).Length() * kEarthM, 500, 1e-6);
     // Turned about the target: no longer straight behind it.
     const pz::Vec3<double> behind = target - CameraUtils::GetForwardVector(targetOrientation) * (500 / kEarthM);
     EXPECT_GT((m_camera->GetPosition() - behind).Length() * kEarthM, 100);
+}
+
+TEST_F(OrbitDrive, MovingTargetModeStandsWhereItsRotationsSay)
+{
+    // Target P with orientation Q, 500 m away: the horizontal rotation swings the camera round
+    // Q's up axis (90: to Q's left), the vertical one lifts it about its own right axis, the one
+    // it has after the horizontal turn.
+    const pz::Vec3<double> target = At(1, 2, 0);
+    const pz::Quat<double> q = CameraUtils::GetSurfaceObjQuatForLonLatHeadingTiltDeg(pz::Vec2<double>(1, 2), 30, 60);
+    const pz::Vec3<double> forward = CameraUtils::GetForwardVector(q), up = CameraUtils::GetUpVector(q),
+                           right = CameraUtils::GetRightVector(q);
+    const double d = 500 / kEarthM, c30 = std::cos(30 * M_PI / 180), s30 = std::sin(30 * M_PI / 180);
+    struct Case {
+        double horizontal, vertical;
+        pz::Vec3<double> position;
+    };
+    const Case cases[] = {
+        {0, 0, target - forward * d},
+        {90, 0, target - right * d},
+        {0, 30, target - forward * (d * c30) + up * (d * s30)},
+        {90, 30, target - right * (d * c30) + up * (d * s30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "horizontal " << c.horizontal << ", vertical " << c.vertical);
+        StartEast();
+        ASSERT_TRUE(m_camera->SetTargetPosition(target));
+        ASSERT_TRUE(m_camera->SetTargetOrientation(q));
+        m_view->OrbitDriveActivateCameraMovingTarget();
+        ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+        ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(c.horizontal));
+        ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(c.vertical));
+        m_clock->Advance(20);
+        m_view->Update();
+        EXPECT_LT((m_camera->GetPosition() - c.position).Length() * kEarthM, 1e-3);
+        // It looks at the target.
+        pz::Vec3<double> toTarget = target - m_camera->GetPosition();
+        toTarget.Normalize();
+        EXPECT_LT((m_camera->GetForwardVector() - toTarget).Length(), 1e-9);
+    }
+}
+
+TEST_F(OrbitDrive, MovingTargetSettersRefuseNaNAndKeepOutsideTheTarget)
+{
+    StartEast();
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(300));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(40));
+    ASSERT_TRUE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(20));
+    EXPECT_FALSE(m_view->OrbitDriveSetTargetDistanceMeters(NAN));
+    EXPECT_FALSE(m_view->OrbitDriveSetRotationAboutTargetHorizontalAngleDeg(NAN));
+    EXPECT_FALSE(m_view->OrbitDriveSetRotationAboutTargetVerticalAngleDeg(NAN));
+    ExpectMovingTarget(300, 40, 20);
+    // Never closer than the target's own radius.
+    ASSERT_TRUE(m_camera->SetTargetRadiusMeters(800));
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(500));
+    ExpectMovingTarget(800, 40, 20);
+    ASSERT_TRUE(m_view->OrbitDriveSetTargetDistanceMeters(900));
+    ExpectMovingTarget(900, 40, 20);
 }
 
 } // namespace C3DCameraViewOrbit_test

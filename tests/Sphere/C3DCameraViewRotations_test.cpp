@@ -157,6 +157,39 @@ TEST_F(Rotations, ANewRotationFinishesTheRunningOneFirst)
     ExpectNear(m_camera->GetPosition(), pz::Vec3<double>(-2, 0, 0), 1e-9);
 }
 
+TEST_F(Rotations, ARotationOverARunningOneHandsTheCallbackOverAlikeWithOrWithoutNotifying)
+{
+    // Whether the listeners are told must not change which callback hears the end: without one
+    // of its own the new rotation leaves the running one's for its end; with its own, that one
+    // takes over and the running one's hears it cancelled.
+    struct Case {
+        bool notify, own;
+        std::vector<std::string> running, next;
+    };
+    const Case cases[] = {
+        {true, false, {"complete"}, {}},
+        {false, false, {"complete"}, {}},
+        {true, true, {"canceled"}, {"complete"}},
+        {false, true, {"canceled"}, {"complete"}},
+    };
+    const pz::Vec3<double> z(0, 0, 1), centre(0, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "notify " << c.notify << ", own callback " << c.own);
+        AtTwoRadii();
+        qortest::RecordingMovementCallback running, next;
+        ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(z, centre, pz::Vec3<double>(90, 0, 0), 1000,
+                                                                             ICameraView::EasingLinear, &running, true));
+        m_clock->Advance(100);
+        m_view->Update();
+        ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+            z, centre, pz::Vec3<double>(90, 0, 0), 1000, ICameraView::EasingLinear, c.own ? &next : nullptr, c.notify));
+        Run(1100, 100);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+        EXPECT_EQ(running.told, c.running);
+        EXPECT_EQ(next.told, c.next);
+    }
+}
+
 TEST_F(Rotations, HeadingTurnOnTheSpotKeepsThePosition)
 {
     Place(10, 20, 3000, 0, 60);
@@ -203,6 +236,70 @@ TEST_F(HeadingPitchDistance, EndsWithinOneMetreOfTheDestination)
     EXPECT_EQ(Status(), ICameraView::eIdle);
     EXPECT_LT((m_camera->GetPosition() - destination).Length() * kEarthM, 1.0);
     EXPECT_NEAR((m_camera->GetPosition() - m_target).Length() * kEarthM, 3000, 1.0);
+}
+
+TEST_F(HeadingPitchDistance, StartingStraightAboveTheTargetStillArrives)
+{
+    // Looking straight down at the target, the start has no bearing and no pitch axis of its own
+    // (or only float noise, which points anywhere): the rotation still has to reach its
+    // destination and end.
+    struct Case {
+        const char* name;
+        pz::Vec2<double> lonLat;
+        double heading;
+        pz::Vec3<double> nudge; // globe units
+    };
+    const Case cases[] = {
+        {"above (0, 0)", {0, 0}, 40, {0, 0, 0}},
+        {"above (40, 30)", {40, 30}, 40, {0, 0, 0}},
+        {"above (0, 0), heading 200", {0, 0}, 200, {0, 0, 0}},
+        {"above (0, 0), a nanometre east", {0, 0}, 40, {0, 1e-16, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pz::Vec3<double> target = At(c.lonLat.x, c.lonLat.y, 0);
+        Place(c.lonLat.x, c.lonLat.y, 2000, 0, 0);
+        ASSERT_TRUE(m_camera->SetPosition(m_camera->GetPosition() + c.nudge, false));
+        m_callback.told.clear();
+        ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+            target, target, pz::Vec3<double>(c.heading, 30, 3000), pz::Vec2<int>(0, 0), 2000, ICameraView::EasingLinear,
+            &m_callback));
+        const pz::Vec3<double> destination = m_camera->m_animTargetPosition;
+        Run(2100, 50);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+        EXPECT_LT((m_camera->GetPosition() - destination).Length() * kEarthM, 1.0);
+        EXPECT_EQ(m_callback.told, std::vector<std::string>{"complete"});
+    }
+}
+
+TEST_F(HeadingPitchDistance, StartingCancelsWhatRuns)
+{
+    // A running camera flight is cancelled and its callback told so.
+    LookAtTarget(350);
+    qortest::RecordingMovementCallback flight;
+    ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 5000, &flight,
+                                               ICameraView::EasingLinear));
+    ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+        m_target, m_target, pz::Vec3<double>(10, 45, 2000), pz::Vec2<int>(0, 0), 1000, ICameraView::EasingLinear,
+        &m_callback));
+    EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
+    EXPECT_EQ(Status(), ICameraView::eTargetRelativeRotation3);
+    Run(1100, 50);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_callback.told, std::vector<std::string>{"complete"});
+    EXPECT_EQ(flight.told, std::vector<std::string>{"canceled"});
+
+    // A replaced rotation's callback hears it cancelled, not this rotation's end.
+    LookAtTarget(350);
+    qortest::RecordingMovementCallback replaced;
+    ASSERT_TRUE(m_view->TargetRelativeRotationAboutAnyAxisAzimuthAltDist(
+        m_target, m_target, pz::Vec3<double>(90, 0, 0), 1000, ICameraView::EasingLinear, &replaced, true));
+    ASSERT_TRUE(m_view->TargetRelativeRotationAnyAxisHeadingPitchDist3(
+        m_target, m_target, pz::Vec3<double>(10, 45, 2000), pz::Vec2<int>(0, 0), 1000, ICameraView::EasingLinear,
+        nullptr));
+    Run(1100, 50);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(replaced.told, std::vector<std::string>{"canceled"});
 }
 
 TEST_F(HeadingPitchDistance, TurnDirectionChoosesTheWayRound)

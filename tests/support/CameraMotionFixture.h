@@ -30,6 +30,9 @@ public:
     using Camera::m_animTargetOrientation;
     using Camera::m_animTargetPosition;
     using Camera::m_orbitAltitude;
+    using Camera::m_orbitAltitudeEaseMs;
+    using Camera::m_orbitAltitudeEaseStartMs;
+    using Camera::m_orbitAltitudeTarget;
     using Camera::m_orbitHeading;
     using Camera::m_orbitHeadingEaseMs;
     using Camera::m_orbitHeadingEaseStartMs;
@@ -38,11 +41,18 @@ public:
     using Camera::m_orbitMetersAboveTopo;
     using Camera::m_orbitMovingTarget;
     using Camera::m_orbitPitch;
+    using Camera::m_orbitPitchEaseMs;
+    using Camera::m_orbitPitchEaseStartMs;
+    using Camera::m_orbitPitchStart;
     using Camera::m_orbitPitchTarget;
     using Camera::m_orbitSpeed;
     using Camera::m_orbitSpeedEaseMs;
+    using Camera::m_orbitSpeedEaseStartMs;
+    using Camera::m_orbitSpeedStart;
     using Camera::m_orbitSpeedTarget;
     using Camera::m_orbitTargetDistanceMeters;
+    using Camera::m_orbitTargetRotationHorizontal;
+    using Camera::m_orbitTargetRotationVertical;
 };
 
 class CameraMotionTest : public PlatformTest {

@@ -70,15 +70,7 @@ bool C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const pz::V
     RecordAnimationStart(durationMs);
     c.m_rotationAmounts = azimuthAltDist;
     // The camera's own flight is not cancelled: this status takes over its steps.
-    if (notify) {
-        CommitAnimation(eTargetRelativeRotation, callback);
-    } else {
-        c.SetFlightStatus(eTargetRelativeRotation);
-        TCallback* replaced = m_movementCallback;
-        m_movementCallback = callback;
-        if (replaced && replaced != callback)
-            replaced->onCanceled();
-    }
+    CommitAnimation(eTargetRelativeRotation, callback, notify);
     return true;
 }
 
@@ -124,6 +116,8 @@ bool C3DCameraView::TargetRelativeRotationAnyAxisHeadingPitchDist3(const pz::Vec
         return false;
     if (durationMs <= 0)
         return true;
+    // Unlike the azimuth rotation this one takes no camera flight over: it cancels what runs.
+    BeginAnimation(false);
     Camera& c = *m_camera;
     c.m_animReverse = easing < 0;
     c.m_animEasing = easingType(std::abs(int(easing)));
@@ -134,8 +128,7 @@ bool C3DCameraView::TargetRelativeRotationAnyAxisHeadingPitchDist3(const pz::Vec
     c.m_rotation3HeadingAxis = headingAxis;
     c.m_rotation3TurnDirection = directionTurns.x == 0 ? 0 : (directionTurns.x > 0 ? 2 : 1);
     c.m_rotation3ExtraTurns = directionTurns.y;
-    c.m_rotation3PitchAxis =
-        camturn::Unit(camturn::Unit(c.m_animStartPosition - target).CrossProduct(camturn::Unit(target)));
+    c.m_rotation3PitchAxis = camturn::PitchAxis(c.m_animStartPosition, target);
     c.m_rotation3HeadingPitchDist = headingPitchDist;
     c.ComputeDestinationPositionAndOrientation(target, c.m_rotation3SurfaceOrientation, headingPitchDist,
                                                c.m_animTargetPosition, c.m_animTargetOrientation, false);

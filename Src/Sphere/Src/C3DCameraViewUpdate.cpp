@@ -61,11 +61,12 @@ void C3DCameraView::RecordAnimationStart(int durationMs)
     m_camera->m_animStartOrientation = m_camera->GetOrientation();
 }
 
-void C3DCameraView::CommitAnimation(flightType status, TCallback* callback)
+void C3DCameraView::CommitAnimation(flightType status, TCallback* callback, bool notify)
 {
     m_camera->SetFlightStatus(status);
     TCallback* replaced = cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, callback);
-    m_camera->NotifyMoved();
+    if (notify)
+        m_camera->NotifyMoved();
     // Told last, so that an animation it starts from the call replaces this one in turn.
     if (replaced)
         replaced->onCanceled();

@@ -51,10 +51,16 @@ bool CSphereDataCameraSpecific::OrbitStep()
     const uint64 now = CameraUtils::GetTime();
     if (c.GetFlightStatus() != ICameraView::eOrbitDrive || now == 0)
         return false;
-    if (c.m_animLastStepMs == 0 || c.m_animLastStepMs == now)
+    if (c.m_animLastStepMs == 0)
         return false;
-    const uint64 dt = now - c.m_animLastStepMs;
+    // Camera time behind the last step (its clock anchored again to a wall clock set back) is a
+    // step of no time: the difference would wrap and throw the camera out; the next step counts
+    // from now.
+    const uint64 last = c.m_animLastStepMs;
     c.m_animLastStepMs = now;
+    if (now <= last)
+        return false;
+    const uint64 dt = now - last;
     if (c.m_animDurationMs > 0 && int64(now - c.m_animStartTimeMs) >= c.m_animDurationMs)
         return true;
     if (c.IsTrackingMode(false))

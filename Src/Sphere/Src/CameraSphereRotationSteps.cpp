@@ -49,8 +49,11 @@ bool CSphereDataCameraSpecific::TargetRelativeRotationStep3()
     const double distanceChange = CameraUtils::sphereRadiiToMeters(b.Length() - a.Length());
 
     const pz::Vec2<double> targetLonLat = CameraUtils::XYZUnitVecToLonLatDeg(target, false);
-    const double h0 = c.GetHeadingToLonLatDeg(CameraUtils::XYZUnitVecToLonLatDeg(c.m_animStartPosition, false),
-                                              targetLonLat);
+    // Straight above the target the start has no bearing: 0, to match the pitch axis taken then.
+    const double h0 = camturn::OnRadialAxis(a, target)
+                          ? 0.0
+                          : c.GetHeadingToLonLatDeg(CameraUtils::XYZUnitVecToLonLatDeg(c.m_animStartPosition, false),
+                                                    targetLonLat);
     double e = camturn::Wrap180(h0 - c.m_rotation3HeadingPitchDist.x);
     if (e < 0 && c.m_rotation3TurnDirection == 2)
         e += 360;

@@ -49,6 +49,30 @@ inline double Wrap180(double d)
     return d;
 }
 
+// Below this sine of the angle between a direction from a target and the target's radial axis,
+// the direction has no horizontal part to take a bearing or a pitch axis from (float noise at
+// most, which would point anywhere).
+const double kOnRadialAxisSine = 1e-12;
+
+inline bool OnRadialAxis(const pz::Vec3<double>& fromTarget, const pz::Vec3<double>& target)
+{
+    return Unit(fromTarget).CrossProduct(Unit(target)).Length() < kOnRadialAxisSine;
+}
+
+// The axis a rotation about the target pitches the start about. Straight above the target it is
+// the local west, the axis a start due south of the target (bearing 0) has; at a pole, where
+// east is not defined, that of longitude 0.
+inline pz::Vec3<double> PitchAxis(const pz::Vec3<double>& start, const pz::Vec3<double>& target)
+{
+    const pz::Vec3<double> zenith = Unit(target);
+    if (!OnRadialAxis(start - target, target))
+        return Unit(Unit(start - target).CrossProduct(zenith));
+    const pz::Vec3<double> east = pz::Vec3<double>(0.0, 0.0, 1.0).CrossProduct(zenith);
+    if (!(east.Length() > kOnRadialAxisSine))
+        return pz::Vec3<double>(0.0, -1.0, 0.0);
+    return -Unit(east);
+}
+
 // Metres covered at a speed in km/h in ms milliseconds (1000 m x 1/3600 h/s x 1/1000 s/ms).
 inline double MetersCovered(double kmh, uint64 ms) { return 1000.0 * kmh * 0.0002777777 * 0.001 * double(ms); }
 

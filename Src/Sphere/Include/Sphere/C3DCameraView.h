@@ -471,10 +471,10 @@ private:
     void BeginAnimation(bool transitionToIdle);
     // The clock, the duration and the start pose in the camera's animation record.
     void RecordAnimationStart(int durationMs);
-    // Its end: the status and the callback are stored and the camera's listeners told; a
-    // different callback that was held hears onCanceled. A queued entry (no callback) started
-    // when nothing ran keeps the sequence's callback for the sequence's end.
-    void CommitAnimation(flightType status, TCallback* callback);
+    // Its end: the status and the callback are stored and the camera's listeners told (unless
+    // notify is false); a different callback that was held hears onCanceled. A queued entry (no
+    // callback) started when nothing ran keeps the sequence's callback for the sequence's end.
+    void CommitAnimation(flightType status, TCallback* callback, bool notify = true);
     void CopyFrustumAndPose();
     // The auto-centring's start, from the camera's pose to the given orientation.
     void StartAutoCenter(const pz::Quat<double>& targetOrientation, int durationMs, easingType easing,
