@@ -126,5 +126,28 @@ TEST_F(PilotedFlight, NoStepBeyondEightRadiiNorWithoutTimePassing)
     EXPECT_EQ(Status(), ICameraView::ePilotedFly);
 }
 
+TEST_F(PilotedFlight, CameraTimeGoingBackMovesNothing)
+{
+    // With the ground ahead, a time difference that wrapped would put the camera on it.
+    Intersect();
+    Place(10, 20, 5000, 0, 0);
+    SpeedTo(100);
+    m_clock->Advance(1000);
+    m_view->Update();
+    ASSERT_NEAR(AltitudeM(), 5000 - 27.7777, 1e-2);
+    const pz::Vec3<double> p0 = m_camera->GetPosition();
+    const uint64 last = CameraUtils::GetTime();
+    // A new clock source anchors camera time to a wall clock set back by a second.
+    qortest::ScopedFakeCameraClock behind(int64(last) - 1000);
+    ASSERT_EQ(CameraUtils::GetTime(), last - 1000);
+    m_view->Update();
+    EXPECT_EQ(m_camera->GetPosition(), p0);
+    EXPECT_EQ(Status(), ICameraView::ePilotedFly);
+    // The flight goes on from the new time.
+    behind.Advance(1000);
+    m_view->Update();
+    EXPECT_NEAR(AltitudeM(), 5000 - 2 * 27.7777, 1e-2);
+}
+
 } // namespace C3DCameraViewPilotedFlight_test
 } // namespace

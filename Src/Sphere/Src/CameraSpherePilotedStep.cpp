@@ -31,8 +31,13 @@ bool CSphereDataCameraSpecific::FlyPilotedStep()
         return false;
     const uint64 now = CameraUtils::GetTime();
     const uint64 last = std::max(c.m_animLastStepMs, view.LastUpdateTimeForPilotedSpeed());
-    if (now == 0 || last == 0 || now == last)
+    if (now == 0 || last == 0 || now <= last) {
+        // Camera time set back (a new clock source): no time has passed, rather than a wrapped
+        // difference that would fly the camera into the surface ahead.
+        if (now != 0 && now < last)
+            c.m_animLastStepMs = now;
         return false;
+    }
     c.m_animLastStepMs = now;
     double meters = camturn::MetersCovered(std::fabs(speed), now - last);
     double hit = 0;
