@@ -482,5 +482,23 @@ TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
     EXPECT_EQ(3u, m_renderer->Of("PopMatrix").size());
 }
 
+TEST_F(FrameSteps, TilesInfoTextSizeStaysWithinWhatTheStateCarries)
+{
+    Frame(4 * kLevel10);
+    ShowTiles();
+    // The size is a byte: 2.5 mm plus 2 pixels, held to 1..255 where it would wrap.
+    struct Case {
+        int dpi;
+        int size;
+    } cases[] = {{160, 18}, {0, 2}, {2540, 252}, {2600, 255}, {2147483647, 255}, {-500, 1}};
+    for (const Case& c : cases) {
+        RecordingFontRenderer font;
+        m_view->SetDPI(c.dpi);
+        m_globe->DrawTilesInfo(m_view.get(), &font);
+        ASSERT_FALSE(font.drawn.empty()) << c.dpi;
+        EXPECT_EQ(c.size, font.drawn[0].state.m_fontSize) << c.dpi;
+    }
+}
+
 } // namespace SphereFrameStepsSeam_test
 } // namespace
