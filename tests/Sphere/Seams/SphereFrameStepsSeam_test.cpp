@@ -9,6 +9,7 @@
 #include <Sphere/RenderContainer.h>
 #include <Sphere/TileRender.h>
 #include <support/FakeLayerFactory.h>
+#include <support/FakeRenderContainerSeams.h>
 #include <support/GlobeViewFixture.h>
 #include <support/NullFontRenderer.h>
 #include <support/TileRenderFakes.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ using Vec3d = pz::Vec3<double>;
 const double kLevel10 = 12800.0;
 const double kLevel12 = 3200.0;
 const double kLevel0 = 20000000.0;
+
+// A line of the container seams' log for a float argument, in the fake's own form.
+std::string SeamLine(const char* name, float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s(%g)", name, double(value));
+    return buffer;
+}
 
 struct CountingStash : qortest::TileStash {
     int all = 0;
@@ -98,7 +108,18 @@ protected:
         return tiles;
     }
 
+    // The lines of the container seams' log that start with the prefix.
+    std::vector<std::string> SeamCalls(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : m_seams.ownLog)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
     qortest::ScopedFakeLayerFactory m_fake;
+    qortest::ScopedFakeRenderContainerSeams m_seams;
     NCLabeller m_labeller;
 };
 
@@ -120,6 +141,58 @@ TEST_F(FrameSteps, FirstUpdateComputesTheFactorsAtAnUnchangedLevel)
     Frame(kLevel0);
     EXPECT_EQ(1u, Count("HandleElevationLayer")) << "nothing to handle on the second frame";
     EXPECT_EQ(2u, Count("Load"));
+}
+
+TEST_F(FrameSteps, UpdateGivesTheContainerItsTextureMedianAndNewFactors)
+{
+    struct Step {
+        double meters;
+        bool factors;
+    } frames[] = {{kLevel10, true}, {kLevel10, false}, {kLevel12, true}, {kLevel12, false}};
+    float level10[2] = {0.0f, 0.0f};
+    for (const Step& f : frames) {
+        m_seams.ownLog.clear();
+        m_seams.preparedFor.clear();
+        Frame(f.meters);
+        CSphereDataCameraSpecific* state = State();
+        ASSERT_NE(nullptr, state);
+        EXPECT_EQ(std::vector<std::string>{"PrepareMapTexture(0,0,0)"}, SeamCalls("PrepareMapTexture"));
+        EXPECT_EQ(std::vector<renderer::IRenderer*>{m_renderer.get()}, m_seams.preparedFor);
+        EXPECT_EQ(std::vector<std::string>{SeamLine("SetCosArcMedian", m_globe->GetCosArcMedian())},
+                  SeamCalls("SetCosArcMedian"));
+        const float toScreen = m_globe->GetWorldToScreenFactor(), toWorld = m_globe->GetScreenToWorldFactor();
+        const std::vector<std::string> none;
+        EXPECT_EQ(f.factors ? std::vector<std::string>{SeamLine("SetWorldToScreenFactor", toScreen)} : none,
+                  SeamCalls("SetWorldToScreenFactor")) << f.meters;
+        EXPECT_EQ(f.factors ? std::vector<std::string>{SeamLine("SetScreenToWorldFactor", toWorld)} : none,
+                  SeamCalls("SetScreenToWorldFactor")) << f.meters;
+        EXPECT_EQ(toScreen, state->GetWorldToScreenFactor());
+        EXPECT_EQ(toWorld, state->GetScreenToWorldFactor());
+        if (f.meters == kLevel10) {
+            level10[0] = toScreen;
+            level10[1] = toWorld;
+        } else {
+            EXPECT_NE(level10[0], state->GetWorldToScreenFactor()) << "the new level's factors";
+            EXPECT_NE(level10[1], state->GetScreenToWorldFactor());
+        }
+    }
+    EXPECT_NEAR(std::cos(20.0 * 3.14159265358979323846 / 180.0), m_globe->GetCosArcMedian(), 1e-6);
+}
+
+TEST_F(FrameSteps, FrozenViewKeepsTheMedianOfWhereItFroze)
+{
+    Frame(kLevel10);
+    const float frozen = m_globe->GetCosArcMedian();
+    m_view->Freeze(true);
+    m_seams.ownLog.clear();
+    PlaceCamera(10, 60, kLevel10);
+    EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    EXPECT_EQ(frozen, m_globe->GetCosArcMedian());
+    EXPECT_EQ(std::vector<std::string>{SeamLine("SetCosArcMedian", frozen)}, SeamCalls("SetCosArcMedian"));
+
+    m_view->Freeze(false);
+    EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    EXPECT_NEAR(0.5, m_globe->GetCosArcMedian(), 1e-6) << "latitude 60 once thawed";
 }
 
 TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
