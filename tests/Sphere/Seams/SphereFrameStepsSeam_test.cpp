@@ -519,7 +519,7 @@ TEST_F(FrameSteps, AltitudeAsksForTheTruncatedShiftedPoint)
     }
 }
 
-TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
+TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirLiftedCentres)
 {
     Frame(4 * kLevel10);
     RecordingFontRenderer font;
@@ -532,23 +532,47 @@ TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
         qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(pz::Vec2<int>(100 * 3200000, 20 * 3200000), 10);
     State()->GetCuller()->GetVisTiles().push_back(State()->GetTileProperties(back, false));
     m_view->SetDPI(160);
+    // 10 km of terrain under every centre, seen from 51.2 km.
+    const int lift = 320000;
+    m_fake.elevation = lift;
+    m_fake.elevationAsks.clear();
     m_renderer->log.clear();
     m_globe->DrawTilesInfo(m_view.get(), &font);
     ASSERT_EQ(tiles.size(), font.drawn.size());
+    // Each visible tile's centre is asked for in the bilinear mode, the unseen one's too.
+    const pz::vector<pz::shared_ptr<CTileRender>>& listed = State()->GetCuller()->GetVisTiles();
+    ASSERT_EQ(listed.size(), m_fake.elevationAsks.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const pz::Envelope<int>& e = listed[i]->GetRectEnclosing();
+        const auto& ask = m_fake.elevationAsks[i];
+        EXPECT_EQ(int((int64(e.left) + e.right) / 2), ask.point.x) << i;
+        EXPECT_EQ(int((int64(e.top) + e.bottom) / 2), ask.point.y) << i;
+        EXPECT_EQ(int(eElevationOnPointBilinear), ask.mode);
+        EXPECT_FALSE(ask.first);
+        EXPECT_FALSE(ask.second);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const pz::Vec2<int> centre = m_fake.elevationAsks[i].point;
+        const pz::Vec2<double> at = m_view->TransformToScreen(
+            m_globe->TransformShiftedToCartesian(pz::Vec3<int>(centre.x, centre.y, lift)), nullptr);
+        EXPECT_NEAR(at.x, font.drawn[i].x, 1e-3) << i;
+        EXPECT_NEAR(at.y, font.drawn[i].y, 1e-3) << i;
+        const pz::Vec2<double> ground = m_globe->ProjectShiftedPointToScreen(centre, m_view.get());
+        EXPECT_GT(std::hypot(ground.x - font.drawn[i].x, ground.y - font.drawn[i].y), 3.0) << "lifted, " << i;
+        // 2.5 mm at 160 dpi is 15.7 pixels: 16, plus 2.
+        EXPECT_EQ(18, font.drawn[i].state.m_fontSize);
+        EXPECT_EQ(0xFF0000FFu, font.drawn[i].state.m_color.value);
+    }
+    // The tile at (10, 20): level 10's side is 187,520, so column (32,000,000 + 576,000,000) / 187,520
+    // and row (64,000,000 + 288,000,000) / 187,520; its id is level 10's marker 0x08000000 with the
+    // row above the low 14 bits.
+    EXPECT_EQ(std::u16string(u"164973738[3242,1877,10](256)"), font.drawn[1].text);
     for (size_t i = 0; i < tiles.size(); ++i) {
         uint32 column = 0, row = 0, level = 0;
         ASSERT_TRUE(qttools::TTileIdOps64::UnbuildID64(tiles[i]->GetId(), column, row, level));
         const std::string want = std::to_string(tiles[i]->GetId()) + "[" + std::to_string(column) + "," +
                                  std::to_string(row) + ",10](256)";
         EXPECT_EQ(want, std::string(font.drawn[i].text.begin(), font.drawn[i].text.end()));
-        const pz::Envelope<int>& e = tiles[i]->GetRectEnclosing();
-        const pz::Vec2<double> at = m_globe->ProjectShiftedPointToScreen(
-            pz::Vec2<int>((e.left + e.right) / 2, (e.top + e.bottom) / 2), m_view.get());
-        EXPECT_NEAR(at.x, font.drawn[i].x, 1e-3);
-        EXPECT_NEAR(at.y, font.drawn[i].y, 1e-3);
-        // 2.5 mm at 160 dpi is 15.7 pixels: 16, plus 2.
-        EXPECT_EQ(18, font.drawn[i].state.m_fontSize);
-        EXPECT_EQ(0xFF0000FFu, font.drawn[i].state.m_color.value);
     }
     const std::vector<std::string> pushes = {"PushMatrix(0)", "PushMatrix(1)", "PushMatrix(2)"};
     EXPECT_EQ(pushes, m_renderer->Of("PushMatrix"));
