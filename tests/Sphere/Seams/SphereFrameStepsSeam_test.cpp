@@ -361,6 +361,9 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
     EXPECT_EQ(0.5f, atmosphere->GetGroundMultiplier());
 
     m_fake.hasAtmosphere = true;
+    m_fake.onRender = [this](C3DCameraView*, Camera*, GLESAtmosphereRenderer*) {
+        m_renderer->log.push_back("TilesRender");
+    };
     m_renderer->log.clear();
     EXPECT_TRUE(m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get()));
     EXPECT_FALSE(m_renderer->Of("Draw(").empty()) << "the sky";
@@ -375,10 +378,32 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
     EXPECT_NEAR(want.x, light.x, 1e-6);
     EXPECT_NEAR(want.y, light.y, 1e-6);
     EXPECT_NEAR(want.z, light.z, 1e-6);
-    // The tiles are drawn with the renderer's shader choice off, after the sky.
-    const std::vector<std::string> autoselect = m_renderer->Of("EnableShaderAutoselect");
-    ASSERT_FALSE(autoselect.empty());
-    EXPECT_EQ("EnableShaderAutoselect", m_renderer->log.back());
+    // The tiles are drawn after the sky with the renderer's shader choice off, and the sky's
+    // program got the light set before it drew.
+    const std::vector<std::string>& log = m_renderer->log;
+    const auto position = [&log](const std::string& prefix, std::vector<std::string>::const_iterator from) {
+        return std::find_if(from, log.end(), [&prefix](const std::string& line) {
+            return line.compare(0, prefix.size(), prefix) == 0;
+        });
+    };
+    const auto sky = position("Draw(", log.begin());
+    ASSERT_NE(log.end(), sky);
+    // The sky's uniforms go up just before it draws: the light among them.
+    char uploaded[96];
+    std::snprintf(uploaded, sizeof uploaded, "=%.9g,%.9g,%.9g", double(light.x), double(light.y), double(light.z));
+    const std::string lightValues = uploaded;
+    EXPECT_NE(sky, std::find_if(log.begin(), sky, [&lightValues](const std::string& line) {
+                  return line.size() > lightValues.size() &&
+                         line.compare(line.size() - lightValues.size(), lightValues.size(), lightValues) == 0;
+              })) << "light set before the sky drew";
+    const auto off = position("DisableShaderAutoselect", sky);
+    ASSERT_NE(log.end(), off) << "shader choice turned off after the sky";
+    const auto tiles = position("TilesRender", off);
+    ASSERT_NE(log.end(), tiles);
+    const auto on = position("EnableShaderAutoselect", tiles);
+    ASSERT_NE(log.end(), on);
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), "TilesRender"));
+    EXPECT_EQ(log.end(), position("Draw(", on)) << "nothing of the sky after the tiles";
 }
 
 TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
