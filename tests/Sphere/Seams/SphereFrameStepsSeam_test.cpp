@@ -372,12 +372,14 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
     const pz::Vec2<double> under = m_camera->GetLonLatDeg(true);
     EXPECT_NEAR(10.0, under.x, 1e-6);
     EXPECT_NEAR(20.0, under.y, 1e-6);
-    // 45 degrees west and 20 north of the point under the camera.
-    const Vec3d want = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(-35.0, 40.0));
+    // 45 degrees west and 20 north of the point under the camera: (-35, 40), that is
+    // (cos 40 cos 35, -cos 40 sin 35, sin 40).
     const pz::Vec3<float>& light = atmosphere->GetLightLoc();
-    EXPECT_NEAR(want.x, light.x, 1e-6);
-    EXPECT_NEAR(want.y, light.y, 1e-6);
-    EXPECT_NEAR(want.z, light.z, 1e-6);
+    EXPECT_NEAR(0.6275069, light.x, 1e-6);
+    EXPECT_NEAR(-0.4393851, light.y, 1e-6);
+    EXPECT_NEAR(0.6427876, light.z, 1e-6);
+    EXPECT_NEAR(1.0, std::sqrt(double(light.x) * light.x + double(light.y) * light.y + double(light.z) * light.z),
+                1e-6);
     // The tiles are drawn after the sky with the renderer's shader choice off, and the sky's
     // program got the light set before it drew.
     const std::vector<std::string>& log = m_renderer->log;
