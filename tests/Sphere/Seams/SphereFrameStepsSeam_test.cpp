@@ -474,6 +474,47 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
     m_view->Freeze(false);
 }
 
+// Whether the segment from a to b meets the unit sphere: the smaller root of |a + t (b - a)| = 1
+// within [0, 1].
+bool SegmentMeetsUnitSphere(const Vec3d& a, const Vec3d& b)
+{
+    const Vec3d d = b - a;
+    const double qa = d.DotProduct(d), qb = 2.0 * a.DotProduct(d), qc = a.DotProduct(a) - 1.0;
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc < 0.0)
+        return false;
+    const double t = (-qb - std::sqrt(disc)) / (2.0 * qa);
+    return t >= 0.0 && t <= 1.0;
+}
+
+TEST_F(FrameSteps, FrozenFrustumEdgesThatMissTheGroundEndAtTheFarCorners)
+{
+    // Pitched near the horizon: the upper edges pass over the globe.
+    PlaceCamera(10, 20, kLevel10, 80);
+    ASSERT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    m_view->Freeze(true);
+    m_renderer->lines.clear();
+    m_globe->DrawFreeze(m_view.get());
+    ASSERT_LE(2u, m_renderer->lines.size());
+    const std::vector<float>& edges = m_renderer->lines[1].points;
+    ASSERT_EQ(24u, edges.size());
+    const Vec3d* corners = m_view->GetOldFrustumPoints();
+    int misses = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3d end(edges[6 * i + 3], edges[6 * i + 4], edges[6 * i + 5]);
+        if (SegmentMeetsUnitSphere(corners[i], corners[i + 4])) {
+            EXPECT_NEAR(1.0, end.Length(), 1e-6) << i;
+            continue;
+        }
+        ++misses;
+        EXPECT_EQ(float(corners[i + 4].x), edges[6 * i + 3]) << i;
+        EXPECT_EQ(float(corners[i + 4].y), edges[6 * i + 4]) << i;
+        EXPECT_EQ(float(corners[i + 4].z), edges[6 * i + 5]) << i;
+    }
+    EXPECT_EQ(2, misses) << "the two upper edges";
+    m_view->Freeze(false);
+}
+
 TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
 {
     Frame(kLevel10);
