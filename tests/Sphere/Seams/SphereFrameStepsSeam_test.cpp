@@ -526,10 +526,24 @@ TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
     EXPECT_FALSE(m_globe->IsElementFromObjectHidden(7, m_view.get()));
     EXPECT_NE(nullptr, m_globe->GetCustomElementsMap(m_view.get()));
     EXPECT_FALSE(m_globe->GetLayersByType(u"atmosphere", ids, m_view.get()));
-    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &m_camera->GetPosition(), nullptr));
+    const Vec3d axes[3] = {Vec3d(1, 0, 0), Vec3d(0, 1, 0), Vec3d(0, 0, 1)};
+    const Vec3d position(0.5, 0.25, -0.75);
+    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &position, axes));
     const std::vector<std::string> want = {"RemoveLayer(5)",  "MoveLayer(3,1)",     "HideLayer(1,7)",    "IsLayerHidden(7)",
                                            "GetCustomLayersMap", "GetLayersByType", "GetCollisionOffset"};
     EXPECT_EQ(want, m_fake.calls);
+    // The collision test gets the position and axes as given, the globe's own set of directions
+    // and the camera's altitude floor.
+    ASSERT_EQ(1u, m_fake.collisionAsks.size());
+    const auto& ask = m_fake.collisionAsks[0];
+    EXPECT_EQ(position.x, ask.position.x);
+    EXPECT_EQ(position.y, ask.position.y);
+    EXPECT_EQ(position.z, ask.position.z);
+    EXPECT_EQ(axes, ask.axes);
+    EXPECT_EQ(m_globe->GetCollisionSphere(), ask.directions);
+    EXPECT_EQ(CameraUtils::GetMinimumAltitude(), ask.minimumAltitude);
+    ASSERT_NE(nullptr, ask.directions);
+    EXPECT_EQ(1.0, ask.directions[0].z) << "the first direction points to the pole";
 
     C3DCameraView other(m_camera);
     ASSERT_TRUE(other.Init(600, 800));
