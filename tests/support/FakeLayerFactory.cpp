@@ -126,10 +126,12 @@ int CLayerFactory::GetElevationOnPoint(const pz::Vec2<int>& point, eElevationOnP
     return g_pFake->elevation;
 }
 
-int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>&, const pz::Vec3<double>*, const pz::Vec3<double>*,
-                                      double)
+int CLayerFactory::GetCollisionOffset(const pz::Vec3<double>& position, const pz::Vec3<double>* axes,
+                                      const pz::Vec3<double>* directions, double minimumAltitude)
 {
     Note("GetCollisionOffset");
+    if (g_pFake)
+        g_pFake->collisionAsks.push_back({position, axes, directions, minimumAltitude});
     return 2147483647;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <Platform/Math/Vectors/Vector2.h>
+#include <Platform/Math/Vectors/Vector3.h>
 
 class Camera;
 class C3DCameraView;
@@ -60,6 +61,15 @@ public:
         bool second;
     };
     std::vector<ElevationAsk> elevationAsks;
+    // The arguments of each GetCollisionOffset: the position, the two direction pointers and the
+    // minimum altitude.
+    struct CollisionAsk {
+        pz::Vec3<double> position;
+        const pz::Vec3<double>* axes;
+        const pz::Vec3<double>* directions;
+        double minimumAltitude;
+    };
+    std::vector<CollisionAsk> collisionAsks;
     // What GetTileTextureSize answers.
     int tileTextureSize = 0;
     // Called, when set, by the frame steps of the same name after they are noted: a test draws

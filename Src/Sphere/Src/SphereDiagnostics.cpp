@@ -11,6 +11,7 @@
 #include <Sphere/RenderContainer.h>
 #include <Sphere/TileRender.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -132,8 +133,10 @@ void CSphere::DrawTilesInfo(C3DCameraView* view, renderer::IFontRenderer* fontRe
     r->LoadMatrix(sdd::R::EMatrix_Model, pz::Mat4<float>::Ident());
     renderer::IFontRenderer::TTextState text = fontRenderer->GetTextState();
     text.m_color = sdd::kInfoColour;
-    // 2.5 mm at the view's DPI, plus 2 pixels.
-    text.m_fontSize = uint8(int(double(view->GetDPI()) * 2.5 / 25.4 + 0.5) + 2);
+    // 2.5 mm at the view's DPI, plus 2 pixels; held to what the size can carry (0 draws nothing),
+    // as a huge or negative DPI would wrap.
+    const int size = int(double(view->GetDPI()) * 2.5 / 25.4 + 0.5) + 2;
+    text.m_fontSize = uint8(std::min(std::max(size, 1), 255));
     fontRenderer->SetTextState(text);
     r->EnableDrawCallBatching();
     for (const pz::shared_ptr<CTileRender>& tile : state->GetCuller()->GetVisTiles()) {

@@ -68,7 +68,8 @@ void CSphere::InitStyle(C3DCameraView* view, IStyleContainer* style)
 bool CSphere::Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller)
 {
     CSphereDataCameraSpecific* state = GetSphereDataCameraSpecific(view);
-    // Held for the step: a view erased from a callback must not take the container with it.
+    // The container is held for the step. The state and its factory are used through plain
+    // pointers: what the steps call only sets flags and never erases a view.
     const pz::shared_ptr<RenderContainer> container = GetViewContainer(view);
     if (!state || !container || !camera)
         return true;

@@ -9,6 +9,7 @@
 #include <Sphere/RenderContainer.h>
 #include <Sphere/TileRender.h>
 #include <support/FakeLayerFactory.h>
+#include <support/FakeRenderContainerSeams.h>
 #include <support/GlobeViewFixture.h>
 #include <support/NullFontRenderer.h>
 #include <support/TileRenderFakes.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ using Vec3d = pz::Vec3<double>;
 const double kLevel10 = 12800.0;
 const double kLevel12 = 3200.0;
 const double kLevel0 = 20000000.0;
+
+// A line of the container seams' log for a float argument, in the fake's own form.
+std::string SeamLine(const char* name, float value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s(%g)", name, double(value));
+    return buffer;
+}
 
 struct CountingStash : qortest::TileStash {
     int all = 0;
@@ -98,7 +108,18 @@ protected:
         return tiles;
     }
 
+    // The lines of the container seams' log that start with the prefix.
+    std::vector<std::string> SeamCalls(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : m_seams.ownLog)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lines.push_back(line);
+        return lines;
+    }
+
     qortest::ScopedFakeLayerFactory m_fake;
+    qortest::ScopedFakeRenderContainerSeams m_seams;
     NCLabeller m_labeller;
 };
 
@@ -120,6 +141,58 @@ TEST_F(FrameSteps, FirstUpdateComputesTheFactorsAtAnUnchangedLevel)
     Frame(kLevel0);
     EXPECT_EQ(1u, Count("HandleElevationLayer")) << "nothing to handle on the second frame";
     EXPECT_EQ(2u, Count("Load"));
+}
+
+TEST_F(FrameSteps, UpdateGivesTheContainerItsTextureMedianAndNewFactors)
+{
+    struct Step {
+        double meters;
+        bool factors;
+    } frames[] = {{kLevel10, true}, {kLevel10, false}, {kLevel12, true}, {kLevel12, false}};
+    float level10[2] = {0.0f, 0.0f};
+    for (const Step& f : frames) {
+        m_seams.ownLog.clear();
+        m_seams.preparedFor.clear();
+        Frame(f.meters);
+        CSphereDataCameraSpecific* state = State();
+        ASSERT_NE(nullptr, state);
+        EXPECT_EQ(std::vector<std::string>{"PrepareMapTexture(0,0,0)"}, SeamCalls("PrepareMapTexture"));
+        EXPECT_EQ(std::vector<renderer::IRenderer*>{m_renderer.get()}, m_seams.preparedFor);
+        EXPECT_EQ(std::vector<std::string>{SeamLine("SetCosArcMedian", m_globe->GetCosArcMedian())},
+                  SeamCalls("SetCosArcMedian"));
+        const float toScreen = m_globe->GetWorldToScreenFactor(), toWorld = m_globe->GetScreenToWorldFactor();
+        const std::vector<std::string> none;
+        EXPECT_EQ(f.factors ? std::vector<std::string>{SeamLine("SetWorldToScreenFactor", toScreen)} : none,
+                  SeamCalls("SetWorldToScreenFactor")) << f.meters;
+        EXPECT_EQ(f.factors ? std::vector<std::string>{SeamLine("SetScreenToWorldFactor", toWorld)} : none,
+                  SeamCalls("SetScreenToWorldFactor")) << f.meters;
+        EXPECT_EQ(toScreen, state->GetWorldToScreenFactor());
+        EXPECT_EQ(toWorld, state->GetScreenToWorldFactor());
+        if (f.meters == kLevel10) {
+            level10[0] = toScreen;
+            level10[1] = toWorld;
+        } else {
+            EXPECT_NE(level10[0], state->GetWorldToScreenFactor()) << "the new level's factors";
+            EXPECT_NE(level10[1], state->GetScreenToWorldFactor());
+        }
+    }
+    EXPECT_NEAR(std::cos(20.0 * 3.14159265358979323846 / 180.0), m_globe->GetCosArcMedian(), 1e-6);
+}
+
+TEST_F(FrameSteps, FrozenViewKeepsTheMedianOfWhereItFroze)
+{
+    Frame(kLevel10);
+    const float frozen = m_globe->GetCosArcMedian();
+    m_view->Freeze(true);
+    m_seams.ownLog.clear();
+    PlaceCamera(10, 60, kLevel10);
+    EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    EXPECT_EQ(frozen, m_globe->GetCosArcMedian());
+    EXPECT_EQ(std::vector<std::string>{SeamLine("SetCosArcMedian", frozen)}, SeamCalls("SetCosArcMedian"));
+
+    m_view->Freeze(false);
+    EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    EXPECT_NEAR(0.5, m_globe->GetCosArcMedian(), 1e-6) << "latitude 60 once thawed";
 }
 
 TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
@@ -288,6 +361,9 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
     EXPECT_EQ(0.5f, atmosphere->GetGroundMultiplier());
 
     m_fake.hasAtmosphere = true;
+    m_fake.onRender = [this](C3DCameraView*, Camera*, GLESAtmosphereRenderer*) {
+        m_renderer->log.push_back("TilesRender");
+    };
     m_renderer->log.clear();
     EXPECT_TRUE(m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get()));
     EXPECT_FALSE(m_renderer->Of("Draw(").empty()) << "the sky";
@@ -296,16 +372,40 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
     const pz::Vec2<double> under = m_camera->GetLonLatDeg(true);
     EXPECT_NEAR(10.0, under.x, 1e-6);
     EXPECT_NEAR(20.0, under.y, 1e-6);
-    // 45 degrees west and 20 north of the point under the camera.
-    const Vec3d want = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(-35.0, 40.0));
+    // 45 degrees west and 20 north of the point under the camera: (-35, 40), that is
+    // (cos 40 cos 35, -cos 40 sin 35, sin 40).
     const pz::Vec3<float>& light = atmosphere->GetLightLoc();
-    EXPECT_NEAR(want.x, light.x, 1e-6);
-    EXPECT_NEAR(want.y, light.y, 1e-6);
-    EXPECT_NEAR(want.z, light.z, 1e-6);
-    // The tiles are drawn with the renderer's shader choice off, after the sky.
-    const std::vector<std::string> autoselect = m_renderer->Of("EnableShaderAutoselect");
-    ASSERT_FALSE(autoselect.empty());
-    EXPECT_EQ("EnableShaderAutoselect", m_renderer->log.back());
+    EXPECT_NEAR(0.6275069, light.x, 1e-6);
+    EXPECT_NEAR(-0.4393851, light.y, 1e-6);
+    EXPECT_NEAR(0.6427876, light.z, 1e-6);
+    EXPECT_NEAR(1.0, std::sqrt(double(light.x) * light.x + double(light.y) * light.y + double(light.z) * light.z),
+                1e-6);
+    // The tiles are drawn after the sky with the renderer's shader choice off, and the sky's
+    // program got the light set before it drew.
+    const std::vector<std::string>& log = m_renderer->log;
+    const auto position = [&log](const std::string& prefix, std::vector<std::string>::const_iterator from) {
+        return std::find_if(from, log.end(), [&prefix](const std::string& line) {
+            return line.compare(0, prefix.size(), prefix) == 0;
+        });
+    };
+    const auto sky = position("Draw(", log.begin());
+    ASSERT_NE(log.end(), sky);
+    // The sky's uniforms go up just before it draws: the light among them.
+    char uploaded[96];
+    std::snprintf(uploaded, sizeof uploaded, "=%.9g,%.9g,%.9g", double(light.x), double(light.y), double(light.z));
+    const std::string lightValues = uploaded;
+    EXPECT_NE(sky, std::find_if(log.begin(), sky, [&lightValues](const std::string& line) {
+                  return line.size() > lightValues.size() &&
+                         line.compare(line.size() - lightValues.size(), lightValues.size(), lightValues) == 0;
+              })) << "light set before the sky drew";
+    const auto off = position("DisableShaderAutoselect", sky);
+    ASSERT_NE(log.end(), off) << "shader choice turned off after the sky";
+    const auto tiles = position("TilesRender", off);
+    ASSERT_NE(log.end(), tiles);
+    const auto on = position("EnableShaderAutoselect", tiles);
+    ASSERT_NE(log.end(), on);
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), "TilesRender"));
+    EXPECT_EQ(log.end(), position("Draw(", on)) << "nothing of the sky after the tiles";
 }
 
 TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
@@ -374,6 +474,47 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
     m_view->Freeze(false);
 }
 
+// Whether the segment from a to b meets the unit sphere: the smaller root of |a + t (b - a)| = 1
+// within [0, 1].
+bool SegmentMeetsUnitSphere(const Vec3d& a, const Vec3d& b)
+{
+    const Vec3d d = b - a;
+    const double qa = d.DotProduct(d), qb = 2.0 * a.DotProduct(d), qc = a.DotProduct(a) - 1.0;
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc < 0.0)
+        return false;
+    const double t = (-qb - std::sqrt(disc)) / (2.0 * qa);
+    return t >= 0.0 && t <= 1.0;
+}
+
+TEST_F(FrameSteps, FrozenFrustumEdgesThatMissTheGroundEndAtTheFarCorners)
+{
+    // Pitched near the horizon: the upper edges pass over the globe.
+    PlaceCamera(10, 20, kLevel10, 80);
+    ASSERT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    m_view->Freeze(true);
+    m_renderer->lines.clear();
+    m_globe->DrawFreeze(m_view.get());
+    ASSERT_LE(2u, m_renderer->lines.size());
+    const std::vector<float>& edges = m_renderer->lines[1].points;
+    ASSERT_EQ(24u, edges.size());
+    const Vec3d* corners = m_view->GetOldFrustumPoints();
+    int misses = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3d end(edges[6 * i + 3], edges[6 * i + 4], edges[6 * i + 5]);
+        if (SegmentMeetsUnitSphere(corners[i], corners[i + 4])) {
+            EXPECT_NEAR(1.0, end.Length(), 1e-6) << i;
+            continue;
+        }
+        ++misses;
+        EXPECT_EQ(float(corners[i + 4].x), edges[6 * i + 3]) << i;
+        EXPECT_EQ(float(corners[i + 4].y), edges[6 * i + 4]) << i;
+        EXPECT_EQ(float(corners[i + 4].z), edges[6 * i + 5]) << i;
+    }
+    EXPECT_EQ(2, misses) << "the two upper edges";
+    m_view->Freeze(false);
+}
+
 TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
 {
     Frame(kLevel10);
@@ -385,10 +526,24 @@ TEST_F(FrameSteps, LayerOperationsReachTheViewsFactory)
     EXPECT_FALSE(m_globe->IsElementFromObjectHidden(7, m_view.get()));
     EXPECT_NE(nullptr, m_globe->GetCustomElementsMap(m_view.get()));
     EXPECT_FALSE(m_globe->GetLayersByType(u"atmosphere", ids, m_view.get()));
-    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &m_camera->GetPosition(), nullptr));
+    const Vec3d axes[3] = {Vec3d(1, 0, 0), Vec3d(0, 1, 0), Vec3d(0, 0, 1)};
+    const Vec3d position(0.5, 0.25, -0.75);
+    EXPECT_EQ(IGraphicObject::kNoCollision, m_globe->GetCollisionOffset(m_view.get(), &position, axes));
     const std::vector<std::string> want = {"RemoveLayer(5)",  "MoveLayer(3,1)",     "HideLayer(1,7)",    "IsLayerHidden(7)",
                                            "GetCustomLayersMap", "GetLayersByType", "GetCollisionOffset"};
     EXPECT_EQ(want, m_fake.calls);
+    // The collision test gets the position and axes as given, the globe's own set of directions
+    // and the camera's altitude floor.
+    ASSERT_EQ(1u, m_fake.collisionAsks.size());
+    const auto& ask = m_fake.collisionAsks[0];
+    EXPECT_EQ(position.x, ask.position.x);
+    EXPECT_EQ(position.y, ask.position.y);
+    EXPECT_EQ(position.z, ask.position.z);
+    EXPECT_EQ(axes, ask.axes);
+    EXPECT_EQ(m_globe->GetCollisionSphere(), ask.directions);
+    EXPECT_EQ(CameraUtils::GetMinimumAltitude(), ask.minimumAltitude);
+    ASSERT_NE(nullptr, ask.directions);
+    EXPECT_EQ(1.0, ask.directions[0].z) << "the first direction points to the pole";
 
     C3DCameraView other(m_camera);
     ASSERT_TRUE(other.Init(600, 800));
@@ -446,7 +601,7 @@ TEST_F(FrameSteps, AltitudeAsksForTheTruncatedShiftedPoint)
     }
 }
 
-TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
+TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirLiftedCentres)
 {
     Frame(4 * kLevel10);
     RecordingFontRenderer font;
@@ -459,27 +614,69 @@ TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirCentres)
         qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(pz::Vec2<int>(100 * 3200000, 20 * 3200000), 10);
     State()->GetCuller()->GetVisTiles().push_back(State()->GetTileProperties(back, false));
     m_view->SetDPI(160);
+    // 10 km of terrain under every centre, seen from 51.2 km.
+    const int lift = 320000;
+    m_fake.elevation = lift;
+    m_fake.elevationAsks.clear();
     m_renderer->log.clear();
     m_globe->DrawTilesInfo(m_view.get(), &font);
     ASSERT_EQ(tiles.size(), font.drawn.size());
+    // Each visible tile's centre is asked for in the bilinear mode, the unseen one's too.
+    const pz::vector<pz::shared_ptr<CTileRender>>& listed = State()->GetCuller()->GetVisTiles();
+    ASSERT_EQ(listed.size(), m_fake.elevationAsks.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const pz::Envelope<int>& e = listed[i]->GetRectEnclosing();
+        const auto& ask = m_fake.elevationAsks[i];
+        EXPECT_EQ(int((int64(e.left) + e.right) / 2), ask.point.x) << i;
+        EXPECT_EQ(int((int64(e.top) + e.bottom) / 2), ask.point.y) << i;
+        EXPECT_EQ(int(eElevationOnPointBilinear), ask.mode);
+        EXPECT_FALSE(ask.first);
+        EXPECT_FALSE(ask.second);
+    }
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const pz::Vec2<int> centre = m_fake.elevationAsks[i].point;
+        const pz::Vec2<double> at = m_view->TransformToScreen(
+            m_globe->TransformShiftedToCartesian(pz::Vec3<int>(centre.x, centre.y, lift)), nullptr);
+        EXPECT_NEAR(at.x, font.drawn[i].x, 1e-3) << i;
+        EXPECT_NEAR(at.y, font.drawn[i].y, 1e-3) << i;
+        const pz::Vec2<double> ground = m_globe->ProjectShiftedPointToScreen(centre, m_view.get());
+        EXPECT_GT(std::hypot(ground.x - font.drawn[i].x, ground.y - font.drawn[i].y), 3.0) << "lifted, " << i;
+        // 2.5 mm at 160 dpi is 15.7 pixels: 16, plus 2.
+        EXPECT_EQ(18, font.drawn[i].state.m_fontSize);
+        EXPECT_EQ(0xFF0000FFu, font.drawn[i].state.m_color.value);
+    }
+    // The tile at (10, 20): level 10's side is 187,520, so column (32,000,000 + 576,000,000) / 187,520
+    // and row (64,000,000 + 288,000,000) / 187,520; its id is level 10's marker 0x08000000 with the
+    // row above the low 14 bits.
+    EXPECT_EQ(std::u16string(u"164973738[3242,1877,10](256)"), font.drawn[1].text);
     for (size_t i = 0; i < tiles.size(); ++i) {
         uint32 column = 0, row = 0, level = 0;
         ASSERT_TRUE(qttools::TTileIdOps64::UnbuildID64(tiles[i]->GetId(), column, row, level));
         const std::string want = std::to_string(tiles[i]->GetId()) + "[" + std::to_string(column) + "," +
                                  std::to_string(row) + ",10](256)";
         EXPECT_EQ(want, std::string(font.drawn[i].text.begin(), font.drawn[i].text.end()));
-        const pz::Envelope<int>& e = tiles[i]->GetRectEnclosing();
-        const pz::Vec2<double> at = m_globe->ProjectShiftedPointToScreen(
-            pz::Vec2<int>((e.left + e.right) / 2, (e.top + e.bottom) / 2), m_view.get());
-        EXPECT_NEAR(at.x, font.drawn[i].x, 1e-3);
-        EXPECT_NEAR(at.y, font.drawn[i].y, 1e-3);
-        // 2.5 mm at 160 dpi is 15.7 pixels: 16, plus 2.
-        EXPECT_EQ(18, font.drawn[i].state.m_fontSize);
-        EXPECT_EQ(0xFF0000FFu, font.drawn[i].state.m_color.value);
     }
     const std::vector<std::string> pushes = {"PushMatrix(0)", "PushMatrix(1)", "PushMatrix(2)"};
     EXPECT_EQ(pushes, m_renderer->Of("PushMatrix"));
     EXPECT_EQ(3u, m_renderer->Of("PopMatrix").size());
+}
+
+TEST_F(FrameSteps, TilesInfoTextSizeStaysWithinWhatTheStateCarries)
+{
+    Frame(4 * kLevel10);
+    ShowTiles();
+    // The size is a byte: 2.5 mm plus 2 pixels, held to 1..255 where it would wrap.
+    struct Case {
+        int dpi;
+        int size;
+    } cases[] = {{160, 18}, {0, 2}, {2540, 252}, {2600, 255}, {2147483647, 255}, {-500, 1}};
+    for (const Case& c : cases) {
+        RecordingFontRenderer font;
+        m_view->SetDPI(c.dpi);
+        m_globe->DrawTilesInfo(m_view.get(), &font);
+        ASSERT_FALSE(font.drawn.empty()) << c.dpi;
+        EXPECT_EQ(c.size, font.drawn[0].state.m_fontSize) << c.dpi;
+    }
 }
 
 } // namespace SphereFrameStepsSeam_test
