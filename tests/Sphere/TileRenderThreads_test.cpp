@@ -1,6 +1,12 @@
-// Tile meshes built on the worker pool while the render thread uploads them, and an erased tile
-// that must not die on the worker still building its mesh (run under ThreadSanitizer).
+// Tile meshes built on the worker pool while the render thread uploads them, and a tile erased or
+// dropped by the culler that must not die on the worker still building its mesh (run under
+// ThreadSanitizer).
+#include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Culler.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/GraphicComponent.h>
@@ -16,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -85,18 +92,15 @@ TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
     tiles.clear();
 }
 
-TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
+// Builds the tile's mesh on a worker held back by a gate while drop lets go of the render thread's
+// last hold of the tile (tile itself is taken over here); the tile must die on the render thread.
+void ExpectDiesOnTheRenderThread(pz::shared_ptr<CTileRender>& tile, const std::function<void()>& drop)
 {
     pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
     ASSERT_NE(nullptr, workers);
-    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
-    state.Init(m_renderer.get(), nullptr);
     PlainLayer layer;
     pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
     layer.m_pStash = stash;
-    const uint64 id = 0x80000000ull;
-    pz::shared_ptr<CTileRender> tile = state.GetTileProperties(id, false);
-    ASSERT_TRUE(tile);
     pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
     component->m_pLayer = &layer;
     tile->GetGraphicComponents().push_back(component);
@@ -104,7 +108,7 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
 
     std::mutex m;
     std::condition_variable cv;
-    bool open = false, erased = false;
+    bool open = false, dropped = false;
     // More gated sessions than workers, queued first: the mesh session cannot start before the
     // gate opens.
     std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
@@ -122,16 +126,16 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
     std::thread::id renderThread;
     std::thread render([&] {
         renderThread = std::this_thread::get_id();
-        state.EraseTile(id);
+        drop();
         std::lock_guard<std::mutex> lock(m);
-        erased = true;
+        dropped = true;
         cv.notify_all();
     });
     {
-        // An erase that returns while the mesh is still being built leaves the worker the last
+        // A drop that returns while the mesh is still being built leaves the worker the last
         // holder; one that waits never returns before the gate opens, so this only bounds it.
         std::unique_lock<std::mutex> lock(m);
-        cv.wait_for(lock, std::chrono::seconds(2), [&] { return erased; });
+        cv.wait_for(lock, std::chrono::seconds(2), [&] { return dropped; });
         open = true;
         cv.notify_all();
     }
@@ -144,6 +148,39 @@ TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
     for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(renderThread, stash->releasedOn.load());
+}
+
+TEST_F(TileRenderThreadsTest, ErasedTileDiesOnTheRenderThread)
+{
+    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), nullptr);
+    const uint64 id = 0x80000000ull;
+    pz::shared_ptr<CTileRender> tile = state.GetTileProperties(id, false);
+    ASSERT_TRUE(tile);
+    ExpectDiesOnTheRenderThread(tile, [&] { state.EraseTile(id); });
+}
+
+TEST_F(TileRenderThreadsTest, TileTheCullerDropsDiesOnTheRenderThread)
+{
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    C3DCameraView view(camera);
+    ASSERT_TRUE(view.Init(600, 800));
+    pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 20));
+    p.SetLength(1 + 12800 / 6371000.0);
+    ASSERT_TRUE(camera->SetPosition(p, false));
+    ASSERT_TRUE(view.ComputeCamera());
+    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), &view);
+    ASSERT_TRUE(state.GetCuller());
+    // A tile in the culler's list that the per-view state no longer holds and no pass makes: the
+    // culler's hold is the render thread's last.
+    pz::shared_ptr<CTileRender> tile =
+        pz::make_shared<CTileRender>(m_globe.get(), m_renderer.get(), &state, m_pool.get());
+    ASSERT_TRUE(tile);
+    tile->SetId(qttools::TTileIdOps64::BuildID64(0, 0, 5));
+    state.GetCuller()->GetVisTiles().push_back(tile);
+    ExpectDiesOnTheRenderThread(tile, [&] { state.GetCuller()->CullingTiles(false, camera.get(), &view); });
+    EXPECT_FALSE(state.GetCuller()->GetVisTiles().empty());
 }
 
 } // namespace TileRenderThreads_test

@@ -25,7 +25,11 @@ protected:
         pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(lon, lat));
         p.SetLength(1 + meters / 6371000.0);
         ASSERT_TRUE(m_camera->SetPosition(p, false));
-        ASSERT_TRUE(m_camera->SetYawPitchRoll(headingDeg, pitchDeg, rollDeg, false));
+        // The surface frame's roll turns the view about its axis; SetYawPitchRoll's does not.
+        if (rollDeg != 0)
+            ASSERT_TRUE(m_camera->SetCameraOrientation(pz::Vec3<double>(headingDeg, pitchDeg, rollDeg)));
+        else
+            ASSERT_TRUE(m_camera->SetYawPitchRoll(headingDeg, pitchDeg, 0, false));
         ASSERT_TRUE(m_view->ComputeCamera());
         m_globe->SetCosArcMedian(m_camera.get());
         State()->SetElevatedAltitude(float(meters));

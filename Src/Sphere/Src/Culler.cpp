@@ -59,6 +59,12 @@ void CCuller::Release(pz::vector<pz::shared_ptr<CTileRender>>& tiles)
     tiles = pz::vector<pz::shared_ptr<CTileRender>>();
 }
 
+pz::shared_ptr<QuadTree> CCuller::GetQuadTree(uint64 rootId) const
+{
+    auto found = m_roots.find(rootId);
+    return found != m_roots.end() ? found->second : pz::shared_ptr<QuadTree>();
+}
+
 bool CCuller::SortTilesById(const pz::shared_ptr<CTileRender>& a, const pz::shared_ptr<CTileRender>& b)
 {
     return a->GetId() > b->GetId();

@@ -47,6 +47,8 @@ public:
     void SetForce() { m_bForce = true; }
     bool IsForced() const { return m_bForce; }
     const ConstantProps& GetConstantProps() const { return m_props; }
+    // The quadtree of a root tile id; empty before a pass reached it.
+    pz::shared_ptr<QuadTree> GetQuadTree(uint64 rootId) const;
     float GetContinuousZoomLevel() const { return m_continuousZoomLevel; }
     // Milliseconds of the last pass.
     double GetLastDuration() const { return m_lastDuration; }
