@@ -273,6 +273,28 @@ TEST_F(CullerNode, HorizonBandsAddCoarseTilesWholeAndTheFarthestNotAtAll)
     EXPECT_TRUE(far3.IsAboveHorizonSegment(&props));
 }
 
+TEST_F(CullerNode, EdgeMidpointsKeepOnlyCoarseTilesFacingTheCamera)
+{
+    struct TCase {
+        double cameraLon, cameraLat;
+        int level;
+        double tileLon, tileLat;
+        bool kept;
+    };
+    // About 1 km up, a little south of the tile's southern edge: only the middle of that edge
+    // faces the camera, not a corner and not the centre. A level-2 tile stays for it; a level-3
+    // tile is not asked about its edges.
+    const TCase cases[] = {{7.5, 41, 2, 8.5, 47.3, true}, {11.25, 43.2, 3, 8.5, 47.3, false}};
+    for (const TCase& c : cases) {
+        ConstantProps props = Props(c.cameraLon, c.cameraLat, 13.7f, 0);
+        props.horizonValid = false;
+        props.tileSize = 1 << 24;
+        const uint64 id = TileAt(c.tileLon, c.tileLat, c.level);
+        QuadTree node;
+        EXPECT_EQ(c.kept ? TIdList{id} : TIdList{}, Judge(node, id, props)) << c.level;
+    }
+}
+
 TEST_F(CullerNode, DeepTileSplitsOnlyWithItsElevationAndAsksForIt)
 {
     m_fake.is3DMap = true;
