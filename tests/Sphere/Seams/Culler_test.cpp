@@ -4,6 +4,7 @@
 #include <Platform/STL/stl_algo.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/ISceneUpdateNotifier.h>
 #include <support/CullerFixture.h>
 #include <support/FakeSceneCore.h>
 #include <gtest/gtest.h>
@@ -311,10 +312,20 @@ TEST_F(CullerNode, DeepTileSplitsOnlyWithItsElevationAndAsksForIt)
                            {14, false, false, false, false},
                            {15, false, true, false, false},
                            {13, false, true, true, true}};
+    // A state of its own, whose scene updates are counted.
+    struct CountingNotifier : ISceneUpdateNotifier {
+        int updates = 0;
+        void SetUpdateScene() override { ++updates; }
+    } notifier;
+    CSphereDataCameraSpecific state(&notifier, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), m_view.get());
     for (const TCase& c : cases) {
         ConstantProps props = Props(8.5, 47.3, 16.5f, 0);
         ASSERT_TRUE(props.horizonValid);
-        ASSERT_FALSE(Culler()->IsForced());
+        props.pViewState = &state;
+        state.GetCuller()->CullingTiles(true, m_camera.get(), m_view.get());
+        ASSERT_FALSE(state.GetCuller()->IsForced());
+        notifier.updates = 0;
         props.online = c.online;
         for (THorizonLine& line : props.horizonLines)
             line = Band(-1e12);
@@ -328,7 +339,8 @@ TEST_F(CullerNode, DeepTileSplitsOnlyWithItsElevationAndAsksForIt)
         if (!c.split) {
             EXPECT_EQ(TIdList{id}, ids) << c.level << c.known << c.online;
         }
-        EXPECT_EQ(c.forced, Culler()->IsForced()) << c.level << c.known << c.online;
+        EXPECT_EQ(c.forced, state.GetCuller()->IsForced()) << c.level << c.known << c.online;
+        EXPECT_EQ(c.forced, notifier.updates > 0) << c.level << c.known << c.online;
     }
 }
 
