@@ -1,7 +1,12 @@
-// Tile meshes built on the worker pool while the render thread uploads them, a dropped tile that
-// must not die on the worker still building its mesh, and a parent's buffers finished before its
-// upload (run under ThreadSanitizer).
+// Tile meshes built on the worker pool while the render thread uploads them, a tile erased or
+// dropped by its view state or the culler that must not die on the worker still building its
+// mesh, and a parent's buffers finished before its upload (run under ThreadSanitizer).
+#include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/C3DCameraView.h>
+#include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
+#include <Sphere/CameraUtils.h>
+#include <Sphere/Culler.h>
 #include <Sphere/CSphereDataCameraSpecific.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/GraphicComponent.h>
@@ -124,12 +129,48 @@ TEST_F(TileRenderThreadsTest, MeshesOnWorkersUploadsOnTheRenderThread)
     tiles.clear();
 }
 
+// Builds the tile's mesh on a worker held back by a gate while drop lets go of the render thread's
+// last hold of the tile (tile itself is taken over here); the tile must die on the render thread.
+void ExpectDiesOnTheRenderThread(pz::shared_ptr<CTileRender>& tile, const std::function<void()>& drop)
+{
+    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
+    ASSERT_NE(nullptr, workers);
+    PlainLayer layer;
+    pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
+    layer.m_pStash = stash;
+    pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
+    component->m_pLayer = &layer;
+    tile->GetGraphicComponents().push_back(component);
+    component = pz::shared_ptr<PlainComponent>();
+
+    Gate gate;
+    // More gated sessions than workers, queued first: the mesh session cannot start before the
+    // gate opens.
+    std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
+    for (int i = 0; i < 64; ++i) {
+        gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
+        ASSERT_TRUE(gates.back());
+    }
+    ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
+    pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
+    tile = pz::shared_ptr<CTileRender>();
+
+    // A drop that returns while the mesh is still being built leaves the worker the last holder.
+    const std::thread::id renderThread = gate.Behind(drop);
+    for (auto& g : gates)
+        ASSERT_TRUE(workers->Wait(g, 10000));
+    ASSERT_TRUE(workers->Wait(session, 10000));
+    session = pz::shared_ptr<pz::ThreadsPool::TSession>();
+    // The worker's copy goes when its procedure is dropped; poll for it with a bound.
+    for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(renderThread, stash->releasedOn.load());
+}
+
 // The view state lets go of a tile by erasing it or by going itself; either way a tile whose mesh
 // is still being built must die on the render thread, not on the worker.
 TEST_F(TileRenderThreadsTest, DroppedTileDiesOnTheRenderThread)
 {
-    pz::ThreadsPool* workers = pz::ThreadsPool::Instance();
-    ASSERT_NE(nullptr, workers);
     const uint64 id = 0x80000000ull;
     const struct {
         const char* how;
@@ -139,44 +180,38 @@ TEST_F(TileRenderThreadsTest, DroppedTileDiesOnTheRenderThread)
         SCOPED_TRACE(c.how);
         std::unique_ptr<CSphereDataCameraSpecific> state(new CSphereDataCameraSpecific(nullptr, m_globe.get(), nullptr));
         state->Init(m_renderer.get(), nullptr);
-        PlainLayer layer;
-        pz::shared_ptr<ThreadStash> stash = pz::make_shared<ThreadStash>();
-        layer.m_pStash = stash;
         pz::shared_ptr<CTileRender> tile = state->GetTileProperties(id, false);
         ASSERT_TRUE(tile);
-        pz::shared_ptr<PlainComponent> component = pz::make_shared<PlainComponent>();
-        component->m_pLayer = &layer;
-        tile->GetGraphicComponents().push_back(component);
-        component = pz::shared_ptr<PlainComponent>();
-
-        Gate gate;
-        // More gated sessions than workers, queued first: the mesh session cannot start before the
-        // gate opens.
-        std::vector<pz::shared_ptr<pz::ThreadsPool::TSession>> gates;
-        for (int i = 0; i < 64; ++i) {
-            gates.push_back(workers->Execute(pz::procedure<void>([&gate] { gate.Hold(); })));
-            ASSERT_TRUE(gates.back());
-        }
-        ASSERT_TRUE(CTileRender::StartMeshSession(tile, pz::shared_ptr<int[]>(), 0, 0));
-        pz::shared_ptr<pz::ThreadsPool::TSession> session = tile->GetMeshSession();
-        tile = pz::shared_ptr<CTileRender>();
-
-        // A drop that returns while the mesh is still being built leaves the worker the last holder.
-        const std::thread::id renderThread = gate.Behind([&] {
+        ExpectDiesOnTheRenderThread(tile, [&] {
             if (c.erase)
                 state->EraseTile(id);
             else
                 state.reset();
         });
-        for (auto& g : gates)
-            ASSERT_TRUE(workers->Wait(g, 10000));
-        ASSERT_TRUE(workers->Wait(session, 10000));
-        session = pz::shared_ptr<pz::ThreadsPool::TSession>();
-        // The worker's copy goes when its procedure is dropped; poll for it with a bound.
-        for (int i = 0; i < 10000 && stash->releasedOn.load() == std::thread::id(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(renderThread, stash->releasedOn.load());
     }
+}
+
+TEST_F(TileRenderThreadsTest, TileTheCullerDropsDiesOnTheRenderThread)
+{
+    pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+    C3DCameraView view(camera);
+    ASSERT_TRUE(view.Init(600, 800));
+    pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 20));
+    p.SetLength(1 + 12800 / 6371000.0);
+    ASSERT_TRUE(camera->SetPosition(p, false));
+    ASSERT_TRUE(view.ComputeCamera());
+    CSphereDataCameraSpecific state(nullptr, m_globe.get(), nullptr);
+    state.Init(m_renderer.get(), &view);
+    ASSERT_TRUE(state.GetCuller());
+    // A tile in the culler's list that the per-view state no longer holds and no pass makes: the
+    // culler's hold is the render thread's last.
+    pz::shared_ptr<CTileRender> tile =
+        pz::make_shared<CTileRender>(m_globe.get(), m_renderer.get(), &state, m_pool.get());
+    ASSERT_TRUE(tile);
+    tile->SetId(qttools::TTileIdOps64::BuildID64(0, 0, 5));
+    state.GetCuller()->GetVisTiles().push_back(tile);
+    ExpectDiesOnTheRenderThread(tile, [&] { state.GetCuller()->CullingTiles(false, camera.get(), &view); });
+    EXPECT_FALSE(state.GetCuller()->GetVisTiles().empty());
 }
 
 // Notes, when uploaded, whether the work its buffer session stands for had finished.
