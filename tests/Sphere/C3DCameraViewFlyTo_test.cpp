@@ -155,6 +155,25 @@ TEST_F(ViewFlyTo, EachSegmentCoversItsShareOfTheRemainingWay)
     EXPECT_EQ(same.w, 0.5);
 }
 
+TEST_F(ViewFlyTo, LastBreakAtTheEndStillEndsTheFlightAtItsDestination)
+{
+    // A segment that starts at 1 has no span: at x = 1 it is whole, not 0 / 0.
+    ICameraView::FlyEasingData segments;
+    segments.segmentCount = 2;
+    segments.easing[0] = segments.easing[1] = ICameraView::EasingLinear;
+    segments.breaks[1] = 1.0;
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 100, 2000, nullptr, &segments);
+    const Vec3d target = m_camera->m_animTargetPosition;
+    Vec3d pos;
+    Quatd q;
+    EXPECT_EQ(m_view->ComputeFlyStep(1.0, pos, q), 1.0);
+    EXPECT_NEAR((pos - target).Length(), 0, 1e-12);
+    EXPECT_DOUBLE_EQ(m_view->ComputeFlyStep(0.5, pos, q), 0.5);
+    Frame(100);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_NEAR((m_camera->GetPosition() - target).Length() * kR, 0, 1e-6);
+}
+
 TEST_F(ViewFlyTo, PrecomputedSegmentStartsFromItsGivenPose)
 {
     ICameraView::FlyEasingData given;

@@ -30,6 +30,11 @@ pz::Quat<double> Slerp(const pz::Quat<double>& a, const pz::Quat<double>& b, dou
 
 double AltitudeMeters(const pz::Vec3<double>& p) { return CameraUtils::sphereRadiiToMeters(p.Length() - 1); }
 
+// The eased fraction of a segment starting at break b, x of the way; a segment that starts at
+// the very end (b = 1, an ordinary last break) has no span left and is whole at once, where
+// (x - b) / (1 - b) would be 0 / 0.
+double SegmentShare(int easing, double x, double b) { return 1 - b > 0 ? Curve(easing, (x - b) / (1 - b)) : 1.0; }
+
 } // namespace cvf
 } // namespace
 
@@ -98,14 +103,13 @@ double C3DCameraView::ComputeFlyStep(double x, pz::Vec3<double>& position, pz::Q
     } else {
         // Each earlier segment covers its share of what remained to the destination.
         for (int j = 0; j < i; ++j) {
-            const double s =
-                j == 0 ? cvf::Curve(e.easing[0], b[1]) : cvf::Curve(e.easing[j], (b[j + 1] - b[j]) / (1 - b[j]));
+            const double s = j == 0 ? cvf::Curve(e.easing[0], b[1]) : cvf::SegmentShare(e.easing[j], b[j + 1], b[j]);
             fromOrientation = cvf::Slerp(fromOrientation, targetOrientation, s);
             from = from + (target - from) * s;
             done = (1 - done) * s + done;
         }
     }
-    const double w = cvf::Curve(e.easing[i], (x - b[i]) / (1 - b[i]));
+    const double w = cvf::SegmentShare(e.easing[i], x, b[i]);
     orientation = cvf::Slerp(fromOrientation, targetOrientation, w);
     position = from + (target - from) * w;
     return (1 - done) * w + done;
