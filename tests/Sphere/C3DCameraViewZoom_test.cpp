@@ -373,6 +373,33 @@ TEST_F(ViewZoom, ReplacedZoomsCallbackHearsCanceledUnlessItIsTheSameOne)
     EXPECT_EQ(first.told, (Strings{"canceled", "canceled", "complete"}));
 }
 
+TEST_F(ViewZoom, ImmediateZoomHandsTheHeldCallbackOverLikeAnyOtherStart)
+{
+    // It ends a running zoom of the same callback: that one is told, once.
+    qortest::RecordingMovementCallback same;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.5, Below(), 1000, ICameraView::EasingLinear, &same));
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.2, Below(), 0, ICameraView::EasingLinear, &same));
+    EXPECT_EQ(same.told, Strings{"canceled"});
+    m_view->FlyToCancel();
+    EXPECT_EQ(same.told, Strings{"canceled"});
+
+    // As a sequence's entry after a pause it replaces nothing: the sequence's callback hears
+    // the closing onComplete.
+    C3DCameraView::_FlightParameters zoom;
+    zoom.type = ICameraView::eZoomPoint;
+    zoom.zoomFactor = 1.5;
+    zoom.point = Below();
+    zoom.durationMs = 0;
+    zoom.zoomEasing = ICameraView::EasingLinear;
+    m_view->AddFlight(zoom);
+    qortest::RecordingMovementCallback sequence;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, &sequence));
+    const double before = Altitude();
+    RunFrames(50, 10);
+    EXPECT_EQ(sequence.told, Strings{"complete"});
+    EXPECT_NEAR(Altitude(), before / 2, 1e-6) << "the queued zoom ran";
+}
+
 TEST_F(ViewZoom, LevelZoomMovesAlongTheRayToTheLevelsAltitudeAtLeast25m)
 {
     ASSERT_LT(m_camera->ZoomLevelToMeters(20), 25.0) << "the deepest level lies below the floor";

@@ -135,15 +135,15 @@ bool C3DCameraView::Zoom(double factor, const pz::Vec3<double>& point, int durat
         CommitAnimation(eZoom, callback);
         return true;
     }
-    // At once: the animation that ran is over, so its callback (taken out first) hears
-    // onCanceled unless it is this zoom's own; this one's is neither kept nor told.
-    TCallback* replaced = m_movementCallback;
-    m_movementCallback = nullptr;
+    // At once: a running animation this ends hands its callback over (taken out first, told
+    // onCanceled even when it is this zoom's own, which is neither kept nor told); a queued
+    // entry that replaced nothing leaves the sequence's callback for its closing onComplete.
+    TCallback* replaced = TakeReplacedCallback(nullptr);
     pz::Vec3<double> result;
     ZoomInstantaneous(1, c.m_animStartTimeMs, c.GetOrientation(), c.GetPosition(), c.m_animTargetPosition,
                       c.m_zoomTravelled, c.m_zoomIn, c.m_zoomRotating, c.m_zoomBySpeed, c.m_zoomFactor,
                       c.m_zoomPickOffset, c.m_zoomScreenPoint, result);
-    if (replaced && replaced != callback)
+    if (replaced)
         replaced->onCanceled();
     return true;
 }

@@ -475,6 +475,9 @@ private:
     // different callback that was held hears onCanceled. A queued entry (no callback) started
     // when nothing ran keeps the sequence's callback for the sequence's end.
     void CommitAnimation(flightType status, TCallback* callback);
+    // The hand-over of CommitAnimation for a start that stores no animation (next null when it
+    // keeps none): returns the callback that must hear onCanceled, if any.
+    TCallback* TakeReplacedCallback(TCallback* next);
     void CopyFrustumAndPose();
     // The auto-centring's start, from the camera's pose to the given orientation.
     void StartAutoCenter(const pz::Quat<double>& targetOrientation, int durationMs, easingType easing,
