@@ -278,5 +278,17 @@ TEST_F(ViewFlyTo, ReplacedFlightsCallbackHearsCanceledUnlessItIsTheSameOne)
     EXPECT_NEAR(arrived.y, 22, 1e-9);
 }
 
+TEST_F(ViewFlyTo, FlightWithoutACallbackStillCancelsTheOneItReplaces)
+{
+    qortest::RecordingMovementCallback zoom;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.5, Vec3d(1, 0, 0), 1000, ICameraView::EasingLinear, &zoom));
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 500, 2000, nullptr, nullptr);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
+    for (int frame = 0; frame < 10 && Status() != ICameraView::eIdle; ++frame)
+        Frame(100);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
+}
+
 } // namespace C3DCameraViewFlyTo_test
 } // namespace

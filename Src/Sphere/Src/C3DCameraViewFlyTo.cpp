@@ -67,7 +67,9 @@ void C3DCameraView::FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<do
     c.m_flyFunction = pz::make_shared<TFlyFunction>(
         flyFunction ? *flyFunction : TFlyFunction(pz::make_binder(*this, &C3DCameraView::ComputeFlyStep)));
 
-    // The running animation is not cancelled first: this one takes over its record.
+    // The running animation is not cancelled first: this one takes over its record, and its
+    // callback gives way even when this flight brings none.
+    m_replacingAnimation = c.GetFlightStatus() != eIdle;
     RecordAnimationStart(durationMs);
     c.m_animTargetPosition = destination;
     c.m_animTargetOrientation = orientation;
