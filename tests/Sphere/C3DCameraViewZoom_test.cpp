@@ -272,6 +272,36 @@ TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepIsLeftRunning)
     EXPECT_EQ(Status(), ICameraView::eAutoCenter) << "the zoom's end does not idle its successor";
 }
 
+TEST_F(ViewZoom, FocusMovesToTheCentreWithTheAutoCentringThatTookOver)
+{
+    ASSERT_TRUE(m_view->Set2DScreenPos(pz::Vec2<double>(0.2, 0.2), false));
+    Place(10, 20, 2 * kR, 60);
+    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, nullptr));
+    auto focus = [&] {
+        pz::Vec2<double> pos;
+        pz::Vec2<int> size;
+        m_view->Get2DScreenPos(pos, size);
+        return pos;
+    };
+    m_clock->Advance(10);
+    m_view->Update();
+    ASSERT_EQ(m_view->autoCentres.size(), 1u);
+    EXPECT_NEAR(focus().x, 0.2, 1e-9) << "not moved on the hand-over frame";
+    EXPECT_NEAR(focus().y, 0.2, 1e-9);
+    // Then it follows the auto-centring's own fraction over its 1500 ms.
+    int frames = 0;
+    while (Status() == ICameraView::eAutoCenter && frames < 200) {
+        m_clock->Advance(10);
+        m_view->Update();
+        ++frames;
+        if (Status() == ICameraView::eAutoCenter) {
+            ASSERT_NEAR(focus().x, 0.2 + 0.3 * m_camera->m_animProgress, 1e-12) << frames;
+        }
+    }
+    EXPECT_EQ(frames, 150);
+    EXPECT_GT(focus().x, 0.45);
+}
+
 TEST_F(ViewZoom, RotatingZoomTurnsAboutTheGlobeToKeepThePickedPointUnderTheFinger)
 {
     Place(10, 20, 2000000, 0);

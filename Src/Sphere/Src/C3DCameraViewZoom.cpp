@@ -215,6 +215,9 @@ bool C3DCameraView::ZoomInstantaneous(double f, uint64 startTime, pz::Quat<doubl
         cvz::AngleDeg(c.GetForwardVector(), centre - c.GetPosition()) > cvz::kAutoCenterAngleDeg) {
         AutoCenterEarth(cvz::kAutoCenterMs, EasingQuinticOut, nullptr);
         AnimateFocusChangeStart(pz::Vec2<double>(0.5, 0.5));
+        // The focus follows the auto-centring's fraction from its start; the progress left by
+        // the last stop (1) or by this zoom would move it to the centre on this very frame.
+        c.m_animProgress = 0;
     }
     c.NotifyMoved();
     return true;
