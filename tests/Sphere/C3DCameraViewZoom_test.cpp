@@ -54,9 +54,6 @@ public:
         autoCentres.emplace_back(durationMs, int(easing));
         autoCentreCallbacks.push_back(callback);
         C3DCameraView::AutoCenterEarth(durationMs, easing, callback);
-        // As the auto-centring does once it runs.
-        if (startsAutoCentre)
-            GetCamera()->SetFlightStatus(eAutoCenter);
     }
     bool TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const Vec3d& axis, const Vec3d& target, const Vec3d& amounts,
                                                           int durationMs, easingType easing, TCallback* callback,
@@ -68,7 +65,6 @@ public:
         return C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(axis, target, amounts, durationMs,
                                                                                easing, callback, notify);
     }
-    bool startsAutoCentre = false;
     std::vector<std::pair<int, int>> autoCentres;
     std::vector<TCallback*> autoCentreCallbacks;
     std::vector<Rotation> rotations;
@@ -261,15 +257,23 @@ TEST_F(ViewZoom, ZoomOutBeyondTwoRadiiLookingPastTheGlobeHandsOverToTheAutoCentr
     }
 }
 
-TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepIsLeftRunning)
+TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepTurnsTheCameraToTheCentre)
 {
-    m_view->startsAutoCentre = true;
     Place(10, 20, 2 * kR, 60);
-    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, nullptr));
+    qortest::RecordingMovementCallback zoom;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, &zoom));
     m_clock->Advance(1000);
     m_view->Update();
     ASSERT_EQ(m_view->autoCentres.size(), 1u);
     EXPECT_EQ(Status(), ICameraView::eAutoCenter) << "the zoom's end does not idle its successor";
+    EXPECT_EQ(zoom.told, Strings{"canceled"}) << "the zoom was replaced";
+    const Vec3d there = m_camera->GetPosition();
+    EXPECT_EQ(RunFrames(10, 200), 150);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_camera->GetPosition(), there) << "a turn on the spot";
+    EXPECT_LT(CameraUtils::getAngleRadBetweenVectors(m_camera->GetForwardVector(), Vec3d(0, 0, 0) - there) * 180 / M_PI,
+              1e-6);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
 }
 
 TEST_F(ViewZoom, FocusMovesToTheCentreWithTheAutoCentringThatTookOver)
