@@ -35,6 +35,7 @@ public:
     using Camera::m_animTargetOrientation;
     using Camera::m_animTargetPosition;
     using Camera::m_flightCeilingMeters;
+    using Camera::m_flyFunction;
 };
 
 double AltitudeM(const Vec3d& p) { return (p.Length() - 1.0) * kR; }
@@ -276,6 +277,30 @@ TEST_F(ViewFlyTo, ReplacedFlightsCallbackHearsCanceledUnlessItIsTheSameOne)
     const pz::Vec2<double> arrived = m_camera->GetLonLatDeg(false);
     EXPECT_NEAR(arrived.x, 13, 1e-9);
     EXPECT_NEAR(arrived.y, 22, 1e-9);
+}
+
+TEST_F(ViewFlyTo, BuiltInFlightEndsWithTheViewItIsBoundTo)
+{
+    // Another view of the same camera: its flight steps through its own fly function.
+    std::unique_ptr<C3DCameraView> other(new C3DCameraView(pz::shared_ptr<Camera>(m_camera)));
+    ASSERT_TRUE(other->Init(600, 800));
+    other->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 2000, nullptr, nullptr);
+    ASSERT_EQ(Status(), ICameraView::eFlyToDestination);
+    other.reset();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_FALSE(m_camera->m_flyFunction);
+    const Vec3d still = m_camera->GetPosition();
+    Frame(100);
+    EXPECT_EQ(m_camera->GetPosition(), still);
+
+    // A flight of this view's own stands when another view of the camera goes.
+    other.reset(new C3DCameraView(pz::shared_ptr<Camera>(m_camera)));
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 2000, nullptr, nullptr);
+    other.reset();
+    EXPECT_EQ(Status(), ICameraView::eFlyToDestination);
+    Frame(1000);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_NEAR(m_camera->GetLonLatDeg(false).x, 12, 1e-9);
 }
 
 TEST_F(ViewFlyTo, FlightWithoutACallbackStillCancelsTheOneItReplaces)

@@ -66,6 +66,7 @@ void C3DCameraView::FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<do
     c.m_customFlyFunction = flyFunction != nullptr;
     c.m_flyFunction = pz::make_shared<TFlyFunction>(
         flyFunction ? *flyFunction : TFlyFunction(pz::make_binder(*this, &C3DCameraView::ComputeFlyStep)));
+    m_boundFlyFunction = flyFunction ? pz::shared_ptr<TFlyFunction>() : c.m_flyFunction;
 
     // The running animation is not cancelled first: this one takes over its record, and its
     // callback gives way even when this flight brings none.

@@ -521,6 +521,9 @@ private:
     ICameraMovementEventCompletedCallback* m_movementCallback = nullptr; // not owned
     // The animation being started replaces a running one, whose callback gives way to the new.
     bool m_replacingAnimation = false;
+    // The built-in fly function this view gave its camera: bound to the view, it must leave the
+    // camera (which outlives its views) with the view.
+    pz::weak_ptr<TFlyFunction> m_boundFlyFunction;
     uint64 m_updateCount = 0;
     // km/h, negative backwards.
     double m_pilotedSpeed = 0;
