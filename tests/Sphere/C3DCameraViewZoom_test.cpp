@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,6 +497,29 @@ TEST_F(ViewZoom, SpeedZoomIsAcceptedByTheDistanceToWhatItHits)
             EXPECT_EQ(m_camera->m_zoomIn, c.speed > 0);
         }
         m_view->FlyToCancel();
+    }
+}
+
+TEST_F(ViewZoom, RelativePointOutsideTheNumbersIsRefusedAndOneFarOffIsHeldToThePixelRange)
+{
+    // A speed zoom out from a nearby camera is accepted whatever the point hits, so the pixel
+    // it was given shows.
+    Place(10, 20, 20, 0);
+    for (double bad : {kNaN, double(INFINITY)}) {
+        EXPECT_FALSE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(bad, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_FALSE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(0.5, bad), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_FALSE(m_view->PowerZoomLevel(10, pz::Vec2<double>(bad, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+    }
+    struct Case {
+        double x;
+        int pixel;
+    } cases[] = {{1e300, std::numeric_limits<int>::max()}, {-1e300, std::numeric_limits<int>::min()}, {0.25, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        m_view->FlyToCancel();
+        ASSERT_TRUE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(c.x, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_EQ(m_camera->m_zoomScreenPoint, pz::Vec2<int>(c.pixel, 400));
     }
 }
 
