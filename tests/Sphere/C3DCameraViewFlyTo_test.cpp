@@ -175,6 +175,38 @@ TEST_F(ViewFlyTo, LastBreakAtTheEndStillEndsTheFlightAtItsDestination)
     EXPECT_NEAR((m_camera->GetPosition() - target).Length() * kR, 0, 1e-6);
 }
 
+TEST_F(ViewFlyTo, SteppedFlightLaysTheSegmentsProgressOnTheGreatCircle)
+{
+    // Two linear segments with breaks (0, 0.5): computed, each covers its share of what
+    // remains; precomputed, the second starts over from its given pose (no progress carried).
+    struct Case {
+        bool precomputed;
+        double progress[3]; // at x = 0.25, 0.5, 0.75
+    } cases[] = {{false, {0.25, 0.5, 0.75}}, {true, {0.25, 0.0, 0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.precomputed);
+        m_view->FlyToCancelReset();
+        PlaceCamera(10, 20, 5000);
+        ICameraView::FlyEasingData segments;
+        segments.segmentCount = 2;
+        segments.precomputed = c.precomputed;
+        segments.easing[0] = segments.easing[1] = ICameraView::EasingLinear;
+        segments.breaks[1] = 0.5;
+        m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 5000, nullptr, &segments);
+        const Vec3d start = m_camera->m_animStartPosition, target = m_camera->m_animTargetPosition;
+        const double arc = CameraUtils::getAngleRadBetweenVectors(start, target);
+        for (int k = 0; k < 3; ++k) {
+            Frame(250);
+            // acos loses some digits near 0.
+            EXPECT_NEAR(CameraUtils::getAngleRadBetweenVectors(start, m_camera->GetPosition()) / arc, c.progress[k],
+                        1e-6)
+                << k;
+        }
+        Frame(250);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+    }
+}
+
 TEST_F(ViewFlyTo, PrecomputedSegmentStartsFromItsGivenPose)
 {
     ICameraView::FlyEasingData given;
