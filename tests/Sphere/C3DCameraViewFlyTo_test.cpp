@@ -35,6 +35,7 @@ public:
     using Camera::m_animTargetOrientation;
     using Camera::m_animTargetPosition;
     using Camera::m_flightCeilingMeters;
+    using Camera::m_flyFunction;
 };
 
 double AltitudeM(const Vec3d& p) { return (p.Length() - 1.0) * kR; }
@@ -155,6 +156,57 @@ TEST_F(ViewFlyTo, EachSegmentCoversItsShareOfTheRemainingWay)
     EXPECT_EQ(same.w, 0.5);
 }
 
+TEST_F(ViewFlyTo, LastBreakAtTheEndStillEndsTheFlightAtItsDestination)
+{
+    // A segment that starts at 1 has no span: at x = 1 it is whole, not 0 / 0.
+    ICameraView::FlyEasingData segments;
+    segments.segmentCount = 2;
+    segments.easing[0] = segments.easing[1] = ICameraView::EasingLinear;
+    segments.breaks[1] = 1.0;
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 100, 2000, nullptr, &segments);
+    const Vec3d target = m_camera->m_animTargetPosition;
+    Vec3d pos;
+    Quatd q;
+    EXPECT_EQ(m_view->ComputeFlyStep(1.0, pos, q), 1.0);
+    EXPECT_NEAR((pos - target).Length(), 0, 1e-12);
+    EXPECT_DOUBLE_EQ(m_view->ComputeFlyStep(0.5, pos, q), 0.5);
+    Frame(100);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_NEAR((m_camera->GetPosition() - target).Length() * kR, 0, 1e-6);
+}
+
+TEST_F(ViewFlyTo, SteppedFlightLaysTheSegmentsProgressOnTheGreatCircle)
+{
+    // Two linear segments with breaks (0, 0.5): computed, each covers its share of what
+    // remains; precomputed, the second starts over from its given pose (no progress carried).
+    struct Case {
+        bool precomputed;
+        double progress[3]; // at x = 0.25, 0.5, 0.75
+    } cases[] = {{false, {0.25, 0.5, 0.75}}, {true, {0.25, 0.0, 0.5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.precomputed);
+        m_view->FlyToCancelReset();
+        PlaceCamera(10, 20, 5000);
+        ICameraView::FlyEasingData segments;
+        segments.segmentCount = 2;
+        segments.precomputed = c.precomputed;
+        segments.easing[0] = segments.easing[1] = ICameraView::EasingLinear;
+        segments.breaks[1] = 0.5;
+        m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 5000, nullptr, &segments);
+        const Vec3d start = m_camera->m_animStartPosition, target = m_camera->m_animTargetPosition;
+        const double arc = CameraUtils::getAngleRadBetweenVectors(start, target);
+        for (int k = 0; k < 3; ++k) {
+            Frame(250);
+            // acos loses some digits near 0.
+            EXPECT_NEAR(CameraUtils::getAngleRadBetweenVectors(start, m_camera->GetPosition()) / arc, c.progress[k],
+                        1e-6)
+                << k;
+        }
+        Frame(250);
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+    }
+}
+
 TEST_F(ViewFlyTo, PrecomputedSegmentStartsFromItsGivenPose)
 {
     ICameraView::FlyEasingData given;
@@ -257,6 +309,42 @@ TEST_F(ViewFlyTo, ReplacedFlightsCallbackHearsCanceledUnlessItIsTheSameOne)
     const pz::Vec2<double> arrived = m_camera->GetLonLatDeg(false);
     EXPECT_NEAR(arrived.x, 13, 1e-9);
     EXPECT_NEAR(arrived.y, 22, 1e-9);
+}
+
+TEST_F(ViewFlyTo, BuiltInFlightEndsWithTheViewItIsBoundTo)
+{
+    // Another view of the same camera: its flight steps through its own fly function.
+    std::unique_ptr<C3DCameraView> other(new C3DCameraView(pz::shared_ptr<Camera>(m_camera)));
+    ASSERT_TRUE(other->Init(600, 800));
+    other->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 2000, nullptr, nullptr);
+    ASSERT_EQ(Status(), ICameraView::eFlyToDestination);
+    other.reset();
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_FALSE(m_camera->m_flyFunction);
+    const Vec3d still = m_camera->GetPosition();
+    Frame(100);
+    EXPECT_EQ(m_camera->GetPosition(), still);
+
+    // A flight of this view's own stands when another view of the camera goes.
+    other.reset(new C3DCameraView(pz::shared_ptr<Camera>(m_camera)));
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 1000, 2000, nullptr, nullptr);
+    other.reset();
+    EXPECT_EQ(Status(), ICameraView::eFlyToDestination);
+    Frame(1000);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_NEAR(m_camera->GetLonLatDeg(false).x, 12, 1e-9);
+}
+
+TEST_F(ViewFlyTo, FlightWithoutACallbackStillCancelsTheOneItReplaces)
+{
+    qortest::RecordingMovementCallback zoom;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.5, Vec3d(1, 0, 0), 1000, ICameraView::EasingLinear, &zoom));
+    m_view->FlyToDestination(pz::Vec2<double>(12, 21), pz::Vec2<double>(0, 0), 500, 2000, nullptr, nullptr);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
+    for (int frame = 0; frame < 10 && Status() != ICameraView::eIdle; ++frame)
+        Frame(100);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
 }
 
 } // namespace C3DCameraViewFlyTo_test

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +55,6 @@ public:
         autoCentres.emplace_back(durationMs, int(easing));
         autoCentreCallbacks.push_back(callback);
         C3DCameraView::AutoCenterEarth(durationMs, easing, callback);
-        // As the auto-centring does once it runs.
-        if (startsAutoCentre)
-            GetCamera()->SetFlightStatus(eAutoCenter);
     }
     bool TargetRelativeRotationAboutAnyAxisAzimuthAltDist(const Vec3d& axis, const Vec3d& target, const Vec3d& amounts,
                                                           int durationMs, easingType easing, TCallback* callback,
@@ -68,7 +66,6 @@ public:
         return C3DCameraView::TargetRelativeRotationAboutAnyAxisAzimuthAltDist(axis, target, amounts, durationMs,
                                                                                easing, callback, notify);
     }
-    bool startsAutoCentre = false;
     std::vector<std::pair<int, int>> autoCentres;
     std::vector<TCallback*> autoCentreCallbacks;
     std::vector<Rotation> rotations;
@@ -261,15 +258,53 @@ TEST_F(ViewZoom, ZoomOutBeyondTwoRadiiLookingPastTheGlobeHandsOverToTheAutoCentr
     }
 }
 
-TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepIsLeftRunning)
+TEST_F(ViewZoom, AutoCentringThatTookOverFromAZoomStepTurnsTheCameraToTheCentre)
 {
-    m_view->startsAutoCentre = true;
     Place(10, 20, 2 * kR, 60);
-    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, nullptr));
+    qortest::RecordingMovementCallback zoom;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, &zoom));
     m_clock->Advance(1000);
     m_view->Update();
     ASSERT_EQ(m_view->autoCentres.size(), 1u);
     EXPECT_EQ(Status(), ICameraView::eAutoCenter) << "the zoom's end does not idle its successor";
+    EXPECT_EQ(zoom.told, Strings{"canceled"}) << "the zoom was replaced";
+    const Vec3d there = m_camera->GetPosition();
+    EXPECT_EQ(RunFrames(10, 200), 150);
+    EXPECT_EQ(Status(), ICameraView::eIdle);
+    EXPECT_EQ(m_camera->GetPosition(), there) << "a turn on the spot";
+    EXPECT_LT(CameraUtils::getAngleRadBetweenVectors(m_camera->GetForwardVector(), Vec3d(0, 0, 0) - there) * 180 / M_PI,
+              1e-6);
+    EXPECT_EQ(zoom.told, Strings{"canceled"});
+}
+
+TEST_F(ViewZoom, FocusMovesToTheCentreWithTheAutoCentringThatTookOver)
+{
+    ASSERT_TRUE(m_view->Set2DScreenPos(pz::Vec2<double>(0.2, 0.2), false));
+    Place(10, 20, 2 * kR, 60);
+    ASSERT_TRUE(m_view->ZoomDirectionVec(0.5, Below(), 1000, ICameraView::EasingLinear, nullptr));
+    auto focus = [&] {
+        pz::Vec2<double> pos;
+        pz::Vec2<int> size;
+        m_view->Get2DScreenPos(pos, size);
+        return pos;
+    };
+    m_clock->Advance(10);
+    m_view->Update();
+    ASSERT_EQ(m_view->autoCentres.size(), 1u);
+    EXPECT_NEAR(focus().x, 0.2, 1e-9) << "not moved on the hand-over frame";
+    EXPECT_NEAR(focus().y, 0.2, 1e-9);
+    // Then it follows the auto-centring's own fraction over its 1500 ms.
+    int frames = 0;
+    while (Status() == ICameraView::eAutoCenter && frames < 200) {
+        m_clock->Advance(10);
+        m_view->Update();
+        ++frames;
+        if (Status() == ICameraView::eAutoCenter) {
+            ASSERT_NEAR(focus().x, 0.2 + 0.3 * m_camera->m_animProgress, 1e-12) << frames;
+        }
+    }
+    EXPECT_EQ(frames, 150);
+    EXPECT_GT(focus().x, 0.45);
 }
 
 TEST_F(ViewZoom, RotatingZoomTurnsAboutTheGlobeToKeepThePickedPointUnderTheFinger)
@@ -373,6 +408,33 @@ TEST_F(ViewZoom, ReplacedZoomsCallbackHearsCanceledUnlessItIsTheSameOne)
     EXPECT_EQ(first.told, (Strings{"canceled", "canceled", "complete"}));
 }
 
+TEST_F(ViewZoom, ImmediateZoomHandsTheHeldCallbackOverLikeAnyOtherStart)
+{
+    // It ends a running zoom of the same callback: that one is told, once.
+    qortest::RecordingMovementCallback same;
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.5, Below(), 1000, ICameraView::EasingLinear, &same));
+    ASSERT_TRUE(m_view->ZoomDirectionVec(1.2, Below(), 0, ICameraView::EasingLinear, &same));
+    EXPECT_EQ(same.told, Strings{"canceled"});
+    m_view->FlyToCancel();
+    EXPECT_EQ(same.told, Strings{"canceled"});
+
+    // As a sequence's entry after a pause it replaces nothing: the sequence's callback hears
+    // the closing onComplete.
+    C3DCameraView::_FlightParameters zoom;
+    zoom.type = ICameraView::eZoomPoint;
+    zoom.zoomFactor = 1.5;
+    zoom.point = Below();
+    zoom.durationMs = 0;
+    zoom.zoomEasing = ICameraView::EasingLinear;
+    m_view->AddFlight(zoom);
+    qortest::RecordingMovementCallback sequence;
+    ASSERT_TRUE(m_view->PauseBetweenAnimations(100, &sequence));
+    const double before = Altitude();
+    RunFrames(50, 10);
+    EXPECT_EQ(sequence.told, Strings{"complete"});
+    EXPECT_NEAR(Altitude(), before / 2, 1e-6) << "the queued zoom ran";
+}
+
 TEST_F(ViewZoom, LevelZoomMovesAlongTheRayToTheLevelsAltitudeAtLeast25m)
 {
     ASSERT_LT(m_camera->ZoomLevelToMeters(20), 25.0) << "the deepest level lies below the floor";
@@ -435,6 +497,29 @@ TEST_F(ViewZoom, SpeedZoomIsAcceptedByTheDistanceToWhatItHits)
             EXPECT_EQ(m_camera->m_zoomIn, c.speed > 0);
         }
         m_view->FlyToCancel();
+    }
+}
+
+TEST_F(ViewZoom, RelativePointOutsideTheNumbersIsRefusedAndOneFarOffIsHeldToThePixelRange)
+{
+    // A speed zoom out from a nearby camera is accepted whatever the point hits, so the pixel
+    // it was given shows.
+    Place(10, 20, 20, 0);
+    for (double bad : {kNaN, double(INFINITY)}) {
+        EXPECT_FALSE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(bad, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_FALSE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(0.5, bad), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_FALSE(m_view->PowerZoomLevel(10, pz::Vec2<double>(bad, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_EQ(Status(), ICameraView::eIdle);
+    }
+    struct Case {
+        double x;
+        int pixel;
+    } cases[] = {{1e300, std::numeric_limits<int>::max()}, {-1e300, std::numeric_limits<int>::min()}, {0.25, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        m_view->FlyToCancel();
+        ASSERT_TRUE(m_view->PowerSpeedZoom(-1, pz::Vec2<double>(c.x, 0.5), 1000, ICameraView::EasingLinear, nullptr));
+        EXPECT_EQ(m_camera->m_zoomScreenPoint, pz::Vec2<int>(c.pixel, 400));
     }
 }
 

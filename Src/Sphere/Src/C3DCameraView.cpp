@@ -53,6 +53,13 @@ C3DCameraView::C3DCameraView(pz::shared_ptr<Camera> camera)
 
 C3DCameraView::~C3DCameraView()
 {
+    // The camera may outlive this view: a flight still stepping through this view's fly
+    // function ends with it, so that no other view of the camera calls into a dead one.
+    if (m_camera && m_camera->m_flyFunction && m_camera->m_flyFunction == m_boundFlyFunction.lock()) {
+        m_camera->m_flyFunction.reset();
+        if (m_camera->GetFlightStatus() == eFlyToDestination)
+            m_camera->SetFlightStatus(eIdle);
+    }
     pzDelete(m_frustum);
 }
 

@@ -52,7 +52,9 @@ void C3DCameraView::StartAutoCenter(const pz::Quat<double>& targetOrientation, i
     c.m_animEasing = easingType(std::abs(int(easing)));
     if (c.IsTrackingMode(false))
         c.NotifyCameraTrackingListeners(&ICameraTrackingObserver::OnExitTracking);
-    // A running camera flight is not cancelled: this status takes over the steps.
+    // A running camera flight is not cancelled: this status takes over the steps, and the
+    // replaced animation's callback gives way even when this one brings none.
+    m_replacingAnimation = c.GetFlightStatus() != eIdle;
     CommitAnimation(eAutoCenter, callback);
 }
 

@@ -30,6 +30,37 @@ pz::Quat<double> Slerp(const pz::Quat<double>& a, const pz::Quat<double>& b, dou
 
 double AltitudeMeters(const pz::Vec3<double>& p) { return CameraUtils::sphereRadiiToMeters(p.Length() - 1); }
 
+// The eased fraction of a segment starting at break b, x of the way; a segment that starts at
+// the very end (b = 1, an ordinary last break) has no span left and is whole at once, where
+// (x - b) / (1 - b) would be 0 / 0.
+double SegmentShare(int easing, double x, double b) { return 1 - b > 0 ? Curve(easing, (x - b) / (1 - b)) : 1.0; }
+
+// The segments at x (0 <= x <= 1): the index of the one x falls in, its eased fraction w and,
+// unless precomputed, the shares of the earlier ones (each of what remained to the destination)
+// into shares when given; returns the progress (1 - M) w + M over the M they made.
+double WalkSegments(const ICameraView::FlyEasingData& e, double x, int& segment, double& w, double* shares)
+{
+    const double* b = e.breaks;
+    const int n = std::min(std::max(e.segmentCount, 1), ICameraView::FlyEasingData::kMaxSegments);
+    int i = 0;
+    for (int j = 1; j < n; ++j) {
+        if (b[j] <= x)
+            i = j;
+    }
+    double done = 0;
+    if (!e.precomputed) {
+        for (int j = 0; j < i; ++j) {
+            const double s = j == 0 ? Curve(e.easing[0], b[1]) : SegmentShare(e.easing[j], b[j + 1], b[j]);
+            if (shares)
+                shares[j] = s;
+            done = (1 - done) * s + done;
+        }
+    }
+    segment = i;
+    w = SegmentShare(e.easing[i], x, b[i]);
+    return (1 - done) * w + done;
+}
+
 } // namespace cvf
 } // namespace
 
@@ -61,11 +92,16 @@ void C3DCameraView::FlyToDestination(const pz::Vec2<double>& lonLat, pz::Vec2<do
     c.m_customFlyFunction = flyFunction != nullptr;
     c.m_flyFunction = pz::make_shared<TFlyFunction>(
         flyFunction ? *flyFunction : TFlyFunction(pz::make_binder(*this, &C3DCameraView::ComputeFlyStep)));
+    m_boundFlyFunction = flyFunction ? pz::shared_ptr<TFlyFunction>() : c.m_flyFunction;
 
-    // The running animation is not cancelled first: this one takes over its record.
+    // The running animation is not cancelled first: this one takes over its record, and its
+    // callback gives way even when this flight brings none.
+    m_replacingAnimation = c.GetFlightStatus() != eIdle;
     RecordAnimationStart(durationMs);
     c.m_animTargetPosition = destination;
     c.m_animTargetOrientation = orientation;
+    // The great circle's unit ends, axis and arc, which the steps then only turn through.
+    c.CacheFlightArc();
     const double arc = CameraUtils::getAngleRadBetweenVectors(c.m_animStartPosition, destination);
     c.m_flightCeilingMeters =
         std::max({arc * cvf::kCircumferenceMeters / cvf::kTwoPi * cvf::kCeilingShare,
@@ -80,33 +116,32 @@ double C3DCameraView::ComputeFlyStep(double x, pz::Vec3<double>& position, pz::Q
     x = std::min(x, 1.0);
     const Camera& c = *m_camera;
     const FlyEasingData& e = c.m_flyEasing;
-    const double* b = e.breaks;
-    const int n = std::min(std::max(e.segmentCount, 1), FlyEasingData::kMaxSegments);
     int i = 0;
-    for (int j = 1; j < n; ++j) {
-        if (b[j] <= x)
-            i = j;
-    }
+    double w = 0, shares[FlyEasingData::kMaxSegments];
+    const double progress = cvf::WalkSegments(e, x, i, w, shares);
     const pz::Vec3<double>& target = c.m_animTargetPosition;
     const pz::Quat<double>& targetOrientation = c.m_animTargetOrientation;
     pz::Vec3<double> from = c.m_animStartPosition;
     pz::Quat<double> fromOrientation = c.m_animStartOrientation;
-    double done = 0;
     if (e.precomputed) {
         from = e.positions[i];
         fromOrientation = e.orientations[i];
     } else {
-        // Each earlier segment covers its share of what remained to the destination.
         for (int j = 0; j < i; ++j) {
-            const double s =
-                j == 0 ? cvf::Curve(e.easing[0], b[1]) : cvf::Curve(e.easing[j], (b[j + 1] - b[j]) / (1 - b[j]));
-            fromOrientation = cvf::Slerp(fromOrientation, targetOrientation, s);
-            from = from + (target - from) * s;
-            done = (1 - done) * s + done;
+            fromOrientation = cvf::Slerp(fromOrientation, targetOrientation, shares[j]);
+            from = from + (target - from) * shares[j];
         }
     }
-    const double w = cvf::Curve(e.easing[i], (x - b[i]) / (1 - b[i]));
     orientation = cvf::Slerp(fromOrientation, targetOrientation, w);
     position = from + (target - from) * w;
-    return (1 - done) * w + done;
+    return progress;
+}
+
+double ICameraView::FlyEasingData::Progress(double x) const
+{
+    if (!(x >= 0))
+        return 0;
+    int i = 0;
+    double w = 0;
+    return cvf::WalkSegments(*this, std::min(x, 1.0), i, w, nullptr);
 }

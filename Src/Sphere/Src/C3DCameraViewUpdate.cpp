@@ -61,6 +61,11 @@ void C3DCameraView::RecordAnimationStart(int durationMs)
     m_camera->m_animStartOrientation = m_camera->GetOrientation();
 }
 
+C3DCameraView::TCallback* C3DCameraView::TakeReplacedCallback(TCallback* next)
+{
+    return cvu::HandOverCallback(m_movementCallback, m_replacingAnimation, next);
+}
+
 void C3DCameraView::CommitAnimation(flightType status, TCallback* callback, bool notify)
 {
     m_camera->SetFlightStatus(status);

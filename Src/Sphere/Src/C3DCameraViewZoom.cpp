@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 namespace cvz {
@@ -62,9 +63,19 @@ double RelativeZoomLength(double h, double factor)
 }
 
 // The pixel of a point given as fractions of the view size; (0, 0) while the view has no scene.
-pz::Vec2<int> RelativePixel(bool ready, const pz::Vec2<int>& size, const pz::Vec2<double>& relativePoint)
+// A point that is not a number names no pixel (false); a finite one far off the view is held to
+// the int range, beyond which the conversion has no defined result.
+bool RelativePixel(bool ready, const pz::Vec2<int>& size, const pz::Vec2<double>& relativePoint, pz::Vec2<int>& pixel)
 {
-    return ready ? pz::Vec2<int>(int(size.x * relativePoint.x), int(size.y * relativePoint.y)) : pz::Vec2<int>(0, 0);
+    if (!std::isfinite(relativePoint.x) || !std::isfinite(relativePoint.y))
+        return false;
+    auto toPixel = [](double v) {
+        return int(std::min(std::max(v, double(std::numeric_limits<int>::min())),
+                            double(std::numeric_limits<int>::max())));
+    };
+    pixel = ready ? pz::Vec2<int>(toPixel(size.x * relativePoint.x), toPixel(size.y * relativePoint.y))
+                  : pz::Vec2<int>(0, 0);
+    return true;
 }
 
 // The scene's first hit along the pick ray through the pixel and the object it belongs to
@@ -135,15 +146,15 @@ bool C3DCameraView::Zoom(double factor, const pz::Vec3<double>& point, int durat
         CommitAnimation(eZoom, callback);
         return true;
     }
-    // At once: the animation that ran is over, so its callback (taken out first) hears
-    // onCanceled unless it is this zoom's own; this one's is neither kept nor told.
-    TCallback* replaced = m_movementCallback;
-    m_movementCallback = nullptr;
+    // At once: a running animation this ends hands its callback over (taken out first, told
+    // onCanceled even when it is this zoom's own, which is neither kept nor told); a queued
+    // entry that replaced nothing leaves the sequence's callback for its closing onComplete.
+    TCallback* replaced = TakeReplacedCallback(nullptr);
     pz::Vec3<double> result;
     ZoomInstantaneous(1, c.m_animStartTimeMs, c.GetOrientation(), c.GetPosition(), c.m_animTargetPosition,
                       c.m_zoomTravelled, c.m_zoomIn, c.m_zoomRotating, c.m_zoomBySpeed, c.m_zoomFactor,
                       c.m_zoomPickOffset, c.m_zoomScreenPoint, result);
-    if (replaced && replaced != callback)
+    if (replaced)
         replaced->onCanceled();
     return true;
 }
@@ -215,6 +226,9 @@ bool C3DCameraView::ZoomInstantaneous(double f, uint64 startTime, pz::Quat<doubl
         cvz::AngleDeg(c.GetForwardVector(), centre - c.GetPosition()) > cvz::kAutoCenterAngleDeg) {
         AutoCenterEarth(cvz::kAutoCenterMs, EasingQuinticOut, nullptr);
         AnimateFocusChangeStart(pz::Vec2<double>(0.5, 0.5));
+        // The focus follows the auto-centring's fraction from its start; the progress left by
+        // the last stop (1) or by this zoom would move it to the centre on this very frame.
+        c.m_animProgress = 0;
     }
     c.NotifyMoved();
     return true;
@@ -304,8 +318,9 @@ bool C3DCameraView::RotatingPowerZoomLevel(float level, const pz::Vec2<int>& pix
 bool C3DCameraView::RotatingPowerZoomLevel(float level, const pz::Vec2<double>& relativePoint, int durationMs,
                                            bool noRotate, easingType easing, TCallback* callback)
 {
-    const pz::Vec2<int> pixel = cvz::RelativePixel(m_intersectionReady, m_viewSizes, relativePoint);
-    return RotatingPowerZoomLevel(level, pixel, durationMs, noRotate, easing, callback);
+    pz::Vec2<int> pixel;
+    return cvz::RelativePixel(m_intersectionReady, m_viewSizes, relativePoint, pixel) &&
+           RotatingPowerZoomLevel(level, pixel, durationMs, noRotate, easing, callback);
 }
 
 bool C3DCameraView::RotatingPowerZoomLevel(float level, const pz::Vec2<double>& relativePoint, int durationMs,
@@ -356,8 +371,9 @@ bool C3DCameraView::RotatingPowerSpeedZoom(double speed, const pz::Vec2<int>& pi
 bool C3DCameraView::RotatingPowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs,
                                            bool noRotate, easingType easing, TCallback* callback)
 {
-    const pz::Vec2<int> pixel = cvz::RelativePixel(m_intersectionReady, m_viewSizes, relativePoint);
-    return RotatingPowerSpeedZoom(speed, pixel, durationMs, noRotate, easing, callback);
+    pz::Vec2<int> pixel;
+    return cvz::RelativePixel(m_intersectionReady, m_viewSizes, relativePoint, pixel) &&
+           RotatingPowerSpeedZoom(speed, pixel, durationMs, noRotate, easing, callback);
 }
 
 bool C3DCameraView::RotatingPowerSpeedZoom(double speed, const pz::Vec2<double>& relativePoint, int durationMs,

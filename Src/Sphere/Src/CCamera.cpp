@@ -448,6 +448,11 @@ int Camera::GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz:
 int Camera::GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(pz::Vec3<double> direction, bool& has3dElevation,
                                                                             bool a, bool b) const
 {
+    // Without terrain the longitude and latitude (an atan2 and an asin per zoom frame) are not needed.
+    if (!m_collisionCheck || !m_collisionCheck->Has3dElevation()) {
+        has3dElevation = false;
+        return 0;
+    }
     return GetTopographyAltitudeMetersAboveSphereSurfaceSeaLevelAtLonLatDeg(XYZUnitVecToLonLatDeg(direction, false), has3dElevation,
                                                                            a, b);
 }

@@ -6,6 +6,9 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CameraUtils.h>
+#include <Sphere/FlyEasingData.h>
+
+#include <cmath>
 
 bool CSphereDataCameraSpecific::FlyNewStep()
 {
@@ -18,26 +21,23 @@ bool CSphereDataCameraSpecific::FlyNewStep()
     const double t = c.m_animDurationMs <= 0 ? 1.0 : double(elapsed) / double(c.m_animDurationMs);
     pz::Vec3<double> position(0.0, 0.0, 0.0);
     pz::Quat<double> orientation(0.0, 0.0, 0.0, 1.0);
-    // A copy: the function may start another flight and so replace the one held.
-    const pz::shared_ptr<ICameraView::TFlyFunction> fly = c.m_flyFunction;
-    const double p = (*fly)(t, position, orientation);
-    if (!c.m_customFlyFunction) {
-        const pz::Vec3<double>& start = c.m_animStartPosition;
-        const pz::Vec3<double>& destination = c.m_animTargetPosition;
-        pz::Vec3<double> s = start, d = destination;
-        s.Normalize();
-        d.Normalize();
-        pz::Vec3<double> axis = s.CrossProduct(d);
-        pz::Vec3<double> direction = s;
-        // Ends on one line give no plane: the way stays over the start.
-        if (axis.Length() > 0) {
-            axis.Normalize();
-            pz::Quat<double> turn;
-            turn.FromAxisAngle(CameraUtils::getAngleRadBetweenVectors(s, d) * p, axis);
-            turn.Rotate(s, direction, false);
+    double p = 0;
+    if (c.m_customFlyFunction) {
+        // A copy: the function may start another flight and so replace the one held.
+        const pz::shared_ptr<ICameraView::TFlyFunction> fly = c.m_flyFunction;
+        p = (*fly)(t, position, orientation);
+    } else {
+        // The segments' progress alone: the pose is the great circle's, not the segments' lerp.
+        p = c.m_flyEasing.Progress(t);
+        // The unit start turned by the arc's share about the unit axis; ends on one line give
+        // no plane, and the way stays over the start.
+        pz::Vec3<double> direction = c.m_flightArcStart;
+        if (c.m_flightArcHasAxis) {
+            const double a = c.m_flightArcRad * p;
+            direction = c.m_flightArcStart * std::cos(a) + c.m_flightArcAxis.CrossProduct(c.m_flightArcStart) * std::sin(a);
         }
         const double ceiling = CameraUtils::metersToSphereRadii(c.m_flightCeilingMeters);
-        const double r0 = start.Length(), r1 = destination.Length();
+        const double r0 = c.m_animStartPosition.Length(), r1 = c.m_animTargetPosition.Length();
         const double radius =
             p < 0.5 ? r0 + (ceiling - (r0 - 1)) * 2 * p : 1 + ceiling + (p - 0.5) * (r1 - 1 - ceiling) * 2;
         position = direction * radius;

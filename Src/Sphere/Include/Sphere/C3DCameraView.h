@@ -475,6 +475,9 @@ private:
     // notify is false); a different callback that was held hears onCanceled. A queued entry (no
     // callback) started when nothing ran keeps the sequence's callback for the sequence's end.
     void CommitAnimation(flightType status, TCallback* callback, bool notify = true);
+    // The hand-over of CommitAnimation for a start that stores no animation (next null when it
+    // keeps none): returns the callback that must hear onCanceled, if any.
+    TCallback* TakeReplacedCallback(TCallback* next);
     void CopyFrustumAndPose();
     // The auto-centring's start, from the camera's pose to the given orientation.
     void StartAutoCenter(const pz::Quat<double>& targetOrientation, int durationMs, easingType easing,
@@ -518,6 +521,9 @@ private:
     ICameraMovementEventCompletedCallback* m_movementCallback = nullptr; // not owned
     // The animation being started replaces a running one, whose callback gives way to the new.
     bool m_replacingAnimation = false;
+    // The built-in fly function this view gave its camera: bound to the view, it must leave the
+    // camera (which outlives its views) with the view.
+    pz::weak_ptr<TFlyFunction> m_boundFlyFunction;
     uint64 m_updateCount = 0;
     // km/h, negative backwards.
     double m_pilotedSpeed = 0;

@@ -20,4 +20,7 @@ struct ICameraView::FlyEasingData {
     double breaks[kMaxSegments] = {};
     pz::Vec3<double> positions[kMaxSegments];
     pz::Quat<double> orientations[kMaxSegments];
+
+    // The progress at time fraction x (0 before the start, 1 from x = 1 on), without the poses.
+    double Progress(double x) const;
 };
