@@ -465,6 +465,60 @@ TEST_F(CameraViewUpdate, CameraStatusesAreSteppedByTheCameraAndRoutedByTheirOutc
     m_camera->SetFocusObject(m_globe.get());
 }
 
+TEST_F(CameraViewUpdate, FlightNotYetBegunAtAnUpdateRunsOnAndItsQueueWaits)
+{
+    // The first Update comes in the millisecond the camera's flight started, or after the wall
+    // clock was set back before its start: the flight has not begun, it has not ended, so the two
+    // pauses queued behind it wait. Then it flies to its destination; the straight-line flight
+    // holds it until stopped, the globe flight ends there and the queue moves on.
+    pz::Vec3<double> linearTo = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10.01, 20.01));
+    linearTo.SetLength(1 + 2000 / kEarthM);
+    struct Case {
+        const char* name;
+        int status;
+        int64 clockBackMs;
+        int endStatus;
+    } cases[] = {
+        {"linear, same millisecond", ICameraView::eLinearFly, 0, ICameraView::eLinearFly},
+        {"linear, clock set back", ICameraView::eLinearFly, 1, ICameraView::eLinearFly},
+        {"globe, same millisecond", ICameraView::eGlobeFly, 0, ICameraView::ePause},
+        {"globe, clock set back", ICameraView::eGlobeFly, 1, ICameraView::ePause},
+    };
+    RecordingCallback callback;
+    for (const Case& c : cases) {
+        m_view->FlyToCancelReset();
+        Place(10, 20, 5000, 0);
+        callback.told.clear();
+        m_view->AddFlight(Pause(100));
+        m_view->AddFlight(Pause(100));
+        if (c.status == ICameraView::eLinearFly)
+            ASSERT_TRUE(m_camera->LinearFly(linearTo, 1000, &callback, ICameraView::EasingLinear)) << c.name;
+        else
+            ASSERT_TRUE(m_camera->GlobeFlyToCoordinate(pz::Vec2<double>(11, 21), pz::Vec3<double>(0, 0, 2000), 1000,
+                                                       &callback, ICameraView::EasingLinear))
+                << c.name;
+        const pz::Vec3<double> start = m_camera->GetPosition();
+        const pz::Vec3<double> destination = m_camera->m_animTargetPosition;
+        m_clock->StepWallClock(-c.clockBackMs);
+        m_view->Update();
+        EXPECT_EQ(Status(), c.status) << c.name;
+        EXPECT_TRUE(callback.told.empty()) << c.name;
+        EXPECT_LT((m_camera->GetPosition() - start).Length() * kEarthM, 1e-6) << c.name;
+        m_clock->Advance(c.clockBackMs + 500);
+        m_view->Update();
+        EXPECT_EQ(Status(), c.status) << c.name << ": half-way";
+        EXPECT_GT((m_camera->GetPosition() - start).Length() * kEarthM, 100.0) << c.name;
+        m_clock->Advance(500);
+        m_view->Update();
+        EXPECT_EQ(Status(), c.endStatus) << c.name;
+        EXPECT_LT((m_camera->GetPosition() - destination).Length() * kEarthM, 1e-3) << c.name << ": arrived";
+        EXPECT_TRUE(m_view->isFlightDemo()) << c.name << ": a pause is still queued";
+        EXPECT_TRUE(callback.told.empty()) << c.name;
+        m_view->FlyToComplete();
+        EXPECT_EQ(callback.told, std::vector<std::string>{"complete"}) << c.name;
+    }
+}
+
 TEST_F(CameraViewUpdate, ZoomStepMovesByTheEasedFractionOfItsClock)
 {
     const pz::Vec3<double> start = m_camera->GetPosition();

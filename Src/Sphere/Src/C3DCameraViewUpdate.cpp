@@ -95,6 +95,9 @@ void C3DCameraView::Update()
                     // A flight to a moving object has just handed over to tracking.
                     if (after == eTracking && flyToMovingTarget)
                         m_transitionToIdle = true;
+                } else if (!r && s == eLinearFly && after == eLinearFly) {
+                    // The straight-line step never ends its flight: still on after a false
+                    // answer, it has not begun yet (no time passed, or the clock went back).
                 } else {
                     // A running flight's pose stands unless its step is still under way; an
                     // ended one's only when it just finished.
