@@ -529,7 +529,8 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
         m_fake.is3DMap = is3D;
         m_renderer->lines.clear();
         m_globe->DrawFreeze(m_view.get());
-        ASSERT_EQ(2u, m_renderer->lines.size());
+        // The frustum, its edges to the ground and the culler's bands.
+        ASSERT_EQ(3u, m_renderer->lines.size());
         const auto& rectangle = m_renderer->lines[0];
         const auto& edges = m_renderer->lines[1];
         EXPECT_TRUE(rectangle.strip);
@@ -548,6 +549,61 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
         }
     }
     m_view->Freeze(false);
+}
+
+TEST_F(FrameSteps, FrozenViewDrawsTheCullersBandsOnTheGlobe)
+{
+    // Tilted at zoom 10: the culler's pass is in horizon mode, its eight bands filled.
+    PlaceCamera(10, 20, kLevel10, 60);
+    ASSERT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    ASSERT_TRUE(State()->GetCuller()->GetConstantProps().horizonValid);
+    m_view->Freeze(true);
+    const THorizonLine* bands = State()->GetCuller()->GetHorizonLines();
+    const double c = m_globe->GetCosArcMedian();
+    for (bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D);
+        m_fake.is3DMap = is3D;
+        m_renderer->lines.clear();
+        m_globe->DrawFreeze(m_view.get());
+        ASSERT_EQ(3u, m_renderer->lines.size());
+        const auto& drawn = m_renderer->lines[2];
+        EXPECT_FALSE(drawn.strip) << "one segment per band";
+        EXPECT_EQ(is3D ? 0xFFFFFFFFu : 0xFF000000u, drawn.colour);
+        ASSERT_EQ(8u * 6u, drawn.points.size());
+        for (int i = 0; i < 8; ++i) {
+            const pz::Vec2<double>* ends[2] = {&bands[i].A, &bands[i].B};
+            for (int k = 0; k < 2; ++k) {
+                const Vec3d want = CameraUtils::LonLatDegToXYZUnitVec(
+                    pz::Vec2<double>(ends[k]->x / c / 3200000.0, ends[k]->y / 3200000.0));
+                const float* got = &drawn.points[size_t(6 * i + 3 * k)];
+                EXPECT_NEAR(want.x, got[0], 1e-6) << i << "," << k;
+                EXPECT_NEAR(want.y, got[1], 1e-6) << i << "," << k;
+                EXPECT_NEAR(want.z, got[2], 1e-6) << i << "," << k;
+            }
+        }
+        // The nearest band starts at the screen's bottom corners, where their rays meet the globe.
+        const float* p = drawn.points.data();
+        const pz::Vec2<double> left = m_view->TransformToScreen(Vec3d(p[0], p[1], p[2]), nullptr);
+        const pz::Vec2<double> right = m_view->TransformToScreen(Vec3d(p[3], p[4], p[5]), nullptr);
+        EXPECT_NEAR(0.0, left.x, 1.0);
+        EXPECT_NEAR(800.0, left.y, 1.0);
+        EXPECT_NEAR(600.0, right.x, 1.0);
+        EXPECT_NEAR(800.0, right.y, 1.0);
+    }
+    m_fake.is3DMap = false;
+    m_view->Freeze(false);
+
+    // Below zoom 6 a new view's bands were never filled: nothing of them is drawn.
+    C3DCameraView high(m_camera);
+    ASSERT_TRUE(high.Init(600, 800));
+    m_globe->InitGraphics(m_renderer.get(), nullptr, &high);
+    PlaceCamera(10, 20, kLevel0);
+    ASSERT_TRUE(m_globe->Update(&high, m_camera.get(), &m_labeller));
+    high.Freeze(true);
+    m_renderer->lines.clear();
+    m_globe->DrawFreeze(&high);
+    EXPECT_EQ(2u, m_renderer->lines.size());
+    m_globe->NotifyCameraViewErased(&high);
 }
 
 // Whether the segment from a to b meets the unit sphere: the smaller root of |a + t (b - a)| = 1
