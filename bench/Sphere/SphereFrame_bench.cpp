@@ -1,7 +1,8 @@
 // The globe's frame at 1280 x 720 under llvmpipe in an OpenGL ES context, for three poses (the
 // whole globe, zoom 10 straight down, zoom 14 at pitch 60): the frame steps update, upload and
-// render with the sky on, the tiles textured by the tile-colour layer behind the fake layer
-// factory (textures drawn once, before the timing, as on a still camera). The peer draws the same
+// render with the sky on, the tiles those of the globe's own culling pass, textured by the
+// tile-colour layer behind the fake layer factory (textures drawn once, before the timing, as on a
+// still camera, whose later passes find nothing changed). The peer draws the same
 // tile meshes (the same grids, made by the mesh builder into its own buffers) with pre-made
 // textures of the same colours, and the same sky strip in one flat colour, with raw GL through
 // QOpenGLFunctions in the same states (culled, depth-tested tiles; blended dome). Each frame ends
@@ -41,8 +42,8 @@ struct FrameTarget : qorbench::GLBenchTarget {
     bool Make() { return GLBenchTarget::Make(kWidth, kHeight); }
 };
 
-// The globe of one view on the engine's renderer, its camera at the pose, the visible list made
-// and every tile texture drawn by one frame.
+// The globe of one view on the engine's renderer, its camera at the pose, the culler's visible list
+// made ready and every drawn tile's texture drawn by one frame.
 struct Globe {
     std::unique_ptr<R> renderer;
     std::unique_ptr<CSphere> sphere;
@@ -77,9 +78,9 @@ struct Globe {
         if (!camera->SetPosition(p, false) || !camera->SetYawPitchRoll(0, pose.pitchDeg, 0, false))
             return false;
         sphere->Update(view.get(), camera.get(), &labeller);
-        qortest::MakeGlobeVisibleList(*sphere, *view, *camera, r, layer.get());
+        const size_t drawn = qortest::MakeGlobeVisibleList(*sphere, *view, r, layer.get());
         Frame();
-        return !Tiles().empty();
+        return drawn > 0;
     }
     pz::vector<pz::shared_ptr<CTileRender>>& Tiles() { return qortest::GlobeVisibleTiles(*sphere, *view); }
 
@@ -142,7 +143,7 @@ void Ours(benchmark::State& state, const Pose& pose)
         globe.Frame();
         gl->glFinish();
     }
-    SetFrameCounters(state, globe.Tiles().size());
+    SetFrameCounters(state, qortest::CountGlobeDrawnTiles(globe.Tiles()));
     globe.Release();
 }
 
@@ -182,6 +183,9 @@ void RawGL(benchmark::State& state, const Pose& pose)
     std::vector<Tile> tiles;
     std::vector<unsigned char> texels(size_t(kTexels) * kTexels * 4);
     for (const pz::shared_ptr<CTileRender>& t : globe.Tiles()) {
+        // The elevation-only tiles under the camera are not drawn.
+        if (t->IsElevationOnly())
+            continue;
         Tile out;
         const pz::Envelope<int>& e = t->GetRectEnclosing();
         pz::Vec2<int> corners[4] = {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),

@@ -1,9 +1,9 @@
 #pragma once
 // The globe's frame behind the fake layer factory (support/FakeLayerFactory.cpp linked in), for the
 // end-to-end drawing tests and benchmarks: a layer that paints each tile texture in a colour of
-// its level (two, alternating between neighbours), the visible list of a pose made in one place,
-// and the fake factory's texture and render steps doing with that list what the layer framework
-// does.
+// its level (two, alternating between neighbours), the culler's visible list of a pose made ready
+// in one place, and the fake factory's texture and render steps doing with that list what the
+// layer framework does.
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
 #include <Renderer/IRenderer.h>
@@ -17,9 +17,6 @@
 #include <Sphere/Layers/RenderLayer.h>
 #include <Sphere/TileRender.h>
 #include <support/FakeLayerFactory.h>
-
-#include <set>
-#include <vector>
 
 namespace qortest {
 
@@ -56,72 +53,78 @@ inline pz::vector<pz::shared_ptr<CTileRender>>& GlobeVisibleTiles(CSphere& globe
     return globe.GetSphereDataCameraSpecific(&view)->GetCuller()->GetVisTiles();
 }
 
-// The visible list of the view's pose after its Update: every tile of the map zoom level whose
-// envelope the view's state finds visible, grown from the tile under the view's centre, each with
-// its flat mesh and one component of the layer. The culler's own list takes this place once it
-// is connected.
-inline void MakeGlobeVisibleList(CSphere& globe, C3DCameraView& view, Camera& camera, renderer::IRenderer& r,
-                                 IRenderLayer* layer)
+// The tiles of the culler's list that are drawn; the elevation-only ones under the camera get no
+// texture and are not drawn, as in the layer framework.
+inline size_t CountGlobeDrawnTiles(const pz::vector<pz::shared_ptr<CTileRender>>& tiles)
 {
-    CSphereDataCameraSpecific* state = globe.GetSphereDataCameraSpecific(&view);
-    const int level = state->GetMapZoomRange();
+    size_t drawn = 0;
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
+        drawn += tile && !tile->IsElevationOnly();
+    return drawn;
+}
+
+// What the layer framework's load step gives the drawn tiles of the culler's list, which the view's
+// Update left: each its flat mesh and one component of the layer. Returns how many are drawn.
+inline size_t MakeGlobeVisibleList(CSphere& globe, C3DCameraView& view, renderer::IRenderer& r, IRenderLayer* layer)
+{
     pz::vector<pz::shared_ptr<CTileRender>>& list = GlobeVisibleTiles(globe, view);
-    list.clear();
-    pz::Vec2<int> centre(view.GetViewSizes().x / 2, view.GetViewSizes().y / 2);
-    const pz::Vec3<double> ground = state->ProjectScreenPointToSphere(centre, &view, &camera);
-    const int side = int(qttools::CQTOps::m_QTDefs.GetTileSide(uint32(level)));
-    const pz::Envelope<int> domain = qttools::CQTOps::m_QTDefs.GetMapRect();
-    std::set<uint64> seen;
-    std::vector<pz::Vec2<int>> open = {globe.TransformCartesianToShifted(ground)};
-    while (!open.empty() && seen.size() < 4000) {
-        const pz::Vec2<int> p = open.back();
-        open.pop_back();
-        if (p.x < domain.left || p.x >= domain.right || p.y < domain.top || p.y >= domain.bottom)
+    for (pz::shared_ptr<CTileRender>& tile : list) {
+        if (tile->IsElevationOnly())
             continue;
-        const uint64 id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, level);
-        if (!seen.insert(id).second)
-            continue;
-        pz::Envelope<int> e;
-        qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
-        if (!state->IsEnvelopeVisible(id, e, &view))
-            continue;
-        pz::shared_ptr<CTileRender>& tile = state->GetTileProperties(id, false);
         if (!tile->HasMeshCreated())
             tile->CreateMesh(pz::shared_ptr<int[]>(), 0, 0);
         if (tile->GetGraphicComponents().empty()) {
             pz::shared_ptr<IGraphicComponent> component = pz::make_shared<IGraphicComponent>(&r, tile->GetRectEnclosing());
             component->m_pLayer = layer;
-            component->m_tileId = id;
+            component->m_tileId = tile->GetId();
             tile->GetGraphicComponents().push_back(component);
         }
-        list.push_back(tile);
-        const int cx = int((int64(e.left) + e.right) / 2), cy = int((int64(e.top) + e.bottom) / 2);
-        for (const pz::Vec2<int>& next : {pz::Vec2<int>(cx - side, cy), pz::Vec2<int>(cx + side, cy),
-                                          pz::Vec2<int>(cx, cy - side), pz::Vec2<int>(cx, cy + side)})
-            open.push_back(next);
     }
+    return CountGlobeDrawnTiles(list);
 }
 
-// The fake factory's RenderToTexture uploads each visible tile's components (at the fake's tile
-// texture size) and mesh and renders its texture; its Render draws each tile's textured mesh in
-// white, so that the texel shows as it is. renders counts the Render steps.
+// What the fake factory's steps did: the Render steps, and the tiles textured by the last
+// RenderToTexture and drawn by the last Render.
+struct GlobeFrameCounts {
+    int renders = 0;
+    size_t textured = 0;
+    size_t drawn = 0;
+};
+
+// The fake factory's RenderToTexture uploads each drawn tile's components (at the fake's tile
+// texture size) and mesh and renders its texture; its Render draws each drawn tile's textured mesh
+// in white, so that the texel shows as it is.
 inline void DriveGlobeTilesThroughFake(ScopedFakeLayerFactory& fake, CSphere& globe, C3DCameraView& view,
-                                       renderer::IRenderer& r, int* renders = nullptr)
+                                       renderer::IRenderer& r, GlobeFrameCounts* counts = nullptr)
 {
-    fake.onRenderToTexture = [&fake, &globe, &view](Camera*, C3DCameraView* v) {
+    fake.onRenderToTexture = [&fake, &globe, &view, counts](Camera*, C3DCameraView* v) {
+        size_t textured = 0;
         for (pz::shared_ptr<CTileRender>& tile : GlobeVisibleTiles(globe, view)) {
+            if (tile->IsElevationOnly())
+                continue;
             tile->UploadComponents(fake.tileTextureSize);
             tile->UploadMeshToGPU();
         }
         for (pz::shared_ptr<CTileRender>& tile : GlobeVisibleTiles(globe, view))
-            tile->RenderToTexture(tile->GetTextureSize(), v, 0, nullptr);
+            if (!tile->IsElevationOnly()) {
+                tile->RenderToTexture(tile->GetTextureSize(), v, 0, nullptr);
+                ++textured;
+            }
+        if (counts)
+            counts->textured = textured;
     };
-    fake.onRender = [&globe, &view, &r, renders](C3DCameraView* v, Camera* camera, GLESAtmosphereRenderer*) {
-        if (renders)
-            ++*renders;
+    fake.onRender = [&globe, &view, &r, counts](C3DCameraView* v, Camera* camera, GLESAtmosphereRenderer*) {
+        size_t drawn = 0;
         r.SetColor(renderer::TColor(255, 255, 255, 255));
         for (pz::shared_ptr<CTileRender>& tile : GlobeVisibleTiles(globe, view))
-            tile->RenderMeshOnScreen(v, camera, nullptr);
+            if (!tile->IsElevationOnly()) {
+                tile->RenderMeshOnScreen(v, camera, nullptr);
+                ++drawn;
+            }
+        if (counts) {
+            ++counts->renders;
+            counts->drawn = drawn;
+        }
     };
 }
 

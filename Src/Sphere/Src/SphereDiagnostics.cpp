@@ -23,6 +23,8 @@ const renderer::TColor kInfoColour(0xFF0000FF);
 const renderer::TColor kWireframeEnd(0xFFFFFF00);
 const renderer::TColor kFreezeOn3D(0xFFFFFFFF);
 const renderer::TColor kFreezeFlat(0xFF000000);
+// Engine coordinates per degree.
+const double kShiftedPerDegree = 3200000.0;
 
 // Pixels with y downwards from the top-left corner of the viewport, as TransformToScreen gives.
 pz::Mat4<float> PixelProjection(int width, int height)
@@ -112,6 +114,25 @@ void CSphere::DrawFreeze(C3DCameraView* view)
         sdd::Put(edges + 6 * i + 3, ends[i]);
     }
     sdd::DrawStrip(r, edges, 8, true);
+    // The culler's bands: their longitudes were stretched by the cos-arc median of the pass, the
+    // one a frozen view keeps; records never filled stay zero and are left out.
+    const float c = m_cosArcMedian;
+    const THorizonLine* bands = state->GetCuller() ? state->GetCuller()->GetHorizonLines() : nullptr;
+    if (bands && c != 0.0f) {
+        float segments[8 * 6];
+        int points = 0;
+        for (int i = 0; i < 8; ++i) {
+            const THorizonLine& band = bands[i];
+            if (band.A.x == 0 && band.A.y == 0 && band.B.x == 0 && band.B.y == 0)
+                continue;
+            for (const pz::Vec2<double>* end : {&band.A, &band.B})
+                sdd::Put(segments + 3 * points++,
+                         TransformLatLonToCartesian(pz::Vec2<double>(end->x / double(c) / sdd::kShiftedPerDegree,
+                                                                     end->y / sdd::kShiftedPerDegree)));
+        }
+        if (points > 0)
+            sdd::DrawStrip(r, segments, points, true);
+    }
     r->PopMatrix(sdd::R::EMatrix_Projection);
     r->PopMatrix(sdd::R::EMatrix_View);
 }

@@ -88,6 +88,10 @@ bool CSphere::Update(C3DCameraView* view, Camera* camera, NCLabeller* labeller)
     state->SetElevatedAltitude(float(m_elevatedAltitude));
     state->SetMapZoomRange(m_mapZoomLevel);
     view->ComputeCamera();
+    // The pass sees this frame's matrices and elevated altitude; the zoom handling below marks
+    // the list it leaves.
+    if (const pz::shared_ptr<CCuller>& culler = state->GetCuller())
+        culler->CullingTiles(state->Is3DMap(), camera, view);
     const int newLevel = state->GetMapZoomRange();
     const bool flying = view->FlyToIsactive();
 

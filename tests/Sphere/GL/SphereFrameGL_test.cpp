@@ -1,6 +1,7 @@
 // The globe drawn end to end under real GL: the frame steps in the scene's order with the sky on
 // and a layer that paints each tile texture in a colour of its level (two, alternating), for
-// three poses, read back and set beside an independent CPU drawing of the same tiles' grid cells.
+// three poses, the tiles those of the culler's pass, read back and set beside an independent CPU
+// drawing of the same tiles' grid cells.
 #include <Platform/Graphics/SoftDrawContext.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Labels/NCLabeller.h>
@@ -48,7 +49,7 @@ protected:
         m_layer.reset(new qortest::GlobeTileColourLayer(&Renderer()));
         m_fake.hasAtmosphere = true;
         m_fake.tileTextureSize = 256;
-        qortest::DriveGlobeTilesThroughFake(m_fake, *m_globe, *m_view, Renderer(), &m_renders);
+        qortest::DriveGlobeTilesThroughFake(m_fake, *m_globe, *m_view, Renderer(), &m_counts);
     }
     void TearDown() override
     {
@@ -75,7 +76,7 @@ protected:
     {
         NCLabeller labeller;
         EXPECT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &labeller));
-        qortest::MakeGlobeVisibleList(*m_globe, *m_view, *m_camera, Renderer(), m_layer.get());
+        m_drawnListed = qortest::MakeGlobeVisibleList(*m_globe, *m_view, Renderer(), m_layer.get());
         m_globe->UpdateLabels(m_view.get(), m_camera.get(), &labeller);
         EXPECT_TRUE(m_globe->UploadDataToGPU(m_view.get(), m_camera.get()));
         Renderer().SetViewport(0, 0, kWidth, kHeight);
@@ -101,6 +102,8 @@ protected:
         dc.SetFillMode(pz::DrawContext::fmWinding);
         dc.SetPen(pz::DrawContext::psNull, 1, 0, pz::DrawContext::pcsRound, pz::DrawContext::pjsRound);
         for (const pz::shared_ptr<CTileRender>& tile : VisibleTiles()) {
+            if (tile->IsElevationOnly())
+                continue;
             dc.SetBrush(pz::DrawContext::bsSolid, int32(qortest::GlobeTileColour(tile->GetId())));
             const pz::Envelope<int>& e = tile->GetRectEnclosing();
             const int d = std::max(1, tile->GetMeshDivision());
@@ -170,8 +173,18 @@ protected:
     pz::shared_ptr<Camera> m_camera;
     std::unique_ptr<C3DCameraView> m_view;
     std::unique_ptr<qortest::GlobeTileColourLayer> m_layer;
-    int m_renders = 0;
+    qortest::GlobeFrameCounts m_counts;
+    size_t m_drawnListed = 0;
 };
+
+// The ids of a list in its order.
+std::vector<uint64> IdsOf(const pz::vector<pz::shared_ptr<CTileRender>>& tiles)
+{
+    std::vector<uint64> ids;
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
+        ids.push_back(tile->GetId());
+    return ids;
+}
 
 TEST_F(SphereFrameGL, ThreePosesMatchTheCpuDrawingOfTheirTiles)
 {
@@ -187,8 +200,20 @@ TEST_F(SphereFrameGL, ThreePosesMatchTheCpuDrawingOfTheirTiles)
         DrawFrame();
         const qortest::RgbaImage drawn = DrawFrame();
         EXPECT_EQ(pose.level, State()->GetMapZoomRange());
-        ASSERT_FALSE(VisibleTiles().empty());
+        ASSERT_NE(0u, m_drawnListed);
+        // The list is the culler's for the pose: a culler of its own on the view's state, in one
+        // pass, makes the same.
+        CCuller own(m_globe.get(), State());
+        own.Init();
+        own.CullingTiles(State()->Is3DMap(), m_camera.get(), m_view.get());
+        EXPECT_EQ(IdsOf(own.GetVisTiles()), IdsOf(VisibleTiles()));
+        EXPECT_EQ(m_drawnListed, qortest::CountGlobeDrawnTiles(own.GetVisTiles()));
+        // Every drawn tile of it textured and drawn, no other.
+        EXPECT_EQ(m_drawnListed, m_counts.textured);
+        EXPECT_EQ(m_drawnListed, m_counts.drawn);
         for (const pz::shared_ptr<CTileRender>& tile : VisibleTiles()) {
+            if (tile->IsElevationOnly())
+                continue;
             EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
             EXPECT_FALSE(tile->GetRedraw());
         }
@@ -197,7 +222,7 @@ TEST_F(SphereFrameGL, ThreePosesMatchTheCpuDrawingOfTheirTiles)
             EXPECT_GT(sky, 1000) << "the sky around the globe";
         }
     }
-    EXPECT_EQ(6, m_renders);
+    EXPECT_EQ(6, m_counts.renders);
 }
 
 } // namespace SphereFrameGL_test

@@ -87,25 +87,49 @@ protected:
     {
         return size_t(std::count(m_fake.calls.begin(), m_fake.calls.end(), call));
     }
-    // The view's visible list as the culler leaves it: the level-10 tiles around (10, 20), each
-    // with a texture of its own.
-    std::vector<CTileRender*> ShowTiles()
+    // In place of the culler's list, for the drawings that read it: the level-10 tiles around
+    // (10, 20), each with a texture of its own.
+    std::vector<CTileRender*> ListTiles()
     {
         CSphereDataCameraSpecific* state = State();
+        state->GetCuller()->GetVisTiles().clear();
         std::vector<CTileRender*> tiles;
         for (int dx = 0; dx < 3; ++dx) {
             const int side = int(qttools::CQTOps::m_QTDefs.GetTileSide(10));
             const pz::Vec2<int> p((10 * 3200000) + (dx - 1) * side, 20 * 3200000);
             const unsigned long id = qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(p, 10);
             pz::shared_ptr<CTileRender>& tile = state->GetTileProperties(id, false);
-            tile->UploadComponents(256);
-            EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
-            tile->RenderToTexture(256, m_view.get(), 0, nullptr);
-            EXPECT_FALSE(tile->GetRedraw());
+            Texture(*tile);
             state->GetCuller()->GetVisTiles().push_back(tile);
             tiles.push_back(tile.get());
         }
         return tiles;
+    }
+    // The tile's texture drawn, as the upload step draws it.
+    void Texture(CTileRender& tile)
+    {
+        tile.UploadComponents(256);
+        EXPECT_NE(CTileRender::kNoObject, tile.GetTexture());
+        tile.RenderToTexture(256, m_view.get(), 0, nullptr);
+        EXPECT_FALSE(tile.GetRedraw());
+    }
+    // Every tile of the culler's list textured; the list, held.
+    std::vector<pz::shared_ptr<CTileRender>> TextureListed()
+    {
+        std::vector<pz::shared_ptr<CTileRender>> tiles;
+        for (pz::shared_ptr<CTileRender>& tile : State()->GetCuller()->GetVisTiles()) {
+            Texture(*tile);
+            tiles.push_back(tile);
+        }
+        EXPECT_FALSE(tiles.empty());
+        return tiles;
+    }
+    std::vector<uint64> ListedIds()
+    {
+        std::vector<uint64> ids;
+        for (const pz::shared_ptr<CTileRender>& tile : State()->GetCuller()->GetVisTiles())
+            ids.push_back(tile->GetId());
+        return ids;
     }
 
     // The lines of the container seams' log that start with the prefix.
@@ -195,12 +219,52 @@ TEST_F(FrameSteps, FrozenViewKeepsTheMedianOfWhereItFroze)
     EXPECT_NEAR(0.5, m_globe->GetCosArcMedian(), 1e-6) << "latitude 60 once thawed";
 }
 
+TEST_F(FrameSteps, UpdateRunsTheCullingPassOfTheFrame)
+{
+    for (bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D);
+        m_fake.is3DMap = is3D;
+        Frame(kLevel10);
+        CCuller* culler = State()->GetCuller().get();
+        ASSERT_FALSE(culler->GetVisTiles().empty());
+        const ConstantProps& pass = culler->GetConstantProps();
+        EXPECT_EQ(is3D, pass.is3D) << "the state's 3D flag";
+        EXPECT_EQ(m_camera.get(), pass.pCamera);
+        EXPECT_EQ(m_view.get(), pass.pView);
+        // This frame's elevated altitude, copied into the state before the pass.
+        EXPECT_EQ(float(m_globe->GetElevatedAltitude()), State()->GetElevatedAltitude());
+        EXPECT_FLOAT_EQ(float(CameraUtils::metersToSphereRadii(is3D ? State()->GetElevatedAltitude()
+                                                                       : m_view->GetAltitudeMetersToSphereSurface())),
+                        pass.cameraAltitude);
+        EXPECT_EQ(10, culler->GetZoomLevel());
+    }
+    m_fake.is3DMap = false;
+    // The camera moved without the view's matrices: the step computes them before the pass, so
+    // the tiles drawn are those around the new point.
+    pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(100, -30));
+    p.SetLength(1 + kLevel10 / 6371000.0);
+    ASSERT_TRUE(m_camera->SetPosition(p, false));
+    ASSERT_TRUE(m_camera->SetYawPitchRoll(0, 0, 0, false));
+    ASSERT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    int drawn = 0;
+    for (const pz::shared_ptr<CTileRender>& tile : State()->GetCuller()->GetVisTiles()) {
+        if (tile->IsElevationOnly())
+            continue;
+        ++drawn;
+        const pz::Envelope<int>& e = tile->GetRectEnclosing();
+        EXPECT_NEAR(100.0, (double(e.left) + e.right) / 2 / 3200000, 1.0) << tile->GetId();
+        EXPECT_NEAR(-30.0, (double(e.top) + e.bottom) / 2 / 3200000, 1.0) << tile->GetId();
+    }
+    EXPECT_GT(drawn, 0);
+}
+
 TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
 {
     Frame(kLevel10);
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    const std::vector<uint64> ids = ListedIds();
+    const std::vector<pz::shared_ptr<CTileRender>> tiles = TextureListed();
     std::vector<uint32> textures;
-    for (CTileRender* tile : tiles)
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
         textures.push_back(tile->GetTexture());
     CLayerFactory* factory = State()->GetLayerFactory().get();
     std::vector<pz::shared_ptr<CountingStash>> stashes;
@@ -212,8 +276,11 @@ TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
         factory->GetVisibleLayers()->push_back(layer);
     }
 
+    // Frozen, the view keeps the culler's list while the camera and the level move on.
+    m_view->Freeze(true);
     Frame(kLevel12);
     EXPECT_EQ(12, State()->GetMapZoomRange());
+    ASSERT_EQ(ids, ListedIds());
     for (size_t i = 0; i < tiles.size(); ++i) {
         EXPECT_TRUE(tiles[i]->GetRedraw());
         EXPECT_EQ(textures[i], tiles[i]->GetTexture()) << "kept until drawn again";
@@ -221,44 +288,48 @@ TEST_F(FrameSteps, ZoomChangeKeepsTexturesAndRebuildsAreaAndLineLayers)
     const int released[] = {0, 1, 1, 0};
     for (size_t i = 0; i < stashes.size(); ++i)
         EXPECT_EQ(released[i], stashes[i]->all) << "layer type " << i;
+    m_view->Freeze(false);
 }
 
 TEST_F(FrameSteps, ZoomChangeDuringAFlightReleasesTheTexturesOnceItEnds)
 {
     Frame(kLevel10);
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    const std::vector<uint64> ids = ListedIds();
+    const std::vector<pz::shared_ptr<CTileRender>> tiles = TextureListed();
+    m_view->Freeze(true);
     m_camera->SetFlightStatus(ICameraView::eGlobeFly);
     Frame(kLevel10);
     Frame(kLevel12);
+    EXPECT_EQ(12, State()->GetMapZoomRange());
     Frame(kLevel12);
-    for (CTileRender* tile : tiles)
+    ASSERT_EQ(ids, ListedIds());
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
         EXPECT_NE(CTileRender::kNoObject, tile->GetTexture()) << "no texture goes during the flight";
 
     m_camera->SetFlightStatus(ICameraView::eIdle);
     Frame(kLevel12);
-    for (CTileRender* tile : tiles) {
+    for (const pz::shared_ptr<CTileRender>& tile : tiles) {
         EXPECT_TRUE(tile->GetRedraw());
         EXPECT_EQ(CTileRender::kNoObject, tile->GetTexture()) << "released on the first frame after the flight";
     }
     // Only once: the next frames keep what they draw.
-    for (CTileRender* tile : tiles) {
-        tile->UploadComponents(256);
-        tile->RenderToTexture(256, m_view.get(), 0, nullptr);
-    }
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
+        Texture(*tile);
     Frame(kLevel12);
-    for (CTileRender* tile : tiles)
+    for (const pz::shared_ptr<CTileRender>& tile : tiles)
         EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
+    m_view->Freeze(false);
 }
 
 TEST_F(FrameSteps, FlightWithoutAZoomChangeReleasesNothing)
 {
     Frame(kLevel10);
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    const std::vector<pz::shared_ptr<CTileRender>> tiles = TextureListed();
     m_camera->SetFlightStatus(ICameraView::eGlobeFly);
     Frame(kLevel10);
     m_camera->SetFlightStatus(ICameraView::eIdle);
     Frame(kLevel10);
-    for (CTileRender* tile : tiles) {
+    for (const pz::shared_ptr<CTileRender>& tile : tiles) {
         EXPECT_FALSE(tile->GetRedraw());
         EXPECT_NE(CTileRender::kNoObject, tile->GetTexture());
     }
@@ -331,7 +402,7 @@ TEST_F(FrameSteps, TwoViewsOnOneRendererShareTheContainerUntilBothAreErased)
 TEST_F(FrameSteps, GlobeGoneWithItsViewsGivesTheTileFramebuffersBackWhileThePoolIsThere)
 {
     Frame(kLevel10);
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    const std::vector<CTileRender*> tiles = ListTiles();
     std::vector<std::string> framebuffers;
     for (CTileRender* tile : tiles)
         framebuffers.push_back("DeleteFramebuffer(" + std::to_string(tile->GetFramebuffer()) + ")");
@@ -411,6 +482,8 @@ TEST_F(FrameSteps, SkyWithItsLightOnlyWithAnAtmosphereLayer)
 TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
 {
     Frame(kLevel10);
+    // The frame alone first: no tile listed.
+    State()->GetCuller()->GetVisTiles().clear();
     m_renderer->log.clear();
     m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
     EXPECT_TRUE(m_renderer->Of("PushMatrix").empty());
@@ -430,11 +503,14 @@ TEST_F(FrameSteps, WireframeLayerOrModeDrawsTheOutlineFrame)
     m_globe->Render(m_renderer.get(), m_view.get(), m_camera.get());
     EXPECT_EQ(frame, m_renderer->log);
 
-    // Each visible tile draws its border inside the frame.
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    // Each tile of the culler's list, which the next pass fills again, draws its border inside
+    // the frame.
+    Frame(kLevel10);
+    const size_t listed = State()->GetCuller()->GetVisTiles().size();
+    ASSERT_NE(0u, listed);
     m_renderer->lines.clear();
     m_globe->DrawWireframe(m_view.get());
-    ASSERT_EQ(tiles.size(), m_renderer->lines.size());
+    ASSERT_EQ(listed, m_renderer->lines.size());
     for (const auto& border : m_renderer->lines) {
         EXPECT_TRUE(border.strip);
         EXPECT_EQ(0xFF0000FFu, border.colour);
@@ -453,7 +529,8 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
         m_fake.is3DMap = is3D;
         m_renderer->lines.clear();
         m_globe->DrawFreeze(m_view.get());
-        ASSERT_EQ(2u, m_renderer->lines.size());
+        // The frustum, its edges to the ground and the culler's bands.
+        ASSERT_EQ(3u, m_renderer->lines.size());
         const auto& rectangle = m_renderer->lines[0];
         const auto& edges = m_renderer->lines[1];
         EXPECT_TRUE(rectangle.strip);
@@ -472,6 +549,61 @@ TEST_F(FrameSteps, FrozenFrustumEdgesEndOnTheGround)
         }
     }
     m_view->Freeze(false);
+}
+
+TEST_F(FrameSteps, FrozenViewDrawsTheCullersBandsOnTheGlobe)
+{
+    // Tilted at zoom 10: the culler's pass is in horizon mode, its eight bands filled.
+    PlaceCamera(10, 20, kLevel10, 60);
+    ASSERT_TRUE(m_globe->Update(m_view.get(), m_camera.get(), &m_labeller));
+    ASSERT_TRUE(State()->GetCuller()->GetConstantProps().horizonValid);
+    m_view->Freeze(true);
+    const THorizonLine* bands = State()->GetCuller()->GetHorizonLines();
+    const double c = m_globe->GetCosArcMedian();
+    for (bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D);
+        m_fake.is3DMap = is3D;
+        m_renderer->lines.clear();
+        m_globe->DrawFreeze(m_view.get());
+        ASSERT_EQ(3u, m_renderer->lines.size());
+        const auto& drawn = m_renderer->lines[2];
+        EXPECT_FALSE(drawn.strip) << "one segment per band";
+        EXPECT_EQ(is3D ? 0xFFFFFFFFu : 0xFF000000u, drawn.colour);
+        ASSERT_EQ(8u * 6u, drawn.points.size());
+        for (int i = 0; i < 8; ++i) {
+            const pz::Vec2<double>* ends[2] = {&bands[i].A, &bands[i].B};
+            for (int k = 0; k < 2; ++k) {
+                const Vec3d want = CameraUtils::LonLatDegToXYZUnitVec(
+                    pz::Vec2<double>(ends[k]->x / c / 3200000.0, ends[k]->y / 3200000.0));
+                const float* got = &drawn.points[size_t(6 * i + 3 * k)];
+                EXPECT_NEAR(want.x, got[0], 1e-6) << i << "," << k;
+                EXPECT_NEAR(want.y, got[1], 1e-6) << i << "," << k;
+                EXPECT_NEAR(want.z, got[2], 1e-6) << i << "," << k;
+            }
+        }
+        // The nearest band starts at the screen's bottom corners, where their rays meet the globe.
+        const float* p = drawn.points.data();
+        const pz::Vec2<double> left = m_view->TransformToScreen(Vec3d(p[0], p[1], p[2]), nullptr);
+        const pz::Vec2<double> right = m_view->TransformToScreen(Vec3d(p[3], p[4], p[5]), nullptr);
+        EXPECT_NEAR(0.0, left.x, 1.0);
+        EXPECT_NEAR(800.0, left.y, 1.0);
+        EXPECT_NEAR(600.0, right.x, 1.0);
+        EXPECT_NEAR(800.0, right.y, 1.0);
+    }
+    m_fake.is3DMap = false;
+    m_view->Freeze(false);
+
+    // Below zoom 6 a new view's bands were never filled: nothing of them is drawn.
+    C3DCameraView high(m_camera);
+    ASSERT_TRUE(high.Init(600, 800));
+    m_globe->InitGraphics(m_renderer.get(), nullptr, &high);
+    PlaceCamera(10, 20, kLevel0);
+    ASSERT_TRUE(m_globe->Update(&high, m_camera.get(), &m_labeller));
+    high.Freeze(true);
+    m_renderer->lines.clear();
+    m_globe->DrawFreeze(&high);
+    EXPECT_EQ(2u, m_renderer->lines.size());
+    m_globe->NotifyCameraViewErased(&high);
 }
 
 // Whether the segment from a to b meets the unit sphere: the smaller root of |a + t (b - a)| = 1
@@ -608,7 +740,7 @@ TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirLiftedCentres)
     m_globe->DrawTilesInfo(m_view.get(), nullptr);
     EXPECT_TRUE(m_renderer->Of("PushMatrix").empty()) << "nothing without a font renderer";
 
-    const std::vector<CTileRender*> tiles = ShowTiles();
+    const std::vector<CTileRender*> tiles = ListTiles();
     // One tile a quarter of the globe away: not in the frustum, not labelled.
     const unsigned long back =
         qttools::CQTOps::m_QTDefs.GetTileId64_Shifted(pz::Vec2<int>(100 * 3200000, 20 * 3200000), 10);
@@ -664,7 +796,7 @@ TEST_F(FrameSteps, TilesInfoLabelsTheVisibleTilesAtTheirLiftedCentres)
 TEST_F(FrameSteps, TilesInfoTextSizeStaysWithinWhatTheStateCarries)
 {
     Frame(4 * kLevel10);
-    ShowTiles();
+    ListTiles();
     // The size is a byte: 2.5 mm plus 2 pixels, held to 1..255 where it would wrap.
     struct Case {
         int dpi;

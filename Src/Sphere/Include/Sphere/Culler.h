@@ -36,7 +36,8 @@ public:
     pz::vector<pz::shared_ptr<CTileRender>>& GetVisTiles() { return m_visTiles; }
     // The deepest level of the tiles of the last pass.
     int GetZoomLevel() const { return m_zoomLevel; }
-    // The bands of the last pass, read only while ConstantProps' horizon flag is set.
+    // The bands of the last pass that filled them (zero until one did); the subdivision reads them
+    // only while ConstantProps' horizon flag is set, a frozen view's drawing shows them.
     const THorizonLine* GetHorizonLines() const { return m_props.horizonLines; }
     void ComputeHorizonStuff();
     void AddCameraTiles();
