@@ -254,5 +254,31 @@ TEST_F(MapCacheBulkTest, EndsOnlyAfterTheLastBatchWasRequested)
     EXPECT_EQ(heard.back(), Report(2, kStoreFailed));
 }
 
+// Whichever allocation fails, the download lets go of what it held once it is cancelled: a
+// downloader whose holder could not be made is deleted, not leaked with the transfer hook.
+TEST_F(MapCacheBulkTest, FailedAllocationLeaksNoDownloader)
+{
+    // No map service address: the batch waits for its retry, and no other thread allocates.
+    for (uint32 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer = pz::make_shared<qortest::NullTransfer>();
+        ASSERT_TRUE(transfer);
+        const pz::weak_ptr<pz::HTTPConnectionPool::ITransfer> held(transfer);
+        const pz::vector<uint64> ids = Ids(Row(1, k));
+        const dp::TAsyncOpCallback callback = Recorder::Callback(m_Recorder);
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            EXPECT_TRUE(m_pCache->GrabTiles(ids, callback, transfer));
+            refused = faults.Refused();
+        }
+        m_pCache->CancelAllRequests();
+        transfer.reset();
+        EXPECT_TRUE(held.expired());
+        if (refused == 0)
+            break;
+    }
+}
+
 } // namespace MapCacheBulk_test
 } // namespace

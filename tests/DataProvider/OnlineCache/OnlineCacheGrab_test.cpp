@@ -270,5 +270,33 @@ TEST_F(OnlineCacheGrabTest, CacheIsGivenBackOnTheApiThread)
     EXPECT_TRUE(weak.expired());
 }
 
+// Whichever allocation fails, the grab lets go of what it held once it is cancelled: a
+// downloader whose holder could not be made is deleted, not leaked with the transfer hook.
+TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloader)
+{
+    MakeServed();
+    // No address: the batch waits for its retry, and no other thread allocates.
+    Locator().m_Urls.clear();
+    for (uint32 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer = pz::make_shared<qortest::NullTransfer>();
+        ASSERT_TRUE(transfer);
+        const pz::weak_ptr<pz::HTTPConnectionPool::ITransfer> held(transfer);
+        const pz::vector<dp::TTileId> ids = Ids(0x3000 + uint64(k) * 2, 2);
+        const dp::TAsyncOpCallback callback = Recorder::Callback(m_Recorder);
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            EXPECT_TRUE(m_pCache->GrabTiles(ids, callback, transfer));
+            refused = faults.Refused();
+        }
+        pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
+        transfer.reset();
+        EXPECT_TRUE(held.expired());
+        if (refused == 0)
+            break;
+    }
+}
+
 } // namespace OnlineCacheGrab_test
 } // namespace
