@@ -10,6 +10,7 @@
 #include "support/AsyncOpRecorder.h"
 #include "support/Eventually.h"
 #include "support/HttpTestServer.h"
+#include "support/MultiTimerProbe.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
 
@@ -168,6 +169,9 @@ TEST_F(OnlineCacheGrabTest, RefusedBatchesAreSentByTheRetry)
     ASSERT_TRUE(Grab(Ids(0x2000, 120)));
     ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
     EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}})) << "two batches refused, none failed";
+    // Refused, not parked in the pool: both downloaders wait for their retry on the main timer.
+    EXPECT_EQ(pz::MultiTimerProbe::SingleShotsFrom(*m_pTimer, "TilesDownloader.cpp"), 2u)
+        << "the pool took the later batches";
     m_Gate.Open();
     ASSERT_TRUE(Finished());
     EXPECT_EQ(m_Server.RequestCount(), 3u);
