@@ -1,6 +1,7 @@
 #include "../../../Src/DataProvider/Src/OnlineCache/OnlineCache.h"
 
 #include <DataProvider/DataLocation.h>
+#include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,13 +81,14 @@ protected:
         m_pListener.reset();
         OnlineDownloaderTest::TearDown();
     }
-    // An overlay cache (source 6) with a valid dataset, online and served by the loopback server.
-    void MakeServed()
+    // An overlay cache (source 6) with a valid dataset (or one expired an hour ago), online and
+    // served by the loopback server.
+    void MakeServed(bool validDataset = true)
     {
         Locator().m_Available.insert(int(dp::CDataLocation::ServiceIdOf(6)));
         Locator().m_Urls[int(dp::CDataLocation::ServiceIdOf(6))] = m_Server.Url("/svc");
         m_pCache = pz::make_shared<MemoryOnlineCache>(6);
-        m_pCache->SetStoredInfo(kStamp, WallUs() + kHour, false);
+        m_pCache->SetStoredInfo(kStamp, WallUs() + (validDataset ? kHour : -kHour), false);
         m_pCache->Init();
         m_pCache->AddListener(m_pListener, 0);
     }
@@ -179,6 +182,46 @@ TEST_F(OnlineCacheGrabTest, RefusedBatchesAreSentByTheRetry)
     MemoryOnlineCache::TStoredTile stored;
     EXPECT_TRUE(m_pCache->Stored(0x2000, stored));
     EXPECT_TRUE(m_pCache->Stored(0x2000 + 119, stored));
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+}
+
+// Without a valid dataset the batches wait for the dataset info: nothing is asked for before it
+// came, then every batch is sent by its retry and every tile stored.
+TEST_F(OnlineCacheGrabTest, BatchesWaitForTheDatasetInfo)
+{
+    MakeServed(false);
+    payloadwriter::InfoRecordFields f;
+    f.hasTime = true;
+    f.datasetTimeMs = uint64_t(kStamp) * 1000;
+    f.hasValidity = true;
+    f.validitySec = 3600;
+    const std::string info = payloadwriter::WriteInfoRecord(f);
+    m_Server.Handle("/svc/overlays/info", [this, info](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(info, "application/octet-stream");
+    });
+    m_Server.Mirta("/svc/overlays/data", StatusOnly());
+    const auto dataRequests = [this] {
+        const std::vector<qortest::SeenRequest> seen = m_Server.Requests();
+        return std::count_if(seen.begin(), seen.end(),
+                             [](const qortest::SeenRequest& r) { return r.path == "/svc/overlays/data"; });
+    };
+    ASSERT_TRUE(Grab(Ids(0x4000, 60))); // two batches
+    ASSERT_TRUE(qortest::Eventually([&] {
+        m_pTimer->TimerEvent();
+        return m_Gate.Arrived() == 1;
+    }));
+    EXPECT_EQ(dataRequests(), 0) << "a batch went before the dataset info";
+    EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}}));
+    m_Gate.Open();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(dataRequests(), 2);
+    const Reports heard = m_Recorder->Get();
+    EXPECT_EQ(heard.front(), Report(0, 1));
+    EXPECT_EQ(heard.back(), Report(2, 0));
+    MemoryOnlineCache::TStoredTile stored;
+    EXPECT_TRUE(m_pCache->Stored(0x4000, stored));
+    EXPECT_TRUE(m_pCache->Stored(0x4000 + 59, stored));
     EXPECT_FALSE(m_pCache->IsDataExpected());
 }
 
