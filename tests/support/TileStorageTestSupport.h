@@ -135,6 +135,10 @@ public:
         return m_Reported;
     }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
+    // When set, every part is taken (its bytes dropped): a downloader's parts end stored.
+    std::atomic<bool> m_bTakeParts{false};
+    int32 NewTileStart(uint32, uint32, bool) override { return m_bTakeParts ? 0 : -1; }
+    bool NewTileData(uint32, uint32, uint8*, uint32&, bool, int32) override { return m_bTakeParts; }
     // When set, hears the parts cancelled since the last publication at the next one, as the
     // storage's listener does.
     std::atomic<DBReader::IDBStorageListener*> m_pListener{nullptr};

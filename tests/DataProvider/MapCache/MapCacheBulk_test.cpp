@@ -254,6 +254,39 @@ TEST_F(MapCacheBulkTest, EndsOnlyAfterTheLastBatchWasRequested)
     EXPECT_EQ(heard.back(), Report(2, kStoreFailed));
 }
 
+// The end carries the result of the last part reported, whatever came before: a failed batch
+// followed by a stored one ends with 0, the reverse with the failure.
+TEST_F(MapCacheBulkTest, EndsWithTheLastPartsResult)
+{
+    constexpr int kNotFound = -24;
+    const struct {
+        int firstStatus, lastStatus, result;
+    } cases[] = {{404, 200, 0}, {200, 404, kNotFound}};
+    ASSERT_TRUE(Serve());
+    Storage().m_bTakeParts = true;
+    uint32 x0 = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstStatus);
+        const size_t before = m_Server.RequestCount();
+        m_Server.Handle("/tilemap_maps7", [this, c, before](const httplib::Request&, httplib::Response& res) {
+            // Counted with this request: the first of the case is the first batch's.
+            res.status = m_Server.RequestCount() == before + 1 ? c.firstStatus : c.lastStatus;
+            res.set_header("X-Q47-ENCODING", "Chunked");
+        });
+        Storage().m_nPublished = 0;
+        const auto lookups = std::make_shared<std::atomic<int>>(0);
+        Locator().m_Withhold = [lookups](int id) { return id == 1 && ++*lookups == 2; };
+        m_Recorder = std::make_shared<Recorder>();
+        ASSERT_TRUE(Grab(Row(21, x0))); // the second batch waits for its retry
+        ASSERT_TRUE(qortest::Eventually([&] { return Storage().m_nPublished.load() > 0; }));
+        ASSERT_TRUE(Finished());
+        EXPECT_EQ(m_Recorder->Get().back(), Report(2, c.result));
+        EXPECT_EQ(m_Server.RequestCount() - before, 2u);
+        x0 += 21;
+    }
+    Locator().m_Withhold = nullptr;
+}
+
 // Whichever allocation fails, the download lets go of what it held once it is cancelled: a
 // downloader whose holder could not be made is deleted, not leaked with the transfer hook.
 TEST_F(MapCacheBulkTest, FailedAllocationLeaksNoDownloader)
