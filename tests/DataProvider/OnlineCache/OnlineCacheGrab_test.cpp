@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -298,6 +299,32 @@ TEST_F(OnlineCacheGrabTest, OneFailedTileEndsWithItsCode)
     EXPECT_EQ(stored.stamp, kStamp) << "unchanged: restamped";
     EXPECT_TRUE(m_pCache->Stored(0x82, stored));
     EXPECT_FALSE(m_pCache->Stored(0x83, stored));
+}
+
+// The failed tile's code stays the end's when successes follow it: a later batch that stores
+// its tiles does not clear it.
+TEST_F(OnlineCacheGrabTest, FailedTileBeforeSuccessesEndsWithItsCode)
+{
+    LimitPoolToOneTransfer(); // the second batch goes once the first has ended
+    MakeServed();
+    payloadwriter::TilesStatusFields f;
+    f.datasetTimeMs = uint64_t(kStamp) * 1000;
+    const std::string cut = payloadwriter::WriteTileRecord(0x6000, std::string(32, '\x11'), "AAA");
+    const std::string failing =
+        qortest::MirtaChunk(payloadwriter::WriteTilesStatus(f)) + qortest::MirtaChunk(cut.substr(0, cut.size() - 1));
+    const std::string stored = StatusOnly();
+    const auto served = std::make_shared<std::atomic<int>>(0);
+    m_Server.Handle("/svc/overlays/data", [failing, stored, served](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Q47-ENCODING", "Chunked");
+        res.set_content(++*served == 1 ? failing : stored, "application/octet-stream");
+    });
+    ASSERT_TRUE(Grab(Ids(0x6000, 51))); // batches of 50 and 1
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(served->load(), 2);
+    EXPECT_EQ(m_Recorder->Get().back(), Report(2, -15));
+    MemoryOnlineCache::TStoredTile tile;
+    EXPECT_FALSE(m_pCache->Stored(0x6000, tile));
+    EXPECT_TRUE(m_pCache->Stored(0x6000 + 50, tile)) << "the last batch was stored";
 }
 
 // The grab's hold on its cache ends on the API thread, even when the last downloader lets go of
