@@ -32,6 +32,8 @@ pz::StringA FakeLocator::GetUrl(pz::TServicesIDs id, bool logIfMissing) const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Asked.push_back(std::to_string(static_cast<int>(id)) + (logIfMissing ? "!" : ""));
+    if (m_Withhold && m_Withhold(static_cast<int>(id)))
+        return pz::StringA();
     auto found = m_Urls.find(static_cast<int>(id));
     return found == m_Urls.end() ? pz::StringA() : pz::StringA(found->second.c_str());
 }

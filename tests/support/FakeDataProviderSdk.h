@@ -37,6 +37,9 @@ public:
     int OutOfStorageReports() const;
 
     std::map<int, std::string> m_Urls;
+    // When set, asked with each address lookup's service id (under the locator's lock): true
+    // answers no address for this lookup.
+    std::function<bool(int)> m_Withhold;
     std::set<int> m_Available;
     std::map<int, pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>> m_Stats;
     // Runs in each GetTransferStats when set (the downloaders ask it when they are made); set

@@ -4,6 +4,7 @@
 #include <Platform/DateTime/MultiTimer.h>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace pz {
@@ -12,6 +13,21 @@ public:
     // The registered repeating timers (the pending single shots left out).
     static std::size_t RepeatingTimers(MultiTimer& m)
     {
+        return Count(m, [](const EmulTimer& t) { return !t.IsSingleShot(); });
+    }
+    // The pending single shots posted from the source file of that name (a shot is named
+    // "file:line").
+    static std::size_t SingleShotsFrom(MultiTimer& m, const char* file)
+    {
+        const std::size_t length = std::strlen(file);
+        return Count(m, [file, length](const EmulTimer& t) {
+            return t.IsSingleShot() && std::strncmp(t.GetName(), file, length) == 0 && t.GetName()[length] == ':';
+        });
+    }
+
+private:
+    template <class Match> static std::size_t Count(MultiTimer& m, Match match)
+    {
         std::vector<shared_ptr<EmulTimer>> holds;
         std::size_t n = 0;
         {
@@ -19,7 +35,7 @@ public:
             for (const Listener<EmulTimer>& l : m.m_Timers) {
                 shared_ptr<EmulTimer> hold;
                 const EmulTimer* t = l.Lock(hold);
-                n += t && !t->IsSingleShot();
+                n += t && match(*t);
                 holds.push_back(hold);
             }
         }

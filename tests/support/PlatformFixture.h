@@ -33,6 +33,14 @@ public:
         plan.count = 1;
         return plan;
     }
+    // Refuses the k-th request and the next: a host that can compact memory has a refused request
+    // asked once more.
+    static pz::MemMgr::PFaultPlan KthAndItsRetry(uint64 k)
+    {
+        pz::MemMgr::PFaultPlan plan = Kth(k);
+        plan.count = 2;
+        return plan;
+    }
     // Refuses nothing: the requests are only counted.
     static pz::MemMgr::PFaultPlan CountOnly()
     {

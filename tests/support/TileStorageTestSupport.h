@@ -135,6 +135,33 @@ public:
         return m_Reported;
     }
     const qttools::CQTreeZonesDef<unsigned int>* GetQTZone() const override { return &m_Zones; }
+    // When set, every part is taken (its bytes dropped): a downloader's parts end stored.
+    std::atomic<bool> m_bTakeParts{false};
+    int32 NewTileStart(uint32, uint32, bool) override { return m_bTakeParts ? 0 : -1; }
+    bool NewTileData(uint32, uint32, uint8*, uint32&, bool, int32) override { return m_bTakeParts; }
+    // When set, hears the parts cancelled since the last publication at the next one, as the
+    // storage's listener does.
+    std::atomic<DBReader::IDBStorageListener*> m_pListener{nullptr};
+    void NewTileCancel(uint32 tileId, bool update) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        if (m_pListener)
+            m_Cancelled.emplace_back(tileId, update);
+    }
+    // The publications so far (a reply's end publishes once, after its parts were reported).
+    std::atomic<int> m_nPublished{0};
+    void PublishChanges() override
+    {
+        ++m_nPublished;
+        std::vector<std::pair<uint32, bool>> cancelled;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+            cancelled.swap(m_Cancelled);
+        }
+        if (DBReader::IDBStorageListener* listener = m_pListener)
+            for (const auto& part : cancelled)
+                listener->NewTileCancelled(part.first, part.second);
+    }
     // The online storage's clean-up of one file, when set; else no file is the storage's.
     std::function<bool(const char16_t*, bool&)> m_CleanUp;
     bool CleanUpOnlineStorage(const char16_t* path, bool& isCacheFile) override
@@ -155,6 +182,7 @@ private:
     std::map<uint32, TTile> m_Tiles;
     std::vector<TRead> m_Reads;
     std::vector<uint32> m_Reported;
+    std::vector<std::pair<uint32, bool>> m_Cancelled;
     DBReader::TDataLocation m_Last = DBReader::eLocationNone;
 };
 

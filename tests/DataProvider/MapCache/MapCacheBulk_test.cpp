@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,20 @@ pz::vector<uint64> Ids(const std::vector<uint32>& tiles)
 
 class MapCacheBulkTest : public qortest::MapCacheFixture {
 protected:
+    // The cache hears the storage's cancellations, as over the online storage: a cancelled part
+    // is no longer pending.
+    void SetUp() override
+    {
+        qortest::MapCacheFixture::SetUp();
+        if (!HasFatalFailure())
+            Storage().m_pListener = m_pCache.get();
+    }
+    void TearDown() override
+    {
+        if (m_pReader && m_pReader->IsValid())
+            Storage().m_pListener = nullptr;
+        qortest::MapCacheFixture::TearDown();
+    }
     bool Grab(const std::vector<uint32>& tiles)
     {
         m_Recorder = std::make_shared<Recorder>();
@@ -197,6 +212,105 @@ TEST_F(MapCacheBulkTest, RefusedBatchRetriesEveryHalfSecond)
     EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}, {1, 50}, {2, -3}}));
     EXPECT_TRUE(m_pTimer->IsIdle()) << "no retry left";
     EXPECT_EQ(m_Server.RequestCount(), 1u);
+    // Given up, the tiles are no longer pending: asked for again, they are fetched.
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+    Locator().m_Available.insert(1);
+    Locator().m_Urls[1] = m_Server.Url("");
+    ASSERT_TRUE(Grab(Row(2, 10)));
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(m_Recorder->Get().back(), Report(2, kStoreFailed));
+    EXPECT_EQ(m_Server.RequestCount(), 2u);
+}
+
+// A batch waiting for its retry is still the download's: cancelled, its parts fail and end the
+// download, and they are no longer pending.
+TEST_F(MapCacheBulkTest, CancelledRetryEndsTheDownload)
+{
+    ASSERT_TRUE(Grab(Row(2))); // no map service address: refused
+    EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}}));
+    m_pCache->CancelAllRequests();
+    EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}, {1, 50}, {2, -3}}));
+    EXPECT_TRUE(m_pTimer->IsIdle()) << "no retry left";
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+}
+
+// The end comes only after the last batch was asked for: a batch waiting for its retry holds it
+// back while the batches before it finish.
+TEST_F(MapCacheBulkTest, EndsOnlyAfterTheLastBatchWasRequested)
+{
+    ASSERT_TRUE(Serve());
+    const auto lookups = std::make_shared<std::atomic<int>>(0);
+    Locator().m_Withhold = [lookups](int id) { return id == 1 && ++*lookups == 2; };
+    ASSERT_TRUE(Grab(Row(21))); // batches of 20 and 1: the second finds no address once
+    // The first reply's end publishes once its 20 parts were reported.
+    ASSERT_TRUE(qortest::Eventually([&] { return Storage().m_nPublished.load() > 0; }));
+    EXPECT_FALSE(m_Recorder->Finished()) << "ended before the last batch was requested";
+    EXPECT_EQ(m_Server.RequestCount(), 1u);
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(m_Server.RequestCount(), 2u);
+    EXPECT_EQ(m_Server.Last().body, Posted(std::vector<uint32>{Row(21).back()}));
+    const Reports heard = m_Recorder->Get();
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const Report& r) { return r.first == 2; }), 1);
+    EXPECT_EQ(heard.back(), Report(2, kStoreFailed));
+}
+
+// The end carries the result of the last part reported, whatever came before: a failed batch
+// followed by a stored one ends with 0, the reverse with the failure.
+TEST_F(MapCacheBulkTest, EndsWithTheLastPartsResult)
+{
+    constexpr int kNotFound = -24;
+    const struct {
+        int firstStatus, lastStatus, result;
+    } cases[] = {{404, 200, 0}, {200, 404, kNotFound}};
+    ASSERT_TRUE(Serve());
+    Storage().m_bTakeParts = true;
+    uint32 x0 = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstStatus);
+        const size_t before = m_Server.RequestCount();
+        m_Server.Handle("/tilemap_maps7", [this, c, before](const httplib::Request&, httplib::Response& res) {
+            // Counted with this request: the first of the case is the first batch's.
+            res.status = m_Server.RequestCount() == before + 1 ? c.firstStatus : c.lastStatus;
+            res.set_header("X-Q47-ENCODING", "Chunked");
+        });
+        Storage().m_nPublished = 0;
+        const auto lookups = std::make_shared<std::atomic<int>>(0);
+        Locator().m_Withhold = [lookups](int id) { return id == 1 && ++*lookups == 2; };
+        m_Recorder = std::make_shared<Recorder>();
+        ASSERT_TRUE(Grab(Row(21, x0))); // the second batch waits for its retry
+        ASSERT_TRUE(qortest::Eventually([&] { return Storage().m_nPublished.load() > 0; }));
+        ASSERT_TRUE(Finished());
+        EXPECT_EQ(m_Recorder->Get().back(), Report(2, c.result));
+        EXPECT_EQ(m_Server.RequestCount() - before, 2u);
+        x0 += 21;
+    }
+    Locator().m_Withhold = nullptr;
+}
+
+// Whichever allocation fails, the download lets go of what it held once it is cancelled: a
+// downloader whose holder could not be made is deleted, not leaked with the transfer hook.
+TEST_F(MapCacheBulkTest, FailedAllocationLeaksNoDownloader)
+{
+    // No map service address: the batch waits for its retry, and no other thread allocates.
+    for (uint32 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer = pz::make_shared<qortest::NullTransfer>();
+        ASSERT_TRUE(transfer);
+        const pz::weak_ptr<pz::HTTPConnectionPool::ITransfer> held(transfer);
+        const pz::vector<uint64> ids = Ids(Row(1, k));
+        const dp::TAsyncOpCallback callback = Recorder::Callback(m_Recorder);
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            EXPECT_TRUE(m_pCache->GrabTiles(ids, callback, transfer));
+            refused = faults.Refused();
+        }
+        m_pCache->CancelAllRequests();
+        transfer.reset();
+        EXPECT_TRUE(held.expired());
+        if (refused == 0)
+            break;
+    }
 }
 
 } // namespace MapCacheBulk_test

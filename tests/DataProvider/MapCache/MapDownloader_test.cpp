@@ -590,13 +590,15 @@ TEST_F(MapDownloaderDiskCacheTest, EmptyBuildingsPartOfARecordWithoutThem)
     EXPECT_EQ(m_Listener.Take(), (Calls{"finished " + id + " new " + std::to_string(record.size()), "finished " + id + " update 0"}));
 }
 
-// A downloader that goes with parts outstanding reports each with -3 and writes nothing.
+// A downloader that goes with parts outstanding reports each with -3 and writes nothing; each
+// is cancelled in the storage, whose report ends the map cache's wait for it.
 TEST_F(MapDownloaderTest, DestructionReportsOutstandingParts)
 {
     std::unique_ptr<CMapDownloader> d = Downloader(Set({kTileC, kTileB, kTileA}));
     d.reset();
     EXPECT_EQ(m_pListener->Heard(), (Reports{{kTileA, -3}, {kTileC, -3}, {kTileB, -3}, {kTileB, -3}}));
-    EXPECT_TRUE(Journal().Calls().empty());
+    EXPECT_EQ(Journal().Calls(), (Calls{"cancel " + Name(kTileA, false), "cancel " + Name(kTileC, false),
+                                        "cancel " + Name(kTileB, false), "cancel " + Name(kTileB, true), "finished"}));
 }
 
 // The downloader against the loopback map service, through the platform's pool.

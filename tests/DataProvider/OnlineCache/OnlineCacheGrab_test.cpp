@@ -1,6 +1,7 @@
 #include "../../../Src/DataProvider/Src/OnlineCache/OnlineCache.h"
 
 #include <DataProvider/DataLocation.h>
+#include <PayloadWriter/ProviderInfoWriter.h>
 #include <PayloadWriter/TilesBatchWriter.h>
 #include <Platform/DateTime/EmulTimer.h>
 #include <Platform/DateTime/MultiTimer.h>
@@ -10,11 +11,14 @@
 #include "support/AsyncOpRecorder.h"
 #include "support/Eventually.h"
 #include "support/HttpTestServer.h"
+#include "support/MultiTimerProbe.h"
 #include "support/OnlineCacheTestSupport.h"
 #include "support/OnlineDownloaderFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,13 +82,14 @@ protected:
         m_pListener.reset();
         OnlineDownloaderTest::TearDown();
     }
-    // An overlay cache (source 6) with a valid dataset, online and served by the loopback server.
-    void MakeServed()
+    // An overlay cache (source 6) with a valid dataset (or one expired an hour ago), online and
+    // served by the loopback server.
+    void MakeServed(bool validDataset = true)
     {
         Locator().m_Available.insert(int(dp::CDataLocation::ServiceIdOf(6)));
         Locator().m_Urls[int(dp::CDataLocation::ServiceIdOf(6))] = m_Server.Url("/svc");
         m_pCache = pz::make_shared<MemoryOnlineCache>(6);
-        m_pCache->SetStoredInfo(kStamp, WallUs() + kHour, false);
+        m_pCache->SetStoredInfo(kStamp, WallUs() + (validDataset ? kHour : -kHour), false);
         m_pCache->Init();
         m_pCache->AddListener(m_pListener, 0);
     }
@@ -168,6 +173,9 @@ TEST_F(OnlineCacheGrabTest, RefusedBatchesAreSentByTheRetry)
     ASSERT_TRUE(Grab(Ids(0x2000, 120)));
     ASSERT_TRUE(qortest::Eventually([&] { return m_Gate.Arrived() == 1; }));
     EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}})) << "two batches refused, none failed";
+    // Refused, not parked in the pool: both downloaders wait for their retry on the main timer.
+    EXPECT_EQ(pz::MultiTimerProbe::SingleShotsFrom(*m_pTimer, "TilesDownloader.cpp"), 2u)
+        << "the pool took the later batches";
     m_Gate.Open();
     ASSERT_TRUE(Finished());
     EXPECT_EQ(m_Server.RequestCount(), 3u);
@@ -175,6 +183,46 @@ TEST_F(OnlineCacheGrabTest, RefusedBatchesAreSentByTheRetry)
     MemoryOnlineCache::TStoredTile stored;
     EXPECT_TRUE(m_pCache->Stored(0x2000, stored));
     EXPECT_TRUE(m_pCache->Stored(0x2000 + 119, stored));
+    EXPECT_FALSE(m_pCache->IsDataExpected());
+}
+
+// Without a valid dataset the batches wait for the dataset info: nothing is asked for before it
+// came, then every batch is sent by its retry and every tile stored.
+TEST_F(OnlineCacheGrabTest, BatchesWaitForTheDatasetInfo)
+{
+    MakeServed(false);
+    payloadwriter::InfoRecordFields f;
+    f.hasTime = true;
+    f.datasetTimeMs = uint64_t(kStamp) * 1000;
+    f.hasValidity = true;
+    f.validitySec = 3600;
+    const std::string info = payloadwriter::WriteInfoRecord(f);
+    m_Server.Handle("/svc/overlays/info", [this, info](const httplib::Request&, httplib::Response& res) {
+        m_Gate.Pass();
+        res.set_content(info, "application/octet-stream");
+    });
+    m_Server.Mirta("/svc/overlays/data", StatusOnly());
+    const auto dataRequests = [this] {
+        const std::vector<qortest::SeenRequest> seen = m_Server.Requests();
+        return std::count_if(seen.begin(), seen.end(),
+                             [](const qortest::SeenRequest& r) { return r.path == "/svc/overlays/data"; });
+    };
+    ASSERT_TRUE(Grab(Ids(0x4000, 60))); // two batches
+    ASSERT_TRUE(qortest::Eventually([&] {
+        m_pTimer->TimerEvent();
+        return m_Gate.Arrived() == 1;
+    }));
+    EXPECT_EQ(dataRequests(), 0) << "a batch went before the dataset info";
+    EXPECT_EQ(m_Recorder->Get(), (Reports{{0, 1}}));
+    m_Gate.Open();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(dataRequests(), 2);
+    const Reports heard = m_Recorder->Get();
+    EXPECT_EQ(heard.front(), Report(0, 1));
+    EXPECT_EQ(heard.back(), Report(2, 0));
+    MemoryOnlineCache::TStoredTile stored;
+    EXPECT_TRUE(m_pCache->Stored(0x4000, stored));
+    EXPECT_TRUE(m_pCache->Stored(0x4000 + 59, stored));
     EXPECT_FALSE(m_pCache->IsDataExpected());
 }
 
@@ -253,6 +301,32 @@ TEST_F(OnlineCacheGrabTest, OneFailedTileEndsWithItsCode)
     EXPECT_FALSE(m_pCache->Stored(0x83, stored));
 }
 
+// The failed tile's code stays the end's when successes follow it: a later batch that stores
+// its tiles does not clear it.
+TEST_F(OnlineCacheGrabTest, FailedTileBeforeSuccessesEndsWithItsCode)
+{
+    LimitPoolToOneTransfer(); // the second batch goes once the first has ended
+    MakeServed();
+    payloadwriter::TilesStatusFields f;
+    f.datasetTimeMs = uint64_t(kStamp) * 1000;
+    const std::string cut = payloadwriter::WriteTileRecord(0x6000, std::string(32, '\x11'), "AAA");
+    const std::string failing =
+        qortest::MirtaChunk(payloadwriter::WriteTilesStatus(f)) + qortest::MirtaChunk(cut.substr(0, cut.size() - 1));
+    const std::string stored = StatusOnly();
+    const auto served = std::make_shared<std::atomic<int>>(0);
+    m_Server.Handle("/svc/overlays/data", [failing, stored, served](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Q47-ENCODING", "Chunked");
+        res.set_content(++*served == 1 ? failing : stored, "application/octet-stream");
+    });
+    ASSERT_TRUE(Grab(Ids(0x6000, 51))); // batches of 50 and 1
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(served->load(), 2);
+    EXPECT_EQ(m_Recorder->Get().back(), Report(2, -15));
+    MemoryOnlineCache::TStoredTile tile;
+    EXPECT_FALSE(m_pCache->Stored(0x6000, tile));
+    EXPECT_TRUE(m_pCache->Stored(0x6000 + 50, tile)) << "the last batch was stored";
+}
+
 // The grab's hold on its cache ends on the API thread, even when the last downloader lets go of
 // it on a transfer thread.
 TEST_F(OnlineCacheGrabTest, CacheIsGivenBackOnTheApiThread)
@@ -268,6 +342,34 @@ TEST_F(OnlineCacheGrabTest, CacheIsGivenBackOnTheApiThread)
     EXPECT_FALSE(weak.expired()) << "held by the posted release";
     m_pTimer->TimerEvent();
     EXPECT_TRUE(weak.expired());
+}
+
+// Whichever allocation fails, the grab lets go of what it held once it is cancelled: a
+// downloader whose holder could not be made is deleted, not leaked with the transfer hook.
+TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloader)
+{
+    MakeServed();
+    // No address: the batch waits for its retry, and no other thread allocates.
+    Locator().m_Urls.clear();
+    for (uint32 k = 1;; ++k) {
+        SCOPED_TRACE(k);
+        pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer = pz::make_shared<qortest::NullTransfer>();
+        ASSERT_TRUE(transfer);
+        const pz::weak_ptr<pz::HTTPConnectionPool::ITransfer> held(transfer);
+        const pz::vector<dp::TTileId> ids = Ids(0x3000 + uint64(k) * 2, 2);
+        const dp::TAsyncOpCallback callback = Recorder::Callback(m_Recorder);
+        uint64 refused = 0;
+        {
+            qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+            EXPECT_TRUE(m_pCache->GrabTiles(ids, callback, transfer));
+            refused = faults.Refused();
+        }
+        pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
+        transfer.reset();
+        EXPECT_TRUE(held.expired());
+        if (refused == 0)
+            break;
+    }
 }
 
 } // namespace OnlineCacheGrab_test

@@ -260,6 +260,19 @@ TEST_F(MapDownloaderServiceTest, CancelAndRelease)
     (new Counted())->Release();
     EXPECT_EQ(s_nDeleted, 1);
     EXPECT_EQ(DownloadingMapCache::Cancels(), 2) << "the destructor cancels too";
+
+    // With the SDK gone Release leaves the service alone.
+    Counted* late = new Counted();
+    qor::ISdk* const sdk = qor::SDKPtr;
+    qor::SDKPtr = nullptr;
+    EXPECT_FALSE(qorImpl::SDK::IsValid());
+    late->Release();
+    qor::SDKPtr = sdk;
+    const bool kept = s_nDeleted == 1;
+    EXPECT_TRUE(kept) << "deleted while the SDK was not valid";
+    if (kept)
+        delete late;
+    EXPECT_EQ(s_nDeleted, 2);
 }
 
 } // namespace MapDownloaderService_test

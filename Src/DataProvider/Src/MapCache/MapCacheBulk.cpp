@@ -19,8 +19,6 @@ namespace mapcachebulk_detail {
 
 // As in the on-demand requests: a resource walk longer than the levels 0..12 met a cycle.
 constexpr uint32 kMaxResourceSteps = 13;
-// A level-12 tile carries a buildings part besides its main part.
-constexpr uint32 kLevel12Bit = 0x80000000u;
 // The downloader's code for parts it never got to.
 constexpr int kPartAbandoned = -3;
 
@@ -107,45 +105,16 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
         }
         pz::AtomicIntOps<pz::AtomicInt32>* Counter() { return &m_totalParts; }
 
-        // Sends the batch, or retries it every 500 ms while the map service is online. A batch
-        // the downloader took (its parts counted) is retried by the downloader's own step; one
-        // refused before that is asked again here, and given up offline with its parts failed.
-        static void Send(pz::shared_ptr<pz::unique_ptr<CMapDownloader>> holder, pz::set<uint32> batch,
-                         pz::shared_ptr<TListener> self)
-        {
-            CDataProviderController::IDataLocation* location = Location();
-            if (!location || !location->IsOnline(1)) {
-                holder->reset();
-                self->Abandon(batch);
-                return;
-            }
-            const int32 before = self->m_totalParts.Get();
-            if ((*holder)->Request(batch, self->Counter())) {
-                (void)holder->release();
-                return;
-            }
-            pz::procedure<void> retry;
-            if (self->m_totalParts.Get() != before)
-                retry = pz::procedure<void>([holder]() { CMapDownloader::RetryTilesRequest(holder); });
-            else
-                retry = pz::procedure<void>([holder, batch, self]() { Send(holder, batch, self); });
-            (void)pz::EmulTimer::SingleShot(CMapDownloader::kRetryPeriod,
-                                            pz::EmulTimer::TSingleShotProc(retry, CMapDownloader::RetryKey()), nullptr,
-                                            __FILE__, __LINE__);
-        }
-
-        // The parts of a batch no downloader took count as failed, as a dropped downloader's do.
+        // The parts of a batch no downloader could be made for count as failed, as a dropped
+        // downloader's do, and the storage is told so that they do not stay pending.
         void Abandon(const pz::set<uint32>& batch)
         {
-            int32 parts = 0;
-            for (uint32 tile : batch)
-                parts += (tile & kLevel12Bit) ? 2 : 1;
-            m_totalParts.Add(parts);
-            for (uint32 tile : batch) {
-                OnTileDownloaded(tile, kPartAbandoned);
-                if (tile & kLevel12Bit)
-                    OnTileDownloaded(tile, kPartAbandoned);
-            }
+            const pz::set<uint32> buildings = CMapDownloader::BuildingTiles(batch);
+            m_totalParts.Add(int32(batch.size() + buildings.size()));
+            const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+            CMapDownloader::CancelParts(reader.get(), batch, buildings, this, kPartAbandoned);
+            if (reader)
+                reader->AddTileDataFinished();
         }
     private:
         pz::function<void, TAsyncOpStatus, int> TakeCallback()
@@ -215,17 +184,26 @@ bool CMapCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, TAs
         }
         if (batch.size() < batchSize && !(ids[i] == ids.back() && !batch.empty()))
             continue;
-        pz::shared_ptr<pz::unique_ptr<CMapDownloader>> holder =
-            pz::make_shared<pz::unique_ptr<CMapDownloader>>(new CMapDownloader(transfer, listener));
+        pz::unique_ptr<CMapDownloader> downloader(new CMapDownloader(transfer, listener));
         if (!sent)
             report(eAsyncOpStarted, 1);
         sent = true;
         pz::set<uint32> request;
         std::swap(request, batch);
-        if (holder && *holder)
-            TListener::Send(holder, std::move(request), listener);
-        else
+        if (!downloader) {
             listener->Abandon(request);
+            continue;
+        }
+        // The downloader holds and counts the batch before it is asked for: whatever refuses it,
+        // the retry asks for these tiles, deleting it reports them, and the download cannot end
+        // while a batch waits. A holder that cannot be made leaves the downloader here, deleted.
+        downloader->Hold(std::move(request), listener->Counter());
+        pz::shared_ptr<pz::unique_ptr<CMapDownloader>> holder = pz::make_shared<pz::unique_ptr<CMapDownloader>>();
+        if (!holder)
+            continue;
+        *holder = std::move(downloader);
+        // The first ask is the retry's: offline the downloader goes, refused it asks every 500 ms.
+        CMapDownloader::RetryTilesRequest(holder);
     }
     listener->SendingDone();
     listener.reset();

@@ -8,6 +8,8 @@
 #include <Platform/Internet/HttpEngineHeader.h>
 #include <Platform/Utils/Listener.h>
 
+#include <initializer_list>
+
 namespace dp {
 namespace cache {
 
@@ -62,11 +64,13 @@ CMapDownloader::CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer>
 
 CMapDownloader::~CMapDownloader()
 {
-    if (m_listener) {
-        for (uint32 tile : m_tiles)
-            m_listener->OnTileDownloaded(tile, pz::eHttpCancelled);
-        for (uint32 tile : m_buildingTiles)
-            m_listener->OnTileDownloaded(tile, pz::eHttpCancelled);
+    // The parts of a bulk download that never got a reply: the storage is told, as on a failed
+    // reply, or they would stay pending in the map cache and block its own requests for ever.
+    if (m_listener && !(m_tiles.empty() && m_buildingTiles.empty())) {
+        const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
+        CancelParts(reader.get(), m_tiles, m_buildingTiles, m_listener.get(), pz::eHttpCancelled);
+        if (reader)
+            reader->AddTileDataFinished();
     }
     m_listener.reset();
     m_tiles.clear();
@@ -81,12 +85,33 @@ bool CMapDownloader::EncodeRequest(uint32 mapVersion, const pz::set<uint32>& til
            PutPacked(out, 0x12, tiles) && PutPacked(out, 0x1A, buildings) && out.Write(uint8(0x04));
 }
 
-bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter)
+pz::set<uint32> CMapDownloader::BuildingTiles(const pz::set<uint32>& tiles)
 {
     pz::set<uint32> buildings;
     for (uint32 tile : tiles)
         if (tile & kLevel12Bit)
             buildings.insert(tile);
+    return buildings;
+}
+
+void CMapDownloader::TakeParts(pz::set<uint32> tiles, pz::set<uint32> buildings,
+                               pz::AtomicIntOps<pz::AtomicInt32>* partCounter)
+{
+    if (partCounter)
+        partCounter->Add(int32(tiles.size() + buildings.size()));
+    m_tiles = std::move(tiles);
+    m_buildingTiles = std::move(buildings);
+}
+
+void CMapDownloader::Hold(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter)
+{
+    pz::set<uint32> buildings = BuildingTiles(tiles);
+    TakeParts(std::move(tiles), std::move(buildings), partCounter);
+}
+
+bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter)
+{
+    pz::set<uint32> buildings = BuildingTiles(tiles);
     // Nothing could be stored without the reader, and the body needs its map version.
     const pz::shared_ptr<DBReader::CDBReader> reader = DBReader::GetDBReaderSingleton();
     if (!reader)
@@ -101,10 +126,7 @@ bool CMapDownloader::Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicI
     if (address.IsEmpty())
         return false;
     const pz::StringA url = pz::StringA::FormatString("%s%s", address.GetPtr(), pz::MAP_TILES_REQ_URL);
-    if (partCounter)
-        partCounter->Add(int32(tiles.size() + buildings.size()));
-    m_tiles = std::move(tiles);
-    m_buildingTiles = std::move(buildings);
+    TakeParts(std::move(tiles), std::move(buildings), partCounter);
     ClearReplyState();
     // Read on the transfer thread; the pool's lock publishes it with the request.
     m_sendToken = !registered;
@@ -310,16 +332,19 @@ void CMapDownloader::AbandonOpenPart(DBReader::CDBReader* reader, int32 result)
 
 void CMapDownloader::CancelOutstanding(DBReader::CDBReader* reader, int32 result)
 {
-    for (uint32 tile : m_tiles) {
-        if (reader)
-            reader->CancelTileData(tile, false);
-        Report(tile, result);
-    }
-    for (uint32 tile : m_buildingTiles) {
-        if (reader)
-            reader->CancelTileData(tile, true);
-        Report(tile, result);
-    }
+    CancelParts(reader, m_tiles, m_buildingTiles, m_listener.get(), result);
+}
+
+void CMapDownloader::CancelParts(DBReader::CDBReader* reader, const pz::set<uint32>& tiles,
+                                 const pz::set<uint32>& buildings, IListener* listener, int32 result)
+{
+    for (const pz::set<uint32>* parts : {&tiles, &buildings})
+        for (uint32 tile : *parts) {
+            if (reader)
+                reader->CancelTileData(tile, parts == &buildings);
+            if (listener)
+                listener->OnTileDownloaded(tile, result);
+        }
 }
 
 void CMapDownloader::StoreMissingEmpty(DBReader::CDBReader* reader)

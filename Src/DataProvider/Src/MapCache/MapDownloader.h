@@ -43,13 +43,23 @@ public:
 
     // The listener may be empty.
     CMapDownloader(pz::shared_ptr<pz::HTTPConnectionPool::ITransfer> transfer, pz::shared_ptr<IListener> listener);
-    // Reports -3 for every part still outstanding (when a listener is set).
+    // With a listener set, every part still outstanding is cancelled in the storage (so that the
+    // map cache stops waiting for it) and reported -3.
     ~CMapDownloader() override;
 
     // Sends one request for the tiles; false when none was made (no map service address, no
     // process-wide reader, the pool refused). On true the pool owns this downloader. The part
     // counter grows by one per expected part: every tile, and once more per level-12 tile.
     bool Request(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter);
+    // Takes the tiles as outstanding parts before any request, counted as Request counts them: a
+    // refusal then keeps them for RetryTilesRequest, and deleting the downloader reports them.
+    void Hold(pz::set<uint32> tiles, pz::AtomicIntOps<pz::AtomicInt32>* partCounter);
+    // Parts that will never come: cancelled in the storage and reported with result (when a
+    // listener is given), tiles first, then the buildings parts.
+    static void CancelParts(DBReader::CDBReader* reader, const pz::set<uint32>& tiles,
+                            const pz::set<uint32>& buildings, IListener* listener, int32 result);
+    // The level-12 tiles of a batch: those with a buildings part besides the main part.
+    static pz::set<uint32> BuildingTiles(const pz::set<uint32>& tiles);
     // Asks again for the held downloader's tiles: while the map service is online, until the
     // pool takes it (then the holder lets go), every 500 ms on the main timer under the key
     // RetryTilesRequest; offline, the downloader is deleted.
@@ -85,6 +95,8 @@ private:
     // take is cancelled and reported -1.
     void StoreMissingEmpty(DBReader::CDBReader* reader);
     void Report(uint32 tileId, int result) const;
+    // The parts become the outstanding ones, the counter (when given) growing by their number.
+    void TakeParts(pz::set<uint32> tiles, pz::set<uint32> buildings, pz::AtomicIntOps<pz::AtomicInt32>* partCounter);
     // Forgets what a response left: its status, its chunk and part, its failure marks.
     void ClearReplyState();
     // The response's status is outside 200-299.

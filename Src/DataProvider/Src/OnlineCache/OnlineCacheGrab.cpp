@@ -129,10 +129,16 @@ bool COnlineCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, 
             batch.insert(online::TReqTile(id));
         if (batch.size() < batchSize && !(id == ids.back() && !batch.empty()))
             continue;
-        // The generic downloader whatever the source: a grab asks for its tiles in batches.
+        // The generic downloader whatever the source: a grab asks for its tiles in batches. Owned
+        // before the holder is made: a holder that cannot be had leaves it here, deleted, not leaked
+        // with its hold on the listener.
+        pz::unique_ptr<online::CTilesDownloader> downloader(
+            new online::CTilesDownloader(m_ProviderId, m_ParamId, transfer, downloaderListener));
         pz::shared_ptr<pz::unique_ptr<online::CTilesDownloader>> holder =
-            pz::make_shared<pz::unique_ptr<online::CTilesDownloader>>(
-                new online::CTilesDownloader(m_ProviderId, m_ParamId, transfer, downloaderListener));
+            downloader ? pz::make_shared<pz::unique_ptr<online::CTilesDownloader>>()
+                       : pz::shared_ptr<pz::unique_ptr<online::CTilesDownloader>>();
+        if (holder)
+            *holder = std::move(downloader);
         if (!sent)
             done(eAsyncOpStarted, 1);
         sent = true;
