@@ -553,5 +553,49 @@ TEST_F(CullerPass, CameraTilesFromZoomThirteenAreTheBlockOnTheCamerasSide)
     EXPECT_GT(reaching, 0);
 }
 
+TEST_F(CullerPass, CameraTilesNearTheGridsEdgesStayOnTheGrid)
+{
+    using Ops = qttools::TTileIdOps64;
+    const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
+    struct TCase {
+        double lon, lat;
+    };
+    // Next to 180 W the block reaches west of the grid; next to 180 E it must not name tiles past
+    // the last column. (Near the poles the polar rows of level 3 keep the pass below level 13.)
+    const TCase cases[] = {{-179.9999, 0}, {179.9999, 0}, {-179.9999, -30}};
+    for (const TCase& c : cases) {
+        Pose(c.lon, c.lat, 14.5f, 60, 1280, 720, 0, 5);
+        Pass();
+        ASSERT_FALSE(Culler()->GetConstantProps().horizonValid) << c.lon << " " << c.lat;
+        const int level = Culler()->GetZoomLevel();
+        ASSERT_GE(level, 13) << c.lon << " " << c.lat;
+        pz::Vec3<double> under = m_camera->GetPosition();
+        under.Normalize();
+        const pz::Vec2<int> n = m_globe->TransformCartesianToShifted(under);
+        const double side = grid.GetTileSide(uint32(level));
+        const double s = std::floor(3 * side / 2);
+        const int64 columns = int64(qttools::CQTDef::Qtree_TilesX) << level;
+        const int64 rows = int64(qttools::CQTDef::Qtree_TilesY) << level;
+        const auto cell = [side](double v, double origin) { return int64(std::floor((v - origin) / side)); };
+        TIdList expected;
+        for (int64 i = cell(n.x - s, qttools::CQTDef::Qtree_Left); i < cell(n.x + s, qttools::CQTDef::Qtree_Left); ++i)
+            for (int64 j = cell(n.y - s, qttools::CQTDef::Qtree_Top); j < cell(n.y + s, qttools::CQTDef::Qtree_Top); ++j)
+                if (i >= 0 && i < columns && j >= 0 && j < rows)
+                    expected.push_back(Ops::BuildID64(uint32(i), uint32(j), uint32(level)));
+        ASSERT_FALSE(expected.empty()) << c.lon << " " << c.lat;
+        const TIdList all = Ids(kAll);
+        for (uint64 id : expected) {
+            EXPECT_TRUE(std::find(all.begin(), all.end(), id) != all.end())
+                << c.lon << " " << c.lat << std::hex << " " << id;
+        }
+        for (uint64 id : Ids(kElevationOnly)) {
+            uint32 x, y, l;
+            ASSERT_TRUE(Ops::UnbuildID64(id, x, y, l));
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), id) != expected.end())
+                << c.lon << " " << c.lat << ": " << x << ", " << y << " of " << columns << " x " << rows;
+        }
+    }
+}
+
 } // namespace Culler_test
 } // namespace
