@@ -413,6 +413,44 @@ TEST_F(CullerNode, PolarRowsOfLevelThreeAreNeverSplit)
     }
 }
 
+TEST_F(CullerNode, OnlyATileAlreadyShownNeedsTheFivePercentMargin)
+{
+    // A level-4 tile wholly on the screen, judged by its longest edge alone (width factor 1).
+    ConstantProps props = Props(8.5, 47.3, 4.5f, 0);
+    ASSERT_FALSE(props.horizonValid);
+    props.pViewedPosition = nullptr;
+    const uint64 id = TileAt(8.5, 47.3, 4);
+    pz::Envelope<int> e;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
+    pz::Vec2<double> s[4];
+    int k = 0;
+    for (const pz::Vec2<int>& corner : {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),
+                                        pz::Vec2<int>(e.right, e.bottom), pz::Vec2<int>(e.left, e.bottom)}) {
+        bool depth = false;
+        s[k++] = m_view->TransformToScreen(m_globe->TransformShiftedToCartesian(corner), &depth);
+        ASSERT_TRUE(depth);
+    }
+    const double longest = std::max({(s[0] - s[1]).Length(), (s[1] - s[2]).Length(), (s[2] - s[3]).Length(),
+                                     (s[0] - s[3]).Length(), (s[1] - s[3]).Length(), (s[0] - s[2]).Length()});
+    // The longest edge lies between the tile size and 5 % more.
+    props.tileSize = int32(longest / 1.025);
+    ASSERT_GT(longest, props.tileSize);
+    ASSERT_LT(longest, 1.05 * props.tileSize);
+
+    // Not shown: the lookup must not create a target (it would never be listed, so never erased).
+    State()->EraseTile((unsigned long)id);
+    QuadTree fresh;
+    Judge(fresh, id, props);
+    EXPECT_TRUE(HasChildren(fresh));
+    EXPECT_FALSE(State()->GetTileProperties((unsigned long)id, true));
+
+    // Shown: the same size keeps it whole.
+    ASSERT_TRUE(State()->GetTileProperties((unsigned long)id, false));
+    QuadTree shown;
+    EXPECT_EQ(TIdList{id}, Judge(shown, id, props));
+    EXPECT_FALSE(HasChildren(shown));
+}
+
 TEST(CullerWidth, FactorFallsWithTheRatioAndShownTilesNeedFivePercentMore)
 {
     struct TCase {
