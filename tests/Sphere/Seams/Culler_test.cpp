@@ -185,6 +185,78 @@ TEST_F(CullerPass, HorizonModeNeedsAnUnrolledViewFromZoomSix)
     }
 }
 
+TEST_F(CullerPass, HorizonBandsStepOutByTheTileSidesOfTheirLevels)
+{
+    struct TCase {
+        float zoom;
+        double s[8];
+    };
+    // Two sides of the full-detail level, one side of each coarser level, and two, three or four
+    // sides of the sixth coarser one (the grid's sides: 1465 engine units at level 17, doubling).
+    const TCase cases[] = {
+        {10.5f, {0, 375040, 750080, 1500160, 3000320, 6000640, 12001280, 36003840}},
+        {16.0f, {0, 5860, 11720, 23440, 46880, 93760, 187520, 750080}},
+        {17.0f, {0, 2930, 5860, 11720, 23440, 46880, 93760, 468800}},
+    };
+    for (const TCase& c : cases) {
+        Pose(8.5, 47.3, c.zoom, 60);
+        if (c.zoom == 17.0f) {
+            // Below the deepest reference altitude, where the zoom level is exactly 17.
+            ASSERT_TRUE(m_camera->SetPosition(m_camera->GetPosition() * (1 - 80 / 6371000.0), false));
+            ASSERT_TRUE(m_view->ComputeCamera());
+        }
+        Culler()->SetForce();
+        Pass();
+        ASSERT_TRUE(Culler()->GetConstantProps().horizonValid) << c.zoom;
+        ASSERT_EQ(c.zoom, Culler()->GetConstantProps().zoomLevel);
+        const THorizonLine* lines = Culler()->GetHorizonLines();
+        for (int j = 0; j < 8; ++j) {
+            const pz::Vec2<double> off = lines[j].A - lines[0].A;
+            EXPECT_NEAR(c.s[j], off.Length(), 1e-6 * c.s[j] + 1e-6) << c.zoom << " record " << j;
+            const pz::Vec2<double> offB = lines[j].B - lines[0].B;
+            EXPECT_NEAR(off.x, offB.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.y, offB.y, 1e-6) << c.zoom << " record " << j;
+            // The side lines end as far beyond the bottom corners, turned outwards.
+            const pz::Vec2<double> toC = lines[j].C - lines[0].A, toD = lines[j].D - lines[0].B;
+            EXPECT_NEAR(-off.y, toC.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.x, toC.y, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.y, toD.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(-off.x, toD.y, 1e-6) << c.zoom << " record " << j;
+            EXPECT_EQ(1.0, lines[j].radius) << "a flat map's sphere is the globe";
+        }
+    }
+}
+
+TEST_F(CullerPass, HorizonSphereLiesAtTheTerrainAtLeastAHundredMetresBelowAHighCamera)
+{
+    m_fake.is3DMap = true;
+    struct TCase {
+        double cameraMeters;
+        float elevated;
+        double radius;
+    };
+    // A camera 1000 m up over terrain 50 m below it: 100 m below the camera. Terrain above the
+    // camera (more than 50 m up): the globe's surface. 40 m up: the terrain, 20 m below or even
+    // 5 m above.
+    const TCase cases[] = {{1000, 50, 1 + 900 / 6371000.0},
+                           {1000, 2000, 1.0},
+                           {40, 20, 1 + 20 / 6371000.0},
+                           {40, 45, 1 - 5 / 6371000.0}};
+    for (const TCase& c : cases) {
+        Pose(8.5, 47.3, 14, 60);
+        pz::Vec3<double> p = m_camera->GetPosition();
+        p.SetLength(1 + c.cameraMeters / 6371000.0);
+        ASSERT_TRUE(m_camera->SetPosition(p, false));
+        ASSERT_TRUE(m_view->ComputeCamera());
+        ASSERT_NEAR(c.cameraMeters, m_view->GetAltitudeMetersToSphereSurface(), 1e-6);
+        State()->SetElevatedAltitude(c.elevated);
+        Culler()->SetForce();
+        Pass();
+        ASSERT_TRUE(Culler()->GetConstantProps().horizonValid) << c.cameraMeters << " " << c.elevated;
+        EXPECT_NEAR(c.radius, Culler()->GetHorizonLines()[0].radius, 1e-12) << c.cameraMeters << " " << c.elevated;
+    }
+}
+
 TEST_F(CullerPass, NoTileDeeperThanTheModeAllows)
 {
     struct TCase {
