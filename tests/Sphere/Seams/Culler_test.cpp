@@ -4,7 +4,9 @@
 #include <Platform/STL/stl_algo.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/ISceneUpdateNotifier.h>
+#include <support/AssertionLines.h>
 #include <support/CullerFixture.h>
 #include <support/FakeSceneCore.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -521,6 +524,37 @@ TEST_F(CullerNode, OnlyATileAlreadyShownNeedsTheFivePercentMargin)
     QuadTree shown;
     EXPECT_EQ(TIdList{id}, Judge(shown, id, props));
     EXPECT_FALSE(HasChildren(shown));
+}
+
+TEST_F(CullerNode, ScreenModeOnATerrainMapAssertsTheGlobesRadiusAndGoesOn)
+{
+    m_fake.is3DMap = true;
+    ConstantProps props = Props(20, 40, 3.5f, 0);
+    ASSERT_FALSE(props.horizonValid);
+    ASSERT_TRUE(props.is3D);
+    props.tileSize = 1 << 24;
+    const uint64 id = TileAt(20, 40, 3);
+    const std::string kText = "pConstantProps->pSphere->GetRadius() == EARTH_RADIUS_OPENGL_UNITS";
+    // The node's corners come from the real globe; the other globe only answers the check.
+    QuadTree node;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(TIdList{id}, Judge(node, id, props));
+        EXPECT_TRUE(qortest::AssertionLines(log).empty()) << "the globe's radius is 1";
+    }
+    pz::Vec3<double> centre(0, 0, 0);
+    CSphere twice(7, nullptr, centre, 2.0);
+    props.pSphere = &twice;
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(TIdList{id}, Judge(node, id, props)) << "judged all the same";
+    const std::vector<qortest::LogLine> asserted = log.Matching("<RUNTIME ASSERTION>");
+    const std::vector<std::string> parts = qortest::AssertionLines(log);
+    ASSERT_EQ(4u, asserted.size()) << "once for each corner";
+    ASSERT_EQ(4u, parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        EXPECT_EQ(kText, parts[k].substr(parts[k].find('|') + 1));
+        EXPECT_NE(std::string::npos, asserted[k].text.find(" ( Src/Sphere/Src/Culler:")) << asserted[k].text;
+    }
 }
 
 TEST(CullerWidth, FactorFallsWithTheRatioAndShownTilesNeedFivePercentMore)
