@@ -470,20 +470,25 @@ TEST_F(CullerNode, PolarRowsOfLevelThreeAreNeverSplit)
 {
     struct TCase {
         double lat;
+        bool horizon;
         bool split;
     };
-    // Rows 0, 23 and 1 of level 3, 7.5 degrees each from the south.
-    const TCase cases[] = {{-86, false}, {86, false}, {-79, true}};
+    // Rows 0, 23 and 1 of level 3, 7.5 degrees each from the south; in screen mode far below their
+    // size on the screen, in horizon mode pitched towards them with no tile beyond any band.
+    const TCase cases[] = {{-86, false, false}, {86, false, false}, {-79, false, true},
+                           {86, true, false},   {-86, true, false}, {-79, true, true}};
     for (const TCase& c : cases) {
-        ConstantProps props = Props(20, c.lat, 3.5f, 0);
-        // Far below their size on the screen.
+        ConstantProps props = c.horizon ? Props(20, c.lat, 8.5f, 60) : Props(20, c.lat, 3.5f, 0);
+        ASSERT_EQ(c.horizon, props.horizonValid) << c.lat;
         props.tileSize = 64;
+        for (THorizonLine& line : props.horizonLines)
+            line = Band(-1e12);
         QuadTree node;
         const uint64 id = TileAt(20, c.lat, 3);
         const TIdList ids = Judge(node, id, props);
-        EXPECT_EQ(c.split, HasChildren(node)) << c.lat;
+        EXPECT_EQ(c.split, HasChildren(node)) << c.lat << " " << c.horizon;
         if (!c.split) {
-            EXPECT_EQ(TIdList{id}, ids) << c.lat;
+            EXPECT_EQ(TIdList{id}, ids) << c.lat << " " << c.horizon;
         }
     }
 }
