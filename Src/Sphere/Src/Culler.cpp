@@ -37,6 +37,14 @@ bool IsOnline()
     return location && location->IsOnline(kElevationDataKind);
 }
 
+// The cell of a coordinate measured from the grid's origin, rounded down (negative west or south
+// of the grid).
+int64 CellOf(int64 value, int64 origin, int64 side)
+{
+    const int64 d = value - origin;
+    return d >= 0 ? d / side : -((-d + side - 1) / side);
+}
+
 } // namespace
 
 CCuller::~CCuller()
@@ -192,14 +200,22 @@ void CCuller::AddCameraTiles()
 
     pz::vector<uint64> taken;
     if (level > 12) {
-        const int s = int((3 * grid.GetTileSide(uint32(level))) / 2);
-        uint32 c0, r0, c1, r1, l;
-        qttools::TTileIdOps64::UnbuildID64(grid.GetTileId64_Shifted(pz::Vec2<int>(n.x - s, n.y - s), level), c0, r0, l);
-        qttools::TTileIdOps64::UnbuildID64(grid.GetTileId64_Shifted(pz::Vec2<int>(n.x + s, n.y + s), level), c1, r1, l);
+        const int64 side = int64(grid.GetTileSide(uint32(level)));
+        const int64 s = (3 * side) / 2;
+        // Signed cells: within 1.5 tiles of the grid's west or south edge the corner of the block
+        // lies outside the grid, where the grid's unsigned cells wrap and the block would be empty.
+        // Cells outside the grid are left out rather than wrapped: the grid is wider than 360
+        // degrees, so its last column is not the one west of the first.
+        const int64 c0 = std::max<int64>(CellOf(n.x - s, qttools::CQTDef::Qtree_Left, side), 0);
+        const int64 r0 = std::max<int64>(CellOf(n.y - s, qttools::CQTDef::Qtree_Top, side), 0);
+        const int64 c1 = std::min<int64>(CellOf(n.x + s, qttools::CQTDef::Qtree_Left, side),
+                                         int64(qttools::CQTDef::Qtree_TilesX) << level);
+        const int64 r1 = std::min<int64>(CellOf(n.y + s, qttools::CQTDef::Qtree_Top, side),
+                                         int64(qttools::CQTDef::Qtree_TilesY) << level);
         const float c = m_pSphere->GetCosArcMedian();
         const THorizonLine& bottom = m_props.horizonLines[0];
-        for (uint32 column = c0; column < c1; ++column) {
-            for (uint32 row = r0; row < r1; ++row) {
+        for (uint32 column = uint32(c0); int64(column) < c1; ++column) {
+            for (uint32 row = uint32(r0); int64(row) < r1; ++row) {
                 pz::Envelope<int> e;
                 grid.GetTileEnvelope64_Shifted(column, row, uint32(level), e);
                 pz::Vec2<double> corners[4];

@@ -2,8 +2,9 @@
 // every 8th pixel that meets the globe well inside the horizon and the screen lands in exactly one
 // drawn tile, no drawn tile is an ancestor of another, and every drawn tile faces the camera and
 // reaches into the view. Straight down from zoom 6 the view is in horizon mode too (its rays all
-// meet the globe), which caps the level at the zoom level. The lists of those poses are checked in
-// (CullerLists/), so that any change is a diff.
+// meet the globe), which caps the level at the zoom level; a view straight down has no roll, so the
+// screen-mode counterparts at zoom 10 and 17 look 10 degrees off the nadir, rolled 20 degrees. The
+// lists of those poses are checked in (CullerLists/), so that any change is a diff.
 #include <Platform/Math/Geometry3D.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
@@ -27,15 +28,17 @@ struct TPose {
     const char* name;
     float zoom;
     double pitch;
+    double roll;
     bool horizonMode;
     bool bruteForce;
 };
 
 // Over (8.5, 47.3), heading north.
 const TPose kPoses[] = {
-    {"down_z3", 3.0f, 0, false, true},     {"down_z10", 10.0f, 0, true, true},
-    {"down_z17", 17.0f, 0, true, true},   {"pitch60_z12", 12.0f, 60, true, true},
-    {"pitch60_z8", 8.0f, 60, true, false},
+    {"down_z3", 3.0f, 0, 0, false, true},        {"down_z10", 10.0f, 0, 0, true, true},
+    {"down_z17", 17.0f, 0, 0, true, true},       {"pitch60_z12", 12.0f, 60, 0, true, true},
+    {"pitch60_z8", 8.0f, 60, 0, true, false},    {"rolled_z10", 10.0f, 10, 20, false, true},
+    {"rolled_z17", 17.0f, 10, 20, false, true},
 };
 
 class CullerBruteForce : public qortest::CullerTest, public ::testing::WithParamInterface<TPose> {
@@ -150,10 +153,10 @@ protected:
 TEST_P(CullerBruteForce, ListHoldsAgainstRaysAndTheCheckedInList)
 {
     const TPose& pose = GetParam();
-    Pose(8.5, 47.3, pose.zoom, pose.pitch, kWidth, kHeight);
+    Pose(8.5, 47.3, pose.zoom, pose.pitch, kWidth, kHeight, 0, pose.roll);
     Pass();
     ASSERT_FALSE(Culler()->GetVisTiles().empty());
-    EXPECT_EQ(pose.horizonMode, Culler()->GetConstantProps().horizonValid);
+    EXPECT_EQ(pose.horizonMode, Culler()->GetConstantProps().horizonValid) << "the view's roll " << m_view->GetRollDeg();
     const std::vector<uint64> all = Ids(kAll);
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](uint64 a, uint64 b) { return a > b; }));
     if (pose.bruteForce) {

@@ -4,7 +4,9 @@
 #include <Platform/STL/stl_algo.h>
 #include <QTreeTools/QTreeDef.h>
 #include <QTreeTools/QTreeIdOps.h>
+#include <Sphere/CSphere.h>
 #include <Sphere/ISceneUpdateNotifier.h>
+#include <support/AssertionLines.h>
 #include <support/CullerFixture.h>
 #include <support/FakeSceneCore.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -182,6 +185,78 @@ TEST_F(CullerPass, HorizonModeNeedsAnUnrolledViewFromZoomSix)
         Pass();
         EXPECT_EQ(c.horizon, Culler()->GetConstantProps().horizonValid)
             << c.roll << " " << c.zoom << ", the view's roll " << m_view->GetRollDeg();
+    }
+}
+
+TEST_F(CullerPass, HorizonBandsStepOutByTheTileSidesOfTheirLevels)
+{
+    struct TCase {
+        float zoom;
+        double s[8];
+    };
+    // Two sides of the full-detail level, one side of each coarser level, and two, three or four
+    // sides of the sixth coarser one (the grid's sides: 1465 engine units at level 17, doubling).
+    const TCase cases[] = {
+        {10.5f, {0, 375040, 750080, 1500160, 3000320, 6000640, 12001280, 36003840}},
+        {16.0f, {0, 5860, 11720, 23440, 46880, 93760, 187520, 750080}},
+        {17.0f, {0, 2930, 5860, 11720, 23440, 46880, 93760, 468800}},
+    };
+    for (const TCase& c : cases) {
+        Pose(8.5, 47.3, c.zoom, 60);
+        if (c.zoom == 17.0f) {
+            // Below the deepest reference altitude, where the zoom level is exactly 17.
+            ASSERT_TRUE(m_camera->SetPosition(m_camera->GetPosition() * (1 - 80 / 6371000.0), false));
+            ASSERT_TRUE(m_view->ComputeCamera());
+        }
+        Culler()->SetForce();
+        Pass();
+        ASSERT_TRUE(Culler()->GetConstantProps().horizonValid) << c.zoom;
+        ASSERT_EQ(c.zoom, Culler()->GetConstantProps().zoomLevel);
+        const THorizonLine* lines = Culler()->GetHorizonLines();
+        for (int j = 0; j < 8; ++j) {
+            const pz::Vec2<double> off = lines[j].A - lines[0].A;
+            EXPECT_NEAR(c.s[j], off.Length(), 1e-6 * c.s[j] + 1e-6) << c.zoom << " record " << j;
+            const pz::Vec2<double> offB = lines[j].B - lines[0].B;
+            EXPECT_NEAR(off.x, offB.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.y, offB.y, 1e-6) << c.zoom << " record " << j;
+            // The side lines end as far beyond the bottom corners, turned outwards.
+            const pz::Vec2<double> toC = lines[j].C - lines[0].A, toD = lines[j].D - lines[0].B;
+            EXPECT_NEAR(-off.y, toC.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.x, toC.y, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(off.y, toD.x, 1e-6) << c.zoom << " record " << j;
+            EXPECT_NEAR(-off.x, toD.y, 1e-6) << c.zoom << " record " << j;
+            EXPECT_EQ(1.0, lines[j].radius) << "a flat map's sphere is the globe";
+        }
+    }
+}
+
+TEST_F(CullerPass, HorizonSphereLiesAtTheTerrainAtLeastAHundredMetresBelowAHighCamera)
+{
+    m_fake.is3DMap = true;
+    struct TCase {
+        double cameraMeters;
+        float elevated;
+        double radius;
+    };
+    // A camera 1000 m up over terrain 50 m below it: 100 m below the camera. Terrain above the
+    // camera (more than 50 m up): the globe's surface. 40 m up: the terrain, 20 m below or even
+    // 5 m above.
+    const TCase cases[] = {{1000, 50, 1 + 900 / 6371000.0},
+                           {1000, 2000, 1.0},
+                           {40, 20, 1 + 20 / 6371000.0},
+                           {40, 45, 1 - 5 / 6371000.0}};
+    for (const TCase& c : cases) {
+        Pose(8.5, 47.3, 14, 60);
+        pz::Vec3<double> p = m_camera->GetPosition();
+        p.SetLength(1 + c.cameraMeters / 6371000.0);
+        ASSERT_TRUE(m_camera->SetPosition(p, false));
+        ASSERT_TRUE(m_view->ComputeCamera());
+        ASSERT_NEAR(c.cameraMeters, m_view->GetAltitudeMetersToSphereSurface(), 1e-6);
+        State()->SetElevatedAltitude(c.elevated);
+        Culler()->SetForce();
+        Pass();
+        ASSERT_TRUE(Culler()->GetConstantProps().horizonValid) << c.cameraMeters << " " << c.elevated;
+        EXPECT_NEAR(c.radius, Culler()->GetHorizonLines()[0].radius, 1e-12) << c.cameraMeters << " " << c.elevated;
     }
 }
 
@@ -395,21 +470,95 @@ TEST_F(CullerNode, PolarRowsOfLevelThreeAreNeverSplit)
 {
     struct TCase {
         double lat;
+        bool horizon;
         bool split;
     };
-    // Rows 0, 23 and 1 of level 3, 7.5 degrees each from the south.
-    const TCase cases[] = {{-86, false}, {86, false}, {-79, true}};
+    // Rows 0, 23 and 1 of level 3, 7.5 degrees each from the south; in screen mode far below their
+    // size on the screen, in horizon mode pitched towards them with no tile beyond any band.
+    const TCase cases[] = {{-86, false, false}, {86, false, false}, {-79, false, true},
+                           {86, true, false},   {-86, true, false}, {-79, true, true}};
     for (const TCase& c : cases) {
-        ConstantProps props = Props(20, c.lat, 3.5f, 0);
-        // Far below their size on the screen.
+        ConstantProps props = c.horizon ? Props(20, c.lat, 8.5f, 60) : Props(20, c.lat, 3.5f, 0);
+        ASSERT_EQ(c.horizon, props.horizonValid) << c.lat;
         props.tileSize = 64;
+        for (THorizonLine& line : props.horizonLines)
+            line = Band(-1e12);
         QuadTree node;
         const uint64 id = TileAt(20, c.lat, 3);
         const TIdList ids = Judge(node, id, props);
-        EXPECT_EQ(c.split, HasChildren(node)) << c.lat;
+        EXPECT_EQ(c.split, HasChildren(node)) << c.lat << " " << c.horizon;
         if (!c.split) {
-            EXPECT_EQ(TIdList{id}, ids) << c.lat;
+            EXPECT_EQ(TIdList{id}, ids) << c.lat << " " << c.horizon;
         }
+    }
+}
+
+TEST_F(CullerNode, OnlyATileAlreadyShownNeedsTheFivePercentMargin)
+{
+    // A level-4 tile wholly on the screen, judged by its longest edge alone (width factor 1).
+    ConstantProps props = Props(8.5, 47.3, 4.5f, 0);
+    ASSERT_FALSE(props.horizonValid);
+    props.pViewedPosition = nullptr;
+    const uint64 id = TileAt(8.5, 47.3, 4);
+    pz::Envelope<int> e;
+    qttools::CQTOps::m_QTDefs.GetTileEnvelope64_Shifted(id, e);
+    pz::Vec2<double> s[4];
+    int k = 0;
+    for (const pz::Vec2<int>& corner : {pz::Vec2<int>(e.left, e.top), pz::Vec2<int>(e.right, e.top),
+                                        pz::Vec2<int>(e.right, e.bottom), pz::Vec2<int>(e.left, e.bottom)}) {
+        bool depth = false;
+        s[k++] = m_view->TransformToScreen(m_globe->TransformShiftedToCartesian(corner), &depth);
+        ASSERT_TRUE(depth);
+    }
+    const double longest = std::max({(s[0] - s[1]).Length(), (s[1] - s[2]).Length(), (s[2] - s[3]).Length(),
+                                     (s[0] - s[3]).Length(), (s[1] - s[3]).Length(), (s[0] - s[2]).Length()});
+    // The longest edge lies between the tile size and 5 % more.
+    props.tileSize = int32(longest / 1.025);
+    ASSERT_GT(longest, props.tileSize);
+    ASSERT_LT(longest, 1.05 * props.tileSize);
+
+    // Not shown: the lookup must not create a target (it would never be listed, so never erased).
+    State()->EraseTile((unsigned long)id);
+    QuadTree fresh;
+    Judge(fresh, id, props);
+    EXPECT_TRUE(HasChildren(fresh));
+    EXPECT_FALSE(State()->GetTileProperties((unsigned long)id, true));
+
+    // Shown: the same size keeps it whole.
+    ASSERT_TRUE(State()->GetTileProperties((unsigned long)id, false));
+    QuadTree shown;
+    EXPECT_EQ(TIdList{id}, Judge(shown, id, props));
+    EXPECT_FALSE(HasChildren(shown));
+}
+
+TEST_F(CullerNode, ScreenModeOnATerrainMapAssertsTheGlobesRadiusAndGoesOn)
+{
+    m_fake.is3DMap = true;
+    ConstantProps props = Props(20, 40, 3.5f, 0);
+    ASSERT_FALSE(props.horizonValid);
+    ASSERT_TRUE(props.is3D);
+    props.tileSize = 1 << 24;
+    const uint64 id = TileAt(20, 40, 3);
+    const std::string kText = "pConstantProps->pSphere->GetRadius() == EARTH_RADIUS_OPENGL_UNITS";
+    // The node's corners come from the real globe; the other globe only answers the check.
+    QuadTree node;
+    {
+        qortest::ScopedCaptureLog log;
+        EXPECT_EQ(TIdList{id}, Judge(node, id, props));
+        EXPECT_TRUE(qortest::AssertionLines(log).empty()) << "the globe's radius is 1";
+    }
+    pz::Vec3<double> centre(0, 0, 0);
+    CSphere twice(7, nullptr, centre, 2.0);
+    props.pSphere = &twice;
+    qortest::ScopedCaptureLog log;
+    EXPECT_EQ(TIdList{id}, Judge(node, id, props)) << "judged all the same";
+    const std::vector<qortest::LogLine> asserted = log.Matching("<RUNTIME ASSERTION>");
+    const std::vector<std::string> parts = qortest::AssertionLines(log);
+    ASSERT_EQ(4u, asserted.size()) << "once for each corner";
+    ASSERT_EQ(4u, parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        EXPECT_EQ(kText, parts[k].substr(parts[k].find('|') + 1));
+        EXPECT_NE(std::string::npos, asserted[k].text.find(" ( Src/Sphere/Src/Culler:")) << asserted[k].text;
     }
 }
 
@@ -551,6 +700,50 @@ TEST_F(CullerPass, CameraTilesFromZoomThirteenAreTheBlockOnTheCamerasSide)
     }
     EXPECT_GT(behind, 0);
     EXPECT_GT(reaching, 0);
+}
+
+TEST_F(CullerPass, CameraTilesNearTheGridsEdgesStayOnTheGrid)
+{
+    using Ops = qttools::TTileIdOps64;
+    const qttools::CQTDef& grid = qttools::CQTOps::m_QTDefs;
+    struct TCase {
+        double lon, lat;
+    };
+    // Next to 180 W the block reaches west of the grid; next to 180 E it must not name tiles past
+    // the last column. (Near the poles the polar rows of level 3 keep the pass below level 13.)
+    const TCase cases[] = {{-179.9999, 0}, {179.9999, 0}, {-179.9999, -30}};
+    for (const TCase& c : cases) {
+        Pose(c.lon, c.lat, 14.5f, 60, 1280, 720, 0, 5);
+        Pass();
+        ASSERT_FALSE(Culler()->GetConstantProps().horizonValid) << c.lon << " " << c.lat;
+        const int level = Culler()->GetZoomLevel();
+        ASSERT_GE(level, 13) << c.lon << " " << c.lat;
+        pz::Vec3<double> under = m_camera->GetPosition();
+        under.Normalize();
+        const pz::Vec2<int> n = m_globe->TransformCartesianToShifted(under);
+        const double side = grid.GetTileSide(uint32(level));
+        const double s = std::floor(3 * side / 2);
+        const int64 columns = int64(qttools::CQTDef::Qtree_TilesX) << level;
+        const int64 rows = int64(qttools::CQTDef::Qtree_TilesY) << level;
+        const auto cell = [side](double v, double origin) { return int64(std::floor((v - origin) / side)); };
+        TIdList expected;
+        for (int64 i = cell(n.x - s, qttools::CQTDef::Qtree_Left); i < cell(n.x + s, qttools::CQTDef::Qtree_Left); ++i)
+            for (int64 j = cell(n.y - s, qttools::CQTDef::Qtree_Top); j < cell(n.y + s, qttools::CQTDef::Qtree_Top); ++j)
+                if (i >= 0 && i < columns && j >= 0 && j < rows)
+                    expected.push_back(Ops::BuildID64(uint32(i), uint32(j), uint32(level)));
+        ASSERT_FALSE(expected.empty()) << c.lon << " " << c.lat;
+        const TIdList all = Ids(kAll);
+        for (uint64 id : expected) {
+            EXPECT_TRUE(std::find(all.begin(), all.end(), id) != all.end())
+                << c.lon << " " << c.lat << std::hex << " " << id;
+        }
+        for (uint64 id : Ids(kElevationOnly)) {
+            uint32 x, y, l;
+            ASSERT_TRUE(Ops::UnbuildID64(id, x, y, l));
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), id) != expected.end())
+                << c.lon << " " << c.lat << ": " << x << ", " << y << " of " << columns << " x " << rows;
+        }
+    }
 }
 
 } // namespace Culler_test
