@@ -87,6 +87,7 @@ void CCuller::ComputeHorizonStuff()
 
     for (THorizonLine& line : props.horizonLines)
         line = THorizonLine();
+    m_horizonCosArcMedian = c;
     const float mult = z == 17.0f ? 4.0f : (z == 16.0f ? 3.0f : 2.0f);
     const pz::Vec2<double> q = pz::Geometry2D<double>::SegmentPoint(bl, br, m);
     pz::Vec2<double> u = m - q;

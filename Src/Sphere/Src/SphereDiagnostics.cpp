@@ -114,10 +114,12 @@ void CSphere::DrawFreeze(C3DCameraView* view)
         sdd::Put(edges + 6 * i + 3, ends[i]);
     }
     sdd::DrawStrip(r, edges, 8, true);
-    // The culler's bands: their longitudes were stretched by the cos-arc median of the pass, the
-    // one a frozen view keeps; records never filled stay zero and are left out.
-    const float c = m_cosArcMedian;
-    const THorizonLine* bands = state->GetCuller() ? state->GetCuller()->GetHorizonLines() : nullptr;
+    // The culler's bands: their longitudes were stretched by the cos-arc median of the pass that
+    // filled them, which the culler keeps (another view's update moves the globe's own on);
+    // records never filled stay zero and are left out.
+    const CCuller* culler = state->GetCuller().get();
+    const float c = culler ? culler->GetHorizonCosArcMedian() : 0.0f;
+    const THorizonLine* bands = culler ? culler->GetHorizonLines() : nullptr;
     if (bands && c != 0.0f) {
         float segments[8 * 6];
         int points = 0;

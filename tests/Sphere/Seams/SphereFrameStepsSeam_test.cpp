@@ -560,6 +560,24 @@ TEST_F(FrameSteps, FrozenViewDrawsTheCullersBandsOnTheGlobe)
     m_view->Freeze(true);
     const THorizonLine* bands = State()->GetCuller()->GetHorizonLines();
     const double c = m_globe->GetCosArcMedian();
+    // A second view that is not frozen moves the globe's median on: the frozen view's bands
+    // still come back with the one they were stretched by.
+    {
+        pz::shared_ptr<Camera> camera = pz::make_shared<Camera>();
+        camera->SetFocusObject(m_globe.get());
+        C3DCameraView other(camera);
+        ASSERT_TRUE(other.Init(600, 800));
+        m_globe->InitGraphics(m_renderer.get(), nullptr, &other);
+        pz::Vec3<double> p = CameraUtils::LonLatDegToXYZUnitVec(pz::Vec2<double>(10, 60));
+        p.SetLength(1 + kLevel10 / 6371000.0);
+        ASSERT_TRUE(camera->SetPosition(p, false));
+        ASSERT_TRUE(camera->SetYawPitchRoll(0, 60, 0, false));
+        ASSERT_TRUE(other.ComputeCamera());
+        const bool updated = m_globe->Update(&other, camera.get(), &m_labeller);
+        m_globe->NotifyCameraViewErased(&other);
+        ASSERT_TRUE(updated);
+        ASSERT_NEAR(0.5, m_globe->GetCosArcMedian(), 1e-6);
+    }
     for (bool is3D : {false, true}) {
         SCOPED_TRACE(is3D);
         m_fake.is3DMap = is3D;

@@ -39,6 +39,9 @@ public:
     // The bands of the last pass that filled them (zero until one did); the subdivision reads them
     // only while ConstantProps' horizon flag is set, a frozen view's drawing shows them.
     const THorizonLine* GetHorizonLines() const { return m_props.horizonLines; }
+    // The cos-arc median the bands' longitudes were multiplied by when they were last filled (0
+    // until then): the globe's own median moves on with any view that is not frozen.
+    float GetHorizonCosArcMedian() const { return m_horizonCosArcMedian; }
     void ComputeHorizonStuff();
     void AddCameraTiles();
     // Strictly descending by unsigned 64-bit tile id.
@@ -81,6 +84,7 @@ private:
     pz::Quat<double> m_lastOrientation = pz::Quat<double>(0, 0, 0, 1);
     bool m_bForce = false;
     ConstantProps m_props;
+    float m_horizonCosArcMedian = 0.0f;
     // What m_props.pViewedPosition points at while set.
     pz::Vec2<double> m_viewedPosition;
 };
