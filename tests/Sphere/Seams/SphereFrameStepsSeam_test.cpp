@@ -231,12 +231,27 @@ TEST_F(FrameSteps, UpdateRunsTheCullingPassOfTheFrame)
         EXPECT_EQ(is3D, pass.is3D) << "the state's 3D flag";
         EXPECT_EQ(m_camera.get(), pass.pCamera);
         EXPECT_EQ(m_view.get(), pass.pView);
-        // This frame's elevated altitude, copied into the state before the pass.
+        // This frame's elevated altitude, copied into the state (before the pass: see the level
+        // change below, as here the old one equals it).
         EXPECT_EQ(float(m_globe->GetElevatedAltitude()), State()->GetElevatedAltitude());
         EXPECT_FLOAT_EQ(float(CameraUtils::metersToSphereRadii(is3D ? State()->GetElevatedAltitude()
                                                                        : m_view->GetAltitudeMetersToSphereSurface())),
                         pass.cameraAltitude);
         EXPECT_EQ(10, culler->GetZoomLevel());
+    }
+    // Down to level 12 on the 3D map: the pass's altitude and, after a 3D pass, its zoom come
+    // from the elevated altitude, so they show whether this frame's was in the state before it.
+    {
+        m_fake.is3DMap = true;
+        const float before = State()->GetElevatedAltitude();
+        Frame(kLevel12);
+        ASSERT_NE(before, float(m_globe->GetElevatedAltitude()));
+        const CCuller* culler = State()->GetCuller().get();
+        EXPECT_FLOAT_EQ(float(CameraUtils::metersToSphereRadii(float(m_globe->GetElevatedAltitude()))),
+                        culler->GetConstantProps().cameraAltitude);
+        EXPECT_LE(12.0f, culler->GetContinuousZoomLevel());
+        EXPECT_GT(13.0f, culler->GetContinuousZoomLevel());
+        EXPECT_EQ(12, culler->GetZoomLevel());
     }
     m_fake.is3DMap = false;
     // The camera moved without the view's matrices: the step computes them before the pass, so
