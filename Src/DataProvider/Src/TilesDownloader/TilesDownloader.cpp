@@ -106,7 +106,10 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
     CTilesDownloader* downloader = self->get();
     if (tiles.empty()) {
         if (downloader->m_listener && downloader->m_listener->CanRetryTileDownload()) {
-            if (downloader->Request(downloader->m_pending)) {
+            // A copy short of memory comes out empty: sent, it would replace the batch. The batch
+            // then waits for the next step.
+            TReqTiles batch(downloader->m_pending);
+            if (batch.size() == downloader->m_pending.size() && downloader->Request(std::move(batch))) {
                 self->release();
                 return;
             }
@@ -116,16 +119,22 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
         std::swap(tiles, downloader->m_pending);
     }
     pz::shared_ptr<TReqTiles> next = pz::make_shared<TReqTiles>();
-    if (next)
-        std::swap(*next, tiles);
     const pz::procedure<void> retry([self, next]() {
         TReqTiles again;
         if (next)
             std::swap(again, *next);
         RetryRequest(self, std::move(again));
     });
-    pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr, __FILE__,
-                              __LINE__);
+    if (next && retry) {
+        std::swap(*next, tiles);
+        if (pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr,
+                                      __FILE__, __LINE__))
+            return;
+        std::swap(*next, tiles);
+    }
+    // No next step to carry them: given up as a deleted downloader's are. The batch goes the same
+    // way with the last holder.
+    downloader->FailTiles(tiles, pz::eHttpInternalAbort);
 }
 
 void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
@@ -256,10 +265,15 @@ void CTilesDownloader::HttpRequestCompleted(int32 error)
 
 void CTilesDownloader::FailPending(int error)
 {
-    for (const TReqTile& tile : m_pending)
+    FailTiles(m_pending, error);
+    m_pending.clear();
+}
+
+void CTilesDownloader::FailTiles(const TReqTiles& tiles, int error) const
+{
+    for (const TReqTile& tile : tiles)
         if (m_listener)
             m_listener->OnTileDownloadFailed(tile.m_tileId, error);
-    m_pending.clear();
 }
 
 void CTilesDownloader::Forget(TTileId id) { m_pending.erase(TReqTile(id)); }
