@@ -504,9 +504,11 @@ TEST_F(TilesDownloaderTest, CancelledRetryDeletesTheDownloader)
 }
 
 // A retry step refused memory anywhere loses no tile: whatever it was given or held is sent,
-// or reported failed -21 once the step is given up (here no service is known, so none is sent).
+// or reported failed -21 once the step is given up or cancelled (here no service is known, so
+// none is sent).
 TEST_F(TilesDownloaderTest, RetryStepShortOfMemoryLosesNoTile)
 {
+    ASSERT_NE(pz::Platform::GetMainTimer(true), nullptr);
     const struct {
         const char* what;
         bool allow;

@@ -25,6 +25,18 @@ uint64 HashPrefix(const TReqTile& tile)
     return v;
 }
 
+// Tiles a retry step hands to the next: failed -21 if that step never takes them.
+struct TCarriedTiles {
+    ~TCarriedTiles()
+    {
+        for (const TReqTile& tile : m_tiles)
+            if (m_listener)
+                m_listener->OnTileDownloadFailed(tile.m_tileId, pz::eHttpInternalAbort);
+    }
+    TReqTiles m_tiles;
+    pz::shared_ptr<CTilesDownloader::IListener> m_listener;
+};
+
 } // namespace tilesdownloader_detail
 
 using namespace tilesdownloader_detail;
@@ -118,23 +130,23 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
         // The tiles become the batch; the step comes back with what was pending before.
         std::swap(tiles, downloader->m_pending);
     }
-    pz::shared_ptr<TReqTiles> next = pz::make_shared<TReqTiles>();
+    // A step that never runs (not scheduled, or cancelled) fails what it carries as the deleted
+    // downloader fails its batch.
+    pz::shared_ptr<TCarriedTiles> next = pz::make_shared<TCarriedTiles>();
+    if (next) {
+        next->m_listener = downloader->m_listener;
+        std::swap(next->m_tiles, tiles);
+    } else {
+        downloader->FailTiles(tiles, pz::eHttpInternalAbort);
+    }
     const pz::procedure<void> retry([self, next]() {
         TReqTiles again;
         if (next)
-            std::swap(again, *next);
+            std::swap(again, next->m_tiles);
         RetryRequest(self, std::move(again));
     });
-    if (next && retry) {
-        std::swap(*next, tiles);
-        if (pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr,
-                                      __FILE__, __LINE__))
-            return;
-        std::swap(*next, tiles);
-    }
-    // No next step to carry them: given up as a deleted downloader's are. The batch goes the same
-    // way with the last holder.
-    downloader->FailTiles(tiles, pz::eHttpInternalAbort);
+    pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr, __FILE__,
+                              __LINE__);
 }
 
 void CTilesDownloader::HttpHeaderReceived(const pz::HttpEngineHeader&)
