@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -500,6 +501,48 @@ TEST_F(TilesDownloaderTest, CancelledRetryDeletesTheDownloader)
     pz::EmulTimer::CancelSingleShot(CTilesDownloader::RetryKey());
     EXPECT_EQ(m_pListener->Heard(), (Calls{"fail 82 -21", "fail 81 -21"}));
     pz::MultiTimer::SetNowFunc(nullptr);
+}
+
+// A retry step refused memory anywhere loses no tile: whatever it was given or held is sent,
+// or reported failed -21 once the step is given up or cancelled (here no service is known, so
+// none is sent).
+TEST_F(TilesDownloaderTest, RetryStepShortOfMemoryLosesNoTile)
+{
+    ASSERT_NE(pz::Platform::GetMainTimer(true), nullptr);
+    const struct {
+        const char* what;
+        bool allow;
+        std::initializer_list<dp::TTileId> given;
+    } rows[] = {
+        {"the waiting batch, copied to be sent", true, {}},
+        {"tiles handed over while a batch waits: the batch is carried", false, {kC}},
+    };
+    for (const auto& r : rows) {
+        for (uint32 k = 1;; ++k) {
+            SCOPED_TRACE(std::string(r.what) + ", k = " + std::to_string(k));
+            m_pListener = pz::make_shared<RecordingListener>();
+            m_pListener->m_bAllow = r.allow;
+            auto holder = pz::make_shared<pz::unique_ptr<CTilesDownloader>>(New(6, 3));
+            ASSERT_FALSE((*holder)->Request(Tiles({kA, kB}))) << "no service URL";
+            TReqTiles given = Tiles(r.given);
+            uint64 refused = 0;
+            {
+                qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
+                CTilesDownloader::RetryRequest(holder, std::move(given));
+                refused = faults.Refused();
+            }
+            holder.reset();
+            pz::EmulTimer::CancelSingleShot(CTilesDownloader::RetryKey());
+            Calls heard = m_pListener->Heard();
+            std::sort(heard.begin(), heard.end());
+            Calls expected{"fail 81 -21", "fail 82 -21"};
+            if (r.given.size())
+                expected.push_back("fail 83 -21");
+            EXPECT_EQ(heard, expected);
+            if (refused == 0)
+                break;
+        }
+    }
 }
 
 } // namespace TilesDownloader_test

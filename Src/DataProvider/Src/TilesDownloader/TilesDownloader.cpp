@@ -25,6 +25,18 @@ uint64 HashPrefix(const TReqTile& tile)
     return v;
 }
 
+// Tiles a retry step hands to the next: failed -21 if that step never takes them.
+struct TCarriedTiles {
+    ~TCarriedTiles()
+    {
+        for (const TReqTile& tile : m_tiles)
+            if (m_listener)
+                m_listener->OnTileDownloadFailed(tile.m_tileId, pz::eHttpInternalAbort);
+    }
+    TReqTiles m_tiles;
+    pz::shared_ptr<CTilesDownloader::IListener> m_listener;
+};
+
 } // namespace tilesdownloader_detail
 
 using namespace tilesdownloader_detail;
@@ -106,7 +118,10 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
     CTilesDownloader* downloader = self->get();
     if (tiles.empty()) {
         if (downloader->m_listener && downloader->m_listener->CanRetryTileDownload()) {
-            if (downloader->Request(downloader->m_pending)) {
+            // A copy short of memory comes out empty: sent, it would replace the batch. The batch
+            // then waits for the next step.
+            TReqTiles batch(downloader->m_pending);
+            if (batch.size() == downloader->m_pending.size() && downloader->Request(std::move(batch))) {
                 self->release();
                 return;
             }
@@ -115,13 +130,19 @@ void CTilesDownloader::RetryRequest(pz::shared_ptr<pz::unique_ptr<CTilesDownload
         // The tiles become the batch; the step comes back with what was pending before.
         std::swap(tiles, downloader->m_pending);
     }
-    pz::shared_ptr<TReqTiles> next = pz::make_shared<TReqTiles>();
-    if (next)
-        std::swap(*next, tiles);
+    // A step that never runs (not scheduled, or cancelled) fails what it carries as the deleted
+    // downloader fails its batch.
+    pz::shared_ptr<TCarriedTiles> next = pz::make_shared<TCarriedTiles>();
+    if (next) {
+        next->m_listener = downloader->m_listener;
+        std::swap(next->m_tiles, tiles);
+    } else {
+        downloader->FailTiles(tiles, pz::eHttpInternalAbort);
+    }
     const pz::procedure<void> retry([self, next]() {
         TReqTiles again;
         if (next)
-            std::swap(again, *next);
+            std::swap(again, next->m_tiles);
         RetryRequest(self, std::move(again));
     });
     pz::EmulTimer::SingleShot(kRetryPeriod, pz::EmulTimer::TSingleShotProc(retry, RetryKey()), nullptr, __FILE__,
@@ -256,10 +277,15 @@ void CTilesDownloader::HttpRequestCompleted(int32 error)
 
 void CTilesDownloader::FailPending(int error)
 {
-    for (const TReqTile& tile : m_pending)
+    FailTiles(m_pending, error);
+    m_pending.clear();
+}
+
+void CTilesDownloader::FailTiles(const TReqTiles& tiles, int error) const
+{
+    for (const TReqTile& tile : tiles)
         if (m_listener)
             m_listener->OnTileDownloadFailed(tile.m_tileId, error);
-    m_pending.clear();
 }
 
 void CTilesDownloader::Forget(TTileId id) { m_pending.erase(TReqTile(id)); }

@@ -126,6 +126,7 @@ private:
     int32 ReadStatus(pz::BinMem& chunk);
     int32 ReadTile(pz::BinMem& chunk);
     void FailPending(int error);
+    void FailTiles(const TReqTiles& tiles, int error) const;
     void Forget(TTileId id);
 
     bool m_expectStatus = false;
