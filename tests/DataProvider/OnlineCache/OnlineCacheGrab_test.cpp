@@ -314,17 +314,22 @@ TEST_F(OnlineCacheGrabTest, FailedTileBeforeSuccessesEndsWithItsCode)
         qortest::MirtaChunk(payloadwriter::WriteTilesStatus(f)) + qortest::MirtaChunk(cut.substr(0, cut.size() - 1));
     const std::string stored = StatusOnly();
     const auto served = std::make_shared<std::atomic<int>>(0);
-    m_Server.Handle("/svc/overlays/data", [failing, stored, served](const httplib::Request&, httplib::Response& res) {
-        res.set_header("X-Q47-ENCODING", "Chunked");
-        res.set_content(++*served == 1 ? failing : stored, "application/octet-stream");
-    });
+    // The pool may send either batch first; the larger body is the batch of 50.
+    const auto bodies = std::make_shared<std::vector<size_t>>();
+    m_Server.Handle("/svc/overlays/data",
+                    [failing, stored, served, bodies](const httplib::Request& req, httplib::Response& res) {
+                        bodies->push_back(req.body.size());
+                        res.set_header("X-Q47-ENCODING", "Chunked");
+                        res.set_content(++*served == 1 ? failing : stored, "application/octet-stream");
+                    });
     ASSERT_TRUE(Grab(Ids(0x6000, 51))); // batches of 50 and 1
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(served->load(), 2);
+    ASSERT_EQ(served->load(), 2);
     EXPECT_EQ(m_Recorder->Get().back(), Report(2, -15));
+    const bool fiftyFirst = (*bodies)[0] > (*bodies)[1];
     MemoryOnlineCache::TStoredTile tile;
-    EXPECT_FALSE(m_pCache->Stored(0x6000, tile));
-    EXPECT_TRUE(m_pCache->Stored(0x6000 + 50, tile)) << "the last batch was stored";
+    EXPECT_EQ(m_pCache->Stored(0x6000, tile), !fiftyFirst);
+    EXPECT_EQ(m_pCache->Stored(0x6000 + 50, tile), fiftyFirst) << "the last batch was stored";
 }
 
 // The grab's hold on its cache ends on the API thread, even when the last downloader lets go of
@@ -346,7 +351,7 @@ TEST_F(OnlineCacheGrabTest, CacheIsGivenBackOnTheApiThread)
 
 // Whichever allocation fails, the grab lets go of what it held once it is cancelled: a
 // downloader whose holder could not be made is deleted, not leaked with the transfer hook.
-TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloader)
+TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloaderAndLosesNoTile)
 {
     MakeServed();
     // No address: the batch waits for its retry, and no other thread allocates.
@@ -357,7 +362,8 @@ TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloader)
         ASSERT_TRUE(transfer);
         const pz::weak_ptr<pz::HTTPConnectionPool::ITransfer> held(transfer);
         const pz::vector<dp::TTileId> ids = Ids(0x3000 + uint64(k) * 2, 2);
-        const dp::TAsyncOpCallback callback = Recorder::Callback(m_Recorder);
+        const std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+        const dp::TAsyncOpCallback callback = Recorder::Callback(recorder);
         uint64 refused = 0;
         {
             qortest::ScopedHeapFaults faults(qortest::ScopedHeapFaults::KthAndItsRetry(k));
@@ -367,6 +373,8 @@ TEST_F(OnlineCacheGrabTest, FailedAllocationLeaksNoDownloader)
         pz::EmulTimer::CancelSingleShot(dp::online::CTilesDownloader::RetryKey());
         transfer.reset();
         EXPECT_TRUE(held.expired());
+        // Every tile is reported, so the grab ends, whichever allocation was refused.
+        EXPECT_TRUE(recorder->Finished());
         if (refused == 0)
             break;
     }

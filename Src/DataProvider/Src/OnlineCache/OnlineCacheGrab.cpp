@@ -148,7 +148,9 @@ bool COnlineCache::GrabTiles(const pz::vector<TTileId>& ids, pz::function<void, 
                 listener->OnTileDownloadFailed(tile.m_tileId, -14);
         } else if (!direct) {
             online::CTilesDownloader::RetryRequest(holder, std::move(batch));
-        } else if ((*holder)->Request(batch)) {
+        } else if ((*holder)->Request(std::move(batch))) {
+            // Moved, not copied: a copy refused its memory would come out empty and the batch
+            // would be lost without a report.
             (void)holder->release();
         } else {
             // The refused batch is pending in the downloader already: handed over again, the
