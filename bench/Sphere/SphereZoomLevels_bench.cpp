@@ -10,7 +10,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/CameraUtils.h>
 #include <benchmark/benchmark.h>
 #include <support/FakeLayerFactory.h>

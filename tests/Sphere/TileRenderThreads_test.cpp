@@ -7,7 +7,7 @@
 #include <Sphere/CSphere.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Culler.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/Layers/GraphicComponent.h>
 #include <Sphere/Layers/RenderLayer.h>

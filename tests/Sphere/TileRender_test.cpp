@@ -1,7 +1,7 @@
 // The tile render target: flat mesh divisions, the pooled framebuffer, texture rendering and its
 // filters, the screen pass by zoom range, release on redraw, tile levels and the trol record.
 #include <Sphere/C3DCameraView.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/IView.h>

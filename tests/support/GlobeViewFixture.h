@@ -7,7 +7,7 @@
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/CameraUtils.h>
 #include <support/GlobeRenderRecorder.h>
 #include <support/PlatformFixture.h>

@@ -7,7 +7,7 @@
 
 #include <Sphere/CCamera.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Cartographic.h>
 #include <Sphere/IGraphicObject.h>

@@ -1,6 +1,6 @@
 // The globe's state of one camera view: set-up, the terrain queries, the tile render targets and
 // the update requests of the data layers.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Platform/IO/Log.h>
 #include <Platform/Math/Geometry3D.h>

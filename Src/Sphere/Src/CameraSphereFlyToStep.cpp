@@ -1,7 +1,7 @@
 // The per-frame step of a camera view's fly-to flight: the fly function's pose at the time
 // fraction, or, for the view's own segments, their progress laid on the great circle from the
 // start to the destination with a climb to the flight's ceiling over the first half.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

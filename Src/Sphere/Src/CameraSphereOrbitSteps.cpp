@@ -1,7 +1,7 @@
 // The globe's step of a view's orbit drive: the camera moves by the distance its speed covers
 // since the last step, along its heading and never through what the view sees ahead, while its
 // height, heading and pitch follow their eased targets.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

@@ -1,6 +1,6 @@
 // The globe's step of a view's piloted flight: the camera flies along its view direction by the
 // distance its speed covers since the last step or speed change.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

@@ -1,6 +1,6 @@
 // The globe's steps of a view's rotations about a target and of its auto-centring. Each runs the
 // reversed easing form from the wall-clock time since its start and moves the camera itself.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

@@ -1,6 +1,6 @@
 // The per-frame steps of a camera view's animations, bound by the camera's status. Each one
 // advances the camera from the wall-clock time since the animation began, never by frames.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

@@ -1,6 +1,6 @@
 // The per-frame step of a camera view's zoom: the eased fraction of its clock, applied through
 // the view's ZoomInstantaneous, until its time is up or a limit stops it.
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>

@@ -8,7 +8,7 @@
 #include <QTreeTools/QTreeDef.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <cmath>
 

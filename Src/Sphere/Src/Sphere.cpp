@@ -1,7 +1,7 @@
 // The globe's per-renderer resources and per-view states.
 #include <Sphere/CSphere.h>
 
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/Layers/CMapTexture.h>
 #include <Sphere/RenderContainer.h>
 

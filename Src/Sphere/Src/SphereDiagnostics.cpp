@@ -6,7 +6,7 @@
 #include <Renderer/IFontRenderer.h>
 #include <Renderer/IRenderer.h>
 #include <Sphere/C3DCameraView.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/Culler.h>
 #include <Sphere/RenderContainer.h>
 #include <Sphere/TileRender.h>

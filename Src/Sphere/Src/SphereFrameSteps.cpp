@@ -4,7 +4,7 @@
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Culler.h>
 #include <Sphere/GLESAtmosphereRenderer.h>

@@ -3,7 +3,7 @@
 #include <Sphere/CSphere.h>
 
 #include <Platform/Math/SaturatingCast.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/CameraUtils.h>
 #include <Sphere/Layers/CLayerFactory.h>
 

@@ -5,7 +5,7 @@
 #include <Platform/Math/SaturatingCast.h>
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CCamera.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 
 #include <algorithm>
 #include <cmath>

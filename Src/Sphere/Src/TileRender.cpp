@@ -10,7 +10,7 @@
 
 #include <Sphere/C3DCameraView.h>
 #include <Sphere/CSphere.h>
-#include <Sphere/CSphereDataCameraSpecific.h>
+#include <Sphere/SphereViewState.h>
 #include <Sphere/FBOPoolMgr.h>
 #include <Sphere/GLESAtmosphereRenderer.h>
 #include <Sphere/IView.h>
