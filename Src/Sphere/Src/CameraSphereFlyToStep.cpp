@@ -15,8 +15,12 @@ bool CSphereDataCameraSpecific::FlyNewStep()
     Camera& c = *m_pCamera;
     if (c.GetFlightStatus() != ICameraView::eFlyToDestination)
         return false;
-    if (!c.m_flyFunction || !*c.m_flyFunction)
-        return EndUnbuiltStep();
+    if (!c.m_flyFunction || !*c.m_flyFunction) {
+        // Nothing to fly by: the flight ends at once.
+        c.m_animProgress = 1.0;
+        c.SetFlightStatus(ICameraView::eIdle);
+        return false;
+    }
     const int64 elapsed = int64(CameraUtils::GetTime() - c.m_animStartTimeMs);
     const double t = c.m_animDurationMs <= 0 ? 1.0 : double(elapsed) / double(c.m_animDurationMs);
     pz::Vec3<double> position(0.0, 0.0, 0.0);

@@ -72,10 +72,3 @@ bool CSphereDataCameraSpecific::AnimationFraction(bool reversed, double& t, doub
         f = 1 - f;
     return true;
 }
-
-bool CSphereDataCameraSpecific::EndUnbuiltStep()
-{
-    m_pCamera->m_animProgress = 1.0;
-    m_pCamera->SetFlightStatus(ICameraView::eIdle);
-    return false;
-}

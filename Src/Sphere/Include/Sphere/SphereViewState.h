@@ -61,8 +61,6 @@ public:
     // The time fraction t of the running animation and its eased fraction f (reversed: the
     // curve run from the end, as the rotations do); false while it has not begun.
     bool AnimationFraction(bool reversed, double& t, double& f) const;
-    // Ends the animation at once: the step of a status whose operation is still to come.
-    bool EndUnbuiltStep();
 
     // --- accessors ---
     pz::Vec3<double> GetCenter() const;
